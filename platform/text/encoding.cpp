@@ -1,0 +1,95 @@
+#include "platform/text/encoding.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace kv::text {
+namespace {
+
+// One conversion; on an invalid or incomplete sequence either skips one input
+// byte and writes the replacement, or (strict) gives up.
+std::optional<std::string> convert(const char* to, const char* from, std::string_view in,
+                                   std::string_view replacement, bool strict)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string out;
+    out.reserve(in.size() * 2 + 4);
+    char buffer[4096];
+    char* src = const_cast<char*>(in.data());
+    size_t src_left = in.size();
+    bool ok = true;
+    while (src_left > 0) {
+        char* dst = buffer;
+        size_t dst_left = sizeof buffer;
+        size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+        out.append(buffer, static_cast<size_t>(dst - buffer));
+        if (r != static_cast<size_t>(-1))
+            continue;
+        if (errno == E2BIG)
+            continue;
+        if (strict) {
+            ok = false;
+            break;
+        }
+        // EILSEQ or EINVAL: drop one byte and mark it.
+        out.append(replacement);
+        ++src;
+        --src_left;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(cd);
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+std::string utf8_to_gbk(std::string_view utf8)
+{
+    return convert("GB18030", "UTF-8", utf8, "?", false).value_or(std::string());
+}
+
+std::string gbk_to_utf8(std::string_view gbk)
+{
+    return convert("UTF-8", "GB18030", gbk, "\xEF\xBF\xBD", false).value_or(std::string());
+}
+
+std::optional<std::string> gbk_to_utf8_strict(std::string_view gbk)
+{
+    return convert("UTF-8", "GB18030", gbk, {}, true);
+}
+
+bool is_valid_utf8(std::string_view bytes)
+{
+    size_t i = 0;
+    const size_t n = bytes.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        size_t len;
+        unsigned int cp;
+        if (c < 0x80) { ++i; continue; }
+        else if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+        else return false;
+        if (i + len > n)
+            return false;
+        for (size_t k = 1; k < len; ++k) {
+            unsigned char d = static_cast<unsigned char>(bytes[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)
+            || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+} // namespace kv::text
