@@ -165,4 +165,31 @@ TEST(LinearDecode, SampleDataOfEveryDecodableTypeReadsBack) {
     }
 }
 
+TEST(LinearDecode, AddOnsReadBehindTheirMainSymbol) {
+    struct Row {
+        int32_t main_type;
+        std::string main;
+        int32_t addon_type;
+        std::string addon;
+        BarcodeFormat format;
+    };
+    const Row rows[] = {
+        {BC_EAN13, "4006381333931", BC_UPC_SUPP2, "12", BarcodeFormat::EAN13},
+        {BC_EAN13, "9780201379624", BC_UPC_SUPP5, "52495", BarcodeFormat::EAN13},
+        {BC_UPCA, "036000291452", BC_UPC_SUPP2, "07", BarcodeFormat::UPCA},
+        {BC_UPCA, "036000291452", BC_UPC_SUPP5, "90000", BarcodeFormat::UPCA},
+        {BC_EAN13, "5901234123457", BC_UPC_SUPP5, "00321", BarcodeFormat::EAN13},
+        {BC_EAN8, "96385074", BC_UPC_SUPP2, "99", BarcodeFormat::EAN8},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.main + " + " + r.addon);
+        std::string main, addon;
+        ASSERT_TRUE(encode_linear_barcode(r.main, r.main_type, 0, main, 0));
+        ASSERT_TRUE(encode_linear_barcode(r.addon, r.addon_type, 0, addon, 0));
+        Decoded d = decode(test_render::render({main, addon}, 2.0), r.format, false, true);
+        EXPECT_TRUE(d.ok);
+        EXPECT_EQ(d.text, r.main + " " + r.addon);
+    }
+}
+
 }  // namespace
