@@ -976,7 +976,7 @@ void MainWindow::end_guide_drag_from_ruler()
     set_tool_cursor(checked_tool_button() == 0 ? 1 : 15);
 }
 
-bool MainWindow::keyboard_hook(int key)
+bool MainWindow::keyboard_hook_proc(int key)
 {
     if (key != Qt::Key_Escape)
         return false;
@@ -1005,7 +1005,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat() && key->key() == Qt::Key_Escape && isActiveWindow() &&
-            QApplication::activeModalWidget() == nullptr && keyboard_hook(key->key()))
+            QApplication::activeModalWidget() == nullptr && keyboard_hook_proc(key->key()))
             return true;
     }
     return QMainWindow::eventFilter(watched, event);
