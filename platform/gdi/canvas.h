@@ -447,12 +447,13 @@ class PainterCanvas : public Canvas {
   bool begin();
   void apply_clip();
   bool prepare_rop(QPainter& p);  // false: nothing to draw (nop)
-  QPen device_pen(int rop_colour_override = -1) const;
+  QPen device_pen() const;
   QBrush device_brush(const Brush& b) const;
   int device_pen_width() const;
   QRectF shape_box(const Rect& r, bool stroke) const;
   void draw_shape(const QPainterPath& fill_path, const QPainterPath& stroke_path, bool fill);
   void stroke_path(const QPainterPath& path);
+  bool draw_box_spans(const Rect& r, int corner_w, int corner_h, bool whole);
   QPainterPath region_path(const Region& r) const;
 
   QPaintDevice* device_ = nullptr;
