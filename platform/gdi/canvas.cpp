@@ -168,6 +168,8 @@ void Canvas::set_mapping(const Mapping& m) {
 }
 
 void Canvas::set_mm100_mapping(int dpi_x, int dpi_y) {
+  if (dpi_x <= 0) dpi_x = screen_dpi();
+  if (dpi_y <= 0) dpi_y = screen_dpi();
   Mapping m;
   m.unit = MapUnit::mm100;
   m.dpi_x = dpi_x;
@@ -217,6 +219,13 @@ void Canvas::set_text_antialias(bool on) {
   if (on == text_antialias_) return;
   text_antialias_ = on;
   font_changed();
+}
+
+void Canvas::invert_rect(const Rect& r) {
+  const RasterOp keep_op = rop_;
+  rop_ = RasterOp::invert;
+  fill_rect(r, Brush::solid(0));
+  rop_ = keep_op;
 }
 
 void Canvas::fill_rect(const Rect& r, const Brush& b) {
@@ -580,7 +589,13 @@ void PainterCanvas::clear() {
   p->resetTransform();
   p->setClipping(false);
   p->setCompositionMode(QPainter::CompositionMode_Source);
-  p->fillRect(QRect(0, 0, device_width(), device_height()), to_qcolor(background_ == kNoColour ? 0xFFFFFF : background_));
+  const QRect all(0, 0, device_width(), device_height());
+  p->fillRect(all, to_qcolor(background_ == kNoColour ? 0xFFFFFF : background_));
+  if (!background_image_.isNull()) {
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setBrushOrigin(0, 0);
+    p->fillRect(all, QBrush(background_image_));
+  }
   apply_clip();
 }
 
@@ -747,6 +762,24 @@ void PainterCanvas::gradient_rect(int x, int y, int w, int h, int direction, Rgb
   p->setPen(Qt::NoPen);
   p->setBrush(g);
   p->drawRect(QRect(n.left, n.top, n.width(), n.height()));
+}
+
+void PainterCanvas::set_pixel(int x, int y, Rgb c) {
+  QPainter* p = painter();
+  if (!p || c == kNoColour) return;
+  const Point d = to_device({x, y});
+  p->resetTransform();
+  p->setCompositionMode(QPainter::CompositionMode_Source);
+  p->fillRect(QRect(d.x, d.y, 1, 1), to_qcolor(c));
+}
+
+Rgb PainterCanvas::get_pixel(int x, int y) {
+  auto* img = dynamic_cast<QImage*>(device_);
+  if (!img) return kNoColour;
+  const Point d = to_device({x, y});
+  if (d.x < 0 || d.y < 0 || d.x >= img->width() || d.y >= img->height()) return kNoColour;
+  end_painting();
+  return from_qcolor(QColor(img->pixel(d.x, d.y)));
 }
 
 // ---------------------------------------------------------------- text

@@ -738,6 +738,36 @@ TEST(PainterCanvas, DrawsThroughACallersPainterAndOnAPdf) {
   EXPECT_EQ(none.device_width(), 0);
 }
 
+TEST(Canvas, PixelsInvertRectAndBackgroundPicture) {
+  ImageCanvas c(16, 16);
+  c.set_mm100_mapping();  // the screen's 96 dpi
+  c.set_pixel(265, 265, kRed);  // 10 px
+  EXPECT_EQ(c.get_pixel(265, 265), kRed);
+  EXPECT_EQ(pixel(c, 10, 10), kRed);
+  EXPECT_EQ(c.get_pixel(-100, 0), kNoColour);
+  c.set_mapping(Mapping{});
+  const QImage before = c.image().copy();
+  c.set_raster_op(RasterOp::copy_pen);
+  c.invert_rect(Rect{0, 0, 8, 8});
+  EXPECT_EQ(pixel(c, 7, 7), 0u);
+  EXPECT_EQ(pixel(c, 8, 8), kWhite);
+  EXPECT_EQ(c.raster_op(), RasterOp::copy_pen);
+  c.invert_rect(Rect{0, 0, 8, 8});
+  EXPECT_EQ(c.image(), before);
+
+  QImage tile(2, 2, QImage::Format_RGB32);
+  tile.fill(Qt::white);
+  tile.setPixel(0, 0, qRgb(255, 0, 0));
+  c.set_background_image(tile);
+  c.clear();
+  EXPECT_EQ(pixel(c, 0, 0), kRed);
+  EXPECT_EQ(pixel(c, 2, 2), kRed);
+  EXPECT_EQ(pixel(c, 1, 0), kWhite);
+  c.set_background_image(QImage());
+  c.clear();
+  EXPECT_EQ(pixel(c, 0, 0), kWhite);
+}
+
 TEST(Shapes, PolygonAndBezier) {
   ImageCanvas c(40, 40);
   c.set_brush(Brush::solid(kRed));
