@@ -1,0 +1,28 @@
+#include "document/globals.h"
+
+namespace kv {
+
+LabelHeader g_label_header;
+PageSetup g_page_setup;
+PrintSettings g_print_settings;
+OneBased<LabelObject> g_objects;
+OneBased<GuideLine> g_guide_lines;
+std::string g_label_path;
+bool g_modified = false;
+bool g_document_open = false;
+bool g_loading = false;
+
+void reset_document_globals()
+{
+    g_label_header = LabelHeader{};
+    g_page_setup = PageSetup{};
+    g_print_settings = PrintSettings{};
+    g_objects.clear();
+    g_guide_lines.clear();
+    g_label_path.clear();
+    g_modified = false;
+    g_document_open = false;
+    g_loading = false;
+}
+
+} // namespace kv

@@ -1,0 +1,865 @@
+#include "platform/gdi/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QScreen>
+#include <QString>
+
+namespace kv::gdi {
+
+// ---------------------------------------------------------------- colours
+
+QColor to_qcolor(Rgb c) {
+  if (c == kNoColour) return QColor(0, 0, 0, 0);
+  return QColor(red_of(c), green_of(c), blue_of(c));
+}
+
+Rgb from_qcolor(const QColor& c) {
+  if (!c.isValid() || c.alpha() == 0) return kNoColour;
+  const QColor rgb_c = c.toRgb();
+  return rgb(rgb_c.red(), rgb_c.green(), rgb_c.blue());
+}
+
+Rect Rect::normalised() const {
+  return Rect{std::min(left, right), std::min(top, bottom), std::max(left, right),
+              std::max(top, bottom)};
+}
+
+// ---------------------------------------------------------------- mapping
+
+int round_half_away(double v) {
+  if (!std::isfinite(v)) return 0;
+  const double r = v >= 0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5);
+  if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (r <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return int(r);
+}
+
+namespace {
+int g_screen_dpi = 0;
+
+int sane_dpi(int dpi) { return dpi > 0 ? dpi : 96; }
+}  // namespace
+
+int screen_dpi() {
+  if (g_screen_dpi > 0) return g_screen_dpi;
+  if (qGuiApp) {
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+      const int dpi = round_half_away(s->logicalDotsPerInchX());
+      if (dpi > 0) return dpi;
+    }
+  }
+  return 96;
+}
+
+void set_screen_dpi(int dpi) { g_screen_dpi = dpi > 0 ? dpi : 0; }
+
+int mm_to_device_units(int value, int mode, int dpi_x, int dpi_y) {
+  dpi_x = sane_dpi(dpi_x);
+  dpi_y = sane_dpi(dpi_y);
+  switch (mode) {
+    case 1: return round_half_away(double(value) * dpi_x / 2540.0);
+    case 2: return round_half_away(double(value) * dpi_y / 2540.0);
+    case 3: return round_half_away(double(value) * 2540.0 / dpi_x);
+    case 4: return round_half_away(double(value) * 2540.0 / dpi_y);
+    default: return value;
+  }
+}
+
+int mm_to_device_units(int value, int mode) {
+  const int dpi = screen_dpi();
+  return mm_to_device_units(value, mode, dpi, dpi);
+}
+
+// ---------------------------------------------------------------- codes
+
+PenStyle pen_style_from_index(int index) {
+  switch (index) {
+    case 0: return PenStyle::null;
+    case 2: return PenStyle::dash;
+    case 3: return PenStyle::dot;
+    case 4: return PenStyle::dash_dot;
+    case 5: return PenStyle::dash_dot_dot;
+    case 6: return PenStyle::inside_frame;
+    default: return PenStyle::solid;
+  }
+}
+
+RasterOp raster_op_from_code(int code) {
+  if (code < 0 || code > 15) return RasterOp::copy_pen;
+  return RasterOp(code);
+}
+
+// ---------------------------------------------------------------- regions
+
+Region Region::rect(const Rect& r) {
+  Region out;
+  auto n = std::make_shared<Node>();
+  n->shape = Shape::rect;
+  n->box = r.normalised();
+  out.root_ = std::move(n);
+  return out;
+}
+
+Region Region::ellipse(const Rect& r) {
+  Region out;
+  auto n = std::make_shared<Node>();
+  n->shape = Shape::ellipse;
+  n->box = r.normalised();
+  out.root_ = std::move(n);
+  return out;
+}
+
+Region Region::round_rect(const Rect& r, int corner_w, int corner_h) {
+  Region out;
+  auto n = std::make_shared<Node>();
+  n->shape = Shape::round_rect;
+  n->box = r.normalised();
+  n->corner_w = corner_w;
+  n->corner_h = corner_h;
+  out.root_ = std::move(n);
+  return out;
+}
+
+Region Region::polygon(std::span<const Point> points) {
+  Region out;
+  auto n = std::make_shared<Node>();
+  n->shape = Shape::polygon;
+  n->points.assign(points.begin(), points.end());
+  out.root_ = std::move(n);
+  return out;
+}
+
+Region& Region::combine(const Region& other, Combine how) {
+  if (!other.root_) {
+    if (how == Combine::intersect) root_.reset();
+    return *this;
+  }
+  if (!root_) {
+    if (how == Combine::unite || how == Combine::exclusive_or) root_ = other.root_;
+    return *this;
+  }
+  auto n = std::make_shared<Node>();
+  n->leaf = false;
+  n->how = how;
+  n->left = root_;
+  n->right = other.root_;
+  root_ = std::move(n);
+  return *this;
+}
+
+// ---------------------------------------------------------------- Canvas base
+
+Canvas::Canvas() = default;
+Canvas::~Canvas() = default;
+
+void Canvas::set_mapping(const Mapping& m) {
+  mapping_ = m;
+  mapping_.dpi_x = sane_dpi(m.dpi_x);
+  mapping_.dpi_y = sane_dpi(m.dpi_y);
+  font_changed();
+}
+
+void Canvas::set_mm100_mapping(int dpi_x, int dpi_y) {
+  Mapping m;
+  m.unit = MapUnit::mm100;
+  m.dpi_x = dpi_x;
+  m.dpi_y = dpi_y;
+  set_mapping(m);
+}
+
+int Canvas::length_to_device_x(int v) const {
+  if (mapping_.unit == MapUnit::pixel) return v;
+  return round_half_away(double(v) * mapping_.dpi_x / 2540.0);
+}
+int Canvas::length_to_device_y(int v) const {
+  if (mapping_.unit == MapUnit::pixel) return v;
+  return round_half_away(double(v) * mapping_.dpi_y / 2540.0);
+}
+int Canvas::length_to_logical_x(int px) const {
+  if (mapping_.unit == MapUnit::pixel) return px;
+  return round_half_away(double(px) * 2540.0 / mapping_.dpi_x);
+}
+int Canvas::length_to_logical_y(int py) const {
+  if (mapping_.unit == MapUnit::pixel) return py;
+  return round_half_away(double(py) * 2540.0 / mapping_.dpi_y);
+}
+
+int Canvas::to_device_x(int x) const { return mapping_.origin_x + length_to_device_x(x); }
+int Canvas::to_device_y(int y) const {
+  const int d = length_to_device_y(y);
+  return mapping_.y_up ? mapping_.origin_y - d : mapping_.origin_y + d;
+}
+int Canvas::to_logical_x(int px) const { return length_to_logical_x(px - mapping_.origin_x); }
+int Canvas::to_logical_y(int py) const {
+  const int d = mapping_.y_up ? mapping_.origin_y - py : py - mapping_.origin_y;
+  return length_to_logical_y(d);
+}
+
+int Canvas::mm_to_device_units(int value, int mode) const {
+  return gdi::mm_to_device_units(value, mode, mapping_.dpi_x, mapping_.dpi_y);
+}
+
+void Canvas::set_font(const Font& f) {
+  if (f == font_) return;
+  font_ = f;
+  font_changed();
+}
+
+void Canvas::set_text_antialias(bool on) {
+  if (on == text_antialias_) return;
+  text_antialias_ = on;
+  font_changed();
+}
+
+void Canvas::fill_rect(const Rect& r, const Brush& b) {
+  const Brush keep = brush_;
+  brush_ = b;
+  fill_rect(r);
+  brush_ = keep;
+}
+
+// ---------------------------------------------------------------- PainterCanvas
+
+namespace {
+
+// Windows' styled cosmetic pens, in device pixels: on, off, ...
+QList<qreal> dash_pattern(PenStyle s) {
+  switch (s) {
+    case PenStyle::dash: return {18, 6};
+    case PenStyle::dot: return {3, 3};
+    case PenStyle::dash_dot: return {9, 6, 3, 6};
+    case PenStyle::dash_dot_dot: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+  }
+}
+
+bool is_styled(PenStyle s) {
+  return s == PenStyle::dash || s == PenStyle::dot || s == PenStyle::dash_dot ||
+         s == PenStyle::dash_dot_dot;
+}
+
+QString qs(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+QImage tile_image(const Tile& t, QColor set_colour, QColor clear_colour) {
+  QImage img(8, 8, QImage::Format_ARGB32);
+  for (int y = 0; y < 8; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < 8; ++x) {
+      const bool set = (t[size_t(y)] >> (7 - x)) & 1;
+      line[x] = (set ? set_colour : clear_colour).rgba();
+    }
+  }
+  return img;
+}
+
+}  // namespace
+
+PainterCanvas::PainterCanvas(QPaintDevice* device) : device_(device) {}
+
+PainterCanvas::PainterCanvas(QPainter* active_painter)
+    : device_(active_painter ? active_painter->device() : nullptr), external_(active_painter) {}
+
+PainterCanvas::~PainterCanvas() {
+  if (own_.isActive()) own_.end();
+}
+
+void PainterCanvas::set_device(QPaintDevice* device) {
+  end_painting();
+  device_ = device;
+}
+
+int PainterCanvas::device_width() const { return device_ ? device_->width() : 0; }
+int PainterCanvas::device_height() const { return device_ ? device_->height() : 0; }
+
+bool PainterCanvas::begin() {
+  if (external_) return external_->isActive();
+  if (own_.isActive()) return true;
+  if (!device_ || device_->width() <= 0 || device_->height() <= 0) return false;
+  if (!own_.begin(device_)) return false;
+  apply_clip();
+  return true;
+}
+
+void PainterCanvas::end_painting() {
+  if (!external_ && own_.isActive()) own_.end();
+}
+
+QPainter* PainterCanvas::painter() {
+  if (!begin()) return nullptr;
+  return external_ ? external_ : &own_;
+}
+
+void PainterCanvas::apply_clip() {
+  QPainter* p = external_ ? external_ : &own_;
+  if (!p->isActive()) return;
+  if (clip_)
+    p->setClipPath(*clip_);
+  else
+    p->setClipping(false);
+}
+
+void PainterCanvas::set_clip_rect(const Rect& r) {
+  const Rect n = Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right),
+                      to_device_y(r.bottom)}
+                     .normalised();
+  QPainterPath path;
+  path.addRect(QRectF(n.left, n.top, n.width(), n.height()));
+  clip_ = path;
+  apply_clip();
+}
+
+QPainterPath PainterCanvas::region_path(const Region& r) const {
+  struct Walk {
+    const PainterCanvas& c;
+    QPainterPath operator()(const Region::Node* n) const {
+      QPainterPath path;
+      if (!n) return path;
+      path.setFillRule(Qt::OddEvenFill);
+      if (!n->leaf) {
+        const QPainterPath a = (*this)(n->left.get());
+        const QPainterPath b = (*this)(n->right.get());
+        switch (n->how) {
+          case Region::Combine::unite: return a.united(b);
+          case Region::Combine::intersect: return a.intersected(b);
+          case Region::Combine::subtract: return a.subtracted(b);
+          case Region::Combine::exclusive_or: return a.united(b).subtracted(a.intersected(b));
+        }
+        return path;
+      }
+      const Rect d = Rect{c.to_device_x(n->box.left), c.to_device_y(n->box.top),
+                          c.to_device_x(n->box.right), c.to_device_y(n->box.bottom)}
+                         .normalised();
+      const QRectF box(d.left, d.top, d.width(), d.height());
+      switch (n->shape) {
+        case Region::Shape::rect: path.addRect(box); break;
+        case Region::Shape::ellipse: path.addEllipse(box); break;
+        case Region::Shape::round_rect:
+          path.addRoundedRect(box, std::abs(c.length_to_device_x(n->corner_w)) / 2.0,
+                              std::abs(c.length_to_device_y(n->corner_h)) / 2.0);
+          break;
+        case Region::Shape::polygon: {
+          QPolygonF poly;
+          for (const Point& p : n->points) poly << QPointF(c.to_device_x(p.x), c.to_device_y(p.y));
+          if (poly.size() >= 3) path.addPolygon(poly), path.closeSubpath();
+          break;
+        }
+      }
+      return path;
+    }
+  };
+  return Walk{*this}(r.root());
+}
+
+void PainterCanvas::set_clip_region(const Region& r) {
+  clip_ = region_path(r);
+  apply_clip();
+}
+
+void PainterCanvas::clear_clip() {
+  clip_.reset();
+  apply_clip();
+}
+
+// Sets the raster operation for pen and brush drawing. Returns false for nop.
+bool PainterCanvas::prepare_rop(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing, antialias_);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, antialias_);
+  p.resetTransform();
+  if (rop_ == RasterOp::nop) return false;
+  QPaintEngine* engine = p.paintEngine();
+  const bool raster = engine && engine->hasFeature(QPaintEngine::RasterOpModes);
+  QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+  if (raster) {
+    switch (rop_) {
+      case RasterOp::not_merge_pen: mode = QPainter::RasterOp_NotSourceAndNotDestination; break;
+      case RasterOp::mask_not_pen: mode = QPainter::RasterOp_NotSourceAndDestination; break;
+      case RasterOp::not_copy_pen: mode = QPainter::RasterOp_NotSource; break;
+      case RasterOp::mask_pen_not: mode = QPainter::RasterOp_SourceAndNotDestination; break;
+      case RasterOp::invert: mode = QPainter::RasterOp_NotDestination; break;
+      case RasterOp::xor_pen: mode = QPainter::RasterOp_SourceXorDestination; break;
+      case RasterOp::not_mask_pen: mode = QPainter::RasterOp_NotSourceOrNotDestination; break;
+      case RasterOp::mask_pen: mode = QPainter::RasterOp_SourceAndDestination; break;
+      case RasterOp::not_xor_pen: mode = QPainter::RasterOp_NotSourceXorDestination; break;
+      case RasterOp::merge_not_pen: mode = QPainter::RasterOp_NotSourceOrDestination; break;
+      case RasterOp::merge_pen_not: mode = QPainter::RasterOp_SourceOrNotDestination; break;
+      case RasterOp::merge_pen: mode = QPainter::RasterOp_SourceOrDestination; break;
+      default: break;
+    }
+  }
+  p.setCompositionMode(mode);
+  return true;
+}
+
+namespace {
+// Black and white raster operations ignore the pen and brush colour.
+std::optional<QColor> forced_colour(RasterOp op) {
+  if (op == RasterOp::black) return QColor(0, 0, 0);
+  if (op == RasterOp::white) return QColor(255, 255, 255);
+  return std::nullopt;
+}
+}  // namespace
+
+int PainterCanvas::device_pen_width() const {
+  if (pen_.width <= 0) return 0;
+  return std::max(1, std::abs(length_to_device_x(pen_.width)));
+}
+
+QPen PainterCanvas::device_pen(int) const {
+  if (pen_.style == PenStyle::null) return QPen(Qt::NoPen);
+  QColor colour = forced_colour(rop_).value_or(to_qcolor(pen_.colour));
+  if (pen_.colour == kNoColour && !forced_colour(rop_)) colour = QColor(0, 0, 0, 0);
+  const int w = device_pen_width();
+  QPen qp(colour);
+  if (w <= 1) {
+    qp.setWidth(1);
+    qp.setCosmetic(true);
+    qp.setCapStyle(Qt::FlatCap);
+    qp.setJoinStyle(Qt::MiterJoin);
+    if (is_styled(pen_.style)) qp.setDashPattern(dash_pattern(pen_.style));
+  } else {
+    qp.setWidth(w);
+    qp.setCapStyle(Qt::RoundCap);
+    qp.setJoinStyle(Qt::RoundJoin);
+  }
+  return qp;
+}
+
+QBrush PainterCanvas::device_brush(const Brush& b) const {
+  const std::optional<QColor> forced = forced_colour(rop_);
+  const QColor colour = forced.value_or(to_qcolor(b.colour));
+  switch (b.style) {
+    case BrushStyle::none: return QBrush(Qt::NoBrush);
+    case BrushStyle::solid:
+      if (b.colour == kNoColour && !forced) return QBrush(Qt::NoBrush);
+      return QBrush(colour);
+    case BrushStyle::hatch: {
+      const QColor gap = forced ? *forced
+                         : text_background_ == kNoColour ? QColor(0, 0, 0, 0)
+                                                         : to_qcolor(text_background_);
+      return QBrush(tile_image(hatch_tile(b.hatch), colour, gap));
+    }
+    case BrushStyle::pattern: {
+      const Rgb gap_rgb = text_background_ != kNoColour ? text_background_ : background_;
+      const QColor gap = forced ? *forced : to_qcolor(gap_rgb);
+      // Bits 0 take the brush colour, bits 1 the gap colour.
+      return QBrush(tile_image(b.pattern, gap, colour));
+    }
+  }
+  return QBrush(Qt::NoBrush);
+}
+
+void PainterCanvas::stroke_path(const QPainterPath& path) {
+  QPainter* p = painter();
+  if (!p || pen_.style == PenStyle::null) return;
+  if (!prepare_rop(*p)) return;
+  if (antialias_) p->translate(0.5, 0.5);
+  const QPen qp = device_pen();
+  p->setBrush(Qt::NoBrush);
+  if (is_styled(pen_.style) && qp.isCosmetic() && text_background_ != kNoColour &&
+      rop_ == RasterOp::copy_pen) {
+    QPen gap(to_qcolor(text_background_));
+    gap.setWidth(1);
+    gap.setCosmetic(true);
+    gap.setCapStyle(Qt::FlatCap);
+    p->setPen(gap);
+    p->drawPath(path);
+  }
+  p->setPen(qp);
+  p->drawPath(path);
+}
+
+// Fills fill_path with the current brush (when fill) and strokes stroke_path
+// with the current pen.
+void PainterCanvas::draw_shape(const QPainterPath& fill_path, const QPainterPath& stroke,
+                               bool fill) {
+  QPainter* p = painter();
+  if (!p) return;
+  if (fill && brush_.style != BrushStyle::none) {
+    if (!prepare_rop(*p)) return;
+    p->setPen(Qt::NoPen);
+    p->setBrush(device_brush(brush_));
+    p->setBrushOrigin(0, 0);
+    p->drawPath(fill_path);
+  }
+  stroke_path(stroke);
+}
+
+// The device box of a GDI rectangle: pixels left..right-1. For strokes it is the
+// centre line of the outline pixels; with an inside-frame pen it shrinks so the
+// whole pen stays within the box.
+QRectF PainterCanvas::shape_box(const Rect& r, bool stroke) const {
+  const Rect d =
+      Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
+          .normalised();
+  QRectF box(d.left, d.top, std::max(0, d.width() - 1), std::max(0, d.height() - 1));
+  if (stroke) {
+    const int w = device_pen_width();
+    if (pen_.style == PenStyle::inside_frame && w > 1) {
+      const qreal in = (w - 1) / 2.0;
+      box.adjust(in, in, -in, -in);
+      if (box.width() < 0) box.setWidth(0);
+      if (box.height() < 0) box.setHeight(0);
+    }
+  } else {
+    box.translate(0.5, 0.5);
+  }
+  return box;
+}
+
+void PainterCanvas::clear() {
+  QPainter* p = painter();
+  if (!p) return;
+  p->resetTransform();
+  p->setClipping(false);
+  p->setCompositionMode(QPainter::CompositionMode_Source);
+  p->fillRect(QRect(0, 0, device_width(), device_height()), to_qcolor(background_ == kNoColour ? 0xFFFFFF : background_));
+  apply_clip();
+}
+
+void PainterCanvas::line_to(int x, int y) {
+  const Point a = to_device(current_);
+  const Point b = to_device({x, y});
+  current_ = {x, y};
+  if (a == b) return;
+  QPainterPath path;
+  path.moveTo(a.x, a.y);
+  path.lineTo(b.x, b.y);
+  stroke_path(path);
+}
+
+void PainterCanvas::polyline(std::span<const Point> points) {
+  if (points.size() < 2) return;
+  QPainterPath path;
+  const Point first = to_device(points[0]);
+  path.moveTo(first.x, first.y);
+  for (size_t i = 1; i < points.size(); ++i) {
+    const Point d = to_device(points[i]);
+    path.lineTo(d.x, d.y);
+  }
+  stroke_path(path);
+}
+
+void PainterCanvas::polygon(std::span<const Point> points) {
+  if (points.size() < 2) return;
+  QPolygonF poly;
+  for (const Point& pt : points) {
+    const Point d = to_device(pt);
+    poly << QPointF(d.x, d.y);
+  }
+  QPainterPath stroke;
+  stroke.addPolygon(poly);
+  stroke.closeSubpath();
+  QPainterPath fill = stroke.translated(0.5, 0.5);
+  fill.setFillRule(Qt::OddEvenFill);
+  draw_shape(fill, stroke, points.size() >= 3);
+}
+
+void PainterCanvas::poly_bezier(std::span<const Point> points) {
+  if (points.size() < 4 || (points.size() - 1) % 3 != 0) return;
+  QPainterPath path;
+  auto dev = [this](const Point& p) {
+    const Point d = to_device(p);
+    return QPointF(d.x, d.y);
+  };
+  path.moveTo(dev(points[0]));
+  for (size_t i = 1; i + 2 < points.size(); i += 3)
+    path.cubicTo(dev(points[i]), dev(points[i + 1]), dev(points[i + 2]));
+  stroke_path(path);
+}
+
+void PainterCanvas::rectangle(const Rect& r) {
+  const QRectF sbox = shape_box(r, true);
+  QPainterPath stroke;
+  stroke.addRect(sbox);
+  QPainterPath fill;
+  const Rect d =
+      Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
+          .normalised();
+  if (pen_.style != PenStyle::null && device_pen_width() <= 1 && rop_ != RasterOp::copy_pen) {
+    // Under raster operations the fill keeps off the outline so no pixel is hit twice.
+    fill.addRect(QRectF(d.left + 1, d.top + 1, std::max(0, d.width() - 2),
+                        std::max(0, d.height() - 2)));
+  } else {
+    fill.addRect(QRectF(d.left, d.top, std::max(0, d.width() - 1), std::max(0, d.height() - 1)));
+  }
+  draw_shape(fill, stroke, true);
+}
+
+void PainterCanvas::round_rect(const Rect& r, int corner_w, int corner_h) {
+  const qreal rx = std::abs(length_to_device_x(corner_w)) / 2.0;
+  const qreal ry = std::abs(length_to_device_y(corner_h)) / 2.0;
+  QPainterPath stroke;
+  stroke.addRoundedRect(shape_box(r, true), rx, ry);
+  QPainterPath fill;
+  fill.addRoundedRect(shape_box(r, false), rx, ry);
+  draw_shape(fill, stroke, true);
+}
+
+void PainterCanvas::ellipse(const Rect& r) {
+  QPainterPath stroke;
+  stroke.addEllipse(shape_box(r, true));
+  QPainterPath fill;
+  fill.addEllipse(shape_box(r, false));
+  draw_shape(fill, stroke, true);
+}
+
+void PainterCanvas::fill_rect(const Rect& r) {
+  if (brush_.style == BrushStyle::none) return;
+  QPainter* p = painter();
+  if (!p || !prepare_rop(*p)) return;
+  const Rect d =
+      Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
+          .normalised();
+  if (d.width() <= 0 || d.height() <= 0) return;
+  p->setPen(Qt::NoPen);
+  p->setBrush(device_brush(brush_));
+  p->setBrushOrigin(0, 0);
+  p->drawRect(QRect(d.left, d.top, d.width(), d.height()));
+}
+
+void PainterCanvas::gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) {
+  const Rect d = Rect{to_device_x(x), to_device_y(y), to_device_x(x + w), to_device_y(y + h)};
+  const Rect n = d.normalised();
+  if (n.width() < 1 || n.height() < 1) return;
+  QPainter* p = painter();
+  if (!p || !prepare_rop(*p)) return;
+  direction = std::clamp(direction, 1, 8);
+  const QPointF tl(n.left, n.top), tr(n.right, n.top), bl(n.left, n.bottom), br(n.right, n.bottom);
+  QPointF from, to;
+  switch (direction) {
+    case 1: from = tl; to = bl; break;
+    case 2: from = tl; to = tr; break;
+    case 3: from = tl; to = br; break;
+    case 4: from = tr; to = bl; break;
+    case 5: from = bl; to = tl; break;
+    case 6: from = tr; to = tl; break;
+    case 7: from = br; to = tl; break;
+    default: from = bl; to = tr; break;
+  }
+  QLinearGradient g(from, to);
+  g.setColorAt(0, to_qcolor(c1 == kNoColour ? 0xFFFFFF : c1));
+  g.setColorAt(1, to_qcolor(c2 == kNoColour ? 0xFFFFFF : c2));
+  p->setPen(Qt::NoPen);
+  p->setBrush(g);
+  p->drawRect(QRect(n.left, n.top, n.width(), n.height()));
+}
+
+// ---------------------------------------------------------------- text
+
+const QFont& PainterCanvas::device_font() {
+  if (font_ready_) return qfont_;
+  QFont f(QString::fromStdString(resolve_face(font_.face)));
+  f.setHintingPreference(QFont::PreferNoHinting);
+  f.setKerning(false);
+  f.setStyleStrategy(text_antialias_ ? QFont::PreferAntialias : QFont::NoAntialias);
+  const int weight = font_.weight <= 0 ? 400 : std::clamp(font_.weight, 1, 1000);
+  f.setWeight(QFont::Weight(weight));
+  f.setItalic(font_.italic);
+  f.setUnderline(font_.underline);
+  f.setStrikeOut(font_.strikeout);
+  int px = 12;
+  if (font_.height < 0) {
+    px = std::abs(length_to_device_y(-font_.height));
+  } else if (font_.height > 0) {
+    // A cell height: scale so that ascent + descent comes to it.
+    const int cell = std::abs(length_to_device_y(font_.height));
+    QFont ref = f;
+    ref.setPixelSize(200);
+    const QFontMetricsF fm(ref);
+    const qreal ref_cell = fm.ascent() + fm.descent();
+    px = ref_cell > 0 ? round_half_away(cell * 200.0 / ref_cell) : cell;
+  }
+  f.setPixelSize(std::clamp(px, 1, 16384));
+  if (font_.width > 0) {
+    const int want = std::abs(length_to_device_x(font_.width));
+    const int natural = QFontMetrics(f).averageCharWidth();
+    if (natural > 0 && want > 0) f.setStretch(std::clamp(round_half_away(100.0 * want / natural), 1, 4000));
+  }
+  qfont_ = f;
+  font_ready_ = true;
+  return qfont_;
+}
+
+void PainterCanvas::text_out(int x, int y, std::string_view utf8) {
+  if (utf8.empty()) return;
+  QPainter* p = painter();
+  if (!p) return;
+  const QFont& f = device_font();
+  const QString s = qs(utf8);
+  const QFontMetrics fm(f);
+  const Point d = to_device({x, y});
+  p->resetTransform();
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p->setRenderHint(QPainter::Antialiasing, antialias_);
+  p->setRenderHint(QPainter::TextAntialiasing, text_antialias_);
+  p->translate(d.x, d.y);
+  if (font_.escapement % 3600 != 0) p->rotate(-font_.escapement / 10.0);
+  if (text_background_ != kNoColour)
+    p->fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()), to_qcolor(text_background_));
+  p->setFont(f);
+  p->setPen(to_qcolor(text_colour_));
+  p->setBrush(Qt::NoBrush);
+  p->drawText(QPointF(0, fm.ascent()), s);
+  p->resetTransform();
+}
+
+Size PainterCanvas::text_extent(std::string_view utf8) {
+  const QFontMetrics fm(device_font());
+  const int w = utf8.empty() ? 0 : fm.horizontalAdvance(qs(utf8));
+  return Size{length_to_logical_x(w), length_to_logical_y(fm.height())};
+}
+
+std::vector<int> PainterCanvas::char_widths(std::string_view utf8) {
+  std::vector<int> out;
+  const QFontMetrics fm(device_font());
+  const QList<uint> cps = qs(utf8).toUcs4();
+  out.reserve(size_t(cps.size()));
+  for (uint cp : cps) {
+    const char32_t c = char32_t(cp);
+    out.push_back(length_to_logical_x(fm.horizontalAdvance(QString::fromUcs4(&c, 1))));
+  }
+  return out;
+}
+
+TextMetrics PainterCanvas::text_metrics() {
+  const QFont& f = device_font();
+  const QFontMetrics fm(f);
+  TextMetrics m;
+  m.height = length_to_logical_y(fm.height());
+  m.ascent = length_to_logical_y(fm.ascent());
+  m.descent = length_to_logical_y(fm.descent());
+  m.internal_leading = length_to_logical_y(std::max(0, fm.height() - f.pixelSize()));
+  m.external_leading = length_to_logical_y(std::max(0, fm.leading()));
+  m.ave_char_width = length_to_logical_x(fm.averageCharWidth());
+  m.max_char_width = length_to_logical_x(fm.maxWidth());
+  return m;
+}
+
+// ---------------------------------------------------------------- pictures
+
+namespace {
+QImage without_colour(const QImage& src, Rgb transparent) {
+  QImage img = src.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = qRgb(red_of(transparent), green_of(transparent), blue_of(transparent)) & 0xFFFFFF;
+  for (int y = 0; y < img.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x)
+      if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
+  }
+  return img;
+}
+}  // namespace
+
+void PainterCanvas::draw_image(int x, int y, const QImage& img) {
+  if (img.isNull()) return;
+  const Point d = to_device({x, y});
+  const int right = d.x + img.width();
+  const int bottom = d.y + img.height();
+  // At the image's own pixel size, whatever the mapping.
+  QPainter* p = painter();
+  if (!p) return;
+  p->resetTransform();
+  p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p->drawImage(QRect(d.x, d.y, right - d.x, bottom - d.y), img);
+}
+
+void PainterCanvas::stretch_image(const Rect& dest, const QImage& img, const Rect& src,
+                                  Rgb transparent) {
+  if (img.isNull()) return;
+  QPainter* p = painter();
+  if (!p) return;
+  QRect s(0, 0, img.width(), img.height());
+  if (src.width() != 0 || src.height() != 0) {
+    const Rect n = src.normalised();
+    s = QRect(n.left, n.top, n.width(), n.height()).intersected(QRect(0, 0, img.width(), img.height()));
+  }
+  if (s.isEmpty()) return;
+  const int l = to_device_x(dest.left), r = to_device_x(dest.right);
+  const int t = to_device_y(dest.top), b = to_device_y(dest.bottom);
+  if (l == r || t == b) return;
+  QImage part = img.copy(s);
+  if (transparent != kNoColour) part = without_colour(part, transparent);
+  // A destination given right to left or bottom to top mirrors the picture.
+  if (r < l || b < t) part = part.mirrored(r < l, b < t);
+  const QRect target(std::min(l, r), std::min(t, b), std::abs(r - l), std::abs(b - t));
+  p->resetTransform();
+  p->setRenderHint(QPainter::SmoothPixmapTransform, antialias_);
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p->drawImage(target, part);
+}
+
+// ---------------------------------------------------------------- ImageCanvas
+
+namespace {
+constexpr int kMaxSide = 32767;
+}
+
+ImageCanvas::ImageCanvas() : ImageCanvas(1, 1) {}
+
+ImageCanvas::ImageCanvas(int width, int height, Rgb background) : PainterCanvas(static_cast<QPaintDevice*>(nullptr)) {
+  background_ = background;
+  resize(width, height);
+}
+
+ImageCanvas::~ImageCanvas() { end_painting(); }
+
+void ImageCanvas::resize(int width, int height) {
+  end_painting();
+  width = std::clamp(width, 1, kMaxSide);
+  height = std::clamp(height, 1, kMaxSide);
+  const int dmx = image_.isNull() ? 0 : image_.dotsPerMeterX();
+  const int dmy = image_.isNull() ? 0 : image_.dotsPerMeterY();
+  image_ = QImage(width, height, QImage::Format_RGB32);
+  if (image_.isNull()) image_ = QImage(1, 1, QImage::Format_RGB32);  // out of memory
+  if (dmx > 0) image_.setDotsPerMeterX(dmx);
+  if (dmy > 0) image_.setDotsPerMeterY(dmy);
+  image_.fill(to_qcolor(background_ == kNoColour ? 0xFFFFFF : background_));
+  set_device(&image_);
+}
+
+void ImageCanvas::set_image_dpi(int dpi_x, int dpi_y) {
+  end_painting();
+  if (dpi_x > 0) image_.setDotsPerMeterX(round_half_away(dpi_x * 39.3700787));
+  if (dpi_y > 0) image_.setDotsPerMeterY(round_half_away(dpi_y * 39.3700787));
+}
+
+const QImage& ImageCanvas::image() {
+  end_painting();
+  return image_;
+}
+
+void ImageCanvas::set_image(const QImage& img) {
+  end_painting();
+  if (img.isNull()) return;
+  QImage converted = img.convertToFormat(QImage::Format_RGB32);
+  if (converted.width() > kMaxSide || converted.height() > kMaxSide)
+    converted = converted.copy(0, 0, std::min(converted.width(), kMaxSide),
+                               std::min(converted.height(), kMaxSide));
+  image_ = converted;
+  set_device(&image_);
+}
+
+void ImageCanvas::copy_to(Canvas& dest, const Rect& dest_rect, const Rect& src_device) {
+  const QImage& img = image();
+  Rect s = src_device;
+  if (s.width() == 0 && s.height() == 0) s = Rect{0, 0, img.width(), img.height()};
+  if (&dest == this) {
+    const QImage snapshot = img.copy();
+    dest.stretch_image(dest_rect, snapshot, s);
+  } else {
+    dest.stretch_image(dest_rect, img, s);
+  }
+}
+
+}  // namespace kv::gdi

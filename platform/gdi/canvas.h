@@ -1,0 +1,496 @@
+#pragma once
+// One drawing interface for every target the label code draws on: back buffers
+// and bitmaps (QImage), the printer and PDF (any QPaintDevice), and later the
+// metafile writer. Coordinates are whole logical units; the canvas maps them to
+// device pixels itself, rounding explicitly, so every target gives the same pixels.
+//
+// The drawing model follows the Windows one the label files were made for:
+// Windows RGB colours, GDI pen styles and hatch brushes, fonts with escapement,
+// rectangles that exclude their right and bottom edge, lines that leave their
+// last pixel unset, binary raster operations, and a clip that stays until changed.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+class QPaintDevice;
+
+namespace kv::gdi {
+
+// ---------------------------------------------------------------- colours
+
+// Windows RGB value 0x00BBGGRR; kNoColour stands for "none" (transparent, no fill).
+using Rgb = std::uint32_t;
+inline constexpr Rgb kNoColour = 0xFF000000u;
+
+constexpr Rgb rgb(int r, int g, int b) {
+  return Rgb(r & 0xFF) | (Rgb(g & 0xFF) << 8) | (Rgb(b & 0xFF) << 16);
+}
+constexpr int red_of(Rgb c) { return int(c & 0xFF); }
+constexpr int green_of(Rgb c) { return int((c >> 8) & 0xFF); }
+constexpr int blue_of(Rgb c) { return int((c >> 16) & 0xFF); }
+constexpr bool is_none(Rgb c) { return c == kNoColour; }
+
+// The one converter between Windows RGB and QColor. kNoColour becomes a fully
+// transparent QColor; any other value with high bits set is read by its low 24 bits.
+QColor to_qcolor(Rgb c);
+// A transparent QColor (alpha 0) gives kNoColour; otherwise the RGB of the colour.
+Rgb from_qcolor(const QColor& c);
+
+// ---------------------------------------------------------------- geometry
+
+struct Point {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Size {
+  int cx = 0;
+  int cy = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+// GDI rectangle: left and top inside, right and bottom just outside.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  // The same rectangle with left <= right and top <= bottom.
+  Rect normalised() const;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// ---------------------------------------------------------------- unit mapping
+
+// Half away from zero: the rounding used for every logical-to-device conversion.
+int round_half_away(double v);
+
+enum class MapUnit {
+  pixel,  // one logical unit is one device pixel
+  mm100,  // one logical unit is 0.01 mm (a label unit)
+};
+
+struct Mapping {
+  MapUnit unit = MapUnit::pixel;
+  int dpi_x = 96;
+  int dpi_y = 96;
+  bool y_up = false;  // metric modes of the Windows API: y grows upwards
+  int origin_x = 0;   // device pixel of logical (0, 0)
+  int origin_y = 0;
+  friend bool operator==(const Mapping&, const Mapping&) = default;
+};
+
+// The screen resolution behind mm_to_device_units and text measuring of screen
+// canvases. Injectable so tests (96) give the same numbers on every machine; when
+// never set it is the primary screen's logical dpi, or 96 without a screen.
+int screen_dpi();
+void set_screen_dpi(int dpi);  // 0 or less returns to the screen's own value
+
+// Length conversion at a resolution: mode 1 label units (0.01 mm) to pixels
+// along x, 2 along y, 3 pixels to label units along x, 4 along y. Values round
+// half away from zero. Any other mode returns the value unchanged.
+int mm_to_device_units(int value, int mode, int dpi_x, int dpi_y);
+// The same at screen_dpi() on both axes: the main canvas's conversion.
+int mm_to_device_units(int value, int mode);
+
+// ---------------------------------------------------------------- pens, brushes, fonts
+
+// GDI pen styles. A dashed or dotted style wider than one device pixel draws
+// solid, as on Windows.
+enum class PenStyle {
+  solid,
+  dash,
+  dot,
+  dash_dot,
+  dash_dot_dot,
+  null,
+  inside_frame,  // solid, kept inside the bounding box of closed figures
+};
+
+// Pen style codes stored in label records: 0 none, 1 solid, 2 dash, 3 dot,
+// 4 dash-dot, 5 dash-dot-dot, 6 inside frame. Unknown codes give solid.
+PenStyle pen_style_from_index(int index);
+
+struct Pen {
+  PenStyle style = PenStyle::solid;
+  int width = 0;  // logical units; 0 is the thinnest pen, one device pixel
+  Rgb colour = 0;
+  friend bool operator==(const Pen&, const Pen&) = default;
+};
+
+// The six GDI hatch styles, with their Windows numbering.
+enum class HatchStyle {
+  horizontal = 0,
+  vertical = 1,
+  fdiagonal = 2,  // falling to the right
+  bdiagonal = 3,  // rising to the right
+  cross = 4,
+  diagcross = 5,
+};
+
+// 8x8 one-bit tile, eight rows top to bottom, bit 7 the leftmost pixel.
+using Tile = std::array<std::uint8_t, 8>;
+
+// The tile of a hatch style: set bits are the hatch lines.
+Tile hatch_tile(HatchStyle style);
+
+enum class BrushStyle { none, solid, hatch, pattern };
+
+struct Brush {
+  BrushStyle style = BrushStyle::solid;
+  Rgb colour = 0xFFFFFF;
+  HatchStyle hatch = HatchStyle::horizontal;
+  // Pattern tile: bits 0 take the brush colour, bits 1 the text background colour
+  // (the canvas background colour when that is none).
+  Tile pattern{};
+
+  static Brush none() { return Brush{BrushStyle::none, 0, HatchStyle::horizontal, {}}; }
+  static Brush solid(Rgb c) { return Brush{BrushStyle::solid, c, HatchStyle::horizontal, {}}; }
+  static Brush hatched(HatchStyle h, Rgb c) { return Brush{BrushStyle::hatch, c, h, {}}; }
+  static Brush tiled(const Tile& t, Rgb c) { return Brush{BrushStyle::pattern, c, HatchStyle::horizontal, t}; }
+  friend bool operator==(const Brush&, const Brush&) = default;
+};
+
+// Brush style codes stored in label records: 0 none, 1 solid, 2 to 7 the hatch
+// lines (rising diagonal, cross, diagonal cross, falling diagonal, horizontal,
+// vertical), 8 to 55 8x8 patterns. Codes outside 0..55 give a solid brush.
+Brush brush_from_code(int code, Rgb colour);
+// The 8x8 tile of a pattern code 8..55; nullopt for any other code.
+std::optional<Tile> pattern_tile(int code);
+
+// A logical font in the Windows sense.
+struct Font {
+  std::string face = "宋体";  // Windows face name; mapped through the alias table
+  // Logical units. Negative: character height (em); positive: cell height
+  // (ascent + descent); 0: a default height of 12 device pixels.
+  int height = 0;
+  int width = 0;  // average character width in logical units; 0 the font's own
+  int weight = 400;  // 0..1000, 0 means 400
+  bool italic = false;
+  bool underline = false;
+  bool strikeout = false;
+  int escapement = 0;  // tenths of a degree, counter-clockwise
+  friend bool operator==(const Font&, const Font&) = default;
+};
+
+// The installed family a Windows face name maps to (宋体 -> Noto Serif CJK SC, ...).
+// Faces outside the table are returned unchanged, for fontconfig to resolve.
+std::string resolve_face(std::string_view windows_face);
+
+// Font metrics in logical units.
+struct TextMetrics {
+  int height = 0;  // ascent + descent
+  int ascent = 0;
+  int descent = 0;
+  int internal_leading = 0;
+  int external_leading = 0;
+  int ave_char_width = 0;
+  int max_char_width = 0;
+};
+
+// ---------------------------------------------------------------- raster operations
+
+// Binary raster operations, numbered as the Windows ROP2 code minus one.
+enum class RasterOp {
+  black = 0,
+  not_merge_pen = 1,
+  mask_not_pen = 2,
+  not_copy_pen = 3,
+  mask_pen_not = 4,
+  invert = 5,  // NOT destination: drawing twice restores the picture
+  xor_pen = 6,
+  not_mask_pen = 7,
+  mask_pen = 8,
+  not_xor_pen = 9,
+  nop = 10,
+  merge_not_pen = 11,
+  copy_pen = 12,
+  merge_pen_not = 13,
+  merge_pen = 14,
+  white = 15,
+};
+// A draw-mode code 0..15; anything else gives copy_pen.
+RasterOp raster_op_from_code(int code);
+
+// ---------------------------------------------------------------- regions
+
+// A clip region in logical units: shapes combined into a tree, so any order of
+// combinations keeps its meaning.
+class Region {
+ public:
+  enum class Combine { unite, intersect, subtract, exclusive_or };
+  enum class Shape { rect, ellipse, round_rect, polygon };
+
+  struct Node {
+    bool leaf = true;
+    // Leaf
+    Shape shape = Shape::rect;
+    Rect box;
+    int corner_w = 0;
+    int corner_h = 0;
+    std::vector<Point> points;
+    // Combination
+    Combine how = Combine::unite;
+    std::shared_ptr<const Node> left;
+    std::shared_ptr<const Node> right;
+  };
+
+  Region() = default;
+  static Region rect(const Rect& r);
+  static Region ellipse(const Rect& r);
+  static Region round_rect(const Rect& r, int corner_w, int corner_h);
+  static Region polygon(std::span<const Point> points);
+
+  // This region combined with another; an empty region is the other one.
+  Region& combine(const Region& other, Combine how);
+  bool empty() const { return !root_; }
+  const Node* root() const { return root_.get(); }
+
+ private:
+  std::shared_ptr<const Node> root_;
+};
+
+// Gradient directions of filled rectangles: 1 top to bottom, 2 left to right,
+// 3 top-left to bottom-right, 4 top-right to bottom-left, 5 bottom to top,
+// 6 right to left, 7 bottom-right to top-left, 8 bottom-left to top-right.
+// Directions outside 1..8 are clamped into it.
+
+// ---------------------------------------------------------------- the canvas
+
+class Canvas {
+ public:
+  virtual ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  // Device size in pixels.
+  virtual int device_width() const = 0;
+  virtual int device_height() const = 0;
+
+  // --- mapping
+  void set_mapping(const Mapping& m);
+  const Mapping& mapping() const { return mapping_; }
+  // Label units at the given dpi, y down, origin at device (0, 0).
+  void set_mm100_mapping(int dpi_x, int dpi_y);
+  int to_device_x(int x) const;
+  int to_device_y(int y) const;
+  Point to_device(Point p) const { return {to_device_x(p.x), to_device_y(p.y)}; }
+  int to_logical_x(int px) const;
+  int to_logical_y(int py) const;
+  // Lengths (no origin, no flip).
+  int length_to_device_x(int v) const;
+  int length_to_device_y(int v) const;
+  int length_to_logical_x(int px) const;
+  int length_to_logical_y(int py) const;
+  // The conversion of mm_to_device_units at this canvas's resolution.
+  int mm_to_device_units(int value, int mode) const;
+
+  // --- drawing state; stays until set again
+  void set_pen(const Pen& p) { pen_ = p; }
+  const Pen& pen() const { return pen_; }
+  void set_brush(const Brush& b) { brush_ = b; }
+  const Brush& brush() const { return brush_; }
+  void set_font(const Font& f);
+  const Font& font() const { return font_; }
+  void set_text_colour(Rgb c) { text_colour_ = c; }
+  Rgb text_colour() const { return text_colour_; }
+  // Paints text backgrounds, hatch gaps and dashed-pen gaps; kNoColour = transparent.
+  void set_text_background(Rgb c) { text_background_ = c; }
+  Rgb text_background() const { return text_background_; }
+  // The colour clear() paints; also the gaps of a pattern when the text background is none.
+  void set_background_colour(Rgb c) { background_ = c; }
+  Rgb background_colour() const { return background_; }
+  void set_raster_op(RasterOp op) { rop_ = op; }
+  RasterOp raster_op() const { return rop_; }
+  // Off by default: bars and outlines stay crisp and identical everywhere.
+  void set_antialias(bool on) { antialias_ = on; }
+  bool antialias() const { return antialias_; }
+  void set_text_antialias(bool on);
+  bool text_antialias() const { return text_antialias_; }
+
+  // --- clip; stays until changed
+  virtual void set_clip_rect(const Rect& r) = 0;
+  virtual void set_clip_region(const Region& r) = 0;
+  virtual void clear_clip() = 0;
+  virtual bool has_clip() const = 0;
+
+  // --- drawing
+  // The whole device in the background colour, whatever the clip.
+  virtual void clear() = 0;
+  void move_to(int x, int y) { current_ = {x, y}; }
+  Point current_position() const { return current_; }
+  // A line from the current position; its last pixel stays unset.
+  virtual void line_to(int x, int y) = 0;
+  void line(int x1, int y1, int x2, int y2) { move_to(x1, y1); line_to(x2, y2); }
+  virtual void polyline(std::span<const Point> points) = 0;
+  // Closed, filled with the brush (alternate fill) and outlined with the pen.
+  virtual void polygon(std::span<const Point> points) = 0;
+  // 3n + 1 points: a start and n segments of two control points and an end.
+  virtual void poly_bezier(std::span<const Point> points) = 0;
+  virtual void rectangle(const Rect& r) = 0;
+  virtual void round_rect(const Rect& r, int corner_w, int corner_h) = 0;
+  virtual void ellipse(const Rect& r) = 0;
+  // Fills with the current brush, no outline.
+  virtual void fill_rect(const Rect& r) = 0;
+  void fill_rect(const Rect& r, const Brush& b);
+  // A two-colour gradient over (x, y, w, h); nothing when narrower than a pixel.
+  virtual void gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) = 0;
+
+  // --- text, in the current font and text colour; (x, y) is the top-left of the
+  // first character cell, turned by the font's escapement around that point.
+  virtual void text_out(int x, int y, std::string_view utf8) = 0;
+  // Width and cell height of the text in one piece, logical units.
+  virtual Size text_extent(std::string_view utf8) = 0;
+  // The width of each character (code point) measured alone, logical units.
+  virtual std::vector<int> char_widths(std::string_view utf8) = 0;
+  virtual TextMetrics text_metrics() = 0;
+
+  // --- pictures
+  // At its own pixel size with its top-left at logical (x, y).
+  virtual void draw_image(int x, int y, const QImage& img) = 0;
+  // The source rectangle (image pixels; the whole image when empty) stretched into
+  // the logical destination. Pixels of the transparent colour are left out.
+  virtual void stretch_image(const Rect& dest, const QImage& img, const Rect& src = {},
+                             Rgb transparent = kNoColour) = 0;
+
+  // The backing picture for targets that keep one (image canvases); null otherwise.
+  virtual const QImage* backing_image() { return nullptr; }
+
+ protected:
+  Canvas();
+  // Called after set_font so implementations can drop cached font objects.
+  virtual void font_changed() {}
+
+  Mapping mapping_;
+  Pen pen_;
+  Brush brush_;
+  Font font_;
+  Rgb text_colour_ = 0;
+  Rgb text_background_ = kNoColour;
+  Rgb background_ = 0xFFFFFF;
+  RasterOp rop_ = RasterOp::copy_pen;
+  bool antialias_ = false;
+  bool text_antialias_ = false;
+  Point current_;
+};
+
+// ---------------------------------------------------------------- QPainter implementation
+
+// Draws on any QPaintDevice (QImage, QPrinter, ...). It opens its own QPainter
+// on the device when first needed and keeps it until end_painting() or the end
+// of its life, or it draws through a painter the caller has begun and owns.
+// Raster operations other than copy need a raster device (an image); elsewhere
+// they draw as copy.
+class PainterCanvas : public Canvas {
+ public:
+  explicit PainterCanvas(QPaintDevice* device);
+  explicit PainterCanvas(QPainter* active_painter);
+  ~PainterCanvas() override;
+
+  int device_width() const override;
+  int device_height() const override;
+
+  void set_clip_rect(const Rect& r) override;
+  void set_clip_region(const Region& r) override;
+  void clear_clip() override;
+  bool has_clip() const override { return clip_.has_value(); }
+
+  void clear() override;
+  void line_to(int x, int y) override;
+  void polyline(std::span<const Point> points) override;
+  void polygon(std::span<const Point> points) override;
+  void poly_bezier(std::span<const Point> points) override;
+  void rectangle(const Rect& r) override;
+  void round_rect(const Rect& r, int corner_w, int corner_h) override;
+  void ellipse(const Rect& r) override;
+  void fill_rect(const Rect& r) override;
+  using Canvas::fill_rect;
+  void gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) override;
+
+  void text_out(int x, int y, std::string_view utf8) override;
+  Size text_extent(std::string_view utf8) override;
+  std::vector<int> char_widths(std::string_view utf8) override;
+  TextMetrics text_metrics() override;
+
+  void draw_image(int x, int y, const QImage& img) override;
+  void stretch_image(const Rect& dest, const QImage& img, const Rect& src = {},
+                     Rgb transparent = kNoColour) override;
+
+  // Ends the canvas's own painter (a no-op for a caller's painter). The next
+  // drawing call begins a new one with the same state and clip.
+  void end_painting();
+  // The painter in use, begun if needed; null when the device cannot be painted.
+  QPainter* painter();
+  // The device QFont of the current font (family resolved, pixel size set).
+  const QFont& device_font();
+
+ protected:
+  void font_changed() override { font_ready_ = false; }
+  void set_device(QPaintDevice* device);
+
+ private:
+  bool begin();
+  void apply_clip();
+  bool prepare_rop(QPainter& p);  // false: nothing to draw (nop)
+  QPen device_pen(int rop_colour_override = -1) const;
+  QBrush device_brush(const Brush& b) const;
+  int device_pen_width() const;
+  QRectF shape_box(const Rect& r, bool stroke) const;
+  void draw_shape(const QPainterPath& fill_path, const QPainterPath& stroke_path, bool fill);
+  void stroke_path(const QPainterPath& path);
+  QPainterPath region_path(const Region& r) const;
+
+  QPaintDevice* device_ = nullptr;
+  QPainter own_;
+  QPainter* external_ = nullptr;
+  std::optional<QPainterPath> clip_;  // device units
+  QFont qfont_;
+  bool font_ready_ = false;
+};
+
+// A canvas that keeps its own picture: back buffers, work copies and export
+// bitmaps. Format RGB32, so raster operations keep the picture opaque.
+class ImageCanvas : public PainterCanvas {
+ public:
+  ImageCanvas();
+  ImageCanvas(int width, int height, Rgb background = 0xFFFFFF);
+  ~ImageCanvas() override;
+
+  // A new picture of that size in the background colour (sizes below 1 give 1x1,
+  // sizes above 32767 are cut to it). State and clip stay.
+  void resize(int width, int height);
+  // The resolution stamped on the picture (dots per inch; 0 leaves it unset).
+  void set_image_dpi(int dpi_x, int dpi_y);
+
+  int device_width() const override { return image_.width(); }
+  int device_height() const override { return image_.height(); }
+
+  // The picture with every drawing call so far applied.
+  const QImage& image();
+  const QImage* backing_image() override { return &image(); }
+  // Copies a device-pixel rectangle of this picture (the whole when empty) into
+  // a logical rectangle of another canvas, stretched when the sizes differ.
+  void copy_to(Canvas& dest, const Rect& dest_rect, const Rect& src_device = {});
+  // Replaces the picture (converted to RGB32); the canvas takes its size.
+  void set_image(const QImage& img);
+
+ private:
+  QImage image_;
+};
+
+}  // namespace kv::gdi
