@@ -34,10 +34,6 @@ PlacedRect place_picture(double x1, double y1, double W, double H, double w, dou
 // Label units (0.01 mm) to pixels at `dpi`, halves away from zero.
 int mm100_to_pixels(double value, int dpi);
 
-// The 8 x 8 tile of a pattern brush code (8..55), rows top to bottom, bit 7 leftmost;
-// empty for codes that are not patterns.
-std::optional<std::array<std::uint8_t, 8>> pattern_tile(int brush_code);
-
 // A line segment in whole pixels.
 struct Segment {
     IntPoint from;

@@ -60,23 +60,6 @@ TEST(Geometry, ExportPixelRounding)
     EXPECT_EQ(mm100_to_pixels(1045, 300) + mm100_to_pixels(1000, 300), 241);
 }
 
-TEST(Geometry, PatternTilesOfTheCombo)
-{
-    const auto t = pattern_tile(53);
-    ASSERT_TRUE(t);
-    EXPECT_EQ((*t)[0], 0x87);
-    EXPECT_EQ((*t)[7], 0x78);
-    EXPECT_FALSE(pattern_tile(1));
-    EXPECT_FALSE(pattern_tile(7));
-    EXPECT_FALSE(pattern_tile(56));
-    std::set<std::array<std::uint8_t, 8>> distinct;
-    for (int code = 8; code <= 55; ++code) {
-        ASSERT_TRUE(pattern_tile(code)) << code;
-        distinct.insert(*pattern_tile(code));
-    }
-    EXPECT_GT(distinct.size(), 8u);
-}
-
 namespace {
 // Which of the eight numbered outer cut lines a label gets.
 std::set<int> outer_numbers(SlotPosition slot, int rows, int cols, bool mirrored)

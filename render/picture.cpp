@@ -52,14 +52,15 @@ Bytes KvmReader::read_bytes()
         return {};
     // The length is bounded by the bytes left, whatever the field claims.
     const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), data_.size() - cursor_);
-    Bytes out(data_.substr(cursor_, take));
+    const std::string_view part = data_.substr(cursor_, take);
+    Bytes out(part.begin(), part.end());
     cursor_ += take;
     return out;
 }
 
 std::string KvmReader::read_text()
 {
-    return kv::text::gbk_to_utf8(read_bytes());
+    return kv::text::gbk_to_utf8(as_view(read_bytes()));
 }
 
 bool read_file_bounded(const std::string& path, Bytes& out)
@@ -74,7 +75,7 @@ bool read_file_bounded(const std::string& path, Bytes& out)
         return false;
     in.seekg(0, std::ios::beg);
     out.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(out.data(), size)) {
+    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
         out.clear();
         return false;
     }
@@ -98,7 +99,7 @@ Bytes read_kvm_picture(const std::string& path)
     Bytes data;
     if (!read_file_bounded(path, data))
         return {};
-    return kvm_image_from_data(data);
+    return kvm_image_from_data(as_view(data));
 }
 
 namespace {
@@ -200,18 +201,19 @@ Bytes image_from_bytes(std::string_view bytes, int& width, int& height)
         return {};
     width = norm.width();
     height = norm.height();
-    return Bytes(data.constData(), static_cast<std::size_t>(data.size()));
+    return Bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                 reinterpret_cast<const std::uint8_t*>(data.constData()) + data.size());
 }
 
 Bytes load_picture_file(const std::string& path)
 {
     int w = 0, h = 0;
     if (is_kvm_path(path))
-        return image_from_bytes(read_kvm_picture(path), w, h);
+        return image_from_bytes(as_view(read_kvm_picture(path)), w, h);
     Bytes data;
     if (!read_file_bounded(path, data))
         return {};
-    return image_from_bytes(data, w, h);
+    return image_from_bytes(as_view(data), w, h);
 }
 
 QImage transform_picture(const QImage& image, int mirror_horizontal, int mirror_vertical, int rotation)

@@ -2,6 +2,8 @@
 // Picture loading: image files and the .kvm picture container into normalised
 // image bytes, mirroring and quarter turns, and the label's picture cache.
 
+#include "document/records.h"
+
 #include <QImage>
 
 #include <cstdint>
@@ -11,7 +13,12 @@
 
 namespace kv::render {
 
-using Bytes = std::string;
+using kv::Bytes;
+
+inline std::string_view as_view(const Bytes& b)
+{
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
 
 // The text after the last "." of the path; the whole path when it holds none.
 std::string file_extension_of(std::string_view path);
@@ -40,6 +47,7 @@ constexpr std::size_t kMaxPictureFileBytes = 64u * 1024u * 1024u;
 
 // Reads a whole file, at most kMaxPictureFileBytes; false when it cannot.
 bool read_file_bounded(const std::string& path, Bytes& out);
+inline Bytes to_bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 // The image field of a container, unchanged; empty when the file cannot be read.
 Bytes kvm_image_from_data(std::string_view data);

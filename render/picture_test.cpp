@@ -11,8 +11,18 @@
 #include <fstream>
 
 using namespace kv::render;
+using Buf = std::string;
 
 namespace {
+
+Buf str(const kv::Bytes& b)
+{
+    return Buf(b.begin(), b.end());
+}
+
+Buf str_image_from_bytes(std::string_view b, int& w, int& h) { return str(image_from_bytes(b, w, h)); }
+Buf str_load_picture_file(const std::string& p) { return str(load_picture_file(p)); }
+Buf str_kvm_image_from_data(std::string_view b) { return str(kvm_image_from_data(b)); }
 
 QImage sample_image()
 {
@@ -23,16 +33,16 @@ QImage sample_image()
     return img;
 }
 
-Bytes encode(const QImage& img, const char* format)
+Buf encode(const QImage& img, const char* format)
 {
     QByteArray data;
     QBuffer buf(&data);
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, format);
-    return Bytes(data.constData(), static_cast<std::size_t>(data.size()));
+    return Buf(data.constData(), static_cast<std::size_t>(data.size()));
 }
 
-Bytes encode_tiff(const QImage& img, const std::string& path)
+Buf encode_tiff(const QImage& img, const std::string& path)
 {
     TIFF* t = TIFFOpen(path.c_str(), "w");
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, img.width());
@@ -51,25 +61,25 @@ Bytes encode_tiff(const QImage& img, const std::string& path)
         TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0);
     }
     TIFFClose(t);
-    Bytes b;
+    kv::Bytes b;
     read_file_bounded(path, b);
-    return b;
+    return str(b);
 }
 
-void put_int(Bytes& b, std::int32_t v)
+void put_int(Buf& b, std::int32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
 }
-void put_field(Bytes& b, const Bytes& f)
+void put_field(Buf& b, const Buf& f)
 {
     put_int(b, static_cast<std::int32_t>(f.size()));
     b += f;
 }
 
-Bytes container(const Bytes& image, std::int32_t image_len)
+Buf container(const Buf& image, std::int32_t image_len)
 {
-    Bytes b;
+    Buf b;
     put_field(b, "KVM");
     put_field(b, "pic");
     put_int(b, 7);
@@ -89,7 +99,7 @@ struct TempDir {
         std::filesystem::create_directories(dir);
     }
     ~TempDir() { std::filesystem::remove_all(dir); }
-    std::string write(const std::string& name, const Bytes& data) const
+    std::string write(const std::string& name, const Buf& data) const
     {
         const auto p = dir / name;
         std::ofstream(p, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
@@ -116,39 +126,39 @@ TEST(PictureFiles, EveryFormatNormalisesToTheSameBytes)
     TempDir tmp;
     const QImage img = sample_image();
     int w = 0, h = 0;
-    const Bytes ref = image_from_bytes(encode(img, "PNG"), w, h);
+    const Buf ref = str_image_from_bytes(encode(img, "PNG"), w, h);
     ASSERT_FALSE(ref.empty());
     EXPECT_EQ(w, 6);
     EXPECT_EQ(h, 4);
-    const Bytes png = tmp.write("a.png", encode(img, "PNG"));
-    EXPECT_EQ(load_picture_file(png), ref);
-    EXPECT_EQ(load_picture_file(tmp.write("a.bmp", encode(img, "BMP"))), ref);
+    const Buf png = tmp.write("a.png", encode(img, "PNG"));
+    EXPECT_EQ(str_load_picture_file(png), ref);
+    EXPECT_EQ(str_load_picture_file(tmp.write("a.bmp", encode(img, "BMP"))), ref);
     const std::string tif_path = (tmp.dir / "a.tif").string();
     encode_tiff(img, tif_path);
-    EXPECT_EQ(load_picture_file(tif_path), ref);
+    EXPECT_EQ(str_load_picture_file(tif_path), ref);
     // Qt writes no GIF; a one-pixel GIF by hand.
     static const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF,
                                         0, 0, 0, '!', 0xF9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0,
                                         0, 2, 2, 'D', 1, 0, ';'};
-    const Bytes gif_img = load_picture_file(tmp.write("a.gif", Bytes(reinterpret_cast<const char*>(gif), sizeof gif)));
+    const Buf gif_img = str_load_picture_file(tmp.write("a.gif", Buf(reinterpret_cast<const char*>(gif), sizeof gif)));
     EXPECT_EQ(decode_picture(gif_img).size(), QSize(1, 1));
-    const Bytes jpeg = load_picture_file(tmp.write("a.jpg", encode(img, "JPEG")));
+    const Buf jpeg = str_load_picture_file(tmp.write("a.jpg", encode(img, "JPEG")));
     ASSERT_FALSE(jpeg.empty());
     EXPECT_EQ(decode_picture(jpeg).size(), QSize(6, 4));
     // A container in either letter case holds the picture.
-    EXPECT_EQ(load_picture_file(tmp.write("c.kvm", container(encode(img, "PNG"), static_cast<int>(encode(img, "PNG").size())))), ref);
-    EXPECT_EQ(load_picture_file(tmp.write("d.KVM", container(encode(img, "PNG"), static_cast<int>(encode(img, "PNG").size())))), ref);
+    EXPECT_EQ(str_load_picture_file(tmp.write("c.kvm", container(encode(img, "PNG"), static_cast<int>(encode(img, "PNG").size())))), ref);
+    EXPECT_EQ(str_load_picture_file(tmp.write("d.KVM", container(encode(img, "PNG"), static_cast<int>(encode(img, "PNG").size())))), ref);
 }
 
 TEST(PictureFiles, BadPicturesLoadAsNoImage)
 {
     TempDir tmp;
     const QImage img = sample_image();
-    const Bytes png = encode(img, "PNG");
-    const Bytes jpg = encode(img, "JPEG");
+    const Buf png = encode(img, "PNG");
+    const Buf jpg = encode(img, "JPEG");
     TempDir scratch;
-    const Bytes tif = encode_tiff(img, (scratch.dir / "t.tif").string());
-    struct Case { const char* name; Bytes data; };
+    const Buf tif = encode_tiff(img, (scratch.dir / "t.tif").string());
+    struct Case { const char* name; Buf data; };
     const Case cases[] = {
         {"bad1.png", png.substr(0, png.size() / 2)},
         {"bad2.png", png.substr(0, 8)},
@@ -159,35 +169,35 @@ TEST(PictureFiles, BadPicturesLoadAsNoImage)
         {"junk.bmp", "BM\xff\xff\xff\x7f junk"},
     };
     for (const auto& c : cases) {
-        const Bytes got = load_picture_file(tmp.write(c.name, c.data));
+        const Buf got = str_load_picture_file(tmp.write(c.name, c.data));
         if (!got.empty()) { // a decoder may salvage part of a truncated image, never garbage sizes
             EXPECT_LE(decode_picture(got).width(), 6) << c.name;
         }
     }
-    EXPECT_TRUE(load_picture_file((tmp.dir / "missing.png").string()).empty());
-    EXPECT_TRUE(load_picture_file((tmp.dir / "missing.kvm").string()).empty());
+    EXPECT_TRUE(str_load_picture_file((tmp.dir / "missing.png").string()).empty());
+    EXPECT_TRUE(str_load_picture_file((tmp.dir / "missing.kvm").string()).empty());
 }
 
 TEST(PictureContainer, LengthsAreBoundedByTheBytesLeft)
 {
-    const Bytes png = encode(sample_image(), "PNG");
-    EXPECT_EQ(kvm_image_from_data(container(png, static_cast<int>(png.size()))), png);
+    const Buf png = encode(sample_image(), "PNG");
+    EXPECT_EQ(str_kvm_image_from_data(container(png, static_cast<int>(png.size()))), png);
     // Negative and huge lengths never read outside the buffer.
-    EXPECT_TRUE(kvm_image_from_data(container(png, -5)).empty());
-    const Bytes huge = kvm_image_from_data(container(png, 0x7FFFFFFF));
+    EXPECT_TRUE(str_kvm_image_from_data(container(png, -5)).empty());
+    const Buf huge = str_kvm_image_from_data(container(png, 0x7FFFFFFF));
     EXPECT_EQ(huge.substr(0, png.size()), png);
     EXPECT_LE(huge.size(), png.size() + 4);
-    Bytes bad_tag;
+    Buf bad_tag;
     put_int(bad_tag, -100);
-    EXPECT_TRUE(kvm_image_from_data(bad_tag).empty());
-    Bytes long_tag;
+    EXPECT_TRUE(str_kvm_image_from_data(bad_tag).empty());
+    Buf long_tag;
     put_int(long_tag, 0x7FFFFFF0);
     long_tag += "abc";
-    EXPECT_TRUE(kvm_image_from_data(long_tag).empty());
-    EXPECT_TRUE(kvm_image_from_data("").empty());
-    EXPECT_TRUE(kvm_image_from_data("\x01\x02").empty());
+    EXPECT_TRUE(str_kvm_image_from_data(long_tag).empty());
+    EXPECT_TRUE(str_kvm_image_from_data("").empty());
+    EXPECT_TRUE(str_kvm_image_from_data("\x01\x02").empty());
     // Trailing bytes change nothing.
-    EXPECT_EQ(kvm_image_from_data(container(png, static_cast<int>(png.size())) + "tail"), png);
+    EXPECT_EQ(str_kvm_image_from_data(container(png, static_cast<int>(png.size())) + "tail"), png);
     KvmReader r(std::string_view("\x01\x02", 2));
     EXPECT_EQ(r.read_int(), 0x0201);
     EXPECT_EQ(r.read_int(), 0);
