@@ -1,0 +1,57 @@
+#pragma once
+// UI translation. The program's fixed texts are written in Simplified Chinese;
+// Traditional Chinese is made by term replacement and character conversion,
+// English (and Japanese, falling back to English) is looked up in the SQLite
+// database LANGUAGE/All.lngu of the program folder, table "Language", keyed by
+// the Simplified Chinese text. A text without a translation comes back as it is.
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QWidget;
+
+namespace kv {
+
+// UI language: 0 Simplified Chinese, 1 Traditional Chinese, 2 English, 3 Japanese.
+extern int g_ui_language;
+// Language edition: 0 Simplified, 1 Traditional, 2 English (and Japanese).
+// Windows translate their captions on creation only while it is not 0.
+extern int g_edition_language;
+
+// Sets g_ui_language and g_edition_language (out-of-range values give 0).
+void set_ui_language(int language);
+
+// Opens the translation database and sets the UI language. An empty path means
+// program_folder() + "/LANGUAGE/All.lngu". False when the database cannot be
+// opened or has no "Language" table; texts then stay as written, except that
+// Traditional Chinese still works (it needs no database).
+bool open_translation(int ui_language, const std::string& database_path = {});
+// Forgets the database; the UI language stays.
+void close_translation();
+
+// The text in the current UI language. Never fails.
+std::string translate_ui_text(std::string_view text);
+std::string translate_ui_text(const char* text);
+QString translate_ui_text(const QString& text);
+void translate_ui_text_in_place(std::string& text);
+void translate_ui_text_in_place(QString& text);
+
+// Rewrites every caption of the window and its children through translate_ui_text:
+// window titles, labels, buttons, group boxes, check and radio boxes, edit boxes
+// (text and placeholder), combo and list items, tab texts, menus and actions,
+// tool tips and status tips, tree and table headers, spin box prefixes and suffixes.
+// Callers set g_updating_controls around it, since it writes control texts.
+void translate_window(QWidget* window);
+
+// Captions of the window (and its children) that still hold Chinese characters:
+// with the English UI an untranslated caption shows up here. Each entry is
+// "<object name>: <text>".
+std::vector<std::string> untranslated_captions(QWidget* window);
+
+// "Tahoma" when the UI language is 1 or 2, else the face unchanged.
+std::string ui_font_face(std::string_view face);
+
+} // namespace kv

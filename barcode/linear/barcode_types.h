@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+
+// Barcode type codes. They are stored in label files and used as item data of
+// the type lists, so the numbers never change.
+enum BarcodeType : int32_t {
+    BC_I2OF5 = 10,
+    BC_INDUSTRIAL_2OF5 = 11,
+    BC_MATRIX_2OF5 = 12,
+    BC_CODE39 = 13,
+    BC_CODE39_EXT = 14,
+    BC_CODE128A = 15,
+    BC_CODE128B = 16,
+    BC_CODE128C = 17,
+    BC_CODE93 = 18,
+    BC_CODE93_EXT = 19,
+    BC_MSI = 20,
+    BC_POSTNET = 21,
+    BC_CODABAR = 22,
+    BC_EAN8 = 23,
+    BC_EAN13 = 24,
+    BC_UPCA = 25,
+    BC_UPCE = 26,
+    BC_UPCE_INVERTED = 27,  // UPC-E with the complementary parity rows
+    BC_UPC_SUPP2 = 28,      // two-digit add-on
+    BC_UPC_SUPP5 = 29,      // five-digit add-on
+    BC_GS1_128A = 30,
+    BC_GS1_128B = 31,
+    BC_GS1_128C = 32,
+    BC_CODE128_AUTO = 33,
+    BC_GS1_128_AUTO = 34,
+    BC_ELEC_SUPERVISION = 35,
+    BC_ITF14 = 36,
+    BC_SSCC18 = 37,
+    BC_EAN14 = 38,
+    BC_SCC14_ITF = 39,
+    BC_SCC14_GS1 = 40,
+    BC_GS1_128_MULTI = 43,  // several (AI)data elements
+    BC_DRUG_SUPERVISION = 44,
+    BC_MAIL = 45,
+    BC_CODE11 = 46,
+    BC_TELEPEN = 47,
+    BC_LOGMARS = 48,
+
+    BC_PDF417 = 50,
+    BC_QR = 51,
+    BC_DATAMATRIX = 52,
+    BC_MAXICODE = 53,
+    BC_MICROPDF417 = 54,
+
+    // Counter styles of batch generation.
+    BC_SERIAL_BASE10 = 1000,
+    BC_SERIAL_BASE16 = 1001,
+    BC_SERIAL_BASE26 = 1002,
+    BC_SERIAL_BASE36 = 1003,
+    BC_SERIAL_BASE32_NO_ILOQ = 1004,
+    BC_SERIAL_BASE32_NO_IOQU = 1005,
+    BC_SERIAL_BASE34 = 1006,
+};
+
+// Code 128 automatic start preference (LinearBarcodeOptions.code128_start).
+enum Code128StartPreference : int32_t {
+    AUTO_START_NONE = 0,
+    AUTO_START_A = 1,
+    AUTO_START_B = 2,
+};
+
+// Every code from 10 to 49 is drawn as a linear symbol.
+inline bool is_linear_barcode_type(int32_t type) { return type >= 10 && type <= 49; }
+inline bool is_2d_barcode_type(int32_t type) { return type >= BC_PDF417 && type <= BC_MICROPDF417; }
+inline bool is_serial_counter_type(int32_t type) { return type >= BC_SERIAL_BASE10 && type <= BC_SERIAL_BASE34; }

@@ -1,0 +1,91 @@
+#include <utility>
+
+#include "barcode/linear/barcode_types.h"
+#include "barcode/linear/check_digits.h"
+#include "barcode/linear/gs1.h"
+#include "barcode/linear/linear_encoders.h"
+
+namespace {
+
+// With the check-digit flag a single element whose AI ends in a check digit
+// and whose data is one digit short gets that digit; complete data is left alone.
+std::string complete_gs1_check_digit(const std::string& data, int32_t check_digit) {
+    if (!check_digit) return data;
+    for (size_t ai_len = 2; ai_len <= 4 && ai_len < data.size(); ++ai_len) {
+        std::string ai = data.substr(0, ai_len);
+        int32_t variable = 0, index = 0;
+        int32_t n = lookup_gs1_ai(ai, variable, index);
+        if (n < 0) continue;
+        if (!gs1_ai_has_check_digit(ai) || variable != 0) return data;
+        std::string body = data.substr(ai_len);
+        if (body.size() + 1 != static_cast<size_t>(n)) return data;
+        for (char c : body)
+            if (c < '0' || c > '9') return data;
+        return data + mod10_check_digit_weighted(body);
+    }
+    return data;
+}
+
+std::string encode_gs1_multi(const std::string& data, int32_t check_digit, int32_t start) {
+    std::string rest = data;
+    std::string joined = split_gs1_element_string(rest, 1);
+    return encode_gs1_128(complete_gs1_check_digit(joined, check_digit), Code128Mode::Auto, start);
+}
+
+std::string encode_by_type(const std::string& data, int32_t type, int32_t check_digit, int32_t start) {
+    switch (type) {
+        case BC_I2OF5: return encode_interleaved_2of5(data);
+        case BC_ITF14:
+        case BC_SCC14_ITF:
+            // ITF-14 and SCC-14 carry exactly fourteen digits.
+            return data.size() == 14 ? encode_interleaved_2of5(data) : std::string();
+        case BC_INDUSTRIAL_2OF5: return encode_industrial_2of5(data);
+        case BC_MATRIX_2OF5: return encode_matrix_2of5(data);
+        case BC_CODE39:
+        case BC_LOGMARS: return encode_code39(data);
+        case BC_CODE39_EXT: return encode_code39_extended(data);
+        case BC_CODE128A: return encode_code128(data, Code128Mode::SetA, start);
+        case BC_CODE128B: return encode_code128(data, Code128Mode::SetB, start);
+        case BC_CODE128C:
+        case BC_DRUG_SUPERVISION: return encode_code128(data, Code128Mode::SetC, start);
+        case BC_CODE128_AUTO:
+        case BC_MAIL: return encode_code128(data, Code128Mode::Auto, start);
+        case BC_GS1_128A: return encode_gs1_128(complete_gs1_check_digit(data, check_digit), Code128Mode::SetA, start);
+        case BC_GS1_128B: return encode_gs1_128(complete_gs1_check_digit(data, check_digit), Code128Mode::SetB, start);
+        case BC_GS1_128C:
+        case BC_ELEC_SUPERVISION:
+            return encode_gs1_128(complete_gs1_check_digit(data, check_digit), Code128Mode::SetC, start);
+        case BC_GS1_128_AUTO:
+        case BC_SSCC18:
+        case BC_EAN14:
+        case BC_SCC14_GS1:
+            return encode_gs1_128(complete_gs1_check_digit(data, check_digit), Code128Mode::Auto, start);
+        case BC_GS1_128_MULTI: return encode_gs1_multi(data, check_digit, start);
+        case BC_CODE93: return encode_code93(data);
+        case BC_CODE93_EXT: return encode_code93_extended(data);
+        case BC_MSI: return encode_msi(data);
+        case BC_POSTNET: return encode_postnet(data);
+        case BC_CODABAR: return encode_codabar(data);
+        case BC_EAN8: return encode_ean8(data);
+        case BC_EAN13: return encode_ean13(data);
+        case BC_UPCA: return encode_upca(data);
+        case BC_UPCE: return encode_upce(data, false);
+        case BC_UPCE_INVERTED: return encode_upce(data, true);
+        case BC_UPC_SUPP2: return encode_ean_addon(data, 2);
+        case BC_UPC_SUPP5: return encode_ean_addon(data, 5);
+        case BC_CODE11: return encode_code11(data);
+        case BC_TELEPEN: return encode_telepen(data);
+        default: return {};
+    }
+}
+
+}  // namespace
+
+bool encode_linear_barcode(const std::string& data, int32_t type, int32_t check_digit, std::string& modules,
+                           int32_t code128_start) {
+    if (data.empty() || data.size() > kMaxLinearDataLength) return false;
+    std::string result = encode_by_type(data, type, check_digit, code128_start);
+    if (result.empty()) return false;
+    modules = std::move(result);
+    return true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// GS1 application identifier (AI) table: 612 entries in a fixed order that the
+// AI lists of the input window follow. Codes are two to four digits; a length
+// is "n" for fixed-length data or "n-m" for at most m characters.
+const std::vector<std::string>& gs1_ai_codes();
+const std::vector<std::string>& gs1_ai_lengths();
+const std::vector<std::string>& gs1_ai_titles();
+// One line per table entry, CR LF between lines: the AI in a field of 5, the
+// title in a field of 34 and the length column.
+std::string gs1_ai_display_list();
+
+// Looks an AI up by exact text. Returns the fixed data length (variable = 0) or
+// the maximum of a variable length (variable = 1) and sets index to the entry's
+// position from 1; -1 with variable and index unchanged when not found.
+int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index, int32_t unused = 0);
+
+// True for the AIs whose data ends in a mod-10 check digit.
+bool gs1_ai_has_check_digit(const std::string& ai);
+
+// Segment list ("2-14,2-3": AI length and data length per element) used by the
+// several-element GS1-128 encoder and split_gs1_element_string.
+void set_gs1_ai_list(const std::string& list);
+const std::string& gs1_ai_list();
+// Non-zero: human-readable GS1 texts without parentheses around the AIs.
+void set_gs1_plain_ai_text(int32_t flag);
+int32_t gs1_plain_ai_text();
+
+// Cuts an element string by the stored segment list and removes the parts it
+// took from `text`. Mode 0: the human-readable form, "(" AI ")" data per element
+// (no parentheses while the plain flag is set). Mode 1: the encoder form, the
+// elements joined with a character 29 after the data of a variable-length AI
+// that is not the last element. Without usable segments the text comes back
+// unchanged.
+std::string split_gs1_element_string(std::string& text, int32_t mode);

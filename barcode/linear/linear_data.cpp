@@ -1,0 +1,125 @@
+#include "barcode/linear/linear_data.h"
+
+#include "barcode/linear/barcode_types.h"
+#include "barcode/linear/check_digits.h"
+
+namespace {
+
+std::string with_mod10(const std::string& base) { return base + mod10_check_digit_weighted(base); }
+std::string with_ean13(const std::string& base) { return base + std::to_string(ean13_check_digit(base)); }
+
+}  // namespace
+
+std::string sample_barcode_data(int32_t type) {
+    switch (type) {
+        case BC_I2OF5:
+        case BC_INDUSTRIAL_2OF5:
+        case BC_MATRIX_2OF5: return "1234567890";
+        case BC_CODE39: return "CODE39";
+        case BC_CODE39_EXT: return "Code39 Ext";
+        case BC_CODE128A: return "CODE128A";
+        case BC_CODE128B: return "Code128B";
+        case BC_CODE128C: return "12345678";
+        case BC_CODE93: return "CODE93";
+        case BC_CODE93_EXT: return "Code93 Ext";
+        case BC_MSI: return "123456";
+        case BC_POSTNET: return "123456789";
+        case BC_CODABAR: return "A123456B";
+        case BC_EAN8: return "96385074";
+        case BC_EAN13: return with_ean13("690123456789");
+        case BC_UPCA: return "036000291452";
+        case BC_UPCE: return "4252614";
+        case BC_UPCE_INVERTED: return "4252611";  // number system 1
+        case BC_UPC_SUPP2: return "12";
+        case BC_UPC_SUPP5: return "52495";
+        case BC_GS1_128A:
+        case BC_GS1_128C:
+        case BC_GS1_128_AUTO:
+        case BC_GS1_128_MULTI: return "0109501101530003";
+        case BC_GS1_128B: return "10ABC123";
+        case BC_CODE128_AUTO: return "Korvell128";
+        case BC_ELEC_SUPERVISION:
+        case BC_DRUG_SUPERVISION: return "81234567890123456789";
+        case BC_ITF14:
+        case BC_SCC14_ITF: return with_mod10("1501234567890");
+        case BC_SSCC18: return with_mod10("34000123450000000");
+        case BC_EAN14:
+        case BC_SCC14_GS1: return with_mod10("0950110153000");
+        case BC_MAIL: return "47312482" + s10_check_digit("47312482");
+        case BC_CODE11: return "123-4567";
+        case BC_TELEPEN: return "Telepen";
+        case BC_LOGMARS: return "LOGMARS";
+        case BC_PDF417:
+        case BC_QR:
+        case BC_DATAMATRIX:
+        case BC_MAXICODE:
+        case BC_MICROPDF417: return "Korvell";
+        default: return {};
+    }
+}
+
+std::string complete_linear_barcode_data(int32_t type, const std::string& data, int32_t check_digit) {
+    switch (type) {
+        case BC_I2OF5:
+        case BC_INDUSTRIAL_2OF5:
+        case BC_MATRIX_2OF5:
+        case BC_ITF14:
+        case BC_SCC14_ITF: {
+            // ITF-14 and SCC-14 data of 14 digits already ends in its check digit.
+            if ((type == BC_ITF14 || type == BC_SCC14_ITF) && data.size() == 14) return data;
+            bool odd = data.size() % 2 == 1;
+            if (check_digit) return odd ? data + mod10_check_digit(data) : "0" + data + mod10_check_digit("0" + data);
+            return odd ? "0" + data : data;
+        }
+        case BC_CODE39:
+        case BC_CODE39_EXT:
+        case BC_LOGMARS: return check_digit ? data + code39_check_char(data) : data;
+        case BC_EAN14:
+        case BC_SCC14_GS1:
+            if (!check_digit) return data;
+            if (data.size() == 13) return "01" + data + mod10_check_digit_weighted(data);
+            if (data.size() == 14) return "01" + data;
+            return data;
+        case BC_SSCC18:
+            if (!check_digit) return data;
+            if (data.size() == 17) return "00" + data + mod10_check_digit_weighted(data);
+            if (data.size() == 18) return "00" + data;
+            return data;
+        default: return data;
+    }
+}
+
+CheckDigitFinding examine_check_digit(int32_t type, const std::string& text) {
+    CheckDigitFinding f;
+    size_t first = 1;  // first data place the check digit is computed over
+    switch (type) {
+        case BC_EAN13: f.position = 13; break;
+        case BC_EAN8: f.position = 8; break;
+        case BC_UPCA: f.position = 12; break;
+        case BC_UPCE:
+        case BC_UPCE_INVERTED: f.position = 7; break;
+        case BC_MAIL:
+            f.position = 11;
+            first = 3;
+            break;
+        default: return f;
+    }
+    // Every data place must be there; only the check digit itself may be missing.
+    if (text.size() + 1 < f.position) {
+        f.verdict = CHECK_DIGIT_TOO_SHORT;
+        return f;
+    }
+    std::string places = text.substr(first - 1, f.position - first);
+    f.expected = type == BC_MAIL ? s10_check_digit(places) : std::to_string(check_digit_for_type(type, places));
+    bool present = text.size() >= f.position;
+    f.verdict = (present && text[f.position - 1] == f.expected[0]) ? CHECK_DIGIT_CORRECT : CHECK_DIGIT_WRONG;
+    return f;
+}
+
+std::string apply_check_digit_correction(const std::string& text, const CheckDigitFinding& finding) {
+    if (finding.verdict != CHECK_DIGIT_WRONG || finding.expected.empty() || finding.position == 0) return text;
+    std::string out = text;
+    if (out.size() >= finding.position) out[finding.position - 1] = finding.expected[0];
+    else if (out.size() + 1 == finding.position) out += finding.expected;
+    return out;
+}

@@ -1,0 +1,195 @@
+// Every symbol a decoder can read is drawn to a bitmap and read back by
+// zxing-cpp with the same text.
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "barcode/linear/barcode_types.h"
+#include "barcode/linear/linear_data.h"
+#include "barcode/linear/linear_encoders.h"
+#include "barcode/linear/test_render.h"
+
+namespace {
+
+using ZXing::BarcodeFormat;
+
+struct Decoded {
+    bool ok = false;
+    std::string text;
+    std::string symbology;
+    std::string format;
+};
+
+Decoded decode(const test_render::Image& img, BarcodeFormat format, bool code39_ext = false, bool addon = false) {
+    ZXing::ImageView view(img.pixels.data(), img.width, img.height, ZXing::ImageFormat::Lum);
+    ZXing::DecodeHints hints;
+    hints.setFormats(format);
+    hints.setTryRotate(false);
+    hints.setTryCode39ExtendedMode(code39_ext);
+    hints.setReturnCodabarStartEnd(true);
+    if (addon) hints.setEanAddOnSymbol(ZXing::EanAddOnSymbol::Require);
+    ZXing::Result r = ZXing::ReadBarcode(view, hints);
+    Decoded d;
+    d.ok = r.isValid();
+    d.text = r.text();
+    d.symbology = r.symbologyIdentifier();
+    d.format = ZXing::ToString(r.format());
+    return d;
+}
+
+// Wide-to-narrow ratio the painters allow for two-width symbologies; the
+// four-width ones always use 2.
+double ratio_for(int32_t type) {
+    switch (type) {
+        case BC_I2OF5: case BC_INDUSTRIAL_2OF5: case BC_MATRIX_2OF5: case BC_CODE39: case BC_CODE39_EXT:
+        case BC_CODABAR: case BC_ITF14: case BC_SCC14_ITF: case BC_CODE11: case BC_TELEPEN: case BC_LOGMARS:
+            return 3.0;
+        default: return 2.0;
+    }
+}
+
+struct Case {
+    int32_t type;
+    std::string data;
+    BarcodeFormat format;
+    std::string expected;          // decoded text
+    std::string symbology = "";    // expected symbology identifier, "" = not checked
+    int32_t start = 0;
+};
+
+const std::string GS = "\x1d";
+
+std::vector<Case> cases() {
+    return {
+        {BC_EAN13, "4006381333931", BarcodeFormat::EAN13, "4006381333931", "]E0"},
+        {BC_EAN13, "5901234123457", BarcodeFormat::EAN13, "5901234123457"},
+        {BC_EAN13, "0012345678905", BarcodeFormat::EAN13, "0012345678905"},
+        {BC_EAN13, "4006381333931" "12", BarcodeFormat::EAN13, "4006381333931"},  // add-on digits ignored
+        {BC_EAN8, "96385074", BarcodeFormat::EAN8, "96385074"},
+        {BC_EAN8, "55123457", BarcodeFormat::EAN8, "55123457"},
+        {BC_UPCA, "036000291452", BarcodeFormat::UPCA, "036000291452"},
+        {BC_UPCA, "123456789012", BarcodeFormat::UPCA, "123456789012"},
+        {BC_UPCA, "36000291452", BarcodeFormat::UPCA, "036000291452"},  // left-padded
+        {BC_UPCE, "4252614", BarcodeFormat::UPCE, "04252614"},
+        {BC_UPCE, "1234565", BarcodeFormat::UPCE, "01234565"},
+        {BC_UPCE_INVERTED, "4252611", BarcodeFormat::UPCE, "14252611"},
+        {BC_CODE128A, "CODE128A", BarcodeFormat::Code128, "CODE128A"},
+        {BC_CODE128A, "AB\tC" "\x01", BarcodeFormat::Code128, "AB\tC\x01"},
+        {BC_CODE128B, "Code128b", BarcodeFormat::Code128, "Code128b"},
+        {BC_CODE128B, "a b~{}", BarcodeFormat::Code128, "a b~{}"},
+        {BC_CODE128C, "12345678", BarcodeFormat::Code128, "12345678"},
+        {BC_CODE128C, "0123", BarcodeFormat::Code128, "0123"},
+        {BC_CODE128_AUTO, "Korvell128", BarcodeFormat::Code128, "Korvell128"},
+        {BC_CODE128_AUTO, "ABC1234567890def\x01", BarcodeFormat::Code128, "ABC1234567890def\x01"},
+        {BC_CODE128_AUTO, "1234567", BarcodeFormat::Code128, "1234567"},
+        {BC_CODE128_AUTO, "ABC", BarcodeFormat::Code128, "ABC", "", AUTO_START_A},
+        {BC_CODE128_AUTO, "ABC", BarcodeFormat::Code128, "ABC", "", AUTO_START_B},
+        {BC_CODE128_AUTO, "a\x01" "b\x02" "c", BarcodeFormat::Code128, "a\x01" "b\x02" "c"},
+        {BC_MAIL, "473124829", BarcodeFormat::Code128, "473124829"},
+        {BC_DRUG_SUPERVISION, "81234567890123456789", BarcodeFormat::Code128, "81234567890123456789"},
+        {BC_GS1_128A, "0109501101530003", BarcodeFormat::Code128, "0109501101530003", "]C1"},
+        {BC_GS1_128B, "10ABC123", BarcodeFormat::Code128, "10ABC123", "]C1"},
+        {BC_GS1_128B, "10abc" + GS + "21xyz", BarcodeFormat::Code128, "10abc" + GS + "21xyz", "]C1"},
+        {BC_GS1_128C, "0109501101530003", BarcodeFormat::Code128, "0109501101530003", "]C1"},
+        {BC_ELEC_SUPERVISION, "1081234567890123456789", BarcodeFormat::Code128, "1081234567890123456789", "]C1"},
+        {BC_GS1_128_AUTO, "0109501101530003", BarcodeFormat::Code128, "0109501101530003", "]C1"},
+        {BC_GS1_128_AUTO, "0109501101530003" "10ABC" + GS + "3103000123", BarcodeFormat::Code128,
+         "0109501101530003" "10ABC" + GS + "3103000123", "]C1"},
+        {BC_SSCC18, "00340001234500000000" , BarcodeFormat::Code128, "00340001234500000000", "]C1"},
+        {BC_EAN14, "0109501101530003", BarcodeFormat::Code128, "0109501101530003", "]C1"},
+        {BC_SCC14_GS1, "0109501101530003", BarcodeFormat::Code128, "0109501101530003", "]C1"},
+        {BC_CODE39, "CODE39", BarcodeFormat::Code39, "CODE39"},
+        {BC_CODE39, "ABC-12.3 $/+%", BarcodeFormat::Code39, "ABC-12.3 $/+%"},
+        {BC_LOGMARS, "LOGMARS", BarcodeFormat::Code39, "LOGMARS"},
+        {BC_CODE39_EXT, "Code39 ext!", BarcodeFormat::Code39, "Code39 ext!"},
+        {BC_CODE39_EXT, "a$%+/*{}~", BarcodeFormat::Code39, "a$%+/*{}~"},
+        {BC_CODE93, "CODE93", BarcodeFormat::Code93, "CODE93"},
+        {BC_CODE93, "TEST 93-$/+%.", BarcodeFormat::Code93, "TEST 93-$/+%."},
+        {BC_CODE93_EXT, "Code93 ext", BarcodeFormat::Code93, "Code93 ext"},
+        {BC_CODE93_EXT, "a!@#{}~\x01", BarcodeFormat::Code93, "a!@#{}~\x01"},
+        {BC_I2OF5, "1234567890", BarcodeFormat::ITF, "1234567890"},
+        {BC_I2OF5, "00123456", BarcodeFormat::ITF, "00123456"},
+        {BC_ITF14, "15012345678907", BarcodeFormat::ITF, "15012345678907"},
+        {BC_SCC14_ITF, "10012345678902", BarcodeFormat::ITF, "10012345678902"},
+        {BC_CODABAR, "A123456B", BarcodeFormat::Codabar, "A123456B"},
+        {BC_CODABAR, "C40156D", BarcodeFormat::Codabar, "C40156D"},
+        {BC_CODABAR, "D-$:/.+0A", BarcodeFormat::Codabar, "D-$:/.+0A"},
+    };
+}
+
+TEST(LinearDecode, EverySymbolReadsBackWithTheSameText) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " data " + c.data);
+        std::string modules;
+        ASSERT_TRUE(encode_linear_barcode(c.data, c.type, 0, modules, c.start));
+        auto img = test_render::render({modules}, ratio_for(c.type));
+        Decoded d = decode(img, c.format, c.type == BC_CODE39_EXT);
+        EXPECT_TRUE(d.ok);
+        EXPECT_EQ(d.text, c.expected);
+        if (!c.symbology.empty()) EXPECT_EQ(d.symbology, c.symbology);
+    }
+}
+
+TEST(LinearDecode, SampleDataOfEveryDecodableTypeReadsBack) {
+    struct Row {
+        int32_t type;
+        BarcodeFormat format;
+    };
+    const Row rows[] = {
+        {BC_I2OF5, BarcodeFormat::ITF}, {BC_CODE39, BarcodeFormat::Code39}, {BC_CODE39_EXT, BarcodeFormat::Code39},
+        {BC_CODE128A, BarcodeFormat::Code128}, {BC_CODE128B, BarcodeFormat::Code128},
+        {BC_CODE128C, BarcodeFormat::Code128}, {BC_CODE93, BarcodeFormat::Code93},
+        {BC_CODE93_EXT, BarcodeFormat::Code93}, {BC_CODABAR, BarcodeFormat::Codabar},
+        {BC_EAN8, BarcodeFormat::EAN8}, {BC_EAN13, BarcodeFormat::EAN13}, {BC_UPCA, BarcodeFormat::UPCA},
+        {BC_UPCE, BarcodeFormat::UPCE}, {BC_UPCE_INVERTED, BarcodeFormat::UPCE},
+        {BC_GS1_128A, BarcodeFormat::Code128}, {BC_GS1_128B, BarcodeFormat::Code128},
+        {BC_GS1_128C, BarcodeFormat::Code128}, {BC_CODE128_AUTO, BarcodeFormat::Code128},
+        {BC_GS1_128_AUTO, BarcodeFormat::Code128}, {BC_ITF14, BarcodeFormat::ITF},
+        {BC_GS1_128_MULTI, BarcodeFormat::Code128}, {BC_DRUG_SUPERVISION, BarcodeFormat::Code128},
+        {BC_MAIL, BarcodeFormat::Code128}, {BC_SCC14_ITF, BarcodeFormat::ITF}, {BC_LOGMARS, BarcodeFormat::Code39},
+    };
+    for (const Row& r : rows) {
+        std::string data = sample_barcode_data(r.type);
+        SCOPED_TRACE("type " + std::to_string(r.type) + " sample " + data);
+        std::string modules;
+        ASSERT_TRUE(encode_linear_barcode(data, r.type, 0, modules, 0));
+        Decoded d = decode(test_render::render({modules}, ratio_for(r.type)), r.format, r.type == BC_CODE39_EXT);
+        EXPECT_TRUE(d.ok);
+        std::string expected = data;
+        if (r.type == BC_UPCE) expected = "0" + data;
+        if (r.type == BC_UPCE_INVERTED) expected = "1" + data;
+        EXPECT_EQ(d.text, expected);
+    }
+}
+
+TEST(LinearDecode, AddOnsReadBehindTheirMainSymbol) {
+    struct Row {
+        int32_t main_type;
+        std::string main;
+        int32_t addon_type;
+        std::string addon;
+        BarcodeFormat format;
+    };
+    const Row rows[] = {
+        {BC_EAN13, "4006381333931", BC_UPC_SUPP2, "12", BarcodeFormat::EAN13},
+        {BC_EAN13, "9780201379624", BC_UPC_SUPP5, "52495", BarcodeFormat::EAN13},
+        {BC_UPCA, "036000291452", BC_UPC_SUPP2, "07", BarcodeFormat::UPCA},
+        {BC_UPCA, "036000291452", BC_UPC_SUPP5, "90000", BarcodeFormat::UPCA},
+        {BC_EAN13, "5901234123457", BC_UPC_SUPP5, "00321", BarcodeFormat::EAN13},
+        {BC_EAN8, "96385074", BC_UPC_SUPP2, "99", BarcodeFormat::EAN8},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.main + " + " + r.addon);
+        std::string main, addon;
+        ASSERT_TRUE(encode_linear_barcode(r.main, r.main_type, 0, main, 0));
+        ASSERT_TRUE(encode_linear_barcode(r.addon, r.addon_type, 0, addon, 0));
+        Decoded d = decode(test_render::render({main, addon}, 2.0), r.format, false, true);
+        EXPECT_TRUE(d.ok);
+        EXPECT_EQ(d.text, r.main + " " + r.addon);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One encoder per symbology. Each returns the module string of the symbol
+// (see encode_linear_barcode), or "" when the data cannot be encoded. Quiet
+// zones are not part of a module string; the painters add them.
+
+// Data is left-padded with "0" to the symbology's length and its leading
+// characters are encoded; the rest (add-on digits) is ignored.
+std::string encode_ean13(const std::string& data);   // 13 digits, check digit included
+std::string encode_ean8(const std::string& data);    // 8 digits
+std::string encode_upca(const std::string& data);    // 12 digits
+// Six UPC-E digits and the check digit; number system 0, or 1 with the
+// complementary parity rows.
+std::string encode_upce(const std::string& data, bool complementary);
+std::string encode_ean_addon(const std::string& data, int digits);  // 2 or 5
+
+enum class Code128Mode { SetA, SetB, SetC, Auto };
+// Plain Code 128. A fixed set takes only the characters of that set (set C an
+// even number of digits); Auto chooses the shortest symbol.
+std::string encode_code128(const std::string& data, Code128Mode mode, int32_t start_preference);
+// GS1-128: FNC1 after the start, and a character 29 (GS) in the data stands
+// for the FNC1 that ends a variable-length element.
+std::string encode_gs1_128(const std::string& data, Code128Mode mode, int32_t start_preference);
+
+std::string encode_code39(const std::string& data);
+std::string encode_code39_extended(const std::string& data);
+std::string encode_code93(const std::string& data);
+std::string encode_code93_extended(const std::string& data);
+std::string encode_interleaved_2of5(const std::string& data);  // even number of digits
+std::string encode_industrial_2of5(const std::string& data);
+std::string encode_matrix_2of5(const std::string& data);
+std::string encode_codabar(const std::string& data);
+std::string encode_msi(const std::string& data);
+std::string encode_postnet(const std::string& data);
+std::string encode_code11(const std::string& data);
+std::string encode_telepen(const std::string& data);
+
+// Routes by type to one encoder. On success the module string is copied into
+// `modules` and the result is true; otherwise `modules` is left as it was.
+// The check-digit flag is read by the GS1-128 encoders.
+bool encode_linear_barcode(const std::string& data, int32_t type, int32_t check_digit, std::string& modules,
+                           int32_t code128_start = 0);
+
+// Longest data any encoder accepts; longer data is refused before encoding.
+constexpr size_t kMaxLinearDataLength = 512;

@@ -1,0 +1,238 @@
+#include "platform/profile/profile.h"
+
+#include "platform/text/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace kv::profile;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        std::string templ = (fs::temp_directory_path() / "kvprofile-XXXXXX").string();
+        path = ::mkdtemp(templ.data());
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::permissions(path, fs::perms::owner_all, ec);
+        fs::remove_all(path, ec);
+    }
+    std::string file(const char* name) const { return (path / name).string(); }
+};
+
+void write_bytes(const std::string& path, std::string_view bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_bytes(const std::string& path)
+{
+    return read_file_bounded(path, 1 << 20).value_or("<missing>");
+}
+
+} // namespace
+
+TEST(IniFile, LookupFollowsProfileRules)
+{
+    const IniFile f = IniFile::from_bytes(
+        "; comment\r\n"
+        "orphan=before any section\r\n"
+        "[Open]\r\n"
+        "Start screen = 1 \r\n"
+        "start SCREEN=2\r\n"
+        "[color]\r\n"
+        "background=\"  11505518 \"\r\n"
+        "empty=\r\n"
+        "quoted='x'\r\n"
+        "[Open]\r\n"
+        "Later=3\r\n"
+        "[ Spaced ]\r\n"
+        "k=v");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"Open", "Start screen", "1"},         // trimmed, first match wins
+        {"OPEN", "start screen", "1"},         // case-insensitive
+        {"Color", "BACKGROUND", "  11505518 "}, // quotes kept what they enclose
+        {"Color", "empty", ""},
+        {"Color", "quoted", "x"},
+        {"Open", "Later", "<default>"},        // only the first section of a name counts
+        {"Spaced", "k", "v"},
+        {"Open", "orphan", "<default>"},
+        {"Missing", "k", "<default>"},
+        {"Color", "missing", "<default>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.value(c.section, c.key, "<default>"), c.expected) << c.section << "/" << c.key;
+}
+
+TEST(IniFile, WritesKeepEveryOtherByte)
+{
+    const std::string original = "; Korvell settings\r\n"
+                                 "[Open]\r\n"
+                                 "Start screen=0\r\n"
+                                 "\r\n"
+                                 "[Undo]\r\n"
+                                 "once = 10\r\n"
+                                 "; trailing comment\r\n";
+    IniFile f = IniFile::from_bytes(original);
+    ASSERT_TRUE(f.set_value("open", "START SCREEN", "1"));
+    ASSERT_TRUE(f.set_value("Open", "New key", "x"));
+    ASSERT_TRUE(f.set_value("Undo", "once", "20"));
+    ASSERT_TRUE(f.set_value("Pic", "read", "0"));
+    EXPECT_EQ(f.to_bytes(), "; Korvell settings\r\n"
+                            "[Open]\r\n"
+                            "Start screen=1\r\n"
+                            "New key=x\r\n"
+                            "\r\n"
+                            "[Undo]\r\n"
+                            "once =20\r\n"
+                            "; trailing comment\r\n"
+                            "[Pic]\r\n"
+                            "read=0\r\n");
+    EXPECT_TRUE(f.remove_value("open", "new KEY"));
+    EXPECT_FALSE(f.remove_value("open", "new KEY"));
+    EXPECT_EQ(f.value("Open", "New key", "gone"), "gone");
+}
+
+TEST(IniFile, UnixLineEndsAndLastLineWithoutEnd)
+{
+    IniFile f = IniFile::from_bytes("[A]\nx=1");
+    ASSERT_TRUE(f.set_value("A", "y", "2"));
+    ASSERT_TRUE(f.set_value("B", "z", "3"));
+    EXPECT_EQ(f.to_bytes(), "[A]\nx=1\ny=2\n[B]\nz=3\n");
+}
+
+TEST(IniFile, RefusesTextThatWouldAddLines)
+{
+    IniFile f;
+    EXPECT_FALSE(f.set_value("Recent File List", "1", "/tmp/a\n[Open]\nStart screen=1"));
+    EXPECT_FALSE(f.set_value("A]\r\n[B", "k", "v"));
+    EXPECT_FALSE(f.set_value("A", "k=1", "v"));
+    EXPECT_FALSE(f.set_value("", "k", "v"));
+    EXPECT_FALSE(f.set_value("A", " ", "v"));
+    EXPECT_EQ(f.to_bytes(), "");
+}
+
+TEST(IniFile, ValuesReadBackAsWritten)
+{
+    for (const char* v : {"  padded  ", "\"quoted\"", "'x'", "a=b", "路径 C:\\标签\\a.kvd", ""}) {
+        IniFile f;
+        ASSERT_TRUE(f.set_value("S", "k", v));
+        EXPECT_EQ(IniFile::from_bytes(f.to_bytes()).value("S", "k", "<none>"), v) << v;
+    }
+}
+
+TEST(IniFile, GbkFileReadAndRewrittenWithoutDamage)
+{
+    // A file another program wrote in GBK: Chinese section, key, value and comment.
+    const std::string gbk = kv::text::utf8_to_gbk("; 条码标签设置\r\n[最近文件]\r\n文件1=D:\\标签\\货架.kvd\r\n"
+                                                  "[Open]\r\nStart screen=0\r\n");
+    IniFile f = IniFile::from_bytes(gbk);
+    EXPECT_EQ(f.encoding(), Encoding::gbk);
+    EXPECT_EQ(f.value("最近文件", "文件1", ""), "D:\\标签\\货架.kvd");
+    ASSERT_TRUE(f.set_value("Open", "Start screen", "1"));
+    ASSERT_TRUE(f.set_value("最近文件", "文件2", "仓库.kvd"));
+    EXPECT_EQ(f.to_bytes(),
+              kv::text::utf8_to_gbk("; 条码标签设置\r\n[最近文件]\r\n文件1=D:\\标签\\货架.kvd\r\n"
+                                    "文件2=仓库.kvd\r\n[Open]\r\nStart screen=1\r\n"));
+}
+
+TEST(IniFile, DamagedBytesInOtherLinesSurvive)
+{
+    // A lone GBK lead byte in a comment cannot be decoded; the line must stay as it was.
+    const std::string bytes = "; \xCC\r\n[A]\r\nk=\xCC\xF5\r\n";
+    IniFile f = IniFile::from_bytes(bytes);
+    ASSERT_TRUE(f.set_value("A", "j", "1"));
+    EXPECT_EQ(f.to_bytes(), "; \xCC\r\n[A]\r\nk=\xCC\xF5\r\nj=1\r\n");
+}
+
+TEST(DetectEncoding, Cases)
+{
+    struct Case {
+        std::string bytes;
+        Encoding expected;
+    } cases[] = {
+        {"[Open]\r\nStart screen=0\r\n", Encoding::gbk},               // ASCII: GBK on write
+        {kv::text::utf8_to_gbk("[标签]\r\nk=条码\r\n"), Encoding::gbk},
+        {kv::text::utf8_to_gbk("k=为"), Encoding::gbk},                 // also valid UTF-8 by chance
+        {"[标签]\nk=条码\n", Encoding::utf8},
+        {"\xEF\xBB\xBF[A]\nk=1\n", Encoding::utf8_bom},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(detect_encoding(c.bytes), c.expected) << c.bytes;
+}
+
+TEST(IniFile, Utf8FilesStayUtf8)
+{
+    IniFile f = IniFile::from_bytes("\xEF\xBB\xBF[标签]\nk=条码\n");
+    EXPECT_EQ(f.value("标签", "k", ""), "条码");
+    ASSERT_TRUE(f.set_value("标签", "j", "货架"));
+    EXPECT_EQ(f.to_bytes(), "\xEF\xBB\xBF[标签]\nk=条码\nj=货架\n");
+}
+
+TEST(ProfileCalls, MissingFileGivesDefaultAndWriteCreatesIt)
+{
+    TempDir dir;
+    const std::string path = dir.file("Ksystem.ini");
+    EXPECT_EQ(read_profile_string(path, "Undo", "once", "10"), "10");
+    ASSERT_TRUE(write_profile_string(path, "Undo", "once", "15"));
+    EXPECT_EQ(read_profile_string(path, "undo", "ONCE", "10"), "15");
+    EXPECT_EQ(read_bytes(path), "[Undo]\r\nonce=15\r\n");
+    ASSERT_TRUE(write_profile_string(path, "Undo", "once", "15")); // no change
+    ASSERT_TRUE(delete_profile_key(path, "Undo", "once"));
+    EXPECT_EQ(read_profile_string(path, "Undo", "once", "10"), "10");
+    // No temporary file is left behind.
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(dir.path))
+        entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(ProfileCalls, OversizedFileIsNeitherReadNorRewritten)
+{
+    TempDir dir;
+    const std::string path = dir.file("big.ini");
+    std::string big = "[A]\r\nk=1\r\n";
+    big.resize(kMaxProfileSize + 10, 'x');
+    write_bytes(path, big);
+    EXPECT_EQ(read_profile_string(path, "A", "k", "d"), "d");
+    EXPECT_FALSE(write_profile_string(path, "A", "k", "2"));
+    EXPECT_EQ(fs::file_size(path), big.size());
+}
+
+TEST(ProfileCalls, ReadOnlyFolderFailsCleanly)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes anywhere";
+    TempDir dir;
+    const std::string path = dir.file("Ksystem.ini");
+    write_bytes(path, "[A]\r\nk=1\r\n");
+    fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(write_profile_string(path, "A", "k", "2"));
+    EXPECT_EQ(read_profile_string(path, "A", "k", ""), "1");
+}
+
+TEST(ProfileCalls, AtomicWriteKeepsTheFileMode)
+{
+    TempDir dir;
+    const std::string path = dir.file("a.ini");
+    write_bytes(path, "[A]\n");
+    ::chmod(path.c_str(), 0600);
+    ASSERT_TRUE(write_profile_string(path, "A", "k", "1"));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}

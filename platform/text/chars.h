@@ -1,0 +1,46 @@
+#pragma once
+// Counting and cutting text by characters. Text is UTF-8; a character is one
+// code point, and a byte that does not start a well-formed sequence counts as a
+// character of its own, so damaged text is cut without losing or adding bytes.
+// Where layout measures in the double-byte columns of GBK, an ASCII character
+// takes one column and every other character two.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::text {
+
+// Byte length of the character starting at pos (0 at or past the end).
+std::size_t char_length_at(std::string_view text, std::size_t pos);
+
+std::size_t char_count(std::string_view text);
+
+// `count` characters from the 1-based character `first` on; count <= 0 takes all
+// to the end. A first below 1 starts at the first character.
+std::string char_mid(std::string_view text, long first, long count = 0);
+std::string char_left(std::string_view text, std::size_t count);
+std::string char_right(std::string_view text, std::size_t count);
+
+// Byte offset of the 1-based character `index` (text.size() past the end).
+std::size_t char_byte_offset(std::string_view text, std::size_t index);
+
+std::vector<std::string> split_chars(std::string_view text);
+// The characters in reverse order, each kept whole.
+std::string reverse_chars(std::string_view text);
+
+// Columns of one character: 1 for ASCII, 2 for anything else.
+int char_columns(std::string_view character);
+std::size_t column_width(std::string_view text);
+// Byte length of the longest start of the text that fits in `columns`, never
+// splitting a character.
+std::size_t fit_columns(std::string_view text, std::size_t columns);
+
+// Full-width ASCII forms (U+FF01..U+FF5E) and the ideographic space made half-width.
+std::string to_half_width(std::string_view text);
+
+// Bytes the text takes in GBK (GB18030), as stored in label and data files.
+std::size_t gbk_byte_length(std::string_view text);
+
+} // namespace kv::text

@@ -1,0 +1,132 @@
+#include "platform/ui/canvas_control.h"
+
+#include <QBuffer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace kv::ui {
+
+int key_state_of(Qt::KeyboardModifiers modifiers)
+{
+    int keys = KEYS_NONE;
+    if (modifiers & Qt::ControlModifier)
+        keys |= KEYS_CTRL;
+    if (modifiers & Qt::ShiftModifier)
+        keys |= KEYS_SHIFT;
+    if (modifiers & Qt::AltModifier)
+        keys |= KEYS_ALT;
+    return keys;
+}
+
+QColor colour_from_rgb(std::uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+
+std::uint32_t rgb_from_colour(const QColor& c)
+{
+    return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
+           (static_cast<std::uint32_t>(c.blue()) << 16);
+}
+
+CanvasControl::CanvasControl(const QString& name, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(name);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    set_canvas_size(1, 1);
+}
+
+void CanvasControl::set_canvas_size(int width, int height)
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (image_.width() == width && image_.height() == height)
+        return;
+    image_ = QImage(width, height, QImage::Format_RGB32);
+    image_.fill(colour_from_rgb(background_));
+}
+
+void CanvasControl::clear() { image_.fill(colour_from_rgb(background_)); }
+
+void CanvasControl::copy_from(const CanvasControl& source)
+{
+    QPainter painter(&image_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, source.image_);
+}
+
+std::string CanvasControl::to_bmp_bytes() const
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image_.save(&buffer, "BMP");
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void CanvasControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), colour_from_rgb(background_));
+    painter.drawImage(0, 0, image_);
+}
+
+void CanvasControl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (follow_size_)
+        set_canvas_size(width(), height());
+    if (on_resized)
+        on_resized(width(), height());
+}
+
+void CanvasControl::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    const int keys = key_state_of(e->modifiers());
+    if (e->button() == Qt::LeftButton && on_left_press)
+        on_left_press(p.x(), p.y(), keys);
+    else if (e->button() == Qt::RightButton && on_right_press)
+        on_right_press(p.x(), p.y(), keys);
+}
+
+void CanvasControl::mouseReleaseEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    const int keys = key_state_of(e->modifiers());
+    if (e->button() == Qt::LeftButton && on_left_release)
+        on_left_release(p.x(), p.y(), keys);
+    else if (e->button() == Qt::RightButton && on_right_release)
+        on_right_release(p.x(), p.y(), keys);
+}
+
+void CanvasControl::mouseMoveEvent(QMouseEvent* e)
+{
+    if (on_mouse_move) {
+        const QPoint p = e->position().toPoint();
+        // Positions left of or above the control arrive negative while the mouse is captured.
+        on_mouse_move(std::max(p.x(), 0), std::max(p.y(), 0), key_state_of(e->modifiers()));
+    }
+}
+
+void CanvasControl::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && on_double_click) {
+        const QPoint p = e->position().toPoint();
+        on_double_click(p.x(), p.y(), key_state_of(e->modifiers()));
+    }
+}
+
+void CanvasControl::wheelEvent(QWheelEvent* e)
+{
+    if (on_wheel) {
+        on_wheel(e->angleDelta().y(), key_state_of(e->modifiers()));
+        e->accept();
+    } else {
+        QWidget::wheelEvent(e);
+    }
+}
+
+} // namespace kv::ui

@@ -1,0 +1,79 @@
+#include "platform/ui/messages.h"
+
+#include "platform/ui/ui_state.h"
+
+#include <QMessageBox>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kv::ui {
+
+namespace {
+MessageHook& hook()
+{
+    static MessageHook instance;
+    return instance;
+}
+
+QMessageBox::Icon qt_icon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+void set_message_hook(MessageHook h) { hook() = std::move(h); }
+
+int closed_answer(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::OkCancel:
+    case MessageButtons::YesNoCancel: return ANSWER_CANCEL;
+    case MessageButtons::YesNo: return ANSWER_NO;
+    case MessageButtons::Ok: break;
+    }
+    return ANSWER_OK;
+}
+
+int show_message(const std::string& text, MessageIcon icon, MessageButtons buttons, QWidget* parent)
+{
+    MessageRequest request{g_message_title, text, icon, buttons};
+    if (hook())
+        return hook()(request);
+    if (std::getenv("KORVELL_UNATTENDED") != nullptr) {
+        std::fprintf(stderr, "%s %s\n", request.title.c_str(), request.text.c_str());
+        std::fflush(stderr);
+        return closed_answer(buttons);
+    }
+
+    QMessageBox box(qt_icon(icon), QString::fromStdString(g_message_title), QString::fromStdString(text),
+                    QMessageBox::NoButton, parent);
+    switch (buttons) {
+    case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case MessageButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MessageButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MessageButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    box.setEscapeButton(buttons == MessageButtons::YesNo ? QMessageBox::No
+                        : buttons == MessageButtons::Ok  ? QMessageBox::Ok
+                                                         : QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Ok: return ANSWER_OK;
+    case QMessageBox::Yes: return ANSWER_YES;
+    case QMessageBox::No: return ANSWER_NO;
+    case QMessageBox::Cancel: return ANSWER_CANCEL;
+    default: return closed_answer(buttons);
+    }
+}
+
+} // namespace kv::ui

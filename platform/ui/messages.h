@@ -1,0 +1,39 @@
+#pragma once
+// Message boxes of the program: always titled g_message_title, with an icon.
+// Texts arrive already translated by the caller.
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace kv::ui {
+
+enum class MessageIcon { None, Information, Warning, Error, Question };
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+
+// Answers, numbered as the program's callers compare them.
+enum MessageAnswer : int { ANSWER_OK = 1, ANSWER_CANCEL = 2, ANSWER_YES = 6, ANSWER_NO = 7 };
+
+struct MessageRequest {
+    std::string title;
+    std::string text;
+    MessageIcon icon = MessageIcon::Information;
+    MessageButtons buttons = MessageButtons::Ok;
+};
+
+// Shows the box modally and returns the answer. Closing the box gives Cancel where it
+// has one, else No, else OK.
+int show_message(const std::string& text, MessageIcon icon = MessageIcon::Information,
+                 MessageButtons buttons = MessageButtons::Ok, QWidget* parent = nullptr);
+
+// Replaces the box by a function (tests, unattended runs). An empty function restores
+// the box. With the environment variable KORVELL_UNATTENDED set, boxes are written to
+// standard error and answered as if closed.
+using MessageHook = std::function<int(const MessageRequest&)>;
+void set_message_hook(MessageHook hook);
+
+// The answer a closed box gives.
+int closed_answer(MessageButtons buttons);
+
+} // namespace kv::ui
