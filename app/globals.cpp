@@ -15,8 +15,6 @@ float g_nudge_step = 100.0f;
 int g_edit_after_draw = 1;
 int g_clear_clipboard = 0;
 int g_printer_dpi = 0;
-int g_ui_language = 0;
-int g_edition_language = 0;
 std::array<std::uint32_t, kPaletteSize + 1> g_palette_colours{};
 std::array<std::string, kPaletteSize + 1> g_palette_names{};
 

@@ -34,6 +34,7 @@ extern int g_printer_dpi;              // 0: no printer resolution known
 
 // Languages: g_ui_language 0 Simplified Chinese, 1 Traditional, 2 English, 3 Japanese;
 // windows translate their captions only when g_edition_language is not 0.
+// Defined with the translation tables (app/translation.cpp).
 extern int g_ui_language;
 extern int g_edition_language;
 

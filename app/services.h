@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/settings.h"
+
 class QWidget;
 
 namespace kv {
@@ -19,9 +21,7 @@ int current_ui_language();
 std::string setting_text(const std::string& section, const std::string& key, const std::string& default_value);
 int setting_int(const std::string& section, const std::string& key, int default_value);
 double setting_number(const std::string& section, const std::string& key, double default_value);
-bool write_setting(const std::string& section, const std::string& key, const std::string& value);
 
-// The program folder: the folder of the executable, or KORVELL_PROGRAM_DIR when set.
-std::string program_folder();
+// write_setting and program_folder come from app/settings.h.
 
 } // namespace kv
