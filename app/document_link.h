@@ -34,8 +34,11 @@ struct DesignerPasses {
 };
 DesignerPasses& designer_passes();
 
-// Runs the pass in designer_passes(), or the built-in one: the page alone on the canvases.
+// Runs the pass in designer_passes(), or the label renderer's designer pass over the main
+// window's canvases and view.
 void draw_all_objects();
+// Gives the label renderer the main window's canvases and the current view.
+void connect_designer_view();
 void push_undo_snapshot();
 bool save_open_label(QWidget* parent);
 
