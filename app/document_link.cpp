@@ -65,6 +65,12 @@ bool save_open_label(QWidget* parent)
     return false;
 }
 
+int current_object_index()
+{
+    const int index = render::g_view.selected_index;
+    return index >= 1 && index <= g_objects.size() ? index : 0;
+}
+
 void open_default_label()
 {
     reset_document_globals();

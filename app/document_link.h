@@ -42,6 +42,9 @@ void connect_designer_view();
 void push_undo_snapshot();
 bool save_open_label(QWidget* parent);
 
+// The current object (1-based index into g_objects), 0 for none.
+int current_object_index();
+
 // Opens a new label of the default size (while the new-label window is not there).
 void open_default_label();
 // Forgets the open label: the window must have asked about saving first.

@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include "app/commands.h"
+#include "app/program_password.h"
+#include "app/version_check.h"
 #include "app/document_link.h"
 #include "app/globals.h"
 #include "app/layer_alias_window.h"
@@ -12,6 +14,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/processes.h"
 #include "platform/ui/ui_state.h"
@@ -812,12 +815,16 @@ bool MainWindow::run_command(int command)
             return false;
         not_available(command);
         return false;
-    case CMD_LAYER_ALIAS: {
-        if (!document_open())
+    case CMD_LAYER_ALIAS:
+        if (!document_open() || !canvas_enabled)
             return false;
-        not_available(command);
-        return false;
-    }
+        return layer_alias_command();
+    case CMD_VERSION_CHECK: version_check_command(); return true;
+    case CMD_PROGRAM_PASSWORD:
+        if (!canvas_enabled)
+            return false;
+        program_password_command();
+        return true;
     case CMD_ABOUT: {
         AboutWindow about(this);
         about.exec();
@@ -1190,6 +1197,79 @@ void MainWindow::layout_main_window()
         page_bar_->show();
     }
     size_group_->raise();
+}
+
+bool MainWindow::layer_alias_command()
+{
+    const int index = current_object_index();
+    if (index == 0) {
+        ui::show_message(ui_text("请先选择一个对象！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
+        return false;
+    }
+    LabelObject& object = g_objects[index];
+    if (!edit_layer_alias(object.name, object.shape.alias, this))
+        return false;
+    // A changed alias is a change of the label like any other.
+    g_modified = true;
+    push_undo_snapshot();
+    fill_layer_combo();
+    return true;
+}
+
+void MainWindow::fill_layer_combo()
+{
+    auto* combo = findChild<QComboBox*>("图层组合框");
+    if (combo == nullptr)
+        return;
+    const ui::UpdatingControls guard;
+    combo->clear();
+    for (int i = 1; i <= g_objects.size(); ++i) {
+        const LabelObject& o = g_objects[i];
+        combo->addItem(QString::fromStdString(o.shape.alias.empty() ? o.name : o.shape.alias));
+    }
+    const int current = current_object_index();
+    if (current > 0)
+        combo->setCurrentIndex(current - 1);
+}
+
+void MainWindow::version_check_command()
+{
+    VersionAnswer answer = VersionAnswer::no_network;
+    {
+        // The answer is bounded in size and time; meanwhile no other command may start.
+        const ui::BusyScope busy;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        answer = check_program_version();
+        QApplication::restoreOverrideCursor();
+    }
+    ui::show_message(ui_text(version_answer_text(answer)), ui::MessageIcon::Information, ui::MessageButtons::Ok,
+                     this);
+}
+
+void MainWindow::program_password_command()
+{
+    if (program_password_required()) {
+        std::string old_password;
+        if (ui::ask_text(ui_text("请输入原密码："), ui_text("程序密码"), "", old_password, ui::INPUT_PASSWORD, this) == 0)
+            return;
+        if (!check_program_password(old_password)) {
+            ui::show_message(ui_text("密码错误！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
+            return;
+        }
+    }
+    std::string first, second;
+    if (ui::ask_text(ui_text("请输入新密码（为空则取消密码）："), ui_text("程序密码"), "", first, ui::INPUT_PASSWORD,
+                     this) == 0)
+        return;
+    if (ui::ask_text(ui_text("请再输入一次新密码："), ui_text("程序密码"), "", second, ui::INPUT_PASSWORD, this) == 0)
+        return;
+    if (first != second) {
+        ui::show_message(ui_text("两次输入的密码不一致！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
+        return;
+    }
+    const bool ok = first.empty() ? remove_program_password() : set_program_password(first);
+    ui::show_message(ui_text(ok ? "程序密码已保存！" : "程序密码保存失败！"),
+                     ok ? ui::MessageIcon::Information : ui::MessageIcon::Error, ui::MessageButtons::Ok, this);
 }
 
 bool MainWindow::property_bar_open() const { return property_tabs_->isVisible(); }

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "app/version_check.h"
+
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/document_link.h"
@@ -473,6 +475,98 @@ TEST(LayerAlias, ShownAndKeptAliases)
     std::string alias = "旧别名";
     EXPECT_TRUE(edit_layer_alias("条码1", alias));
     EXPECT_EQ(alias, "新别名");
+}
+
+} // namespace
+} // namespace kv
+
+#include "app/program_password.h"
+#include "render/env.h"
+
+#include <QTemporaryDir>
+
+namespace kv {
+namespace {
+
+TEST_F(MainWindowTest, LayerAliasOfTheCurrentObjectIsAChange)
+{
+    LabelObject object;
+    object.name = "条码1";
+    g_objects.push_back(object);
+    render::g_view.selected_index = 1;
+    int snapshots = 0;
+    designer_passes().push_undo_snapshot = [&]() { ++snapshots; };
+    g_modified = false;
+    ui::testing::when_modal_opens([](QWidget* modal) {
+        modal->findChild<QLineEdit*>("编辑框1")->setText("主条码");
+        modal->findChild<QPushButton*>("确定(&O)")->click();
+    });
+    EXPECT_TRUE(window_->run_command(CMD_LAYER_ALIAS));
+    EXPECT_EQ(g_objects[1].shape.alias, "主条码");
+    EXPECT_TRUE(g_modified);
+    EXPECT_EQ(snapshots, 1);
+    EXPECT_EQ(find<QComboBox>("图层组合框")->itemText(0), QString::fromUtf8("主条码"));
+
+    // Typing the object's own name keeps the alias: nothing changed, nothing recorded.
+    ui::testing::when_modal_opens([](QWidget* modal) {
+        modal->findChild<QLineEdit*>("编辑框1")->setText("条码1");
+        modal->findChild<QPushButton*>("确定(&O)")->click();
+    });
+    EXPECT_FALSE(window_->run_command(CMD_LAYER_ALIAS));
+    EXPECT_EQ(g_objects[1].shape.alias, "主条码");
+    EXPECT_EQ(snapshots, 1);
+    render::g_view.selected_index = 0;
+    designer_passes() = {};
+}
+
+TEST_F(MainWindowTest, VersionCheckWithoutAnEndpointAnswersNoNetwork)
+{
+    messages_.clear();
+    window_->run_command(CMD_VERSION_CHECK);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], ui_text(version_answer_text(VersionAnswer::no_network)));
+    EXPECT_EQ(ui::g_busy, 0);
+}
+
+TEST_F(MainWindowTest, ProgramPasswordIsAskedThreeTimesAtMost)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    ASSERT_TRUE(set_program_password("geheim"));
+    struct Case {
+        std::vector<const char*> typed; // nullptr: cancel
+        bool unlocked;
+        int asked;
+    } cases[] = {
+        {{"geheim"}, true, 1},
+        {{"x", "geheim"}, true, 2},
+        {{"x", "y", "z"}, false, 3},
+        {{nullptr}, false, 1},
+    };
+    for (const auto& c : cases) {
+        int asked = 0;
+        std::size_t next = 0;
+        std::function<void(QWidget*)> answer;
+        answer = [&](QWidget* modal) {
+            ++asked;
+            const char* text = next < c.typed.size() ? c.typed[next++] : nullptr;
+            if (text == nullptr) {
+                modal->findChild<QPushButton*>("取消(&C)")->click();
+                return;
+            }
+            modal->findChild<QLineEdit*>("编辑框1")->setText(text);
+            if (next < c.typed.size())
+                ui::testing::when_modal_opens(answer);
+            modal->findChild<QPushButton*>("确定输入(&O)")->click();
+        };
+        ui::testing::when_modal_opens(answer);
+        EXPECT_EQ(unlock_program(window_), c.unlocked);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(g_program_locked, c.unlocked ? 0 : 1);
+    }
+    EXPECT_TRUE(remove_program_password());
+    EXPECT_TRUE(unlock_program(window_)); // nothing stored: no question
+    set_program_folder("");
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 #include "app/main_window.h"
 #include "app/page_view.h"
 #include "app/palette.h"
+#include "app/program_password.h"
 #include "app/services.h"
 #include "app/splash_window.h"
 #include "platform/ui/canvas_control.h"
+#include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 
@@ -92,6 +94,24 @@ void handle_runtime_error(const std::string& what)
         save_open_label(g_main_window);
 }
 
+bool unlock_program(MainWindow* window)
+{
+    if (!program_password_required())
+        return true;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string password;
+        if (ui::ask_text(ui_text("请输入程序密码："), ui_text("程序密码"), "", password, ui::INPUT_PASSWORD, window) == 0)
+            break;
+        if (check_program_password(password)) {
+            g_program_locked = 0;
+            return true;
+        }
+        ui::show_message(ui_text("密码错误！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, window);
+    }
+    g_program_locked = 1;
+    return false;
+}
+
 void on_main_window_created(MainWindow* window)
 {
     if (g_edition_language != 0) {
@@ -101,6 +121,12 @@ void on_main_window_created(MainWindow* window)
     if (g_splash)
         g_splash->deleteLater();
     load_designer_defaults(window);
+
+    // The password comes before the command line, so no argument gets around the lock.
+    if (!unlock_program(window)) {
+        QTimer::singleShot(0, qApp, []() { QCoreApplication::exit(1); });
+        return;
+    }
 
     const StartRequest request = parse_command_line(g_command_line);
     switch (request.action) {
