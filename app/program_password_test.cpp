@@ -1,6 +1,7 @@
 #include "app/program_password.h"
 
 #include "app/settings.h"
+#include "app/translation.h"
 #include "platform/edb/table_file.h"
 #include "platform/profile/profile.h"
 
@@ -236,4 +237,19 @@ TEST_F(ProgramPasswordTest, SetWindowChecksOldAndRepeat)
         EXPECT_EQ(w.result(), QDialog::Accepted);
         EXPECT_EQ(program_password_state(), ProgramPasswordState::none);
     }
+}
+
+TEST_F(ProgramPasswordTest, WindowsShowEnglishCaptions)
+{
+    const char* folder = std::getenv("KORVELL_PROGRAM_DIR");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(open_translation(2, std::string(folder) + "/LANGUAGE/All.lngu"));
+    ASSERT_TRUE(set_program_password("x"));
+    ProgramPasswordWindow ask;
+    SetProgramPasswordWindow change;
+    for (QWidget* w : {static_cast<QWidget*>(&ask), static_cast<QWidget*>(&change)})
+        for (const std::string& s : untranslated_captions(w))
+            ADD_FAILURE() << "untranslated: " << s;
+    close_translation();
+    set_ui_language(0);
 }
