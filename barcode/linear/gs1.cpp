@@ -273,3 +273,6 @@ std::string split_gs1_element_string(std::string& text, int32_t mode) {
     text.erase(0, pos);
     return out;
 }
+
+const std::vector<std::string>& g_gs1_ai_codes = gs1_ai_codes();
+const std::vector<std::string>& g_gs1_ai_lengths = gs1_ai_lengths();

@@ -37,3 +37,7 @@ int32_t gs1_plain_ai_text();
 // that is not the last element. Without usable segments the text comes back
 // unchanged.
 std::string split_gs1_element_string(std::string& text, int32_t mode);
+
+// The two lists of the table under the names the painters use.
+extern const std::vector<std::string>& g_gs1_ai_codes;
+extern const std::vector<std::string>& g_gs1_ai_lengths;

@@ -3,6 +3,8 @@
 #include "barcode/linear/barcode_types.h"
 #include "barcode/linear/check_digits.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string with_mod10(const std::string& base) { return base + mod10_check_digit_weighted(base); }
@@ -122,4 +124,51 @@ std::string apply_check_digit_correction(const std::string& text, const CheckDig
     if (out.size() >= finding.position) out[finding.position - 1] = finding.expected[0];
     else if (out.size() + 1 == finding.position) out += finding.expected;
     return out;
+}
+
+std::string check_digit_examined_text(const CheckDigitTarget& target) {
+    return target.additional_chars ? target.head + target.data + target.tail : target.data;
+}
+
+std::string check_digit_question(const std::string& text, const std::string& expected,
+                                 const std::function<std::string(const std::string&)>& translate) {
+    return translate("条码") + translate("“") + text + translate("”") + translate("校验码不正确，应该等于") + expected +
+           translate("，请问是否修正？");
+}
+
+CheckDigitRun run_check_digit_command(std::vector<CheckDigitTarget>& targets,
+                                      const std::function<bool(const std::string&, const std::string&)>& ask) {
+    CheckDigitRun run;
+    bool any_wrong = false;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        CheckDigitTarget& t = targets[i];
+        std::string text = check_digit_examined_text(t);
+        CheckDigitFinding f = examine_check_digit(t.type, text);
+        if (f.verdict == CHECK_DIGIT_TOO_SHORT) {
+            // No digit can be computed over places that are not there.
+            ++run.too_short;
+            continue;
+        }
+        if (f.verdict != CHECK_DIGIT_WRONG) continue;
+        any_wrong = true;
+        if (!ask(text, f.expected)) {
+            run.stopped = true;
+            break;
+        }
+        std::string corrected = apply_check_digit_correction(text, f);
+        if (t.additional_chars) {
+            size_t n = t.head.size(), m = t.tail.size();
+            if (n + m > corrected.size()) m = corrected.size() - std::min(n, corrected.size());
+            t.head = corrected.substr(0, std::min(n, corrected.size()));
+            t.tail = corrected.substr(corrected.size() - m);
+            t.data = corrected.substr(t.head.size(), corrected.size() - t.head.size() - m);
+        } else {
+            t.data = corrected;
+        }
+        ++run.corrected;
+        run.changed.push_back(i);
+    }
+    run.redraw = run.corrected > 0;
+    run.nothing_found = !any_wrong && run.too_short == 0;
+    return run;
 }

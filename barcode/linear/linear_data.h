@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 // Fixed sample data of a barcode type, as the data box shows it for a new
 // barcode; "" for a type without one.
@@ -31,3 +33,32 @@ CheckDigitFinding examine_check_digit(int32_t type, const std::string& text);
 // The text with the check digit at the finding's position replaced, or
 // appended when the text ends just before it.
 std::string apply_check_digit_correction(const std::string& text, const CheckDigitFinding& finding);
+
+// The check-digit command over a label's linear barcodes, without its windows.
+struct CheckDigitTarget {
+    int32_t type = 0;
+    bool additional_chars = false;  // head and tail texts are part of the examined text
+    std::string head, data, tail;
+};
+
+struct CheckDigitRun {
+    int corrected = 0;       // targets whose digit was corrected
+    int too_short = 0;       // targets refused because data places are missing
+    bool stopped = false;    // the user answered No
+    // Whether the label must be redrawn and an undo state recorded: also after
+    // a No, when earlier targets were already corrected.
+    bool redraw = false;
+    bool nothing_found = false;  // no wrong digit anywhere: "没有发现错误！"
+    std::vector<size_t> changed; // indexes of the corrected targets
+};
+
+// The examined text of a target.
+std::string check_digit_examined_text(const CheckDigitTarget& target);
+// The question for a wrong digit, each fixed piece passed through `translate`.
+std::string check_digit_question(const std::string& text, const std::string& expected,
+                                 const std::function<std::string(const std::string&)>& translate);
+// Walks the targets in order; `ask` gets the examined text and the expected
+// digit and answers Yes (true) or No (false). Corrections are written back into
+// the targets, head and tail keeping their lengths.
+CheckDigitRun run_check_digit_command(std::vector<CheckDigitTarget>& targets,
+                                      const std::function<bool(const std::string&, const std::string&)>& ask);

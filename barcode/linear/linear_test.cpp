@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -421,6 +423,88 @@ TEST(CheckDigitCommand, FindsWrongMissingAndTooShortCheckDigits) {
         EXPECT_EQ(f.expected, r.expected);
         EXPECT_EQ(apply_check_digit_correction(r.text, f), r.corrected);
     }
+}
+
+TEST(CheckDigitCommand, RunCorrectsAsAnsweredAndStillRedrawsAfterNo) {
+    std::vector<CheckDigitTarget> targets = {
+        {BC_EAN13, false, "", "4006381333932", ""},
+        {BC_CODE128B, false, "", "ABC", ""},
+        {BC_EAN13, true, "400", "6381333932", "XY"},  // head of 3: the 13th character of head+data+tail
+        {BC_EAN8, false, "", "96385070", ""},
+    };
+    std::vector<std::string> asked;
+    int answers = 0;
+    CheckDigitRun run = run_check_digit_command(targets, [&](const std::string& text, const std::string& expected) {
+        asked.push_back(text + "=" + expected);
+        return ++answers < 3;  // Yes, Yes, then No
+    });
+    EXPECT_EQ(asked, (std::vector<std::string>{"4006381333932=1", "4006381333932XY=1", "96385070=4"}));
+    EXPECT_EQ(targets[0].data, "4006381333931");
+    EXPECT_EQ(targets[1].data, "ABC");
+    EXPECT_EQ(targets[2].head, "400");
+    EXPECT_EQ(targets[2].data, "6381333931");
+    EXPECT_EQ(targets[2].tail, "XY");
+    EXPECT_EQ(targets[3].data, "96385070");
+    EXPECT_EQ(run.corrected, 2);
+    EXPECT_TRUE(run.stopped);
+    EXPECT_TRUE(run.redraw);  // the earlier corrections are drawn and recorded
+    EXPECT_FALSE(run.nothing_found);
+
+    // Too short: refused, nobody is asked, nothing is appended.
+    std::vector<CheckDigitTarget> short_ones = {{BC_EAN13, false, "", "4006381333", ""}};
+    bool was_asked = false;
+    CheckDigitRun r2 = run_check_digit_command(short_ones, [&](const std::string&, const std::string&) {
+        was_asked = true;
+        return true;
+    });
+    EXPECT_FALSE(was_asked);
+    EXPECT_EQ(short_ones[0].data, "4006381333");
+    EXPECT_EQ(r2.too_short, 1);
+    EXPECT_FALSE(r2.redraw);
+    EXPECT_FALSE(r2.nothing_found);
+
+    // Missing check digit: appended after a Yes; a correct label finds nothing.
+    std::vector<CheckDigitTarget> twelve = {{BC_EAN13, false, "", "400638133393", ""},
+                                            {BC_MAIL, true, "RR", "473124829", "CN"}};
+    CheckDigitRun r3 = run_check_digit_command(twelve, [](const std::string&, const std::string&) { return true; });
+    EXPECT_EQ(twelve[0].data, "4006381333931");
+    EXPECT_EQ(r3.corrected, 1);
+    std::vector<CheckDigitTarget> fine = {{BC_MAIL, true, "RR", "473124829", "CN"}, {BC_CODE39, false, "", "X", ""}};
+    EXPECT_TRUE(run_check_digit_command(fine, [](const std::string&, const std::string&) { return true; }).nothing_found);
+
+    EXPECT_EQ(check_digit_question("4006381333932", "1", [](const std::string& s) { return s; }),
+              "条码“4006381333932”校验码不正确，应该等于1，请问是否修正？");
+}
+
+TEST(Encoders, RandomInputNeverCrashes) {
+    // A small linear congruential generator keeps the run reproducible.
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    const std::string alphabet = "0123456789ABCDabcd-$:/.+*% \x1d\x01\x80\xff";
+    for (int round = 0; round < 20000; ++round) {
+        size_t len = next() % 40;
+        std::string data;
+        for (size_t i = 0; i < len; ++i)
+            data += (next() % 4 == 0) ? static_cast<char>(next() % 256) : alphabet[next() % alphabet.size()];
+        int32_t type = static_cast<int32_t>(next() % 60);
+        std::string out = "keep";
+        if (!encode_linear_barcode(data, type, static_cast<int32_t>(next() % 2), out, static_cast<int32_t>(next() % 3)))
+            EXPECT_EQ(out, "keep");
+        else
+            EXPECT_FALSE(out.empty());
+        std::string list;
+        for (size_t i = 0, n = next() % 6; i < n; ++i) list += std::to_string(next() % 5) + "-" + std::to_string(next() % 20) + ",";
+        set_gs1_ai_list(list);
+        std::string text = data;
+        split_gs1_element_string(text, static_cast<int32_t>(next() % 2));
+        examine_check_digit(type, data);
+        complete_linear_barcode_data(type, data, 1);
+        expand_upce(data);
+    }
+    set_gs1_ai_list("");
 }
 
 }  // namespace
