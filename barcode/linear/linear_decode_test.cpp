@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "barcode/linear/barcode_types.h"
+#include "barcode/linear/gs1.h"
 #include "barcode/linear/linear_data.h"
 #include "barcode/linear/linear_encoders.h"
 #include "barcode/linear/test_render.h"
@@ -165,6 +166,64 @@ TEST(LinearDecode, SampleDataOfEveryDecodableTypeReadsBack) {
         if (r.type == BC_UPCE_INVERTED) expected = "1" + data;
         EXPECT_EQ(d.text, expected);
     }
+}
+
+TEST(LinearDecode, PreparedGs1AndItfDataReadBack) {
+    struct Row {
+        int32_t type;
+        std::string data;
+        BarcodeFormat format;
+        std::string expected;
+        std::string symbology;
+    };
+    const Row rows[] = {
+        {BC_SSCC18, "34000123450000000", BarcodeFormat::Code128, "00340001234500000000", "]C1"},
+        {BC_EAN14, "0950110153000", BarcodeFormat::Code128, "0109501101530003", "]C1"},
+        {BC_SCC14_GS1, "09501101530003", BarcodeFormat::Code128, "0109501101530003", "]C1"},
+        {BC_ITF14, "1501234567890", BarcodeFormat::ITF, "15012345678907", "]I1"},
+        {BC_ITF14, "15012345678907", BarcodeFormat::ITF, "15012345678907", "]I1"},
+        {BC_SCC14_ITF, "1001234567890", BarcodeFormat::ITF, "10012345678902", "]I1"},
+        {BC_I2OF5, "13579", BarcodeFormat::ITF, "135795", ""},
+        {BC_CODE39, "ABC", BarcodeFormat::Code39, "ABCX", ""},
+    };
+    // ]I1: the reader found a valid GTIN check digit at the end of 14 digits.
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.type) + " " + r.data);
+        std::string prepared = complete_linear_barcode_data(r.type, r.data, 1);
+        std::string modules;
+        ASSERT_TRUE(encode_linear_barcode(prepared, r.type, 1, modules, 0));
+        Decoded d = decode(test_render::render({modules}, ratio_for(r.type)), r.format);
+        EXPECT_TRUE(d.ok);
+        EXPECT_EQ(d.text, r.expected);
+        if (!r.symbology.empty()) {
+            EXPECT_EQ(d.symbology, r.symbology);
+        }
+    }
+}
+
+TEST(LinearDecode, MultiElementGs1PutsFnc1AfterVariableElementsOnly) {
+    struct Row {
+        std::string list, data, expected;
+    };
+    const Row rows[] = {
+        // 10 is variable and not last: FNC1 after it; 01 and 3103 are fixed.
+        {"2-14,2-3,4-6", "010950110153000310ABC3103000123", "0109501101530003" "10ABC" + GS + "3103000123"},
+        // The last element needs no FNC1, whatever its kind.
+        {"2-14,2-3", "010950110153000310ABC", "010950110153000310ABC"},
+        {"2-5,2-6", "21A1B2C17260101", "21A1B2C" + GS + "17260101"},
+        {"", "0109501101530003", "0109501101530003"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.list + " " + r.data);
+        set_gs1_ai_list(r.list);
+        std::string modules;
+        ASSERT_TRUE(encode_linear_barcode(r.data, BC_GS1_128_MULTI, 0, modules, 0));
+        Decoded d = decode(test_render::render({modules}, 2.0), BarcodeFormat::Code128);
+        EXPECT_TRUE(d.ok);
+        EXPECT_EQ(d.text, r.expected);
+        EXPECT_EQ(d.symbology, "]C1");
+    }
+    set_gs1_ai_list("");
 }
 
 TEST(LinearDecode, AddOnsReadBehindTheirMainSymbol) {
