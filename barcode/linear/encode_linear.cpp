@@ -29,6 +29,8 @@ std::string complete_gs1_check_digit(const std::string& data, int32_t check_digi
 std::string encode_gs1_multi(const std::string& data, int32_t check_digit, int32_t start) {
     std::string rest = data;
     std::string joined = split_gs1_element_string(rest, 1);
+    // Characters the segment list does not reach stay in the symbol.
+    if (joined != data) joined += rest;
     return encode_gs1_128(complete_gs1_check_digit(joined, check_digit), Code128Mode::Auto, start);
 }
 

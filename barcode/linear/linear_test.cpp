@@ -262,6 +262,12 @@ TEST(Gs1128, MultiElementFollowsTheStoredSegmentList) {
     // 10 is variable-length and not last, so an FNC1 follows its data.
     ASSERT_TRUE(encode_linear_barcode("010950110153000310ABC\x1d" "3103000123", BC_GS1_128_AUTO, 0, joined, 0));
     EXPECT_EQ(multi, joined);
+    // Data beyond the segments the list names is kept, not dropped.
+    set_gs1_ai_list("2-14,2");
+    std::string beyond, beyond_plain;
+    ASSERT_TRUE(encode_linear_barcode("01095011015300031712", BC_GS1_128_MULTI, 0, beyond, 0));
+    ASSERT_TRUE(encode_linear_barcode("01095011015300031712", BC_GS1_128_AUTO, 0, beyond_plain, 0));
+    EXPECT_EQ(beyond, beyond_plain);
     set_gs1_ai_list("");
     std::string whole;
     ASSERT_TRUE(encode_linear_barcode("0109501101530003", BC_GS1_128_MULTI, 0, whole, 0));
