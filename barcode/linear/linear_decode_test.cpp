@@ -1,5 +1,7 @@
 // Every symbol a decoder can read is drawn to a bitmap and read back by
-// zxing-cpp with the same text.
+// zxing-cpp, and by zbar where it reads the symbology, with the same text.
+// zbar first: ZXing defines macros that clash with zbar's C++ wrappers.
+#include <zbar.h>
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
@@ -39,6 +41,22 @@ Decoded decode(const test_render::Image& img, BarcodeFormat format, bool code39_
     d.symbology = r.symbologyIdentifier();
     d.format = ZXing::ToString(r.format());
     return d;
+}
+
+// zbar as a second, independent reader; "" when it finds nothing.
+std::string decode_zbar(const test_render::Image& img) {
+    using namespace zbar;
+    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
+    zbar_image_t* image = zbar_image_create();
+    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(image, static_cast<unsigned>(img.width), static_cast<unsigned>(img.height));
+    zbar_image_set_data(image, img.pixels.data(), img.pixels.size(), nullptr);
+    std::string text;
+    if (zbar_scan_image(scanner, image) > 0) text = zbar_symbol_get_data(zbar_image_first_symbol(image));
+    zbar_image_destroy(image);
+    zbar_image_scanner_destroy(scanner);
+    return text;
 }
 
 // Wide-to-narrow ratio the painters allow for two-width symbologies; the
@@ -133,6 +151,20 @@ TEST(LinearDecode, EverySymbolReadsBackWithTheSameText) {
         if (!c.symbology.empty()) {
             EXPECT_EQ(d.symbology, c.symbology);
         }
+    }
+}
+
+TEST(LinearDecode, ZbarReadsTheSameText) {
+    for (const Case& c : cases()) {
+        // zbar reads neither Code 39 full ASCII nor UPC-E of number system 1.
+        if (c.type == BC_CODE39_EXT || c.type == BC_UPCE_INVERTED) continue;
+        SCOPED_TRACE("type " + std::to_string(c.type) + " data " + c.data);
+        std::string modules;
+        ASSERT_TRUE(encode_linear_barcode(c.data, c.type, 0, modules, c.start));
+        // zbar reports an EAN-13 number that starts with 0 as its UPC-A form.
+        std::string expected = c.expected;
+        if (c.type == BC_EAN13 && expected[0] == '0') expected.erase(0, 1);
+        EXPECT_EQ(decode_zbar(test_render::render({modules}, ratio_for(c.type))), expected);
     }
 }
 
