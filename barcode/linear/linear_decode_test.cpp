@@ -6,6 +6,7 @@
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,42 @@ TEST(LinearDecode, MultiElementGs1PutsFnc1AfterVariableElementsOnly) {
         EXPECT_EQ(d.symbology, "]C1");
     }
     set_gs1_ai_list("");
+}
+
+TEST(LinearDecode, RandomTextReadsBack) {
+    uint32_t state = 99;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    std::string ascii;
+    for (int c = 1; c < 128; ++c) ascii += static_cast<char>(c);
+    for (int round = 0; round < 60; ++round) {
+        std::string text, digits;
+        for (size_t i = 0, n = 1 + next() % 24; i < n; ++i) text += ascii[next() % ascii.size()];
+        for (size_t i = 0, n = 1 + next() % 24; i < n; ++i) digits += static_cast<char>('0' + next() % 10);
+        struct Row {
+            int32_t type;
+            std::string data;
+            BarcodeFormat format;
+        };
+        const Row rows[] = {
+            {BC_CODE128_AUTO, text, BarcodeFormat::Code128},
+            {BC_CODE128_AUTO, digits + text.substr(0, 3) + digits, BarcodeFormat::Code128},
+            {BC_CODE93_EXT, text, BarcodeFormat::Code93},
+            {BC_CODE39_EXT, text, BarcodeFormat::Code39},
+            // zxing reads Codabar only from a few characters up.
+            {BC_CODABAR, "B" + digits + "123C", BarcodeFormat::Codabar},
+        };
+        for (const Row& r : rows) {
+            SCOPED_TRACE("type " + std::to_string(r.type) + " data " + r.data);
+            std::string modules;
+            ASSERT_TRUE(encode_linear_barcode(r.data, r.type, 0, modules, static_cast<int32_t>(next() % 3)));
+            Decoded d = decode(test_render::render({modules}, ratio_for(r.type)), r.format, r.type == BC_CODE39_EXT);
+            EXPECT_TRUE(d.ok);
+            EXPECT_EQ(d.text, r.data);
+        }
+    }
 }
 
 TEST(LinearDecode, AddOnsReadBehindTheirMainSymbol) {

@@ -149,6 +149,26 @@ TEST(LinearZint, RandomDataAgreesWithZint) {
     }
 }
 
+TEST(LinearZint, AutomaticCode128IsNeverWiderThanZints) {
+    // Our set choice is a shortest one, so no symbol is wider than zint's.
+    uint32_t state = 7;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const std::string pool = "0123456789012345678901234567890123456789ABCDEFabcdef \t\x01-+";
+    for (int round = 0; round < 300; ++round) {
+        std::string data;
+        for (size_t i = 0, n = 1 + next() % 30; i < n; ++i) data += pool[next() % pool.size()];
+        SCOPED_TRACE(data);
+        std::string modules;
+        ASSERT_TRUE(encode_linear_barcode(data, BC_CODE128_AUTO, 0, modules, 0));
+        auto theirs = zint_rows(BARCODE_CODE128, data, 0);
+        ASSERT_EQ(theirs.size(), 1u);
+        EXPECT_LE(our_rows(modules, 2.0)[1].size(), theirs[0].size());
+    }
+}
+
 TEST(LinearZint, MatrixTwoOfFiveDiffersFromZintOnlyInTheStartAndStopBar) {
     // Matrix 2 of 5: zint draws the wide bar of its start and stop characters
     // four modules wide; the standard's start/stop is one wide bar (the same
