@@ -1,3 +1,4 @@
+// The type dispatcher of the linear encoders.
 #include <utility>
 
 #include "barcode/linear/barcode_types.h"
