@@ -172,3 +172,24 @@ CheckDigitRun run_check_digit_command(std::vector<CheckDigitTarget>& targets,
     run.nothing_found = !any_wrong && run.too_short == 0;
     return run;
 }
+
+std::string serial_style_alphabet(int32_t style) {
+    const std::string digits = "0123456789";
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    auto without = [&](const std::string& drop) {
+        std::string out = digits;
+        for (char c : letters)
+            if (drop.find(c) == std::string::npos) out += c;
+        return out;
+    };
+    switch (style) {
+        case 0: return digits;
+        case 1: return digits + "ABCDEF";
+        case 2: return letters;
+        case 3: return digits + letters;
+        case 4: return without("ILOQ");
+        case 5: return without("IOQU");
+        case 6: return without("IO");
+        default: return {};
+    }
+}

@@ -62,3 +62,8 @@ std::string check_digit_question(const std::string& text, const std::string& exp
 // the targets, head and tail keeping their lengths.
 CheckDigitRun run_check_digit_command(std::vector<CheckDigitTarget>& targets,
                                       const std::function<bool(const std::string&, const std::string&)>& ask);
+
+// Alphabet of a serial-number style 0-6 for the code-table box, digits before
+// letters: 0 digits, 1 hexadecimal, 2 A-Z, 3 digits and A-Z, 4 without I L O Q,
+// 5 without I O Q U, 6 without I O. "" for any other style (7 is the custom one).
+std::string serial_style_alphabet(int32_t style);

@@ -482,6 +482,18 @@ TEST(CheckDigitCommand, RunCorrectsAsAnsweredAndStillRedrawsAfterNo) {
               "条码“4006381333932”校验码不正确，应该等于1，请问是否修正？");
 }
 
+TEST(LinearData, SerialStyleAlphabets) {
+    EXPECT_EQ(serial_style_alphabet(0), "0123456789");
+    EXPECT_EQ(serial_style_alphabet(1), "0123456789ABCDEF");
+    EXPECT_EQ(serial_style_alphabet(2), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(serial_style_alphabet(3).size(), 36u);
+    EXPECT_EQ(serial_style_alphabet(4), "0123456789ABCDEFGHJKMNPRSTUVWXYZ");
+    EXPECT_EQ(serial_style_alphabet(5), "0123456789ABCDEFGHJKLMNPRSTVWXYZ");
+    EXPECT_EQ(serial_style_alphabet(6).size(), 34u);
+    EXPECT_EQ(serial_style_alphabet(7), "");
+    EXPECT_EQ(serial_style_alphabet(-1), "");
+}
+
 TEST(Encoders, RandomInputNeverCrashes) {
     // A small linear congruential generator keeps the run reproducible.
     uint32_t state = 12345;
