@@ -5,6 +5,8 @@
 
 #include "barcode/linear/barcode_types.h"
 
+namespace kv {
+
 namespace {
 
 int digit_at(const std::string& text, size_t index) {
@@ -177,3 +179,5 @@ std::string s10_check_digit(const std::string& text) {
     if (r == 11) return "5";
     return std::string(1, static_cast<char>('0' + r));
 }
+
+}  // namespace kv

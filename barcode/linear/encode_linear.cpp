@@ -6,6 +6,8 @@
 #include "barcode/linear/gs1.h"
 #include "barcode/linear/linear_encoders.h"
 
+namespace kv {
+
 namespace {
 
 // With the check-digit flag a single element whose AI ends in a check digit
@@ -120,3 +122,5 @@ bool encode_linear_barcode(const std::string& data, int32_t type, int32_t check_
     modules.assign(scratch);
     return true;
 }
+
+}  // namespace kv

@@ -7,6 +7,8 @@
 #include "barcode/linear/check_digits.h"
 #include "barcode/linear/gs1.h"
 
+namespace kv {
+
 namespace {
 
 std::string without_spaces(const std::string& s) {
@@ -343,3 +345,5 @@ int addon_gap_position(float gap) {
 }
 
 int addon_style_choice(int32_t style) { return style == 0 ? 0 : style == 1 ? 1 : 2; }
+
+}  // namespace kv

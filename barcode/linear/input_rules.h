@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 // Rules of the barcode character input window and the linear data box: which
 // input each type takes, the check digit shown while typing, the checks on OK
 // and the GS1 element rows. Pure logic; the windows apply the results.
@@ -117,3 +119,5 @@ bool type_has_bearer_bars(int32_t type);
 int addon_gap_position(float gap);
 // Which style choice (0, 1 or 2) shows a stored add-on style: 2 for any other value.
 int addon_style_choice(int32_t style);
+
+}  // namespace kv

@@ -9,6 +9,8 @@
 #include "barcode/linear/input_rules.h"
 #include "barcode/linear/linear_encoders.h"
 
+namespace kv {
+
 namespace {
 
 // Line of the AI display list for an AI code.
@@ -211,3 +213,5 @@ TEST(InputRules, AddOnDataBoxAndOptionPositions) {
 }
 
 }  // namespace
+
+}  // namespace kv

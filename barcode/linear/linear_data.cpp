@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace kv {
+
 namespace {
 
 std::string with_mod10(const std::string& base) { return base + mod10_check_digit_weighted(base); }
@@ -193,3 +195,5 @@ std::string serial_style_alphabet(int32_t style) {
         default: return {};
     }
 }
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 // Fixed sample data of a barcode type, as the data box shows it for a new
 // barcode; "" for a type without one.
 std::string sample_barcode_data(int32_t type);
@@ -67,3 +69,5 @@ CheckDigitRun run_check_digit_command(std::vector<CheckDigitTarget>& targets,
 // letters: 0 digits, 1 hexadecimal, 2 A-Z, 3 digits and A-Z, 4 without I L O Q,
 // 5 without I O Q U, 6 without I O. "" for any other style (7 is the custom one).
 std::string serial_style_alphabet(int32_t style);
+
+}  // namespace kv

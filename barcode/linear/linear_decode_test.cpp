@@ -16,6 +16,8 @@
 #include "barcode/linear/linear_encoders.h"
 #include "barcode/linear/test_render.h"
 
+namespace kv {
+
 namespace {
 
 using ZXing::BarcodeFormat;
@@ -323,3 +325,5 @@ TEST(LinearDecode, AddOnsReadBehindTheirMainSymbol) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // One encoder per symbology. Each returns the module string of the symbol, or
 // "" when the data cannot be encoded. Quiet zones are not part of a module
 // string; the painters add them.
@@ -69,3 +71,5 @@ bool encode_ean_addon_into(const std::string& data, int digits, std::string& out
 bool encode_code128_into(const std::string& data, Code128Mode mode, int32_t start_preference, std::string& out);
 bool encode_gs1_128_into(const std::string& data, Code128Mode mode, int32_t start_preference, std::string& out);
 bool encode_code39_into(const std::string& data, std::string& out);
+
+}  // namespace kv

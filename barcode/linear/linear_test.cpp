@@ -11,6 +11,8 @@
 #include "barcode/linear/linear_data.h"
 #include "barcode/linear/linear_encoders.h"
 
+namespace kv {
+
 namespace {
 
 TEST(CheckDigits, WorkedExamples) {
@@ -526,3 +528,5 @@ TEST(Encoders, RandomInputNeverCrashes) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -11,6 +11,8 @@
 #include "barcode/linear/linear_encoders.h"
 #include "barcode/linear/test_render.h"
 
+namespace kv {
+
 namespace {
 
 using Row = std::vector<int>;  // one 0/1 value per module
@@ -195,3 +197,5 @@ TEST(LinearZint, MatrixTwoOfFiveDiffersFromZintOnlyInTheStartAndStopBar) {
 }
 
 }  // namespace
+
+}  // namespace kv
