@@ -17,6 +17,8 @@ namespace {
 
 using Row = std::vector<int>;  // one 0/1 value per module
 
+// Rows are compared up to their last bar: zint's Telepen row ends with the
+// narrow space of the stop character, which we leave to the quiet zone.
 void trim_trailing_spaces(Row& row) {
     while (!row.empty() && row.back() == 0) row.pop_back();
 }
