@@ -196,4 +196,8 @@ std::string serial_style_alphabet(int32_t style) {
     }
 }
 
+std::string supervision_code_text(const std::string& data) {
+    return data.size() > 20 ? data.substr(data.size() - 20) : data;
+}
+
 }  // namespace kv

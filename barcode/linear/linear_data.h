@@ -70,4 +70,10 @@ CheckDigitRun run_check_digit_command(std::vector<CheckDigitTarget>& targets,
 // 5 without I O Q U, 6 without I O. "" for any other style (7 is the custom one).
 std::string serial_style_alphabet(int32_t style);
 
+// Human-readable digits of an electronic supervision code (type 35): its data
+// is the 2-character AI followed by the 20-digit code, and the line shows the
+// code. Only characters in front of the last 20 are dropped, so a code stored
+// without its AI keeps all 20 digits.
+std::string supervision_code_text(const std::string& data);
+
 }  // namespace kv

@@ -484,6 +484,13 @@ TEST(CheckDigitCommand, RunCorrectsAsAnsweredAndStillRedrawsAfterNo) {
               "条码“4006381333932”校验码不正确，应该等于1，请问是否修正？");
 }
 
+TEST(LinearData, SupervisionCodeTextKeepsAllTwentyDigits) {
+    EXPECT_EQ(supervision_code_text("1081234567890123456789"), "81234567890123456789");
+    EXPECT_EQ(supervision_code_text("81234567890123456789"), "81234567890123456789");  // no AI: nothing lost
+    EXPECT_EQ(supervision_code_text("123"), "123");
+    EXPECT_EQ(supervision_code_text(""), "");
+}
+
 TEST(LinearData, SerialStyleAlphabets) {
     EXPECT_EQ(serial_style_alphabet(0), "0123456789");
     EXPECT_EQ(serial_style_alphabet(1), "0123456789ABCDEF");
