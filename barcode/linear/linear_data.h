@@ -25,10 +25,14 @@ enum CheckDigitVerdict : int32_t {
     CHECK_DIGIT_TOO_SHORT = 3, // data places are missing, no digit can be computed
 };
 
+// Positions count columns as the label file's code page does: an ASCII
+// character is one column, any other character two.
 struct CheckDigitFinding {
     CheckDigitVerdict verdict = CHECK_DIGIT_NO_RULE;
     std::string expected;  // one digit
-    size_t position = 0;   // 1-based position of the check digit in the text
+    size_t position = 0;   // 1-based column of the check digit in the text
+    size_t byte_offset = 0;  // where the stored check character starts in the text
+    size_t byte_length = 0;  // its length in bytes; 0 when it is missing (appended)
 };
 
 CheckDigitFinding examine_check_digit(int32_t type, const std::string& text);

@@ -433,6 +433,25 @@ TEST(CheckDigitCommand, FindsWrongMissingAndTooShortCheckDigits) {
     }
 }
 
+TEST(CheckDigitCommand, PositionsCountOtherCharactersAsTwoColumns) {
+    // "条" takes two columns, as in the label file's code page: the head "条"
+    // and 11 digits put the check digit in column 13.
+    const std::string head = "\xE6\x9D\xA1";  // 条
+    CheckDigitFinding f = examine_check_digit(BC_EAN13, head + "06381333932");
+    EXPECT_EQ(f.verdict, CHECK_DIGIT_WRONG);
+    EXPECT_EQ(f.expected, std::to_string(ean13_check_digit("??0638133393")));
+    EXPECT_EQ(apply_check_digit_correction(head + "06381333932", f), head + "0638133393" + f.expected);
+    // A check position on such a character replaces the whole character.
+    CheckDigitFinding g = examine_check_digit(BC_UPCE, "425261" + head);
+    EXPECT_EQ(g.verdict, CHECK_DIGIT_WRONG);
+    EXPECT_EQ(apply_check_digit_correction("425261" + head, g), "4252614");
+    std::vector<CheckDigitTarget> t = {{BC_UPCE, true, "42", "5261", head}};
+    run_check_digit_command(t, [](const std::string&, const std::string&) { return true; });
+    EXPECT_EQ(t[0].head, "42");
+    EXPECT_EQ(t[0].data, "5261");
+    EXPECT_EQ(t[0].tail, "4");
+}
+
 TEST(CheckDigitCommand, RunCorrectsAsAnsweredAndStillRedrawsAfterNo) {
     std::vector<CheckDigitTarget> targets = {
         {BC_EAN13, false, "", "4006381333932", ""},
@@ -527,7 +546,9 @@ TEST(Encoders, RandomInputNeverCrashes) {
         set_gs1_ai_list(list);
         std::string text = data;
         split_gs1_element_string(text, static_cast<int32_t>(next() % 2));
-        examine_check_digit(type, data);
+        apply_check_digit_correction(data, examine_check_digit(type, data));
+        std::vector<CheckDigitTarget> targets = {{type, true, data.substr(0, len / 3), data, data.substr(len / 2)}};
+        run_check_digit_command(targets, [](const std::string&, const std::string&) { return true; });
         complete_linear_barcode_data(type, data, 1);
         expand_upce(data);
     }
