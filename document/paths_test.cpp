@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "document/paths.h"
 
@@ -68,6 +69,8 @@ TEST(LabelPaths, FileExistsIsFalseForFolders)
     EXPECT_EQ(bytes, Bytes{'x'});
     EXPECT_FALSE(read_whole_file((dir / "f.kvd").string(), bytes, 0));  // over the limit
     EXPECT_FALSE(read_whole_file(dir.string(), bytes, 10));
+    ASSERT_EQ(::mkfifo((dir / "fifo.kvd").c_str(), 0600), 0);
+    EXPECT_FALSE(read_whole_file((dir / "fifo.kvd").string(), bytes, 10));  // refused, not waited on
     fs::remove_all(dir);
 }
 
