@@ -177,21 +177,37 @@ void Canvas::set_mm100_mapping(int dpi_x, int dpi_y) {
   set_mapping(m);
 }
 
+int units_per_inch(MapUnit u) {
+  switch (u) {
+    case MapUnit::pixel: return 0;
+    case MapUnit::mm10: return 254;
+    case MapUnit::mm100: return 2540;
+    case MapUnit::inch100: return 100;
+    case MapUnit::inch1000: return 1000;
+    case MapUnit::twips: return 1440;
+  }
+  return 0;
+}
+
 int Canvas::length_to_device_x(int v) const {
-  if (mapping_.unit == MapUnit::pixel) return v;
-  return round_half_away(double(v) * mapping_.dpi_x / 2540.0);
+  const int upi = units_per_inch(mapping_.unit);
+  if (upi == 0) return v;
+  return round_half_away(double(v) * mapping_.dpi_x / upi);
 }
 int Canvas::length_to_device_y(int v) const {
-  if (mapping_.unit == MapUnit::pixel) return v;
-  return round_half_away(double(v) * mapping_.dpi_y / 2540.0);
+  const int upi = units_per_inch(mapping_.unit);
+  if (upi == 0) return v;
+  return round_half_away(double(v) * mapping_.dpi_y / upi);
 }
 int Canvas::length_to_logical_x(int px) const {
-  if (mapping_.unit == MapUnit::pixel) return px;
-  return round_half_away(double(px) * 2540.0 / mapping_.dpi_x);
+  const int upi = units_per_inch(mapping_.unit);
+  if (upi == 0) return px;
+  return round_half_away(double(px) * upi / mapping_.dpi_x);
 }
 int Canvas::length_to_logical_y(int py) const {
-  if (mapping_.unit == MapUnit::pixel) return py;
-  return round_half_away(double(py) * 2540.0 / mapping_.dpi_y);
+  const int upi = units_per_inch(mapping_.unit);
+  if (upi == 0) return py;
+  return round_half_away(double(py) * upi / mapping_.dpi_y);
 }
 
 int Canvas::to_device_x(int x) const { return mapping_.origin_x + length_to_device_x(x); }
@@ -922,7 +938,7 @@ void PainterCanvas::stretch_image(const Rect& dest, const QImage& img, const Rec
   if (r < l || b < t) part = part.mirrored(r < l, b < t);
   const QRect target(std::min(l, r), std::min(t, b), std::abs(r - l), std::abs(b - t));
   p->resetTransform();
-  p->setRenderHint(QPainter::SmoothPixmapTransform, antialias_);
+  p->setRenderHint(QPainter::SmoothPixmapTransform, antialias_ || smooth_images_);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   p->drawImage(target, part);
 }

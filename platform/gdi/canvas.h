@@ -80,10 +80,17 @@ struct Rect {
 // Half away from zero: the rounding used for every logical-to-device conversion.
 int round_half_away(double v);
 
+// Logical units of the Windows mapping modes (MM_TEXT, MM_LOMETRIC, ...).
 enum class MapUnit {
-  pixel,  // one logical unit is one device pixel
-  mm100,  // one logical unit is 0.01 mm (a label unit)
+  pixel,     // one device pixel
+  mm10,      // 0.1 mm
+  mm100,     // 0.01 mm, the label unit
+  inch100,   // 0.01 inch
+  inch1000,  // 0.001 inch
+  twips,     // 1/1440 inch
 };
+// Logical units per inch of a unit; 0 for pixels.
+int units_per_inch(MapUnit u);
 
 struct Mapping {
   MapUnit unit = MapUnit::pixel;
@@ -191,6 +198,9 @@ struct Font {
 // The installed family a Windows face name maps to (宋体 -> Noto Serif CJK SC, ...).
 // Faces outside the table are returned unchanged, for fontconfig to resolve.
 std::string resolve_face(std::string_view windows_face);
+// Registers the alias table with Qt's font substitutions, so widgets given a
+// Windows face (font combos, editors) show the same family as the canvas.
+void install_face_substitutions();
 
 // Font metrics in logical units.
 struct TextMetrics {
@@ -326,6 +336,9 @@ class Canvas {
   bool antialias() const { return antialias_; }
   void set_text_antialias(bool on);
   bool text_antialias() const { return text_antialias_; }
+  // Stretched pictures are resampled smoothly instead of by nearest pixel.
+  void set_image_smoothing(bool on) { smooth_images_ = on; }
+  bool image_smoothing() const { return smooth_images_; }
 
   // --- clip; stays until changed
   virtual void set_clip_rect(const Rect& r) = 0;
@@ -399,6 +412,7 @@ class Canvas {
   RasterOp rop_ = RasterOp::copy_pen;
   bool antialias_ = false;
   bool text_antialias_ = false;
+  bool smooth_images_ = false;
   Point current_;
 };
 

@@ -75,6 +75,11 @@ TEST(Fonts, WindowsFacesResolveToInstalledFamilies) {
     QFont f(QString::fromStdString(resolve_face(c.face)));
     EXPECT_EQ(QFontInfo(f).family().toStdString(), c.family) << c.face;
   }
+  EXPECT_EQ(resolve_face(" @宋体 "), "Noto Serif CJK SC");  // vertical-writing face
+  EXPECT_EQ(resolve_face("DejaVu Sans"), "DejaVu Sans");    // left to fontconfig
+  // Widgets given a Windows face find the same family once the table is installed.
+  install_face_substitutions();
+  EXPECT_EQ(QFontInfo(QFont("NSimSun")).family().toStdString(), "Noto Serif CJK SC");
 }
 
 
@@ -116,6 +121,17 @@ TEST(Mapping, LabelUnitsMapWithOriginAndFlip) {
   EXPECT_EQ(c.to_device({100, 100}), (Point{20, 80}));
   EXPECT_EQ(c.to_device({-100, -100}), (Point{0, 100}));
   EXPECT_EQ(c.to_logical_y(80), 100);
+  // The other Windows metric units.
+  struct Unit { MapUnit unit; int inch; };
+  for (const Unit& u : {Unit{MapUnit::mm10, 254}, Unit{MapUnit::inch100, 100}, Unit{MapUnit::inch1000, 1000},
+                        Unit{MapUnit::twips, 1440}, Unit{MapUnit::pixel, 300}}) {
+    Mapping um;
+    um.unit = u.unit;
+    um.dpi_x = um.dpi_y = 300;
+    c.set_mapping(um);
+    EXPECT_EQ(c.length_to_device_x(u.inch), 300) << int(u.unit);
+    EXPECT_EQ(c.length_to_logical_y(300), u.inch) << int(u.unit);
+  }
   Mapping bad;
   bad.dpi_x = 0;
   bad.dpi_y = -5;
