@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPagedPaintDevice>
 #include <QScreen>
 #include <QString>
 
@@ -377,6 +378,14 @@ bool PainterCanvas::begin() {
 
 void PainterCanvas::end_painting() {
   if (!external_ && own_.isActive()) own_.end();
+}
+
+bool PainterCanvas::new_page() {
+  auto* paged = dynamic_cast<QPagedPaintDevice*>(device_);
+  if (!paged || !begin()) return false;
+  if (!paged->newPage()) return false;
+  apply_clip();
+  return true;
 }
 
 QPainter* PainterCanvas::painter() {

@@ -463,6 +463,9 @@ class PainterCanvas : public Canvas {
   // Ends the canvas's own painter (a no-op for a caller's painter). The next
   // drawing call begins a new one with the same state and clip.
   void end_painting();
+  // Starts the next page of a paged device (printer, PDF); false on any other
+  // device or when the device refuses. State and clip carry over.
+  bool new_page();
   // The painter in use, begun if needed; null when the device cannot be painted.
   QPainter* painter();
   // The device QFont of the current font (family resolved, pixel size set).

@@ -741,14 +741,19 @@ TEST(PainterCanvas, DrawsThroughACallersPainterAndOnAPdf) {
     c.text_out(1000, 4000, "Korvell 条码");
     c.set_clip_region(Region::ellipse(Rect{0, 0, 4000, 4000}));
     c.ellipse(Rect{0, 0, 4000, 4000});
+    EXPECT_TRUE(c.new_page());
+    c.rectangle(Rect{1000, 1000, 5000, 3000});
     c.end_painting();
   }
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+  const QByteArray pdf = f.readAll();
+  EXPECT_TRUE(pdf.startsWith("%PDF"));
+  EXPECT_EQ(pdf.count("/Type /Page") - pdf.count("/Type /Pages"), 2);
 
   // No device at all: every call is a harmless no-op.
   PainterCanvas none(static_cast<QPaintDevice*>(nullptr));
+  EXPECT_FALSE(none.new_page());
   none.rectangle(Rect{0, 0, 5, 5});
   none.text_out(0, 0, "x");
   EXPECT_EQ(none.device_width(), 0);
