@@ -44,6 +44,7 @@ int round_half_away(double v) {
 }
 
 namespace {
+constexpr int kMaxSide = 32767;
 int g_screen_dpi = 0;
 
 int sane_dpi(int dpi) { return dpi > 0 ? dpi : 96; }
@@ -192,13 +193,13 @@ int units_per_inch(MapUnit u) {
 
 int Canvas::length_to_device_x(int v) const {
   const int upi = units_per_inch(mapping_.unit);
-  if (upi == 0) return v;
-  return round_half_away(double(v) * mapping_.dpi_x / upi);
+  const double d = upi == 0 ? double(v) : double(v) * mapping_.dpi_x / upi;
+  return std::clamp(round_half_away(d), -kMaxDeviceCoord, kMaxDeviceCoord);
 }
 int Canvas::length_to_device_y(int v) const {
   const int upi = units_per_inch(mapping_.unit);
-  if (upi == 0) return v;
-  return round_half_away(double(v) * mapping_.dpi_y / upi);
+  const double d = upi == 0 ? double(v) : double(v) * mapping_.dpi_y / upi;
+  return std::clamp(round_half_away(d), -kMaxDeviceCoord, kMaxDeviceCoord);
 }
 int Canvas::length_to_logical_x(int px) const {
   const int upi = units_per_inch(mapping_.unit);
@@ -211,15 +212,25 @@ int Canvas::length_to_logical_y(int py) const {
   return round_half_away(double(py) * upi / mapping_.dpi_y);
 }
 
-int Canvas::to_device_x(int x) const { return mapping_.origin_x + length_to_device_x(x); }
-int Canvas::to_device_y(int y) const {
-  const int d = length_to_device_y(y);
-  return mapping_.y_up ? mapping_.origin_y - d : mapping_.origin_y + d;
+namespace {
+int clamp_device(std::int64_t v) {
+  return int(std::clamp<std::int64_t>(v, -kMaxDeviceCoord, kMaxDeviceCoord));
 }
-int Canvas::to_logical_x(int px) const { return length_to_logical_x(px - mapping_.origin_x); }
+}  // namespace
+
+int Canvas::to_device_x(int x) const {
+  return clamp_device(std::int64_t(mapping_.origin_x) + length_to_device_x(x));
+}
+int Canvas::to_device_y(int y) const {
+  const std::int64_t d = length_to_device_y(y);
+  return clamp_device(mapping_.y_up ? mapping_.origin_y - d : mapping_.origin_y + d);
+}
+int Canvas::to_logical_x(int px) const {
+  return length_to_logical_x(Rect::saturate(std::int64_t(px) - mapping_.origin_x));
+}
 int Canvas::to_logical_y(int py) const {
-  const int d = mapping_.y_up ? mapping_.origin_y - py : py - mapping_.origin_y;
-  return length_to_logical_y(d);
+  const std::int64_t d = mapping_.y_up ? std::int64_t(mapping_.origin_y) - py : std::int64_t(py) - mapping_.origin_y;
+  return length_to_logical_y(Rect::saturate(d));
 }
 
 int Canvas::mm_to_device_units(int value, int mode) const {
@@ -298,15 +309,17 @@ struct BoxSpans {
   std::vector<QRect> inner;
 };
 
-BoxSpans rounded_box_spans(int l, int t, int w, int h, int cw, int ch, bool outline) {
+BoxSpans rounded_box_spans(int l, int t, int w, int h, int cw, int ch, bool outline, int y_from,
+                           int y_to) {
   BoxSpans out;
   if (w <= 0 || h <= 0) return out;
   cw = std::clamp(cw, 0, w);
   ch = std::clamp(ch, 0, h);
   const double rx = cw / 2.0, ry = ch / 2.0;
   const int max_inset = (w - 1) / 2;
-  std::vector<int> inset(size_t(h), 0);
-  for (int i = 0; i < (h + 1) / 2; ++i) {
+  // Horizontal inset of row i from the box's side; rows mirror about the middle.
+  auto inset = [&](int i) {
+    i = std::min(i, h - 1 - i);
     const double yc = i + 0.5;
     int v = 0;
     if (cw >= 2 && ch >= 2 && yc < ry) {
@@ -314,17 +327,22 @@ BoxSpans rounded_box_spans(int l, int t, int w, int h, int cw, int ch, bool outl
       const double edge = rx - rx * std::sqrt(std::max(0.0, 1.0 - q * q));
       v = int(std::ceil(edge - 0.5 - 1e-9));
     }
-    v = std::clamp(v, 0, max_inset);
-    inset[size_t(i)] = v;
-    inset[size_t(h - 1 - i)] = v;
-  }
-  auto add = [](std::vector<QRect>& v, int x0, int x1, int y) {
-    if (x1 >= x0) v.emplace_back(x0, y, x1 - x0 + 1, 1);
+    return std::clamp(v, 0, max_inset);
   };
-  for (int i = 0; i < h; ++i) {
-    const int a = inset[size_t(i)];
+  auto add = [](std::vector<QRect>& v, std::int64_t x0, std::int64_t x1, int y) {
+    // Runs far off the device are cut to a margin around it.
+    x0 = std::max<std::int64_t>(x0, -2);
+    x1 = std::min<std::int64_t>(x1, kMaxSide + 2);
+    if (x1 >= x0) v.emplace_back(int(x0), y, int(x1 - x0 + 1), 1);
+  };
+  // Only rows on the device are worked out.
+  const int first = int(std::max<std::int64_t>(0, std::int64_t(y_from) - t));
+  const int last = int(std::min<std::int64_t>(h, std::int64_t(y_to) - t));
+  const std::int64_t L = l;
+  for (int i = first; i < last; ++i) {
+    const int a = inset(i);
     if (!outline) {
-      add(out.inner, l + a, l + w - 1 - a, t + i);
+      add(out.inner, L + a, L + w - 1 - a, t + i);
       continue;
     }
     // Run of outline pixels on the left: from the row's edge towards the edge
@@ -333,16 +351,14 @@ BoxSpans rounded_box_spans(int l, int t, int w, int h, int cw, int ch, bool outl
     int b = a;
     if (m == 0)
       b = w - 1 - a;
-    else {
-      const int prev = inset[size_t(i < h - 1 - i ? i - 1 : i + 1)];
-      b = std::max(a, prev - 1);
-    }
+    else
+      b = std::max(a, inset(i < h - 1 - i ? i - 1 : i + 1) - 1);
     if (b >= w - 1 - b) {
-      add(out.outline, l + a, l + w - 1 - a, t + i);
+      add(out.outline, L + a, L + w - 1 - a, t + i);
     } else {
-      add(out.outline, l + a, l + b, t + i);
-      add(out.inner, l + b + 1, l + w - 2 - b, t + i);
-      add(out.outline, l + w - 1 - b, l + w - 1 - a, t + i);
+      add(out.outline, L + a, L + b, t + i);
+      add(out.inner, L + b + 1, L + w - 2 - b, t + i);
+      add(out.outline, L + w - 1 - b, L + w - 1 - a, t + i);
     }
   }
   return out;
@@ -713,7 +729,7 @@ bool PainterCanvas::draw_box_spans(const Rect& r, int corner_w, int corner_h, bo
   const int h = outline ? d.height() : d.height() - 1;
   const int cw = whole ? w : std::abs(length_to_device_x(corner_w));
   const int ch = whole ? h : std::abs(length_to_device_y(corner_h));
-  const BoxSpans spans = rounded_box_spans(d.left, d.top, w, h, cw, ch, outline);
+  const BoxSpans spans = rounded_box_spans(d.left, d.top, w, h, cw, ch, outline, -1, device_height() + 1);
   if (brush_.style != BrushStyle::none && !spans.inner.empty()) {
     p->setPen(Qt::NoPen);
     p->setBrush(device_brush(brush_));
@@ -763,7 +779,8 @@ void PainterCanvas::fill_rect(const Rect& r) {
 }
 
 void PainterCanvas::gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) {
-  const Rect d = Rect{to_device_x(x), to_device_y(y), to_device_x(x + w), to_device_y(y + h)};
+  const Rect d = Rect{to_device_x(x), to_device_y(y), to_device_x(Rect::saturate(std::int64_t(x) + w)),
+                      to_device_y(Rect::saturate(std::int64_t(y) + h))};
   const Rect n = d.normalised();
   if (n.width() < 1 || n.height() < 1) return;
   QPainter* p = painter();
@@ -822,7 +839,7 @@ const QFont& PainterCanvas::device_font() {
   f.setStrikeOut(font_.strikeout);
   int px = 12;
   if (font_.height < 0) {
-    px = std::abs(length_to_device_y(-font_.height));
+    px = std::abs(length_to_device_y(font_.height));
   } else if (font_.height > 0) {
     // A cell height: scale so that ascent + descent comes to it.
     const int cell = std::abs(length_to_device_y(font_.height));
@@ -856,7 +873,7 @@ void PainterCanvas::text_out(int x, int y, std::string_view utf8) {
   p->setRenderHint(QPainter::Antialiasing, antialias_);
   p->setRenderHint(QPainter::TextAntialiasing, text_antialias_);
   p->translate(d.x, d.y);
-  if (font_.escapement % 3600 != 0) p->rotate(-font_.escapement / 10.0);
+  if (font_.escapement % 3600 != 0) p->rotate(-double(font_.escapement % 3600) / 10.0);
   if (text_background_ != kNoColour)
     p->fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()), to_qcolor(text_background_));
   p->setFont(f);
@@ -954,31 +971,32 @@ void PainterCanvas::stretch_image(const Rect& dest, const QImage& img, const Rec
 
 // ---------------------------------------------------------------- ImageCanvas
 
-namespace {
-constexpr int kMaxSide = 32767;
-}
+
 
 ImageCanvas::ImageCanvas() : ImageCanvas(1, 1) {}
 
 ImageCanvas::ImageCanvas(int width, int height, Rgb background) : PainterCanvas(static_cast<QPaintDevice*>(nullptr)) {
   background_ = background;
-  resize(width, height);
+  if (!resize(width, height)) resize(1, 1);
 }
 
 ImageCanvas::~ImageCanvas() { end_painting(); }
 
-void ImageCanvas::resize(int width, int height) {
+bool ImageCanvas::resize(int width, int height) {
   end_painting();
   width = std::clamp(width, 1, kMaxSide);
   height = std::clamp(height, 1, kMaxSide);
-  const int dmx = image_.isNull() ? 0 : image_.dotsPerMeterX();
-  const int dmy = image_.isNull() ? 0 : image_.dotsPerMeterY();
-  image_ = QImage(width, height, QImage::Format_RGB32);
-  if (image_.isNull()) image_ = QImage(1, 1, QImage::Format_RGB32);  // out of memory
-  if (dmx > 0) image_.setDotsPerMeterX(dmx);
-  if (dmy > 0) image_.setDotsPerMeterY(dmy);
-  image_.fill(to_qcolor(background_ == kNoColour ? 0xFFFFFF : background_));
+  if (std::int64_t(width) * height > kMaxPixels) return false;
+  QImage next(width, height, QImage::Format_RGB32);
+  if (next.isNull()) return false;  // out of memory
+  if (!image_.isNull()) {
+    if (image_.dotsPerMeterX() > 0) next.setDotsPerMeterX(image_.dotsPerMeterX());
+    if (image_.dotsPerMeterY() > 0) next.setDotsPerMeterY(image_.dotsPerMeterY());
+  }
+  next.fill(to_qcolor(background_ == kNoColour ? 0xFFFFFF : background_));
+  image_ = std::move(next);
   set_device(&image_);
+  return true;
 }
 
 void ImageCanvas::set_image_dpi(int dpi_x, int dpi_y) {

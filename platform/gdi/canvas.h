@@ -68,8 +68,12 @@ struct Rect {
   int top = 0;
   int right = 0;
   int bottom = 0;
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
+  // Saturating, so extreme corners cannot overflow.
+  int width() const { return saturate(std::int64_t(right) - left); }
+  int height() const { return saturate(std::int64_t(bottom) - top); }
+  static int saturate(std::int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int(v);
+  }
   // The same rectangle with left <= right and top <= bottom.
   Rect normalised() const;
   friend bool operator==(const Rect&, const Rect&) = default;
@@ -79,6 +83,10 @@ struct Rect {
 
 // Half away from zero: the rounding used for every logical-to-device conversion.
 int round_half_away(double v);
+
+// Device coordinates are kept within +-2^27, as on Windows, so that sums and
+// differences of them never overflow.
+inline constexpr int kMaxDeviceCoord = 1 << 27;
 
 // Logical units of the Windows mapping modes (MM_TEXT, MM_LOMETRIC, ...).
 enum class MapUnit {
@@ -505,8 +513,10 @@ class ImageCanvas : public PainterCanvas {
   ~ImageCanvas() override;
 
   // A new picture of that size in the background colour (sizes below 1 give 1x1,
-  // sizes above 32767 are cut to it). State and clip stay.
-  void resize(int width, int height);
+  // sides above 32767 are cut to it). More than kMaxPixels pixels, or no memory:
+  // false, and the picture stays as it was. State and clip stay.
+  static constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
+  bool resize(int width, int height);
   // The resolution stamped on the picture (dots per inch; 0 leaves it unset).
   void set_image_dpi(int dpi_x, int dpi_y);
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <limits>
 
 namespace kv::gdi {
 namespace {
@@ -787,6 +788,53 @@ TEST(Canvas, PixelsInvertRectAndBackgroundPicture) {
   c.set_background_image(QImage());
   c.clear();
   EXPECT_EQ(pixel(c, 0, 0), kWhite);
+}
+
+TEST(Canvas, ExtremeCoordinatesAndSizesAreSafe) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  ImageCanvas c(50, 50);
+  for (bool label_units : {false, true}) {
+    if (label_units) c.set_mm100_mapping(600, 600);
+    for (PenStyle style : {PenStyle::solid, PenStyle::dash, PenStyle::inside_frame}) {
+      c.set_pen(Pen{style, 0, 0});
+      c.set_brush(Brush::hatched(HatchStyle::cross, kRed));
+      const Rect huge{kMin, kMin, kMax, kMax};
+      c.rectangle(huge);
+      c.ellipse(huge);
+      c.round_rect(huge, kMax, kMin);
+      c.fill_rect(huge);
+      c.line(kMin, kMin, kMax, kMax);
+      const Point pts[] = {{kMin, 0}, {kMax, kMax}, {0, kMin}, {kMax, 0}};
+      c.polygon(pts);
+      c.polyline(pts);
+      c.poly_bezier(pts);
+      c.gradient_rect(kMax, kMax, kMax, kMax, 3, kRed, kBlue);
+      c.gradient_rect(kMin, kMin, kMax, kMax, 3, kRed, kBlue);
+      c.set_clip_rect(huge);
+      c.stretch_image(huge, QImage(2, 2, QImage::Format_RGB32), huge);
+      c.draw_image(kMax, kMin, QImage(2, 2, QImage::Format_RGB32));
+      c.text_out(kMin, kMax, "x");
+      c.clear_clip();
+      for (int height : {kMin, kMax, 0}) {
+        Font f;
+        f.height = height;
+        f.width = kMax;
+        f.weight = kMin;
+        f.escapement = kMin;
+        c.set_font(f);
+        c.text_out(0, 0, "条");
+        EXPECT_GE(c.text_extent("条").cx, 0);
+      }
+    }
+  }
+  EXPECT_EQ(c.to_device_x(kMax), kMaxDeviceCoord);
+  EXPECT_EQ(Rect(Rect{kMin, 0, kMax, 0}).width(), kMax);
+
+  // A picture too large for memory is refused and the old one kept.
+  ImageCanvas big(10, 10);
+  EXPECT_FALSE(big.resize(32767, 32767));
+  EXPECT_EQ(big.device_width(), 10);
+  EXPECT_TRUE(big.resize(20, 10));
 }
 
 TEST(Shapes, PolygonAndBezier) {
