@@ -283,11 +283,6 @@ class Region {
   std::shared_ptr<const Node> root_;
 };
 
-// Gradient directions of filled rectangles: 1 top to bottom, 2 left to right,
-// 3 top-left to bottom-right, 4 top-right to bottom-left, 5 bottom to top,
-// 6 right to left, 7 bottom-right to top-left, 8 bottom-left to top-right.
-// Directions outside 1..8 are clamped into it.
-
 // ---------------------------------------------------------------- the canvas
 
 class Canvas {
@@ -373,12 +368,16 @@ class Canvas {
   // Fills with the current brush, no outline.
   virtual void fill_rect(const Rect& r) = 0;
   void fill_rect(const Rect& r, const Brush& b);
-  // A two-colour gradient over (x, y, w, h); nothing when narrower than a pixel.
+  // A two-colour gradient over (x, y, w, h), colour 1 to colour 2, no outline;
+  // nothing when less than a device pixel wide or high. Directions: 1 top to
+  // bottom, 2 left to right, 3 top-left to bottom-right, 4 top-right to
+  // bottom-left, 5 bottom to top, 6 right to left, 7 bottom-right to top-left,
+  // 8 bottom-left to top-right; values outside 1..8 are clamped into it.
   virtual void gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) = 0;
   // Inverts every pixel of the rectangle, whatever the raster operation: doing it
   // twice restores the picture.
   void invert_rect(const Rect& r);
-  // One pixel at a logical point, in the given colour (copy, ignoring the clip's absence).
+  // One pixel at a logical point in the given colour (copied; the clip applies).
   virtual void set_pixel(int x, int y, Rgb c) = 0;
   // The colour at a logical point; kNoColour outside the device or for targets
   // that keep no picture.
@@ -386,6 +385,7 @@ class Canvas {
 
   // --- text, in the current font and text colour; (x, y) is the top-left of the
   // first character cell, turned by the font's escapement around that point.
+  // Text ignores the raster operation. Fonts need a QGuiApplication.
   virtual void text_out(int x, int y, std::string_view utf8) = 0;
   // Width and cell height of the text in one piece, logical units.
   virtual Size text_extent(std::string_view utf8) = 0;
@@ -393,7 +393,7 @@ class Canvas {
   virtual std::vector<int> char_widths(std::string_view utf8) = 0;
   virtual TextMetrics text_metrics() = 0;
 
-  // --- pictures
+  // --- pictures; always copied (the raster operation is for pens and brushes)
   // At its own pixel size with its top-left at logical (x, y).
   virtual void draw_image(int x, int y, const QImage& img) = 0;
   // The source rectangle (image pixels; the whole image when empty) stretched into
