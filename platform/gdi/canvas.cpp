@@ -692,25 +692,18 @@ void PainterCanvas::poly_bezier(std::span<const Point> points) {
 }
 
 void PainterCanvas::rectangle(const Rect& r) {
-  const QRectF sbox = shape_box(r, true);
+  if (draw_box_spans(r, 0, 0, false)) return;
+  if (r.width() == 0 || r.height() == 0) return;
   QPainterPath stroke;
-  stroke.addRect(sbox);
+  stroke.addRect(shape_box(r, true));
   QPainterPath fill;
-  const Rect d =
-      Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
-          .normalised();
-  if (pen_.style != PenStyle::null && device_pen_width() <= 1 && rop_ != RasterOp::copy_pen) {
-    // Under raster operations the fill keeps off the outline so no pixel is hit twice.
-    fill.addRect(QRectF(d.left + 1, d.top + 1, std::max(0, d.width() - 2),
-                        std::max(0, d.height() - 2)));
-  } else {
-    fill.addRect(QRectF(d.left, d.top, std::max(0, d.width() - 1), std::max(0, d.height() - 1)));
-  }
+  fill.addRect(shape_box(r, false));
   draw_shape(fill, stroke, true);
 }
 
-// Ellipses and rounded rectangles with a thin solid pen (or none) and no
-// antialiasing are drawn from exact pixel spans; everything else through paths.
+// Rectangles, ellipses and rounded rectangles with a thin solid pen (or none)
+// and no antialiasing are drawn from exact pixel spans, outline and inside
+// apart, so raster operations touch each pixel once; everything else through paths.
 bool PainterCanvas::draw_box_spans(const Rect& r, int corner_w, int corner_h, bool whole) {
   const int w_dev = device_pen_width();
   const bool thin_solid = pen_.style == PenStyle::null ||
@@ -746,6 +739,7 @@ bool PainterCanvas::draw_box_spans(const Rect& r, int corner_w, int corner_h, bo
 
 void PainterCanvas::round_rect(const Rect& r, int corner_w, int corner_h) {
   if (draw_box_spans(r, corner_w, corner_h, false)) return;
+  if (r.width() == 0 || r.height() == 0) return;
   const qreal rx = std::abs(length_to_device_x(corner_w)) / 2.0;
   const qreal ry = std::abs(length_to_device_y(corner_h)) / 2.0;
   QPainterPath stroke;
@@ -757,6 +751,7 @@ void PainterCanvas::round_rect(const Rect& r, int corner_w, int corner_h) {
 
 void PainterCanvas::ellipse(const Rect& r) {
   if (draw_box_spans(r, 0, 0, true)) return;
+  if (r.width() == 0 || r.height() == 0) return;
   QPainterPath stroke;
   stroke.addEllipse(shape_box(r, true));
   QPainterPath fill;

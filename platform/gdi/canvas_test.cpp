@@ -158,6 +158,29 @@ TEST(Canvas, RectanglesExcludeRightAndBottomEdges) {
   EXPECT_EQ(row_pattern(f, 4, 0, 10), ".######...");
   EXPECT_EQ(row_pattern(f, 5, 0, 10), "..........");
 
+  // Tiny and empty boxes.
+  ImageCanvas d(12, 8);
+  d.rectangle(Rect{1, 1, 2, 2});
+  d.rectangle(Rect{4, 1, 4, 6});
+  d.ellipse(Rect{6, 1, 6, 6});
+  EXPECT_EQ(row_pattern(d, 1, 0, 8), ".#......");
+  EXPECT_EQ(count_not(d, kWhite), 1);
+
+  // Under a raster operation the outline and the inside are each touched once.
+  for (bool round : {false, true}) {
+    ImageCanvas x(12, 12);
+    x.set_raster_op(RasterOp::invert);
+    x.set_brush(Brush::solid(0));
+    if (round)
+      x.ellipse(Rect{1, 1, 11, 11});
+    else
+      x.rectangle(Rect{1, 1, 11, 11});
+    EXPECT_EQ(pixel(x, 1, 5), 0u) << round;
+    EXPECT_EQ(pixel(x, 2, 5), 0u) << round;
+    EXPECT_EQ(pixel(x, 5, 5), 0u) << round;
+    EXPECT_EQ(pixel(x, 10, 5), 0u) << round;
+  }
+
   // Corners in any order draw the same rectangle.
   ImageCanvas g(12, 8);
   g.set_brush(Brush::none());
