@@ -335,6 +335,31 @@ BoxSpans rounded_box_spans(int l, int t, int w, int h, int cw, int ch, bool outl
     x1 = std::min<std::int64_t>(x1, kMaxSide + 2);
     if (x1 >= x0) v.emplace_back(int(x0), y, int(x1 - x0 + 1), 1);
   };
+  if (cw < 2 || ch < 2) {
+    // A plain box: at most five rectangles, cut to the rows asked for.
+    const std::int64_t top = std::max<std::int64_t>(t, std::int64_t(y_from) - 1);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(t) + h - 1, std::int64_t(y_to) + 1);
+    if (bottom < top) return out;
+    auto box = [](std::vector<QRect>& v, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+      x0 = std::max<std::int64_t>(x0, -2);
+      x1 = std::min<std::int64_t>(x1, kMaxSide + 2);
+      if (x1 >= x0 && y1 >= y0) v.emplace_back(int(x0), int(y0), int(x1 - x0 + 1), int(y1 - y0 + 1));
+    };
+    const std::int64_t L = l, R = std::int64_t(l) + w - 1, T = t, B = std::int64_t(t) + h - 1;
+    if (!outline) {
+      box(out.inner, L, top, R, bottom);
+      return out;
+    }
+    if (T >= top) box(out.outline, L, T, R, T);
+    if (B > T && B <= bottom) box(out.outline, L, B, R, B);
+    const std::int64_t m0 = std::max(T + 1, top), m1 = std::min(B - 1, bottom);
+    if (m1 >= m0) {
+      box(out.outline, L, m0, L, m1);
+      if (R > L) box(out.outline, R, m0, R, m1);
+      box(out.inner, L + 1, m0, R - 1, m1);
+    }
+    return out;
+  }
   // Only rows on the device are worked out.
   const int first = int(std::max<std::int64_t>(0, std::int64_t(y_from) - t));
   const int last = int(std::min<std::int64_t>(h, std::int64_t(y_to) - t));
