@@ -437,6 +437,7 @@ QPainter* PainterCanvas::painter() {
 void PainterCanvas::apply_clip() {
   QPainter* p = external_ ? external_ : &own_;
   if (!p->isActive()) return;
+  p->resetTransform();  // the clip is in device pixels
   if (clip_)
     p->setClipPath(*clip_);
   else

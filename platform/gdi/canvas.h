@@ -343,7 +343,8 @@ class Canvas {
   void set_image_smoothing(bool on) { smooth_images_ = on; }
   bool image_smoothing() const { return smooth_images_; }
 
-  // --- clip; stays until changed
+  // --- clip; stays until changed. An empty region lets nothing through;
+  // clear_clip() removes the clip.
   virtual void set_clip_rect(const Rect& r) = 0;
   virtual void set_clip_region(const Region& r) = 0;
   virtual void clear_clip() = 0;

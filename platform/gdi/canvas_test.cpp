@@ -455,6 +455,9 @@ TEST(RasterOps, InvertFlipsEveryTouchedPixel) {
 
 TEST(Clip, RectangleAndRegionsPersistUntilChanged) {
   ImageCanvas c(40, 40);
+  c.set_antialias(true);  // a smooth stroke just before must not shift the clip
+  c.line(0, 39, 39, 39);
+  c.set_antialias(false);
   c.set_clip_rect(Rect{10, 10, 20, 20});
   c.set_brush(Brush::solid(kRed));
   c.fill_rect(Rect{0, 0, 40, 40});
