@@ -303,6 +303,7 @@ std::string symbol_rows(const Symbol& s)
         w.module(true); // stop bar
         w.end_row();
     }
+    w.finish();
     return out;
 }
 
