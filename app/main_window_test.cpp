@@ -571,3 +571,28 @@ TEST_F(MainWindowTest, ProgramPasswordIsAskedThreeTimesAtMost)
 
 } // namespace
 } // namespace kv
+
+namespace kv {
+namespace {
+
+TEST_F(MainWindowTest, SettingsWindowOkReloadsTheDesignerSettings)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    ASSERT_TRUE(write_setting(Setting::canvas_background, 255LL));
+    ASSERT_TRUE(write_setting(Setting::nudge_step, 250LL));
+    ui::testing::when_modal_opens([](QWidget* modal) {
+        auto* ok = modal->findChild<QPushButton*>("确定按钮");
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+    });
+    EXPECT_TRUE(window_->run_command(CMD_SETTINGS));
+    EXPECT_EQ(g_canvas_background, 255u);
+    EXPECT_EQ(main_canvas()->background(), 255u);
+    EXPECT_EQ(main_canvas()->image().pixelColor(2, 2), QColor(255, 0, 0));
+    EXPECT_EQ(find<QLineEdit>("微调框")->text(), "2.50 mm");
+    set_program_folder("");
+}
+
+} // namespace
+} // namespace kv
