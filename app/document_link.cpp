@@ -56,15 +56,6 @@ void push_undo_snapshot()
         g_modified = true;
 }
 
-bool save_open_label(QWidget* parent)
-{
-    if (designer_passes().save_label)
-        return designer_passes().save_label(parent);
-    ui::show_message(ui_text("标签保存功能尚未安装，标签未保存！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok,
-                     parent);
-    return false;
-}
-
 int current_object_index()
 {
     const int index = render::g_view.selected_index;

@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include "app/commands.h"
+#include "app/file_hooks.h"
+#include "document/file_commands.h"
 #include "app/program_password.h"
 #include "app/version_check.h"
 #include "app/document_link.h"
@@ -146,6 +148,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     set_redo_icon_disabled();
     set_paste_icon_disabled();
     resize(1200, 800);
+    install_file_hooks(this);
     update_title();
     qApp->installEventFilter(this);
 }
@@ -153,6 +156,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    remove_file_hooks();
     if (g_page_view != nullptr)
         g_page_view->attach({});
     g_main_canvas = g_back_buffer = g_work_canvas2 = nullptr;
@@ -765,15 +769,11 @@ bool MainWindow::run_command(int command)
     case CMD_NEW:
         if (!canvas_enabled)
             return false;
-        if (!confirm_discard_changes())
-            return false;
-        forget_open_label();
-        open_default_label();
-        if (g_page_view != nullptr)
-            g_page_view->refresh_view();
-        show_page_properties();
-        update_title();
+        new_label_command();
         return true;
+    case CMD_OPEN: open_label_command(); return true;
+    case CMD_SAVE: save_label_command(); return true;
+    case CMD_SAVE_AS: return save_label_as_command();
     case CMD_CLOSE: return close_label();
     case CMD_EXIT: close(); return true;
     case CMD_EMPTY_CLIPBOARD: empty_clipboard_command(); return true;
@@ -857,8 +857,8 @@ bool MainWindow::run_command(int command)
     default: break;
     }
     if (command >= CMD_RECENT_FIRST && command <= CMD_RECENT_LAST) {
-        not_available(CMD_OPEN);
-        return false;
+        open_recent_file(command - CMD_RECENT_FIRST + 1);
+        return true;
     }
     not_available(command);
     return false;
@@ -1083,15 +1083,9 @@ void MainWindow::set_paste_icon_enabled()
 
 bool MainWindow::confirm_discard_changes()
 {
-    if (!document_open() || !document_modified())
+    if (!document_open())
         return true;
-    const int answer = ui::show_message(ui_text("标签已经修改，是否保存？"), ui::MessageIcon::Question,
-                                        ui::MessageButtons::YesNoCancel, this);
-    if (answer == ui::ANSWER_CANCEL)
-        return false;
-    if (answer == ui::ANSWER_YES)
-        return save_open_label(this);
-    return true;
+    return confirm_save_changes() == 1;
 }
 
 bool MainWindow::close_label()
@@ -1134,12 +1128,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::update_title()
 {
-    QString title = "Korvell";
-    if (document_open()) {
-        const std::string path = document_path();
-        title += " - " + (path.empty() ? tr_ui("未命名") : QFileInfo(QString::fromStdString(path)).fileName());
-    }
-    setWindowTitle(title);
+    setWindowTitle(QString::fromStdString(main_window_title(document_open() ? document_path() : std::string())));
 }
 
 void MainWindow::show_zoom()
@@ -1164,17 +1153,18 @@ void MainWindow::dropEvent(QDropEvent* event)
         return;
     }
     const auto urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.front().isLocalFile())
+    if (urls.isEmpty())
         return;
+    std::string dropped;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            return;
+        if (!dropped.empty())
+            dropped += "\r\n";
+        dropped += url.toLocalFile().toStdString();
+    }
     event->acceptProposedAction();
-    open_dropped_file(urls.front().toLocalFile());
-}
-
-void MainWindow::open_dropped_file(const QString& path)
-{
-    if (QFileInfo(path).suffix().compare("kvd", Qt::CaseInsensitive) != 0)
-        return;
-    not_available(CMD_OPEN);
+    on_files_dropped(dropped);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -123,7 +123,6 @@ private:
     void on_palette_press(int x, int y, bool right);
     void on_drawing_button(int button);
     void on_picture_toolbar_button(int button);
-    void open_dropped_file(const QString& path);
 
     std::map<int, QAction*> actions_;
     std::vector<QAction*> tool_actions_;

@@ -2,6 +2,8 @@
 
 #include "app/command_line.h"
 #include "app/document_link.h"
+#include "app/file_hooks.h"
+#include "document/file_commands.h"
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/page_view.h"
@@ -88,10 +90,18 @@ void load_view_settings(MainWindow* window)
 
 void handle_runtime_error(const std::string& what)
 {
+    if (!document_open()) {
+        ui::show_message(ui_text("程序运行出错：") + what, ui::MessageIcon::Error, ui::MessageButtons::Ok, g_main_window);
+        return;
+    }
     const int answer = ui::show_message(ui_text("程序运行出错：") + what + "\n" + ui_text("是否先保存标签？"),
                                         ui::MessageIcon::Error, ui::MessageButtons::YesNo, g_main_window);
-    if (answer == ui::ANSWER_YES && document_open())
-        save_open_label(g_main_window);
+    if (answer != ui::ANSWER_YES)
+        return;
+    const std::string copy = save_recovery_copy();
+    ui::show_message(copy.empty() ? ui_text("文件保存失败！") : ui_text("标签已另存为：") + copy,
+                     copy.empty() ? ui::MessageIcon::Error : ui::MessageIcon::Information, ui::MessageButtons::Ok,
+                     g_main_window);
 }
 
 bool unlock_program(MainWindow* window)
@@ -145,9 +155,10 @@ void on_main_window_created(MainWindow* window)
     case StartAction::OpenLabel:
         load_view_settings(window);
         window->showMaximized();
-        ui::show_message(ui_text("标签文件功能尚未安装，无法打开标签文件：") + request.path, ui::MessageIcon::Warning,
-                         ui::MessageButtons::Ok, window);
-        open_default_label();
+        on_files_dropped(request.path);
+        // A file that could not be read leaves the designer with a new label.
+        if (!document_open())
+            open_default_label();
         break;
     case StartAction::Normal:
         load_view_settings(window);
