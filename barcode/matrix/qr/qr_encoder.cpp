@@ -343,42 +343,115 @@ void for_format_cells(int size, F f)
     for (int k = 8; k < 15; ++k) f(8, size - 15 + k, k);
 }
 
+// A line of W 64-bit words for the scoring: small symbols need one word.
+template <int W>
+struct Bits {
+    uint64_t w[W];
+
+    static Bits from(const Line& l)
+    {
+        Bits b;
+        for (int i = 0; i < W; ++i) b.w[i] = l.w[i];
+        return b;
+    }
+    static Bits ones(size_t n) // bits 0 .. n-1
+    {
+        Bits b;
+        for (int i = 0; i < W; ++i) {
+            const size_t lo = static_cast<size_t>(i) * 64;
+            b.w[i] = n >= lo + 64 ? ~uint64_t{0} : n <= lo ? 0 : (uint64_t{1} << (n - lo)) - 1;
+        }
+        return b;
+    }
+    Bits operator>>(unsigned k) const
+    {
+        Bits r;
+        for (int i = 0; i < W; ++i) r.w[i] = (w[i] >> k) | (i + 1 < W ? w[i + 1] << (64 - k) : 0);
+        return r;
+    }
+    Bits operator<<(unsigned k) const
+    {
+        Bits r;
+        for (int i = 0; i < W; ++i) r.w[i] = (w[i] << k) | (i > 0 ? w[i - 1] >> (64 - k) : 0);
+        return r;
+    }
+    Bits operator&(const Bits& o) const
+    {
+        Bits r;
+        for (int i = 0; i < W; ++i) r.w[i] = w[i] & o.w[i];
+        return r;
+    }
+    Bits operator|(const Bits& o) const
+    {
+        Bits r;
+        for (int i = 0; i < W; ++i) r.w[i] = w[i] | o.w[i];
+        return r;
+    }
+    Bits operator^(const Bits& o) const
+    {
+        Bits r;
+        for (int i = 0; i < W; ++i) r.w[i] = w[i] ^ o.w[i];
+        return r;
+    }
+    Bits operator~() const
+    {
+        Bits r;
+        for (int i = 0; i < W; ++i) r.w[i] = ~w[i];
+        return r;
+    }
+    int count() const
+    {
+        int c = 0;
+        for (int i = 0; i < W; ++i) c += Line::popcount(w[i]);
+        return c;
+    }
+};
+
 // The four penalty rules over rows and columns of bits.
-int score_planes(const std::vector<Line>& rows, const std::vector<Line>& cols, int size)
+template <int W>
+int score_planes_w(const std::vector<Line>& rows, const std::vector<Line>& cols, size_t n)
 {
-    const size_t n = static_cast<size_t>(size);
-    Line valid, valid_pad;
-    for (size_t i = 0; i < n; ++i) valid.set(i);
-    for (size_t i = 0; i < n + 8; ++i) valid_pad.set(i);
-    Line pairs = valid >> 1; // positions 0 .. n-2
-    int score = 0;
-    auto line_score = [&](const Line& line) {
+    using B = Bits<W>;
+    const B pairs = B::ones(n - 1); // positions 0 .. n-2
+    const B valid_pad = B::ones(n + 8);
+    auto line_score = [&](const B& line) {
         // Runs of five or more: every five equal in a row counts one, and
         // each run's start two more (a run of r scores r - 2).
-        const Line same = ~(line ^ (line >> 1)) & pairs;
-        const Line five = same & (same >> 1) & (same >> 2) & (same >> 3);
+        const B same = ~(line ^ (line >> 1)) & pairs;
+        const B five = same & (same >> 1) & (same >> 2) & (same >> 3);
         int sc = five.count() + 2 * (five & ~(five << 1)).count();
         // Finder-like 1011101 with light (or the edge) before and after and
         // four light on one side; the line is padded with four light modules.
-        const Line d = line << 4;
-        const Line l = ~d & valid_pad;
-        const Line f = d & (l >> 1) & (d >> 2) & (d >> 3) & (d >> 4) & (l >> 5) & (d >> 6) & (l >> 7) & (l << 1) &
-                       (((l << 2) & (l << 3) & (l << 4)) | ((l >> 8) & (l >> 9) & (l >> 10)));
+        const B d = line << 4;
+        const B l = ~d & valid_pad;
+        const B f = d & (l >> 1) & (d >> 2) & (d >> 3) & (d >> 4) & (l >> 5) & (d >> 6) & (l >> 7) & (l << 1) &
+                    (((l << 2) & (l << 3) & (l << 4)) | ((l >> 8) & (l >> 9) & (l >> 10)));
         return sc + 40 * f.count();
     };
+    int score = 0;
     size_t dark = 0;
+    B prev{};
     for (size_t k = 0; k < n; ++k) {
-        score += line_score(rows[k]) + line_score(cols[k]);
-        dark += static_cast<size_t>(rows[k].count());
-    }
-    for (size_t y = 0; y + 1 < n; ++y) {
-        const Line& a = rows[y];
-        const Line& b = rows[y + 1];
-        score += 3 * (~(a ^ (a >> 1)) & ~(a ^ b) & ~(b ^ (b >> 1)) & pairs).count();
+        const B row = B::from(rows[k]);
+        score += line_score(row) + line_score(B::from(cols[k]));
+        dark += static_cast<size_t>(row.count());
+        if (k > 0) {
+            const B& a = prev;
+            score += 3 * (~(a ^ (a >> 1)) & ~(a ^ row) & ~(row ^ (row >> 1)) & pairs).count();
+        }
+        prev = row;
     }
     const long total = static_cast<long>(n * n);
     const int p = static_cast<int>(100 * (total - static_cast<long>(dark)) / total);
     return score + std::abs(50 - p) / 5 * 10;
+}
+
+int score_planes(const std::vector<Line>& rows, const std::vector<Line>& cols, int size)
+{
+    const size_t n = static_cast<size_t>(size);
+    if (n + 8 <= 64) return score_planes_w<1>(rows, cols, n);
+    if (n + 8 <= 128) return score_planes_w<2>(rows, cols, n);
+    return score_planes_w<3>(rows, cols, n);
 }
 
 class MatrixBuilder {
@@ -510,14 +583,12 @@ void MatrixBuilder::prepare_render()
     for (int y = 0; y < size_; ++y) {
         for (int x = 0; x < size_; ++x) {
             const size_t i = static_cast<size_t>(y) * size_ + x;
-            if (base_[i]) {
-                base_rows_[y].set(x);
-                base_cols_[x].set(y);
-            }
-            if (!(cells_[i] & kFunction)) {
-                data_rows_[y].set(x);
-                data_cols_[x].set(y);
-            }
+            const uint64_t dark = base_[i];
+            const uint64_t data = (cells_[i] & kFunction) ? 0 : 1;
+            base_rows_[y].w[x >> 6] |= dark << (x & 63);
+            base_cols_[x].w[y >> 6] |= dark << (y & 63);
+            data_rows_[y].w[x >> 6] |= data << (x & 63);
+            data_cols_[x].w[y >> 6] |= data << (y & 63);
         }
     }
 }
