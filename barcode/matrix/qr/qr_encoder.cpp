@@ -775,6 +775,9 @@ std::optional<Symbol> encode_symbol(int level, int version, bool grow, int mask,
     if (level < 0 || level > 3 || version < 0 || version > 40 || mask < -1 || mask > 7 || text.empty()) {
         return std::nullopt;
     }
+    // No symbol holds more than 7,089 characters (digits at version 40-L);
+    // longer texts are refused before any segmenting work.
+    if (text.size() > 7089) return std::nullopt;
     // Choose the smallest fitting version, segmenting per version group.
     int chosen = 0;
     BitStream stream;
