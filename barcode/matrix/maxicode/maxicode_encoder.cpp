@@ -223,7 +223,7 @@ std::optional<std::vector<uint8_t>> encode_text(std::string_view text)
 
 std::vector<uint8_t> error_correction(const std::vector<uint8_t>& data, int n)
 {
-    if (n <= 0 || n >= 64) return {};
+    if (n <= 0 || n > 32) return {};
     // For each degree, the generator with roots alpha^1 .. alpha^n (highest
     // coefficient first) multiplied by every field element, built once.
     static std::vector<uint8_t> products[64];
@@ -239,15 +239,24 @@ std::vector<uint8_t> error_correction(const std::vector<uint8_t>& data, int n)
             }
             g = std::move(next);
         }
-        prod.resize(static_cast<size_t>(64) * n);
+        // Rows of 32 bytes, zero beyond the degree, so that they can be
+        // applied eight bytes at a time.
+        prod.assign(static_cast<size_t>(64) * 32, 0);
         for (int f = 0; f < 64; ++f) {
-            for (int j = 0; j < n; ++j) prod[static_cast<size_t>(f) * n + j] = kGf64.mul[f][g[j + 1]];
+            for (int j = 0; j < n; ++j) prod[static_cast<size_t>(f) * 32 + j] = kGf64.mul[f][g[j + 1]];
         }
     }
-    uint8_t rem[65] = {};
+    uint8_t rem[48] = {}; // rem[n ..] stays 0
     for (uint8_t d : data) {
-        const uint8_t* row = prod.data() + static_cast<size_t>((d ^ rem[0]) & 63) * n;
-        for (int j = 0; j < n; ++j) rem[j] = rem[j + 1] ^ row[j]; // rem[n] stays 0
+        const uint8_t* row = prod.data() + static_cast<size_t>((d ^ rem[0]) & 63) * 32;
+        // rem[j] = rem[j + 1] ^ row[j]; each chunk reads only bytes not yet written.
+        for (int j = 0; j < n; j += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, rem + j + 1, 8);
+            std::memcpy(&y, row + j, 8);
+            x ^= y;
+            std::memcpy(rem + j, &x, 8);
+        }
     }
     return std::vector<uint8_t>(rem, rem + n);
 }
