@@ -979,14 +979,22 @@ void PainterCanvas::stretch_image(const Rect& dest, const QImage& img, const Rec
   const int l = to_device_x(dest.left), r = to_device_x(dest.right);
   const int t = to_device_y(dest.top), b = to_device_y(dest.bottom);
   if (l == r || t == b) return;
-  QImage part = img.copy(s);
-  if (transparent != kNoColour) part = without_colour(part, transparent);
-  // A destination given right to left or bottom to top mirrors the picture.
-  if (r < l || b < t) part = part.mirrored(r < l, b < t);
   const QRect target(std::min(l, r), std::min(t, b), std::abs(r - l), std::abs(b - t));
   p->resetTransform();
   p->setRenderHint(QPainter::SmoothPixmapTransform, antialias_ || smooth_images_);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  // The common case draws straight from the picture; a picture that is this
+  // canvas's own device is copied first.
+  const auto* own = dynamic_cast<const QImage*>(device_);
+  const bool self = own && own->constBits() == img.constBits();
+  if (transparent == kNoColour && r > l && b > t && !self) {
+    p->drawImage(target, img, s);
+    return;
+  }
+  QImage part = img.copy(s);
+  if (transparent != kNoColour) part = without_colour(part, transparent);
+  // A destination given right to left or bottom to top mirrors the picture.
+  if (r < l || b < t) part = part.mirrored(r < l, b < t);
   p->drawImage(target, part);
 }
 

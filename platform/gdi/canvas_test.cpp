@@ -734,6 +734,10 @@ TEST(ImageCanvas, ResizeCopyAndClamp) {
   // Onto itself, from one part to another.
   d.copy_to(d, Rect{0, 0, 5, 5}, Rect{5, 5, 10, 10});
   EXPECT_EQ(pixel(d, 0, 0), kRed);
+  // Its own picture drawn onto itself, shifted.
+  d.stretch_image(Rect{1, 0, 21, 20}, *d.backing_image());
+  EXPECT_EQ(pixel(d, 1, 0), kRed);
+  EXPECT_EQ(pixel(d, 5, 0), kRed);
   d.set_image_dpi(300, 300);
   EXPECT_EQ(d.image().dotsPerMeterX(), 11811);
   d.resize(30, 30);
