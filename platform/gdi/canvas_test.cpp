@@ -607,10 +607,12 @@ TEST(Text, CellHeightAndWidthOfTheLogicalFont) {
   c.set_font(narrow);
   EXPECT_GT(c.text_extent("MMMMMMMMMM").cx, natural * 5 / 4);
 
+  c.set_font(arial(-20));
+  const int regular = c.text_extent("Korvell Labels").cx;
   Font bold = arial(-20);
   bold.weight = 700;
   c.set_font(bold);
-  EXPECT_GE(c.text_extent("Korvell").cx, natural / 10 * 7 / 2);
+  EXPECT_GT(c.text_extent("Korvell Labels").cx, regular);
 }
 
 struct Ink {
