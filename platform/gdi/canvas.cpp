@@ -243,6 +243,36 @@ void Canvas::set_font(const Font& f) {
   font_changed();
 }
 
+CanvasState Canvas::state() const {
+  CanvasState s;
+  s.pen = pen_;
+  s.brush = brush_;
+  s.font = font_;
+  s.text_colour = text_colour_;
+  s.text_background = text_background_;
+  s.background = background_;
+  s.rop = rop_;
+  s.antialias = antialias_;
+  s.text_antialias = text_antialias_;
+  s.smooth_images = smooth_images_;
+  s.current = current_;
+  return s;
+}
+
+void Canvas::set_state(const CanvasState& s) {
+  pen_ = s.pen;
+  brush_ = s.brush;
+  set_font(s.font);
+  text_colour_ = s.text_colour;
+  text_background_ = s.text_background;
+  background_ = s.background;
+  rop_ = s.rop;
+  antialias_ = s.antialias;
+  set_text_antialias(s.text_antialias);
+  smooth_images_ = s.smooth_images;
+  current_ = s.current;
+}
+
 void Canvas::set_text_antialias(bool on) {
   if (on == text_antialias_) return;
   text_antialias_ = on;

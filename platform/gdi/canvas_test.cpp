@@ -869,6 +869,27 @@ TEST(Canvas, ExtremeCoordinatesAndSizesAreSafe) {
   EXPECT_TRUE(big.resize(20, 10));
 }
 
+TEST(Canvas, StateIsKeptAndPutBack) {
+  ImageCanvas c(20, 20);
+  c.set_pen(Pen{PenStyle::dot, 3, kRed});
+  c.set_font(arial(-20));
+  c.set_raster_op(RasterOp::xor_pen);
+  c.move_to(4, 5);
+  const CanvasState kept = c.state();
+  const int width = c.text_extent("Korvell").cx;
+  c.set_pen(Pen{});
+  c.set_font(arial(-40));
+  c.set_raster_op(RasterOp::copy_pen);
+  c.set_brush(Brush::none());
+  c.move_to(0, 0);
+  c.set_state(kept);
+  EXPECT_EQ(c.pen(), (Pen{PenStyle::dot, 3, kRed}));
+  EXPECT_EQ(c.brush(), Brush{});
+  EXPECT_EQ(c.raster_op(), RasterOp::xor_pen);
+  EXPECT_EQ(c.current_position(), (Point{4, 5}));
+  EXPECT_EQ(c.text_extent("Korvell").cx, width);  // the font object follows
+}
+
 TEST(Shapes, PolygonAndBezier) {
   ImageCanvas c(40, 40);
   c.set_brush(Brush::solid(kRed));
