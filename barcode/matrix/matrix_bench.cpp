@@ -1,5 +1,6 @@
 // Encoding speed of our 2-D encoders against zint for the same data; after
-// the runs it prints zint's time over ours (the goal is at least 2).
+// the runs it prints zint's CPU time over ours (the goal is at least 2). On a
+// shared machine run it with --benchmark_repetitions=5: the medians are used.
 
 #include "barcode/matrix/datamatrix/datamatrix_encoder.h"
 #include "barcode/matrix/maxicode/maxicode_encoder.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 using namespace kv::matrix;
@@ -114,7 +116,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const auto& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With repetitions the median stands for the benchmark.
+        for (const auto& r : runs) {
+            std::string name = r.benchmark_name();
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (median) name = name.substr(0, name.rfind('_'));
+            if (median || !times_.count(name) || r.run_type != Run::RT_Aggregate) {
+                if (median || !medians_.count(name)) times_[name] = r.GetAdjustedCPUTime();
+            }
+            if (median) medians_.insert(name);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
@@ -129,6 +140,7 @@ public:
 
 private:
     std::map<std::string, double> times_;
+    std::set<std::string> medians_;
 };
 
 } // namespace

@@ -79,16 +79,19 @@ const PatternText& codeword_text(int cluster, int codeword)
 std::vector<int> error_correction(const std::vector<int>& data, int k)
 {
     const auto& a = generator(k);
-    std::vector<int> c(k, 0);
+    // The register is reduced modulo 929 only where its top value is read:
+    // each step adds less than 929 * 929 to a cell, and 928 steps stay far
+    // below 2^32.
+    std::vector<uint32_t> c(k, 0);
+    constexpr uint32_t kSquare = 929 * 929;
     for (int d : data) {
-        const int t1 = (d + c[k - 1]) % 929;
-        // c[j-1] - t1 * a[j], kept positive, reduced once.
-        for (int j = k - 1; j >= 1; --j) c[j] = (c[j - 1] + 929 * 929 - t1 * a[j]) % 929;
-        c[0] = (929 * 929 - t1 * a[0]) % 929;
+        const uint32_t t1 = (static_cast<uint32_t>(d) + c[k - 1]) % 929;
+        for (int j = k - 1; j >= 1; --j) c[j] = c[j - 1] + (kSquare - t1 * static_cast<uint32_t>(a[j]));
+        c[0] = kSquare - t1 * static_cast<uint32_t>(a[0]);
     }
     std::vector<int> out(k);
     for (int j = 0; j < k; ++j) {
-        int v = c[k - 1 - j];
+        const int v = static_cast<int>(c[k - 1 - j] % 929);
         out[j] = v ? 929 - v : 0;
     }
     return out;

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces PDF417 and MicroPDF417 share: the codeword patterns of the three
+// What PDF417 and MicroPDF417 share: the codeword patterns of the three
 // clusters, Reed-Solomon over GF(929), numeric and byte compaction.
 
 #include <cstdint>
