@@ -1115,7 +1115,8 @@ void MainWindow::empty_clipboard_command()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (ui::commands_blocked() && QApplication::activeModalWidget() != nullptr) {
+    // A long loop or a modal window still works on the label: closing now would pull it away.
+    if (ui::commands_blocked()) {
         event->ignore();
         return;
     }

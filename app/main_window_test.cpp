@@ -405,6 +405,13 @@ TEST_F(MainWindowTest, BusyLoopsRefuseCommands)
     }
     EXPECT_FLOAT_EQ(g_zoom, zoom);
     EXPECT_TRUE(window_->run_command(CMD_ZOOM_IN));
+    {
+        ui::BusyScope busy;
+        window_->close();
+        settle();
+        ASSERT_FALSE(window_.isNull());
+        EXPECT_TRUE(window_->isVisible());
+    }
 }
 
 TEST_F(MainWindowTest, EditCommandsGoToAFocusedTextBoxFirst)
