@@ -15,8 +15,6 @@ constexpr double kTiny = 1e-7;
 
 int trunc_int(double v) { return static_cast<int>(std::trunc(v)); }
 
-int digit_value(char c) { return (c >= '0' && c <= '9') ? c - '0' : 0; }
-
 // Maps a point of the symbol's own frame (a along the walk from the start end,
 // c across from the top edge) onto the target rectangle.
 struct Frame {
@@ -101,56 +99,28 @@ int nominal_bar_height(int step, int type) {
     return static_cast<int>(std::floor(base * kFactors[step] + 0.5 + 1e-9));
 }
 
-std::string mod10_check_digit(const std::string& text) {
-    int sum = 0;
-    int pos = 1;
-    for (auto it = text.rbegin(); it != text.rend(); ++it, ++pos) sum += digit_value(*it) * ((pos % 2) ? 3 : 1);
-    const int r = sum % 10;
-    return std::string(1, char('0' + (r == 0 ? 0 : 10 - r)));
-}
-
-std::string mod10_check_digit_weighted(const std::string& text) { return mod10_check_digit(text); }
-
-std::string code39_check_char(const std::string& text) {
-    static const std::string kTable = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
-    int sum = 0;
-    for (char c : text) {
-        const auto p = kTable.find(c);
-        if (p != std::string::npos && c != '\0') sum += static_cast<int>(p);
-    }
-    return std::string(1, kTable[sum % 43]);
-}
-
-void turn_rect_quarter(float& x1, float& y1, float& x2, float& y2) {
-    const float d = ((y2 - y1) - (x2 - x1)) / 2.0f;
-    x1 = x1 - d;
-    y1 = y1 + d;
-    x2 = x2 + d;
-    y2 = y2 - d;
-}
-
 std::string prepare_linear_text(int type, const std::string& data, int check_digit, bool with_gs1_prefixes) {
     std::string text = data;
     if (is_two_of_five(type)) {
         if (check_digit == 1 || (check_digit != 0 && with_gs1_prefixes)) {
-            if (text.size() % 2 == 1) text += mod10_check_digit(text);
+            if (text.size() % 2 == 1) text += ::mod10_check_digit(text);
             else {
                 text = "0" + text;
-                text += mod10_check_digit(text);
+                text += ::mod10_check_digit(text);
             }
         } else if (text.size() % 2 == 1) {
             text = "0" + text;
         }
     } else if (type == PT_CODE39 || type == PT_CODE39_EXT || type == PT_LOGMARS) {
-        if (check_digit != 0) text += code39_check_char(text);
+        if (check_digit != 0) text += ::code39_check_char(text);
     } else if (with_gs1_prefixes && (type == PT_EAN14 || type == PT_SCC14_GS1)) {
         if (check_digit != 0) {
-            if (text.size() == 13) text = "01" + text + mod10_check_digit_weighted(text);
+            if (text.size() == 13) text = "01" + text + ::mod10_check_digit_weighted(text);
             else if (text.size() == 14) text = "01" + text;
         }
     } else if (with_gs1_prefixes && type == PT_SSCC18) {
         if (check_digit != 0) {
-            if (text.size() == 17) text = "00" + text + mod10_check_digit_weighted(text);
+            if (text.size() == 17) text = "00" + text + ::mod10_check_digit_weighted(text);
             else if (text.size() == 18) text = "00" + text;
         }
     }

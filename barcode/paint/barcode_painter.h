@@ -30,13 +30,6 @@ bool has_bearer_bars(int type);      // 10, 36, 39
 // Nominal EAN/UPC bar height in 0.01 mm for a magnification step; 0 for step 0 or outside 0..14.
 int nominal_bar_height(int step, int type);
 
-// Check characters of the data preparation.
-std::string mod10_check_digit(const std::string& text);
-std::string mod10_check_digit_weighted(const std::string& text);
-std::string code39_check_char(const std::string& text);
-// Swaps a rectangle's width and height about its centre.
-void turn_rect_quarter(float& x1, float& y1, float& x2, float& y2);
-
 // Per-type completion of data before encoding (check digits, prefixes, even length).
 // with_gs1_prefixes 0 leaves out the "01"/"00" rows (the fitting path does so).
 std::string prepare_linear_text(int type, const std::string& data, int check_digit, bool with_gs1_prefixes = true);

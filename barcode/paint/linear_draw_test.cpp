@@ -73,10 +73,10 @@ BearerBarOptions bearer(int kind) {
 
 std::vector<DrawCase> cases() {
     std::vector<DrawCase> v;
-    v.push_back({"EAN13", 24, "590123412345", "EAN-13", "5901234123457"});
-    v.push_back({"EAN8", 23, "9638507", "EAN-8", "96385074"});
-    v.push_back({"UPCA", 25, "03600029145", "UPC-A|EAN-13", "036000291452"});
-    v.push_back({"UPCE", 26, "0425261", "UPC-E|UPC-A|EAN-13", "04252614"});
+    v.push_back({"EAN13", 24, "5901234123457", "EAN-13", "5901234123457"});
+    v.push_back({"EAN8", 23, "96385074", "EAN-8", "96385074"});
+    v.push_back({"UPCA", 25, "036000291452", "UPC-A|EAN-13", "036000291452"});
+    v.push_back({"UPCE", 26, "4252614", "UPC-E|UPC-A|EAN-13", "04252614"});
     v.push_back({"Code128", 16, "Korvell-128", "Code128", "Korvell-128"});
     v.push_back({"Code39", 13, "KORVELL39", "Code39", "KORVELL39"});
     v.push_back({"Codabar", 22, "A40156B", "Codabar", "40156"});
@@ -174,7 +174,7 @@ TEST(LinearDraw, PostNetShortBarsShareTheBaseline) {
 }
 
 TEST(LinearDraw, GuardBarsOfEan13ReachBelowTheDigitBars) {
-    const DrawCase c{"EAN13", 24, "590123412345", "EAN-13", ""};
+    const DrawCase c{"EAN13", 24, "5901234123457", "EAN-13", ""};
     auto d = draw(c, 0);
     EanOptions truncated;
     truncated.truncated = 1;

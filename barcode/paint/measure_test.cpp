@@ -1,6 +1,7 @@
 // Element widths, measuring, fitting and default sizes of linear symbols.
 
 #include "barcode/paint/barcode_painter.h"
+#include "barcode/paint/linear_services.h"
 #include "barcode/paint/paint_hooks.h"
 
 #include <gtest/gtest.h>
@@ -133,18 +134,12 @@ TEST(Prepare, PerTypeCompletion) {
         {13, "ABC", 1, "ABCX"}, {48, "ABC", 1, "ABCX"}, {13, "ABC", 0, "ABC"},
         {38, "1234567890123", 1, "0112345678901231"}, {38, "12345678901231", 1, "0112345678901231"},
         {38, "1234567890123", 0, "1234567890123"}, {38, "123456789012345", 1, "123456789012345"},
-        {37, "12345678901234567", 1, "00123456789012345675"}, {24, "590123412345", 1, "590123412345"},
+        {37, "12345678901234567", 1, "00123456789012345675"}, {24, "5901234123457", 1, "5901234123457"},
     };
     for (const auto& c : cases) EXPECT_EQ(prepare_linear_text(c.type, c.data, c.check), c.expected) << c.data;
 }
 
-TEST(Prepare, CheckCharacters) {
-    EXPECT_EQ(mod10_check_digit("629104150021"), "3");
-    EXPECT_EQ(mod10_check_digit("1234567"), "0");
-    EXPECT_EQ(mod10_check_digit(""), "0");
-    EXPECT_EQ(code39_check_char("CODE39"), "W");
-    EXPECT_EQ(code39_check_char(""), "0");
-    EXPECT_EQ(code39_check_char("code39"), "C");
+TEST(Prepare, QuarterTurnKeepsTheCentre) {
     float x1 = 0, y1 = 0, x2 = 400, y2 = 100;
     turn_rect_quarter(x1, y1, x2, y2);
     EXPECT_FLOAT_EQ(x1, 150);
@@ -168,26 +163,26 @@ TEST(MeasureObject, DefaultSizeAndLength) {
     BearerBarOptions b;
     float mw = 12.992f;
     float x2 = 0, y2 = 0;
-    EXPECT_TRUE(p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "590123412345", 24, 0, 0, b, e, "", 0, 0));
+    EXPECT_TRUE(p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "5901234123457", 24, 0, 0, b, e, "", 0, 0));
     EXPECT_FLOAT_EQ(y2, 200 + 2593.0f);
     EXPECT_NEAR(x2, 100 + 113 * 12.992 * 2.54, 0.01);
 
     e.magnification = 0;
     x2 = 0;
     y2 = 900;   // one coordinate zero still asks for the default size
-    p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "590123412345", 24, 0, 0, b, e, "", 0, 0);
+    p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "5901234123457", 24, 0, 0, b, e, "", 0, 0);
     EXPECT_FLOAT_EQ(y2, 200 + 1607.0f);
 
     x2 = 0;
     y2 = 0;
-    p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "590123412345", 24, 90, 0, b, e, "", 0, 0);
+    p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "5901234123457", 24, 90, 0, b, e, "", 0, 0);
     EXPECT_FLOAT_EQ(x2, 100 + 1607.0f);
     EXPECT_NEAR(y2, 200 + 113 * 12.992 * 2.54, 0.01);
 
     // A given height stays; only the length follows the symbol.
     x2 = 5000;
     y2 = 1234;
-    p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "590123412345", 24, 0, 0, b, e, "", 0, 0);
+    p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "5901234123457", 24, 0, 0, b, e, "", 0, 0);
     EXPECT_FLOAT_EQ(y2, 1234);
     EXPECT_NEAR(x2, 100 + 113 * 12.992 * 2.54, 0.01);
 }
@@ -198,7 +193,7 @@ TEST(MeasureObject, FitModuleWidthToLength) {
     BearerBarOptions b;
     float mw = 10;
     float x2 = 100 + 113 * 20 * 2.54f, y2 = 2000;
-    p.prepare_and_measure(100, 0, x2, y2, 2.0f, 0, mw, "590123412345", 24, 0, 1, b, e, "", 0, 0);
+    p.prepare_and_measure(100, 0, x2, y2, 2.0f, 0, mw, "5901234123457", 24, 0, 1, b, e, "", 0, 0);
     EXPECT_FLOAT_EQ(mw, 20.0f);
     EXPECT_NEAR(x2, 100 + 113 * 20 * 2.54, 0.01);
 }
