@@ -235,43 +235,43 @@ int ean_quiet_modules(int type) {
 }
 // Bearer-bar side modules: list positions count from 0 for "1 X".
 int bearer_side_modules(const BearerBarOptions& b) {
-    return 2 * ((b.quiet_zone_width + 1) + (b.bar_width + 1));
+    return 2 * ((b.quiet_width + 1) + (b.bar_width + 1));
 }
 } // namespace
 
 float BarcodePainter::measure_addon(int with_gap, int main_type, const std::string& source) {
-    if (ean_options.addon != 1) return 0;
-    const int addon_type = ean_options.addon_five_digits ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
+    if (!ean_options.addon_on) return 0;
+    const int addon_type = ean_options.addon_five ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
     std::string ms;
     float w = 0;
-    if (encode_linear_barcode(ean_addon_text(main_type, source, ean_options.addon_five_digits), addon_type, 0, ms,
+    if (encode_linear_barcode(ean_addon_text(main_type, source, ean_options.addon_five), addon_type, 0, ms,
                               0))
         w = module_string_width(ms);
     if (with_gap == 1) {
         w = static_cast<float>(double(w) + ean_options.addon_gap * element_widths[0]);
-        if (ean_options.quiet_zone_marks == 1) w = static_cast<float>(double(w) + 7.0 * element_widths[0]);
+        if (ean_options.quiet_zone_marks) w = static_cast<float>(double(w) + 7.0 * element_widths[0]);
     }
     return w;
 }
 
 float BarcodePainter::measure_addon_in_modules(int with_gap, int main_type, const std::string& source) {
-    if (ean_options.addon != 1) return 0;
-    const int addon_type = ean_options.addon_five_digits ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
+    if (!ean_options.addon_on) return 0;
+    const int addon_type = ean_options.addon_five ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
     std::string ms;
     float w = 0;
-    if (encode_linear_barcode(ean_addon_text(main_type, source, ean_options.addon_five_digits), addon_type, 0, ms,
+    if (encode_linear_barcode(ean_addon_text(main_type, source, ean_options.addon_five), addon_type, 0, ms,
                               0))
         w = module_string_width_in_modules(ms);
     if (with_gap == 1) {
         w = static_cast<float>(double(w) + ean_options.addon_gap * module_unit_widths[0]);
-        if (ean_options.quiet_zone_marks == 1) w = static_cast<float>(double(w) + 7.0 * module_unit_widths[0]);
+        if (ean_options.quiet_zone_marks) w = static_cast<float>(double(w) + 7.0 * module_unit_widths[0]);
     }
     return w;
 }
 
 float BarcodePainter::measure_module_string(const std::string& ms, int type_, const std::string& source) {
     float sum = module_string_width(ms);
-    if (has_bearer_bars(type_) && bearer_bars.show == 1)
+    if (has_bearer_bars(type_) && bearer_bars.show)
         sum = static_cast<float>(double(sum) + element_widths[0] * double(bearer_side_modules(bearer_bars)));
     if (is_ean_upc_main(type_)) {
         sum = static_cast<float>(double(sum) + ean_quiet_modules(type_) * double(element_widths[0]));
@@ -287,7 +287,7 @@ float BarcodePainter::measure_module_string_in_modules(const std::string& ms, in
     module_unit_widths[2] = static_cast<float>(module_unit_widths[1] * 3.0 / 2.0);
     module_unit_widths[3] = static_cast<float>(module_unit_widths[1] * 2.0);
     float sum = module_string_width_in_modules(ms);
-    if (has_bearer_bars(type_) && bearer_bars.show == 1)
+    if (has_bearer_bars(type_) && bearer_bars.show)
         sum = static_cast<float>(double(sum) + double(bearer_side_modules(bearer_bars)));
     if (is_ean_upc_main(type_)) {
         sum = static_cast<float>(double(sum) + ean_quiet_modules(type_));
@@ -325,7 +325,7 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
     }
     if (is_ean_upc_main(type)) {
         ean_options = ean;
-        if (ean_options.addon == 1) text = data.substr(0, std::min<std::size_t>(data.size(), ean_main_length(type)));
+        if (ean_options.addon_on) text = data.substr(0, std::min<std::size_t>(data.size(), ean_main_length(type)));
     } else {
         ean_options = EanOptions{};
     }
@@ -350,10 +350,10 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
     if (!encoded || ms.empty()) return false;
 
     std::string addon_ms, addon_text;
-    const bool with_addon = ean_options.addon == 1;
+    const bool with_addon = ean_options.addon_on;
     if (with_addon) {
-        const int addon_type = ean_options.addon_five_digits ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
-        addon_text = ean_addon_text(type, data, ean_options.addon_five_digits);
+        const int addon_type = ean_options.addon_five ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
+        addon_text = ean_addon_text(type, data, ean_options.addon_five);
         if (!encode_linear_barcode(addon_text, addon_type, 0, addon_ms, code128_start) || addon_ms.empty())
             return false;
     }
@@ -395,7 +395,7 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
     }
 
     symbol_width = a;
-    type = ean_options.addon_five_digits ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
+    type = ean_options.addon_five ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
     const float band = text_height + text_gap;
     const int style = ean_options.addon_style;
     if (style == 0 || style == 1) {
@@ -475,11 +475,11 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
     // 2. Frame.
     double walk = 0, bars_start = 0, guard_ext = 0, text_top = 0;
     double h_bars = h_full;
-    const bool bearer = has_bearer_bars(type) && bearer_bars.show == 1;
+    const bool bearer = has_bearer_bars(type) && bearer_bars.show;
     if (bearer) {
         const double thick = (bearer_bars.bar_width + 1) * u1;
-        const double inset = ((bearer_bars.quiet_zone_width + 1) + (bearer_bars.bar_width + 1)) * u1;
-        const int kind = bearer_bars.kind;
+        const double inset = ((bearer_bars.quiet_width + 1) + (bearer_bars.bar_width + 1)) * u1;
+        const int kind = bearer_bars.style;
         const bool text_inside = kind == 1 || kind == 3;
         const bool box = kind == 0 || kind == 1;
         double f_top = 0, f_bottom = h_full;
@@ -522,7 +522,7 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
     double prev_width = 0;
     int prev_kind = 0;   // 0 space, 1 bar, 2 short bar
     const bool corr = honours_corrections(type);
-    const bool extend = is_ean_upc_main(type) && show_text == 1 && ean_options.truncated == 0;
+    const bool extend = is_ean_upc_main(type) && show_text == 1 && !ean_options.truncated;
     const std::size_t count = ms.size();
     for (std::size_t idx = 0; idx < count; ++idx) {
         const int i = static_cast<int>(idx) + 1;
@@ -589,7 +589,7 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
     t.set_text_angle(angle);
     double across = 0;
     if (!text_above) across = h_bars - h;
-    else across = (bearer && (bearer_bars.kind == 1 || bearer_bars.kind == 3)) ? text_top : 0;
+    else across = (bearer && (bearer_bars.style == 1 || bearer_bars.style == 3)) ? text_top : 0;
     const double w_sym = symbol_width;
     if (is_ean_upc_main(type)) {
         layout_ean_upc_text(static_cast<float>(frame.x(0, across)), static_cast<float>(frame.y(0, across)), angle,
@@ -655,8 +655,8 @@ void BarcodePainter::layout_ean_upc_text(float x, float y, int escapement, const
         draw_spread_text(p, trunc_int(k * u), t.text_width(p), px(s, 0), py(s, 0), escapement, first);
     };
     double addon_allowance = 0;
-    if (ean_options.addon == 1) addon_allowance = measure_addon(1, type, data);
-    const double s_mark = (ean_options.addon == 1 && ean_options.addon_style != 2) ? text_height - bar_height : 0;
+    if (ean_options.addon_on) addon_allowance = measure_addon(1, type, data);
+    const double s_mark = (ean_options.addon_on && ean_options.addon_style != 2) ? text_height - bar_height : 0;
     const int outer = marks ? normal : normal - 3;
     const auto set_size = [&](int size) { t.set_font(font_face, size, bold != 0, italic != 0); };
     double d = 0;

@@ -5,7 +5,7 @@
 // It keeps the symbol in hand between calls, so every draw is preceded by
 // set_parameters for the object being drawn.
 
-#include "barcode/paint/barcode_records.h"
+#include "document/records.h"
 #include "barcode/paint/drawing_target.h"
 
 #include <array>

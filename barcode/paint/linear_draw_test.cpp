@@ -55,8 +55,8 @@ Drawn draw(const DrawCase& c, int rotation, int show_text = 1, int text_above = 
 
 EanOptions addon(int five, float gap = 2) {
     EanOptions e;
-    e.addon = 1;
-    e.addon_five_digits = five;
+    e.addon_on = 1;
+    e.addon_five = five;
     e.addon_gap = gap;
     e.addon_style = 2;
     return e;
@@ -65,8 +65,8 @@ EanOptions addon(int five, float gap = 2) {
 BearerBarOptions bearer(int kind) {
     BearerBarOptions b;
     b.show = 1;
-    b.kind = kind;
-    b.quiet_zone_width = 9;
+    b.style = kind;
+    b.quiet_width = 9;
     b.bar_width = 2;
     return b;
 }

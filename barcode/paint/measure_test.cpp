@@ -58,7 +58,7 @@ TEST(Measure, BearerBarSidesCountTheListEntryNotItsPosition) {
     p.set_module_widths(10, 2.0, 10.0f);
     BearerBarOptions b;
     b.show = 1;
-    b.quiet_zone_width = 9;   // "10 X"
+    b.quiet_width = 9;   // "10 X"
     b.bar_width = 2;          // "3 X"
     p.set_bearer_bars(b);
     // One quiet zone of 10 modules and one bar of 3 on each side.
@@ -75,7 +75,7 @@ TEST(Measure, AddOnWithGapAndMarks) {
     BarcodePainter p;
     p.set_module_widths(24, 2.0, 10.0f);
     EanOptions e;
-    e.addon = 1;
+    e.addon_on = 1;
     e.addon_gap = 7;
     e.quiet_zone_marks = 1;
     p.set_ean_options(e);
@@ -84,11 +84,11 @@ TEST(Measure, AddOnWithGapAndMarks) {
     EXPECT_FLOAT_EQ(p.measure_addon(1, 24, "590123412345712"), 34 * 25.4f);
     p.measure_module_string_in_modules("", 24, 2.0, "590123412345712");   // fills the module table
     EXPECT_FLOAT_EQ(p.measure_addon_in_modules(1, 24, "590123412345712"), 34.0f);
-    e.addon_five_digits = 1;
+    e.addon_five = 1;
     e.quiet_zone_marks = 0;
     p.set_ean_options(e);
     EXPECT_FLOAT_EQ(p.measure_addon(0, 24, "590123412345712345"), 47 * 25.4f);
-    e.addon = 0;
+    e.addon_on = 0;
     p.set_ean_options(e);
     EXPECT_FLOAT_EQ(p.measure_addon(1, 24, "590123412345712345"), 0.0f);
 }
