@@ -33,7 +33,7 @@ struct Drawn {
 };
 
 Drawn draw(const DrawCase& c, int rotation, int show_text = 1, int text_above = 0, int alignment = 0) {
-    Canvas canvas(kSize, kSize, kScale);
+    Canvas canvas(kSize, kSize);
     BarcodePainter p;
     p.set_parameters(&canvas.target, c.type, c.data, rotation, 0x000000, 0xFFFFFF, show_text, "Arial", 9, false,
                      false, 0, "", "", text_above, 0.5f);
@@ -49,8 +49,7 @@ Drawn draw(const DrawCase& c, int rotation, int show_text = 1, int text_above = 
     float width = 0;
     const bool ok = p.prepare_and_draw(x1, y1, x2, y2, 2.5f, c.check, c.module_mils, 0, alignment, c.bearer, c.ean,
                                        c.gs1_list, 0, 0, width, 1);
-    canvas.painter.end();
-    return {ok, width, canvas.image};
+    return {ok, width, canvas.image()};
 }
 
 EanOptions addon(int five, float gap = 2) {
@@ -159,18 +158,17 @@ TEST(LinearDraw, TextAboveAndAlignmentsStillDecode) {
 }
 
 TEST(LinearDraw, PostNetShortBarsShareTheBaseline) {
-    Canvas canvas(400, 200, 1.0);
+    Canvas canvas(400, 200, 2540);
     BarcodePainter p;
     p.set_parameters(&canvas.target, 21, "", 0, 0, kNoColour, 0, "Arial", 9, false, false, 0, "", "", 0, 0);
     p.set_module_widths(21, 2.0, 10.0f / 2.54f);   // 10 units per module
     p.bar_height = 100;
     std::string text;
     p.draw_module_string(10, 10, 300, 110, "5A5", text, 0, 0);
-    canvas.painter.end();
     // Full bar: rows 10..110; short bar 40 high, standing on the same bottom line.
-    EXPECT_EQ(testing::dark_pixels(canvas.image, 10, 10, 20, 110), 10 * 100);
-    EXPECT_EQ(testing::dark_pixels(canvas.image, 20, 10, 30, 70), 0);
-    EXPECT_EQ(testing::dark_pixels(canvas.image, 20, 70, 30, 110), 10 * 40);
+    EXPECT_EQ(testing::dark_pixels(canvas.image(), 10, 10, 20, 110), 10 * 100);
+    EXPECT_EQ(testing::dark_pixels(canvas.image(), 20, 10, 30, 70), 0);
+    EXPECT_EQ(testing::dark_pixels(canvas.image(), 20, 70, 30, 110), 10 * 40);
 }
 
 TEST(LinearDraw, GuardBarsOfEan13ReachBelowTheDigitBars) {

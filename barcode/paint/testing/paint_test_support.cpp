@@ -7,17 +7,7 @@
 
 namespace kv::testing {
 
-Canvas::Canvas(int w, int h, double scale)
-    : image(w, h, QImage::Format_RGB32), target(nullptr) {
-    image.fill(Qt::white);
-    painter.begin(&image);
-    painter.scale(scale, scale);
-    target = PainterTarget(&painter);
-}
-
-Canvas::~Canvas() {
-    if (painter.isActive()) painter.end();
-}
+Canvas::Canvas(int w, int h, int dpi) : canvas(w, h), target(canvas) { canvas.set_mm100_mapping(dpi, dpi); }
 
 QImage unrotate(const QImage& image, int rotation) {
     if (rotation == 0) return image;

@@ -1,7 +1,7 @@
 #pragma once
 // Bitmaps for the painter's tests and decoding of what was drawn.
 
-#include "barcode/paint/painter_target.h"
+#include "barcode/paint/canvas_target.h"
 
 #include <QImage>
 
@@ -10,13 +10,13 @@
 
 namespace kv::testing {
 
-// A white image of w x h pixels whose painter maps target units by scale (pixels per unit).
+// A white image of w x h pixels; target units are 0.01 mm at the given resolution
+// (254 dpi: ten units a pixel).
 struct Canvas {
-    Canvas(int w, int h, double scale);
-    ~Canvas();
-    QImage image;
-    QPainter painter;
-    PainterTarget target;
+    Canvas(int w, int h, int dpi = 254);
+    gdi::ImageCanvas canvas;
+    CanvasTarget target;
+    const QImage& image() { return canvas.image(); }
 };
 
 // The image turned back by -rotation degrees (clockwise rotation undone).
