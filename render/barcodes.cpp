@@ -1,0 +1,472 @@
+#include "render/barcodes.h"
+
+#include "document/globals.h"
+#include "render/env.h"
+#include "render/geometry.h"
+#include "render/text_draw.h"
+#include "render/ui_text.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace kv::render {
+
+LinearPainter g_linear_painter;
+Symbol2DEngine g_2d_engine;
+
+namespace {
+
+void store_mark(RenderContext& ctx, int32_t index, const std::string& text)
+{
+    if (!ctx.run || g_print_settings.page_numbers.mark_object != index)
+        return;
+    (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = text;
+}
+
+void variable_frame(RenderContext& ctx, const Box& b, const FieldBinding* name_of)
+{
+    gdi::Canvas& c = *ctx.canvas;
+    CanvasStyle s;
+    s.pen_style = 3;
+    s.pen_colour = 0x0000FF;
+    s.brush_style = 0;
+    if (ctx.designer()) {
+        s.text_colour = 0x0000FF;
+        s.text_back = 0xFFFFFF;
+    }
+    apply_canvas_style(c, s, ctx.units);
+    c.rectangle({trunc_i(b.x1 - 50), trunc_i(b.y1 - 50), trunc_i(b.x2 + 50), trunc_i(b.y2 + 50)});
+    if (name_of) {
+        const gdi::Size sz = c.text_extent(name_of->field_name);
+        c.text_out(trunc_i(b.x1 + (b.x2 - b.x1 - sz.cx) / 2.0), trunc_i(b.y1 + sz.cy / 2.0), name_of->field_name);
+    }
+}
+
+double scale_of(const RenderContext& ctx)
+{
+    switch (ctx.target) {
+    case Target::designer: return ctx.zoom;
+    case Target::preview: return 1.0;
+    case Target::bitmap: return ctx.units.dpi / 2540.0;
+    }
+    return 1.0;
+}
+
+// The symbol text of a bitmap label by content mode; false: leave the object out.
+template <typename P>
+bool bitmap_symbol_text(RenderContext& ctx, int32_t index, const P& p, SerialSettings& live_serial, bool linear,
+                        std::string& text)
+{
+    switch (p.content_mode) {
+    case CONTENT_FIELD:
+        text = ctx.run ? ctx.run->record_text(index) : "";
+        if (text == FETCH_FAILED) {
+            ctx.end_label = true;
+            return false;
+        }
+        if (text == FETCH_EMPTY || text.empty())
+            return false;
+        return true;
+    case CONTENT_SERIAL:
+        text = bitmap_serial_text(live_serial, p.serial, ctx);
+        if (p.serial.direction != 0 && text == "-1")
+            return false;
+        return true;
+    case CONTENT_PROMPT_BARCODE: text = p.prompt.entered_text; return true;
+    default: text = p.data; return true;
+    }
+    (void)linear;
+}
+
+} // namespace
+
+std::string complete_field_text(int type, const std::string& text)
+{
+    const std::size_t n = text.size();
+    auto with_check = [&](std::size_t len) {
+        if (n != len)
+            return std::optional<std::string>{};
+        const int d = check_digit_for_type(type, text);
+        return std::optional<std::string>{d >= 0 ? text + std::to_string(d) : text};
+    };
+    std::optional<std::string> r;
+    switch (type) {
+    case 24: r = with_check(12); break;
+    case 23: r = with_check(7); break;
+    case 25: r = with_check(11); break;
+    case 26: r = with_check(6); break;
+    case 17: if (n % 2 == 1) r = "0" + text; break;
+    case 32: if (n % 2 == 1) r = text + "0"; break;
+    default: break;
+    }
+    return r ? *r : text;
+}
+
+void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box box)
+{
+    LinearBarcodeProps& p = work.barcode;
+    gdi::Canvas& c = *ctx.canvas;
+    apply_canvas_style(c, {}, ctx.units);
+    LabelObject* live = g_objects.find(index);
+    std::string text;
+    if (ctx.bitmap()) {
+        SerialSettings scratch = p.serial;
+        if (!bitmap_symbol_text(ctx, index, p, live ? live->shape.barcode.serial : scratch, true, text))
+            return;
+        if (p.content_mode == CONTENT_FIELD)
+            text = complete_field_text(p.type, text);
+        if (p.content_mode == CONTENT_SERIAL) {
+            if (p.type >= 23 && p.type <= 27) {
+                const int d = check_digit_for_type(p.type, text);
+                if (d >= 0)
+                    text += std::to_string(d);
+                if (p.options.ean.addon_on) {
+                    // The add-on digits are this object's own: the end of its stored data.
+                    const std::size_t k = p.options.ean.addon_five ? 5 : 2;
+                    if (p.data.size() > k)
+                        text += p.data.substr(p.data.size() - k);
+                }
+            }
+            if (p.type == 43 && p.serial.gs1_check_digit != 0 && g_text_services.gs1_element_check_digit)
+                text += g_text_services.gs1_element_check_digit(text, p.gs1_layout);
+        }
+        if (p.extra_on)
+            text = p.head_text + text + p.tail_text;
+        if (p.type == 35 && text.size() == 20) {
+            // The AI stands in front of the 20 digits in the object's own data.
+            text = (p.data.size() == 22 ? p.data.substr(0, 2) : std::string("21")) + text;
+        }
+        store_mark(ctx, index, p.type == 35 && text.size() > 20 ? text.substr(text.size() - 20) : text);
+    } else {
+        text = p.data;
+        if (ctx.designer() && p.content_mode == CONTENT_FIELD && g_view.field_display_mode == 2 &&
+            source_has_values(p.binding.source_name))
+            text = complete_field_text(p.type, source_field_value(p.binding.source_name, p.binding.field_position));
+        if (p.extra_on)
+            text = p.head_text + text + p.tail_text;
+    }
+    p.data = text;
+    if (!g_linear_painter)
+        return;
+    LinearSymbolRequest req{&p, box, scale_of(ctx), index, false};
+    if (ctx.bitmap() && !g_print_settings.pixel_driver) {
+        // At its own size on a scratch bitmap, then stretched into the box.
+        req.measure_only = true;
+        const float len = g_linear_painter(c, req);
+        const bool vertical = p.rotation == 90 || p.rotation == 270;
+        const int bw = std::abs(trunc_i(box.x2 - box.x1)), bh = std::abs(trunc_i(box.y2 - box.y1));
+        const int w = std::max(1, vertical ? bw : trunc_i(len));
+        const int h = std::max(1, vertical ? trunc_i(len) : bh);
+        if (w > 20000 || h > 20000)
+            return;
+        gdi::ImageCanvas scratch(w, h, 0xFFFFFF);
+        const gdi::Rect dest = gdi::Rect{trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)}.normalised();
+        if (const QImage* under = c.backing_image())
+            scratch.stretch_image({0, 0, w, h}, *under, dest);
+        apply_canvas_style(scratch, {}, ctx.units);
+        LinearSymbolRequest at_size = req;
+        at_size.measure_only = false;
+        at_size.box = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+        g_linear_painter(scratch, at_size);
+        c.stretch_image(dest, scratch.image());
+        return;
+    }
+    const float L = g_linear_painter(c, req);
+    if (ctx.designer() && live) {
+        // The box is as long as the symbol; the bar height stays the user's.
+        PointF& c2 = live->shape.corners[1];
+        const PointF& c1 = live->shape.corners[0];
+        const double zoom = ctx.zoom > 0 ? ctx.zoom : 1.0;
+        if (p.rotation == 90 || p.rotation == 270) {
+            c2.y = static_cast<float>(c1.y + L / zoom);
+            box.y2 = box.y1 + L;
+        } else {
+            c2.x = static_cast<float>(c1.x + L / zoom);
+            box.x2 = box.x1 + L;
+        }
+    }
+    if (!ctx.bitmap() && p.content_mode > 0) {
+        const bool name = ctx.designer() && p.content_mode == CONTENT_FIELD && g_view.field_display_mode == 1;
+        variable_frame(ctx, box, name ? &p.binding : nullptr);
+    }
+}
+
+// ---------------------------------------------------------------- 2-D
+
+bool pdf417_changed(const ShapeRecord& s)
+{
+    const Barcode2DProps& b = s.barcode_2d;
+    return b.data != b.cached_data || b.pdf417.error_level != b.cached_pdf417.error_level ||
+           b.pdf417.rows != b.cached_pdf417.rows || b.pdf417.columns != b.cached_pdf417.columns ||
+           b.pdf417.truncated != b.cached_pdf417.truncated;
+}
+
+bool pdf417_changed_or_resized(const ShapeRecord& s)
+{
+    const Barcode2DProps& b = s.barcode_2d;
+    return pdf417_changed(s) || b.pdf417.row_height != b.cached_pdf417.row_height ||
+           b.module_size != b.cached_module_size;
+}
+
+bool qr_changed_or_resized(const ShapeRecord& s)
+{
+    const Barcode2DProps& b = s.barcode_2d;
+    const QrOptions &q = b.qr, &c = b.cached_qr;
+    return b.data != b.cached_data || q.error_level != c.error_level || q.version != c.version ||
+           q.auto_grow != c.auto_grow || q.mask != c.mask || q.utf8 != c.utf8 || b.module_size != b.cached_module_size;
+}
+
+bool datamatrix_changed(const ShapeRecord& s)
+{
+    const Barcode2DProps& b = s.barcode_2d;
+    return b.data != b.cached_data || b.data_matrix.size != b.cached_data_matrix.size ||
+           b.data_matrix.scheme != b.cached_data_matrix.scheme;
+}
+
+bool datamatrix_changed_or_resized(const ShapeRecord& s)
+{
+    return datamatrix_changed(s) || s.barcode_2d.module_size != s.barcode_2d.cached_module_size;
+}
+
+bool maxicode_changed(const ShapeRecord& s)
+{
+    const Barcode2DProps& b = s.barcode_2d;
+    const MaxiCodeOptions &m = b.maxicode, &c = b.cached_maxicode;
+    return b.data != b.cached_data || m.postal_code != c.postal_code || m.country_code != c.country_code ||
+           m.service_class != c.service_class || m.mode != c.mode || m.primary_message != c.primary_message ||
+           m.secondary_message != c.secondary_message || m.special_message != c.special_message;
+}
+
+bool barcode2d_resized(const ShapeRecord& s)
+{
+    return s.barcode_2d.module_size != s.barcode_2d.cached_module_size;
+}
+
+bool micropdf417_changed(const ShapeRecord& s)
+{
+    const Barcode2DProps& b = s.barcode_2d;
+    return b.data != b.cached_data || b.micro_pdf417.input.columns != b.cached_micro_pdf417.input.columns ||
+           b.micro_pdf417.input.rows != b.cached_micro_pdf417.input.rows;
+}
+
+bool micropdf417_changed_or_resized(const ShapeRecord& s)
+{
+    const Barcode2DProps& b = s.barcode_2d;
+    return micropdf417_changed(s) || b.micro_pdf417.row_height != b.cached_micro_pdf417.row_height ||
+           b.module_size != b.cached_module_size;
+}
+
+namespace {
+
+double row_modules(const std::string& row)
+{
+    double sum = 0;
+    std::size_t start = 0;
+    while (start < row.size()) {
+        std::size_t comma = row.find(',', start);
+        if (comma == std::string::npos)
+            comma = row.size();
+        std::string_view part(row.data() + start, comma - start);
+        if (!part.empty() && part.front() == '-')
+            part.remove_prefix(1);
+        long v = 0;
+        if (std::from_chars(part.data(), part.data() + part.size(), v).ec == std::errc{})
+            sum += std::abs(static_cast<double>(v));
+        start = comma + 1;
+    }
+    return sum;
+}
+
+int row_count(const std::vector<std::string>& rows)
+{
+    int n = 0;
+    for (const std::string& r : rows)
+        if (!r.empty())
+            ++n;
+    return n;
+}
+
+} // namespace
+
+PointF symbol_2d_extent(const Barcode2DProps& p, const std::vector<std::string>& rows, float module_size)
+{
+    const double unit = module_size * 2.54;
+    double w = 0, h = 0;
+    switch (p.type) {
+    case 53: {
+        w = 30 * unit + 29 * unit / 4;
+        h = 33 * (unit / std::sqrt(3.0) * 2) - 32 * unit / 12;
+        break;
+    }
+    default: {
+        const double first = rows.empty() ? 0 : row_modules(rows.front());
+        w = first * unit;
+        const int n = row_count(rows);
+        if (p.type == 50)
+            h = p.pdf417.row_height * unit * n;
+        else if (p.type == 54)
+            h = p.micro_pdf417.row_height * unit * n;
+        else
+            h = unit * n;
+        break;
+    }
+    }
+    if (p.rotation == 90 || p.rotation == 270)
+        std::swap(w, h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+namespace {
+
+void failure_display(RenderContext& ctx, const Box& b)
+{
+    gdi::Canvas& c = *ctx.canvas;
+    CanvasStyle s;
+    s.brush_style = 0;
+    s.text_colour = 0x0000FF;
+    apply_canvas_style(c, s, ctx.units);
+    c.rectangle({trunc_i(b.x1), trunc_i(b.y1), trunc_i(b.x2), trunc_i(b.y2)});
+    c.line(trunc_i(b.x1), trunc_i(b.y1), trunc_i(b.x2), trunc_i(b.y2));
+    c.line(trunc_i(b.x1), trunc_i(b.y2), trunc_i(b.x2), trunc_i(b.y1));
+    const std::string t = translate_ui_text("不能生成条码");
+    const gdi::Size sz = c.text_extent(t);
+    c.text_out(trunc_i(b.x1 + (b.x2 - b.x1 - sz.cx) / 2.0), trunc_i(b.y1 + sz.cy / 2.0), t);
+}
+
+void style_2d(RenderContext& ctx, const Barcode2DProps& p)
+{
+    CanvasStyle s;
+    s.brush_style = p.fore_colour == COLOUR_NONE ? 0 : 1;
+    s.brush_colour = p.fore_colour;
+    apply_canvas_style(*ctx.canvas, s, ctx.units);
+}
+
+bool encode_2d(const Barcode2DProps& p, const std::string& text, int32_t index, std::vector<std::string>& rows)
+{
+    return g_2d_engine.encode && g_2d_engine.encode(p, text, index, rows);
+}
+
+void draw_2d(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps& p, const std::vector<std::string>& rows,
+             float module_size, const Box& b, double scale)
+{
+    if (g_2d_engine.draw)
+        g_2d_engine.draw(c, p, rows, module_size, b, scale);
+}
+
+} // namespace
+
+void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box box)
+{
+    Barcode2DProps& p = work.barcode_2d;
+    if (p.type < 50 || p.type > 54)
+        return;
+    LabelObject* live = g_objects.find(index);
+    std::string text;
+    if (ctx.bitmap()) {
+        SerialSettings scratch = p.serial;
+        if (!bitmap_symbol_text(ctx, index, p, live ? live->shape.barcode_2d.serial : scratch, false, text))
+            return;
+        if (p.extra_on)
+            text = p.head_text + text + p.tail_text;
+        store_mark(ctx, index, text);
+    } else {
+        text = p.data;
+        if (ctx.designer()) {
+            if (p.content_mode == CONTENT_FIELD && g_view.field_display_mode == 2 &&
+                source_has_values(p.binding.source_name))
+                text = source_field_value(p.binding.source_name, p.binding.field_position);
+            if (p.extra_on)
+                text = p.head_text + text + p.tail_text;
+        }
+    }
+    p.data = text;
+    style_2d(ctx, p);
+    gdi::Canvas& c = *ctx.canvas;
+    const double scale = scale_of(ctx);
+
+    if (ctx.designer() && live) {
+        Barcode2DProps& lp = live->shape.barcode_2d;
+        bool must_encode = false, must_fit = false;
+        switch (p.type) {
+        case 50: must_encode = pdf417_changed(work); break;
+        case 51: must_encode = true; break;
+        case 52: must_encode = datamatrix_changed(work); break;
+        case 53: must_encode = maxicode_changed(work); break;
+        case 54: must_encode = micropdf417_changed(work); break;
+        }
+        if (must_encode) {
+            std::vector<std::string> rows;
+            const bool ok = encode_2d(p, text, index, rows);
+            if (ok)
+                lp.rows = rows;
+            else if (p.type == 52) {
+                failure_display(ctx, box);
+                return;
+            }
+        }
+        switch (p.type) {
+        case 50: must_fit = pdf417_changed_or_resized(work); break;
+        case 51: must_fit = qr_changed_or_resized(work); break;
+        case 52: must_fit = datamatrix_changed_or_resized(work); break;
+        case 53: must_fit = barcode2d_resized(work); break;
+        case 54: must_fit = micropdf417_changed_or_resized(work); break;
+        }
+        float module_size = p.module_size;
+        if (p.type == 53 && p.maxicode.fixed_size)
+            module_size = g_print_settings.pixel_driver ? 29.52f : 29.742f;
+        if (must_fit) {
+            lp.cached_pdf417 = p.pdf417;
+            lp.cached_qr = p.qr;
+            lp.cached_data_matrix = p.data_matrix;
+            lp.cached_maxicode = p.maxicode;
+            lp.cached_micro_pdf417 = p.micro_pdf417;
+            lp.cached_data = text;
+            lp.cached_module_size = p.module_size;
+            const PointF ext = symbol_2d_extent(p, lp.rows, module_size);
+            live->shape.corners[1] = {live->shape.corners[0].x + ext.x, live->shape.corners[0].y + ext.y};
+            box = ctx.box_of(live->shape);
+        }
+        draw_2d(ctx, c, p, lp.rows, module_size, box, scale);
+        if (p.content_mode > 0) {
+            const bool name = p.content_mode == CONTENT_FIELD && g_view.field_display_mode == 1;
+            variable_frame(ctx, box, name ? &p.binding : nullptr);
+        }
+        return;
+    }
+
+    std::vector<std::string> rows;
+    const bool ok = encode_2d(p, text, index, rows);
+    if (ctx.preview()) {
+        if (ok)
+            draw_2d(ctx, c, p, rows, p.module_size, box, scale);
+        else if (p.type == 52)
+            failure_display(ctx, box);
+        if (p.content_mode == CONTENT_PROMPT_BARCODE)
+            variable_frame(ctx, box, nullptr);
+        return;
+    }
+    if (!ok)
+        return;
+    p.rows = rows;
+    if (g_print_settings.pixel_driver) {
+        draw_2d(ctx, c, p, rows, p.module_size, box, scale);
+        return;
+    }
+    // At its own size, then stretched into the object's box.
+    const PointF ext = symbol_2d_extent(p, rows, p.module_size);
+    const int w = std::max(1, mm100_to_pixels(ext.x, ctx.units.dpi));
+    const int h = std::max(1, mm100_to_pixels(ext.y, ctx.units.dpi));
+    if (w > 20000 || h > 20000)
+        return;
+    gdi::ImageCanvas scratch(w, h, 0xFFFFFF);
+    const gdi::Rect dest = gdi::Rect{trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)}.normalised();
+    if (const QImage* under = c.backing_image())
+        scratch.stretch_image({0, 0, w, h}, *under, dest);
+    RenderContext sctx = ctx;
+    sctx.canvas = &scratch;
+    style_2d(sctx, p);
+    draw_2d(sctx, scratch, p, rows, p.module_size, {0, 0, static_cast<float>(w), static_cast<float>(h)}, scale);
+    c.stretch_image(dest, scratch.image());
+}
+
+} // namespace kv::render

@@ -1,0 +1,62 @@
+#pragma once
+// Linear and 2-D barcode objects in the renderers, and the 2-D redraw cache.
+// The symbols themselves come from the barcode painters and encoders, reached
+// through the two hooks below.
+
+#include "render/context.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kv::render {
+
+// ---------------------------------------------------------------- linear symbols
+
+struct LinearSymbolRequest {
+    const LinearBarcodeProps* props = nullptr;  // the working copy; `data` holds the symbol text
+    Box box;                                     // canvas units
+    double scale = 1.0;                          // canvas units per label unit
+    int32_t index = 0;                           // the object, for its multicolour setting
+    bool measure_only = false;
+};
+// Draws the symbol into the box (unless measure_only) and returns its length
+// along its row of bars, in canvas units.
+using LinearPainter = std::function<float(gdi::Canvas&, const LinearSymbolRequest&)>;
+extern LinearPainter g_linear_painter;
+
+// Data completion of field texts: check digits of EAN/UPC and the even length of Code 128 C.
+std::string complete_field_text(int type, const std::string& text);
+
+void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box box);
+
+// ---------------------------------------------------------------- 2-D symbols
+
+struct Symbol2DEngine {
+    // Run-length rows of the text (MaxiCode takes its own record's texts); false on failure.
+    std::function<bool(const Barcode2DProps&, const std::string& text, int32_t index, std::vector<std::string>& rows)>
+        encode;
+    // Draws the rows into the box; `scale` is canvas units per label unit.
+    std::function<void(gdi::Canvas&, const Barcode2DProps&, const std::vector<std::string>& rows,
+                       float module_size, const Box& box, double scale)>
+        draw;
+};
+extern Symbol2DEngine g_2d_engine;
+
+// The nine change tests of the redraw cache, on a working copy.
+bool pdf417_changed(const ShapeRecord& s);
+bool pdf417_changed_or_resized(const ShapeRecord& s);
+bool qr_changed_or_resized(const ShapeRecord& s);
+bool datamatrix_changed(const ShapeRecord& s);
+bool datamatrix_changed_or_resized(const ShapeRecord& s);
+bool maxicode_changed(const ShapeRecord& s);
+bool barcode2d_resized(const ShapeRecord& s);
+bool micropdf417_changed(const ShapeRecord& s);
+bool micropdf417_changed_or_resized(const ShapeRecord& s);
+
+// The symbol's extent from corner 1 in label units (width, height), rotation applied.
+PointF symbol_2d_extent(const Barcode2DProps& p, const std::vector<std::string>& rows, float module_size);
+
+void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box box);
+
+} // namespace kv::render

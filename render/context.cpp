@@ -1,0 +1,84 @@
+#include "render/context.h"
+
+#include "render/geometry.h"
+
+#include <cmath>
+
+namespace kv::render {
+
+std::string BitmapRun::record_text(int32_t index) const
+{
+    if (index < 1 || static_cast<std::size_t>(index) > record_texts.size())
+        return "";
+    return record_texts[static_cast<std::size_t>(index - 1)];
+}
+
+int trunc_i(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    if (v > 2e9)
+        return 2000000000;
+    if (v < -2e9)
+        return -2000000000;
+    return static_cast<int>(std::trunc(v));
+}
+
+double RenderContext::length(double mm100) const
+{
+    switch (target) {
+    case Target::designer: return mm100 * zoom;
+    case Target::preview: return mm100;
+    case Target::bitmap: return mm100_to_pixels(mm100, units.dpi);
+    }
+    return mm100;
+}
+
+int RenderContext::screen_pixels(int px) const
+{
+    switch (target) {
+    case Target::designer: return gdi::mm_to_device_units(trunc_i(px * static_cast<double>(zoom)), 3);
+    case Target::preview: return gdi::mm_to_device_units(px, 3);
+    case Target::bitmap: return mm100_to_pixels(gdi::mm_to_device_units(px, 3), units.dpi);
+    }
+    return px;
+}
+
+Box RenderContext::box_of(const ShapeRecord& s) const
+{
+    const PointF a = s.corners[0], b = s.corners[1];
+    switch (target) {
+    case Target::designer:
+        return {static_cast<float>(a.x * static_cast<double>(zoom) + view_offset.x),
+                static_cast<float>(a.y * static_cast<double>(zoom) + view_offset.y),
+                static_cast<float>(b.x * static_cast<double>(zoom) + view_offset.x),
+                static_cast<float>(b.y * static_cast<double>(zoom) + view_offset.y)};
+    case Target::preview: return {a.x, a.y, b.x, b.y};
+    case Target::bitmap: {
+        const double ox = run ? run->label_origin_x : 0, oy = run ? run->label_origin_y : 0;
+        return {static_cast<float>(mm100_to_pixels(a.x + ox, units.dpi)),
+                static_cast<float>(mm100_to_pixels(a.y + oy, units.dpi)),
+                static_cast<float>(mm100_to_pixels(b.x + ox, units.dpi)),
+                static_cast<float>(mm100_to_pixels(b.y + oy, units.dpi))};
+    }
+    }
+    return {};
+}
+
+gdi::Point RenderContext::point(const PointF& p) const
+{
+    switch (target) {
+    case Target::designer:
+        return {trunc_i(p.x * static_cast<double>(zoom) + view_offset.x),
+                trunc_i(p.y * static_cast<double>(zoom) + view_offset.y)};
+    case Target::preview: return {trunc_i(p.x), trunc_i(p.y)};
+    case Target::bitmap: {
+        // The label origin is added in whole label units before converting.
+        const double ox = run ? std::trunc(run->label_origin_x) : 0, oy = run ? std::trunc(run->label_origin_y) : 0;
+        return {mm100_to_pixels(p.x + ox, units.dpi), mm100_to_pixels(p.y + oy, units.dpi)};
+    }
+    }
+    return {};
+}
+
+} // namespace kv::render

@@ -1,0 +1,71 @@
+#pragma once
+// What the renderers read around the label records: the designer's view state,
+// services of the variable-data and barcode code, and the picture cache. The
+// application, the designer and the print engine fill these in; tests set them directly.
+
+#include "document/records.h"
+#include "platform/gdi/canvas.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kv::render {
+
+// Fetch-status markers that can stand in place of a record text.
+inline const std::string FETCH_FAILED = std::string("\x01") + "FETCH_FAILED";
+inline const std::string FETCH_EMPTY = std::string("\x01") + "FETCH_EMPTY";
+
+// The designer's canvases and view state.
+struct DesignerView {
+    gdi::Canvas* main_canvas = nullptr;   // "主画板组件"
+    gdi::Canvas* back_buffer = nullptr;   // "临时画板组件1"
+    gdi::Canvas* work_canvas2 = nullptr;  // "临时画板组件2"
+    float zoom = 1.0f;
+    PointF canvas_origin;  // mm
+    std::function<PointF()> scroll_origin;  // mm; 0 when not set
+    int32_t selected_index = 0;
+    std::vector<int32_t> selection;
+    int32_t current_guide = 0;
+    int32_t field_display_mode = 2;  // 0 stored text, 1 field name, 2 current-record value
+    int32_t mark_line_style = 3;
+    int32_t mark_line_colour = 8388736;
+    bool paragraph_editor_visible = false;  // "文字编辑框" shows the current paragraph
+    // Draws the label page onto the back buffer at the view offset (canvas units).
+    // Empty: the built-in page drawing.
+    std::function<void(gdi::Canvas&, PointF view_offset)> draw_page;
+    std::function<void(int32_t index)> draw_selection_marks;
+    // Line step of the last paragraph drawn, canvas units.
+    float paragraph_line_height = 0.0f;
+};
+extern DesignerView g_view;
+
+// Services of other subsystems that the text steps use. Empty members fall back
+// to small built-in forms (identity special processing, plain decimal counters).
+struct TextServices {
+    std::function<std::string(const std::string& text, int32_t index)> apply_special_processing;
+    std::function<std::string(const SerialCounter&, int offset)> serial_value_at;
+    std::function<std::string(const std::string& element, const std::string& ai_list)> gs1_element_check_digit;
+    std::function<int(int type, const std::string& text)> check_digit_for_type;
+};
+extern TextServices g_text_services;
+
+std::string apply_special_processing(const std::string& text, int32_t index);
+// Groups of the listed character counts joined by the separator (" " when empty);
+// characters beyond the groups follow after one more separator.
+std::string segment_text(const std::string& text, const std::string& lengths, const std::string& separator);
+std::string serial_value_at(const SerialCounter& counter, int offset);
+int check_digit_for_type(int type, const std::string& text);
+
+// Current-record values of the data-source object a binding names.
+bool source_has_values(const std::string& source_name);
+std::string source_field_value(const std::string& source_name, int32_t position);
+
+// The distinct images of the label's pictures, 1-based; only ever grows.
+extern OneBased<Bytes> g_picture_cache;
+int rebuild_picture_cache();
+
+// The label file's path, for field-bound pictures with relative paths.
+const std::string& label_path();
+
+} // namespace kv::render

@@ -1,0 +1,163 @@
+#include "render/paragraph_draw.h"
+
+#include "document/globals.h"
+#include "render/env.h"
+#include "render/paragraph_wrap.h"
+#include "render/text_chars.h"
+#include "render/text_draw.h"
+
+#include <cmath>
+
+namespace kv::render {
+
+int text_columns(std::string_view text)
+{
+    int cols = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += char_length_at(text, pos))
+        cols += static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : 2;
+    return cols;
+}
+
+namespace {
+
+void store_mark(RenderContext& ctx, int32_t index, const std::string& text)
+{
+    if (!ctx.run || g_print_settings.page_numbers.mark_object != index)
+        return;
+    (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = text;
+}
+
+void style_for_text(RenderContext& ctx, const ParagraphProps& p)
+{
+    CanvasStyle s;
+    s.text_colour = p.text_colour;
+    s.text_back = p.back_colour;
+    s.brush_style = 0;
+    FontProps f = p.font;
+    if (ctx.designer())
+        f.size = trunc_i(f.size * static_cast<double>(ctx.zoom));
+    s.font = f;
+    apply_canvas_style(*ctx.canvas, s, ctx.units);
+}
+
+void marker(RenderContext& ctx, const Box& b)
+{
+    draw_variable_marker(*ctx.canvas, ctx.units, trunc_i(b.x1), trunc_i(b.y1), trunc_i(b.x2), trunc_i(b.y2));
+}
+
+} // namespace
+
+void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work, const Box& box)
+{
+    ParagraphProps& p = work.paragraph;
+    gdi::Canvas& c = *ctx.canvas;
+
+    if (ctx.bitmap()) {
+        style_for_text(ctx, p);
+        std::vector<std::string> lines;
+        if (p.content_mode == CONTENT_FIELD) {
+            const std::string v = ctx.run ? ctx.run->record_text(index) : "";
+            if (v == FETCH_FAILED) {
+                ctx.end_label = true;
+                return;
+            }
+            if (v == FETCH_EMPTY)
+                return;
+            lines.push_back(v);
+        } else {
+            lines = p.lines;
+        }
+        if (lines.size() == 1)
+            store_mark(ctx, index, lines[0]);
+        if (!lines.empty() && p.segment_on)
+            lines[0] = segment_text(lines[0], p.segment_rule, p.segment_separator);
+        const int h = c.text_extent("b").cy;
+        std::vector<std::string> split;
+        for (const std::string& line : lines)
+            for (std::string& part : split_text_lines(apply_special_processing(line, index)))
+                split.push_back(std::move(part));
+        lines = std::move(split);
+        if (p.content_mode != CONTENT_FIXED)
+            wrap_paragraph_lines(lines, box.x2 - box.x1, c.text_extent("b").cx,
+                                 [&c](std::string_view s) { return static_cast<double>(c.text_extent(s).cx); });
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const int w = c.text_extent(lines[i]).cx;
+            const std::string shown = p.right_to_left ? mirror_text_lines(lines[i]) : lines[i];
+            double x = box.x1;
+            if (p.text_align == TA_CENTRE)
+                x = box.x1 + ((box.x2 - box.x1) - w) * 0.5;
+            else if (p.text_align == TA_RIGHT)
+                x = box.x2 - w;
+            c.text_out(trunc_i(x), trunc_i(box.y1 + static_cast<double>(i) * h), shown);
+        }
+        return;
+    }
+
+    const bool editing = index == g_view.selected_index && g_view.paragraph_editor_visible;
+    if (!editing) {
+        const bool field_name = p.content_mode == CONTENT_FIELD && (ctx.preview() || g_view.field_display_mode == 1);
+        if (field_name) {
+            style_for_text(ctx, p);
+            const std::string& name = p.binding.field_name;
+            const int w = ctx.preview() ? text_columns(name) * c.text_extent("b").cx : c.text_extent(name).cx;
+            double x = box.x1;
+            if (p.text_align == TA_CENTRE)
+                x = box.x1 + (box.x2 - box.x1 - w) / 2.0;
+            else if (p.text_align == TA_RIGHT)
+                x = box.x2 - w;
+            c.text_out(trunc_i(x), trunc_i(box.y1), name);
+        } else {
+            std::vector<std::string> lines = p.lines;
+            bool field_value = false;
+            if (ctx.designer() && p.content_mode == CONTENT_FIELD && g_view.field_display_mode == 2 &&
+                source_has_values(p.binding.source_name)) {
+                // The field value is processed once, as a whole.
+                std::string v = source_field_value(p.binding.source_name, p.binding.field_position);
+                v = apply_special_processing(v, index);
+                if (p.segment_on)
+                    v = segment_text(v, p.segment_rule, p.segment_separator);
+                lines = split_text_lines(v);
+                field_value = true;
+            }
+            style_for_text(ctx, p);
+            const double line_height = c.text_extent("b").cy;
+            if (ctx.designer())
+                g_view.paragraph_line_height = static_cast<float>(line_height);
+            const double bwidth = c.text_extent("b").cx;
+            if (ctx.designer()) {
+                wrap_paragraph_lines(lines, box.x2 - box.x1, bwidth,
+                                     [&c](std::string_view s) { return static_cast<double>(c.text_extent(s).cx); });
+                if (!field_value && p.segment_on && !lines.empty())
+                    lines[0] = segment_text(lines[0], p.segment_rule, p.segment_separator);
+            }
+            // The composed area: the box's size, 10 units up and left of the box.
+            const int ox = trunc_i(box.x1 - 10), oy = trunc_i(box.y1 - 10);
+            const gdi::Rect area{ox, oy, ox + trunc_i(box.x2 - box.x1), oy + trunc_i(box.y2 - box.y1)};
+            const bool had_clip = c.has_clip();
+            if (!had_clip)
+                c.set_clip_rect(area.normalised());
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (ctx.designer() && !field_value)
+                    lines[i] = apply_special_processing(lines[i], index);
+                const std::string shown = p.right_to_left ? mirror_text_lines(lines[i]) : lines[i];
+                const double w = ctx.preview() ? text_columns(lines[i]) * bwidth : c.text_extent(lines[i]).cx;
+                double d = 0;
+                if (p.text_align == TA_CENTRE)
+                    d = ((box.x2 - box.x1) - w) / 2;
+                else if (p.text_align == TA_RIGHT)
+                    d = (box.x2 - box.x1) - w;
+                if (d < -1e-7)
+                    d = 20;
+                const double x = (p.text_align == TA_CENTRE || p.text_align == TA_RIGHT) ? d + 10 : 10;
+                const double y = static_cast<double>(i) * line_height;
+                c.text_out(ox + trunc_i(x), oy + trunc_i(y), shown);
+            }
+            if (!had_clip)
+                c.clear_clip();
+        }
+    }
+    if (ctx.designer() ? p.content_mode > 0 : p.content_mode >= 1)
+        marker(ctx, box);
+}
+
+} // namespace kv::render

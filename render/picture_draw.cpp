@@ -1,0 +1,159 @@
+#include "render/picture_draw.h"
+
+#include "document/globals.h"
+#include "render/env.h"
+#include "render/geometry.h"
+#include "render/picture.h"
+#include "render/ui_text.h"
+
+namespace kv::render {
+
+namespace {
+
+void centred_text(gdi::Canvas& c, const Box& b, const std::string& text)
+{
+    const gdi::Size sz = c.text_extent(text);
+    c.text_out(trunc_i(b.x1 + (b.x2 - b.x1 - sz.cx) / 2.0), trunc_i(b.y1 + sz.cy / 2.0), text);
+}
+
+void diagonals(gdi::Canvas& c, const Box& b)
+{
+    c.line(trunc_i(b.x1), trunc_i(b.y1), trunc_i(b.x2), trunc_i(b.y2));
+    c.line(trunc_i(b.x1), trunc_i(b.y2), trunc_i(b.x2), trunc_i(b.y1));
+}
+
+void outline(gdi::Canvas& c, const Box& b)
+{
+    c.rectangle({trunc_i(b.x1), trunc_i(b.y1), trunc_i(b.x2), trunc_i(b.y2)});
+}
+
+void missing_link(gdi::Canvas& c, const Box& b)
+{
+    outline(c, b);
+    diagonals(c, b);
+    centred_text(c, b, translate_ui_text("图片链接丢失"));
+}
+
+void draw_image(RenderContext& ctx, const PictureProps& p, const Bytes& bytes, const Box& b)
+{
+    const QImage decoded = decode_picture(as_view(bytes));
+    if (decoded.isNull())
+        return; // no picture: nothing is drawn
+    const QImage img = transform_picture(decoded, p.mirror_horizontal ? 1 : 0, p.mirror_vertical ? 1 : 0, p.rotation);
+    const bool keep = p.keep_aspect && !ctx.preview();
+    const PlacedRect r = place_picture(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1, img.width(), img.height(), keep);
+    const int x = trunc_i(r.x), y = trunc_i(r.y);
+    const gdi::Rect dest{x, y, x + trunc_i(r.w), y + trunc_i(r.h)};
+    ctx.canvas->stretch_image(dest, img, {}, static_cast<gdi::Rgb>(p.transparent_colour));
+}
+
+const Bytes& image_or_loaded(PictureProps& p)
+{
+    if (p.image.empty())
+        p.image = load_picture_file(p.path);
+    return p.image;
+}
+
+} // namespace
+
+void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, const Box& box)
+{
+    PictureProps& p = work.picture;
+    gdi::Canvas& c = *ctx.canvas;
+    CanvasStyle first;
+    first.brush_style = 0;
+    first.text_colour = 255;
+    apply_canvas_style(c, first, ctx.units);
+
+    if (ctx.bitmap()) {
+        switch (p.source) {
+        case PIC_LINKED:
+            if (!file_exists(p.path)) {
+                if (ctx.run && ctx.run->picture_error_shown == 0) {
+                    if (ctx.run->show_error)
+                        ctx.run->show_error(translate_ui_text("读取") + "“" + p.path + "”" +
+                                            translate_ui_text("图片失败！") + "\r\n" +
+                                            translate_ui_text("请检查图片连接文件是否存在！"));
+                    ctx.run->picture_error_shown = 1;
+                }
+                return;
+            }
+            draw_image(ctx, p, image_or_loaded(p), box);
+            return;
+        case PIC_EMBEDDED: draw_image(ctx, p, p.image, box); return;
+        case PIC_FIELD: {
+            std::string t = ctx.run ? ctx.run->record_text(index) : "";
+            if (t == FETCH_FAILED) {
+                ctx.end_label = true;
+                return;
+            }
+            if (t == FETCH_EMPTY)
+                return;
+            t = resolve_field_picture_path(t, label_path());
+            if (ctx.run && g_print_settings.page_numbers.mark_object == index)
+                (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = t;
+            draw_image(ctx, p, load_picture_file(t), box);
+            return;
+        }
+        default: return;
+        }
+    }
+
+    switch (p.source) {
+    case PIC_LINKED:
+        if (!file_exists(p.path)) {
+            missing_link(c, box);
+            return;
+        }
+        draw_image(ctx, p, image_or_loaded(p), box);
+        return;
+    case PIC_EMBEDDED: draw_image(ctx, p, p.image, box); return;
+    case PIC_FIELD:
+        break;
+    default: return;
+    }
+
+    if (ctx.preview()) {
+        if (!p.field_name.empty()) {
+            outline(c, box);
+            diagonals(c, box);
+            centred_text(c, box, p.field_name);
+            return;
+        }
+        draw_image(ctx, p, image_or_loaded(p), box);
+        return;
+    }
+
+    // Designer, field-bound picture: a dotted frame half a millimetre outside the box.
+    CanvasStyle dotted;
+    dotted.pen_style = 3;
+    dotted.pen_colour = 255;
+    dotted.brush_style = 0;
+    apply_canvas_style(c, dotted, ctx.units);
+    c.rectangle({trunc_i(box.x1 - 50), trunc_i(box.y1 - 50), trunc_i(box.x2 + 50), trunc_i(box.y2 + 50)});
+    const int mode = g_view.field_display_mode;
+    if (mode == 1 || !source_has_values(p.source_name)) {
+        diagonals(c, box);
+        centred_text(c, box, p.field_name);
+        return;
+    }
+    if (mode == 2) {
+        LabelObject* live = g_objects.find(index);
+        Bytes* cached = live ? &live->shape.picture.field_image : &p.field_image;
+        if (cached->empty()) {
+            const std::string v =
+                resolve_field_picture_path(source_field_value(p.source_name, p.field_position), label_path());
+            if (!file_exists(v)) {
+                diagonals(c, box);
+                centred_text(c, box, translate_ui_text("图片链接丢失"));
+                return;
+            }
+            *cached = load_picture_file(v);
+        }
+        draw_image(ctx, p, *cached, box);
+        return;
+    }
+    draw_image(ctx, p, image_or_loaded(p), box);
+}
+
+} // namespace kv::render

@@ -1,0 +1,35 @@
+#pragma once
+// The three label renderers: the designer pass, the template preview and the
+// bitmap label renderer of image export.
+
+#include "render/context.h"
+
+#include <QImage>
+
+namespace kv::render {
+
+// Draws one object through its kind; tables and unknown kinds draw nothing.
+void draw_object(RenderContext& ctx, int32_t index, ShapeRecord& work, const Box& box);
+
+// The label page at `origin` (canvas units), lengths times `scale`: the page's
+// shape in its colour and background pattern.
+void draw_label_page(gdi::Canvas& canvas, const UnitScale& units, double origin_x, double origin_y, double scale);
+
+// The designer pass: the page, every visible object and the guide lines into the
+// back buffer; unless keep_screen, then onto the main canvas and the second work
+// canvas, and the selection marks or the current guide line on the main canvas.
+void draw_all_objects(int keep_screen = 0);
+// The current guide line `index`, highlighted in cyan on the main canvas.
+void draw_guide_lines(int32_t index, const PointF& offset);
+// (canvas origin + scroll origin) x zoom x 100.
+PointF designer_view_offset();
+
+// The label of the global records at its real size on `canvas` (resized to the
+// label); returns the picture.
+QImage render_label_preview(gdi::ImageCanvas& canvas);
+
+// One label of an image export at the run's label origin; 1 when drawn to the
+// end, 0 when a bound field could not be read.
+int draw_label_on_bitmap(gdi::ImageCanvas& image_canvas, BitmapRun& run, int bits_per_pixel, int copy_number);
+
+} // namespace kv::render

@@ -1,0 +1,22 @@
+#pragma once
+// Drawing the shape kinds: lines with arrow heads, curves, rectangles, ellipses,
+// gradient rectangles, diamonds, polygons and the data-source icon.
+
+#include "render/context.h"
+
+#include <QImage>
+
+#include <vector>
+
+namespace kv::render {
+
+void draw_shape_object(RenderContext& ctx, int32_t index, const ShapeRecord& shape, const Box& box);
+
+// The smoothing of curves: inner points weighted four times, then
+// floor(200 / roughness) midpoint passes; fewer than three points stay as they are.
+std::vector<PointF> smooth_curve_points(const std::vector<PointF>& points, int roughness);
+
+// The 24 x 24 data-source icon: green when a connection is set, yellow when not.
+const QImage& data_source_icon(bool connected);
+
+} // namespace kv::render

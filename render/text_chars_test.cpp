@@ -1,0 +1,90 @@
+#include "render/paragraph_wrap.h"
+#include "render/text_chars.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv::render;
+
+TEST(TextChars, CountMidAndMirrorKeepCjkWhole)
+{
+    const std::string abz = "AB中";
+    EXPECT_EQ(mbcs_char_count(abz), 3);
+    EXPECT_EQ(mbcs_mid(abz, 3, 1), "中");
+    EXPECT_EQ(mbcs_mid(abz, 2, 0), "B中");
+    EXPECT_EQ(mbcs_mid(abz, 9, 1), "");
+    EXPECT_EQ(mirror_text_lines("AB中\r\n12"), "中BA\r\n21");
+    EXPECT_EQ(mirror_text_lines(""), "");
+    // A broken sequence counts byte by byte and never reads past the end.
+    EXPECT_EQ(mbcs_char_count(std::string("A\xE4\xB8", 3)), 3);
+    EXPECT_EQ(mbcs_mid(std::string("\xE4", 1), 1, 1), std::string("\xE4", 1));
+}
+
+TEST(TextChars, SpacingToFitWorkedExample)
+{
+    // target 1000, whole text 800, spacing 10, five characters: (1000 - 800 - 40) / 4.
+    EXPECT_EQ(spacing_to_fit(1000, 800, 10, 5), 40);
+    EXPECT_EQ(spacing_to_fit(1000, 800, 10, 1), 0);
+    EXPECT_EQ(spacing_to_fit(1000, 800, 10, 0), 0);
+    EXPECT_EQ(spacing_to_fit(1001, 800, 10, 5), 40); // 40.25
+    EXPECT_EQ(spacing_to_fit(1002, 800, 10, 5), 41); // 40.5 rounds away from zero
+}
+
+TEST(TextChars, RotatedTextOrigin)
+{
+    struct Case { int angle; TextOrigin want; };
+    const Case cases[] = {{0, {0, 0}}, {900, {500, 0}}, {1800, {500, -300}}, {2700, {0, -300}}};
+    for (const auto& c : cases) {
+        rotated_text_origin(0, 0, 500, 300, c.angle);
+        EXPECT_EQ(g_text_origin.x, c.want.x) << c.angle;
+        EXPECT_EQ(g_text_origin.y, c.want.y) << c.angle;
+    }
+    rotated_text_origin(0, 0, 500, 300, 900);
+    rotated_text_origin(7, 7, 9, 9, 450);
+    EXPECT_EQ(g_text_origin.x, 500);
+    EXPECT_EQ(g_text_origin.y, 0);
+}
+
+TEST(TextChars, FitPrefixAndLineSplit)
+{
+    EXPECT_EQ(fit_prefix_length("abcdef", 4), 4u);
+    EXPECT_EQ(fit_prefix_length("中文字", 5), 6u); // two characters of three bytes
+    EXPECT_EQ(fit_prefix_length("ab\ncd", 9), 3u);
+    EXPECT_EQ(fit_prefix_length("中", 1), 0u);
+    EXPECT_EQ(split_text_lines("a\r\nb"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(split_text_lines("a\nb\n"), (std::vector<std::string>{"a", "b", ""}));
+    EXPECT_EQ(split_text_lines("ab"), (std::vector<std::string>{"ab"}));
+}
+
+namespace {
+// Every column measures 10 units, so a line of n ASCII characters is 10 n wide.
+double col_width(std::string_view s)
+{
+    int cols = 0;
+    for (std::size_t i = 0; i < s.size(); i += char_length_at(s, i))
+        cols += static_cast<unsigned char>(s[i]) < 0x80 ? 1 : 2;
+    return cols * 10.0;
+}
+} // namespace
+
+TEST(ParagraphWrap, Cases)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> in;
+        double width;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"fits", {"hello", "world"}, 50, {"hello", "world"}},
+        {"word break keeps the space", {"aaa bbbbbb"}, 50, {"aaa ", "bbbbb", "b"}},
+        {"no space cuts inside the word", {"abcdefghij"}, 50, {"abcde", "fghij"}},
+        {"six CJK characters, c = 5", {"一二三四五六"}, 50, {"一二", "三四", "五六"}},
+        {"line feed ends a piece", {"abcdefg\nhi"}, 50, {"abcde", "fg", "hi"}},
+        {"c = 1 with wide characters still ends", {"中文"}, 10, {"中", "文"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = c.in;
+        wrap_paragraph_lines(lines, c.width, 10, col_width);
+        EXPECT_EQ(lines, c.want) << c.name;
+    }
+}

@@ -1,0 +1,366 @@
+#include "render/text_draw.h"
+
+#include "document/globals.h"
+#include "platform/text/encoding.h"
+#include "render/date_time.h"
+#include "render/env.h"
+#include "render/geometry.h"
+#include "render/multicolor.h"
+#include "render/text_chars.h"
+
+#include <cmath>
+
+namespace kv::render {
+
+namespace {
+
+std::string detail_face(const FontDetail& d, const std::string& fallback)
+{
+    std::string bytes;
+    for (std::uint8_t b : d.face_bytes) {
+        if (b == 0)
+            break;
+        bytes.push_back(static_cast<char>(b));
+        if (bytes.size() >= 32)
+            break;
+    }
+    if (bytes.empty())
+        return fallback;
+    return kv::text::is_valid_utf8(bytes) ? bytes : kv::text::gbk_to_utf8(bytes);
+}
+
+gdi::Canvas& screen_context()
+{
+    static gdi::ImageCanvas canvas(1, 1);
+    const int dpi = gdi::screen_dpi();
+    if (canvas.mapping().dpi_x != dpi || canvas.mapping().unit != gdi::MapUnit::mm100)
+        canvas.set_mm100_mapping(dpi, dpi);
+    return canvas;
+}
+
+
+int escapement_for(int rotation)
+{
+    // Rotation is clockwise on screen, the escapement counter-clockwise.
+    const int r = ((rotation % 360) + 360) % 360;
+    return (3600 - r * 10) % 3600;
+}
+
+} // namespace
+
+gdi::Font text_object_font(const FontProps& font, int width, int height, const FontDetail& detail,
+                           const UnitScale& units)
+{
+    gdi::Font f;
+    f.face = detail_face(detail, font.face);
+    if (height != 0) {
+        f.height = height;
+    } else {
+        const double em = font.size * 2540.0 / 72.0;
+        f.height = -std::max(1, units.pixels ? mm100_to_pixels(em, units.dpi) : static_cast<int>(std::lround(em)));
+    }
+    f.width = std::max(0, width);
+    f.weight = font.bold ? 700 : 400;
+    f.italic = font.italic;
+    f.underline = font.underline;
+    f.strikeout = font.strikeout;
+    f.escapement = 0;
+    return f;
+}
+
+int spaced_text_width(gdi::Canvas& c, const std::string& text, int spacing, int extra)
+{
+    const std::vector<int> widths = c.char_widths(text);
+    long long w = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        w += widths[i];
+        if (i + 1 < widths.size())
+            w += static_cast<long long>(spacing) + extra;
+    }
+    gdi::Font f = c.font();
+    if (f.italic)
+        w += c.text_extent("A").cx / 3;
+    return static_cast<int>(std::clamp<long long>(w, -2000000000LL, 2000000000LL));
+}
+
+int spacing_to_fit_on(gdi::Canvas& c, const std::string& text, int target, int spacing)
+{
+    if (c.font().italic)
+        target -= c.text_extent("A").cx / 3;
+    const int n = mbcs_char_count(text);
+    if (n < 2)
+        return 0;
+    return spacing_to_fit(target, c.text_extent(text).cx, spacing, n);
+}
+
+int measure_text_width(const FontProps& font, const std::string& text, int font_width, int font_height,
+                       int spacing, const FontDetail& detail, int extra_spacing)
+{
+    gdi::Canvas& c = screen_context();
+    c.set_font(text_object_font(font, font_width, font_height, detail, {}));
+    return spaced_text_width(c, text, spacing, extra_spacing);
+}
+
+int char_spacing_to_fit(const std::string& text, const FontProps& font, int target, int font_width,
+                        int font_height, int spacing, const FontDetail& detail, gdi::Canvas* canvas,
+                        const UnitScale& units)
+{
+    gdi::Canvas& c = canvas ? *canvas : screen_context();
+    const gdi::Font saved = c.font();
+    c.set_font(text_object_font(font, font_width, font_height, detail, canvas ? units : UnitScale{}));
+    const int r = spacing_to_fit_on(c, text, target, spacing);
+    c.set_font(saved);
+    return r;
+}
+
+int32_t multicolor_char_colour(int32_t index, int k, int32_t default_colour)
+{
+    const LabelObject* o = g_objects.find(index);
+    if (!o)
+        return default_colour;
+    const MulticolorSettings* m = nullptr;
+    if (o->shape.kind == OBJ_TEXT)
+        m = &o->shape.text.multicolor;
+    else if (o->shape.kind == OBJ_BARCODE)
+        m = &o->shape.barcode.multicolor;
+    if (!m)
+        return default_colour;
+    const MulticolorView view{m->enabled, &m->colours, m->order, m->range};
+    return multicolor_colour(view, k, default_colour);
+}
+
+void write_rotated_chars(gdi::Canvas& c, const std::string& text, const Box& box, int rotation, int advance,
+                         int32_t colour, int32_t index)
+{
+    const int r = ((rotation % 360) + 360) % 360;
+    const int x1 = trunc_i(std::min(box.x1, box.x2)), x2 = trunc_i(std::max(box.x1, box.x2));
+    const int y1 = trunc_i(std::min(box.y1, box.y2)), y2 = trunc_i(std::max(box.y1, box.y2));
+    gdi::Font f = c.font();
+    f.escapement = escapement_for(r);
+    c.set_font(f);
+    int x = x1, y = y1;
+    if (r == 90) {
+        x = x2;
+    } else if (r == 180) {
+        x = x2;
+        y = y2;
+    } else if (r == 270) {
+        y = y2;
+    }
+    const gdi::Rgb saved = c.text_colour();
+    const gdi::Rgb saved_back = c.text_background();
+    c.set_text_background(gdi::kNoColour);
+    const int n = mbcs_char_count(text);
+    std::size_t pos = 0;
+    for (int k = 1; k <= n; ++k) {
+        const std::size_t len = char_length_at(text, pos);
+        const std::string ch = text.substr(pos, len);
+        pos += len;
+        c.set_text_colour(static_cast<gdi::Rgb>(multicolor_char_colour(index, k, colour)));
+        const int w = c.text_extent(ch).cx;
+        c.text_out(x, y, ch);
+        const long long d = static_cast<long long>(w) + advance;
+        const auto step = static_cast<int>(std::clamp<long long>(d, -1000000000LL, 1000000000LL));
+        if (r == 0)
+            x += step;
+        else if (r == 180)
+            x -= step;
+        else if (r == 90)
+            y += step;
+        else
+            y -= step;
+    }
+    c.set_text_colour(saved);
+    c.set_text_background(saved_back);
+}
+
+void draw_variable_marker(gdi::Canvas& c, const UnitScale& units, int x1, int y1, int x2, int y2)
+{
+    CanvasStyle s;
+    s.pen_style = 3;
+    s.pen_colour = 255;
+    s.brush_style = 0;
+    apply_canvas_style(c, s, units);
+    c.rectangle({x1, y1, x2, y2});
+}
+
+std::string bitmap_serial_text(SerialSettings& live, const SerialSettings& work, const RenderContext& ctx)
+{
+    const int n = work.per_copy != 0 ? ctx.copy_number : (ctx.run ? ctx.run->record_number : 1);
+    const int offset = serial_offset(work.step, n);
+    // The restart base follows from the label number alone, so labels skipped for a
+    // page range or a start position do not shift the values of the others.
+    const int base = serial_threshold_base(offset, work.threshold_on, work.threshold);
+    live.threshold_base = base;
+    return serial_value_at(work.counter, work.direction == 0 ? offset - base : base - offset);
+}
+
+namespace {
+
+// The text as the target shows it, before the text steps; false: leave the object out.
+bool shown_text(RenderContext& ctx, int32_t index, const TextProps& t, std::string& out)
+{
+    switch (t.content_mode) {
+    case CONTENT_FIELD:
+        if (ctx.designer()) {
+            if (g_view.field_display_mode == 1)
+                out = t.binding.field_name;
+            else if (g_view.field_display_mode == 2 && source_has_values(t.binding.source_name))
+                out = source_field_value(t.binding.source_name, t.binding.field_position);
+            else
+                out = t.text;
+        } else if (ctx.preview()) {
+            out = t.binding.field_name;
+        } else {
+            out = ctx.run ? ctx.run->record_text(index) : "";
+            if (out == FETCH_FAILED) {
+                ctx.end_label = true;
+                return false;
+            }
+            if (out == FETCH_EMPTY)
+                return false;
+        }
+        return true;
+    case CONTENT_SERIAL:
+        if (ctx.bitmap()) {
+            LabelObject* live = g_objects.find(index);
+            SerialSettings scratch = t.serial;
+            out = bitmap_serial_text(live ? live->shape.text.serial : scratch, t.serial, ctx);
+            if (t.serial.direction != 0 && out == "-1")
+                return false;
+        } else {
+            out = t.text;
+        }
+        return true;
+    case CONTENT_DATE: out = format_date_text(t.date.style, t.date.day_offset); return true;
+    case CONTENT_TIME: out = format_time_text(t.time.style, t.time.minute_offset); return true;
+    case CONTENT_PROMPT: out = ctx.bitmap() ? t.prompt.entered_text : t.text; return true;
+    default: out = t.text; return true;
+    }
+}
+
+void store_mark_text(RenderContext& ctx, int32_t index, const std::string& text)
+{
+    if (!ctx.run || g_print_settings.page_numbers.mark_object != index)
+        return;
+    (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = text;
+}
+
+} // namespace
+
+void draw_text_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box box)
+{
+    TextProps& t = work.text;
+    gdi::Canvas& c = *ctx.canvas;
+    if (t.char_height == 0) // not measured yet: the em height of the point size
+        t.char_height = -std::max(1, round_half_away(t.font.size * 2540.0 / 72.0));
+    if (ctx.bitmap()) {
+        CanvasStyle s;
+        s.brush_colour = t.back_colour;
+        s.text_colour = t.text_colour;
+        s.text_back = t.back_colour;
+        apply_canvas_style(c, s, ctx.units);
+    }
+    std::string D;
+    if (!shown_text(ctx, index, t, D))
+        return;
+    if (t.extra_on)
+        D = t.head_text + D + t.tail_text;
+    if (!ctx.preview()) {
+        if (t.segment_on)
+            D = segment_text(D, t.segment_rule, t.segment_separator);
+        D = apply_special_processing(D, index);
+    }
+    if (ctx.bitmap())
+        store_mark_text(ctx, index, D);
+    if (t.right_to_left)
+        D = mirror_text_lines(D);
+
+    const bool vertical = t.rotation == 90 || t.rotation == 270;
+    const int s_label = gdi::mm_to_device_units(t.char_spacing, 3);
+    LabelObject* live = g_objects.find(index);
+
+    if (!ctx.bitmap()) {
+        const double zoom = ctx.designer() ? ctx.zoom : 1.0;
+        const int w = measure_text_width(t.font, D, t.char_width, t.char_height, s_label, t.font_detail,
+                                         t.extra_spacing);
+        if (live) {
+            if (ctx.designer())
+                live->shape.text.designed_width = w;
+            PointF& c2 = live->shape.corners[1];
+            const PointF& c1 = live->shape.corners[0];
+            if (vertical)
+                c2.y = c1.y + static_cast<float>(w);
+            else
+                c2.x = c1.x + static_cast<float>(w);
+        }
+        if (vertical)
+            box.y2 = static_cast<float>(box.y1 + w * zoom);
+        else
+            box.x2 = static_cast<float>(box.x1 + w * zoom);
+        const int fw = round_half_away(t.char_width * zoom);
+        const int fh = round_half_away(t.char_height * zoom);
+        const int s = round_half_away(s_label * zoom);
+        const int fit = char_spacing_to_fit(D, t.font, trunc_i(w * zoom), fw, fh, s, t.font_detail);
+        const int bx1 = trunc_i(box.x1), by1 = trunc_i(box.y1);
+        const int bw = trunc_i(box.x2 - box.x1), bh = trunc_i(box.y2 - box.y1);
+        const gdi::Rect area = gdi::Rect{bx1, by1, bx1 + bw, by1 + bh}.normalised();
+        const bool had_clip = c.has_clip();
+        if (!had_clip)
+            c.set_clip_rect(area);
+        apply_canvas_style(c, {}, ctx.units);
+        if (t.back_colour != COLOUR_NONE)
+            c.fill_rect(area, gdi::Brush::solid(static_cast<gdi::Rgb>(t.back_colour)));
+        c.set_font(text_object_font(t.font, fw, fh, t.font_detail, ctx.units));
+        write_rotated_chars(c, D, box, t.rotation, s + fit, t.text_colour, index);
+        if (!had_clip)
+            c.clear_clip();
+        const bool marked = ctx.designer() ? t.content_mode != CONTENT_FIXED
+                                           : (t.content_mode == CONTENT_FIELD || t.content_mode == CONTENT_PROMPT);
+        if (marked)
+            draw_variable_marker(c, ctx.units, trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2));
+        return;
+    }
+
+    // The export bitmap, in pixels.
+    const int dpi = ctx.units.dpi;
+    const int spacing = mm100_to_pixels(s_label, dpi);
+    const int fw = mm100_to_pixels(t.char_width, dpi);
+    const int fh = mm100_to_pixels(t.char_height, dpi);
+    const int stored_fit = mm100_to_pixels(t.extra_spacing, dpi);
+    c.set_font(text_object_font(t.font, fw, fh, t.font_detail, ctx.units));
+    const int C = spaced_text_width(c, D, spacing, stored_fit);
+    const double origin = vertical ? (ctx.run ? ctx.run->label_origin_y : 0) : (ctx.run ? ctx.run->label_origin_x : 0);
+    const PointF& c1 = work.corners[0];
+    const PointF& c2 = work.corners[1];
+    const int box_len = mm100_to_pixels(vertical ? c2.y - c1.y : c2.x - c1.x, dpi);
+    const bool keep_len = t.text_align == TA_SPREAD && box_len >= C && D.size() > 1;
+    const int start = mm100_to_pixels((vertical ? c1.y : c1.x) + origin, dpi);
+    float& end = vertical ? box.y2 : box.x2;
+    float& begin = vertical ? box.y1 : box.x1;
+    if (!keep_len)
+        end = static_cast<float>(start + C);
+    const int W = mm100_to_pixels(t.designed_width, dpi);
+    const int chars = mbcs_char_count(D);
+    int shift = 0, spread = 0;
+    switch (t.text_align) {
+    case TA_CENTRE: shift = trunc_i((W - C) / 2.0); break;
+    case TA_RIGHT: shift = W - C; break;
+    case TA_SPREAD:
+        if (chars >= 2 && W >= C)
+            spread = std::max(0, (W - C) / (chars - 1));
+        else
+            shift = trunc_i((W - C) / 2.0);
+        break;
+    default: break;
+    }
+    begin += static_cast<float>(shift);
+    end += static_cast<float>(shift);
+    const int fit = trunc_i(spacing_to_fit_on(c, D, C, spacing) + spread);
+    const gdi::Rect area = gdi::Rect{trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)}.normalised();
+    if (t.back_colour != COLOUR_NONE)
+        c.fill_rect(area, gdi::Brush::solid(static_cast<gdi::Rgb>(t.back_colour)));
+    write_rotated_chars(c, D, box, t.rotation, spacing + fit, t.text_colour, index);
+}
+
+} // namespace kv::render

@@ -1,0 +1,50 @@
+#pragma once
+// Text objects: the shown text per target, measuring, the box following the
+// text, and character-by-character writing with multicolour.
+
+#include "render/context.h"
+
+#include <string>
+
+namespace kv::render {
+
+// The logical font of a text object: height and width as given (label units on
+// the screen's measuring context, pixels on a bitmap), style from the font record.
+// A height of 0 takes the em height of the point size.
+gdi::Font text_object_font(const FontProps& font, int width, int height, const FontDetail& detail,
+                           const UnitScale& units);
+
+// Width of the text drawn character by character, label units, on the screen's
+// measuring context: character widths plus spacing + extra between characters,
+// plus a third of "A" when italic.
+int measure_text_width(const FontProps& font, const std::string& text, int font_width, int font_height,
+                       int spacing, const FontDetail& detail, int extra_spacing);
+// Extra spacing per gap that makes the text exactly `target` wide; measured on
+// `canvas` in its current units when given, else on the screen's context.
+int char_spacing_to_fit(const std::string& text, const FontProps& font, int target, int font_width,
+                        int font_height, int spacing, const FontDetail& detail, gdi::Canvas* canvas = nullptr,
+                        const UnitScale& units = {});
+// The same two on a canvas whose font is already set.
+int spaced_text_width(gdi::Canvas& canvas, const std::string& text, int spacing, int extra);
+int spacing_to_fit_on(gdi::Canvas& canvas, const std::string& text, int target, int spacing);
+
+// Colour of character k of object `index` by its multicolour setting (text and
+// linear-barcode objects), or the default.
+int32_t multicolor_char_colour(int32_t index, int k, int32_t default_colour);
+
+// Writes the text character by character from the corner where a text turned
+// `rotation` degrees clockwise begins, each character in its multicolour colour,
+// advancing by its width + advance. The canvas's font must be set unturned.
+void write_rotated_chars(gdi::Canvas& canvas, const std::string& text, const Box& box, int rotation,
+                         int advance, int32_t colour, int32_t index);
+
+// The kind step of text objects.
+void draw_text_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box box);
+
+// The dotted red marker of variable content.
+void draw_variable_marker(gdi::Canvas& canvas, const UnitScale& units, int x1, int y1, int x2, int y2);
+
+// The serial value of a bitmap label; "-1" below zero. Keeps the restart base in the live object.
+std::string bitmap_serial_text(SerialSettings& live, const SerialSettings& work, const RenderContext& ctx);
+
+} // namespace kv::render
