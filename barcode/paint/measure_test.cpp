@@ -214,7 +214,8 @@ TEST(MeasureObject, FailedEncodingReportsAndMeasuresFixedParts) {
 }
 
 TEST(Hooks, MagnificationSteps) {
-    EXPECT_FLOAT_EQ(module_width_by_index(4), 12.992f);
+    EXPECT_FLOAT_EQ(step_module_width(4), 12.992f);
+    EXPECT_FLOAT_EQ(step_module_width(0), 10.0f);   // the module box's number
     EXPECT_EQ(magnification_combo_index(12.992f), 4);
     EXPECT_EQ(magnification_combo_index(12.433f), 0);
     EXPECT_EQ(magnification_combo_index(25.984f), 14);

@@ -1,5 +1,7 @@
 #include "barcode/paint/paint_hooks.h"
 
+#include "document/label_format.h"
+
 namespace kv {
 
 namespace {
@@ -29,8 +31,8 @@ PaintHooks& paint_hooks() {
 
 void reset_paint_hooks() { paint_hooks() = make_defaults(); }
 
-float module_width_by_index(int step) {
-    if (step >= 1 && step <= 14) return kStepWidths[step - 1];
+float step_module_width(int step) {
+    if (step >= 1 && step <= 14) return module_width_by_index(step);
     return paint_hooks().module_box_value();
 }
 

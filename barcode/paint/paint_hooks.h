@@ -29,8 +29,9 @@ PaintHooks& paint_hooks();
 // Puts every hook back to its stand-alone default.
 void reset_paint_hooks();
 
-// Standard narrow module widths (mils) of the magnification steps 1..14.
-float module_width_by_index(int step);
+// Narrow module width (mils) of a magnification step: the standard width of
+// steps 1..14, the module box's number for any other step.
+float step_module_width(int step);
 // The step 1..14 whose standard width equals the width exactly, 0 ("Auto") when none does.
 int magnification_combo_index(float module_width);
 
