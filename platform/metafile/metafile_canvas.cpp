@@ -166,7 +166,10 @@ MetafileCanvas::MetafileCanvas(Format format, int width, int height)
         w.add(U_WMRSETMAPMODE_set(U_MM_ANISOTROPIC));
         w.add(U_WMRSETWINDOWORG_set(point16_set(0, 0)));
         w.add(U_WMRSETWINDOWEXT_set(point16_set(clamp16(width_), clamp16(height_))));
-        w.add(U_WMRSETBKMODE_set(U_TRANSPARENT));
+        // Opaque except around text: some WMF readers draw every fill half
+        // transparent while the background mode is transparent.
+        w.add(U_WMRSETBKCOLOR_set(colour_of(0xFFFFFF)));
+        w.add(U_WMRSETBKMODE_set(U_OPAQUE));
         w.add(U_WMRSETTEXTALIGN_set(U_TA_TOP | U_TA_LEFT));
         w.add(U_WMRSETPOLYFILLMODE_set(U_ALTERNATE));
     }
@@ -365,10 +368,11 @@ void MetafileCanvas::fill_rect(const gdi::Rect& r0) {
     const gdi::Rect r = r0.normalised();
     if (r.width() == 0 || r.height() == 0) return;
     if (brush_.style == gdi::BrushStyle::none || gdi::is_none(brush_.colour)) return;
-    // A rectangle without an outline: the brush alone fills it.
+    // A rectangle without an outline covers one unit less each way than the
+    // fill of the same corners: grow it by one unit so neighbours meet.
     const gdi::Pen saved = pen_;
     pen_ = gdi::Pen{gdi::PenStyle::null, 0, 0};
-    rectangle(r);
+    rectangle(gdi::Rect{r.left, r.top, r.right + 1, r.bottom + 1});
     pen_ = saved;
 }
 
@@ -432,8 +436,10 @@ void MetafileCanvas::text_out(int x, int y, std::string_view utf8) {
         std::string bytes = text::utf8_to_gbk(text);
         if (bytes.size() > 32767) bytes.resize(32767);
         const U_RECT16 none = U_RECT16_set(point16_set(0, 0), point16_set(0, 0));
+        w.add(U_WMRSETBKMODE_set(U_TRANSPARENT));
         w.add(U_WMREXTTEXTOUT_set(point16_set(clamp16(x), clamp16(y)), int16_t(bytes.size()), 0, bytes.c_str(),
                                   nullptr, none));
+        w.add(U_WMRSETBKMODE_set(U_OPAQUE));
     }
 }
 

@@ -31,6 +31,9 @@ struct Decoded {
 // Decodes with zxing-cpp. formats: a zxing format list such as "EAN-13|UPC-A", empty for any.
 Decoded decode(const QImage& image, const std::string& formats = {}, bool addon = false, bool pure = false);
 
+// The image on a white border of margin pixels (a quiet zone for symbols drawn edge to edge).
+QImage with_margin(const QImage& image, int margin);
+
 // Counts pixels darker than mid-grey in a rectangle of the image.
 int dark_pixels(const QImage& image, int x1, int y1, int x2, int y2);
 
