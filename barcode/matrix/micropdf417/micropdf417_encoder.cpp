@@ -232,6 +232,9 @@ std::optional<Symbol> build_symbol(std::string_view text, int columns, int rows)
     if (columns < 1 || columns > 4) columns = 0;
     if (rows < 4 || rows > 44) rows = 0;
     if (rows && !columns) return std::nullopt;
+    // Even digits take a third of a codeword each: a longer text cannot fit
+    // 126 codewords.
+    if (text.size() > 3 * kMaxData) return std::nullopt;
     auto data = compact(text);
     const int m = static_cast<int>(data.size());
     if (m > kMaxData) return std::nullopt;
@@ -303,6 +306,7 @@ std::string symbol_rows(const Symbol& s)
         w.module(true); // stop bar
         w.end_row();
     }
+    w.finish();
     return out;
 }
 
