@@ -103,24 +103,24 @@ std::string prepare_linear_text(int type, const std::string& data, int check_dig
     std::string text = data;
     if (is_two_of_five(type)) {
         if (check_digit == 1 || (check_digit != 0 && with_gs1_prefixes)) {
-            if (text.size() % 2 == 1) text += ::mod10_check_digit(text);
+            if (text.size() % 2 == 1) text += mod10_check_digit(text);
             else {
                 text = "0" + text;
-                text += ::mod10_check_digit(text);
+                text += mod10_check_digit(text);
             }
         } else if (text.size() % 2 == 1) {
             text = "0" + text;
         }
     } else if (type == PT_CODE39 || type == PT_CODE39_EXT || type == PT_LOGMARS) {
-        if (check_digit != 0) text += ::code39_check_char(text);
+        if (check_digit != 0) text += code39_check_char(text);
     } else if (with_gs1_prefixes && (type == PT_EAN14 || type == PT_SCC14_GS1)) {
         if (check_digit != 0) {
-            if (text.size() == 13) text = "01" + text + ::mod10_check_digit_weighted(text);
+            if (text.size() == 13) text = "01" + text + mod10_check_digit_weighted(text);
             else if (text.size() == 14) text = "01" + text;
         }
     } else if (with_gs1_prefixes && type == PT_SSCC18) {
         if (check_digit != 0) {
-            if (text.size() == 17) text = "00" + text + ::mod10_check_digit_weighted(text);
+            if (text.size() == 17) text = "00" + text + mod10_check_digit_weighted(text);
             else if (text.size() == 18) text = "00" + text;
         }
     }
