@@ -87,6 +87,8 @@ bool honours_corrections(int type) { return type >= PT_EAN8 && type <= PT_UPC_SU
 
 } // namespace
 
+BarcodePainter g_barcode;
+
 bool is_linear_type(int type) { return type >= 10 && type <= 49; }
 bool is_ean_upc_main(int type) { return type >= PT_EAN8 && type <= PT_UPCE; }
 bool has_bearer_bars(int type) { return type == PT_I2OF5 || type == PT_ITF14 || type == PT_SCC14_ITF; }

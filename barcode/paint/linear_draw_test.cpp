@@ -188,3 +188,32 @@ TEST(LinearDraw, GuardBarsOfEan13ReachBelowTheDigitBars) {
 
 } // namespace
 } // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(LinearDraw, DrawnLengthFollowsZoomAndAgreesWithTheMeasure) {
+    const DrawCase c{"EAN13", 24, "5901234123457", "EAN-13", ""};
+    BarcodePainter m;
+    float mw = 10, x2 = 5000, y2 = 2000;
+    m.prepare_and_measure(0, 0, x2, y2, 2.0f, 0, mw, c.data, c.type, 0, 0, c.bearer, c.ean, "", 0, 0);
+    for (double zoom : {1.0, 0.5, 2.0}) {
+        Canvas canvas(200, 200);
+        BarcodePainter p;
+        p.zoom = zoom;
+        p.set_parameters(&canvas.target, c.type, c.data, 0, 0, kNoColour, 1, "Arial", 9, false, false, 0, "", "", 0,
+                         0);
+        float width = 0;
+        EXPECT_TRUE(p.prepare_and_draw(0, 0, 100, 100, 2.0f, 0, 10, 0, 0, c.bearer, c.ean, "", 0, 0, width, 1));
+        EXPECT_NEAR(width, x2 * zoom, 0.01) << zoom;
+    }
+}
+
+TEST(LinearDraw, FailureMarkIsWrittenInTheBox) {
+    Canvas canvas(400, 200);
+    draw_failure_mark(canvas.target, 0, 0, 4000, 2000, "不能生成条码");
+    EXPECT_GT(testing::dark_pixels(canvas.image(), 0, 0, 400, 200), 50);
+}
+
+} // namespace
+} // namespace kv
