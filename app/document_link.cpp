@@ -3,6 +3,8 @@
 #include "app/globals.h"
 #include "app/page_view.h"
 #include "app/services.h"
+#include "render/env.h"
+#include "render/renderers.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/messages.h"
 
@@ -14,6 +16,25 @@ DesignerPasses& designer_passes()
     return passes;
 }
 
+void connect_designer_view()
+{
+    render::DesignerView& view = render::g_view;
+    view.main_canvas = g_main_canvas != nullptr ? &g_main_canvas->canvas() : nullptr;
+    view.back_buffer = g_back_buffer != nullptr ? &g_back_buffer->canvas() : nullptr;
+    view.work_canvas2 = g_work_canvas2 != nullptr ? &g_work_canvas2->canvas() : nullptr;
+    view.zoom = g_zoom;
+    view.canvas_origin = g_canvas_origin;
+    view.scroll_origin = []() { return g_page_view != nullptr ? g_page_view->get_scroll_origin() : PointF{}; };
+    view.field_display_mode = g_field_display_mode;
+    view.mark_line_style = g_mark_line_style;
+    view.mark_line_colour = static_cast<std::int32_t>(g_mark_line_colour);
+    // The page with its shadow and outline, as the page view draws it.
+    view.draw_page = [](gdi::Canvas&, PointF) {
+        if (g_page_view != nullptr && document_open())
+            g_page_view->draw_page();
+    };
+}
+
 void draw_all_objects()
 {
     if (designer_passes().draw_all_objects) {
@@ -22,12 +43,8 @@ void draw_all_objects()
     }
     if (g_back_buffer == nullptr || g_main_canvas == nullptr || g_page_view == nullptr)
         return;
-    g_back_buffer->clear();
-    if (document_open())
-        g_page_view->draw_page();
-    g_main_canvas->copy_from(*g_back_buffer);
-    if (g_work_canvas2 != nullptr)
-        g_work_canvas2->copy_from(*g_back_buffer);
+    connect_designer_view();
+    render::draw_all_objects(0);
     g_main_canvas->present();
 }
 
@@ -39,13 +56,10 @@ void push_undo_snapshot()
         g_modified = true;
 }
 
-bool save_open_label(QWidget* parent)
+int current_object_index()
 {
-    if (designer_passes().save_label)
-        return designer_passes().save_label(parent);
-    ui::show_message(ui_text("标签保存功能尚未安装，标签未保存！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok,
-                     parent);
-    return false;
+    const int index = render::g_view.selected_index;
+    return index >= 1 && index <= g_objects.size() ? index : 0;
 }
 
 void open_default_label()

@@ -29,15 +29,19 @@ inline float paper_height_mm() { return g_print_settings.paper_height; }
 struct DesignerPasses {
     std::function<void()> draw_all_objects;   // redraws the label into the back buffer and on screen
     std::function<void()> push_undo_snapshot; // records the state after a change
-    std::function<bool(QWidget*)> save_label; // saves the open label; false when not saved
     std::function<void()> empty_designer;     // drops the open label's objects and selection
 };
 DesignerPasses& designer_passes();
 
-// Runs the pass in designer_passes(), or the built-in one: the page alone on the canvases.
+// Runs the pass in designer_passes(), or the label renderer's designer pass over the main
+// window's canvases and view.
 void draw_all_objects();
+// Gives the label renderer the main window's canvases and the current view.
+void connect_designer_view();
 void push_undo_snapshot();
-bool save_open_label(QWidget* parent);
+
+// The current object (1-based index into g_objects), 0 for none.
+int current_object_index();
 
 // Opens a new label of the default size (while the new-label window is not there).
 void open_default_label();

@@ -1,17 +1,24 @@
 #include "app/main_window.h"
 
 #include "app/commands.h"
+#include "app/file_hooks.h"
+#include "document/file_commands.h"
+#include "app/program_password.h"
+#include "app/version_check.h"
 #include "app/document_link.h"
 #include "app/globals.h"
 #include "app/layer_alias_window.h"
 #include "app/about_window.h"
 #include "app/page_view.h"
 #include "app/palette.h"
+#include "app/program.h"
 #include "app/services.h"
+#include "app/settings_window.h"
 #include "app/tool_icons.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/processes.h"
 #include "platform/ui/ui_state.h"
@@ -141,6 +148,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     set_redo_icon_disabled();
     set_paste_icon_disabled();
     resize(1200, 800);
+    install_file_hooks(this);
     update_title();
     qApp->installEventFilter(this);
 }
@@ -148,6 +156,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    remove_file_hooks();
     if (g_page_view != nullptr)
         g_page_view->attach({});
     g_main_canvas = g_back_buffer = g_work_canvas2 = nullptr;
@@ -760,15 +769,11 @@ bool MainWindow::run_command(int command)
     case CMD_NEW:
         if (!canvas_enabled)
             return false;
-        if (!confirm_discard_changes())
-            return false;
-        forget_open_label();
-        open_default_label();
-        if (g_page_view != nullptr)
-            g_page_view->refresh_view();
-        show_page_properties();
-        update_title();
+        new_label_command();
         return true;
+    case CMD_OPEN: open_label_command(); return true;
+    case CMD_SAVE: save_label_command(); return true;
+    case CMD_SAVE_AS: return save_label_as_command();
     case CMD_CLOSE: return close_label();
     case CMD_EXIT: close(); return true;
     case CMD_EMPTY_CLIPBOARD: empty_clipboard_command(); return true;
@@ -812,11 +817,33 @@ bool MainWindow::run_command(int command)
             return false;
         not_available(command);
         return false;
-    case CMD_LAYER_ALIAS: {
-        if (!document_open())
+    case CMD_LAYER_ALIAS:
+        if (!document_open() || !canvas_enabled)
             return false;
-        not_available(command);
-        return false;
+        return layer_alias_command();
+    case CMD_VERSION_CHECK: version_check_command(); return true;
+    case CMD_PROGRAM_PASSWORD:
+        if (!canvas_enabled)
+            return false;
+        program_password_command();
+        return true;
+    case CMD_SETTINGS: {
+        SettingsWindow settings(this);
+        if (g_edition_language != 0)
+            translate_captions(&settings);
+        connect(&settings, &SettingsWindow::applied, this, [this](const AppSettings& applied) {
+            load_startup_settings();
+            g_nudge_step = applied.nudge_step > 0 ? applied.nudge_step : g_nudge_step;
+            if (nudge_box_ != nullptr) {
+                const ui::UpdatingControls guard;
+                nudge_box_->setText(QString::number(g_nudge_step / 100.0, 'f', 2) + " mm");
+            }
+            if (g_page_view != nullptr)
+                g_page_view->set_canvas_colour(g_canvas_background);
+            draw_all_objects();
+        });
+        settings.exec();
+        return true;
     }
     case CMD_ABOUT: {
         AboutWindow about(this);
@@ -830,8 +857,8 @@ bool MainWindow::run_command(int command)
     default: break;
     }
     if (command >= CMD_RECENT_FIRST && command <= CMD_RECENT_LAST) {
-        not_available(CMD_OPEN);
-        return false;
+        open_recent_file(command - CMD_RECENT_FIRST + 1);
+        return true;
     }
     not_available(command);
     return false;
@@ -1056,15 +1083,9 @@ void MainWindow::set_paste_icon_enabled()
 
 bool MainWindow::confirm_discard_changes()
 {
-    if (!document_open() || !document_modified())
+    if (!document_open())
         return true;
-    const int answer = ui::show_message(ui_text("标签已经修改，是否保存？"), ui::MessageIcon::Question,
-                                        ui::MessageButtons::YesNoCancel, this);
-    if (answer == ui::ANSWER_CANCEL)
-        return false;
-    if (answer == ui::ANSWER_YES)
-        return save_open_label(this);
-    return true;
+    return confirm_save_changes() == 1;
 }
 
 bool MainWindow::close_label()
@@ -1094,7 +1115,8 @@ void MainWindow::empty_clipboard_command()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (ui::commands_blocked() && QApplication::activeModalWidget() != nullptr) {
+    // A long loop or a modal window still works on the label: closing now would pull it away.
+    if (ui::commands_blocked()) {
         event->ignore();
         return;
     }
@@ -1107,12 +1129,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::update_title()
 {
-    QString title = "Korvell";
-    if (document_open()) {
-        const std::string path = document_path();
-        title += " - " + (path.empty() ? tr_ui("未命名") : QFileInfo(QString::fromStdString(path)).fileName());
-    }
-    setWindowTitle(title);
+    setWindowTitle(QString::fromStdString(main_window_title(document_open() ? document_path() : std::string())));
 }
 
 void MainWindow::show_zoom()
@@ -1137,17 +1154,18 @@ void MainWindow::dropEvent(QDropEvent* event)
         return;
     }
     const auto urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.front().isLocalFile())
+    if (urls.isEmpty())
         return;
+    std::string dropped;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            return;
+        if (!dropped.empty())
+            dropped += "\r\n";
+        dropped += url.toLocalFile().toStdString();
+    }
     event->acceptProposedAction();
-    open_dropped_file(urls.front().toLocalFile());
-}
-
-void MainWindow::open_dropped_file(const QString& path)
-{
-    if (QFileInfo(path).suffix().compare("kvd", Qt::CaseInsensitive) != 0)
-        return;
-    not_available(CMD_OPEN);
+    on_files_dropped(dropped);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1190,6 +1208,79 @@ void MainWindow::layout_main_window()
         page_bar_->show();
     }
     size_group_->raise();
+}
+
+bool MainWindow::layer_alias_command()
+{
+    const int index = current_object_index();
+    if (index == 0) {
+        ui::show_message(ui_text("请先选择一个对象！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
+        return false;
+    }
+    LabelObject& object = g_objects[index];
+    if (!edit_layer_alias(object.name, object.shape.alias, this))
+        return false;
+    // A changed alias is a change of the label like any other.
+    g_modified = true;
+    push_undo_snapshot();
+    fill_layer_combo();
+    return true;
+}
+
+void MainWindow::fill_layer_combo()
+{
+    auto* combo = findChild<QComboBox*>("图层组合框");
+    if (combo == nullptr)
+        return;
+    const ui::UpdatingControls guard;
+    combo->clear();
+    for (int i = 1; i <= g_objects.size(); ++i) {
+        const LabelObject& o = g_objects[i];
+        combo->addItem(QString::fromStdString(o.shape.alias.empty() ? o.name : o.shape.alias));
+    }
+    const int current = current_object_index();
+    if (current > 0)
+        combo->setCurrentIndex(current - 1);
+}
+
+void MainWindow::version_check_command()
+{
+    VersionAnswer answer = VersionAnswer::no_network;
+    {
+        // The answer is bounded in size and time; meanwhile no other command may start.
+        const ui::BusyScope busy;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        answer = check_program_version();
+        QApplication::restoreOverrideCursor();
+    }
+    ui::show_message(ui_text(version_answer_text(answer)), ui::MessageIcon::Information, ui::MessageButtons::Ok,
+                     this);
+}
+
+void MainWindow::program_password_command()
+{
+    if (program_password_required()) {
+        std::string old_password;
+        if (ui::ask_text(ui_text("请输入原密码："), ui_text("程序密码"), "", old_password, ui::INPUT_PASSWORD, this) == 0)
+            return;
+        if (!check_program_password(old_password)) {
+            ui::show_message(ui_text("密码错误！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
+            return;
+        }
+    }
+    std::string first, second;
+    if (ui::ask_text(ui_text("请输入新密码（为空则取消密码）："), ui_text("程序密码"), "", first, ui::INPUT_PASSWORD,
+                     this) == 0)
+        return;
+    if (ui::ask_text(ui_text("请再输入一次新密码："), ui_text("程序密码"), "", second, ui::INPUT_PASSWORD, this) == 0)
+        return;
+    if (first != second) {
+        ui::show_message(ui_text("两次输入的密码不一致！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
+        return;
+    }
+    const bool ok = first.empty() ? remove_program_password() : set_program_password(first);
+    ui::show_message(ui_text(ok ? "程序密码已保存！" : "程序密码保存失败！"),
+                     ok ? ui::MessageIcon::Information : ui::MessageIcon::Error, ui::MessageButtons::Ok, this);
 }
 
 bool MainWindow::property_bar_open() const { return property_tabs_->isVisible(); }

@@ -69,6 +69,13 @@ public:
     bool confirm_discard_changes();
     void empty_clipboard_command();
 
+    // Layer alias of the current object; true when it changed.
+    bool layer_alias_command();
+    void fill_layer_combo();
+    // The version check and the program password commands.
+    void version_check_command();
+    void program_password_command();
+
     void toggle_property_bar();
     bool property_bar_open() const;
     void layout_main_window();
@@ -116,7 +123,6 @@ private:
     void on_palette_press(int x, int y, bool right);
     void on_drawing_button(int button);
     void on_picture_toolbar_button(int button);
-    void open_dropped_file(const QString& path);
 
     std::map<int, QAction*> actions_;
     std::vector<QAction*> tool_actions_;

@@ -1,8 +1,11 @@
 #include "app/main_window.h"
 
+#include "app/version_check.h"
+
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/document_link.h"
+#include "document/label_document.h"
 #include "app/globals.h"
 #include "app/layer_alias_window.h"
 #include "app/page_view.h"
@@ -17,6 +20,10 @@
 #include "platform/ui/ui_state.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -281,16 +288,20 @@ TEST_F(MainWindowTest, RulerPressAndReleaseDragAGuideLine)
 
 TEST_F(MainWindowTest, ClosingAModifiedLabelAsksFirst)
 {
+    QTemporaryDir folder;
+    const std::string good = QDir(folder.path()).filePath("保存.kvd").toStdString();
+    const std::string bad = QDir(folder.path()).filePath("no/such/folder/x.kvd").toStdString();
     struct Case {
         const char* name;
         int answer;
-        bool save_succeeds;
+        const std::string* save_to; // what the save dialog answers; nullptr: cancelled
         bool still_open;
     } cases[] = {
-        {"cancel keeps the label", ui::ANSWER_CANCEL, false, true},
-        {"no discards it", ui::ANSWER_NO, false, false},
-        {"yes with a failed save keeps it", ui::ANSWER_YES, false, true},
-        {"yes with a good save closes", ui::ANSWER_YES, true, false},
+        {"cancel keeps the label", ui::ANSWER_CANCEL, nullptr, true},
+        {"no discards it", ui::ANSWER_NO, nullptr, false},
+        {"yes, save dialog cancelled, keeps it", ui::ANSWER_YES, nullptr, true},
+        {"yes with a failed save keeps it", ui::ANSWER_YES, &bad, true},
+        {"yes with a good save closes", ui::ANSWER_YES, &good, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,17 +309,22 @@ TEST_F(MainWindowTest, ClosingAModifiedLabelAsksFirst)
         g_modified = true;
         messages_.clear();
         answer_ = c.answer;
-        int saves = 0;
-        designer_passes().save_label = [&](QWidget*) {
-            ++saves;
-            if (c.save_succeeds)
-                g_modified = false;
-            return c.save_succeeds;
-        };
+        int dialogs = 0;
+        ui::set_file_dialog_hook([&](const ui::FileDialogRequest& r) {
+            ++dialogs;
+            EXPECT_EQ(r.object_name, "文件对话框");
+            EXPECT_TRUE(r.save_mode);
+            return c.save_to ? ui::FileDialogResult{true, *c.save_to, 1} : ui::FileDialogResult{};
+        });
         window_->run_command(CMD_CLOSE);
-        ASSERT_EQ(messages_.size(), 1u);
+        ui::set_file_dialog_hook({});
+        ASSERT_GE(messages_.size(), 1u);
         EXPECT_EQ(g_document_open, c.still_open);
-        EXPECT_EQ(saves, c.answer == ui::ANSWER_YES ? 1 : 0);
+        EXPECT_EQ(dialogs, c.answer == ui::ANSWER_YES ? 1 : 0);
+        if (c.save_to == &good)
+            EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(good)));
+        if (c.save_to == &bad)
+            EXPECT_EQ(messages_.size(), 2u); // the question, then the failure
     }
     // An unmodified label closes without a question.
     open_default_label();
@@ -316,7 +332,56 @@ TEST_F(MainWindowTest, ClosingAModifiedLabelAsksFirst)
     window_->run_command(CMD_CLOSE);
     EXPECT_TRUE(messages_.empty());
     EXPECT_FALSE(g_document_open);
-    designer_passes() = {};
+}
+
+TEST_F(MainWindowTest, SavedLabelOpensAgainFromTheRecentList)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    const std::string path = QDir(folder.path()).filePath("标签一.kvd").toStdString();
+    g_page_setup.width = 64;
+    g_modified = true;
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    EXPECT_TRUE(window_->run_command(CMD_SAVE_AS));
+    ui::set_file_dialog_hook({});
+    EXPECT_FALSE(g_modified);
+    EXPECT_EQ(g_label_path, path);
+    EXPECT_TRUE(window_->windowTitle().contains(QString::fromStdString(path)));
+    QAction* recent = window_->findChild<QAction*>("Recent1");
+    EXPECT_TRUE(recent->isVisible());
+    EXPECT_TRUE(recent->text().contains(QString::fromUtf8("标签一")));
+
+    window_->run_command(CMD_CLOSE);
+    ASSERT_FALSE(g_document_open);
+    recent->trigger();
+    EXPECT_TRUE(g_document_open);
+    EXPECT_EQ(g_label_path, path);
+    EXPECT_FLOAT_EQ(g_page_setup.width, 64.0f);
+    EXPECT_EQ(find<QLineEdit>("属性_总宽框")->text(), "64.00");
+    set_program_folder("");
+}
+
+TEST_F(MainWindowTest, RuntimeErrorSavesARecoveryCopyBesideTheLabel)
+{
+    QTemporaryDir folder;
+    const std::string path = QDir(folder.path()).filePath("a.kvd").toStdString();
+    g_page_setup.width = 70;
+    ASSERT_TRUE(g_document.save_label_file(path));
+    g_label_path = path;
+    const QByteArray original = [&] {
+        QFile f(QString::fromStdString(path));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    g_page_setup.width = 90;
+    answer_ = ui::ANSWER_YES;
+    handle_runtime_error("test");
+    const QString copy = QDir(folder.path()).filePath("a.recovered.kvd");
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    QFile f(QString::fromStdString(path));
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll(), original); // the user's file is untouched
+    EXPECT_EQ(g_label_path, path);
 }
 
 TEST_F(MainWindowTest, QuittingWithUnsavedChangesCanBeCancelled)
@@ -340,6 +405,13 @@ TEST_F(MainWindowTest, BusyLoopsRefuseCommands)
     }
     EXPECT_FLOAT_EQ(g_zoom, zoom);
     EXPECT_TRUE(window_->run_command(CMD_ZOOM_IN));
+    {
+        ui::BusyScope busy;
+        window_->close();
+        settle();
+        ASSERT_FALSE(window_.isNull());
+        EXPECT_TRUE(window_->isVisible());
+    }
 }
 
 TEST_F(MainWindowTest, EditCommandsGoToAFocusedTextBoxFirst)
@@ -473,6 +545,122 @@ TEST(LayerAlias, ShownAndKeptAliases)
     std::string alias = "旧别名";
     EXPECT_TRUE(edit_layer_alias("条码1", alias));
     EXPECT_EQ(alias, "新别名");
+}
+
+} // namespace
+} // namespace kv
+
+#include "app/program_password.h"
+#include "render/env.h"
+
+
+namespace kv {
+namespace {
+
+TEST_F(MainWindowTest, LayerAliasOfTheCurrentObjectIsAChange)
+{
+    LabelObject object;
+    object.name = "条码1";
+    g_objects.push_back(object);
+    render::g_view.selected_index = 1;
+    int snapshots = 0;
+    designer_passes().push_undo_snapshot = [&]() { ++snapshots; };
+    g_modified = false;
+    ui::testing::when_modal_opens([](QWidget* modal) {
+        modal->findChild<QLineEdit*>("编辑框1")->setText("主条码");
+        modal->findChild<QPushButton*>("确定(&O)")->click();
+    });
+    EXPECT_TRUE(window_->run_command(CMD_LAYER_ALIAS));
+    EXPECT_EQ(g_objects[1].shape.alias, "主条码");
+    EXPECT_TRUE(g_modified);
+    EXPECT_EQ(snapshots, 1);
+    EXPECT_EQ(find<QComboBox>("图层组合框")->itemText(0), QString::fromUtf8("主条码"));
+
+    // Typing the object's own name keeps the alias: nothing changed, nothing recorded.
+    ui::testing::when_modal_opens([](QWidget* modal) {
+        modal->findChild<QLineEdit*>("编辑框1")->setText("条码1");
+        modal->findChild<QPushButton*>("确定(&O)")->click();
+    });
+    EXPECT_FALSE(window_->run_command(CMD_LAYER_ALIAS));
+    EXPECT_EQ(g_objects[1].shape.alias, "主条码");
+    EXPECT_EQ(snapshots, 1);
+    render::g_view.selected_index = 0;
+    designer_passes() = {};
+}
+
+TEST_F(MainWindowTest, VersionCheckWithoutAnEndpointAnswersNoNetwork)
+{
+    messages_.clear();
+    window_->run_command(CMD_VERSION_CHECK);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], ui_text(version_answer_text(VersionAnswer::no_network)));
+    EXPECT_EQ(ui::g_busy, 0);
+}
+
+TEST_F(MainWindowTest, ProgramPasswordIsAskedThreeTimesAtMost)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    ASSERT_TRUE(set_program_password("geheim"));
+    struct Case {
+        std::vector<const char*> typed; // nullptr: cancel
+        bool unlocked;
+        int asked;
+    } cases[] = {
+        {{"geheim"}, true, 1},
+        {{"x", "geheim"}, true, 2},
+        {{"x", "y", "z"}, false, 3},
+        {{nullptr}, false, 1},
+    };
+    for (const auto& c : cases) {
+        int asked = 0;
+        std::size_t next = 0;
+        std::function<void(QWidget*)> answer;
+        answer = [&](QWidget* modal) {
+            ++asked;
+            const char* text = next < c.typed.size() ? c.typed[next++] : nullptr;
+            if (text == nullptr) {
+                modal->findChild<QPushButton*>("取消(&C)")->click();
+                return;
+            }
+            modal->findChild<QLineEdit*>("编辑框1")->setText(text);
+            if (next < c.typed.size())
+                ui::testing::when_modal_opens(answer);
+            modal->findChild<QPushButton*>("确定输入(&O)")->click();
+        };
+        ui::testing::when_modal_opens(answer);
+        EXPECT_EQ(unlock_program(window_), c.unlocked);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(g_program_locked, c.unlocked ? 0 : 1);
+    }
+    EXPECT_TRUE(remove_program_password());
+    EXPECT_TRUE(unlock_program(window_)); // nothing stored: no question
+    set_program_folder("");
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+TEST_F(MainWindowTest, SettingsWindowOkReloadsTheDesignerSettings)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    ASSERT_TRUE(write_setting(Setting::canvas_background, 255LL));
+    ASSERT_TRUE(write_setting(Setting::nudge_step, 250LL));
+    ui::testing::when_modal_opens([](QWidget* modal) {
+        auto* ok = modal->findChild<QPushButton*>("确定按钮");
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+    });
+    EXPECT_TRUE(window_->run_command(CMD_SETTINGS));
+    EXPECT_EQ(g_canvas_background, 255u);
+    EXPECT_EQ(main_canvas()->background(), 255u);
+    EXPECT_EQ(main_canvas()->image().pixelColor(2, 2), QColor(255, 0, 0));
+    EXPECT_EQ(find<QLineEdit>("微调框")->text(), "2.50 mm");
+    set_program_folder("");
 }
 
 } // namespace

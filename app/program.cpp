@@ -2,13 +2,17 @@
 
 #include "app/command_line.h"
 #include "app/document_link.h"
+#include "app/file_hooks.h"
+#include "document/file_commands.h"
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/page_view.h"
 #include "app/palette.h"
+#include "app/program_password.h"
 #include "app/services.h"
 #include "app/splash_window.h"
 #include "platform/ui/canvas_control.h"
+#include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 
@@ -86,10 +90,36 @@ void load_view_settings(MainWindow* window)
 
 void handle_runtime_error(const std::string& what)
 {
+    if (!document_open()) {
+        ui::show_message(ui_text("程序运行出错：") + what, ui::MessageIcon::Error, ui::MessageButtons::Ok, g_main_window);
+        return;
+    }
     const int answer = ui::show_message(ui_text("程序运行出错：") + what + "\n" + ui_text("是否先保存标签？"),
                                         ui::MessageIcon::Error, ui::MessageButtons::YesNo, g_main_window);
-    if (answer == ui::ANSWER_YES && document_open())
-        save_open_label(g_main_window);
+    if (answer != ui::ANSWER_YES)
+        return;
+    const std::string copy = save_recovery_copy();
+    ui::show_message(copy.empty() ? ui_text("文件保存失败！") : ui_text("标签已另存为：") + copy,
+                     copy.empty() ? ui::MessageIcon::Error : ui::MessageIcon::Information, ui::MessageButtons::Ok,
+                     g_main_window);
+}
+
+bool unlock_program(MainWindow* window)
+{
+    if (!program_password_required())
+        return true;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string password;
+        if (ui::ask_text(ui_text("请输入程序密码："), ui_text("程序密码"), "", password, ui::INPUT_PASSWORD, window) == 0)
+            break;
+        if (check_program_password(password)) {
+            g_program_locked = 0;
+            return true;
+        }
+        ui::show_message(ui_text("密码错误！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, window);
+    }
+    g_program_locked = 1;
+    return false;
 }
 
 void on_main_window_created(MainWindow* window)
@@ -101,6 +131,12 @@ void on_main_window_created(MainWindow* window)
     if (g_splash)
         g_splash->deleteLater();
     load_designer_defaults(window);
+
+    // The password comes before the command line, so no argument gets around the lock.
+    if (!unlock_program(window)) {
+        QTimer::singleShot(0, qApp, []() { QCoreApplication::exit(1); });
+        return;
+    }
 
     const StartRequest request = parse_command_line(g_command_line);
     switch (request.action) {
@@ -119,9 +155,10 @@ void on_main_window_created(MainWindow* window)
     case StartAction::OpenLabel:
         load_view_settings(window);
         window->showMaximized();
-        ui::show_message(ui_text("标签文件功能尚未安装，无法打开标签文件：") + request.path, ui::MessageIcon::Warning,
-                         ui::MessageButtons::Ok, window);
-        open_default_label();
+        on_files_dropped(request.path);
+        // A file that could not be read leaves the designer with a new label.
+        if (!document_open())
+            open_default_label();
         break;
     case StartAction::Normal:
         load_view_settings(window);

@@ -19,6 +19,8 @@ void on_main_window_created(MainWindow* window);
 // Nudge step, palette, printer resolution: once while the main window is created.
 void load_designer_defaults(MainWindow* window);
 void load_view_settings(MainWindow* window);
+// Asks for the program password when one is stored: three tries. False when not given.
+bool unlock_program(MainWindow* window);
 // Offers to save the label after an unexpected error.
 void handle_runtime_error(const std::string& what);
 // Frees the single-copy lock (at exit).

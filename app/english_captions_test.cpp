@@ -1,0 +1,84 @@
+// With the English user interface every caption of the main window and of the windows
+// around it is translated.
+#include "app/about_window.h"
+#include "app/document_link.h"
+#include "app/globals.h"
+#include "app/layer_alias_window.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/splash_window.h"
+#include "app/translation.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ui/input_window.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/qt_test_env.h"
+#include "platform/ui/ui_state.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <memory>
+
+namespace kv {
+namespace {
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const auto& l : lines)
+        all += l + "\n";
+    return all;
+}
+
+class EnglishCaptions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_app_globals();
+        reset_document_globals();
+        gdi::set_screen_dpi(96);
+        ASSERT_TRUE(open_translation(2));
+        ui::set_text_translator([](const std::string& t) { return translate_ui_text(std::string_view(t)); });
+        ui::set_message_hook([](const ui::MessageRequest&) { return int(ui::ANSWER_CANCEL); });
+        initialise_globals();
+    }
+    void TearDown() override
+    {
+        finalise_program();
+        ui::set_message_hook({});
+        ui::set_text_translator({});
+        close_translation();
+        set_ui_language(0);
+        reset_document_globals();
+        reset_app_globals();
+    }
+};
+
+TEST_F(EnglishCaptions, MainWindowHasNoChineseCaptionLeft)
+{
+    EXPECT_EQ(g_edition_language, 2);
+    QPointer<MainWindow> window = open_main_window();
+    QApplication::processEvents();
+    EXPECT_EQ(joined(untranslated_captions(window)), "");
+    EXPECT_TRUE(window->findChild<QAction*>("撤消(&U)")->text().contains("Undo"));
+    g_modified = false;
+    window->close();
+    QApplication::processEvents();
+    delete window.data();
+}
+
+TEST_F(EnglishCaptions, SmallWindowsHaveNoChineseCaptionLeft)
+{
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(std::make_unique<AboutWindow>());
+    windows.push_back(std::make_unique<LayerAliasWindow>("Barcode1", ""));
+    windows.push_back(std::make_unique<ui::InputWindow>("", "", "", ui::INPUT_TEXT));
+    windows.push_back(std::make_unique<SplashWindow>());
+    for (auto& w : windows) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_EQ(joined(untranslated_captions(w.get())), "");
+    }
+}
+
+} // namespace
+} // namespace kv

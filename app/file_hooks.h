@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+// Connects the label file commands (New, Open, Save, recent files, drops) and the label
+// reader to the main window: its dialogs, message boxes, title, menu and view.
+
+namespace kv {
+
+class MainWindow;
+
+void install_file_hooks(MainWindow* window);
+// Back to the hooks the label file code starts with (the window is going away).
+void remove_file_hooks();
+
+// Saves the open label as a new file chosen by the user. False when cancelled or failed.
+bool save_label_as_command();
+
+// After an unexpected error: the label into a separate recovery file beside the user's
+// file (or in the program folder when it has none), never over the file itself.
+// Returns the recovery path, "" when nothing could be saved.
+std::string save_recovery_copy();
+
+} // namespace kv
