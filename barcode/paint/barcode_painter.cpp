@@ -15,8 +15,6 @@ constexpr double kTiny = 1e-7;
 
 int trunc_int(double v) { return static_cast<int>(std::trunc(v)); }
 
-int digit_value(char c) { return (c >= '0' && c <= '9') ? c - '0' : 0; }
-
 // Maps a point of the symbol's own frame (a along the walk from the start end,
 // c across from the top edge) onto the target rectangle.
 struct Frame {
@@ -89,6 +87,8 @@ bool honours_corrections(int type) { return type >= PT_EAN8 && type <= PT_UPC_SU
 
 } // namespace
 
+BarcodePainter g_barcode;
+
 bool is_linear_type(int type) { return type >= 10 && type <= 49; }
 bool is_ean_upc_main(int type) { return type >= PT_EAN8 && type <= PT_UPCE; }
 bool has_bearer_bars(int type) { return type == PT_I2OF5 || type == PT_ITF14 || type == PT_SCC14_ITF; }
@@ -99,34 +99,6 @@ int nominal_bar_height(int step, int type) {
     if (step <= 0 || step > 14) return 0;
     const double base = (type == PT_EAN8) ? 2131.0 : 2593.0;
     return static_cast<int>(std::floor(base * kFactors[step] + 0.5 + 1e-9));
-}
-
-std::string mod10_check_digit(const std::string& text) {
-    int sum = 0;
-    int pos = 1;
-    for (auto it = text.rbegin(); it != text.rend(); ++it, ++pos) sum += digit_value(*it) * ((pos % 2) ? 3 : 1);
-    const int r = sum % 10;
-    return std::string(1, char('0' + (r == 0 ? 0 : 10 - r)));
-}
-
-std::string mod10_check_digit_weighted(const std::string& text) { return mod10_check_digit(text); }
-
-std::string code39_check_char(const std::string& text) {
-    static const std::string kTable = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
-    int sum = 0;
-    for (char c : text) {
-        const auto p = kTable.find(c);
-        if (p != std::string::npos && c != '\0') sum += static_cast<int>(p);
-    }
-    return std::string(1, kTable[sum % 43]);
-}
-
-void turn_rect_quarter(float& x1, float& y1, float& x2, float& y2) {
-    const float d = ((y2 - y1) - (x2 - x1)) / 2.0f;
-    x1 = x1 - d;
-    y1 = y1 + d;
-    x2 = x2 + d;
-    y2 = y2 - d;
 }
 
 std::string prepare_linear_text(int type, const std::string& data, int check_digit, bool with_gs1_prefixes) {
@@ -265,43 +237,43 @@ int ean_quiet_modules(int type) {
 }
 // Bearer-bar side modules: list positions count from 0 for "1 X".
 int bearer_side_modules(const BearerBarOptions& b) {
-    return 2 * ((b.quiet_zone_width + 1) + (b.bar_width + 1));
+    return 2 * ((b.quiet_width + 1) + (b.bar_width + 1));
 }
 } // namespace
 
 float BarcodePainter::measure_addon(int with_gap, int main_type, const std::string& source) {
-    if (ean_options.addon != 1) return 0;
-    const int addon_type = ean_options.addon_five_digits ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
+    if (!ean_options.addon_on) return 0;
+    const int addon_type = ean_options.addon_five ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
     std::string ms;
     float w = 0;
-    if (encode_linear_barcode(ean_addon_text(main_type, source, ean_options.addon_five_digits), addon_type, 0, ms,
+    if (encode_linear_barcode(ean_addon_text(main_type, source, ean_options.addon_five), addon_type, 0, ms,
                               0))
         w = module_string_width(ms);
     if (with_gap == 1) {
         w = static_cast<float>(double(w) + ean_options.addon_gap * element_widths[0]);
-        if (ean_options.quiet_zone_marks == 1) w = static_cast<float>(double(w) + 7.0 * element_widths[0]);
+        if (ean_options.quiet_zone_marks) w = static_cast<float>(double(w) + 7.0 * element_widths[0]);
     }
     return w;
 }
 
 float BarcodePainter::measure_addon_in_modules(int with_gap, int main_type, const std::string& source) {
-    if (ean_options.addon != 1) return 0;
-    const int addon_type = ean_options.addon_five_digits ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
+    if (!ean_options.addon_on) return 0;
+    const int addon_type = ean_options.addon_five ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
     std::string ms;
     float w = 0;
-    if (encode_linear_barcode(ean_addon_text(main_type, source, ean_options.addon_five_digits), addon_type, 0, ms,
+    if (encode_linear_barcode(ean_addon_text(main_type, source, ean_options.addon_five), addon_type, 0, ms,
                               0))
         w = module_string_width_in_modules(ms);
     if (with_gap == 1) {
         w = static_cast<float>(double(w) + ean_options.addon_gap * module_unit_widths[0]);
-        if (ean_options.quiet_zone_marks == 1) w = static_cast<float>(double(w) + 7.0 * module_unit_widths[0]);
+        if (ean_options.quiet_zone_marks) w = static_cast<float>(double(w) + 7.0 * module_unit_widths[0]);
     }
     return w;
 }
 
 float BarcodePainter::measure_module_string(const std::string& ms, int type_, const std::string& source) {
     float sum = module_string_width(ms);
-    if (has_bearer_bars(type_) && bearer_bars.show == 1)
+    if (has_bearer_bars(type_) && bearer_bars.show)
         sum = static_cast<float>(double(sum) + element_widths[0] * double(bearer_side_modules(bearer_bars)));
     if (is_ean_upc_main(type_)) {
         sum = static_cast<float>(double(sum) + ean_quiet_modules(type_) * double(element_widths[0]));
@@ -317,7 +289,7 @@ float BarcodePainter::measure_module_string_in_modules(const std::string& ms, in
     module_unit_widths[2] = static_cast<float>(module_unit_widths[1] * 3.0 / 2.0);
     module_unit_widths[3] = static_cast<float>(module_unit_widths[1] * 2.0);
     float sum = module_string_width_in_modules(ms);
-    if (has_bearer_bars(type_) && bearer_bars.show == 1)
+    if (has_bearer_bars(type_) && bearer_bars.show)
         sum = static_cast<float>(double(sum) + double(bearer_side_modules(bearer_bars)));
     if (is_ean_upc_main(type_)) {
         sum = static_cast<float>(double(sum) + ean_quiet_modules(type_));
@@ -355,7 +327,7 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
     }
     if (is_ean_upc_main(type)) {
         ean_options = ean;
-        if (ean_options.addon == 1) text = data.substr(0, std::min<std::size_t>(data.size(), ean_main_length(type)));
+        if (ean_options.addon_on) text = data.substr(0, std::min<std::size_t>(data.size(), ean_main_length(type)));
     } else {
         ean_options = EanOptions{};
     }
@@ -380,10 +352,10 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
     if (!encoded || ms.empty()) return false;
 
     std::string addon_ms, addon_text;
-    const bool with_addon = ean_options.addon == 1;
+    const bool with_addon = ean_options.addon_on;
     if (with_addon) {
-        const int addon_type = ean_options.addon_five_digits ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
-        addon_text = ean_addon_text(type, data, ean_options.addon_five_digits);
+        const int addon_type = ean_options.addon_five ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
+        addon_text = ean_addon_text(type, data, ean_options.addon_five);
         if (!encode_linear_barcode(addon_text, addon_type, 0, addon_ms, code128_start) || addon_ms.empty())
             return false;
     }
@@ -425,7 +397,7 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
     }
 
     symbol_width = a;
-    type = ean_options.addon_five_digits ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
+    type = ean_options.addon_five ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
     const float band = text_height + text_gap;
     const int style = ean_options.addon_style;
     if (style == 0 || style == 1) {
@@ -505,11 +477,11 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
     // 2. Frame.
     double walk = 0, bars_start = 0, guard_ext = 0, text_top = 0;
     double h_bars = h_full;
-    const bool bearer = has_bearer_bars(type) && bearer_bars.show == 1;
+    const bool bearer = has_bearer_bars(type) && bearer_bars.show;
     if (bearer) {
         const double thick = (bearer_bars.bar_width + 1) * u1;
-        const double inset = ((bearer_bars.quiet_zone_width + 1) + (bearer_bars.bar_width + 1)) * u1;
-        const int kind = bearer_bars.kind;
+        const double inset = ((bearer_bars.quiet_width + 1) + (bearer_bars.bar_width + 1)) * u1;
+        const int kind = bearer_bars.style;
         const bool text_inside = kind == 1 || kind == 3;
         const bool box = kind == 0 || kind == 1;
         double f_top = 0, f_bottom = h_full;
@@ -552,7 +524,7 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
     double prev_width = 0;
     int prev_kind = 0;   // 0 space, 1 bar, 2 short bar
     const bool corr = honours_corrections(type);
-    const bool extend = is_ean_upc_main(type) && show_text == 1 && ean_options.truncated == 0;
+    const bool extend = is_ean_upc_main(type) && show_text == 1 && !ean_options.truncated;
     const std::size_t count = ms.size();
     for (std::size_t idx = 0; idx < count; ++idx) {
         const int i = static_cast<int>(idx) + 1;
@@ -619,7 +591,7 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
     t.set_text_angle(angle);
     double across = 0;
     if (!text_above) across = h_bars - h;
-    else across = (bearer && (bearer_bars.kind == 1 || bearer_bars.kind == 3)) ? text_top : 0;
+    else across = (bearer && (bearer_bars.style == 1 || bearer_bars.style == 3)) ? text_top : 0;
     const double w_sym = symbol_width;
     if (is_ean_upc_main(type)) {
         layout_ean_upc_text(static_cast<float>(frame.x(0, across)), static_cast<float>(frame.y(0, across)), angle,
@@ -685,8 +657,8 @@ void BarcodePainter::layout_ean_upc_text(float x, float y, int escapement, const
         draw_spread_text(p, trunc_int(k * u), t.text_width(p), px(s, 0), py(s, 0), escapement, first);
     };
     double addon_allowance = 0;
-    if (ean_options.addon == 1) addon_allowance = measure_addon(1, type, data);
-    const double s_mark = (ean_options.addon == 1 && ean_options.addon_style != 2) ? text_height - bar_height : 0;
+    if (ean_options.addon_on) addon_allowance = measure_addon(1, type, data);
+    const double s_mark = (ean_options.addon_on && ean_options.addon_style != 2) ? text_height - bar_height : 0;
     const int outer = marks ? normal : normal - 3;
     const auto set_size = [&](int size) { t.set_font(font_face, size, bold != 0, italic != 0); };
     double d = 0;

@@ -5,7 +5,7 @@
 // It keeps the symbol in hand between calls, so every draw is preceded by
 // set_parameters for the object being drawn.
 
-#include "barcode/paint/barcode_records.h"
+#include "document/records.h"
 #include "barcode/paint/drawing_target.h"
 
 #include <array>
@@ -29,13 +29,6 @@ bool has_bearer_bars(int type);      // 10, 36, 39
 
 // Nominal EAN/UPC bar height in 0.01 mm for a magnification step; 0 for step 0 or outside 0..14.
 int nominal_bar_height(int step, int type);
-
-// Check characters of the data preparation.
-std::string mod10_check_digit(const std::string& text);
-std::string mod10_check_digit_weighted(const std::string& text);
-std::string code39_check_char(const std::string& text);
-// Swaps a rectangle's width and height about its centre.
-void turn_rect_quarter(float& x1, float& y1, float& x2, float& y2);
 
 // Per-type completion of data before encoding (check digits, prefixes, even length).
 // with_gs1_prefixes 0 leaves out the "01"/"00" rows (the fitting path does so).
@@ -128,6 +121,9 @@ private:
     void write_piece(float x, float y, const std::string& piece, int position);
     float width_of(char c, const std::array<float, 4>& table) const;
 };
+
+// The program's one designer-side painter.
+extern BarcodePainter g_barcode;
 
 // Draws the failure mark ("不能生成条码", translated by the caller) in a box.
 void draw_failure_mark(DrawingTarget& target, float x1, float y1, float x2, float y2, const std::string& text);

@@ -33,7 +33,7 @@ struct Drawn {
 };
 
 Drawn draw(const DrawCase& c, int rotation, int show_text = 1, int text_above = 0, int alignment = 0) {
-    Canvas canvas(kSize, kSize, kScale);
+    Canvas canvas(kSize, kSize);
     BarcodePainter p;
     p.set_parameters(&canvas.target, c.type, c.data, rotation, 0x000000, 0xFFFFFF, show_text, "Arial", 9, false,
                      false, 0, "", "", text_above, 0.5f);
@@ -49,14 +49,13 @@ Drawn draw(const DrawCase& c, int rotation, int show_text = 1, int text_above = 
     float width = 0;
     const bool ok = p.prepare_and_draw(x1, y1, x2, y2, 2.5f, c.check, c.module_mils, 0, alignment, c.bearer, c.ean,
                                        c.gs1_list, 0, 0, width, 1);
-    canvas.painter.end();
-    return {ok, width, canvas.image};
+    return {ok, width, canvas.image()};
 }
 
 EanOptions addon(int five, float gap = 2) {
     EanOptions e;
-    e.addon = 1;
-    e.addon_five_digits = five;
+    e.addon_on = 1;
+    e.addon_five = five;
     e.addon_gap = gap;
     e.addon_style = 2;
     return e;
@@ -65,18 +64,18 @@ EanOptions addon(int five, float gap = 2) {
 BearerBarOptions bearer(int kind) {
     BearerBarOptions b;
     b.show = 1;
-    b.kind = kind;
-    b.quiet_zone_width = 9;
+    b.style = kind;
+    b.quiet_width = 9;
     b.bar_width = 2;
     return b;
 }
 
 std::vector<DrawCase> cases() {
     std::vector<DrawCase> v;
-    v.push_back({"EAN13", 24, "590123412345", "EAN-13", "5901234123457"});
-    v.push_back({"EAN8", 23, "9638507", "EAN-8", "96385074"});
-    v.push_back({"UPCA", 25, "03600029145", "UPC-A|EAN-13", "036000291452"});
-    v.push_back({"UPCE", 26, "0425261", "UPC-E|UPC-A|EAN-13", "04252614"});
+    v.push_back({"EAN13", 24, "5901234123457", "EAN-13", "5901234123457"});
+    v.push_back({"EAN8", 23, "96385074", "EAN-8", "96385074"});
+    v.push_back({"UPCA", 25, "036000291452", "UPC-A|EAN-13", "036000291452"});
+    v.push_back({"UPCE", 26, "4252614", "UPC-E|UPC-A|EAN-13", "04252614"});
     v.push_back({"Code128", 16, "Korvell-128", "Code128", "Korvell-128"});
     v.push_back({"Code39", 13, "KORVELL39", "Code39", "KORVELL39"});
     v.push_back({"Codabar", 22, "A40156B", "Codabar", "40156"});
@@ -159,22 +158,21 @@ TEST(LinearDraw, TextAboveAndAlignmentsStillDecode) {
 }
 
 TEST(LinearDraw, PostNetShortBarsShareTheBaseline) {
-    Canvas canvas(400, 200, 1.0);
+    Canvas canvas(400, 200, 2540);
     BarcodePainter p;
     p.set_parameters(&canvas.target, 21, "", 0, 0, kNoColour, 0, "Arial", 9, false, false, 0, "", "", 0, 0);
     p.set_module_widths(21, 2.0, 10.0f / 2.54f);   // 10 units per module
     p.bar_height = 100;
     std::string text;
     p.draw_module_string(10, 10, 300, 110, "5A5", text, 0, 0);
-    canvas.painter.end();
     // Full bar: rows 10..110; short bar 40 high, standing on the same bottom line.
-    EXPECT_EQ(testing::dark_pixels(canvas.image, 10, 10, 20, 110), 10 * 100);
-    EXPECT_EQ(testing::dark_pixels(canvas.image, 20, 10, 30, 70), 0);
-    EXPECT_EQ(testing::dark_pixels(canvas.image, 20, 70, 30, 110), 10 * 40);
+    EXPECT_EQ(testing::dark_pixels(canvas.image(), 10, 10, 20, 110), 10 * 100);
+    EXPECT_EQ(testing::dark_pixels(canvas.image(), 20, 10, 30, 70), 0);
+    EXPECT_EQ(testing::dark_pixels(canvas.image(), 20, 70, 30, 110), 10 * 40);
 }
 
 TEST(LinearDraw, GuardBarsOfEan13ReachBelowTheDigitBars) {
-    const DrawCase c{"EAN13", 24, "590123412345", "EAN-13", ""};
+    const DrawCase c{"EAN13", 24, "5901234123457", "EAN-13", ""};
     auto d = draw(c, 0);
     EanOptions truncated;
     truncated.truncated = 1;
@@ -186,6 +184,35 @@ TEST(LinearDraw, GuardBarsOfEan13ReachBelowTheDigitBars) {
     const int full = testing::dark_pixels(d.image, guard_x, 0, guard_x + 1, kSize);
     const int shortened = testing::dark_pixels(dt.image, guard_x, 0, guard_x + 1, kSize);
     EXPECT_GT(full, shortened);
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(LinearDraw, DrawnLengthFollowsZoomAndAgreesWithTheMeasure) {
+    const DrawCase c{"EAN13", 24, "5901234123457", "EAN-13", ""};
+    BarcodePainter m;
+    float mw = 10, x2 = 5000, y2 = 2000;
+    m.prepare_and_measure(0, 0, x2, y2, 2.0f, 0, mw, c.data, c.type, 0, 0, c.bearer, c.ean, "", 0, 0);
+    for (double zoom : {1.0, 0.5, 2.0}) {
+        Canvas canvas(200, 200);
+        BarcodePainter p;
+        p.zoom = zoom;
+        p.set_parameters(&canvas.target, c.type, c.data, 0, 0, kNoColour, 1, "Arial", 9, false, false, 0, "", "", 0,
+                         0);
+        float width = 0;
+        EXPECT_TRUE(p.prepare_and_draw(0, 0, 100, 100, 2.0f, 0, 10, 0, 0, c.bearer, c.ean, "", 0, 0, width, 1));
+        EXPECT_NEAR(width, x2 * zoom, 0.01) << zoom;
+    }
+}
+
+TEST(LinearDraw, FailureMarkIsWrittenInTheBox) {
+    Canvas canvas(400, 200);
+    draw_failure_mark(canvas.target, 0, 0, 4000, 2000, "不能生成条码");
+    EXPECT_GT(testing::dark_pixels(canvas.image(), 0, 0, 400, 200), 50);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Element widths, measuring, fitting and default sizes of linear symbols.
 
 #include "barcode/paint/barcode_painter.h"
+#include "barcode/paint/linear_services.h"
 #include "barcode/paint/paint_hooks.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ TEST(Measure, BearerBarSidesCountTheListEntryNotItsPosition) {
     p.set_module_widths(10, 2.0, 10.0f);
     BearerBarOptions b;
     b.show = 1;
-    b.quiet_zone_width = 9;   // "10 X"
+    b.quiet_width = 9;   // "10 X"
     b.bar_width = 2;          // "3 X"
     p.set_bearer_bars(b);
     // One quiet zone of 10 modules and one bar of 3 on each side.
@@ -74,7 +75,7 @@ TEST(Measure, AddOnWithGapAndMarks) {
     BarcodePainter p;
     p.set_module_widths(24, 2.0, 10.0f);
     EanOptions e;
-    e.addon = 1;
+    e.addon_on = 1;
     e.addon_gap = 7;
     e.quiet_zone_marks = 1;
     p.set_ean_options(e);
@@ -83,11 +84,11 @@ TEST(Measure, AddOnWithGapAndMarks) {
     EXPECT_FLOAT_EQ(p.measure_addon(1, 24, "590123412345712"), 34 * 25.4f);
     p.measure_module_string_in_modules("", 24, 2.0, "590123412345712");   // fills the module table
     EXPECT_FLOAT_EQ(p.measure_addon_in_modules(1, 24, "590123412345712"), 34.0f);
-    e.addon_five_digits = 1;
+    e.addon_five = 1;
     e.quiet_zone_marks = 0;
     p.set_ean_options(e);
     EXPECT_FLOAT_EQ(p.measure_addon(0, 24, "590123412345712345"), 47 * 25.4f);
-    e.addon = 0;
+    e.addon_on = 0;
     p.set_ean_options(e);
     EXPECT_FLOAT_EQ(p.measure_addon(1, 24, "590123412345712345"), 0.0f);
 }
@@ -133,18 +134,12 @@ TEST(Prepare, PerTypeCompletion) {
         {13, "ABC", 1, "ABCX"}, {48, "ABC", 1, "ABCX"}, {13, "ABC", 0, "ABC"},
         {38, "1234567890123", 1, "0112345678901231"}, {38, "12345678901231", 1, "0112345678901231"},
         {38, "1234567890123", 0, "1234567890123"}, {38, "123456789012345", 1, "123456789012345"},
-        {37, "12345678901234567", 1, "00123456789012345675"}, {24, "590123412345", 1, "590123412345"},
+        {37, "12345678901234567", 1, "00123456789012345675"}, {24, "5901234123457", 1, "5901234123457"},
     };
     for (const auto& c : cases) EXPECT_EQ(prepare_linear_text(c.type, c.data, c.check), c.expected) << c.data;
 }
 
-TEST(Prepare, CheckCharacters) {
-    EXPECT_EQ(mod10_check_digit("629104150021"), "3");
-    EXPECT_EQ(mod10_check_digit("1234567"), "0");
-    EXPECT_EQ(mod10_check_digit(""), "0");
-    EXPECT_EQ(code39_check_char("CODE39"), "W");
-    EXPECT_EQ(code39_check_char(""), "0");
-    EXPECT_EQ(code39_check_char("code39"), "C");
+TEST(Prepare, QuarterTurnKeepsTheCentre) {
     float x1 = 0, y1 = 0, x2 = 400, y2 = 100;
     turn_rect_quarter(x1, y1, x2, y2);
     EXPECT_FLOAT_EQ(x1, 150);
@@ -168,26 +163,26 @@ TEST(MeasureObject, DefaultSizeAndLength) {
     BearerBarOptions b;
     float mw = 12.992f;
     float x2 = 0, y2 = 0;
-    EXPECT_TRUE(p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "590123412345", 24, 0, 0, b, e, "", 0, 0));
+    EXPECT_TRUE(p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "5901234123457", 24, 0, 0, b, e, "", 0, 0));
     EXPECT_FLOAT_EQ(y2, 200 + 2593.0f);
     EXPECT_NEAR(x2, 100 + 113 * 12.992 * 2.54, 0.01);
 
     e.magnification = 0;
     x2 = 0;
     y2 = 900;   // one coordinate zero still asks for the default size
-    p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "590123412345", 24, 0, 0, b, e, "", 0, 0);
+    p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "5901234123457", 24, 0, 0, b, e, "", 0, 0);
     EXPECT_FLOAT_EQ(y2, 200 + 1607.0f);
 
     x2 = 0;
     y2 = 0;
-    p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "590123412345", 24, 90, 0, b, e, "", 0, 0);
+    p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "5901234123457", 24, 90, 0, b, e, "", 0, 0);
     EXPECT_FLOAT_EQ(x2, 100 + 1607.0f);
     EXPECT_NEAR(y2, 200 + 113 * 12.992 * 2.54, 0.01);
 
     // A given height stays; only the length follows the symbol.
     x2 = 5000;
     y2 = 1234;
-    p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "590123412345", 24, 0, 0, b, e, "", 0, 0);
+    p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "5901234123457", 24, 0, 0, b, e, "", 0, 0);
     EXPECT_FLOAT_EQ(y2, 1234);
     EXPECT_NEAR(x2, 100 + 113 * 12.992 * 2.54, 0.01);
 }
@@ -198,7 +193,7 @@ TEST(MeasureObject, FitModuleWidthToLength) {
     BearerBarOptions b;
     float mw = 10;
     float x2 = 100 + 113 * 20 * 2.54f, y2 = 2000;
-    p.prepare_and_measure(100, 0, x2, y2, 2.0f, 0, mw, "590123412345", 24, 0, 1, b, e, "", 0, 0);
+    p.prepare_and_measure(100, 0, x2, y2, 2.0f, 0, mw, "5901234123457", 24, 0, 1, b, e, "", 0, 0);
     EXPECT_FLOAT_EQ(mw, 20.0f);
     EXPECT_NEAR(x2, 100 + 113 * 20 * 2.54, 0.01);
 }
@@ -219,7 +214,8 @@ TEST(MeasureObject, FailedEncodingReportsAndMeasuresFixedParts) {
 }
 
 TEST(Hooks, MagnificationSteps) {
-    EXPECT_FLOAT_EQ(module_width_by_index(4), 12.992f);
+    EXPECT_FLOAT_EQ(step_module_width(4), 12.992f);
+    EXPECT_FLOAT_EQ(step_module_width(0), 10.0f);   // the module box's number
     EXPECT_EQ(magnification_combo_index(12.992f), 4);
     EXPECT_EQ(magnification_combo_index(12.433f), 0);
     EXPECT_EQ(magnification_combo_index(25.984f), 14);

@@ -1,5 +1,7 @@
 #include "barcode/paint/paint_hooks.h"
 
+#include "document/label_format.h"
+
 namespace kv {
 
 namespace {
@@ -17,6 +19,9 @@ PaintHooks make_defaults() {
     h.select_ratio_entry = [](int) {};
     h.addon_data_box_text = [] { return std::string(); };
     h.module_box_value = [] { return 10.0f; };
+    h.redraw_label = [] {};
+    h.push_undo_snapshot = [] {};
+    h.show_selection_size = [] {};
     return h;
 }
 
@@ -29,8 +34,8 @@ PaintHooks& paint_hooks() {
 
 void reset_paint_hooks() { paint_hooks() = make_defaults(); }
 
-float module_width_by_index(int step) {
-    if (step >= 1 && step <= 14) return kStepWidths[step - 1];
+float step_module_width(int step) {
+    if (step >= 1 && step <= 14) return module_width_by_index(step);
     return paint_hooks().module_box_value();
 }
 

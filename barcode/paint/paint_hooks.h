@@ -23,14 +23,20 @@ struct PaintHooks {
     std::function<std::string()> addon_data_box_text;             // "条码数字编辑框"
     // Module width of a magnification step outside 1..14 (the module box's number).
     std::function<float()> module_box_value;
+    // After a barcode object changed: redraw the label, record an undo state, show
+    // the selection's size.
+    std::function<void()> redraw_label;
+    std::function<void()> push_undo_snapshot;
+    std::function<void()> show_selection_size;
 };
 
 PaintHooks& paint_hooks();
 // Puts every hook back to its stand-alone default.
 void reset_paint_hooks();
 
-// Standard narrow module widths (mils) of the magnification steps 1..14.
-float module_width_by_index(int step);
+// Narrow module width (mils) of a magnification step: the standard width of
+// steps 1..14, the module box's number for any other step.
+float step_module_width(int step);
 // The step 1..14 whose standard width equals the width exactly, 0 ("Auto") when none does.
 int magnification_combo_index(float module_width);
 

@@ -3,21 +3,12 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <QPainter>
 #include <QTransform>
 
 namespace kv::testing {
 
-Canvas::Canvas(int w, int h, double scale)
-    : image(w, h, QImage::Format_RGB32), target(nullptr) {
-    image.fill(Qt::white);
-    painter.begin(&image);
-    painter.scale(scale, scale);
-    target = PainterTarget(&painter);
-}
-
-Canvas::~Canvas() {
-    if (painter.isActive()) painter.end();
-}
+Canvas::Canvas(int w, int h, int dpi) : canvas(w, h), target(canvas) { canvas.set_mm100_mapping(dpi, dpi); }
 
 QImage unrotate(const QImage& image, int rotation) {
     if (rotation == 0) return image;
@@ -42,6 +33,15 @@ Decoded decode(const QImage& image, const std::string& formats, bool addon, bool
     d.format = ZXing::ToString(r.format());
     d.text = r.text();
     return d;
+}
+
+QImage with_margin(const QImage& image, int margin) {
+    QImage out(image.width() + 2 * margin, image.height() + 2 * margin, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawImage(margin, margin, image);
+    p.end();
+    return out;
 }
 
 int dark_pixels(const QImage& image, int x1, int y1, int x2, int y2) {

@@ -1,7 +1,7 @@
 #pragma once
 // Bitmaps for the painter's tests and decoding of what was drawn.
 
-#include "barcode/paint/painter_target.h"
+#include "barcode/paint/canvas_target.h"
 
 #include <QImage>
 
@@ -10,13 +10,13 @@
 
 namespace kv::testing {
 
-// A white image of w x h pixels whose painter maps target units by scale (pixels per unit).
+// A white image of w x h pixels; target units are 0.01 mm at the given resolution
+// (254 dpi: ten units a pixel).
 struct Canvas {
-    Canvas(int w, int h, double scale);
-    ~Canvas();
-    QImage image;
-    QPainter painter;
-    PainterTarget target;
+    Canvas(int w, int h, int dpi = 254);
+    gdi::ImageCanvas canvas;
+    CanvasTarget target;
+    const QImage& image() { return canvas.image(); }
 };
 
 // The image turned back by -rotation degrees (clockwise rotation undone).
@@ -30,6 +30,9 @@ struct Decoded {
 
 // Decodes with zxing-cpp. formats: a zxing format list such as "EAN-13|UPC-A", empty for any.
 Decoded decode(const QImage& image, const std::string& formats = {}, bool addon = false, bool pure = false);
+
+// The image on a white border of margin pixels (a quiet zone for symbols drawn edge to edge).
+QImage with_margin(const QImage& image, int margin);
 
 // Counts pixels darker than mid-grey in a rectangle of the image.
 int dark_pixels(const QImage& image, int x1, int y1, int x2, int y2);

@@ -1,0 +1,79 @@
+#include "barcode/paint/canvas_target.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kv {
+
+namespace {
+gdi::Rgb rgb_of(std::int32_t c) { return static_cast<gdi::Rgb>(c); }
+} // namespace
+
+CanvasTarget::CanvasTarget(gdi::Canvas& canvas, double units_per_point)
+    : canvas_(canvas), units_per_point_(units_per_point) {
+    canvas_.set_text_background(gdi::kNoColour);
+    set_font("宋体", 9, false, false);
+}
+
+void CanvasTarget::fill_rect(int x1, int y1, int x2, int y2) {
+    if (fill_colour_ == kNoColour) return;
+    const gdi::Rect r = gdi::Rect{x1, y1, x2, y2}.normalised();
+    if (r.width() == 0 || r.height() == 0) return;
+    canvas_.fill_rect(r, gdi::Brush::solid(rgb_of(fill_colour_)));
+}
+
+void CanvasTarget::set_text_colour(std::int32_t colour) { canvas_.set_text_colour(rgb_of(colour)); }
+
+void CanvasTarget::set_font(const std::string& face, int size, bool bold, bool italic) {
+    font_size_ = size;
+    gdi::Font f = canvas_.font();
+    f.face = face;
+    f.height = -std::max(1, int(std::lround(std::abs(size) * units_per_point_)));
+    f.weight = bold ? 700 : 400;
+    f.italic = italic;
+    canvas_.set_font(f);
+}
+
+void CanvasTarget::set_text_angle(int tenths) {
+    gdi::Font f = canvas_.font();
+    if (f.escapement == tenths) return;
+    f.escapement = tenths;
+    canvas_.set_font(f);
+}
+
+int CanvasTarget::text_width(const std::string& text) { return canvas_.text_extent(text).cx; }
+
+int CanvasTarget::text_height(const std::string& text) { return canvas_.text_extent(text).cy; }
+
+void CanvasTarget::write_text(int x, int y, const std::string& text) {
+    if (text.empty()) return;
+    canvas_.text_out(x, y, text);
+}
+
+void CanvasTarget::apply_shape_style() {
+    gdi::Pen pen;
+    pen.style = pen_style_ == 0 ? gdi::PenStyle::null : gdi::PenStyle::solid;
+    pen.width = std::max(0, pen_width_);
+    pen.colour = rgb_of(pen_colour_);
+    canvas_.set_pen(pen);
+    if (fill_style_ == 0 || fill_colour_ == kNoColour)
+        canvas_.set_brush(gdi::Brush::none());
+    else
+        canvas_.set_brush(gdi::Brush::solid(rgb_of(fill_colour_)));
+}
+
+void CanvasTarget::draw_ellipse(int x1, int y1, int x2, int y2) {
+    apply_shape_style();
+    canvas_.ellipse(gdi::Rect{x1, y1, x2, y2}.normalised());
+}
+
+void CanvasTarget::draw_polygon(const std::vector<std::pair<int, int>>& points) {
+    if (points.empty()) return;
+    apply_shape_style();
+    std::vector<gdi::Point> pts;
+    pts.reserve(points.size());
+    for (const auto& [x, y] : points) pts.push_back({x, y});
+    canvas_.polygon(pts);
+}
+
+} // namespace kv

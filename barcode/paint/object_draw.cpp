@@ -1,0 +1,209 @@
+#include "barcode/paint/object_draw.h"
+
+#include "barcode/matrix/wrappers.h"
+#include "barcode/paint/canvas_target.h"
+#include "platform/metafile/metafile_canvas.h"
+
+#include <cmath>
+
+namespace kv {
+
+bool encode_2d_rows(const Barcode2DProps& p, const std::string& data, SymbolRows& rows) {
+    matrix::RowsArray out;
+    bool ok = false;
+    switch (p.type) {
+    case 50:
+        ok = matrix::encode_pdf417_rows(data, p.pdf417.error_level, p.pdf417.rows, p.pdf417.columns,
+                                        p.pdf417.truncated ? 1 : 0, out);
+        break;
+    case 51:
+        ok = matrix::encode_qr_rows(data, p.qr.error_level, p.qr.version, p.qr.auto_grow ? 1 : 0, p.qr.mask,
+                                    p.qr.utf8, out, 0);
+        break;
+    case 52:
+        ok = matrix::encode_datamatrix_rows(data, p.data_matrix.size, p.data_matrix.scheme, out);
+        break;
+    case 53: {
+        matrix::MaxiCodeOptions o;
+        o.postal_code = p.maxicode.postal_code;
+        o.country = p.maxicode.country_code;
+        o.service_class = p.maxicode.service_class;
+        o.mode = p.maxicode.mode;
+        o.primary_text = p.maxicode.primary_message;
+        o.secondary_message = p.maxicode.secondary_message;
+        o.special_message = p.maxicode.special_message;
+        o.fixed_size = p.maxicode.fixed_size;
+        ok = matrix::encode_maxicode_rows(data, o, out);
+        break;
+    }
+    case 54:
+        ok = matrix::encode_micropdf417_rows(data, p.micro_pdf417.input.rows, p.micro_pdf417.input.columns, out);
+        break;
+    default:
+        break;
+    }
+    rows = ok ? out : SymbolRows{};
+    return ok && !rows.empty();
+}
+
+MetafileBarcodeState& export_barcode_state() {
+    static MetafileBarcodeState state;
+    return state;
+}
+
+namespace {
+
+bool rows_usable(const SymbolRows& rows) {
+    for (const auto& r : rows)
+        if (!r.empty()) return true;
+    return false;
+}
+
+int text_angle_of(int rotation) {
+    switch (rotation) {
+    case 90: return 2700;
+    case 180: return 1800;
+    case 270: return 900;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+bool prepare_export_object(MetafileBarcodeState& s, const LabelObject& object, const std::string& data_override,
+                           int object_index) {
+    s = MetafileBarcodeState{};
+    s.data_override = data_override;
+    const ShapeRecord& shape = object.shape;
+    s.x2 = shape.corners[1].x - shape.corners[0].x;
+    s.y2 = shape.corners[1].y - shape.corners[0].y;
+    if (shape.kind == OBJ_BARCODE) {
+        const LinearBarcodeProps& b = shape.barcode;
+        s.type = b.type;
+        s.data = b.extra_on ? b.head_text + b.data + b.tail_text : b.data;
+        if (!data_override.empty()) s.data = data_override;
+        s.rotation = b.rotation;
+        s.show_text = b.show_text ? 1 : 0;
+        s.font = b.font;
+        s.font.escapement = text_angle_of(b.rotation);
+        s.bar_colour = s.text_colour = b.fore_colour;
+        s.background_colour = b.back_colour == COLOUR_NONE ? 0xFFFFFF : b.back_colour;
+        s.segmented = b.segment_on ? 1 : 0;
+        s.segment_lengths = b.segment_rule;
+        s.segment_separator = b.segment_separator;
+        s.text_gap = b.char_spacing * 100.0f;
+        s.text_above = b.options.text_above ? 1 : 0;
+        s.text_alignment = b.text_align;
+        s.gs1_ai_list = b.gs1_layout;
+        s.plain_ai_text = b.hide_ai_brackets ? 1 : 0;
+        s.bearer_bars = b.bearer;
+        s.ean_options = is_ean_upc_main(b.type) ? b.options.ean : EanOptions{};
+        // The drawing is as long as the symbol and as high as the object.
+        BarcodePainter measurer;
+        float module = b.options.module_width;
+        float x2 = std::fabs(s.x2), y2 = std::fabs(s.y2);
+        if (x2 <= 1e-7f) x2 = 0;
+        if (y2 <= 1e-7f) y2 = 0;
+        const bool ok = measurer.prepare_and_measure(0, 0, x2, y2, b.options.ratio, b.options.check_digit ? 1 : 0,
+                                                     module, s.data, b.type, b.rotation, 0, b.bearer,
+                                                     b.options.ean, b.gs1_layout, s.plain_ai_text,
+                                                     b.options.code128_start);
+        s.x2 = x2;
+        s.y2 = y2;
+        (void)object_index;
+        return ok;
+    }
+    if (shape.kind == OBJ_2D_BARCODE) {
+        const Barcode2DProps& b = shape.barcode_2d;
+        s.type = b.type;
+        s.data = data_override.empty() ? b.data : data_override;
+        s.rotation = b.rotation;
+        s.bar_colour = s.text_colour = b.fore_colour;
+        s.background_colour = b.back_colour == COLOUR_NONE ? 0xFFFFFF : b.back_colour;
+        // An override is encoded: the row cache holds the object's own data.
+        if (!data_override.empty() || !rows_usable(b.rows)) {
+            if (!encode_2d_rows(b, s.data, s.rows)) return false;
+        } else {
+            s.rows = b.rows;
+        }
+        if (b.type == 53) {
+            float w = 0, h = 0;
+            maxicode_symbol_extent(b.module_size, w, h);
+            const bool flat = b.rotation == 0 || b.rotation == 180;
+            s.x2 = flat ? w : h;
+            s.y2 = flat ? h : w;
+        } else if (b.type == 50 || b.type == 54) {
+            const int rh = b.type == 50 ? b.pdf417.row_height : b.micro_pdf417.row_height;
+            measure_pdf417_symbol(b.module_size, std::max(1, rh), b.rotation, s.rows, 0, 0, s.x2, s.y2);
+        } else {
+            measure_qr_symbol(b.module_size, b.rotation, s.rows, 0, 0, s.x2, s.y2);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool draw_barcode_object_to_metafile(gdi::Canvas& canvas, MetafileBarcodeState& s, const LabelObject& object,
+                                     int object_index) {
+    CanvasTarget target(canvas);
+    // The background always; the set-up made "none" white.
+    target.set_fill_colour(s.background_colour);
+    target.fill_rect(int(s.x1), int(s.y1), int(std::trunc(s.x2)), int(std::trunc(s.y2)));
+    target.set_fill_colour(s.bar_colour);
+    const ShapeRecord& shape = object.shape;
+    if (shape.kind == OBJ_2D_BARCODE) {
+        const Barcode2DProps& b = shape.barcode_2d;
+        switch (b.type) {
+        case 50:
+        case 54: {
+            const int rh = b.type == 50 ? b.pdf417.row_height : b.micro_pdf417.row_height;
+            draw_run_length_rows(target, s.rows, b.module_size, 1.0, std::max(1, rh), s.rotation, s.x1, s.y1, s.x2,
+                                 s.y2, s.bar_colour, kNoColour);
+            return true;
+        }
+        case 51: {
+            const int size = s.rows.empty() ? 0 : matrix::row_module_count(s.rows.front());
+            QrColouring colouring(b.multicolor, size);
+            draw_qr_matrix(target, s.rows, b.module_size, 1.0, s.rotation, s.x1, s.y1, s.x2, s.y2, s.bar_colour,
+                           kNoColour, &colouring);
+            return true;
+        }
+        case 52:
+            draw_run_length_rows(target, s.rows, b.module_size, 1.0, 1, s.rotation, s.x1, s.y1, s.x2, s.y2,
+                                 s.bar_colour, kNoColour);
+            return true;
+        case 53:
+            target.set_pen_colour(s.bar_colour);
+            draw_maxicode_symbol(target, s.rows, b.module_size, 1.0, s.rotation, s.x1, s.y1, s.x2, s.y2,
+                                 s.bar_colour, kNoColour, false);
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (shape.kind != OBJ_BARCODE || !is_linear_type(s.type)) return false;
+    const LinearBarcodeProps& b = shape.barcode;
+    BarcodePainter painter;
+    painter.zoom = 1.0;
+    painter.set_parameters(&target, s.type, s.data, s.rotation, s.bar_colour, kNoColour, s.show_text, s.font.face,
+                           s.font.size, s.font.bold, s.font.italic, s.segmented, s.segment_separator,
+                           s.segment_lengths, s.text_above, s.text_gap / 100.0f);
+    float width = 0;
+    return painter.prepare_and_draw(s.x1, s.y1, s.x2, s.y2, b.options.ratio, b.options.check_digit ? 1 : 0,
+                                    b.options.module_width, b.options.show_start_stop ? 1 : 0, s.text_alignment,
+                                    s.bearer_bars, s.ean_options, s.gs1_ai_list, s.plain_ai_text,
+                                    b.options.code128_start, width, object_index);
+}
+
+bool export_barcode_object_as_metafile(const LabelObject& object, const std::string& path, bool old_style,
+                                       const std::string& data_override, int object_index) {
+    MetafileBarcodeState& s = export_barcode_state();
+    if (!prepare_export_object(s, object, data_override, object_index)) return false;
+    metafile::MetafileCanvas canvas(old_style ? metafile::Format::wmf : metafile::Format::emf,
+                                    int(std::ceil(s.x2)), int(std::ceil(s.y2)));
+    if (!canvas.ok()) return false;
+    if (!draw_barcode_object_to_metafile(canvas, s, object, object_index)) return false;
+    return canvas.save(path);
+}
+
+} // namespace kv

@@ -1,0 +1,351 @@
+#include "barcode/paint/symbol2d.h"
+
+#include "barcode/matrix/rows.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+namespace kv {
+
+namespace {
+
+constexpr double kDark = 0.0000001;
+
+int trunc_int(double v) { return static_cast<int>(std::trunc(v)); }
+
+std::vector<std::string> split_runs(const std::string& row) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= row.size()) {
+        const auto comma = row.find(',', start);
+        const auto piece = row.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!piece.empty()) items.push_back(piece);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return items;
+}
+
+double run_value(const std::string& item) { return std::strtod(item.c_str(), nullptr); }
+
+// The modules are filled in the bar colour whatever fill colour the caller left.
+void fill_background(DrawingTarget& t, float x1, float y1, float x2, float y2, std::int32_t background,
+                     std::int32_t bar) {
+    if (background != kNoColour) {
+        t.set_fill_colour(background);
+        t.fill_rect(trunc_int(x1), trunc_int(y1), trunc_int(x2), trunc_int(y2));
+    }
+    t.set_fill_colour(bar);
+}
+
+// Seeds differ between two seedings within one clock tick.
+std::mt19937& random_engine() {
+    static std::mt19937 engine;
+    static unsigned counter = 0;
+    counter += 100 + (counter % 256);
+    engine.seed(static_cast<unsigned>(
+                    std::chrono::steady_clock::now().time_since_epoch().count()) + counter);
+    return engine;
+}
+
+int random_between(int low, int high) {
+    std::uniform_int_distribution<int> d(low, high);
+    return d(random_engine());
+}
+
+std::int32_t random_rgb() {
+    auto& e = random_engine();
+    std::uniform_int_distribution<int> d(0, 255);
+    return d(e) | (d(e) << 8) | (d(e) << 16);
+}
+
+} // namespace
+
+double module_units(float module_mils, double zoom) { return double(module_mils) * zoom * 2.54; }
+
+void draw_run_length_rows(DrawingTarget& t, const SymbolRows& rows, float module_mils, double zoom, int row_height,
+                          int rotation, float x1, float y1, float x2, float y2, std::int32_t bar_colour,
+                          std::int32_t background_colour) {
+    if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return;
+    fill_background(t, x1, y1, x2, y2, background_colour, bar_colour);
+    const double w = module_units(module_mils, zoom);
+    const double h = w * row_height;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double d = h * double(i);
+        double px = 0, py = 0;
+        switch (rotation) {
+        case 0: px = x1; py = y1 + d; break;
+        case 90: px = x2 - d; py = y1; break;
+        case 180: px = x2; py = y2 - d; break;
+        default: px = x1 + d; py = y2; break;
+        }
+        for (const auto& item : split_runs(rows[i])) {
+            const double value = run_value(item);
+            const double len = std::fabs(value) * w;
+            double ax1 = 0, ay1 = 0, ax2 = 0, ay2 = 0, nx = px, ny = py;
+            switch (rotation) {
+            case 0: ax1 = px; ax2 = px + len; ay1 = py; ay2 = py + h; nx = px + len; break;
+            case 90: ay1 = py; ay2 = py + len; ax1 = px - h; ax2 = px; ny = py + len; break;
+            case 180: ax1 = px - len; ax2 = px; ay1 = py - h; ay2 = py; nx = px - len; break;
+            default: ay1 = py - len; ay2 = py; ax1 = px; ax2 = px + h; ny = py - len; break;
+            }
+            if (value > kDark) t.fill_rect(trunc_int(ax1), trunc_int(ay1), trunc_int(ax2), trunc_int(ay2));
+            px = nx;
+            py = ny;
+        }
+    }
+}
+
+namespace {
+void measure_rows(float module_mils, double height_modules, int rotation, const SymbolRows& rows, float x1, float y1,
+                  float& x2, float& y2) {
+    const float w = static_cast<float>(module_mils * 2.54);
+    double width = 0;
+    if (!rows.empty())
+        for (const auto& item : split_runs(rows.front())) width += std::fabs(run_value(item)) * w;
+    const double height = double(rows.size()) * w * height_modules;
+    if (rotation == 0 || rotation == 180) {
+        x2 = static_cast<float>(x1 + width);
+        y2 = static_cast<float>(y1 + height);
+    } else {
+        x2 = static_cast<float>(x1 + height);
+        y2 = static_cast<float>(y1 + width);
+    }
+}
+} // namespace
+
+void measure_pdf417_symbol(float module_mils, int row_height, int rotation, const SymbolRows& rows, float x1,
+                           float y1, float& x2, float& y2) {
+    measure_rows(module_mils, row_height, rotation, rows, x1, y1, x2, y2);
+}
+
+void measure_qr_symbol(float module_mils, int rotation, const SymbolRows& rows, float x1, float y1, float& x2,
+                       float& y2) {
+    measure_rows(module_mils, 1.0, rotation, rows, x1, y1, x2, y2);
+}
+
+// ---------------------------------------------------------------- QR colours
+
+std::vector<int> shuffle_indices(int n) {
+    std::vector<int> pool;
+    for (int i = 1; i <= n; ++i) pool.push_back(i);
+    std::vector<int> out;
+    while (!pool.empty()) {
+        const int k = random_between(1, int(pool.size())) - 1;
+        out.push_back(pool[k]);
+        pool.erase(pool.begin() + k);
+    }
+    return out;
+}
+
+QrColouring::QrColouring(const MulticolorSettings& s, int b) : size_(b) {
+    if (!s.enabled || s.colours.empty()) return;
+    colours_ = s.colours;
+    style_ = std::atoi(s.range.c_str());
+    const int h = b / 2;
+    constexpr std::int32_t kWhole = -100;
+    std::vector<ColourGroup> g;
+    auto add = [&](int ax1, int ay1, int ax2, int ay2, std::int32_t c = 0) { g.push_back({ax1, ay1, ax2, ay2, c}); };
+    switch (style_) {
+    case 1: case 5: case 2: case 6:
+        add(1, 1, 7, 7);
+        add(b - 6, 1, b, 7);
+        add(1, b - 6, 7, b);
+        add(1, 1, b, b, (style_ == 2 || style_ == 6) ? kWhole : 0);
+        break;
+    case 3: case 7:
+        add(1, 1, h + 1, h);
+        add(h + 2, 1, b, h);
+        add(1, h + 1, h + 1, b);
+        add(h + 2, h + 1, b, b);
+        break;
+    case 4: case 8:
+        add(1, 1, 7, 7);
+        add(b - 6, 1, b, 7);
+        add(1, b - 6, 7, b);
+        add(b - 6, b - 6, b, b);
+        add(8, 1, b - 6, 7);
+        add(1, 8, 7, b - 6);
+        add(8, 8, b - 7, b - 7);
+        add(b - 6, 8, b, b - 6);
+        add(8, b - 6, b, b);
+        break;
+    default:
+        break;
+    }
+    const int n = int(colours_.size());
+    std::vector<int> perm;
+    if (s.order == 1) perm = shuffle_indices(n);
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        auto& grp = g[i];
+        const bool whole = grp.colour == kWhole;
+        switch (s.order) {
+        case 0:
+            grp.colour = whole ? -2 : colours_[i % n];
+            break;
+        case 1:
+            grp.colour = whole ? -2 : (int(i) < n ? colours_[perm[i] - 1] : -1);
+            break;
+        case 2:
+            grp.colour = whole ? -3 : random_rgb();
+            break;
+        default:
+            grp.colour = -1;
+        }
+    }
+    groups_ = std::move(g);
+    active_ = true;
+}
+
+std::int32_t QrColouring::module_colour(int c, int r, std::int32_t default_colour, int& flag) {
+    flag = 0;
+    if (!active_) return default_colour;
+    const ColourGroup* found = nullptr;
+    for (const auto& g : groups_)
+        if (g.x1 <= c && c <= g.x2 && g.y1 <= r && r <= g.y2) {
+            found = &g;
+            break;
+        }
+    if (!found || found->colour == -1) return default_colour;
+    if (style_ > 4) {
+        const int b = size_;
+        if ((c == 1 && r == 1) || (c == b - 6 && r == 1) || (c == 1 && r == b - 6)) {
+            flag = 1;
+        } else {
+            const bool col_lo = c >= 1 && c <= 7, col_hi = c >= b - 6 && c <= b;
+            const bool row_lo = r >= 1 && r <= 7, row_hi = r >= b - 6 && r <= b;
+            if ((col_lo && row_lo) || (col_hi && row_lo) || (col_lo && row_hi)) flag = 2;
+        }
+    }
+    if (found->colour == -2) return colours_[random_between(1, int(colours_.size())) - 1];
+    if (found->colour == -3) return random_rgb();
+    return found->colour;
+}
+
+void draw_qr_matrix(DrawingTarget& t, const SymbolRows& rows, float module_mils, double zoom, int rotation, float x1,
+                    float y1, float x2, float y2, std::int32_t bar_colour, std::int32_t background_colour,
+                    QrColouring* colouring) {
+    if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return;
+    fill_background(t, x1, y1, x2, y2, background_colour, bar_colour);
+    const int size = rows.empty() ? 0 : matrix::row_module_count(rows.front());
+    const auto m = matrix::rows_to_matrix(rows, size);
+    const double w = module_units(module_mils, zoom);
+    const int s = (rotation == 0 || rotation == 270) ? 1 : -1;
+    const int tt = (rotation == 0 || rotation == 90) ? 1 : -1;
+    for (int r = 1; r <= size; ++r) {
+        for (int c = 1; c <= size; ++c) {
+            if (!m[std::size_t(r - 1) * size + (c - 1)]) continue;
+            const double dr = w * (r - 1), dc = w * (c - 1);
+            double gx = 0, gy = 0, lx = 0, ly = 0;
+            switch (rotation) {
+            case 0: gx = x1 + dc; gy = y1 + dr; lx = gx + w; ly = gy + w; break;
+            case 90: gx = x2 - dr; gy = y1 + dc; lx = gx - w; ly = gy + w; break;
+            case 180: gx = x2 - dc; gy = y2 - dr; lx = gx - w; ly = gy - w; break;
+            default: gx = x1 + dr; gy = y2 - dc; lx = gx + w; ly = gy - w; break;
+            }
+            int flag = 0;
+            const std::int32_t colour = colouring ? colouring->module_colour(c, r, bar_colour, flag) : bar_colour;
+            t.set_fill_colour(colour);
+            if (flag == 1) {
+                const double a = w / 2, b = 5.5 * w, cc = 2 * w, d = 4 * w;
+                t.set_pen_style(1);
+                t.set_pen_width(trunc_int(w));
+                t.set_pen_colour(colour);
+                t.set_fill_style(0);
+                t.draw_ellipse(trunc_int(gx + s * a), trunc_int(gy + tt * a), trunc_int(lx + s * b),
+                               trunc_int(ly + tt * b));
+                t.set_pen_width(0);
+                t.set_fill_style(1);
+                t.draw_ellipse(trunc_int(gx + s * cc), trunc_int(gy + tt * cc), trunc_int(lx + s * d),
+                               trunc_int(ly + tt * d));
+            } else if (flag == 0) {
+                t.fill_rect(trunc_int(gx), trunc_int(gy), trunc_int(lx), trunc_int(ly));
+            }
+        }
+    }
+    t.set_fill_colour(bar_colour);
+}
+
+// ---------------------------------------------------------------- MaxiCode
+
+float hexagon_height(float width) { return static_cast<float>(width / std::sqrt(3.0) * 2.0); }
+
+void maxicode_symbol_extent(float module_mils, float& width, float& height) {
+    // 30 cells of W + W/4 plus the half-cell offset of the even rows; 33 rows of Hh - W/12.
+    const double w = module_units(module_mils, 1.0);
+    const double hh = hexagon_height(static_cast<float>(w));
+    width = static_cast<float>(30 * (w + w / 4) + (w + w / 4) / 2);
+    height = static_cast<float>(32 * (hh - w / 12) + hh);
+}
+
+void draw_hexagon(DrawingTarget& t, double x, double y, double a, double b, int rotation) {
+    std::vector<std::pair<int, int>> p;
+    auto pt = [&](double px, double py) { p.push_back({trunc_int(px), trunc_int(py)}); };
+    if (rotation == 0 || rotation == 180) {
+        pt(x - a, y - b / 2); pt(x - a, y + b / 2); pt(x, y + b); pt(x + a, y + b / 2); pt(x + a, y - b / 2);
+        pt(x, y - b);
+    } else {
+        pt(x - b, y); pt(x - b / 2, y + a); pt(x + b / 2, y + a); pt(x + b, y); pt(x + b / 2, y - a);
+        pt(x - b / 2, y - a);
+    }
+    t.draw_polygon(p);
+}
+
+void draw_maxicode_symbol(DrawingTarget& t, const SymbolRows& rows, float module_mils, double zoom, int rotation,
+                          float x1, float y1, float x2, float y2, std::int32_t bar_colour,
+                          std::int32_t background_colour, bool pen_colour_from_bar) {
+    if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return;
+    if (pen_colour_from_bar) t.set_pen_colour(bar_colour);
+    t.set_pen_width(0);
+    t.set_pen_style(0);
+    fill_background(t, x1, y1, x2, y2, background_colour, bar_colour);
+    t.set_fill_colour(bar_colour);
+    t.set_fill_style(1);
+    const double w = module_units(module_mils, zoom);
+    const double hh = hexagon_height(static_cast<float>(w));
+    const double cx = (double(x1) + x2) / 2, cy = (double(y1) + y2) / 2;
+    double bx = cx, by = cy;
+    switch (rotation) {
+    case 0: bx = cx - 5 * w / 8; break;
+    case 90: by = cy - 5 * w / 8; break;
+    case 180: bx = cx + 5 * w / 8; break;
+    default: by = cy + 5 * w / 8; break;
+    }
+    double rx1 = x1, ry1 = y1, rx2 = x2, ry2 = y2;
+    if (rotation == 90) {
+        ry1 -= w / 12;
+        rx2 -= w / 8;
+    } else if (rotation == 270) {
+        ry2 += w / 12;
+        rx1 += w / 10;
+    }
+    const double X1 = rx1 + w / 2, Y1 = ry1 + hh / 2, X2 = rx2 - w / 2, Y2 = ry2 - hh / 2;
+    const double step = w + w / 4;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int row = int(i) + 1;
+        const double e = (row % 2 == 0) ? step / 2 : 0;
+        const double p = double(i) * (hh - w / 12);
+        double px = 0, py = 0, dx = 0, dy = 0;
+        switch (rotation) {
+        case 0: px = X1 + e; py = Y1 + p; dx = 1; break;
+        case 180: px = X2 - e; py = Y2 - p; dx = -1; break;
+        case 90: px = X2 - p; py = Y1 + e; dy = 1; break;
+        default: px = X1 + p; py = Y2 - e; dy = -1; break;
+        }
+        for (const auto& item : split_runs(rows[i])) {
+            if (run_value(item) > kDark) draw_hexagon(t, px, py, w / 2, hh / 2, rotation);
+            px += dx * step;
+            py += dy * step;
+        }
+    }
+    t.set_pen_style(1);
+    t.set_pen_width(trunc_int(w));
+    t.set_fill_style(0);
+    for (const double radius : {1.2 * w, 3.2 * w, 5.2 * w})
+        t.draw_ellipse(trunc_int(bx - radius), trunc_int(by - radius), trunc_int(bx + radius), trunc_int(by + radius));
+    t.set_fill_style(1);
+}
+
+} // namespace kv

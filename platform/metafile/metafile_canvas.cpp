@@ -1,0 +1,455 @@
+#include "platform/metafile/metafile_canvas.h"
+
+#include "platform/text/encoding.h"
+
+extern "C" {
+#include <uwmf.h>
+}
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace kv::metafile {
+
+namespace {
+
+U_COLORREF colour_of(gdi::Rgb c) {
+    return colorref3_set(uint8_t(gdi::red_of(c)), uint8_t(gdi::green_of(c)), uint8_t(gdi::blue_of(c)));
+}
+
+int16_t clamp16(int v) { return static_cast<int16_t>(std::max(-32768, std::min(32767, v))); }
+
+bool has_non_ascii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return true;
+    return false;
+}
+
+} // namespace
+
+struct MetafileCanvas::Writer {
+    Format format;
+    bool failed = false;
+    bool finished = false;
+    std::vector<char*> records;   // owned, in drawing order
+    EMFHANDLES* eht = nullptr;
+    WMFHANDLES* wht = nullptr;
+    uint32_t pen = 0, brush = 0, font = 0;   // handles in use, 0 none
+    std::optional<gdi::Pen> pen_state;
+    std::optional<gdi::Brush> brush_state;
+    std::optional<gdi::Font> font_state;
+    std::optional<gdi::Rgb> text_colour;
+
+    explicit Writer(Format f) : format(f) {
+        if (f == Format::emf) failed = emf_htable_create(128, 128, &eht) != 0;
+        else failed = wmf_htable_create(128, 128, &wht) != 0;
+    }
+    ~Writer() {
+        for (char* r : records) std::free(r);
+        if (eht) emf_htable_free(&eht);
+        if (wht) wmf_htable_free(&wht);
+    }
+    void add(char* rec) {
+        if (!rec) {
+            failed = true;
+            return;
+        }
+        records.push_back(rec);
+    }
+
+    void select_pen(const gdi::Pen& p) {
+        if (pen_state && *pen_state == p) return;
+        const bool none = p.style == gdi::PenStyle::null;
+        uint32_t ih = 0;
+        if (format == Format::emf) {
+            const uint32_t style = none ? U_PS_NULL : U_PS_SOLID;
+            add(createpen_set(&ih, eht, logpen_set(style, point32_set(p.width, 0), colour_of(p.colour))));
+            add(selectobject_set(ih, eht));
+            if (pen) add(deleteobject_set(&pen, eht));
+        } else {
+            add(wcreatepenindirect_set(&ih, wht, U_PEN_set(none ? U_PS_NULL : U_PS_SOLID,
+                                                          uint16_t(std::max(0, std::min(p.width, 32767))),
+                                                          colour_of(p.colour))));
+            add(wselectobject_set(ih, wht));
+            if (pen) add(wdeleteobject_set(&pen, wht));
+        }
+        pen = ih;
+        pen_state = p;
+    }
+
+    void select_brush(const gdi::Brush& b) {
+        if (brush_state && *brush_state == b) return;
+        uint32_t style = U_BS_SOLID;
+        int hatch = 0;
+        if (b.style == gdi::BrushStyle::none || gdi::is_none(b.colour)) style = U_BS_NULL;
+        else if (b.style == gdi::BrushStyle::hatch) {
+            style = U_BS_HATCHED;
+            hatch = static_cast<int>(b.hatch);
+        }
+        uint32_t ih = 0;
+        if (format == Format::emf) {
+            add(createbrushindirect_set(&ih, eht, logbrush_set(style, colour_of(b.colour), hatch)));
+            add(selectobject_set(ih, eht));
+            if (brush) add(deleteobject_set(&brush, eht));
+        } else {
+            add(wcreatebrushindirect_set(&ih, wht, U_WLOGBRUSH_set(uint16_t(style), colour_of(b.colour),
+                                                                  uint16_t(hatch))));
+            add(wselectobject_set(ih, wht));
+            if (brush) add(wdeleteobject_set(&brush, wht));
+        }
+        brush = ih;
+        brush_state = b;
+    }
+
+    void select_font(const gdi::Font& f, bool wide_text) {
+        if (font_state && *font_state == f) return;
+        const uint8_t charset = wide_text || has_non_ascii(f.face) ? U_GB2312_CHARSET : U_DEFAULT_CHARSET;
+        const int weight = f.weight == 0 ? 400 : f.weight;
+        uint32_t ih = 0;
+        if (format == Format::emf) {
+            size_t len = 0;
+            uint16_t* face = U_Utf8ToUtf16le(f.face.c_str(), 0, &len);
+            uint16_t name[U_LF_FACESIZE] = {0};
+            if (face) std::memcpy(name, face, sizeof(uint16_t) * std::min<size_t>(len, U_LF_FACESIZE - 1));
+            std::free(face);
+            U_LOGFONT lf = logfont_set(f.height, f.width, f.escapement, f.escapement, weight, f.italic, f.underline,
+                                       f.strikeout, charset, 0, 0, 0, 0, name);
+            add(extcreatefontindirectw_set(&ih, eht, reinterpret_cast<const char*>(&lf), nullptr));
+            add(selectobject_set(ih, eht));
+            if (font) add(deleteobject_set(&font, eht));
+        } else {
+            std::string face = text::utf8_to_gbk(f.face);
+            if (face.size() > 31) face.resize(31);
+            U_FONT* uf = U_FONT_set(clamp16(f.height), clamp16(f.width), clamp16(f.escapement), clamp16(f.escapement),
+                                    clamp16(weight), f.italic, f.underline, f.strikeout, charset, 0, 0, 0, 0,
+                                    face.data());
+            if (!uf) {
+                failed = true;
+                return;
+            }
+            add(wcreatefontindirect_set(&ih, wht, uf));
+            std::free(uf);
+            add(wselectobject_set(ih, wht));
+            if (font) add(wdeleteobject_set(&font, wht));
+        }
+        font = ih;
+        font_state = f;
+    }
+
+    void set_text_colour(gdi::Rgb c) {
+        if (text_colour && *text_colour == c) return;
+        add(format == Format::emf ? U_EMRSETTEXTCOLOR_set(colour_of(c)) : U_WMRSETTEXTCOLOR_set(colour_of(c)));
+        text_colour = c;
+    }
+};
+
+MetafileCanvas::MetafileCanvas(Format format, int width, int height)
+    : format_(format), width_(std::max(1, width)), height_(std::max(1, height)), writer_(new Writer(format)),
+      measurer_(1, 1) {
+    gdi::Mapping m;
+    m.unit = gdi::MapUnit::mm100;
+    m.dpi_x = m.dpi_y = 2540;   // one logical unit a device unit
+    set_mapping(m);
+    measurer_.set_mm100_mapping(2540, 2540);
+    if (format == Format::wmf && (width_ > 32767 || height_ > 32767)) writer_->failed = true;
+    Writer& w = *writer_;
+    if (format == Format::emf) {
+        w.add(U_EMRSETMAPMODE_set(U_MM_TEXT));
+        w.add(U_EMRSETBKMODE_set(U_TRANSPARENT));
+        w.add(U_EMRSETTEXTALIGN_set(U_TA_TOP | U_TA_LEFT));
+        w.add(U_EMRSETPOLYFILLMODE_set(U_ALTERNATE));
+    } else {
+        w.add(U_WMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+        w.add(U_WMRSETWINDOWORG_set(point16_set(0, 0)));
+        w.add(U_WMRSETWINDOWEXT_set(point16_set(clamp16(width_), clamp16(height_))));
+        // Opaque except around text: some WMF readers draw every fill half
+        // transparent while the background mode is transparent.
+        w.add(U_WMRSETBKCOLOR_set(colour_of(0xFFFFFF)));
+        w.add(U_WMRSETBKMODE_set(U_OPAQUE));
+        w.add(U_WMRSETTEXTALIGN_set(U_TA_TOP | U_TA_LEFT));
+        w.add(U_WMRSETPOLYFILLMODE_set(U_ALTERNATE));
+    }
+}
+
+MetafileCanvas::~MetafileCanvas() = default;
+
+bool MetafileCanvas::ok() const { return writer_ && !writer_->failed && !writer_->finished; }
+
+bool MetafileCanvas::save(const std::string& path) {
+    if (!ok() || path.empty()) return false;
+    Writer& w = *writer_;
+    w.finished = true;
+    const std::string tmp = path + ".part";
+    bool good = false;
+    if (format_ == Format::emf) {
+        EMFTRACK* et = nullptr;
+        if (emf_start(tmp.c_str(), 1 << 16, 1 << 16, &et) == 0) {
+            const U_RECTL bounds = rectl_set(point32_set(0, 0), point32_set(width_ - 1, height_ - 1));
+            const U_RECTL frame = rectl_set(point32_set(0, 0), point32_set(width_, height_));
+            // A reference device of 100 pixels a millimetre: one pixel is one logical unit.
+            char* header = U_EMRHEADER_set(bounds, frame, nullptr, 0, nullptr, sizel_set(1000, 1000),
+                                           sizel_set(10, 10), 0);
+            good = header && emf_append(reinterpret_cast<U_ENHMETARECORD*>(header), et, 1) == 0;
+            for (char*& r : w.records) {
+                good = good && emf_append(reinterpret_cast<U_ENHMETARECORD*>(r), et, 1) == 0;
+                r = nullptr;
+            }
+            char* eof = U_EMREOF_set(0, nullptr, et);
+            good = good && eof && emf_append(reinterpret_cast<U_ENHMETARECORD*>(eof), et, 1) == 0;
+            good = good && emf_finish(et, w.eht) == 0;
+            emf_free(&et);
+        }
+    } else {
+        WMFTRACK* wt = nullptr;
+        if (wmf_start(tmp.c_str(), 1 << 16, 1 << 16, &wt) == 0) {
+            U_PAIRF* size = U_PAIRF_set(float(width_) / 2540.0f, float(height_) / 2540.0f);
+            char* header = size ? U_WMRHEADER_set(size, 2540) : nullptr;
+            std::free(size);
+            good = header && wmf_header_append(reinterpret_cast<U_METARECORD*>(header), wt, 1) == 0;
+            for (char*& r : w.records) {
+                good = good && wmf_append(reinterpret_cast<U_METARECORD*>(r), wt, 1) == 0;
+                r = nullptr;
+            }
+            char* eof = U_WMREOF_set();
+            good = good && eof && wmf_append(reinterpret_cast<U_METARECORD*>(eof), wt, 1) == 0;
+            good = good && wmf_finish(wt) == 0;
+            wmf_free(&wt);
+            // Readers size their object table from the header's object count: the
+            // handle table's high-water mark (after the 22-byte placeable header).
+            if (good) {
+                std::FILE* f = std::fopen(tmp.c_str(), "r+b");
+                const uint32_t objects = w.wht->peak + 1;
+                const unsigned char count[2] = {uint8_t(objects & 0xFF), uint8_t((objects >> 8) & 0xFF)};
+                good = f && std::fseek(f, 22 + 10, SEEK_SET) == 0 && std::fwrite(count, 1, 2, f) == 2;
+                if (f) good = std::fclose(f) == 0 && good;
+            }
+        }
+    }
+    for (char* r : w.records) std::free(r);
+    w.records.clear();
+    std::error_code ec;
+    if (good) {
+        std::filesystem::rename(tmp, path, ec);
+        good = !ec;
+    }
+    if (!good) std::filesystem::remove(tmp, ec);
+    return good;
+}
+
+void MetafileCanvas::set_clip_rect(const gdi::Rect&) { clipped_ = true; }
+void MetafileCanvas::set_clip_region(const gdi::Region&) { clipped_ = true; }
+void MetafileCanvas::clear_clip() { clipped_ = false; }
+
+void MetafileCanvas::clear() {
+    const gdi::Brush saved = brush_;
+    brush_ = gdi::Brush::solid(background_);
+    fill_rect(gdi::Rect{0, 0, width_, height_});
+    brush_ = saved;
+}
+
+void MetafileCanvas::line_to(int x, int y) {
+    if (!ok()) return;
+    Writer& w = *writer_;
+    w.select_pen(pen_);
+    if (format_ == Format::emf) {
+        w.add(U_EMRMOVETOEX_set(point32_set(current_.x, current_.y)));
+        w.add(U_EMRLINETO_set(point32_set(x, y)));
+    } else {
+        w.add(U_WMRMOVETO_set(point16_set(clamp16(current_.x), clamp16(current_.y))));
+        w.add(U_WMRLINETO_set(point16_set(clamp16(x), clamp16(y))));
+    }
+    current_ = {x, y};
+}
+
+namespace {
+U_RECTL bounds_of(std::span<const gdi::Point> pts) {
+    int l = pts[0].x, t = pts[0].y, r = l, b = t;
+    for (const auto& p : pts) {
+        l = std::min(l, p.x);
+        r = std::max(r, p.x);
+        t = std::min(t, p.y);
+        b = std::max(b, p.y);
+    }
+    return rectl_set(point32_set(l, t), point32_set(r, b));
+}
+} // namespace
+
+void MetafileCanvas::polyline(std::span<const gdi::Point> points) {
+    if (!ok() || points.size() < 2) return;
+    Writer& w = *writer_;
+    w.select_pen(pen_);
+    if (format_ == Format::emf) {
+        std::vector<U_POINTL> p;
+        for (const auto& q : points) p.push_back(point32_set(q.x, q.y));
+        w.add(U_EMRPOLYLINE_set(bounds_of(points), uint32_t(p.size()), p.data()));
+    } else {
+        std::vector<U_POINT16> p;
+        for (const auto& q : points) p.push_back(point16_set(clamp16(q.x), clamp16(q.y)));
+        w.add(U_WMRPOLYLINE_set(uint16_t(std::min<size_t>(p.size(), 32767)), p.data()));
+    }
+}
+
+void MetafileCanvas::polygon(std::span<const gdi::Point> points) {
+    if (!ok() || points.size() < 2) return;
+    Writer& w = *writer_;
+    w.select_pen(pen_);
+    w.select_brush(brush_);
+    if (format_ == Format::emf) {
+        std::vector<U_POINTL> p;
+        for (const auto& q : points) p.push_back(point32_set(q.x, q.y));
+        w.add(U_EMRPOLYGON_set(bounds_of(points), uint32_t(p.size()), p.data()));
+    } else {
+        std::vector<U_POINT16> p;
+        for (const auto& q : points) p.push_back(point16_set(clamp16(q.x), clamp16(q.y)));
+        w.add(U_WMRPOLYGON_set(uint16_t(std::min<size_t>(p.size(), 32767)), p.data()));
+    }
+}
+
+void MetafileCanvas::poly_bezier(std::span<const gdi::Point> points) {
+    if (!ok() || points.size() < 4) return;
+    if (format_ == Format::wmf) {   // old-style metafiles have no curves: the control polygon's ends
+        polyline(points);
+        return;
+    }
+    Writer& w = *writer_;
+    w.select_pen(pen_);
+    std::vector<U_POINTL> p;
+    for (const auto& q : points) p.push_back(point32_set(q.x, q.y));
+    w.add(U_EMRPOLYBEZIER_set(bounds_of(points), uint32_t(p.size()), p.data()));
+}
+
+void MetafileCanvas::rectangle(const gdi::Rect& r0) {
+    if (!ok()) return;
+    const gdi::Rect r = r0.normalised();
+    Writer& w = *writer_;
+    w.select_pen(pen_);
+    w.select_brush(brush_);
+    if (format_ == Format::emf)
+        w.add(U_EMRRECTANGLE_set(rectl_set(point32_set(r.left, r.top), point32_set(r.right, r.bottom))));
+    else
+        w.add(U_WMRRECTANGLE_set(U_RECT16_set(point16_set(clamp16(r.left), clamp16(r.top)),
+                                              point16_set(clamp16(r.right), clamp16(r.bottom)))));
+}
+
+void MetafileCanvas::round_rect(const gdi::Rect& r0, int cw, int ch) {
+    if (!ok()) return;
+    const gdi::Rect r = r0.normalised();
+    Writer& w = *writer_;
+    w.select_pen(pen_);
+    w.select_brush(brush_);
+    if (format_ == Format::emf)
+        w.add(U_EMRROUNDRECT_set(rectl_set(point32_set(r.left, r.top), point32_set(r.right, r.bottom)),
+                                 sizel_set(cw, ch)));
+    else
+        w.add(U_WMRROUNDRECT_set(clamp16(cw), clamp16(ch),
+                                 U_RECT16_set(point16_set(clamp16(r.left), clamp16(r.top)),
+                                              point16_set(clamp16(r.right), clamp16(r.bottom)))));
+}
+
+void MetafileCanvas::ellipse(const gdi::Rect& r0) {
+    if (!ok()) return;
+    const gdi::Rect r = r0.normalised();
+    Writer& w = *writer_;
+    w.select_pen(pen_);
+    w.select_brush(brush_);
+    if (format_ == Format::emf)
+        w.add(U_EMRELLIPSE_set(rectl_set(point32_set(r.left, r.top), point32_set(r.right, r.bottom))));
+    else
+        w.add(U_WMRELLIPSE_set(U_RECT16_set(point16_set(clamp16(r.left), clamp16(r.top)),
+                                            point16_set(clamp16(r.right), clamp16(r.bottom)))));
+}
+
+void MetafileCanvas::fill_rect(const gdi::Rect& r0) {
+    if (!ok()) return;
+    const gdi::Rect r = r0.normalised();
+    if (r.width() == 0 || r.height() == 0) return;
+    if (brush_.style == gdi::BrushStyle::none || gdi::is_none(brush_.colour)) return;
+    // A rectangle without an outline covers one unit less each way than the
+    // fill of the same corners: grow it by one unit so neighbours meet.
+    const gdi::Pen saved = pen_;
+    pen_ = gdi::Pen{gdi::PenStyle::null, 0, 0};
+    rectangle(gdi::Rect{r.left, r.top, r.right + 1, r.bottom + 1});
+    pen_ = saved;
+}
+
+void MetafileCanvas::gradient_rect(int x, int y, int w, int h, int direction, gdi::Rgb c1, gdi::Rgb c2) {
+    // Recorded as bands of the blended colour along the direction's main axis.
+    if (w <= 0 || h <= 0) return;
+    const bool vertical = direction == 1 || direction == 5 || direction == 3 || direction == 7;
+    const bool reverse = direction >= 5;
+    const int steps = 32;
+    const gdi::Brush saved = brush_;
+    for (int i = 0; i < steps; ++i) {
+        const double t = (i + 0.5) / steps;
+        const double f = reverse ? 1 - t : t;
+        auto mix = [&](int a, int b) { return int(a + (b - a) * f + 0.5); };
+        brush_ = gdi::Brush::solid(gdi::rgb(mix(gdi::red_of(c1), gdi::red_of(c2)),
+                                            mix(gdi::green_of(c1), gdi::green_of(c2)),
+                                            mix(gdi::blue_of(c1), gdi::blue_of(c2))));
+        if (vertical)
+            fill_rect(gdi::Rect{x, y + h * i / steps, x + w, y + h * (i + 1) / steps});
+        else
+            fill_rect(gdi::Rect{x + w * i / steps, y, x + w * (i + 1) / steps, y + h});
+    }
+    brush_ = saved;
+}
+
+void MetafileCanvas::set_pixel(int x, int y, gdi::Rgb c) { fill_rect(gdi::Rect{x, y, x + 1, y + 1}, gdi::Brush::solid(c)); }
+
+void MetafileCanvas::text_out(int x, int y, std::string_view utf8) {
+    if (!ok() || utf8.empty()) return;
+    Writer& w = *writer_;
+    const std::string text(utf8);
+    w.select_font(font_, has_non_ascii(text));
+    w.set_text_colour(text_colour_);
+    if (format_ == Format::emf) {
+        size_t len = 0;
+        uint16_t* wide = U_Utf8ToUtf16le(text.c_str(), 0, &len);
+        if (!wide) {
+            w.failed = true;
+            return;
+        }
+        // Advances per UTF-16 unit; a character beyond the BMP puts its width on its first unit.
+        std::vector<uint32_t> dx;
+        const auto widths = measurer_.char_widths(text);
+        size_t k = 0;
+        for (size_t i = 0; i < len; ++i) {
+            const bool low_surrogate = wide[i] >= 0xDC00 && wide[i] <= 0xDFFF;
+            dx.push_back(low_surrogate ? 0 : uint32_t(k < widths.size() ? std::max(0, widths[k++]) : 0));
+        }
+        const U_RECTL none = rectl_set(point32_set(0, 0), point32_set(-1, -1));
+        char* et = emrtext_set(point32_set(x, y), U_NUM_STR(len), 2, wide, U_ETO_NONE, none, dx.data());
+        std::free(wide);
+        if (!et) {
+            w.failed = true;
+            return;
+        }
+        const gdi::Size ext = measurer_.text_extent(text);
+        const U_RECTL bounds = rectl_set(point32_set(x, y), point32_set(x + ext.cx, y + ext.cy));
+        w.add(U_EMREXTTEXTOUTW_set(bounds, U_GM_COMPATIBLE, 1.0f, 1.0f, reinterpret_cast<PU_EMRTEXT>(et)));
+        std::free(et);
+    } else {
+        std::string bytes = text::utf8_to_gbk(text);
+        if (bytes.size() > 32767) bytes.resize(32767);
+        const U_RECT16 none = U_RECT16_set(point16_set(0, 0), point16_set(0, 0));
+        w.add(U_WMRSETBKMODE_set(U_TRANSPARENT));
+        w.add(U_WMREXTTEXTOUT_set(point16_set(clamp16(x), clamp16(y)), int16_t(bytes.size()), 0, bytes.c_str(),
+                                  nullptr, none));
+        w.add(U_WMRSETBKMODE_set(U_OPAQUE));
+    }
+}
+
+gdi::Size MetafileCanvas::text_extent(std::string_view utf8) { return measurer_.text_extent(utf8); }
+std::vector<int> MetafileCanvas::char_widths(std::string_view utf8) { return measurer_.char_widths(utf8); }
+gdi::TextMetrics MetafileCanvas::text_metrics() { return measurer_.text_metrics(); }
+
+void MetafileCanvas::draw_image(int, int, const QImage&) {}
+void MetafileCanvas::stretch_image(const gdi::Rect&, const QImage&, const gdi::Rect&, gdi::Rgb) {}
+
+void MetafileCanvas::font_changed() { measurer_.set_font(font_); }
+
+} // namespace kv::metafile
