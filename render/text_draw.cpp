@@ -31,11 +31,12 @@ std::string detail_face(const FontDetail& d, const std::string& fallback)
 
 gdi::Canvas& screen_context()
 {
-    static gdi::ImageCanvas canvas(1, 1);
+    // Kept for the whole run, like the screen it stands for.
+    static gdi::ImageCanvas* canvas = new gdi::ImageCanvas(1, 1);
     const int dpi = gdi::screen_dpi();
-    if (canvas.mapping().dpi_x != dpi || canvas.mapping().unit != gdi::MapUnit::mm100)
-        canvas.set_mm100_mapping(dpi, dpi);
-    return canvas;
+    if (canvas->mapping().dpi_x != dpi || canvas->mapping().unit != gdi::MapUnit::mm100)
+        canvas->set_mm100_mapping(dpi, dpi);
+    return *canvas;
 }
 
 
