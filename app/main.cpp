@@ -1,12 +1,3 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/program.h"
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QString::fromUtf8("Korvell"));
-    window.resize(1024, 768);
-    window.show();
-    return app.exec();
-}
+int main(int argc, char** argv) { return kv::program_entry(argc, argv); }

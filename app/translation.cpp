@@ -1,9 +1,367 @@
 #include "app/translation.h"
 
+#include "app/settings.h"
+#include "platform/text/encoding.h"
+#include "platform/text/traditional.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QToolBox>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+
 namespace kv {
 
 int g_ui_language = 0;
 int g_edition_language = 0;
+
+namespace {
+
+struct Entry {
+    std::string big5, english, japanese;
+};
+
+// The whole table, read once: a few thousand short rows.
+std::unordered_map<std::string, Entry> g_table;
+
+// The database may come from elsewhere with GBK texts; ours holds UTF-8.
+std::string column_text(sqlite3_stmt* st, int column)
+{
+    const unsigned char* p = sqlite3_column_text(st, column);
+    if (!p)
+        return {};
+    std::string s(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
+    if (!text::is_valid_utf8(s))
+        s = text::gbk_to_utf8(s);
+    return s;
+}
+
+constexpr long long kMaxDatabaseSize = 64ll << 20;
+
+bool load_table(const std::string& path, std::unordered_map<std::string, Entry>& table)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxDatabaseSize)
+        return false;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    // Which of the known columns the table has: an older file may lack some.
+    bool has[4] = {false, false, false, false};
+    const char* names[4] = {"chinese", "big5", "english", "japanese"};
+    sqlite3_stmt* info = nullptr;
+    bool found_table = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA table_info(\"Language\")", -1, &info, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(info) == SQLITE_ROW) {
+            found_table = true;
+            const unsigned char* n = sqlite3_column_text(info, 1);
+            for (int i = 0; i < 4 && n; ++i)
+                if (sqlite3_stricmp(reinterpret_cast<const char*>(n), names[i]) == 0)
+                    has[i] = true;
+        }
+    }
+    sqlite3_finalize(info);
+    if (!found_table || !has[0]) {
+        sqlite3_close(db);
+        return false;
+    }
+    std::string sql = "SELECT chinese";
+    for (int i = 1; i < 4; ++i)
+        sql += has[i] ? std::string(", ") + names[i] : std::string(", NULL");
+    sql += " FROM \"Language\"";
+    sqlite3_stmt* select = nullptr;
+    bool ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) == SQLITE_OK;
+    int rc = SQLITE_DONE;
+    while (ok && (rc = sqlite3_step(select)) == SQLITE_ROW) {
+        std::string chinese = column_text(select, 0);
+        if (chinese.empty())
+            continue;
+        Entry e{column_text(select, 1), column_text(select, 2), column_text(select, 3)};
+        table.emplace(std::move(chinese), std::move(e)); // first row wins
+    }
+    ok = ok && rc == SQLITE_DONE;
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return ok;
+}
+
+const Entry* find_entry(std::string_view text)
+{
+    auto it = g_table.find(std::string(text));
+    return it == g_table.end() ? nullptr : &it->second;
+}
+
+// The database's translation for the current language, or nullptr.
+const std::string* lookup(std::string_view text)
+{
+    const Entry* e = find_entry(text);
+    if (!e)
+        return nullptr;
+    if (g_ui_language == 3 && !e->japanese.empty())
+        return &e->japanese;
+    return e->english.empty() ? nullptr : &e->english;
+}
+
+bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Puts the mnemonic letter of a "(&X)" suffix into the English text.
+std::string with_mnemonic(const std::string& english, char letter)
+{
+    if (english.find('&') != std::string::npos)
+        return english;
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    for (std::size_t i = 0; i < english.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(english[i])) == lower)
+            return english.substr(0, i) + "&" + english.substr(i);
+    return english + " (&" + std::string(1, letter) + ")";
+}
+
+std::optional<std::string> lookup_database(std::string_view text, int depth);
+
+// Texts the table holds without their decoration: surrounding spaces, a "(&X)"
+// mnemonic, a trailing colon or ellipsis.
+std::optional<std::string> lookup_decorated(std::string_view text, int depth)
+{
+    if (depth > 3)
+        return std::nullopt;
+    std::size_t lead = 0, tail = text.size();
+    while (lead < tail && is_ascii_space(text[lead]))
+        ++lead;
+    while (tail > lead && is_ascii_space(text[tail - 1]))
+        --tail;
+    if (lead > 0 || tail < text.size()) {
+        if (lead == tail)
+            return std::nullopt;
+        if (auto t = lookup_database(text.substr(lead, tail - lead), depth + 1))
+            return std::string(text.substr(0, lead)) + *t + std::string(text.substr(tail));
+        return std::nullopt;
+    }
+    // "(&X)" or the full-width "（&X）".
+    if (text.size() > 4 && text.substr(text.size() - 4, 2) == "(&" && text.back() == ')') {
+        char letter = text[text.size() - 2];
+        if (auto t = lookup_database(text.substr(0, text.size() - 4), depth + 1))
+            return with_mnemonic(*t, letter);
+        return std::nullopt;
+    }
+    struct Suffix {
+        std::string_view chinese, english;
+    };
+    static constexpr Suffix suffixes[] = {{"：", ":"}, {":", ":"}, {"...", "..."}, {"…", "..."}, {"！", "!"}, {"。", "."}};
+    for (const Suffix& s : suffixes) {
+        if (text.size() > s.chinese.size() && text.substr(text.size() - s.chinese.size()) == s.chinese) {
+            if (auto t = lookup_database(text.substr(0, text.size() - s.chinese.size()), depth + 1))
+                return *t + std::string(s.english);
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> lookup_database(std::string_view text, int depth)
+{
+    if (const std::string* t = lookup(text))
+        return *t;
+    return lookup_decorated(text, depth);
+}
+
+bool has_cjk(const QString& text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x3400 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0x3000 && u <= 0x303F)
+            || (u >= 0xFF01 && u <= 0xFF60))
+            return true;
+    }
+    return false;
+}
+
+// Calls `visit` with every caption of the window; a changed result is written back.
+using CaptionVisitor = std::function<QString(const QString& owner, const QString& text)>;
+
+void visit_action(QAction* action, QSet<QAction*>& seen, const CaptionVisitor& visit)
+{
+    if (!action || seen.contains(action))
+        return;
+    seen.insert(action);
+    const QString owner = action->objectName().isEmpty() ? QStringLiteral("action") : action->objectName();
+    if (!action->isSeparator() && !action->text().isEmpty()) {
+        const QString old_text = action->text();
+        // A tool tip that was never set follows the text; leave it to follow.
+        const QString old_tip = action->toolTip();
+        QString stripped = old_text;
+        stripped.remove(QLatin1Char('&'));
+        const bool own_tip = !old_tip.isEmpty() && old_tip != stripped && old_tip != old_text;
+        QString t = visit(owner, old_text);
+        if (t != old_text)
+            action->setText(t);
+        if (own_tip) {
+            QString tip = visit(owner, old_tip);
+            if (tip != old_tip)
+                action->setToolTip(tip);
+        }
+    }
+    if (!action->statusTip().isEmpty()) {
+        QString t = visit(owner, action->statusTip());
+        if (t != action->statusTip())
+            action->setStatusTip(t);
+    }
+    if (QMenu* menu = action->menu()) {
+        for (QAction* a : menu->actions())
+            visit_action(a, seen, visit);
+    }
+}
+
+void visit_tree_item(QTreeWidgetItem* item, const QString& owner, const CaptionVisitor& visit)
+{
+    if (!item)
+        return;
+    for (int c = 0; c < item->columnCount(); ++c) {
+        const QString old = item->text(c);
+        if (old.isEmpty())
+            continue;
+        QString t = visit(owner, old);
+        if (t != old)
+            item->setText(c, t);
+    }
+    for (int i = 0; i < item->childCount(); ++i)
+        visit_tree_item(item->child(i), owner, visit);
+}
+
+template <typename Get, typename Set>
+void visit_property(const QString& owner, Get get, Set set, const CaptionVisitor& visit)
+{
+    const QString old = get();
+    if (old.isEmpty())
+        return;
+    QString t = visit(owner, old);
+    if (t != old)
+        set(t);
+}
+
+void visit_widget(QWidget* w, QSet<QAction*>& seen, const CaptionVisitor& visit)
+{
+    const QString owner = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                    : w->objectName();
+    visit_property(owner, [&] { return w->windowTitle(); }, [&](const QString& t) { w->setWindowTitle(t); }, visit);
+    visit_property(owner, [&] { return w->toolTip(); }, [&](const QString& t) { w->setToolTip(t); }, visit);
+    visit_property(owner, [&] { return w->statusTip(); }, [&](const QString& t) { w->setStatusTip(t); }, visit);
+    visit_property(owner, [&] { return w->whatsThis(); }, [&](const QString& t) { w->setWhatsThis(t); }, visit);
+
+    if (auto* tool = qobject_cast<QToolButton*>(w); tool && tool->defaultAction()) {
+        visit_action(tool->defaultAction(), seen, visit); // the button follows its action
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        visit_property(owner, [&] { return b->text(); }, [&](const QString& t) { b->setText(t); }, visit);
+    }
+    if (auto* l = qobject_cast<QLabel*>(w))
+        visit_property(owner, [&] { return l->text(); }, [&](const QString& t) { l->setText(t); }, visit);
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        visit_property(owner, [&] { return g->title(); }, [&](const QString& t) { g->setTitle(t); }, visit);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        // A combo box's own edit shows its current item, translated with the items.
+        if (!qobject_cast<QComboBox*>(e->parentWidget())) {
+            visit_property(owner, [&] { return e->text(); }, [&](const QString& t) { e->setText(t); }, visit);
+            visit_property(owner, [&] { return e->placeholderText(); },
+                           [&](const QString& t) { e->setPlaceholderText(t); }, visit);
+        }
+    }
+    if (auto* e = qobject_cast<QTextEdit*>(w))
+        visit_property(owner, [&] { return e->placeholderText(); }, [&](const QString& t) { e->setPlaceholderText(t); },
+                       visit);
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+        visit_property(owner, [&] { return e->placeholderText(); }, [&](const QString& t) { e->setPlaceholderText(t); },
+                       visit);
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        for (int i = 0; i < c->count(); ++i)
+            visit_property(owner, [&] { return c->itemText(i); }, [&](const QString& t) { c->setItemText(i, t); }, visit);
+        if (c->isEditable() && c->lineEdit())
+            visit_property(owner, [&] { return c->lineEdit()->placeholderText(); },
+                           [&](const QString& t) { c->lineEdit()->setPlaceholderText(t); }, visit);
+    }
+    if (auto* list = qobject_cast<QListWidget*>(w)) {
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* item = list->item(i);
+            visit_property(owner, [&] { return item->text(); }, [&](const QString& t) { item->setText(t); }, visit);
+            visit_property(owner, [&] { return item->toolTip(); }, [&](const QString& t) { item->setToolTip(t); }, visit);
+        }
+    }
+    if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+        visit_tree_item(tree->headerItem(), owner, visit);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            visit_tree_item(tree->topLevelItem(i), owner, visit);
+    }
+    if (auto* table = qobject_cast<QTableWidget*>(w)) {
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (QTableWidgetItem* item = table->horizontalHeaderItem(c))
+                visit_property(owner, [&] { return item->text(); }, [&](const QString& t) { item->setText(t); }, visit);
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (QTableWidgetItem* item = table->verticalHeaderItem(r))
+                visit_property(owner, [&] { return item->text(); }, [&](const QString& t) { item->setText(t); }, visit);
+    }
+    if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            visit_property(owner, [&] { return tabs->tabText(i); }, [&](const QString& t) { tabs->setTabText(i, t); }, visit);
+            visit_property(owner, [&] { return tabs->tabToolTip(i); },
+                           [&](const QString& t) { tabs->setTabToolTip(i, t); }, visit);
+        }
+    }
+    if (auto* box = qobject_cast<QToolBox*>(w)) {
+        for (int i = 0; i < box->count(); ++i)
+            visit_property(owner, [&] { return box->itemText(i); }, [&](const QString& t) { box->setItemText(i, t); }, visit);
+    }
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+        visit_property(owner, [&] { return spin->specialValueText(); },
+                       [&](const QString& t) { spin->setSpecialValueText(t); }, visit);
+        if (auto* s = qobject_cast<QSpinBox*>(w)) {
+            visit_property(owner, [&] { return s->prefix(); }, [&](const QString& t) { s->setPrefix(t); }, visit);
+            visit_property(owner, [&] { return s->suffix(); }, [&](const QString& t) { s->setSuffix(t); }, visit);
+        }
+        if (auto* s = qobject_cast<QDoubleSpinBox*>(w)) {
+            visit_property(owner, [&] { return s->prefix(); }, [&](const QString& t) { s->setPrefix(t); }, visit);
+            visit_property(owner, [&] { return s->suffix(); }, [&](const QString& t) { s->setSuffix(t); }, visit);
+        }
+    }
+    if (auto* menu = qobject_cast<QMenu*>(w))
+        visit_action(menu->menuAction(), seen, visit);
+    for (QAction* a : w->actions())
+        visit_action(a, seen, visit);
+}
+
+void visit_window(QWidget* window, const CaptionVisitor& visit)
+{
+    if (!window)
+        return;
+    QSet<QAction*> seen;
+    visit_widget(window, seen, visit);
+    for (QWidget* child : window->findChildren<QWidget*>())
+        visit_widget(child, seen, visit);
+}
+
+} // namespace
 
 void set_ui_language(int language)
 {
@@ -13,27 +371,65 @@ void set_ui_language(int language)
     g_edition_language = language == 0 ? 0 : (language == 1 ? 1 : 2);
 }
 
-bool open_translation(int ui_language, const std::string&)
+bool open_translation(int ui_language, const std::string& database_path)
 {
     set_ui_language(ui_language);
-    return false;
+    const std::string path = database_path.empty() ? program_folder() + "/LANGUAGE/All.lngu" : database_path;
+    std::unordered_map<std::string, Entry> table;
+    const bool ok = load_table(path, table);
+    g_table = ok ? std::move(table) : std::unordered_map<std::string, Entry>();
+    return ok;
 }
 
-void close_translation() {}
+void close_translation() { g_table.clear(); }
 
-std::string translate_ui_text(std::string_view text) { return std::string(text); }
+std::string translate_ui_text(std::string_view text)
+{
+    if (g_ui_language == 0 || text.empty())
+        return std::string(text);
+    if (g_ui_language == 1) {
+        if (const Entry* e = find_entry(text); e && !e->big5.empty())
+            return e->big5;
+        return text::to_traditional(text);
+    }
+    if (auto t = lookup_database(text, 0))
+        return *t;
+    return std::string(text);
+}
 
-std::string translate_ui_text(const char* text) { return text ? std::string(text) : std::string(); }
+std::string translate_ui_text(const char* text)
+{
+    return text ? translate_ui_text(std::string_view(text)) : std::string();
+}
 
-QString translate_ui_text(const QString& text) { return text; }
+QString translate_ui_text(const QString& text)
+{
+    if (g_ui_language == 0)
+        return text;
+    return QString::fromStdString(translate_ui_text(std::string_view(text.toStdString())));
+}
 
 void translate_ui_text_in_place(std::string& text) { text = translate_ui_text(std::string_view(text)); }
 
 void translate_ui_text_in_place(QString& text) { text = translate_ui_text(text); }
 
-void translate_window(QWidget*) {}
+void translate_window(QWidget* window)
+{
+    if (g_ui_language == 0)
+        return;
+    visit_window(window, [](const QString&, const QString& text) { return translate_ui_text(text); });
+}
 
-std::vector<std::string> untranslated_captions(QWidget*) { return {}; }
+std::vector<std::string> untranslated_captions(QWidget* window)
+{
+    std::vector<std::string> found;
+    visit_window(window, [&](const QString& owner, const QString& text) {
+        if (has_cjk(text))
+            found.push_back((owner + QStringLiteral(": ") + text).toStdString());
+        return text;
+    });
+    return found;
+}
 
 std::string ui_font_face(std::string_view face)
 {

@@ -1,6 +1,7 @@
 // Code 128 and GS1-128 (ISO/IEC 15417).
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -65,43 +66,42 @@ std::array<int, 3> tie_order(int32_t preference) {
 constexpr int kInf = std::numeric_limits<int>::max() / 4;
 
 // Fewest symbol values for the whole input, by dynamic programming over the
-// position and the current set.
-std::vector<int> encode_auto(const std::vector<int>& items, int32_t preference) {
+// position and the current set: cost[i][s] is the number of symbols that
+// encode items i.. when set s is current at i, stay[i][s] the same without a
+// set change at i.
+bool encode_auto(const std::vector<int>& items, int32_t preference, std::vector<int>& values) {
     const size_t n = items.size();
-    std::vector<std::array<int, 3>> cost(n + 1, {0, 0, 0});
-    auto stay_cost = [&](size_t i, int s) {
-        int best = kInf;
-        if (s == C) {
-            if (items[i] == kFnc1Item) best = 1 + cost[i + 1][C];
-            else if (i + 1 < n && is_digit(items[i]) && is_digit(items[i + 1])) best = 1 + cost[i + 2][C];
-        } else {
-            if (in_set(items[i], s)) best = 1 + cost[i + 1][s];
-            else if (in_set(items[i], 1 - s)) best = 2 + cost[i + 1][s];  // shift for one character
-        }
-        return best;
-    };
+    if (n > kMaxLinearDataLength + 1) return false;
+    static std::array<int, 3> cost[kMaxLinearDataLength + 3];
+    static std::array<int, 3> stay[kMaxLinearDataLength + 3];
+    cost[n] = {0, 0, 0};
+    cost[n + 1] = {kInf, kInf, kInf};
     for (size_t k = n; k-- > 0;) {
-        std::array<int, 3> stay{};
-        for (int s = 0; s < 3; ++s) stay[s] = stay_cost(k, s);
-        for (int s = 0; s < 3; ++s) {
-            int best = stay[s];
-            for (int t = 0; t < 3; ++t)
-                if (t != s && stay[t] < kInf) best = std::min(best, 1 + stay[t]);
-            cost[k][s] = best;
-        }
+        const int item = items[k];
+        const bool a = in_set(item, A), b = in_set(item, B);
+        const int next_a = cost[k + 1][A], next_b = cost[k + 1][B];
+        int sa = a ? 1 + next_a : (b ? 2 + next_a : kInf);  // a shift takes one B character
+        int sb = b ? 1 + next_b : (a ? 2 + next_b : kInf);
+        int sc = kInf;
+        if (item == kFnc1Item) sc = 1 + cost[k + 1][C];
+        else if (k + 1 < n && is_digit(item) && is_digit(items[k + 1])) sc = 1 + cost[k + 2][C];
+        stay[k] = {sa, sb, sc};
+        cost[k][A] = std::min(sa, 1 + std::min(sb, sc));
+        cost[k][B] = std::min(sb, 1 + std::min(sa, sc));
+        cost[k][C] = std::min(sc, 1 + std::min(sa, sb));
     }
     const auto order = tie_order(preference);
     int set = -1;
     for (int s : order)
-        if (cost[0][s] < kInf && (set < 0 || cost[0][s] < cost[0][set])) set = s;
-    if (set < 0) return {};
+        if (stay[0][s] < kInf && (set < 0 || stay[0][s] < stay[0][set])) set = s;
+    if (set < 0) return false;
 
-    std::vector<int> values{kStartA + set};
+    values.push_back(kStartA + set);
     size_t i = 0;
     while (i < n) {
-        if (stay_cost(i, set) != cost[i][set]) {
+        if (stay[i][set] != cost[i][set]) {
             for (int t : order)
-                if (t != set && 1 + stay_cost(i, t) == cost[i][set]) {
+                if (t != set && 1 + stay[i][t] == cost[i][set]) {
                     values.push_back(switch_code(t));
                     set = t;
                     break;
@@ -124,11 +124,11 @@ std::vector<int> encode_auto(const std::vector<int>& items, int32_t preference) 
             i += 1;
         }
     }
-    return values;
+    return true;
 }
 
-std::vector<int> encode_fixed(const std::vector<int>& items, int set) {
-    std::vector<int> values{kStartA + set};
+bool encode_fixed(const std::vector<int>& items, int set, std::vector<int>& values) {
+    values.push_back(kStartA + set);
     for (size_t i = 0; i < items.size();) {
         if (set == C) {
             if (items[i] == kFnc1Item) {
@@ -138,42 +138,64 @@ std::vector<int> encode_fixed(const std::vector<int>& items, int set) {
                 values.push_back((items[i] - '0') * 10 + (items[i + 1] - '0'));
                 i += 2;
             } else {
-                return {};
+                return false;
             }
         } else {
-            if (!in_set(items[i], set)) return {};
+            if (!in_set(items[i], set)) return false;
             values.push_back(value_in(items[i], set));
             i += 1;
         }
     }
-    return values;
+    return true;
 }
 
-std::string to_modules(std::vector<int> values) {
-    if (values.empty()) return {};
+// Module characters of every symbol value, built once.
+const std::array<std::string, 106>& value_modules() {
+    static const auto table = [] {
+        std::array<std::string, 106> t;
+        for (size_t v = 0; v < t.size(); ++v) module_string::append_widths(t[v], kPatterns[v], true);
+        return t;
+    }();
+    return table;
+}
+
+void append_modules(std::vector<int>& values, std::string& out) {
     long sum = values[0];
     for (size_t i = 1; i < values.size(); ++i) sum += static_cast<long>(i) * values[i];
     values.push_back(static_cast<int>(sum % 103));
-    std::string out;
-    out.reserve(values.size() * 6 + 7);
-    for (int v : values) module_string::append_widths(out, kPatterns[v], true);
-    module_string::append_widths(out, kStop, true);
-    return out;
+    const auto& table = value_modules();
+    static const std::string stop = [] {
+        std::string m;
+        module_string::append_widths(m, kStop, true);
+        return m;
+    }();
+    size_t at = out.size();
+    out.resize(at + values.size() * 6 + stop.size());
+    char* p = out.data() + at;
+    for (int v : values) {
+        std::memcpy(p, table[v].data(), 6);
+        p += 6;
+    }
+    std::memcpy(p, stop.data(), stop.size());
 }
 
-std::string encode_items(const std::vector<int>& items, Code128Mode mode, int32_t preference) {
+bool encode_items(const std::vector<int>& items, Code128Mode mode, int32_t preference, std::string& out) {
+    static std::vector<int> values;
+    values.clear();
+    bool ok = false;
     switch (mode) {
-        case Code128Mode::SetA: return to_modules(encode_fixed(items, A));
-        case Code128Mode::SetB: return to_modules(encode_fixed(items, B));
-        case Code128Mode::SetC: return to_modules(encode_fixed(items, C));
-        case Code128Mode::Auto: return to_modules(encode_auto(items, preference));
+        case Code128Mode::SetA: ok = encode_fixed(items, A, values); break;
+        case Code128Mode::SetB: ok = encode_fixed(items, B, values); break;
+        case Code128Mode::SetC: ok = encode_fixed(items, C, values); break;
+        case Code128Mode::Auto: ok = encode_auto(items, preference, values); break;
     }
-    return {};
+    if (!ok) return false;
+    append_modules(values, out);
+    return true;
 }
 
 bool to_items(const std::string& data, bool gs1, std::vector<int>& items) {
     if (data.size() > kMaxLinearDataLength) return false;
-    items.reserve(data.size() + 1);
     for (unsigned char c : data) {
         if (c >= 128) return false;
         items.push_back(gs1 && c == 29 ? kFnc1Item : static_cast<int>(c));
@@ -183,21 +205,36 @@ bool to_items(const std::string& data, bool gs1, std::vector<int>& items) {
 
 }  // namespace
 
+bool encode_code128_into(const std::string& data, Code128Mode mode, int32_t start_preference, std::string& out) {
+    static std::vector<int> items;
+    items.clear();
+    if (data.empty() || !to_items(data, false, items)) return false;
+    return encode_items(items, mode, start_preference, out);
+}
+
+bool encode_gs1_128_into(const std::string& data, Code128Mode mode, int32_t start_preference, std::string& out) {
+    static std::vector<int> items;
+    items.clear();
+    items.push_back(kFnc1Item);
+    if (data.empty() || !to_items(data, true, items)) return false;
+    // A separator right after the leading FNC1, after another one or at the
+    // very end says nothing and is left out.
+    size_t kept = 1;
+    for (size_t i = 1; i < items.size(); ++i) {
+        if (items[i] == kFnc1Item && (items[kept - 1] == kFnc1Item || i + 1 == items.size())) continue;
+        items[kept++] = items[i];
+    }
+    items.resize(kept);
+    if (items.size() < 2) return false;
+    return encode_items(items, mode, start_preference, out);
+}
+
 std::string encode_code128(const std::string& data, Code128Mode mode, int32_t start_preference) {
-    std::vector<int> items;
-    if (data.empty() || !to_items(data, false, items)) return {};
-    return encode_items(items, mode, start_preference);
+    std::string out;
+    return encode_code128_into(data, mode, start_preference, out) ? out : std::string();
 }
 
 std::string encode_gs1_128(const std::string& data, Code128Mode mode, int32_t start_preference) {
-    std::vector<int> items{kFnc1Item};
-    if (data.empty() || !to_items(data, true, items)) return {};
-    // A separator right after the leading FNC1 or at the very end says nothing.
-    std::vector<int> cleaned;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0 && items[i] == kFnc1Item && (cleaned.back() == kFnc1Item || i + 1 == items.size())) continue;
-        cleaned.push_back(items[i]);
-    }
-    if (cleaned.size() < 2) return {};
-    return encode_items(cleaned, mode, start_preference);
+    std::string out;
+    return encode_gs1_128_into(data, mode, start_preference, out) ? out : std::string();
 }

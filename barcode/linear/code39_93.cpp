@@ -76,16 +76,29 @@ std::string code93_from_values(std::vector<int> values) {
 
 }  // namespace
 
-std::string encode_code39(const std::string& data) {
-    if (data.empty() || data.size() > kMaxLinearDataLength) return {};
-    std::string out;
-    append_code39_char(out, '*');
-    for (char c : data) {
-        if (c == '*' || code39_pattern(std::string(1, c)).empty()) return {};
-        append_code39_char(out, c);
+bool encode_code39_into(const std::string& data, std::string& out) {
+    if (data.empty() || data.size() > kMaxLinearDataLength) return false;
+    // Elements of every character with its inter-character gap, built once;
+    // "" for a character outside the set.
+    static const auto table = [] {
+        std::array<std::string, 128> t;
+        for (int c = 1; c < 128; ++c)
+            if (!code39_pattern(std::string(1, static_cast<char>(c))).empty()) append_code39_char(t[c], static_cast<char>(c));
+        return t;
+    }();
+    out.reserve(out.size() + (data.size() + 2) * 10);
+    out += table['*'];
+    for (unsigned char c : data) {
+        if (c >= 128 || c == '*' || table[c].empty()) return false;
+        out += table[c];
     }
-    module_string::append_wide_narrow(out, code39_pattern("*").c_str(), true);
-    return out;
+    out.append(table['*'], 0, 9);  // the stop character has no gap after it
+    return true;
+}
+
+std::string encode_code39(const std::string& data) {
+    std::string out;
+    return encode_code39_into(data, out) ? out : std::string();
 }
 
 std::string encode_code39_extended(const std::string& data) {

@@ -7,18 +7,18 @@
 
 namespace {
 
-bool all_digits(const std::string& s) {
-    for (char c : s)
+// Digit values of the data left-padded with "0" to `length` (at most 13),
+// keeping the leading `length` characters; false when the data is empty or
+// those characters are not all digits.
+bool main_part(const std::string& data, size_t length, int* digits) {
+    if (data.empty()) return false;
+    size_t pad = data.size() < length ? length - data.size() : 0;
+    for (size_t i = 0; i < length; ++i) {
+        char c = i < pad ? '0' : data[i - pad];
         if (c < '0' || c > '9') return false;
+        digits[i] = c - '0';
+    }
     return true;
-}
-
-// Left-pads with "0" to `length` and keeps the leading `length` characters;
-// "" when the data is empty or those characters are not all digits.
-std::string main_part(const std::string& data, size_t length) {
-    if (data.empty()) return {};
-    std::string s = data.size() < length ? std::string(length - data.size(), '0') + data : data.substr(0, length);
-    return all_digits(s) ? s : std::string();
 }
 
 // Appends the elements of one digit. The digits 1, 2, 7 and 8 carry a 1/13
@@ -26,7 +26,8 @@ std::string main_part(const std::string& data, size_t length) {
 // look-alikes (7/1, 8/2): in set A the bars are narrowed and the spaces widened,
 // in sets B and C (whose light and dark modules are swapped against A) the
 // other way round.
-void append_digit(std::string& out, int digit, int set) {
+std::string digit_elements(int digit, int set) {
+    std::string out;
     std::string pattern = ean_digit_pattern(digit, set);
     bool corrected = digit == 1 || digit == 2 || digit == 7 || digit == 8;
     size_t i = 0;
@@ -42,7 +43,21 @@ void append_digit(std::string& out, int digit, int set) {
         }
         i = j;
     }
+    return out;
 }
+
+// Elements of every digit in the sets A, B and C, built once.
+const std::string& elements_of(int digit, int set) {
+    static const auto table = [] {
+        std::array<std::array<std::string, 10>, 3> t;
+        for (int s = 1; s <= 3; ++s)
+            for (int d = 0; d < 10; ++d) t[s - 1][d] = digit_elements(d, s);
+        return t;
+    }();
+    return table[set - 1][digit];
+}
+
+void append_digit(std::string& out, int digit, int set) { out += elements_of(digit, set); }
 
 constexpr const char* kStartGuard = "505";
 constexpr const char* kCentreGuard = "05050";
@@ -60,67 +75,91 @@ constexpr std::array<const char*, 10> kAddon5Parity = {"BBAAA", "BABAA", "BAABA"
 
 int set_of(char parity) { return parity == 'A' ? 1 : 2; }
 
+
+bool ean13_into(const int* d, std::string& out) {
+    const char* parity = kEan13Parity[d[0]];
+    out.reserve(out.size() + 100);
+    out += kStartGuard;
+    for (int i = 0; i < 6; ++i) append_digit(out, d[1 + i], set_of(parity[i]));
+    out += kCentreGuard;
+    for (int i = 0; i < 6; ++i) append_digit(out, d[7 + i], 3);
+    out += kEndGuard;
+    return true;
+}
+
 }  // namespace
 
-std::string encode_ean13(const std::string& data) {
-    std::string d = main_part(data, 13);
-    if (d.empty()) return {};
-    const char* parity = kEan13Parity[d[0] - '0'];
-    std::string out = kStartGuard;
-    for (int i = 0; i < 6; ++i) append_digit(out, d[1 + i] - '0', set_of(parity[i]));
-    out += kCentreGuard;
-    for (int i = 0; i < 6; ++i) append_digit(out, d[7 + i] - '0', 3);
-    out += kEndGuard;
-    return out;
+bool encode_ean13_into(const std::string& data, std::string& out) {
+    int d[13];
+    return main_part(data, 13, d) && ean13_into(d, out);
 }
 
-std::string encode_upca(const std::string& data) {
-    std::string d = main_part(data, 12);
-    if (d.empty()) return {};
+bool encode_upca_into(const std::string& data, std::string& out) {
     // UPC-A is the EAN-13 symbol of the number with a leading 0.
-    return encode_ean13("0" + d);
+    int d[13] = {0};
+    return main_part(data, 12, d + 1) && ean13_into(d, out);
 }
 
-std::string encode_ean8(const std::string& data) {
-    std::string d = main_part(data, 8);
-    if (d.empty()) return {};
-    std::string out = kStartGuard;
-    for (int i = 0; i < 4; ++i) append_digit(out, d[i] - '0', 1);
+bool encode_ean8_into(const std::string& data, std::string& out) {
+    int d[8];
+    if (!main_part(data, 8, d)) return false;
+    out += kStartGuard;
+    for (int i = 0; i < 4; ++i) append_digit(out, d[i], 1);
     out += kCentreGuard;
-    for (int i = 4; i < 8; ++i) append_digit(out, d[i] - '0', 3);
+    for (int i = 4; i < 8; ++i) append_digit(out, d[i], 3);
     out += kEndGuard;
-    return out;
+    return true;
 }
 
-std::string encode_upce(const std::string& data, bool complementary) {
-    std::string d = main_part(data, 7);
-    if (d.empty()) return {};
-    const char* parity = kUpceParity[d[6] - '0'];
-    std::string out = kStartGuard;
+bool encode_upce_into(const std::string& data, bool complementary, std::string& out) {
+    int d[7];
+    if (!main_part(data, 7, d)) return false;
+    const char* parity = kUpceParity[d[6]];
+    out += kStartGuard;
     for (int i = 0; i < 6; ++i) {
         char p = parity[i];
         if (complementary) p = (p == 'A') ? 'B' : 'A';
-        append_digit(out, d[i] - '0', set_of(p));
+        append_digit(out, d[i], set_of(p));
     }
     out += "050505";
-    return out;
+    return true;
 }
 
-std::string encode_ean_addon(const std::string& data, int digits) {
-    if (digits != 2 && digits != 5) return {};
-    std::string d = main_part(data, static_cast<size_t>(digits));
-    if (d.empty()) return {};
+bool encode_ean_addon_into(const std::string& data, int digits, std::string& out) {
+    int d[5];
+    if ((digits != 2 && digits != 5) || !main_part(data, static_cast<size_t>(digits), d)) return false;
     const char* parity;
     if (digits == 2) {
-        parity = kAddon2Parity[((d[0] - '0') * 10 + (d[1] - '0')) % 4];
+        parity = kAddon2Parity[(d[0] * 10 + d[1]) % 4];
     } else {
-        int sum = 3 * ((d[0] - '0') + (d[2] - '0') + (d[4] - '0')) + 9 * ((d[1] - '0') + (d[3] - '0'));
+        int sum = 3 * (d[0] + d[2] + d[4]) + 9 * (d[1] + d[3]);
         parity = kAddon5Parity[sum % 10];
     }
-    std::string out = "506";  // add-on start 1011
+    out += "506";  // add-on start 1011
     for (int i = 0; i < digits; ++i) {
         if (i > 0) out += "05";  // delineator 01
-        append_digit(out, d[i] - '0', set_of(parity[i]));
+        append_digit(out, d[i], set_of(parity[i]));
     }
-    return out;
+    return true;
+}
+
+std::string encode_ean13(const std::string& data) {
+    std::string out;
+    return encode_ean13_into(data, out) ? out : std::string();
+}
+std::string encode_upca(const std::string& data) {
+    std::string out;
+    return encode_upca_into(data, out) ? out : std::string();
+}
+std::string encode_ean8(const std::string& data) {
+    std::string out;
+    return encode_ean8_into(data, out) ? out : std::string();
+}
+std::string encode_upce(const std::string& data, bool complementary) {
+    std::string out;
+    return encode_upce_into(data, complementary, out) ? out : std::string();
+}
+std::string encode_ean_addon(const std::string& data, int digits) {
+    std::string out;
+    return encode_ean_addon_into(data, digits, out) ? out : std::string();
 }

@@ -84,8 +84,36 @@ std::string encode_by_type(const std::string& data, int32_t type, int32_t check_
 bool encode_linear_barcode(const std::string& data, int32_t type, int32_t check_digit, std::string& modules,
                            int32_t code128_start) {
     if (data.empty() || data.size() > kMaxLinearDataLength) return false;
-    std::string result = encode_by_type(data, type, check_digit, code128_start);
-    if (result.empty()) return false;
-    modules = std::move(result);
+    // The common symbologies append into a reused buffer, so that steady
+    // redrawing allocates nothing (the program draws from one thread).
+    static std::string scratch;
+    scratch.clear();
+    bool ok = false;
+    switch (type) {
+        case BC_EAN13: ok = encode_ean13_into(data, scratch); break;
+        case BC_EAN8: ok = encode_ean8_into(data, scratch); break;
+        case BC_UPCA: ok = encode_upca_into(data, scratch); break;
+        case BC_UPCE: ok = encode_upce_into(data, false, scratch); break;
+        case BC_UPCE_INVERTED: ok = encode_upce_into(data, true, scratch); break;
+        case BC_CODE39:
+        case BC_LOGMARS: ok = encode_code39_into(data, scratch); break;
+        case BC_CODE128_AUTO:
+        case BC_MAIL: ok = encode_code128_into(data, Code128Mode::Auto, code128_start, scratch); break;
+        case BC_GS1_128_AUTO:
+        case BC_SSCC18:
+        case BC_EAN14:
+        case BC_SCC14_GS1:
+            if (!check_digit) {
+                ok = encode_gs1_128_into(data, Code128Mode::Auto, code128_start, scratch);
+                break;
+            }
+            [[fallthrough]];
+        default:
+            scratch = encode_by_type(data, type, check_digit, code128_start);
+            ok = !scratch.empty();
+            break;
+    }
+    if (!ok || scratch.empty()) return false;
+    modules.assign(scratch);
     return true;
 }

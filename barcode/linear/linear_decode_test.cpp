@@ -129,7 +129,9 @@ TEST(LinearDecode, EverySymbolReadsBackWithTheSameText) {
         Decoded d = decode(img, c.format, c.type == BC_CODE39_EXT);
         EXPECT_TRUE(d.ok);
         EXPECT_EQ(d.text, c.expected);
-        if (!c.symbology.empty()) EXPECT_EQ(d.symbology, c.symbology);
+        if (!c.symbology.empty()) {
+            EXPECT_EQ(d.symbology, c.symbology);
+        }
     }
 }
 

@@ -46,3 +46,15 @@ bool encode_linear_barcode(const std::string& data, int32_t type, int32_t check_
 
 // Longest data any encoder accepts; longer data is refused before encoding.
 constexpr size_t kMaxLinearDataLength = 512;
+
+// Appending forms used on the hot path: they add the module string to `out`
+// and return false (out then holds a partial result) when the data cannot be
+// encoded.
+bool encode_ean13_into(const std::string& data, std::string& out);
+bool encode_upca_into(const std::string& data, std::string& out);
+bool encode_ean8_into(const std::string& data, std::string& out);
+bool encode_upce_into(const std::string& data, bool complementary, std::string& out);
+bool encode_ean_addon_into(const std::string& data, int digits, std::string& out);
+bool encode_code128_into(const std::string& data, Code128Mode mode, int32_t start_preference, std::string& out);
+bool encode_gs1_128_into(const std::string& data, Code128Mode mode, int32_t start_preference, std::string& out);
+bool encode_code39_into(const std::string& data, std::string& out);

@@ -168,6 +168,8 @@ void Canvas::set_mapping(const Mapping& m) {
 }
 
 void Canvas::set_mm100_mapping(int dpi_x, int dpi_y) {
+  if (dpi_x <= 0) dpi_x = screen_dpi();
+  if (dpi_y <= 0) dpi_y = screen_dpi();
   Mapping m;
   m.unit = MapUnit::mm100;
   m.dpi_x = dpi_x;
@@ -219,6 +221,13 @@ void Canvas::set_text_antialias(bool on) {
   font_changed();
 }
 
+void Canvas::invert_rect(const Rect& r) {
+  const RasterOp keep_op = rop_;
+  rop_ = RasterOp::invert;
+  fill_rect(r, Brush::solid(0));
+  rop_ = keep_op;
+}
+
 void Canvas::fill_rect(const Rect& r, const Brush& b) {
   const Brush keep = brush_;
   brush_ = b;
@@ -260,6 +269,66 @@ QImage tile_image(const Tile& t, QColor set_colour, QColor clear_colour) {
     }
   }
   return img;
+}
+
+
+// Pixel spans of an ellipse or a rounded box drawn without antialiasing:
+// symmetric on both axes, each pixel in at most one span, so raster operations
+// touch every pixel once. The box is w by h pixels from (l, t); the corner
+// ellipse is cw by ch pixels (the whole box for an ellipse).
+struct BoxSpans {
+  std::vector<QRect> outline;
+  std::vector<QRect> inner;
+};
+
+BoxSpans rounded_box_spans(int l, int t, int w, int h, int cw, int ch, bool outline) {
+  BoxSpans out;
+  if (w <= 0 || h <= 0) return out;
+  cw = std::clamp(cw, 0, w);
+  ch = std::clamp(ch, 0, h);
+  const double rx = cw / 2.0, ry = ch / 2.0;
+  const int max_inset = (w - 1) / 2;
+  std::vector<int> inset(size_t(h), 0);
+  for (int i = 0; i < (h + 1) / 2; ++i) {
+    const double yc = i + 0.5;
+    int v = 0;
+    if (cw >= 2 && ch >= 2 && yc < ry) {
+      const double q = (ry - yc) / ry;
+      const double edge = rx - rx * std::sqrt(std::max(0.0, 1.0 - q * q));
+      v = int(std::ceil(edge - 0.5 - 1e-9));
+    }
+    v = std::clamp(v, 0, max_inset);
+    inset[size_t(i)] = v;
+    inset[size_t(h - 1 - i)] = v;
+  }
+  auto add = [](std::vector<QRect>& v, int x0, int x1, int y) {
+    if (x1 >= x0) v.emplace_back(x0, y, x1 - x0 + 1, 1);
+  };
+  for (int i = 0; i < h; ++i) {
+    const int a = inset[size_t(i)];
+    if (!outline) {
+      add(out.inner, l + a, l + w - 1 - a, t + i);
+      continue;
+    }
+    // Run of outline pixels on the left: from the row's edge towards the edge
+    // of the row nearer the top or bottom, so the outline stays connected.
+    const int m = std::min(i, h - 1 - i);
+    int b = a;
+    if (m == 0)
+      b = w - 1 - a;
+    else {
+      const int prev = inset[size_t(i < h - 1 - i ? i - 1 : i + 1)];
+      b = std::max(a, prev - 1);
+    }
+    if (b >= w - 1 - b) {
+      add(out.outline, l + a, l + w - 1 - a, t + i);
+    } else {
+      add(out.outline, l + a, l + b, t + i);
+      add(out.inner, l + b + 1, l + w - 2 - b, t + i);
+      add(out.outline, l + w - 1 - b, l + w - 1 - a, t + i);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -414,7 +483,7 @@ int PainterCanvas::device_pen_width() const {
   return std::max(1, std::abs(length_to_device_x(pen_.width)));
 }
 
-QPen PainterCanvas::device_pen(int) const {
+QPen PainterCanvas::device_pen() const {
   if (pen_.style == PenStyle::null) return QPen(Qt::NoPen);
   QColor colour = forced_colour(rop_).value_or(to_qcolor(pen_.colour));
   if (pen_.colour == kNoColour && !forced_colour(rop_)) colour = QColor(0, 0, 0, 0);
@@ -510,8 +579,6 @@ QRectF PainterCanvas::shape_box(const Rect& r, bool stroke) const {
       if (box.width() < 0) box.setWidth(0);
       if (box.height() < 0) box.setHeight(0);
     }
-  } else {
-    box.translate(0.5, 0.5);
   }
   return box;
 }
@@ -522,7 +589,13 @@ void PainterCanvas::clear() {
   p->resetTransform();
   p->setClipping(false);
   p->setCompositionMode(QPainter::CompositionMode_Source);
-  p->fillRect(QRect(0, 0, device_width(), device_height()), to_qcolor(background_ == kNoColour ? 0xFFFFFF : background_));
+  const QRect all(0, 0, device_width(), device_height());
+  p->fillRect(all, to_qcolor(background_ == kNoColour ? 0xFFFFFF : background_));
+  if (!background_image_.isNull()) {
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setBrushOrigin(0, 0);
+    p->fillRect(all, QBrush(background_image_));
+  }
   apply_clip();
 }
 
@@ -559,7 +632,7 @@ void PainterCanvas::polygon(std::span<const Point> points) {
   QPainterPath stroke;
   stroke.addPolygon(poly);
   stroke.closeSubpath();
-  QPainterPath fill = stroke.translated(0.5, 0.5);
+  QPainterPath fill = stroke;
   fill.setFillRule(Qt::OddEvenFill);
   draw_shape(fill, stroke, points.size() >= 3);
 }
@@ -595,7 +668,43 @@ void PainterCanvas::rectangle(const Rect& r) {
   draw_shape(fill, stroke, true);
 }
 
+// Ellipses and rounded rectangles with a thin solid pen (or none) and no
+// antialiasing are drawn from exact pixel spans; everything else through paths.
+bool PainterCanvas::draw_box_spans(const Rect& r, int corner_w, int corner_h, bool whole) {
+  const int w_dev = device_pen_width();
+  const bool thin_solid = pen_.style == PenStyle::null ||
+                          ((pen_.style == PenStyle::solid || pen_.style == PenStyle::inside_frame) &&
+                           w_dev <= 1);
+  if (antialias_ || !thin_solid) return false;
+  QPainter* p = painter();
+  if (!p) return true;
+  if (!prepare_rop(*p)) return true;
+  const Rect d =
+      Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
+          .normalised();
+  const bool outline = pen_.style != PenStyle::null;
+  // Without a pen the figure is one pixel narrower and shorter, as on Windows.
+  const int w = outline ? d.width() : d.width() - 1;
+  const int h = outline ? d.height() : d.height() - 1;
+  const int cw = whole ? w : std::abs(length_to_device_x(corner_w));
+  const int ch = whole ? h : std::abs(length_to_device_y(corner_h));
+  const BoxSpans spans = rounded_box_spans(d.left, d.top, w, h, cw, ch, outline);
+  if (brush_.style != BrushStyle::none && !spans.inner.empty()) {
+    p->setPen(Qt::NoPen);
+    p->setBrush(device_brush(brush_));
+    p->setBrushOrigin(0, 0);
+    p->drawRects(spans.inner.data(), int(spans.inner.size()));
+  }
+  if (outline && !spans.outline.empty()) {
+    p->setPen(Qt::NoPen);
+    p->setBrush(device_pen().color());
+    p->drawRects(spans.outline.data(), int(spans.outline.size()));
+  }
+  return true;
+}
+
 void PainterCanvas::round_rect(const Rect& r, int corner_w, int corner_h) {
+  if (draw_box_spans(r, corner_w, corner_h, false)) return;
   const qreal rx = std::abs(length_to_device_x(corner_w)) / 2.0;
   const qreal ry = std::abs(length_to_device_y(corner_h)) / 2.0;
   QPainterPath stroke;
@@ -606,6 +715,7 @@ void PainterCanvas::round_rect(const Rect& r, int corner_w, int corner_h) {
 }
 
 void PainterCanvas::ellipse(const Rect& r) {
+  if (draw_box_spans(r, 0, 0, true)) return;
   QPainterPath stroke;
   stroke.addEllipse(shape_box(r, true));
   QPainterPath fill;
@@ -652,6 +762,24 @@ void PainterCanvas::gradient_rect(int x, int y, int w, int h, int direction, Rgb
   p->setPen(Qt::NoPen);
   p->setBrush(g);
   p->drawRect(QRect(n.left, n.top, n.width(), n.height()));
+}
+
+void PainterCanvas::set_pixel(int x, int y, Rgb c) {
+  QPainter* p = painter();
+  if (!p || c == kNoColour) return;
+  const Point d = to_device({x, y});
+  p->resetTransform();
+  p->setCompositionMode(QPainter::CompositionMode_Source);
+  p->fillRect(QRect(d.x, d.y, 1, 1), to_qcolor(c));
+}
+
+Rgb PainterCanvas::get_pixel(int x, int y) {
+  auto* img = dynamic_cast<QImage*>(device_);
+  if (!img) return kNoColour;
+  const Point d = to_device({x, y});
+  if (d.x < 0 || d.y < 0 || d.x >= img->width() || d.y >= img->height()) return kNoColour;
+  end_painting();
+  return from_qcolor(QColor(img->pixel(d.x, d.y)));
 }
 
 // ---------------------------------------------------------------- text

@@ -285,8 +285,8 @@ class Canvas {
   // --- mapping
   void set_mapping(const Mapping& m);
   const Mapping& mapping() const { return mapping_; }
-  // Label units at the given dpi, y down, origin at device (0, 0).
-  void set_mm100_mapping(int dpi_x, int dpi_y);
+  // Label units at the given dpi (0: screen_dpi()), y down, origin at device (0, 0).
+  void set_mm100_mapping(int dpi_x = 0, int dpi_y = 0);
   int to_device_x(int x) const;
   int to_device_y(int y) const;
   Point to_device(Point p) const { return {to_device_x(p.x), to_device_y(p.y)}; }
@@ -315,6 +315,10 @@ class Canvas {
   // The colour clear() paints; also the gaps of a pattern when the text background is none.
   void set_background_colour(Rgb c) { background_ = c; }
   Rgb background_colour() const { return background_; }
+  // A picture clear() tiles from the device origin over the background colour;
+  // a null image returns to the plain colour.
+  void set_background_image(const QImage& img) { background_image_ = img; }
+  const QImage& background_image() const { return background_image_; }
   void set_raster_op(RasterOp op) { rop_ = op; }
   RasterOp raster_op() const { return rop_; }
   // Off by default: bars and outlines stay crisp and identical everywhere.
@@ -350,6 +354,14 @@ class Canvas {
   void fill_rect(const Rect& r, const Brush& b);
   // A two-colour gradient over (x, y, w, h); nothing when narrower than a pixel.
   virtual void gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) = 0;
+  // Inverts every pixel of the rectangle, whatever the raster operation: doing it
+  // twice restores the picture.
+  void invert_rect(const Rect& r);
+  // One pixel at a logical point, in the given colour (copy, ignoring the clip's absence).
+  virtual void set_pixel(int x, int y, Rgb c) = 0;
+  // The colour at a logical point; kNoColour outside the device or for targets
+  // that keep no picture.
+  virtual Rgb get_pixel(int x, int y) { return kNoColour; }
 
   // --- text, in the current font and text colour; (x, y) is the top-left of the
   // first character cell, turned by the font's escapement around that point.
@@ -383,6 +395,7 @@ class Canvas {
   Rgb text_colour_ = 0;
   Rgb text_background_ = kNoColour;
   Rgb background_ = 0xFFFFFF;
+  QImage background_image_;
   RasterOp rop_ = RasterOp::copy_pen;
   bool antialias_ = false;
   bool text_antialias_ = false;
@@ -421,6 +434,8 @@ class PainterCanvas : public Canvas {
   void fill_rect(const Rect& r) override;
   using Canvas::fill_rect;
   void gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) override;
+  void set_pixel(int x, int y, Rgb c) override;
+  Rgb get_pixel(int x, int y) override;
 
   void text_out(int x, int y, std::string_view utf8) override;
   Size text_extent(std::string_view utf8) override;
@@ -447,12 +462,13 @@ class PainterCanvas : public Canvas {
   bool begin();
   void apply_clip();
   bool prepare_rop(QPainter& p);  // false: nothing to draw (nop)
-  QPen device_pen(int rop_colour_override = -1) const;
+  QPen device_pen() const;
   QBrush device_brush(const Brush& b) const;
   int device_pen_width() const;
   QRectF shape_box(const Rect& r, bool stroke) const;
   void draw_shape(const QPainterPath& fill_path, const QPainterPath& stroke_path, bool fill);
   void stroke_path(const QPainterPath& path);
+  bool draw_box_spans(const Rect& r, int corner_w, int corner_h, bool whole);
   QPainterPath region_path(const Region& r) const;
 
   QPaintDevice* device_ = nullptr;

@@ -4,6 +4,10 @@
 
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 namespace kv::gdi {
 namespace {
@@ -71,6 +75,715 @@ TEST(Fonts, WindowsFacesResolveToInstalledFamilies) {
     QFont f(QString::fromStdString(resolve_face(c.face)));
     EXPECT_EQ(QFontInfo(f).family().toStdString(), c.family) << c.face;
   }
+}
+
+
+constexpr Rgb kWhite = 0xFFFFFF;
+constexpr Rgb kRed = 0x0000FF;
+constexpr Rgb kBlue = 0xFF0000;
+
+// Pixels of a row that are not white, as a string of '#' and '.'.
+std::string row_pattern(ImageCanvas& c, int y, int x0, int x1) {
+  std::string s;
+  for (int x = x0; x < x1; ++x) s += pixel(c, x, y) == kWhite ? '.' : '#';
+  return s;
+}
+
+int count_not(ImageCanvas& c, Rgb colour) {
+  const QImage& img = c.image();
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (from_qcolor(QColor(img.pixel(x, y))) != colour) ++n;
+  return n;
+}
+
+TEST(Mapping, LabelUnitsMapWithOriginAndFlip) {
+  ImageCanvas c(100, 100);
+  c.set_mm100_mapping(96, 96);
+  EXPECT_EQ(c.to_device_x(2540), 96);
+  EXPECT_EQ(c.to_device_y(1000), 38);  // 37.795 rounds up
+  EXPECT_EQ(c.to_logical_x(96), 2540);
+  EXPECT_EQ(c.length_to_logical_x(1), 26);
+  EXPECT_EQ(c.mm_to_device_units(1, 3), 26);
+  Mapping m;
+  m.unit = MapUnit::mm100;
+  m.dpi_x = m.dpi_y = 254;
+  m.y_up = true;
+  m.origin_x = 10;
+  m.origin_y = 90;
+  c.set_mapping(m);
+  EXPECT_EQ(c.to_device({100, 100}), (Point{20, 80}));
+  EXPECT_EQ(c.to_device({-100, -100}), (Point{0, 100}));
+  EXPECT_EQ(c.to_logical_y(80), 100);
+  Mapping bad;
+  bad.dpi_x = 0;
+  bad.dpi_y = -5;
+  c.set_mapping(bad);  // no division by zero
+  EXPECT_EQ(c.mm_to_device_units(2540, 1), 96);
+}
+
+TEST(Canvas, RectanglesExcludeRightAndBottomEdges) {
+  ImageCanvas c(12, 8);
+  c.set_brush(Brush::none());
+  c.rectangle(Rect{1, 1, 8, 6});
+  EXPECT_EQ(row_pattern(c, 1, 0, 10), ".#######..");
+  EXPECT_EQ(row_pattern(c, 3, 0, 10), ".#.....#..");
+  EXPECT_EQ(row_pattern(c, 5, 0, 10), ".#######..");
+  EXPECT_EQ(row_pattern(c, 6, 0, 10), "..........");
+
+  // Without a pen the filled area is a pixel narrower and shorter.
+  ImageCanvas f(12, 8);
+  f.set_pen(Pen{PenStyle::null, 0, 0});
+  f.set_brush(Brush::solid(0));
+  f.rectangle(Rect{1, 1, 8, 6});
+  EXPECT_EQ(row_pattern(f, 1, 0, 10), ".######...");
+  EXPECT_EQ(row_pattern(f, 4, 0, 10), ".######...");
+  EXPECT_EQ(row_pattern(f, 5, 0, 10), "..........");
+
+  // Corners in any order draw the same rectangle.
+  ImageCanvas g(12, 8);
+  g.set_brush(Brush::none());
+  g.rectangle(Rect{8, 6, 1, 1});
+  EXPECT_EQ(g.image(), c.image());
+}
+
+TEST(Canvas, LinesLeaveTheirLastPixel) {
+  ImageCanvas c(12, 6);
+  c.line(1, 1, 8, 1);
+  EXPECT_EQ(row_pattern(c, 1, 0, 10), ".#######..");
+  c.move_to(1, 3);
+  c.line_to(5, 3);
+  c.line_to(5, 5);  // continues from the current position
+  EXPECT_EQ(row_pattern(c, 3, 0, 8), ".#####..");
+  EXPECT_EQ(row_pattern(c, 4, 0, 8), ".....#..");
+  EXPECT_EQ(row_pattern(c, 5, 0, 8), "........");
+  EXPECT_EQ(c.current_position(), (Point{5, 5}));
+
+  ImageCanvas p(12, 6);
+  const Point pts[] = {{1, 1}, {8, 1}, {8, 5}};
+  p.polyline(pts);
+  EXPECT_EQ(row_pattern(p, 1, 0, 10), ".########.");
+  EXPECT_EQ(pixel(p, 8, 4), 0u);
+  EXPECT_EQ(pixel(p, 8, 5), kWhite);
+}
+
+TEST(Canvas, PenStylesFollowWindowsDashes) {
+  struct Case {
+    PenStyle style;
+    int width;
+    const char* start;  // first pixels of a horizontal line from x = 0
+  };
+  const Case cases[] = {
+      {PenStyle::solid, 0, "##############################"},
+      {PenStyle::dash, 0, "##################......######"},
+      {PenStyle::dot, 0, "###...###...###...###...###..."},
+      {PenStyle::dash_dot, 0, "#########......###......######"},
+      {PenStyle::dash_dot_dot, 0, "#########...###...###...######"},
+      {PenStyle::null, 0, ".............................."},
+      {PenStyle::dash, 3, "##############################"},  // wide styled pens draw solid
+  };
+  for (const Case& k : cases) {
+    ImageCanvas c(40, 8);
+    c.set_pen(Pen{k.style, k.width, 0});
+    c.line(0, 4, 40, 4);
+    EXPECT_EQ(row_pattern(c, 4, 0, 30), k.start) << int(k.style) << " width " << k.width;
+  }
+  // With an opaque text background the gaps of a styled pen take that colour.
+  ImageCanvas c(40, 3);
+  c.set_pen(Pen{PenStyle::dot, 0, 0});
+  c.set_text_background(kRed);
+  c.line(0, 1, 40, 1);
+  EXPECT_EQ(pixel(c, 0, 1), 0u);
+  EXPECT_EQ(pixel(c, 4, 1), kRed);
+}
+
+TEST(Canvas, PenStyleAndRasterCodes) {
+  EXPECT_EQ(pen_style_from_index(0), PenStyle::null);
+  EXPECT_EQ(pen_style_from_index(1), PenStyle::solid);
+  EXPECT_EQ(pen_style_from_index(5), PenStyle::dash_dot_dot);
+  EXPECT_EQ(pen_style_from_index(6), PenStyle::inside_frame);
+  EXPECT_EQ(pen_style_from_index(99), PenStyle::solid);
+  EXPECT_EQ(raster_op_from_code(5), RasterOp::invert);
+  EXPECT_EQ(raster_op_from_code(6), RasterOp::xor_pen);
+  EXPECT_EQ(raster_op_from_code(16), RasterOp::copy_pen);
+  EXPECT_EQ(raster_op_from_code(-1), RasterOp::copy_pen);
+}
+
+TEST(Canvas, WidePenAndInsideFrame) {
+  ImageCanvas c(20, 20);
+  c.set_brush(Brush::none());
+  c.set_pen(Pen{PenStyle::solid, 3, 0});
+  c.rectangle(Rect{4, 4, 16, 16});
+  EXPECT_EQ(pixel(c, 3, 10), 0u);  // the pen straddles the outline
+  EXPECT_EQ(pixel(c, 5, 10), 0u);
+  EXPECT_EQ(pixel(c, 6, 10), kWhite);
+
+  ImageCanvas in(20, 20);
+  in.set_brush(Brush::none());
+  in.set_pen(Pen{PenStyle::inside_frame, 3, 0});
+  in.rectangle(Rect{4, 4, 16, 16});
+  EXPECT_EQ(pixel(in, 3, 10), kWhite);  // kept inside the box
+  EXPECT_EQ(pixel(in, 4, 10), 0u);
+  EXPECT_EQ(pixel(in, 6, 10), 0u);
+  EXPECT_EQ(pixel(in, 7, 10), kWhite);
+  EXPECT_EQ(pixel(in, 15, 10), 0u);
+  EXPECT_EQ(pixel(in, 16, 10), kWhite);
+}
+
+// Every pixel of a filled area follows the 8x8 tile, aligned to the device origin.
+void expect_tiled(ImageCanvas& c, const Tile& tile, Rgb set, Rgb clear, const char* what) {
+  int wrong = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool bit = (tile[size_t(y % 8)] >> (7 - x % 8)) & 1;
+      if (pixel(c, x, y) != (bit ? set : clear)) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0) << what;
+}
+
+TEST(Brushes, HatchTilesPixelByPixel) {
+  struct Case {
+    HatchStyle style;
+    Tile tile;
+  };
+  const Case cases[] = {
+      {HatchStyle::horizontal, {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}},
+      {HatchStyle::vertical, {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10}},
+      {HatchStyle::fdiagonal, {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}},
+      {HatchStyle::bdiagonal, {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}},
+      {HatchStyle::cross, {0x10, 0x10, 0x10, 0xFF, 0x10, 0x10, 0x10, 0x10}},
+      {HatchStyle::diagcross, {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(hatch_tile(k.style), k.tile);
+    // Gaps show what lies beneath when there is no text background...
+    ImageCanvas c(16, 16, kBlue);
+    c.set_brush(Brush::hatched(k.style, kRed));
+    c.fill_rect(Rect{0, 0, 16, 16});
+    expect_tiled(c, k.tile, kRed, kBlue, "transparent gaps");
+    // ...and take the text background colour when there is one.
+    ImageCanvas o(16, 16);
+    o.set_brush(Brush::hatched(k.style, kRed));
+    o.set_text_background(0x00FF00);
+    o.fill_rect(Rect{0, 0, 16, 16});
+    expect_tiled(o, k.tile, kRed, 0x00FF00, "opaque gaps");
+  }
+}
+
+TEST(Brushes, PatternTilesPixelByPixel) {
+  const Tile colour_dots{0xBB, 0xFF, 0xEE, 0xFF, 0xBB, 0xFF, 0xEE, 0xFF};
+  ASSERT_EQ(pattern_tile(10), colour_dots);
+  // Bits 0 take the brush colour; bits 1 the text background, or the canvas
+  // background colour when the text background is none.
+  ImageCanvas c(16, 16);
+  c.set_background_colour(kBlue);
+  c.set_brush(brush_from_code(10, kRed));
+  c.fill_rect(Rect{0, 0, 16, 16});
+  expect_tiled(c, colour_dots, kBlue, kRed, "background gaps");
+  c.set_text_background(0x00FF00);
+  c.fill_rect(Rect{0, 0, 16, 16});
+  expect_tiled(c, colour_dots, 0x00FF00, kRed, "text background gaps");
+
+  EXPECT_EQ(pattern_tile(55), (Tile{0xC1, 0xE3, 0xF7, 0xFF, 0xF7, 0xE3, 0xC1, 0x80}));
+  EXPECT_EQ(pattern_tile(37), (Tile{0x27, 0x3F, 0xF3, 0x72, 0x4E, 0xCF, 0xFC, 0xE4}));
+  EXPECT_FALSE(pattern_tile(7));
+  EXPECT_FALSE(pattern_tile(56));
+  // Every pattern code draws its own tile.
+  for (int a = 8; a <= 55; ++a)
+    for (int b = a + 1; b <= 55; ++b) EXPECT_NE(*pattern_tile(a), *pattern_tile(b)) << a << " " << b;
+}
+
+TEST(Brushes, StyleCodes) {
+  struct Case {
+    int code;
+    BrushStyle style;
+    HatchStyle hatch;
+  };
+  const Case cases[] = {
+      {0, BrushStyle::none, HatchStyle::horizontal},   {1, BrushStyle::solid, HatchStyle::horizontal},
+      {2, BrushStyle::hatch, HatchStyle::bdiagonal},   {3, BrushStyle::hatch, HatchStyle::cross},
+      {4, BrushStyle::hatch, HatchStyle::diagcross},   {5, BrushStyle::hatch, HatchStyle::fdiagonal},
+      {6, BrushStyle::hatch, HatchStyle::horizontal},  {7, BrushStyle::hatch, HatchStyle::vertical},
+      {8, BrushStyle::pattern, HatchStyle::horizontal}, {55, BrushStyle::pattern, HatchStyle::horizontal},
+      {56, BrushStyle::solid, HatchStyle::horizontal}, {-3, BrushStyle::solid, HatchStyle::horizontal},
+  };
+  for (const Case& k : cases) {
+    const Brush b = brush_from_code(k.code, kRed);
+    EXPECT_EQ(b.style, k.style) << k.code;
+    if (k.style == BrushStyle::hatch) {
+      EXPECT_EQ(b.hatch, k.hatch) << k.code;
+    }
+  }
+}
+
+TEST(Canvas, EllipsesAreSymmetricAndInsideTheirBox) {
+  for (const Rect& box : {Rect{1, 1, 15, 11}, Rect{2, 2, 23, 24}, Rect{1, 1, 29, 5}}) {
+    for (bool pen : {true, false}) {
+      ImageCanvas c(32, 32);
+      c.set_brush(Brush::solid(kRed));
+      if (!pen) c.set_pen(Pen{PenStyle::null, 0, 0});
+      c.ellipse(box);
+      const QImage& img = c.image();
+      // Mirror the box onto itself: the picture must not change.
+      const int w = box.width() - (pen ? 0 : 1), h = box.height() - (pen ? 0 : 1);
+      const QImage part = img.copy(box.left, box.top, w, h);
+      EXPECT_EQ(part, part.mirrored(true, false)) << box.width() << "x" << box.height();
+      EXPECT_EQ(part, part.mirrored(false, true)) << box.width() << "x" << box.height();
+      // Nothing outside the box; the middle of each edge is touched.
+      EXPECT_EQ(pixel(c, box.left + w / 2, box.top - 1), kWhite);
+      EXPECT_EQ(pixel(c, box.left + w, box.top + h / 2), kWhite);
+      EXPECT_NE(pixel(c, box.left + w / 2, box.top), kWhite);
+      EXPECT_NE(pixel(c, box.left, box.top + h / 2), kWhite);
+      EXPECT_NE(pixel(c, box.left + w - 1, box.top + h / 2), kWhite);
+      if (pen) {
+        EXPECT_EQ(pixel(c, box.left + w / 2, box.top + h / 2), kRed);
+      }
+    }
+  }
+}
+
+TEST(Canvas, RoundRectCorners) {
+  ImageCanvas c(30, 30);
+  c.set_brush(Brush::none());
+  c.round_rect(Rect{2, 2, 28, 28}, 10, 10);
+  EXPECT_EQ(pixel(c, 2, 2), kWhite);    // the corner is cut away
+  EXPECT_EQ(pixel(c, 15, 2), 0u);       // the straight edges stay
+  EXPECT_EQ(pixel(c, 2, 15), 0u);
+  EXPECT_EQ(pixel(c, 27, 15), 0u);
+  EXPECT_EQ(pixel(c, 15, 27), 0u);
+  EXPECT_EQ(pixel(c, 15, 28), kWhite);
+  const QImage& img = c.image();
+  const QImage part = img.copy(2, 2, 26, 26);
+  EXPECT_EQ(part, part.mirrored(true, true));
+}
+
+// A picture with some content for the raster operation tests.
+void paint_scene(ImageCanvas& c) {
+  c.gradient_rect(0, 0, c.device_width(), c.device_height(), 3, kRed, kBlue);
+  c.set_brush(Brush::hatched(HatchStyle::cross, 0x00FF00));
+  c.ellipse(Rect{5, 5, 40, 30});
+  Font f;
+  f.face = "Arial";
+  f.height = -14;
+  c.set_font(f);
+  c.text_out(10, 40, "Korvell 条码");
+}
+
+TEST(RasterOps, DrawingAnOutlineTwiceRestoresThePicture) {
+  for (RasterOp op : {RasterOp::invert, RasterOp::xor_pen, RasterOp::not_xor_pen}) {
+    ImageCanvas c(80, 60);
+    paint_scene(c);
+    const QImage before = c.image().copy();
+    auto outline = [&c] {
+      c.set_pen(Pen{PenStyle::solid, 0, 0x00FFFF});
+      c.set_brush(Brush::none());
+      c.rectangle(Rect{3, 3, 70, 50});
+      c.ellipse(Rect{10, 10, 60, 45});
+      c.round_rect(Rect{8, 8, 50, 40}, 12, 12);
+      const Point pts[] = {{0, 0}, {40, 20}, {79, 0}, {60, 59}};
+      c.polyline(pts);
+      c.polygon(pts);
+      c.line(0, 59, 79, 30);
+      c.set_pen(Pen{PenStyle::dot, 0, 0x00FFFF});
+      c.rectangle(Rect{20, 20, 30, 30});
+    };
+    c.set_raster_op(op);
+    outline();
+    EXPECT_NE(c.image(), before) << int(op);
+    outline();
+    EXPECT_EQ(c.image(), before) << int(op);
+  }
+}
+
+TEST(RasterOps, InvertFlipsEveryTouchedPixel) {
+  ImageCanvas c(10, 10);
+  c.set_raster_op(RasterOp::invert);
+  c.set_brush(Brush::none());
+  c.rectangle(Rect{1, 1, 5, 5});
+  EXPECT_EQ(pixel(c, 1, 1), 0u);  // white inverted is black
+  EXPECT_EQ(pixel(c, 2, 2), kWhite);
+  EXPECT_EQ(c.image().pixel(1, 1) >> 24, 0xFFu);  // the picture stays opaque
+  c.set_raster_op(RasterOp::nop);
+  c.line(0, 8, 9, 8);
+  EXPECT_EQ(pixel(c, 3, 8), kWhite);
+  c.set_raster_op(RasterOp::black);
+  c.set_pen(Pen{PenStyle::solid, 0, kRed});
+  c.line(0, 8, 9, 8);
+  EXPECT_EQ(pixel(c, 3, 8), 0u);
+}
+
+TEST(Clip, RectangleAndRegionsPersistUntilChanged) {
+  ImageCanvas c(40, 40);
+  c.set_clip_rect(Rect{10, 10, 20, 20});
+  c.set_brush(Brush::solid(kRed));
+  c.fill_rect(Rect{0, 0, 40, 40});
+  EXPECT_EQ(pixel(c, 9, 15), kWhite);
+  EXPECT_EQ(pixel(c, 10, 10), kRed);
+  EXPECT_EQ(pixel(c, 19, 19), kRed);
+  EXPECT_EQ(pixel(c, 20, 19), kWhite);
+  // Reading the picture ends the painter; the clip must still be there after.
+  c.set_brush(Brush::solid(kBlue));
+  c.fill_rect(Rect{0, 0, 40, 40});
+  EXPECT_EQ(pixel(c, 5, 5), kWhite);
+  EXPECT_EQ(pixel(c, 15, 15), kBlue);
+  EXPECT_TRUE(c.has_clip());
+
+  c.set_clip_region(Region::ellipse(Rect{0, 0, 40, 40}));
+  c.set_brush(Brush::solid(0));
+  c.fill_rect(Rect{0, 0, 40, 40});
+  EXPECT_EQ(pixel(c, 0, 0), kWhite);
+  EXPECT_EQ(pixel(c, 20, 20), 0u);
+  EXPECT_EQ(pixel(c, 1, 20), 0u);
+
+  // Combined regions: a rectangle with a hole.
+  Region r = Region::rect(Rect{0, 0, 40, 40});
+  r.combine(Region::rect(Rect{10, 10, 30, 30}), Region::Combine::subtract);
+  c.set_clip_region(r);
+  c.set_brush(Brush::solid(0x00FF00));
+  c.fill_rect(Rect{0, 0, 40, 40});
+  EXPECT_EQ(pixel(c, 20, 20), 0u);
+  EXPECT_EQ(pixel(c, 5, 5), 0x00FF00u);
+
+  c.clear_clip();
+  EXPECT_FALSE(c.has_clip());
+  c.fill_rect(Rect{0, 0, 40, 40});
+  EXPECT_EQ(pixel(c, 20, 20), 0x00FF00u);
+  // clear() paints the whole device whatever the clip.
+  c.set_clip_rect(Rect{0, 0, 1, 1});
+  c.clear();
+  EXPECT_EQ(count_not(c, kWhite), 0);
+}
+
+TEST(Clip, RegionCombinations) {
+  const Region a = Region::rect(Rect{0, 0, 20, 10});
+  const Region b = Region::rect(Rect{10, 0, 30, 10});
+  struct Case {
+    Region::Combine how;
+    Rgb at5, at15, at25;
+  };
+  const Case cases[] = {
+      {Region::Combine::unite, kRed, kRed, kRed},
+      {Region::Combine::intersect, kWhite, kRed, kWhite},
+      {Region::Combine::subtract, kRed, kWhite, kWhite},
+      {Region::Combine::exclusive_or, kRed, kWhite, kRed},
+  };
+  for (const Case& k : cases) {
+    Region r = a;
+    r.combine(b, k.how);
+    ImageCanvas c(30, 10);
+    c.set_clip_region(r);
+    c.set_brush(Brush::solid(kRed));
+    c.fill_rect(Rect{0, 0, 30, 10});
+    EXPECT_EQ(pixel(c, 5, 5), k.at5) << int(k.how);
+    EXPECT_EQ(pixel(c, 15, 5), k.at15) << int(k.how);
+    EXPECT_EQ(pixel(c, 25, 5), k.at25) << int(k.how);
+  }
+  EXPECT_TRUE(Region().empty());
+}
+
+TEST(Gradient, DirectionsAndLimits) {
+  struct Case {
+    int direction;
+    Point c1_at, c2_at;
+  };
+  const Case cases[] = {
+      {1, {10, 0}, {10, 19}}, {2, {0, 10}, {19, 10}}, {3, {0, 0}, {19, 19}},
+      {4, {19, 0}, {0, 19}},  {5, {10, 19}, {10, 0}}, {6, {19, 10}, {0, 10}},
+      {7, {19, 19}, {0, 0}},  {8, {0, 19}, {19, 0}},  {0, {10, 0}, {10, 19}},
+      {42, {0, 19}, {19, 0}},
+  };
+  auto near = [](Rgb a, Rgb b) {
+    return std::abs(red_of(a) - red_of(b)) < 24 && std::abs(green_of(a) - green_of(b)) < 24 &&
+           std::abs(blue_of(a) - blue_of(b)) < 24;
+  };
+  for (const Case& k : cases) {
+    ImageCanvas c(20, 20);
+    c.gradient_rect(0, 0, 20, 20, k.direction, kRed, kBlue);
+    EXPECT_TRUE(near(pixel(c, k.c1_at.x, k.c1_at.y), kRed)) << k.direction;
+    EXPECT_TRUE(near(pixel(c, k.c2_at.x, k.c2_at.y), kBlue)) << k.direction;
+  }
+  // Less than a device pixel wide or high: nothing.
+  ImageCanvas c(20, 20);
+  c.set_mm100_mapping(96, 96);
+  c.gradient_rect(0, 0, 10, 2000, 1, kRed, kBlue);
+  c.gradient_rect(0, 0, 2000, -5, 1, kRed, kBlue);
+  EXPECT_EQ(count_not(c, kWhite), 0);
+}
+
+Font arial(int height) {
+  Font f;
+  f.face = "Arial";
+  f.height = height;
+  return f;
+}
+
+TEST(Text, MeasuresInLogicalUnits) {
+  ImageCanvas c(200, 60);
+  c.set_font(arial(-20));
+  const Size px = c.text_extent("Korvell");
+  EXPECT_GT(px.cx, 40);
+  EXPECT_GE(px.cy, 20);
+  EXPECT_EQ(c.text_extent("").cx, 0);
+  const std::vector<int> w = c.char_widths("Ki条");
+  ASSERT_EQ(w.size(), 3u);
+  EXPECT_GT(w[0], w[1]);  // K is wider than i
+  EXPECT_GE(w[2], 18);    // a CJK character is about one em wide
+  const TextMetrics m = c.text_metrics();
+  EXPECT_EQ(m.height, m.ascent + m.descent);
+  EXPECT_EQ(m.height, px.cy);
+  EXPECT_GT(m.ave_char_width, 0);
+  EXPECT_GE(m.max_char_width, m.ave_char_width);
+
+  // The same font height in label units at 96 dpi measures the same text
+  // 2540/96 times larger, within the rounding of the pixel sizes.
+  ImageCanvas l(200, 60);
+  l.set_mm100_mapping(96, 96);
+  l.set_font(arial(-529));  // 529 label units = 20 px
+  const Size lu = l.text_extent("Korvell");
+  EXPECT_NEAR(lu.cx, px.cx * 2540.0 / 96, 30);
+  EXPECT_NEAR(lu.cy, px.cy * 2540.0 / 96, 30);
+}
+
+TEST(Text, CellHeightAndWidthOfTheLogicalFont) {
+  ImageCanvas c(10, 10);
+  c.set_font(arial(30));  // positive: the whole cell
+  EXPECT_NEAR(c.text_metrics().height, 30, 1);
+  c.set_font(arial(-30));  // negative: the character height
+  EXPECT_GT(c.text_metrics().height, 30);
+
+  Font narrow = arial(-20);
+  const int natural = [&] {
+    c.set_font(narrow);
+    return c.text_extent("MMMMMMMMMM").cx;
+  }();
+  narrow.width = 4;
+  c.set_font(narrow);
+  EXPECT_LT(c.text_extent("MMMMMMMMMM").cx, natural * 3 / 4);
+  narrow.width = 20;
+  c.set_font(narrow);
+  EXPECT_GT(c.text_extent("MMMMMMMMMM").cx, natural * 5 / 4);
+
+  Font bold = arial(-20);
+  bold.weight = 700;
+  c.set_font(bold);
+  EXPECT_GE(c.text_extent("Korvell").cx, natural / 10 * 7 / 2);
+}
+
+struct Ink {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+Ink ink_of(ImageCanvas& c, Rgb background = kWhite) {
+  Ink k;
+  const QImage& img = c.image();
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (from_qcolor(QColor(img.pixel(x, y))) != background) {
+        k.left = std::min(k.left, x);
+        k.right = std::max(k.right, x);
+        k.top = std::min(k.top, y);
+        k.bottom = std::max(k.bottom, y);
+      }
+  return k;
+}
+
+TEST(Text, EscapementTurnsAroundTheReferencePoint) {
+  struct Case {
+    int escapement;
+    bool wide;
+    // Where the ink lies relative to the reference point (100, 100).
+    bool right_of, below;
+  };
+  const Case cases[] = {
+      {0, true, true, true},       // reads to the right, cell below the point
+      {900, false, true, false},   // reads upwards, cell to the right
+      {1800, true, false, false},  // upside down, to the left and above
+      {2700, false, false, true},  // reads downwards, cell to the left
+  };
+  for (const Case& k : cases) {
+    ImageCanvas c(200, 200);
+    Font f = arial(-20);
+    f.escapement = k.escapement;
+    c.set_font(f);
+    c.text_out(100, 100, "HHHHHH");
+    const Ink ink = ink_of(c);
+    ASSERT_GE(ink.right, 0) << k.escapement;
+    EXPECT_EQ(ink.width() > ink.height(), k.wide) << k.escapement;
+    if (k.right_of) {
+      EXPECT_GE(ink.left, 98) << k.escapement;
+    } else {
+      EXPECT_LE(ink.right, 102) << k.escapement;
+    }
+    if (k.below) {
+      EXPECT_GE(ink.top, 98) << k.escapement;
+    } else {
+      EXPECT_LE(ink.bottom, 102) << k.escapement;
+    }
+  }
+}
+
+TEST(Text, ColourAndOpaqueBackground) {
+  ImageCanvas c(100, 40);
+  c.set_font(arial(-20));
+  c.set_text_colour(kRed);
+  c.text_out(2, 2, "HI");
+  const Ink ink = ink_of(c);
+  EXPECT_EQ(pixel(c, ink.left, ink.top + 2), kRed);
+
+  ImageCanvas o(100, 40);
+  o.set_font(arial(-20));
+  o.set_text_background(kBlue);
+  o.text_out(2, 2, "HI");
+  const Size e = o.text_extent("HI");
+  EXPECT_EQ(pixel(o, 2, 2), kBlue);  // the cell corner
+  EXPECT_EQ(pixel(o, 2 + e.cx - 1, 2 + e.cy - 1), kBlue);
+  EXPECT_EQ(pixel(o, 2 + e.cx, 2), kWhite);
+}
+
+TEST(Images, BlitsAndStretches) {
+  QImage img(4, 2, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  img.setPixel(0, 0, qRgb(0, 0, 255));  // blue top-left marker
+
+  // At its own pixel size even in label units.
+  ImageCanvas c(20, 20);
+  c.set_mm100_mapping(96, 96);
+  c.draw_image(265, 265, img);  // 10 px
+  EXPECT_EQ(pixel(c, 10, 10), kBlue);
+  EXPECT_EQ(pixel(c, 13, 11), kRed);
+  EXPECT_EQ(pixel(c, 14, 11), kWhite);
+
+  ImageCanvas s(20, 20);
+  s.stretch_image(Rect{0, 0, 8, 4}, img);
+  EXPECT_EQ(pixel(s, 1, 1), kBlue);
+  EXPECT_EQ(pixel(s, 7, 3), kRed);
+  EXPECT_EQ(pixel(s, 8, 3), kWhite);
+  // Right to left mirrors the picture.
+  s.stretch_image(Rect{18, 10, 10, 14}, img);
+  EXPECT_EQ(pixel(s, 17, 10), kBlue);
+  EXPECT_EQ(pixel(s, 10, 10), kRed);
+  // A transparent colour is left out.
+  s.stretch_image(Rect{0, 15, 4, 17}, img, Rect{}, kRed);
+  EXPECT_EQ(pixel(s, 0, 15), kBlue);
+  EXPECT_EQ(pixel(s, 2, 15), kWhite);
+  // Source rectangles outside the picture draw nothing.
+  s.stretch_image(Rect{0, 0, 20, 20}, img, Rect{10, 10, 20, 20});
+  EXPECT_EQ(pixel(s, 1, 1), kBlue);
+  s.stretch_image(Rect{0, 0, 20, 20}, QImage());
+}
+
+TEST(ImageCanvas, ResizeCopyAndClamp) {
+  ImageCanvas c(0, -4);
+  EXPECT_EQ(c.device_width(), 1);
+  EXPECT_EQ(c.device_height(), 1);
+  c.resize(100000, 3);
+  EXPECT_EQ(c.device_width(), 32767);
+  c.resize(10, 10);
+  c.set_background_colour(kRed);
+  c.clear();
+  ImageCanvas d(20, 20);
+  c.copy_to(d, Rect{5, 5, 15, 15});
+  EXPECT_EQ(pixel(d, 5, 5), kRed);
+  EXPECT_EQ(pixel(d, 14, 14), kRed);
+  EXPECT_EQ(pixel(d, 15, 15), kWhite);
+  // Onto itself, from one part to another.
+  d.copy_to(d, Rect{0, 0, 5, 5}, Rect{5, 5, 10, 10});
+  EXPECT_EQ(pixel(d, 0, 0), kRed);
+  d.set_image_dpi(300, 300);
+  EXPECT_EQ(d.image().dotsPerMeterX(), 11811);
+  d.resize(30, 30);
+  EXPECT_EQ(d.image().dotsPerMeterY(), 11811);  // the resolution survives a resize
+}
+
+TEST(PainterCanvas, DrawsThroughACallersPainterAndOnAPdf) {
+  QImage img(20, 20, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    PainterCanvas c(&p);
+    c.set_brush(Brush::solid(kRed));
+    c.fill_rect(Rect{0, 0, 5, 5});
+    c.set_raster_op(RasterOp::invert);
+    c.line(0, 10, 20, 10);
+    EXPECT_EQ(c.device_width(), 20);
+  }
+  EXPECT_EQ(from_qcolor(QColor(img.pixel(1, 1))), kRed);
+  EXPECT_EQ(from_qcolor(QColor(img.pixel(3, 10))), 0u);
+
+  // A PDF has no raster operations: they draw as copy and nothing fails.
+  QTemporaryDir dir;
+  const QString path = dir.filePath("c.pdf");
+  {
+    QPdfWriter pdf(path);
+    PainterCanvas c(&pdf);
+    c.set_mm100_mapping(pdf.resolution(), pdf.resolution());
+    c.set_raster_op(RasterOp::xor_pen);
+    c.rectangle(Rect{1000, 1000, 5000, 3000});
+    c.set_font(arial(-400));
+    c.text_out(1000, 4000, "Korvell 条码");
+    c.set_clip_region(Region::ellipse(Rect{0, 0, 4000, 4000}));
+    c.ellipse(Rect{0, 0, 4000, 4000});
+    c.end_painting();
+  }
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+
+  // No device at all: every call is a harmless no-op.
+  PainterCanvas none(static_cast<QPaintDevice*>(nullptr));
+  none.rectangle(Rect{0, 0, 5, 5});
+  none.text_out(0, 0, "x");
+  EXPECT_EQ(none.device_width(), 0);
+}
+
+TEST(Canvas, PixelsInvertRectAndBackgroundPicture) {
+  ImageCanvas c(16, 16);
+  c.set_mm100_mapping();  // the screen's 96 dpi
+  c.set_pixel(265, 265, kRed);  // 10 px
+  EXPECT_EQ(c.get_pixel(265, 265), kRed);
+  EXPECT_EQ(pixel(c, 10, 10), kRed);
+  EXPECT_EQ(c.get_pixel(-100, 0), kNoColour);
+  c.set_mapping(Mapping{});
+  const QImage before = c.image().copy();
+  c.set_raster_op(RasterOp::copy_pen);
+  c.invert_rect(Rect{0, 0, 8, 8});
+  EXPECT_EQ(pixel(c, 7, 7), 0u);
+  EXPECT_EQ(pixel(c, 8, 8), kWhite);
+  EXPECT_EQ(c.raster_op(), RasterOp::copy_pen);
+  c.invert_rect(Rect{0, 0, 8, 8});
+  EXPECT_EQ(c.image(), before);
+
+  QImage tile(2, 2, QImage::Format_RGB32);
+  tile.fill(Qt::white);
+  tile.setPixel(0, 0, qRgb(255, 0, 0));
+  c.set_background_image(tile);
+  c.clear();
+  EXPECT_EQ(pixel(c, 0, 0), kRed);
+  EXPECT_EQ(pixel(c, 2, 2), kRed);
+  EXPECT_EQ(pixel(c, 1, 0), kWhite);
+  c.set_background_image(QImage());
+  c.clear();
+  EXPECT_EQ(pixel(c, 0, 0), kWhite);
+}
+
+TEST(Shapes, PolygonAndBezier) {
+  ImageCanvas c(40, 40);
+  c.set_brush(Brush::solid(kRed));
+  const Point tri[] = {{5, 5}, {35, 5}, {5, 35}};
+  c.polygon(tri);
+  EXPECT_EQ(pixel(c, 10, 10), kRed);
+  EXPECT_EQ(pixel(c, 5, 5), 0u);
+  EXPECT_EQ(pixel(c, 30, 30), kWhite);
+
+  ImageCanvas b(40, 40);
+  const Point curve[] = {{0, 20}, {10, 0}, {30, 40}, {39, 20}};
+  b.poly_bezier(curve);
+  EXPECT_GT(count_not(b, kWhite), 35);
+  ImageCanvas bad(40, 40);
+  bad.poly_bezier(std::span(curve, 3));  // not 3n + 1 points: nothing
+  EXPECT_EQ(count_not(bad, kWhite), 0);
 }
 
 }  // namespace

@@ -88,3 +88,28 @@ bool write_pgm(const GreyImage& image, const std::string& path)
 }
 
 } // namespace kv::matrix::testing
+
+namespace kv::matrix::testing {
+
+GreyImage draw_maxicode(const std::string& text, int cw, int ch, int quiet)
+{
+    auto rows = split_rows(text);
+    GreyImage img;
+    img.width = 30 * cw + cw / 2 + 2 * quiet;
+    img.height = 33 * ch + 2 * quiet;
+    img.pixels.assign(static_cast<size_t>(img.width) * img.height, 255);
+    for (size_t y = 0; y < rows.size(); ++y) {
+        size_t x = 0;
+        for (size_t i = 0; i < rows[y].size(); i += 2, ++x) {
+            if (rows[y][i] != '1') continue;
+            int px0 = quiet + static_cast<int>(x) * cw + (y % 2 ? cw / 2 : 0);
+            int py0 = quiet + static_cast<int>(y) * ch;
+            for (int py = py0; py < py0 + ch; ++py) {
+                for (int px = px0; px < px0 + cw; ++px) img.pixels[static_cast<size_t>(py) * img.width + px] = 0;
+            }
+        }
+    }
+    return img;
+}
+
+} // namespace kv::matrix::testing

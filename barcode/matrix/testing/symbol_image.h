@@ -38,3 +38,11 @@ std::optional<Decoded> decode(const GreyImage& image, Format format, const std::
 bool write_pgm(const GreyImage& image, const std::string& path);
 
 } // namespace kv::matrix::testing
+
+namespace kv::matrix::testing {
+
+// A MaxiCode result drawn as offset cells (odd rows shifted by half a cell),
+// each cell cell_w x cell_h pixels, for zxing's pure MaxiCode reader.
+GreyImage draw_maxicode(const std::string& rows, int cell_w, int cell_h, int quiet);
+
+} // namespace kv::matrix::testing

@@ -1,0 +1,118 @@
+#include "app/globals.h"
+
+#include "app/page_view.h"
+#include "platform/ui/ui_state.h"
+
+namespace kv {
+
+float g_zoom = 1.0f;
+ViewPoint g_canvas_origin;
+std::uint32_t g_canvas_background = 11505518; // RGB(110, 143, 175)
+int g_field_display_mode = 2;
+int g_mark_line_style = 3;
+std::uint32_t g_mark_line_colour = 8388736;
+float g_nudge_step = 100.0f;
+int g_edit_after_draw = 1;
+int g_clear_clipboard = 0;
+int g_printer_dpi = 0;
+int g_ui_language = 0;
+int g_edition_language = 0;
+std::array<std::uint32_t, kPaletteSize + 1> g_palette_colours{};
+std::array<std::string, kPaletteSize + 1> g_palette_names{};
+
+int g_canvas_mode = 2;
+int g_current_tool = 0;
+int g_pending_mode = 2;
+int g_pending_tool = 0;
+int g_saved_mode = 0;
+int g_saved_tool = 0;
+ViewPoint g_press_point;
+ViewPoint g_mouse_point;
+int g_drawing_active = 0;
+int g_curve_in_progress = 0;
+int g_polygon_in_progress = 0;
+int g_polygon_close_snap = 0;
+int g_guide_drag_fresh = 0;
+int g_zoom_area_mode = 0;
+float g_line_dx_mm = 0.0f;
+float g_line_dy_mm = 0.0f;
+int g_hover_handle = 0;
+int g_suppress_editor_growth = 0;
+int g_skip_size_apply = 0;
+int g_opening_template = 0;
+
+std::string g_program_folder;
+std::vector<std::string> g_command_line;
+std::string g_pending_batch_file;
+int g_startup_done = 0;
+int g_program_locked = 0;
+
+ui::CanvasControl* g_main_canvas = nullptr;
+ui::CanvasControl* g_back_buffer = nullptr;
+ui::CanvasControl* g_work_canvas2 = nullptr;
+ui::CanvasControl* g_variant_text_canvas = nullptr;
+ui::CanvasControl* g_paragraph_canvas = nullptr;
+ui::CanvasControl* g_picture_canvas = nullptr;
+
+PageView* g_page_view = nullptr;
+
+void reset_app_globals()
+{
+    g_zoom = 1.0f;
+    g_canvas_origin = {};
+    g_canvas_background = 11505518;
+    g_field_display_mode = 2;
+    g_mark_line_style = 3;
+    g_mark_line_colour = 8388736;
+    g_nudge_step = 100.0f;
+    g_edit_after_draw = 1;
+    g_clear_clipboard = 0;
+    g_printer_dpi = 0;
+    g_ui_language = 0;
+    g_edition_language = 0;
+    g_palette_colours.fill(0);
+    g_palette_names.fill(std::string());
+    g_canvas_mode = 2;
+    g_current_tool = 0;
+    g_pending_mode = 2;
+    g_pending_tool = 0;
+    g_saved_mode = 0;
+    g_saved_tool = 0;
+    g_press_point = {};
+    g_mouse_point = {};
+    g_drawing_active = 0;
+    g_curve_in_progress = 0;
+    g_polygon_in_progress = 0;
+    g_polygon_close_snap = 0;
+    g_guide_drag_fresh = 0;
+    g_zoom_area_mode = 0;
+    g_line_dx_mm = 0.0f;
+    g_line_dy_mm = 0.0f;
+    g_hover_handle = 0;
+    g_suppress_editor_growth = 0;
+    g_skip_size_apply = 0;
+    g_opening_template = 0;
+    g_pending_batch_file.clear();
+    g_startup_done = 0;
+    g_program_locked = 0;
+    ui::g_updating_controls = 0;
+    ui::g_busy = 0;
+    ui::g_message_title = "Korvell:";
+}
+
+void initialise_globals()
+{
+    if (g_page_view == nullptr)
+        g_page_view = new PageView;
+    ui::g_message_title = "Korvell:";
+}
+
+void finalise_program()
+{
+    delete g_page_view;
+    g_page_view = nullptr;
+    g_main_canvas = g_back_buffer = g_work_canvas2 = nullptr;
+    g_variant_text_canvas = g_paragraph_canvas = g_picture_canvas = nullptr;
+}
+
+} // namespace kv

@@ -1,0 +1,1333 @@
+#include "app/main_window.h"
+
+#include "app/commands.h"
+#include "app/document_link.h"
+#include "app/globals.h"
+#include "app/layer_alias_window.h"
+#include "app/about_window.h"
+#include "app/page_view.h"
+#include "app/palette.h"
+#include "app/services.h"
+#include "app/tool_icons.h"
+#include "platform/ui/canvas_control.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/processes.h"
+#include "platform/ui/ui_state.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kv {
+
+QPointer<MainWindow> g_main_window;
+
+namespace {
+
+QString tr_ui(const char* text) { return QString::fromStdString(ui_text(text)); }
+
+constexpr int kRulerSize = 20;
+
+const char* const kHiddenCanvases[] = {"临时画板组件1",   "临时画板组件2",   "变体字画板",
+                                       "段落临时画板组件", "图片临时画板组件", "打印预览画板组件",
+                                       "导出画板组件",     "打印预览画板计算", "打印用画板计算",
+                                       "打印图片画板组件"};
+
+const char* const kPageCaptions[] = {"无",   "页面", "直线", "圆",       "矩形",     "渐变矩形",
+                                     "菱形", "文字", "图片", "条码",     "数据源",   "高级文字",
+                                     "表格", "曲线", "多边形", "二维"};
+
+struct PatternItem {
+    int code;
+    const char* text;
+};
+const PatternItem kPatterns[] = {
+    {1, "无底纹"},     {2, "右斜线"},   {3, "直交叉线"}, {4, "斜交叉线"}, {5, "左斜线"},   {6, "横线"},
+    {7, "竖线"},       {10, "色点"},    {37, "纸屑"},    {39, "波浪线"},  {40, "对角砖形"}, {41, "横向砖形"},
+    {42, "纺织物"},    {43, "方格呢"},  {44, "草皮"},    {45, "虚格线"},  {46, "点式菱形"}, {47, "瓦形"},
+    {49, "球体"},      {53, "棋盘"},    {55, "实心菱形"},
+};
+
+void show_swatch(QPushButton* button, std::uint32_t colour)
+{
+    if (button == nullptr)
+        return;
+    if (colour == COLOUR_NONE) {
+        button->setStyleSheet({});
+        button->setText(QString::fromStdString(ui_text("透明")));
+    } else {
+        button->setText({});
+        button->setStyleSheet(QString("background-color: %1;").arg(ui::colour_from_rgb(colour).name()));
+    }
+    button->setProperty("colour", static_cast<qulonglong>(colour));
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName("MainWindow");
+    setAcceptDrops(true);
+    g_main_window = this;
+
+    build_hidden_controls();
+    build_canvas_area();
+    build_property_area();
+    build_menus();
+    build_tool_bars();
+    build_status_bar();
+    connect_canvas_handlers();
+
+    g_main_canvas = main_canvas_;
+    g_back_buffer = canvas("临时画板组件1");
+    g_work_canvas2 = canvas("临时画板组件2");
+    g_variant_text_canvas = canvas("变体字画板");
+    g_paragraph_canvas = canvas("段落临时画板组件");
+    g_picture_canvas = canvas("图片临时画板组件");
+    for (ui::CanvasControl* c : {main_canvas_, g_back_buffer, g_work_canvas2})
+        c->set_background(g_canvas_background);
+
+    if (g_page_view != nullptr) {
+        PageView::Controls controls;
+        controls.main_canvas = main_canvas_;
+        controls.back_buffer = g_back_buffer;
+        controls.work_canvas = g_work_canvas2;
+        controls.horizontal_ruler = h_ruler_;
+        controls.vertical_ruler = v_ruler_;
+        controls.horizontal_bar = h_bar_;
+        controls.vertical_bar = v_bar_;
+        controls.corner_box = corner_box_;
+        g_page_view->attach(controls);
+    }
+
+    set_undo_icon_disabled();
+    set_redo_icon_disabled();
+    set_paste_icon_disabled();
+    resize(1200, 800);
+    update_title();
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+    if (g_page_view != nullptr)
+        g_page_view->attach({});
+    g_main_canvas = g_back_buffer = g_work_canvas2 = nullptr;
+    g_variant_text_canvas = g_paragraph_canvas = g_picture_canvas = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+void MainWindow::build_hidden_controls()
+{
+    for (const char* name : kHiddenCanvases) {
+        auto* c = new ui::CanvasControl(QString::fromUtf8(name), this);
+        c->hide();
+        canvases_[c->objectName()] = c;
+    }
+    for (const char* name : {"监管码AI值", "图片路径"}) {
+        auto* box = new QLineEdit(this);
+        box->setObjectName(QString::fromUtf8(name));
+        box->hide();
+    }
+}
+
+void MainWindow::build_canvas_area()
+{
+    auto* area = new QWidget(this);
+    area->setObjectName("画板区");
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+
+    auto* corner = new QFrame(area);
+    corner->setObjectName("尺子角");
+    corner->setFixedSize(kRulerSize, kRulerSize);
+    corner->setStyleSheet("background-color: rgb(226,226,226);");
+
+    h_ruler_ = new ui::CanvasControl("横尺子画板", area);
+    h_ruler_->setFixedHeight(kRulerSize);
+    h_ruler_->set_follow_widget_size(true);
+    h_ruler_->setFocusPolicy(Qt::NoFocus);
+    v_ruler_ = new ui::CanvasControl("纵尺子画板", area);
+    v_ruler_->setFixedWidth(kRulerSize);
+    v_ruler_->set_follow_widget_size(true);
+    v_ruler_->setFocusPolicy(Qt::NoFocus);
+
+    main_canvas_ = new ui::CanvasControl("主画板组件", area);
+    main_canvas_->set_follow_widget_size(true);
+    main_canvas_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    main_canvas_->setMinimumSize(100, 100);
+    canvases_[main_canvas_->objectName()] = main_canvas_;
+
+    text_editor_ = new QTextEdit(main_canvas_);
+    text_editor_->setObjectName("文字编辑框");
+    text_editor_->hide();
+
+    h_bar_ = new QScrollBar(Qt::Horizontal, area);
+    h_bar_->setObjectName("横滚动条");
+    v_bar_ = new QScrollBar(Qt::Vertical, area);
+    v_bar_->setObjectName("纵滚动条");
+    for (QScrollBar* bar : {h_bar_, v_bar_}) {
+        bar->setRange(0, 0);
+        connect(bar, &QScrollBar::valueChanged, this, [](int) {
+            if (ui::g_updating_controls == 0 && g_page_view != nullptr)
+                g_page_view->sync_scroll_bars();
+        });
+    }
+
+    grid->addWidget(corner, 0, 0);
+    grid->addWidget(h_ruler_, 0, 1);
+    grid->addWidget(v_ruler_, 1, 0);
+    grid->addWidget(main_canvas_, 1, 1);
+    grid->addWidget(v_bar_, 1, 2);
+    grid->addWidget(h_bar_, 2, 1);
+    setCentralWidget(area);
+}
+
+void MainWindow::build_property_area()
+{
+    property_area_ = new QWidget(this);
+    property_area_->setObjectName("属性区");
+    auto* row = new QHBoxLayout(property_area_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* buttons = new QWidget(property_area_);
+    auto* column = new QVBoxLayout(buttons);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    property_button_ = new QPushButton(">", buttons);
+    property_button_->setObjectName("属性栏显隐按钮");
+    property_button_->setFixedWidth(12);
+    property_button_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    property_button_->setToolTip(tr_ui("属性栏"));
+    connect(property_button_, &QPushButton::clicked, this, [this]() { run_command(CMD_TOGGLE_PROPERTY_BAR); });
+    column->addWidget(property_button_);
+    for (const char* name : {"属性栏显隐按钮1", "属性栏显隐按钮2", "属性栏显隐按钮3"}) {
+        auto* b = new QPushButton(">", buttons);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setFixedWidth(12);
+        b->hide();
+        connect(b, &QPushButton::clicked, this, [this]() { run_command(CMD_TOGGLE_PROPERTY_BAR); });
+        column->addWidget(b);
+    }
+    row->addWidget(buttons);
+
+    property_tabs_ = new QTabWidget(property_area_);
+    property_tabs_->setObjectName("总选择夹");
+    property_tabs_->setFixedWidth(268);
+    row->addWidget(property_tabs_);
+
+    // Page "属性栏": the layer combo, then the frame with the size group and the property pages.
+    auto* prop_page = new QWidget;
+    prop_page->setObjectName("属性栏");
+    auto* prop_layout = new QVBoxLayout(prop_page);
+    prop_layout->setContentsMargins(2, 2, 2, 2);
+    auto* layer_combo = new QComboBox(prop_page);
+    layer_combo->setObjectName("图层组合框");
+    prop_layout->addWidget(layer_combo);
+
+    frame_tabs_ = new QTabWidget(prop_page);
+    frame_tabs_->setObjectName("容器选择夹");
+    frame_tabs_->tabBar()->hide();
+    auto* frame_page = new QWidget;
+    frame_page->setObjectName("容器页");
+    frame_page->installEventFilter(this);
+    frame_tabs_->addTab(frame_page, QString());
+    prop_layout->addWidget(frame_tabs_, 1);
+
+    pages_ = new QTabWidget(frame_page);
+    pages_->setObjectName("选择夹2");
+    pages_->tabBar()->hide();
+    for (const char* caption : kPageCaptions) {
+        auto* page = new QWidget;
+        page->setObjectName(QString("选择夹2_") + QString::fromUtf8(caption));
+        pages_->addTab(page, QString::fromUtf8(caption));
+    }
+    page_bar_ = new QScrollBar(Qt::Vertical, frame_page);
+    page_bar_->setObjectName("页面滚动条");
+    connect(page_bar_, &QScrollBar::valueChanged, this, [this](int v) { pages_->move(pages_->x(), -v); });
+
+    size_group_ = new QFrame(frame_page);
+    size_group_->setObjectName("属性_总底");
+    auto* size_grid = new QGridLayout(size_group_);
+    size_grid->setContentsMargins(6, 2, 6, 2);
+    width_box_ = new QLineEdit(size_group_);
+    width_box_->setObjectName("属性_总宽框");
+    height_box_ = new QLineEdit(size_group_);
+    height_box_->setObjectName("属性_总高框");
+    size_grid->addWidget(new QLabel(tr_ui("宽    度:"), size_group_), 0, 0);
+    size_grid->addWidget(width_box_, 0, 1);
+    size_grid->addWidget(new QLabel(tr_ui("毫米(mm)"), size_group_), 0, 2);
+    size_grid->addWidget(new QLabel(tr_ui("高    度:"), size_group_), 1, 0);
+    size_grid->addWidget(height_box_, 1, 1);
+    size_grid->addWidget(new QLabel(tr_ui("毫米(mm)"), size_group_), 1, 2);
+    auto apply_size = [this](bool width) {
+        bool ok = false;
+        const float v = (width ? width_box_ : height_box_)->text().trimmed().toFloat(&ok);
+        if (!ok || g_page_view == nullptr)
+            return;
+        if (width)
+            g_page_view->update_page_setup(v, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        else
+            g_page_view->update_page_setup(0, 0, v, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+    };
+    connect(width_box_, &QLineEdit::editingFinished, this, [apply_size]() { apply_size(true); });
+    connect(height_box_, &QLineEdit::editingFinished, this, [apply_size]() { apply_size(false); });
+    size_group_->raise();
+
+    // The label page "页面": shape, corner, colours and pattern.
+    QWidget* label_page = pages_->widget(1);
+    auto* lp = new QGridLayout(label_page);
+    lp->setContentsMargins(6, 70, 6, 6);
+    int r = 0;
+    lp->addWidget(new QLabel(tr_ui("形状:"), label_page), r++, 0, 1, 2);
+    const char* shapes[] = {"标签矩形单选框", "标签圆形单选框", "标签圆角矩形单选框", "标签菱形单选框"};
+    const char* shape_captions[] = {"矩形", "圆形", "圆角矩形", "菱形"};
+    for (int i = 0; i < 4; ++i) {
+        auto* radio = new QRadioButton(tr_ui(shape_captions[i]), label_page);
+        radio->setObjectName(QString::fromUtf8(shapes[i]));
+        shape_radios_.push_back(radio);
+        lp->addWidget(radio, r + i / 2, i % 2);
+        connect(radio, &QRadioButton::toggled, this, [i](bool on) {
+            if (on && g_page_view != nullptr)
+                g_page_view->update_page_setup(0, 0, 0, 0, i, 1, 0, 0, 0, 0, 0, 0);
+        });
+    }
+    r += 2;
+    lp->addWidget(new QLabel(tr_ui("圆角:"), label_page), r, 0);
+    corner_box_ = new QLineEdit(label_page);
+    corner_box_->setObjectName("标签圆角角度");
+    lp->addWidget(corner_box_, r++, 1);
+    connect(corner_box_, &QLineEdit::editingFinished, this, [this]() {
+        if (shape_radios_[PAGE_ROUNDED_RECT]->isChecked() && g_page_view != nullptr)
+            g_page_view->update_page_setup(0, 0, 0, 0, PAGE_ROUNDED_RECT, 1, 0, 0, 0, 0, 0, 0);
+    });
+    lp->addWidget(new QLabel(tr_ui("背景:"), label_page), r, 0);
+    colour_button_ = new QPushButton(label_page);
+    colour_button_->setObjectName("底色选择器");
+    lp->addWidget(colour_button_, r++, 1);
+    connect(colour_button_, &QPushButton::clicked, this, [this]() {
+        std::uint32_t c = colour_button_->property("colour").toULongLong();
+        if (c == COLOUR_NONE)
+            c = 0xFFFFFF;
+        if (ui::choose_colour(c, this) && g_page_view != nullptr) {
+            show_swatch(colour_button_, c);
+            g_page_view->update_page_setup(0, 0, 0, 0, 0, 0, c, 1, 0, 0, 0, 0);
+        }
+    });
+    lp->addWidget(new QLabel(tr_ui("底纹:"), label_page), r, 0);
+    pattern_combo_ = new QComboBox(label_page);
+    pattern_combo_->setObjectName("底纹组合框");
+    for (const auto& item : kPatterns)
+        pattern_combo_->addItem(tr_ui(item.text), item.code);
+    lp->addWidget(pattern_combo_, r++, 1);
+    connect(pattern_combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0 || g_page_view == nullptr)
+            return;
+        const int code = pattern_combo_->itemData(index).toInt();
+        if (g_page_view->update_page_setup(0, 0, 0, 0, 0, 0, 0, 0, code, 1, 0, 0) != 0)
+            pattern_colour_button_->setEnabled(code != HATCH_NONE);
+    });
+    lp->addWidget(new QLabel(tr_ui("底纹颜色:"), label_page), r, 0);
+    pattern_colour_button_ = new QPushButton(label_page);
+    pattern_colour_button_->setObjectName("底纹颜色选择器");
+    lp->addWidget(pattern_colour_button_, r++, 1);
+    connect(pattern_colour_button_, &QPushButton::clicked, this, [this]() {
+        std::uint32_t c = pattern_colour_button_->property("colour").toULongLong();
+        if (c == COLOUR_NONE)
+            c = 0;
+        if (ui::choose_colour(c, this) && g_page_view != nullptr) {
+            show_swatch(pattern_colour_button_, c);
+            g_page_view->update_page_setup(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, c, 1);
+        }
+    });
+    lp->setRowStretch(r, 1);
+    pages_->setCurrentIndex(1);
+
+    property_tabs_->addTab(prop_page, tr_ui("属性栏"));
+    for (const char* caption : {"数据库", "模板", "图片库"}) {
+        auto* page = new QWidget;
+        page->setObjectName(QString::fromUtf8(caption));
+        auto* l = new QVBoxLayout(page);
+        if (QString::fromUtf8(caption) == "图片库") {
+            auto* folders = new QComboBox(page);
+            folders->setObjectName("图片库目录组合框");
+            l->addWidget(folders);
+        }
+        l->addStretch(1);
+        property_tabs_->addTab(page, tr_ui(caption));
+    }
+
+    auto* dock_holder = new QToolBar(this);
+    dock_holder->setObjectName("属性栏工具区");
+    dock_holder->setMovable(false);
+    dock_holder->setFloatable(false);
+    dock_holder->toggleViewAction()->setEnabled(false);
+    dock_holder->addWidget(property_area_);
+    addToolBar(Qt::RightToolBarArea, dock_holder);
+}
+
+void MainWindow::build_menus()
+{
+    struct MenuDef {
+        Menu menu;
+        const char* name;
+        const char* caption;
+    };
+    const MenuDef menus[] = {
+        {Menu::File, "文件菜单", " 文件(&F) "}, {Menu::Edit, "编辑菜单", " 编辑(&E) "},
+        {Menu::View, "查看菜单", " 查看(&V) "}, {Menu::Tools, "工具菜单", " 工具(&T) "},
+        {Menu::Help, "帮助菜单", " 帮助(&H) "},
+    };
+    std::map<Menu, QMenu*> by_menu;
+    for (const auto& m : menus) {
+        QMenu* menu = menuBar()->addMenu(tr_ui(m.caption));
+        menu->setObjectName(QString::fromUtf8(m.name));
+        by_menu[m.menu] = menu;
+    }
+    for (const CommandInfo& c : command_table()) {
+        QMenu* menu = by_menu[c.menu];
+        if (c.separator_before)
+            menu->addSeparator();
+        QAction* action = menu->addAction(tr_ui(c.caption));
+        action->setObjectName(QString::fromUtf8(c.object_name));
+        if (c.shortcut[0] != '\0')
+            action->setShortcut(QKeySequence(QString::fromUtf8(c.shortcut)));
+        const int id = c.id;
+        connect(action, &QAction::triggered, this, [this, id]() { run_command(id); });
+        actions_[id] = action;
+        if (c.id == CMD_CLOSE) {
+            // The recent files follow the file commands; hidden until filled.
+            menu->addSeparator()->setObjectName("-");
+            for (int n = 1; n <= 8; ++n) {
+                QAction* recent = menu->addAction(QString("%1").arg(n));
+                recent->setObjectName(QString("Recent%1").arg(n));
+                recent->setVisible(false);
+                const int rid = CMD_RECENT_FIRST + n - 1;
+                connect(recent, &QAction::triggered, this, [this, rid]() { run_command(rid); });
+                actions_[rid] = recent;
+            }
+        }
+    }
+    if (QAction* bar = actions_[CMD_TOGGLE_PROPERTY_BAR]) {
+        bar->setCheckable(true);
+        bar->setChecked(true);
+    }
+
+    // Text-style menus: "文字1" in the menu bar, "文字2" the canvas pop-up over a paragraph.
+    auto style_menu = [this](const char* name, QMenu* menu) {
+        menu->setObjectName(QString::fromUtf8(name));
+        for (const char* item : {"正常", "加粗", "斜体", "下划线"}) {
+            QAction* a = menu->addAction(tr_ui(item));
+            a->setObjectName(QString::fromUtf8(item));
+            a->setCheckable(true);
+        }
+        menu->addSeparator();
+        for (const char* item : {"左对齐", "中间对齐", "右对齐"}) {
+            QAction* a = menu->addAction(tr_ui(item));
+            a->setObjectName(QString::fromUtf8(item));
+            a->setCheckable(true);
+        }
+    };
+    text_menu1_ = menuBar()->addMenu(tr_ui(" 文字(&W) "));
+    style_menu("文字1", text_menu1_);
+    menuBar()->insertMenu(by_menu[Menu::Tools]->menuAction(), text_menu1_);
+    text_menu2_ = new QMenu(this);
+    style_menu("文字2", text_menu2_);
+
+    canvas_menu_ = new QMenu(this);
+    canvas_menu_->setObjectName("画板弹出菜单");
+    QAction* export_one = canvas_menu_->addAction(tr_ui("导出选中条码图片"));
+    export_one->setObjectName("导出选中条码图片");
+    connect(export_one, &QAction::triggered, this, [this]() { run_command(CMD_EXPORT_SELECTED_BARCODE); });
+    QAction* export_batch = canvas_menu_->addAction(tr_ui("批量导出条码图片"));
+    export_batch->setObjectName("批量导出条码图片");
+    connect(export_batch, &QAction::triggered, this, [this]() { run_command(CMD_BATCH_EXPORT_IMAGES); });
+}
+
+void MainWindow::build_tool_bars()
+{
+    main_bar_ = addToolBar(tr_ui("主工具条"));
+    main_bar_->setObjectName("主工具条");
+    main_bar_->setIconSize(QSize(24, 24));
+    const int codes[] = {CMD_NEW,         CMD_OPEN,         CMD_SAVE,           0,
+                         CMD_CUT,         CMD_COPY,         CMD_PASTE,          CMD_DELETE,
+                         0,               CMD_UNDO,         CMD_REDO,           0,
+                         CMD_ZOOM_IN,     CMD_ZOOM_OUT,     CMD_ZOOM_ACTUAL,    CMD_ZOOM_AREA,
+                         0,               CMD_PRINT_PREVIEW, CMD_PRINT_DIRECT,  CMD_BATCH_BARCODES};
+    for (int code : codes) {
+        if (code == 0) {
+            main_bar_->addSeparator();
+            continue;
+        }
+        const CommandInfo* info = find_command(code);
+        QAction* a = main_bar_->addAction(command_icon(code), tr_ui(info != nullptr ? info->caption : ""));
+        if (code == CMD_PRINT_DIRECT)
+            a->setText(tr_ui("直接打印"));
+        a->setObjectName(QString("工具条_%1").arg(code));
+        if (code == CMD_UNDO)
+            a->setObjectName("工具条_撤消");
+        if (code == CMD_REDO)
+            a->setObjectName("工具条_重做");
+        if (code == CMD_PASTE)
+            a->setObjectName("工具条_粘贴");
+        connect(a, &QAction::triggered, this, [this, code]() { run_main_toolbar_command(code); });
+        if (code == CMD_UNDO)
+            undo_icon_ = a->icon();
+        if (code == CMD_REDO)
+            redo_icon_ = a->icon();
+        if (code == CMD_PASTE)
+            paste_icon_ = a->icon();
+    }
+    main_bar_->addSeparator();
+    main_bar_->addWidget(new QLabel(tr_ui(" 微调: "), main_bar_));
+    nudge_box_ = new QLineEdit(main_bar_);
+    nudge_box_->setObjectName("微调框");
+    nudge_box_->setFixedWidth(72);
+    main_bar_->addWidget(nudge_box_);
+    connect(nudge_box_, &QLineEdit::editingFinished, this, [this]() {
+        QString t = nudge_box_->text();
+        t.remove("mm").remove(' ');
+        bool ok = false;
+        const double mm = t.toDouble(&ok);
+        if (ok && std::isfinite(mm) && mm > 0 && mm <= 1000)
+            g_nudge_step = static_cast<float>(mm * 100.0);
+        const ui::UpdatingControls guard;
+        nudge_box_->setText(QString::number(g_nudge_step / 100.0, 'f', 2) + " mm");
+    });
+
+    addToolBarBreak();
+    style_bar_ = addToolBar(tr_ui("字型工具条"));
+    style_bar_->setObjectName("字型工具条");
+    auto* font_combo = new QComboBox(style_bar_);
+    font_combo->setObjectName("字体组合框");
+    font_combo->setMinimumWidth(150);
+    style_bar_->addWidget(font_combo);
+    auto* barcode_font_combo = new QComboBox(style_bar_);
+    barcode_font_combo->setObjectName("条码字体组合框");
+    barcode_font_combo->setMinimumWidth(120);
+    barcode_font_combo->setToolTip(tr_ui("条码字体"));
+    style_bar_->addWidget(barcode_font_combo);
+    const char* styles[] = {"B", "I", "U"};
+    const char* style_tips[] = {"加粗", "斜体", "下划线"};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = style_bar_->addAction(QString::fromLatin1(styles[i]));
+        a->setObjectName(QString("字型工具条_%1").arg(i));
+        a->setToolTip(tr_ui(style_tips[i]));
+        a->setCheckable(true);
+        QFont f = a->font();
+        f.setBold(i == 0);
+        f.setItalic(i == 1);
+        f.setUnderline(i == 2);
+        a->setFont(f);
+    }
+    align_bar_ = addToolBar(tr_ui("字对齐工具条"));
+    align_bar_->setObjectName("字对齐工具条");
+    auto* align_group = new QActionGroup(align_bar_);
+    const char* aligns[] = {"左对齐", "中间对齐", "右对齐"};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = align_bar_->addAction(tr_ui(aligns[i]));
+        a->setObjectName(QString("字对齐工具条_%1").arg(i));
+        a->setCheckable(true);
+        align_group->addAction(a);
+    }
+    picture_bar_ = addToolBar(tr_ui("图片工具条"));
+    picture_bar_->setObjectName("图片工具条");
+    const char* picture_buttons[] = {"原始大小", "旋转", "水平翻转", "垂直翻转"};
+    for (int i = 0; i < 4; ++i) {
+        QAction* a = picture_bar_->addAction(tr_ui(picture_buttons[i]));
+        a->setObjectName(QString("图片工具条_%1").arg(i));
+        connect(a, &QAction::triggered, this, [this, i]() { on_picture_toolbar_button(i); });
+    }
+
+    drawing_bar_ = new QToolBar(tr_ui("画图工具条"), this);
+    drawing_bar_->setObjectName("画图工具条组件");
+    drawing_bar_->setOrientation(Qt::Vertical);
+    drawing_bar_->setIconSize(QSize(24, 24));
+    addToolBar(Qt::LeftToolBarArea, drawing_bar_);
+    tool_group_ = new QActionGroup(drawing_bar_);
+    tool_group_->setExclusive(true);
+    for (int i = 0; i < kDrawingButtons; ++i) {
+        QAction* a = drawing_bar_->addAction(drawing_tool_icon(i), tr_ui(tool_button_caption(i)));
+        a->setObjectName(QString("画图工具条组件_%1").arg(i));
+        a->setCheckable(true);
+        tool_group_->addAction(a);
+        tool_actions_.push_back(a);
+        connect(a, &QAction::triggered, this, [this, i]() { select_drawing_tool(i); });
+    }
+    tool_actions_[0]->setChecked(true);
+}
+
+void MainWindow::build_status_bar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("状态条组件");
+    auto boxed = [bar](const char* name, int width) {
+        auto* box = new QLineEdit(bar);
+        box->setObjectName(QString::fromUtf8(name));
+        box->setReadOnly(true);
+        box->setFixedWidth(width);
+        box->setFocusPolicy(Qt::NoFocus);
+        return box;
+    };
+    bar->addWidget(new QLabel(tr_ui("左:"), bar));
+    status_left_ = boxed("状左边框", 70);
+    bar->addWidget(status_left_);
+    bar->addWidget(new QLabel(tr_ui("顶:"), bar));
+    status_top_ = boxed("状顶边框", 70);
+    bar->addWidget(status_top_);
+
+    auto* colour_frame = new QFrame(bar);
+    colour_frame->setObjectName("颜色外形框");
+    colour_frame->setFrameShape(QFrame::StyledPanel);
+    auto* cf = new QHBoxLayout(colour_frame);
+    cf->setContentsMargins(2, 1, 2, 1);
+    cf->setSpacing(2);
+    for (const char* name : {"颜色画板3", "颜色画板4"}) {
+        auto* swatch = new ui::CanvasControl(QString::fromUtf8(name), colour_frame);
+        swatch->setFixedSize(24, 13);
+        swatch->set_canvas_size(24, 13);
+        swatch->set_background(QString::fromUtf8(name) == "颜色画板3" ? 0xFFFFFF : 0x000000);
+        swatch->clear();
+        swatch->setFocusPolicy(Qt::NoFocus);
+        swatch->setToolTip(tr_ui(QString::fromUtf8(name) == "颜色画板3" ? "填充颜色" : "线条颜色"));
+        canvases_[swatch->objectName()] = swatch;
+        cf->addWidget(swatch);
+    }
+    palette_strip_ = new ui::CanvasControl("颜色画板2", colour_frame);
+    palette_strip_->setFocusPolicy(Qt::NoFocus);
+    canvases_[palette_strip_->objectName()] = palette_strip_;
+    cf->addWidget(palette_strip_);
+    bar->addWidget(colour_frame);
+
+    mouse_label_ = new QLabel(bar);
+    mouse_label_->setObjectName("鼠标位置");
+    mouse_label_->setMinimumWidth(150);
+    bar->addWidget(mouse_label_, 1);
+    zoom_label_ = new QLabel(bar);
+    zoom_label_->setObjectName("缩放比例");
+    zoom_label_->setMinimumWidth(60);
+    bar->addPermanentWidget(zoom_label_);
+
+    palette_strip_->on_left_press = [this](int x, int y, int) { on_palette_press(x, y, false); };
+    palette_strip_->on_right_press = [this](int x, int y, int) { on_palette_press(x, y, true); };
+    palette_strip_->on_mouse_move = [this](int x, int y, int) {
+        const int i = palette_index_at(x, y);
+        palette_strip_->setToolTip(i > 0 ? QString::fromStdString(ui_text(g_palette_names[i])) : QString());
+    };
+    canvases_["颜色画板4"]->on_double_click = [this](int, int, int) {
+        std::uint32_t c = canvases_["颜色画板4"]->background();
+        if (ui::choose_colour(c, this)) {
+            canvases_["颜色画板4"]->set_background(c);
+            canvases_["颜色画板4"]->clear();
+            canvases_["颜色画板4"]->present();
+        }
+    };
+}
+
+void MainWindow::connect_canvas_handlers()
+{
+    main_canvas_->on_resized = [this](int, int) { layout_main_window(); };
+    main_canvas_->on_left_press = [this](int x, int y, int) {
+        g_press_point = {static_cast<float>(x), static_cast<float>(y)};
+        g_mouse_point = g_press_point;
+        g_canvas_mode = g_pending_mode;
+        g_current_tool = g_pending_tool;
+        if (g_zoom_area_mode != 0)
+            g_drawing_active = 1;
+    };
+    main_canvas_->on_mouse_move = [this](int x, int y, int) {
+        g_mouse_point = {static_cast<float>(x), static_cast<float>(y)};
+        if (g_page_view != nullptr && document_open()) {
+            const ViewPoint label = g_page_view->canvas_px_to_label(g_mouse_point);
+            mouse_label_->setText(QString("%1, %2 mm").arg(label.x / 100.0, 0, 'f', 2).arg(label.y / 100.0, 0, 'f', 2));
+        }
+    };
+    main_canvas_->on_left_release = [this](int x, int y, int) {
+        g_mouse_point = {static_cast<float>(x), static_cast<float>(y)};
+        if (g_zoom_area_mode != 0 && g_drawing_active != 0) {
+            g_drawing_active = 0;
+            g_zoom_area_mode = 0;
+            if (g_page_view != nullptr)
+                g_page_view->zoom_to_rect(g_press_point, g_mouse_point);
+            set_tool_cursor(checked_tool_button() == 0 ? 1 : 15);
+            show_zoom();
+        }
+    };
+    main_canvas_->on_right_release = [this](int x, int y, int) {
+        if (g_drawing_active == 0 && g_curve_in_progress == 0 && g_polygon_in_progress == 0 && document_open())
+            canvas_menu_->popup(main_canvas_->mapToGlobal(QPoint(x, y)));
+    };
+    main_canvas_->on_wheel = [this](int delta, int keys) {
+        if (g_page_view == nullptr || !document_open())
+            return;
+        if (keys & ui::KEYS_CTRL) {
+            delta > 0 ? g_page_view->zoom_in() : g_page_view->zoom_out();
+            show_zoom();
+        } else {
+            QScrollBar* bar = (keys & ui::KEYS_SHIFT) ? h_bar_ : v_bar_;
+            bar->setValue(bar->value() - (delta > 0 ? 1 : -1) * bar->singleStep() * 3);
+        }
+    };
+    h_ruler_->on_left_press = [this](int, int, int) { start_guide_drag_from_ruler(false); };
+    v_ruler_->on_left_press = [this](int, int, int) { start_guide_drag_from_ruler(true); };
+    h_ruler_->on_left_release = [this](int, int, int) { end_guide_drag_from_ruler(); };
+    v_ruler_->on_left_release = [this](int, int, int) { end_guide_drag_from_ruler(); };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+QAction* MainWindow::command_action(int command) const
+{
+    auto it = actions_.find(command);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void MainWindow::not_available(int command)
+{
+    const CommandInfo* info = find_command(command);
+    QString caption = info != nullptr ? tr_ui(info->caption) : QString::number(command);
+    caption.remove("(&" + caption.section("(&", 1).left(2)).remove("...");
+    ui::show_message(ui_text("该功能尚未安装：") + caption.toStdString(), ui::MessageIcon::Information,
+                     ui::MessageButtons::Ok, this);
+}
+
+bool MainWindow::run_command(int command)
+{
+    if (ui::commands_blocked())
+        return false;
+    const bool canvas_enabled = main_canvas_->isEnabled();
+    switch (command) {
+    case CMD_CUT:
+    case CMD_COPY:
+    case CMD_PASTE:
+    case CMD_DELETE:
+    case CMD_SELECT_ALL:
+        if (edit_command_to_focused_text(command))
+            return true;
+        if (!document_open())
+            return false;
+        not_available(command);
+        return false;
+    case CMD_UNDO:
+    case CMD_REDO:
+        if (!canvas_enabled || text_editor_->isVisible() || !document_open())
+            return false;
+        not_available(command);
+        return false;
+    case CMD_NEW:
+        if (!canvas_enabled)
+            return false;
+        if (!confirm_discard_changes())
+            return false;
+        forget_open_label();
+        open_default_label();
+        if (g_page_view != nullptr)
+            g_page_view->refresh_view();
+        show_page_properties();
+        update_title();
+        return true;
+    case CMD_CLOSE: return close_label();
+    case CMD_EXIT: close(); return true;
+    case CMD_EMPTY_CLIPBOARD: empty_clipboard_command(); return true;
+    case CMD_TOGGLE_PROPERTY_BAR: toggle_property_bar(); return true;
+    case CMD_ZOOM_IN:
+    case CMD_ZOOM_OUT:
+    case CMD_ZOOM_ACTUAL:
+    case CMD_ZOOM_FIT:
+        if (g_page_view == nullptr || !document_open())
+            return false;
+        if (command == CMD_ZOOM_IN)
+            g_page_view->zoom_in();
+        else if (command == CMD_ZOOM_OUT)
+            g_page_view->zoom_out();
+        else if (command == CMD_ZOOM_ACTUAL)
+            g_page_view->set_zoom(1.0f);
+        else
+            g_page_view->zoom_to_fit();
+        show_zoom();
+        return true;
+    case CMD_ZOOM_AREA:
+        if (!document_open())
+            return false;
+        g_zoom_area_mode = 1;
+        set_tool_cursor(16);
+        return true;
+    case CMD_PRINT_PREVIEW:
+    case CMD_PRINT_DIRECT:
+    case CMD_PRINT:
+        if (text_editor_->isVisible())
+            return false;
+        not_available(command);
+        return false;
+    case CMD_BATCH_BARCODES:
+        if (!document_open() || !canvas_enabled)
+            return false;
+        not_available(command);
+        return false;
+    case CMD_PRINT_TO_IMAGES:
+        if (!document_open())
+            return false;
+        not_available(command);
+        return false;
+    case CMD_LAYER_ALIAS: {
+        if (!document_open())
+            return false;
+        not_available(command);
+        return false;
+    }
+    case CMD_ABOUT: {
+        AboutWindow about(this);
+        about.exec();
+        return true;
+    }
+    case CMD_HELP:
+        if (!ui::open_help_topic(program_folder(), "\\korvell.chm::/index.htm"))
+            ui::show_message(ui_text("没有找到帮助文件！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
+        return true;
+    default: break;
+    }
+    if (command >= CMD_RECENT_FIRST && command <= CMD_RECENT_LAST) {
+        not_available(CMD_OPEN);
+        return false;
+    }
+    not_available(command);
+    return false;
+}
+
+void MainWindow::run_main_toolbar_command(int code)
+{
+    run_command(code);
+    main_canvas_->setFocus();
+}
+
+bool MainWindow::edit_command_to_focused_text(int command)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* combo = qobject_cast<QComboBox*>(focus); combo != nullptr && combo->isEditable())
+        focus = combo->lineEdit();
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        switch (command) {
+        case CMD_CUT: line->cut(); break;
+        case CMD_COPY: line->copy(); break;
+        case CMD_PASTE: line->paste(); break;
+        case CMD_DELETE: line->del(); break;
+        case CMD_SELECT_ALL: line->selectAll(); break;
+        default: return false;
+        }
+        return true;
+    }
+    if (auto* text = qobject_cast<QTextEdit*>(focus)) {
+        switch (command) {
+        case CMD_CUT: text->cut(); break;
+        case CMD_COPY: text->copy(); break;
+        case CMD_PASTE: text->paste(); break;
+        case CMD_DELETE: text->textCursor().removeSelectedText(); break;
+        case CMD_SELECT_ALL: text->selectAll(); break;
+        default: return false;
+        }
+        return true;
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        switch (command) {
+        case CMD_CUT: plain->cut(); break;
+        case CMD_COPY: plain->copy(); break;
+        case CMD_PASTE: plain->paste(); break;
+        case CMD_DELETE: plain->textCursor().removeSelectedText(); break;
+        case CMD_SELECT_ALL: plain->selectAll(); break;
+        default: return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tools and cursor
+
+int MainWindow::checked_tool_button() const
+{
+    for (std::size_t i = 0; i < tool_actions_.size(); ++i)
+        if (tool_actions_[i]->isChecked())
+            return static_cast<int>(i);
+    return 0;
+}
+
+void MainWindow::on_drawing_button(int button)
+{
+    const ToolChoice choice = tool_for_button(button);
+    g_pending_mode = choice.mode;
+    g_pending_tool = choice.tool;
+    set_tool_cursor(button == 0 ? 1 : 15);
+}
+
+void MainWindow::select_drawing_tool(int button)
+{
+    if (button < 0 || button >= kDrawingButtons)
+        return;
+    if (button != 0 && (!main_canvas_->isEnabled() || !document_open())) {
+        tool_actions_[0]->setChecked(true);
+        on_drawing_button(0);
+        return;
+    }
+    tool_actions_[button]->setChecked(true);
+    on_drawing_button(button);
+    if (auto* path = findChild<QLineEdit*>("图片路径"); path != nullptr && button != 0)
+        path->clear();
+}
+
+void MainWindow::select_pointer_tool()
+{
+    tool_actions_[0]->setChecked(true);
+    if (!main_canvas_->isEnabled())
+        return;
+    on_drawing_button(0);
+}
+
+void MainWindow::set_tool_cursor(int code)
+{
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (code) {
+    case 8: shape = Qt::SizeAllCursor; break;
+    case 9: shape = Qt::SizeBDiagCursor; break;
+    case 10: shape = Qt::SizeVerCursor; break;
+    case 11: shape = Qt::SizeFDiagCursor; break;
+    case 12: shape = Qt::SizeHorCursor; break;
+    case 15: shape = Qt::CrossCursor; break;
+    case 16: shape = Qt::PointingHandCursor; break;
+    case 17: shape = Qt::SplitHCursor; break;
+    default: shape = Qt::ArrowCursor; break;
+    }
+    main_canvas_->setCursor(shape);
+}
+
+void MainWindow::on_picture_toolbar_button(int button)
+{
+    g_skip_size_apply = 1;
+    not_available(button + 1000);
+    g_skip_size_apply = 0;
+}
+
+void MainWindow::start_guide_drag_from_ruler(bool vertical_ruler)
+{
+    if (g_drawing_active != 0 || g_curve_in_progress != 0 || g_polygon_in_progress != 0 ||
+        text_editor_->isVisible() || !document_open())
+        return;
+    g_saved_mode = g_canvas_mode;
+    g_saved_tool = g_current_tool;
+    g_drawing_active = 1;
+    g_canvas_mode = 1;
+    g_current_tool = 15;
+    g_guide_drag_fresh = 1;
+    main_canvas_->setProperty("guide_vertical", vertical_ruler);
+    set_tool_cursor(17);
+}
+
+void MainWindow::end_guide_drag_from_ruler()
+{
+    if (g_current_tool != 15 || text_editor_->isVisible() || !document_open())
+        return;
+    g_canvas_mode = g_saved_mode;
+    g_current_tool = g_saved_tool;
+    g_drawing_active = 0;
+    g_guide_drag_fresh = 0;
+    set_tool_cursor(checked_tool_button() == 0 ? 1 : 15);
+}
+
+bool MainWindow::keyboard_hook(int key)
+{
+    if (key != Qt::Key_Escape)
+        return false;
+    if (g_zoom_area_mode != 0) {
+        g_zoom_area_mode = 0;
+        g_drawing_active = 0;
+        set_tool_cursor(checked_tool_button() == 0 ? 1 : 15);
+        return true;
+    }
+    if (g_drawing_active == 0)
+        return false;
+    g_drawing_active = 0;
+    g_curve_in_progress = 0;
+    // Leaving the polygon mark set would force the polygon tool on the next press.
+    g_polygon_in_progress = 0;
+    draw_all_objects();
+    return true;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && frame_tabs_ != nullptr && watched == frame_tabs_->widget(0)) {
+        layout_main_window();
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat() && key->key() == Qt::Key_Escape && isActiveWindow() &&
+            QApplication::activeModalWidget() == nullptr && keyboard_hook(key->key()))
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// History pictures
+
+void MainWindow::set_undo_icon_disabled()
+{
+    undo_greyed_ = true;
+    if (QAction* a = findChild<QAction*>("工具条_撤消"))
+        a->setIcon(greyed_icon(undo_icon_));
+}
+void MainWindow::set_undo_icon_enabled()
+{
+    undo_greyed_ = false;
+    if (QAction* a = findChild<QAction*>("工具条_撤消"))
+        a->setIcon(undo_icon_);
+}
+void MainWindow::set_redo_icon_disabled()
+{
+    redo_greyed_ = true;
+    if (QAction* a = findChild<QAction*>("工具条_重做"))
+        a->setIcon(greyed_icon(redo_icon_));
+}
+void MainWindow::set_redo_icon_enabled()
+{
+    redo_greyed_ = false;
+    if (QAction* a = findChild<QAction*>("工具条_重做"))
+        a->setIcon(redo_icon_);
+}
+void MainWindow::set_paste_icon_disabled()
+{
+    paste_greyed_ = true;
+    if (QAction* a = findChild<QAction*>("工具条_粘贴"))
+        a->setIcon(greyed_icon(paste_icon_));
+}
+void MainWindow::set_paste_icon_enabled()
+{
+    paste_greyed_ = false;
+    if (QAction* a = findChild<QAction*>("工具条_粘贴"))
+        a->setIcon(paste_icon_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Label life
+
+bool MainWindow::confirm_discard_changes()
+{
+    if (!document_open() || !document_modified())
+        return true;
+    const int answer = ui::show_message(ui_text("标签已经修改，是否保存？"), ui::MessageIcon::Question,
+                                        ui::MessageButtons::YesNoCancel, this);
+    if (answer == ui::ANSWER_CANCEL)
+        return false;
+    if (answer == ui::ANSWER_YES)
+        return save_open_label(this);
+    return true;
+}
+
+bool MainWindow::close_label()
+{
+    if (!document_open())
+        return true;
+    if (!confirm_discard_changes())
+        return false;
+    forget_open_label();
+    set_redo_icon_disabled();
+    set_undo_icon_disabled();
+    if (g_page_view != nullptr)
+        g_page_view->refresh_view();
+    update_title();
+    return true;
+}
+
+void MainWindow::empty_clipboard_command()
+{
+    const int kept = g_clear_clipboard;
+    g_clear_clipboard = 1;
+    g_clear_clipboard = kept;
+    set_undo_icon_disabled();
+    set_redo_icon_disabled();
+    ui::show_message(ui_text("清空剪贴板完毕！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (ui::commands_blocked() && QApplication::activeModalWidget() != nullptr) {
+        event->ignore();
+        return;
+    }
+    if (!confirm_discard_changes()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void MainWindow::update_title()
+{
+    QString title = "Korvell";
+    if (document_open()) {
+        const std::string path = document_path();
+        title += " - " + (path.empty() ? tr_ui("未命名") : QFileInfo(QString::fromStdString(path)).fileName());
+    }
+    setWindowTitle(title);
+}
+
+void MainWindow::show_zoom()
+{
+    zoom_label_->setText(QString("%1%").arg(std::lround(g_zoom * 100.0f)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drops
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!ui::commands_blocked() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    // A long loop holds indexes into the label's objects; a file opened now would pull them away.
+    if (ui::commands_blocked()) {
+        event->ignore();
+        return;
+    }
+    const auto urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.front().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    open_dropped_file(urls.front().toLocalFile());
+}
+
+void MainWindow::open_dropped_file(const QString& path)
+{
+    if (QFileInfo(path).suffix().compare("kvd", Qt::CaseInsensitive) != 0)
+        return;
+    not_available(CMD_OPEN);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout and property area
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    layout_main_window();
+}
+
+void MainWindow::layout_main_window()
+{
+    if (g_page_view != nullptr) {
+        g_page_view->fit_work_canvases();
+        g_page_view->update_scroll_scale();
+        if (document_open())
+            g_page_view->sync_scroll_bars();
+        else {
+            g_page_view->draw_rulers();
+            draw_all_objects();
+        }
+    }
+    if (property_tabs_ == nullptr || frame_tabs_ == nullptr || pages_ == nullptr)
+        return;
+    const int total = property_tabs_->height();
+    QWidget* frame_page = frame_tabs_->widget(0);
+    const int inner_width = frame_page->width();
+    size_group_->setGeometry(0, 7, inner_width - 14, 60);
+    int pages_height = total - 64;
+    if (pages_height > 584) {
+        page_bar_->hide();
+        pages_->setGeometry(0, 0, inner_width, pages_height);
+    } else {
+        pages_height = 585;
+        const int bar_width = page_bar_->sizeHint().width();
+        pages_->setGeometry(0, -page_bar_->value(), inner_width - bar_width, pages_height);
+        page_bar_->setGeometry(inner_width - bar_width, 0, bar_width, frame_page->height());
+        page_bar_->setMaximum(std::max(0, 585 - frame_tabs_->height()));
+        page_bar_->show();
+    }
+    size_group_->raise();
+}
+
+bool MainWindow::property_bar_open() const { return property_tabs_->isVisible(); }
+
+void MainWindow::toggle_property_bar()
+{
+    QAction* item = command_action(CMD_TOGGLE_PROPERTY_BAR);
+    const bool open = item == nullptr || item->isChecked();
+    // The menu item has already flipped when it was triggered; follow the area's own state.
+    const bool was_open = !property_tabs_->isHidden();
+    if (was_open) {
+        remembered_property_width_ = property_tabs_->width();
+        property_tabs_->hide();
+        property_area_->setFixedWidth(property_button_->width() + 1);
+    } else {
+        property_tabs_->show();
+        property_area_->setMinimumWidth(0);
+        property_area_->setMaximumWidth(QWIDGETSIZE_MAX);
+        if (remembered_property_width_ > 0)
+            property_tabs_->setFixedWidth(remembered_property_width_);
+    }
+    const QString picture = was_open ? "<" : ">";
+    for (const char* name : {"属性栏显隐按钮", "属性栏显隐按钮1", "属性栏显隐按钮2", "属性栏显隐按钮3"})
+        if (auto* b = findChild<QPushButton*>(QString::fromUtf8(name)))
+            b->setText(picture);
+    if (item != nullptr)
+        item->setChecked(!was_open);
+    (void)open;
+    layout_main_window();
+}
+
+void MainWindow::show_page_properties()
+{
+    const ui::UpdatingControls guard;
+    const PageLook& page = page_look();
+    size_group_->show();
+    width_box_->setEnabled(true);
+    height_box_->setEnabled(true);
+    width_box_->setText(QString::number(page.width, 'f', 2));
+    height_box_->setText(QString::number(page.height, 'f', 2));
+    if (page.shape >= 0 && page.shape < static_cast<int>(shape_radios_.size()))
+        shape_radios_[page.shape]->setChecked(true);
+    corner_box_->setEnabled(page.shape == PAGE_ROUNDED_RECT);
+    corner_box_->setText(QString::number(page.corner));
+    show_swatch(colour_button_, page.colour);
+    const int index = pattern_combo_->findData(page.pattern);
+    if (index >= 0)
+        pattern_combo_->setCurrentIndex(index);
+    pattern_colour_button_->setEnabled(page.pattern != HATCH_NONE);
+    if (page.pattern != HATCH_NONE)
+        show_swatch(pattern_colour_button_, page.pattern_colour);
+}
+
+void MainWindow::fill_font_combos()
+{
+    const QStringList families = QFontDatabase::families();
+    for (const char* name : {"字体组合框", "条码字体组合框"}) {
+        auto* combo = findChild<QComboBox*>(QString::fromUtf8(name));
+        if (combo == nullptr)
+            continue;
+        const ui::UpdatingControls guard;
+        combo->clear();
+        combo->addItems(families);
+        const QString wanted = current_ui_language() == 1 || current_ui_language() == 2 ? "Tahoma" : "宋体";
+        int index = combo->findText(wanted);
+        if (index < 0)
+            index = combo->findText("Noto Serif CJK SC");
+        if (index >= 0)
+            combo->setCurrentIndex(index);
+    }
+}
+
+void MainWindow::fill_picture_library()
+{
+    auto* combo = findChild<QComboBox*>("图片库目录组合框");
+    if (combo == nullptr)
+        return;
+    const ui::UpdatingControls guard;
+    combo->clear();
+    const QDir library(QDir(QString::fromStdString(program_folder())).filePath("Picture Library"));
+    for (const QString& name : library.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (!name.startsWith('.'))
+            combo->addItem(name);
+    // An empty library has no first folder to show.
+    if (combo->count() > 0)
+        combo->setCurrentIndex(0);
+}
+
+void MainWindow::on_palette_press(int x, int y, bool right)
+{
+    const int index = palette_index_at(x, y);
+    if (index == 0)
+        return;
+    ui::CanvasControl* swatch = canvases_[right ? "颜色画板4" : "颜色画板3"];
+    const std::uint32_t colour = g_palette_colours[index];
+    swatch->set_background(colour == COLOUR_NONE ? 0xFFFFFF : colour);
+    swatch->clear();
+    swatch->present();
+    // Without a current object the fill colour is the label's background.
+    if (!right && g_page_view != nullptr && document_open())
+        g_page_view->update_page_setup(0, 0, 0, 0, 0, 0, colour, 1, 0, 0, 0, 0);
+}
+
+ui::CanvasControl* MainWindow::canvas(const QString& name) const
+{
+    auto it = canvases_.find(name);
+    return it == canvases_.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialog set-ups
+
+ui::FileDialogRequest MainWindow::label_file_dialog(bool save_mode) const
+{
+    ui::FileDialogRequest r;
+    r.object_name = "文件对话框";
+    r.title = save_mode ? ui_text("保存标签文件") : ui_text("打开标签文件");
+    r.filter = ui_text("标签文件(*.kvd)") + "|*.kvd";
+    r.save_mode = save_mode;
+    r.default_extension = "kvd";
+    return r;
+}
+
+ui::FileDialogRequest MainWindow::picture_dialog() const
+{
+    ui::FileDialogRequest r;
+    r.object_name = "图片对话框";
+    r.title = ui_text("选择图片");
+    r.filter = ui_text("图片文件") + "|*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff|" + ui_text("所有文件") + "|*";
+    r.folder = QDir(QString::fromStdString(program_folder())).filePath("Picture Library").toStdString();
+    return r;
+}
+
+ui::FileDialogRequest MainWindow::picture_export_dialog() const
+{
+    ui::FileDialogRequest r;
+    r.object_name = "图片导出对话框";
+    r.title = ui_text("导出条码图片:");
+    r.filter = ui_text("矢量图片(EMF)") + "|*.emf|" + ui_text("BMP位图") + "|*.bmp|" + ui_text("JPG图片") + "|*.jpg|" +
+               ui_text("TIF图片") + "|*.tif";
+    r.filter_index = 1;
+    r.save_mode = true;
+    r.default_extension = "emf;bmp;jpg;tif";
+    return r;
+}
+
+} // namespace kv

@@ -1,0 +1,184 @@
+#include "app/program.h"
+
+#include "app/command_line.h"
+#include "app/document_link.h"
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "app/page_view.h"
+#include "app/palette.h"
+#include "app/services.h"
+#include "app/splash_window.h"
+#include "platform/ui/canvas_control.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/ui_state.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+
+namespace kv {
+
+namespace {
+
+QPointer<SplashWindow> g_splash;
+
+// Catches what escapes an event handler, so the user can still save the label.
+class KorvellApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            handle_runtime_error(e.what());
+        } catch (...) {
+            handle_runtime_error("unknown error");
+        }
+        return false;
+    }
+};
+
+void finalise_at_exit()
+{
+    release_instance_lock();
+    finalise_program();
+}
+
+} // namespace
+
+void load_startup_settings()
+{
+    g_canvas_background = static_cast<std::uint32_t>(setting_int("Color", "background", 11505518));
+    g_field_display_mode = setting_int("dbshow", "Default", 2);
+    // Values other than 0 and 1 show the current record, as the settings window shows them.
+    if (g_field_display_mode < 0 || g_field_display_mode > 2)
+        g_field_display_mode = 2;
+    g_mark_line_style = setting_int("f_xx", "Default", 3);
+    if (g_mark_line_style < 1 || g_mark_line_style > 6)
+        g_mark_line_style = 3;
+    g_mark_line_colour = static_cast<std::uint32_t>(setting_int("f_xs", "Default", 8388736));
+    g_edit_after_draw = setting_text("Edit", "Always", "1") == "2" ? 0 : 1;
+    g_clear_clipboard = setting_text("Clipboard", "Default", "0") == "1" ? 1 : 0;
+    g_ui_language = current_ui_language();
+    // Windows translate their captions only in another language edition.
+    g_edition_language = g_ui_language == 0 ? 0 : g_ui_language == 1 ? 1 : 2;
+}
+
+void load_designer_defaults(MainWindow* window)
+{
+    const double step = setting_number("Move_mm", "Default", 100.0);
+    g_nudge_step = std::isfinite(step) && step > 0 ? static_cast<float>(step) : 100.0f;
+    if (window != nullptr) {
+        if (auto* box = window->findChild<QLineEdit*>("微调框")) {
+            const ui::UpdatingControls guard;
+            box->setText(QString::number(g_nudge_step / 100.0, 'f', 2) + " mm");
+        }
+        fill_colour_palette(window->canvas("颜色画板2"));
+    } else {
+        fill_colour_palette(nullptr);
+    }
+    g_printer_dpi = 0;
+}
+
+void load_view_settings(MainWindow* window)
+{
+    if (window != nullptr)
+        window->fill_font_combos();
+}
+
+void handle_runtime_error(const std::string& what)
+{
+    const int answer = ui::show_message(ui_text("程序运行出错：") + what + "\n" + ui_text("是否先保存标签？"),
+                                        ui::MessageIcon::Error, ui::MessageButtons::YesNo, g_main_window);
+    if (answer == ui::ANSWER_YES && document_open())
+        save_open_label(g_main_window);
+}
+
+void on_main_window_created(MainWindow* window)
+{
+    if (g_edition_language != 0) {
+        const ui::UpdatingControls guard;
+        translate_captions(window);
+    }
+    if (g_splash)
+        g_splash->deleteLater();
+    load_designer_defaults(window);
+
+    const StartRequest request = parse_command_line(g_command_line);
+    switch (request.action) {
+    case StartAction::PrintLabel:
+        ui::show_message(ui_text("打印功能尚未安装，无法打印标签文件：") + request.path, ui::MessageIcon::Warning);
+        QTimer::singleShot(0, qApp, []() { QCoreApplication::exit(1); });
+        return;
+    case StartAction::OpenBatch:
+        load_view_settings(window);
+        open_default_label();
+        g_pending_batch_file = request.path;
+        window->showMaximized();
+        ui::show_message(ui_text("条码批量编制功能尚未安装，无法打开批量数据文件：") + request.path,
+                         ui::MessageIcon::Warning, ui::MessageButtons::Ok, window);
+        break;
+    case StartAction::OpenLabel:
+        load_view_settings(window);
+        window->showMaximized();
+        ui::show_message(ui_text("标签文件功能尚未安装，无法打开标签文件：") + request.path, ui::MessageIcon::Warning,
+                         ui::MessageButtons::Ok, window);
+        open_default_label();
+        break;
+    case StartAction::Normal:
+        load_view_settings(window);
+        window->showMaximized();
+        open_default_label();
+        break;
+    }
+    window->show_page_properties();
+    window->update_title();
+    if (g_page_view != nullptr)
+        g_page_view->refresh_view();
+    window->show_zoom();
+    window->fill_picture_library();
+    g_startup_done = 1;
+}
+
+MainWindow* open_main_window()
+{
+    auto* window = new MainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    on_main_window_created(window);
+    return window;
+}
+
+int program_entry(int argc, char** argv)
+{
+    KorvellApplication app(argc, argv);
+    app.setApplicationName("korvell");
+    ui::set_text_translator([](const std::string& t) { return ui_text(t); });
+    initialise_globals();
+    std::atexit(finalise_at_exit);
+    g_program_folder = program_folder();
+    g_command_line.clear();
+    for (int i = 1; i < argc; ++i)
+        g_command_line.emplace_back(argv[i]);
+    load_startup_settings();
+
+    auto* splash = new SplashWindow;
+    g_splash = splash;
+    if (!splash->start([]() { open_main_window(); })) {
+        delete splash;
+        finalise_at_exit();
+        return 0;
+    }
+    const int rc = app.exec();
+    delete g_splash.data();
+    delete g_main_window.data();
+    finalise_at_exit();
+    return rc;
+}
+
+} // namespace kv

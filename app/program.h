@@ -1,0 +1,27 @@
+#pragma once
+// Start-up and shutdown of the program.
+
+#include <string>
+
+namespace kv {
+
+class MainWindow;
+
+// The program: globals, the start-up window, the main window, the event loop, clean-up.
+int program_entry(int argc, char** argv);
+
+// Reads the settings the designer needs from the start.
+void load_startup_settings();
+// Creates the main window the way the start-up window does and acts on the command line.
+MainWindow* open_main_window();
+// What the main window does once created: captions, defaults, the command line.
+void on_main_window_created(MainWindow* window);
+// Nudge step, palette, printer resolution: once while the main window is created.
+void load_designer_defaults(MainWindow* window);
+void load_view_settings(MainWindow* window);
+// Offers to save the label after an unexpected error.
+void handle_runtime_error(const std::string& what);
+// Frees the single-copy lock (at exit).
+void release_instance_lock();
+
+} // namespace kv

@@ -1,0 +1,316 @@
+#include "barcode/linear/input_rules.h"
+
+#include <string_view>
+
+#include "barcode/linear/barcode_types.h"
+#include "barcode/linear/check_digits.h"
+#include "barcode/linear/gs1.h"
+
+namespace {
+
+std::string without_spaces(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ') out += c;
+    return out;
+}
+
+bool parse_number(std::string_view s, int32_t& out) {
+    if (s.empty() || s.size() > 6) return false;
+    int32_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    out = v;
+    return true;
+}
+
+InputVerdict fail(const std::string& message, InputMessageIcon icon) {
+    InputVerdict v;
+    v.message = message;
+    v.icon = icon;
+    return v;
+}
+
+InputVerdict pass(const std::string& result, const std::string& data_box) {
+    InputVerdict v;
+    v.ok = true;
+    v.result = result;
+    v.data_box = data_box;
+    return v;
+}
+
+bool is_start_stop(char c) { return c >= 'A' && c <= 'D'; }
+
+}  // namespace
+
+const std::vector<BarcodeTypeEntry>& linear_barcode_type_list() {
+    static const std::vector<BarcodeTypeEntry> list = {
+        {"EAN-13/JAN-13", 24}, {"EAN-8/JAN-8", 23}, {"UPC-A", 25}, {"UPC-E", 26}, {"UPC_Supp2", 28},
+        {"UPC_Supp5", 29}, {"Code 128 A", 15}, {"Code 128 B", 16}, {"Code 128 C", 17}, {"Code 128 Auto", 33},
+        {"UCC/EAN(GS1)-128 A", 30}, {"UCC/EAN(GS1)-128 B", 31}, {"UCC/EAN(GS1)-128 C", 32},
+        {"UCC/EAN(GS1)-128 Auto", 34}, {"UCC/EAN(GS1)-128 Mulit", 43}, {"Codabar( 库德巴码 )", 22},
+        {"Code 39", 13}, {"Code 39 Extended", 14}, {"Code 93", 18}, {"Code 93 Extended", 19},
+        {"Interleaved 2of5", 10}, {"Industrial 2of5 ", 11}, {"Matrix 25( 矩阵25码 )", 12}, {"EAN-14", 38},
+        {"ITF-14", 36}, {"SCC-14 (ITF)", 39}, {"SCC-14 (EAN-128)", 40}, {"SSCC-18", 37}, {"Code 11", 46},
+        {"LOGMARS", 48}, {"Telepen", 47}, {"Code MSI", 20}, {"Code PostNet", 21}, {"药品监管码", 44},
+        {"电子监管码", 35}, {"邮件条码", 45},
+    };
+    return list;
+}
+
+int linear_barcode_type_position(int32_t type) {
+    const auto& list = linear_barcode_type_list();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].type == type) return static_cast<int>(i);
+    return -1;
+}
+
+InputRule input_rule_for_type(int32_t type) {
+    auto digits = [](int32_t len, CheckBoxState box) { return InputRule{len, true, false, box}; };
+    auto text = [](bool upper, CheckBoxState box) { return InputRule{0, false, upper, box}; };
+    switch (type) {
+        case 24: return digits(12, CHECK_BOX_TICKED_DISABLED);
+        case 23: return digits(7, CHECK_BOX_TICKED_DISABLED);
+        case 25: return digits(11, CHECK_BOX_TICKED_DISABLED);
+        case 26: return digits(6, CHECK_BOX_TICKED_DISABLED);
+        case 10: case 11: case 12: return digits(0, CHECK_BOX_ENABLED_CLEARED);
+        case 36: case 39: return digits(14, CHECK_BOX_ENABLED_CLEARED);
+        case 28: return digits(2, CHECK_BOX_CLEARED_DISABLED);
+        case 29: return digits(5, CHECK_BOX_CLEARED_DISABLED);
+        case 20: case 21: case 32: return digits(0, CHECK_BOX_CLEARED_DISABLED);
+        case 17: return digits(0, CHECK_BOX_TICKED_DISABLED);
+        case 35: case 44: return digits(20, CHECK_BOX_CLEARED_DISABLED);
+        case 37: return digits(17, CHECK_BOX_TICKED_DISABLED);
+        case 38: case 40: return digits(13, CHECK_BOX_TICKED_DISABLED);
+        case 13: case 14: case 48: return text(true, CHECK_BOX_ENABLED_CLEARED);
+        case 15: case 47: return text(true, CHECK_BOX_TICKED_DISABLED);
+        case 30: case 18: case 19: return text(true, CHECK_BOX_CLEARED_DISABLED);
+        case 16: case 46: return text(false, CHECK_BOX_TICKED_DISABLED);
+        case 45: return InputRule{8, false, false, CHECK_BOX_TICKED_DISABLED};
+        default: return text(false, CHECK_BOX_CLEARED_DISABLED);  // 22, 31, 33, 34, 43 and any other
+    }
+}
+
+std::string input_check_digit_text(int32_t type, const std::string& data_box, const std::string& combined,
+                                   bool ticked) {
+    switch (type) {
+        case 24: case 23: case 25: case 26: {
+            size_t need = type == 24 ? 12 : type == 23 ? 7 : type == 25 ? 11 : 6;
+            if (data_box.size() != need) return {};
+            return std::to_string(check_digit_for_type(type, without_spaces(data_box)));
+        }
+        case 13: case 14: case 48: return ticked ? code39_check_char(without_spaces(combined)) : std::string();
+        case 36: case 39:
+            if (combined.size() != 13) return {};
+            [[fallthrough]];
+        case 10: case 11: case 12: {
+            if (!ticked) return {};
+            std::string u = without_spaces(combined);
+            return u.size() % 2 == 1 ? mod10_check_digit(u) : mod10_check_digit("0" + u);
+        }
+        case 45: return data_box.size() == 8 ? s10_check_digit(data_box) : std::string();
+        case 37: case 38: case 40: return ticked ? mod10_check_digit_weighted(without_spaces(combined)) : std::string();
+        default: return {};
+    }
+}
+
+InputVerdict confirm_linear_input(const InputEntry& e) {
+    const std::string& d = e.data_box;
+    const std::string& t = e.combined;
+    switch (e.type) {
+        case 23: case 24: case 25: case 26:
+            if (e.check_digit_text.empty()) return fail("输入不正确，请检查长度是否正确！", INPUT_ICON_ERROR);
+            if (e.addon_max_length > 0 && e.addon.size() < static_cast<size_t>(e.addon_max_length))
+                return fail("附加码长度不对！", INPUT_ICON_ERROR);
+            return pass(d + e.check_digit_text + e.addon, d);
+        case 45:
+            if (d.size() != 8) return fail("条码长度应该是 8", INPUT_ICON_WARNING);
+            return pass(d + s10_check_digit(d), d);
+        case 36: case 39:
+            if (t.size() != 13 && t.size() != 14) return fail("条码长度应该是 13,14", INPUT_ICON_WARNING);
+            return pass(d, d);
+        case 17: {
+            if (d.empty()) return fail("您还没有输入条码数字", INPUT_ICON_ERROR);
+            std::string box = t.size() % 2 == 1 ? "0" + d : d;
+            return pass(box, box);
+        }
+        case 21:
+            if (t.size() != 5 && t.size() != 9 && t.size() != 11)
+                return fail("条码长度应该是 5,9,11", INPUT_ICON_WARNING);
+            return pass(d, d);
+        case 35: case 44:
+            if (d.size() != 20) return fail("条码长度应该是 20", INPUT_ICON_WARNING);
+            return pass(d.substr(d.size() - 20), d);
+        case 37:
+            if (t.size() != 17) return fail("条码长度应该是 17", INPUT_ICON_WARNING);
+            return pass(d, d);
+        case 38: case 40:
+            if (t.size() != 13) return fail("条码长度应该是 13", INPUT_ICON_WARNING);
+            return pass(d, d);
+        case 22:
+            if (t.empty() || !is_start_stop(t.front()))
+                return fail("起始符号无效，应是A、B、C、D组合", INPUT_ICON_WARNING);
+            if (!is_start_stop(t.back())) return fail("终止符号无效，应是A、B、C、D组合", INPUT_ICON_WARNING);
+            return pass(d, d);
+        case 46:
+            for (char c : t)
+                if (!((c >= '0' && c <= '9') || c == '-')) return fail("条码字符是 0~9,-", INPUT_ICON_WARNING);
+            return pass(d, d);
+        default: {
+            // The data box's own limit is checked against the data box: the head
+            // and tail texts are not typed into it and do not count.
+            int32_t limit = input_rule_for_type(e.type).max_length;
+            if (limit > 0 && d.size() != static_cast<size_t>(limit))
+                return fail("条码数目错误！应该是 " + std::to_string(limit) + " 个条码数字！", INPUT_ICON_ERROR);
+            if (d.empty()) return fail("您还没有输入条码数字", INPUT_ICON_ERROR);
+            return pass(d, d);
+        }
+    }
+}
+
+std::string gs1_line_ai(const std::string& line) {
+    std::string ai = line.substr(0, 4);
+    while (!ai.empty() && ai.back() == ' ') ai.pop_back();
+    return ai;
+}
+
+std::string gs1_line_length(const std::string& line) {
+    size_t end = line.find_last_not_of(' ');
+    if (end == std::string::npos) return {};
+    size_t space = line.rfind(' ', end);
+    size_t start = space == std::string::npos ? 0 : space + 1;
+    return line.substr(start, end - start + 1);
+}
+
+namespace {
+
+// Fixed length n (variable false) or the range n-m of a length column.
+bool parse_length_column(const std::string& column, bool& variable, int32_t& n, int32_t& m) {
+    size_t dash = column.find('-');
+    if (dash == std::string::npos) {
+        variable = false;
+        return parse_number(column, n);
+    }
+    variable = true;
+    return parse_number(std::string_view(column).substr(0, dash), n) &&
+           parse_number(std::string_view(column).substr(dash + 1), m);
+}
+
+}  // namespace
+
+int32_t gs1_row_max_length(const std::string& line) {
+    if (line.empty()) return 0;
+    bool variable = false;
+    int32_t n = 0, m = 0;
+    if (!parse_length_column(gs1_line_length(line), variable, n, m)) return 0;
+    if (variable) return m;
+    return gs1_ai_has_check_digit(gs1_line_ai(line)) ? n - 1 : n;
+}
+
+Gs1RowCheck check_gs1_row(const std::string& line, const std::string& data) {
+    Gs1RowCheck r;
+    if (line.empty()) {
+        r.ok = true;
+        return r;
+    }
+    r.ai = gs1_line_ai(line);
+    std::string column = gs1_line_length(line);
+    bool variable = false;
+    int32_t n = 0, m = 0;
+    if (!parse_length_column(column, variable, n, m)) {
+        r.message = "条码字符长度输入错误！应为 " + column;
+        return r;
+    }
+    const auto len = static_cast<int32_t>(data.size());
+    if (variable) {
+        if (len < n || len > m) {
+            r.message = "条码字符长度输入错误！应为 " + column + " 之间。";
+            return r;
+        }
+    } else if (gs1_ai_has_check_digit(r.ai)) {
+        if (len != n - 1) {
+            r.message = "条码字符长度输入错误！应为 " + std::to_string(n - 1);
+            return r;
+        }
+        r.check_digit = mod10_check_digit_weighted(data);
+    } else if (len != n) {
+        r.message = "条码字符长度输入错误！应为 " + column;
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+Gs1Composition compose_gs1_rows(const std::vector<Gs1Row>& rows) {
+    Gs1Composition c;
+    bool all_empty = true;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        Gs1RowCheck r = check_gs1_row(rows[k].line, rows[k].line.empty() ? std::string() : rows[k].data);
+        if (!r.ok) {
+            c.failed_row = static_cast<int>(k);
+            c.message = r.message;
+            return c;
+        }
+        if (!rows[k].line.empty() && !rows[k].data.empty()) all_empty = false;
+        if (r.ai.empty()) continue;
+        std::string data = rows[k].data + r.check_digit;
+        c.element_string += r.ai + data;
+        if (!c.segment_list.empty()) c.segment_list += ",";
+        c.segment_list += std::to_string(r.ai.size()) + "-" + std::to_string(data.size());
+    }
+    if (all_empty) {
+        c.message = "条码字符不能为空！";
+        return c;
+    }
+    c.ok = true;
+    return c;
+}
+
+std::vector<Gs1LoadedRow> load_gs1_elements(const std::string& element_string, const std::string& segment_list) {
+    std::vector<Gs1LoadedRow> rows;
+    std::string rest = element_string;
+    std::string_view list = segment_list;
+    while (!list.empty() && rows.size() < 6) {
+        size_t comma = list.find(',');
+        std::string_view seg = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        size_t dash = seg.find('-');
+        int32_t a = 0, b = 0;
+        if (dash == std::string_view::npos || !parse_number(seg.substr(0, dash), a) ||
+            !parse_number(seg.substr(dash + 1), b))
+            break;
+        Gs1LoadedRow row;
+        row.ai = rest.substr(0, static_cast<size_t>(a));
+        std::string data = rest.substr(row.ai.size(), static_cast<size_t>(b));
+        rest.erase(0, row.ai.size() + data.size());
+        int32_t variable = 0, index = 0;
+        if (lookup_gs1_ai(row.ai, variable, index) >= 0) row.ai_index = index;
+        if (gs1_ai_has_check_digit(row.ai) && !data.empty()) data.pop_back();
+        row.data = data;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+int32_t linear_data_length_limit(int32_t type) {
+    switch (type) {
+        case BC_EAN13: return 13;
+        case BC_EAN8: return 8;
+        case BC_UPCA: return 12;
+        case BC_UPCE:
+        case BC_UPCE_INVERTED: return 7;
+        case BC_UPC_SUPP2: return 2;
+        case BC_UPC_SUPP5: return 5;
+        case BC_ITF14:
+        case BC_SCC14_ITF:
+        case BC_EAN14:
+        case BC_SCC14_GS1: return 14;
+        case BC_SSCC18: return 18;
+        case BC_ELEC_SUPERVISION:
+        case BC_DRUG_SUPERVISION: return 20;
+        case BC_MAIL: return 9;
+        default: return 0;
+    }
+}

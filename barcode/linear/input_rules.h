@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Rules of the barcode character input window and the linear data box: which
+// input each type takes, the check digit shown while typing, the checks on OK
+// and the GS1 element rows. Pure logic; the windows apply the results.
+
+struct BarcodeTypeEntry {
+    const char* text;
+    int32_t type;
+};
+// The 36 linear types in the order of the type lists (item text, item data).
+const std::vector<BarcodeTypeEntry>& linear_barcode_type_list();
+// Position of the first entry of the type in that list, -1 when absent.
+int linear_barcode_type_position(int32_t type);
+
+enum CheckBoxState : int32_t {
+    CHECK_BOX_TICKED_DISABLED = 0,
+    CHECK_BOX_ENABLED_CLEARED = 1,
+    CHECK_BOX_CLEARED_DISABLED = 2,
+};
+
+struct InputRule {
+    int32_t max_length = 0;  // 0 = no limit
+    bool digits_only = false;
+    bool to_upper = false;  // typed lower case becomes upper case
+    CheckBoxState check_box = CHECK_BOX_CLEARED_DISABLED;
+};
+InputRule input_rule_for_type(int32_t type);
+
+// Text of the check-digit box while typing: `data_box` is the data box, `combined`
+// the head text + data box + tail text when the additional characters are on
+// (else the data box), `ticked` the check box. "" when nothing is shown.
+std::string input_check_digit_text(int32_t type, const std::string& data_box, const std::string& combined,
+                                   bool ticked);
+
+enum InputMessageIcon : int32_t { INPUT_ICON_NONE = 0, INPUT_ICON_ERROR = 1, INPUT_ICON_WARNING = 2 };
+
+struct InputVerdict {
+    bool ok = false;
+    std::string message;  // fixed Chinese text, to be translated by the caller
+    InputMessageIcon icon = INPUT_ICON_NONE;
+    std::string result;    // the data handed to the property page
+    std::string data_box;  // the data box after the check (Code 128 C may gain a "0")
+};
+
+struct InputEntry {
+    int32_t type = 0;
+    std::string data_box;          // D
+    std::string combined;          // T
+    std::string check_digit_text;  // the check-digit box
+    std::string addon;             // the add-on box
+    int32_t addon_max_length = 0;  // 0 = no limit
+};
+// The OK checks for every type but 43 (see compose_gs1_rows).
+InputVerdict confirm_linear_input(const InputEntry& entry);
+
+// GS1 rows. An AI line is a line of gs1_ai_display_list(); "" is the list's
+// empty entry.
+std::string gs1_line_ai(const std::string& line);
+std::string gs1_line_length(const std::string& line);
+// Maximum length of a row's data box for the chosen line (0 for the empty entry).
+int32_t gs1_row_max_length(const std::string& line);
+
+struct Gs1RowCheck {
+    bool ok = false;
+    std::string ai;           // "" for an empty row
+    std::string check_digit;  // "" when the AI has none
+    std::string message;
+};
+Gs1RowCheck check_gs1_row(const std::string& line, const std::string& data);
+
+struct Gs1Row {
+    std::string line;  // chosen AI line, "" for none
+    std::string data;  // the row's data box
+};
+struct Gs1Composition {
+    bool ok = false;
+    int failed_row = -1;  // 0-based row whose check failed, -1 otherwise
+    std::string message;
+    std::string element_string;
+    std::string segment_list;
+};
+// Checks the rows in order and joins the filled ones into an element string and
+// its segment list ("2-14,2-3").
+Gs1Composition compose_gs1_rows(const std::vector<Gs1Row>& rows);
+
+struct Gs1LoadedRow {
+    int32_t ai_index = 0;  // position in the AI table from 1, 0 when unknown
+    std::string ai;
+    std::string data;  // without the check digit of an AI that carries one
+};
+// Splits an element string by its segment list back into (at most six) rows.
+std::vector<Gs1LoadedRow> load_gs1_elements(const std::string& element_string, const std::string& segment_list);
+
+// Length of the main data box for a type (check digit included), 0 = no limit.
+int32_t linear_data_length_limit(int32_t type);

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "barcode/linear/barcode_types.h"
+#include "barcode/linear/check_digits.h"
+#include "barcode/linear/gs1.h"
+#include "barcode/linear/input_rules.h"
+#include "barcode/linear/linear_encoders.h"
+
+namespace {
+
+// Line of the AI display list for an AI code.
+std::string line_of(const std::string& ai) {
+    int32_t variable = 0, index = 0;
+    if (lookup_gs1_ai(ai, variable, index) < 0) return {};
+    std::string list = gs1_ai_display_list();
+    size_t start = 0;
+    for (int32_t i = 1; i < index; ++i) start = list.find("\r\n", start) + 2;
+    return list.substr(start, list.find("\r\n", start) - start);
+}
+
+TEST(InputRules, TypeListHoldsTheLinearTypesInListOrder) {
+    const auto& list = linear_barcode_type_list();
+    ASSERT_EQ(list.size(), 36u);
+    EXPECT_STREQ(list[0].text, "EAN-13/JAN-13");
+    EXPECT_EQ(list[0].type, BC_EAN13);
+    EXPECT_EQ(list[14].type, BC_GS1_128_MULTI);
+    EXPECT_EQ(list[35].type, BC_MAIL);
+    EXPECT_EQ(linear_barcode_type_position(BC_ELEC_SUPERVISION), 34);
+    EXPECT_EQ(linear_barcode_type_position(BC_PDF417), -1);
+    // Every entry has sample data that its encoder takes.
+    for (const auto& e : list) EXPECT_TRUE(is_linear_barcode_type(e.type)) << e.text;
+}
+
+TEST(InputRules, RowsOfTheTypeTable) {
+    EXPECT_EQ(input_rule_for_type(BC_EAN13).max_length, 12);
+    EXPECT_TRUE(input_rule_for_type(BC_EAN13).digits_only);
+    EXPECT_EQ(input_rule_for_type(BC_EAN13).check_box, CHECK_BOX_TICKED_DISABLED);
+    EXPECT_EQ(input_rule_for_type(BC_ITF14).max_length, 14);
+    EXPECT_EQ(input_rule_for_type(BC_ITF14).check_box, CHECK_BOX_ENABLED_CLEARED);
+    EXPECT_TRUE(input_rule_for_type(BC_CODE39).to_upper);
+    EXPECT_FALSE(input_rule_for_type(BC_CODE128B).to_upper);
+    EXPECT_EQ(input_rule_for_type(BC_MAIL).max_length, 8);
+    EXPECT_FALSE(input_rule_for_type(BC_MAIL).digits_only);
+    EXPECT_EQ(input_rule_for_type(BC_GS1_128_MULTI).check_box, CHECK_BOX_CLEARED_DISABLED);
+}
+
+TEST(InputRules, CheckDigitShownWhileTyping) {
+    struct Row {
+        int32_t type;
+        std::string data, combined;
+        bool ticked;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {BC_EAN13, "400638133393", "400638133393", true, "1"},
+        {BC_EAN13, "40063813339", "40063813339", true, ""},
+        {BC_EAN8, "9638507", "9638507", true, "4"},
+        {BC_UPCE, "425261", "425261", true, "4"},
+        {BC_ITF14, "1501234567890", "1501234567890", true, "7"},
+        {BC_ITF14, "150123456789", "150123456789", true, ""},
+        {BC_ITF14, "1501234567890", "1501234567890", false, ""},
+        {BC_I2OF5, "2468", "2468", true, mod10_check_digit("02468")},
+        {BC_CODE39, "CODE39", "CODE 39", true, "W"},
+        {BC_CODE39, "CODE39", "CODE39", false, ""},
+        {BC_MAIL, "47312482", "47312482", true, "9"},
+        {BC_EAN14, "0950110153000", "0950110153000", true, "3"},
+        {BC_CODE128B, "abc", "abc", true, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.type) + " " + r.data);
+        EXPECT_EQ(input_check_digit_text(r.type, r.data, r.combined, r.ticked), r.shown);
+    }
+}
+
+TEST(InputRules, ConfirmChecksEachTypesRule) {
+    struct Row {
+        InputEntry entry;
+        bool ok;
+        std::string message;
+        std::string result;
+    };
+    const Row rows[] = {
+        {{BC_EAN13, "400638133393", "400638133393", "1", "", 0}, true, "", "4006381333931"},
+        {{BC_EAN13, "40063813339", "40063813339", "", "", 0}, false, "输入不正确，请检查长度是否正确！", ""},
+        {{BC_EAN13, "400638133393", "400638133393", "1", "1", 2}, false, "附加码长度不对！", ""},
+        {{BC_EAN13, "400638133393", "400638133393", "1", "12", 2}, true, "", "400638133393112"},
+        {{BC_ITF14, "1501234567890", "1501234567890", "7", "", 0}, true, "", "1501234567890"},
+        {{BC_ITF14, "150123456789", "150123456789", "", "", 0}, false, "条码长度应该是 13,14", ""},
+        {{BC_CODE128C, "123", "123", "", "", 0}, true, "", "0123"},
+        {{BC_CODE128C, "", "", "", "", 0}, false, "您还没有输入条码数字", ""},
+        {{BC_CODABAR, "a123b", "a123b", "", "", 0}, false, "起始符号无效，应是A、B、C、D组合", ""},
+        {{BC_CODABAR, "A123b", "A123b", "", "", 0}, false, "终止符号无效，应是A、B、C、D组合", ""},
+        {{BC_CODABAR, "A123B", "A123B", "", "", 0}, true, "", "A123B"},
+        {{BC_CODE11, "12-3", "12-3", "", "", 0}, true, "", "12-3"},
+        {{BC_CODE11, "12a3", "12a3", "", "", 0}, false, "条码字符是 0~9,-", ""},
+        {{BC_POSTNET, "1234", "1234", "", "", 0}, false, "条码长度应该是 5,9,11", ""},
+        {{BC_MAIL, "47312482", "47312482", "9", "", 0}, true, "", "473124829"},
+        {{BC_MAIL, "4731248", "4731248", "", "", 0}, false, "条码长度应该是 8", ""},
+        {{BC_ELEC_SUPERVISION, "81234567890123456789", "81234567890123456789", "", "", 0}, true, "",
+         "81234567890123456789"},
+        {{BC_SSCC18, "3400012345000000", "3400012345000000", "", "", 0}, false, "条码长度应该是 17", ""},
+        {{BC_EAN14, "0950110153000", "0950110153000", "3", "", 0}, true, "", "0950110153000"},
+        // The data box's limit is compared with the data box: head and tail
+        // texts do not count, so add-on types can be confirmed with them on.
+        {{BC_UPC_SUPP2, "12", "SA12TAIL", "", "", 0}, true, "", "12"},
+        {{BC_UPC_SUPP5, "1234", "1234", "", "", 0}, false, "条码数目错误！应该是 5 个条码数字！", ""},
+        {{BC_CODE128B, "", "", "", "", 0}, false, "您还没有输入条码数字", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.entry.type) + " " + r.entry.data_box);
+        InputVerdict v = confirm_linear_input(r.entry);
+        EXPECT_EQ(v.ok, r.ok);
+        EXPECT_EQ(v.message, r.message);
+        if (r.ok) {
+            EXPECT_EQ(v.result, r.result);
+        }
+    }
+}
+
+TEST(InputRules, Gs1RowsComposeTheElementStringAndSegmentList) {
+    EXPECT_EQ(gs1_line_ai(line_of("01")), "01");
+    EXPECT_EQ(gs1_line_ai(line_of("8007")), "8007");
+    EXPECT_EQ(gs1_line_length(line_of("8007")), "1-30");
+    EXPECT_EQ(gs1_row_max_length(line_of("01")), 13);
+    EXPECT_EQ(gs1_row_max_length(line_of("10")), 20);
+    EXPECT_EQ(gs1_row_max_length(line_of("11")), 6);
+    EXPECT_EQ(gs1_row_max_length(""), 0);
+
+    // AI 01 takes exactly 13 digits and gains its check digit; AI 10 1 to 20
+    // characters; an empty row between filled ones adds nothing.
+    Gs1Composition c = compose_gs1_rows(
+        {{line_of("01"), "0950110153000"}, {"", "ignored"}, {line_of("10"), "ABC"}, {"", ""}, {"", ""}, {"", ""}});
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.element_string, "010950110153000310ABC");
+    EXPECT_EQ(c.segment_list, "2-14,2-3");
+
+    Gs1Composition short_01 = compose_gs1_rows({{line_of("01"), "095011015300"}});
+    EXPECT_FALSE(short_01.ok);
+    EXPECT_EQ(short_01.failed_row, 0);
+    EXPECT_EQ(short_01.message, "条码字符长度输入错误！应为 13");
+    Gs1Composition long_10 = compose_gs1_rows({{line_of("11"), "141231"}, {line_of("10"), std::string(21, 'A')}});
+    EXPECT_EQ(long_10.failed_row, 1);
+    EXPECT_EQ(long_10.message, "条码字符长度输入错误！应为 1-20 之间。");
+    Gs1Composition fixed = compose_gs1_rows({{line_of("11"), "1412"}});
+    EXPECT_EQ(fixed.message, "条码字符长度输入错误！应为 6");
+    Gs1Composition empty = compose_gs1_rows({{"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}});
+    EXPECT_FALSE(empty.ok);
+    EXPECT_EQ(empty.failed_row, -1);
+    EXPECT_EQ(empty.message, "条码字符不能为空！");
+
+    // The composed element string encodes with its segment list.
+    set_gs1_ai_list(c.segment_list);
+    std::string modules;
+    EXPECT_TRUE(encode_linear_barcode(c.element_string, BC_GS1_128_MULTI, 0, modules, 0));
+    set_gs1_ai_list("");
+}
+
+TEST(InputRules, LoadingGs1RowsLeavesOutTheirCheckDigits) {
+    auto rows = load_gs1_elements("010950110153000310ABC", "2-14,2-3");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].ai, "01");
+    EXPECT_EQ(rows[0].data, "0950110153000");
+    EXPECT_EQ(rows[0].ai_index, 2);
+    EXPECT_EQ(rows[1].ai, "10");
+    EXPECT_EQ(rows[1].data, "ABC");
+    EXPECT_EQ(rows[1].ai_index, 4);
+    // Broken or short input gives what can be read, never more than six rows.
+    EXPECT_TRUE(load_gs1_elements("0109", "x-y").empty());
+    EXPECT_EQ(load_gs1_elements("01", "2-14").at(0).data, "");
+    EXPECT_EQ(load_gs1_elements(std::string(100, '1'), "2-1,2-1,2-1,2-1,2-1,2-1,2-1,2-1").size(), 6u);
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// Data Matrix ECC200: a thin front end over libdmtx, which does the
+// encodation, error correction, size choice and module placement.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kv::matrix {
+
+// Encode entry: size 0-29 a fixed size in libdmtx's order (24 square sizes
+// 10x10 to 144x144, then 8x18, 8x32, 12x26, 12x36, 16x36, 16x48), -2 the
+// smallest rectangle, any other value the smallest square; scheme 1 C40,
+// 2 Text, 3 X12, 4 EDIFACT, 5 Base 256, any other ASCII. Returns the rows held
+// until freeMe5, or null.
+const char* enDataMatrixCode(const char* text, int size, int scheme);
+void freeMe5();
+
+namespace datamatrix {
+
+constexpr int kMaxInput = 4095;
+
+// The symbol as run-length rows, top row first; nullopt when libdmtx cannot
+// build it.
+std::optional<std::string> encode_rows(std::string_view data, int size, int scheme);
+
+} // namespace datamatrix
+} // namespace kv::matrix

@@ -1,0 +1,385 @@
+#include "barcode/matrix/maxicode/maxicode_encoder.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace kv::matrix {
+namespace maxicode {
+namespace {
+
+constexpr int16_t kGrid[33][30] = {
+#include "barcode/matrix/maxicode/maxicode_grid.inc"
+};
+
+struct Country {
+    const char* name;
+    int code;
+};
+constexpr Country kCountries[] = {
+#include "barcode/matrix/maxicode/maxicode_countries.inc"
+};
+
+constexpr uint8_t kPad = 33;
+constexpr uint8_t kShiftB = 59;  // in set A
+constexpr uint8_t kShiftA = 59;  // in set B
+constexpr uint8_t kShift2A = 56; // in set B: the next two in set A
+constexpr uint8_t kShift3A = 57; // in set B: the next three in set A
+constexpr uint8_t kShiftE = 62;
+constexpr uint8_t kLatch = 63; // A to B, B to A
+constexpr uint8_t kNumericShift = 31;
+constexpr int kMaxField = 255;
+
+// Values of a byte in code sets A, B and E, or -1.
+int set_a(uint8_t c)
+{
+    if (c == 13) return 0;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 1;
+    if (c >= 28 && c <= 30) return c; // FS, GS, RS
+    if (c == ' ') return 32;
+    if (c >= '"' && c <= ':') return c;
+    return -1;
+}
+
+int set_b(uint8_t c)
+{
+    if (c == '`') return 0;
+    if (c >= 'a' && c <= 'z') return c - 'a' + 1;
+    if (c >= 28 && c <= 30) return c;
+    static constexpr char kB[] = "{\0}~\x7F;<=>?[\\]^_ ,./:@!|";
+    for (int i = 0; i < static_cast<int>(sizeof kB) - 1; ++i) {
+        if (i != 1 && static_cast<uint8_t>(kB[i]) == c) return 32 + i;
+    }
+    return -1;
+}
+
+int set_e(uint8_t c)
+{
+    if (c >= 1 && c <= 26 && c != 13) return c;
+    if (c == 27) return 30; // ESC
+    if (c == 31) return 35; // US
+    return -1;
+}
+
+// One unit of the secondary text: a byte, or a numeric shift of nine digits.
+struct Unit {
+    bool numeric;
+    uint32_t value;
+};
+
+std::optional<std::vector<Unit>> resolve_escapes(std::string_view t)
+{
+    std::vector<Unit> out;
+    out.reserve(t.size());
+    auto starts = [&](size_t i, const char* name) { return t.compare(i, std::strlen(name), name) == 0; };
+    for (size_t i = 0; i < t.size();) {
+        auto c = static_cast<uint8_t>(t[i]);
+        if (c != '\\') {
+            out.push_back({false, c});
+            ++i;
+            continue;
+        }
+        static constexpr struct {
+            const char* name;
+            const char* bytes;
+        } kEscapes[] = {{"\\LF", "\n"}, {"\\CR", "\r"}, {"\\BS", "\\"}, {"\\NL", "\r\n"},
+                        {"\\EOT", "\x04"}, {"\\GS", "\x1D"}, {"\\FS", "\x1C"}, {"\\RS", "\x1E"}};
+        bool done = false;
+        for (const auto& e : kEscapes) {
+            if (starts(i, e.name)) {
+                for (const char* b = e.bytes; *b; ++b) out.push_back({false, static_cast<uint8_t>(*b)});
+                i += std::strlen(e.name);
+                done = true;
+                break;
+            }
+        }
+        if (done) continue;
+        if (starts(i, "\\NS")) {
+            // A numeric shift carries exactly nine digits; fewer would read
+            // back with leading zeros that were never there.
+            size_t j = i + 3, n = 0;
+            uint32_t v = 0;
+            while (j < t.size() && n < 9 && t[j] >= '0' && t[j] <= '9') {
+                v = v * 10 + static_cast<uint32_t>(t[j] - '0');
+                ++j;
+                ++n;
+            }
+            if (n != 9) return std::nullopt;
+            out.push_back({true, v});
+            i = j;
+            continue;
+        }
+        out.push_back({false, '\\'}); // a lone backslash stays one
+        ++i;
+    }
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> encode_units(const std::vector<Unit>& units)
+{
+    std::vector<uint8_t> cw;
+    cw.reserve(units.size() + 8);
+    bool in_b = false;
+    const size_t n = units.size();
+    auto in_a = [&](size_t k) { return k < n && !units[k].numeric && set_a(static_cast<uint8_t>(units[k].value)) >= 0; };
+    auto b_only = [&](size_t k) {
+        return k < n && !units[k].numeric && set_b(static_cast<uint8_t>(units[k].value)) >= 0 &&
+               set_a(static_cast<uint8_t>(units[k].value)) < 0;
+    };
+    for (size_t i = 0; i < n;) {
+        const Unit& u = units[i];
+        if (u.numeric) {
+            cw.push_back(kNumericShift);
+            for (int s = 24; s >= 0; s -= 6) cw.push_back(static_cast<uint8_t>((u.value >> s) & 63));
+            ++i;
+            continue;
+        }
+        auto c = static_cast<uint8_t>(u.value);
+        int a = set_a(c), b = set_b(c), e = set_e(c);
+        if (!in_b && a >= 0) {
+            cw.push_back(static_cast<uint8_t>(a));
+            ++i;
+        } else if (in_b && b >= 0) {
+            cw.push_back(static_cast<uint8_t>(b));
+            ++i;
+        } else if (!in_b && b >= 0) {
+            if (b_only(i + 1)) {
+                cw.push_back(kLatch);
+                in_b = true;
+            } else {
+                cw.push_back(kShiftB);
+            }
+            cw.push_back(static_cast<uint8_t>(b));
+            ++i;
+        } else if (in_b && a >= 0) {
+            size_t run = 0;
+            while (run < 4 && in_a(i + run)) ++run;
+            if (run >= 4) {
+                cw.push_back(kLatch);
+                in_b = false;
+                continue; // written in set A from here
+            }
+            cw.push_back(run == 3 ? kShift3A : run == 2 ? kShift2A : kShiftA);
+            for (size_t k = 0; k < run; ++k) cw.push_back(static_cast<uint8_t>(set_a(static_cast<uint8_t>(units[i + k].value))));
+            i += run;
+        } else if (e >= 0) {
+            cw.push_back(kShiftE);
+            cw.push_back(static_cast<uint8_t>(e));
+            ++i;
+        } else {
+            return std::nullopt; // not carried by sets A, B or E
+        }
+    }
+    return cw;
+}
+
+struct Gf64 {
+    uint8_t exp[126]{};
+    uint8_t log[64]{};
+    Gf64()
+    {
+        int x = 1;
+        for (int i = 0; i < 63; ++i) {
+            exp[i] = static_cast<uint8_t>(x);
+            exp[i + 63] = static_cast<uint8_t>(x);
+            log[x] = static_cast<uint8_t>(i);
+            x <<= 1;
+            if (x & 64) x ^= 0x43;
+        }
+    }
+    uint8_t mul(uint8_t a, uint8_t b) const { return a && b ? exp[log[a] + log[b]] : 0; }
+};
+
+const Gf64& gf()
+{
+    static const Gf64 g;
+    return g;
+}
+
+bool all_digits(std::string_view s)
+{
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+    }
+    return !s.empty();
+}
+
+} // namespace
+
+int country_code(std::string_view name)
+{
+    for (const auto& c : kCountries) {
+        if (name == c.name) return c.code;
+    }
+    return -1;
+}
+
+std::optional<std::vector<uint8_t>> encode_text(std::string_view text)
+{
+    auto units = resolve_escapes(text);
+    if (!units) return std::nullopt;
+    return encode_units(*units);
+}
+
+std::vector<uint8_t> error_correction(const std::vector<uint8_t>& data, int n)
+{
+    // Generator with roots alpha^1 .. alpha^n, highest coefficient first.
+    std::vector<uint8_t> g{1};
+    for (int i = 1; i <= n; ++i) {
+        std::vector<uint8_t> next(g.size() + 1, 0);
+        uint8_t root = gf().exp[i];
+        for (size_t j = 0; j < g.size(); ++j) {
+            next[j] ^= g[j];
+            next[j + 1] ^= gf().mul(g[j], root);
+        }
+        g = std::move(next);
+    }
+    std::vector<uint8_t> rem(n, 0);
+    for (uint8_t d : data) {
+        uint8_t f = d ^ rem[0];
+        for (int j = 0; j + 1 < n; ++j) rem[j] = rem[j + 1] ^ gf().mul(f, g[j + 1]);
+        rem[n - 1] = gf().mul(f, g[n]);
+    }
+    return rem;
+}
+
+std::optional<Codewords> build_codewords(const MaxiCodeOptions& o)
+{
+    for (const std::string* f : {&o.primary_text, &o.secondary_message, &o.special_message}) {
+        if (f->size() > kMaxField) return std::nullopt;
+    }
+    if (o.postal_code.empty() || o.country.empty() || o.service_class.empty() || o.mode.size() != 1) {
+        return std::nullopt;
+    }
+    const int mode = o.mode[0] - '0';
+    if (mode < 2 || mode > 6) return std::nullopt;
+    // The structured-message field is not offered by the program.
+    if (!o.special_message.empty()) return std::nullopt;
+
+    int country;
+    if ((o.country[0] >= 'A' && o.country[0] <= 'Z') || (o.country[0] >= 'a' && o.country[0] <= 'z')) {
+        country = country_code(o.country);
+        if (country < 0) return std::nullopt;
+    } else {
+        if (o.country.size() > 3 || !all_digits(o.country)) return std::nullopt;
+        country = std::stoi(o.country);
+    }
+    if (o.service_class.size() > 3 || !all_digits(o.service_class)) return std::nullopt;
+    const int service = std::stoi(o.service_class); // one or two digits read as zero-padded
+
+    std::string postal = o.primary_text.empty() ? o.postal_code : o.primary_text;
+    std::vector<uint8_t> primary(10, 0);
+    std::vector<uint8_t> message; // codewords after the primary's own
+    auto text = encode_text(o.secondary_message);
+    if (!text) return std::nullopt;
+
+    if (mode == 2 || mode == 3) {
+        if (mode == 2) {
+            if (postal.size() > 9 || !all_digits(postal)) return std::nullopt;
+            const uint32_t p = static_cast<uint32_t>(std::stoul(postal));
+            const uint32_t n = static_cast<uint32_t>(postal.size());
+            const uint32_t c = static_cast<uint32_t>(country), s = static_cast<uint32_t>(service);
+            const uint32_t v[10] = {((p & 3) << 4) | 2, (p >> 2) & 63, (p >> 8) & 63, (p >> 14) & 63, (p >> 20) & 63,
+                                    ((n & 3) << 4) | ((p >> 26) & 15), ((c & 3) << 4) | ((n >> 2) & 15),
+                                    (c >> 2) & 63, ((s & 15) << 2) | ((c >> 8) & 3), (s >> 4) & 63};
+            for (int i = 0; i < 10; ++i) primary[i] = static_cast<uint8_t>(v[i]);
+        } else {
+            if (postal.size() > 6) return std::nullopt;
+            postal.resize(6, ' ');
+            uint32_t k[7] = {};
+            for (int i = 0; i < 6; ++i) {
+                int a = set_a(static_cast<uint8_t>(postal[i]));
+                if (a < 0) return std::nullopt;
+                k[i + 1] = static_cast<uint32_t>(a);
+            }
+            const uint32_t c = static_cast<uint32_t>(country), s = static_cast<uint32_t>(service);
+            const uint32_t v[10] = {((k[6] & 3) << 4) | 3, ((k[5] & 3) << 4) | (k[6] >> 2),
+                                    ((k[4] & 3) << 4) | (k[5] >> 2), ((k[3] & 3) << 4) | (k[4] >> 2),
+                                    ((k[2] & 3) << 4) | (k[3] >> 2), ((k[1] & 3) << 4) | (k[2] >> 2),
+                                    ((c & 3) << 4) | (k[1] >> 2), (c >> 2) & 63, ((s & 15) << 2) | ((c >> 8) & 3),
+                                    (s >> 4) & 63};
+            for (int i = 0; i < 10; ++i) primary[i] = static_cast<uint8_t>(v[i]);
+        }
+        message = std::move(*text);
+    } else {
+        // Modes 4-6: the primary's nine data codewords start the message.
+        std::vector<uint8_t> all;
+        if (mode != 4 && !o.primary_text.empty()) {
+            auto p = encode_text(o.primary_text + o.secondary_message);
+            if (!p) return std::nullopt;
+            all = std::move(*p);
+        } else {
+            all = std::move(*text);
+        }
+        primary[0] = static_cast<uint8_t>(mode);
+        for (int i = 1; i < 10; ++i) primary[i] = kPad;
+        size_t head = std::min<size_t>(9, all.size());
+        for (size_t i = 0; i < head; ++i) primary[1 + i] = all[i];
+        message.assign(all.begin() + static_cast<long>(head), all.end());
+    }
+
+    const int secondary_data = mode == 5 ? 68 : 84;
+    const int half_ec = mode == 5 ? 28 : 20;
+    if (static_cast<int>(message.size()) > secondary_data) return std::nullopt; // does not fit
+    message.resize(secondary_data, kPad);
+
+    Codewords cw{};
+    auto pec = error_correction(primary, 10);
+    for (int i = 0; i < 10; ++i) {
+        cw[i] = primary[i];
+        cw[10 + i] = pec[i];
+    }
+    std::vector<uint8_t> even, odd;
+    for (int i = 0; i < secondary_data; ++i) (i % 2 ? odd : even).push_back(message[i]);
+    auto eec = error_correction(even, half_ec);
+    auto oec = error_correction(odd, half_ec);
+    for (int i = 0; i < secondary_data; ++i) cw[20 + i] = message[i];
+    for (int i = 0; i < half_ec; ++i) {
+        cw[20 + secondary_data + 2 * i] = eec[i];
+        cw[20 + secondary_data + 2 * i + 1] = oec[i];
+    }
+    return cw;
+}
+
+std::string grid_rows(const Codewords& cw)
+{
+    std::string out;
+    out.reserve(33 * 61);
+    for (const auto& row : kGrid) {
+        for (int x = 0; x < 30; ++x) {
+            int v = row[x];
+            bool dark = v == -1 || (v >= 0 && ((cw[v / 6] >> (5 - v % 6)) & 1));
+            out += dark ? '1' : '0';
+            out += x == 29 ? '#' : ',';
+        }
+    }
+    return out;
+}
+
+} // namespace maxicode
+
+namespace {
+std::unique_ptr<std::string> g_maxicode_result;
+}
+
+const char* enMaxiCode(const MaxiCodeOptions* options)
+{
+    g_maxicode_result.reset();
+    if (!options) return nullptr;
+    try {
+        auto cw = maxicode::build_codewords(*options);
+        if (!cw) return nullptr;
+        g_maxicode_result = std::make_unique<std::string>(maxicode::grid_rows(*cw));
+        return g_maxicode_result->c_str();
+    } catch (const std::exception&) {
+        g_maxicode_result.reset();
+        return nullptr;
+    }
+}
+
+void freeMe3()
+{
+    g_maxicode_result.reset();
+}
+
+} // namespace kv::matrix

@@ -1,0 +1,207 @@
+#include "barcode/matrix/maxicode/maxicode_encoder.h"
+
+#include "barcode/matrix/rows.h"
+#include "barcode/matrix/testing/symbol_image.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv::matrix;
+using kv::matrix::testing::decode;
+using kv::matrix::testing::draw_maxicode;
+using kv::matrix::testing::Format;
+
+namespace {
+
+MaxiCodeOptions options(const std::string& mode, const std::string& postal, const std::string& country,
+                        const std::string& service, const std::string& secondary = {})
+{
+    MaxiCodeOptions o;
+    o.mode = mode;
+    o.postal_code = postal;
+    o.country = country;
+    o.service_class = service;
+    o.secondary_message = secondary;
+    return o;
+}
+
+std::string encode(const MaxiCodeOptions& o)
+{
+    const char* r = enMaxiCode(&o);
+    std::string copy = r ? r : "";
+    freeMe3();
+    return copy;
+}
+
+std::optional<kv::matrix::testing::Decoded> read(const std::string& rows)
+{
+    return decode(draw_maxicode(rows, 8, 7, 8), Format::MaxiCode, {}, true);
+}
+
+std::vector<uint8_t> head(const maxicode::Codewords& cw, size_t from, size_t n)
+{
+    return {cw.begin() + static_cast<long>(from), cw.begin() + static_cast<long>(from + n)};
+}
+
+const std::string kGS = "\x1D", kRS = "\x1E", kEOT = "\x04";
+
+} // namespace
+
+TEST(MaxiCodeEncoder, WorkedExamples)
+{
+    auto a = maxicode::build_codewords(options("2", "450000", "156", "012", "ABC"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(head(*a, 0, 10), (std::vector<uint8_t>{2, 52, 29, 27, 0, 32, 1, 39, 48, 0}));
+    EXPECT_EQ(head(*a, 10, 10), (std::vector<uint8_t>{29, 39, 56, 39, 3, 63, 51, 45, 4, 42}));
+    EXPECT_EQ(head(*a, 20, 5), (std::vector<uint8_t>{1, 2, 3, 33, 33}));
+
+    auto b = maxicode::build_codewords(options("3", "AB", "840", "001"));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(head(*b, 0, 10), (std::vector<uint8_t>{3, 8, 8, 8, 40, 16, 0, 18, 7, 0}));
+
+    // Mode 4 with ABC: the primary holds the mode and the first nine codewords.
+    auto c = maxicode::build_codewords(options("4", "1", "1", "1", "ABC"));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(head(*c, 0, 20),
+              (std::vector<uint8_t>{4, 1, 2, 3, 33, 33, 33, 33, 33, 33, 13, 1, 28, 60, 35, 56, 0, 48, 52, 15}));
+    // The same codewords with a one- or two-digit service class zero-padded.
+    EXPECT_EQ(*maxicode::build_codewords(options("2", "450000", "156", "12", "ABC")), *a);
+}
+
+TEST(MaxiCodeEncoder, TextEncodationFollowsTheCodeSets)
+{
+    struct Case {
+        const char* text;
+        std::vector<uint8_t> codewords;
+    } cases[] = {
+        {"Ab1", {1, 59, 2, 49}},             // SHIFT B for one character
+        {"Abc", {1, 63, 2, 3}},              // LATCH B for a run
+        {"A-B", {1, 45, 2}},
+        {"ab c", {63, 1, 2, 47, 3}},         // space in set B is 47
+        {"ab,c.", {63, 1, 2, 48, 3, 49}},
+        {"abC", {63, 1, 2, 59, 3}},          // SHIFT A
+        {"abCDe", {63, 1, 2, 56, 3, 4, 5}},  // 2 SHIFT A
+        {"abCDEf", {63, 1, 2, 57, 3, 4, 5, 6}},
+        {"abCDEFG", {63, 1, 2, 63, 3, 4, 5, 6, 7}}, // back to set A
+        {"A\x04" "B", {1, 62, 4, 2}},         // SHIFT E
+        {"x{}", {63, 24, 32, 34}},
+        {"\\GSXRS", {29, 24, 18, 19}},
+        {"A\\", {1, 59, 43}},                // a lone backslash stays
+        {"\\NS123456789", {31, 7, 22, 60, 52, 21}},
+    };
+    for (const auto& c : cases) {
+        auto cw = maxicode::encode_text(c.text);
+        ASSERT_TRUE(cw) << c.text;
+        EXPECT_EQ(*cw, c.codewords) << c.text;
+    }
+    EXPECT_FALSE(maxicode::encode_text("A\x80" "B"));  // not carried
+    EXPECT_FALSE(maxicode::encode_text("\\NS12345")); // a numeric shift needs nine digits
+}
+
+TEST(MaxiCodeEncoder, StructuredMessagesDecode)
+{
+    const std::string message = "[)>" + kRS + "01" + kGS + "96" + "1Z00004951" + kGS + "UPSN" + kGS + "06X610" + kGS +
+                                "159" + kGS + "1234567" + kGS + "1/1" + kGS + kGS + "Y" + kGS + "634 ALPHA DR" + kGS +
+                                "PITTSBURGH" + kGS + "PA" + kRS + kEOT;
+    std::string secondary = "[)>\\RS01\\GS961Z00004951\\GSUPSN\\GS06X610\\GS159\\GS1234567\\GS1/1\\GS\\GSY\\GS634 ALPHA "
+                            "DR\\GSPITTSBURGH\\GSPA\\RS\\EOT";
+    struct Case {
+        MaxiCodeOptions o;
+        std::string expected;
+    } cases[] = {
+        {options("2", "152382802", "840", "001", secondary),
+         "[)>" + kRS + "01" + kGS + "96152382802" + kGS + "840" + kGS + "001" + kGS + "1Z00004951" + kGS + "UPSN" +
+             kGS + "06X610" + kGS + "159" + kGS + "1234567" + kGS + "1/1" + kGS + kGS + "Y" + kGS + "634 ALPHA DR" +
+             kGS + "PITTSBURGH" + kGS + "PA" + kRS + kEOT},
+        {options("3", "B1050", "Canada", "1", "Parcel for b1050, floor 3"), ""},
+        {options("2", "00501", "United States", "12", "leading zeros kept"), ""},
+    };
+    for (const auto& c : cases) {
+        std::string rows = encode(c.o);
+        ASSERT_FALSE(rows.empty()) << c.o.postal_code;
+        auto d = read(rows);
+        ASSERT_TRUE(d) << c.o.postal_code;
+        if (!c.expected.empty()) {
+            EXPECT_EQ(d->bytes, c.expected);
+        } else {
+            // Postal code, country and class, then the message.
+            EXPECT_NE(d->bytes.find(c.o.secondary_message), std::string::npos) << d->bytes;
+            std::string postal = c.o.postal_code;
+            EXPECT_NE(d->bytes.find(postal), std::string::npos) << d->bytes;
+        }
+    }
+    (void)message;
+}
+
+TEST(MaxiCodeEncoder, Mode4And5AndSixDecode)
+{
+    std::string text = "Korvell MaxiCode: lower case, 0123456789, {braces} ~ |";
+    for (const char* mode : {"4", "5", "6"}) {
+        auto o = options(mode, "1", "1", "1", text);
+        std::string rows = encode(o);
+        ASSERT_FALSE(rows.empty()) << mode;
+        auto d = read(rows);
+        ASSERT_TRUE(d) << mode;
+        EXPECT_EQ(d->bytes, text) << mode;
+    }
+    // Mode 4 holds 93 codewords of set A, mode 5 only 77.
+    EXPECT_FALSE(encode(options("4", "1", "1", "1", std::string(93, 'A'))).empty());
+    EXPECT_TRUE(encode(options("4", "1", "1", "1", std::string(94, 'A'))).empty());
+    EXPECT_FALSE(encode(options("5", "1", "1", "1", std::string(77, 'A'))).empty());
+    EXPECT_TRUE(encode(options("5", "1", "1", "1", std::string(78, 'A'))).empty());
+}
+
+TEST(MaxiCodeEncoder, RowsAreThirtyThreeOfThirtyCells)
+{
+    std::string rows = encode(options("2", "450000", "156", "012", "ABC"));
+    auto split = split_rows(rows);
+    ASSERT_EQ(split.size(), 33u);
+    for (size_t y = 0; y < split.size(); ++y) {
+        ASSERT_EQ(split[y].size(), 59u);
+        for (size_t i = 0; i < split[y].size(); ++i) {
+            EXPECT_EQ(split[y][i], i % 2 ? ',' : (split[y][i] == '1' ? '1' : '0'));
+        }
+        if (y % 2) {
+            EXPECT_EQ(split[y].back(), '0');
+        }
+    }
+    EXPECT_EQ(split[0].substr(56), "1,1");
+    const int dark[][2] = {{9, 10}, {9, 11}, {10, 11}, {15, 7}, {16, 8}, {16, 20}, {17, 20}, {22, 10}, {22, 17},
+                           {23, 10}, {23, 17}};
+    for (auto& d : dark) EXPECT_EQ(split[d[0]][2 * d[1]], '1') << d[0] << "," << d[1];
+}
+
+TEST(MaxiCodeEncoder, InvalidFieldsFail)
+{
+    const MaxiCodeOptions bad[] = {
+        options("2", "1234567890", "840", "001"),        // postal code of ten
+        options("2", "12A45", "840", "001"),             // mode 2 needs digits
+        options("3", "AB12345", "840", "001"),           // seven characters in mode 3
+        options("3", "ab", "840", "001"),                // not in set A
+        options("2", "12345", "Atlantis", "001"),
+        options("2", "12345", "united states", "001"),
+        options("2", "12345", "8400", "001"),
+        options("2", "12345", "8A", "001"),
+        options("2", "12345", "840", "0012"),
+        options("2", "12345", "840", "0 1"),
+        options("22", "12345", "840", "001"),
+        options("7", "12345", "840", "001"),
+        options("x", "12345", "840", "001"),
+        options("2", "", "840", "001"),
+        options("2", "12345", "", "001"),
+        options("2", "12345", "840", ""),
+        options("", "12345", "840", "001"),
+        options("2", "12345", "840", "001", std::string(85, 'A')), // too long for the secondary
+        options("2", "12345", "840", "001", std::string(256, 'A')),
+        options("2", "12345", "840", "001", "A\x80" "B"),
+    };
+    for (const auto& o : bad) {
+        EXPECT_EQ(enMaxiCode(&o), nullptr) << o.mode << "|" << o.postal_code << "|" << o.country << "|"
+                                          << o.service_class << "|" << o.secondary_message.size();
+    }
+    EXPECT_EQ(enMaxiCode(nullptr), nullptr);
+    auto fits = options("2", "12345", "840", "001", std::string(84, 'A'));
+    EXPECT_NE(enMaxiCode(&fits), nullptr);
+    auto six = options("3", "AB1234", "840", "001");
+    EXPECT_NE(enMaxiCode(&six), nullptr);
+    freeMe3();
+}

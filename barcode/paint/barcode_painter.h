@@ -1,0 +1,135 @@
+#pragma once
+// The designer-side painter of linear barcodes: completes the data per type,
+// has it encoded into a module string, measures it, and draws bars, guard
+// bars, bearer bars, add-ons and the human-readable line on a DrawingTarget.
+// It keeps the symbol in hand between calls, so every draw is preceded by
+// set_parameters for the object being drawn.
+
+#include "barcode/paint/barcode_records.h"
+#include "barcode/paint/drawing_target.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace kv {
+
+// Barcode type codes the painter treats specially.
+enum : int {
+    PT_I2OF5 = 10, PT_INDUSTRIAL_2OF5 = 11, PT_MATRIX_2OF5 = 12, PT_CODE39 = 13, PT_CODE39_EXT = 14,
+    PT_POSTNET = 21, PT_CODABAR = 22, PT_EAN8 = 23, PT_EAN13 = 24, PT_UPCA = 25, PT_UPCE = 26,
+    PT_UPCE_INVERTED = 27, PT_UPC_SUPP2 = 28, PT_UPC_SUPP5 = 29, PT_GS1_128A = 30, PT_GS1_128B = 31,
+    PT_GS1_128C = 32, PT_GS1_128_AUTO = 34, PT_ELEC_SUPERVISION = 35, PT_ITF14 = 36, PT_SSCC18 = 37,
+    PT_EAN14 = 38, PT_SCC14_ITF = 39, PT_SCC14_GS1 = 40, PT_GS1_128_MULTI = 43, PT_LOGMARS = 48,
+};
+
+bool is_linear_type(int type);
+bool is_ean_upc_main(int type);      // 23..26
+bool has_bearer_bars(int type);      // 10, 36, 39
+
+// Nominal EAN/UPC bar height in 0.01 mm for a magnification step; 0 for step 0 or outside 0..14.
+int nominal_bar_height(int step, int type);
+
+// Check characters of the data preparation.
+std::string mod10_check_digit(const std::string& text);
+std::string mod10_check_digit_weighted(const std::string& text);
+std::string code39_check_char(const std::string& text);
+// Swaps a rectangle's width and height about its centre.
+void turn_rect_quarter(float& x1, float& y1, float& x2, float& y2);
+
+// Per-type completion of data before encoding (check digits, prefixes, even length).
+// with_gs1_prefixes 0 leaves out the "01"/"00" rows (the fitting path does so).
+std::string prepare_linear_text(int type, const std::string& data, int check_digit, bool with_gs1_prefixes = true);
+
+// Length of the main part of EAN/UPC data (13, 8, 12, 7), 0 for other types.
+int ean_main_length(int type);
+// The add-on digits: the n characters after the main part, padded with "0".
+std::string ean_addon_text(int type, const std::string& data, int five_digits);
+
+class BarcodePainter {
+public:
+    // ---- parameters and state (target units unless said otherwise) ----
+    DrawingTarget* target = nullptr;
+    double zoom = 1.0;                  // the designer zoom of the target
+    std::int32_t type = 0;
+    std::string data;
+    std::int32_t rotation = 0;
+    std::int32_t bar_colour = 0;
+    std::int32_t background_colour = 0;
+    std::int32_t show_text = 0;
+    std::string font_face;
+    std::int32_t segmented = 0;
+    std::string segment_separator;
+    std::string segment_lengths;
+    float symbol_width = 0;
+    std::int32_t bar_height = 0;
+    float text_height = 0;
+    std::int32_t font_size = 0;
+    float draw_module_width = 0;
+    std::array<float, 4> element_widths{};
+    std::array<float, 4> module_unit_widths{};
+    std::int32_t text_above = 0;
+    float text_gap = 0;
+    BearerBarOptions bearer_bars;
+    EanOptions ean_options;
+    std::int32_t bold = 0;
+    std::int32_t italic = 0;
+    std::int32_t plain_ai_text = 0;     // GS1 text without parentheses, for the object in hand
+    int multicolor_object = 0;          // object whose multicolour setting colours the text
+
+    // ---- parameters ----
+    void set_parameters(DrawingTarget* target, int type, const std::string& data, int rotation,
+                        std::int32_t bar_colour, std::int32_t background_colour, int show_text,
+                        const std::string& face, int size, bool bold, bool italic, int segmented,
+                        const std::string& segment_separator, const std::string& segment_lengths,
+                        int text_above, float text_gap_mm);
+    void set_bearer_bars(const BearerBarOptions& r) { bearer_bars = r; }
+    void set_ean_options(const EanOptions& r) { ean_options = r; }
+    void set_module_widths(int type, double ratio, float module_width_mils);
+    void fill_background(float x1, float y1, float x2, float y2);
+
+    // ---- drawing and sizing ----
+    // Draws the symbol in the box (target units). False when the data could not be
+    // encoded (main symbol or add-on): nothing is drawn then, and the caller shows
+    // its failure mark. out_width gets the symbol's length along the bars.
+    bool prepare_and_draw(float x1, float y1, float x2, float y2, float ratio, int check_digit,
+                          float module_width, int show_start_stop, int text_alignment,
+                          const BearerBarOptions& bearer, const EanOptions& ean, const std::string& gs1_ai_list,
+                          int hide_gs1_brackets, int code128_start, float& out_width, int object_index);
+    // Sets the object's second corner (label units) from its symbol. False when the data
+    // could not be encoded; the corner then follows the empty symbol's fixed parts.
+    bool prepare_and_measure(float x1, float y1, float& x2, float& y2, float ratio, int check_digit,
+                             float& module_width, const std::string& data, int type, int rotation, int fit,
+                             const BearerBarOptions& bearer, const EanOptions& ean,
+                             const std::string& gs1_ai_list, int hide_gs1_brackets, int code128_start);
+
+    // ---- measuring ----
+    float measure_module_string(const std::string& module_string, int type, const std::string& addon_source);
+    float module_string_width(const std::string& module_string) const;
+    float measure_addon(int with_gap, int type, const std::string& addon_source);
+    float measure_module_string_in_modules(const std::string& module_string, int type, double ratio,
+                                           const std::string& addon_source);
+    float module_string_width_in_modules(const std::string& module_string) const;
+    float measure_addon_in_modules(int with_gap, int type, const std::string& addon_source);
+    // Whole mils that make the symbol fill the rectangle's length; old_width when the
+    // symbol measures nothing.
+    float module_width_from_size(const std::string& module_string, float x1, float y1, float x2, float y2,
+                                 int type, double ratio, int rotation, const std::string& addon_source,
+                                 float old_width);
+
+    // ---- module string and text ----
+    void draw_module_string(float x1, float y1, float x2, float y2, const std::string& module_string,
+                            std::string& text, int show_start_stop, int text_alignment);
+    void draw_spread_text(const std::string& text, int width, int text_width, float x, float y, int escapement,
+                          int first_number);
+    void layout_ean_upc_text(float x, float y, int escapement, const std::string& text, int marks);
+
+private:
+    void write_piece(float x, float y, const std::string& piece, int position);
+    float width_of(char c, const std::array<float, 4>& table) const;
+};
+
+// Draws the failure mark ("不能生成条码", translated by the caller) in a box.
+void draw_failure_mark(DrawingTarget& target, float x1, float y1, float x2, float y2, const std::string& text);
+
+} // namespace kv

@@ -1,0 +1,75 @@
+#pragma once
+// The label file's value encodings: int32, float32, bool (an int32), byte, text
+// (int32 count + GBK bytes), bytes (int32 count + raw bytes), all little-endian.
+// The reader is bounded: a value past the end of the image reads as zero or empty
+// and reading goes on; a negative count never moves the cursor back.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "document/records.h"
+
+namespace kv {
+
+class ByteWriter {
+public:
+    void put_int(int32_t value);
+    void put_float(float value);
+    void put_bool(bool value) { put_int(value ? 1 : 0); }
+    void put_byte(std::uint8_t value) { bytes_.push_back(value); }
+    // A UTF-8 text, stored as its GBK bytes.
+    void put_text(std::string_view utf8);
+    void put_bytes(const Bytes& bytes);
+    // Bytes with no count (the file magic).
+    void put_raw(std::string_view raw);
+
+    const Bytes& bytes() const { return bytes_; }
+    Bytes take() { return std::move(bytes_); }
+
+private:
+    Bytes bytes_;
+};
+
+class ByteReader {
+public:
+    // cursor is 1-based, as the document's read cursor.
+    ByteReader(const std::uint8_t* data, size_t size, int64_t cursor = 1);
+    explicit ByteReader(const Bytes& bytes, int64_t cursor = 1)
+        : ByteReader(bytes.data(), bytes.size(), cursor) {}
+
+    int32_t read_int();
+    float read_float();
+    bool read_bool() { return read_int() != 0; }
+    std::uint8_t read_byte();
+    // A text as UTF-8; the stored bytes end early at a zero byte.
+    std::string read_text();
+    Bytes read_bytes();
+    // A list count: negative counts read as 0, and a count is capped by the items
+    // of at least min_item_bytes each that the rest of the image could hold.
+    int32_t read_count(int32_t min_item_bytes);
+
+    int64_t cursor() const { return cursor_; }
+    void set_cursor(int64_t cursor) { cursor_ = cursor < 1 ? 1 : cursor; }
+    // Bytes from the cursor to the end of the image.
+    size_t remaining() const;
+    size_t size() const { return size_; }
+
+private:
+    // Advances by n bytes (n >= 0).
+    void skip(int64_t n) { cursor_ += n; }
+    // Reads the stored bytes of a text or byte array and advances past them.
+    std::string_view take_counted();
+
+    const std::uint8_t* data_;
+    size_t size_;
+    int64_t cursor_;
+};
+
+// Texts of the label file: GBK (through GB18030) <-> UTF-8, with a fast path for
+// plain ASCII.
+std::string file_text_to_utf8(std::string_view gbk);
+std::string utf8_to_file_text(std::string_view utf8);
+
+} // namespace kv

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+
+#include "document/globals.h"
+#include "document/hooks.h"
+#include "document/label_document.h"
+#include "document/password.h"
+#include "document/paths.h"
+#include "document/testing/sample_label.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+Bytes file_bytes(const fs::path& path)
+{
+    Bytes out;
+    EXPECT_TRUE(read_whole_file(path.string(), out, MAX_LABEL_FILE_SIZE)) << path;
+    return out;
+}
+
+void put_file(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class LabelFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_document_globals();
+        reset_document_hooks();
+        g_document = LabelDocument{};
+        set_password_hash_cost(1, 8192);
+        dir_ = fs::temp_directory_path() / ("kv_document_" + std::to_string(::getpid()) + "_"
+                                            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        document_hooks().show_error = [this](const std::string& text) { errors_.push_back(text); };
+        document_hooks().ask_password = [this](const std::string& title) -> std::optional<std::string> {
+            titles_.push_back(title);
+            if (answers_.empty())
+                return std::nullopt;
+            std::optional<std::string> next = answers_.front();
+            answers_.erase(answers_.begin());
+            return next;
+        };
+        document_hooks().message_title = [] { return std::string("Korvell"); };
+        document_hooks().now = [] { return LocalDateTime{2024, 5, 6, 7, 8, 9}; };
+    }
+    void TearDown() override
+    {
+        fs::remove_all(dir_);
+        reset_password_hash_cost();
+        reset_document_hooks();
+        reset_document_globals();
+        g_document = LabelDocument{};
+    }
+
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+
+    // Puts the sample label into the globals.
+    void load_sample(std::string password = "")
+    {
+        LabelContent c = testing::sample_label();
+        c.header.password = std::move(password);
+        install_open_label(c);
+    }
+
+    int32_t open(std::string p, int32_t preview = 0)
+    {
+        int32_t is_protected = 0;
+        int32_t result = g_document.open_label_file(p, is_protected, preview);
+        last_protected_ = is_protected;
+        last_path_ = p;
+        return result;
+    }
+
+    // The files of the folder other than the named ones.
+    std::vector<std::string> stray_files(std::initializer_list<std::string> known) const
+    {
+        std::vector<std::string> stray;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            std::string name = entry.path().filename().string();
+            if (std::find(known.begin(), known.end(), name) == known.end())
+                stray.push_back(name);
+        }
+        return stray;
+    }
+
+    fs::path dir_;
+    std::vector<std::string> errors_;
+    std::vector<std::string> titles_;
+    std::vector<std::optional<std::string>> answers_;
+    int32_t last_protected_ = 0;
+    std::string last_path_;
+};
+
+TEST_F(LabelFiles, SaveThenOpenRestoresTheLabel)
+{
+    load_sample();
+    g_label_header.format_version = 3.0f;
+    LabelContent before = capture_open_label();
+    ASSERT_TRUE(g_document.save_label_file(path("a.kvd")));
+    EXPECT_EQ(g_label_header.format_version, 8.0f);
+    EXPECT_EQ(g_document.byte_image, file_bytes(path("a.kvd")));
+    EXPECT_EQ(before.header.modified_time, g_label_header.modified_time);  // saving leaves it
+
+    reset_document_globals();
+    fallback_view_state() = ViewState{};
+    ASSERT_EQ(open(path("a.kvd")), 1);
+    LabelContent after = capture_open_label();
+    LabelContent expected = before;
+    expected.header.format_version = 8.0f;
+    expected.header.modified_time = "2024年5月6日7时8分9秒";
+    EXPECT_EQ(after, expected);
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(stray_files({"a.kvd"}).empty());
+}
+
+TEST_F(LabelFiles, BackupCopyFollowsTheSetting)
+{
+    load_sample();
+    ASSERT_TRUE(g_document.save_label_file(path("b.kvd")));
+    EXPECT_FALSE(fs::exists(path("b.kvd.bak")));  // nothing to back up yet
+    Bytes first = file_bytes(path("b.kvd"));
+
+    g_label_header.label_name = "second";
+    ASSERT_TRUE(g_document.save_label_file(path("b.kvd")));
+    EXPECT_EQ(file_bytes(path("b.kvd.bak")), first);
+    Bytes second = file_bytes(path("b.kvd"));
+
+    g_label_header.label_name = "third";
+    ASSERT_TRUE(g_document.save_label_file(path("b.kvd")));
+    EXPECT_EQ(file_bytes(path("b.kvd.bak")), second);  // an older backup is replaced
+
+    document_hooks().backup_enabled = [] { return false; };
+    g_label_header.label_name = "fourth";
+    ASSERT_TRUE(g_document.save_label_file(path("b.kvd")));
+    EXPECT_EQ(file_bytes(path("b.kvd.bak")), second);
+    EXPECT_TRUE(stray_files({"b.kvd", "b.kvd.bak"}).empty());
+}
+
+TEST_F(LabelFiles, FailedWriteLeavesTheOldFileIntact)
+{
+    load_sample();
+    ASSERT_TRUE(g_document.save_label_file(path("c.kvd")));
+    Bytes old = file_bytes(path("c.kvd"));
+
+    // A real write failure: the file size limit stops the write half way.
+    g_objects.push_back(testing::sample_object(OBJ_PICTURE));
+    g_objects.last().shape.picture.image.assign(200000, 0x42);
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool saved_ok = g_document.save_label_file(path("c.kvd"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(saved_ok);
+    EXPECT_EQ(file_bytes(path("c.kvd")), old);
+    EXPECT_FALSE(fs::exists(path("c.kvd.bak")));
+    EXPECT_TRUE(stray_files({"c.kvd"}).empty());
+
+    // A target that cannot be replaced (a folder) and a missing folder fail too.
+    fs::create_directories(dir_ / "folder.kvd");
+    EXPECT_FALSE(g_document.save_label_file(path("folder.kvd")));
+    EXPECT_FALSE(g_document.save_label_file(path("missing/d.kvd")));
+    EXPECT_FALSE(g_document.save_label_file(""));
+    EXPECT_TRUE(stray_files({"c.kvd", "folder.kvd"}).empty());
+}
+
+TEST_F(LabelFiles, ExtensionIsAddedWhenMissing)
+{
+    load_sample();
+    ASSERT_TRUE(g_document.save_label_file(path("e.kvd")));
+    ASSERT_TRUE(g_document.save_label_file(path("f.KVD")));
+    ASSERT_TRUE(g_document.save_label_file(path("g.txt.kvd")));
+    EXPECT_EQ(open(path("e")), 1);
+    EXPECT_EQ(last_path_, path("e.kvd"));
+    EXPECT_EQ(open(path("f.KVD")), 1);
+    EXPECT_EQ(last_path_, path("f.KVD"));
+    EXPECT_EQ(open(path("g.txt")), 1);
+    EXPECT_EQ(last_path_, path("g.txt.kvd"));
+}
+
+TEST_F(LabelFiles, LabelPasswordIsStoredAsAHashAndAsked)
+{
+    load_sample("开门 sesame");
+    ASSERT_TRUE(g_document.save_label_file(path("p.kvd")));
+    Bytes file = file_bytes(path("p.kvd"));
+    std::string text(file.begin(), file.end());
+    EXPECT_EQ(text.find("sesame"), std::string::npos);
+    LabelFileRead read = read_label_file(file);
+    ASSERT_FALSE(read.stored_password.empty());
+    Bytes decoded = decode_label_password(read.stored_password);
+    EXPECT_TRUE(is_password_hash(std::string(decoded.begin(), decoded.end())));
+
+    reset_document_globals();
+    answers_ = {"wrong", "also wrong", "开门 sesame"};
+    ASSERT_EQ(open(path("p.kvd")), 1);
+    EXPECT_EQ(titles_, (std::vector<std::string>{"Korvell(请输入密码)", "您还有2次输入机会！", "您还有1次输入机会！"}));
+    EXPECT_EQ(g_label_header.password, "开门 sesame");
+    EXPECT_EQ(g_label_header.label_name, "样品标签");
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(LabelFiles, PreviewOfAProtectedLabelChangesNothing)
+{
+    load_sample("pw");
+    ASSERT_TRUE(g_document.save_label_file(path("q.kvd")));
+    reset_document_globals();
+    g_label_header.label_name = "open one";
+    LabelContent before = capture_open_label();
+    ASSERT_EQ(open(path("q.kvd"), 1), 1);
+    EXPECT_EQ(last_protected_, 1);
+    EXPECT_TRUE(titles_.empty());
+    EXPECT_EQ(capture_open_label(), before);
+}
+
+TEST_F(LabelFiles, PreviewKeepsAnAliasEqualToTheName)
+{
+    load_sample();
+    g_objects[1].shape.alias = g_objects[1].name;
+    ASSERT_TRUE(g_document.save_label_file(path("r.kvd")));
+    ASSERT_EQ(open(path("r.kvd"), 1), 1);
+    EXPECT_EQ(g_objects[1].shape.alias, g_objects[1].name);
+    ASSERT_EQ(open(path("r.kvd"), 0), 1);
+    EXPECT_TRUE(g_objects[1].shape.alias.empty());
+}
+
+// What a refused open must leave as it was.
+struct Untouched {
+    LabelContent label;
+    Bytes image;
+    std::vector<Bytes> snapshots;
+    Bytes file;
+    Bytes backup;
+};
+
+TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
+{
+    load_sample("right");
+    ASSERT_TRUE(g_document.save_label_file(path("locked.kvd")));
+    ASSERT_TRUE(g_document.save_label_file(path("locked.kvd")));  // makes a backup
+    Bytes good = file_bytes(path("locked.kvd"));
+
+    Bytes damaged = good;
+    damaged.resize(damaged.size() / 2);
+    put_file(path("damaged.kvd"), damaged);
+    Bytes newer = good;
+    float nine = 9.0f;
+    std::memcpy(newer.data() + 7, &nine, 4);
+    put_file(path("newer.kvd"), newer);
+    // A password field that does not decode must not open the label unprotected.
+    LabelContent plain = testing::sample_label();
+    put_file(path("badpw.kvd"), build_label_file(plain, "Kq7W", ""));
+    put_file(path("foreign.kvd"), build_label_file(plain, encode_label_password(Bytes{'p', 'w'}), ""));
+
+    // The open label: another label with undo images.
+    reset_document_globals();
+    load_sample();
+    g_label_header.label_name = "the open label";
+    g_document.snapshots = {Bytes{1}, Bytes{2}};
+    g_document.byte_image = Bytes{7, 7};
+    g_modified = true;
+
+    struct Case {
+        const char* file;
+        std::vector<std::optional<std::string>> answers;
+        std::string message;
+        size_t prompts;
+    } cases[] = {
+        {"damaged.kvd", {}, "文件打开失败！", 0},
+        {"missing.kvd", {}, "文件打开失败！", 0},
+        {"newer.kvd", {}, "您打开的标签文件是Korvell 9.0 高版本保存的，请升级程序到最新版本！", 0},
+        {"locked.kvd", {"a", "b", "c"}, "文件打开失败！", 3},
+        {"locked.kvd", {std::nullopt}, "文件打开失败！", 1},
+        {"locked.kvd", {"a", std::nullopt}, "文件打开失败！", 2},
+        {"badpw.kvd", {"", "", ""}, "文件打开失败！", 0},
+        {"foreign.kvd", {"pw", "pw", "pw"}, "文件打开失败！", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.answers.size()));
+        Untouched before{capture_open_label(), g_document.byte_image, g_document.snapshots, file_bytes(path("locked.kvd")),
+                         file_bytes(path("locked.kvd.bak"))};
+        errors_.clear();
+        titles_.clear();
+        answers_ = c.answers;
+        EXPECT_EQ(open(path(c.file)), 0);
+        EXPECT_EQ(errors_, std::vector<std::string>{c.message});
+        EXPECT_EQ(titles_.size(), c.prompts);
+        EXPECT_EQ(capture_open_label(), before.label);
+        EXPECT_EQ(g_document.byte_image, before.image);
+        EXPECT_EQ(g_document.snapshots, before.snapshots);
+        EXPECT_TRUE(g_modified);
+        EXPECT_EQ(file_bytes(path("locked.kvd")), before.file);
+        EXPECT_EQ(file_bytes(path("locked.kvd.bak")), before.backup);
+    }
+}
+
+TEST_F(LabelFiles, LockPasswordsTravelAsHashes)
+{
+    load_sample();
+    auto hash = make_password_hash("lock me");
+    ASSERT_TRUE(hash);
+    g_objects[3].lock_password = *hash;
+    ASSERT_TRUE(g_document.save_label_file(path("l.kvd")));
+    Bytes file = file_bytes(path("l.kvd"));
+    EXPECT_EQ(std::string(file.begin(), file.end()).find("lock me"), std::string::npos);
+    reset_document_globals();
+    ASSERT_EQ(open(path("l.kvd")), 1);
+    EXPECT_TRUE(check_password(g_objects[3].lock_password, "lock me"));
+    EXPECT_FALSE(check_password(g_objects[3].lock_password, "lock"));
+}
+
+} // namespace
+} // namespace kv

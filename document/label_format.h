@@ -1,0 +1,97 @@
+#pragma once
+// The label file format: one writer and one reader for the whole label, for its
+// object entries and for its print settings, shared by label files, undo images
+// and the page-header loader. No window, no settings file, no event processing.
+//
+// Layout of a label file: the 7 bytes "Korvell", the float32 format version, the
+// body (header texts, view state, page setup, objects, print settings, guide
+// lines) and the int32 trailer 1586898. The writer always writes version 8.0;
+// the reader takes every version up to 8.0 and gives older files the defaults of
+// the fields they lack. Version thresholds compare as float32.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "document/byte_stream.h"
+#include "document/records.h"
+
+namespace kv {
+
+// Everything one label image holds.
+struct LabelContent {
+    LabelHeader header;
+    ViewState view;
+    std::string label_path;  // the path stored in the image
+    PageSetup page_setup;
+    OneBased<LabelObject> objects;
+    PrintSettings print_settings;
+    OneBased<GuideLine> guide_lines;
+    bool operator==(const LabelContent&) const = default;
+};
+
+struct ReadOptions {
+    // Template previews keep an alias equal to the object's name; opening for
+    // editing drops it.
+    bool keep_alias_equal_to_name = false;
+};
+
+// True when a field that arrived in format version threshold is in a file of
+// version; both are compared as float32.
+inline bool version_at_least(float version, float threshold) { return version >= threshold; }
+
+// ---- pieces, for the undo history, the clipboard and the page-header loader
+
+void write_object_entry(ByteWriter& out, const LabelObject& object);
+LabelObject read_object_entry(ByteReader& in, float version, const ReadOptions& options = {});
+
+void write_print_settings(ByteWriter& out, const PrintSettings& settings);
+PrintSettings read_print_settings(ByteReader& in, float version);
+
+// The body: everything between the format version and the trailer.
+// stored_password is written in the password field as given (the caller chooses
+// the encoded file form or the plain in-memory form); saved_time fills the
+// saved-time field.
+void write_label_body(ByteWriter& out, const LabelContent& content, std::string_view stored_password,
+                      std::string_view saved_time);
+// Reads a body into content; the stored password text is returned apart, the
+// header's password is left empty.
+void read_label_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& content,
+                     std::string& stored_password);
+
+// ---- whole label files
+
+Bytes build_label_file(const LabelContent& content, std::string_view stored_password, std::string_view saved_time);
+
+enum class LabelFileStatus {
+    ok,
+    not_a_label,    // wrong magic or trailer, or too short
+    newer_version,  // version above 8.0
+};
+
+struct LabelFileRead {
+    LabelFileStatus status = LabelFileStatus::not_a_label;
+    float version = 0.0f;
+    std::string stored_password;  // "" when the label has no password
+    LabelContent content;
+};
+
+LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options = {});
+
+// ---- in-memory images (undo history): the body alone, newest layout, the
+// password in its plain in-memory form and the saved-time field carrying the
+// header's modified time.
+
+Bytes build_snapshot_image(const LabelContent& content);
+LabelContent read_snapshot_image(const Bytes& image);
+
+// ---- helpers
+
+// The newer-version message's version text: shortest decimal form, with ".0"
+// added when it has no decimal point.
+std::string format_version_text(float version);
+
+// Module width in mils of an EAN magnification step 1 to 14; 0 for other steps.
+float module_width_by_index(int32_t step);
+
+} // namespace kv

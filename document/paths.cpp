@@ -1,0 +1,122 @@
+#include "document/paths.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv {
+
+bool is_absolute_label_path(std::string_view path)
+{
+    if (path.empty())
+        return false;
+    if (path[0] == '/' || path[0] == '\\')
+        return path.size() == 1 || path[0] == '/' || path[1] == '\\' || path[1] == '/';
+    // A drive letter followed by a colon and a separator.
+    char c = path[0];
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return letter && path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
+std::string with_forward_slashes(std::string_view path)
+{
+    std::string out(path);
+    for (char& c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
+std::string resolve_label_relative_path(std::string_view path, std::string_view label_file)
+{
+    if (path.empty())
+        return {};
+    std::string normal = with_forward_slashes(path);
+    if (is_absolute_label_path(path))
+        return normal;
+    std::string label = with_forward_slashes(label_file);
+    size_t slash = label.rfind('/');
+    std::string folder;
+    if (slash == std::string::npos)
+        folder.assign(1, '.');
+    else if (slash == 0)
+        folder.assign(1, '/');
+    else
+        folder.assign(label, 0, slash);
+    std::string_view rest(normal);
+    if (rest.substr(0, 2) == "./")
+        rest.remove_prefix(2);
+    normal = std::string(rest);
+    if (folder.back() != '/')
+        folder.push_back('/');
+    folder.append(normal);
+    return folder;
+}
+
+std::string file_name_of_path(std::string_view path, int32_t with_extension)
+{
+    size_t sep = path.rfind('\\');
+    if (sep == std::string_view::npos)
+        sep = path.rfind('/');
+    if (sep != std::string_view::npos) {
+        std::string_view name = path.substr(sep + 1);
+        if (with_extension == 1)
+            return std::string(name);
+        size_t dot = name.rfind('.');
+        return dot == std::string_view::npos ? std::string() : std::string(name.substr(0, dot));
+    }
+    size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos)
+        return {};
+    return with_extension == 1 ? std::string(path) : std::string(path.substr(0, dot));
+}
+
+int32_t file_exists(std::string_view path)
+{
+    if (path.empty())
+        return 0;
+    struct stat st;
+    if (::stat(std::string(path).c_str(), &st) != 0)
+        return 0;
+    return S_ISDIR(st.st_mode) ? 0 : 1;
+}
+
+bool has_label_extension(std::string_view path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string tail(path.substr(path.size() - 4));
+    for (char& c : tail)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return tail == ".kvd";
+}
+
+bool read_whole_file(const std::string& path, Bytes& out, size_t max_size)
+{
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > max_size) {
+        ::close(fd);
+        return false;
+    }
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out.resize(done);
+    return true;
+}
+
+} // namespace kv

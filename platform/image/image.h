@@ -1,0 +1,96 @@
+#pragma once
+// Picture loading and writing. Every reader is bounded: sizes are checked
+// against the bytes there are and against limits before anything is allocated,
+// so truncated, huge or garbage inputs fail with a clear result and never crash.
+// BMP is read and written here; PNG by libpng, JPEG by libjpeg-turbo, TIFF by
+// libtiff; GIF by Qt's reader.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QImage>
+
+namespace kv::image {
+
+enum class Format { unknown, bmp, png, jpeg, tiff, gif };
+
+// The format of image bytes by their signature.
+Format detect_format(std::string_view bytes);
+const char* format_name(Format f);
+
+struct Limits {
+  std::size_t max_bytes = std::size_t(256) << 20;  // largest input accepted
+  int max_side = 32767;                           // pixels along either side
+  std::int64_t max_pixels = std::int64_t(1) << 26;  // 64 Mpx: 256 MB as ARGB32
+};
+
+enum class Error {
+  none,
+  cannot_read,      // missing, unreadable or not a regular file
+  too_large,        // over the byte, side or pixel limits
+  unknown_format,   // no signature this module reads
+  damaged,          // truncated or inconsistent data
+  unsupported,      // a valid file using a feature not read here
+};
+
+struct Loaded {
+  QImage image;  // Format_ARGB32 with alpha, Format_RGB32 without; null on failure
+  Format format = Format::unknown;
+  Error error = Error::none;
+  std::string message;  // what went wrong, for logs
+  bool ok() const { return error == Error::none && !image.isNull(); }
+  explicit operator bool() const { return ok(); }
+};
+
+// Decodes image bytes of any format above.
+Loaded load_bytes(std::string_view bytes, const Limits& limits = {});
+// Reads a file (at most limits.max_bytes) and decodes it.
+Loaded load_file(const std::string& path, const Limits& limits = {});
+
+// The whole file when it is a regular file of at most max_bytes; false otherwise.
+bool read_file_bounded(const std::string& path, std::size_t max_bytes, std::string& out);
+
+// One format's decoder, for callers that know the format.
+Loaded decode_bmp(std::string_view bytes, const Limits& limits = {});
+Loaded decode_png(std::string_view bytes, const Limits& limits = {});
+Loaded decode_jpeg(std::string_view bytes, const Limits& limits = {});
+Loaded decode_tiff(std::string_view bytes, const Limits& limits = {});
+Loaded decode_gif(std::string_view bytes, const Limits& limits = {});
+
+// ---------------------------------------------------------------- writing
+
+struct BmpOptions {
+  int bits_per_pixel = 24;  // 1, 4, 8, 24 or 32
+  int dpi_x = 0;            // 0 leaves the resolution fields 0
+  int dpi_y = 0;
+  // Colour table for 1, 4 and 8 bits, Windows RGB (0x00BBGGRR); pixels take the
+  // nearest entry. Empty: black and white, the 16 standard colours, 256 greys.
+  std::vector<std::uint32_t> colour_table;
+};
+
+// BMP file bytes: 14-byte file header, 40-byte info header, colour table,
+// bottom-up rows padded to 4 bytes. Empty on a null image or a bad depth.
+std::string encode_bmp(const QImage& img, const BmpOptions& options = {});
+// JPEG bytes (quality 1..100), the resolution in the JFIF header when given.
+std::string encode_jpeg(const QImage& img, int quality = 90, int dpi_x = 0, int dpi_y = 0);
+// TIFF bytes: 8-bit RGB (RGBA when the image has alpha), LZW compressed.
+std::string encode_tiff(const QImage& img, int dpi_x = 0, int dpi_y = 0);
+
+// Writes bytes atomically: a temporary file beside the target, flushed, then
+// renamed over it. False (and the target untouched) on any failure.
+bool save_bytes(const std::string& path, std::string_view bytes);
+// Encodes and saves; png is written by Qt's writer. False on failure.
+bool save_image(const QImage& img, const std::string& path, Format format, int dpi_x = 0,
+                int dpi_y = 0, int jpeg_quality = 90);
+
+// ---------------------------------------------------------------- transforms
+
+// Mirrors left to right and/or top to bottom.
+QImage mirror(const QImage& img, bool horizontal, bool vertical);
+// Turns by quarters: 90 (or -270) clockwise, -90 (or 270) counter-clockwise,
+// 180 or -180 half a turn; any other value returns the image unchanged.
+QImage turn(const QImage& img, int degrees);
+
+}  // namespace kv::image
