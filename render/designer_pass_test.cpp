@@ -158,3 +158,37 @@ TEST_F(DesignerPass, VariableContentMarkersPerTarget)
         EXPECT_EQ(count(img, q(255)) > 0, c.preview_marked) << c.mode;
     }
 }
+
+TEST_F(DesignerPass, PreviewCanvasTakesTheLabelSizeAndShape)
+{
+    g_page_setup.width = 60.005f;
+    g_page_setup.height = 40;
+    g_page_setup.shape = 1;
+    g_page_setup.colour = 0x0000FF;
+    gdi::ImageCanvas canvas;
+    const QImage img = render_label_preview(canvas);
+    EXPECT_EQ(img.width(), gdi::mm_to_device_units(6000, 1));
+    EXPECT_EQ(img.height(), gdi::mm_to_device_units(4000, 2));
+    EXPECT_EQ(rgb_pixel(img, 1, 1), q(0xD9DFDA));                       // outside the ellipse
+    EXPECT_EQ(rgb_pixel(img, img.width() / 2, img.height() / 2), q(0x0000FF));
+    g_page_setup.shape = 0;
+    g_page_setup.pattern = 6; // 横线: lines in the pattern colour on the page colour
+    g_page_setup.pattern_colour = 0xFF0000;
+    const QImage lines = render_label_preview(canvas);
+    EXPECT_EQ(rgb_pixel(lines, 1, 1) == q(0xFF0000) || rgb_pixel(lines, 1, 1) == q(0x0000FF), true);
+    EXPECT_GT(count(lines, q(0xFF0000)), 100);
+    EXPECT_GT(count(lines, q(0x0000FF)), 1000);
+    EXPECT_EQ(count(lines, q(0xD9DFDA)), 0);
+    // A hidden object is left out, a not-printable one drawn.
+    LabelObject a = make_object(OBJ_FILLED_RECT, 0, 0, 2000, 2000);
+    a.shape.filled_rect = {{0x00FF00, 0x00FF00}, 0};
+    a.not_printable = true;
+    LabelObject b = make_object(OBJ_FILLED_RECT, 3000, 0, 5000, 2000);
+    b.shape.filled_rect = {{0x00FFFF, 0x00FFFF}, 0};
+    b.is_hidden = true;
+    g_objects.push_back(a);
+    g_objects.push_back(b);
+    const QImage objects = render_label_preview(canvas);
+    EXPECT_GT(count(objects, q(0x00FF00)), 100);
+    EXPECT_EQ(count(objects, q(0x00FFFF)), 0);
+}
