@@ -35,3 +35,47 @@ bool set_program_password(std::string_view password);
 bool remove_program_password();
 
 } // namespace kv
+
+// --- Windows ----------------------------------------------------------------
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+
+namespace kv {
+
+// Asks for the program password at start-up: three tries. accept() when the
+// password was right, reject() after the third wrong one or on cancel (the
+// caller then ends the program). Controls: "密码编辑框", "提示标签",
+// "确定按钮", "取消按钮".
+class ProgramPasswordWindow : public QDialog {
+public:
+    explicit ProgramPasswordWindow(QWidget* parent = nullptr);
+    int tries_left() const { return tries_left_; }
+
+private:
+    void on_ok();
+    QLineEdit* password_ = nullptr;
+    QLabel* message_ = nullptr;
+    int tries_left_ = 3;
+};
+
+// Sets, changes or (with an empty new password) removes the program password.
+// With a password stored, the old one must be given first. Controls:
+// "原密码编辑框" (hidden when no password is stored), "新密码编辑框",
+// "重复密码编辑框", "提示标签", "确定按钮", "取消按钮".
+class SetProgramPasswordWindow : public QDialog {
+public:
+    explicit SetProgramPasswordWindow(QWidget* parent = nullptr);
+
+private:
+    void on_ok();
+    QLineEdit* old_password_ = nullptr;
+    QLineEdit* new_password_ = nullptr;
+    QLineEdit* repeat_ = nullptr;
+    QLabel* message_ = nullptr;
+    bool had_password_ = false;
+};
+
+} // namespace kv

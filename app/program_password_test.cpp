@@ -1,8 +1,14 @@
 #include "app/program_password.h"
 
 #include "app/settings.h"
+#include "app/translation.h"
 #include "platform/edb/table_file.h"
 #include "platform/profile/profile.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +21,35 @@ namespace fs = std::filesystem;
 using namespace kv;
 
 namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "program_password_test";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    void TearDown() override { delete app_; }
+
+private:
+    QApplication* app_ = nullptr;
+};
+[[maybe_unused]] auto* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+template <typename W>
+W* find(QWidget& window, const char* name)
+{
+    W* w = window.findChild<W*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+void type(QWidget& window, const char* name, const char* text)
+{
+    find<QLineEdit>(window, name)->setText(QString::fromUtf8(text));
+}
 
 class ProgramPasswordTest : public ::testing::Test {
 protected:
@@ -146,4 +181,75 @@ TEST_F(ProgramPasswordTest, ReadOnlyProgramFolderUsesTheDataFolder)
     // Removing does not bring the program folder's lock back.
     EXPECT_EQ(program_password_state(), ProgramPasswordState::none);
     EXPECT_EQ(profile::read_file_bounded((program / kProgramPasswordStore).string(), 1 << 20).value_or(""), shipped);
+}
+
+TEST_F(ProgramPasswordTest, AskWindowGivesThreeTries)
+{
+    ASSERT_TRUE(set_program_password("right"));
+    {
+        ProgramPasswordWindow w;
+        EXPECT_EQ(find<QLineEdit>(w, "密码编辑框")->echoMode(), QLineEdit::Password);
+        type(w, "密码编辑框", "wrong");
+        find<QPushButton>(w, "确定按钮")->click();
+        EXPECT_EQ(w.tries_left(), 2);
+        EXPECT_TRUE(find<QLineEdit>(w, "密码编辑框")->text().isEmpty()); // never left in the box
+        EXPECT_TRUE(find<QLabel>(w, "提示标签")->text().contains(QString::fromUtf8("2次")));
+        type(w, "密码编辑框", "right");
+        find<QPushButton>(w, "确定按钮")->click();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+    {
+        ProgramPasswordWindow w;
+        for (int i = 0; i < 3; ++i) {
+            type(w, "密码编辑框", "nope");
+            find<QPushButton>(w, "确定按钮")->click();
+        }
+        EXPECT_EQ(w.tries_left(), 0);
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+    }
+}
+
+TEST_F(ProgramPasswordTest, SetWindowChecksOldAndRepeat)
+{
+    {
+        SetProgramPasswordWindow w; // no password yet: no old-password box
+        EXPECT_TRUE(find<QLineEdit>(w, "原密码编辑框")->isHidden());
+        type(w, "新密码编辑框", "one");
+        type(w, "重复密码编辑框", "two");
+        find<QPushButton>(w, "确定按钮")->click();
+        EXPECT_NE(w.result(), QDialog::Accepted);
+        EXPECT_EQ(program_password_state(), ProgramPasswordState::none);
+        type(w, "新密码编辑框", "one");
+        type(w, "重复密码编辑框", "one");
+        find<QPushButton>(w, "确定按钮")->click();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_TRUE(check_program_password("one"));
+    }
+    {
+        SetProgramPasswordWindow w;
+        EXPECT_FALSE(find<QLineEdit>(w, "原密码编辑框")->isHidden());
+        type(w, "原密码编辑框", "bad");
+        find<QPushButton>(w, "确定按钮")->click();
+        EXPECT_NE(w.result(), QDialog::Accepted);
+        EXPECT_TRUE(check_program_password("one"));
+        type(w, "原密码编辑框", "one"); // empty new password: the lock goes
+        find<QPushButton>(w, "确定按钮")->click();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_EQ(program_password_state(), ProgramPasswordState::none);
+    }
+}
+
+TEST_F(ProgramPasswordTest, WindowsShowEnglishCaptions)
+{
+    const char* folder = std::getenv("KORVELL_PROGRAM_DIR");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(open_translation(2, std::string(folder) + "/LANGUAGE/All.lngu"));
+    ASSERT_TRUE(set_program_password("x"));
+    ProgramPasswordWindow ask;
+    SetProgramPasswordWindow change;
+    for (QWidget* w : {static_cast<QWidget*>(&ask), static_cast<QWidget*>(&change)})
+        for (const std::string& s : untranslated_captions(w))
+            ADD_FAILURE() << "untranslated: " << s;
+    close_translation();
+    set_ui_language(0);
 }

@@ -1,5 +1,6 @@
 #include "barcode/matrix/maxicode/maxicode_encoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -80,15 +81,15 @@ std::optional<std::vector<Unit>> resolve_escapes(std::string_view t)
             continue;
         }
         static constexpr struct {
-            const char* name;
-            const char* bytes;
+            std::string_view name;
+            std::string_view bytes;
         } kEscapes[] = {{"\\LF", "\n"}, {"\\CR", "\r"}, {"\\BS", "\\"}, {"\\NL", "\r\n"},
                         {"\\EOT", "\x04"}, {"\\GS", "\x1D"}, {"\\FS", "\x1C"}, {"\\RS", "\x1E"}};
         bool done = false;
         for (const auto& e : kEscapes) {
-            if (starts(i, e.name)) {
-                for (const char* b = e.bytes; *b; ++b) out.push_back({false, static_cast<uint8_t>(*b)});
-                i += std::strlen(e.name);
+            if (t.size() - i >= e.name.size() && t[i + 1] == e.name[1] && t.compare(i, e.name.size(), e.name) == 0) {
+                for (char b : e.bytes) out.push_back({false, static_cast<uint8_t>(b)});
+                i += e.name.size();
                 done = true;
                 break;
             }
@@ -176,7 +177,8 @@ std::optional<std::vector<uint8_t>> encode_units(const std::vector<Unit>& units)
 struct Gf64 {
     uint8_t exp[126]{};
     uint8_t log[64]{};
-    Gf64()
+    uint8_t mul[64][64]{};
+    constexpr Gf64()
     {
         int x = 1;
         for (int i = 0; i < 63; ++i) {
@@ -186,15 +188,13 @@ struct Gf64 {
             x <<= 1;
             if (x & 64) x ^= 0x43;
         }
+        for (int a = 1; a < 64; ++a) {
+            for (int b = 1; b < 64; ++b) mul[a][b] = exp[log[a] + log[b]];
+        }
     }
-    uint8_t mul(uint8_t a, uint8_t b) const { return a && b ? exp[log[a] + log[b]] : 0; }
 };
 
-const Gf64& gf()
-{
-    static const Gf64 g;
-    return g;
-}
+constexpr Gf64 kGf64{};
 
 bool all_digits(std::string_view s)
 {
@@ -223,24 +223,42 @@ std::optional<std::vector<uint8_t>> encode_text(std::string_view text)
 
 std::vector<uint8_t> error_correction(const std::vector<uint8_t>& data, int n)
 {
-    // Generator with roots alpha^1 .. alpha^n, highest coefficient first.
-    std::vector<uint8_t> g{1};
-    for (int i = 1; i <= n; ++i) {
-        std::vector<uint8_t> next(g.size() + 1, 0);
-        uint8_t root = gf().exp[i];
-        for (size_t j = 0; j < g.size(); ++j) {
-            next[j] ^= g[j];
-            next[j + 1] ^= gf().mul(g[j], root);
+    if (n <= 0 || n > 32) return {};
+    // For each degree, the generator with roots alpha^1 .. alpha^n (highest
+    // coefficient first) multiplied by every field element, built once.
+    static std::vector<uint8_t> products[64];
+    std::vector<uint8_t>& prod = products[n];
+    if (prod.empty()) {
+        std::vector<uint8_t> g{1};
+        for (int i = 1; i <= n; ++i) {
+            std::vector<uint8_t> next(g.size() + 1, 0);
+            const uint8_t root = kGf64.exp[i];
+            for (size_t j = 0; j < g.size(); ++j) {
+                next[j] ^= g[j];
+                next[j + 1] ^= kGf64.mul[g[j]][root];
+            }
+            g = std::move(next);
         }
-        g = std::move(next);
+        // Rows of 32 bytes, zero beyond the degree, so that they can be
+        // applied eight bytes at a time.
+        prod.assign(static_cast<size_t>(64) * 32, 0);
+        for (int f = 0; f < 64; ++f) {
+            for (int j = 0; j < n; ++j) prod[static_cast<size_t>(f) * 32 + j] = kGf64.mul[f][g[j + 1]];
+        }
     }
-    std::vector<uint8_t> rem(n, 0);
+    uint8_t rem[48] = {}; // rem[n ..] stays 0
     for (uint8_t d : data) {
-        uint8_t f = d ^ rem[0];
-        for (int j = 0; j + 1 < n; ++j) rem[j] = rem[j + 1] ^ gf().mul(f, g[j + 1]);
-        rem[n - 1] = gf().mul(f, g[n]);
+        const uint8_t* row = prod.data() + static_cast<size_t>((d ^ rem[0]) & 63) * 32;
+        // rem[j] = rem[j + 1] ^ row[j]; each chunk reads only bytes not yet written.
+        for (int j = 0; j < n; j += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, rem + j + 1, 8);
+            std::memcpy(&y, row + j, 8);
+            x ^= y;
+            std::memcpy(rem + j, &x, 8);
+        }
     }
-    return rem;
+    return std::vector<uint8_t>(rem, rem + n);
 }
 
 std::optional<Codewords> build_codewords(const MaxiCodeOptions& o)
@@ -343,14 +361,31 @@ std::optional<Codewords> build_codewords(const MaxiCodeOptions& o)
 
 std::string grid_rows(const Codewords& cw)
 {
-    std::string out;
-    out.reserve(33 * 61);
-    for (const auto& row : kGrid) {
-        for (int x = 0; x < 30; ++x) {
-            int v = row[x];
-            bool dark = v == -1 || (v >= 0 && ((cw[v / 6] >> (5 - v % 6)) & 1));
-            out += dark ? '1' : '0';
-            out += x == 29 ? '#' : ',';
+    // The text with every data cell light, and for each codeword bit the
+    // offset of its cell's character.
+    struct Layout {
+        char blank[33 * 60];
+        uint16_t offset[144][6];
+        Layout()
+        {
+            for (int y = 0; y < 33; ++y) {
+                for (int x = 0; x < 30; ++x) {
+                    const int v = kGrid[y][x];
+                    const int at = y * 60 + 2 * x;
+                    blank[at] = v == -1 ? '1' : '0';
+                    blank[at + 1] = x == 29 ? '#' : ',';
+                    if (v >= 0) offset[v / 6][v % 6] = static_cast<uint16_t>(at);
+                }
+            }
+        }
+    };
+    static const Layout layout;
+    std::string out(layout.blank, sizeof layout.blank);
+    char* p = out.data();
+    for (int k = 0; k < 144; ++k) {
+        const uint8_t c = cw[k];
+        for (int b = 0; b < 6; ++b) {
+            if ((c >> (5 - b)) & 1) p[layout.offset[k][b]] = '1';
         }
     }
     return out;

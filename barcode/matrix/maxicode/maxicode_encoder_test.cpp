@@ -99,9 +99,6 @@ TEST(MaxiCodeEncoder, TextEncodationFollowsTheCodeSets)
 
 TEST(MaxiCodeEncoder, StructuredMessagesDecode)
 {
-    const std::string message = "[)>" + kRS + "01" + kGS + "96" + "1Z00004951" + kGS + "UPSN" + kGS + "06X610" + kGS +
-                                "159" + kGS + "1234567" + kGS + "1/1" + kGS + kGS + "Y" + kGS + "634 ALPHA DR" + kGS +
-                                "PITTSBURGH" + kGS + "PA" + kRS + kEOT;
     std::string secondary = "[)>\\RS01\\GS961Z00004951\\GSUPSN\\GS06X610\\GS159\\GS1234567\\GS1/1\\GS\\GSY\\GS634 ALPHA "
                             "DR\\GSPITTSBURGH\\GSPA\\RS\\EOT";
     struct Case {
@@ -112,24 +109,21 @@ TEST(MaxiCodeEncoder, StructuredMessagesDecode)
          "[)>" + kRS + "01" + kGS + "96152382802" + kGS + "840" + kGS + "001" + kGS + "1Z00004951" + kGS + "UPSN" +
              kGS + "06X610" + kGS + "159" + kGS + "1234567" + kGS + "1/1" + kGS + kGS + "Y" + kGS + "634 ALPHA DR" +
              kGS + "PITTSBURGH" + kGS + "PA" + kRS + kEOT},
-        {options("3", "B1050", "Canada", "1", "Parcel for b1050, floor 3"), ""},
-        {options("2", "00501", "United States", "12", "leading zeros kept"), ""},
+        // Mode 3: the postal code padded to six characters, the class to three digits.
+        {options("3", "B1050", "Canada", "1", "[)>\\RS01\\GS96ABC\\GSUPSN\\RS\\EOT"),
+         "[)>" + kRS + "01" + kGS + "96B1050 " + kGS + "124" + kGS + "001" + kGS + "ABC" + kGS + "UPSN" + kRS + kEOT},
+        {options("3", "B1050", "Canada", "1", "Parcel for b1050, floor 3"),
+         "B1050 " + kGS + "124" + kGS + "001" + kGS + "Parcel for b1050, floor 3"},
+        {options("2", "00501", "United States", "12", "leading zeros kept"),
+         "00501" + kGS + "840" + kGS + "012" + kGS + "leading zeros kept"},
     };
     for (const auto& c : cases) {
         std::string rows = encode(c.o);
         ASSERT_FALSE(rows.empty()) << c.o.postal_code;
         auto d = read(rows);
         ASSERT_TRUE(d) << c.o.postal_code;
-        if (!c.expected.empty()) {
-            EXPECT_EQ(d->bytes, c.expected);
-        } else {
-            // Postal code, country and class, then the message.
-            EXPECT_NE(d->bytes.find(c.o.secondary_message), std::string::npos) << d->bytes;
-            std::string postal = c.o.postal_code;
-            EXPECT_NE(d->bytes.find(postal), std::string::npos) << d->bytes;
-        }
+        EXPECT_EQ(d->bytes, c.expected);
     }
-    (void)message;
 }
 
 TEST(MaxiCodeEncoder, Mode4And5AndSixDecode)

@@ -40,21 +40,58 @@ uint32_t codeword_pattern(int cluster, int codeword)
     return kPatterns[cluster][codeword];
 }
 
+namespace {
+
+struct PatternTexts {
+    PatternText texts[3][929];
+    PatternTexts()
+    {
+        for (int k = 0; k < 3; ++k) {
+            for (int cw = 0; cw < 929; ++cw) {
+                PatternText& t = texts[k][cw];
+                t.length = 0;
+                const uint32_t p = kPatterns[k][cw];
+                int b = 16;
+                while (b >= 0) {
+                    const uint32_t bit = (p >> b) & 1;
+                    int w = 0;
+                    while (b >= 0 && ((p >> b) & 1) == bit) {
+                        ++w;
+                        --b;
+                    }
+                    if (!bit) t.text[t.length++] = '-';
+                    t.text[t.length++] = static_cast<char>('0' + w);
+                    t.text[t.length++] = ',';
+                }
+            }
+        }
+    }
+};
+
+} // namespace
+
+const PatternText& codeword_text(int cluster, int codeword)
+{
+    static const PatternTexts table;
+    return table.texts[cluster][codeword];
+}
+
 std::vector<int> error_correction(const std::vector<int>& data, int k)
 {
     const auto& a = generator(k);
-    std::vector<int> c(k, 0);
+    // The register is reduced modulo 929 only where its top value is read:
+    // each step adds less than 929 * 929 to a cell, and 928 steps stay far
+    // below 2^32.
+    std::vector<uint32_t> c(k, 0);
+    constexpr uint32_t kSquare = 929 * 929;
     for (int d : data) {
-        int t1 = (d + c[k - 1]) % 929;
-        for (int j = k - 1; j >= 1; --j) {
-            int t2 = t1 * a[j] % 929;
-            c[j] = (c[j - 1] + 929 - t2) % 929;
-        }
-        c[0] = (929 - t1 * a[0] % 929) % 929;
+        const uint32_t t1 = (static_cast<uint32_t>(d) + c[k - 1]) % 929;
+        for (int j = k - 1; j >= 1; --j) c[j] = c[j - 1] + (kSquare - t1 * static_cast<uint32_t>(a[j]));
+        c[0] = kSquare - t1 * static_cast<uint32_t>(a[0]);
     }
     std::vector<int> out(k);
     for (int j = 0; j < k; ++j) {
-        int v = c[k - 1 - j];
+        const int v = static_cast<int>(c[k - 1 - j] % 929);
         out[j] = v ? 929 - v : 0;
     }
     return out;

@@ -105,7 +105,7 @@ SegmentClass classify(uint8_t c)
 struct Gf256 {
     std::array<uint8_t, 512> exp{};
     std::array<int, 256> log{};
-    Gf256()
+    constexpr Gf256()
     {
         int x = 1;
         for (int i = 0; i < 255; ++i) {
@@ -116,17 +116,18 @@ struct Gf256 {
         }
         for (int i = 255; i < 512; ++i) exp[i] = exp[i - 255];
     }
-    uint8_t mul(uint8_t a, uint8_t b) const
+    constexpr uint8_t mul(uint8_t a, uint8_t b) const
     {
         if (a == 0 || b == 0) return 0;
         return exp[log[a] + log[b]];
     }
 };
 
-const Gf256& gf()
+constexpr Gf256 kGf256{};
+
+constexpr const Gf256& gf()
 {
-    static const Gf256 g;
-    return g;
+    return kGf256;
 }
 
 // Generator polynomial of a degree, roots alpha^0 .. alpha^(degree-1),
@@ -159,7 +160,10 @@ void reed_solomon(const uint8_t* data, int data_count, int ec_count, uint8_t* ec
         std::memmove(ec, ec + 1, ec_count - 1);
         ec[ec_count - 1] = 0;
         if (factor) {
-            for (int j = 0; j < ec_count; ++j) ec[j] ^= gf().mul(g[j], factor);
+            const int lf = kGf256.log[factor];
+            for (int j = 0; j < ec_count; ++j) {
+                if (g[j]) ec[j] ^= kGf256.exp[lf + kGf256.log[g[j]]];
+            }
         }
     }
 }
@@ -235,6 +239,221 @@ constexpr uint8_t kFunction = 0x20;
 constexpr uint8_t kFunctionDark = 0x10;
 constexpr uint8_t kDataDark = 0x02;
 
+// One row or column of modules, bit x = module x (at most 177 modules).
+struct Line {
+    uint64_t w[3] = {0, 0, 0};
+
+    void set(size_t i, bool v = true)
+    {
+        const uint64_t b = uint64_t{1} << (i & 63);
+        if (v) {
+            w[i >> 6] |= b;
+        } else {
+            w[i >> 6] &= ~b;
+        }
+    }
+    // Bit i of the result is bit i + k (>>) or i - k (<<); 0 < k < 64.
+    Line operator>>(unsigned k) const
+    {
+        return {{(w[0] >> k) | (w[1] << (64 - k)), (w[1] >> k) | (w[2] << (64 - k)), w[2] >> k}};
+    }
+    Line operator<<(unsigned k) const
+    {
+        return {{w[0] << k, (w[1] << k) | (w[0] >> (64 - k)), (w[2] << k) | (w[1] >> (64 - k))}};
+    }
+    Line operator&(const Line& o) const { return {{w[0] & o.w[0], w[1] & o.w[1], w[2] & o.w[2]}}; }
+    Line operator|(const Line& o) const { return {{w[0] | o.w[0], w[1] | o.w[1], w[2] | o.w[2]}}; }
+    Line operator^(const Line& o) const { return {{w[0] ^ o.w[0], w[1] ^ o.w[1], w[2] ^ o.w[2]}}; }
+    Line operator~() const { return {{~w[0], ~w[1], ~w[2]}}; }
+    int count() const { return popcount(w[0]) + popcount(w[1]) + popcount(w[2]); }
+
+    static int popcount(uint64_t x)
+    {
+        x = x - ((x >> 1) & 0x5555555555555555ull);
+        x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+    }
+};
+
+bool mask_bit(int mask, int i, int j)
+{
+    switch (mask) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    default: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
+    }
+}
+
+// The eight mask conditions of a symbol size as rows and columns of bits,
+// built once per version.
+struct MaskPlanes {
+    std::vector<Line> rows[8];
+    std::vector<Line> cols[8];
+};
+
+const MaskPlanes& mask_planes(int version)
+{
+    static std::array<std::unique_ptr<MaskPlanes>, 41> cache;
+    auto& mp = cache[version];
+    if (!mp) {
+        const int n = version * 4 + 17;
+        mp = std::make_unique<MaskPlanes>();
+        for (int m = 0; m < 8; ++m) {
+            mp->rows[m].assign(n, Line());
+            mp->cols[m].assign(n, Line());
+            for (int y = 0; y < n; ++y) {
+                for (int x = 0; x < n; ++x) {
+                    if (mask_bit(m, y, x)) {
+                        mp->rows[m][y].set(x);
+                        mp->cols[m][x].set(y);
+                    }
+                }
+            }
+        }
+    }
+    return *mp;
+}
+
+// The 15-bit format information of a level and mask.
+int format_bits(int level, int mask)
+{
+    static constexpr int kLevelBits[4] = {1, 0, 3, 2};
+    int data = kLevelBits[level] << 3 | mask;
+    int rem = data;
+    for (int i = 0; i < 10; ++i) rem = (rem << 1) ^ ((rem >> 9) * 0x537);
+    return ((data << 10) | rem) ^ 0x5412;
+}
+
+// Calls f(x, y, bit) for both copies of the format information.
+template <typename F>
+void for_format_cells(int size, F f)
+{
+    for (int k = 0; k <= 5; ++k) f(8, k, k);
+    f(8, 7, 6);
+    f(8, 8, 7);
+    f(7, 8, 8);
+    for (int k = 9; k < 15; ++k) f(14 - k, 8, k);
+    for (int k = 0; k < 8; ++k) f(size - 1 - k, 8, k);
+    for (int k = 8; k < 15; ++k) f(8, size - 15 + k, k);
+}
+
+// A line of W 64-bit words for the scoring: small symbols need one word.
+template <int W>
+struct Bits {
+    uint64_t w[W];
+
+    static Bits from(const Line& l)
+    {
+        Bits b;
+        for (int i = 0; i < W; ++i) b.w[i] = l.w[i];
+        return b;
+    }
+    static Bits ones(size_t n) // bits 0 .. n-1
+    {
+        Bits b;
+        for (int i = 0; i < W; ++i) {
+            const size_t lo = static_cast<size_t>(i) * 64;
+            b.w[i] = n >= lo + 64 ? ~uint64_t{0} : n <= lo ? 0 : (uint64_t{1} << (n - lo)) - 1;
+        }
+        return b;
+    }
+    Bits operator>>(unsigned k) const
+    {
+        Bits r;
+        for (int i = 0; i < W; ++i) r.w[i] = (w[i] >> k) | (i + 1 < W ? w[i + 1] << (64 - k) : 0);
+        return r;
+    }
+    Bits operator<<(unsigned k) const
+    {
+        Bits r;
+        for (int i = 0; i < W; ++i) r.w[i] = (w[i] << k) | (i > 0 ? w[i - 1] >> (64 - k) : 0);
+        return r;
+    }
+    Bits operator&(const Bits& o) const
+    {
+        Bits r;
+        for (int i = 0; i < W; ++i) r.w[i] = w[i] & o.w[i];
+        return r;
+    }
+    Bits operator|(const Bits& o) const
+    {
+        Bits r;
+        for (int i = 0; i < W; ++i) r.w[i] = w[i] | o.w[i];
+        return r;
+    }
+    Bits operator^(const Bits& o) const
+    {
+        Bits r;
+        for (int i = 0; i < W; ++i) r.w[i] = w[i] ^ o.w[i];
+        return r;
+    }
+    Bits operator~() const
+    {
+        Bits r;
+        for (int i = 0; i < W; ++i) r.w[i] = ~w[i];
+        return r;
+    }
+    int count() const
+    {
+        int c = 0;
+        for (int i = 0; i < W; ++i) c += Line::popcount(w[i]);
+        return c;
+    }
+};
+
+// The four penalty rules over rows and columns of bits.
+template <int W>
+int score_planes_w(const std::vector<Line>& rows, const std::vector<Line>& cols, size_t n)
+{
+    using B = Bits<W>;
+    const B pairs = B::ones(n - 1); // positions 0 .. n-2
+    const B valid_pad = B::ones(n + 8);
+    auto line_score = [&](const B& line) {
+        // Runs of five or more: every five equal in a row counts one, and
+        // each run's start two more (a run of r scores r - 2).
+        const B same = ~(line ^ (line >> 1)) & pairs;
+        const B five = same & (same >> 1) & (same >> 2) & (same >> 3);
+        int sc = five.count() + 2 * (five & ~(five << 1)).count();
+        // Finder-like 1011101 with light (or the edge) before and after and
+        // four light on one side; the line is padded with four light modules.
+        const B d = line << 4;
+        const B l = ~d & valid_pad;
+        const B f = d & (l >> 1) & (d >> 2) & (d >> 3) & (d >> 4) & (l >> 5) & (d >> 6) & (l >> 7) & (l << 1) &
+                    (((l << 2) & (l << 3) & (l << 4)) | ((l >> 8) & (l >> 9) & (l >> 10)));
+        return sc + 40 * f.count();
+    };
+    int score = 0;
+    size_t dark = 0;
+    B prev{};
+    for (size_t k = 0; k < n; ++k) {
+        const B row = B::from(rows[k]);
+        score += line_score(row) + line_score(B::from(cols[k]));
+        dark += static_cast<size_t>(row.count());
+        if (k > 0) {
+            const B& a = prev;
+            score += 3 * (~(a ^ (a >> 1)) & ~(a ^ row) & ~(row ^ (row >> 1)) & pairs).count();
+        }
+        prev = row;
+    }
+    const long total = static_cast<long>(n * n);
+    const int p = static_cast<int>(100 * (total - static_cast<long>(dark)) / total);
+    return score + std::abs(50 - p) / 5 * 10;
+}
+
+int score_planes(const std::vector<Line>& rows, const std::vector<Line>& cols, int size)
+{
+    const size_t n = static_cast<size_t>(size);
+    if (n + 8 <= 64) return score_planes_w<1>(rows, cols, n);
+    if (n + 8 <= 128) return score_planes_w<2>(rows, cols, n);
+    return score_planes_w<3>(rows, cols, n);
+}
+
 class MatrixBuilder {
 public:
     MatrixBuilder(int version, int level) : version_(version), level_(level), size_(version * 4 + 17),
@@ -242,8 +461,12 @@ public:
 
     void place_function_patterns();
     void place_codewords(const std::vector<uint8_t>& codewords);
+    // Splits the cells into finished function modules and data cells.
+    void prepare_render();
     // The finished symbol with a mask applied and its format information.
     void render(int mask, std::vector<uint8_t>& out) const;
+    // The penalty score of the symbol with a mask, on rows and columns of bits.
+    int mask_score(int mask, std::vector<Line>& rows, std::vector<Line>& cols) const;
     int size() const { return size_; }
 
 private:
@@ -255,6 +478,9 @@ private:
     int level_;
     int size_;
     std::vector<uint8_t> cells_;
+    std::vector<uint8_t> base_;
+    std::vector<std::array<uint16_t, 2>> data_cells_; // x, y
+    std::vector<Line> base_rows_, base_cols_, data_rows_, data_cols_;
 };
 
 void MatrixBuilder::place_function_patterns()
@@ -334,48 +560,85 @@ void MatrixBuilder::place_codewords(const std::vector<uint8_t>& codewords)
     }
 }
 
-bool mask_condition(int mask, int i, int j)
+void MatrixBuilder::prepare_render()
 {
-    switch (mask) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return (i / 2 + j / 3) % 2 == 0;
-    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    default: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
+    base_.resize(cells_.size());
+    data_cells_.clear();
+    for (int y = 0; y < size_; ++y) {
+        for (int x = 0; x < size_; ++x) {
+            const size_t i = static_cast<size_t>(y) * size_ + x;
+            const uint8_t c = cells_[i];
+            if (c & kFunction) {
+                base_[i] = (c & kFunctionDark) ? 1 : 0;
+            } else {
+                base_[i] = (c & kDataDark) ? 1 : 0;
+                data_cells_.push_back({static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
+            }
+        }
+    }
+    base_rows_.assign(size_, Line());
+    base_cols_.assign(size_, Line());
+    data_rows_.assign(size_, Line());
+    data_cols_.assign(size_, Line());
+    for (int y = 0; y < size_; ++y) {
+        for (int x = 0; x < size_; ++x) {
+            const size_t i = static_cast<size_t>(y) * size_ + x;
+            const uint64_t dark = base_[i];
+            const uint64_t data = (cells_[i] & kFunction) ? 0 : 1;
+            base_rows_[y].w[x >> 6] |= dark << (x & 63);
+            base_cols_[x].w[y >> 6] |= dark << (y & 63);
+            data_rows_[y].w[x >> 6] |= data << (x & 63);
+            data_cols_[x].w[y >> 6] |= data << (y & 63);
+        }
+    }
+}
+
+int MatrixBuilder::mask_score(int mask, std::vector<Line>& rows, std::vector<Line>& cols) const
+{
+    const MaskPlanes& mp = mask_planes(version_);
+    rows.resize(size_);
+    cols.resize(size_);
+    for (int k = 0; k < size_; ++k) {
+        rows[k] = base_rows_[k] ^ (mp.rows[mask][k] & data_rows_[k]);
+        cols[k] = base_cols_[k] ^ (mp.cols[mask][k] & data_cols_[k]);
+    }
+    const int bits = format_bits(level_, mask);
+    for_format_cells(size_, [&](int x, int y, int bit) {
+        const bool v = (bits >> bit) & 1;
+        rows[y].set(x, v);
+        cols[x].set(y, v);
+    });
+    return score_planes(rows, cols, size_);
+}
+
+template <typename Cond>
+void apply_mask(std::vector<uint8_t>& out, const std::vector<std::array<uint16_t, 2>>& cells, int size, Cond cond)
+{
+    for (const auto& c : cells) {
+        const int j = c[0], i = c[1];
+        if (cond(i, j)) out[static_cast<size_t>(i) * size + j] ^= 1;
     }
 }
 
 void MatrixBuilder::render(int mask, std::vector<uint8_t>& out) const
 {
-    out.resize(cells_.size());
-    for (int y = 0; y < size_; ++y) {
-        for (int x = 0; x < size_; ++x) {
-            uint8_t c = cells_[static_cast<size_t>(y) * size_ + x];
-            uint8_t dark;
-            if (c & kFunction) {
-                dark = (c & kFunctionDark) ? 1 : 0;
-            } else {
-                dark = ((c & kDataDark) ? 1 : 0) ^ (mask_condition(mask, y, x) ? 1 : 0);
-            }
-            out[static_cast<size_t>(y) * size_ + x] = dark;
-        }
+    out = base_;
+    switch (mask) {
+    case 0: apply_mask(out, data_cells_, size_, [](int i, int j) { return (i + j) % 2 == 0; }); break;
+    case 1: apply_mask(out, data_cells_, size_, [](int i, int) { return i % 2 == 0; }); break;
+    case 2: apply_mask(out, data_cells_, size_, [](int, int j) { return j % 3 == 0; }); break;
+    case 3: apply_mask(out, data_cells_, size_, [](int i, int j) { return (i + j) % 3 == 0; }); break;
+    case 4: apply_mask(out, data_cells_, size_, [](int i, int j) { return (i / 2 + j / 3) % 2 == 0; }); break;
+    case 5: apply_mask(out, data_cells_, size_, [](int i, int j) { return (i * j) % 2 + (i * j) % 3 == 0; }); break;
+    case 6:
+        apply_mask(out, data_cells_, size_, [](int i, int j) { return ((i * j) % 2 + (i * j) % 3) % 2 == 0; });
+        break;
+    default:
+        apply_mask(out, data_cells_, size_, [](int i, int j) { return ((i * j) % 3 + (i + j) % 2) % 2 == 0; });
+        break;
     }
-    static constexpr int kLevelBits[4] = {1, 0, 3, 2};
-    int data = kLevelBits[level_] << 3 | mask;
-    int rem = data;
-    for (int i = 0; i < 10; ++i) rem = (rem << 1) ^ ((rem >> 9) * 0x537);
-    int bits = ((data << 10) | rem) ^ 0x5412;
-    auto put = [&](int x, int y, int bit) { out[static_cast<size_t>(y) * size_ + x] = (bits >> bit) & 1; };
-    for (int k = 0; k <= 5; ++k) put(8, k, k);
-    put(8, 7, 6);
-    put(8, 8, 7);
-    put(7, 8, 8);
-    for (int k = 9; k < 15; ++k) put(14 - k, 8, k);
-    for (int k = 0; k < 8; ++k) put(size_ - 1 - k, 8, k);
-    for (int k = 8; k < 15; ++k) put(8, size_ - 15 + k, k);
+    const int bits = format_bits(level_, mask);
+    for_format_cells(size_, [&](int x, int y, int bit) { out[static_cast<size_t>(y) * size_ + x] = (bits >> bit) & 1; });
     out[static_cast<size_t>(size_ - 8) * size_ + 8] = 1;
 }
 
@@ -494,45 +757,17 @@ std::vector<Segment> segment_text(std::string_view text, int group)
 
 int penalty_score(const std::vector<uint8_t>& m, int size)
 {
-    int score = 0;
-    auto cell = [&](int x, int y) { return m[static_cast<size_t>(y) * size + x]; };
-    // Runs and finder-like patterns along rows (dir 0) and columns (dir 1).
-    std::vector<uint8_t> line(size);
-    for (int dir = 0; dir < 2; ++dir) {
-        for (int k = 0; k < size; ++k) {
-            for (int t = 0; t < size; ++t) line[t] = dir == 0 ? cell(t, k) : cell(k, t);
-            int t = 0;
-            while (t < size) {
-                int u = t;
-                while (u < size && line[u] == line[t]) ++u;
-                int run = u - t;
-                if (run >= 5) score += 3 + (run - 5);
-                t = u;
-            }
-            auto light = [&](int p) { return p < 0 || p >= size || line[p] == 0; };
-            for (int s = 0; s + 7 <= size; ++s) {
-                if (!(line[s] && !line[s + 1] && line[s + 2] && line[s + 3] && line[s + 4] && !line[s + 5] && line[s + 6])) {
-                    continue;
-                }
-                if (!light(s - 1) || !light(s + 7)) continue;
-                bool before = light(s - 2) && light(s - 3) && light(s - 4);
-                bool after = light(s + 8) && light(s + 9) && light(s + 10);
-                if (before || after) score += 40;
+    if (size <= 0 || size > 177 || m.size() != static_cast<size_t>(size) * size) return -1;
+    std::vector<Line> rows(size), cols(size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            if (m[static_cast<size_t>(y) * size + x]) {
+                rows[y].set(x);
+                cols[x].set(y);
             }
         }
     }
-    for (int y = 0; y + 1 < size; ++y) {
-        for (int x = 0; x + 1 < size; ++x) {
-            uint8_t c = cell(x, y);
-            if (c == cell(x + 1, y) && c == cell(x, y + 1) && c == cell(x + 1, y + 1)) score += 3;
-        }
-    }
-    long dark = 0;
-    for (uint8_t v : m) dark += v;
-    long total = static_cast<long>(size) * size;
-    int p = static_cast<int>(100 * (total - dark) / total);
-    score += std::abs(50 - p) / 5 * 10;
-    return score;
+    return score_planes(rows, cols, size);
 }
 
 std::optional<Symbol> encode_symbol(int level, int version, bool grow, int mask, std::string_view text)
@@ -540,6 +775,9 @@ std::optional<Symbol> encode_symbol(int level, int version, bool grow, int mask,
     if (level < 0 || level > 3 || version < 0 || version > 40 || mask < -1 || mask > 7 || text.empty()) {
         return std::nullopt;
     }
+    // No symbol holds more than 7,089 characters (digits at version 40-L);
+    // longer texts are refused before any segmenting work.
+    if (text.size() > 7089) return std::nullopt;
     // Choose the smallest fitting version, segmenting per version group.
     int chosen = 0;
     BitStream stream;
@@ -606,14 +844,15 @@ std::optional<Symbol> encode_symbol(int level, int version, bool grow, int mask,
     MatrixBuilder mb(use, level);
     mb.place_function_patterns();
     mb.place_codewords(codewords);
+    mb.prepare_render();
     Symbol sym;
     sym.version = use;
     sym.size = mb.size();
     if (mask < 0) {
         int best = -1, best_score = 0;
+        std::vector<Line> rows, cols;
         for (int m = 0; m < 8; ++m) {
-            mb.render(m, sym.modules);
-            int s = penalty_score(sym.modules, sym.size);
+            int s = mb.mask_score(m, rows, cols);
             if (best < 0 || s < best_score) {
                 best = m;
                 best_score = s;
@@ -631,12 +870,19 @@ std::string symbol_rows(const Symbol& symbol)
     std::string out;
     out.reserve(static_cast<size_t>(symbol.size) * symbol.size);
     RunLengthWriter w(out);
-    for (int y = 0; y < symbol.size; ++y) {
-        for (int x = 0; x < symbol.size; ++x) {
-            w.module(symbol.modules[static_cast<size_t>(y) * symbol.size + x] != 0);
+    const int n = symbol.size;
+    for (int y = 0; y < n; ++y) {
+        const uint8_t* row = symbol.modules.data() + static_cast<size_t>(y) * n;
+        for (int x = 0; x < n;) {
+            const uint8_t c = row[x];
+            int e = x + 1;
+            while (e < n && row[e] == c) ++e;
+            w.run(c != 0, e - x);
+            x = e;
         }
         w.end_row();
     }
+    w.finish();
     return out;
 }
 

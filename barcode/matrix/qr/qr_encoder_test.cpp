@@ -221,3 +221,67 @@ TEST(QrEncoder, BadArgumentsGiveNull)
     QRcodefree();
     QRcodefree(); // releasing twice is harmless
 }
+
+namespace {
+
+// The penalty rules written out plainly, module by module.
+int plain_penalty(const std::vector<uint8_t>& m, int n)
+{
+    auto at = [&](int x, int y) { return m[static_cast<size_t>(y) * n + x]; };
+    int score = 0;
+    for (int dir = 0; dir < 2; ++dir) {
+        for (int k = 0; k < n; ++k) {
+            auto cell = [&](int t) { return t < 0 || t >= n ? 0 : dir == 0 ? at(t, k) : at(k, t); };
+            for (int t = 0; t < n;) {
+                int u = t;
+                while (u < n && cell(u) == cell(t)) ++u;
+                if (u - t >= 5) score += 3 + (u - t - 5);
+                t = u;
+            }
+            for (int s = 0; s + 7 <= n; ++s) {
+                const int pattern[7] = {1, 0, 1, 1, 1, 0, 1};
+                bool match = true;
+                for (int i = 0; i < 7; ++i) match = match && cell(s + i) == pattern[i];
+                if (!match || cell(s - 1) || cell(s + 7)) continue;
+                bool before = !cell(s - 2) && !cell(s - 3) && !cell(s - 4);
+                bool after = !cell(s + 8) && !cell(s + 9) && !cell(s + 10);
+                if (before || after) score += 40;
+            }
+        }
+    }
+    for (int y = 0; y + 1 < n; ++y) {
+        for (int x = 0; x + 1 < n; ++x) {
+            int c = at(x, y);
+            if (c == at(x + 1, y) && c == at(x, y + 1) && c == at(x + 1, y + 1)) score += 3;
+        }
+    }
+    long dark = 0;
+    for (auto v : m) dark += v;
+    int p = static_cast<int>(100 * (static_cast<long>(n) * n - dark) / (static_cast<long>(n) * n));
+    return score + std::abs(50 - p) / 5 * 10;
+}
+
+} // namespace
+
+TEST(QrEncoder, PenaltyScoreFollowsTheRules)
+{
+    uint32_t seed = 12345;
+    auto rnd = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int n : {21, 25, 45, 101, 177}) {
+        for (int density : {2, 3, 8}) {
+            std::vector<uint8_t> m(static_cast<size_t>(n) * n);
+            for (auto& v : m) v = rnd() % density == 0;
+            EXPECT_EQ(qr::penalty_score(m, n), plain_penalty(m, n)) << n << " " << density;
+        }
+    }
+    for (int version : {1, 7, 40}) {
+        for (int mask = 0; mask < 8; ++mask) {
+            auto s = qr::encode_symbol(1, version, false, mask, "PENALTY 0123");
+            ASSERT_TRUE(s);
+            EXPECT_EQ(qr::penalty_score(s->modules, s->size), plain_penalty(s->modules, s->size));
+        }
+    }
+}
