@@ -4,6 +4,7 @@
 #include "render/env.h"
 #include "render/geometry.h"
 #include "render/linear_painter.h"
+#include "render/symbol2d.h"
 #include "render/text_draw.h"
 #include "render/ui_text.h"
 
@@ -414,14 +415,17 @@ void style_2d(RenderContext& ctx, const Barcode2DProps& p)
 
 bool encode_2d(const Barcode2DProps& p, const std::string& text, int32_t index, std::vector<std::string>& rows)
 {
-    return g_2d_engine.encode && g_2d_engine.encode(p, text, index, rows);
+    return g_2d_engine.encode ? g_2d_engine.encode(p, text, index, rows) : encode_2d_symbol(p, text, index, rows);
 }
 
 void draw_2d(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps& p, const std::vector<std::string>& rows,
              float module_size, const Box& b, double scale)
 {
+    (void)ctx;
     if (g_2d_engine.draw)
         g_2d_engine.draw(c, p, rows, module_size, b, scale);
+    else
+        draw_2d_symbol(c, p, rows, module_size, b, scale);
 }
 
 } // namespace

@@ -282,3 +282,38 @@ TEST_F(BitmapRenderer, LinearBarcodesDecodeOnEveryTarget)
     // A field-bound object shows the dotted red frame in the designer.
     EXPECT_GT(count(back.image(), q(0x0000FF)), 10);
 }
+
+TEST_F(BitmapRenderer, TwoDimensionalSymbolsDecodeOnBitmapAndDesigner)
+{
+    struct Case { int type; const char* format; float module; };
+    const Case cases[] = {{51, "QRCode", 15}, {50, "PDF417", 15}};
+    for (const auto& c : cases) {
+        reset_document_globals();
+        g_page_setup.width = 80;
+        g_page_setup.height = 80;
+        g_page_setup.colour = 0xFFFFFF;
+        g_page_setup.pattern = 1;
+        LabelObject o = make_object(OBJ_2D_BARCODE, 500, 500, 6000, 4000);
+        Barcode2DProps& b = o.shape.barcode_2d;
+        b.type = c.type;
+        b.data = "Korvell 2D";
+        b.module_size = c.module;
+        b.fore_colour = 0;
+        b.back_colour = 0xFFFFFF;
+        b.qr = {1, 0, true, -1, 0, 0};
+        b.data_matrix = {-1, 0};
+        b.pdf417 = {-1, -1, -1, 3, false};
+        g_objects.push_back(o);
+        page.resize(1000, 1000);
+        page.clear();
+        EXPECT_EQ(draw(), 1);
+        EXPECT_EQ(decode(page.image(), c.format), "Korvell 2D") << c.format << " bitmap";
+        g_view.zoom = 3;
+        main.resize(1100, 1100);
+        back.resize(1100, 1100);
+        work2.resize(1100, 1100);
+        draw_all_objects();
+        EXPECT_EQ(decode(back.image(), c.format), "Korvell 2D") << c.format << " designer";
+        g_view.zoom = 1;
+    }
+}

@@ -182,6 +182,12 @@ void draw_variable_marker(gdi::Canvas& c, const UnitScale& units, int x1, int y1
     s.pen_colour = 255;
     s.brush_style = 0;
     apply_canvas_style(c, s, units);
+    if (x1 == x2 || y1 == y2) {
+        // A box of no width (an empty text) still shows where it stands.
+        c.line(x1, y1, x2 + (x1 == x2 ? 0 : 1), y2 + (y1 == y2 ? 0 : 1));
+        c.line(x1, y1, x1 + 1, y1 + 1);
+        return;
+    }
     c.rectangle({x1, y1, x2, y2});
 }
 
