@@ -1,6 +1,7 @@
 #include "render/render_testing.h"
 #include "render/renderers.h"
 #include "render/shapes.h"
+#include "render/ui_text.h"
 
 using namespace kv;
 using namespace kv::render;
@@ -173,4 +174,31 @@ TEST_F(Shapes, GradientAndRoundedCorners)
     LabelObject p = r;
     p.shape.rectangle.rounded = false;
     EXPECT_EQ(draw_in_pixels(r, Target::preview), draw_in_pixels(p, Target::preview));
+}
+
+TEST_F(Shapes, DefaultStyleAndFontFace)
+{
+    gdi::ImageCanvas c(10, 10);
+    apply_canvas_style(c, {});
+    EXPECT_EQ(c.pen().style, gdi::PenStyle::solid);
+    EXPECT_EQ(c.pen().width, 0);
+    EXPECT_EQ(c.pen().colour, 0u);
+    EXPECT_EQ(c.raster_op(), gdi::RasterOp::copy_pen);
+    EXPECT_EQ(c.brush(), gdi::Brush::solid(0xFFFFFF));
+    EXPECT_EQ(c.text_colour(), 0u);
+    EXPECT_EQ(c.text_background(), gdi::kNoColour);
+    EXPECT_EQ(c.font().face, "宋体");
+    EXPECT_FALSE(c.font().italic);
+    // A stored width of one screen pixel is one pixel at 100 %.
+    CanvasStyle one;
+    one.pen_width = 1;
+    apply_canvas_style(c, one, {false, 96});
+    EXPECT_EQ(c.pen().width, gdi::mm_to_device_units(1, 3));
+    struct Case { int language; const char* face; const char* want; };
+    const Case cases[] = {{2, "Arial", "Tahoma"}, {1, "宋体", "Tahoma"}, {3, "宋体", "宋体"}, {0, "黑体", "黑体"}};
+    for (const auto& k : cases) {
+        set_ui_language(k.language);
+        EXPECT_EQ(ui_font_face(k.face), k.want);
+    }
+    set_ui_language(0);
 }
