@@ -243,6 +243,36 @@ void Canvas::set_font(const Font& f) {
   font_changed();
 }
 
+CanvasState Canvas::state() const {
+  CanvasState s;
+  s.pen = pen_;
+  s.brush = brush_;
+  s.font = font_;
+  s.text_colour = text_colour_;
+  s.text_background = text_background_;
+  s.background = background_;
+  s.rop = rop_;
+  s.antialias = antialias_;
+  s.text_antialias = text_antialias_;
+  s.smooth_images = smooth_images_;
+  s.current = current_;
+  return s;
+}
+
+void Canvas::set_state(const CanvasState& s) {
+  pen_ = s.pen;
+  brush_ = s.brush;
+  set_font(s.font);
+  text_colour_ = s.text_colour;
+  text_background_ = s.text_background;
+  background_ = s.background;
+  rop_ = s.rop;
+  antialias_ = s.antialias;
+  set_text_antialias(s.text_antialias);
+  smooth_images_ = s.smooth_images;
+  current_ = s.current;
+}
+
 void Canvas::set_text_antialias(bool on) {
   if (on == text_antialias_) return;
   text_antialias_ = on;
@@ -979,14 +1009,22 @@ void PainterCanvas::stretch_image(const Rect& dest, const QImage& img, const Rec
   const int l = to_device_x(dest.left), r = to_device_x(dest.right);
   const int t = to_device_y(dest.top), b = to_device_y(dest.bottom);
   if (l == r || t == b) return;
-  QImage part = img.copy(s);
-  if (transparent != kNoColour) part = without_colour(part, transparent);
-  // A destination given right to left or bottom to top mirrors the picture.
-  if (r < l || b < t) part = part.mirrored(r < l, b < t);
   const QRect target(std::min(l, r), std::min(t, b), std::abs(r - l), std::abs(b - t));
   p->resetTransform();
   p->setRenderHint(QPainter::SmoothPixmapTransform, antialias_ || smooth_images_);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  // The common case draws straight from the picture; a picture that is this
+  // canvas's own device is copied first.
+  const auto* own = dynamic_cast<const QImage*>(device_);
+  const bool self = own && own->constBits() == img.constBits();
+  if (transparent == kNoColour && r > l && b > t && !self) {
+    p->drawImage(target, img, s);
+    return;
+  }
+  QImage part = img.copy(s);
+  if (transparent != kNoColour) part = without_colour(part, transparent);
+  // A destination given right to left or bottom to top mirrors the picture.
+  if (r < l || b < t) part = part.mirrored(r < l, b < t);
   p->drawImage(target, part);
 }
 

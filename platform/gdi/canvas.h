@@ -285,6 +285,22 @@ class Region {
 
 // ---------------------------------------------------------------- the canvas
 
+// Everything a canvas draws with except the mapping and the clip, to keep and
+// put back around a drawing that changes it.
+struct CanvasState {
+  Pen pen;
+  Brush brush;
+  Font font;
+  Rgb text_colour = 0;
+  Rgb text_background = kNoColour;
+  Rgb background = 0xFFFFFF;
+  RasterOp rop = RasterOp::copy_pen;
+  bool antialias = false;
+  bool text_antialias = false;
+  bool smooth_images = false;
+  Point current;
+};
+
 class Canvas {
  public:
   virtual ~Canvas();
@@ -314,6 +330,8 @@ class Canvas {
   int mm_to_device_units(int value, int mode) const;
 
   // --- drawing state; stays until set again
+  CanvasState state() const;
+  void set_state(const CanvasState& s);
   void set_pen(const Pen& p) { pen_ = p; }
   const Pen& pen() const { return pen_; }
   void set_brush(const Brush& b) { brush_ = b; }

@@ -607,10 +607,12 @@ TEST(Text, CellHeightAndWidthOfTheLogicalFont) {
   c.set_font(narrow);
   EXPECT_GT(c.text_extent("MMMMMMMMMM").cx, natural * 5 / 4);
 
+  c.set_font(arial(-20));
+  const int regular = c.text_extent("Korvell Labels").cx;
   Font bold = arial(-20);
   bold.weight = 700;
   c.set_font(bold);
-  EXPECT_GE(c.text_extent("Korvell").cx, natural / 10 * 7 / 2);
+  EXPECT_GT(c.text_extent("Korvell Labels").cx, regular);
 }
 
 struct Ink {
@@ -734,6 +736,10 @@ TEST(ImageCanvas, ResizeCopyAndClamp) {
   // Onto itself, from one part to another.
   d.copy_to(d, Rect{0, 0, 5, 5}, Rect{5, 5, 10, 10});
   EXPECT_EQ(pixel(d, 0, 0), kRed);
+  // Its own picture drawn onto itself, shifted.
+  d.stretch_image(Rect{1, 0, 21, 20}, *d.backing_image());
+  EXPECT_EQ(pixel(d, 1, 0), kRed);
+  EXPECT_EQ(pixel(d, 5, 0), kRed);
   d.set_image_dpi(300, 300);
   EXPECT_EQ(d.image().dotsPerMeterX(), 11811);
   d.resize(30, 30);
@@ -861,6 +867,27 @@ TEST(Canvas, ExtremeCoordinatesAndSizesAreSafe) {
   EXPECT_FALSE(big.resize(32767, 32767));
   EXPECT_EQ(big.device_width(), 10);
   EXPECT_TRUE(big.resize(20, 10));
+}
+
+TEST(Canvas, StateIsKeptAndPutBack) {
+  ImageCanvas c(20, 20);
+  c.set_pen(Pen{PenStyle::dot, 3, kRed});
+  c.set_font(arial(-20));
+  c.set_raster_op(RasterOp::xor_pen);
+  c.move_to(4, 5);
+  const CanvasState kept = c.state();
+  const int width = c.text_extent("Korvell").cx;
+  c.set_pen(Pen{});
+  c.set_font(arial(-40));
+  c.set_raster_op(RasterOp::copy_pen);
+  c.set_brush(Brush::none());
+  c.move_to(0, 0);
+  c.set_state(kept);
+  EXPECT_EQ(c.pen(), (Pen{PenStyle::dot, 3, kRed}));
+  EXPECT_EQ(c.brush(), Brush{});
+  EXPECT_EQ(c.raster_op(), RasterOp::xor_pen);
+  EXPECT_EQ(c.current_position(), (Point{4, 5}));
+  EXPECT_EQ(c.text_extent("Korvell").cx, width);  // the font object follows
 }
 
 TEST(Shapes, PolygonAndBezier) {
