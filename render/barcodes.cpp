@@ -3,6 +3,8 @@
 #include "document/globals.h"
 #include "render/env.h"
 #include "render/geometry.h"
+#include "render/linear_painter.h"
+#include "render/symbol2d.h"
 #include "render/text_draw.h"
 #include "render/ui_text.h"
 
@@ -42,6 +44,8 @@ void variable_frame(RenderContext& ctx, const Box& b, const FieldBinding* name_o
     }
 }
 
+void failure_display(RenderContext& ctx, const Box& b);
+
 double scale_of(const RenderContext& ctx)
 {
     switch (ctx.target) {
@@ -79,6 +83,53 @@ bool bitmap_symbol_text(RenderContext& ctx, int32_t index, const P& p, SerialSet
 }
 
 } // namespace
+
+float paint_linear(gdi::Canvas& canvas, const LinearSymbolRequest& req, bool& drawn)
+{
+    if (g_linear_painter) {
+        drawn = true;
+        return g_linear_painter(canvas, req);
+    }
+    const LinearBarcodeProps& p = *req.props;
+    LinearPaintArgs a;
+    a.type = p.type;
+    a.text = p.data;
+    a.rotation = p.rotation;
+    a.fore_colour = p.fore_colour;
+    a.back_colour = p.back_colour;
+    a.show_text = p.show_text ? 1 : 0;
+    a.face = p.font.face;
+    a.font_size = p.font.size;
+    a.bold = p.font.bold;
+    a.italic = p.font.italic;
+    a.segmented = p.segment_on ? 1 : 0;
+    a.segment_separator = p.segment_separator;
+    a.segment_lengths = p.segment_rule;
+    a.text_above = p.options.text_above ? 1 : 0;
+    a.text_gap_mm = p.char_spacing;
+    a.ratio = p.options.ratio;
+    a.check_digit = p.options.check_digit ? 1 : 0;
+    a.module_width = p.options.module_width;
+    a.show_start_stop = p.options.show_start_stop ? 1 : 0;
+    a.text_alignment = p.text_align;
+    a.bearer_show = p.bearer.show ? 1 : 0;
+    a.bearer_kind = p.bearer.style;
+    a.bearer_quiet = p.bearer.quiet_width;
+    a.bearer_bar = p.bearer.bar_width;
+    a.ean_magnification = p.options.ean.magnification;
+    a.ean_quiet_marks = p.options.ean.quiet_zone_marks ? 1 : 0;
+    a.ean_truncated = p.options.ean.truncated ? 1 : 0;
+    a.ean_addon = p.options.ean.addon_on ? 1 : 0;
+    a.ean_addon_five = p.options.ean.addon_five;
+    a.ean_addon_style = p.options.ean.addon_style;
+    a.ean_addon_gap = p.options.ean.addon_gap;
+    a.gs1_ai_list = p.gs1_layout;
+    a.hide_gs1_brackets = p.hide_ai_brackets ? 1 : 0;
+    a.code128_start = p.options.code128_start;
+    a.object_index = req.index;
+    a.zoom = req.scale;
+    return paint_linear_symbol(canvas, a, req.box.x1, req.box.y1, req.box.x2, req.box.y2, req.measure_only, drawn);
+}
 
 std::string complete_field_text(int type, const std::string& text)
 {
@@ -146,32 +197,53 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
             text = p.head_text + text + p.tail_text;
     }
     p.data = text;
-    if (!g_linear_painter)
-        return;
-    LinearSymbolRequest req{&p, box, scale_of(ctx), index, false};
-    if (ctx.bitmap() && !g_print_settings.pixel_driver) {
+    if (ctx.bitmap()) {
+        // The painter works in label units: the bitmap is drawn on in 0.01 mm at its resolution.
+        const int dpi = ctx.units.dpi;
+        const double to_label = 2540.0 / dpi;
+        const gdi::Rect dest = gdi::Rect{trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)}.normalised();
+        bool drawn = false;
+        if (g_print_settings.pixel_driver) {
+            const gdi::Mapping saved = c.mapping();
+            c.set_mm100_mapping(dpi, dpi);
+            LinearSymbolRequest req{&p, {static_cast<float>(box.x1 * to_label), static_cast<float>(box.y1 * to_label),
+                                         static_cast<float>(box.x2 * to_label), static_cast<float>(box.y2 * to_label)},
+                                    1.0, index, false};
+            paint_linear(c, req, drawn);
+            c.set_mapping(saved);
+            return;
+        }
         // At its own size on a scratch bitmap, then stretched into the box.
-        req.measure_only = true;
-        const float len = g_linear_painter(c, req);
+        gdi::ImageCanvas scratch(1, 1, 0xFFFFFF);
+        scratch.set_mm100_mapping(dpi, dpi);
         const bool vertical = p.rotation == 90 || p.rotation == 270;
-        const int bw = std::abs(trunc_i(box.x2 - box.x1)), bh = std::abs(trunc_i(box.y2 - box.y1));
-        const int w = std::max(1, vertical ? bw : trunc_i(len));
-        const int h = std::max(1, vertical ? trunc_i(len) : bh);
+        const float bw = static_cast<float>(dest.width() * to_label), bh = static_cast<float>(dest.height() * to_label);
+        LinearSymbolRequest req{&p, {0, 0, bw, bh}, 1.0, index, true};
+        const float len = paint_linear(scratch, req, drawn);
+        if (!drawn)
+            return;
+        const int w = std::max(1, vertical ? dest.width() : mm100_to_pixels(len, dpi));
+        const int h = std::max(1, vertical ? mm100_to_pixels(len, dpi) : dest.height());
         if (w > 20000 || h > 20000)
             return;
-        gdi::ImageCanvas scratch(w, h, 0xFFFFFF);
-        const gdi::Rect dest = gdi::Rect{trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)}.normalised();
+        scratch.resize(w, h);
+        scratch.clear();
         if (const QImage* under = c.backing_image())
-            scratch.stretch_image({0, 0, w, h}, *under, dest);
-        apply_canvas_style(scratch, {}, ctx.units);
-        LinearSymbolRequest at_size = req;
-        at_size.measure_only = false;
-        at_size.box = {0, 0, static_cast<float>(w), static_cast<float>(h)};
-        g_linear_painter(scratch, at_size);
+            scratch.stretch_image({0, 0, scratch.length_to_logical_x(w), scratch.length_to_logical_y(h)}, *under, dest);
+        apply_canvas_style(scratch, {}, {false, dpi});
+        req.measure_only = false;
+        req.box = {0, 0, static_cast<float>(w * to_label), static_cast<float>(h * to_label)};
+        paint_linear(scratch, req, drawn);
         c.stretch_image(dest, scratch.image());
         return;
     }
-    const float L = g_linear_painter(c, req);
+    bool drawn = false;
+    LinearSymbolRequest req{&p, box, scale_of(ctx), index, false};
+    const float L = paint_linear(c, req, drawn);
+    if (!drawn) {
+        failure_display(ctx, box);
+        return;
+    }
     if (ctx.designer() && live) {
         // The box is as long as the symbol; the bar height stays the user's.
         PointF& c2 = live->shape.corners[1];
@@ -185,7 +257,7 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
             box.x2 = box.x1 + L;
         }
     }
-    if (!ctx.bitmap() && p.content_mode > 0) {
+    if (p.content_mode > 0) {
         const bool name = ctx.designer() && p.content_mode == CONTENT_FIELD && g_view.field_display_mode == 1;
         variable_frame(ctx, box, name ? &p.binding : nullptr);
     }
@@ -343,14 +415,17 @@ void style_2d(RenderContext& ctx, const Barcode2DProps& p)
 
 bool encode_2d(const Barcode2DProps& p, const std::string& text, int32_t index, std::vector<std::string>& rows)
 {
-    return g_2d_engine.encode && g_2d_engine.encode(p, text, index, rows);
+    return g_2d_engine.encode ? g_2d_engine.encode(p, text, index, rows) : encode_2d_symbol(p, text, index, rows);
 }
 
 void draw_2d(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps& p, const std::vector<std::string>& rows,
              float module_size, const Box& b, double scale)
 {
+    (void)ctx;
     if (g_2d_engine.draw)
         g_2d_engine.draw(c, p, rows, module_size, b, scale);
+    else
+        draw_2d_symbol(c, p, rows, module_size, b, scale);
 }
 
 } // namespace

@@ -21,9 +21,13 @@ struct LinearSymbolRequest {
     bool measure_only = false;
 };
 // Draws the symbol into the box (unless measure_only) and returns its length
-// along its row of bars, in canvas units.
+// along its row of bars, in canvas units. Empty: the barcode painter.
 using LinearPainter = std::function<float(gdi::Canvas&, const LinearSymbolRequest&)>;
 extern LinearPainter g_linear_painter;
+
+// The symbol through g_linear_painter or the barcode painter; `drawn` false when
+// the data could not be encoded.
+float paint_linear(gdi::Canvas& canvas, const LinearSymbolRequest& request, bool& drawn);
 
 // Data completion of field texts: check digits of EAN/UPC and the even length of Code 128 C.
 std::string complete_field_text(int type, const std::string& text);

@@ -2,11 +2,7 @@
 
 #include "platform/text/encoding.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QTransform>
-
-#include <tiffio.h>
+#include "platform/image/image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -102,87 +98,12 @@ Bytes read_kvm_picture(const std::string& path)
     return kvm_image_from_data(as_view(data));
 }
 
-namespace {
-
-struct MemTiff {
-    std::string_view data;
-    toff_t pos = 0;
-};
-
-tsize_t tiff_read(thandle_t h, tdata_t buf, tsize_t size)
-{
-    auto* m = static_cast<MemTiff*>(h);
-    if (size <= 0 || m->pos >= m->data.size())
-        return 0;
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size), m->data.size() - m->pos);
-    std::memcpy(buf, m->data.data() + m->pos, n);
-    m->pos += n;
-    return static_cast<tsize_t>(n);
-}
-tsize_t tiff_write(thandle_t, tdata_t, tsize_t) { return 0; }
-toff_t tiff_seek(thandle_t h, toff_t off, int whence)
-{
-    auto* m = static_cast<MemTiff*>(h);
-    toff_t base = whence == SEEK_CUR ? m->pos : (whence == SEEK_END ? m->data.size() : 0);
-    m->pos = base + off;
-    return m->pos;
-}
-int tiff_close(thandle_t) { return 0; }
-toff_t tiff_size(thandle_t h) { return static_cast<MemTiff*>(h)->data.size(); }
-int tiff_map(thandle_t, tdata_t*, toff_t*) { return 0; }
-void tiff_unmap(thandle_t, tdata_t, toff_t) {}
-
-void tiff_silent(const char*, const char*, va_list) {}
-
-QImage decode_tiff(std::string_view bytes)
-{
-    TIFFSetErrorHandler(tiff_silent);
-    TIFFSetWarningHandler(tiff_silent);
-    MemTiff mem{bytes, 0};
-    TIFF* tif = TIFFClientOpen("memory", "rm", &mem, tiff_read, tiff_write, tiff_seek, tiff_close,
-                               tiff_size, tiff_map, tiff_unmap);
-    if (!tif)
-        return {};
-    QImage out;
-    std::uint32_t w = 0, h = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    // A picture on a label never needs more than this; larger claims are refused.
-    if (w > 0 && h > 0 && w <= 20000 && h <= 20000 && static_cast<std::uint64_t>(w) * h <= 100000000ull) {
-        std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * h);
-        if (TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
-            out = QImage(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
-            for (std::uint32_t y = 0; y < h; ++y) {
-                auto* line = reinterpret_cast<QRgb*>(out.scanLine(static_cast<int>(y)));
-                for (std::uint32_t x = 0; x < w; ++x) {
-                    const std::uint32_t p = raster[static_cast<std::size_t>(y) * w + x];
-                    line[x] = qRgba(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p), TIFFGetA(p));
-                }
-            }
-        }
-    }
-    TIFFClose(tif);
-    return out;
-}
-
-bool looks_like_tiff(std::string_view b)
-{
-    return b.size() >= 4 && ((b.substr(0, 4) == std::string_view("II*\0", 4)) ||
-                             (b.substr(0, 4) == std::string_view("MM\0*", 4)));
-}
-
-} // namespace
-
 QImage decode_picture(std::string_view bytes)
 {
     if (bytes.empty() || bytes.size() > kMaxPictureFileBytes)
         return {};
-    if (looks_like_tiff(bytes))
-        return decode_tiff(bytes);
-    QImage img;
-    if (!img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
-        return {};
-    return img;
+    kv::image::Loaded loaded = kv::image::load_bytes(bytes);
+    return loaded.ok() ? loaded.image : QImage();
 }
 
 Bytes image_from_bytes(std::string_view bytes, int& width, int& height)
@@ -193,16 +114,14 @@ Bytes image_from_bytes(std::string_view bytes, int& width, int& height)
     if (img.isNull() || img.width() <= 0 || img.height() <= 0)
         return {};
     // One fixed form, so that equal pictures give equal bytes for the cache.
-    const QImage norm = img.convertToFormat(QImage::Format_RGB32);
-    QByteArray data;
-    QBuffer buf(&data);
-    buf.open(QIODevice::WriteOnly);
-    if (!norm.save(&buf, "BMP"))
+    kv::image::BmpOptions options;
+    options.bits_per_pixel = 32;
+    const std::string data = kv::image::encode_bmp(img.convertToFormat(QImage::Format_ARGB32), options);
+    if (data.empty())
         return {};
-    width = norm.width();
-    height = norm.height();
-    return Bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                 reinterpret_cast<const std::uint8_t*>(data.constData()) + data.size());
+    width = img.width();
+    height = img.height();
+    return Bytes(data.begin(), data.end());
 }
 
 Bytes load_picture_file(const std::string& path)
@@ -218,17 +137,8 @@ Bytes load_picture_file(const std::string& path)
 
 QImage transform_picture(const QImage& image, int mirror_horizontal, int mirror_vertical, int rotation)
 {
-    QImage out = image.mirrored(mirror_horizontal == 1, mirror_vertical == 1);
-    int degrees = 0;
-    if (rotation == 90)
-        degrees = 90;
-    else if (rotation == -90)
-        degrees = 270;
-    else if (rotation == 180)
-        degrees = 180;
-    if (degrees != 0)
-        out = out.transformed(QTransform().rotate(degrees));
-    return out;
+    const QImage out = kv::image::mirror(image, mirror_horizontal == 1, mirror_vertical == 1);
+    return rotation == 90 || rotation == -90 || rotation == 180 ? kv::image::turn(out, rotation) : out;
 }
 
 int file_exists(const std::string& path)

@@ -4,7 +4,7 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
-#include <tiffio.h>
+#include "platform/image/image.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -44,26 +44,9 @@ Buf encode(const QImage& img, const char* format)
 
 Buf encode_tiff(const QImage& img, const std::string& path)
 {
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, img.width());
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, img.height());
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    for (int y = 0; y < img.height(); ++y) {
-        std::vector<unsigned char> row;
-        for (int x = 0; x < img.width(); ++x) {
-            const QRgb p = img.pixel(x, y);
-            row.insert(row.end(), {static_cast<unsigned char>(qRed(p)), static_cast<unsigned char>(qGreen(p)),
-                                   static_cast<unsigned char>(qBlue(p))});
-        }
-        TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0);
-    }
-    TIFFClose(t);
-    kv::Bytes b;
-    read_file_bounded(path, b);
-    return str(b);
+    const std::string b = kv::image::encode_tiff(img);
+    std::ofstream(path, std::ios::binary).write(b.data(), static_cast<std::streamsize>(b.size()));
+    return b;
 }
 
 void put_int(Buf& b, std::int32_t v)

@@ -31,11 +31,12 @@ std::string detail_face(const FontDetail& d, const std::string& fallback)
 
 gdi::Canvas& screen_context()
 {
-    static gdi::ImageCanvas canvas(1, 1);
+    // Kept for the whole run, like the screen it stands for.
+    static gdi::ImageCanvas* canvas = new gdi::ImageCanvas(1, 1);
     const int dpi = gdi::screen_dpi();
-    if (canvas.mapping().dpi_x != dpi || canvas.mapping().unit != gdi::MapUnit::mm100)
-        canvas.set_mm100_mapping(dpi, dpi);
-    return canvas;
+    if (canvas->mapping().dpi_x != dpi || canvas->mapping().unit != gdi::MapUnit::mm100)
+        canvas->set_mm100_mapping(dpi, dpi);
+    return *canvas;
 }
 
 
@@ -181,6 +182,12 @@ void draw_variable_marker(gdi::Canvas& c, const UnitScale& units, int x1, int y1
     s.pen_colour = 255;
     s.brush_style = 0;
     apply_canvas_style(c, s, units);
+    if (x1 == x2 || y1 == y2) {
+        // A box of no width (an empty text) still shows where it stands.
+        c.line(x1, y1, x2 + (x1 == x2 ? 0 : 1), y2 + (y1 == y2 ? 0 : 1));
+        c.line(x1, y1, x1 + 1, y1 + 1);
+        return;
+    }
     c.rectangle({x1, y1, x2, y2});
 }
 

@@ -1,0 +1,319 @@
+#include "render/render_testing.h"
+#include "render/renderers.h"
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
+#include <set>
+
+using namespace kv;
+using namespace kv::render;
+using kv::render::testing::make_object;
+
+namespace {
+
+std::string decode(const QImage& image, const char* formats)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                          static_cast<int>(grey.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormatsFromString(formats));
+    hints.setTryHarder(true);
+    const auto r = ZXing::ReadBarcode(view, hints);
+    return r.isValid() ? r.text() : std::string();
+}
+
+class BitmapRenderer : public kv::render::testing::RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        g_page_setup.width = 10;
+        g_page_setup.height = 10;
+        g_print_settings.paper_width = 100;
+        g_print_settings.paper_height = 100;
+        run.dpi = 300;
+        page.resize(600, 600);
+        page.set_background_colour(0xFFFFFF);
+        page.clear();
+    }
+    int draw(int copy = 1) { return draw_label_on_bitmap(page, run, 24, copy); }
+    LabelObject serial_text(int step, int threshold)
+    {
+        LabelObject t = make_object(OBJ_TEXT, 0, 0, 100, 100);
+        t.shape.text.content_mode = CONTENT_SERIAL;
+        t.shape.text.serial.step = step;
+        t.shape.text.serial.threshold_on = threshold > 0;
+        t.shape.text.serial.threshold = threshold;
+        t.shape.text.serial.counter.start_value = "000";
+        t.shape.text.back_colour = COLOUR_NONE;
+        return t;
+    }
+    gdi::ImageCanvas page;
+    BitmapRun run;
+};
+
+} // namespace
+
+TEST_F(BitmapRenderer, LabelBoxConvertsSumsNotParts)
+{
+    run.label_origin_x = 1045;
+    g_page_setup.colour = 0x0000FF;
+    EXPECT_EQ(draw(), 1);
+    const QImage img = page.image();
+    EXPECT_EQ(rgb_pixel(img, 123, 5), q(0x0000FF));
+    EXPECT_EQ(rgb_pixel(img, 241, 5), q(0x0000FF));
+    EXPECT_EQ(rgb_pixel(img, 242, 5), q(0xFFFFFF)); // right edge 242, not 123 + 118
+    EXPECT_EQ(rgb_pixel(img, 122, 5), q(0xFFFFFF));
+}
+
+TEST_F(BitmapRenderer, WhitePlainPageIsNotPaintedButClips)
+{
+    g_page_setup.shape = 1; // ellipse
+    LabelObject f = make_object(OBJ_FILLED_RECT, -500, -500, 1500, 1500);
+    f.shape.filled_rect = {{0xFF0000, 0xFF0000}, 0};
+    g_objects.push_back(f);
+    EXPECT_EQ(draw(), 1);
+    const QImage img = page.image();
+    EXPECT_EQ(rgb_pixel(img, 59, 59), q(0xFF0000));   // inside the ellipse
+    EXPECT_EQ(rgb_pixel(img, 3, 3), q(0xFFFFFF));     // corner outside it
+    EXPECT_EQ(rgb_pixel(img, 200, 200), q(0xFFFFFF)); // far outside the label
+}
+
+TEST_F(BitmapRenderer, CutMarkSetsAt254Dpi)
+{
+    run.dpi = 254;
+    g_page_setup.width = 20;
+    g_page_setup.height = 20;
+    run.label_origin_x = 1000;
+    run.label_origin_y = 1000;
+    run.cut_line_colour = 0xFF0000;
+    run.outer_cut_lines = true;
+    run.outer_cut_offset = 10; // 1 mm, already in pixels
+    run.row_count = 1;
+    run.column_count = 1;
+    run.row_index = 0;
+    run.column_index = 1; // stepped on past the only slot
+    EXPECT_EQ(draw(), 1);
+    QImage img = page.image();
+    // L = T = 100, R = B = 300; n = 30 pixels, line width 3 pixels.
+    EXPECT_EQ(rgb_pixel(img, 100, 60), q(0xFF0000));
+    EXPECT_EQ(rgb_pixel(img, 100, 89), q(0xFF0000));
+    EXPECT_EQ(rgb_pixel(img, 100, 95), q(0xFFFFFF)); // the gap d
+    EXPECT_EQ(rgb_pixel(img, 320, 300), q(0xFF0000));
+    EXPECT_EQ(rgb_pixel(img, 200, 200), q(0xFFFFFF));
+    int width = 0;
+    for (int x = 95; x < 106; ++x)
+        width += rgb_pixel(img, x, 75) == q(0xFF0000);
+    EXPECT_EQ(width, 3);
+
+    // The border wins over every other decoration.
+    page.clear();
+    run.print_border = true;
+    run.inner_cut_lines = true;
+    EXPECT_EQ(draw(), 1);
+    img = page.image();
+    EXPECT_EQ(rgb_pixel(img, 200, 100), q(0xFF0000));
+    EXPECT_EQ(rgb_pixel(img, 100, 75), q(0xFFFFFF));
+
+    page.clear();
+    run.print_border = false;
+    run.inner_cut_lines = false;
+    run.outer_cut_lines = false;
+    run.cut_points = true;
+    EXPECT_EQ(draw(), 1);
+    img = page.image();
+    EXPECT_EQ(rgb_pixel(img, 100, 100), q(0xFF0000));
+    EXPECT_EQ(rgb_pixel(img, 299, 299), q(0xFF0000));
+    EXPECT_EQ(rgb_pixel(img, 105, 100), q(0xFFFFFF)); // radius 3
+}
+
+TEST_F(BitmapRenderer, FieldTextsFollowTheFetchRules)
+{
+    auto filled = [](float x, int32_t colour) {
+        LabelObject f = make_object(OBJ_FILLED_RECT, x, 0, x + 200, 200);
+        f.shape.filled_rect = {{colour, colour}, 0};
+        return f;
+    };
+    g_objects.push_back(filled(0, 0x0000FF));
+    g_objects.push_back(filled(300, 0x00FF00));
+    LabelObject t = make_object(OBJ_TEXT, 0, 500, 100, 600);
+    t.shape.text.content_mode = CONTENT_FIELD;
+    g_objects.push_back(t);
+    g_objects.push_back(filled(600, 0xFF0000));
+    run.print_border = true;
+    run.record_texts = {"", "", FETCH_FAILED, ""};
+    EXPECT_EQ(draw(), 0);
+    QImage img = page.image();
+    EXPECT_GT(count(img, q(0x0000FF)), 0);
+    EXPECT_GT(count(img, q(0x00FF00)), 0);
+    EXPECT_EQ(count(img, q(0xFF0000)), 0); // nothing after the failed object
+    EXPECT_EQ(count(img, q(0)), 0);        // no border either
+
+    page.clear();
+    run.record_texts = {"", "", FETCH_EMPTY, ""};
+    EXPECT_EQ(draw(), 1);
+    EXPECT_GT(count(page.image(), q(0xFF0000)), 0);
+}
+
+TEST_F(BitmapRenderer, SerialRestartComesFromTheLabelNumber)
+{
+    g_objects.push_back(serial_text(1, 10));
+    g_print_settings.page_numbers.mark_object = 1;
+    std::vector<std::string> seen;
+    for (int label = 1; label <= 12; ++label) {
+        run.record_number = label;
+        draw();
+        seen.push_back(run.first_mark_text);
+    }
+    EXPECT_EQ(seen.front(), "000");
+    EXPECT_EQ(seen[9], "009");
+    EXPECT_EQ(seen[10], "000");
+    EXPECT_EQ(seen[11], "001");
+    // A label reached without drawing the ones before it (page range, start position).
+    reset_document_globals();
+    g_page_setup.width = 10;
+    g_page_setup.height = 10;
+    g_objects.push_back(serial_text(1, 10));
+    g_print_settings.page_numbers.mark_object = 1;
+    run.record_number = 37;
+    draw();
+    EXPECT_EQ(run.first_mark_text, "006");
+    // Per copy: the copies of a record count, starting again with every record.
+    g_objects[1].shape.text.serial.per_copy = 1;
+    g_objects[1].shape.text.serial.threshold_on = false;
+    draw(3);
+    EXPECT_EQ(run.first_mark_text, "002");
+    // Counting down below zero leaves the object out.
+    g_objects[1].shape.text.serial.direction = 1;
+    run.first_mark_text = "unchanged";
+    draw(2);
+    EXPECT_EQ(run.first_mark_text, "unchanged");
+}
+
+TEST_F(BitmapRenderer, HiddenNotPrintableAndHeaderObjectsAreLeftOut)
+{
+    auto filled = [](const char* name, float x, int32_t colour) {
+        LabelObject f = make_object(OBJ_FILLED_RECT, x, 0, x + 100, 100);
+        f.name = name;
+        f.shape.filled_rect = {{colour, colour}, 0};
+        return f;
+    };
+    g_objects.push_back(filled("a", 0, 0x0000FF));
+    g_objects.push_back(filled("b", 200, 0x00FF00));
+    g_objects.last().not_printable = true;
+    g_objects.push_back(filled("文字1", 400, 0xFF0000));
+    g_objects.last().shape.alias = "A";
+    g_objects.push_back(filled("c", 600, 0x00FFFF));
+    g_objects.push_back(filled("header", 800, 0xFF00FF));
+    g_print_settings.page_header_on = 1;
+    g_print_settings.page_header.header_kind = 1;
+    g_print_settings.page_header.object_name = "文字1(A)";
+    EXPECT_EQ(draw(), 1);
+    QImage img = page.image();
+    EXPECT_GT(count(img, q(0x0000FF)), 0);
+    EXPECT_EQ(count(img, q(0x00FF00)), 0);
+    EXPECT_EQ(count(img, q(0xFF0000)), 0);
+    EXPECT_GT(count(img, q(0xFF00FF)), 0);
+    // Header-file objects end the walk.
+    page.clear();
+    g_print_settings.page_header.header_kind = 2;
+    run.header_objects_start = 4;
+    EXPECT_EQ(draw(), 1);
+    img = page.image();
+    EXPECT_GT(count(img, q(0xFF0000)), 0);
+    EXPECT_EQ(count(img, q(0x00FFFF)), 0);
+    EXPECT_EQ(count(img, q(0xFF00FF)), 0);
+}
+
+TEST_F(BitmapRenderer, MissingLinkedPictureWarnsOncePerRun)
+{
+    LabelObject p = make_object(OBJ_PICTURE, 0, 0, 500, 500);
+    p.shape.picture.source = PIC_LINKED;
+    p.shape.picture.path = "/nonexistent/picture.png";
+    g_objects.push_back(p);
+    g_objects.push_back(p);
+    int messages = 0;
+    std::string text;
+    run.show_error = [&](const std::string& t) {
+        ++messages;
+        text = t;
+    };
+    draw();
+    draw();
+    EXPECT_EQ(messages, 1);
+    EXPECT_NE(text.find("“/nonexistent/picture.png”"), std::string::npos);
+    run.picture_error_shown = 0; // the next run
+    draw();
+    EXPECT_EQ(messages, 2);
+}
+
+TEST_F(BitmapRenderer, LinearBarcodesDecodeOnEveryTarget)
+{
+    g_page_setup.width = 60;
+    g_page_setup.height = 30;
+    LabelObject b = make_object(OBJ_BARCODE, 300, 300, 3000, 1800);
+    b.shape.barcode.type = 24;
+    b.shape.barcode.data = "6901234567892";
+    b.shape.barcode.content_mode = CONTENT_FIELD;
+    b.shape.barcode.options.module_width = 13;
+    b.shape.barcode.options.ratio = 2;
+    b.shape.barcode.back_colour = 0xFFFFFF;
+    b.shape.barcode.show_text = false;
+    g_objects.push_back(b);
+    // Bitmap: the record's 12 digits get their check digit, the symbol fills the box.
+    run.record_texts = {"400638133393"};
+    page.resize(800, 400);
+    page.clear();
+    EXPECT_EQ(draw(), 1);
+    EXPECT_EQ(decode(page.image(), "EAN-13"), "4006381333931");
+    // Designer: stored data, the box follows the symbol.
+    g_view.zoom = 4; // modules of about five screen pixels
+    main.resize(1200, 800);
+    back.resize(1200, 800);
+    work2.resize(1200, 800);
+    g_view.field_display_mode = 0;
+    draw_all_objects();
+    EXPECT_EQ(decode(back.image(), "EAN-13"), "6901234567892");
+    const float length = g_objects[1].shape.corners[1].x - g_objects[1].shape.corners[0].x;
+    EXPECT_GT(length, 95 * 13 * 2.54f * 0.9f);
+    EXPECT_FLOAT_EQ(g_objects[1].shape.corners[1].y, 1800);
+    // A field-bound object shows the dotted red frame in the designer.
+    EXPECT_GT(count(back.image(), q(0x0000FF)), 10);
+}
+
+TEST_F(BitmapRenderer, TwoDimensionalSymbolsDecodeOnBitmapAndDesigner)
+{
+    struct Case { int type; const char* format; float module; };
+    const Case cases[] = {{51, "QRCode", 15}, {50, "PDF417", 15}};
+    for (const auto& c : cases) {
+        reset_document_globals();
+        g_page_setup.width = 80;
+        g_page_setup.height = 80;
+        g_page_setup.colour = 0xFFFFFF;
+        g_page_setup.pattern = 1;
+        LabelObject o = make_object(OBJ_2D_BARCODE, 500, 500, 6000, 4000);
+        Barcode2DProps& b = o.shape.barcode_2d;
+        b.type = c.type;
+        b.data = "Korvell 2D";
+        b.module_size = c.module;
+        b.fore_colour = 0;
+        b.back_colour = 0xFFFFFF;
+        b.qr = {1, 0, true, -1, 0, 0};
+        b.data_matrix = {-1, 0};
+        b.pdf417 = {-1, -1, -1, 3, false};
+        g_objects.push_back(o);
+        page.resize(1000, 1000);
+        page.clear();
+        EXPECT_EQ(draw(), 1);
+        EXPECT_EQ(decode(page.image(), c.format), "Korvell 2D") << c.format << " bitmap";
+        g_view.zoom = 3;
+        main.resize(1100, 1100);
+        back.resize(1100, 1100);
+        work2.resize(1100, 1100);
+        draw_all_objects();
+        EXPECT_EQ(decode(back.image(), c.format), "Korvell 2D") << c.format << " designer";
+        g_view.zoom = 1;
+    }
+}

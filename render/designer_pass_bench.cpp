@@ -1,0 +1,119 @@
+// A full designer pass over a label of 500 mixed objects at 96 dpi.
+// Goal: a median under 16 ms.
+#include "document/globals.h"
+#include "platform/gdi/canvas.h"
+#include "render/env.h"
+#include "render/renderers.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+using namespace kv;
+using namespace kv::render;
+
+namespace {
+
+void ensure_app()
+{
+    static QGuiApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "kv_render_bench";
+        static char* argv[] = {name, nullptr};
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+LabelObject object(int32_t kind, float x, float y, float w, float h)
+{
+    LabelObject o;
+    o.shape.kind = kind;
+    o.shape.corners = {PointF{x, y}, PointF{x + w, y + h}};
+    return o;
+}
+
+void build_label()
+{
+    reset_document_globals();
+    g_page_setup.width = 200;
+    g_page_setup.height = 150;
+    g_page_setup.colour = 0xFFFFFF;
+    g_page_setup.pattern = 1;
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    for (int i = 0; i < 500; ++i) {
+        const float x = static_cast<float>((i % 20) * 1000), y = static_cast<float>((i / 20) * 600);
+        switch (i % 5) {
+        case 0: {
+            LabelObject t = object(OBJ_TEXT, x, y, 900, 400);
+            t.shape.text.text = "Text " + std::to_string(i);
+            t.shape.text.back_colour = COLOUR_NONE;
+            g_objects.push_back(t);
+            break;
+        }
+        case 1: {
+            LabelObject p = object(OBJ_PARAGRAPH, x, y, 900, 500);
+            p.shape.paragraph.lines = {"first line of text", "second"};
+            p.shape.paragraph.back_colour = COLOUR_NONE;
+            g_objects.push_back(p);
+            break;
+        }
+        case 2: {
+            LabelObject b = object(OBJ_BARCODE, x, y, 900, 500);
+            b.shape.barcode.type = 24;
+            b.shape.barcode.data = "6901234567892";
+            b.shape.barcode.options.module_width = 8;
+            b.shape.barcode.back_colour = 0xFFFFFF;
+            g_objects.push_back(b);
+            break;
+        }
+        case 3: {
+            LabelObject r = object(OBJ_RECTANGLE, x, y, 900, 500);
+            r.shape.rectangle = {1, 1, 0, 0xFFFFFF, 6, 0xFF0000, true, 100, 100};
+            g_objects.push_back(r);
+            break;
+        }
+        default: {
+            LabelObject e = object(i == 4 ? OBJ_PICTURE : OBJ_ELLIPSE, x, y, 900, 500);
+            if (i == 4) {
+                e.shape.picture.source = PIC_EMBEDDED;
+                e.shape.picture.image = Bytes(png.begin(), png.end());
+                e.shape.picture.transparent_colour = COLOUR_NONE;
+            } else {
+                e.shape.ellipse = {2, 1, 0xFF, COLOUR_NONE, 1, 0};
+            }
+            g_objects.push_back(e);
+            break;
+        }
+        }
+    }
+}
+
+void BM_DesignerPass(benchmark::State& state)
+{
+    ensure_app();
+    gdi::set_screen_dpi(96);
+    build_label();
+    gdi::ImageCanvas main(1400, 900), back(1400, 900), work2(1400, 900);
+    for (gdi::ImageCanvas* c : {&main, &back, &work2})
+        c->set_mm100_mapping(96, 96);
+    g_view = DesignerView{};
+    g_view.main_canvas = &main;
+    g_view.back_buffer = &back;
+    g_view.work_canvas2 = &work2;
+    for (auto _ : state)
+        draw_all_objects();
+    g_view = DesignerView{};
+}
+BENCHMARK(BM_DesignerPass)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace

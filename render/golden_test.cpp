@@ -1,0 +1,164 @@
+// One fixture label holding every object kind, drawn by the designer pass, the
+// template preview and the bitmap renderer, compared with small golden images.
+// KORVELL_UPDATE_GOLDEN=1 writes the images anew.
+#include "render/render_testing.h"
+#include "render/renderers.h"
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
+#include <QBuffer>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace kv;
+using namespace kv::render;
+using kv::render::testing::make_object;
+
+namespace {
+
+std::vector<std::string> decode_all(const QImage& image)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                          static_cast<int>(grey.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(true);
+    std::vector<std::string> out;
+    for (const auto& r : ZXing::ReadBarcodes(view, hints))
+        if (r.isValid())
+            out.push_back(r.text());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void build_fixture()
+{
+    g_page_setup.width = 100;
+    g_page_setup.height = 70;
+    g_page_setup.colour = 0xFFFFFF;
+    g_page_setup.pattern = 1;
+    auto add = [](LabelObject o) { g_objects.push_back(std::move(o)); };
+    LabelObject line = make_object(OBJ_LINE, 300, 300, 2500, 300);
+    line.shape.line = {1, 2, 0x0000FF, true, true, 1};
+    add(line);
+    LabelObject dots = make_object(OBJ_LINE, 300, 600, 2500, 600);
+    dots.shape.line = {3, 5, 0, false, false, 0};
+    add(dots);
+    LabelObject ell = make_object(OBJ_ELLIPSE, 300, 900, 1800, 1900);
+    ell.shape.ellipse = {1, 1, 0, 0xFFFFFF, 6, 0x0000FF};
+    add(ell);
+    LabelObject rect = make_object(OBJ_RECTANGLE, 2000, 900, 3500, 1900);
+    rect.shape.rectangle = {2, 0, 0xFF0000, COLOUR_NONE, 53, 0x008000, true, 300, 300};
+    add(rect);
+    LabelObject grad = make_object(OBJ_FILLED_RECT, 3700, 900, 5200, 1900);
+    grad.shape.filled_rect = {{0x0000FF, 0xFF0000}, 3};
+    add(grad);
+    LabelObject dia = make_object(OBJ_DIAMOND, 5400, 900, 6900, 1900);
+    dia.shape.diamond = {1, 1, 0, 0x00FFFF, 4, 0};
+    add(dia);
+    LabelObject poly = make_object(OBJ_POLYGON, 0, 0, 0, 0);
+    poly.shape.polygon = {{{7100, 900}, {8500, 1000}, {7600, 1900}}, 1, 1, 0, 0xC0C0C0, 1, 0};
+    add(poly);
+    LabelObject curve = make_object(OBJ_CURVE, 0, 0, 0, 0);
+    curve.shape.curve = {1, 1, 0x800080, {{300, 2200}, {1200, 2900}, {2100, 2200}, {3000, 2900}}, 20};
+    add(curve);
+    const int rotations[4] = {0, 90, 180, 270};
+    for (int i = 0; i < 4; ++i) {
+        LabelObject t = make_object(OBJ_TEXT, 3300 + i * 700.0f, 2200, 3750 + i * 700.0f, 2650);
+        t.shape.text.text = "Ab中";
+        t.shape.text.rotation = rotations[i];
+        t.shape.text.text_colour = 0x000080;
+        t.shape.text.back_colour = i == 1 ? 0xC0FFC0 : COLOUR_NONE;
+        add(t);
+    }
+    LabelObject para = make_object(OBJ_PARAGRAPH, 6300, 2200, 9500, 3400);
+    para.shape.paragraph.lines = {"left line", "second line of a paragraph"};
+    para.shape.paragraph.text_align = TA_CENTRE;
+    para.shape.paragraph.back_colour = COLOUR_NONE;
+    add(para);
+    QImage img(40, 20, QImage::Format_RGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            img.setPixel(x, y, x < 20 ? qRgb(200, 40, 40) : qRgb(40, 40, 200));
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    LabelObject pic = make_object(OBJ_PICTURE, 300, 3600, 2300, 4600);
+    pic.shape.picture.source = PIC_EMBEDDED;
+    pic.shape.picture.image = Bytes(png.begin(), png.end());
+    pic.shape.picture.mirror_horizontal = true;
+    pic.shape.picture.keep_aspect = true;
+    pic.shape.picture.transparent_colour = COLOUR_NONE;
+    add(pic);
+    LabelObject ean = make_object(OBJ_BARCODE, 2700, 3600, 6000, 5200);
+    ean.shape.barcode.type = 24;
+    ean.shape.barcode.data = "6901234567892";
+    ean.shape.barcode.options.module_width = 13;
+    ean.shape.barcode.back_colour = 0xFFFFFF;
+    add(ean);
+    LabelObject qr = make_object(OBJ_2D_BARCODE, 7000, 3700, 9000, 5700);
+    qr.shape.barcode_2d.type = 51;
+    qr.shape.barcode_2d.data = "KORVELL";
+    qr.shape.barcode_2d.module_size = 20;
+    qr.shape.barcode_2d.back_colour = 0xFFFFFF;
+    qr.shape.barcode_2d.qr = {1, 0, true, -1, 0, 0};
+    add(qr);
+    LabelObject ds = make_object(OBJ_DATA_SOURCE, 300, 5600, 900, 6200);
+    ds.shape.data_source.kind = SRC_NONE;
+    add(ds);
+}
+
+class Golden : public kv::render::testing::RenderTest {
+protected:
+    void check(const QImage& got, const std::string& name)
+    {
+        const auto dir = std::filesystem::path(std::getenv("KORVELL_SOURCE_DIR") ? std::getenv("KORVELL_SOURCE_DIR")
+                                                                                   : ".") / "render/testdata";
+        const auto path = (dir / ("golden_" + name + ".png")).string();
+        if (std::getenv("KORVELL_UPDATE_GOLDEN")) {
+            std::filesystem::create_directories(dir);
+            ASSERT_TRUE(got.save(QString::fromStdString(path)));
+            return;
+        }
+        QImage want(QString::fromStdString(path));
+        ASSERT_FALSE(want.isNull()) << path;
+        ASSERT_EQ(want.size(), got.size()) << name;
+        // Tolerant to a few pixels: glyph edges may differ by a rounding.
+        int differ = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) {
+                const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 60)
+                    ++differ;
+            }
+        EXPECT_LE(differ, got.width() * got.height() / 400) << name << ": " << differ << " pixels differ";
+    }
+};
+
+} // namespace
+
+TEST_F(Golden, EveryKindOnEveryTarget)
+{
+    build_fixture();
+    g_view.zoom = 2;
+    for (gdi::ImageCanvas* c : {&main, &back, &work2})
+        c->resize(800, 560);
+    draw_all_objects();
+    check(back.image(), "designer");
+    EXPECT_EQ(decode_all(back.image()), (std::vector<std::string>{"6901234567892", "KORVELL"}));
+
+    g_view.zoom = 1;
+    gdi::ImageCanvas preview;
+    const QImage pv = render_label_preview(preview);
+    check(pv, "preview");
+
+    gdi::ImageCanvas page(1200, 840, 0xFFFFFF);
+    BitmapRun run;
+    run.dpi = 300;
+    EXPECT_EQ(draw_label_on_bitmap(page, run, 24, 1), 1);
+    check(page.image(), "bitmap");
+    EXPECT_EQ(decode_all(page.image()), (std::vector<std::string>{"6901234567892", "KORVELL"}));
+}

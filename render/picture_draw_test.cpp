@@ -1,0 +1,229 @@
+#include "render/picture.h"
+#include "render/render_testing.h"
+#include "render/renderers.h"
+
+#include <QBuffer>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace kv;
+using namespace kv::render;
+using kv::render::testing::make_object;
+
+namespace {
+
+Bytes encode(const QImage& img, const char* format)
+{
+    QByteArray data;
+    QBuffer buf(&data);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return Bytes(data.begin(), data.end());
+}
+
+// Left half red, right half blue.
+QImage halves(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, x < w / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    return img;
+}
+
+class PictureDrawing : public kv::render::testing::RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        dir = std::filesystem::temp_directory_path() / ("kv_render_pics_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(dir);
+        RenderTest::TearDown();
+    }
+    std::string write(const std::string& name, const Bytes& data)
+    {
+        const auto p = dir / name;
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                 static_cast<std::streamsize>(data.size()));
+        return p.string();
+    }
+    // Draws one picture object as the given target on a canvas whose unit is a pixel.
+    QImage draw(const LabelObject& o, Target target)
+    {
+        g_objects.clear();
+        g_objects.push_back(o);
+        gdi::ImageCanvas c(120, 120, 0x00FF00);
+        c.clear();
+        RenderContext ctx;
+        ctx.target = target;
+        ctx.canvas = &c;
+        ctx.units = {target == Target::bitmap, 2540};
+        BitmapRun run;
+        run.dpi = 2540;
+        ctx.run = &run;
+        ShapeRecord work = g_objects[1].shape;
+        draw_object(ctx, 1, work, ctx.box_of(work));
+        return c.image();
+    }
+    LabelObject picture(int32_t source, float w = 100, float h = 100)
+    {
+        LabelObject o = make_object(OBJ_PICTURE, 10, 10, 10 + w, 10 + h);
+        o.shape.picture.source = source;
+        o.shape.picture.transparent_colour = COLOUR_NONE;
+        return o;
+    }
+    std::filesystem::path dir;
+};
+
+Bytes container(const Bytes& image, std::int32_t len)
+{
+    Bytes b;
+    auto put = [&](std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
+    };
+    put(0);
+    put(0);
+    put(7);
+    put(2);
+    put(len);
+    b.insert(b.end(), image.begin(), image.end());
+    put(0);
+    return b;
+}
+
+} // namespace
+
+TEST_F(PictureDrawing, KeepRatioCentresAndStretchFills)
+{
+    LabelObject o = picture(PIC_EMBEDDED);
+    o.shape.picture.image = encode(halves(200, 100), "PNG");
+    o.shape.picture.keep_aspect = true;
+    QImage img = draw(o, Target::designer);
+    // Drawn at (10, 35) with size 100 x 50.
+    EXPECT_EQ(rgb_pixel(img, 20, 30), q(0x00FF00));
+    EXPECT_EQ(rgb_pixel(img, 20, 40), qRgb(255, 0, 0) & 0xFFFFFF);
+    EXPECT_EQ(rgb_pixel(img, 100, 80), qRgb(0, 0, 255) & 0xFFFFFF);
+    EXPECT_EQ(rgb_pixel(img, 20, 90), q(0x00FF00));
+    // The preview always stretches.
+    img = draw(o, Target::preview);
+    EXPECT_EQ(rgb_pixel(img, 20, 15), qRgb(255, 0, 0) & 0xFFFFFF);
+    EXPECT_EQ(rgb_pixel(img, 20, 105), qRgb(255, 0, 0) & 0xFFFFFF);
+}
+
+TEST_F(PictureDrawing, MirrorTurnAndTransparentColour)
+{
+    LabelObject o = picture(PIC_EMBEDDED);
+    o.shape.picture.image = encode(halves(100, 100), "BMP");
+    o.shape.picture.mirror_horizontal = true;
+    QImage img = draw(o, Target::bitmap);
+    EXPECT_EQ(rgb_pixel(img, 20, 50), qRgb(0, 0, 255) & 0xFFFFFF);
+    o.shape.picture.mirror_horizontal = false;
+    o.shape.picture.rotation = 90; // left half goes to the top
+    img = draw(o, Target::bitmap);
+    EXPECT_EQ(rgb_pixel(img, 50, 20), qRgb(255, 0, 0) & 0xFFFFFF);
+    EXPECT_EQ(rgb_pixel(img, 50, 100), qRgb(0, 0, 255) & 0xFFFFFF);
+    o.shape.picture.transparent_colour = 0xFF0000; // Windows RGB of pure blue
+    img = draw(o, Target::bitmap);
+    EXPECT_EQ(rgb_pixel(img, 50, 100), q(0x00FF00)); // blue left out, the ground shows
+    EXPECT_EQ(rgb_pixel(img, 50, 20), qRgb(255, 0, 0) & 0xFFFFFF);
+}
+
+TEST_F(PictureDrawing, BadPicturesDrawNothingOrThePlaceholder)
+{
+    const Bytes png = encode(halves(40, 40), "PNG");
+    const Bytes jpg = encode(halves(40, 40), "JPEG");
+    struct Case { const char* name; Bytes data; };
+    const Case cases[] = {
+        {"cut.png", Bytes(png.begin(), png.begin() + static_cast<long>(png.size() / 3))},
+        {"cut.jpg", Bytes(jpg.begin(), jpg.begin() + 30)},
+        {"cut.tif", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF}},
+        {"neg.kvm", container(png, -7)},
+        {"huge.kvm", container(png, 0x7FFFFFFF)},
+        {"huge2.KVM", container(Bytes(), 0x40000000)},
+        {"empty.kvm", Bytes()},
+    };
+    for (const auto& c : cases) {
+        LabelObject o = picture(PIC_LINKED);
+        o.shape.picture.path = write(c.name, c.data);
+        for (Target t : {Target::designer, Target::preview, Target::bitmap}) {
+            const QImage img = draw(o, t);
+            // Whatever a decoder salvages stays inside the box.
+            EXPECT_EQ(rgb_pixel(img, 5, 5), q(0x00FF00)) << c.name;
+            EXPECT_EQ(rgb_pixel(img, 115, 115), q(0x00FF00)) << c.name;
+        }
+    }
+    // A missing link shows the crossed box with its red text in the designer and the preview.
+    LabelObject missing = make_object(OBJ_PICTURE, 500, 500, 4500, 3500);
+    missing.shape.picture.source = PIC_LINKED;
+    missing.shape.picture.path = (dir / "missing.png").string();
+    g_objects.clear();
+    g_objects.push_back(missing);
+    draw_all_objects();
+    gdi::ImageCanvas preview;
+    for (const QImage& img : {back.image(), render_label_preview(preview)}) {
+        EXPECT_EQ(rgb_pixel(img, px(500), px(2000)), q(0)); // the outline
+        EXPECT_GT(count(img.copy(px(2500) - 2, px(2000) - 2, 5, 5), q(0)), 2); // the diagonals cross
+        EXPECT_GT(count(img, q(255)), 10);                    // "图片链接丢失"
+    }
+}
+
+TEST_F(PictureDrawing, FieldPicturesPerTarget)
+{
+    const std::string file = write("sub.png", encode(halves(40, 40), "PNG"));
+    g_label_path = (dir / "label.kvd").string();
+    LabelObject src = make_object(OBJ_DATA_SOURCE, 0, 0, 0, 0);
+    src.name = "db";
+    src.shape.data_source.kind = SRC_TEXT;
+    src.shape.data_source.first_record = {"sub.png"};
+    LabelObject o = picture(PIC_FIELD);
+    o.shape.picture.source_name = "db";
+    o.shape.picture.field_name = "photo";
+    o.shape.picture.field_position = 1;
+    o.shape.picture.image = encode(halves(40, 40), "PNG");
+    // The preview shows the field placeholder even when the object holds an image.
+    QImage img = draw(o, Target::preview);
+    EXPECT_EQ(rgb_pixel(img, 60, 60), q(0));
+    EXPECT_EQ(count(img, qRgb(0, 0, 255) & 0xFFFFFF), 0);
+    // The designer in mode 2 loads the first record's file relative to the label's folder, once.
+    g_view.field_display_mode = 2;
+    g_objects.clear();
+    g_objects.push_back(src);
+    g_objects.push_back(o);
+    gdi::ImageCanvas c(120, 120, 0x00FF00);
+    RenderContext ctx;
+    ctx.canvas = &c;
+    ShapeRecord work = g_objects[2].shape;
+    draw_object(ctx, 2, work, ctx.box_of(work));
+    EXPECT_FALSE(g_objects[2].shape.picture.field_image.empty());
+    EXPECT_EQ(rgb_pixel(c.image(), 100, 60), qRgb(0, 0, 255) & 0xFFFFFF);
+    std::filesystem::remove(file);
+    work = g_objects[2].shape;
+    draw_object(ctx, 2, work, ctx.box_of(work)); // kept in the object: no reload needed
+    EXPECT_EQ(rgb_pixel(c.image(), 100, 60), qRgb(0, 0, 255) & 0xFFFFFF);
+}
+
+TEST_F(PictureDrawing, CacheKeepsDistinctImagesOnce)
+{
+    g_picture_cache.clear();
+    const std::string file = write("a.png", encode(halves(8, 8), "PNG"));
+    LabelObject linked = picture(PIC_LINKED);
+    linked.shape.picture.path = file;
+    LabelObject embedded = picture(PIC_EMBEDDED);
+    embedded.shape.picture.image = load_picture_file(file);
+    LabelObject field = picture(PIC_FIELD);
+    g_objects.push_back(linked);
+    g_objects.push_back(linked);
+    g_objects.push_back(embedded);
+    g_objects.push_back(field);
+    EXPECT_EQ(rebuild_picture_cache(), 1);
+    EXPECT_EQ(g_picture_cache.size(), 1);
+    EXPECT_EQ(rebuild_picture_cache(), 1);
+    EXPECT_EQ(g_picture_cache.size(), 1);
+    g_picture_cache.clear();
+}
