@@ -71,11 +71,10 @@ DesignerServices default_services()
     s.build_new_object_record = [](int kind) { return build_default_record(kind); };
     s.show_live_size = [](int) {};
     s.load_properties_to_panel = [](int) {};
+    // The tool bar's pointer button: the pointer becomes current at the next press.
     s.select_pointer_tool = [] {
         pending_tool() = TOOL_POINTER;
         pending_mode() = CANVAS_MODE_SELECT;
-        current_tool() = TOOL_POINTER;
-        canvas_mode() = CANVAS_MODE_SELECT;
     };
     s.capture_mouse = [](bool) {};
     s.push_undo_snapshot = [] { g_modified = true; };
