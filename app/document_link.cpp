@@ -8,32 +8,6 @@
 
 namespace kv {
 
-namespace {
-struct OpenLabel {
-    bool open = false;
-    bool modified = false;
-    std::string path;
-    PageLook page;
-    float paper_width = 0.0f;
-    float paper_height = 0.0f;
-};
-
-OpenLabel& label()
-{
-    static OpenLabel instance;
-    return instance;
-}
-} // namespace
-
-bool document_open() { return label().open; }
-void set_document_open(bool open) { label().open = open; }
-bool document_modified() { return label().modified; }
-void set_document_modified(bool modified) { label().modified = modified; }
-std::string document_path() { return label().path; }
-PageLook& page_look() { return label().page; }
-float paper_width_mm() { return label().paper_width; }
-float paper_height_mm() { return label().paper_height; }
-
 DesignerPasses& designer_passes()
 {
     static DesignerPasses passes;
@@ -62,7 +36,7 @@ void push_undo_snapshot()
     if (designer_passes().push_undo_snapshot)
         designer_passes().push_undo_snapshot();
     else
-        set_document_modified(true);
+        g_modified = true;
 }
 
 bool save_open_label(QWidget* parent)
@@ -76,21 +50,21 @@ bool save_open_label(QWidget* parent)
 
 void open_default_label()
 {
-    OpenLabel& l = label();
-    l = OpenLabel{};
-    l.open = true;
-    l.page.width = 80.0f;
-    l.page.height = 50.0f;
+    reset_document_globals();
+    g_page_setup.width = 80.0f;
+    g_page_setup.height = 50.0f;
+    g_page_setup.colour = 0xFFFFFF;
+    g_page_setup.pattern = HATCH_NONE;
+    g_page_setup.pattern_colour = COLOUR_NONE;
+    g_document_open = true;
+    g_modified = false;
 }
 
 void forget_open_label()
 {
     if (designer_passes().empty_designer)
         designer_passes().empty_designer();
-    OpenLabel& l = label();
-    l.open = false;
-    l.modified = false;
-    l.path.clear();
+    reset_document_globals();
 }
 
 } // namespace kv

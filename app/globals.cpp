@@ -6,7 +6,7 @@
 namespace kv {
 
 float g_zoom = 1.0f;
-ViewPoint g_canvas_origin;
+PointF g_canvas_origin;
 std::uint32_t g_canvas_background = 11505518; // RGB(110, 143, 175)
 int g_field_display_mode = 2;
 int g_mark_line_style = 3;
@@ -24,8 +24,8 @@ int g_pending_mode = 2;
 int g_pending_tool = 0;
 int g_saved_mode = 0;
 int g_saved_tool = 0;
-ViewPoint g_press_point;
-ViewPoint g_mouse_point;
+PointF g_press_point;
+PointF g_mouse_point;
 int g_drawing_active = 0;
 int g_curve_in_progress = 0;
 int g_polygon_in_progress = 0;
@@ -66,8 +66,6 @@ void reset_app_globals()
     g_edit_after_draw = 1;
     g_clear_clipboard = 0;
     g_printer_dpi = 0;
-    g_ui_language = 0;
-    g_edition_language = 0;
     g_palette_colours.fill(0);
     g_palette_names.fill(std::string());
     g_canvas_mode = 2;

@@ -2,6 +2,8 @@
 // The program's editing and window state, shared by the main window and its handlers.
 // The open label's records live with the label file code.
 
+#include "document/records.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -14,15 +16,9 @@ class CanvasControl;
 }
 class PageView;
 
-// A point or a pair of lengths, float32 as the designer keeps them.
-struct ViewPoint {
-    float x = 0.0f;
-    float y = 0.0f;
-};
-
 // Designer view.
 extern float g_zoom;                   // 1 = 100 %
-extern ViewPoint g_canvas_origin;      // mm: the page's top-left corner in the view
+extern PointF g_canvas_origin;      // mm: the page's top-left corner in the view
 extern std::uint32_t g_canvas_background; // colour around the page
 extern int g_field_display_mode;       // 0 stored text, 1 field name, 2 current record value
 extern int g_mark_line_style;          // guide-line pen type 1..6
@@ -32,11 +28,7 @@ extern int g_edit_after_draw;
 extern int g_clear_clipboard;
 extern int g_printer_dpi;              // 0: no printer resolution known
 
-// Languages: g_ui_language 0 Simplified Chinese, 1 Traditional, 2 English, 3 Japanese;
-// windows translate their captions only when g_edition_language is not 0.
-// Defined with the translation tables (app/translation.cpp).
-extern int g_ui_language;
-extern int g_edition_language;
+// The UI language (g_ui_language, g_edition_language) is kept with the translation.
 
 // Palette: entries 1..33 (0 unused); entry 1 is "透明" (0xFF000000), entry 2 black.
 constexpr int kPaletteSize = 33;
@@ -51,8 +43,8 @@ extern int g_pending_mode;
 extern int g_pending_tool;
 extern int g_saved_mode;
 extern int g_saved_tool;
-extern ViewPoint g_press_point; // device pixels
-extern ViewPoint g_mouse_point; // device pixels
+extern PointF g_press_point; // device pixels
+extern PointF g_mouse_point; // device pixels
 extern int g_drawing_active;
 extern int g_curve_in_progress;
 extern int g_polygon_in_progress;

@@ -9,6 +9,7 @@
 #include "app/palette.h"
 #include "app/services.h"
 #include "app/tool_icons.h"
+#include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
@@ -83,7 +84,7 @@ void show_swatch(QPushButton* button, std::uint32_t colour)
 {
     if (button == nullptr)
         return;
-    if (colour == COLOUR_NONE) {
+    if (colour == gdi::kNoColour) {
         button->setStyleSheet({});
         button->setText(QString::fromStdString(ui_text("透明")));
     } else {
@@ -117,6 +118,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     g_picture_canvas = canvas("图片临时画板组件");
     for (ui::CanvasControl* c : {main_canvas_, g_back_buffer, g_work_canvas2})
         c->set_background(g_canvas_background);
+    // The designer's canvases draw in 0.01 mm of screen.
+    for (const char* name : {"主画板组件", "临时画板组件1", "临时画板组件2", "变体字画板", "段落临时画板组件",
+                             "打印预览画板组件", "导出画板组件"})
+        if (ui::CanvasControl* c = canvas(QString::fromUtf8(name)))
+            c->use_label_units(gdi::screen_dpi());
 
     if (g_page_view != nullptr) {
         PageView::Controls controls;
@@ -343,7 +349,7 @@ void MainWindow::build_property_area()
     lp->addWidget(colour_button_, r++, 1);
     connect(colour_button_, &QPushButton::clicked, this, [this]() {
         std::uint32_t c = colour_button_->property("colour").toULongLong();
-        if (c == COLOUR_NONE)
+        if (c == gdi::kNoColour)
             c = 0xFFFFFF;
         if (ui::choose_colour(c, this) && g_page_view != nullptr) {
             show_swatch(colour_button_, c);
@@ -369,7 +375,7 @@ void MainWindow::build_property_area()
     lp->addWidget(pattern_colour_button_, r++, 1);
     connect(pattern_colour_button_, &QPushButton::clicked, this, [this]() {
         std::uint32_t c = pattern_colour_button_->property("colour").toULongLong();
-        if (c == COLOUR_NONE)
+        if (c == gdi::kNoColour)
             c = 0;
         if (ui::choose_colour(c, this) && g_page_view != nullptr) {
             show_swatch(pattern_colour_button_, c);
@@ -674,7 +680,7 @@ void MainWindow::connect_canvas_handlers()
     main_canvas_->on_mouse_move = [this](int x, int y, int) {
         g_mouse_point = {static_cast<float>(x), static_cast<float>(y)};
         if (g_page_view != nullptr && document_open()) {
-            const ViewPoint label = g_page_view->canvas_px_to_label(g_mouse_point);
+            const PointF label = g_page_view->canvas_px_to_label(g_mouse_point);
             mouse_label_->setText(QString("%1, %2 mm").arg(label.x / 100.0, 0, 'f', 2).arg(label.y / 100.0, 0, 'f', 2));
         }
     };
@@ -970,7 +976,7 @@ void MainWindow::end_guide_drag_from_ruler()
     set_tool_cursor(checked_tool_button() == 0 ? 1 : 15);
 }
 
-bool MainWindow::keyboard_hook(int key)
+bool MainWindow::keyboard_hook_proc(int key)
 {
     if (key != Qt::Key_Escape)
         return false;
@@ -999,7 +1005,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat() && key->key() == Qt::Key_Escape && isActiveWindow() &&
-            QApplication::activeModalWidget() == nullptr && keyboard_hook(key->key()))
+            QApplication::activeModalWidget() == nullptr && keyboard_hook_proc(key->key()))
             return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -1218,7 +1224,7 @@ void MainWindow::toggle_property_bar()
 void MainWindow::show_page_properties()
 {
     const ui::UpdatingControls guard;
-    const PageLook& page = page_look();
+    const PageSetup& page = page_look();
     size_group_->show();
     width_box_->setEnabled(true);
     height_box_->setEnabled(true);
@@ -1228,13 +1234,13 @@ void MainWindow::show_page_properties()
         shape_radios_[page.shape]->setChecked(true);
     corner_box_->setEnabled(page.shape == PAGE_ROUNDED_RECT);
     corner_box_->setText(QString::number(page.corner));
-    show_swatch(colour_button_, page.colour);
+    show_swatch(colour_button_, static_cast<std::uint32_t>(page.colour));
     const int index = pattern_combo_->findData(page.pattern);
     if (index >= 0)
         pattern_combo_->setCurrentIndex(index);
     pattern_colour_button_->setEnabled(page.pattern != HATCH_NONE);
     if (page.pattern != HATCH_NONE)
-        show_swatch(pattern_colour_button_, page.pattern_colour);
+        show_swatch(pattern_colour_button_, static_cast<std::uint32_t>(page.pattern_colour));
 }
 
 void MainWindow::fill_font_combos()
@@ -1247,10 +1253,10 @@ void MainWindow::fill_font_combos()
         const ui::UpdatingControls guard;
         combo->clear();
         combo->addItems(families);
-        const QString wanted = current_ui_language() == 1 || current_ui_language() == 2 ? "Tahoma" : "宋体";
-        int index = combo->findText(wanted);
+        const std::string face = ui_font_face("宋体");
+        int index = combo->findText(QString::fromStdString(face));
         if (index < 0)
-            index = combo->findText("Noto Serif CJK SC");
+            index = combo->findText(QString::fromStdString(gdi::resolve_face(face)));
         if (index >= 0)
             combo->setCurrentIndex(index);
     }
@@ -1279,7 +1285,7 @@ void MainWindow::on_palette_press(int x, int y, bool right)
         return;
     ui::CanvasControl* swatch = canvases_[right ? "颜色画板4" : "颜色画板3"];
     const std::uint32_t colour = g_palette_colours[index];
-    swatch->set_background(colour == COLOUR_NONE ? 0xFFFFFF : colour);
+    swatch->set_background(colour == gdi::kNoColour ? 0xFFFFFF : colour);
     swatch->clear();
     swatch->present();
     // Without a current object the fill colour is the label's background.

@@ -78,6 +78,9 @@ public:
     void update_title();
     void show_zoom();
 
+    // Keys seen before any control: Esc ends a drawing or the zoom frame. True when taken.
+    bool keyboard_hook_proc(int key);
+
     // Ruler press and release: start and end dragging a new guide line.
     void start_guide_drag_from_ruler(bool vertical_ruler);
     void end_guide_drag_from_ruler();
@@ -113,7 +116,6 @@ private:
     void on_palette_press(int x, int y, bool right);
     void on_drawing_button(int button);
     void on_picture_toolbar_button(int button);
-    bool keyboard_hook(int key);
     void open_dropped_file(const QString& path);
 
     std::map<int, QAction*> actions_;

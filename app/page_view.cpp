@@ -1,12 +1,12 @@
 #include "app/page_view.h"
 
 #include "app/document_link.h"
+#include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/ui_state.h"
 
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -26,44 +26,6 @@ float clamp_zoom(float z)
     if (!std::isfinite(z))
         return 1.0f;
     return std::clamp(z, PageView::kMinZoom, PageView::kMaxZoom);
-}
-
-Qt::BrushStyle brush_for_pattern(int pattern)
-{
-    switch (pattern) {
-    case 2: return Qt::BDiagPattern;
-    case 3: return Qt::CrossPattern;
-    case 4: return Qt::DiagCrossPattern;
-    case 5: return Qt::FDiagPattern;
-    case 6: return Qt::HorPattern;
-    case 7: return Qt::VerPattern;
-    case 10: return Qt::Dense6Pattern;
-    default: return Qt::Dense5Pattern;
-    }
-}
-
-// The label outline as a path in canvas pixels.
-QPainterPath page_outline(const QRectF& r, const PageLook& page, double zoom)
-{
-    QPainterPath path;
-    switch (page.shape) {
-    case PAGE_ELLIPSE: path.addEllipse(r); break;
-    case PAGE_ROUNDED_RECT: {
-        const double radius = std::max(0.0, page.corner * zoom / 2.0);
-        path.addRoundedRect(r, radius, radius);
-        break;
-    }
-    case PAGE_DIAMOND: {
-        QPolygonF diamond;
-        diamond << QPointF(r.center().x(), r.top()) << QPointF(r.right(), r.center().y())
-                << QPointF(r.center().x(), r.bottom()) << QPointF(r.left(), r.center().y());
-        path.addPolygon(diamond);
-        path.closeSubpath();
-        break;
-    }
-    default: path.addRect(r); break;
-    }
-    return path;
 }
 
 // Tick spacing on the rulers: the smallest of 1, 2, 5, 10, ... mm that keeps ticks 5 pixels apart.
@@ -86,11 +48,15 @@ void draw_ruler(ui::CanvasControl* ruler, bool horizontal, double zero_px, doubl
 {
     if (ruler == nullptr)
         return;
-    QImage& img = ruler->image();
-    QPainter p(&img);
-    const int length = horizontal ? img.width() : img.height();
-    const int depth = horizontal ? img.height() : img.width();
-    p.fillRect(img.rect(), QColor(226, 226, 226));
+    QPainter* painter = ruler->canvas().painter();
+    if (painter == nullptr)
+        return;
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const int length = horizontal ? ruler->canvas_width() : ruler->canvas_height();
+    const int depth = horizontal ? ruler->canvas_height() : ruler->canvas_width();
+    p.fillRect(QRect(0, 0, ruler->canvas_width(), ruler->canvas_height()), QColor(226, 226, 226));
     const double band_start = std::max(0.0, zero_px), band_end = std::min<double>(length, zero_px + label_len_px);
     if (band_end > band_start) {
         if (horizontal)
@@ -134,7 +100,8 @@ void draw_ruler(ui::CanvasControl* ruler, bool horizontal, double zero_px, doubl
         p.drawLine(0, depth - 1, length, depth - 1);
     else
         p.drawLine(depth - 1, 0, depth - 1, length);
-    p.end();
+    p.restore();
+    ruler->canvas().end_painting();
     ruler->present();
 }
 
@@ -142,7 +109,7 @@ void draw_ruler(ui::CanvasControl* ruler, bool horizontal, double zero_px, doubl
 
 double PageView::pixels_per_mm() const { return dpi_ / 25.4 * static_cast<double>(g_zoom); }
 
-ViewPoint PageView::canvas_size_px() const
+PointF PageView::canvas_size_px() const
 {
     if (controls_.main_canvas == nullptr)
         return {};
@@ -150,14 +117,14 @@ ViewPoint PageView::canvas_size_px() const
             static_cast<float>(controls_.main_canvas->canvas_height())};
 }
 
-ViewPoint PageView::label_to_canvas_px(ViewPoint u) const
+PointF PageView::label_to_canvas_px(PointF u) const
 {
     const double scale = static_cast<double>(g_zoom) * dpi_ / 2540.0;
     return {static_cast<float>((u.x + (g_canvas_origin.x + scroll_origin_.x) * 100.0) * scale),
             static_cast<float>((u.y + (g_canvas_origin.y + scroll_origin_.y) * 100.0) * scale)};
 }
 
-ViewPoint PageView::canvas_px_to_label(ViewPoint px) const
+PointF PageView::canvas_px_to_label(PointF px) const
 {
     const double scale = static_cast<double>(g_zoom) * dpi_ / 2540.0;
     return {static_cast<float>(px.x / scale - (g_canvas_origin.x + scroll_origin_.x) * 100.0),
@@ -169,41 +136,72 @@ void PageView::draw_page()
     ui::CanvasControl* back = controls_.back_buffer;
     if (back == nullptr)
         return;
-    const PageLook& page = page_look();
-    const double ppm = pixels_per_mm();
-    const ViewPoint corner = label_to_canvas_px({0.0f, 0.0f});
-    const QRectF r(std::round(corner.x), std::round(corner.y), std::round(page.width * ppm),
-                   std::round(page.height * ppm));
-    {
-        QPainter p(&back->image());
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(Qt::NoPen);
-        p.setBrush(ui::colour_from_rgb(shadow_colour_));
-        p.drawPath(page_outline(r.translated(4, 4), page, g_zoom));
+    const PageSetup& page = page_look();
+    gdi::Canvas& c = back->canvas();
+    const double zoom = g_zoom;
+    const int x0 = gdi::round_half_away((g_canvas_origin.x + scroll_origin_.x) * zoom * 100.0);
+    const int y0 = gdi::round_half_away((g_canvas_origin.y + scroll_origin_.y) * zoom * 100.0);
+    const gdi::Rect r{x0, y0, x0 + gdi::round_half_away(page.width * 100.0 * zoom),
+                      y0 + gdi::round_half_away(page.height * 100.0 * zoom)};
+    // The corner is kept in screen pixels; the shadow lies 4 pixels right and down.
+    const int corner = gdi::round_half_away(c.mm_to_device_units(page.corner, 3) * zoom);
+    const int sx = c.mm_to_device_units(4, 3), sy = c.mm_to_device_units(4, 4);
 
-        const QPainterPath outline = page_outline(r, page, g_zoom);
-        if (page.colour != COLOUR_NONE) {
-            p.setBrush(ui::colour_from_rgb(page.colour));
-            p.drawPath(outline);
+    auto shape = [&](const gdi::Rect& box) {
+        switch (page.shape) {
+        case PAGE_ELLIPSE: c.ellipse(box); break;
+        case PAGE_ROUNDED_RECT: c.round_rect(box, corner, corner); break;
+        case PAGE_DIAMOND: {
+            const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+            const gdi::Point diamond[] = {{cx, box.top}, {box.right, cy}, {cx, box.bottom}, {box.left, cy}};
+            c.polygon(diamond);
+            break;
         }
-        if (page.pattern != HATCH_NONE && page.pattern_colour != COLOUR_NONE) {
-            p.setBrush(QBrush(ui::colour_from_rgb(page.pattern_colour), brush_for_pattern(page.pattern)));
-            p.drawPath(outline);
+        default: c.rectangle(box); break;
         }
-        if (!page.picture.empty()) {
-            const QImage picture = QImage::fromData(reinterpret_cast<const uchar*>(page.picture.data()),
-                                                    static_cast<int>(page.picture.size()));
-            if (!picture.isNull()) {
-                p.save();
-                p.setClipPath(outline);
-                p.drawImage(r, picture);
-                p.restore();
-            }
+    };
+    auto shape_region = [&](const gdi::Rect& box) {
+        switch (page.shape) {
+        case PAGE_ELLIPSE: return gdi::Region::ellipse(box);
+        case PAGE_ROUNDED_RECT: return gdi::Region::round_rect(box, corner, corner);
+        case PAGE_DIAMOND: {
+            const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+            const gdi::Point diamond[] = {{cx, box.top}, {box.right, cy}, {cx, box.bottom}, {box.left, cy}};
+            return gdi::Region::polygon(diamond);
         }
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Qt::black, 0));
-        p.drawPath(page_outline(r.adjusted(0, 0, -1, -1), page, g_zoom));
+        default: return gdi::Region::rect(box);
+        }
+    };
+
+    c.set_raster_op(gdi::RasterOp::copy_pen);
+    c.set_text_background(gdi::kNoColour);
+    c.set_pen({gdi::PenStyle::null, 0, 0});
+    c.set_brush(gdi::Brush::solid(shadow_colour_));
+    shape({r.left + sx, r.top + sy, r.right + sx, r.bottom + sy});
+
+    const auto colour = static_cast<gdi::Rgb>(page.colour);
+    if (colour != gdi::kNoColour) {
+        c.set_brush(gdi::Brush::solid(colour));
+        shape(r);
     }
+    const auto pattern_colour = static_cast<gdi::Rgb>(page.pattern_colour);
+    if (page.pattern != HATCH_NONE && pattern_colour != gdi::kNoColour) {
+        c.set_brush(gdi::brush_from_code(page.pattern, pattern_colour));
+        shape(r);
+    }
+    if (!page.picture.empty()) {
+        const QImage picture = QImage::fromData(reinterpret_cast<const uchar*>(page.picture.data()),
+                                                static_cast<int>(page.picture.size()));
+        if (!picture.isNull()) {
+            c.set_clip_region(shape_region(r));
+            c.stretch_image(r, picture);
+            c.clear_clip();
+        }
+    }
+    c.set_pen({gdi::PenStyle::solid, 0, 0});
+    c.set_brush(gdi::Brush::none());
+    shape(r);
+
     if (controls_.work_canvas != nullptr)
         controls_.work_canvas->copy_from(*back);
 }
@@ -246,7 +244,7 @@ void PageView::set_paper_size(float width_mm, float height_mm)
 
 void PageView::centre_label()
 {
-    const PageLook& page = page_look();
+    const PageSetup& page = page_look();
     // A label larger than its paper must still fit the extent, or part of it could never be
     // scrolled into view.
     extent_.x = std::max({paper_.x, page.width, kMinimumExtentMm});
@@ -257,7 +255,7 @@ void PageView::centre_label()
 
 void PageView::update_scroll_scale()
 {
-    const ViewPoint canvas = canvas_size_px();
+    const PointF canvas = canvas_size_px();
     const double ppm = pixels_per_mm();
     auto axis = [&](float extent_mm, float canvas_px, QScrollBar* bar) -> float {
         const double room = extent_mm * ppm - canvas_px;
@@ -286,7 +284,7 @@ void PageView::sync_scroll_bars()
 {
     if (!document_open())
         return;
-    const ViewPoint canvas = canvas_size_px();
+    const PointF canvas = canvas_size_px();
     const double ppm = pixels_per_mm();
     auto axis = [&](float scale, float extent_mm, float canvas_px, QScrollBar* bar) -> float {
         if (scale > 0.0f) {
@@ -312,9 +310,9 @@ void PageView::centre_scroll_bars()
     sync_scroll_bars();
 }
 
-void PageView::scroll_to_view_point(ViewPoint v)
+void PageView::scroll_to_view_point(PointF v)
 {
-    const ViewPoint canvas = canvas_size_px();
+    const PointF canvas = canvas_size_px();
     const double ppm = pixels_per_mm();
     auto axis = [&](float scale, float view_mm, float canvas_px, QScrollBar* bar) {
         if (bar == nullptr || scale <= 0.0f)
@@ -331,9 +329,9 @@ void PageView::scroll_to_view_point(ViewPoint v)
 void PageView::set_zoom(float zoom)
 {
     zoom = clamp_zoom(zoom);
-    const ViewPoint canvas = canvas_size_px();
+    const PointF canvas = canvas_size_px();
     const double ppm = pixels_per_mm();
-    const ViewPoint centre{static_cast<float>(canvas.x / 2.0 / ppm - scroll_origin_.x),
+    const PointF centre{static_cast<float>(canvas.x / 2.0 / ppm - scroll_origin_.x),
                            static_cast<float>(canvas.y / 2.0 / ppm - scroll_origin_.y)};
     g_zoom = zoom;
     update_scroll_scale();
@@ -362,8 +360,8 @@ void PageView::zoom_out()
 
 void PageView::zoom_to_fit()
 {
-    const PageLook& page = page_look();
-    const ViewPoint canvas = canvas_size_px();
+    const PageSetup& page = page_look();
+    const PointF canvas = canvas_size_px();
     if (page.width <= 0 || page.height <= 0 || canvas.x <= 40 || canvas.y <= 40)
         return;
     const double base = dpi_ / 25.4;
@@ -373,13 +371,13 @@ void PageView::zoom_to_fit()
     scroll_to_view_point({g_canvas_origin.x + page.width / 2, g_canvas_origin.y + page.height / 2});
 }
 
-void PageView::zoom_to_rect(ViewPoint p1, ViewPoint p2)
+void PageView::zoom_to_rect(PointF p1, PointF p2)
 {
-    const ViewPoint canvas = canvas_size_px();
+    const PointF canvas = canvas_size_px();
     const double ppm = pixels_per_mm();
     const double w = std::fabs(p2.x - p1.x), h = std::fabs(p2.y - p1.y);
-    const ViewPoint centre_px{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
-    const ViewPoint centre{static_cast<float>(centre_px.x / ppm - scroll_origin_.x),
+    const PointF centre_px{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
+    const PointF centre{static_cast<float>(centre_px.x / ppm - scroll_origin_.x),
                            static_cast<float>(centre_px.y / ppm - scroll_origin_.y)};
     float zoom = g_zoom;
     if (w < 4 && h < 4) {
@@ -399,7 +397,7 @@ void PageView::zoom_to_rect(ViewPoint p1, ViewPoint p2)
 
 void PageView::draw_rulers()
 {
-    const PageLook& page = page_look();
+    const PageSetup& page = page_look();
     const bool open = document_open();
     const double ppm = pixels_per_mm();
     const double zero_x = (g_canvas_origin.x + scroll_origin_.x) * ppm;
@@ -409,12 +407,12 @@ void PageView::draw_rulers()
 }
 
 int PageView::update_page_setup(float width, int width_given, float height, int height_given, int shape,
-                                int shape_given, std::uint32_t colour, int colour_given, int pattern,
-                                int pattern_given, std::uint32_t pattern_colour, int pattern_colour_given)
+                                int shape_given, std::int32_t colour, int colour_given, int pattern,
+                                int pattern_given, std::int32_t pattern_colour, int pattern_colour_given)
 {
     if (!document_open() || ui::g_updating_controls != 0)
         return 0;
-    PageLook& page = page_look();
+    PageSetup& page = page_look();
     bool stored = false, size_changed = false;
     auto valid_size = [](float v) { return std::isfinite(v) && v > 0.0f && v <= 2000.0f; };
 

@@ -50,26 +50,27 @@ public:
     // The page colour around the label.
     void set_canvas_colour(std::uint32_t colour);
     void set_shadow_colour(std::uint32_t colour);
+    std::uint32_t shadow_colour() const { return shadow_colour_; }
 
     // The work canvases take the main canvas's size.
     void fit_work_canvases();
     // Paper size in mm; refits the work canvases.
     void set_paper_size(float width_mm, float height_mm);
-    ViewPoint paper_size() const { return paper_; }
+    PointF paper_size() const { return paper_; }
 
     // The view extent becomes the paper size (never smaller than the label, at least 320 mm per
     // axis) and the origin puts the label in its middle.
     void centre_label();
-    ViewPoint extent() const { return extent_; }
+    PointF extent() const { return extent_; }
 
     // Scroll-bar scale per axis: 32767 / (extent in pixels - canvas pixels). An axis whose
     // extent fits the canvas is not scrolled: its bar is disabled and its scale is 0.
     void update_scroll_scale();
-    ViewPoint scroll_scale() const { return scale_; }
+    PointF scroll_scale() const { return scale_; }
 
     // The scroll origin in mm: 0 unscrolled, negative as the view is scrolled right or down.
     // An axis that fits the canvas is centred, which makes its origin positive.
-    ViewPoint get_scroll_origin() const { return scroll_origin_; }
+    PointF get_scroll_origin() const { return scroll_origin_; }
     // Reads the scroll bars, sets the scroll origin, redraws rulers and canvas (only while a
     // label is open).
     void sync_scroll_bars();
@@ -82,11 +83,11 @@ public:
     void zoom_in();
     void zoom_out();
     void zoom_to_fit();
-    void zoom_to_rect(ViewPoint p1, ViewPoint p2);
+    void zoom_to_rect(PointF p1, PointF p2);
 
     // Label units to canvas pixels and back, through origin, scroll origin and zoom.
-    ViewPoint label_to_canvas_px(ViewPoint label_units) const;
-    ViewPoint canvas_px_to_label(ViewPoint px) const;
+    PointF label_to_canvas_px(PointF label_units) const;
+    PointF canvas_px_to_label(PointF px) const;
 
     void draw_rulers();
 
@@ -96,22 +97,22 @@ public:
     // the first given value is unchanged or out of range; once anything was stored the label
     // is redrawn, an undo snapshot recorded and 1 returned.
     int update_page_setup(float width, int width_given, float height, int height_given, int shape, int shape_given,
-                          std::uint32_t colour, int colour_given, int pattern, int pattern_given,
-                          std::uint32_t pattern_colour, int pattern_colour_given);
+                          std::int32_t colour, int colour_given, int pattern, int pattern_given,
+                          std::int32_t pattern_colour, int pattern_colour_given);
 
     // The whole view after a new label or a new size: paper, centre, scale, bars, redraw.
     void refresh_view();
 
 private:
-    void scroll_to_view_point(ViewPoint view_mm);
-    ViewPoint canvas_size_px() const;
+    void scroll_to_view_point(PointF view_mm);
+    PointF canvas_size_px() const;
 
     Controls controls_;
     double dpi_ = 96.0;
-    ViewPoint paper_;
-    ViewPoint extent_{kMinimumExtentMm, kMinimumExtentMm};
-    ViewPoint scale_;
-    ViewPoint scroll_origin_;
+    PointF paper_;
+    PointF extent_{kMinimumExtentMm, kMinimumExtentMm};
+    PointF scale_;
+    PointF scroll_origin_;
     std::uint32_t shadow_colour_ = 0x404040;
 };
 

@@ -42,7 +42,11 @@ void fill_colour_palette(ui::CanvasControl* strip)
     strip->setFixedSize(kPaletteSize * kPaletteCell, kPaletteSwatch);
     strip->set_canvas_size(kPaletteSize * kPaletteCell, kPaletteSwatch);
     strip->clear();
-    QPainter p(&strip->image());
+    QPainter* painter = strip->canvas().painter();
+    if (painter == nullptr)
+        return;
+    QPainter& p = *painter;
+    p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     for (int i = 1; i <= kPaletteSize; ++i) {
         const QRect cell((i - 1) * kPaletteCell, 0, kPaletteSwatch, kPaletteSwatch);
@@ -57,7 +61,8 @@ void fill_colour_palette(ui::CanvasControl* strip)
         p.setPen(QColor(128, 128, 128));
         p.drawRect(cell.adjusted(0, 0, -1, -1));
     }
-    p.end();
+    p.restore();
+    strip->canvas().end_painting();
     strip->present();
 }
 

@@ -54,26 +54,18 @@ void finalise_at_exit()
 
 void load_startup_settings()
 {
-    g_canvas_background = static_cast<std::uint32_t>(setting_int("Color", "background", 11505518));
-    g_field_display_mode = setting_int("dbshow", "Default", 2);
-    // Values other than 0 and 1 show the current record, as the settings window shows them.
-    if (g_field_display_mode < 0 || g_field_display_mode > 2)
-        g_field_display_mode = 2;
-    g_mark_line_style = setting_int("f_xx", "Default", 3);
-    if (g_mark_line_style < 1 || g_mark_line_style > 6)
-        g_mark_line_style = 3;
-    g_mark_line_colour = static_cast<std::uint32_t>(setting_int("f_xs", "Default", 8388736));
-    g_edit_after_draw = setting_text("Edit", "Always", "1") == "2" ? 0 : 1;
-    g_clear_clipboard = setting_text("Clipboard", "Default", "0") == "1" ? 1 : 0;
-    g_ui_language = current_ui_language();
-    // Windows translate their captions only in another language edition.
-    g_edition_language = g_ui_language == 0 ? 0 : g_ui_language == 1 ? 1 : 2;
+    g_canvas_background = canvas_background_setting();
+    g_field_display_mode = field_display_mode_setting();
+    g_mark_line_style = mark_line_style_setting();
+    g_mark_line_colour = mark_line_colour_setting();
+    g_edit_after_draw = edit_after_draw_setting();
+    g_clear_clipboard = clear_clipboard_setting();
 }
 
 void load_designer_defaults(MainWindow* window)
 {
-    const double step = setting_number("Move_mm", "Default", 100.0);
-    g_nudge_step = std::isfinite(step) && step > 0 ? static_cast<float>(step) : 100.0f;
+    const float step = nudge_step_setting();
+    g_nudge_step = std::isfinite(step) && step > 0 ? step : 100.0f;
     if (window != nullptr) {
         if (auto* box = window->findChild<QLineEdit*>("微调框")) {
             const ui::UpdatingControls guard;

@@ -1,7 +1,6 @@
 #include "app/services.h"
 
-#include "app/settings.h"
-#include "app/translation.h"
+#include "platform/ui/ui_state.h"
 
 #include <QString>
 
@@ -9,9 +8,13 @@ namespace kv {
 
 std::string ui_text(const std::string& text) { return translate_ui_text(std::string_view(text)); }
 
-void translate_captions(QWidget* window) { translate_window(window); }
-
-int current_ui_language() { return ui_language_setting(); }
+void translate_captions(QWidget* window)
+{
+    if (window == nullptr)
+        return;
+    const ui::UpdatingControls guard;
+    translate_window(window);
+}
 
 std::string setting_text(const std::string& section, const std::string& key, const std::string& default_value)
 {

@@ -49,6 +49,8 @@ bool SplashWindow::start(std::function<void()> open_main_window)
     auto& lock = instance_lock();
     if (!lock)
         lock = std::make_unique<ui::SingleInstance>("Korvell7911082005");
+    // The language comes first: even the refusal below is shown in it.
+    open_translation(ui_language_setting());
     if (!lock->acquire()) {
         ui::show_message(ui_text("Korvell 已经启动，请不要重复运行！"), ui::MessageIcon::Warning);
         lock.reset();
@@ -57,7 +59,7 @@ bool SplashWindow::start(std::function<void()> open_main_window)
     if (QScreen* screen = this->screen())
         move(screen->geometry().center() - rect().center());
     show();
-    delay_ms_ = setting_text("Open", "Start screen", "0") == "1" ? 0 : 400;
+    delay_ms_ = start_screen_setting() ? 0 : 400;
     QTimer::singleShot(delay_ms_, this, [open_main_window]() { open_main_window(); });
     return true;
 }

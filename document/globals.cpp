@@ -1,5 +1,7 @@
 #include "document/globals.h"
 
+#include "document/label_document.h"
+
 namespace kv {
 
 LabelHeader g_label_header;
@@ -23,6 +25,7 @@ void reset_document_globals()
     g_modified = false;
     g_document_open = false;
     g_loading = false;
+    g_document = LabelDocument{};
 }
 
 } // namespace kv

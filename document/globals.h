@@ -18,7 +18,8 @@ extern bool g_modified;           // unsaved changes
 extern bool g_document_open;      // a label is open in the designer
 extern bool g_loading;            // a file command is loading a label
 
-// Back to the state at start-up: empty records, no objects, no path. For tests.
+// Back to the state at start-up: empty records, no objects, no path, an empty
+// g_document (byte image and undo history). For tests.
 void reset_document_globals();
 
 } // namespace kv

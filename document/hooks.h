@@ -29,8 +29,8 @@ struct DocumentHooks {
     std::function<std::string()> message_title;
     // Shows an error message to the user (default: nothing).
     std::function<void(const std::string&)> show_error;
-    // Asks for the label password with the given title; nullopt = cancelled
-    // (default: cancelled).
+    // Asks for the label password in a masked entry with the given title, an
+    // empty prompt and an empty default; nullopt = cancelled (default: cancelled).
     std::function<std::optional<std::string>(const std::string& title)> ask_password;
     // Font details of an installed face, for text records older than 3.01
     // (default: not installed).

@@ -44,6 +44,9 @@ public:
     std::string read_text();
     Bytes read_bytes();
 
+    // Opens the label tip when the open label asks for it (file commands).
+    void show_label_tip();
+
     // A deep copy (every record and image duplicated).
     LabelDocument copy() const { return *this; }
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "document/hooks.h"
 #include "document/label_document.h"
 #include "document/label_format.h"
@@ -485,13 +487,35 @@ TEST_F(LabelFormat, NewerVersionsAreRefused)
 TEST_F(LabelFormat, OldTopLevelsReadWithDefaults)
 {
     // 3.0: no created or saved time; 1.5: no guide lines; a zero zoom opens at 1.
-    for (float version : {1.0f, 1.5f, 1.92f, 3.0f, 3.5f, 8.0f}) {
+    // Every threshold and the version just below it; the guide lines after the
+    // print settings show that each part was read in step.
+    const float thresholds[] = {1.1f, 1.15f, 1.2f, 1.3f, 1.35f, 1.5f, 1.92f, 2.2f, 2.5f, 2.6f, 2.7f, 3.0f, 3.01f,
+                                3.1f, 3.2f, 3.5f, 3.6f, 3.8f, 3.9f, 4.2f, 4.5f, 5.0f, 6.5f, 6.6f, 6.9f, 7.0f, 8.0f};
+    std::vector<float> versions = {1.0f};
+    for (float v : thresholds) {
+        versions.push_back(std::nextafter(v, 0.0f));
+        versions.push_back(v);
+    }
+    for (float version : versions) {
         SCOPED_TRACE(version);
-        Raw file = testing::raw_label_file(version, 0, Raw{}, testing::raw_plain_print_settings(version), 0.0f, 2);
+        Raw objects;
+        objects.append(testing::raw_entry_head(version, "line", OBJ_LINE)).i32(1).i32(2).i32(3).i32(1).i32(0);
+        if (version >= 1.3f)
+            objects.i32(4);
+        if (version >= 1.5f)
+            objects.i32(1);
+        Raw file = testing::raw_label_file(version, 1, objects, testing::raw_plain_print_settings(version), 0.0f, 2);
         LabelFileRead read = read_label_file(file.b);
         ASSERT_EQ(read.status, LabelFileStatus::ok);
+        ASSERT_EQ(read.content.objects.size(), 1);
+        EXPECT_EQ(read.content.objects[1].shape.line.arrow_size, version >= 1.3f ? 4 : 0);
+        EXPECT_EQ(read.content.objects[1].shape.is_interface_variable, version >= 1.5f);
         EXPECT_EQ(read.content.view.zoom, 1.0f);
-        EXPECT_EQ(read.content.guide_lines.size(), version >= 1.92f ? 2 : 0);
+        ASSERT_EQ(read.content.guide_lines.size(), version >= 1.92f ? 2 : 0);
+        if (version >= 1.92f) {
+            EXPECT_EQ(read.content.guide_lines[2].position, 200.0f);
+        }
+        EXPECT_EQ(read.content.print_settings.auto_layout, version >= 3.5f ? 0 : 1);
         EXPECT_EQ(read.content.header.format_version, version);
         EXPECT_EQ(read.content.page_setup.width, 80.0f);
         EXPECT_EQ(read.content.print_settings.quantity.copies, 1);
@@ -1025,6 +1049,34 @@ TEST_F(LabelFormat, OldPrintSettings)
         EXPECT_EQ(p.auto_layout, c.auto_expected);
         EXPECT_EQ(p.printer_dpi, c.dpi_expected);
         EXPECT_EQ(p.quantity.copies, 1);
+    }
+}
+
+TEST_F(LabelFormat, PageNumberGroupsByVersion)
+{
+    for (float version : {2.5f, 2.7f, 3.0f}) {
+        SCOPED_TRACE(version);
+        Raw r;
+        r.i32(0).i32(0).zeros(24).i32(1).i32(0).i32(0).i32(1);
+        r.i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0);
+        r.i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0).i32(9).txt(testing::GBK_SONGTI).i32(0).txt("").txt("");
+        if (version >= 3.0f)
+            r.f32(2.5f).f32(3.5f);
+        else
+            r.i32(2);
+        if (version >= 2.7f)
+            r.i32(1).i32(4).txt(" - ").i32(1).i32(-1);
+        r.i32(0).i32(0).i32(0);
+        if (version >= 3.0f)
+            r.f32(0).f32(0);
+        r.i32(0x77);
+        ByteReader in(r.b);
+        PrintSettings p = read_print_settings(in, version);
+        EXPECT_EQ(in.read_int(), 0x77);
+        EXPECT_EQ(p.page_numbers.top_margin, version >= 3.0f ? 2.5f : 2.0f);
+        EXPECT_EQ(p.page_numbers.left_margin, version >= 3.0f ? 3.5f : 0.0f);
+        EXPECT_EQ(p.page_numbers.production_mark_on, version >= 2.7f);
+        EXPECT_EQ(p.page_numbers.page_filter, version >= 2.7f ? -1 : 0);
     }
 }
 

@@ -44,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     // The same bytes as an in-memory image, which has no identity to check.
-    if (size <= 65536)
-        read_snapshot_image(image);
+    if (size <= 65536) {
+        Bytes first = build_snapshot_image(read_snapshot_image(image));
+        if (build_snapshot_image(read_snapshot_image(first)) != first)
+            std::abort();
+    }
     return 0;
 }

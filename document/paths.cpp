@@ -96,7 +96,8 @@ bool has_label_extension(std::string_view path)
 bool read_whole_file(const std::string& path, Bytes& out, size_t max_size)
 {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO named by a label cannot hang the open.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace kv {
+
 // Barcode type codes. They are stored in label files and used as item data of
 // the type lists, so the numbers never change.
 enum BarcodeType : int32_t {
@@ -70,3 +72,5 @@ enum Code128StartPreference : int32_t {
 inline bool is_linear_barcode_type(int32_t type) { return type >= 10 && type <= 49; }
 inline bool is_2d_barcode_type(int32_t type) { return type >= BC_PDF417 && type <= BC_MICROPDF417; }
 inline bool is_serial_counter_type(int32_t type) { return type >= BC_SERIAL_BASE10 && type <= BC_SERIAL_BASE34; }
+
+}  // namespace kv

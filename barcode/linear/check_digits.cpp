@@ -5,6 +5,8 @@
 
 #include "barcode/linear/barcode_types.h"
 
+namespace kv {
+
 namespace {
 
 int digit_at(const std::string& text, size_t index) {
@@ -46,12 +48,6 @@ constexpr std::array<CodabarEntry, 20> kCodabar = {{
     {'-', "0010010"}, {'$', "0100010"}, {':', "1011000"}, {'/', "1101000"}, {'.', "1110000"},
     {'+', "0111000"}, {'A', "0100011"}, {'B', "0001110"}, {'C', "0001011"}, {'D', "0010011"},
 }};
-
-int code39_value(char c) {
-    for (size_t i = 0; i < 43; ++i)
-        if (kCode39[i].ch == c) return static_cast<int>(i);
-    return 0;
-}
 
 }  // namespace
 
@@ -118,13 +114,6 @@ std::string codabar_pattern(const std::string& text) {
     return out;
 }
 
-void turn_rect_quarter(float& x1, float& y1, float& x2, float& y2) {
-    float d = ((y2 - y1) - (x2 - x1)) / 2.0f;
-    x1 = x1 - d;
-    y1 = y1 + d;
-    x2 = x2 + d;
-    y2 = y2 - d;
-}
 
 std::string code39_pattern(const std::string& ch) {
     // Full-width punctuation typed through an input method stands for its ASCII form.
@@ -151,22 +140,8 @@ std::string map_chars(const std::string& text) {
     return out;
 }
 
-std::string code39_check_char(const std::string& text) {
-    int sum = 0;
-    for (char c : text) sum += code39_value(c);
-    return std::string(1, kCode39[sum % 43].ch);
-}
 
-std::string mod10_check_digit(const std::string& text) {
-    // Weight 3 falls on the last character and every second one before it.
-    int sum = 0;
-    size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) sum += digit_at(text, i) * (((n - i) % 2 == 1) ? 3 : 1);
-    int r = sum % 10;
-    return std::string(1, static_cast<char>('0' + (r == 0 ? 0 : 10 - r)));
-}
 
-std::string mod10_check_digit_weighted(const std::string& text) { return mod10_check_digit(text); }
 
 std::string s10_check_digit(const std::string& text) {
     static const int kWeights[8] = {8, 6, 4, 2, 3, 5, 9, 7};
@@ -177,3 +152,5 @@ std::string s10_check_digit(const std::string& text) {
     if (r == 11) return "5";
     return std::string(1, static_cast<char>('0' + r));
 }
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // Symbology helpers shared by the barcode painters, the check-digit command and
 // the input windows. They hold no state. Texts are walked byte by byte: a byte
 // that is not one of the characters a routine knows counts 0 or adds nothing,
@@ -38,3 +40,5 @@ std::string mod10_check_digit(const std::string& text);
 std::string s10_check_digit(const std::string& text);
 // The same value as mod10_check_digit, computed digit by digit.
 std::string mod10_check_digit_weighted(const std::string& text);
+
+}  // namespace kv

@@ -9,6 +9,8 @@
 #include "barcode/linear/linear_encoders.h"
 #include "barcode/linear/module_string.h"
 
+namespace kv {
+
 namespace {
 
 // Bar and space widths of the symbol values 0 to 105; the stop pattern follows.
@@ -238,3 +240,5 @@ std::string encode_gs1_128(const std::string& data, Code128Mode mode, int32_t st
     std::string out;
     return encode_gs1_128_into(data, mode, start_preference, out) ? out : std::string();
 }
+
+}  // namespace kv

@@ -6,6 +6,8 @@
 #include "barcode/linear/linear_encoders.h"
 #include "barcode/linear/module_string.h"
 
+namespace kv {
+
 namespace {
 
 // Full ASCII pairs shared by Code 39 and Code 93: the shift character
@@ -142,3 +144,5 @@ std::string encode_code93_extended(const std::string& data) {
     }
     return code93_from_values(values);
 }
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 #include "barcode/linear/linear_encoders.h"
 #include "barcode/linear/module_string.h"
 
+namespace kv {
+
 namespace {
 
 // Digit values of the data left-padded with "0" to `length` (at most 13),
@@ -163,3 +165,5 @@ std::string encode_ean_addon(const std::string& data, int digits) {
     std::string out;
     return encode_ean_addon_into(data, digits, out) ? out : std::string();
 }
+
+}  // namespace kv

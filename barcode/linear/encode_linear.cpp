@@ -1,9 +1,12 @@
+// The type dispatcher of the linear encoders.
 #include <utility>
 
 #include "barcode/linear/barcode_types.h"
 #include "barcode/linear/check_digits.h"
 #include "barcode/linear/gs1.h"
 #include "barcode/linear/linear_encoders.h"
+
+namespace kv {
 
 namespace {
 
@@ -29,6 +32,8 @@ std::string complete_gs1_check_digit(const std::string& data, int32_t check_digi
 std::string encode_gs1_multi(const std::string& data, int32_t check_digit, int32_t start) {
     std::string rest = data;
     std::string joined = split_gs1_element_string(rest, 1);
+    // Characters the segment list does not reach stay in the symbol.
+    if (joined != data) joined += rest;
     return encode_gs1_128(complete_gs1_check_digit(joined, check_digit), Code128Mode::Auto, start);
 }
 
@@ -117,3 +122,5 @@ bool encode_linear_barcode(const std::string& data, int32_t type, int32_t check_
     modules.assign(scratch);
     return true;
 }
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 
+namespace kv {
+
 namespace {
 
 struct AiRange {
@@ -208,6 +210,10 @@ int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index
     return -1;
 }
 
+int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index) {
+    return lookup_gs1_ai(code, variable, index, 0);
+}
+
 bool gs1_ai_has_check_digit(const std::string& ai) {
     static const std::array<const char*, 10> kWithCheck = {"00",  "01",  "02",  "402", "410",
                                                            "411", "412", "413", "414", "8018"};
@@ -273,3 +279,8 @@ std::string split_gs1_element_string(std::string& text, int32_t mode) {
     text.erase(0, pos);
     return out;
 }
+
+const std::vector<std::string>& g_gs1_ai_codes = gs1_ai_codes();
+const std::vector<std::string>& g_gs1_ai_lengths = gs1_ai_lengths();
+
+}  // namespace kv

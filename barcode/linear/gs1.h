@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 // GS1 application identifier (AI) table: 612 entries in a fixed order that the
 // AI lists of the input window follow. Codes are two to four digits; a length
 // is "n" for fixed-length data or "n-m" for at most m characters.
@@ -17,7 +19,8 @@ std::string gs1_ai_display_list();
 // Looks an AI up by exact text. Returns the fixed data length (variable = 0) or
 // the maximum of a variable length (variable = 1) and sets index to the entry's
 // position from 1; -1 with variable and index unchanged when not found.
-int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index, int32_t unused = 0);
+int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index, int32_t unused);
+int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index);
 
 // True for the AIs whose data ends in a mod-10 check digit.
 bool gs1_ai_has_check_digit(const std::string& ai);
@@ -37,3 +40,9 @@ int32_t gs1_plain_ai_text();
 // that is not the last element. Without usable segments the text comes back
 // unchanged.
 std::string split_gs1_element_string(std::string& text, int32_t mode);
+
+// The two lists of the table under the names the painters use.
+extern const std::vector<std::string>& g_gs1_ai_codes;
+extern const std::vector<std::string>& g_gs1_ai_lengths;
+
+}  // namespace kv

@@ -1,10 +1,13 @@
 #include "barcode/linear/input_rules.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "barcode/linear/barcode_types.h"
 #include "barcode/linear/check_digits.h"
 #include "barcode/linear/gs1.h"
+
+namespace kv {
 
 namespace {
 
@@ -314,3 +317,33 @@ int32_t linear_data_length_limit(int32_t type) {
         default: return 0;
     }
 }
+
+AddonDataBox addon_data_box(int32_t type, bool addon_on, bool five_digits, const std::string& box_text,
+                            const std::string& object_data) {
+    int32_t base = type == BC_EAN13 ? 13 : type == BC_EAN8 ? 8 : type == BC_UPCA ? 12 : 7;
+    AddonDataBox box;
+    if (addon_on) {
+        box.max_length = base + (five_digits ? 5 : 2);
+        box.text = box_text;
+        if (box.text.size() != static_cast<size_t>(box.max_length)) {
+            box.text += five_digits ? "00000" : "00";
+            box.text.resize(std::min(box.text.size(), static_cast<size_t>(box.max_length)));
+        }
+    } else {
+        box.max_length = base;
+        box.text = object_data.substr(0, static_cast<size_t>(base));
+    }
+    return box;
+}
+
+bool type_has_bearer_bars(int32_t type) { return type == BC_I2OF5 || type == BC_ITF14 || type == BC_SCC14_ITF; }
+
+int addon_gap_position(float gap) {
+    if (!(gap > 0)) return 0;  // also NaN
+    if (gap >= 20) return 20;
+    return static_cast<int>(gap);
+}
+
+int addon_style_choice(int32_t style) { return style == 0 ? 0 : style == 1 ? 1 : 2; }
+
+}  // namespace kv

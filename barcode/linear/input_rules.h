@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 // Rules of the barcode character input window and the linear data box: which
 // input each type takes, the check digit shown while typing, the checks on OK
 // and the GS1 element rows. Pure logic; the windows apply the results.
@@ -98,3 +100,24 @@ std::vector<Gs1LoadedRow> load_gs1_elements(const std::string& element_string, c
 
 // Length of the main data box for a type (check digit included), 0 = no limit.
 int32_t linear_data_length_limit(int32_t type);
+
+// The data box of an EAN/UPC object when its add-on is switched: with the
+// add-on on, the box takes base + 2 (or + 5) characters and a text of another
+// length is followed by "00"/"00000" and cut to it; with it off, the box takes
+// the base length and shows the object's data cut to it. The base is 13 for
+// EAN-13, 8 for EAN-8, 12 for UPC-A and 7 for any other type.
+struct AddonDataBox {
+    int32_t max_length = 0;
+    std::string text;
+};
+AddonDataBox addon_data_box(int32_t type, bool addon_on, bool five_digits, const std::string& box_text,
+                            const std::string& object_data);
+
+// Bearer bars belong to Interleaved 2 of 5, ITF-14 and SCC-14 (ITF).
+bool type_has_bearer_bars(int32_t type);
+// List position of a stored add-on gap ("0 X" ... "20 X"): the gap truncated.
+int addon_gap_position(float gap);
+// Which style choice (0, 1 or 2) shows a stored add-on style: 2 for any other value.
+int addon_style_choice(int32_t style);
+
+}  // namespace kv

@@ -9,6 +9,8 @@
 #include "barcode/linear/input_rules.h"
 #include "barcode/linear/linear_encoders.h"
 
+namespace kv {
+
 namespace {
 
 // Line of the AI display list for an AI code.
@@ -173,4 +175,43 @@ TEST(InputRules, LoadingGs1RowsLeavesOutTheirCheckDigits) {
     EXPECT_EQ(load_gs1_elements(std::string(100, '1'), "2-1,2-1,2-1,2-1,2-1,2-1,2-1,2-1").size(), 6u);
 }
 
+TEST(InputRules, AddOnDataBoxAndOptionPositions) {
+    struct Row {
+        int32_t type;
+        bool on, five;
+        std::string box, data;
+        int32_t max_length;
+        std::string text;
+    };
+    const Row rows[] = {
+        {BC_EAN13, true, false, "4006381333931", "", 15, "400638133393100"},
+        {BC_EAN13, true, true, "4006381333931", "", 18, "400638133393100000"},
+        {BC_EAN13, true, false, "400638133393112", "", 15, "400638133393112"},  // already that long
+        {BC_EAN13, true, false, "40063813339311234", "", 15, "400638133393112"}, // longer: cut
+        {BC_EAN8, true, false, "96385074", "", 10, "9638507400"},
+        {BC_UPCA, true, true, "036000291452", "", 17, "03600029145200000"},
+        {BC_UPCE, true, false, "4252614", "", 9, "425261400"},
+        {BC_EAN13, false, false, "anything", "400638133393112", 13, "4006381333931"},
+        {BC_UPCE, false, false, "", "42526", 7, "42526"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.box + "/" + r.data);
+        AddonDataBox b = addon_data_box(r.type, r.on, r.five, r.box, r.data);
+        EXPECT_EQ(b.max_length, r.max_length);
+        EXPECT_EQ(b.text, r.text);
+    }
+    EXPECT_EQ(addon_gap_position(3.7f), 3);
+    EXPECT_EQ(addon_gap_position(0.0f), 0);
+    EXPECT_EQ(addon_gap_position(-2.0f), 0);
+    EXPECT_EQ(addon_gap_position(99.0f), 20);
+    EXPECT_EQ(addon_style_choice(0), 0);
+    EXPECT_EQ(addon_style_choice(1), 1);
+    EXPECT_EQ(addon_style_choice(5), 2);
+    EXPECT_EQ(addon_style_choice(-1), 2);
+    for (int32_t t : {BC_I2OF5, BC_ITF14, BC_SCC14_ITF}) EXPECT_TRUE(type_has_bearer_bars(t));
+    for (int32_t t : {BC_CODE128B, BC_EAN13, BC_INDUSTRIAL_2OF5}) EXPECT_FALSE(type_has_bearer_bars(t));
+}
+
 }  // namespace
+
+}  // namespace kv

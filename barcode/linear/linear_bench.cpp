@@ -11,6 +11,8 @@
 #include "barcode/linear/barcode_types.h"
 #include "barcode/linear/linear_encoders.h"
 
+using namespace kv;
+
 namespace {
 
 struct Sample {

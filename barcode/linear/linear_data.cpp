@@ -3,6 +3,10 @@
 #include "barcode/linear/barcode_types.h"
 #include "barcode/linear/check_digits.h"
 
+#include <algorithm>
+
+namespace kv {
+
 namespace {
 
 std::string with_mod10(const std::string& base) { return base + mod10_check_digit_weighted(base); }
@@ -89,6 +93,35 @@ std::string complete_linear_barcode_data(int32_t type, const std::string& data, 
     }
 }
 
+namespace {
+
+struct Column {
+    size_t offset, length;  // the character's bytes
+    char ascii;             // the character when it is ASCII, else 0
+};
+
+// One entry per column: a character outside ASCII fills two.
+std::vector<Column> columns_of(const std::string& text) {
+    std::vector<Column> cols;
+    for (size_t i = 0; i < text.size();) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            cols.push_back({i, 1, static_cast<char>(b)});
+            ++i;
+            continue;
+        }
+        size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        size_t end = i + 1;
+        while (end < text.size() && end < i + len && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        cols.push_back({i, end - i, 0});
+        cols.push_back({i, end - i, 0});
+        i = end;
+    }
+    return cols;
+}
+
+}  // namespace
+
 CheckDigitFinding examine_check_digit(int32_t type, const std::string& text) {
     CheckDigitFinding f;
     size_t first = 1;  // first data place the check digit is computed over
@@ -104,22 +137,114 @@ CheckDigitFinding examine_check_digit(int32_t type, const std::string& text) {
             break;
         default: return f;
     }
+    const std::vector<Column> cols = columns_of(text);
     // Every data place must be there; only the check digit itself may be missing.
-    if (text.size() + 1 < f.position) {
+    if (cols.size() + 1 < f.position) {
         f.verdict = CHECK_DIGIT_TOO_SHORT;
         return f;
     }
-    std::string places = text.substr(first - 1, f.position - first);
+    std::string places;
+    for (size_t c = first - 1; c + 1 < f.position; ++c) places += cols[c].ascii ? cols[c].ascii : '?';
     f.expected = type == BC_MAIL ? s10_check_digit(places) : std::to_string(check_digit_for_type(type, places));
-    bool present = text.size() >= f.position;
-    f.verdict = (present && text[f.position - 1] == f.expected[0]) ? CHECK_DIGIT_CORRECT : CHECK_DIGIT_WRONG;
+    if (cols.size() >= f.position) {
+        const Column& stored = cols[f.position - 1];
+        f.byte_offset = stored.offset;
+        f.byte_length = stored.length;
+        f.verdict = stored.ascii == f.expected[0] ? CHECK_DIGIT_CORRECT : CHECK_DIGIT_WRONG;
+    } else {
+        f.byte_offset = text.size();
+        f.byte_length = 0;
+        f.verdict = CHECK_DIGIT_WRONG;
+    }
     return f;
 }
 
 std::string apply_check_digit_correction(const std::string& text, const CheckDigitFinding& finding) {
-    if (finding.verdict != CHECK_DIGIT_WRONG || finding.expected.empty() || finding.position == 0) return text;
+    if (finding.verdict != CHECK_DIGIT_WRONG || finding.expected.empty() || finding.byte_offset > text.size())
+        return text;
     std::string out = text;
-    if (out.size() >= finding.position) out[finding.position - 1] = finding.expected[0];
-    else if (out.size() + 1 == finding.position) out += finding.expected;
+    // The whole character at the check position is replaced, never a part of one.
+    out.replace(finding.byte_offset, std::min(finding.byte_length, text.size() - finding.byte_offset),
+                finding.expected);
     return out;
 }
+
+std::string check_digit_examined_text(const CheckDigitTarget& target) {
+    return target.additional_chars ? target.head + target.data + target.tail : target.data;
+}
+
+std::string check_digit_question(const std::string& text, const std::string& expected,
+                                 const std::function<std::string(const std::string&)>& translate) {
+    return translate("条码") + translate("“") + text + translate("”") + translate("校验码不正确，应该等于") + expected +
+           translate("，请问是否修正？");
+}
+
+CheckDigitRun run_check_digit_command(std::vector<CheckDigitTarget>& targets,
+                                      const std::function<bool(const std::string&, const std::string&)>& ask) {
+    CheckDigitRun run;
+    bool any_wrong = false;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        CheckDigitTarget& t = targets[i];
+        std::string text = check_digit_examined_text(t);
+        CheckDigitFinding f = examine_check_digit(t.type, text);
+        if (f.verdict == CHECK_DIGIT_TOO_SHORT) {
+            // No digit can be computed over places that are not there.
+            ++run.too_short;
+            continue;
+        }
+        if (f.verdict != CHECK_DIGIT_WRONG) continue;
+        any_wrong = true;
+        if (!ask(text, f.expected)) {
+            run.stopped = true;
+            break;
+        }
+        std::string corrected = apply_check_digit_correction(text, f);
+        if (t.additional_chars) {
+            size_t n = t.head.size(), m = t.tail.size();
+            // A replaced character of several bytes shortens the part it was in.
+            if (f.byte_length > 1) {
+                size_t shrink = f.byte_length - 1;
+                if (f.byte_offset < n) n -= shrink;
+                else if (f.byte_offset >= text.size() - m) m -= shrink;
+            }
+            if (n + m > corrected.size()) m = corrected.size() - std::min(n, corrected.size());
+            t.head = corrected.substr(0, std::min(n, corrected.size()));
+            t.tail = corrected.substr(corrected.size() - m);
+            t.data = corrected.substr(t.head.size(), corrected.size() - t.head.size() - m);
+        } else {
+            t.data = corrected;
+        }
+        ++run.corrected;
+        run.changed.push_back(i);
+    }
+    run.redraw = run.corrected > 0;
+    run.nothing_found = !any_wrong && run.too_short == 0;
+    return run;
+}
+
+std::string serial_style_alphabet(int32_t style) {
+    const std::string digits = "0123456789";
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    auto without = [&](const std::string& drop) {
+        std::string out = digits;
+        for (char c : letters)
+            if (drop.find(c) == std::string::npos) out += c;
+        return out;
+    };
+    switch (style) {
+        case 0: return digits;
+        case 1: return digits + "ABCDEF";
+        case 2: return letters;
+        case 3: return digits + letters;
+        case 4: return without("ILOQ");
+        case 5: return without("IOQU");
+        case 6: return without("IO");
+        default: return {};
+    }
+}
+
+std::string supervision_code_text(const std::string& data) {
+    return data.size() > 20 ? data.substr(data.size() - 20) : data;
+}
+
+}  // namespace kv

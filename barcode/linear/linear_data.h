@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+namespace kv {
 
 // Fixed sample data of a barcode type, as the data box shows it for a new
 // barcode; "" for a type without one.
@@ -21,13 +25,59 @@ enum CheckDigitVerdict : int32_t {
     CHECK_DIGIT_TOO_SHORT = 3, // data places are missing, no digit can be computed
 };
 
+// Positions count columns as the label file's code page does: an ASCII
+// character is one column, any other character two.
 struct CheckDigitFinding {
     CheckDigitVerdict verdict = CHECK_DIGIT_NO_RULE;
     std::string expected;  // one digit
-    size_t position = 0;   // 1-based position of the check digit in the text
+    size_t position = 0;   // 1-based column of the check digit in the text
+    size_t byte_offset = 0;  // where the stored check character starts in the text
+    size_t byte_length = 0;  // its length in bytes; 0 when it is missing (appended)
 };
 
 CheckDigitFinding examine_check_digit(int32_t type, const std::string& text);
 // The text with the check digit at the finding's position replaced, or
 // appended when the text ends just before it.
 std::string apply_check_digit_correction(const std::string& text, const CheckDigitFinding& finding);
+
+// The check-digit command over a label's linear barcodes, without its windows.
+struct CheckDigitTarget {
+    int32_t type = 0;
+    bool additional_chars = false;  // head and tail texts are part of the examined text
+    std::string head, data, tail;
+};
+
+struct CheckDigitRun {
+    int corrected = 0;       // targets whose digit was corrected
+    int too_short = 0;       // targets refused because data places are missing
+    bool stopped = false;    // the user answered No
+    // Whether the label must be redrawn and an undo state recorded: also after
+    // a No, when earlier targets were already corrected.
+    bool redraw = false;
+    bool nothing_found = false;  // no wrong digit anywhere: "没有发现错误！"
+    std::vector<size_t> changed; // indexes of the corrected targets
+};
+
+// The examined text of a target.
+std::string check_digit_examined_text(const CheckDigitTarget& target);
+// The question for a wrong digit, each fixed piece passed through `translate`.
+std::string check_digit_question(const std::string& text, const std::string& expected,
+                                 const std::function<std::string(const std::string&)>& translate);
+// Walks the targets in order; `ask` gets the examined text and the expected
+// digit and answers Yes (true) or No (false). Corrections are written back into
+// the targets, head and tail keeping their lengths.
+CheckDigitRun run_check_digit_command(std::vector<CheckDigitTarget>& targets,
+                                      const std::function<bool(const std::string&, const std::string&)>& ask);
+
+// Alphabet of a serial-number style 0-6 for the code-table box, digits before
+// letters: 0 digits, 1 hexadecimal, 2 A-Z, 3 digits and A-Z, 4 without I L O Q,
+// 5 without I O Q U, 6 without I O. "" for any other style (7 is the custom one).
+std::string serial_style_alphabet(int32_t style);
+
+// Human-readable digits of an electronic supervision code (type 35): its data
+// is the 2-character AI followed by the 20-digit code, and the line shows the
+// code. Only characters in front of the last 20 are dropped, so a code stored
+// without its AI keeps all 20 digits.
+std::string supervision_code_text(const std::string& data);
+
+}  // namespace kv

@@ -1,16 +1,22 @@
 // Every symbol a decoder can read is drawn to a bitmap and read back by
-// zxing-cpp with the same text.
+// zxing-cpp, and by zbar where it reads the symbology, with the same text.
+// zbar first: ZXing defines macros that clash with zbar's C++ wrappers.
+#include <zbar.h>
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "barcode/linear/barcode_types.h"
+#include "barcode/linear/gs1.h"
 #include "barcode/linear/linear_data.h"
 #include "barcode/linear/linear_encoders.h"
 #include "barcode/linear/test_render.h"
+
+namespace kv {
 
 namespace {
 
@@ -38,6 +44,22 @@ Decoded decode(const test_render::Image& img, BarcodeFormat format, bool code39_
     d.symbology = r.symbologyIdentifier();
     d.format = ZXing::ToString(r.format());
     return d;
+}
+
+// zbar as a second, independent reader; "" when it finds nothing.
+std::string decode_zbar(const test_render::Image& img) {
+    using namespace zbar;
+    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
+    zbar_image_t* image = zbar_image_create();
+    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(image, static_cast<unsigned>(img.width), static_cast<unsigned>(img.height));
+    zbar_image_set_data(image, img.pixels.data(), img.pixels.size(), nullptr);
+    std::string text;
+    if (zbar_scan_image(scanner, image) > 0) text = zbar_symbol_get_data(zbar_image_first_symbol(image));
+    zbar_image_destroy(image);
+    zbar_image_scanner_destroy(scanner);
+    return text;
 }
 
 // Wide-to-narrow ratio the painters allow for two-width symbologies; the
@@ -135,6 +157,20 @@ TEST(LinearDecode, EverySymbolReadsBackWithTheSameText) {
     }
 }
 
+TEST(LinearDecode, ZbarReadsTheSameText) {
+    for (const Case& c : cases()) {
+        // zbar reads neither Code 39 full ASCII nor UPC-E of number system 1.
+        if (c.type == BC_CODE39_EXT || c.type == BC_UPCE_INVERTED) continue;
+        SCOPED_TRACE("type " + std::to_string(c.type) + " data " + c.data);
+        std::string modules;
+        ASSERT_TRUE(encode_linear_barcode(c.data, c.type, 0, modules, c.start));
+        // zbar reports an EAN-13 number that starts with 0 as its UPC-A form.
+        std::string expected = c.expected;
+        if (c.type == BC_EAN13 && expected[0] == '0') expected.erase(0, 1);
+        EXPECT_EQ(decode_zbar(test_render::render({modules}, ratio_for(c.type))), expected);
+    }
+}
+
 TEST(LinearDecode, SampleDataOfEveryDecodableTypeReadsBack) {
     struct Row {
         int32_t type;
@@ -167,6 +203,100 @@ TEST(LinearDecode, SampleDataOfEveryDecodableTypeReadsBack) {
     }
 }
 
+TEST(LinearDecode, PreparedGs1AndItfDataReadBack) {
+    struct Row {
+        int32_t type;
+        std::string data;
+        BarcodeFormat format;
+        std::string expected;
+        std::string symbology;
+    };
+    const Row rows[] = {
+        {BC_SSCC18, "34000123450000000", BarcodeFormat::Code128, "00340001234500000000", "]C1"},
+        {BC_EAN14, "0950110153000", BarcodeFormat::Code128, "0109501101530003", "]C1"},
+        {BC_SCC14_GS1, "09501101530003", BarcodeFormat::Code128, "0109501101530003", "]C1"},
+        {BC_ITF14, "1501234567890", BarcodeFormat::ITF, "15012345678907", "]I1"},
+        {BC_ITF14, "15012345678907", BarcodeFormat::ITF, "15012345678907", "]I1"},
+        {BC_SCC14_ITF, "1001234567890", BarcodeFormat::ITF, "10012345678902", "]I1"},
+        {BC_I2OF5, "13579", BarcodeFormat::ITF, "135795", ""},
+        {BC_CODE39, "ABC", BarcodeFormat::Code39, "ABCX", ""},
+    };
+    // ]I1: the reader found a valid GTIN check digit at the end of 14 digits.
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.type) + " " + r.data);
+        std::string prepared = complete_linear_barcode_data(r.type, r.data, 1);
+        std::string modules;
+        ASSERT_TRUE(encode_linear_barcode(prepared, r.type, 1, modules, 0));
+        Decoded d = decode(test_render::render({modules}, ratio_for(r.type)), r.format);
+        EXPECT_TRUE(d.ok);
+        EXPECT_EQ(d.text, r.expected);
+        if (!r.symbology.empty()) {
+            EXPECT_EQ(d.symbology, r.symbology);
+        }
+    }
+}
+
+TEST(LinearDecode, MultiElementGs1PutsFnc1AfterVariableElementsOnly) {
+    struct Row {
+        std::string list, data, expected;
+    };
+    const Row rows[] = {
+        // 10 is variable and not last: FNC1 after it; 01 and 3103 are fixed.
+        {"2-14,2-3,4-6", "010950110153000310ABC3103000123", "0109501101530003" "10ABC" + GS + "3103000123"},
+        // The last element needs no FNC1, whatever its kind.
+        {"2-14,2-3", "010950110153000310ABC", "010950110153000310ABC"},
+        {"2-5,2-6", "21A1B2C17260101", "21A1B2C" + GS + "17260101"},
+        {"", "0109501101530003", "0109501101530003"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.list + " " + r.data);
+        set_gs1_ai_list(r.list);
+        std::string modules;
+        ASSERT_TRUE(encode_linear_barcode(r.data, BC_GS1_128_MULTI, 0, modules, 0));
+        Decoded d = decode(test_render::render({modules}, 2.0), BarcodeFormat::Code128);
+        EXPECT_TRUE(d.ok);
+        EXPECT_EQ(d.text, r.expected);
+        EXPECT_EQ(d.symbology, "]C1");
+    }
+    set_gs1_ai_list("");
+}
+
+TEST(LinearDecode, RandomTextReadsBack) {
+    uint32_t state = 99;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    std::string ascii;
+    for (int c = 1; c < 128; ++c) ascii += static_cast<char>(c);
+    for (int round = 0; round < 60; ++round) {
+        std::string text, digits;
+        for (size_t i = 0, n = 1 + next() % 24; i < n; ++i) text += ascii[next() % ascii.size()];
+        for (size_t i = 0, n = 1 + next() % 24; i < n; ++i) digits += static_cast<char>('0' + next() % 10);
+        struct Row {
+            int32_t type;
+            std::string data;
+            BarcodeFormat format;
+        };
+        const Row rows[] = {
+            {BC_CODE128_AUTO, text, BarcodeFormat::Code128},
+            {BC_CODE128_AUTO, digits + text.substr(0, 3) + digits, BarcodeFormat::Code128},
+            {BC_CODE93_EXT, text, BarcodeFormat::Code93},
+            {BC_CODE39_EXT, text, BarcodeFormat::Code39},
+            // zxing reads Codabar only from a few characters up.
+            {BC_CODABAR, "B" + digits + "123C", BarcodeFormat::Codabar},
+        };
+        for (const Row& r : rows) {
+            SCOPED_TRACE("type " + std::to_string(r.type) + " data " + r.data);
+            std::string modules;
+            ASSERT_TRUE(encode_linear_barcode(r.data, r.type, 0, modules, static_cast<int32_t>(next() % 3)));
+            Decoded d = decode(test_render::render({modules}, ratio_for(r.type)), r.format, r.type == BC_CODE39_EXT);
+            EXPECT_TRUE(d.ok);
+            EXPECT_EQ(d.text, r.data);
+        }
+    }
+}
+
 TEST(LinearDecode, AddOnsReadBehindTheirMainSymbol) {
     struct Row {
         int32_t main_type;
@@ -195,3 +325,5 @@ TEST(LinearDecode, AddOnsReadBehindTheirMainSymbol) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -3,9 +3,22 @@
 #include <cstdint>
 #include <string>
 
-// One encoder per symbology. Each returns the module string of the symbol
-// (see encode_linear_barcode), or "" when the data cannot be encoded. Quiet
-// zones are not part of a module string; the painters add them.
+namespace kv {
+
+// One encoder per symbology. Each returns the module string of the symbol, or
+// "" when the data cannot be encoded. Quiet zones are not part of a module
+// string; the painters add them.
+//
+// A module string has one character per element in reading order: "0"-"3" a
+// space and "5"-"8" a bar of element width 1-4 (the painters' width table),
+// "A"-"D" a short PostNet bar. In EAN/UPC strings and their add-ons an "x" or
+// "y" right after an element widens or narrows it by 1/13 module; every
+// element of the digits 1, 2, 7 and 8 carries one. Two-width symbologies use
+// width 1 for narrow and 2 for wide elements.
+//
+// EAN-13 and UPC-A: start guard "505", six digits of four elements, centre
+// guard "05050", six digits, end guard "505" (59 elements); EAN-8 the same with
+// four digits per half (43); UPC-E start guard, six digits and "050505" (33).
 
 // Data is left-padded with "0" to the symbology's length and its leading
 // characters are encoded; the rest (add-on digits) is ignored.
@@ -58,3 +71,5 @@ bool encode_ean_addon_into(const std::string& data, int digits, std::string& out
 bool encode_code128_into(const std::string& data, Code128Mode mode, int32_t start_preference, std::string& out);
 bool encode_gs1_128_into(const std::string& data, Code128Mode mode, int32_t start_preference, std::string& out);
 bool encode_code39_into(const std::string& data, std::string& out);
+
+}  // namespace kv

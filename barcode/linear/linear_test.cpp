@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 #include "barcode/linear/gs1.h"
 #include "barcode/linear/linear_data.h"
 #include "barcode/linear/linear_encoders.h"
+
+namespace kv {
 
 namespace {
 
@@ -260,6 +264,12 @@ TEST(Gs1128, MultiElementFollowsTheStoredSegmentList) {
     // 10 is variable-length and not last, so an FNC1 follows its data.
     ASSERT_TRUE(encode_linear_barcode("010950110153000310ABC\x1d" "3103000123", BC_GS1_128_AUTO, 0, joined, 0));
     EXPECT_EQ(multi, joined);
+    // Data beyond the segments the list names is kept, not dropped.
+    set_gs1_ai_list("2-14,2");
+    std::string beyond, beyond_plain;
+    ASSERT_TRUE(encode_linear_barcode("01095011015300031712", BC_GS1_128_MULTI, 0, beyond, 0));
+    ASSERT_TRUE(encode_linear_barcode("01095011015300031712", BC_GS1_128_AUTO, 0, beyond_plain, 0));
+    EXPECT_EQ(beyond, beyond_plain);
     set_gs1_ai_list("");
     std::string whole;
     ASSERT_TRUE(encode_linear_barcode("0109501101530003", BC_GS1_128_MULTI, 0, whole, 0));
@@ -423,4 +433,128 @@ TEST(CheckDigitCommand, FindsWrongMissingAndTooShortCheckDigits) {
     }
 }
 
+TEST(CheckDigitCommand, PositionsCountOtherCharactersAsTwoColumns) {
+    // "条" takes two columns, as in the label file's code page: the head "条"
+    // and 11 digits put the check digit in column 13.
+    const std::string head = "\xE6\x9D\xA1";  // 条
+    CheckDigitFinding f = examine_check_digit(BC_EAN13, head + "06381333932");
+    EXPECT_EQ(f.verdict, CHECK_DIGIT_WRONG);
+    EXPECT_EQ(f.expected, std::to_string(ean13_check_digit("??0638133393")));
+    EXPECT_EQ(apply_check_digit_correction(head + "06381333932", f), head + "0638133393" + f.expected);
+    // A check position on such a character replaces the whole character.
+    CheckDigitFinding g = examine_check_digit(BC_UPCE, "425261" + head);
+    EXPECT_EQ(g.verdict, CHECK_DIGIT_WRONG);
+    EXPECT_EQ(apply_check_digit_correction("425261" + head, g), "4252614");
+    std::vector<CheckDigitTarget> t = {{BC_UPCE, true, "42", "5261", head}};
+    run_check_digit_command(t, [](const std::string&, const std::string&) { return true; });
+    EXPECT_EQ(t[0].head, "42");
+    EXPECT_EQ(t[0].data, "5261");
+    EXPECT_EQ(t[0].tail, "4");
+}
+
+TEST(CheckDigitCommand, RunCorrectsAsAnsweredAndStillRedrawsAfterNo) {
+    std::vector<CheckDigitTarget> targets = {
+        {BC_EAN13, false, "", "4006381333932", ""},
+        {BC_CODE128B, false, "", "ABC", ""},
+        {BC_EAN13, true, "400", "6381333932", "XY"},  // head of 3: the 13th character of head+data+tail
+        {BC_EAN8, false, "", "96385070", ""},
+    };
+    std::vector<std::string> asked;
+    int answers = 0;
+    CheckDigitRun run = run_check_digit_command(targets, [&](const std::string& text, const std::string& expected) {
+        asked.push_back(text + "=" + expected);
+        return ++answers < 3;  // Yes, Yes, then No
+    });
+    EXPECT_EQ(asked, (std::vector<std::string>{"4006381333932=1", "4006381333932XY=1", "96385070=4"}));
+    EXPECT_EQ(targets[0].data, "4006381333931");
+    EXPECT_EQ(targets[1].data, "ABC");
+    EXPECT_EQ(targets[2].head, "400");
+    EXPECT_EQ(targets[2].data, "6381333931");
+    EXPECT_EQ(targets[2].tail, "XY");
+    EXPECT_EQ(targets[3].data, "96385070");
+    EXPECT_EQ(run.corrected, 2);
+    EXPECT_TRUE(run.stopped);
+    EXPECT_TRUE(run.redraw);  // the earlier corrections are drawn and recorded
+    EXPECT_FALSE(run.nothing_found);
+
+    // Too short: refused, nobody is asked, nothing is appended.
+    std::vector<CheckDigitTarget> short_ones = {{BC_EAN13, false, "", "4006381333", ""}};
+    bool was_asked = false;
+    CheckDigitRun r2 = run_check_digit_command(short_ones, [&](const std::string&, const std::string&) {
+        was_asked = true;
+        return true;
+    });
+    EXPECT_FALSE(was_asked);
+    EXPECT_EQ(short_ones[0].data, "4006381333");
+    EXPECT_EQ(r2.too_short, 1);
+    EXPECT_FALSE(r2.redraw);
+    EXPECT_FALSE(r2.nothing_found);
+
+    // Missing check digit: appended after a Yes; a correct label finds nothing.
+    std::vector<CheckDigitTarget> twelve = {{BC_EAN13, false, "", "400638133393", ""},
+                                            {BC_MAIL, true, "RR", "473124829", "CN"}};
+    CheckDigitRun r3 = run_check_digit_command(twelve, [](const std::string&, const std::string&) { return true; });
+    EXPECT_EQ(twelve[0].data, "4006381333931");
+    EXPECT_EQ(r3.corrected, 1);
+    std::vector<CheckDigitTarget> fine = {{BC_MAIL, true, "RR", "473124829", "CN"}, {BC_CODE39, false, "", "X", ""}};
+    EXPECT_TRUE(run_check_digit_command(fine, [](const std::string&, const std::string&) { return true; }).nothing_found);
+
+    EXPECT_EQ(check_digit_question("4006381333932", "1", [](const std::string& s) { return s; }),
+              "条码“4006381333932”校验码不正确，应该等于1，请问是否修正？");
+}
+
+TEST(LinearData, SupervisionCodeTextKeepsAllTwentyDigits) {
+    EXPECT_EQ(supervision_code_text("1081234567890123456789"), "81234567890123456789");
+    EXPECT_EQ(supervision_code_text("81234567890123456789"), "81234567890123456789");  // no AI: nothing lost
+    EXPECT_EQ(supervision_code_text("123"), "123");
+    EXPECT_EQ(supervision_code_text(""), "");
+}
+
+TEST(LinearData, SerialStyleAlphabets) {
+    EXPECT_EQ(serial_style_alphabet(0), "0123456789");
+    EXPECT_EQ(serial_style_alphabet(1), "0123456789ABCDEF");
+    EXPECT_EQ(serial_style_alphabet(2), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(serial_style_alphabet(3).size(), 36u);
+    EXPECT_EQ(serial_style_alphabet(4), "0123456789ABCDEFGHJKMNPRSTUVWXYZ");
+    EXPECT_EQ(serial_style_alphabet(5), "0123456789ABCDEFGHJKLMNPRSTVWXYZ");
+    EXPECT_EQ(serial_style_alphabet(6).size(), 34u);
+    EXPECT_EQ(serial_style_alphabet(7), "");
+    EXPECT_EQ(serial_style_alphabet(-1), "");
+}
+
+TEST(Encoders, RandomInputNeverCrashes) {
+    // A small linear congruential generator keeps the run reproducible.
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    const std::string alphabet = "0123456789ABCDabcd-$:/.+*% \x1d\x01\x80\xff";
+    for (int round = 0; round < 20000; ++round) {
+        size_t len = next() % 40;
+        std::string data;
+        for (size_t i = 0; i < len; ++i)
+            data += (next() % 4 == 0) ? static_cast<char>(next() % 256) : alphabet[next() % alphabet.size()];
+        int32_t type = static_cast<int32_t>(next() % 60);
+        std::string out = "keep";
+        if (!encode_linear_barcode(data, type, static_cast<int32_t>(next() % 2), out, static_cast<int32_t>(next() % 3)))
+            EXPECT_EQ(out, "keep");
+        else
+            EXPECT_FALSE(out.empty());
+        std::string list;
+        for (size_t i = 0, n = next() % 6; i < n; ++i) list += std::to_string(next() % 5) + "-" + std::to_string(next() % 20) + ",";
+        set_gs1_ai_list(list);
+        std::string text = data;
+        split_gs1_element_string(text, static_cast<int32_t>(next() % 2));
+        apply_check_digit_correction(data, examine_check_digit(type, data));
+        std::vector<CheckDigitTarget> targets = {{type, true, data.substr(0, len / 3), data, data.substr(len / 2)}};
+        run_check_digit_command(targets, [](const std::string&, const std::string&) { return true; });
+        complete_linear_barcode_data(type, data, 1);
+        expand_upce(data);
+    }
+    set_gs1_ai_list("");
+}
+
 }  // namespace
+
+}  // namespace kv

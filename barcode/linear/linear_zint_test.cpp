@@ -2,6 +2,7 @@
 #include <zint.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,10 +11,14 @@
 #include "barcode/linear/linear_encoders.h"
 #include "barcode/linear/test_render.h"
 
+namespace kv {
+
 namespace {
 
 using Row = std::vector<int>;  // one 0/1 value per module
 
+// Rows are compared up to their last bar: zint's Telepen row ends with the
+// narrow space of the stop character, which we leave to the quiet zone.
 void trim_trailing_spaces(Row& row) {
     while (!row.empty() && row.back() == 0) row.pop_back();
 }
@@ -103,6 +108,71 @@ TEST(LinearZint, ModulesEqualZintWhereItsOptionsMatchTheStandard) {
     }
 }
 
+TEST(LinearZint, RandomDataAgreesWithZint) {
+    uint32_t state = 2024;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    auto random_text = [&](const std::string& alphabet, size_t len) {
+        std::string s;
+        for (size_t i = 0; i < len; ++i) s += alphabet[next() % alphabet.size()];
+        return s;
+    };
+    std::string ascii;
+    for (int c = 1; c < 128; ++c) ascii += static_cast<char>(c);
+    for (int round = 0; round < 150; ++round) {
+        const std::string digits = random_text("0123456789", 1 + next() % 20);
+        const std::string code11 = random_text("0123456789-", 1 + next() % 10);  // one check digit
+        const std::string code11_long = random_text("0123456789-", 11 + next() % 10);
+        const std::string telepen = random_text(ascii, 1 + next() % 20);
+        const std::string even = digits.size() % 2 ? digits + "7" : digits;
+        const size_t zip_lengths[] = {5, 9, 11};
+        const std::string zip = random_text("0123456789", zip_lengths[next() % 3]);
+        const Case cases[] = {
+            {BC_MSI, digits, BARCODE_MSI_PLESSEY, 1, 2.0},
+            {BC_CODE11, code11, BARCODE_CODE11, 1, 2.0},
+            {BC_CODE11, code11_long, BARCODE_CODE11, 0, 2.0},
+            {BC_TELEPEN, telepen, BARCODE_TELEPEN, 0, 3.0},
+            {BC_INDUSTRIAL_2OF5, digits, BARCODE_C25IND, 0, 3.0},
+            {BC_I2OF5, even, BARCODE_C25INTER, 0, 3.0},
+            {BC_POSTNET, zip, BARCODE_POSTNET, 0, 2.0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE("type " + std::to_string(c.type) + " data " + c.data);
+            std::string modules;
+            ASSERT_TRUE(encode_linear_barcode(c.data, c.type, 0, modules, 0));
+            auto theirs = zint_rows(c.zint_symbology, c.data, c.zint_option_2);
+            ASSERT_FALSE(theirs.empty());
+            auto ours = our_rows(modules, c.ratio);
+            EXPECT_EQ(ours[1], theirs.back());
+            if (c.type == BC_POSTNET) {
+                EXPECT_EQ(ours[0], theirs[0]);
+            }
+        }
+    }
+}
+
+TEST(LinearZint, AutomaticCode128IsNeverWiderThanZints) {
+    // Our set choice is a shortest one, so no symbol is wider than zint's.
+    uint32_t state = 7;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const std::string pool = "0123456789012345678901234567890123456789ABCDEFabcdef \t\x01-+";
+    for (int round = 0; round < 300; ++round) {
+        std::string data;
+        for (size_t i = 0, n = 1 + next() % 30; i < n; ++i) data += pool[next() % pool.size()];
+        SCOPED_TRACE(data);
+        std::string modules;
+        ASSERT_TRUE(encode_linear_barcode(data, BC_CODE128_AUTO, 0, modules, 0));
+        auto theirs = zint_rows(BARCODE_CODE128, data, 0);
+        ASSERT_EQ(theirs.size(), 1u);
+        EXPECT_LE(our_rows(modules, 2.0)[1].size(), theirs[0].size());
+    }
+}
+
 TEST(LinearZint, MatrixTwoOfFiveDiffersFromZintOnlyInTheStartAndStopBar) {
     // Matrix 2 of 5: zint draws the wide bar of its start and stop characters
     // four modules wide; the standard's start/stop is one wide bar (the same
@@ -129,3 +199,5 @@ TEST(LinearZint, MatrixTwoOfFiveDiffersFromZintOnlyInTheStartAndStopBar) {
 }
 
 }  // namespace
+
+}  // namespace kv

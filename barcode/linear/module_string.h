@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace kv {
+
 // Helpers for building module strings: "0"-"3" a space of 1-4 units, "5"-"8" a
 // bar of 1-4 units, "A"-"D" a short bar.
 namespace module_string {
@@ -31,3 +33,5 @@ inline void append_wide_narrow(std::string& out, const char* pattern, bool bar_f
 }
 
 }  // namespace module_string
+
+}  // namespace kv

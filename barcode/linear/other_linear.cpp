@@ -6,6 +6,8 @@
 #include "barcode/linear/linear_encoders.h"
 #include "barcode/linear/module_string.h"
 
+namespace kv {
+
 namespace {
 
 using module_string::bar;
@@ -232,3 +234,5 @@ std::string encode_telepen(const std::string& data) {
     if (!out.empty() && out.back() >= '0' && out.back() <= '3') out.pop_back();
     return out;
 }
+
+}  // namespace kv

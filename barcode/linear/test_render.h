@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace test_render {
 
 // Width in units of elements 1..4 for a wide-to-narrow ratio (the painters'
@@ -78,3 +80,5 @@ inline Image render(const std::vector<std::string>& parts, double ratio, int sca
 }
 
 }  // namespace test_render
+
+}  // namespace kv

@@ -5,39 +5,6 @@
 
 namespace kv::matrix {
 
-void RunLengthWriter::run(bool dark, int length)
-{
-    if (length <= 0) {
-        return;
-    }
-    if (length_ > 0 && dark != dark_) {
-        flush(false);
-    }
-    dark_ = dark;
-    length_ += length;
-}
-
-void RunLengthWriter::flush(bool last)
-{
-    if (length_ > 0) {
-        if (!dark_) {
-            out_ += '-';
-        }
-        char buf[16];
-        auto r = std::to_chars(buf, buf + sizeof buf, length_);
-        out_.append(buf, r.ptr);
-        out_ += last ? '#' : ',';
-    } else if (last) {
-        out_ += '#';
-    }
-    length_ = 0;
-}
-
-void RunLengthWriter::end_row()
-{
-    flush(true);
-}
-
 RowsArray split_rows(std::string_view text)
 {
     RowsArray rows;

@@ -13,18 +13,67 @@ namespace kv::matrix {
 
 using RowsArray = std::vector<std::string>;
 
-// Appends modules of one row to a run-length text. Each row starts a fresh run.
+// Appends modules of one row after another to a run-length text. Each row
+// starts a fresh run. The text is written into spare room of the string;
+// finish() (or the destructor) trims it to what was written.
 class RunLengthWriter {
 public:
-    explicit RunLengthWriter(std::string& out) : out_(out) {}
-    void module(bool dark) { run(dark, 1); }
-    void run(bool dark, int length);
+    explicit RunLengthWriter(std::string& out) : out_(out), len_(out.size()) {}
+    ~RunLengthWriter() { finish(); }
+    RunLengthWriter(const RunLengthWriter&) = delete;
+    RunLengthWriter& operator=(const RunLengthWriter&) = delete;
+
+    void module(bool dark)
+    {
+        if (length_ > 0 && dark == dark_) {
+            ++length_;
+            return;
+        }
+        if (length_ > 0) write(',');
+        dark_ = dark;
+        length_ = 1;
+    }
+    void run(bool dark, int length)
+    {
+        if (length <= 0) return;
+        if (length_ > 0 && dark != dark_) write(',');
+        dark_ = dark;
+        length_ += length;
+    }
     // Closes the current row with '#'; an empty row writes nothing but '#'.
-    void end_row();
+    void end_row()
+    {
+        if (length_ > 0) {
+            write('#');
+        } else {
+            room();
+            out_[len_++] = '#';
+        }
+    }
+    void finish() { out_.resize(len_); }
 
 private:
-    void flush(bool last);
+    void room()
+    {
+        if (len_ + 16 > out_.size()) out_.resize(out_.size() * 2 + 64);
+    }
+    void write(char end)
+    {
+        room();
+        char buf[12];
+        char* p = buf + sizeof buf;
+        *--p = end;
+        unsigned v = static_cast<unsigned>(length_);
+        do {
+            *--p = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v);
+        if (!dark_) *--p = '-';
+        for (char* q = p; q != buf + sizeof buf; ++q) out_[len_++] = *q;
+        length_ = 0;
+    }
     std::string& out_;
+    size_t len_;
     int length_ = 0;
     bool dark_ = false;
 };

@@ -12,6 +12,7 @@ TEST(RunLengthRows, WriterAlternatesRunsAndEndsEveryRow)
     w.end_row();
     for (bool m : {false, true}) w.module(m);
     w.end_row();
+    w.finish();
     EXPECT_EQ(out, "3,-2,1#-1,1#");
 }
 

@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPagedPaintDevice>
 #include <QScreen>
 #include <QString>
 
@@ -43,6 +44,7 @@ int round_half_away(double v) {
 }
 
 namespace {
+constexpr int kMaxSide = 32767;
 int g_screen_dpi = 0;
 
 int sane_dpi(int dpi) { return dpi > 0 ? dpi : 96; }
@@ -177,32 +179,58 @@ void Canvas::set_mm100_mapping(int dpi_x, int dpi_y) {
   set_mapping(m);
 }
 
-int Canvas::length_to_device_x(int v) const {
-  if (mapping_.unit == MapUnit::pixel) return v;
-  return round_half_away(double(v) * mapping_.dpi_x / 2540.0);
-}
-int Canvas::length_to_device_y(int v) const {
-  if (mapping_.unit == MapUnit::pixel) return v;
-  return round_half_away(double(v) * mapping_.dpi_y / 2540.0);
-}
-int Canvas::length_to_logical_x(int px) const {
-  if (mapping_.unit == MapUnit::pixel) return px;
-  return round_half_away(double(px) * 2540.0 / mapping_.dpi_x);
-}
-int Canvas::length_to_logical_y(int py) const {
-  if (mapping_.unit == MapUnit::pixel) return py;
-  return round_half_away(double(py) * 2540.0 / mapping_.dpi_y);
+int units_per_inch(MapUnit u) {
+  switch (u) {
+    case MapUnit::pixel: return 0;
+    case MapUnit::mm10: return 254;
+    case MapUnit::mm100: return 2540;
+    case MapUnit::inch100: return 100;
+    case MapUnit::inch1000: return 1000;
+    case MapUnit::twips: return 1440;
+  }
+  return 0;
 }
 
-int Canvas::to_device_x(int x) const { return mapping_.origin_x + length_to_device_x(x); }
-int Canvas::to_device_y(int y) const {
-  const int d = length_to_device_y(y);
-  return mapping_.y_up ? mapping_.origin_y - d : mapping_.origin_y + d;
+int Canvas::length_to_device_x(int v) const {
+  const int upi = units_per_inch(mapping_.unit);
+  const double d = upi == 0 ? double(v) : double(v) * mapping_.dpi_x / upi;
+  return std::clamp(round_half_away(d), -kMaxDeviceCoord, kMaxDeviceCoord);
 }
-int Canvas::to_logical_x(int px) const { return length_to_logical_x(px - mapping_.origin_x); }
+int Canvas::length_to_device_y(int v) const {
+  const int upi = units_per_inch(mapping_.unit);
+  const double d = upi == 0 ? double(v) : double(v) * mapping_.dpi_y / upi;
+  return std::clamp(round_half_away(d), -kMaxDeviceCoord, kMaxDeviceCoord);
+}
+int Canvas::length_to_logical_x(int px) const {
+  const int upi = units_per_inch(mapping_.unit);
+  if (upi == 0) return px;
+  return round_half_away(double(px) * upi / mapping_.dpi_x);
+}
+int Canvas::length_to_logical_y(int py) const {
+  const int upi = units_per_inch(mapping_.unit);
+  if (upi == 0) return py;
+  return round_half_away(double(py) * upi / mapping_.dpi_y);
+}
+
+namespace {
+int clamp_device(std::int64_t v) {
+  return int(std::clamp<std::int64_t>(v, -kMaxDeviceCoord, kMaxDeviceCoord));
+}
+}  // namespace
+
+int Canvas::to_device_x(int x) const {
+  return clamp_device(std::int64_t(mapping_.origin_x) + length_to_device_x(x));
+}
+int Canvas::to_device_y(int y) const {
+  const std::int64_t d = length_to_device_y(y);
+  return clamp_device(mapping_.y_up ? mapping_.origin_y - d : mapping_.origin_y + d);
+}
+int Canvas::to_logical_x(int px) const {
+  return length_to_logical_x(Rect::saturate(std::int64_t(px) - mapping_.origin_x));
+}
 int Canvas::to_logical_y(int py) const {
-  const int d = mapping_.y_up ? mapping_.origin_y - py : py - mapping_.origin_y;
-  return length_to_logical_y(d);
+  const std::int64_t d = mapping_.y_up ? std::int64_t(mapping_.origin_y) - py : std::int64_t(py) - mapping_.origin_y;
+  return length_to_logical_y(Rect::saturate(d));
 }
 
 int Canvas::mm_to_device_units(int value, int mode) const {
@@ -281,15 +309,17 @@ struct BoxSpans {
   std::vector<QRect> inner;
 };
 
-BoxSpans rounded_box_spans(int l, int t, int w, int h, int cw, int ch, bool outline) {
+BoxSpans rounded_box_spans(int l, int t, int w, int h, int cw, int ch, bool outline, int y_from,
+                           int y_to) {
   BoxSpans out;
   if (w <= 0 || h <= 0) return out;
   cw = std::clamp(cw, 0, w);
   ch = std::clamp(ch, 0, h);
   const double rx = cw / 2.0, ry = ch / 2.0;
   const int max_inset = (w - 1) / 2;
-  std::vector<int> inset(size_t(h), 0);
-  for (int i = 0; i < (h + 1) / 2; ++i) {
+  // Horizontal inset of row i from the box's side; rows mirror about the middle.
+  auto inset = [&](int i) {
+    i = std::min(i, h - 1 - i);
     const double yc = i + 0.5;
     int v = 0;
     if (cw >= 2 && ch >= 2 && yc < ry) {
@@ -297,17 +327,47 @@ BoxSpans rounded_box_spans(int l, int t, int w, int h, int cw, int ch, bool outl
       const double edge = rx - rx * std::sqrt(std::max(0.0, 1.0 - q * q));
       v = int(std::ceil(edge - 0.5 - 1e-9));
     }
-    v = std::clamp(v, 0, max_inset);
-    inset[size_t(i)] = v;
-    inset[size_t(h - 1 - i)] = v;
-  }
-  auto add = [](std::vector<QRect>& v, int x0, int x1, int y) {
-    if (x1 >= x0) v.emplace_back(x0, y, x1 - x0 + 1, 1);
+    return std::clamp(v, 0, max_inset);
   };
-  for (int i = 0; i < h; ++i) {
-    const int a = inset[size_t(i)];
+  auto add = [](std::vector<QRect>& v, std::int64_t x0, std::int64_t x1, int y) {
+    // Runs far off the device are cut to a margin around it.
+    x0 = std::max<std::int64_t>(x0, -2);
+    x1 = std::min<std::int64_t>(x1, kMaxSide + 2);
+    if (x1 >= x0) v.emplace_back(int(x0), y, int(x1 - x0 + 1), 1);
+  };
+  if (cw < 2 || ch < 2) {
+    // A plain box: at most five rectangles, cut to the rows asked for.
+    const std::int64_t top = std::max<std::int64_t>(t, std::int64_t(y_from) - 1);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(t) + h - 1, std::int64_t(y_to) + 1);
+    if (bottom < top) return out;
+    auto box = [](std::vector<QRect>& v, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+      x0 = std::max<std::int64_t>(x0, -2);
+      x1 = std::min<std::int64_t>(x1, kMaxSide + 2);
+      if (x1 >= x0 && y1 >= y0) v.emplace_back(int(x0), int(y0), int(x1 - x0 + 1), int(y1 - y0 + 1));
+    };
+    const std::int64_t L = l, R = std::int64_t(l) + w - 1, T = t, B = std::int64_t(t) + h - 1;
     if (!outline) {
-      add(out.inner, l + a, l + w - 1 - a, t + i);
+      box(out.inner, L, top, R, bottom);
+      return out;
+    }
+    if (T >= top) box(out.outline, L, T, R, T);
+    if (B > T && B <= bottom) box(out.outline, L, B, R, B);
+    const std::int64_t m0 = std::max(T + 1, top), m1 = std::min(B - 1, bottom);
+    if (m1 >= m0) {
+      box(out.outline, L, m0, L, m1);
+      if (R > L) box(out.outline, R, m0, R, m1);
+      box(out.inner, L + 1, m0, R - 1, m1);
+    }
+    return out;
+  }
+  // Only rows on the device are worked out.
+  const int first = int(std::max<std::int64_t>(0, std::int64_t(y_from) - t));
+  const int last = int(std::min<std::int64_t>(h, std::int64_t(y_to) - t));
+  const std::int64_t L = l;
+  for (int i = first; i < last; ++i) {
+    const int a = inset(i);
+    if (!outline) {
+      add(out.inner, L + a, L + w - 1 - a, t + i);
       continue;
     }
     // Run of outline pixels on the left: from the row's edge towards the edge
@@ -316,16 +376,14 @@ BoxSpans rounded_box_spans(int l, int t, int w, int h, int cw, int ch, bool outl
     int b = a;
     if (m == 0)
       b = w - 1 - a;
-    else {
-      const int prev = inset[size_t(i < h - 1 - i ? i - 1 : i + 1)];
-      b = std::max(a, prev - 1);
-    }
+    else
+      b = std::max(a, inset(i < h - 1 - i ? i - 1 : i + 1) - 1);
     if (b >= w - 1 - b) {
-      add(out.outline, l + a, l + w - 1 - a, t + i);
+      add(out.outline, L + a, L + w - 1 - a, t + i);
     } else {
-      add(out.outline, l + a, l + b, t + i);
-      add(out.inner, l + b + 1, l + w - 2 - b, t + i);
-      add(out.outline, l + w - 1 - b, l + w - 1 - a, t + i);
+      add(out.outline, L + a, L + b, t + i);
+      add(out.inner, L + b + 1, L + w - 2 - b, t + i);
+      add(out.outline, L + w - 1 - b, L + w - 1 - a, t + i);
     }
   }
   return out;
@@ -363,6 +421,14 @@ void PainterCanvas::end_painting() {
   if (!external_ && own_.isActive()) own_.end();
 }
 
+bool PainterCanvas::new_page() {
+  auto* paged = dynamic_cast<QPagedPaintDevice*>(device_);
+  if (!paged || !begin()) return false;
+  if (!paged->newPage()) return false;
+  apply_clip();
+  return true;
+}
+
 QPainter* PainterCanvas::painter() {
   if (!begin()) return nullptr;
   return external_ ? external_ : &own_;
@@ -371,6 +437,7 @@ QPainter* PainterCanvas::painter() {
 void PainterCanvas::apply_clip() {
   QPainter* p = external_ ? external_ : &own_;
   if (!p->isActive()) return;
+  p->resetTransform();  // the clip is in device pixels
   if (clip_)
     p->setClipPath(*clip_);
   else
@@ -651,25 +718,18 @@ void PainterCanvas::poly_bezier(std::span<const Point> points) {
 }
 
 void PainterCanvas::rectangle(const Rect& r) {
-  const QRectF sbox = shape_box(r, true);
+  if (draw_box_spans(r, 0, 0, false)) return;
+  if (r.width() == 0 || r.height() == 0) return;
   QPainterPath stroke;
-  stroke.addRect(sbox);
+  stroke.addRect(shape_box(r, true));
   QPainterPath fill;
-  const Rect d =
-      Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
-          .normalised();
-  if (pen_.style != PenStyle::null && device_pen_width() <= 1 && rop_ != RasterOp::copy_pen) {
-    // Under raster operations the fill keeps off the outline so no pixel is hit twice.
-    fill.addRect(QRectF(d.left + 1, d.top + 1, std::max(0, d.width() - 2),
-                        std::max(0, d.height() - 2)));
-  } else {
-    fill.addRect(QRectF(d.left, d.top, std::max(0, d.width() - 1), std::max(0, d.height() - 1)));
-  }
+  fill.addRect(shape_box(r, false));
   draw_shape(fill, stroke, true);
 }
 
-// Ellipses and rounded rectangles with a thin solid pen (or none) and no
-// antialiasing are drawn from exact pixel spans; everything else through paths.
+// Rectangles, ellipses and rounded rectangles with a thin solid pen (or none)
+// and no antialiasing are drawn from exact pixel spans, outline and inside
+// apart, so raster operations touch each pixel once; everything else through paths.
 bool PainterCanvas::draw_box_spans(const Rect& r, int corner_w, int corner_h, bool whole) {
   const int w_dev = device_pen_width();
   const bool thin_solid = pen_.style == PenStyle::null ||
@@ -688,7 +748,7 @@ bool PainterCanvas::draw_box_spans(const Rect& r, int corner_w, int corner_h, bo
   const int h = outline ? d.height() : d.height() - 1;
   const int cw = whole ? w : std::abs(length_to_device_x(corner_w));
   const int ch = whole ? h : std::abs(length_to_device_y(corner_h));
-  const BoxSpans spans = rounded_box_spans(d.left, d.top, w, h, cw, ch, outline);
+  const BoxSpans spans = rounded_box_spans(d.left, d.top, w, h, cw, ch, outline, -1, device_height() + 1);
   if (brush_.style != BrushStyle::none && !spans.inner.empty()) {
     p->setPen(Qt::NoPen);
     p->setBrush(device_brush(brush_));
@@ -705,6 +765,7 @@ bool PainterCanvas::draw_box_spans(const Rect& r, int corner_w, int corner_h, bo
 
 void PainterCanvas::round_rect(const Rect& r, int corner_w, int corner_h) {
   if (draw_box_spans(r, corner_w, corner_h, false)) return;
+  if (r.width() == 0 || r.height() == 0) return;
   const qreal rx = std::abs(length_to_device_x(corner_w)) / 2.0;
   const qreal ry = std::abs(length_to_device_y(corner_h)) / 2.0;
   QPainterPath stroke;
@@ -716,6 +777,7 @@ void PainterCanvas::round_rect(const Rect& r, int corner_w, int corner_h) {
 
 void PainterCanvas::ellipse(const Rect& r) {
   if (draw_box_spans(r, 0, 0, true)) return;
+  if (r.width() == 0 || r.height() == 0) return;
   QPainterPath stroke;
   stroke.addEllipse(shape_box(r, true));
   QPainterPath fill;
@@ -738,7 +800,8 @@ void PainterCanvas::fill_rect(const Rect& r) {
 }
 
 void PainterCanvas::gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) {
-  const Rect d = Rect{to_device_x(x), to_device_y(y), to_device_x(x + w), to_device_y(y + h)};
+  const Rect d = Rect{to_device_x(x), to_device_y(y), to_device_x(Rect::saturate(std::int64_t(x) + w)),
+                      to_device_y(Rect::saturate(std::int64_t(y) + h))};
   const Rect n = d.normalised();
   if (n.width() < 1 || n.height() < 1) return;
   QPainter* p = painter();
@@ -797,7 +860,7 @@ const QFont& PainterCanvas::device_font() {
   f.setStrikeOut(font_.strikeout);
   int px = 12;
   if (font_.height < 0) {
-    px = std::abs(length_to_device_y(-font_.height));
+    px = std::abs(length_to_device_y(font_.height));
   } else if (font_.height > 0) {
     // A cell height: scale so that ascent + descent comes to it.
     const int cell = std::abs(length_to_device_y(font_.height));
@@ -831,7 +894,7 @@ void PainterCanvas::text_out(int x, int y, std::string_view utf8) {
   p->setRenderHint(QPainter::Antialiasing, antialias_);
   p->setRenderHint(QPainter::TextAntialiasing, text_antialias_);
   p->translate(d.x, d.y);
-  if (font_.escapement % 3600 != 0) p->rotate(-font_.escapement / 10.0);
+  if (font_.escapement % 3600 != 0) p->rotate(-double(font_.escapement % 3600) / 10.0);
   if (text_background_ != kNoColour)
     p->fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()), to_qcolor(text_background_));
   p->setFont(f);
@@ -922,38 +985,39 @@ void PainterCanvas::stretch_image(const Rect& dest, const QImage& img, const Rec
   if (r < l || b < t) part = part.mirrored(r < l, b < t);
   const QRect target(std::min(l, r), std::min(t, b), std::abs(r - l), std::abs(b - t));
   p->resetTransform();
-  p->setRenderHint(QPainter::SmoothPixmapTransform, antialias_);
+  p->setRenderHint(QPainter::SmoothPixmapTransform, antialias_ || smooth_images_);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   p->drawImage(target, part);
 }
 
 // ---------------------------------------------------------------- ImageCanvas
 
-namespace {
-constexpr int kMaxSide = 32767;
-}
+
 
 ImageCanvas::ImageCanvas() : ImageCanvas(1, 1) {}
 
 ImageCanvas::ImageCanvas(int width, int height, Rgb background) : PainterCanvas(static_cast<QPaintDevice*>(nullptr)) {
   background_ = background;
-  resize(width, height);
+  if (!resize(width, height)) resize(1, 1);
 }
 
 ImageCanvas::~ImageCanvas() { end_painting(); }
 
-void ImageCanvas::resize(int width, int height) {
+bool ImageCanvas::resize(int width, int height) {
   end_painting();
   width = std::clamp(width, 1, kMaxSide);
   height = std::clamp(height, 1, kMaxSide);
-  const int dmx = image_.isNull() ? 0 : image_.dotsPerMeterX();
-  const int dmy = image_.isNull() ? 0 : image_.dotsPerMeterY();
-  image_ = QImage(width, height, QImage::Format_RGB32);
-  if (image_.isNull()) image_ = QImage(1, 1, QImage::Format_RGB32);  // out of memory
-  if (dmx > 0) image_.setDotsPerMeterX(dmx);
-  if (dmy > 0) image_.setDotsPerMeterY(dmy);
-  image_.fill(to_qcolor(background_ == kNoColour ? 0xFFFFFF : background_));
+  if (std::int64_t(width) * height > kMaxPixels) return false;
+  QImage next(width, height, QImage::Format_RGB32);
+  if (next.isNull()) return false;  // out of memory
+  if (!image_.isNull()) {
+    if (image_.dotsPerMeterX() > 0) next.setDotsPerMeterX(image_.dotsPerMeterX());
+    if (image_.dotsPerMeterY() > 0) next.setDotsPerMeterY(image_.dotsPerMeterY());
+  }
+  next.fill(to_qcolor(background_ == kNoColour ? 0xFFFFFF : background_));
+  image_ = std::move(next);
   set_device(&image_);
+  return true;
 }
 
 void ImageCanvas::set_image_dpi(int dpi_x, int dpi_y) {

@@ -68,8 +68,12 @@ struct Rect {
   int top = 0;
   int right = 0;
   int bottom = 0;
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
+  // Saturating, so extreme corners cannot overflow.
+  int width() const { return saturate(std::int64_t(right) - left); }
+  int height() const { return saturate(std::int64_t(bottom) - top); }
+  static int saturate(std::int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int(v);
+  }
   // The same rectangle with left <= right and top <= bottom.
   Rect normalised() const;
   friend bool operator==(const Rect&, const Rect&) = default;
@@ -80,10 +84,21 @@ struct Rect {
 // Half away from zero: the rounding used for every logical-to-device conversion.
 int round_half_away(double v);
 
+// Device coordinates are kept within +-2^27, as on Windows, so that sums and
+// differences of them never overflow.
+inline constexpr int kMaxDeviceCoord = 1 << 27;
+
+// Logical units of the Windows mapping modes (MM_TEXT, MM_LOMETRIC, ...).
 enum class MapUnit {
-  pixel,  // one logical unit is one device pixel
-  mm100,  // one logical unit is 0.01 mm (a label unit)
+  pixel,     // one device pixel
+  mm10,      // 0.1 mm
+  mm100,     // 0.01 mm, the label unit
+  inch100,   // 0.01 inch
+  inch1000,  // 0.001 inch
+  twips,     // 1/1440 inch
 };
+// Logical units per inch of a unit; 0 for pixels.
+int units_per_inch(MapUnit u);
 
 struct Mapping {
   MapUnit unit = MapUnit::pixel;
@@ -191,6 +206,9 @@ struct Font {
 // The installed family a Windows face name maps to (宋体 -> Noto Serif CJK SC, ...).
 // Faces outside the table are returned unchanged, for fontconfig to resolve.
 std::string resolve_face(std::string_view windows_face);
+// Registers the alias table with Qt's font substitutions, so widgets given a
+// Windows face (font combos, editors) show the same family as the canvas.
+void install_face_substitutions();
 
 // Font metrics in logical units.
 struct TextMetrics {
@@ -265,11 +283,6 @@ class Region {
   std::shared_ptr<const Node> root_;
 };
 
-// Gradient directions of filled rectangles: 1 top to bottom, 2 left to right,
-// 3 top-left to bottom-right, 4 top-right to bottom-left, 5 bottom to top,
-// 6 right to left, 7 bottom-right to top-left, 8 bottom-left to top-right.
-// Directions outside 1..8 are clamped into it.
-
 // ---------------------------------------------------------------- the canvas
 
 class Canvas {
@@ -326,8 +339,12 @@ class Canvas {
   bool antialias() const { return antialias_; }
   void set_text_antialias(bool on);
   bool text_antialias() const { return text_antialias_; }
+  // Stretched pictures are resampled smoothly instead of by nearest pixel.
+  void set_image_smoothing(bool on) { smooth_images_ = on; }
+  bool image_smoothing() const { return smooth_images_; }
 
-  // --- clip; stays until changed
+  // --- clip; stays until changed. An empty region lets nothing through;
+  // clear_clip() removes the clip.
   virtual void set_clip_rect(const Rect& r) = 0;
   virtual void set_clip_region(const Region& r) = 0;
   virtual void clear_clip() = 0;
@@ -352,12 +369,16 @@ class Canvas {
   // Fills with the current brush, no outline.
   virtual void fill_rect(const Rect& r) = 0;
   void fill_rect(const Rect& r, const Brush& b);
-  // A two-colour gradient over (x, y, w, h); nothing when narrower than a pixel.
+  // A two-colour gradient over (x, y, w, h), colour 1 to colour 2, no outline;
+  // nothing when less than a device pixel wide or high. Directions: 1 top to
+  // bottom, 2 left to right, 3 top-left to bottom-right, 4 top-right to
+  // bottom-left, 5 bottom to top, 6 right to left, 7 bottom-right to top-left,
+  // 8 bottom-left to top-right; values outside 1..8 are clamped into it.
   virtual void gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) = 0;
   // Inverts every pixel of the rectangle, whatever the raster operation: doing it
   // twice restores the picture.
   void invert_rect(const Rect& r);
-  // One pixel at a logical point, in the given colour (copy, ignoring the clip's absence).
+  // One pixel at a logical point in the given colour (copied; the clip applies).
   virtual void set_pixel(int x, int y, Rgb c) = 0;
   // The colour at a logical point; kNoColour outside the device or for targets
   // that keep no picture.
@@ -365,6 +386,7 @@ class Canvas {
 
   // --- text, in the current font and text colour; (x, y) is the top-left of the
   // first character cell, turned by the font's escapement around that point.
+  // Text ignores the raster operation. Fonts need a QGuiApplication.
   virtual void text_out(int x, int y, std::string_view utf8) = 0;
   // Width and cell height of the text in one piece, logical units.
   virtual Size text_extent(std::string_view utf8) = 0;
@@ -372,7 +394,7 @@ class Canvas {
   virtual std::vector<int> char_widths(std::string_view utf8) = 0;
   virtual TextMetrics text_metrics() = 0;
 
-  // --- pictures
+  // --- pictures; always copied (the raster operation is for pens and brushes)
   // At its own pixel size with its top-left at logical (x, y).
   virtual void draw_image(int x, int y, const QImage& img) = 0;
   // The source rectangle (image pixels; the whole image when empty) stretched into
@@ -399,6 +421,7 @@ class Canvas {
   RasterOp rop_ = RasterOp::copy_pen;
   bool antialias_ = false;
   bool text_antialias_ = false;
+  bool smooth_images_ = false;
   Point current_;
 };
 
@@ -449,6 +472,9 @@ class PainterCanvas : public Canvas {
   // Ends the canvas's own painter (a no-op for a caller's painter). The next
   // drawing call begins a new one with the same state and clip.
   void end_painting();
+  // Starts the next page of a paged device (printer, PDF); false on any other
+  // device or when the device refuses. State and clip carry over.
+  bool new_page();
   // The painter in use, begun if needed; null when the device cannot be painted.
   QPainter* painter();
   // The device QFont of the current font (family resolved, pixel size set).
@@ -488,8 +514,10 @@ class ImageCanvas : public PainterCanvas {
   ~ImageCanvas() override;
 
   // A new picture of that size in the background colour (sizes below 1 give 1x1,
-  // sizes above 32767 are cut to it). State and clip stay.
-  void resize(int width, int height);
+  // sides above 32767 are cut to it). More than kMaxPixels pixels, or no memory:
+  // false, and the picture stays as it was. State and clip stay.
+  static constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
+  bool resize(int width, int height);
   // The resolution stamped on the picture (dots per inch; 0 leaves it unset).
   void set_image_dpi(int dpi_x, int dpi_y);
 

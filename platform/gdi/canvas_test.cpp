@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <limits>
 
 namespace kv::gdi {
 namespace {
@@ -75,6 +76,11 @@ TEST(Fonts, WindowsFacesResolveToInstalledFamilies) {
     QFont f(QString::fromStdString(resolve_face(c.face)));
     EXPECT_EQ(QFontInfo(f).family().toStdString(), c.family) << c.face;
   }
+  EXPECT_EQ(resolve_face(" @宋体 "), "Noto Serif CJK SC");  // vertical-writing face
+  EXPECT_EQ(resolve_face("DejaVu Sans"), "DejaVu Sans");    // left to fontconfig
+  // Widgets given a Windows face find the same family once the table is installed.
+  install_face_substitutions();
+  EXPECT_EQ(QFontInfo(QFont("NSimSun")).family().toStdString(), "Noto Serif CJK SC");
 }
 
 
@@ -116,6 +122,17 @@ TEST(Mapping, LabelUnitsMapWithOriginAndFlip) {
   EXPECT_EQ(c.to_device({100, 100}), (Point{20, 80}));
   EXPECT_EQ(c.to_device({-100, -100}), (Point{0, 100}));
   EXPECT_EQ(c.to_logical_y(80), 100);
+  // The other Windows metric units.
+  struct Unit { MapUnit unit; int inch; };
+  for (const Unit& u : {Unit{MapUnit::mm10, 254}, Unit{MapUnit::inch100, 100}, Unit{MapUnit::inch1000, 1000},
+                        Unit{MapUnit::twips, 1440}, Unit{MapUnit::pixel, 300}}) {
+    Mapping um;
+    um.unit = u.unit;
+    um.dpi_x = um.dpi_y = 300;
+    c.set_mapping(um);
+    EXPECT_EQ(c.length_to_device_x(u.inch), 300) << int(u.unit);
+    EXPECT_EQ(c.length_to_logical_y(300), u.inch) << int(u.unit);
+  }
   Mapping bad;
   bad.dpi_x = 0;
   bad.dpi_y = -5;
@@ -140,6 +157,29 @@ TEST(Canvas, RectanglesExcludeRightAndBottomEdges) {
   EXPECT_EQ(row_pattern(f, 1, 0, 10), ".######...");
   EXPECT_EQ(row_pattern(f, 4, 0, 10), ".######...");
   EXPECT_EQ(row_pattern(f, 5, 0, 10), "..........");
+
+  // Tiny and empty boxes.
+  ImageCanvas d(12, 8);
+  d.rectangle(Rect{1, 1, 2, 2});
+  d.rectangle(Rect{4, 1, 4, 6});
+  d.ellipse(Rect{6, 1, 6, 6});
+  EXPECT_EQ(row_pattern(d, 1, 0, 8), ".#......");
+  EXPECT_EQ(count_not(d, kWhite), 1);
+
+  // Under a raster operation the outline and the inside are each touched once.
+  for (bool round : {false, true}) {
+    ImageCanvas x(12, 12);
+    x.set_raster_op(RasterOp::invert);
+    x.set_brush(Brush::solid(0));
+    if (round)
+      x.ellipse(Rect{1, 1, 11, 11});
+    else
+      x.rectangle(Rect{1, 1, 11, 11});
+    EXPECT_EQ(pixel(x, 1, 5), 0u) << round;
+    EXPECT_EQ(pixel(x, 2, 5), 0u) << round;
+    EXPECT_EQ(pixel(x, 5, 5), 0u) << round;
+    EXPECT_EQ(pixel(x, 10, 5), 0u) << round;
+  }
 
   // Corners in any order draw the same rectangle.
   ImageCanvas g(12, 8);
@@ -415,6 +455,9 @@ TEST(RasterOps, InvertFlipsEveryTouchedPixel) {
 
 TEST(Clip, RectangleAndRegionsPersistUntilChanged) {
   ImageCanvas c(40, 40);
+  c.set_antialias(true);  // a smooth stroke just before must not shift the clip
+  c.line(0, 39, 39, 39);
+  c.set_antialias(false);
   c.set_clip_rect(Rect{10, 10, 20, 20});
   c.set_brush(Brush::solid(kRed));
   c.fill_rect(Rect{0, 0, 40, 40});
@@ -725,14 +768,19 @@ TEST(PainterCanvas, DrawsThroughACallersPainterAndOnAPdf) {
     c.text_out(1000, 4000, "Korvell 条码");
     c.set_clip_region(Region::ellipse(Rect{0, 0, 4000, 4000}));
     c.ellipse(Rect{0, 0, 4000, 4000});
+    EXPECT_TRUE(c.new_page());
+    c.rectangle(Rect{1000, 1000, 5000, 3000});
     c.end_painting();
   }
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+  const QByteArray pdf = f.readAll();
+  EXPECT_TRUE(pdf.startsWith("%PDF"));
+  EXPECT_EQ(pdf.count("/Type /Page") - pdf.count("/Type /Pages"), 2);
 
   // No device at all: every call is a harmless no-op.
   PainterCanvas none(static_cast<QPaintDevice*>(nullptr));
+  EXPECT_FALSE(none.new_page());
   none.rectangle(Rect{0, 0, 5, 5});
   none.text_out(0, 0, "x");
   EXPECT_EQ(none.device_width(), 0);
@@ -766,6 +814,53 @@ TEST(Canvas, PixelsInvertRectAndBackgroundPicture) {
   c.set_background_image(QImage());
   c.clear();
   EXPECT_EQ(pixel(c, 0, 0), kWhite);
+}
+
+TEST(Canvas, ExtremeCoordinatesAndSizesAreSafe) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  ImageCanvas c(50, 50);
+  for (bool label_units : {false, true}) {
+    if (label_units) c.set_mm100_mapping(600, 600);
+    for (PenStyle style : {PenStyle::solid, PenStyle::dash, PenStyle::inside_frame}) {
+      c.set_pen(Pen{style, 0, 0});
+      c.set_brush(Brush::hatched(HatchStyle::cross, kRed));
+      const Rect huge{kMin, kMin, kMax, kMax};
+      c.rectangle(huge);
+      c.ellipse(huge);
+      c.round_rect(huge, kMax, kMin);
+      c.fill_rect(huge);
+      c.line(kMin, kMin, kMax, kMax);
+      const Point pts[] = {{kMin, 0}, {kMax, kMax}, {0, kMin}, {kMax, 0}};
+      c.polygon(pts);
+      c.polyline(pts);
+      c.poly_bezier(pts);
+      c.gradient_rect(kMax, kMax, kMax, kMax, 3, kRed, kBlue);
+      c.gradient_rect(kMin, kMin, kMax, kMax, 3, kRed, kBlue);
+      c.set_clip_rect(huge);
+      c.stretch_image(huge, QImage(2, 2, QImage::Format_RGB32), huge);
+      c.draw_image(kMax, kMin, QImage(2, 2, QImage::Format_RGB32));
+      c.text_out(kMin, kMax, "x");
+      c.clear_clip();
+      for (int height : {kMin, kMax, 0}) {
+        Font f;
+        f.height = height;
+        f.width = kMax;
+        f.weight = kMin;
+        f.escapement = kMin;
+        c.set_font(f);
+        c.text_out(0, 0, "条");
+        EXPECT_GE(c.text_extent("条").cx, 0);
+      }
+    }
+  }
+  EXPECT_EQ(c.to_device_x(kMax), kMaxDeviceCoord);
+  EXPECT_EQ(Rect(Rect{kMin, 0, kMax, 0}).width(), kMax);
+
+  // A picture too large for memory is refused and the old one kept.
+  ImageCanvas big(10, 10);
+  EXPECT_FALSE(big.resize(32767, 32767));
+  EXPECT_EQ(big.device_width(), 10);
+  EXPECT_TRUE(big.resize(20, 10));
 }
 
 TEST(Shapes, PolygonAndBezier) {

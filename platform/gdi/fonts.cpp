@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include <QFont>
+#include <QString>
+
 namespace kv::gdi {
 
 namespace {
@@ -48,6 +51,11 @@ std::string resolve_face(std::string_view windows_face) {
   for (const Alias& a : kAliases)
     if (equal_ascii_nocase(face, a.windows_face)) return a.family;
   return std::string(face);
+}
+
+void install_face_substitutions() {
+  for (const Alias& a : kAliases)
+    QFont::insertSubstitution(QString::fromUtf8(a.windows_face), QString::fromUtf8(a.family));
 }
 
 }  // namespace kv::gdi

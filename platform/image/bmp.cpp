@@ -7,6 +7,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include <QPainter>
+
 #include "platform/image/image.h"
 #include "platform/image/internal.h"
 
@@ -302,7 +304,16 @@ std::vector<std::uint32_t> default_table(int bpp) {
 std::string encode_bmp(const QImage& src, const BmpOptions& o) {
   const int bpp = o.bits_per_pixel;
   if (src.isNull() || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)) return {};
-  const QImage img = src.convertToFormat(QImage::Format_RGB32);
+  // The rows carry no alpha: transparent parts are shown over white.
+  QImage img;
+  if (src.hasAlphaChannel()) {
+    img = QImage(src.size(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.drawImage(0, 0, src);
+  } else {
+    img = src.convertToFormat(QImage::Format_RGB32);
+  }
   const int w = img.width(), h = img.height();
   std::vector<std::uint32_t> table;
   if (bpp <= 8) {

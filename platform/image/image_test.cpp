@@ -231,6 +231,14 @@ TEST(Bmp, HeaderFieldsFollowTheDibLayout) {
                   (std::uint32_t(std::uint8_t(e[40])) << 16),
               d.ppm) << d.dpi;
   }
+  // Transparent parts are written over white.
+  QImage clear(2, 1, QImage::Format_ARGB32);
+  clear.fill(qRgba(0, 0, 0, 0));
+  clear.setPixel(1, 0, qRgba(255, 0, 0, 255));
+  const Loaded back = load_bytes(encode_bmp(clear));
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back.image.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(back.image.pixel(1, 0) & 0xFFFFFF, 0xFF0000u);
   EXPECT_TRUE(encode_bmp(sample(), BmpOptions{16, 0, 0, {}}).empty());
   EXPECT_TRUE(encode_bmp(QImage()).empty());
 }

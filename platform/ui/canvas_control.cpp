@@ -23,11 +23,7 @@ int key_state_of(Qt::KeyboardModifiers modifiers)
 
 QColor colour_from_rgb(std::uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
-std::uint32_t rgb_from_colour(const QColor& c)
-{
-    return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
-           (static_cast<std::uint32_t>(c.blue()) << 16);
-}
+std::uint32_t rgb_from_colour(const QColor& c) { return gdi::from_qcolor(c); }
 
 CanvasControl::CanvasControl(const QString& name, QWidget* parent) : QWidget(parent)
 {
@@ -35,42 +31,44 @@ CanvasControl::CanvasControl(const QString& name, QWidget* parent) : QWidget(par
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    set_canvas_size(1, 1);
+    canvas_.set_background_colour(0xFFFFFF);
+    canvas_.resize(1, 1);
 }
+
+void CanvasControl::use_label_units(int dpi) { canvas_.set_mm100_mapping(dpi, dpi); }
 
 void CanvasControl::set_canvas_size(int width, int height)
 {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    if (image_.width() == width && image_.height() == height)
+    if (canvas_.device_width() == width && canvas_.device_height() == height)
         return;
-    image_ = QImage(width, height, QImage::Format_RGB32);
-    image_.fill(colour_from_rgb(background_));
+    canvas_.resize(width, height);
 }
 
-void CanvasControl::clear() { image_.fill(colour_from_rgb(background_)); }
+void CanvasControl::clear() { canvas_.clear(); }
 
-void CanvasControl::copy_from(const CanvasControl& source)
+void CanvasControl::copy_from(CanvasControl& source)
 {
-    QPainter painter(&image_);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, source.image_);
+    if (&source == this)
+        return;
+    canvas_.set_image(source.canvas_.image());
 }
 
-std::string CanvasControl::to_bmp_bytes() const
+std::string CanvasControl::to_bmp_bytes()
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image_.save(&buffer, "BMP");
+    canvas_.image().save(&buffer, "BMP");
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 void CanvasControl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), colour_from_rgb(background_));
-    painter.drawImage(0, 0, image_);
+    painter.fillRect(rect(), colour_from_rgb(canvas_.background_colour()));
+    painter.drawImage(0, 0, canvas_.image());
 }
 
 void CanvasControl::resizeEvent(QResizeEvent* event)
@@ -90,6 +88,7 @@ void CanvasControl::mousePressEvent(QMouseEvent* e)
         on_left_press(p.x(), p.y(), keys);
     else if (e->button() == Qt::RightButton && on_right_press)
         on_right_press(p.x(), p.y(), keys);
+    after_handler();
 }
 
 void CanvasControl::mouseReleaseEvent(QMouseEvent* e)
@@ -100,6 +99,7 @@ void CanvasControl::mouseReleaseEvent(QMouseEvent* e)
         on_left_release(p.x(), p.y(), keys);
     else if (e->button() == Qt::RightButton && on_right_release)
         on_right_release(p.x(), p.y(), keys);
+    after_handler();
 }
 
 void CanvasControl::mouseMoveEvent(QMouseEvent* e)
@@ -108,6 +108,7 @@ void CanvasControl::mouseMoveEvent(QMouseEvent* e)
         const QPoint p = e->position().toPoint();
         // Positions left of or above the control arrive negative while the mouse is captured.
         on_mouse_move(std::max(p.x(), 0), std::max(p.y(), 0), key_state_of(e->modifiers()));
+        after_handler();
     }
 }
 
@@ -116,6 +117,7 @@ void CanvasControl::mouseDoubleClickEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton && on_double_click) {
         const QPoint p = e->position().toPoint();
         on_double_click(p.x(), p.y(), key_state_of(e->modifiers()));
+        after_handler();
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// A canvas control: a widget that shows its own picture. Drawing happens on the picture
-// (through the drawing layer); the widget only copies it to the screen. Hidden canvases are
-// the same control, never shown.
+// A canvas control: a widget that shows its own picture. Drawing happens on the control's
+// drawing canvas, which keeps its pen, brush, font and clip between calls; the widget only
+// copies the picture to the screen. Hidden canvases are the same control, never shown.
+
+#include "platform/gdi/canvas.h"
 
 #include <QImage>
 #include <QWidget>
@@ -29,23 +31,28 @@ public:
     // hidden canvases are sized by code.
     void set_follow_widget_size(bool follow) { follow_size_ = follow; }
 
-    QImage& image() { return image_; }
-    const QImage& image() const { return image_; }
+    // The drawing canvas. Designer canvases draw in 0.01 mm of screen (use_label_units);
+    // the others in pixels.
+    gdi::ImageCanvas& canvas() { return canvas_; }
+    void use_label_units(int dpi);
+
+    // The picture with every drawing call so far applied.
+    const QImage& image() { return canvas_.image(); }
 
     // Width and height in pixels; a new picture is filled with the background colour.
     void set_canvas_size(int width, int height);
-    int canvas_width() const { return image_.width(); }
-    int canvas_height() const { return image_.height(); }
+    int canvas_width() const { return canvas_.device_width(); }
+    int canvas_height() const { return canvas_.device_height(); }
 
-    std::uint32_t background() const { return background_; }
-    void set_background(std::uint32_t rgb) { background_ = rgb; }
+    std::uint32_t background() const { return canvas_.background_colour(); }
+    void set_background(std::uint32_t rgb) { canvas_.set_background_colour(rgb); }
 
     // Fills the whole picture with the background colour.
     void clear();
-    // Copies the whole of `source` onto this picture at (0, 0).
-    void copy_from(const CanvasControl& source);
+    // Copies the whole of `source` onto this picture at (0, 0); this picture takes its size.
+    void copy_from(CanvasControl& source);
     // The picture as the bytes of a BMP file.
-    std::string to_bmp_bytes() const;
+    std::string to_bmp_bytes();
     // Shows the picture again after drawing on it.
     void present() { update(); }
 
@@ -64,8 +71,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    QImage image_;
-    std::uint32_t background_ = 0xFFFFFF;
+    // Mouse handling draws on the canvases; the screen follows after each event.
+    void after_handler() { update(); }
+
+    gdi::ImageCanvas canvas_;
     bool follow_size_ = false;
 };
 

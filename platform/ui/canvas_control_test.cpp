@@ -18,9 +18,9 @@ TEST(CanvasControl, SizeClearCopyAndBmp)
     EXPECT_EQ(a.canvas_height(), 30);
     EXPECT_EQ(a.image().pixelColor(5, 5), QColor(110, 143, 175));
 
-    b.set_canvas_size(40, 30);
-    b.image().fill(Qt::black);
+    b.set_canvas_size(10, 10);
     b.copy_from(a);
+    EXPECT_EQ(b.canvas_width(), 40);
     EXPECT_EQ(b.image().pixelColor(39, 29), QColor(110, 143, 175));
 
     const std::string bmp = a.to_bmp_bytes();
@@ -61,6 +61,31 @@ TEST(CanvasControl, MouseEventsReachTheHandlersWithKeys)
     QMouseEvent move(QEvent::MouseMove, QPointF(-7, 3), QPointF(-7, 3), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&canvas, &move);
     EXPECT_EQ(mx, 0);
+}
+
+} // namespace
+} // namespace kv::ui
+
+namespace kv::ui {
+namespace {
+
+TEST(CanvasControl, LabelUnitsAndKeptDrawingState)
+{
+    CanvasControl c("主画板组件");
+    c.use_label_units(96);
+    c.set_canvas_size(200, 100);
+    c.set_background(0xFFFFFF);
+    c.clear();
+    c.canvas().set_pen({gdi::PenStyle::null, 0, 0});
+    c.canvas().set_brush(gdi::Brush::solid(0x0000FF));
+    // 2540 label units are one inch: 96 pixels at 96 dpi.
+    c.canvas().rectangle({0, 0, 2540, 1270});
+    const QImage& img = c.image();
+    EXPECT_EQ(img.pixelColor(90, 40), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(98, 40), QColor(255, 255, 255));
+    EXPECT_EQ(img.pixelColor(90, 50), QColor(255, 255, 255));
+    // The brush stays set for the next caller.
+    EXPECT_EQ(c.canvas().brush().colour, 0x0000FFu);
 }
 
 } // namespace

@@ -42,12 +42,24 @@ std::optional<std::string> encode_rows(std::string_view data, int size, int sche
     std::string out;
     out.reserve(static_cast<size_t>(rows) * cols);
     RunLengthWriter w(out);
+    // With one pixel per module and no margin, the library's bitmap holds
+    // the modules; reading it is much cheaper than asking module by module.
+    DmtxImage* img = enc->image;
+    const bool bitmap = img && img->pxl && dmtxImageGetProp(img, DmtxPropWidth) == cols &&
+                        dmtxImageGetProp(img, DmtxPropHeight) == rows && dmtxImageGetProp(img, DmtxPropBytesPerPixel) >= 1;
+    const int bpp = bitmap ? dmtxImageGetProp(img, DmtxPropBytesPerPixel) : 0;
     for (int r = rows - 1; r >= 0; --r) {
-        for (int c = 0; c < cols; ++c) {
-            w.module((dmtxSymbolModuleStatus(enc->message, size_idx, r, c) & DmtxModuleOnRGB) != 0);
+        if (bitmap) {
+            const unsigned char* px = img->pxl + dmtxImageGetByteOffset(img, 0, r);
+            for (int c = 0; c < cols; ++c) w.module(px[c * bpp] < 128);
+        } else {
+            for (int c = 0; c < cols; ++c) {
+                w.module((dmtxSymbolModuleStatus(enc->message, size_idx, r, c) & DmtxModuleOnRGB) != 0);
+            }
         }
         w.end_row();
     }
+    w.finish();
     return out;
 }
 

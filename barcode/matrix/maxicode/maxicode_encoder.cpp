@@ -1,5 +1,6 @@
 #include "barcode/matrix/maxicode/maxicode_encoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -223,22 +224,37 @@ std::optional<std::vector<uint8_t>> encode_text(std::string_view text)
 
 std::vector<uint8_t> error_correction(const std::vector<uint8_t>& data, int n)
 {
-    // Generator with roots alpha^1 .. alpha^n, highest coefficient first.
-    std::vector<uint8_t> g{1};
-    for (int i = 1; i <= n; ++i) {
-        std::vector<uint8_t> next(g.size() + 1, 0);
-        uint8_t root = gf().exp[i];
-        for (size_t j = 0; j < g.size(); ++j) {
-            next[j] ^= g[j];
-            next[j + 1] ^= gf().mul(g[j], root);
+    // Generators with roots alpha^1 .. alpha^n, highest coefficient first,
+    // built once per degree.
+    static std::vector<uint8_t> generators[64];
+    if (n <= 0 || n >= 64) return {};
+    std::vector<uint8_t>& g = generators[n];
+    if (g.empty()) {
+        g.push_back(1);
+        for (int i = 1; i <= n; ++i) {
+            std::vector<uint8_t> next(g.size() + 1, 0);
+            uint8_t root = gf().exp[i];
+            for (size_t j = 0; j < g.size(); ++j) {
+                next[j] ^= g[j];
+                next[j + 1] ^= gf().mul(g[j], root);
+            }
+            g = std::move(next);
         }
-        g = std::move(next);
     }
+    const Gf64& f = gf();
+    int glog[64];
+    for (int j = 1; j <= n; ++j) glog[j] = g[j] ? f.log[g[j]] : -1;
     std::vector<uint8_t> rem(n, 0);
     for (uint8_t d : data) {
-        uint8_t f = d ^ rem[0];
-        for (int j = 0; j + 1 < n; ++j) rem[j] = rem[j + 1] ^ gf().mul(f, g[j + 1]);
-        rem[n - 1] = gf().mul(f, g[n]);
+        const uint8_t factor = d ^ rem[0];
+        if (factor == 0) {
+            std::copy(rem.begin() + 1, rem.end(), rem.begin());
+            rem[n - 1] = 0;
+            continue;
+        }
+        const int lf = f.log[factor];
+        for (int j = 0; j + 1 < n; ++j) rem[j] = rem[j + 1] ^ (glog[j + 1] >= 0 ? f.exp[lf + glog[j + 1]] : 0);
+        rem[n - 1] = glog[n] >= 0 ? f.exp[lf + glog[n]] : 0;
     }
     return rem;
 }
@@ -343,15 +359,35 @@ std::optional<Codewords> build_codewords(const MaxiCodeOptions& o)
 
 std::string grid_rows(const Codewords& cw)
 {
-    std::string out;
-    out.reserve(33 * 61);
-    for (const auto& row : kGrid) {
-        for (int x = 0; x < 30; ++x) {
-            int v = row[x];
-            bool dark = v == -1 || (v >= 0 && ((cw[v / 6] >> (5 - v % 6)) & 1));
-            out += dark ? '1' : '0';
-            out += x == 29 ? '#' : ',';
+    // Each cell as the codeword it reads and the bit mask within it.
+    struct Cell {
+        uint8_t index;
+        uint8_t mask; // 0: light; 0xFF with index 0xFF: always dark
+    };
+    struct Cells {
+        Cell cells[33][30];
+        Cells()
+        {
+            for (int y = 0; y < 33; ++y) {
+                for (int x = 0; x < 30; ++x) {
+                    const int v = kGrid[y][x];
+                    cells[y][x] = v >= 0 ? Cell{static_cast<uint8_t>(v / 6), static_cast<uint8_t>(0x20 >> (v % 6))}
+                                         : v == -1 ? Cell{0xFF, 0xFF} : Cell{0, 0};
+                }
+            }
         }
+    };
+    static const Cells table;
+    std::string out(33 * 60, ',');
+    char* p = out.data();
+    for (const auto& row : table.cells) {
+        for (int x = 0; x < 30; ++x) {
+            const Cell c = row[x];
+            const bool dark = c.index == 0xFF || (cw[c.index] & c.mask);
+            p[2 * x] = dark ? '1' : '0';
+        }
+        p[59] = '#';
+        p += 60;
     }
     return out;
 }

@@ -40,17 +40,51 @@ uint32_t codeword_pattern(int cluster, int codeword)
     return kPatterns[cluster][codeword];
 }
 
+namespace {
+
+struct PatternTexts {
+    PatternText texts[3][929];
+    PatternTexts()
+    {
+        for (int k = 0; k < 3; ++k) {
+            for (int cw = 0; cw < 929; ++cw) {
+                PatternText& t = texts[k][cw];
+                t.length = 0;
+                const uint32_t p = kPatterns[k][cw];
+                int b = 16;
+                while (b >= 0) {
+                    const uint32_t bit = (p >> b) & 1;
+                    int w = 0;
+                    while (b >= 0 && ((p >> b) & 1) == bit) {
+                        ++w;
+                        --b;
+                    }
+                    if (!bit) t.text[t.length++] = '-';
+                    t.text[t.length++] = static_cast<char>('0' + w);
+                    t.text[t.length++] = ',';
+                }
+            }
+        }
+    }
+};
+
+} // namespace
+
+const PatternText& codeword_text(int cluster, int codeword)
+{
+    static const PatternTexts table;
+    return table.texts[cluster][codeword];
+}
+
 std::vector<int> error_correction(const std::vector<int>& data, int k)
 {
     const auto& a = generator(k);
     std::vector<int> c(k, 0);
     for (int d : data) {
-        int t1 = (d + c[k - 1]) % 929;
-        for (int j = k - 1; j >= 1; --j) {
-            int t2 = t1 * a[j] % 929;
-            c[j] = (c[j - 1] + 929 - t2) % 929;
-        }
-        c[0] = (929 - t1 * a[0] % 929) % 929;
+        const int t1 = (d + c[k - 1]) % 929;
+        // c[j-1] - t1 * a[j], kept positive, reduced once.
+        for (int j = k - 1; j >= 1; --j) c[j] = (c[j - 1] + 929 * 929 - t1 * a[j]) % 929;
+        c[0] = (929 * 929 - t1 * a[0]) % 929;
     }
     std::vector<int> out(k);
     for (int j = 0; j < k; ++j) {

@@ -13,6 +13,15 @@ namespace kv::matrix::pdf417 {
 // module, 1 dark.
 uint32_t codeword_pattern(int cluster, int codeword);
 
+// The run-length text of a codeword's pattern ("5,-1,1,-2,...,-3,"): every
+// pattern starts with a bar and ends with a space, so the texts of a row's
+// patterns join without merging runs.
+struct PatternText {
+    char text[28];
+    uint8_t length;
+};
+const PatternText& codeword_text(int cluster, int codeword);
+
 // Error-correction codewords over GF(929) for the data codewords, in the
 // order they follow the data.
 std::vector<int> error_correction(const std::vector<int>& data, int ec_count);

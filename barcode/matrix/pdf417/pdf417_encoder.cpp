@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -371,11 +372,14 @@ std::optional<Symbol> build_symbol(std::string_view text, int error_level, int r
 
 std::string symbol_rows(const Symbol& s, bool truncated)
 {
-    std::string out;
-    out.reserve(static_cast<size_t>(s.rows) * (s.columns + 4) * 12);
-    RunLengthWriter w(out);
-    auto put = [&](uint32_t pattern, int modules) {
-        for (int b = modules - 1; b >= 0; --b) w.module((pattern >> b) & 1);
+    static constexpr char kStartText[] = "8,-1,1,-1,1,-1,1,-3,";
+    static constexpr char kStopText[] = "7,-1,1,-3,1,-1,1,-2,1#";
+    const size_t row_max = 20 + static_cast<size_t>(s.columns + 2) * 24 + 24;
+    std::string out(static_cast<size_t>(s.rows) * row_max, '\0');
+    char* p = out.data();
+    auto put = [&](const char* t, size_t n) {
+        std::memcpy(p, t, n);
+        p += n;
     };
     for (int i = 0; i < s.rows; ++i) {
         const int k = i % 3;
@@ -383,17 +387,22 @@ std::string symbol_rows(const Symbol& s, bool truncated)
         const int r1 = (s.rows - 1) / 3, r2 = 3 * s.level + (s.rows - 1) % 3, c1 = s.columns - 1;
         const int left = base + (k == 0 ? r1 : k == 1 ? r2 : c1);
         const int right = base + (k == 0 ? c1 : k == 1 ? r1 : r2);
-        put(kStart, 17);
-        put(codeword_pattern(k, left), 17);
-        for (int j = 0; j < s.columns; ++j) put(codeword_pattern(k, s.codewords[i * s.columns + j]), 17);
-        if (truncated) {
-            w.module(true); // the one-module stop bar
-        } else {
-            put(codeword_pattern(k, right), 17);
-            put(kStop, 18);
+        put(kStartText, sizeof kStartText - 1);
+        const auto& l = codeword_text(k, left);
+        put(l.text, l.length);
+        for (int j = 0; j < s.columns; ++j) {
+            const auto& t = codeword_text(k, s.codewords[static_cast<size_t>(i) * s.columns + j]);
+            put(t.text, t.length);
         }
-        w.end_row();
+        if (truncated) {
+            put("1#", 2); // the one-module stop bar
+        } else {
+            const auto& r = codeword_text(k, right);
+            put(r.text, r.length);
+            put(kStopText, sizeof kStopText - 1);
+        }
     }
+    out.resize(static_cast<size_t>(p - out.data()));
     return out;
 }
 

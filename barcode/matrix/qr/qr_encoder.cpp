@@ -242,6 +242,8 @@ public:
 
     void place_function_patterns();
     void place_codewords(const std::vector<uint8_t>& codewords);
+    // Splits the cells into finished function modules and data cells.
+    void prepare_render();
     // The finished symbol with a mask applied and its format information.
     void render(int mask, std::vector<uint8_t>& out) const;
     int size() const { return size_; }
@@ -255,6 +257,8 @@ private:
     int level_;
     int size_;
     std::vector<uint8_t> cells_;
+    std::vector<uint8_t> base_;
+    std::vector<std::array<uint16_t, 2>> data_cells_; // x, y
 };
 
 void MatrixBuilder::place_function_patterns()
@@ -334,34 +338,49 @@ void MatrixBuilder::place_codewords(const std::vector<uint8_t>& codewords)
     }
 }
 
-bool mask_condition(int mask, int i, int j)
+void MatrixBuilder::prepare_render()
 {
-    switch (mask) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return (i / 2 + j / 3) % 2 == 0;
-    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    default: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
+    base_.resize(cells_.size());
+    data_cells_.clear();
+    for (int y = 0; y < size_; ++y) {
+        for (int x = 0; x < size_; ++x) {
+            const size_t i = static_cast<size_t>(y) * size_ + x;
+            const uint8_t c = cells_[i];
+            if (c & kFunction) {
+                base_[i] = (c & kFunctionDark) ? 1 : 0;
+            } else {
+                base_[i] = (c & kDataDark) ? 1 : 0;
+                data_cells_.push_back({static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
+            }
+        }
+    }
+}
+
+template <typename Cond>
+void apply_mask(std::vector<uint8_t>& out, const std::vector<std::array<uint16_t, 2>>& cells, int size, Cond cond)
+{
+    for (const auto& c : cells) {
+        const int j = c[0], i = c[1];
+        if (cond(i, j)) out[static_cast<size_t>(i) * size + j] ^= 1;
     }
 }
 
 void MatrixBuilder::render(int mask, std::vector<uint8_t>& out) const
 {
-    out.resize(cells_.size());
-    for (int y = 0; y < size_; ++y) {
-        for (int x = 0; x < size_; ++x) {
-            uint8_t c = cells_[static_cast<size_t>(y) * size_ + x];
-            uint8_t dark;
-            if (c & kFunction) {
-                dark = (c & kFunctionDark) ? 1 : 0;
-            } else {
-                dark = ((c & kDataDark) ? 1 : 0) ^ (mask_condition(mask, y, x) ? 1 : 0);
-            }
-            out[static_cast<size_t>(y) * size_ + x] = dark;
-        }
+    out = base_;
+    switch (mask) {
+    case 0: apply_mask(out, data_cells_, size_, [](int i, int j) { return (i + j) % 2 == 0; }); break;
+    case 1: apply_mask(out, data_cells_, size_, [](int i, int) { return i % 2 == 0; }); break;
+    case 2: apply_mask(out, data_cells_, size_, [](int, int j) { return j % 3 == 0; }); break;
+    case 3: apply_mask(out, data_cells_, size_, [](int i, int j) { return (i + j) % 3 == 0; }); break;
+    case 4: apply_mask(out, data_cells_, size_, [](int i, int j) { return (i / 2 + j / 3) % 2 == 0; }); break;
+    case 5: apply_mask(out, data_cells_, size_, [](int i, int j) { return (i * j) % 2 + (i * j) % 3 == 0; }); break;
+    case 6:
+        apply_mask(out, data_cells_, size_, [](int i, int j) { return ((i * j) % 2 + (i * j) % 3) % 2 == 0; });
+        break;
+    default:
+        apply_mask(out, data_cells_, size_, [](int i, int j) { return ((i * j) % 3 + (i + j) % 2) % 2 == 0; });
+        break;
     }
     static constexpr int kLevelBits[4] = {1, 0, 3, 2};
     int data = kLevelBits[level_] << 3 | mask;
@@ -495,41 +514,55 @@ std::vector<Segment> segment_text(std::string_view text, int group)
 int penalty_score(const std::vector<uint8_t>& m, int size)
 {
     int score = 0;
-    auto cell = [&](int x, int y) { return m[static_cast<size_t>(y) * size + x]; };
-    // Runs and finder-like patterns along rows (dir 0) and columns (dir 1).
-    std::vector<uint8_t> line(size);
-    for (int dir = 0; dir < 2; ++dir) {
-        for (int k = 0; k < size; ++k) {
-            for (int t = 0; t < size; ++t) line[t] = dir == 0 ? cell(t, k) : cell(k, t);
-            int t = 0;
-            while (t < size) {
-                int u = t;
-                while (u < size && line[u] == line[t]) ++u;
-                int run = u - t;
-                if (run >= 5) score += 3 + (run - 5);
-                t = u;
+    const size_t n = static_cast<size_t>(size);
+    std::vector<uint8_t> columns(n * n);
+    for (size_t y = 0; y < n; ++y) {
+        for (size_t x = 0; x < n; ++x) columns[x * n + y] = m[y * n + x];
+    }
+    // Runs of five or more, and finder-like patterns 1011101 with four light
+    // modules (or the edge) on one side, along every row and column. A
+    // 15-module window runs from s - 4 to s + 10 for a pattern start s;
+    // outside the symbol counts light.
+    auto line_score = [n](const uint8_t* line) {
+        int sc = 0;
+        int run = 0;
+        uint8_t prev = 2;
+        uint32_t w = 0;
+        for (size_t t = 0; t < n; ++t) {
+            const uint8_t v = line[t];
+            if (v == prev) {
+                ++run;
+            } else {
+                if (run >= 5) sc += run - 2;
+                run = 1;
+                prev = v;
             }
-            auto light = [&](int p) { return p < 0 || p >= size || line[p] == 0; };
-            for (int s = 0; s + 7 <= size; ++s) {
-                if (!(line[s] && !line[s + 1] && line[s + 2] && line[s + 3] && line[s + 4] && !line[s + 5] && line[s + 6])) {
-                    continue;
-                }
-                if (!light(s - 1) || !light(s + 7)) continue;
-                bool before = light(s - 2) && light(s - 3) && light(s - 4);
-                bool after = light(s + 8) && light(s + 9) && light(s + 10);
-                if (before || after) score += 40;
-            }
+            w = ((w << 1) | v) & 0x7FFF;
+            if (t >= 10 && ((w >> 3) == 0x0BA || (w & 0xFFF) == 0x5D0)) sc += 40;
+        }
+        if (run >= 5) sc += run - 2;
+        for (size_t t = n; t < n + 4; ++t) {
+            w = (w << 1) & 0x7FFF;
+            if (t >= 10 && ((w >> 3) == 0x0BA || (w & 0xFFF) == 0x5D0)) sc += 40;
+        }
+        return sc;
+    };
+    for (size_t k = 0; k < n; ++k) {
+        score += line_score(m.data() + k * n);
+        score += line_score(columns.data() + k * n);
+    }
+    int blocks = 0;
+    for (size_t y = 0; y + 1 < n; ++y) {
+        const uint8_t* a = m.data() + y * n;
+        const uint8_t* b = a + n;
+        for (size_t x = 0; x + 1 < n; ++x) {
+            blocks += (a[x] == a[x + 1]) & (a[x] == b[x]) & (a[x] == b[x + 1]);
         }
     }
-    for (int y = 0; y + 1 < size; ++y) {
-        for (int x = 0; x + 1 < size; ++x) {
-            uint8_t c = cell(x, y);
-            if (c == cell(x + 1, y) && c == cell(x, y + 1) && c == cell(x + 1, y + 1)) score += 3;
-        }
-    }
+    score += 3 * blocks;
     long dark = 0;
     for (uint8_t v : m) dark += v;
-    long total = static_cast<long>(size) * size;
+    long total = static_cast<long>(n * n);
     int p = static_cast<int>(100 * (total - dark) / total);
     score += std::abs(50 - p) / 5 * 10;
     return score;
@@ -606,6 +639,7 @@ std::optional<Symbol> encode_symbol(int level, int version, bool grow, int mask,
     MatrixBuilder mb(use, level);
     mb.place_function_patterns();
     mb.place_codewords(codewords);
+    mb.prepare_render();
     Symbol sym;
     sym.version = use;
     sym.size = mb.size();
@@ -637,6 +671,7 @@ std::string symbol_rows(const Symbol& symbol)
         }
         w.end_row();
     }
+    w.finish();
     return out;
 }
 

@@ -1,0 +1,479 @@
+#include "app/main_window.h"
+
+#include "app/command_line.h"
+#include "app/commands.h"
+#include "app/document_link.h"
+#include "app/globals.h"
+#include "app/layer_alias_window.h"
+#include "app/page_view.h"
+#include "app/palette.h"
+#include "app/program.h"
+#include "app/services.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ui/canvas_control.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/qt_test_env.h"
+#include "platform/ui/ui_state.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolBar>
+
+#include <cmath>
+#include <vector>
+
+namespace kv {
+namespace {
+
+// The main window as the program starts it, with message boxes answered by the test.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_app_globals();
+        reset_document_globals();
+        gdi::set_screen_dpi(96);
+        designer_passes() = {};
+        ui::set_message_hook([this](const ui::MessageRequest& r) {
+            messages_.push_back(r.text);
+            return answer_;
+        });
+        initialise_globals();
+        load_startup_settings();
+        window_ = open_main_window();
+        window_->resize(1200, 800);
+        settle();
+    }
+    void TearDown() override
+    {
+        g_modified = false;
+        if (window_)
+            window_->close();
+        settle();
+        delete window_.data();
+        finalise_program();
+        ui::set_message_hook({});
+        designer_passes() = {};
+        reset_document_globals();
+        reset_app_globals();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    template <class T = QWidget>
+    T* find(const char* name) const
+    {
+        return window_->findChild<T*>(QString::fromUtf8(name));
+    }
+    ui::CanvasControl* main_canvas() const { return window_->canvas("主画板组件"); }
+
+    // The label page's pixel rectangle on the main canvas: the white area's bounds.
+    QRect white_page() const
+    {
+        const QImage& img = main_canvas()->image();
+        int left = img.width(), right = -1, top = img.height(), bottom = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) == qRgb(255, 255, 255)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+
+    QPointer<MainWindow> window_;
+    std::vector<std::string> messages_;
+    int answer_ = ui::ANSWER_CANCEL;
+};
+
+TEST_F(MainWindowTest, HasTheNamedControlsOtherPartsLookUp)
+{
+    for (const char* name : {"主画板组件", "临时画板组件1", "临时画板组件2", "变体字画板", "段落临时画板组件",
+                             "图片临时画板组件", "打印预览画板组件", "导出画板组件", "打印预览画板计算",
+                             "打印用画板计算", "打印图片画板组件", "横尺子画板", "纵尺子画板", "颜色画板2",
+                             "颜色画板3", "颜色画板4"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(find<ui::CanvasControl>(name), nullptr);
+    }
+    for (const char* name : {"临时画板组件1", "临时画板组件2", "变体字画板", "打印预览画板组件"})
+        EXPECT_TRUE(find(name)->isHidden()) << name;
+    EXPECT_FALSE(main_canvas()->isHidden());
+    for (const char* name : {"选择夹2", "总选择夹", "容器选择夹"})
+        EXPECT_NE(find<QTabWidget>(name), nullptr) << name;
+    EXPECT_EQ(find<QTabWidget>("选择夹2")->count(), 16);
+    EXPECT_EQ(find<QTabWidget>("总选择夹")->count(), 4);
+    for (const char* name : {"画图工具条组件", "字型工具条", "字对齐工具条", "图片工具条"})
+        EXPECT_NE(find<QToolBar>(name), nullptr) << name;
+    EXPECT_EQ(find<QToolBar>("画图工具条组件")->actions().size(), kDrawingButtons);
+    for (const char* name : {"状左边框", "状顶边框", "微调框", "监管码AI值", "图片路径", "属性_总宽框", "属性_总高框",
+                             "标签圆角角度"})
+        EXPECT_NE(find<QLineEdit>(name), nullptr) << name;
+    for (const char* name : {"图层组合框", "字体组合框", "条码字体组合框", "底纹组合框", "图片库目录组合框"})
+        EXPECT_NE(find<QComboBox>(name), nullptr) << name;
+    EXPECT_NE(find<QStatusBar>("状态条组件"), nullptr);
+    EXPECT_NE(find<QTextEdit>("文字编辑框"), nullptr);
+    EXPECT_TRUE(find("文字编辑框")->isHidden());
+    for (const char* name : {"文字1", "文字2", "画板弹出菜单"})
+        EXPECT_NE(find<QMenu>(name), nullptr) << name;
+    for (const char* name : {"工具条_撤消", "工具条_重做", "工具条_粘贴", "撤消(&U)", "重做(&R)", "清空剪贴板(&M)",
+                             "打印预览(&V)", "打印", "属性栏", "条码批量编制", "导出选中条码图片", "批量导出条码图片",
+                             "设置接口变量", "打印到图片", "-"})
+        EXPECT_NE(find<QAction>(name), nullptr) << name;
+    EXPECT_EQ(find<QAction>("撤消(&U)")->shortcut(), QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(find<QAction>("重做(&R)")->shortcut(), QKeySequence("Ctrl+Y"));
+    for (int n = 1; n <= 8; ++n) {
+        QAction* recent = window_->findChild<QAction*>(QString("Recent%1").arg(n));
+        ASSERT_NE(recent, nullptr);
+        EXPECT_FALSE(recent->isVisible());
+    }
+    // The tool menu keeps its spaced caption; "设置接口变量" follows "批量导出条码图片".
+    QMenu* tools = find<QMenu>("工具菜单");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->title(), QString::fromUtf8(" 工具(&T) "));
+    const auto actions = tools->actions();
+    const auto batch = std::find(actions.begin(), actions.end(), find<QAction>("批量导出条码图片"));
+    ASSERT_NE(batch, actions.end());
+    EXPECT_EQ((*(batch + 1))->objectName(), QString::fromUtf8("设置接口变量"));
+    EXPECT_EQ(g_main_canvas, main_canvas());
+    EXPECT_EQ(g_back_buffer, find<ui::CanvasControl>("临时画板组件1"));
+    EXPECT_EQ(g_work_canvas2, find<ui::CanvasControl>("临时画板组件2"));
+}
+
+TEST_F(MainWindowTest, StartsWithAnEmptyLabelCentredBetweenTheRulers)
+{
+    ASSERT_TRUE(g_document_open);
+    const QRect page = white_page();
+    ASSERT_TRUE(page.isValid());
+    const int canvas_w = main_canvas()->canvas_width(), canvas_h = main_canvas()->canvas_height();
+    EXPECT_NEAR(page.center().x(), canvas_w / 2.0, 2.0);
+    EXPECT_NEAR(page.center().y(), canvas_h / 2.0, 2.0);
+    EXPECT_NEAR(page.width(), 80 * 96 / 25.4, 3.0);
+    EXPECT_NEAR(page.height(), 50 * 96 / 25.4, 3.0);
+    // The rulers are as long as the canvas and their white band covers the page.
+    auto* h_ruler = find<ui::CanvasControl>("横尺子画板");
+    auto* v_ruler = find<ui::CanvasControl>("纵尺子画板");
+    EXPECT_EQ(h_ruler->canvas_width(), canvas_w);
+    EXPECT_EQ(v_ruler->canvas_height(), canvas_h);
+    EXPECT_EQ(h_ruler->image().pixelColor(page.center().x(), 12), QColor(Qt::white));
+    EXPECT_EQ(v_ruler->image().pixelColor(12, page.center().y()), QColor(Qt::white));
+    EXPECT_NE(h_ruler->image().pixelColor(page.left() - 40, 12), QColor(Qt::white));
+    // Around the page: the canvas colour of the settings.
+    EXPECT_EQ(main_canvas()->image().pixelColor(3, 3), QColor(110, 143, 175));
+    EXPECT_EQ(g_back_buffer->canvas_width(), canvas_w);
+    EXPECT_EQ(g_work_canvas2->canvas_height(), canvas_h);
+    // The label page of the property area shows the label.
+    EXPECT_EQ(find<QLineEdit>("属性_总宽框")->text(), "80.00");
+    EXPECT_EQ(find<QLineEdit>("微调框")->text(), "1.00 mm");
+}
+
+TEST_F(MainWindowTest, ZoomAndScrollCommandsMoveThePageAndTheRulers)
+{
+    const QRect before = white_page();
+    ASSERT_TRUE(window_->run_command(CMD_ZOOM_IN));
+    EXPECT_FLOAT_EQ(g_zoom, 1.25f);
+    const QRect zoomed = white_page();
+    EXPECT_NEAR(zoomed.width(), before.width() * 1.25, 3.0);
+    EXPECT_NEAR(zoomed.center().x(), before.center().x(), 3.0);
+    EXPECT_EQ(find<QWidget>("缩放比例")->property("text").toString(), "125%");
+
+    ASSERT_TRUE(window_->run_command(CMD_ZOOM_OUT));
+    ASSERT_TRUE(window_->run_command(CMD_ZOOM_OUT));
+    EXPECT_FLOAT_EQ(g_zoom, 0.75f);
+
+    // Zoom area: a frame dragged around the page fills the canvas with it.
+    window_->run_command(CMD_ZOOM_ACTUAL);
+    const QRect page = white_page();
+    ASSERT_TRUE(window_->run_command(CMD_ZOOM_AREA));
+    main_canvas()->on_left_press(page.left(), page.top(), 0);
+    main_canvas()->on_left_release(page.right(), page.bottom(), 0);
+    EXPECT_EQ(g_zoom_area_mode, 0);
+    const double expected = std::min(main_canvas()->canvas_width() / double(page.width() - 1),
+                                     main_canvas()->canvas_height() / double(page.height() - 1));
+    EXPECT_NEAR(g_zoom, expected, 0.02);
+    const QRect filled = white_page();
+    EXPECT_TRUE(filled.width() >= main_canvas()->canvas_width() - 8 ||
+                filled.height() >= main_canvas()->canvas_height() - 8);
+
+    // Scrolling to the right moves the page and the origin left.
+    window_->run_command(CMD_ZOOM_ACTUAL);
+    const QRect unscrolled = white_page();
+    const PointF origin = g_page_view->get_scroll_origin();
+    QScrollBar* bar = window_->horizontal_scroll_bar();
+    bar->setValue(bar->value() + 2000);
+    settle();
+    EXPECT_LT(g_page_view->get_scroll_origin().x, origin.x);
+    EXPECT_LT(white_page().left(), unscrolled.left());
+    auto* h_ruler = find<ui::CanvasControl>("横尺子画板");
+    EXPECT_EQ(h_ruler->image().pixelColor(white_page().left() + 2, 12), QColor(Qt::white));
+}
+
+TEST_F(MainWindowTest, DrawingToolBarChoosesPendingModeAndTool)
+{
+    const int expected_tool[kDrawingButtons] = {0, 8, 14, 1, 12, 2, 3, 5, 13, 11, 4, 6, 10, 7, 9};
+    for (int button = 0; button < kDrawingButtons; ++button) {
+        SCOPED_TRACE(button);
+        window_->select_drawing_tool(button);
+        EXPECT_EQ(g_pending_mode, button == 0 ? 2 : 1);
+        EXPECT_EQ(g_pending_tool, expected_tool[button]);
+        EXPECT_EQ(window_->checked_tool_button(), button);
+        EXPECT_EQ(main_canvas()->cursor().shape(), button == 0 ? Qt::ArrowCursor : Qt::CrossCursor);
+    }
+    window_->select_pointer_tool();
+    EXPECT_EQ(g_pending_mode, 2);
+    EXPECT_EQ(g_pending_tool, 0);
+
+    // Without an open label, or with the canvas locked, a drawing tool is refused.
+    g_document_open = false;
+    window_->select_drawing_tool(3);
+    EXPECT_EQ(window_->checked_tool_button(), 0);
+    EXPECT_EQ(g_pending_tool, 0);
+    g_document_open = true;
+    main_canvas()->setEnabled(false);
+    window_->select_drawing_tool(5);
+    EXPECT_EQ(window_->checked_tool_button(), 0);
+    main_canvas()->setEnabled(true);
+}
+
+TEST_F(MainWindowTest, EscapeEndsADrawingAndItsPolygon)
+{
+    g_drawing_active = 1;
+    g_curve_in_progress = 1;
+    g_polygon_in_progress = 1;
+    EXPECT_TRUE(window_->keyboard_hook_proc(Qt::Key_Escape));
+    EXPECT_EQ(g_drawing_active, 0);
+    EXPECT_EQ(g_curve_in_progress, 0);
+    EXPECT_EQ(g_polygon_in_progress, 0);
+}
+
+TEST_F(MainWindowTest, RulerPressAndReleaseDragAGuideLine)
+{
+    g_canvas_mode = 2;
+    g_current_tool = 0;
+    find<ui::CanvasControl>("纵尺子画板")->on_left_press(5, 100, 0);
+    EXPECT_EQ(g_drawing_active, 1);
+    EXPECT_EQ(g_canvas_mode, 1);
+    EXPECT_EQ(g_current_tool, 15);
+    EXPECT_EQ(g_guide_drag_fresh, 1);
+    find<ui::CanvasControl>("纵尺子画板")->on_left_release(5, 100, 0);
+    EXPECT_EQ(g_drawing_active, 0);
+    EXPECT_EQ(g_canvas_mode, 2);
+    EXPECT_EQ(g_current_tool, 0);
+    // Not while a polygon is being drawn.
+    g_polygon_in_progress = 1;
+    find<ui::CanvasControl>("横尺子画板")->on_left_press(100, 5, 0);
+    EXPECT_EQ(g_current_tool, 0);
+}
+
+TEST_F(MainWindowTest, ClosingAModifiedLabelAsksFirst)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        bool save_succeeds;
+        bool still_open;
+    } cases[] = {
+        {"cancel keeps the label", ui::ANSWER_CANCEL, false, true},
+        {"no discards it", ui::ANSWER_NO, false, false},
+        {"yes with a failed save keeps it", ui::ANSWER_YES, false, true},
+        {"yes with a good save closes", ui::ANSWER_YES, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_default_label();
+        g_modified = true;
+        messages_.clear();
+        answer_ = c.answer;
+        int saves = 0;
+        designer_passes().save_label = [&](QWidget*) {
+            ++saves;
+            if (c.save_succeeds)
+                g_modified = false;
+            return c.save_succeeds;
+        };
+        window_->run_command(CMD_CLOSE);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(g_document_open, c.still_open);
+        EXPECT_EQ(saves, c.answer == ui::ANSWER_YES ? 1 : 0);
+    }
+    // An unmodified label closes without a question.
+    open_default_label();
+    messages_.clear();
+    window_->run_command(CMD_CLOSE);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_FALSE(g_document_open);
+    designer_passes() = {};
+}
+
+TEST_F(MainWindowTest, QuittingWithUnsavedChangesCanBeCancelled)
+{
+    g_modified = true;
+    answer_ = ui::ANSWER_CANCEL;
+    window_->close();
+    settle();
+    ASSERT_FALSE(window_.isNull());
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(messages_.size(), 1u);
+}
+
+TEST_F(MainWindowTest, BusyLoopsRefuseCommands)
+{
+    const float zoom = g_zoom;
+    {
+        ui::BusyScope busy;
+        EXPECT_FALSE(window_->run_command(CMD_ZOOM_IN));
+        EXPECT_FALSE(window_->run_command(CMD_NEW));
+    }
+    EXPECT_FLOAT_EQ(g_zoom, zoom);
+    EXPECT_TRUE(window_->run_command(CMD_ZOOM_IN));
+}
+
+TEST_F(MainWindowTest, EditCommandsGoToAFocusedTextBoxFirst)
+{
+    window_->show();
+    window_->activateWindow();
+    QLineEdit* box = find<QLineEdit>("属性_总宽框");
+    box->setText("12.50");
+    box->setFocus();
+    settle();
+    if (QApplication::focusWidget() != box)
+        GTEST_SKIP() << "no keyboard focus on this platform";
+    box->selectAll();
+    EXPECT_TRUE(window_->run_command(CMD_CUT));
+    EXPECT_EQ(box->text(), "");
+    EXPECT_TRUE(window_->run_command(CMD_PASTE));
+    EXPECT_EQ(box->text(), "12.50");
+    EXPECT_TRUE(messages_.empty()); // the label's own cut was not asked for
+}
+
+TEST_F(MainWindowTest, PaletteFillsTheStripAndSetsTheLabelColour)
+{
+    EXPECT_EQ(g_palette_colours[1], 0xFF000000u);
+    EXPECT_EQ(g_palette_names[1], "透明");
+    EXPECT_EQ(g_palette_colours[2], 0u);
+    auto* strip = find<ui::CanvasControl>("颜色画板2");
+    EXPECT_EQ(strip->canvas_width(), 33 * 15);
+    EXPECT_EQ(strip->canvas_height(), 13);
+    const QImage& img = strip->image();
+    for (int i = 2; i <= kPaletteSize; ++i)
+        EXPECT_EQ(img.pixelColor((i - 1) * 15 + 6, 6), ui::colour_from_rgb(g_palette_colours[i])) << i;
+    EXPECT_EQ(img.pixelColor(6, 6), QColor(Qt::black));  // the diagonals' crossing
+    EXPECT_EQ(img.pixelColor(6, 2), QColor(Qt::white));
+    struct Hit {
+        int x, y, index;
+    } hits[] = {{0, 0, 1}, {12, 12, 1}, {13, 5, 0}, {15, 5, 2}, {494, 5, 0}, {482, 5, 33}, {-1, 5, 0}, {5, 13, 0}};
+    for (const auto& h : hits)
+        EXPECT_EQ(palette_index_at(h.x, h.y), h.index) << h.x << "," << h.y;
+
+    // A left click on red with no object current colours the label.
+    strip->on_left_press(11 * 15 + 5, 5, 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(g_page_setup.colour), g_palette_colours[12]);
+    const QRect page = white_page();
+    EXPECT_FALSE(page.isValid()); // no white left on the canvas
+}
+
+TEST_F(MainWindowTest, CommonDialogsCarryTheirFilters)
+{
+    const auto label = window_->label_file_dialog(true);
+    EXPECT_EQ(label.object_name, "文件对话框");
+    EXPECT_EQ(label.filter, "标签文件(*.kvd)|*.kvd");
+    EXPECT_TRUE(label.save_mode);
+    const auto picture = window_->picture_dialog();
+    EXPECT_EQ(picture.object_name, "图片对话框");
+    EXPECT_NE(picture.folder.find("Picture Library"), std::string::npos);
+    const auto exported = window_->picture_export_dialog();
+    EXPECT_EQ(exported.title, "导出条码图片:");
+    EXPECT_EQ(exported.filter, "矢量图片(EMF)|*.emf|BMP位图|*.bmp|JPG图片|*.jpg|TIF图片|*.tif");
+    EXPECT_EQ(exported.filter_index, 1);
+    EXPECT_EQ(exported.default_extension, "emf;bmp;jpg;tif");
+}
+
+TEST_F(MainWindowTest, PropertyBarFoldsAndComesBack)
+{
+    window_->show();
+    settle();
+    auto* tabs = find<QTabWidget>("总选择夹");
+    const int width = tabs->width();
+    ASSERT_TRUE(window_->property_bar_open());
+    window_->run_command(CMD_TOGGLE_PROPERTY_BAR);
+    settle();
+    EXPECT_FALSE(window_->property_bar_open());
+    EXPECT_FALSE(find<QAction>("属性栏")->isChecked());
+    window_->run_command(CMD_TOGGLE_PROPERTY_BAR);
+    settle();
+    EXPECT_TRUE(window_->property_bar_open());
+    EXPECT_TRUE(find<QAction>("属性栏")->isChecked());
+    EXPECT_EQ(tabs->width(), width);
+}
+
+TEST(CommandLine, RoutesPrintLabelAndBatchFiles)
+{
+    struct Case {
+        std::vector<std::string> args;
+        StartAction action;
+        const char* path;
+        bool ignored;
+    } cases[] = {
+        {{}, StartAction::Normal, "", false},
+        {{"-Print", "/tmp/a.kvd"}, StartAction::PrintLabel, "/tmp/a.kvd", false},
+        {{"-print", "/tmp/a.kvd"}, StartAction::PrintLabel, "/tmp/a.kvd", false},
+        {{"-PRINT"}, StartAction::Normal, "", true},
+        {{"/tmp/label.KVD"}, StartAction::OpenLabel, "/tmp/label.KVD", false},
+        {{"/tmp/批量.xdb"}, StartAction::OpenBatch, "/tmp/批量.xdb", false},
+        {{"/tmp/a.kvd", "/tmp/b.kvd"}, StartAction::Normal, "", true},
+        {{"/tmp/readme.txt"}, StartAction::Normal, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
+        const StartRequest r = parse_command_line(c.args);
+        EXPECT_EQ(r.action, c.action);
+        EXPECT_EQ(r.path, c.path);
+        EXPECT_EQ(r.ignored_arguments, c.ignored);
+    }
+}
+
+TEST(LayerAlias, ShownAndKeptAliases)
+{
+    struct Case {
+        const char* name;
+        const char* alias;
+        const char* typed;
+        const char* shown;
+        const char* kept;
+    } cases[] = {
+        {"条码1", "", "主条码", "", "主条码"},
+        {"条码1", "条码1", "别名", "", "别名"},
+        {"条码1", "旧别名", "条码1", "旧别名", "旧别名"},
+        {"条码1", "旧别名", "", "旧别名", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(alias_shown(c.name, c.alias), c.shown);
+        EXPECT_EQ(alias_after_edit(c.name, c.alias, c.typed), c.kept);
+    }
+    ui::testing::when_modal_opens([](QWidget* modal) {
+        auto* entry = modal->findChild<QLineEdit*>("编辑框1");
+        EXPECT_EQ(entry->text(), QString::fromUtf8("旧别名"));
+        entry->setText("新别名");
+        modal->findChild<QPushButton*>("确定(&O)")->click();
+    });
+    std::string alias = "旧别名";
+    EXPECT_TRUE(edit_layer_alias("条码1", alias));
+    EXPECT_EQ(alias, "新别名");
+}
+
+} // namespace
+} // namespace kv
