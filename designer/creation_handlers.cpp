@@ -319,6 +319,11 @@ void start_guide_drag_from_ruler(bool vertical)
     canvas_mode() = CANVAS_MODE_DRAW;
     current_tool() = TOOL_GUIDE_LINE;
     guide_drag_fresh() = 1;
+    prepare_guide_drag(vertical);
+}
+
+void prepare_guide_drag(bool vertical)
+{
     current_guide() = 0;
     g_dragged_guide.orientation = vertical ? 1 : 0;
 }

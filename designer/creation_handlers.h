@@ -17,6 +17,8 @@ bool on_escape_key();
 // the ruler itself ends it without one.
 void start_guide_drag_from_ruler(bool vertical);
 void end_guide_drag_from_ruler();
+// The guide line a ruler press starts, for a window that keeps the press itself.
+void prepare_guide_drag(bool vertical);
 // The picture library's import: places the file's picture at the label's origin.
 // False when nothing was imported.
 bool import_library_picture(const std::string& path);
