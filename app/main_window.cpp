@@ -5,6 +5,7 @@
 #include "document/file_commands.h"
 #include "app/program_password.h"
 #include "app/version_check.h"
+#include "app/creation_link.h"
 #include "app/document_link.h"
 #include "app/globals.h"
 #include "app/layer_alias_window.h"
@@ -15,6 +16,8 @@
 #include "app/services.h"
 #include "app/settings_window.h"
 #include "app/tool_icons.h"
+#include "designer/creation_handlers.h"
+#include "designer/designer_canvas.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
@@ -123,6 +126,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     g_variant_text_canvas = canvas("变体字画板");
     g_paragraph_canvas = canvas("段落临时画板组件");
     g_picture_canvas = canvas("图片临时画板组件");
+    link_creation({main_canvas_, g_back_buffer, g_work_canvas2, g_variant_text_canvas, text_editor_,
+                   findChild<QComboBox*>("图层组合框"), this, [this] { select_pointer_tool(); }});
     for (ui::CanvasControl* c : {main_canvas_, g_back_buffer, g_work_canvas2})
         c->set_background(g_canvas_background);
     // The designer's canvases draw in 0.01 mm of screen.
@@ -157,6 +162,7 @@ MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
     remove_file_hooks();
+    unlink_creation();
     if (g_page_view != nullptr)
         g_page_view->attach({});
     g_main_canvas = g_back_buffer = g_work_canvas2 = nullptr;
@@ -678,22 +684,26 @@ void MainWindow::build_status_bar()
 void MainWindow::connect_canvas_handlers()
 {
     main_canvas_->on_resized = [this](int, int) { layout_main_window(); };
-    main_canvas_->on_left_press = [this](int x, int y, int) {
+    main_canvas_->on_left_press = [this](int x, int y, int keys) {
         g_press_point = {static_cast<float>(x), static_cast<float>(y)};
         g_mouse_point = g_press_point;
         g_canvas_mode = g_pending_mode;
         g_current_tool = g_pending_tool;
         if (g_zoom_area_mode != 0)
             g_drawing_active = 1;
+        designer::on_canvas_left_press(x, y, keys);
     };
-    main_canvas_->on_mouse_move = [this](int x, int y, int) {
+    main_canvas_->on_double_click = [](int x, int y, int keys) { designer::on_canvas_double_click(x, y, keys); };
+    main_canvas_->on_mouse_move = [this](int x, int y, int keys) {
         g_mouse_point = {static_cast<float>(x), static_cast<float>(y)};
         if (g_page_view != nullptr && document_open()) {
             const PointF label = g_page_view->canvas_px_to_label(g_mouse_point);
             mouse_label_->setText(QString("%1, %2 mm").arg(label.x / 100.0, 0, 'f', 2).arg(label.y / 100.0, 0, 'f', 2));
         }
+        designer::on_canvas_mouse_move(x, y, keys);
     };
-    main_canvas_->on_left_release = [this](int x, int y, int) {
+    main_canvas_->on_left_release = [this](int x, int y, int keys) {
+        designer::on_canvas_left_release(x, y, keys);
         g_mouse_point = {static_cast<float>(x), static_cast<float>(y)};
         if (g_zoom_area_mode != 0 && g_drawing_active != 0) {
             g_drawing_active = 0;
@@ -704,9 +714,10 @@ void MainWindow::connect_canvas_handlers()
             show_zoom();
         }
     };
-    main_canvas_->on_right_release = [this](int x, int y, int) {
+    main_canvas_->on_right_release = [this](int x, int y, int keys) {
         if (g_drawing_active == 0 && g_curve_in_progress == 0 && g_polygon_in_progress == 0 && document_open())
             canvas_menu_->popup(main_canvas_->mapToGlobal(QPoint(x, y)));
+        designer::on_canvas_right_release(x, y, keys);
     };
     main_canvas_->on_wheel = [this](int delta, int keys) {
         if (g_page_view == nullptr || !document_open())
@@ -988,6 +999,7 @@ void MainWindow::start_guide_drag_from_ruler(bool vertical_ruler)
     g_canvas_mode = 1;
     g_current_tool = 15;
     g_guide_drag_fresh = 1;
+    designer::prepare_guide_drag(vertical_ruler);
     main_canvas_->setProperty("guide_vertical", vertical_ruler);
     set_tool_cursor(17);
 }
@@ -1020,6 +1032,7 @@ bool MainWindow::keyboard_hook_proc(int key)
     // Leaving the polygon mark set would force the polygon tool on the next press.
     g_polygon_in_progress = 0;
     draw_all_objects();
+    designer::g_canvas.clear_point_lists();
     return true;
 }
 

@@ -1,0 +1,126 @@
+#include "app/creation_link.h"
+
+#include "app/document_link.h"
+#include "app/globals.h"
+#include "app/page_view.h"
+#include "app/services.h"
+#include "designer/designer_canvas.h"
+#include "designer/designer_state.h"
+#include "designer/layer_combo.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ui/canvas_control.h"
+#include "platform/ui/dialogs.h"
+#include "render/env.h"
+
+#include <QComboBox>
+#include <QTextEdit>
+
+#include <cmath>
+#include <memory>
+
+namespace kv {
+
+namespace {
+
+std::unique_ptr<designer::ComboLayerList> g_layer_combo;
+
+const char* const kPictureFilter =
+    "所有图片文件(*.bmp;*.jpg;*.gif;*.png;*.kvm)|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.kvm|BMP位图|*.bmp|JPG图片|*.jpg;*."
+    "jpeg|GIF图片|*.gif|PNG图片|*.png|Korvell图片|*.kvm|";
+
+} // namespace
+
+void link_creation(const CreationControls& c)
+{
+    designer::InteractionBinding b;
+    b.canvas_mode = &g_canvas_mode;
+    b.current_tool = &g_current_tool;
+    b.pending_mode = &g_pending_mode;
+    b.pending_tool = &g_pending_tool;
+    b.saved_mode = &g_saved_mode;
+    b.saved_tool = &g_saved_tool;
+    b.press_x = &g_press_point.x;
+    b.press_y = &g_press_point.y;
+    b.mouse_x = &g_mouse_point.x;
+    b.mouse_y = &g_mouse_point.y;
+    b.drawing_active = &g_drawing_active;
+    b.curve_in_progress = &g_curve_in_progress;
+    b.polygon_in_progress = &g_polygon_in_progress;
+    b.polygon_close_snap = &g_polygon_close_snap;
+    b.guide_drag_fresh = &g_guide_drag_fresh;
+    b.zoom_area_mode = &g_zoom_area_mode;
+    b.line_dx_mm = &g_line_dx_mm;
+    b.line_dy_mm = &g_line_dy_mm;
+    b.edit_after_draw = &g_edit_after_draw;
+    b.zoom = &g_zoom;
+    b.origin_x = &g_canvas_origin.x;
+    b.origin_y = &g_canvas_origin.y;
+    b.scroll_origin = [] { return g_page_view != nullptr ? g_page_view->get_scroll_origin() : PointF{}; };
+    designer::bind_interaction(b);
+
+    render::g_view.main_canvas = c.main_canvas != nullptr ? &c.main_canvas->canvas() : nullptr;
+    render::g_view.back_buffer = c.back_buffer != nullptr ? &c.back_buffer->canvas() : nullptr;
+    render::g_view.work_canvas2 = c.work_canvas != nullptr ? &c.work_canvas->canvas() : nullptr;
+
+    designer::DesignerServices& s = designer::services();
+    s.variant_text_canvas = c.variant_text_canvas != nullptr ? &c.variant_text_canvas->canvas() : nullptr;
+    ui::CanvasControl* main = c.main_canvas;
+    QTextEdit* editor = c.text_editor;
+    QWidget* window = c.window;
+    s.present_main_canvas = [main] {
+        if (main != nullptr)
+            main->present();
+    };
+    s.redraw = [] { draw_all_objects(); };
+    s.push_undo_snapshot = [] { push_undo_snapshot(); };
+    s.label_open = [] { return document_open(); };
+    s.canvas_enabled = [main] { return main == nullptr || main->isEnabled(); };
+    s.translate = [](const std::string& text) { return ui_text(text); };
+    s.program_folder = [] { return g_program_folder; };
+    if (c.select_pointer_tool)
+        s.select_pointer_tool = c.select_pointer_tool;
+    s.choose_picture_file = [window](const std::string& folder) -> std::optional<std::string> {
+        ui::FileDialogRequest r;
+        r.object_name = "图片对话框";
+        r.filter = kPictureFilter;
+        r.folder = folder;
+        const ui::FileDialogResult result = ui::run_file_dialog(r, window);
+        if (!result.accepted)
+            return std::nullopt;
+        return result.path;
+    };
+    if (editor != nullptr) {
+        s.place_inplace_editor = [editor](float x1, float y1, float x2, float y2) {
+            const PointF a = designer::g_canvas.label_to_canvas({x1, y1});
+            const PointF b = designer::g_canvas.label_to_canvas({x2, y2});
+            const int left = gdi::mm_to_device_units(static_cast<int>(std::trunc(a.x)), 1);
+            const int top = gdi::mm_to_device_units(static_cast<int>(std::trunc(a.y)), 2);
+            const int right = gdi::mm_to_device_units(static_cast<int>(std::trunc(b.x)), 1);
+            const int bottom = gdi::mm_to_device_units(static_cast<int>(std::trunc(b.y)), 2);
+            editor->setGeometry(left, top, std::max(right - left, 8), std::max(bottom - top, 8));
+        };
+        s.reset_inplace_editor = [editor] {
+            editor->clear();
+            editor->show();
+            editor->setFocus();
+        };
+        s.hide_inplace_editor = [editor] { editor->hide(); };
+        s.inplace_editor_visible = [editor] { return editor->isVisible(); };
+        s.inplace_editor_text = [editor] { return editor->toPlainText().toStdString(); };
+        s.focus_inplace_editor = [editor] { editor->setFocus(); };
+    }
+    if (c.layer_combo != nullptr) {
+        g_layer_combo = std::make_unique<designer::ComboLayerList>(c.layer_combo);
+        designer::set_layer_list(g_layer_combo.get());
+    }
+}
+
+void unlink_creation()
+{
+    designer::set_layer_list(nullptr);
+    g_layer_combo.reset();
+    designer::reset_designer_state();
+    render::g_view.main_canvas = render::g_view.back_buffer = render::g_view.work_canvas2 = nullptr;
+}
+
+} // namespace kv

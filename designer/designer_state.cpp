@@ -1,0 +1,233 @@
+#include "designer/designer_state.h"
+
+#include "designer/panel_defaults.h"
+#include "render/barcodes.h"
+#include "render/env.h"
+#include "render/renderers.h"
+#include "render/ui_text.h"
+
+#include "document/globals.h"
+#include "platform/gdi/canvas.h"
+
+#include <cmath>
+
+namespace kv::designer {
+
+namespace {
+
+struct OwnStorage {
+    int canvas_mode = CANVAS_MODE_SELECT;
+    int current_tool = TOOL_POINTER;
+    int pending_mode = CANVAS_MODE_SELECT;
+    int pending_tool = TOOL_POINTER;
+    int saved_mode = 0;
+    int saved_tool = 0;
+    float press_x = 0, press_y = 0, mouse_x = 0, mouse_y = 0;
+    int drawing_active = 0;
+    int curve_in_progress = 0;
+    int polygon_in_progress = 0;
+    int polygon_close_snap = 0;
+    int guide_drag_fresh = 0;
+    int zoom_area_mode = 0;
+    float line_dx_mm = 0, line_dy_mm = 0;
+    int edit_after_draw = 1;
+    float zoom = 1.0f;
+    float origin_x = 0, origin_y = 0;
+};
+
+OwnStorage g_own;
+InteractionBinding g_bound;
+DesignerServices g_services;
+
+template <typename T>
+T& pick(T* bound, T& own)
+{
+    return bound != nullptr ? *bound : own;
+}
+
+float snap_to_dots(float mils)
+{
+    if (!g_print_settings.pixel_driver || g_print_settings.printer_dpi <= 0)
+        return mils;
+    const double dpi = g_print_settings.printer_dpi;
+    const double dots = std::max(1.0, std::round(double(mils) / 1000.0 * dpi));
+    return static_cast<float>(std::round(dots * 1000.0 / dpi * 100.0) / 100.0);
+}
+
+void default_redraw()
+{
+    render::g_view.zoom = zoom();
+    const PointF o = view_origin();
+    // The renderer adds its own scroll origin; give it the whole view origin instead.
+    render::g_view.canvas_origin = o;
+    render::g_view.scroll_origin = nullptr;
+    render::draw_all_objects();
+    services().present_main_canvas();
+}
+
+DesignerServices default_services()
+{
+    DesignerServices s;
+    s.build_new_object_record = [](int kind) { return build_default_record(kind); };
+    s.show_live_size = [](int) {};
+    s.load_properties_to_panel = [](int) {};
+    // The tool bar's pointer button: the pointer becomes current at the next press.
+    s.select_pointer_tool = [] {
+        pending_tool() = TOOL_POINTER;
+        pending_mode() = CANVAS_MODE_SELECT;
+    };
+    s.capture_mouse = [](bool) {};
+    s.push_undo_snapshot = [] { g_modified = true; };
+    s.show_selection_position = [] {};
+    s.present_main_canvas = [] {};
+    s.draw_selection_marks = [](int32_t index) {
+        if (render::g_view.draw_selection_marks)
+            render::g_view.draw_selection_marks(index);
+    };
+    s.redraw = default_redraw;
+    s.label_open = [] { return g_document_open; };
+    s.canvas_enabled = [] { return true; };
+    s.place_inplace_editor = [](float, float, float, float) {};
+    s.reset_inplace_editor = [] {};
+    s.hide_inplace_editor = [] {};
+    s.inplace_editor_visible = [] { return false; };
+    s.inplace_editor_text = [] { return std::string(); };
+    s.focus_inplace_editor = [] {};
+    s.choose_picture_file = [](const std::string&) { return std::optional<std::string>(); };
+    s.set_picture_path_box = [](const std::string&) {};
+    s.program_folder = [] { return std::string(); };
+    s.linear_symbol_width = [](const LinearBarcodeProps& p, const std::string& text, float module_width) {
+        if (!render::g_linear_painter)
+            return 0.0f;
+        LinearBarcodeProps work = p;
+        work.data = text;
+        work.options.module_width = module_width;
+        render::LinearSymbolRequest request;
+        request.props = &work;
+        request.measure_only = true;
+        request.scale = 1.0;
+        auto canvas = gdi::ImageCanvas(1, 1);
+        canvas.set_mm100_mapping();
+        return render::g_linear_painter(canvas, request);
+    };
+    s.encode_2d = [](const Barcode2DProps& p, std::vector<std::string>& rows) {
+        return render::g_2d_engine.encode && render::g_2d_engine.encode(p, p.data, 0, rows);
+    };
+    s.snap_module_to_printer_dots = snap_to_dots;
+    s.show_2d_module_size = [](float) {};
+    s.rebuild_source_tree = [] {};
+    s.refresh_text_object = [](int32_t) {};
+    s.loading = [] { return g_loading; };
+    s.refresh_source_combos = [] {};
+    s.translate = [](const std::string& text) { return render::translate_ui_text(text); };
+    s.open_object_editor = [](int) {};
+    return s;
+}
+
+} // namespace
+
+void bind_interaction(const InteractionBinding& binding) { g_bound = binding; }
+
+int& canvas_mode() { return pick(g_bound.canvas_mode, g_own.canvas_mode); }
+int& current_tool() { return pick(g_bound.current_tool, g_own.current_tool); }
+int& pending_mode() { return pick(g_bound.pending_mode, g_own.pending_mode); }
+int& pending_tool() { return pick(g_bound.pending_tool, g_own.pending_tool); }
+int& saved_mode() { return pick(g_bound.saved_mode, g_own.saved_mode); }
+int& saved_tool() { return pick(g_bound.saved_tool, g_own.saved_tool); }
+PointF press_point() { return {pick(g_bound.press_x, g_own.press_x), pick(g_bound.press_y, g_own.press_y)}; }
+void set_press_point(PointF p)
+{
+    pick(g_bound.press_x, g_own.press_x) = p.x;
+    pick(g_bound.press_y, g_own.press_y) = p.y;
+}
+PointF mouse_point() { return {pick(g_bound.mouse_x, g_own.mouse_x), pick(g_bound.mouse_y, g_own.mouse_y)}; }
+void set_mouse_point(PointF p)
+{
+    pick(g_bound.mouse_x, g_own.mouse_x) = p.x;
+    pick(g_bound.mouse_y, g_own.mouse_y) = p.y;
+}
+int& drawing_active() { return pick(g_bound.drawing_active, g_own.drawing_active); }
+int& curve_in_progress() { return pick(g_bound.curve_in_progress, g_own.curve_in_progress); }
+int& polygon_in_progress() { return pick(g_bound.polygon_in_progress, g_own.polygon_in_progress); }
+int& polygon_close_snap() { return pick(g_bound.polygon_close_snap, g_own.polygon_close_snap); }
+int& guide_drag_fresh() { return pick(g_bound.guide_drag_fresh, g_own.guide_drag_fresh); }
+int& zoom_area_mode() { return pick(g_bound.zoom_area_mode, g_own.zoom_area_mode); }
+float& line_dx_mm() { return pick(g_bound.line_dx_mm, g_own.line_dx_mm); }
+float& line_dy_mm() { return pick(g_bound.line_dy_mm, g_own.line_dy_mm); }
+int& edit_after_draw() { return pick(g_bound.edit_after_draw, g_own.edit_after_draw); }
+float& zoom() { return pick(g_bound.zoom, g_own.zoom); }
+
+PointF view_origin()
+{
+    PointF o{pick(g_bound.origin_x, g_own.origin_x), pick(g_bound.origin_y, g_own.origin_y)};
+    if (g_bound.scroll_origin) {
+        const PointF s = g_bound.scroll_origin();
+        o.x += s.x;
+        o.y += s.y;
+    }
+    return o;
+}
+
+int32_t& selected_index() { return render::g_view.selected_index; }
+std::vector<int32_t>& selection() { return render::g_view.selection; }
+int32_t& current_guide() { return render::g_view.current_guide; }
+
+void clear_selection()
+{
+    selected_index() = 0;
+    selection().clear();
+}
+
+LineProps g_default_line_style;
+EllipseProps g_default_ellipse_style;
+RectangleProps g_default_rect_style;
+FilledRectProps g_default_gradient_style;
+DiamondProps g_default_diamond_style;
+ParagraphProps g_default_paragraph_style;
+PictureProps g_default_picture_style;
+LinearBarcodeProps g_default_barcode_style;
+DataSourceProps g_editing_source;
+TextProps g_default_text_style = start_text_template();
+TableProps g_default_table_style;
+Barcode2DProps g_default_2d_barcode_style;
+CurveProps g_curve_points;
+PolygonProps g_polygon_points;
+GuideLine g_dragged_guide;
+std::string g_picture_dialog_file;
+
+DesignerServices& services()
+{
+    static bool ready = false;
+    if (!ready) {
+        g_services = default_services();
+        ready = true;
+    }
+    return g_services;
+}
+
+void reset_designer_state()
+{
+    g_own = OwnStorage{};
+    g_bound = InteractionBinding{};
+    services() = default_services();
+    clear_selection();
+    current_guide() = 0;
+    g_default_line_style = {};
+    g_default_ellipse_style = {};
+    g_default_rect_style = {};
+    g_default_gradient_style = {};
+    g_default_diamond_style = {};
+    g_default_paragraph_style = {};
+    g_default_picture_style = {};
+    g_default_barcode_style = {};
+    g_editing_source = {};
+    g_default_text_style = start_text_template();
+    g_default_table_style = {};
+    g_default_2d_barcode_style = {};
+    g_curve_points = {};
+    g_polygon_points = {};
+    g_dragged_guide = {};
+    g_picture_dialog_file.clear();
+}
+
+} // namespace kv::designer

@@ -1,0 +1,152 @@
+#pragma once
+// State the designer's creation code works on: the main canvas's interaction values
+// (bound to the application's globals when the main window starts), the selection, the
+// template record of every drawing tool and the services of neighbouring parts.
+
+#include "document/records.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::gdi {
+class Canvas;
+}
+
+namespace kv::designer {
+
+constexpr int TOOL_POINTER = 0;
+constexpr int TOOL_GUIDE_LINE = 15;
+constexpr int CANVAS_MODE_DRAW = 1;
+constexpr int CANVAS_MODE_SELECT = 2;
+constexpr int KEYS_CTRL_ONLY = 1;
+constexpr int KEYS_SHIFT_ONLY = 2;
+
+// Where the interaction values live. A null member keeps the designer's own storage.
+struct InteractionBinding {
+    int* canvas_mode = nullptr;
+    int* current_tool = nullptr;
+    int* pending_mode = nullptr;
+    int* pending_tool = nullptr;
+    int* saved_mode = nullptr;
+    int* saved_tool = nullptr;
+    float* press_x = nullptr;  // device pixels of the last left press
+    float* press_y = nullptr;
+    float* mouse_x = nullptr;  // device pixels of the last mouse move
+    float* mouse_y = nullptr;
+    int* drawing_active = nullptr;
+    int* curve_in_progress = nullptr;
+    int* polygon_in_progress = nullptr;
+    int* polygon_close_snap = nullptr;
+    int* guide_drag_fresh = nullptr;
+    int* zoom_area_mode = nullptr;
+    float* line_dx_mm = nullptr;
+    float* line_dy_mm = nullptr;
+    int* edit_after_draw = nullptr;  // [Edit] "Always": 1 back to the pointer after drawing
+    float* zoom = nullptr;
+    float* origin_x = nullptr;  // mm
+    float* origin_y = nullptr;
+    std::function<PointF()> scroll_origin;  // mm; empty: (0, 0)
+};
+void bind_interaction(const InteractionBinding& binding);
+
+int& canvas_mode();
+int& current_tool();
+int& pending_mode();
+int& pending_tool();
+int& saved_mode();
+int& saved_tool();
+PointF press_point();
+void set_press_point(PointF p);
+PointF mouse_point();
+void set_mouse_point(PointF p);
+int& drawing_active();
+int& curve_in_progress();
+int& polygon_in_progress();
+int& polygon_close_snap();
+int& guide_drag_fresh();
+int& zoom_area_mode();
+float& line_dx_mm();
+float& line_dy_mm();
+int& edit_after_draw();
+float& zoom();
+// Canvas origin plus scroll origin, mm.
+PointF view_origin();
+
+// Current object (1-based, 0 none), multiple selection and current guide line: the
+// designer pass draws from the same values.
+int32_t& selected_index();
+std::vector<int32_t>& selection();
+int32_t& current_guide();
+void clear_selection();
+
+// Template records of the drawing tools.
+extern LineProps g_default_line_style;
+extern EllipseProps g_default_ellipse_style;
+extern RectangleProps g_default_rect_style;
+extern FilledRectProps g_default_gradient_style;
+extern DiamondProps g_default_diamond_style;
+extern ParagraphProps g_default_paragraph_style;
+extern PictureProps g_default_picture_style;
+extern LinearBarcodeProps g_default_barcode_style;
+extern DataSourceProps g_editing_source;
+extern TextProps g_default_text_style;
+extern TableProps g_default_table_style;
+extern Barcode2DProps g_default_2d_barcode_style;
+extern CurveProps g_curve_points;     // device pixels while drawn
+extern PolygonProps g_polygon_points; // device pixels while drawn
+extern GuideLine g_dragged_guide;
+// The picture dialog "图片对话框": the file it last returned.
+extern std::string g_picture_dialog_file;
+
+// Services of the window, the panels and the painters. Every member has a default that
+// works without a window (tests, tools).
+struct DesignerServices {
+    gdi::Canvas* variant_text_canvas = nullptr;  // "变体字画板"; null: a private canvas
+    // Template from the property page; 1 when built (default: build_default_record).
+    std::function<int(int kind)> build_new_object_record;
+    std::function<void(int kind)> show_live_size;
+    std::function<void(int kind)> load_properties_to_panel;
+    std::function<void()> select_pointer_tool;
+    std::function<void(bool)> capture_mouse;
+    std::function<void()> push_undo_snapshot;
+    std::function<void()> show_selection_position;
+    std::function<void()> present_main_canvas;
+    std::function<void(int32_t index)> draw_selection_marks;
+    std::function<void()> redraw;  // default: the designer pass of the label renderer
+    std::function<bool()> label_open;
+    std::function<bool()> canvas_enabled;
+    // "文字编辑框"
+    std::function<void(float x1, float y1, float x2, float y2)> place_inplace_editor;  // label units
+    std::function<void()> reset_inplace_editor;
+    std::function<void()> hide_inplace_editor;
+    std::function<bool()> inplace_editor_visible;
+    std::function<std::string()> inplace_editor_text;
+    std::function<void()> focus_inplace_editor;
+    // "图片对话框" in a folder; nullopt when cancelled.
+    std::function<std::optional<std::string>(const std::string& folder)> choose_picture_file;
+    std::function<void(const std::string&)> set_picture_path_box;  // "图片路径"
+    std::function<std::string()> program_folder;
+    // Linear symbol length along the bars in label units at a module width (mils).
+    std::function<float(const LinearBarcodeProps&, const std::string& text, float module_width)>
+        linear_symbol_width;
+    // Run-length rows of a 2-D symbol; false when the data does not encode.
+    std::function<bool(const Barcode2DProps&, std::vector<std::string>& rows)> encode_2d;
+    std::function<float(float)> snap_module_to_printer_dots;
+    std::function<void(float)> show_2d_module_size;  // "二维条码窄单元值"
+    std::function<void()> rebuild_source_tree;
+    // Shown text and extent of a new text object (variable-data code).
+    std::function<void(int32_t index)> refresh_text_object;
+    std::function<bool()> loading;  // a label is being loaded
+    std::function<void()> refresh_source_combos;
+    std::function<std::string(const std::string&)> translate;  // UI texts
+    std::function<void(int kind)> open_object_editor;          // double click outside drawing
+};
+DesignerServices& services();
+
+// Every value above back to its start value, the default services and own storage.
+void reset_designer_state();
+
+} // namespace kv::designer

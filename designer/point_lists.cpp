@@ -1,0 +1,113 @@
+#include "designer/point_lists.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kv::designer {
+
+namespace {
+
+int32_t trunc_i(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    v = std::clamp(v, -2147483648.0, 2147483647.0);
+    return static_cast<int32_t>(std::trunc(v));
+}
+
+PointF midpoint(const PointF& a, const PointF& b)
+{
+    return {static_cast<float>((double(a.x) + double(b.x)) / 2.0),
+            static_cast<float>((double(a.y) + double(b.y)) / 2.0)};
+}
+
+} // namespace
+
+int smoothing_passes(int roughness)
+{
+    // A roughness of 0 or below is no smoothing rather than the most smoothing.
+    if (roughness <= 0)
+        return 0;
+    return static_cast<int>(std::floor(200.0 / roughness));
+}
+
+std::vector<PointF> smooth_curve_points(const std::vector<PointF>& points, int roughness)
+{
+    if (points.size() < 3)
+        return points;
+    const int passes = smoothing_passes(roughness);
+    std::vector<PointF> work;
+    work.reserve(4 * points.size() - 6 + static_cast<std::size_t>(passes));
+    work.push_back(points.front());
+    for (std::size_t i = 1; i + 1 < points.size(); ++i)
+        work.insert(work.end(), 4, points[i]);
+    work.push_back(points.back());
+
+    std::vector<PointF> next;
+    next.reserve(work.capacity());
+    for (int pass = 0; pass < passes; ++pass) {
+        next.clear();
+        next.push_back(work.front());
+        for (std::size_t i = 1; i < work.size(); ++i)
+            next.push_back(midpoint(work[i - 1], work[i]));
+        next.push_back(work.back());
+        work.swap(next);
+    }
+    return work;
+}
+
+bool smoothed_bounds(const std::vector<PointF>& points, int roughness, PointF& first, PointF& second)
+{
+    if (points.size() <= 2)
+        return false;
+    const std::vector<PointF> line = smooth_curve_points(points, roughness);
+    PointF lo = line.front(), hi = line.front();
+    for (const PointF& p : line) {
+        lo.x = std::min(lo.x, p.x);
+        lo.y = std::min(lo.y, p.y);
+        hi.x = std::max(hi.x, p.x);
+        hi.y = std::max(hi.y, p.y);
+    }
+    first = lo;
+    second = hi;
+    return true;
+}
+
+std::array<int32_t, 8> diamond_vertices(float x1, float y1, float x2, float y2)
+{
+    const float w = static_cast<float>(double(x2) - double(x1));
+    const float h = static_cast<float>(double(y2) - double(y1));
+    const int32_t mx = trunc_i(double(x1) + double(w) / 2.0);
+    const int32_t my = trunc_i(double(y1) + double(h) / 2.0);
+    return {mx, trunc_i(y1), trunc_i(x2), my, mx, trunc_i(y2), trunc_i(x1), my};
+}
+
+void fit_points(std::vector<PointF>& points, PointF old_first, PointF old_second, float x1, float y1, float x2,
+                float y2)
+{
+    const double old_w = double(old_second.x) - double(old_first.x);
+    const double old_h = double(old_second.y) - double(old_first.y);
+    // A flat axis has no scale: its points stay on the first corner's line.
+    const bool scale_x = old_w != 0.0 && std::isfinite(old_w);
+    const bool scale_y = old_h != 0.0 && std::isfinite(old_h);
+    const float sx = scale_x ? static_cast<float>((double(x2) - double(x1)) / old_w) : 1.0f;
+    const float sy = scale_y ? static_cast<float>((double(y2) - double(y1)) / old_h) : 1.0f;
+    for (PointF& p : points) {
+        if (scale_x)
+            p.x = static_cast<float>(double(old_first.x) + double(sx) * (double(p.x) - double(old_first.x)));
+        if (scale_y)
+            p.y = static_cast<float>(double(old_first.y) + double(sy) * (double(p.y) - double(old_first.y)));
+    }
+}
+
+void move_points(std::vector<PointF>& points, PointF old_first, float x1, float y1)
+{
+    const float dx = static_cast<float>(double(x1) - double(old_first.x));
+    const float dy = static_cast<float>(double(y1) - double(old_first.y));
+    for (PointF& p : points) {
+        p.x = static_cast<float>(double(p.x) + double(dx));
+        p.y = static_cast<float>(double(p.y) + double(dy));
+    }
+}
+
+} // namespace kv::designer

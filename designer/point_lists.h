@@ -1,0 +1,36 @@
+#pragma once
+// Geometry shared by everything that draws, prints or hit-tests curves, polygons and
+// diamonds: the curve smoothing, the diamond's vertices, and refitting or moving a
+// point list with its rectangle.
+
+#include "document/records.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace kv::designer {
+
+// Passes of the curve smoothing for a roughness: floor(200 / r); none for r <= 0 or r > 200.
+int smoothing_passes(int roughness);
+
+// The polyline drawn for a curve's control points. Inner points weigh four times, then
+// smoothing_passes(roughness) midpoint passes. Fewer than three points come back as they are.
+std::vector<PointF> smooth_curve_points(const std::vector<PointF>& points, int roughness);
+
+// Bounding box of the smoothed polyline; false (nothing written) for two points or fewer.
+bool smoothed_bounds(const std::vector<PointF>& points, int roughness, PointF& first, PointF& second);
+
+// Top, right, bottom and left vertices of the diamond inscribed in the rectangle of two
+// opposite corners, as x, y pairs truncated toward zero.
+std::array<int32_t, 8> diamond_vertices(float x1, float y1, float x2, float y2);
+
+// Scales points about (ox1, oy1) from the old extent to the new one. An axis whose old
+// extent is zero keeps its coordinates, so no point becomes NaN or infinite.
+void fit_points(std::vector<PointF>& points, PointF old_first, PointF old_second, float x1, float y1, float x2,
+                float y2);
+
+// Moves points by (x1 - old_first.x, y1 - old_first.y).
+void move_points(std::vector<PointF>& points, PointF old_first, float x1, float y1);
+
+} // namespace kv::designer
