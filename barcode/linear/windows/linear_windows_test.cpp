@@ -300,6 +300,38 @@ TEST_F(LinearWindows, InputWindowOkChecks)
     }
 }
 
+TEST_F(LinearWindows, InputWindowOpensOnTheSelectedObject)
+{
+    struct Case {
+        int type;
+        const char* data;
+        bool check_digit;
+        const char* box;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {BC_EAN13, "4006381333931", false, "400638133393", "1"},  // stored check digit left out
+        {BC_UPCE, "4252614", false, "425261", "4"},
+        {BC_MAIL, "473124829", false, "47312482", "9"},
+        {BC_ELEC_SUPERVISION, "0181234567890123456789", false, "81234567890123456789", ""},
+        {BC_CODE39, "ABC", true, "ABC", "X"},  // the object's check-digit option ticks the box
+        {BC_CODE128B, "Korvell", false, "Korvell", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        reset_document_globals();
+        selected = add_barcode(c.type, c.data);
+        barcode(selected).options.check_digit = c.check_digit;
+        BarcodeCharInputWindow w;
+        EXPECT_EQ(child<QComboBox>(&w, "类型组合框辅助")->currentData().toInt(), c.type);
+        EXPECT_EQ(barcode_input_chosen_type(), c.type);
+        EXPECT_EQ(child<QLineEdit>(&w, "条码数字辅助")->text().toStdString(), c.box);
+        EXPECT_EQ(child<QCheckBox>(&w, "启用自校验选择框")->isChecked(), c.check_digit);
+        EXPECT_EQ(child<QLineEdit>(&w, "条码校验码")->text().toStdString(), c.shown);
+        EXPECT_FALSE(child<QLineEdit>(&w, "附加条码数字辅助")->isEnabled());
+    }
+}
+
 TEST_F(LinearWindows, InputWindowAddonLengthIsChecked)
 {
     selected = add_barcode(BC_EAN13, "400638133393112");
