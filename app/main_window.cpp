@@ -39,6 +39,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -458,7 +459,7 @@ void MainWindow::build_menus()
     linear.draw_all_objects = [] { kv::draw_all_objects(); };
     linear.push_undo_snapshot = [] { kv::push_undo_snapshot(); };
     linear.translate_window = [](QWidget* w) { translate_window(w); };
-    linear.main_window = [this]() -> QWidget* { return this; };
+    linear.main_window = [w = QPointer<QWidget>(this)]() -> QWidget* { return w.data(); };
     QAction* verify = by_menu[Menu::Tools]->addAction(tr_ui("校对条码的正确性"));
     verify->setObjectName(QString::fromUtf8("校对条码的正确性"));
     connect(verify, &QAction::triggered, this, [] { check_digit_menu_command(); });
