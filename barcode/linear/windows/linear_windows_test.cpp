@@ -197,6 +197,31 @@ TEST_F(LinearWindows, InputWindowControlsCarryTheirNames)
     EXPECT_EQ(child<QComboBox>(&w, "AI值组合框1")->count(), 613);
 }
 
+// Captions and messages go through the UI translation; the AI lines keep working
+// whatever their shown text becomes.
+TEST_F(LinearWindows, CaptionsAndMessagesAreTranslated)
+{
+    ui::set_text_translator([](const std::string& t) {
+        if (t == "完成(&O)") return std::string("&Done");
+        if (t == "条码字符不能为空！") return std::string("No data!");
+        if (t == "条码字符长度输入错误！应为 ") return std::string("Length must be ");
+        if (t.rfind("01 ", 0) == 0) return std::string("translated");
+        return t;
+    });
+    selected = add_barcode(BC_GS1_128_MULTI, "");
+    BarcodeCharInputWindow w;
+    EXPECT_EQ(child<QPushButton>(&w, "确认")->text().toStdString(), "&Done");
+    click(&w, "确认");
+    QComboBox* list = child<QComboBox>(&w, "AI值组合框1");
+    list->setCurrentIndex(2);  // AI 01, whatever its caption
+    child<QLineEdit>(&w, "条码数字1")->setText("1");
+    click(&w, "确认");
+    ui::set_text_translator({});
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "No data!");
+    EXPECT_EQ(messages[1], "Length must be 13");
+}
+
 TEST_F(LinearWindows, InputWindowCheckDigitWhileTyping)
 {
     struct Case {
