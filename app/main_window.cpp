@@ -18,6 +18,9 @@
 #include "app/tool_icons.h"
 #include "designer/creation_handlers.h"
 #include "designer/designer_canvas.h"
+#include "app/translation.h"
+#include "barcode/linear/windows/check_digit_command.h"
+#include "barcode/linear/windows/window_links.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
@@ -46,6 +49,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -465,6 +469,16 @@ void MainWindow::build_menus()
             }
         }
     }
+    // The linear barcode windows and the check-digit command reach the designer through these.
+    LinearWindowLinks& linear = linear_window_links();
+    linear.draw_all_objects = [] { kv::draw_all_objects(); };
+    linear.push_undo_snapshot = [] { kv::push_undo_snapshot(); };
+    linear.translate_window = [](QWidget* w) { translate_window(w); };
+    linear.main_window = [w = QPointer<QWidget>(this)]() -> QWidget* { return w.data(); };
+    QAction* verify = by_menu[Menu::Tools]->addAction(tr_ui("校对条码的正确性"));
+    verify->setObjectName(QString::fromUtf8("校对条码的正确性"));
+    connect(verify, &QAction::triggered, this, [] { check_digit_menu_command(); });
+
     if (QAction* bar = actions_[CMD_TOGGLE_PROPERTY_BAR]) {
         bar->setCheckable(true);
         bar->setChecked(true);

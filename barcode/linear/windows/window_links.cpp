@@ -1,0 +1,103 @@
+#include "barcode/linear/windows/window_links.h"
+
+#include "document/globals.h"
+#include "document/hooks.h"
+#include "platform/ui/ui_state.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QWidget>
+
+namespace kv {
+
+namespace {
+
+QString tr_text(const QString& text)
+{
+    return QString::fromStdString(ui::translate_text(text.toStdString()));
+}
+
+void translate_captions(QWidget* window)
+{
+    if (window == nullptr)
+        return;
+    ui::UpdatingControls updating;
+    window->setWindowTitle(tr_text(window->windowTitle()));
+    for (QLabel* l : window->findChildren<QLabel*>())
+        l->setText(tr_text(l->text()));
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        b->setText(tr_text(b->text()));
+    for (QGroupBox* g : window->findChildren<QGroupBox*>())
+        g->setTitle(tr_text(g->title()));
+    for (QComboBox* c : window->findChildren<QComboBox*>())
+        for (int i = 0; i < c->count(); ++i)
+            c->setItemText(i, tr_text(c->itemText(i)));
+}
+
+int default_selected_index()
+{
+    return document_hooks().current_view ? document_hooks().current_view().selected_index : 0;
+}
+
+void default_type_changed(const std::string& data)
+{
+    LinearWindowLinks& links = linear_window_links();
+    const int index = links.selected_index();
+    LabelObject* object = g_objects.find(index);
+    if (object == nullptr || object->shape.kind != OBJ_BARCODE)
+        return;
+    if (auto* list = qobject_cast<QComboBox*>(find_main_control("条码类型组合框")))
+        object->shape.barcode.type = list->currentData().toInt();
+    object->shape.barcode.data = data;
+    if (auto* check = qobject_cast<QAbstractButton*>(find_main_control("条码自校验选择框")))
+        object->shape.barcode.options.check_digit = check->isChecked();
+    g_modified = true;
+    links.regenerate_object(index);
+    links.draw_all_objects();
+    links.push_undo_snapshot();
+    links.show_selection_size();
+}
+
+LinearWindowLinks make_defaults()
+{
+    LinearWindowLinks l;
+    l.selected_index = default_selected_index;
+    l.draw_all_objects = [] {};
+    l.push_undo_snapshot = [] {};
+    l.regenerate_object = [](int) {};
+    l.show_selection_size = [] {};
+    l.on_barcode_type_changed = default_type_changed;
+    l.translate_window = translate_captions;
+    l.main_window = []() -> QWidget* { return nullptr; };
+    return l;
+}
+
+} // namespace
+
+LinearWindowLinks& linear_window_links()
+{
+    static LinearWindowLinks links = make_defaults();
+    return links;
+}
+
+void reset_linear_window_links()
+{
+    linear_window_links() = make_defaults();
+}
+
+QWidget* find_main_control(const char* name)
+{
+    const QString wanted = QString::fromUtf8(name);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == wanted)
+            return top;
+        if (auto* w = top->findChild<QWidget*>(wanted))
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace kv
