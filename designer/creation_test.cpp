@@ -37,11 +37,6 @@ float lx(int px) { return static_cast<float>(gdi::mm_to_device_units(px, 3)); }
 float ly(int px) { return static_cast<float>(gdi::mm_to_device_units(px, 4)); }
 
 // A symbol of 11 modules per character and 35 more, as a stand-in for the painter.
-float stub_symbol_width(const LinearBarcodeProps&, const std::string& text, float module)
-{
-    return static_cast<float>((11.0 * text.size() + 35.0) * module * 2.54);
-}
-
 bool qr_rows(const Barcode2DProps& p, std::vector<std::string>& rows)
 {
     auto symbol = matrix::qr::encode_symbol(p.qr.error_level, p.qr.version, p.qr.auto_grow, p.qr.mask, p.data);
@@ -72,7 +67,6 @@ protected:
         render::g_view.main_canvas = &main_;
         render::g_view.back_buffer = &back_;
         render::g_view.work_canvas2 = &clean_;
-        services().linear_symbol_width = stub_symbol_width;
         services().encode_2d = qr_rows;
         services().place_inplace_editor = [this](float a, float b, float c, float d) { editor_box_ = {a, b, c, d}; };
         services().reset_inplace_editor = [this] { editor_open_ = true; };
@@ -519,8 +513,9 @@ TEST_F(Creation, LinearBarcodeHeightsAndModuleWidth)
         EXPECT_EQ(o.shape.kind, OBJ_BARCODE);
         EXPECT_EQ(o.shape.corners[0], (PointF{lx(100), ly(100)}));
         EXPECT_FLOAT_EQ(o.shape.corners[1].y - o.shape.corners[0].y, c.want_height);
-        EXPECT_NEAR(o.shape.corners[1].x - o.shape.corners[0].x,
-                    stub_symbol_width(o.shape.barcode, o.shape.barcode.data, 10.0f), 0.01);
+        const float symbol = services().linear_symbol_width(o.shape.barcode, o.shape.barcode.data, 10.0f);
+        EXPECT_GT(symbol, 0.0f);
+        EXPECT_NEAR(o.shape.corners[1].x - o.shape.corners[0].x, symbol, 0.01);
     }
     EXPECT_EQ(g_objects.last().name, "＃条码3");
 
@@ -529,11 +524,13 @@ TEST_F(Creation, LinearBarcodeHeightsAndModuleWidth)
     tool(OBJ_BARCODE);
     drag(100, 100, 500, 200);
     const ShapeRecord& s = g_objects.last().shape;
-    const double modules = 11.0 * s.barcode.data.size() + 35.0;
+    const double modules = services().linear_symbol_width(s.barcode, s.barcode.data, 10.0f) / (10.0 * 2.54);
+    ASSERT_GT(modules, 0.0);
     const double length = lx(500) - lx(100);
     EXPECT_EQ(s.barcode.options.module_width, std::max(5.0, std::round(length / modules / 2.54)));
     EXPECT_EQ(s.corners[1].y, ly(200));
-    EXPECT_NEAR(s.corners[1].x - s.corners[0].x, modules * s.barcode.options.module_width * 2.54, 0.01);
+    EXPECT_NEAR(s.corners[1].x - s.corners[0].x,
+                services().linear_symbol_width(s.barcode, s.barcode.data, s.barcode.options.module_width), 0.01);
     EXPECT_EQ(g_default_barcode_style.options.module_width, s.barcode.options.module_width);
     EXPECT_TRUE(screen_is_clean());
 }

@@ -96,9 +96,8 @@ DesignerServices default_services()
     s.choose_picture_file = [](const std::string&) { return std::optional<std::string>(); };
     s.set_picture_path_box = [](const std::string&) {};
     s.program_folder = [] { return std::string(); };
+    // Measured by the same painter that draws the symbol, so a new object's box is the symbol's length.
     s.linear_symbol_width = [](const LinearBarcodeProps& p, const std::string& text, float module_width) {
-        if (!render::g_linear_painter)
-            return 0.0f;
         LinearBarcodeProps work = p;
         work.data = text;
         work.options.module_width = module_width;
@@ -108,7 +107,9 @@ DesignerServices default_services()
         request.scale = 1.0;
         auto canvas = gdi::ImageCanvas(1, 1);
         canvas.set_mm100_mapping();
-        return render::g_linear_painter(canvas, request);
+        bool drawn = false;
+        const float length = render::paint_linear(canvas, request, drawn);
+        return drawn ? length : 0.0f;
     };
     s.encode_2d = [](const Barcode2DProps& p, std::vector<std::string>& rows) {
         return render::g_2d_engine.encode && render::g_2d_engine.encode(p, p.data, 0, rows);
