@@ -4,6 +4,7 @@
 // point list with its rectangle.
 
 #include "document/records.h"
+#include "render/shapes.h"
 
 #include <array>
 #include <cstdint>
@@ -11,12 +12,9 @@
 
 namespace kv::designer {
 
-// Passes of the curve smoothing for a roughness: floor(200 / r); none for r <= 0 or r > 200.
-int smoothing_passes(int roughness);
-
-// The polyline drawn for a curve's control points. Inner points weigh four times, then
-// smoothing_passes(roughness) midpoint passes. Fewer than three points come back as they are.
-std::vector<PointF> smooth_curve_points(const std::vector<PointF>& points, int roughness);
+// The curve smoothing is the renderer's, so what is drawn and what is measured agree.
+using render::smooth_curve_points;
+using render::smoothing_passes;
 
 // Bounding box of the smoothed polyline; false (nothing written) for two points or fewer.
 bool smoothed_bounds(const std::vector<PointF>& points, int roughness, PointF& first, PointF& second);

@@ -67,24 +67,37 @@ QImage make_icon(bool connected)
 
 } // namespace
 
+int smoothing_passes(int roughness)
+{
+    // A roughness of 0 or below is no smoothing rather than the most smoothing.
+    if (roughness <= 0)
+        return 0;
+    return static_cast<int>(std::floor(200.0 / roughness));
+}
+
 std::vector<PointF> smooth_curve_points(const std::vector<PointF>& points, int roughness)
 {
     if (points.size() < 3)
         return points;
+    const auto midpoint = [](const PointF& a, const PointF& b) {
+        return PointF{static_cast<float>((double(a.x) + double(b.x)) / 2.0),
+                      static_cast<float>((double(a.y) + double(b.y)) / 2.0)};
+    };
+    const int passes = smoothing_passes(roughness);
     std::vector<PointF> work;
+    work.reserve(4 * points.size() - 6 + static_cast<std::size_t>(passes));
     work.push_back(points.front());
     for (std::size_t i = 1; i + 1 < points.size(); ++i)
-        for (int k = 0; k < 4; ++k)
-            work.push_back(points[i]);
+        work.insert(work.end(), 4, points[i]);
     work.push_back(points.back());
-    const int passes = 200 / std::max(1, roughness);
+
     std::vector<PointF> next;
+    next.reserve(work.capacity());
     for (int pass = 0; pass < passes; ++pass) {
         next.clear();
-        next.reserve(work.size() + 1);
         next.push_back(work.front());
         for (std::size_t i = 1; i < work.size(); ++i)
-            next.push_back({(work[i].x + work[i - 1].x) / 2, (work[i].y + work[i - 1].y) / 2});
+            next.push_back(midpoint(work[i - 1], work[i]));
         next.push_back(work.back());
         work.swap(next);
     }

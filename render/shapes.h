@@ -12,8 +12,11 @@ namespace kv::render {
 
 void draw_shape_object(RenderContext& ctx, int32_t index, const ShapeRecord& shape, const Box& box);
 
-// The smoothing of curves: inner points weighted four times, then
-// floor(200 / roughness) midpoint passes; fewer than three points stay as they are.
+// Passes of the curve smoothing for a roughness: floor(200 / r); none for r <= 0 or r > 200.
+int smoothing_passes(int roughness);
+
+// The polyline drawn for a curve's control points. Inner points weigh four times, then
+// smoothing_passes(roughness) midpoint passes. Fewer than three points come back as they are.
 std::vector<PointF> smooth_curve_points(const std::vector<PointF>& points, int roughness);
 
 // The 24 x 24 data-source icon: green when a connection is set, yellow when not.

@@ -148,7 +148,7 @@ TEST_F(Shapes, CurveSmoothingAndPolygons)
     EXPECT_EQ(s.front().x, 0);
     EXPECT_EQ(s.back().x, 200);
     EXPECT_FLOAT_EQ(s[1].x, 25);  // after two passes the first step is a quarter of the way
-    EXPECT_EQ(smooth_curve_points(three, 0).size(), 6u + 200u); // roughness 0 never divides by zero
+    EXPECT_EQ(smooth_curve_points(three, 0).size(), 6u); // roughness 0: no smoothing pass, as the object was sized
 
     LabelObject one = make_object(OBJ_POLYGON, 0, 0, 0, 0);
     one.shape.polygon = {{PointF{5, 5}}, 1, 0, 0x0000FF, 0x0000FF, 1, 0};
