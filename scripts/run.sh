@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts Korvell from its program folder
-# (Ksystem.ini, LANGUAGE/All.lngu, Template/, a sample label) with its embedded defaults.
+# (Ksystem.ini, LANGUAGE/All.lngu, Template/, Picture Library/) with its embedded defaults.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
