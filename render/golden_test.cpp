@@ -9,6 +9,8 @@
 
 #include <QBuffer>
 
+#include <dmtx.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -31,6 +33,28 @@ std::vector<std::string> decode_all(const QImage& image)
             out.push_back(r.text());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// zxing-cpp's Data Matrix detector misses small synthetic symbols; libdmtx reads them.
+std::string decode_datamatrix(const QImage& image)
+{
+    QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < rgb.height(); ++y)
+        pixels.insert(pixels.end(), rgb.constScanLine(y), rgb.constScanLine(y) + rgb.width() * 3);
+    std::string text;
+    DmtxImage* img = dmtxImageCreate(pixels.data(), rgb.width(), rgb.height(), DmtxPack24bppRGB);
+    DmtxDecode* dec = dmtxDecodeCreate(img, 1);
+    if (DmtxRegion* reg = dmtxRegionFindNext(dec, nullptr)) {
+        if (DmtxMessage* msg = dmtxDecodeMatrixRegion(dec, reg, DmtxUndefined)) {
+            text.assign(reinterpret_cast<const char*>(msg->output), msg->outputIdx);
+            dmtxMessageDestroy(&msg);
+        }
+        dmtxRegionDestroy(&reg);
+    }
+    dmtxDecodeDestroy(&dec);
+    dmtxImageDestroy(&img);
+    return text;
 }
 
 void build_fixture()
@@ -161,4 +185,35 @@ TEST_F(Golden, EveryKindOnEveryTarget)
     EXPECT_EQ(draw_label_on_bitmap(page, run, 24, 1), 1);
     check(page.image(), "bitmap");
     EXPECT_EQ(decode_all(page.image()), (std::vector<std::string>{"6901234567892", "KORVELL"}));
+}
+
+// Every 2-D type drawn by the designer pass reads back with its text.
+TEST_F(Golden, TwoDimensionalSymbolsDecodeFromTheDesigner)
+{
+    struct Case {
+        int type;
+        const char* text;
+    } cases[] = {{50, "PDF417 KORVELL"}, {51, "QR KORVELL"}, {52, "DM KORVELL"}};
+    for (const Case& k : cases) {
+        kv::reset_document_globals();
+        g_page_setup.width = 60;
+        g_page_setup.height = 40;
+        g_page_setup.colour = 0xFFFFFF;
+        g_page_setup.pattern = 1;
+        LabelObject o = make_object(OBJ_2D_BARCODE, 500, 500, 4500, 3500);
+        o.shape.barcode_2d.type = k.type;
+        o.shape.barcode_2d.data = k.text;
+        o.shape.barcode_2d.module_size = 20;
+        o.shape.barcode_2d.back_colour = 0xFFFFFF;
+        o.shape.barcode_2d.data_matrix = {-1, 0};
+        g_objects.push_back(o);
+        g_view.zoom = 2;
+        for (gdi::ImageCanvas* c : {&main, &back, &work2})
+            c->resize(600, 400);
+        draw_all_objects();
+        if (k.type == 52)
+            EXPECT_EQ(decode_datamatrix(back.image()), k.text);
+        else
+            EXPECT_EQ(decode_all(back.image()), (std::vector<std::string>{k.text})) << k.type;
+    }
 }
