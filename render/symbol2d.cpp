@@ -1,48 +1,16 @@
 #include "render/symbol2d.h"
 
-#include "barcode/matrix/wrappers.h"
+#include "barcode/paint/object_draw.h"
 
 #include <charconv>
 #include <cmath>
 
 namespace kv::render {
 
-bool encode_2d_symbol(const Barcode2DProps& p, const std::string& text, int32_t index, std::vector<std::string>& rows)
+bool encode_2d_symbol(const Barcode2DProps& p, const std::string& text, int32_t, std::vector<std::string>& rows)
 {
-    kv::matrix::RowsArray out;
-    bool ok = false;
-    switch (p.type) {
-    case 50:
-        ok = kv::matrix::encode_pdf417_rows(text, p.pdf417.error_level, p.pdf417.rows, p.pdf417.columns,
-                                            p.pdf417.truncated ? 1 : 0, out);
-        break;
-    case 51:
-        ok = kv::matrix::encode_qr_rows(text, p.qr.error_level, p.qr.version, p.qr.auto_grow ? 1 : 0, p.qr.mask,
-                                        p.qr.utf8, out, index);
-        break;
-    case 52: ok = kv::matrix::encode_datamatrix_rows(text, p.data_matrix.size, p.data_matrix.scheme, out); break;
-    case 53: {
-        kv::matrix::MaxiCodeOptions m;
-        m.postal_code = p.maxicode.postal_code;
-        m.country = p.maxicode.country_code;
-        m.service_class = p.maxicode.service_class;
-        m.mode = p.maxicode.mode;
-        m.primary_text = p.maxicode.primary_message;
-        m.secondary_message = p.maxicode.secondary_message;
-        m.special_message = p.maxicode.special_message;
-        m.fixed_size = p.maxicode.fixed_size;
-        ok = kv::matrix::encode_maxicode_rows(text, m, out);
-        break;
-    }
-    case 54:
-        ok = kv::matrix::encode_micropdf417_rows(text, p.micro_pdf417.input.rows, p.micro_pdf417.input.columns, out);
-        break;
-    default: break;
-    }
-    if (!ok || out.empty())
-        return false;
-    rows.assign(out.begin(), out.end());
-    return true;
+    // One encoding of a 2-D record for every target: the barcode painter's.
+    return kv::encode_2d_rows(p, text, rows);
 }
 
 namespace {
