@@ -13,6 +13,8 @@
 #include "render/picture.h"
 #include "render/style.h"
 
+#include "render/context.h"
+
 #include <QImage>
 
 #include <algorithm>
@@ -25,12 +27,8 @@ namespace {
 
 constexpr double kTiny = 1e-7;
 
-int trunc_i(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    return static_cast<int>(std::trunc(std::clamp(v, -2147483648.0, 2147483647.0)));
-}
+// Truncation toward zero as the renderers do it.
+using render::trunc_i;
 
 // Sum of the absolute run lengths of a run-length row: its width in modules.
 int row_modules(const std::string& row)

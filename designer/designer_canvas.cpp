@@ -10,6 +10,8 @@
 #include "render/env.h"
 #include "render/style.h"
 
+#include "render/context.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,12 +23,8 @@ namespace {
 
 constexpr double kTiny = 1e-7;
 
-int trunc_i(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    return static_cast<int>(std::trunc(std::clamp(v, -2147483648.0, 2147483647.0)));
-}
+// Truncation toward zero as the renderers do it.
+using render::trunc_i;
 
 float round2(double v) { return static_cast<float>(std::round(v * 100.0) / 100.0); }
 

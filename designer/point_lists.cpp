@@ -1,5 +1,7 @@
 #include "designer/point_lists.h"
 
+#include "render/context.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,13 +9,8 @@ namespace kv::designer {
 
 namespace {
 
-int32_t trunc_i(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    v = std::clamp(v, -2147483648.0, 2147483647.0);
-    return static_cast<int32_t>(std::trunc(v));
-}
+// Truncation toward zero as the renderers do it.
+using render::trunc_i;
 
 } // namespace
 
