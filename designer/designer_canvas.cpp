@@ -203,29 +203,20 @@ std::vector<PointF> DesignerCanvas::points_convert_units(const std::vector<Point
 
 void DesignerCanvas::points_screen_to_label(std::vector<PointF>& device) const
 {
-    std::vector<PointF> out;
-    out.reserve(device.size());
-    for (const PointF& p : device)
-        out.push_back(device_to_label(p));
-    device = std::move(out);
+    for (PointF& p : device)
+        p = device_to_label(p);
 }
 
 void DesignerCanvas::points_screen_to_label_raw(std::vector<PointF>& canvas) const
 {
-    std::vector<PointF> out;
-    out.reserve(canvas.size());
-    for (const PointF& p : canvas)
-        out.push_back(canvas_to_label(p));
-    canvas = std::move(out);
+    for (PointF& p : canvas)
+        p = canvas_to_label(p);
 }
 
 void DesignerCanvas::points_label_to_screen(std::vector<PointF>& label) const
 {
-    std::vector<PointF> out;
-    out.reserve(label.size());
-    for (const PointF& p : label)
-        out.push_back(label_to_canvas(p));
-    label = std::move(out);
+    for (PointF& p : label)
+        p = label_to_canvas(p);
 }
 
 std::vector<int32_t> DesignerCanvas::points_to_screen_ints(const std::vector<PointF>& label) const

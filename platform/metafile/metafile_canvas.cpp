@@ -278,17 +278,30 @@ U_RECTL bounds_of(std::span<const gdi::Point> pts) {
 }
 } // namespace
 
+// The point lists of the two formats: 32-bit for EMF, 16-bit (clamped) for WMF.
+static std::vector<U_POINTL> emf_points(std::span<const gdi::Point> points) {
+    std::vector<U_POINTL> p;
+    p.reserve(points.size());
+    for (const auto& q : points) p.push_back(point32_set(q.x, q.y));
+    return p;
+}
+
+static std::vector<U_POINT16> wmf_points(std::span<const gdi::Point> points) {
+    std::vector<U_POINT16> p;
+    p.reserve(points.size());
+    for (const auto& q : points) p.push_back(point16_set(clamp16(q.x), clamp16(q.y)));
+    return p;
+}
+
 void MetafileCanvas::polyline(std::span<const gdi::Point> points) {
     if (!ok() || points.size() < 2) return;
     Writer& w = *writer_;
     w.select_pen(pen_);
     if (format_ == Format::emf) {
-        std::vector<U_POINTL> p;
-        for (const auto& q : points) p.push_back(point32_set(q.x, q.y));
+        std::vector<U_POINTL> p = emf_points(points);
         w.add(U_EMRPOLYLINE_set(bounds_of(points), uint32_t(p.size()), p.data()));
     } else {
-        std::vector<U_POINT16> p;
-        for (const auto& q : points) p.push_back(point16_set(clamp16(q.x), clamp16(q.y)));
+        std::vector<U_POINT16> p = wmf_points(points);
         w.add(U_WMRPOLYLINE_set(uint16_t(std::min<size_t>(p.size(), 32767)), p.data()));
     }
 }
@@ -299,12 +312,10 @@ void MetafileCanvas::polygon(std::span<const gdi::Point> points) {
     w.select_pen(pen_);
     w.select_brush(brush_);
     if (format_ == Format::emf) {
-        std::vector<U_POINTL> p;
-        for (const auto& q : points) p.push_back(point32_set(q.x, q.y));
+        std::vector<U_POINTL> p = emf_points(points);
         w.add(U_EMRPOLYGON_set(bounds_of(points), uint32_t(p.size()), p.data()));
     } else {
-        std::vector<U_POINT16> p;
-        for (const auto& q : points) p.push_back(point16_set(clamp16(q.x), clamp16(q.y)));
+        std::vector<U_POINT16> p = wmf_points(points);
         w.add(U_WMRPOLYGON_set(uint16_t(std::min<size_t>(p.size(), 32767)), p.data()));
     }
 }
