@@ -21,7 +21,8 @@ int key_state_of(Qt::KeyboardModifiers modifiers)
     return keys;
 }
 
-QColor colour_from_rgb(std::uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+// The "none" bit is ignored here: a widget always paints some colour.
+QColor colour_from_rgb(std::uint32_t rgb) { return gdi::to_qcolor(rgb & 0x00FFFFFFu); }
 
 std::uint32_t rgb_from_colour(const QColor& c) { return gdi::from_qcolor(c); }
 
