@@ -21,7 +21,7 @@ protected:
                                     std::vector<std::string>& rows) {
             ++encodes;
             last_text = text;
-            if (p.type == 52 && fail_datamatrix)
+            if ((p.type == 52 || p.type == 51) && fail_datamatrix)
                 return false;
             // Four rows as wide as the text.
             const std::string row = std::to_string(text.size()) + ",-1,1";
@@ -212,4 +212,17 @@ TEST_F(Barcode2D, ACopyCarriesTheCache)
     g_objects[2].shape.corners[1].y += 3000;
     draw_all_objects();
     EXPECT_EQ(encodes, 1);
+}
+
+TEST_F(Barcode2D, FailedQrShowsTheFailureMarkNotAnOldSymbol)
+{
+    g_objects.push_back(symbol(51));
+    draw_all_objects();
+    EXPECT_EQ(draws, 1);
+    fail_datamatrix = true; // the data no longer encodes
+    g_objects[1].shape.barcode_2d.data = "changed";
+    draw_all_objects();
+    EXPECT_EQ(draws, 1);
+    EXPECT_GT(count(back.image(), q(0x0000FF)), 20);
+    EXPECT_TRUE(g_objects[1].shape.barcode_2d.rows.empty());
 }

@@ -472,9 +472,13 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
         if (must_encode) {
             std::vector<std::string> rows;
             const bool ok = encode_2d(p, text, index, rows);
-            if (ok)
+            if (ok) {
                 lp.rows = rows;
-            else if (p.type == 52) {
+            } else if (p.type == 52 || p.type == 51) {
+                // A QR Code that cannot be made shows the failure mark too, never a
+                // symbol left over from an earlier encoding.
+                if (p.type == 51)
+                    lp.rows.clear();
                 failure_display(ctx, box);
                 return;
             }
@@ -514,7 +518,7 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
     if (ctx.preview()) {
         if (ok)
             draw_2d(ctx, c, p, rows, p.module_size, box, scale);
-        else if (p.type == 52)
+        else if (p.type == 52 || p.type == 51)
             failure_display(ctx, box);
         if (p.content_mode == CONTENT_PROMPT_BARCODE)
             variable_frame(ctx, box, nullptr);
