@@ -1,6 +1,6 @@
 #pragma once
-// The built-in 2-D engine: the encoder wrappers of the 2-D symbologies and the
-// drawing of their rows as modules on a canvas.
+// The built-in 2-D engine of the renderers: the barcode painter's encoding and
+// its drawing routines, so every target draws a symbol the same way.
 
 #include "document/records.h"
 #include "platform/gdi/canvas.h"
@@ -13,9 +13,10 @@ namespace kv::render {
 
 bool encode_2d_symbol(const Barcode2DProps& p, const std::string& text, int32_t index, std::vector<std::string>& rows);
 
-// Dark modules in the canvas's brush, the background in back_colour (none: left clear),
-// laid out from the box's top-left corner turned by the rotation. `scale` is
-// canvas units per label unit.
+// Dark modules in the colour of the canvas's brush (no brush: none drawn), the
+// background in back_colour (none: left clear), laid out from the box's corners
+// by the rotation; QR Code modules take the object's colour style. `scale` is
+// canvas units per label unit. The canvas's drawing state is kept.
 void draw_2d_symbol(gdi::Canvas& canvas, const Barcode2DProps& p, const std::vector<std::string>& rows,
                     float module_size, const Box& box, double scale);
 

@@ -24,6 +24,13 @@ void draw_run_length_rows(DrawingTarget& target, const SymbolRows& rows, float m
                           int row_height, int rotation, float x1, float y1, float x2, float y2,
                           std::int32_t bar_colour, std::int32_t background_colour);
 
+// Data Matrix rows: square modules, one module a row.
+inline void draw_datamatrix_rows(DrawingTarget& target, const SymbolRows& rows, float module_mils, double zoom,
+                                 int rotation, float x1, float y1, float x2, float y2, std::int32_t bar_colour,
+                                 std::int32_t background_colour) {
+    draw_run_length_rows(target, rows, module_mils, zoom, 1, rotation, x1, y1, x2, y2, bar_colour, background_colour);
+}
+
 // Second corner (label units) of a symbol whose first corner is (x1, y1).
 void measure_pdf417_symbol(float module_mils, int row_height, int rotation, const SymbolRows& rows, float x1,
                            float y1, float& x2, float& y2);

@@ -1,0 +1,240 @@
+// 2-D symbols drawn by the designer pass, the template preview and the bitmap
+// renderer through the barcode painter's routines: MaxiCode reads back at every
+// rotation, and QR Code colour styles show their colours and still read back.
+#include "render/render_testing.h"
+#include "render/renderers.h"
+
+#include "barcode/matrix/rows.h"
+#include "barcode/paint/object_draw.h"
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
+#include <QTransform>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace kv;
+using namespace kv::render;
+using kv::render::testing::make_object;
+
+namespace {
+
+std::string decode(const QImage& image, const char* format, bool pure)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                          static_cast<int>(grey.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormatsFromString(format));
+    hints.setTryHarder(true);
+    hints.setIsPure(pure);
+    const auto r = ZXing::ReadBarcode(view, hints);
+    return r.isValid() ? r.text() : std::string();
+}
+
+// A pixel rectangle of the picture, turned back by the object's rotation.
+QImage crop(const QImage& image, const QRect& r, int rotation)
+{
+    QImage part = image.copy(r);
+    if (rotation == 0)
+        return part;
+    QTransform t;
+    t.rotate(-rotation);
+    return part.transformed(t);
+}
+
+void dump(const QImage& image, const std::string& name)
+{
+    if (std::getenv("KV_DUMP"))
+        image.save(QString::fromStdString("/tmp/render2d_" + name + ".png"));
+}
+
+enum class Where { designer, preview, bitmap_stretched, bitmap_pixel_driver };
+
+const char* name_of(Where w)
+{
+    switch (w) {
+    case Where::designer: return "designer";
+    case Where::preview: return "preview";
+    case Where::bitmap_stretched: return "bitmap";
+    case Where::bitmap_pixel_driver: return "bitmap-pixel-driver";
+    }
+    return "";
+}
+
+class Symbols2D : public kv::render::testing::RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        g_page_setup.width = 60;
+        g_page_setup.height = 60;
+    }
+
+    // Draws the label on the target; returns the picture and the object's box in its pixels.
+    QImage draw_on(Where where, QRect& box)
+    {
+        const LabelObject& o = g_objects[1];
+        auto px = [](double v, double per_unit) { return static_cast<int>(std::floor(v * per_unit)); };
+        switch (where) {
+        case Where::designer: {
+            g_view.zoom = 3;
+            for (gdi::ImageCanvas* c : {&main, &back, &work2})
+                c->resize(750, 750);
+            draw_all_objects();
+            const double k = 3 * 96 / 2540.0;
+            const PointF a = g_objects[1].shape.corners[0], b = g_objects[1].shape.corners[1];
+            box = QRect(QPoint(px(a.x, k), px(a.y, k)), QPoint(px(b.x, k), px(b.y, k)));
+            return back.image();
+        }
+        case Where::preview: {
+            g_view.zoom = 1;
+            const double k = 96 / 2540.0;
+            box = QRect(QPoint(px(o.shape.corners[0].x, k), px(o.shape.corners[0].y, k)),
+                        QPoint(px(o.shape.corners[1].x, k), px(o.shape.corners[1].y, k)));
+            return render_label_preview(preview);
+        }
+        case Where::bitmap_stretched:
+        case Where::bitmap_pixel_driver: {
+            g_print_settings.pixel_driver = where == Where::bitmap_pixel_driver;
+            page.resize(750, 750);
+            page.set_background_colour(0xFFFFFF);
+            page.clear();
+            BitmapRun run;
+            run.dpi = 300;
+            EXPECT_EQ(draw_label_on_bitmap(page, run, 24, 1), 1);
+            g_print_settings.pixel_driver = false;
+            const double k = 300 / 2540.0;
+            box = QRect(QPoint(px(o.shape.corners[0].x, k), px(o.shape.corners[0].y, k)),
+                        QPoint(px(o.shape.corners[1].x, k), px(o.shape.corners[1].y, k)));
+            return page.image();
+        }
+        }
+        return {};
+    }
+
+    gdi::ImageCanvas preview;
+    gdi::ImageCanvas page;
+};
+
+LabelObject maxicode_object(int rotation, float module_mils, float x2, float y2)
+{
+    LabelObject o = make_object(OBJ_2D_BARCODE, 1000, 1000, x2, y2);
+    Barcode2DProps& b = o.shape.barcode_2d;
+    b.type = 53;
+    b.rotation = rotation;
+    b.module_size = module_mils;
+    b.fore_colour = 0;
+    b.back_colour = 0xFFFFFF;
+    b.maxicode.mode = "3";
+    b.maxicode.postal_code = "B1050";
+    b.maxicode.country_code = "056";
+    b.maxicode.service_class = "999";
+    b.maxicode.secondary_message = "Korvell MaxiCode";
+    return o;
+}
+
+} // namespace
+
+TEST_F(Symbols2D, MaxiCodeReadsBackFromEveryRendererAtEveryRotation)
+{
+    struct Case {
+        Where where;
+        float mils;
+    };
+    // Cells of eight to nine pixels on each target.
+    const Case cases[] = {{Where::designer, 30},
+                          {Where::preview, 90},
+                          {Where::bitmap_stretched, 30},
+                          {Where::bitmap_pixel_driver, 30}};
+    for (const Case& k : cases) {
+        for (int rotation : {0, 90, 180, 270}) {
+            reset_document_globals();
+            g_page_setup.width = 130;   // room for the preview's larger cells
+            g_page_setup.height = 130;
+            g_page_setup.colour = 0xFFFFFF;
+            g_page_setup.pattern = 1;
+            // The stored box of the preview and the bitmap is the symbol's own size.
+            const double w = k.mils * 2.54;
+            const float sw = static_cast<float>(30 * w + 29 * w / 4);
+            const float sh = static_cast<float>(33 * (w / std::sqrt(3.0) * 2) - 32 * w / 12);
+            const bool flat = rotation == 0 || rotation == 180;
+            g_objects.push_back(maxicode_object(rotation, k.mils, 1000 + (flat ? sw : sh), 1000 + (flat ? sh : sw)));
+            QRect box;
+            const QImage img = draw_on(k.where, box);
+            // The even rows reach a little beyond the box: a margin of two cells.
+            const int margin = static_cast<int>(box.width() / 15);
+            const QImage part = crop(img, box.adjusted(-margin, -margin, margin, margin), rotation);
+            const std::string name = std::string(name_of(k.where)) + "_maxi_" + std::to_string(rotation);
+            dump(part, name);
+            EXPECT_NE(decode(part, "MaxiCode", true).find("Korvell MaxiCode"), std::string::npos) << name;
+        }
+    }
+}
+
+// Style 1 colours the three finder squares with the first three colours and every
+// other module with the first; style 5 draws the finders as a ring and a disc.
+TEST_F(Symbols2D, QrColourStylesShowTheirColoursOnEveryRenderer)
+{
+    const int32_t A = 0x0000C0, B = 0x00A000, C = 0xC00000;
+    const float mils = 30;   // modules of 8 to 9 pixels on each target but the preview
+    for (Where where : {Where::designer, Where::preview, Where::bitmap_stretched, Where::bitmap_pixel_driver}) {
+        for (const char* style : {"1", "5"}) {
+            reset_document_globals();
+            g_page_setup.width = 130;
+            g_page_setup.height = 130;
+            g_page_setup.colour = 0xFFFFFF;
+            g_page_setup.pattern = 1;
+            LabelObject o = make_object(OBJ_2D_BARCODE, 1000, 1000, 1000, 1000);
+            Barcode2DProps& b = o.shape.barcode_2d;
+            b.type = 51;
+            b.data = "Korvell colour QR";
+            b.module_size = where == Where::preview ? 90 : mils;
+            b.fore_colour = 0;
+            b.back_colour = 0xFFFFFF;
+            b.qr = {1, 0, true, -1, 0, 0};
+            b.multicolor.enabled = true;
+            b.multicolor.colours = {A, B, C};
+            b.multicolor.order = ORDER_SEQUENTIAL;
+            b.multicolor.range = style;
+            SymbolRows rows;
+            ASSERT_TRUE(encode_2d_rows(b, b.data, rows));
+            const int size = matrix::row_module_count(rows.front());
+            const float side = static_cast<float>(size * b.module_size * 2.54);
+            o.shape.corners[1] = {1000 + side, 1000 + side};
+            g_objects.push_back(o);
+
+            QRect box;
+            const QImage img = draw_on(where, box);
+            const std::string name = std::string(name_of(where)) + "_qr_style" + style;
+            dump(img, name);
+            EXPECT_EQ(decode(img, "QRCode", false), "Korvell colour QR") << name;
+            const double m = box.width() / static_cast<double>(size);
+            // The pixel at the middle of a module, columns and rows counted from 1.
+            auto at = [&](double column, double row) {
+                return rgb_pixel(img, box.left() + static_cast<int>((column - 0.5) * m),
+                                 box.top() + static_cast<int>((row - 0.5) * m));
+            };
+            EXPECT_EQ(at(4, 4), q(A)) << name << " top-left finder";
+            EXPECT_EQ(at(size - 3, 4), q(B)) << name << " top-right finder";
+            EXPECT_EQ(at(4, size - 3), q(C)) << name << " bottom-left finder";
+            // The finder's corner module: a square of style 1, outside the ring of style 5.
+            EXPECT_EQ(at(1, 1), std::string(style) == "1" ? q(A) : q(0xFFFFFF)) << name << " finder corner";
+            // Every dark pixel outside the finders takes the first colour.
+            int others = 0, wrong = 0;
+            for (int y = box.top() + static_cast<int>(9 * m); y < box.bottom() - static_cast<int>(9 * m); ++y)
+                for (int x = box.left() + static_cast<int>(9 * m); x < box.right() - static_cast<int>(9 * m); ++x) {
+                    const QRgb c = rgb_pixel(img, x, y);
+                    if (c == q(0xFFFFFF))
+                        continue;
+                    ++others;
+                    if (c != q(A))
+                        ++wrong;
+                }
+            EXPECT_GT(others, 100) << name;
+            EXPECT_EQ(wrong, 0) << name;
+        }
+    }
+}
