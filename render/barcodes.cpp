@@ -8,6 +8,7 @@
 #include "render/text_draw.h"
 #include "render/ui_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -388,6 +389,31 @@ PointF symbol_2d_extent(const Barcode2DProps& p, const std::vector<std::string>&
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
+void bitmap_maxicode_extent(const std::vector<std::string>& rows, double cell, int rotation, int& w, int& h)
+{
+    // Each step along the first row is cut to whole pixels, as the bitmap canvas measures.
+    const double gap = cell / 4, tip = cell / 12, hex = cell / std::sqrt(3.0) * 2;
+    double e = 0;
+    if (!rows.empty()) {
+        std::size_t start = 0;
+        const std::string& first = rows.front();
+        while (start <= first.size()) {
+            const std::size_t comma = first.find(',', start);
+            const std::size_t end = comma == std::string::npos ? first.size() : comma;
+            if (end > start)
+                e = std::trunc(e + cell + gap);
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    }
+    const double r = static_cast<double>(rows.size());
+    w = trunc_i(e + 2 * cell - gap);
+    h = trunc_i(std::trunc(r * hex - r * tip) + hex / 2);
+    if (rotation == 90 || rotation == 270)
+        std::swap(w, h);
+}
+
 namespace {
 
 void failure_display(RenderContext& ctx, const Box& b)
@@ -532,9 +558,16 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
         return;
     }
     // At its own size, then stretched into the object's box.
-    const PointF ext = symbol_2d_extent(p, rows, p.module_size);
-    const int w = std::max(1, mm100_to_pixels(ext.x, ctx.units.dpi));
-    const int h = std::max(1, mm100_to_pixels(ext.y, ctx.units.dpi));
+    int w = 1, h = 1;
+    if (p.type == 53) {
+        bitmap_maxicode_extent(rows, p.module_size * 2.54 * ctx.units.dpi / 2540.0, p.rotation, w, h);
+    } else {
+        const PointF ext = symbol_2d_extent(p, rows, p.module_size);
+        w = mm100_to_pixels(ext.x, ctx.units.dpi);
+        h = mm100_to_pixels(ext.y, ctx.units.dpi);
+    }
+    w = std::max(1, w);
+    h = std::max(1, h);
     if (w > 20000 || h > 20000)
         return;
     gdi::ImageCanvas scratch(w, h, 0xFFFFFF);

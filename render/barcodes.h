@@ -61,6 +61,10 @@ bool micropdf417_changed_or_resized(const ShapeRecord& s);
 // The symbol's extent from corner 1 in label units (width, height), rotation applied.
 PointF symbol_2d_extent(const Barcode2DProps& p, const std::vector<std::string>& rows, float module_size);
 
+// A MaxiCode symbol's size in bitmap pixels for a cell `cell` pixels wide: wide
+// enough for the shifted even rows, which reach past the designer's extent.
+void bitmap_maxicode_extent(const std::vector<std::string>& rows, double cell, int rotation, int& w, int& h);
+
 void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box box);
 
 } // namespace kv::render

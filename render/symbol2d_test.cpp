@@ -2,6 +2,7 @@
 // renderer through the barcode painter's routines: MaxiCode reads back at every
 // rotation, and QR Code colour styles show their colours and still read back.
 #include "render/render_testing.h"
+#include "render/barcodes.h"
 #include "render/renderers.h"
 
 #include "barcode/matrix/rows.h"
@@ -237,4 +238,53 @@ TEST_F(Symbols2D, QrColourStylesShowTheirColoursOnEveryRenderer)
             EXPECT_EQ(wrong, 0) << name;
         }
     }
+}
+
+TEST(BitmapMaxiCode, ExtentStepsTheFirstRowInWholePixels)
+{
+    const std::vector<std::string> rows(33, "1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0");
+    int w = 0, h = 0;
+    bitmap_maxicode_extent(rows, 10, 0, w, h);
+    EXPECT_EQ(w, 377);
+    EXPECT_EQ(h, 358);
+    bitmap_maxicode_extent(rows, 10, 90, w, h);
+    EXPECT_EQ(w, 358);
+    EXPECT_EQ(h, 377);
+}
+
+// Stretched into its box, a bitmap MaxiCode keeps the last cells of the shifted
+// rows whole: the scratch picture is as wide as the bitmap canvas measures it.
+TEST_F(Symbols2D, BitmapMaxiCodeKeepsTheShiftedRowsWhole)
+{
+    const Symbol2DEngine saved = g_2d_engine;
+    const std::vector<std::string> dark(33, "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1");
+    g_2d_engine.encode = [&](const Barcode2DProps&, const std::string&, int32_t, std::vector<std::string>& rows) {
+        rows = dark;
+        return true;
+    };
+    g_page_setup.colour = 0xFFFFFF;
+    g_page_setup.pattern = 1;
+    const float mils = 30;
+    const double cell = mils * 2.54;
+    const float sw = static_cast<float>(30 * cell + 29 * cell / 4);
+    const float sh = static_cast<float>(33 * (cell / std::sqrt(3.0) * 2) - 32 * cell / 12);
+    g_objects.push_back(maxicode_object(0, mils, 1000 + sw, 1000 + sh));
+    QRect box;
+    const QImage img = draw_on(Where::bitmap_stretched, box);
+    g_2d_engine = saved;
+    dump(img, "bitmap_maxi_full");
+    const double px = cell * 300 / 2540;
+    int sw_px = 0, sh_px = 0;
+    bitmap_maxicode_extent(dark, px, 0, sw_px, sh_px);
+    const double sx = box.width() / static_cast<double>(sw_px), sy = box.height() / static_cast<double>(sh_px);
+    const double hex = px / std::sqrt(3.0) * 2;
+    // The middle line of the second row, an even one.
+    const int y = box.top() + static_cast<int>((1.5 * hex - px / 12) * sy);
+    int x = box.right() + 20;
+    while (x > box.left() && qGray(img.pixel(x, y)) > 128)
+        --x;
+    int run = 0;
+    while (x > box.left() && qGray(img.pixel(x, y)) <= 128)
+        --x, ++run;
+    EXPECT_GT(run, 0.8 * px * sx) << "last cell of row 2 is " << run << " pixels wide";
 }
