@@ -3,10 +3,13 @@
 #include "app/globals.h"
 #include "app/page_view.h"
 #include "app/services.h"
+#include "document/label_document.h"
 #include "render/env.h"
 #include "render/renderers.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/messages.h"
+
+#include <algorithm>
 
 namespace kv {
 
@@ -54,6 +57,15 @@ void push_undo_snapshot()
         designer_passes().push_undo_snapshot();
     else
         g_modified = true;
+}
+
+void set_undo_limit(int limit)
+{
+    limit = std::clamp(limit, 2, 101);
+    if (designer_passes().set_undo_limit)
+        designer_passes().set_undo_limit(limit);
+    else
+        g_document.undo_limit = limit;
 }
 
 int current_object_index()
