@@ -74,9 +74,19 @@ int current_object_index()
     return index >= 1 && index <= g_objects.size() ? index : 0;
 }
 
+namespace {
+// Empties the open label; the history's depth is a program setting and stays.
+void empty_open_label()
+{
+    const int32_t limit = g_document.undo_limit;
+    reset_document_globals();
+    g_document.undo_limit = limit;
+}
+} // namespace
+
 void open_default_label()
 {
-    reset_document_globals();
+    empty_open_label();
     g_page_setup.width = 80.0f;
     g_page_setup.height = 50.0f;
     g_page_setup.colour = 0xFFFFFF;
@@ -90,7 +100,7 @@ void forget_open_label()
 {
     if (designer_passes().empty_designer)
         designer_passes().empty_designer();
-    reset_document_globals();
+    empty_open_label();
 }
 
 } // namespace kv

@@ -27,7 +27,7 @@ UrlOpener& url_opener()
     return opener;
 }
 
-QString ui(const char* text) { return QString::fromStdString(ui_text(text)); }
+QString ui_caption(const char* text) { return QString::fromStdString(ui_text(text)); }
 
 } // namespace
 
@@ -110,11 +110,6 @@ FeedbackWindow::FeedbackWindow(QWidget* parent) : QDialog(parent), address_(feed
     address_label_->setObjectName(QStringLiteral("反馈地址说明标签"));
     address_label_->setWordWrap(true);
     address_label_->setTextFormat(Qt::PlainText);
-    if (valid_feedback_address(address_))
-        address_label_->setText(QStringLiteral("发送时将打开您的邮件程序，收件人：") + QString::fromStdString(address_));
-    else
-        address_label_->setText(
-            QStringLiteral("尚未设置反馈邮箱，无法通过邮件发送。可以把内容复制到剪贴板，再用其他方式发给我们。"));
     layout->addWidget(address_label_);
 
     auto* buttons = new QHBoxLayout;
@@ -147,6 +142,11 @@ FeedbackWindow::FeedbackWindow(QWidget* parent) : QDialog(parent), address_(feed
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     translate_captions(this);
+    // Set after the captions: the address is data, not a caption.
+    if (valid_feedback_address(address_))
+        address_label_->setText(ui_caption("发送时将打开您的邮件程序，收件人：") + QString::fromStdString(address_));
+    else
+        address_label_->setText(ui_caption("尚未设置反馈邮箱，无法通过邮件发送。可以把内容复制到剪贴板，再用其他方式发给我们。"));
     message_box_->setFocus();
 }
 
