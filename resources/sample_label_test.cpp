@@ -4,6 +4,12 @@
 #include "document/hooks.h"
 #include "document/label_document.h"
 
+#include "render/render_testing.h"
+#include "render/renderers.h"
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -72,6 +78,41 @@ TEST(SampleLabel, OpensWithTextBarcodesAndFrameOnAHundredBySixtyLabel)
 
     reset_document_hooks();
     reset_document_globals();
+}
+
+std::vector<std::string> decode_all(const QImage& image, const char* formats)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                          static_cast<int>(grey.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormatsFromString(formats));
+    hints.setTryHarder(true);
+    std::vector<std::string> texts;
+    for (const auto& r : ZXing::ReadBarcodes(view, hints))
+        if (r.isValid())
+            texts.push_back(r.text());
+    return texts;
+}
+
+class SampleLabelDrawn : public render::testing::RenderTest {};
+
+// Printed at 300 dpi, both symbols of the sample read back as stored.
+TEST_F(SampleLabelDrawn, BothSymbolsDecode)
+{
+    std::string path = sample_path();
+    int32_t is_protected = 0;
+    ASSERT_EQ(g_document.open_label_file(path, is_protected, 0), 1);
+    gdi::ImageCanvas page;
+    page.resize(1181, 709);  // 100 x 60 mm at 300 dpi
+    page.set_background_colour(0xFFFFFF);
+    page.clear();
+    render::BitmapRun run;
+    run.dpi = 300;
+    run.record_texts.assign(static_cast<std::size_t>(g_objects.size()), std::string());
+    ASSERT_EQ(render::draw_label_on_bitmap(page, run, 24, 1), 1);
+    EXPECT_EQ(decode_all(page.image(), "EAN-13"), std::vector<std::string>{"6901234567892"});
+    EXPECT_EQ(decode_all(page.image(), "QRCode"), std::vector<std::string>{"Korvell sample label 0001"});
 }
 
 } // namespace
