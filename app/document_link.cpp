@@ -3,10 +3,13 @@
 #include "app/globals.h"
 #include "app/page_view.h"
 #include "app/services.h"
+#include "document/label_document.h"
 #include "render/env.h"
 #include "render/renderers.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/messages.h"
+
+#include <algorithm>
 
 namespace kv {
 
@@ -56,15 +59,34 @@ void push_undo_snapshot()
         g_modified = true;
 }
 
+void set_undo_limit(int limit)
+{
+    limit = std::clamp(limit, 2, 101);
+    if (designer_passes().set_undo_limit)
+        designer_passes().set_undo_limit(limit);
+    else
+        g_document.undo_limit = limit;
+}
+
 int current_object_index()
 {
     const int index = render::g_view.selected_index;
     return index >= 1 && index <= g_objects.size() ? index : 0;
 }
 
+namespace {
+// Empties the open label; the history's depth is a program setting and stays.
+void empty_open_label()
+{
+    const int32_t limit = g_document.undo_limit;
+    reset_document_globals();
+    g_document.undo_limit = limit;
+}
+} // namespace
+
 void open_default_label()
 {
-    reset_document_globals();
+    empty_open_label();
     g_page_setup.width = 80.0f;
     g_page_setup.height = 50.0f;
     g_page_setup.colour = 0xFFFFFF;
@@ -78,7 +100,7 @@ void forget_open_label()
 {
     if (designer_passes().empty_designer)
         designer_passes().empty_designer();
-    reset_document_globals();
+    empty_open_label();
 }
 
 } // namespace kv

@@ -30,6 +30,7 @@ struct DesignerPasses {
     std::function<void()> draw_all_objects;   // redraws the label into the back buffer and on screen
     std::function<void()> push_undo_snapshot; // records the state after a change
     std::function<void()> empty_designer;     // drops the open label's objects and selection
+    std::function<void(int)> set_undo_limit;  // how many images the undo history keeps
 };
 DesignerPasses& designer_passes();
 
@@ -39,6 +40,9 @@ void draw_all_objects();
 // Gives the label renderer the main window's canvases and the current view.
 void connect_designer_view();
 void push_undo_snapshot();
+// The undo history's depth: the images it keeps (the stored depth plus one). Kept within
+// 2..101, since every image is a whole copy of the label.
+void set_undo_limit(int limit);
 
 // The current object (1-based index into g_objects), 0 for none.
 int current_object_index();

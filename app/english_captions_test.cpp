@@ -1,11 +1,15 @@
 // With the English user interface every caption of the main window and of the windows
 // around it is translated.
 #include "app/about_window.h"
+#include "app/feedback_window.h"
+#include "app/settings_window.h"
+#include "app/tooltip.h"
 #include "app/document_link.h"
 #include "app/globals.h"
 #include "app/layer_alias_window.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "app/services.h"
 #include "app/splash_window.h"
 #include "app/translation.h"
 #include "platform/gdi/canvas.h"
@@ -61,6 +65,12 @@ TEST_F(EnglishCaptions, MainWindowHasNoChineseCaptionLeft)
     QApplication::processEvents();
     EXPECT_EQ(joined(untranslated_captions(window)), "");
     EXPECT_TRUE(window->findChild<QAction*>("撤消(&U)")->text().contains("Undo"));
+    // The designer's tips are English too, line breaks and all.
+    ASSERT_NE(g_tooltip, nullptr);
+    EXPECT_EQ(g_tooltip->tool_text(window->findChild<QWidget*>("微调框")),
+              "Step the arrow keys move the selected objects by\r\nFive times as far with Shift held down");
+    EXPECT_EQ(g_tooltip->tool_text(window->findChild<QWidget*>("横尺子画板")),
+              "Press and drag from the ruler to place a guide line");
     g_modified = false;
     window->close();
     QApplication::processEvents();
@@ -74,8 +84,11 @@ TEST_F(EnglishCaptions, SmallWindowsHaveNoChineseCaptionLeft)
     windows.push_back(std::make_unique<LayerAliasWindow>("Barcode1", ""));
     windows.push_back(std::make_unique<ui::InputWindow>("", "", "", ui::INPUT_TEXT));
     windows.push_back(std::make_unique<SplashWindow>());
+    windows.push_back(std::make_unique<FeedbackWindow>());
+    windows.push_back(std::make_unique<SettingsWindow>());
     for (auto& w : windows) {
         SCOPED_TRACE(w->objectName().toStdString());
+        translate_captions(w.get()); // as their openers do; a second pass changes nothing
         EXPECT_EQ(joined(untranslated_captions(w.get())), "");
     }
 }

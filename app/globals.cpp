@@ -1,6 +1,7 @@
 #include "app/globals.h"
 
 #include "app/page_view.h"
+#include "app/tooltip.h"
 #include "platform/ui/ui_state.h"
 
 namespace kv {
@@ -100,6 +101,7 @@ void initialise_globals()
 {
     if (g_page_view == nullptr)
         g_page_view = new PageView;
+    create_tooltips();
     ui::g_message_title = "Korvell:";
 }
 
@@ -107,6 +109,7 @@ void finalise_program()
 {
     delete g_page_view;
     g_page_view = nullptr;
+    destroy_tooltips();
     g_main_canvas = g_back_buffer = g_work_canvas2 = nullptr;
     g_variant_text_canvas = g_paragraph_canvas = g_picture_canvas = nullptr;
 }

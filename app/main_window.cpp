@@ -165,6 +165,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    on_main_window_destroyed();
     remove_file_hooks();
     unlink_creation();
     if (g_page_view != nullptr)
@@ -852,24 +853,8 @@ bool MainWindow::run_command(int command)
             return false;
         program_password_command();
         return true;
-    case CMD_SETTINGS: {
-        SettingsWindow settings(this);
-        if (g_edition_language != 0)
-            translate_captions(&settings);
-        connect(&settings, &SettingsWindow::applied, this, [this](const AppSettings& applied) {
-            load_startup_settings();
-            g_nudge_step = applied.nudge_step > 0 ? applied.nudge_step : g_nudge_step;
-            if (nudge_box_ != nullptr) {
-                const ui::UpdatingControls guard;
-                nudge_box_->setText(QString::number(g_nudge_step / 100.0, 'f', 2) + " mm");
-            }
-            if (g_page_view != nullptr)
-                g_page_view->set_canvas_colour(g_canvas_background);
-            draw_all_objects();
-        });
-        settings.exec();
-        return true;
-    }
+    case CMD_SETTINGS: settings_command(); return true;
+    case CMD_FEEDBACK: feedback_command(); return true;
     case CMD_ABOUT: {
         AboutWindow about(this);
         about.exec();

@@ -75,6 +75,9 @@ public:
     // The version check and the program password commands.
     void version_check_command();
     void program_password_command();
+    // The settings window (its changes reach the designer at once) and the feedback window.
+    void settings_command();
+    void feedback_command();
 
     void toggle_property_bar();
     bool property_bar_open() const;

@@ -663,5 +663,41 @@ TEST_F(MainWindowTest, SettingsWindowOkReloadsTheDesignerSettings)
     set_program_folder("");
 }
 
+TEST_F(MainWindowTest, UndoDepthTypedInTheSettingsWindowReachesTheHistoryAtOnce)
+{
+    // At start-up the history keeps the stored depth plus one.
+    EXPECT_EQ(g_document.undo_limit, 11);
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    std::vector<int> seen_while_open;
+    ui::testing::when_modal_opens([&](QWidget* modal) {
+        auto* depth = modal->findChild<QLineEdit*>("撤消次数编辑框");
+        auto* confirm = modal->findChild<QPushButton*>("确认");
+        auto* defaults = modal->findChild<QPushButton*>("置默认值");
+        ASSERT_TRUE(depth != nullptr && confirm != nullptr && defaults != nullptr);
+        for (const char* typed : {"25", "1000", "0"}) {
+            depth->setText(QString::fromUtf8(typed));
+            confirm->click();
+            seen_while_open.push_back(g_document.undo_limit);
+        }
+        defaults->click();
+        seen_while_open.push_back(g_document.undo_limit);
+        depth->setText("40");
+        modal->findChild<QPushButton*>("确定按钮")->click();
+    });
+    EXPECT_TRUE(window_->run_command(CMD_SETTINGS));
+    EXPECT_EQ(seen_while_open, (std::vector<int>{26, 101, 2, 11}));
+    EXPECT_EQ(g_document.undo_limit, 41);
+
+    // Another part of the program may own the history's depth.
+    int passed = 0;
+    designer_passes().set_undo_limit = [&](int limit) { passed = limit; };
+    set_undo_limit(500);
+    EXPECT_EQ(passed, 101);
+    EXPECT_EQ(g_document.undo_limit, 41);
+    designer_passes() = {};
+    set_program_folder("");
+}
+
 } // namespace
 } // namespace kv

@@ -11,6 +11,7 @@
 #include "app/program_password.h"
 #include "app/services.h"
 #include "app/splash_window.h"
+#include "app/tooltip.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
@@ -76,14 +77,18 @@ void load_designer_defaults(MainWindow* window)
             box->setText(QString::number(g_nudge_step / 100.0, 'f', 2) + " mm");
         }
         fill_colour_palette(window->canvas("颜色画板2"));
+        add_designer_tooltips(window);
     } else {
         fill_colour_palette(nullptr);
     }
     g_printer_dpi = 0;
 }
 
+void on_main_window_destroyed() { destroy_tooltips(); }
+
 void load_view_settings(MainWindow* window)
 {
+    set_undo_limit(undo_depth_setting() + 1);
     if (window != nullptr)
         window->fill_font_combos();
 }

@@ -18,6 +18,10 @@ MainWindow* open_main_window();
 void on_main_window_created(MainWindow* window);
 // Nudge step, palette, printer resolution: once while the main window is created.
 void load_designer_defaults(MainWindow* window);
+// The tips of the designer's tool bars, status boxes, rulers and combos (g_tooltip).
+void add_designer_tooltips(MainWindow* window);
+// What goes with the main window: the tooltips.
+void on_main_window_destroyed();
 void load_view_settings(MainWindow* window);
 // Asks for the program password when one is stored: three tries. False when not given.
 bool unlock_program(MainWindow* window);

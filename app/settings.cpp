@@ -90,6 +90,7 @@ const std::vector<SettingKey> kTable = {
     {Setting::assistance_line_colour, "Color", "assistance_line", "16776960"},
     {Setting::update_url, "Update", "url", ""},
     {Setting::ui_language, "Language", "Default", "0"},
+    {Setting::feedback_address, "Feedback", "address", ""},
 };
 
 std::string_view trimmed(std::string_view s)
@@ -306,6 +307,8 @@ std::string update_url_setting() { return std::string(trimmed(read_setting(Setti
 
 int ui_language_setting() { return ranged_setting(Setting::ui_language, 0, 3); }
 
+std::string feedback_address_setting() { return std::string(trimmed(read_setting(Setting::feedback_address))); }
+
 std::string format_nudge_step(float step)
 {
     char buffer[64];
@@ -335,6 +338,7 @@ AppSettings load_settings()
     s.assistance_line_colour = assistance_line_colour_setting();
     s.update_url = update_url_setting();
     s.ui_language = ui_language_setting();
+    s.feedback_address = feedback_address_setting();
     return s;
 }
 
@@ -365,7 +369,8 @@ bool save_settings(const AppSettings& s)
         && put(Setting::assistance_line_style, num((s.assistance_line_style >= 0 && s.assistance_line_style <= 3) ? s.assistance_line_style : 1))
         && put(Setting::assistance_line_colour, num(s.assistance_line_colour & 0xFFFFFFu))
         && put(Setting::update_url, s.update_url)
-        && put(Setting::ui_language, num((s.ui_language >= 0 && s.ui_language <= 3) ? s.ui_language : 0));
+        && put(Setting::ui_language, num((s.ui_language >= 0 && s.ui_language <= 3) ? s.ui_language : 0))
+        && put(Setting::feedback_address, s.feedback_address);
     return ok && file.save(path);
 }
 

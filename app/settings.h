@@ -59,6 +59,7 @@ enum class Setting {
     assistance_line_colour, // [Color] assistance_line
     update_url,             // [Update] url
     ui_language,            // [Language] Default
+    feedback_address,       // [Feedback] address
 };
 
 struct SettingKey {
@@ -108,6 +109,7 @@ int assistance_line_style_setting();       // 0 none, 1..3 (others read as 1)
 std::uint32_t assistance_line_colour_setting();
 std::string update_url_setting();          // "" when no version-check endpoint is set
 int ui_language_setting();                 // 0 SC, 1 TC, 2 EN, 3 JA (others read as 0)
+std::string feedback_address_setting();    // mail address of the feedback window, "" when none is set
 
 // Undo depth bound: a typed or stored depth outside 1..100 is clamped; NaN gives 10.
 int clamp_undo_depth(double depth);
@@ -134,6 +136,7 @@ struct AppSettings {
     std::uint32_t assistance_line_colour = 16776960; // RGB(0, 255, 255)
     std::string update_url;
     int ui_language = 0;
+    std::string feedback_address;
 };
 
 AppSettings default_settings();

@@ -188,6 +188,7 @@ TEST_F(SettingsTest, SaveWritesEveryKeyAndLoadReadsItBack)
     s.assistance_line_colour = 65280;
     s.update_url = "http://127.0.0.1/version{lang}.txt";
     s.ui_language = 2;
+    s.feedback_address = "support@example.com";
     ASSERT_TRUE(save_settings(s));
 
     profile::IniFile f = profile::IniFile::from_bytes(read_bytes(ini()));
@@ -213,6 +214,7 @@ TEST_F(SettingsTest, SaveWritesEveryKeyAndLoadReadsItBack)
     EXPECT_EQ(r.assistance_line_colour, 65280u);
     EXPECT_EQ(r.update_url, "http://127.0.0.1/version{lang}.txt");
     EXPECT_EQ(r.ui_language, 2);
+    EXPECT_EQ(r.feedback_address, "support@example.com");
 }
 
 TEST_F(SettingsTest, GbkFileFromAnotherProgramSurvivesAWrite)

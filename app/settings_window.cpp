@@ -137,6 +137,8 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent)
     form->addRow(named(new QLabel(zh("界面语言(重启后生效):")), "界面语言标签"), ui_language_);
     update_url_ = named(new QLineEdit, "版本检查网址编辑框");
     form->addRow(named(new QLabel(zh("版本检查网址:")), "版本检查网址标签"), update_url_);
+    feedback_address_ = named(new QLineEdit, "反馈地址编辑框");
+    form->addRow(named(new QLabel(zh("意见反馈邮箱:")), "反馈地址标签"), feedback_address_);
     layout->addWidget(general);
 
     auto* buttons = new QHBoxLayout;
@@ -199,6 +201,7 @@ void SettingsWindow::show_settings(const AppSettings& s)
     set_picker_colour(background_, s.canvas_background);
     ui_language_->setCurrentIndex((s.ui_language >= 0 && s.ui_language <= 2) ? s.ui_language : 0);
     update_url_->setText(QString::fromStdString(s.update_url));
+    feedback_address_->setText(QString::fromStdString(s.feedback_address));
 }
 
 int SettingsWindow::typed_undo_depth() const
@@ -233,6 +236,7 @@ AppSettings SettingsWindow::shown_settings() const
     s.canvas_background = picker_colour(background_);
     s.ui_language = ui_language_->currentIndex();
     s.update_url = update_url_->text().trimmed().toStdString();
+    s.feedback_address = feedback_address_->text().trimmed().toStdString();
     return s;
 }
 

@@ -59,6 +59,7 @@ private:
     QPushButton* background_ = nullptr;
     QComboBox* ui_language_ = nullptr;
     QLineEdit* update_url_ = nullptr;
+    QLineEdit* feedback_address_ = nullptr;
     QLineEdit* undo_depth_ = nullptr;
     QLineEdit* nudge_step_ = nullptr;
 };

@@ -431,6 +431,16 @@ std::vector<std::string> untranslated_captions(QWidget* window)
     return found;
 }
 
+std::vector<std::pair<std::string, std::string>> window_captions(QWidget* window)
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    visit_window(window, [&](const QString& owner, const QString& text) {
+        found.emplace_back(owner.toStdString(), text.toStdString());
+        return text;
+    });
+    return found;
+}
+
 std::string ui_font_face(std::string_view face)
 {
     if (g_ui_language == 1 || g_ui_language == 2)

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -50,6 +51,9 @@ void translate_window(QWidget* window);
 // with the English UI an untranslated caption shows up here. Each entry is
 // "<object name>: <text>".
 std::vector<std::string> untranslated_captions(QWidget* window);
+
+// Every caption translate_window would rewrite, as (object name, text) pairs.
+std::vector<std::pair<std::string, std::string>> window_captions(QWidget* window);
 
 // "Tahoma" when the UI language is 1 or 2, else the face unchanged.
 std::string ui_font_face(std::string_view face);

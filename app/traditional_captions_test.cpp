@@ -1,0 +1,147 @@
+// With the Traditional Chinese user interface every caption of the main window and of the
+// windows around it is in Traditional characters.
+#include "app/about_window.h"
+#include "app/document_link.h"
+#include "app/feedback_window.h"
+#include "app/globals.h"
+#include "app/layer_alias_window.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/services.h"
+#include "app/settings_window.h"
+#include "app/splash_window.h"
+#include "app/tooltip.h"
+#include "app/translation.h"
+#include "platform/gdi/canvas.h"
+#include "platform/text/traditional.h"
+#include "platform/ui/input_window.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/qt_test_env.h"
+#include "platform/ui/ui_state.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QApplication>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+namespace kv {
+namespace {
+
+// Characters of the text that the conversion would still change: Simplified ones left over.
+std::string simplified_left(const std::string& text)
+{
+    std::string left;
+    const QString q = QString::fromStdString(text);
+    for (int i = 0; i < q.size(); ++i) {
+        const int n = q.at(i).isHighSurrogate() && i + 1 < q.size() ? 2 : 1;
+        const std::string one = q.mid(i, n).toStdString();
+        i += n - 1;
+        if (one.size() > 1 && text::to_traditional(one) != one)
+            left += one;
+    }
+    return left;
+}
+
+std::string report(QWidget* window)
+{
+    std::string all;
+    for (const auto& [owner, text] : window_captions(window))
+        if (const std::string left = simplified_left(text); !left.empty())
+            all += owner + ": " + text + "  [" + left + "]\n";
+    return all;
+}
+
+// Caption of the first action, widget title or tab with this object name.
+std::map<std::string, std::string> captions_by_owner(QWidget* window)
+{
+    std::map<std::string, std::string> by_owner;
+    for (const auto& [owner, text] : window_captions(window))
+        by_owner.emplace(owner, text);
+    return by_owner;
+}
+
+class TraditionalCaptions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!text::traditional_conversion_available())
+            GTEST_SKIP() << "OpenCC data not installed";
+        reset_app_globals();
+        reset_document_globals();
+        gdi::set_screen_dpi(96);
+        open_translation(1);
+        ui::set_text_translator([](const std::string& t) { return translate_ui_text(std::string_view(t)); });
+        ui::set_message_hook([](const ui::MessageRequest&) { return int(ui::ANSWER_CANCEL); });
+        initialise_globals();
+    }
+    void TearDown() override
+    {
+        finalise_program();
+        ui::set_message_hook({});
+        ui::set_text_translator({});
+        close_translation();
+        set_ui_language(0);
+        reset_document_globals();
+        reset_app_globals();
+    }
+};
+
+TEST_F(TraditionalCaptions, MainWindowShowsTraditionalCaptionsOnly)
+{
+    EXPECT_EQ(g_edition_language, 1);
+    QPointer<MainWindow> window = open_main_window();
+    QApplication::processEvents();
+    EXPECT_EQ(report(window), "");
+
+    const auto by_owner = captions_by_owner(window);
+    struct Known {
+        const char* owner;
+        const char* text;
+    } known[] = {
+        {"撤消(&U)", "復原(&U)"},
+        {"打印预览(&V)", "列印預覽(&V)"},
+        {"画图工具条组件_1", "一維條碼"},
+    };
+    for (const Known& k : known) {
+        auto it = by_owner.find(k.owner);
+        if (it == by_owner.end()) {
+            ADD_FAILURE() << "no caption of " << k.owner;
+            continue;
+        }
+        EXPECT_EQ(it->second, k.text) << k.owner;
+    }
+    auto* file_menu = window->findChild<QMenu*>("文件菜单");
+    ASSERT_NE(file_menu, nullptr);
+    EXPECT_EQ(file_menu->title(), QString::fromUtf8(" 檔案(&F) "));
+    ASSERT_NE(g_tooltip, nullptr);
+    EXPECT_EQ(g_tooltip->tool_text(window->findChild<QWidget*>("横尺子画板")), "按住滑鼠從標尺拖出輔助線");
+
+    g_modified = false;
+    window->close();
+    QApplication::processEvents();
+    delete window.data();
+}
+
+TEST_F(TraditionalCaptions, SmallWindowsShowTraditionalCaptionsOnly)
+{
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(std::make_unique<AboutWindow>());
+    windows.push_back(std::make_unique<LayerAliasWindow>("Barcode1", ""));
+    windows.push_back(std::make_unique<ui::InputWindow>("", "", "", ui::INPUT_TEXT));
+    windows.push_back(std::make_unique<SplashWindow>());
+    windows.push_back(std::make_unique<FeedbackWindow>());
+    windows.push_back(std::make_unique<SettingsWindow>());
+    for (auto& w : windows) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        translate_captions(w.get());
+        EXPECT_EQ(report(w.get()), "");
+    }
+    EXPECT_EQ(windows[4]->windowTitle(), QString::fromUtf8("意見反饋"));
+    EXPECT_EQ(windows[0]->windowTitle(), QString::fromUtf8("關於 Korvell"));
+}
+
+} // namespace
+} // namespace kv
