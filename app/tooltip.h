@@ -26,6 +26,14 @@ public:
     // given (callers translate it); "\r\n" and "\n" break lines. Returns 1 when the control is
     // registered, 0 for no control.
     int add_tool(QWidget* widget, const std::string& text, bool centred = false, bool balloon = true);
+    int add_tool(QWidget* widget, const QString& text, bool centred = false, bool balloon = true)
+    {
+        return add_tool(widget, text.toStdString(), centred, balloon);
+    }
+    int add_tool(QWidget* widget, const char* text, bool centred = false, bool balloon = true)
+    {
+        return add_tool(widget, std::string(text != nullptr ? text : ""), centred, balloon);
+    }
     void remove_tool(QWidget* widget);
 
     bool balloon_style() const { return balloon_style_; }

@@ -77,10 +77,10 @@ TEST(Tooltip, TakesTheToolTipEventAndShowsPlainText)
     box.setToolTip("something else");
     QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), box.mapToGlobal(QPoint(5, 5)));
     EXPECT_TRUE(QApplication::sendEvent(&box, &event));
-    if (QToolTip::isVisible()) {
-        EXPECT_TRUE(QToolTip::text().contains("&lt;b&gt;a&lt;/b&gt;"));
-        EXPECT_TRUE(QToolTip::text().contains("<br"));
-    }
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains("&lt;b&gt;a&lt;/b&gt;")) << QToolTip::text().toStdString();
+    EXPECT_TRUE(QToolTip::text().contains("<br")) << QToolTip::text().toStdString();
+    EXPECT_FALSE(QToolTip::text().contains("something else"));
     QToolTip::hideText();
 }
 
