@@ -163,5 +163,49 @@ TEST_F(Cups, VanishedPrinterRefusesTheJob) {
   EXPECT_FALSE(p.last_error().empty());
 }
 
+TEST_F(Cups, LandscapeAndCopiesReachTheQueue) {
+  Printer p;
+  ASSERT_TRUE(p.select_printer("kvoffice"));
+  ASSERT_TRUE(p.set_copy_count(2));
+  JobSetup s;
+  s.paper = PaperKind::a5;
+  s.landscape = true;
+  ASSERT_TRUE(p.start_job(s)) << p.last_error();
+  EXPECT_GT(p.page_width_pixels(), p.page_height_pixels());
+  black_box(p, 2000, 3000, 4000, 5000);
+  ASSERT_TRUE(p.end_job()) << p.last_error();
+  EXPECT_EQ(p.copy_count(), 2);
+
+  ASSERT_TRUE(g_cups->wait_until_printed("kvoffice")) << g_cups->error();
+  const std::string out = g_cups->output_path("kvoffice");
+  QFile f(QString::fromStdString(out));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  // The queue's PDF pass notes the copies it leaves to the device.
+  EXPECT_TRUE(f.read(4096).contains("NumCopies : 2"));
+  f.close();
+  const auto pages = testing::render_pages(out, 127);
+  ASSERT_EQ(pages.size(), 1u);
+  // A5 in landscape is 1050 x 741 pixels here; the queue may turn it onto
+  // portrait media, either way round. The mark is the landscape page's
+  // (100, 150)-(200, 250) wherever the turn puts it.
+  const QImage& page = pages[0];
+  const QRect b = testing::dark_box(page);
+  ASSERT_FALSE(b.isNull());
+  QRect want;
+  if (page.width() > page.height())
+    want = QRect(100, 150, 100, 100);
+  else if (b.top() > page.height() / 2)
+    want = QRect(150, page.height() - 200, 100, 100);  // turned counter-clockwise
+  else
+    want = QRect(page.width() - 250, 100, 100, 100);  // turned clockwise
+  EXPECT_NEAR(b.left(), want.left(), 3);
+  EXPECT_NEAR(b.top(), want.top(), 3);
+  EXPECT_NEAR(b.width(), want.width(), 3);
+  EXPECT_NEAR(b.height(), want.height(), 3);
+  EXPECT_NEAR(std::max(page.width(), page.height()), 1050, 3);
+  EXPECT_NEAR(std::min(page.width(), page.height()), 741, 3);
+  QFile::remove(QString::fromStdString(out));
+}
+
 }  // namespace
 }  // namespace kv::printing
