@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -161,6 +162,25 @@ TEST_F(Cups, VanishedPrinterRefusesTheJob) {
   EXPECT_FALSE(p.start_job(JobSetup{}));
   EXPECT_FALSE(p.printing());
   EXPECT_FALSE(p.last_error().empty());
+}
+
+TEST_F(Cups, RefusedJobIsReportedAndLeavesNoSpoolFile) {
+  ASSERT_TRUE(g_cups->add_queue("kvclosed", 300));
+  ASSERT_TRUE(g_cups->reject_jobs("kvclosed")) << g_cups->error();
+  Printer p;
+  ASSERT_TRUE(p.select_printer("kvclosed"));
+  ASSERT_TRUE(p.start_job(JobSetup{})) << p.last_error();
+  black_box(p, 0, 0, 1000, 1000);
+  EXPECT_FALSE(p.end_job());
+  EXPECT_FALSE(p.printing());
+  EXPECT_NE(p.last_error().find("refused"), std::string::npos) << p.last_error();
+  EXPECT_TRUE(QDir::temp().entryList({"korvell-job-*"}, QDir::Files).isEmpty());
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(g_cups->output_path("kvclosed"))));
+  // The printer stays usable.
+  ASSERT_TRUE(p.select_printer("kvoffice"));
+  ASSERT_TRUE(p.start_job(JobSetup{}));
+  p.cancel_job();
+  EXPECT_TRUE(g_cups->remove_queue("kvclosed"));
 }
 
 TEST_F(Cups, LandscapeAndCopiesReachTheQueue) {

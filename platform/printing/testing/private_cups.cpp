@@ -267,6 +267,10 @@ bool PrivateCups::remove_queue(const std::string& name) {
   return d_->run_tool("lpadmin", {"-x", QString::fromStdString(name)});
 }
 
+bool PrivateCups::reject_jobs(const std::string& name) {
+  return d_->run_tool("cupsreject", {QString::fromStdString(name)});
+}
+
 bool PrivateCups::set_default(const std::string& name) {
   return d_->run_tool("lpadmin", {"-d", QString::fromStdString(name)});
 }

@@ -29,6 +29,8 @@ class PrivateCups {
   // to output_path(name). Its driver reports the given default resolution.
   bool add_queue(const std::string& name, int dpi = 203);
   bool remove_queue(const std::string& name);
+  // The queue refuses new jobs (as a queue an administrator has stopped accepting).
+  bool reject_jobs(const std::string& name);
   bool set_default(const std::string& name);
   std::string output_path(const std::string& name) const;
   // Waits until the queue has no job left and its output file is not empty.
