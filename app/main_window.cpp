@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/printer_control.h"
 
 #include "app/commands.h"
 #include "app/file_hooks.h"
@@ -184,6 +185,7 @@ void MainWindow::build_hidden_controls()
         c->hide();
         canvases_[c->objectName()] = c;
     }
+    printer_ = new PrinterControl(this);
     for (const char* name : {"监管码AI值", "图片路径"}) {
         auto* box = new QLineEdit(this);
         box->setObjectName(QString::fromUtf8(name));

@@ -26,6 +26,8 @@ class QRadioButton;
 
 namespace kv {
 
+class PrinterControl;
+
 namespace ui {
 class CanvasControl;
 struct FileDialogRequest;
@@ -102,6 +104,7 @@ public:
 
     // Controls by name, for the handlers of other parts of the program.
     ui::CanvasControl* canvas(const QString& name) const;
+    PrinterControl* printer_control() const { return printer_; }
     QAction* command_action(int command) const;
     QToolBar* drawing_tool_bar() const { return drawing_bar_; }
     QScrollBar* horizontal_scroll_bar() const { return h_bar_; }
@@ -146,6 +149,7 @@ private:
     QScrollBar* v_bar_ = nullptr;
     QTextEdit* text_editor_ = nullptr;
     std::map<QString, ui::CanvasControl*> canvases_;
+    PrinterControl* printer_ = nullptr;
 
     QWidget* property_area_ = nullptr;
     QTabWidget* property_tabs_ = nullptr; // "总选择夹"

@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "app/layer_alias_window.h"
 #include "app/page_view.h"
+#include "app/printer_control.h"
 #include "app/palette.h"
 #include "app/program.h"
 #include "app/services.h"
@@ -159,6 +160,27 @@ TEST_F(MainWindowTest, HasTheNamedControlsOtherPartsLookUp)
     EXPECT_EQ(g_main_canvas, main_canvas());
     EXPECT_EQ(g_back_buffer, find<ui::CanvasControl>("临时画板组件1"));
     EXPECT_EQ(g_work_canvas2, find<ui::CanvasControl>("临时画板组件2"));
+}
+
+TEST_F(MainWindowTest, PrinterComponentPrintsAJob)
+{
+    auto* control = window_->findChild<PrinterControl*>(QString::fromUtf8("打印机1"));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control, window_->printer_control());
+    printing::Printer& printer = control->printer();
+    EXPECT_EQ(printer.drawing_unit(), printing::DrawingUnit::mm100);
+
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("job.pdf").toStdString();
+    ASSERT_TRUE(printer.select_pdf_output(path, 300));
+    printing::JobSetup setup;
+    setup.paper = printing::PaperKind::a4;
+    ASSERT_TRUE(printer.start_job(setup));
+    printer.canvas().rectangle({1000, 1000, 5000, 3000});
+    ASSERT_TRUE(printer.end_job());
+    QFile pdf(QString::fromStdString(path));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF-"));
 }
 
 TEST_F(MainWindowTest, StartsWithAnEmptyLabelCentredBetweenTheRulers)

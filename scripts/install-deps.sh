@@ -16,7 +16,7 @@ packages=(
   zlib1g-dev libcurl4-openssl-dev libsodium-dev libuemf-dev libopencc-dev opencc
   # test oracles and servers
   libzxing-dev libzbar-dev libzint-dev dmtx-utils libemf2svg-dev librsvg2-bin libwmf-bin
-  mariadb-server poppler-utils cups printer-driver-cups-pdf xvfb xauth
+  mariadb-server poppler-utils cups libcups2-dev printer-driver-cups-pdf xvfb xauth
   # fonts that the label faces map to
   fonts-noto-cjk fonts-liberation fontconfig
 )
