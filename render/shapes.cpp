@@ -193,7 +193,12 @@ void draw_shape_object(RenderContext& ctx, int32_t, const ShapeRecord& shape, co
         std::vector<gdi::Point> pts;
         for (const PointF& q : p.points)
             pts.push_back(ctx.point(q));
+        // The screen canvases fill a self-crossing outline wherever it winds; the
+        // export bitmap fills it even-odd.
+        const gdi::FillMode kept = c.fill_mode();
+        c.set_fill_mode(ctx.bitmap() ? gdi::FillMode::alternate : gdi::FillMode::winding);
         c.polygon(pts);
+        c.set_fill_mode(kept);
         break;
     }
     case OBJ_FILLED_RECT: {

@@ -158,6 +158,25 @@ TEST_F(Shapes, CurveSmoothingAndPolygons)
     EXPECT_GT(count(draw_in_pixels(tri, Target::preview), q(0x0000FF)), 250);
 }
 
+// A self-crossing star: the designer and the preview fill its centre (winding),
+// the export bitmap leaves it open (even-odd); the points are filled everywhere.
+TEST_F(Shapes, SelfCrossingPolygonFillPerTarget)
+{
+    LabelObject star = make_object(OBJ_POLYGON, 0, 0, 0, 0);
+    star.shape.polygon = {{{50, 5}, {76, 86}, {7, 36}, {93, 36}, {24, 86}}, 0, 0, 0x0000FF, 0x0000FF, 1, 0};
+    struct Case {
+        Target target;
+        bool centre_filled;
+    };
+    const Case cases[] = {{Target::designer, true}, {Target::preview, true}, {Target::bitmap, false}};
+    for (const Case& k : cases) {
+        const QImage img = draw_in_pixels(star, k.target, 100, 100);
+        EXPECT_EQ(rgb_pixel(img, 50, 50) == q(0x0000FF), k.centre_filled) << int(k.target);
+        EXPECT_EQ(rgb_pixel(img, 50, 20), q(0x0000FF)) << int(k.target);
+        EXPECT_EQ(rgb_pixel(img, 50, 95), q(0x00FF00)) << int(k.target);
+    }
+}
+
 TEST_F(Shapes, GradientAndRoundedCorners)
 {
     LabelObject g = make_object(OBJ_FILLED_RECT, 0, 0, 32, 32);

@@ -255,6 +255,7 @@ CanvasState Canvas::state() const {
   s.antialias = antialias_;
   s.text_antialias = text_antialias_;
   s.smooth_images = smooth_images_;
+  s.fill_mode = fill_mode_;
   s.current = current_;
   return s;
 }
@@ -270,6 +271,7 @@ void Canvas::set_state(const CanvasState& s) {
   antialias_ = s.antialias;
   set_text_antialias(s.text_antialias);
   smooth_images_ = s.smooth_images;
+  fill_mode_ = s.fill_mode;
   current_ = s.current;
 }
 
@@ -730,7 +732,7 @@ void PainterCanvas::polygon(std::span<const Point> points) {
   stroke.addPolygon(poly);
   stroke.closeSubpath();
   QPainterPath fill = stroke;
-  fill.setFillRule(Qt::OddEvenFill);
+  fill.setFillRule(fill_mode_ == FillMode::winding ? Qt::WindingFill : Qt::OddEvenFill);
   draw_shape(fill, stroke, points.size() >= 3);
 }
 

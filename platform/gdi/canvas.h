@@ -245,6 +245,13 @@ enum class RasterOp {
 // A draw-mode code 0..15; anything else gives copy_pen.
 RasterOp raster_op_from_code(int code);
 
+// ---------------------------------------------------------------- polygon fill mode
+
+// How a polygon whose edges cross is filled, as the GDI poly-fill modes: alternate
+// fills areas an odd number of edges enclose (even-odd), winding fills every area
+// the outline winds around (non-zero).
+enum class FillMode { alternate, winding };
+
 // ---------------------------------------------------------------- regions
 
 // A clip region in logical units: shapes combined into a tree, so any order of
@@ -298,6 +305,7 @@ struct CanvasState {
   bool antialias = false;
   bool text_antialias = false;
   bool smooth_images = false;
+  FillMode fill_mode = FillMode::alternate;
   Point current;
 };
 
@@ -360,6 +368,9 @@ class Canvas {
   // Stretched pictures are resampled smoothly instead of by nearest pixel.
   void set_image_smoothing(bool on) { smooth_images_ = on; }
   bool image_smoothing() const { return smooth_images_; }
+  // Polygon fill mode; alternate unless set.
+  void set_fill_mode(FillMode m) { fill_mode_ = m; }
+  FillMode fill_mode() const { return fill_mode_; }
 
   // --- clip; stays until changed. An empty region lets nothing through;
   // clear_clip() removes the clip.
@@ -377,7 +388,7 @@ class Canvas {
   virtual void line_to(int x, int y) = 0;
   void line(int x1, int y1, int x2, int y2) { move_to(x1, y1); line_to(x2, y2); }
   virtual void polyline(std::span<const Point> points) = 0;
-  // Closed, filled with the brush (alternate fill) and outlined with the pen.
+  // Closed, filled with the brush by the fill mode and outlined with the pen.
   virtual void polygon(std::span<const Point> points) = 0;
   // 3n + 1 points: a start and n segments of two control points and an end.
   virtual void poly_bezier(std::span<const Point> points) = 0;
@@ -440,6 +451,7 @@ class Canvas {
   bool antialias_ = false;
   bool text_antialias_ = false;
   bool smooth_images_ = false;
+  FillMode fill_mode_ = FillMode::alternate;
   Point current_;
 };
 

@@ -908,5 +908,34 @@ TEST(Shapes, PolygonAndBezier) {
   EXPECT_EQ(count_not(bad, kWhite), 0);
 }
 
+// A five-pointed star drawn in one stroke: its centre is enclosed twice, so the
+// alternate mode leaves it open and the winding mode fills it; the points are
+// filled in both. The mode is part of the kept state.
+TEST(Shapes, PolygonFillModes) {
+  const Point star[] = {{50, 5}, {76, 86}, {7, 36}, {93, 36}, {24, 86}};
+  struct Case {
+    FillMode mode;
+    Rgb centre;
+  };
+  const Case cases[] = {{FillMode::alternate, kWhite}, {FillMode::winding, kRed}};
+  for (const Case& k : cases) {
+    ImageCanvas c(100, 100);
+    c.set_pen(Pen{PenStyle::null, 0, 0});
+    c.set_brush(Brush::solid(kRed));
+    c.set_fill_mode(k.mode);
+    c.polygon(star);
+    EXPECT_EQ(pixel(c, 50, 50), k.centre) << int(k.mode);
+    EXPECT_EQ(pixel(c, 50, 20), kRed) << int(k.mode);  // the top point
+    EXPECT_EQ(pixel(c, 20, 40), kRed) << int(k.mode);  // the left point
+    EXPECT_EQ(pixel(c, 50, 95), kWhite) << int(k.mode);
+  }
+  ImageCanvas d(10, 10);
+  EXPECT_EQ(d.fill_mode(), FillMode::alternate);
+  const CanvasState kept = d.state();
+  d.set_fill_mode(FillMode::winding);
+  d.set_state(kept);
+  EXPECT_EQ(d.fill_mode(), FillMode::alternate);
+}
+
 }  // namespace
 }  // namespace kv::gdi
