@@ -43,6 +43,7 @@ struct MetafileCanvas::Writer {
     std::optional<gdi::Brush> brush_state;
     std::optional<gdi::Font> font_state;
     std::optional<gdi::Rgb> text_colour;
+    gdi::FillMode fill_mode = gdi::FillMode::alternate;   // as set in the header records
 
     explicit Writer(Format f) : format(f) {
         if (f == Format::emf) failed = emf_htable_create(128, 128, &eht) != 0;
@@ -311,6 +312,11 @@ void MetafileCanvas::polygon(std::span<const gdi::Point> points) {
     Writer& w = *writer_;
     w.select_pen(pen_);
     w.select_brush(brush_);
+    if (fill_mode() != w.fill_mode) {
+        w.fill_mode = fill_mode();
+        const uint32_t mode = w.fill_mode == gdi::FillMode::winding ? U_WINDING : U_ALTERNATE;
+        w.add(format_ == Format::emf ? U_EMRSETPOLYFILLMODE_set(mode) : U_WMRSETPOLYFILLMODE_set(uint16_t(mode)));
+    }
     if (format_ == Format::emf) {
         std::vector<U_POINTL> p = emf_points(points);
         w.add(U_EMRPOLYGON_set(bounds_of(points), uint32_t(p.size()), p.data()));

@@ -3,6 +3,8 @@
 #include "platform/metafile/metafile_canvas.h"
 #include "platform/metafile/metafile_testing.h"
 
+#include <cstring>
+
 #include <QFile>
 #include <QGuiApplication>
 
@@ -66,6 +68,52 @@ TEST_P(MetafileFormats, ShapesReadBackWhereTheyWereDrawn) {
     EXPECT_GT(dark(*img, 890, 300, 910, 390), 300);
     EXPECT_EQ(dark(*img, 320, 50, 480, 450), 0);
     EXPECT_EQ(dark(*img, 10, 10, 90, 90), 0);
+}
+
+TEST_P(MetafileFormats, PolygonsFollowTheFillMode) {
+    const bool wmf = GetParam() == Format::wmf;
+    if (!testing::converters_available(wmf)) GTEST_SKIP() << "rsvg-convert or wmf2svg missing";
+    // A five-pointed star drawn in one stroke: its centre is inside twice.
+    const gdi::Point star[] = {{500, 50}, {765, 860}, {75, 360}, {925, 360}, {235, 860}};
+    for (const gdi::FillMode mode : {gdi::FillMode::winding, gdi::FillMode::alternate}) {
+        MetafileCanvas c(GetParam(), 1000, 1000);
+        c.fill_rect(gdi::Rect{0, 0, 1000, 1000}, gdi::Brush::solid(0xFFFFFF));
+        c.set_pen(gdi::Pen{gdi::PenStyle::null, 0, 0});
+        c.set_brush(gdi::Brush::solid(0x000000));
+        c.set_fill_mode(mode);
+        c.polygon(star);
+        const auto path = testing::temp_path(wmf ? "star.wmf" : "star.emf");
+        ASSERT_TRUE(c.save(path));
+        if (!wmf) {
+            // libemf2svg ignores the fill mode, so read the records: the last mode set
+            // before the polygon is the one asked for.
+            QFile f(QString::fromStdString(path));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray data = f.readAll();
+            uint32_t last_mode = 0;
+            bool polygon_seen = false;
+            for (qsizetype at = 0; at + 8 <= data.size() && !polygon_seen;) {
+                uint32_t type, size;
+                std::memcpy(&type, data.constData() + at, 4);
+                std::memcpy(&size, data.constData() + at + 4, 4);
+                if (size < 8 || at + qsizetype(size) > data.size()) break;
+                if (type == 19 && size >= 12) std::memcpy(&last_mode, data.constData() + at + 8, 4);
+                polygon_seen = type == 3;   // EMR_POLYGON
+                at += size;
+            }
+            QFile::remove(QString::fromStdString(path));
+            EXPECT_TRUE(polygon_seen);
+            EXPECT_EQ(last_mode, mode == gdi::FillMode::winding ? 2u : 1u);
+            continue;
+        }
+        const auto img = testing::render_metafile(path, wmf, 1000);
+        QFile::remove(QString::fromStdString(path));
+        ASSERT_TRUE(img.has_value());
+        const int centre = dark(*img, 480, 480, 520, 520);
+        if (mode == gdi::FillMode::winding) EXPECT_EQ(centre, 1600);
+        else EXPECT_EQ(centre, 0);
+        EXPECT_EQ(dark(*img, 490, 100, 510, 120), 400);   // a point is filled either way
+    }
 }
 
 TEST_P(MetafileFormats, TextIsRecorded) {
