@@ -2,6 +2,7 @@
 // the modules of a real symbol, zxing-cpp reads the drawn picture back.
 
 #include "platform/gdi/canvas.h"
+#include "platform/gdi/gui_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,7 @@
 namespace kv::gdi {
 namespace {
 
-class GuiEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "kv_platform_gdi_bars_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QGuiApplication(argc, argv);
-  }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
-
- private:
-  QGuiApplication* app_ = nullptr;
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new kv::gdi::testing::GuiEnvironment);
 
 // The modules of one row of a linear symbol.
 std::vector<bool> modules_of(int type, const std::string& data) {

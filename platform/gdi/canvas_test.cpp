@@ -1,4 +1,5 @@
 #include "platform/gdi/canvas.h"
+#include "platform/gdi/gui_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,9 @@ namespace kv::gdi {
 namespace {
 
 // Fonts need a GUI application; the offscreen platform serves.
-class GuiEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "kv_platform_gdi_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QGuiApplication(argc, argv);
-    set_screen_dpi(96);
-  }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
-
- private:
-  QGuiApplication* app_ = nullptr;
+class GuiEnvironment : public kv::gdi::testing::GuiEnvironment {
+ protected:
+  void after_application() override { set_screen_dpi(96); }
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 

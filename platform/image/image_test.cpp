@@ -1,4 +1,5 @@
 #include "platform/image/image.h"
+#include "platform/gdi/gui_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +16,7 @@
 namespace kv::image {
 namespace {
 
-class GuiEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "kv_platform_image_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QGuiApplication(argc, argv);
-  }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
-
- private:
-  QGuiApplication* app_ = nullptr;
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new kv::gdi::testing::GuiEnvironment);
 
 // A small picture with distinct corners: red top-left, blue top-right,
 // green bottom-left, white bottom-right, grey elsewhere.

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 
 #include "platform/printing/printer.h"
+#include "platform/gdi/gui_test_env.h"
 #include "platform/printing/queries.h"
 #include "platform/printing/testing/pdf_pages.h"
 #include "platform/printing/testing/private_cups.h"
@@ -26,27 +27,18 @@ std::string g_cups_error;
 
 // The server comes first: the CUPS client reads CUPS_SERVER once, and Qt's
 // print support asks it as soon as the application exists.
-class CupsEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
+class CupsEnvironment : public kv::gdi::testing::GuiEnvironment {
+ protected:
+  void before_application() override {
     g_cups = new PrivateCups;
     g_cups_ok = g_cups->start() && g_cups->add_queue("kvlabel", 203) &&
                 g_cups->add_queue("kvoffice", 600) && g_cups->set_default("kvlabel");
     if (!g_cups_ok) g_cups_error = g_cups->error();
-    static int argc = 1;
-    static char name[] = "kv_platform_printing_cups_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QGuiApplication(argc, argv);
   }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
+  void after_exit() override {
     delete g_cups;  // stops cupsd
     g_cups = nullptr;
   }
-
- private:
-  QGuiApplication* app_ = nullptr;
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CupsEnvironment);
 

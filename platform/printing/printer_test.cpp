@@ -1,4 +1,5 @@
 #include "platform/printing/printer.h"
+#include "platform/gdi/gui_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +18,7 @@ using testing::dark_box;
 using testing::pdf_info;
 using testing::render_pages;
 
-class GuiEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "kv_platform_printing_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QGuiApplication(argc, argv);
-  }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
-
- private:
-  QGuiApplication* app_ = nullptr;
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new kv::gdi::testing::GuiEnvironment);
 
 // Pages are read back at 127 dpi: one pixel is 0.2 mm, 20 label units.
 constexpr double kReadDpi = 127;
