@@ -1,6 +1,7 @@
 // With the Traditional Chinese user interface every caption of the main window and of the
 // windows around it is in Traditional characters.
 #include "app/about_window.h"
+#include "app/caption_walk_testing.h"
 #include "app/document_link.h"
 #include "app/feedback_window.h"
 #include "app/globals.h"
@@ -127,13 +128,7 @@ TEST_F(TraditionalCaptions, MainWindowShowsTraditionalCaptionsOnly)
 
 TEST_F(TraditionalCaptions, SmallWindowsShowTraditionalCaptionsOnly)
 {
-    std::vector<std::unique_ptr<QWidget>> windows;
-    windows.push_back(std::make_unique<AboutWindow>());
-    windows.push_back(std::make_unique<LayerAliasWindow>("Barcode1", ""));
-    windows.push_back(std::make_unique<ui::InputWindow>("", "", "", ui::INPUT_TEXT));
-    windows.push_back(std::make_unique<SplashWindow>());
-    windows.push_back(std::make_unique<FeedbackWindow>());
-    windows.push_back(std::make_unique<SettingsWindow>());
+    const std::vector<std::unique_ptr<QWidget>> windows = testing::make_small_windows();
     for (auto& w : windows) {
         SCOPED_TRACE(w->objectName().toStdString());
         translate_captions(w.get());
