@@ -369,16 +369,24 @@ void DesignerCanvas::preview_segment(PointF start, PointF end, int)
     present();
 }
 
-void DesignerCanvas::preview_rectangle(PointF start, PointF end, int keys)
+gdi::Canvas* DesignerCanvas::begin_box_preview(PointF start, PointF end, int keys)
 {
     clear_selection();
     take_drag_points(start, end);
     gdi::Canvas* back = back_buffer();
     if (back == nullptr)
-        return;
+        return nullptr;
     region_preview_begin();
     if (keys == KEYS_SHIFT_ONLY)
         apply_square_rule(drag_rect);
+    return back;
+}
+
+void DesignerCanvas::preview_rectangle(PointF start, PointF end, int keys)
+{
+    gdi::Canvas* back = begin_box_preview(start, end, keys);
+    if (back == nullptr)
+        return;
     if (current_tool() == OBJ_RECTANGLE && g_default_rect_style.rounded) {
         const int c = trunc_i(double(g_default_rect_style.corner_width) * zoom());
         back->round_rect(rect_of(drag_rect), c, c);
@@ -390,14 +398,9 @@ void DesignerCanvas::preview_rectangle(PointF start, PointF end, int keys)
 
 void DesignerCanvas::preview_gradient_rect(PointF start, PointF end, int keys)
 {
-    clear_selection();
-    take_drag_points(start, end);
-    gdi::Canvas* back = back_buffer();
+    gdi::Canvas* back = begin_box_preview(start, end, keys);
     if (back == nullptr)
         return;
-    region_preview_begin();
-    if (keys == KEYS_SHIFT_ONLY)
-        apply_square_rule(drag_rect);
     const RectF& r = drag_rect;
     const FilledRectProps& g = g_default_gradient_style;
     back->gradient_rect(trunc_i(std::min(r.x1, r.x2)), trunc_i(std::min(r.y1, r.y2)),
@@ -408,28 +411,18 @@ void DesignerCanvas::preview_gradient_rect(PointF start, PointF end, int keys)
 
 void DesignerCanvas::preview_ellipse(PointF start, PointF end, int keys)
 {
-    clear_selection();
-    take_drag_points(start, end);
-    gdi::Canvas* back = back_buffer();
+    gdi::Canvas* back = begin_box_preview(start, end, keys);
     if (back == nullptr)
         return;
-    region_preview_begin();
-    if (keys == KEYS_SHIFT_ONLY)
-        apply_square_rule(drag_rect);
     back->ellipse(rect_of(drag_rect));
     region_preview_end(current_tool());
 }
 
 void DesignerCanvas::preview_diamond(PointF start, PointF end, int keys)
 {
-    clear_selection();
-    take_drag_points(start, end);
-    gdi::Canvas* back = back_buffer();
+    gdi::Canvas* back = begin_box_preview(start, end, keys);
     if (back == nullptr)
         return;
-    region_preview_begin();
-    if (keys == KEYS_SHIFT_ONLY)
-        apply_square_rule(drag_rect);
     const auto v = diamond_vertices(drag_rect.x1, drag_rect.y1, drag_rect.x2, drag_rect.y2);
     const gdi::Point pts[4] = {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, {v[6], v[7]}};
     back->polygon(pts);

@@ -107,6 +107,9 @@ public:
 private:
     void take_drag_points(PointF start, PointF end);
     void region_preview_begin();
+    // The common start of the box tools' previews: the drag taken, the clean image shown,
+    // Shift squaring the box. Null without a back buffer.
+    gdi::Canvas* begin_box_preview(PointF start, PointF end, int keys);
     void region_preview_end(int kind);
     void frame_preview(PointF start, PointF end, int keys, bool clear, std::optional<int> live_kind, bool as_line);
     void present();

@@ -2,6 +2,7 @@
 
 #include "document/globals.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/qt_test_env.h"
 #include "render/env.h"
 
 #include <QApplication>
@@ -15,26 +16,6 @@ using namespace kv;
 using namespace kv::render;
 
 namespace {
-
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "kv_render_windows_test";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    QApplication* app_ = nullptr;
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
 class MulticolorWindows : public ::testing::Test {
 protected:
