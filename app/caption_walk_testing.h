@@ -3,6 +3,13 @@
 // Add each new window here, so every language walk sees it.
 
 #include "app/about_window.h"
+#include "app/globals.h"
+#include "app/program.h"
+#include "app/translation.h"
+#include "document/globals.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/ui_state.h"
 #include "app/feedback_window.h"
 #include "app/layer_alias_window.h"
 #include "app/settings_window.h"
@@ -10,6 +17,8 @@
 #include "platform/ui/input_window.h"
 
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
@@ -27,5 +36,31 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<SettingsWindow>());
     return windows;
 }
+
+// The program started in one UI language (1 Traditional Chinese, 2 English) with every
+// message answered Cancel; everything is put back afterwards.
+class CaptionWalk : public ::testing::Test {
+protected:
+    void start_in_language(int language)
+    {
+        reset_app_globals();
+        reset_document_globals();
+        gdi::set_screen_dpi(96);
+        ASSERT_TRUE(open_translation(language));
+        ui::set_text_translator([](const std::string& t) { return translate_ui_text(std::string_view(t)); });
+        ui::set_message_hook([](const ui::MessageRequest&) { return int(ui::ANSWER_CANCEL); });
+        initialise_globals();
+    }
+    void TearDown() override
+    {
+        finalise_program();
+        ui::set_message_hook({});
+        ui::set_text_translator({});
+        close_translation();
+        set_ui_language(0);
+        reset_document_globals();
+        reset_app_globals();
+    }
+};
 
 } // namespace kv::testing

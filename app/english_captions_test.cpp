@@ -35,27 +35,11 @@ std::string joined(const std::vector<std::string>& lines)
     return all;
 }
 
-class EnglishCaptions : public ::testing::Test {
+class EnglishCaptions : public testing::CaptionWalk {
 protected:
     void SetUp() override
     {
-        reset_app_globals();
-        reset_document_globals();
-        gdi::set_screen_dpi(96);
-        ASSERT_TRUE(open_translation(2));
-        ui::set_text_translator([](const std::string& t) { return translate_ui_text(std::string_view(t)); });
-        ui::set_message_hook([](const ui::MessageRequest&) { return int(ui::ANSWER_CANCEL); });
-        initialise_globals();
-    }
-    void TearDown() override
-    {
-        finalise_program();
-        ui::set_message_hook({});
-        ui::set_text_translator({});
-        close_translation();
-        set_ui_language(0);
-        reset_document_globals();
-        reset_app_globals();
+        start_in_language(2);
     }
 };
 

@@ -64,29 +64,13 @@ std::map<std::string, std::string> captions_by_owner(QWidget* window)
     return by_owner;
 }
 
-class TraditionalCaptions : public ::testing::Test {
+class TraditionalCaptions : public testing::CaptionWalk {
 protected:
     void SetUp() override
     {
         if (!text::traditional_conversion_available())
             GTEST_SKIP() << "OpenCC data not installed";
-        reset_app_globals();
-        reset_document_globals();
-        gdi::set_screen_dpi(96);
-        open_translation(1);
-        ui::set_text_translator([](const std::string& t) { return translate_ui_text(std::string_view(t)); });
-        ui::set_message_hook([](const ui::MessageRequest&) { return int(ui::ANSWER_CANCEL); });
-        initialise_globals();
-    }
-    void TearDown() override
-    {
-        finalise_program();
-        ui::set_message_hook({});
-        ui::set_text_translator({});
-        close_translation();
-        set_ui_language(0);
-        reset_document_globals();
-        reset_app_globals();
+        start_in_language(1);
     }
 };
 
