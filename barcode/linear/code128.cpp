@@ -220,12 +220,13 @@ bool encode_gs1_128_into(const std::string& data, Code128Mode mode, int32_t star
     items.push_back(kFnc1Item);
     if (data.empty() || !to_items(data, true, items)) return false;
     // A separator right after the leading FNC1, after another one or at the
-    // very end says nothing and is left out.
+    // very end says nothing and is left out; a run of them at the end too.
     size_t kept = 1;
     for (size_t i = 1; i < items.size(); ++i) {
-        if (items[i] == kFnc1Item && (items[kept - 1] == kFnc1Item || i + 1 == items.size())) continue;
+        if (items[i] == kFnc1Item && items[kept - 1] == kFnc1Item) continue;
         items[kept++] = items[i];
     }
+    while (kept > 1 && items[kept - 1] == kFnc1Item) --kept;
     items.resize(kept);
     if (items.size() < 2) return false;
     return encode_items(items, mode, start_preference, out);

@@ -261,6 +261,36 @@ TEST(LinearDecode, MultiElementGs1PutsFnc1AfterVariableElementsOnly) {
     set_gs1_ai_list("");
 }
 
+TEST(LinearDecode, TrailingSeparatorsOfGs1DataLeaveNoFnc1) {
+    struct Row {
+        int32_t type;
+        std::string data, expected;
+    };
+    const std::string two = GS + GS, three = GS + GS + GS;
+    const Row rows[] = {
+        {BC_GS1_128A, "10ABC" + two, "10ABC"},
+        {BC_GS1_128B, "10ABC" + three, "10ABC"},
+        {BC_GS1_128C, "0109501101530003" + two, "0109501101530003"},
+        {BC_GS1_128_AUTO, "10ABC" + two, "10ABC"},
+        {BC_GS1_128_AUTO, "10ABC" + GS + "21X" + two, "10ABC" + GS + "21X"},
+        {BC_ELEC_SUPERVISION, "1081234567890123456789" + two, "1081234567890123456789"},
+        {BC_SSCC18, "00340001234500000000" + two, "00340001234500000000"},
+        {BC_EAN14, "0109501101530003" + three, "0109501101530003"},
+        {BC_SCC14_GS1, "0109501101530003" + two, "0109501101530003"},
+        {BC_GS1_128_MULTI, "10ABC" + two, "10ABC"},
+    };
+    set_gs1_ai_list("");
+    for (const Row& r : rows) {
+        SCOPED_TRACE("type " + std::to_string(r.type));
+        std::string modules;
+        ASSERT_TRUE(encode_linear_barcode(r.data, r.type, 0, modules, 0));
+        Decoded d = decode(test_render::render({modules}, 2.0), BarcodeFormat::Code128);
+        EXPECT_TRUE(d.ok);
+        EXPECT_EQ(d.text, r.expected);
+        EXPECT_EQ(d.symbology, "]C1");
+    }
+}
+
 TEST(LinearDecode, RandomTextReadsBack) {
     uint32_t state = 99;
     auto next = [&] {
