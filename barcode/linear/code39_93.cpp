@@ -78,8 +78,11 @@ std::string code93_from_values(std::vector<int> values) {
 
 }  // namespace
 
-bool encode_code39_into(const std::string& data, std::string& out) {
-    if (data.empty() || data.size() > kMaxLinearDataLength) return false;
+namespace {
+
+// The symbol characters between the start and stop characters; the length is
+// bounded by the callers, so a full-ASCII expansion of the longest data fits.
+bool append_code39_symbol(const std::string& symbol_chars, std::string& out) {
     // Elements of every character with its inter-character gap, built once;
     // "" for a character outside the set.
     static const auto table = [] {
@@ -88,14 +91,21 @@ bool encode_code39_into(const std::string& data, std::string& out) {
             if (!code39_pattern(std::string(1, static_cast<char>(c))).empty()) append_code39_char(t[c], static_cast<char>(c));
         return t;
     }();
-    out.reserve(out.size() + (data.size() + 2) * 10);
+    out.reserve(out.size() + (symbol_chars.size() + 2) * 10);
     out += table['*'];
-    for (unsigned char c : data) {
+    for (unsigned char c : symbol_chars) {
         if (c >= 128 || c == '*' || table[c].empty()) return false;
         out += table[c];
     }
     out.append(table['*'], 0, 9);  // the stop character has no gap after it
     return true;
+}
+
+}  // namespace
+
+bool encode_code39_into(const std::string& data, std::string& out) {
+    if (data.empty() || data.size() > kMaxLinearDataLength) return false;
+    return append_code39_symbol(data, out);
 }
 
 std::string encode_code39(const std::string& data) {
@@ -104,6 +114,7 @@ std::string encode_code39(const std::string& data) {
 }
 
 std::string encode_code39_extended(const std::string& data) {
+    // The limit bounds the data; its full-ASCII form may be up to twice as long.
     if (data.empty() || data.size() > kMaxLinearDataLength) return {};
     std::string mapped;
     for (unsigned char c : data) {
@@ -112,7 +123,8 @@ std::string encode_code39_extended(const std::string& data) {
         if (f.shift) mapped += f.shift;
         mapped += f.ch;
     }
-    return encode_code39(mapped);
+    std::string out;
+    return append_code39_symbol(mapped, out) ? out : std::string();
 }
 
 std::string encode_code93(const std::string& data) {

@@ -291,6 +291,34 @@ TEST(LinearDecode, TrailingSeparatorsOfGs1DataLeaveNoFnc1) {
     }
 }
 
+TEST(LinearDecode, FullAsciiDataIsBoundedByItsOwnLength) {
+    // Each lower-case letter takes two symbol characters: the limit is on the
+    // data, as for Code 93 Extended.
+    struct Row {
+        int32_t type;
+        std::string data;
+        bool encodes;
+    };
+    const Row rows[] = {
+        {BC_CODE39_EXT, std::string(300, 'a'), true},
+        {BC_CODE39_EXT, std::string(kMaxLinearDataLength, '~'), true},
+        {BC_CODE39_EXT, std::string(kMaxLinearDataLength + 1, 'A'), false},
+        {BC_CODE93_EXT, std::string(300, 'a'), true},
+        {BC_CODE93_EXT, std::string(kMaxLinearDataLength + 1, 'A'), false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE("type " + std::to_string(r.type) + " length " + std::to_string(r.data.size()));
+        std::string modules;
+        ASSERT_EQ(encode_linear_barcode(r.data, r.type, 0, modules, 0), r.encodes);
+        if (!r.encodes) continue;
+        const bool code39 = r.type == BC_CODE39_EXT;
+        Decoded d = decode(test_render::render({modules}, ratio_for(r.type), 1),
+                           code39 ? BarcodeFormat::Code39 : BarcodeFormat::Code93, code39);
+        EXPECT_TRUE(d.ok);
+        EXPECT_EQ(d.text, r.data);
+    }
+}
+
 TEST(LinearDecode, RandomTextReadsBack) {
     uint32_t state = 99;
     auto next = [&] {
