@@ -62,7 +62,8 @@ std::string sample_barcode_data(int32_t type) {
     }
 }
 
-std::string complete_linear_barcode_data(int32_t type, const std::string& data, int32_t check_digit) {
+std::string complete_linear_barcode_data(int32_t type, const std::string& data, int32_t check_digit,
+                                         bool with_gs1_prefixes) {
     switch (type) {
         case BC_I2OF5:
         case BC_INDUSTRIAL_2OF5:
@@ -80,12 +81,12 @@ std::string complete_linear_barcode_data(int32_t type, const std::string& data, 
         case BC_LOGMARS: return check_digit ? data + code39_check_char(data) : data;
         case BC_EAN14:
         case BC_SCC14_GS1:
-            if (!check_digit) return data;
+            if (!check_digit || !with_gs1_prefixes) return data;
             if (data.size() == 13) return "01" + data + mod10_check_digit_weighted(data);
             if (data.size() == 14) return "01" + data;
             return data;
         case BC_SSCC18:
-            if (!check_digit) return data;
+            if (!check_digit || !with_gs1_prefixes) return data;
             if (data.size() == 17) return "00" + data + mod10_check_digit_weighted(data);
             if (data.size() == 18) return "00" + data;
             return data;

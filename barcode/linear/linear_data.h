@@ -13,8 +13,11 @@ std::string sample_barcode_data(int32_t type);
 
 // Completes data before it is encoded: check digits of the 2 of 5 family,
 // Code 39 and the GS1 rows, the "01"/"00" AIs of EAN-14, SCC-14 and SSCC-18,
-// and the even length of 2 of 5 data. Other types come back unchanged.
-std::string complete_linear_barcode_data(int32_t type, const std::string& data, int32_t check_digit);
+// and the even length of 2 of 5 data. Other types come back unchanged. Every
+// drawing, measuring and export path completes its data here; fitting a module
+// width leaves the GS1 rows out (with_gs1_prefixes false).
+std::string complete_linear_barcode_data(int32_t type, const std::string& data, int32_t check_digit,
+                                         bool with_gs1_prefixes = true);
 
 // Result of checking the stored check digit of an EAN-13, EAN-8, UPC-A, UPC-E
 // or mail barcode text.

@@ -78,11 +78,6 @@ bool is_gs1_display_type(int type) {
     }
 }
 
-bool is_two_of_five(int type) {
-    return type == PT_I2OF5 || type == PT_INDUSTRIAL_2OF5 || type == PT_MATRIX_2OF5 || type == PT_ITF14 ||
-           type == PT_SCC14_ITF;
-}
-
 bool honours_corrections(int type) { return type >= PT_EAN8 && type <= PT_UPC_SUPP5; }
 
 } // namespace
@@ -99,34 +94,6 @@ int nominal_bar_height(int step, int type) {
     if (step <= 0 || step > 14) return 0;
     const double base = (type == PT_EAN8) ? 2131.0 : 2593.0;
     return static_cast<int>(std::floor(base * kFactors[step] + 0.5 + 1e-9));
-}
-
-std::string prepare_linear_text(int type, const std::string& data, int check_digit, bool with_gs1_prefixes) {
-    std::string text = data;
-    if (is_two_of_five(type)) {
-        if (check_digit == 1 || (check_digit != 0 && with_gs1_prefixes)) {
-            if (text.size() % 2 == 1) text += mod10_check_digit(text);
-            else {
-                text = "0" + text;
-                text += mod10_check_digit(text);
-            }
-        } else if (text.size() % 2 == 1) {
-            text = "0" + text;
-        }
-    } else if (type == PT_CODE39 || type == PT_CODE39_EXT || type == PT_LOGMARS) {
-        if (check_digit != 0) text += code39_check_char(text);
-    } else if (with_gs1_prefixes && (type == PT_EAN14 || type == PT_SCC14_GS1)) {
-        if (check_digit != 0) {
-            if (text.size() == 13) text = "01" + text + mod10_check_digit_weighted(text);
-            else if (text.size() == 14) text = "01" + text;
-        }
-    } else if (with_gs1_prefixes && type == PT_SSCC18) {
-        if (check_digit != 0) {
-            if (text.size() == 17) text = "00" + text + mod10_check_digit_weighted(text);
-            else if (text.size() == 18) text = "00" + text;
-        }
-    }
-    return text;
 }
 
 int ean_main_length(int type) {
@@ -317,7 +284,7 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
                                       const BearerBarOptions& bearer, const EanOptions& ean,
                                       const std::string& gs1_ai_list, int hide_gs1_brackets, int code128_start,
                                       float& out_width, int object_index) {
-    std::string text = prepare_linear_text(type, data, check_digit);
+    std::string text = complete_linear_barcode_data(type, data, check_digit);
     multicolor_object = object_index;
     if (target) {
         target->set_fill_colour(0xFFFFFF);
@@ -427,7 +394,7 @@ bool BarcodePainter::prepare_and_measure(float x1, float y1, float& x2, float& y
                                          int fit, const BearerBarOptions& bearer, const EanOptions& ean,
                                          const std::string& gs1_ai_list, int hide_gs1_brackets,
                                          int code128_start) {
-    const std::string text = prepare_linear_text(type_, data_, check_digit);
+    const std::string text = complete_linear_barcode_data(type_, data_, check_digit);
     bearer_bars = bearer;
     ean_options = is_ean_upc_main(type_) ? ean : EanOptions{};
     if (type_ == PT_GS1_128_MULTI) set_gs1_ai_list(gs1_ai_list);

@@ -30,10 +30,6 @@ bool has_bearer_bars(int type);      // 10, 36, 39
 // Nominal EAN/UPC bar height in 0.01 mm for a magnification step; 0 for step 0 or outside 0..14.
 int nominal_bar_height(int step, int type);
 
-// Per-type completion of data before encoding (check digits, prefixes, even length).
-// with_gs1_prefixes 0 leaves out the "01"/"00" rows (the fitting path does so).
-std::string prepare_linear_text(int type, const std::string& data, int check_digit, bool with_gs1_prefixes = true);
-
 // Length of the main part of EAN/UPC data (13, 8, 12, 7), 0 for other types.
 int ean_main_length(int type);
 // The add-on digits: the n characters after the main part, padded with "0".

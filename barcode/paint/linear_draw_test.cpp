@@ -87,6 +87,9 @@ std::vector<DrawCase> cases() {
         itf.bearer = bearer(kind);
         v.push_back(itf);
     }
+    // Fourteen digits already end in their check digit and stay fourteen.
+    v.push_back({"ITF14 of 14", 36, "15400141288763", "ITF", "15400141288763", 19.685039f, 1});
+    v.push_back({"SCC14 of 14", 39, "10012345678902", "ITF", "10012345678902", 19.685039f, 1});
     return v;
 }
 

@@ -4,4 +4,5 @@
 #include "barcode/linear/barcode_types.h"
 #include "barcode/linear/check_digits.h"
 #include "barcode/linear/gs1.h"
+#include "barcode/linear/linear_data.h"
 #include "barcode/linear/linear_encoders.h"

@@ -1,6 +1,7 @@
 // Element widths, measuring, fitting and default sizes of linear symbols.
 
 #include "barcode/paint/barcode_painter.h"
+#include "barcode/linear/linear_data.h"
 #include "barcode/paint/linear_services.h"
 #include "barcode/paint/paint_hooks.h"
 
@@ -135,8 +136,9 @@ TEST(Prepare, PerTypeCompletion) {
         {38, "1234567890123", 1, "0112345678901231"}, {38, "12345678901231", 1, "0112345678901231"},
         {38, "1234567890123", 0, "1234567890123"}, {38, "123456789012345", 1, "123456789012345"},
         {37, "12345678901234567", 1, "00123456789012345675"}, {24, "5901234123457", 1, "5901234123457"},
+        {36, "15400141288763", 1, "15400141288763"}, {39, "10012345678902", 0, "10012345678902"},
     };
-    for (const auto& c : cases) EXPECT_EQ(prepare_linear_text(c.type, c.data, c.check), c.expected) << c.data;
+    for (const auto& c : cases) EXPECT_EQ(complete_linear_barcode_data(c.type, c.data, c.check), c.expected) << c.data;
 }
 
 TEST(Prepare, QuarterTurnKeepsTheCentre) {

@@ -51,7 +51,7 @@ void regenerate_object(BarcodePainter& p, int index) {
     p.set_module_widths(t, b->options.ratio, b->options.module_width);
     const std::string built = b->extra_on ? b->head_text + b->data + b->tail_text : b->data;
     std::string text = built;
-    if (is_two_of_five(t)) text = prepare_linear_text(t, built, b->options.check_digit ? 1 : 0, false);
+    if (is_two_of_five(t)) text = complete_linear_barcode_data(t, built, b->options.check_digit ? 1 : 0, false);
     // Each object is measured with its own GS1 settings, not the last drawn object's.
     if (t == PT_GS1_128_MULTI) set_gs1_ai_list(b->gs1_layout);
     set_gs1_plain_ai_text(b->hide_ai_brackets ? 1 : 0);
@@ -73,7 +73,7 @@ void regenerate_object(BarcodePainter& p, int index) {
 ShapeRecord fit_module_width(BarcodePainter& p, double length, const ShapeRecord& shape) {
     ShapeRecord out = shape;
     LinearBarcodeProps& b = out.barcode;
-    std::string text = prepare_linear_text(b.type, b.data, b.options.check_digit ? 1 : 0, false);
+    std::string text = complete_linear_barcode_data(b.type, b.data, b.options.check_digit ? 1 : 0, false);
     if (b.extra_on) text = b.head_text + text + b.tail_text;
     if (b.type == PT_GS1_128_MULTI) set_gs1_ai_list(b.gs1_layout);
     set_gs1_plain_ai_text(b.hide_ai_brackets ? 1 : 0);

@@ -1,6 +1,7 @@
 // Regenerating linear barcode objects and the property-page operations on them.
 
 #include "barcode/paint/object_ops.h"
+#include "barcode/paint/object_draw.h"
 #include "barcode/paint/linear_services.h"
 #include "barcode/paint/paint_hooks.h"
 #include "document/globals.h"
@@ -86,6 +87,40 @@ TEST_F(ObjectOps, RegenerateMeasuresTheEvenLengthText) {
         EXPECT_NEAR(length(i), symbol_length(c.type, c.measured_as), 0.01) << c.data;
         EXPECT_FLOAT_EQ(g_objects[i].shape.corners[0].x, 100);
         EXPECT_FLOAT_EQ(g_objects[i].shape.corners[1].y, 1800);   // the height stays
+    }
+}
+
+TEST_F(ObjectOps, FourteenDigitItfDataIsSizedAndExportedAsItsThirteenDigitForm) {
+    // With the check digit on, 13 digits gain it and 14 already carry it: both
+    // are the same symbol on every path that completes the data.
+    struct Case {
+        int type;
+        const char* thirteen;
+        const char* fourteen;
+    };
+    const Case cases[] = {{36, "1540014128876", "15400141288763"}, {39, "1001234567890", "10012345678902"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fourteen);
+        reset_document_globals();
+        const int a = add(c.type, c.thirteen), b = add(c.type, c.fourteen);
+        for (int i : {a, b}) props(i).options.check_digit = true;
+        regenerate_object(painter, a);
+        regenerate_object(painter, b);
+        EXPECT_GT(length(a), 0);
+        EXPECT_FLOAT_EQ(length(b), length(a));
+
+        float mw = 10, x2 = 0, y2 = 0;
+        EXPECT_TRUE(painter.prepare_and_measure(0, 0, x2, y2, 2.0f, 1, mw, c.fourteen, c.type, 0, 0, {}, {}, "", 0, 0));
+        EXPECT_NEAR(x2, length(a), 0.01);
+
+        const ShapeRecord fa = fit_module_width(painter, 6000, g_objects[a].shape);
+        const ShapeRecord fb = fit_module_width(painter, 6000, g_objects[b].shape);
+        EXPECT_NE(fa.barcode.options.module_width, 10.0f);
+        EXPECT_FLOAT_EQ(fb.barcode.options.module_width, fa.barcode.options.module_width);
+
+        MetafileBarcodeState state;
+        EXPECT_TRUE(prepare_export_object(state, g_objects[b], "", b));
+        EXPECT_NEAR(state.x2, length(a), 0.01);
     }
 }
 
