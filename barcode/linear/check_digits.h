@@ -34,6 +34,9 @@ std::string map_chars(const std::string& text);
 std::string code39_pattern(const std::string& ch);
 // Modulo-43 check character.
 std::string code39_check_char(const std::string& text);
+// The same over the symbol characters of Code 39 Extended data: each character
+// counts in its full-ASCII form ("b" as "+B").
+std::string code39_extended_check_char(const std::string& text);
 // Mod-10 digit, weight 3 on the last character and every second one before it.
 std::string mod10_check_digit(const std::string& text);
 // UPU S10 check digit of the first eight digits.

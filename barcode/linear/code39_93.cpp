@@ -113,15 +113,39 @@ std::string encode_code39(const std::string& data) {
     return encode_code39_into(data, out) ? out : std::string();
 }
 
-std::string encode_code39_extended(const std::string& data) {
+namespace {
+
+// The symbol characters of full-ASCII data; false for a character it cannot carry.
+bool full_ascii_form(const std::string& data, std::string& mapped) {
+    for (unsigned char c : data) {
+        FullAscii f = full_ascii(c);
+        if (f.ch == 0) return false;
+        if (f.shift) mapped += f.shift;
+        mapped += f.ch;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string code39_extended_check_char(const std::string& text) {
+    // Over the symbol characters the scanner sees: a character without a full
+    // ASCII form adds nothing, as in code39_check_char.
+    std::string mapped;
+    for (unsigned char c : text) full_ascii_form(std::string(1, static_cast<char>(c)), mapped);
+    return code39_check_char(mapped);
+}
+
+std::string encode_code39_extended(const std::string& data, bool ends_in_check_char) {
     // The limit bounds the data; its full-ASCII form may be up to twice as long.
     if (data.empty() || data.size() > kMaxLinearDataLength) return {};
     std::string mapped;
-    for (unsigned char c : data) {
-        FullAscii f = full_ascii(c);
-        if (f.ch == 0) return {};
-        if (f.shift) mapped += f.shift;
-        mapped += f.ch;
+    if (!ends_in_check_char) {
+        if (!full_ascii_form(data, mapped)) return {};
+    } else {
+        // The check character is a symbol character itself, never shifted.
+        if (data.size() < 2 || !full_ascii_form(data.substr(0, data.size() - 1), mapped)) return {};
+        mapped += data.back();
     }
     std::string out;
     return append_code39_symbol(mapped, out) ? out : std::string();

@@ -48,7 +48,7 @@ std::string encode_by_type(const std::string& data, int32_t type, int32_t check_
         case BC_MATRIX_2OF5: return encode_matrix_2of5(data);
         case BC_CODE39:
         case BC_LOGMARS: return encode_code39(data);
-        case BC_CODE39_EXT: return encode_code39_extended(data);
+        case BC_CODE39_EXT: return encode_code39_extended(data, check_digit != 0);
         case BC_CODE128A: return encode_code128(data, Code128Mode::SetA, start);
         case BC_CODE128B: return encode_code128(data, Code128Mode::SetB, start);
         case BC_CODE128C:

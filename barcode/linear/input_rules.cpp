@@ -104,7 +104,8 @@ std::string input_check_digit_text(int32_t type, const std::string& data_box, co
             if (data_box.size() != need) return {};
             return std::to_string(check_digit_for_type(type, without_spaces(data_box)));
         }
-        case 13: case 14: case 48: return ticked ? code39_check_char(without_spaces(combined)) : std::string();
+        case 13: case 48: return ticked ? code39_check_char(without_spaces(combined)) : std::string();
+        case 14: return ticked ? code39_extended_check_char(without_spaces(combined)) : std::string();
         case 36: case 39:
             if (combined.size() != 13) return {};
             [[fallthrough]];

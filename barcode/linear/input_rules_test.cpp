@@ -67,6 +67,9 @@ TEST(InputRules, CheckDigitShownWhileTyping) {
         {BC_I2OF5, "2468", "2468", true, mod10_check_digit("02468")},
         {BC_CODE39, "CODE39", "CODE 39", true, "W"},
         {BC_CODE39, "CODE39", "CODE39", false, ""},
+        // Code 39 Extended counts the symbol characters: "$" is "/D".
+        {BC_CODE39_EXT, "A$", "A$", true, "K"},
+        {BC_CODE39_EXT, "Ab", "Ab", true, "J"},
         {BC_MAIL, "47312482", "47312482", true, "9"},
         {BC_EAN14, "0950110153000", "0950110153000", true, "3"},
         {BC_CODE128B, "abc", "abc", true, ""},

@@ -77,8 +77,8 @@ std::string complete_linear_barcode_data(int32_t type, const std::string& data, 
             return odd ? "0" + data : data;
         }
         case BC_CODE39:
-        case BC_CODE39_EXT:
         case BC_LOGMARS: return check_digit ? data + code39_check_char(data) : data;
+        case BC_CODE39_EXT: return check_digit ? data + code39_extended_check_char(data) : data;
         case BC_EAN14:
         case BC_SCC14_GS1:
             if (!check_digit || !with_gs1_prefixes) return data;

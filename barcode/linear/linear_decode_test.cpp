@@ -220,6 +220,11 @@ TEST(LinearDecode, PreparedGs1AndItfDataReadBack) {
         {BC_SCC14_ITF, "1001234567890", BarcodeFormat::ITF, "10012345678902", "]I1"},
         {BC_I2OF5, "13579", BarcodeFormat::ITF, "135795", ""},
         {BC_CODE39, "ABC", BarcodeFormat::Code39, "ABCX", ""},
+        // Read as plain Code 39: the check character follows the shifted
+        // symbol characters and is not shifted itself.
+        {BC_CODE39_EXT, "Ab", BarcodeFormat::Code39, "A+BJ", ""},
+        {BC_CODE39_EXT, "A$", BarcodeFormat::Code39, "A/DK", ""},
+        {BC_CODE39_EXT, "a", BarcodeFormat::Code39, "+A8", ""},
     };
     // ]I1: the reader found a valid GTIN check digit at the end of 14 digits.
     for (const Row& r : rows) {

@@ -39,7 +39,9 @@ std::string encode_code128(const std::string& data, Code128Mode mode, int32_t st
 std::string encode_gs1_128(const std::string& data, Code128Mode mode, int32_t start_preference);
 
 std::string encode_code39(const std::string& data);
-std::string encode_code39_extended(const std::string& data);
+// Full ASCII Code 39. With ends_in_check_char the last character is the mod 43
+// check character (code39_extended_check_char) and is encoded as it stands.
+std::string encode_code39_extended(const std::string& data, bool ends_in_check_char = false);
 std::string encode_code93(const std::string& data);
 std::string encode_code93_extended(const std::string& data);
 std::string encode_interleaved_2of5(const std::string& data);  // even number of digits
@@ -53,7 +55,8 @@ std::string encode_telepen(const std::string& data);
 
 // Routes by type to one encoder. On success the module string is copied into
 // `modules` and the result is true; otherwise `modules` is left as it was.
-// The check-digit flag is read by the GS1-128 encoders.
+// The check-digit flag is read by the GS1-128 encoders and by Code 39 Extended,
+// whose completed data then ends in its check character.
 bool encode_linear_barcode(const std::string& data, int32_t type, int32_t check_digit, std::string& modules,
                            int32_t code128_start = 0);
 

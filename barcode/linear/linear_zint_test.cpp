@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "barcode/linear/barcode_types.h"
+#include "barcode/linear/linear_data.h"
 #include "barcode/linear/linear_encoders.h"
 #include "barcode/linear/test_render.h"
 
@@ -105,6 +106,31 @@ TEST(LinearZint, ModulesEqualZintWhereItsOptionsMatchTheStandard) {
             ASSERT_EQ(theirs.size(), 2u);
             EXPECT_EQ(ours[0], theirs[0]);
         }
+    }
+}
+
+TEST(LinearZint, Code39ExtendedCheckCharacterAgreesWithZint) {
+    // zint computes the mod 43 character over the full-ASCII symbol characters
+    // and appends it unshifted, as scanners expect.
+    uint32_t state = 39;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    std::vector<std::string> data = {"Ab", "A$", "a", "Code39 ext!", "%$/+", "zzz", "\x01~"};
+    for (int round = 0; round < 40; ++round) {
+        std::string s;
+        for (size_t i = 0, n = 1 + next() % 12; i < n; ++i) s += static_cast<char>(1 + next() % 127);
+        data.push_back(s);
+    }
+    for (const std::string& d : data) {
+        SCOPED_TRACE(d);
+        std::string modules;
+        ASSERT_TRUE(encode_linear_barcode(complete_linear_barcode_data(BC_CODE39_EXT, d, 1), BC_CODE39_EXT, 1,
+                                          modules, 0));
+        auto theirs = zint_rows(BARCODE_EXCODE39, d, 1);
+        ASSERT_EQ(theirs.size(), 1u);
+        EXPECT_EQ(our_rows(modules, 2.0)[1], theirs[0]);
     }
 }
 

@@ -73,8 +73,10 @@ void regenerate_object(BarcodePainter& p, int index) {
 ShapeRecord fit_module_width(BarcodePainter& p, double length, const ShapeRecord& shape) {
     ShapeRecord out = shape;
     LinearBarcodeProps& b = out.barcode;
-    std::string text = complete_linear_barcode_data(b.type, b.data, b.options.check_digit ? 1 : 0, false);
-    if (b.extra_on) text = b.head_text + text + b.tail_text;
+    // Head and tail texts are part of the symbol's data, as on every drawing
+    // path: a check character is computed over them and comes last.
+    const std::string built = b.extra_on ? b.head_text + b.data + b.tail_text : b.data;
+    const std::string text = complete_linear_barcode_data(b.type, built, b.options.check_digit ? 1 : 0, false);
     if (b.type == PT_GS1_128_MULTI) set_gs1_ai_list(b.gs1_layout);
     set_gs1_plain_ai_text(b.hide_ai_brackets ? 1 : 0);
     p.set_bearer_bars(b.bearer);

@@ -124,6 +124,18 @@ TEST_F(ObjectOps, FourteenDigitItfDataIsSizedAndExportedAsItsThirteenDigitForm) 
     }
 }
 
+TEST_F(ObjectOps, FittingCountsTheTailTextBeforeTheCheckCharacter) {
+    // The fitted symbol is the drawn one: head + data + tail, then the check character.
+    const int a = add(14, "Ab"), b = add(14, "Abc");
+    props(a).extra_on = true;
+    props(a).tail_text = "c";
+    for (int i : {a, b}) props(i).options.check_digit = true;
+    const ShapeRecord fa = fit_module_width(painter, 8000, g_objects[a].shape);
+    const ShapeRecord fb = fit_module_width(painter, 8000, g_objects[b].shape);
+    EXPECT_NE(fb.barcode.options.module_width, 10.0f);
+    EXPECT_FLOAT_EQ(fa.barcode.options.module_width, fb.barcode.options.module_width);
+}
+
 TEST_F(ObjectOps, RegenerateFollowsRotationAndAdditionalCharacters) {
     const int i = add(16, "ABC", 90);
     props(i).extra_on = true;
