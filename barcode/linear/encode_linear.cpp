@@ -29,6 +29,12 @@ std::string complete_gs1_check_digit(const std::string& data, int32_t check_digi
     return data;
 }
 
+// Data of a one-text GS1-128 type: its check digit, then an FNC1 after every
+// element that needs one.
+std::string gs1_family_form(const std::string& data, int32_t check_digit) {
+    return gs1_with_separators(complete_gs1_check_digit(data, check_digit));
+}
+
 std::string encode_gs1_multi(const std::string& data, int32_t check_digit, int32_t start) {
     std::string rest = data;
     std::string joined = split_gs1_element_string(rest, 1);
@@ -55,16 +61,17 @@ std::string encode_by_type(const std::string& data, int32_t type, int32_t check_
         case BC_DRUG_SUPERVISION: return encode_code128(data, Code128Mode::SetC, start);
         case BC_CODE128_AUTO:
         case BC_MAIL: return encode_code128(data, Code128Mode::Auto, start);
-        case BC_GS1_128A: return encode_gs1_128(complete_gs1_check_digit(data, check_digit), Code128Mode::SetA, start);
-        case BC_GS1_128B: return encode_gs1_128(complete_gs1_check_digit(data, check_digit), Code128Mode::SetB, start);
-        case BC_GS1_128C:
+        case BC_GS1_128A: return encode_gs1_128(gs1_family_form(data, check_digit), Code128Mode::SetA, start);
+        case BC_GS1_128B: return encode_gs1_128(gs1_family_form(data, check_digit), Code128Mode::SetB, start);
+        case BC_GS1_128C: return encode_gs1_128(gs1_family_form(data, check_digit), Code128Mode::SetC, start);
+        // The supervision code is twenty digits behind its AI, never read as elements.
         case BC_ELEC_SUPERVISION:
             return encode_gs1_128(complete_gs1_check_digit(data, check_digit), Code128Mode::SetC, start);
         case BC_GS1_128_AUTO:
         case BC_SSCC18:
         case BC_EAN14:
         case BC_SCC14_GS1:
-            return encode_gs1_128(complete_gs1_check_digit(data, check_digit), Code128Mode::Auto, start);
+            return encode_gs1_128(gs1_family_form(data, check_digit), Code128Mode::Auto, start);
         case BC_GS1_128_MULTI: return encode_gs1_multi(data, check_digit, start);
         case BC_CODE93: return encode_code93(data);
         case BC_CODE93_EXT: return encode_code93_extended(data);
@@ -109,7 +116,7 @@ bool encode_linear_barcode(const std::string& data, int32_t type, int32_t check_
         case BC_EAN14:
         case BC_SCC14_GS1:
             if (!check_digit) {
-                ok = encode_gs1_128_into(data, Code128Mode::Auto, code128_start, scratch);
+                ok = encode_gs1_128_into(gs1_with_separators(data), Code128Mode::Auto, code128_start, scratch);
                 break;
             }
             [[fallthrough]];

@@ -1,5 +1,6 @@
 #include "barcode/linear/gs1.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -222,6 +223,49 @@ bool gs1_ai_has_check_digit(const std::string& ai) {
     return false;
 }
 
+bool gs1_ai_has_predefined_length(const std::string& ai) {
+    if (ai.size() < 2 || ai[0] < '0' || ai[0] > '9' || ai[1] < '0' || ai[1] > '9') return false;
+    const int two = (ai[0] - '0') * 10 + (ai[1] - '0');
+    return two <= 4 || (two >= 11 && two <= 20) || (two >= 31 && two <= 36) || two == 41;
+}
+
+std::string gs1_with_separators(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 4);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        std::string ai;
+        int32_t length = -1, variable = 0;
+        for (size_t n = 2; n <= 4 && pos + n <= text.size(); ++n) {
+            int32_t var = 0, index = 0;
+            const int32_t len = lookup_gs1_ai(text.substr(pos, n), var, index);
+            if (len >= 0) {
+                ai = text.substr(pos, n);
+                length = len;
+                variable = var;
+                break;
+            }
+        }
+        if (ai.empty()) break;
+        size_t end = std::min(text.size(), pos + ai.size() + static_cast<size_t>(length));
+        if (variable) {
+            const size_t gs = text.find('\x1d', pos + ai.size());
+            if (gs != std::string::npos && gs < end) end = gs;
+        }
+        out.append(text, pos, end - pos);
+        pos = end;
+        if (pos >= text.size()) break;
+        if (text[pos] == '\x1d') {
+            out += '\x1d';
+            ++pos;
+        } else if (!gs1_ai_has_predefined_length(ai)) {
+            out += '\x1d';
+        }
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
 void set_gs1_ai_list(const std::string& list) { g_ai_list = list; }
 const std::string& gs1_ai_list() { return g_ai_list; }
 void set_gs1_plain_ai_text(int32_t flag) { g_plain_ai_text = flag; }
@@ -267,9 +311,7 @@ std::string split_gs1_element_string(std::string& text, int32_t mode) {
         pos += data.size();
         if (mode == 1) {
             out += ai + data;
-            int32_t variable = 0, index = 0;
-            bool fixed = lookup_gs1_ai(ai, variable, index) >= 0 && variable == 0;
-            if (!last && !fixed) out += '\x1d';
+            if (!last && !gs1_ai_has_predefined_length(ai)) out += '\x1d';
         } else if (plain) {
             out += ai + data;
         } else {

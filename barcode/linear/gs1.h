@@ -24,6 +24,15 @@ int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index
 
 // True for the AIs whose data ends in a mod-10 check digit.
 bool gs1_ai_has_check_digit(const std::string& ai);
+// True for the AIs of GS1's predefined-length list (first two digits 00-04,
+// 11-20, 31-36, 41): only these may be followed by another element without an
+// FNC1, since a reader knows their length without a table.
+bool gs1_ai_has_predefined_length(const std::string& ai);
+// The encoder form of an element string typed as one text: the elements are
+// read by the AI table, as the human-readable line shows them, and a character
+// 29 is put after each one that has no predefined length and is followed by
+// another. Text from the first unknown AI on is kept as it stands.
+std::string gs1_with_separators(const std::string& element_string);
 
 // Segment list ("2-14,2-3": AI length and data length per element) used by the
 // several-element GS1-128 encoder and split_gs1_element_string.
@@ -36,8 +45,8 @@ int32_t gs1_plain_ai_text();
 // Cuts an element string by the stored segment list and removes the parts it
 // took from `text`. Mode 0: the human-readable form, "(" AI ")" data per element
 // (no parentheses while the plain flag is set). Mode 1: the encoder form, the
-// elements joined with a character 29 after the data of a variable-length AI
-// that is not the last element. Without usable segments the text comes back
+// elements joined with a character 29 after the data of every element but the
+// last whose AI has no predefined length. Without usable segments the text comes back
 // unchanged.
 std::string split_gs1_element_string(std::string& text, int32_t mode);
 

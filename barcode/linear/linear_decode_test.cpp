@@ -324,6 +324,46 @@ TEST(LinearDecode, FullAsciiDataIsBoundedByItsOwnLength) {
     }
 }
 
+TEST(LinearDecode, Fnc1FollowsEveryElementWithoutAPredefinedLength) {
+    // A reader knows the length of an element only for the AIs of GS1's
+    // predefined-length list; after any other one an FNC1 must end it, even
+    // where the AI table gives a fixed length (422, 8005, 7001, 43, ...).
+    struct Row {
+        int32_t type;
+        std::string list, data, expected;
+    };
+    const std::string lot = "10LOT9";
+    const std::string thirty(30, 'X');
+    const Row rows[] = {
+        {BC_GS1_128_MULTI, "3-3,2-4", "422276" + lot, "422276" + GS + lot},
+        {BC_GS1_128_MULTI, "2-30,2-4", "43" + thirty + lot, "43" + thirty + GS + lot},
+        {BC_GS1_128_MULTI, "4-13,2-4", "70011234567890123" + lot, "70011234567890123" + GS + lot},
+        {BC_GS1_128_MULTI, "2-14,3-3,4-6", "0109501101530003" "422276" "8005123456",
+         "0109501101530003" "422276" + GS + "8005123456"},
+        {BC_GS1_128_MULTI, "2-4,3-3", lot + "422276", lot + GS + "422276"},
+        {BC_GS1_128_AUTO, "", "422276" + lot, "422276" + GS + lot},
+        {BC_GS1_128A, "", "422276" + lot, "422276" + GS + lot},
+        {BC_GS1_128B, "", "8005123456" "21abc", "8005123456" + GS + "21abc"},
+        {BC_GS1_128C, "", "4222768005123456", "422276" + GS + "8005123456"},
+        // A predefined length needs none; a separator typed by the user stays.
+        {BC_GS1_128_AUTO, "", "0109501101530003" + lot, "0109501101530003" + lot},
+        {BC_GS1_128_AUTO, "", lot + GS + "422276", lot + GS + "422276"},
+        {BC_GS1_128_AUTO, "", "422276" + GS + lot, "422276" + GS + lot},
+        {BC_GS1_128_AUTO, "", "422276", "422276"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE("type " + std::to_string(r.type) + " " + r.data);
+        set_gs1_ai_list(r.list);
+        std::string modules;
+        ASSERT_TRUE(encode_linear_barcode(r.data, r.type, 0, modules, 0));
+        Decoded d = decode(test_render::render({modules}, 2.0), BarcodeFormat::Code128);
+        EXPECT_TRUE(d.ok);
+        EXPECT_EQ(d.text, r.expected);
+        EXPECT_EQ(d.symbology, "]C1");
+    }
+    set_gs1_ai_list("");
+}
+
 TEST(LinearDecode, RandomTextReadsBack) {
     uint32_t state = 99;
     auto next = [&] {
