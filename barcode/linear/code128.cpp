@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "barcode/linear/barcode_types.h"
+#include "barcode/linear/gs1.h"
 #include "barcode/linear/linear_encoders.h"
 #include "barcode/linear/module_string.h"
 
@@ -200,6 +201,8 @@ bool to_items(const std::string& data, bool gs1, std::vector<int>& items) {
     if (data.size() > kMaxLinearDataLength) return false;
     for (unsigned char c : data) {
         if (c >= 128) return false;
+        // GS1 data holds only the GS1 character set; 29 stands for FNC1.
+        if (gs1 && c != 29 && !is_gs1_character(c)) return false;
         items.push_back(gs1 && c == 29 ? kFnc1Item : static_cast<int>(c));
     }
     return true;

@@ -223,6 +223,14 @@ bool gs1_ai_has_check_digit(const std::string& ai) {
     return false;
 }
 
+bool is_gs1_character(unsigned char c) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+    static constexpr std::string_view kPunctuation = "!\"%&'()*+,-./:;<=>?_";
+    return c != 0 && kPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+const char* const kGs1CharacterSetText = "0~9,A~Z,a~z,!\"%&'()*+,-./:;<=>?_";
+
 bool gs1_ai_has_predefined_length(const std::string& ai) {
     if (ai.size() < 2 || ai[0] < '0' || ai[0] > '9' || ai[1] < '0' || ai[1] > '9') return false;
     const int two = (ai[0] - '0') * 10 + (ai[1] - '0');

@@ -28,6 +28,13 @@ bool gs1_ai_has_check_digit(const std::string& ai);
 // 11-20, 31-36, 41): only these may be followed by another element without an
 // FNC1, since a reader knows their length without a table.
 bool gs1_ai_has_predefined_length(const std::string& ai);
+// True for the characters GS1 element strings may hold (its 82-character set:
+// digits, letters and !"%&'()*+,-./:;<=>?_); space and control characters are
+// not among them.
+bool is_gs1_character(unsigned char c);
+// The set as the input window names it.
+extern const char* const kGs1CharacterSetText;
+
 // The encoder form of an element string typed as one text: the elements are
 // read by the AI table, as the human-readable line shows them, and a character
 // 29 is put after each one that has no predefined length and is followed by

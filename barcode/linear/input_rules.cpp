@@ -120,9 +120,28 @@ std::string input_check_digit_text(int32_t type, const std::string& data_box, co
     }
 }
 
+namespace {
+
+bool only_gs1_characters(const std::string& text) {
+    for (unsigned char c : text)
+        if (c != 29 && !is_gs1_character(c)) return false;
+    return true;
+}
+
+std::string gs1_character_message() { return std::string("条码字符是 ") + kGs1CharacterSetText; }
+
+}  // namespace
+
 InputVerdict confirm_linear_input(const InputEntry& e) {
     const std::string& d = e.data_box;
     const std::string& t = e.combined;
+    switch (e.type) {
+        case 30: case 31: case 32: case 34: case 37: case 38: case 40:
+            // What the GS1-128 encoder refuses is refused here, with the reason.
+            if (!only_gs1_characters(t)) return fail(gs1_character_message(), INPUT_ICON_WARNING);
+            break;
+        default: break;
+    }
     switch (e.type) {
         case 23: case 24: case 25: case 26:
             if (e.check_digit_text.empty()) return fail("输入不正确，请检查长度是否正确！", INPUT_ICON_ERROR);
@@ -225,6 +244,10 @@ Gs1RowCheck check_gs1_row(const std::string& line, const std::string& data) {
     int32_t n = 0, m = 0;
     if (!parse_length_column(column, variable, n, m)) {
         r.message = "条码字符长度输入错误！应为 " + column;
+        return r;
+    }
+    if (!only_gs1_characters(data)) {
+        r.message = gs1_character_message();
         return r;
     }
     const auto len = static_cast<int32_t>(data.size());

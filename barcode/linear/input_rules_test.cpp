@@ -80,6 +80,8 @@ TEST(InputRules, CheckDigitShownWhileTyping) {
     }
 }
 
+const std::string kGs1Refusal = "条码字符是 0~9,A~Z,a~z,!\"%&'()*+,-./:;<=>?_";
+
 TEST(InputRules, ConfirmChecksEachTypesRule) {
     struct Row {
         InputEntry entry;
@@ -113,6 +115,15 @@ TEST(InputRules, ConfirmChecksEachTypesRule) {
         {{BC_UPC_SUPP2, "12", "SA12TAIL", "", "", 0}, true, "", "12"},
         {{BC_UPC_SUPP5, "1234", "1234", "", "", 0}, false, "条码数目错误！应该是 5 个条码数字！", ""},
         {{BC_CODE128B, "", "", "", "", 0}, false, "您还没有输入条码数字", ""},
+        // GS1 data takes the GS1 character set only, head and tail included.
+        {{BC_GS1_128B, "10AB C", "10AB C", "", "", 0}, false, kGs1Refusal, ""},
+        {{BC_GS1_128_AUTO, "10AB\tC", "10AB\tC", "", "", 0}, false, kGs1Refusal, ""},
+        {{BC_GS1_128A, "10AB#", "10AB#", "", "", 0}, false, kGs1Refusal, ""},
+        {{BC_SSCC18, "34000123450000000", "34000123450000000 ", "", "", 0}, false, kGs1Refusal, ""},
+        {{BC_GS1_128B, "10a%b_c", "10a%b_c", "", "", 0}, true, "", "10a%b_c"},
+        {{BC_GS1_128B, "10ABC\x1d" "21X", "10ABC\x1d" "21X", "", "", 0}, true, "", "10ABC\x1d" "21X"},
+        // Other Code 128 types keep every ASCII character.
+        {{BC_CODE128B, "a b", "a b", "", "", 0}, true, "", "a b"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.entry.type) + " " + r.entry.data_box);
@@ -149,6 +160,9 @@ TEST(InputRules, Gs1RowsComposeTheElementStringAndSegmentList) {
     Gs1Composition long_10 = compose_gs1_rows({{line_of("11"), "141231"}, {line_of("10"), std::string(21, 'A')}});
     EXPECT_EQ(long_10.failed_row, 1);
     EXPECT_EQ(long_10.message, "条码字符长度输入错误！应为 1-20 之间。");
+    Gs1Composition spaced = compose_gs1_rows({{line_of("11"), "141231"}, {line_of("10"), "AB C"}});
+    EXPECT_EQ(spaced.failed_row, 1);
+    EXPECT_EQ(spaced.message, kGs1Refusal);
     Gs1Composition fixed = compose_gs1_rows({{line_of("11"), "1412"}});
     EXPECT_EQ(fixed.message, "条码字符长度输入错误！应为 6");
     Gs1Composition empty = compose_gs1_rows({{"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}});

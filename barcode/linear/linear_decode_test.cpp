@@ -364,6 +364,31 @@ TEST(LinearDecode, Fnc1FollowsEveryElementWithoutAPredefinedLength) {
     set_gs1_ai_list("");
 }
 
+TEST(LinearDecode, Gs1DataOutsideTheGs1CharacterSetIsRefused) {
+    // Space, control characters and the ASCII signs GS1 leaves out make no
+    // symbol; the same text is plain Code 128 data.
+    const std::string bad[] = {"10AB C", "10AB\tC", "10AB\x01", "10AB#", "10AB@", "10A~"};
+    const int32_t types[] = {BC_GS1_128A, BC_GS1_128B, BC_GS1_128_AUTO, BC_GS1_128_MULTI, BC_SSCC18, BC_EAN14};
+    set_gs1_ai_list("");
+    for (const std::string& data : bad) {
+        for (int32_t type : types) {
+            SCOPED_TRACE("type " + std::to_string(type) + " " + data);
+            std::string modules = "kept";
+            EXPECT_FALSE(encode_linear_barcode(data, type, 0, modules, 0));
+            EXPECT_EQ(modules, "kept");
+        }
+        std::string modules;
+        EXPECT_TRUE(encode_linear_barcode(data, BC_CODE128_AUTO, 0, modules, 0)) << data;
+    }
+    // Every character of the set still encodes and reads back.
+    const std::string all = "90!\"%&'()*+,-./:;<=>?_" + GS + "91ABCXYZabcxyz09";
+    std::string modules;
+    ASSERT_TRUE(encode_linear_barcode(all, BC_GS1_128B, 0, modules, 0));
+    Decoded d = decode(test_render::render({modules}, 2.0), BarcodeFormat::Code128);
+    EXPECT_EQ(d.text, all);
+    EXPECT_EQ(d.symbology, "]C1");
+}
+
 TEST(LinearDecode, RandomTextReadsBack) {
     uint32_t state = 99;
     auto next = [&] {
