@@ -1,5 +1,6 @@
 #include "render/barcodes.h"
 
+#include "barcode/linear/linear_data.h"
 #include "document/globals.h"
 #include "render/env.h"
 #include "render/geometry.h"
@@ -184,11 +185,13 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
         }
         if (p.extra_on)
             text = p.head_text + text + p.tail_text;
-        if (p.type == 35 && text.size() == 20) {
-            // The AI stands in front of the 20 digits in the object's own data.
-            text = (p.data.size() == 22 ? p.data.substr(0, 2) : std::string("21")) + text;
+        if (p.type == 35) {
+            // The AI comes from the object's own data, never from a default.
+            text = supervision_symbol_data(p.data, text);
+            store_mark(ctx, index, supervision_code_text(text));
+        } else {
+            store_mark(ctx, index, text);
         }
-        store_mark(ctx, index, p.type == 35 && text.size() > 20 ? text.substr(text.size() - 20) : text);
     } else {
         text = p.data;
         if (ctx.designer() && p.content_mode == CONTENT_FIELD && g_view.field_display_mode == 2 &&

@@ -283,6 +283,40 @@ TEST_F(BitmapRenderer, LinearBarcodesDecodeOnEveryTarget)
     EXPECT_GT(count(back.image(), q(0x0000FF)), 10);
 }
 
+TEST_F(BitmapRenderer, SupervisionCodeTakesItsAiOnlyFromTheObjectsData)
+{
+    // A record of 20 digits gets the AI that the object's own data carries in
+    // front of its 20 digits, and no invented one when it carries none.
+    struct Case {
+        const char* object_data;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"1012345678901234567890", "1081234567890123456789"},
+        {"12345678901234567890", "81234567890123456789"},
+    };
+    g_page_setup.width = 80;
+    g_page_setup.height = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.object_data);
+        g_objects.clear();
+        LabelObject b = make_object(OBJ_BARCODE, 300, 300, 7000, 1800);
+        b.shape.barcode.type = 35;
+        b.shape.barcode.data = c.object_data;
+        b.shape.barcode.content_mode = CONTENT_FIELD;
+        b.shape.barcode.options.module_width = 10;
+        b.shape.barcode.options.ratio = 2;
+        b.shape.barcode.back_colour = 0xFFFFFF;
+        b.shape.barcode.show_text = false;
+        g_objects.push_back(b);
+        run.record_texts = {"81234567890123456789"};
+        page.resize(1000, 400);
+        page.clear();
+        EXPECT_EQ(draw(), 1);
+        EXPECT_EQ(decode(page.image(), "Code128"), c.expected);
+    }
+}
+
 TEST_F(BitmapRenderer, TwoDimensionalSymbolsDecodeOnBitmapAndDesigner)
 {
     struct Case { int type; const char* format; float module; };

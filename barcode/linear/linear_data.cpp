@@ -248,4 +248,9 @@ std::string supervision_code_text(const std::string& data) {
     return data.size() > 20 ? data.substr(data.size() - 20) : data;
 }
 
+std::string supervision_symbol_data(const std::string& object_data, const std::string& code) {
+    if (code.size() != 20 || object_data.size() != 22) return code;
+    return object_data.substr(0, 2) + code;
+}
+
 }  // namespace kv

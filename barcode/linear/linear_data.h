@@ -82,5 +82,10 @@ std::string serial_style_alphabet(int32_t style);
 // code. Only characters in front of the last 20 are dropped, so a code stored
 // without its AI keeps all 20 digits.
 std::string supervision_code_text(const std::string& data);
+// The symbol data of a supervision code that reaches a renderer as 20 digits
+// (a field value or a serial number): the AI of the object's own data in front
+// when that data holds one (22 characters), otherwise the 20 digits alone.
+// Any other text comes back unchanged.
+std::string supervision_symbol_data(const std::string& object_data, const std::string& code);
 
 }  // namespace kv

@@ -508,6 +508,11 @@ TEST(LinearData, SupervisionCodeTextKeepsAllTwentyDigits) {
     EXPECT_EQ(supervision_code_text("81234567890123456789"), "81234567890123456789");  // no AI: nothing lost
     EXPECT_EQ(supervision_code_text("123"), "123");
     EXPECT_EQ(supervision_code_text(""), "");
+    // The AI of a 20-digit code comes from the object's data or not at all.
+    EXPECT_EQ(supervision_symbol_data("1012345678901234567890", "81234567890123456789"), "1081234567890123456789");
+    EXPECT_EQ(supervision_symbol_data("12345678901234567890", "81234567890123456789"), "81234567890123456789");
+    EXPECT_EQ(supervision_symbol_data("", "81234567890123456789"), "81234567890123456789");
+    EXPECT_EQ(supervision_symbol_data("1012345678901234567890", "1081234567890123456789"), "1081234567890123456789");
 }
 
 TEST(LinearData, SerialStyleAlphabets) {

@@ -540,13 +540,9 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
     // 4. Human-readable text.
     if (show_text != 1) return;
     const double h = text_height;
+    // A supervision code shows its 20 digits, without the AI in front of them.
+    if (type == PT_ELEC_SUPERVISION) text = supervision_code_text(text);
     if (show_start_stop) text = "*" + text + "*";
-    if (type == PT_ELEC_SUPERVISION) {
-        const auto chars = split_characters(text);
-        std::string rest;
-        for (std::size_t k = 2; k < chars.size(); ++k) rest += chars[k];
-        text = rest;
-    }
     if (is_gs1_display_type(type)) text = format_gs1_text(text, plain_ai_text != 0);
     if (type == PT_GS1_128_MULTI) {
         std::string copy = text;

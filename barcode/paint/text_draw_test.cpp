@@ -108,7 +108,10 @@ std::string drawn_line(int type, const std::string& data, int show_start_stop = 
 
 TEST(HumanReadable, DecorationPerType) {
     EXPECT_EQ(drawn_line(13, "ABC", 1), "*ABC*");
-    EXPECT_EQ(drawn_line(35, "12345"), "345");
+    // A supervision code shows its 20 digits, with or without its AI stored in front.
+    EXPECT_EQ(drawn_line(35, "2112345678901234567890"), "12345678901234567890");
+    EXPECT_EQ(drawn_line(35, "12345678901234567890"), "12345678901234567890");
+    EXPECT_EQ(drawn_line(35, "12345"), "12345");
     EXPECT_EQ(drawn_line(34, "0109501101530003"), "(01)09501101530003");
     EXPECT_EQ(drawn_line(37, "00123456789012345675"), "(00)123456789012345675");
     EXPECT_EQ(drawn_line(34, "0109501101530003", 0, 1), "0109501101530003");
