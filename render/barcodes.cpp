@@ -173,12 +173,9 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
                 const int d = check_digit_for_type(p.type, text);
                 if (d >= 0)
                     text += std::to_string(d);
-                if (p.options.ean.addon_on) {
-                    // The add-on digits are this object's own: the end of its stored data.
-                    const std::size_t k = p.options.ean.addon_five ? 5 : 2;
-                    if (p.data.size() > k)
-                        text += p.data.substr(p.data.size() - k);
-                }
+                // The add-on digits are this object's own, as every target draws them.
+                if (p.options.ean.addon_on)
+                    text += ean_addon_text(p.type, p.data, p.options.ean.addon_five);
             }
             if (p.type == 43 && p.serial.gs1_check_digit != 0 && g_text_services.gs1_element_check_digit)
                 text += g_text_services.gs1_element_check_digit(text, p.gs1_layout);

@@ -317,6 +317,61 @@ TEST_F(BitmapRenderer, SupervisionCodeTakesItsAiOnlyFromTheObjectsData)
     }
 }
 
+TEST_F(BitmapRenderer, SerialEanAddOnDigitsAreTheOnesEveryTargetDraws)
+{
+    // The add-on digits follow the main number in the object's data; data of
+    // another length (a longer add-on kept from before, or a short one) must
+    // give the same add-on on a bitmap as in the designer.
+    struct Case {
+        const char* data;
+        int five;
+        const char* addon;
+    };
+    const Case cases[] = {
+        {"690123456789212345", 0, "12"},
+        {"69012345678921", 0, "10"},
+        {"690123456789212", 1, "12000"},
+        {"690123456789298765", 1, "98765"},
+    };
+    g_page_setup.width = 60;
+    g_page_setup.height = 30;
+    auto decode_with_addon = [](const QImage& image) {
+        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                              static_cast<int>(grey.bytesPerLine()));
+        ZXing::DecodeHints hints;
+        hints.setFormats(ZXing::BarcodeFormat::EAN13);
+        hints.setTryHarder(true);
+        hints.setEanAddOnSymbol(ZXing::EanAddOnSymbol::Require);
+        const auto r = ZXing::ReadBarcode(view, hints);
+        return r.isValid() ? r.text() : std::string();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        g_objects.clear();
+        LabelObject b = make_object(OBJ_BARCODE, 300, 300, 5000, 1800);
+        auto& p = b.shape.barcode;
+        p.type = 24;
+        p.data = c.data;
+        p.content_mode = CONTENT_SERIAL;
+        p.serial.step = 1;
+        p.serial.counter.start_value = "400638133393";
+        p.options.module_width = 13;
+        p.options.ratio = 2;
+        p.options.ean.addon_on = true;
+        p.options.ean.addon_five = c.five;
+        p.options.ean.addon_gap = 2;  // with the main symbol's 7 quiet modules
+        p.options.ean.addon_style = 2;
+        p.back_colour = 0xFFFFFF;
+        p.show_text = false;
+        g_objects.push_back(b);
+        page.resize(1000, 400);
+        page.clear();
+        EXPECT_EQ(draw(), 1);
+        EXPECT_EQ(decode_with_addon(page.image()), std::string("4006381333931 ") + c.addon);
+    }
+}
+
 TEST_F(BitmapRenderer, TwoDimensionalSymbolsDecodeOnBitmapAndDesigner)
 {
     struct Case { int type; const char* format; float module; };

@@ -94,6 +94,24 @@ std::string complete_linear_barcode_data(int32_t type, const std::string& data, 
     }
 }
 
+int ean_main_length(int32_t type) {
+    switch (type) {
+        case BC_EAN13: return 13;
+        case BC_EAN8: return 8;
+        case BC_UPCA: return 12;
+        case BC_UPCE: return 7;
+        default: return 0;
+    }
+}
+
+std::string ean_addon_text(int32_t type, const std::string& data, int32_t five_digits) {
+    const size_t n = five_digits ? 5 : 2;
+    const size_t main = static_cast<size_t>(ean_main_length(type));
+    std::string rest = data.size() > main ? data.substr(main) : std::string();
+    rest += std::string(n, '0');
+    return rest.substr(0, n);
+}
+
 namespace {
 
 struct Column {

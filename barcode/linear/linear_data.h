@@ -19,6 +19,13 @@ std::string sample_barcode_data(int32_t type);
 std::string complete_linear_barcode_data(int32_t type, const std::string& data, int32_t check_digit,
                                          bool with_gs1_prefixes = true);
 
+// Length of the main part of EAN/UPC data (13, 8, 12, 7), 0 for other types.
+int ean_main_length(int32_t type);
+// The add-on digits of EAN/UPC data: the 2 (or 5) characters after the main
+// part, padded with "0". Every target, the serial numbers of a bitmap label
+// included, draws an object's add-on from these.
+std::string ean_addon_text(int32_t type, const std::string& data, int32_t five_digits);
+
 // Result of checking the stored check digit of an EAN-13, EAN-8, UPC-A, UPC-E
 // or mail barcode text.
 enum CheckDigitVerdict : int32_t {

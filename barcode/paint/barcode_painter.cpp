@@ -96,24 +96,6 @@ int nominal_bar_height(int step, int type) {
     return static_cast<int>(std::floor(base * kFactors[step] + 0.5 + 1e-9));
 }
 
-int ean_main_length(int type) {
-    switch (type) {
-    case PT_EAN13: return 13;
-    case PT_EAN8: return 8;
-    case PT_UPCA: return 12;
-    case PT_UPCE: return 7;
-    default: return 0;
-    }
-}
-
-std::string ean_addon_text(int type, const std::string& data, int five_digits) {
-    const std::size_t n = five_digits ? 5 : 2;
-    const std::size_t main = static_cast<std::size_t>(ean_main_length(type));
-    std::string rest = data.size() > main ? data.substr(main) : std::string();
-    rest += std::string(n, '0');
-    return rest.substr(0, n);
-}
-
 // ---------------------------------------------------------------- parameters
 
 void BarcodePainter::set_parameters(DrawingTarget* t, int type_, const std::string& data_, int rotation_,

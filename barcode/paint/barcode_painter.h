@@ -30,11 +30,6 @@ bool has_bearer_bars(int type);      // 10, 36, 39
 // Nominal EAN/UPC bar height in 0.01 mm for a magnification step; 0 for step 0 or outside 0..14.
 int nominal_bar_height(int step, int type);
 
-// Length of the main part of EAN/UPC data (13, 8, 12, 7), 0 for other types.
-int ean_main_length(int type);
-// The add-on digits: the n characters after the main part, padded with "0".
-std::string ean_addon_text(int type, const std::string& data, int five_digits);
-
 class BarcodePainter {
 public:
     // ---- parameters and state (target units unless said otherwise) ----
