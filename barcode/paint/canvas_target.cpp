@@ -9,14 +9,19 @@ namespace {
 gdi::Rgb rgb_of(std::int32_t c) { return static_cast<gdi::Rgb>(c); }
 } // namespace
 
-CanvasTarget::CanvasTarget(gdi::Canvas& canvas, double units_per_point)
-    : canvas_(canvas), units_per_point_(units_per_point) {
+double CanvasTarget::units_per_point_of(const gdi::Canvas& canvas) {
+    const gdi::Mapping& m = canvas.mapping();
+    return m.unit == gdi::MapUnit::mm100 ? 2540.0 / 72.0 : m.dpi_y / 72.0;
+}
+
+CanvasTarget::CanvasTarget(gdi::Canvas& canvas, double units_per_point, bool draws)
+    : canvas_(canvas), units_per_point_(units_per_point), draws_(draws) {
     canvas_.set_text_background(gdi::kNoColour);
     set_font("宋体", 9, false, false);
 }
 
 void CanvasTarget::fill_rect(int x1, int y1, int x2, int y2) {
-    if (fill_colour_ == kNoColour) return;
+    if (!draws_ || fill_colour_ == kNoColour) return;
     const gdi::Rect r = gdi::Rect{x1, y1, x2, y2}.normalised();
     if (r.width() == 0 || r.height() == 0) return;
     canvas_.fill_rect(r, gdi::Brush::solid(rgb_of(fill_colour_)));
@@ -46,7 +51,7 @@ int CanvasTarget::text_width(const std::string& text) { return canvas_.text_exte
 int CanvasTarget::text_height(const std::string& text) { return canvas_.text_extent(text).cy; }
 
 void CanvasTarget::write_text(int x, int y, const std::string& text) {
-    if (text.empty()) return;
+    if (!draws_ || text.empty()) return;
     canvas_.text_out(x, y, text);
 }
 
@@ -63,12 +68,13 @@ void CanvasTarget::apply_shape_style() {
 }
 
 void CanvasTarget::draw_ellipse(int x1, int y1, int x2, int y2) {
+    if (!draws_) return;
     apply_shape_style();
     canvas_.ellipse(gdi::Rect{x1, y1, x2, y2}.normalised());
 }
 
 void CanvasTarget::draw_polygon(const std::vector<std::pair<int, int>>& points) {
-    if (points.empty()) return;
+    if (!draws_ || points.empty()) return;
     apply_shape_style();
     std::vector<gdi::Point> pts;
     pts.reserve(points.size());

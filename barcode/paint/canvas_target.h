@@ -1,7 +1,7 @@
 #pragma once
-// DrawingTarget over a platform canvas: back buffers, bitmaps, printers and
-// metafiles alike. Font sizes are points at the scale of 0.01 mm target units,
-// so a label drawn at zoom z gets its text at the same zoom.
+// The one DrawingTarget over a platform canvas: the designer's canvases and back
+// buffers, previews, bitmaps, printers and metafiles alike. Font sizes are points
+// at the scale given, so a label drawn at zoom z gets its text at the same zoom.
 
 #include "barcode/paint/drawing_target.h"
 #include "platform/gdi/canvas.h"
@@ -10,8 +10,14 @@ namespace kv {
 
 class CanvasTarget : public DrawingTarget {
 public:
-    // units_per_point: target units in one typographic point.
-    explicit CanvasTarget(gdi::Canvas& canvas, double units_per_point = 2540.0 / 72.0);
+    // Target units in one typographic point for a canvas as it is mapped: 0.01 mm
+    // units under the label mapping, device pixels otherwise.
+    static double units_per_point_of(const gdi::Canvas& canvas);
+
+    // units_per_point: target units in one typographic point. A target that does
+    // not draw measures only: fills, text, ellipses and polygons leave the canvas
+    // alone while fonts and text extents still answer.
+    explicit CanvasTarget(gdi::Canvas& canvas, double units_per_point = 2540.0 / 72.0, bool draws = true);
 
     void set_fill_colour(std::int32_t colour) override { fill_colour_ = colour; }
     void fill_rect(int x1, int y1, int x2, int y2) override;
@@ -36,6 +42,7 @@ private:
 
     gdi::Canvas& canvas_;
     double units_per_point_;
+    bool draws_;
     std::int32_t fill_colour_ = 0xFFFFFF;
     std::int32_t pen_colour_ = 0;
     int pen_style_ = 1;

@@ -212,6 +212,34 @@ TEST(LinearDraw, DrawnLengthFollowsZoomAndAgreesWithTheMeasure) {
     }
 }
 
+TEST(CanvasLayer, AMeasuringTargetLeavesTheCanvasAloneAndMeasuresAlike) {
+    const DrawCase c{"EAN13", 24, "5901234123457", "EAN-13", ""};
+    Canvas drawn(300, 200), measured(300, 200);
+    CanvasTarget quiet(measured.canvas, CanvasTarget::units_per_point_of(measured.canvas), false);
+    float widths[2] = {0, 0};
+    float heights[2] = {0, 0};
+    DrawingTarget* targets[2] = {&drawn.target, &quiet};
+    for (int k = 0; k < 2; ++k) {
+        BarcodePainter p;
+        p.set_parameters(targets[k], c.type, c.data, 0, 0, 0xFFFFFF, 1, "Arial", 9, false, false, 0, "", "", 0, 0);
+        EXPECT_TRUE(p.prepare_and_draw(0, 0, 100, 1500, 2.0f, 0, 10, 0, 0, c.bearer, c.ean, "", 0, 0, widths[k], 1));
+        heights[k] = p.text_height;
+    }
+    EXPECT_GT(testing::dark_pixels(drawn.image(), 0, 0, 300, 200), 100);
+    EXPECT_EQ(testing::dark_pixels(measured.image(), 0, 0, 300, 200), 0);
+    EXPECT_FLOAT_EQ(widths[1], widths[0]);
+    EXPECT_GT(heights[0], 0);
+    EXPECT_FLOAT_EQ(heights[1], heights[0]);
+}
+
+TEST(CanvasLayer, PointsFollowTheCanvasMapping) {
+    gdi::ImageCanvas label(10, 10);
+    label.set_mm100_mapping(300, 300);
+    EXPECT_DOUBLE_EQ(CanvasTarget::units_per_point_of(label), 2540.0 / 72.0);
+    gdi::ImageCanvas pixels(10, 10);
+    EXPECT_DOUBLE_EQ(CanvasTarget::units_per_point_of(pixels), pixels.mapping().dpi_y / 72.0);
+}
+
 TEST(LinearDraw, FailureMarkIsWrittenInTheBox) {
     Canvas canvas(400, 200);
     draw_failure_mark(canvas.target, 0, 0, 4000, 2000, "不能生成条码");
