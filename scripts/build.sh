@@ -5,7 +5,16 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVELL_BUILD_DIR:-$root/build}
 jobs=${KORVELL_JOBS:-$(nproc)}
+# With ccache installed, builds of the same sources in sibling folders share their
+# objects (paths relative to the source root, no folder in the hash).
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$root")} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+fi
+# KORVELL_CMAKE_ARGS: further options, e.g. -DKORVELL_TESTS=OFF.
+# shellcheck disable=SC2086
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE="${KORVELL_BUILD_TYPE:-RelWithDebInfo}" \
-  -DKORVELL_SANITIZE="${KORVELL_SANITIZE:-OFF}" >/dev/null
+  -DKORVELL_SANITIZE="${KORVELL_SANITIZE:-OFF}" "${launcher[@]}" ${KORVELL_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "$jobs"
