@@ -761,21 +761,23 @@ void NewLabelWindow::save_new_label_defaults()
 void NewLabelWindow::fill_template_categories()
 {
     tree_->clear();
-    auto add = [this](QTreeWidgetItem* parent, const std::string& text, int picture) {
+    // Items show their names translated; the folders keep their Chinese names on disk.
+    auto add = [this](QTreeWidgetItem* parent, const std::string& disk_name, int picture, bool fixed = true) {
         auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
-        item->setText(0, QString::fromStdString(text));
+        item->setText(0, QString::fromStdString(fixed ? ui::translate_text(disk_name) : disk_name));
+        item->setData(0, Qt::UserRole, QString::fromStdString(disk_name));
         item->setIcon(0, style()->standardIcon(picture == 1 ? QStyle::SP_DriveHDIcon : QStyle::SP_DirIcon));
         return item;
     };
-    QTreeWidgetItem* demos = add(nullptr, ui::translate_text("基本功能演示"), 1);
+    QTreeWidgetItem* demos = add(nullptr, "基本功能演示", 1);
     for (const char* standard : kStandardTemplateFolders)
-        add(demos, ui::translate_text(standard), 0);
-    QTreeWidgetItem* templates = add(nullptr, ui::translate_text("标签模板"), 1);
-    const std::string others = ui::translate_text("其他类");
+        add(demos, standard, 0);
+    QTreeWidgetItem* templates = add(nullptr, "标签模板", 1);
+    const std::string others = "其他类";
     for (const std::string& name : list_template_subfolders(template_root())) {
-        if (name.front() == '_' || name.rfind(others, 0) == 0)
+        if (name.front() == '_' || name.rfind(others, 0) == 0 || name.rfind(ui::translate_text(others), 0) == 0)
             continue;
-        add(templates, name, 0);
+        add(templates, name, 0, false);
     }
     add(templates, others, 0);
     templates->setExpanded(true);
@@ -800,7 +802,7 @@ std::string NewLabelWindow::current_category() const
     // A top-level entry stands for its first child.
     if (item->parent() == nullptr && item->childCount() > 0)
         item = item->child(0);
-    return item->text(0).toStdString();
+    return item->data(0, Qt::UserRole).toString().toStdString();
 }
 
 void NewLabelWindow::choose_template_category(int cause)

@@ -101,10 +101,12 @@ TemplatePage::TemplatePage(QWidget* parent) : QWidget(parent)
     connect(save_button, &QPushButton::clicked, this, &TemplatePage::save_label_as_template);
 }
 
-QTreeWidgetItem* TemplatePage::add_item(const std::string& text, int picture, QTreeWidgetItem* parent)
+QTreeWidgetItem* TemplatePage::add_item(const std::string& text, int picture, QTreeWidgetItem* parent,
+                                        const std::string& disk_name)
 {
     auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
     item->setText(0, QString::fromStdString(text));
+    item->setData(0, Qt::UserRole + 2, QString::fromStdString(disk_name));
     item->setData(0, Qt::UserRole, picture);
     item->setData(0, Qt::UserRole + 1, static_cast<int>(items_.size()));
     item->setIcon(0, style()->standardIcon(picture == 1 ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
@@ -118,15 +120,14 @@ void TemplatePage::fill_template_tree()
     const QSignalBlocker quiet(tree_);
     tree_->clear();
     items_.clear();
-    QTreeWidgetItem* root = add_item(template_root_text(), 2, nullptr);
+    QTreeWidgetItem* root = add_item(template_root_text(), 2, nullptr, "Template");
     const std::string base = template_root();
     for (const char* standard : kStandardTemplateFolders) {
-        const std::string name = tr_text(standard);
-        const std::string folder = base + "/" + name;
+        const std::string folder = base + "/" + standard;
         // A standard folder that is missing or read-only is not listed at all.
         if (!is_folder_writable(folder))
             continue;
-        add_template_folder_to_tree(folder, add_item(name, 0, root));
+        add_template_folder_to_tree(folder, add_item(tr_text(standard), 0, root, standard));
     }
     add_template_folder_to_tree(base, root);
     root->setExpanded(true);
@@ -136,16 +137,22 @@ void TemplatePage::fill_template_tree()
 
 void TemplatePage::add_template_folder_to_tree(const std::string& folder, QTreeWidgetItem* parent)
 {
-    std::vector<std::string> standard;
-    for (const char* s : kStandardTemplateFolders)
-        standard.push_back(tr_text(s));
+    // A folder named like a standard folder is listed only as the standard one.
+    auto standard = [](const std::string& name) {
+        for (const char* s : kStandardTemplateFolders)
+            if (name == s || name == tr_text(s))
+                return true;
+        return false;
+    };
     for (const std::string& name : list_template_subfolders(folder)) {
-        if (std::find(standard.begin(), standard.end(), name) != standard.end())
+        if (standard(name))
             continue;
-        add_template_folder_to_tree(folder + "/" + name, add_item(name, 0, parent));
+        add_template_folder_to_tree(folder + "/" + name, add_item(name, 0, parent, name));
     }
+    // No event handling in between: a handler refilling the tree mid-walk would
+    // pull the items from under it.
     for (const std::string& name : list_template_files(folder))
-        add_item(name, 1, parent);
+        add_item(name, 1, parent, name);
 }
 
 int TemplatePage::current_index() const
@@ -167,12 +174,12 @@ std::string TemplatePage::template_path_of_item() const
 
 std::string TemplatePage::file_path_of_item() const
 {
-    std::string path = template_path_of_item();
-    // Only the root component stands for the template folder: a user folder that
-    // happens to carry the root's text keeps its name.
-    const std::string root = template_root_text();
-    if (path.rfind(root, 0) == 0)
-        path = "Template" + path.substr(root.size());
+    const QTreeWidgetItem* item = tree_->currentItem();
+    if (item == nullptr)
+        return setup_program_folder() + "/";
+    std::string path = item->data(0, Qt::UserRole + 2).toString().toStdString();
+    for (const QTreeWidgetItem* p = item->parent(); p != nullptr; p = p->parent())
+        path = p->data(0, Qt::UserRole + 2).toString().toStdString() + "/" + path;
     return setup_program_folder() + "/" + path;
 }
 

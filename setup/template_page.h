@@ -25,7 +25,8 @@ public:
     // The texts of the current item's ancestors from the root down, each followed
     // by "/", then its own text; "" with no current item.
     std::string template_path_of_item() const;
-    // The file path of the current item (the root's text stands for "Template").
+    // The file path of the current item. The standard folders keep their Chinese
+    // names on disk whatever the UI language; the root stands for "Template".
     std::string file_path_of_item() const;
     // Index of the current item in the order items were added; -1 for none.
     int current_index() const;
@@ -45,7 +46,9 @@ public:
     QMenu* menu() const { return menu_; }
 
 private:
-    QTreeWidgetItem* add_item(const std::string& text, int picture, QTreeWidgetItem* parent);
+    // text is what the tree shows, disk_name the entry's name in the folder.
+    QTreeWidgetItem* add_item(const std::string& text, int picture, QTreeWidgetItem* parent,
+                              const std::string& disk_name);
     void add_template_folder_to_tree(const std::string& folder, QTreeWidgetItem* parent);
     // The folder a new template or folder goes into for the current item.
     std::string target_folder() const;
