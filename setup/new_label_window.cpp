@@ -762,9 +762,9 @@ void NewLabelWindow::fill_template_categories()
 {
     tree_->clear();
     // Items show their names translated; the folders keep their Chinese names on disk.
-    auto add = [this](QTreeWidgetItem* parent, const std::string& disk_name, int picture, bool fixed = true) {
+    auto add = [this](QTreeWidgetItem* parent, const std::string& disk_name, int picture) {
         auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
-        item->setText(0, QString::fromStdString(fixed ? ui::translate_text(disk_name) : disk_name));
+        item->setText(0, QString::fromStdString(ui::translate_text(disk_name)));
         item->setData(0, Qt::UserRole, QString::fromStdString(disk_name));
         item->setIcon(0, style()->standardIcon(picture == 1 ? QStyle::SP_DriveHDIcon : QStyle::SP_DirIcon));
         return item;
@@ -777,7 +777,7 @@ void NewLabelWindow::fill_template_categories()
     for (const std::string& name : list_template_subfolders(template_root())) {
         if (name.front() == '_' || name.rfind(others, 0) == 0 || name.rfind(ui::translate_text(others), 0) == 0)
             continue;
-        add(templates, name, 0, false);
+        add(templates, name, 0);
     }
     add(templates, others, 0);
     templates->setExpanded(true);

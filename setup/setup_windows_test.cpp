@@ -8,6 +8,7 @@
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
+#include "print/print_engine.h"
 #include "render/env.h"
 #include "setup/label_properties_window.h"
 #include "setup/new_label_window.h"
@@ -490,6 +491,60 @@ TEST_F(SetupWindows, LabelPropertiesRoundTripAndTheTip)
     g_label_header.show_tip_on_open = 2;
     show_label_tip_window();
     EXPECT_EQ(tips, 1);
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+// Every template the build ships opens, previews and lays out on its paper.
+TEST(ShippedTemplates, EachOpensPreviewsAndFitsItsPaper)
+{
+    const char* program = std::getenv("KORVELL_PROGRAM_DIR");
+    ASSERT_NE(program, nullptr);
+    gdi::set_screen_dpi(96);
+    ui::set_message_hook([](const ui::MessageRequest& r) {
+        ADD_FAILURE() << r.text;
+        return int(ui::ANSWER_OK);
+    });
+    std::vector<std::string> paths;
+    const std::string root = std::string(program) + "/Template";
+    for (const std::string& folder : list_template_subfolders(root))
+        for (const std::string& file : list_template_files(root + "/" + folder))
+            paths.push_back(root + "/" + folder + "/" + file);
+    EXPECT_GE(paths.size(), 8u);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        reset_document_globals();
+        QLabel canvas;
+        canvas.resize(197, 165);
+        ASSERT_EQ(preview_template_file(path, &canvas, nullptr), 1);
+        EXPECT_FALSE(canvas.pixmap().isNull());
+        std::string p = path;
+        int32_t is_protected = 0;
+        ASSERT_EQ(g_document.open_label_file(p, is_protected, 0), 1);
+        const PrintSettings& ps = g_print_settings;
+        g_print_engine.configure(0, 0, ps.landscape, 1, -1,
+                                 ps.printer_kind == 1 ? g_page_setup.width * 10 : ps.paper_width * 10,
+                                 ps.printer_kind == 1 ? g_page_setup.height * 10 : ps.paper_height * 10,
+                                 ps.horizontal_gap, ps.vertical_gap, ps.top_margin, ps.left_margin, 1, 0, 0, 0, 0, 0,
+                                 0, 0);
+        int32_t total = 0;
+        EXPECT_GE(g_print_engine.compute_layout(total), 1);
+        // The name says how many labels an A4 sheet holds.
+        if (path.find("A4 3x7") != std::string::npos)
+            EXPECT_EQ(g_print_engine.labels_per_row() * g_print_engine.rows_per_page(), 21);
+        if (path.find("A4 2x5") != std::string::npos)
+            EXPECT_EQ(g_print_engine.labels_per_row() * g_print_engine.rows_per_page(), 10);
+        if (path.find("A4 2x8") != std::string::npos)
+            EXPECT_EQ(g_print_engine.labels_per_row() * g_print_engine.rows_per_page(), 16);
+        if (path.find("A4 4x10") != std::string::npos)
+            EXPECT_EQ(g_print_engine.labels_per_row() * g_print_engine.rows_per_page(), 40);
+    }
+    ui::set_message_hook({});
+    reset_document_globals();
 }
 
 } // namespace

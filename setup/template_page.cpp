@@ -147,7 +147,7 @@ void TemplatePage::add_template_folder_to_tree(const std::string& folder, QTreeW
     for (const std::string& name : list_template_subfolders(folder)) {
         if (standard(name))
             continue;
-        add_template_folder_to_tree(folder + "/" + name, add_item(name, 0, parent, name));
+        add_template_folder_to_tree(folder + "/" + name, add_item(tr_text(name.c_str()), 0, parent, name));
     }
     // No event handling in between: a handler refilling the tree mid-walk would
     // pull the items from under it.
