@@ -15,6 +15,9 @@
 #include "app/settings_window.h"
 #include "app/splash_window.h"
 #include "platform/ui/input_window.h"
+#include "setup/label_properties_window.h"
+#include "setup/new_label_window.h"
+#include "setup/template_page.h"
 
 #include <QWidget>
 
@@ -34,6 +37,9 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<SplashWindow>());
     windows.push_back(std::make_unique<FeedbackWindow>());
     windows.push_back(std::make_unique<SettingsWindow>());
+    windows.push_back(std::make_unique<NewLabelWindow>());
+    windows.push_back(std::make_unique<LabelPropertiesWindow>());
+    windows.push_back(std::make_unique<LabelTipWindow>());
     return windows;
 }
 

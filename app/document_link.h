@@ -47,7 +47,7 @@ void set_undo_limit(int limit);
 // The current object (1-based index into g_objects), 0 for none.
 int current_object_index();
 
-// Opens a new label of the default size (while the new-label window is not there).
+// Opens a new label of a fixed default size, without the settings file (tests).
 void open_default_label();
 // Forgets the open label: the window must have asked about saving first.
 void forget_open_label();

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/page_view.h"
 #include "app/services.h"
+#include "app/setup_link.h"
 #include "document/file_commands.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
@@ -97,17 +98,6 @@ void install_file_hooks(MainWindow* window)
         if (g_main_canvas != nullptr)
             g_main_canvas->setFocus();
     };
-    h.open_new_label_window = []() {
-        // Until the new-label window is there, a new label takes the default size.
-        open_default_label();
-        if (!g_hooked_window)
-            return;
-        if (g_page_view != nullptr)
-            g_page_view->refresh_view();
-        g_hooked_window->show_page_properties();
-        g_hooked_window->fill_layer_combo();
-        g_hooked_window->update_title();
-    };
     h.drop_blocked = []() { return ui::commands_blocked(); };
     h.read_recent = [](int32_t key) { return read_setting(kRecentFileSection, std::to_string(key), ""); };
     h.write_recent = [](int32_t key, const std::string& value) {
@@ -157,10 +147,12 @@ void install_file_hooks(MainWindow* window)
     d.printer_dpi = []() { return g_printer_dpi > 0 ? g_printer_dpi : 300; };
     d.backup_enabled = []() { return auto_backup_setting(); };
     load_recent_files();
+    install_setup_links(window);
 }
 
 void remove_file_hooks()
 {
+    remove_setup_links();
     g_hooked_window = nullptr;
     reset_file_command_hooks();
     reset_document_hooks();

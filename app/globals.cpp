@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "setup/setup_links.h"
 
 #include "app/page_view.h"
 #include "app/tooltip.h"
@@ -38,7 +39,7 @@ float g_line_dy_mm = 0.0f;
 int g_hover_handle = 0;
 int g_suppress_editor_growth = 0;
 int g_skip_size_apply = 0;
-int g_opening_template = 0;
+
 
 std::string g_program_folder;
 std::vector<std::string> g_command_line;

@@ -56,7 +56,7 @@ extern float g_line_dy_mm;
 extern int g_hover_handle;
 extern int g_suppress_editor_growth;
 extern int g_skip_size_apply;
-extern int g_opening_template;
+// g_opening_template lives with the template commands (setup/setup_links.h).
 
 // Start-up.
 extern std::string g_program_folder;

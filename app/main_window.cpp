@@ -1,4 +1,7 @@
 #include "app/main_window.h"
+#include "setup/label_properties_window.h"
+#include "setup/setup_links.h"
+#include "setup/template_page.h"
 #include "app/printer_control.h"
 
 #include "app/commands.h"
@@ -409,6 +412,11 @@ void MainWindow::build_property_area()
 
     property_tabs_->addTab(prop_page, tr_ui("属性栏"));
     for (const char* caption : {"数据库", "模板", "图片库"}) {
+        if (QString::fromUtf8(caption) == "模板") {
+            template_page_ = new TemplatePage;
+            property_tabs_->addTab(template_page_, tr_ui(caption));
+            continue;
+        }
         auto* page = new QWidget;
         page->setObjectName(QString::fromUtf8(caption));
         auto* l = new QVBoxLayout(page);
@@ -420,6 +428,13 @@ void MainWindow::build_property_area()
         l->addStretch(1);
         property_tabs_->addTab(page, tr_ui(caption));
     }
+
+    // The template page fills its tree each time it is shown, but not while a
+    // template is being opened from it.
+    connect(property_tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 2 && !g_opening_template && template_page_ != nullptr)
+            template_page_->fill_template_tree();
+    });
 
     auto* dock_holder = new QToolBar(this);
     dock_holder->setObjectName("属性栏工具区");
@@ -857,6 +872,16 @@ bool MainWindow::run_command(int command)
         return true;
     case CMD_SETTINGS: settings_command(); return true;
     case CMD_FEEDBACK: feedback_command(); return true;
+    case CMD_LABEL_PROPERTIES:
+        if (!canvas_enabled || !document_open())
+            return false;
+        open_label_properties_window();
+        return true;
+    case CMD_TEMPLATES:
+        if (!property_bar_open())
+            toggle_property_bar();
+        property_tabs_->setCurrentIndex(2);
+        return true;
     case CMD_ABOUT: {
         AboutWindow about(this);
         about.exec();

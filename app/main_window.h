@@ -26,6 +26,8 @@ class QRadioButton;
 
 namespace kv {
 
+class TemplatePage;
+
 class PrinterControl;
 
 namespace ui {
@@ -74,6 +76,7 @@ public:
     // Layer alias of the current object; true when it changed.
     bool layer_alias_command();
     void fill_layer_combo();
+    TemplatePage* template_page() const { return template_page_; }
     // The version check and the program password commands.
     void version_check_command();
     void program_password_command();
@@ -153,6 +156,7 @@ private:
 
     QWidget* property_area_ = nullptr;
     QTabWidget* property_tabs_ = nullptr; // "总选择夹"
+    TemplatePage* template_page_ = nullptr;  // the page "模板"
     QTabWidget* frame_tabs_ = nullptr;    // "容器选择夹"
     QTabWidget* pages_ = nullptr;         // "选择夹2"
     QScrollBar* page_bar_ = nullptr;      // "页面滚动条"

@@ -185,14 +185,15 @@ TEST_F(MainWindowTest, PrinterComponentPrintsAJob)
 
 TEST_F(MainWindowTest, StartsWithAnEmptyLabelCentredBetweenTheRulers)
 {
+    // The first label takes the new-label defaults: 90 x 55 mm unless the settings say otherwise.
     ASSERT_TRUE(g_document_open);
     const QRect page = white_page();
     ASSERT_TRUE(page.isValid());
     const int canvas_w = main_canvas()->canvas_width(), canvas_h = main_canvas()->canvas_height();
     EXPECT_NEAR(page.center().x(), canvas_w / 2.0, 2.0);
     EXPECT_NEAR(page.center().y(), canvas_h / 2.0, 2.0);
-    EXPECT_NEAR(page.width(), 80 * 96 / 25.4, 3.0);
-    EXPECT_NEAR(page.height(), 50 * 96 / 25.4, 3.0);
+    EXPECT_NEAR(page.width(), 90 * 96 / 25.4, 3.0);
+    EXPECT_NEAR(page.height(), 55 * 96 / 25.4, 3.0);
     // The rulers are as long as the canvas and their white band covers the page.
     auto* h_ruler = find<ui::CanvasControl>("横尺子画板");
     auto* v_ruler = find<ui::CanvasControl>("纵尺子画板");
@@ -206,7 +207,7 @@ TEST_F(MainWindowTest, StartsWithAnEmptyLabelCentredBetweenTheRulers)
     EXPECT_EQ(g_back_buffer->canvas_width(), canvas_w);
     EXPECT_EQ(g_work_canvas2->canvas_height(), canvas_h);
     // The label page of the property area shows the label.
-    EXPECT_EQ(find<QLineEdit>("属性_总宽框")->text(), "80.00");
+    EXPECT_EQ(find<QLineEdit>("属性_总宽框")->text(), "90.00");
     EXPECT_EQ(find<QLineEdit>("微调框")->text(), "1.00 mm");
 }
 

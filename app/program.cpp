@@ -10,6 +10,8 @@
 #include "app/palette.h"
 #include "app/program_password.h"
 #include "app/services.h"
+#include "app/settings.h"
+#include "setup/new_label_window.h"
 #include "app/splash_window.h"
 #include "app/tooltip.h"
 #include "platform/ui/canvas_control.h"
@@ -151,7 +153,7 @@ void on_main_window_created(MainWindow* window)
         return;
     case StartAction::OpenBatch:
         load_view_settings(window);
-        open_default_label();
+        new_label_from_defaults();
         g_pending_batch_file = request.path;
         window->showMaximized();
         ui::show_message(ui_text("条码批量编制功能尚未安装，无法打开批量数据文件：") + request.path,
@@ -163,12 +165,19 @@ void on_main_window_created(MainWindow* window)
         on_files_dropped(request.path);
         // A file that could not be read leaves the designer with a new label.
         if (!document_open())
-            open_default_label();
+            new_label_from_defaults();
         break;
     case StartAction::Normal:
         load_view_settings(window);
         window->showMaximized();
-        open_default_label();
+        // A label of the stored defaults is there at once; unless the user turned it
+        // off, the new-label window then opens over it.
+        new_label_from_defaults();
+        if (g_offer_new_label_at_start && read_setting("Open", "newfiles", "0") == "0")
+            QTimer::singleShot(0, window, []() {
+                if (document_open() && !g_modified)
+                    file_command_hooks().open_new_label_window();
+            });
         break;
     }
     window->show_page_properties();
@@ -179,6 +188,8 @@ void on_main_window_created(MainWindow* window)
     window->fill_picture_library();
     g_startup_done = 1;
 }
+
+bool g_offer_new_label_at_start = false;
 
 MainWindow* open_main_window()
 {
@@ -200,6 +211,7 @@ int program_entry(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         g_command_line.emplace_back(argv[i]);
     load_startup_settings();
+    g_offer_new_label_at_start = true;
 
     auto* splash = new SplashWindow;
     g_splash = splash;

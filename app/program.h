@@ -12,6 +12,9 @@ int program_entry(int argc, char** argv);
 
 // Reads the settings the designer needs from the start.
 void load_startup_settings();
+// The real start-up offers the new-label window over the first label; programs that
+// drive the main window themselves (tests, tools) leave it off.
+extern bool g_offer_new_label_at_start;
 // Creates the main window the way the start-up window does and acts on the command line.
 MainWindow* open_main_window();
 // What the main window does once created: captions, defaults, the command line.

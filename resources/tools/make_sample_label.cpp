@@ -127,6 +127,7 @@ LabelContent sample_label()
     p.printer_kind = 1;  // a label printer: one label a page
     p.paper_width = 100.0f;
     p.paper_height = 60.0f;
+    p.printer_columns = 1;  // one label across the roll
     p.columns = 1;
     p.rows = 1;
     p.start_position = 1;

@@ -1,0 +1,111 @@
+#pragma once
+// PrintEngine: the job parameters of a print, preview or export run, the page grid
+// they give, and the unit conversions the renderers share. One instance,
+// g_print_engine, lives for the whole program. Pure logic: no window code.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kv {
+
+class PrintEngine {
+public:
+    // Job parameters, as configure stored them.
+    int32_t border = 0;
+    int32_t inner_cut_lines = 0;
+    int32_t outer_cut_lines = 0;
+    int32_t cut_points = 0;
+    int32_t landscape = 0;
+    int32_t record_quantity = 0;
+    float paper_width = 0.0f;   // 0.1 mm
+    float paper_height = 0.0f;  // 0.1 mm
+    float horizontal_gap = 0.0f;  // mm
+    float vertical_gap = 0.0f;
+    float top_margin = 0.0f;
+    float left_margin = 0.0f;
+    int32_t start_position = 0;
+    int32_t vertical_order = 0;
+    int32_t mirror = 0;
+    float horizontal_correction = 0.0f;  // 0.01 mm
+    float vertical_correction = 0.0f;
+    float horizontal_gap_correction = 0.0f;
+    float vertical_gap_correction = 0.0f;
+    int32_t outer_cut_offset = 0;  // 0.01 mm
+    int32_t cut_line_colour = 0;
+
+    // The last layout.
+    int32_t grid_columns = 0;
+    int32_t grid_rows = 0;
+    int32_t page_count = 0;
+
+    // The walk of a run.
+    float label_x = 0.0f;
+    float label_y = 0.0f;
+    int32_t record_number = 0;
+    int32_t header_record_number = 0;
+    int32_t row_index = 0;
+    int32_t column_index = 0;
+    int32_t first_on_page = 0;
+    std::string first_mark_text;
+    std::string last_mark_text;
+    int32_t picture_error_shown = 0;
+    std::string scratch_text;
+
+    // Stores the job values; lengths as the caller has them (paper in 0.1 mm, the
+    // rest in mm). The corrections and the outer cut offset are kept in 0.01 mm.
+    // Cut points, the outer cut line and the cut colour come from g_print_settings.
+    void configure(int32_t border, int32_t inner_cut_lines, int32_t landscape, int32_t label_quantity,
+                   int32_t unused, float paper_width, float paper_height, float horizontal_gap,
+                   float vertical_gap, float top_margin, float left_margin, int32_t start_position,
+                   int32_t vertical_order, int32_t mirror, float horizontal_correction,
+                   float vertical_correction, float horizontal_gap_correction, float vertical_gap_correction,
+                   float outer_cut_offset);
+
+    // The page grid, the total label count and the page count: -1 when the label
+    // quantity is below 1, 0 when no label fits, -2 when the total is negative,
+    // else the page count (at least 1).
+    int32_t compute_layout(int32_t& total, int32_t unused = 0);
+    int32_t labels_per_row() const { return grid_columns; }
+    int32_t rows_per_page() const { return grid_rows; }
+    int32_t label_quantity() const { return record_quantity; }
+
+    // "210.00 mm × 297.00 mm" for the page, and the same form for the label.
+    std::string paper_size_text() const;
+    std::string label_size_text() const;
+
+    // Prepares the engine and the label's objects for a new run.
+    void reset_print_state();
+};
+
+extern PrintEngine g_print_engine;
+
+// What the engine asks of the data layer and the variable-data services; each is
+// filled where that service lives. Unset services do nothing.
+struct PrintEngineServices {
+    // The quantity-field sum over the record range; negative when it cannot be used.
+    std::function<int32_t()> total_print_quantity;
+    // While the print settings window is open, the total it last computed.
+    std::function<bool(int32_t&)> settings_window_total;
+    std::function<void()> close_source_connections;
+    std::function<void()> remove_header_objects;
+    // Rewinds the serial counter and run values of object index (1-based).
+    std::function<void(int32_t)> rewind_serial_object;
+};
+PrintEngineServices& print_engine_services();
+
+// Label units (0.01 mm) to printer dots at the working resolution (the value itself
+// while the pixel driver is off).
+int32_t to_printer_dots(float value);
+// 0.01 mm to pixels at the image export resolution, and at any resolution.
+int32_t mm100_to_export_pixels(double value);
+int32_t mm100_to_pixels(double value, int32_t dpi);
+
+// The printer resolution the pixel driver works at, and the image export resolution.
+extern int32_t g_working_dpi;
+extern int32_t g_image_dpi;
+
+// A number with two decimals, halves away from zero, no thousands separator.
+std::string two_decimals(double value);
+
+} // namespace kv

@@ -1,0 +1,278 @@
+#include "setup/layout.h"
+
+#include "document/globals.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace kv {
+
+const std::array<PaperEntry, 10> kPaperTable = {{
+    {"Letter", "215.90", "279.40"},
+    {"Tobloid", "279.40", "431.80"},
+    {"legal", "215.90", "355.60"},
+    {"A3", "297.00", "420.00"},
+    {"A4", "210.00", "297.00"},
+    {"A5", "148.00", "210.00"},
+    {"B4(JIS)", "257.00", "364.00"},
+    {"B5(JIS)", "182.00", "257.00"},
+    {"Japanese Postcard", "100.00", "148.00"},
+    {"自定义", "", ""},
+}};
+
+const std::array<ResolutionEntry, 13> kResolutionTable = {{
+    {"200 DPI", 200}, {"203 DPI", 203}, {"300 DPI", 300}, {"400 DPI", 400}, {"600 DPI", 600},
+    {"1200 DPI", 1200}, {"120 DPI", 120}, {"150 DPI", 150}, {"180 DPI", 180}, {"240 DPI", 240},
+    {"360 DPI", 360}, {"720 DPI", 720}, {"1440 DPI", 1440},
+}};
+
+int32_t resolution_combo_index(int32_t dpi)
+{
+    if (dpi == 203)
+        return 1;
+    struct Band {
+        int32_t low, high, index;
+    };
+    static constexpr Band bands[] = {
+        {191, 209, 0}, {291, 309, 2}, {391, 409, 3}, {591, 609, 4}, {1191, 1209, 5},
+        {116, 124, 6}, {146, 154, 7}, {176, 184, 8}, {236, 244, 9}, {356, 364, 10},
+        {716, 724, 11}, {1436, 1444, 12},
+    };
+    for (const Band& b : bands)
+        if (dpi >= b.low && dpi <= b.high)
+            return b.index;
+    return -1;
+}
+
+double box_number(std::string_view text)
+{
+    std::string s(text);
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    const char* start = s.c_str() + i;
+    char* end = nullptr;
+    const double v = std::strtod(start, &end);
+    if (end == start || !std::isfinite(v))
+        return 0.0;
+    return v;
+}
+
+std::string mm_text(double value)
+{
+    if (!std::isfinite(value))
+        value = 0.0;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    std::string out = buffer;
+    return out == "-0.00" ? "0.00" : out;
+}
+
+double label_printer_paper_width(double label_w, double label_h, double columns, double gap, bool landscape)
+{
+    return (landscape ? label_h : label_w) * columns + gap * (columns - 1);
+}
+
+EnginePage engine_page_for_new_label(bool label_printer, bool landscape, int32_t columns)
+{
+    const PrintSettings& ps = g_print_settings;
+    EnginePage page;
+    page.top_margin = ps.top_margin;
+    page.left_margin = ps.left_margin;
+    if (label_printer) {
+        if (columns < 1)
+            columns = 1;
+        const double w = g_page_setup.width;
+        const double h = g_page_setup.height;
+        const double gap = ps.horizontal_gap;
+        if (!landscape) {
+            page.width = static_cast<float>(w * columns * 10 + gap * (columns - 1) * 10);
+            page.height = static_cast<float>(h * 10);
+        } else {
+            page.width = static_cast<float>(h * columns * 10 + gap * (columns - 1) * 10);
+            page.height = static_cast<float>(w * 10);
+            page.top_margin = ps.left_margin;
+            page.left_margin = ps.top_margin;
+        }
+    } else {
+        page.width = static_cast<float>(double(ps.paper_width) * 10);
+        page.height = static_cast<float>(double(ps.paper_height) * 10);
+    }
+    return page;
+}
+
+namespace {
+
+// Whole screen pixels of a length in mm, as the main canvas converts it.
+int screen_units(gdi::Canvas& canvas, double mm, int axis)
+{
+    const double v = mm * 100.0;
+    if (!std::isfinite(v) || std::fabs(v) > 2e9)
+        return 0;
+    (void)canvas;
+    return gdi::mm_to_device_units(static_cast<int>(v), axis);
+}
+
+int div_trunc(double v, double s)
+{
+    if (!(s != 0.0) || !std::isfinite(s))
+        return 0;
+    const double q = v / s;
+    if (!std::isfinite(q) || std::fabs(q) > 1e8)
+        return 0;
+    return static_cast<int>(q);
+}
+
+} // namespace
+
+QImage draw_layout_preview(gdi::ImageCanvas& back, const LayoutPreviewInput& in)
+{
+    const PrintSettings& ps = g_print_settings;
+    const PageSetup& page = g_page_setup;
+    back.set_mapping(gdi::Mapping{});
+
+    int paper_w = screen_units(back, ps.paper_width, 1);
+    int paper_h = screen_units(back, ps.paper_height, 2);
+    int label_w = screen_units(back, page.width, 1);
+    int label_h = screen_units(back, page.height, 2);
+    int left = screen_units(back, ps.left_margin, 1);
+    int top = screen_units(back, ps.top_margin, 2);
+    int h_gap = screen_units(back, ps.horizontal_gap, 1);
+    int v_gap = screen_units(back, ps.vertical_gap, 2);
+
+    float s = 0.0f;
+    if (in.sheet_printer) {
+        back.set_background_colour(0xFFFFFF);
+        if (in.portrait)
+            s = in.preview_width > 0 ? float(paper_w) / float(in.preview_width) : 0.0f;
+        else
+            s = in.preview_height > 0 ? float(paper_h) / float(in.preview_height) : 0.0f;
+        paper_w = div_trunc(paper_w, s);
+        paper_h = div_trunc(paper_h, s);
+        label_w = div_trunc(label_w, s);
+        label_h = div_trunc(label_h, s);
+    } else {
+        int cols = ps.printer_columns;
+        if (cols == 0)
+            cols = 1;
+        back.set_background_colour(0xC0C0C0);
+        if (in.portrait)
+            s = in.preview_width > 0
+                    ? float(double(label_w) * cols + double(cols - 1) * h_gap) / float(in.preview_width)
+                    : 0.0f;
+        else
+            s = in.preview_height > 0 ? float(label_h) / float(in.preview_height) : 0.0f;
+        label_w = div_trunc(label_w, s);
+        label_h = div_trunc(label_h, s);
+        if (in.portrait) {
+            paper_w = label_w * cols + div_trunc(double(cols - 1) * h_gap, s);
+            paper_h = label_h;
+        } else {
+            paper_w = label_w;
+            paper_h = label_h * cols + div_trunc(double(cols - 1) * h_gap, s);
+            std::swap(label_w, label_h);
+        }
+    }
+    // A preview area or a page of no size has no scale: nothing to draw.
+    if (!(s > 0.0f) || !std::isfinite(s))
+        return {};
+    const int r = div_trunc(page.corner, s);
+    left = div_trunc(left, s);
+    top = div_trunc(top, s);
+    h_gap = div_trunc(h_gap, s);
+    v_gap = div_trunc(v_gap, s);
+
+    const gdi::Size one = back.text_extent("1");
+    const int canvas_w = in.portrait ? paper_w : paper_h;
+    const int canvas_h = in.portrait ? paper_h : paper_w;
+    if (canvas_w < 1 || canvas_h < 1 || int64_t(canvas_w) * canvas_h > 4000 * 4000)
+        return {};
+    back.resize(canvas_w, canvas_h);
+    back.clear();
+
+    auto draw_slot = [&](int k, int x, int y) {
+        const gdi::Rect box{x, y, x + label_w, y + label_h};
+        switch (page.shape) {
+        case 0: back.rectangle(box); break;
+        case 1: back.ellipse(box); break;
+        case 2: back.round_rect(box, r, r); break;
+        case 3: {
+            // The midpoints of the top, right, bottom and left edges.
+            const float half_w = float(label_w) / 2.0f;
+            const float half_h = float(label_h) / 2.0f;
+            const std::vector<gdi::Point> v = {
+                {int(x + half_w), y}, {x + label_w, int(y + half_h)}, {int(x + half_w), y + label_h},
+                {x, int(y + half_h)}};
+            back.polygon(v);
+            break;
+        }
+        default: break;
+        }
+        const std::string number = std::to_string(k);
+        const int estimate = one.cx * static_cast<int>(number.size());
+        back.text_out(x + (label_w - estimate) / 2, y + (label_h - one.cy) / 2, number);
+    };
+
+    const int rows = in.rows;
+    const int per_row = in.per_row;
+    int k = 0;
+    if (!in.mirror) {
+        int x = left;
+        int y = top;
+        if (in.row_by_row) {
+            for (int i = 1; i <= rows; ++i) {
+                for (int j = 1; j <= per_row; ++j) {
+                    draw_slot(++k, x, y);
+                    if (k == in.count)
+                        return back.image();
+                    x = left + (label_w + h_gap) * j;
+                }
+                y = top + (label_h + v_gap) * i;
+                x = left;
+            }
+        } else {
+            for (int i = 1; i <= per_row; ++i) {
+                for (int j = 1; j <= rows; ++j) {
+                    draw_slot(++k, x, y);
+                    if (k == in.count)
+                        return back.image();
+                    y = top + (label_h + v_gap) * j;
+                }
+                x = left + (label_w + h_gap) * i;
+                y = top;
+            }
+        }
+    } else {
+        const int w = in.landscape_checked ? paper_h : paper_w;
+        int x = w - left - label_w;
+        int y = top;
+        if (in.row_by_row) {
+            for (int i = 1; i <= rows; ++i) {
+                for (int j = 1; j <= per_row; ++j) {
+                    draw_slot(++k, x, y);
+                    if (k == in.count)
+                        return back.image();
+                    x = w - left - label_w * (j + 1) - h_gap * j;
+                }
+                y = top + (label_h + v_gap) * i;
+                x = w - left - label_w;
+            }
+        } else {
+            for (int i = 1; i <= per_row; ++i) {
+                for (int j = 1; j <= rows; ++j) {
+                    draw_slot(++k, x, y);
+                    if (k == in.count)
+                        return back.image();
+                    y = top + (label_h + v_gap) * j;
+                }
+                x = w - left - label_w * (i + 1) - h_gap * i;
+                y = top;
+            }
+        }
+    }
+    return back.image();
+}
+
+} // namespace kv

@@ -1,0 +1,992 @@
+#include "setup/new_label_window.h"
+
+#include "document/file_commands.h"
+#include "document/globals.h"
+#include "document/label_document.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/ui_state.h"
+#include "print/print_engine.h"
+#include "render/env.h"
+#include "setup/layout.h"
+#include "setup/setup_links.h"
+#include "setup/template_folder.h"
+#include "setup/template_preview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+QPointer<NewLabelWindow> g_new_label_window;
+
+QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
+
+std::string strip_spaces(std::string s)
+{
+    std::string out;
+    for (char c : s)
+        if (c != ' ')
+            out += c;
+    return out;
+}
+
+int32_t truncated(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) > 2e9)
+        return 0;
+    return static_cast<int32_t>(v);
+}
+
+// The date-time text of a label's created and modified fields.
+std::string date_time_text()
+{
+    return current_saved_time();
+}
+
+} // namespace
+
+bool passwords_match(const std::string& first, const std::string& second, QWidget* parent)
+{
+    if (first == second)
+        return true;
+    ui::show_message(ui::translate_text("重复输入的密码不相同！"), ui::MessageIcon::Error, ui::MessageButtons::Ok,
+                     parent);
+    return false;
+}
+
+NewLabelWindow::NewLabelWindow(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("新建标签");
+    setWindowTitle(qtr("新建标签"));
+    setModal(true);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    back_canvas_ = new gdi::ImageCanvas(1, 1);
+    {
+        const ui::UpdatingControls updating;
+        build();
+        // When a label is open, Cancel gives back what it had.
+        had_label_ = g_document_open;
+        if (had_label_) {
+            saved_print_settings_ = g_print_settings;
+            saved_page_setup_ = g_page_setup;
+            saved_label_path_ = g_label_path;
+        }
+        setup_translate_window(this);
+        fill_template_categories();
+        list_templates_in_folder(template_root() + "/" + current_category());
+    }
+    printer_dpi_ = setup_links().refresh_printer_dpi ? setup_links().refresh_printer_dpi() : 0;
+    load_new_label_defaults();
+    check_new_label_layout();
+    g_new_label_window = this;
+}
+
+NewLabelWindow::~NewLabelWindow() { delete back_canvas_; }
+
+QLineEdit* NewLabelWindow::make_box(const char* name, QWidget* parent, bool spinner)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromUtf8(name));
+    box->installEventFilter(this);
+    box->setProperty("spinner", spinner);
+    return box;
+}
+
+void NewLabelWindow::build()
+{
+    auto* layout = new QVBoxLayout(this);
+    outer_tabs_ = new QTabWidget(this);
+    outer_tabs_->setObjectName("高级选择夹");
+    layout->addWidget(outer_tabs_);
+
+    // Template page.
+    auto* template_page = new QWidget;
+    auto* tl = new QHBoxLayout(template_page);
+    tree_ = new QTreeWidget(template_page);
+    tree_->setObjectName("树型框1");
+    tree_->setHeaderHidden(true);
+    tree_->setMinimumWidth(150);
+    list_ = new QListWidget(template_page);
+    list_->setObjectName("模板列表框");
+    auto* preview_column = new QVBoxLayout;
+    preview_ = new QLabel(template_page);
+    preview_->setObjectName("画板1");
+    preview_->setFixedSize(133, 190);
+    preview_->setAlignment(Qt::AlignCenter);
+    preview_->setAutoFillBackground(true);
+    QPalette pal = preview_->palette();
+    pal.setColor(QPalette::Window, QColor(218, 223, 217));
+    preview_->setPalette(pal);
+    info_ = new QLabel(qtr("标签尺寸:\r\n纸张尺寸:\r\n打印数量:"), template_page);
+    info_->setObjectName("标签信息标签");
+    preview_column->addWidget(preview_);
+    preview_column->addWidget(info_);
+    preview_column->addStretch(1);
+    tl->addWidget(tree_);
+    tl->addWidget(list_, 1);
+    tl->addLayout(preview_column);
+    outer_tabs_->addTab(template_page, qtr("从模板打开"));
+    outer_tabs_->setTabToolTip(0, qtr("打开Korvell自带的模板例程"));
+
+    // New-label page: the four inner pages and the layout preview beside them.
+    auto* new_page = new QWidget;
+    auto* nl = new QHBoxLayout(new_page);
+    inner_tabs_ = new QTabWidget(new_page);
+    inner_tabs_->setObjectName("高级选择夹2");
+    nl->addWidget(inner_tabs_, 1);
+    auto* view_column = new QVBoxLayout;
+    layout_view_ = new QLabel(new_page);
+    layout_view_->setObjectName("画板3");
+    layout_view_->setFixedSize(180, 230);
+    layout_view_->setAlignment(Qt::AlignCenter);
+    warning_ = new QLabel(qtr("纸张尺寸小于标签尺寸！"), new_page);
+    warning_->setObjectName("警告标签");
+    warning_->setStyleSheet("color: red");
+    warning_->setVisible(false);
+    view_column->addWidget(layout_view_);
+    view_column->addWidget(warning_);
+    view_column->addStretch(1);
+    nl->addLayout(view_column);
+    outer_tabs_->addTab(new_page, qtr("新建标签"));
+    outer_tabs_->setTabToolTip(1, qtr("创建一个新的标签文件"));
+
+    // "打印驱动"
+    auto* driver_page = new QWidget;
+    auto* dl = new QGridLayout(driver_page);
+    label_printer_ = new QRadioButton(qtr("标签打印机"), driver_page);
+    label_printer_->setObjectName("标签打印机单选框");
+    sheet_printer_ = new QRadioButton(qtr("普通打印机"), driver_page);
+    sheet_printer_->setObjectName("普通打印机单选框");
+    standard_driver_ = new QRadioButton(qtr("Windows 标准驱动"), driver_page);
+    standard_driver_->setObjectName("标准驱动单选框");
+    pixel_driver_ = new QRadioButton(qtr("Korvell 专用指令模拟驱动"), driver_page);
+    pixel_driver_->setObjectName("像素驱动单选框");
+    resolution_ = new QComboBox(driver_page);
+    resolution_->setObjectName("打印机分辨率组合框");
+    for (const ResolutionEntry& e : kResolutionTable)
+        resolution_->addItem(QString::fromUtf8(e.text));
+    auto* explanation = new QLabel(
+        qtr("    本选项是 Korvell 针对“标签打印机”制定的打印驱动标准，实现了条码标签的高质量打印。\r\n"
+            "    选择本选项后，条码在编辑时按驱动方式的尺寸等比例缩放。"),
+        driver_page);
+    explanation->setWordWrap(true);
+    auto* kind_group = new QWidget(driver_page);
+    auto* kg = new QHBoxLayout(kind_group);
+    kg->addWidget(label_printer_);
+    kg->addWidget(sheet_printer_);
+    auto* driver_group = new QWidget(driver_page);
+    auto* dg = new QVBoxLayout(driver_group);
+    dg->addWidget(standard_driver_);
+    dg->addWidget(pixel_driver_);
+    dl->addWidget(kind_group, 0, 0, 1, 2);
+    dl->addWidget(driver_group, 1, 0, 1, 2);
+    dl->addWidget(resolution_, 2, 0, 1, 2);
+    dl->addWidget(explanation, 3, 0, 1, 2);
+    dl->setRowStretch(4, 1);
+    inner_tabs_->addTab(driver_page, qtr("打印驱动"));
+
+    // "纸张"
+    auto* paper_page = new QWidget;
+    auto* pl = new QGridLayout(paper_page);
+    int r = 0;
+    paper_ = new QComboBox(paper_page);
+    paper_->setObjectName("纸张组合框");
+    for (const PaperEntry& e : kPaperTable)
+        paper_->addItem(qtr(e.name));
+    pl->addWidget(paper_, r++, 0, 1, 2);
+    pl->addWidget(new QLabel(qtr("纸张宽度:"), paper_page), r, 0);
+    paper_w_ = make_box("纸张宽度编辑框", paper_page, false);
+    pl->addWidget(paper_w_, r++, 1);
+    pl->addWidget(new QLabel(qtr("纸张高度:"), paper_page), r, 0);
+    paper_h_ = make_box("纸张高度编辑框", paper_page, false);
+    pl->addWidget(paper_h_, r++, 1);
+    auto* orientation = new QWidget(paper_page);
+    auto* ol = new QHBoxLayout(orientation);
+    portrait_ = new QRadioButton(qtr("纵向"), orientation);
+    portrait_->setObjectName("纵向单选框");
+    landscape_ = new QRadioButton(qtr("横向"), orientation);
+    landscape_->setObjectName("横向单选框");
+    ol->addWidget(portrait_);
+    ol->addWidget(landscape_);
+    pl->addWidget(orientation, r++, 0, 1, 2);
+    pl->addWidget(new QLabel(qtr("顶边留空:"), paper_page), r, 0);
+    top_ = make_box("顶边位置编辑框", paper_page, true);
+    pl->addWidget(top_, r++, 1);
+    left_caption_ = new QLabel(qtr("左边留空:"), paper_page);
+    left_caption_->setObjectName("透明标签9");
+    pl->addWidget(left_caption_, r, 0);
+    left_ = make_box("左边位置编辑框", paper_page, true);
+    pl->addWidget(left_, r++, 1);
+    mirror_ = new QCheckBox(qtr("镜像位置"), paper_page);
+    mirror_->setObjectName("打印镜像选择框");
+    pl->addWidget(mirror_, r++, 0, 1, 2);
+    pl->setRowStretch(r, 1);
+    inner_tabs_->addTab(paper_page, qtr("纸张"));
+
+    // "标签"
+    auto* label_page = new QWidget;
+    auto* ll = new QGridLayout(label_page);
+    r = 0;
+    ll->addWidget(new QLabel(qtr("标签宽度:"), label_page), r, 0);
+    label_w_ = make_box("标签宽度框", label_page, true);
+    ll->addWidget(label_w_, r++, 1);
+    ll->addWidget(new QLabel(qtr("标签高度:"), label_page), r, 0);
+    label_h_ = make_box("标签高度框", label_page, true);
+    ll->addWidget(label_h_, r++, 1);
+    auto* shapes = new QWidget(label_page);
+    auto* sl = new QGridLayout(shapes);
+    shape_rect_ = new QRadioButton(qtr("   矩形"), shapes);
+    shape_rect_->setObjectName("标签矩形单选框");
+    shape_ellipse_ = new QRadioButton(qtr("   圆形"), shapes);
+    shape_ellipse_->setObjectName("标签圆形单选框");
+    shape_round_ = new QRadioButton(qtr("   圆角矩形"), shapes);
+    shape_round_->setObjectName("标签圆角矩形单选框");
+    shape_diamond_ = new QRadioButton(qtr("   菱形"), shapes);
+    shape_diamond_->setObjectName("标签菱形单选框");
+    const char* pictures[] = {"图片框4", "图片框5", "图片框6", "图片框8"};
+    QRadioButton* shape_radios[] = {shape_rect_, shape_ellipse_, shape_round_, shape_diamond_};
+    for (int i = 0; i < 4; ++i) {
+        auto* picture = new QLabel(shapes);
+        picture->setObjectName(QString::fromUtf8(pictures[i]));
+        picture->setFixedSize(24, 16);
+        picture->setFrameShape(QFrame::Box);
+        picture->installEventFilter(this);
+        sl->addWidget(picture, i, 0);
+        sl->addWidget(shape_radios[i], i, 1);
+    }
+    ll->addWidget(shapes, r++, 0, 1, 2);
+    corner_caption_ = new QLabel(qtr("圆角大小:"), label_page);
+    corner_caption_->setObjectName("标签圆角");
+    ll->addWidget(corner_caption_, r, 0);
+    corner_ = make_box("标签圆角角度", label_page, false);
+    ll->addWidget(corner_, r++, 1);
+    ll->addWidget(new QLabel(qtr("水平间距:"), label_page), r, 0);
+    h_gap_ = make_box("水平间距编辑框", label_page, true);
+    ll->addWidget(h_gap_, r++, 1);
+    ll->addWidget(new QLabel(qtr("垂直间距:"), label_page), r, 0);
+    v_gap_ = make_box("垂直间距编辑框", label_page, true);
+    ll->addWidget(v_gap_, r++, 1);
+    ll->addWidget(new QLabel(qtr("列数:"), label_page), r, 0);
+    columns_ = make_box("打印列数", label_page, false);
+    ll->addWidget(columns_, r++, 1);
+    ll->addWidget(new QLabel(qtr("行数:"), label_page), r, 0);
+    rows_ = make_box("打印行数", label_page, false);
+    ll->addWidget(rows_, r++, 1);
+    auto_layout_ = new QCheckBox(qtr("自动计算"), label_page);
+    auto_layout_->setObjectName("自动计算选择框");
+    ll->addWidget(auto_layout_, r++, 0, 1, 2);
+    auto* order = new QWidget(label_page);
+    auto* orl = new QHBoxLayout(order);
+    row_order_ = new QRadioButton(qtr("水平"), order);
+    row_order_->setObjectName("水平排列单选框");
+    column_order_ = new QRadioButton(qtr("垂直"), order);
+    column_order_->setObjectName("垂直排列单选框");
+    orl->addWidget(row_order_);
+    orl->addWidget(column_order_);
+    ll->addWidget(order, r++, 0, 1, 2);
+    ll->setRowStretch(r, 1);
+    inner_tabs_->addTab(label_page, qtr("标签"));
+
+    // "信息"
+    auto* info_page = new QWidget;
+    auto* il = new QGridLayout(info_page);
+    il->addWidget(new QLabel(qtr("说明信息:"), info_page), 0, 0);
+    description_ = new QLineEdit(info_page);
+    description_->setObjectName("作品说明编辑框");
+    il->addWidget(description_, 0, 1);
+    il->addWidget(new QLabel(qtr("请输入密码:"), info_page), 1, 0);
+    password1_ = new QLineEdit(info_page);
+    password1_->setObjectName("密码编辑框1");
+    password1_->setEchoMode(QLineEdit::Password);
+    il->addWidget(password1_, 1, 1);
+    il->addWidget(new QLabel(qtr("重复输入:"), info_page), 2, 0);
+    password2_ = new QLineEdit(info_page);
+    password2_->setObjectName("密码编辑框2");
+    password2_->setEchoMode(QLineEdit::Password);
+    il->addWidget(password2_, 2, 1);
+    show_tip_ = new QCheckBox(qtr("标签打开时提示"), info_page);
+    show_tip_->setObjectName("标签打开时提示");
+    il->addWidget(show_tip_, 3, 1);
+    il->setRowStretch(4, 1);
+    inner_tabs_->addTab(info_page, qtr("信息"));
+
+    // Buttons.
+    auto* buttons = new QHBoxLayout;
+    no_start_ = new QCheckBox(qtr("启动时不再显示此对话框"), this);
+    no_start_->setObjectName("启动时不再显示");
+    auto* open_button = new QPushButton(qtr("打开...(&P)"), this);
+    open_button->setObjectName("打开");
+    auto* ok_button = new QPushButton(qtr("确定(&O)"), this);
+    ok_button->setObjectName("确认");
+    ok_button->setDefault(true);
+    auto* cancel_button = new QPushButton(qtr("取消(&C)"), this);
+    cancel_button->setObjectName("取消");
+    auto* help_button = new QPushButton(qtr("帮助(&H)"), this);
+    help_button->setObjectName("帮助");
+    buttons->addWidget(no_start_);
+    buttons->addStretch(1);
+    for (QPushButton* b : {open_button, ok_button, cancel_button, help_button})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+
+    // Events.
+    for (QLineEdit* box : {label_w_, label_h_, paper_w_, paper_h_, h_gap_, v_gap_, left_, top_, corner_})
+        connect(box, &QLineEdit::textChanged, this, [this]() { check_new_label_layout(); });
+    for (QLineEdit* box : {columns_, rows_}) {
+        connect(box, &QLineEdit::textChanged, this, [this, box]() {
+            if (ui::g_updating_controls)
+                return;
+            if (!(box_number(box->text().toStdString()) > 1e-7))
+                set_text(box, "1");
+            check_new_label_layout();
+        });
+    }
+    connect(paper_, &QComboBox::activated, this, [this](int index) { select_paper_entry(index); });
+    connect(label_printer_, &QRadioButton::clicked, this, [this]() { choose_label_printer(); });
+    connect(sheet_printer_, &QRadioButton::clicked, this, [this]() { choose_sheet_printer(); });
+    connect(auto_layout_, &QCheckBox::clicked, this, [this]() { toggle_auto_layout(); });
+    for (QRadioButton* b : {row_order_, column_order_, landscape_, portrait_})
+        connect(b, &QRadioButton::clicked, this, [this]() { check_new_label_layout(); });
+    connect(mirror_, &QCheckBox::clicked, this, [this]() {
+        check_new_label_layout();
+        left_caption_->setText(qtr(mirror_->isChecked() ? "右边留空:" : "左边留空:"));
+    });
+    connect(standard_driver_, &QRadioButton::clicked, this, [this]() { resolution_->setEnabled(false); });
+    connect(pixel_driver_, &QRadioButton::clicked, this, [this]() { resolution_->setEnabled(true); });
+    for (QRadioButton* b : {shape_rect_, shape_ellipse_, shape_diamond_, shape_round_}) {
+        connect(b, &QRadioButton::clicked, this, [this, b]() {
+            const bool round = b == shape_round_;
+            corner_->setEnabled(round);
+            corner_caption_->setEnabled(round);
+            check_new_label_layout();
+        });
+    }
+    connect(tree_, &QTreeWidget::itemClicked, this, [this]() { choose_template_category(1); });
+    connect(list_, &QListWidget::currentRowChanged, this, [this]() { preview_selected_list_template(); });
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this]() { create_label_from_template_item(); });
+    connect(outer_tabs_, &QTabWidget::currentChanged, this, [this](int tab) { preselect_first_template(tab); });
+    connect(open_button, &QPushButton::clicked, this, [this]() {
+        // The open command closes this window (without Cancel's restore) when a
+        // file is chosen.
+        open_label_command();
+    });
+    connect(ok_button, &QPushButton::clicked, this, [this]() { create_new_label(); });
+    connect(cancel_button, &QPushButton::clicked, this, [this]() { cancel_new_label(); });
+    connect(help_button, &QPushButton::clicked, this, [this]() { show_new_label_help(); });
+}
+
+bool NewLabelWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box != nullptr) {
+        const bool spinner = box->property("spinner").toBool();
+        if (event->type() == QEvent::FocusOut && box != corner_ && box != columns_ && box != rows_) {
+            const ui::UpdatingControls updating;
+            box->setText(QString::fromStdString(mm_text(number(box))));
+        } else if (spinner && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down) {
+                step_box(box, key == Qt::Key_Up ? 1 : -1);
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const QString name = watched->objectName();
+        const int shape = name == "图片框4" ? 0 : name == "图片框5" ? 1 : name == "图片框6" ? 2 : name == "图片框8" ? 3 : -1;
+        if (shape >= 0) {
+            set_shape_radio(shape);
+            corner_->setEnabled(shape == 2);
+            corner_caption_->setEnabled(shape == 2);
+            check_new_label_layout();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+double NewLabelWindow::number(const QLineEdit* box) const { return box_number(box->text().toStdString()); }
+
+void NewLabelWindow::set_text(QLineEdit* box, const std::string& text)
+{
+    box->setText(QString::fromStdString(text));
+}
+
+void NewLabelWindow::set_shape_radio(int shape)
+{
+    QRadioButton* radios[] = {shape_rect_, shape_ellipse_, shape_round_, shape_diamond_};
+    for (QRadioButton* b : radios) {
+        b->setAutoExclusive(false);
+        b->setChecked(false);
+        b->setAutoExclusive(true);
+    }
+    if (shape >= 0 && shape < 4)
+        radios[shape]->setChecked(true);
+}
+
+void NewLabelWindow::step_box(QLineEdit* box, int direction)
+{
+    {
+        const ui::UpdatingControls updating;
+        box->setText(QString::fromStdString(mm_text(number(box) + direction)));
+    }
+    check_new_label_layout();
+}
+
+void NewLabelWindow::check_new_label_layout()
+{
+    if (ui::g_updating_controls)
+        return;
+    compute_paper_layout();
+    read_new_label_print_settings();
+    g_page_setup.width = static_cast<float>(number(label_w_));
+    g_page_setup.height = static_cast<float>(number(label_h_));
+    if (shape_rect_->isChecked()) {
+        g_page_setup.shape = 0;
+    } else if (shape_ellipse_->isChecked()) {
+        g_page_setup.shape = 1;
+    } else if (shape_round_->isChecked()) {
+        g_page_setup.shape = 2;
+        g_page_setup.corner = truncated(box_number(strip_spaces(corner_->text().toStdString())));
+    } else if (shape_diamond_->isChecked()) {
+        g_page_setup.shape = 3;
+    }
+
+    const PrintSettings& ps = g_print_settings;
+    const bool label_printer = label_printer_->isChecked();
+    const EnginePage page =
+        engine_page_for_new_label(label_printer, ps.landscape != 0, truncated(number(columns_)));
+    g_print_engine.configure(ps.print_border, ps.inner_cut_lines, ps.landscape, ps.label_quantity, -1, page.width,
+                             page.height, ps.horizontal_gap, ps.vertical_gap, page.top_margin, page.left_margin,
+                             ps.start_position, ps.vertical_order, ps.mirror, ps.horizontal_correction,
+                             ps.vertical_correction, ps.horizontal_gap_correction, ps.vertical_gap_correction,
+                             ps.outer_cut_offset);
+    int32_t total = 0;
+    const int32_t result = g_print_engine.compute_layout(total, 0);
+    if (result <= 0) {
+        warning_->setText(qtr(result < 0 ? "打印数量无效！" : "纸张尺寸小于标签尺寸！"));
+        warning_->setVisible(true);
+        return;
+    }
+    warning_->setVisible(false);
+    LayoutPreviewInput in;
+    in.count = g_print_engine.labels_per_row() * g_print_engine.rows_per_page();
+    in.sheet_printer = sheet_printer_->isChecked();
+    in.portrait = portrait_->isChecked();
+    in.landscape_checked = landscape_->isChecked();
+    in.mirror = mirror_->isChecked();
+    in.row_by_row = row_order_->isChecked();
+    in.per_row = g_print_engine.labels_per_row();
+    in.rows = g_print_engine.rows_per_page();
+    in.preview_width = layout_view_->width();
+    in.preview_height = layout_view_->height();
+    const QImage picture = draw_layout_preview(*back_canvas_, in);
+    if (!picture.isNull())
+        layout_view_->setPixmap(QPixmap::fromImage(picture));
+    show_new_label_layout_counts();
+}
+
+void NewLabelWindow::compute_paper_layout()
+{
+    const ui::UpdatingControls updating;
+    if (label_printer_->isChecked()) {
+        paper_->setCurrentIndex(paper_->count() - 1);
+        paper_->setEnabled(false);
+        paper_w_->setEnabled(false);
+        paper_h_->setEnabled(false);
+        const double cols = number(columns_);
+        const bool landscape = landscape_->isChecked();
+        const double width =
+            label_printer_paper_width(number(label_w_), number(label_h_), cols, number(h_gap_), landscape);
+        set_text(paper_w_, mm_text(static_cast<float>(width)));
+        set_text(paper_h_, mm_text(landscape ? number(label_w_) : number(label_h_)));
+    } else {
+        paper_->setEnabled(true);
+        const bool custom = paper_->currentIndex() == paper_->count() - 1;
+        paper_w_->setEnabled(custom);
+        paper_h_->setEnabled(custom);
+    }
+}
+
+void NewLabelWindow::read_new_label_print_settings()
+{
+    PrintSettings ps;
+    ps.quantity.from_field = 0;
+    ps.quantity.copies = 1;
+    ps.printer_kind = sheet_printer_->isChecked() ? 0 : 1;
+    ps.paper_index = paper_->currentIndex();
+    ps.paper_width = static_cast<float>(number(paper_w_));
+    ps.paper_height = static_cast<float>(number(paper_h_));
+    ps.horizontal_gap = static_cast<float>(number(h_gap_));
+    ps.vertical_gap = static_cast<float>(number(v_gap_));
+    ps.top_margin = static_cast<float>(number(top_));
+    ps.left_margin = static_cast<float>(number(left_));
+    ps.start_position = 1;
+    ps.vertical_order = column_order_->isChecked() ? 1 : 0;
+    ps.auto_layout = auto_layout_->isChecked() ? 1 : 0;
+    ps.label_quantity = 1;
+    ps.landscape = portrait_->isChecked() ? 0 : 1;
+    ps.mirror = mirror_->isChecked();
+    ps.printer_columns = truncated(number(columns_));
+    ps.columns = ps.printer_columns;
+    ps.rows = truncated(number(rows_));
+    ps.pixel_driver = pixel_driver_->isChecked();
+    const int res = resolution_->currentIndex();
+    ps.printer_dpi = ps.pixel_driver && res >= 0 && res < int(kResolutionTable.size()) ? kResolutionTable[res].dpi : 0;
+    g_print_settings = ps;
+}
+
+void NewLabelWindow::show_new_label_layout_counts()
+{
+    const ui::UpdatingControls updating;
+    const PrintSettings& ps = g_print_settings;
+    auto_layout_->setChecked(ps.auto_layout != 0);
+    columns_->setEnabled(ps.auto_layout == 0);
+    rows_->setEnabled(ps.auto_layout == 0);
+    if (ps.printer_kind == 1) {
+        set_text(columns_, std::to_string(ps.printer_columns));
+        set_text(rows_, "1");
+        rows_->setEnabled(false);
+    } else {
+        set_text(columns_, std::to_string(ps.columns));
+        set_text(rows_, std::to_string(ps.rows));
+    }
+}
+
+void NewLabelWindow::select_paper_entry(int index)
+{
+    if (index == paper_->count() - 1) {
+        paper_w_->setEnabled(true);
+        paper_h_->setEnabled(true);
+        return;
+    }
+    paper_w_->setEnabled(false);
+    paper_h_->setEnabled(false);
+    if (index >= 0 && index < int(kPaperTable.size())) {
+        const ui::UpdatingControls updating;
+        set_text(paper_w_, kPaperTable[index].width);
+        set_text(paper_h_, kPaperTable[index].height);
+    }
+    check_new_label_layout();
+}
+
+void NewLabelWindow::choose_label_printer()
+{
+    standard_driver_->setChecked(true);
+    pixel_driver_->setChecked(false);
+    resolution_->setEnabled(false);
+    ui::g_updating_controls = 1;
+    auto_layout_->setChecked(false);
+    auto_layout_->setEnabled(false);
+    toggle_auto_layout();
+    row_order_->setEnabled(false);
+    column_order_->setEnabled(false);
+    set_text(columns_, "1");
+    for (QLineEdit* box : {v_gap_, top_, left_})
+        set_text(box, "0.00");
+    ui::g_updating_controls = 0;
+    check_new_label_layout();
+}
+
+void NewLabelWindow::choose_sheet_printer()
+{
+    standard_driver_->setChecked(true);
+    pixel_driver_->setChecked(false);
+    resolution_->setEnabled(false);
+    {
+        const ui::UpdatingControls updating;
+        set_text(top_, "4.00");
+        set_text(left_, "5.00");
+        paper_->setCurrentIndex(4);
+        paper_w_->setEnabled(false);
+        paper_h_->setEnabled(false);
+        set_text(paper_w_, "210.00");
+        set_text(paper_h_, "297.00");
+        auto_layout_->setChecked(true);
+        auto_layout_->setEnabled(true);
+        rows_->setEnabled(false);
+        columns_->setEnabled(false);
+        row_order_->setEnabled(true);
+        column_order_->setEnabled(true);
+    }
+    check_new_label_layout();
+}
+
+void NewLabelWindow::toggle_auto_layout()
+{
+    // The flag this found is the one it leaves, so a caller that raised it keeps it.
+    if (auto_layout_->isChecked()) {
+        rows_->setEnabled(false);
+        columns_->setEnabled(false);
+        g_print_settings.auto_layout = 1;
+        check_new_label_layout();
+    } else {
+        rows_->setEnabled(true);
+        columns_->setEnabled(true);
+        g_print_settings.auto_layout = 0;
+    }
+    const ui::UpdatingControls updating;
+    if (label_printer_->isChecked()) {
+        set_text(columns_, std::to_string(g_print_settings.printer_columns));
+        set_text(rows_, "1");
+        rows_->setEnabled(false);
+    } else {
+        set_text(columns_, std::to_string(g_print_settings.columns));
+        set_text(rows_, std::to_string(g_print_settings.rows));
+    }
+}
+
+void NewLabelWindow::load_new_label_defaults()
+{
+    const ui::UpdatingControls updating;
+    auto read = [](const char* section, const char* key, const char* fallback) {
+        return setup_read(section, key, fallback);
+    };
+    no_start_->setChecked(read("Open", "newfiles", "0") != "0");
+    int paper = truncated(box_number(read("Newsice", "paper1", "4")));
+    if (paper < -1 || paper >= paper_->count())
+        paper = -1;
+    paper_->setCurrentIndex(paper);
+    set_text(paper_w_, read("Newsice", "paper2", "210.00"));
+    set_text(paper_h_, read("Newsice", "paper3", "297.00"));
+    const bool custom = paper_->currentIndex() == paper_->count() - 1;
+    paper_w_->setEnabled(custom);
+    paper_h_->setEnabled(custom);
+    const bool landscape = read("Newsice", "paper4", "0") != "0";
+    portrait_->setChecked(!landscape);
+    landscape_->setChecked(landscape);
+    set_text(top_, read("Newsice", "paper5", "0.00"));
+    set_text(left_, read("Newsice", "paper6", "0.00"));
+    const bool vertical = read("Newsice", "paper7", "0") != "0";
+    row_order_->setChecked(!vertical);
+    column_order_->setChecked(vertical);
+    mirror_->setChecked(read("Newsice", "paper8", "0") != "0");
+    left_caption_->setText(qtr(mirror_->isChecked() ? "右边留空:" : "左边留空:"));
+    const bool label_printer = read("Newsice", "paper0", "0") != "0";
+    label_printer_->setChecked(label_printer);
+    sheet_printer_->setChecked(!label_printer);
+    row_order_->setEnabled(!label_printer);
+    column_order_->setEnabled(!label_printer);
+    if (label_printer) {
+        portrait_->setChecked(true);
+        landscape_->setChecked(false);
+    }
+    auto_layout_->setEnabled(!label_printer);
+    resolution_->setCurrentIndex(printer_dpi_ != 0 ? resolution_combo_index(printer_dpi_) : -1);
+    const bool pixel = read("Newsice", "PrintQD", "0") != "0";
+    pixel_driver_->setChecked(pixel);
+    standard_driver_->setChecked(!pixel);
+    resolution_->setEnabled(pixel);
+    set_text(label_w_, read("Newsice", "width", "90.00"));
+    set_text(label_h_, read("Newsice", "high", "55.00"));
+    set_text(h_gap_, read("Newsice", "jianju", "2.00"));
+    set_text(v_gap_, read("Newsice", "hangju", "2.00"));
+    set_text(columns_, read("Newsice", "lieshu", "1"));
+    set_text(rows_, read("Newsice", "hangshu", "1"));
+    const bool automatic = read("Newsice", "AutoLH", "1") == "1";
+    auto_layout_->setChecked(automatic);
+    columns_->setEnabled(!automatic);
+    rows_->setEnabled(!automatic);
+    if (automatic && label_printer) {
+        rows_->setEnabled(false);
+        set_text(rows_, "1");
+    }
+    corner_->setEnabled(false);
+    corner_caption_->setEnabled(false);
+    set_shape_radio(-1);
+    const int shape = truncated(box_number(read("Newsice", "shape", "0")));
+    if (shape >= 0 && shape <= 3)
+        set_shape_radio(shape);
+    if (shape == 2) {
+        corner_->setEnabled(true);
+        corner_caption_->setEnabled(true);
+        set_text(corner_, read("Newsice", "shapejd", "20"));
+    }
+}
+
+void NewLabelWindow::save_new_label_defaults()
+{
+    auto text = [](const QLineEdit* box) { return box->text().toStdString(); };
+    setup_write("Open", "newfiles", no_start_->isChecked() ? "1" : "0");
+    setup_write("Newsice", "paper0", sheet_printer_->isChecked() ? "0" : "1");
+    setup_write("Newsice", "PrintQD", pixel_driver_->isChecked() ? "1" : "0");
+    setup_write("Newsice", "width", text(label_w_));
+    setup_write("Newsice", "high", text(label_h_));
+    setup_write("Newsice", "jianju", text(h_gap_));
+    setup_write("Newsice", "hangju", text(v_gap_));
+    setup_write("Newsice", "lieshu", text(columns_));
+    setup_write("Newsice", "hangshu", text(rows_));
+    setup_write("Newsice", "AutoLH", auto_layout_->isChecked() ? "1" : "0");
+    const char* shape = shape_rect_->isChecked()      ? "0"
+                        : shape_ellipse_->isChecked() ? "1"
+                        : shape_round_->isChecked()   ? "2"
+                        : shape_diamond_->isChecked() ? "3"
+                                                      : nullptr;
+    if (shape != nullptr) {
+        setup_write("Newsice", "shape", shape);
+        if (std::string(shape) == "2")
+            setup_write("Newsice", "shapejd", text(corner_));
+    }
+    setup_write("Newsice", "paper1", std::to_string(paper_->currentIndex()));
+    setup_write("Newsice", "paper2", text(paper_w_));
+    setup_write("Newsice", "paper3", text(paper_h_));
+    setup_write("Newsice", "paper4", portrait_->isChecked() ? "0" : "1");
+    setup_write("Newsice", "paper5", text(top_));
+    setup_write("Newsice", "paper6", text(left_));
+    setup_write("Newsice", "paper7", row_order_->isChecked() ? "0" : "1");
+    setup_write("Newsice", "paper8", mirror_->isChecked() ? "1" : "0");
+}
+
+void NewLabelWindow::fill_template_categories()
+{
+    tree_->clear();
+    // Items show their names translated; the folders keep their Chinese names on disk.
+    auto add = [this](QTreeWidgetItem* parent, const std::string& disk_name, int picture) {
+        auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
+        item->setText(0, QString::fromStdString(ui::translate_text(disk_name)));
+        item->setData(0, Qt::UserRole, QString::fromStdString(disk_name));
+        item->setIcon(0, style()->standardIcon(picture == 1 ? QStyle::SP_DriveHDIcon : QStyle::SP_DirIcon));
+        return item;
+    };
+    QTreeWidgetItem* demos = add(nullptr, "基本功能演示", 1);
+    for (const char* standard : kStandardTemplateFolders)
+        add(demos, standard, 0);
+    QTreeWidgetItem* templates = add(nullptr, "标签模板", 1);
+    const std::string others = "其他类";
+    for (const std::string& name : list_template_subfolders(template_root())) {
+        if (name.front() == '_' || name.rfind(others, 0) == 0 || name.rfind(ui::translate_text(others), 0) == 0)
+            continue;
+        add(templates, name, 0);
+    }
+    add(templates, others, 0);
+    templates->setExpanded(true);
+    demos->setExpanded(true);
+    tree_->setCurrentItem(templates->child(0));
+}
+
+void NewLabelWindow::list_templates_in_folder(const std::string& folder)
+{
+    const QSignalBlocker quiet(list_);
+    list_->clear();
+    for (const std::string& file : list_template_files(folder))
+        list_->addItem(QString::fromStdString(file.substr(0, file.size() - 4)));
+    list_->setCurrentRow(-1);
+}
+
+std::string NewLabelWindow::current_category() const
+{
+    QTreeWidgetItem* item = tree_->currentItem();
+    if (item == nullptr)
+        return {};
+    // A top-level entry stands for its first child.
+    if (item->parent() == nullptr && item->childCount() > 0)
+        item = item->child(0);
+    return item->data(0, Qt::UserRole).toString().toStdString();
+}
+
+void NewLabelWindow::choose_template_category(int cause)
+{
+    if (cause != 1)
+        return;
+    list_templates_in_folder(template_root() + "/" + current_category());
+}
+
+void NewLabelWindow::preselect_first_template(int tab)
+{
+    if (tab != 0 || !list_->selectedItems().isEmpty() || list_->count() == 0)
+        return;
+    list_->setCurrentRow(0);
+    preview_selected_list_template();
+}
+
+std::string NewLabelWindow::selected_template_path() const
+{
+    const QListWidgetItem* item = list_->currentItem();
+    if (item == nullptr || item->text().isEmpty())
+        return {};
+    return template_root() + "/" + current_category() + "/" + item->text().toStdString();
+}
+
+void NewLabelWindow::preview_selected_list_template()
+{
+    const std::string path = selected_template_path();
+    if (path.empty())
+        return;
+    // The preview reads the template into the label records and puts them back,
+    // the live layout of this window included.
+    preview_template_file(path, preview_, info_);
+}
+
+bool NewLabelWindow::open_template_into_designer(const std::string& path)
+{
+    // The open label is replaced only once the template has been read; a refused
+    // template leaves it, its path and its objects as they were.
+    std::string read_path = path;
+    int32_t is_protected = 0;
+    if (g_document.open_label_file(read_path, is_protected, 0) != 1)
+        return false;
+    g_document_open = true;
+    g_label_path = read_path;
+    add_recent_file(g_label_path);
+    if (setup_links().apply_printer_resolution)
+        setup_links().apply_printer_resolution(3);
+    render::rebuild_picture_cache();
+    if (file_command_hooks().after_load)
+        file_command_hooks().after_load();
+    if (setup_links().show_loaded_label)
+        setup_links().show_loaded_label();
+    return true;
+}
+
+void NewLabelWindow::create_new_label()
+{
+    if (!passwords_match(password1_->text().toStdString(), password2_->text().toStdString(), this))
+        return;
+    save_new_label_defaults();
+
+    const bool template_way = outer_tabs_->currentIndex() == 0 && !list_->selectedItems().isEmpty();
+    if (template_way) {
+        const std::string path = selected_template_path();
+        if (path.empty())
+            return;
+        if (!open_template_into_designer(path))
+            return;
+        if (setup_links().reset_clipboard)
+            setup_links().reset_clipboard();
+        g_new_label_window = nullptr;
+        accept();
+        g_document.show_label_tip();
+        return;
+    }
+
+    // A label from the boxes: the open label's objects, selection and guide lines go.
+    g_objects.clear();
+    render::g_view.selected_index = 0;
+    render::g_view.selection.clear();
+    g_guide_lines.clear();
+    if (setup_links().reset_clipboard)
+        setup_links().reset_clipboard();
+    read_new_label_print_settings();
+    if (setup_links().apply_printer_resolution)
+        setup_links().apply_printer_resolution(3);
+    PageSetup page;
+    page.width = static_cast<float>(number(label_w_));
+    page.height = static_cast<float>(number(label_h_));
+    page.shape = shape_rect_->isChecked()      ? 0
+                 : shape_ellipse_->isChecked() ? 1
+                 : shape_round_->isChecked()   ? 2
+                 : shape_diamond_->isChecked() ? 3
+                                               : 0;
+    page.colour = 0xFFFFFF;
+    page.pattern = 1;
+    page.pattern_colour = static_cast<int32_t>(0xFF000000u);
+    page.corner = page.shape == 2 ? truncated(box_number(strip_spaces(corner_->text().toStdString()))) : 0;
+    g_document_open = true;
+    LabelHeader& h = g_label_header;
+    h.label_name.clear();
+    h.description = description_->text().toStdString();
+    h.author.clear();
+    h.post_code.clear();
+    h.address.clear();
+    h.phone.clear();
+    h.fax.clear();
+    h.email.clear();
+    h.home_page.clear();
+    h.show_tip_on_open = show_tip_->isChecked() ? 1 : 0;
+    h.reserved_value = 0;
+    h.password = password1_->text().toStdString();
+    h.created_time = date_time_text();
+    h.modified_time = date_time_text();
+    g_print_settings.paper_width = static_cast<float>(number(paper_w_));
+    g_print_settings.paper_height = static_cast<float>(number(paper_h_));
+    g_page_setup = page;
+    g_label_path.clear();
+    if (file_command_hooks().reset_history)
+        file_command_hooks().reset_history();
+    if (setup_links().show_new_label)
+        setup_links().show_new_label();
+    g_new_label_window = nullptr;
+    accept();
+}
+
+void NewLabelWindow::create_label_from_template_item()
+{
+    if (outer_tabs_->currentIndex() != 0 || list_->selectedItems().isEmpty())
+        return;
+    const std::string path = selected_template_path();
+    if (path.empty())
+        return;
+    if (!open_template_into_designer(path))
+        return;
+    g_new_label_window = nullptr;
+    accept();
+    g_document.show_label_tip();
+}
+
+void NewLabelWindow::cancel_new_label()
+{
+    if (had_label_) {
+        g_print_settings = saved_print_settings_;
+        g_page_setup = saved_page_setup_;
+        g_label_path = saved_label_path_;
+    }
+    g_new_label_window = nullptr;
+    QDialog::reject();
+}
+
+void NewLabelWindow::reject() { cancel_new_label(); }
+
+void NewLabelWindow::show_new_label_help()
+{
+    if (setup_links().show_help)
+        setup_links().show_help(outer_tabs_->currentIndex() == 0 ? "/gnjs/2.htm" : "/gnjs/1.htm");
+}
+
+bool new_label_window_open() { return !g_new_label_window.isNull(); }
+
+void open_new_label_window()
+{
+    if (new_label_window_open())
+        return;
+    NewLabelWindow window(setup_main_window());
+    window.exec();
+}
+
+void close_new_label_window()
+{
+    if (g_new_label_window) {
+        NewLabelWindow* w = g_new_label_window;
+        g_new_label_window = nullptr;
+        w->done(QDialog::Accepted);
+    }
+}
+
+void new_label_from_defaults()
+{
+    // The window's own rules make the label; it is never shown.
+    NewLabelWindow window(setup_main_window());
+    window.create_new_label();
+}
+
+} // namespace kv

@@ -1,0 +1,45 @@
+#include "setup/setup_links.h"
+
+namespace kv {
+
+int g_opening_template = 0;
+
+SetupLinks& setup_links()
+{
+    static SetupLinks links;
+    return links;
+}
+
+std::string setup_program_folder()
+{
+    return setup_links().program_folder ? setup_links().program_folder() : std::string(".");
+}
+
+std::string setup_read(const std::string& section, const std::string& key, const std::string& fallback)
+{
+    return setup_links().read_setting ? setup_links().read_setting(section, key, fallback) : fallback;
+}
+
+void setup_write(const std::string& section, const std::string& key, const std::string& value)
+{
+    if (setup_links().write_setting)
+        setup_links().write_setting(section, key, value);
+}
+
+void setup_translate_window(QWidget* window)
+{
+    if (setup_links().translate_window)
+        setup_links().translate_window(window);
+}
+
+QWidget* setup_main_window()
+{
+    return setup_links().main_window ? setup_links().main_window() : nullptr;
+}
+
+std::string template_root()
+{
+    return setup_program_folder() + "/Template";
+}
+
+} // namespace kv

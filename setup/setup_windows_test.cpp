@@ -1,0 +1,551 @@
+#include "document/file_commands.h"
+#include "document/globals.h"
+#include "document/hooks.h"
+#include "document/label_document.h"
+#include "document/label_format.h"
+#include "document/testing/sample_label.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ui/input_window.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/qt_test_env.h"
+#include "print/print_engine.h"
+#include "render/env.h"
+#include "setup/label_properties_window.h"
+#include "setup/new_label_window.h"
+#include "setup/setup_links.h"
+#include "setup/template_folder.h"
+#include "setup/template_page.h"
+#include "setup/template_preview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace kv {
+namespace {
+
+// Every test has its own program folder with its own settings, and answers every
+// message and input through hooks.
+class SetupWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        gdi::set_screen_dpi(96);
+        reset_document_globals();
+        reset_file_command_hooks();
+        settings_.clear();
+        SetupLinks& l = setup_links();
+        l = SetupLinks();
+        l.program_folder = [this]() { return folder_.path().toStdString(); };
+        l.read_setting = [this](const std::string& s, const std::string& k, const std::string& f) {
+            auto it = settings_.find(s + "/" + k);
+            return it == settings_.end() ? f : it->second;
+        };
+        l.write_setting = [this](const std::string& s, const std::string& k, const std::string& v) {
+            settings_[s + "/" + k] = v;
+        };
+        l.push_undo_snapshot = [this]() {
+            ++undo_steps_;
+            g_modified = true;
+        };
+        file_command_hooks().after_load = []() { g_modified = false; };
+        file_command_hooks().reset_history = []() { g_modified = false; };
+        messages_.clear();
+        ui::set_message_hook([this](const ui::MessageRequest& r) {
+            messages_.push_back(r.text);
+            return answer_;
+        });
+        QDir(folder_.path()).mkpath("Template/_画条码图形");
+    }
+    void TearDown() override
+    {
+        ui::set_message_hook({});
+        setup_links() = SetupLinks();
+        reset_file_command_hooks();
+        reset_document_globals();
+    }
+
+    // A template written by the label writer into the program folder.
+    std::string write_template(const std::string& relative, LabelContent content, const std::string& password = "")
+    {
+        const std::string path = folder_.path().toStdString() + "/Template/" + relative;
+        QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+        LabelContent saved = g_objects.empty() ? LabelContent{} : capture_open_label();
+        const bool had = !g_objects.empty();
+        install_open_label(content);
+        g_label_header.password = password;
+        EXPECT_TRUE(g_document.save_label_file(path));
+        if (had)
+            install_open_label(saved);
+        else
+            reset_document_globals();
+        return path;
+    }
+    static LabelContent small_template(float w, float h)
+    {
+        LabelContent c = testing::sample_label();
+        c.page_setup.width = w;
+        c.page_setup.height = h;
+        c.print_settings.paper_width = 210;
+        c.print_settings.paper_height = 297;
+        c.print_settings.label_quantity = 0;
+        return c;
+    }
+    template <class T>
+    static T* child(QWidget& w, const char* name)
+    {
+        T* c = w.findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    QTemporaryDir folder_;
+    std::map<std::string, std::string> settings_;
+    std::vector<std::string> messages_;
+    int answer_ = ui::ANSWER_OK;
+    int undo_steps_ = 0;
+};
+
+TEST_F(SetupWindows, DefaultsComeFromTheSettingsAndCancelWithoutALabelRestoresNothing)
+{
+    settings_["Newsice/width"] = "40.00";
+    settings_["Newsice/high"] = "25.00";
+    settings_["Newsice/paper0"] = "1";   // label printer
+    settings_["Newsice/paper4"] = "1";   // landscape, overridden by the label printer
+    settings_["Newsice/lieshu"] = "3";
+    settings_["Newsice/shape"] = "2";
+    settings_["Newsice/shapejd"] = "1 5";
+    NewLabelWindow w;
+    EXPECT_TRUE(child<QRadioButton>(w, "标签打印机单选框")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(w, "纵向单选框")->isChecked());
+    EXPECT_FALSE(child<QRadioButton>(w, "水平排列单选框")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(w, "自动计算选择框")->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>(w, "自动计算选择框")->isChecked());
+    // The label printer implies the paper: three labels and two gaps.
+    EXPECT_EQ(child<QLineEdit>(w, "纸张宽度编辑框")->text(), "124.00");
+    EXPECT_EQ(child<QLineEdit>(w, "纸张高度编辑框")->text(), "25.00");
+    EXPECT_FALSE(child<QLineEdit>(w, "纸张宽度编辑框")->isEnabled());
+    EXPECT_EQ(child<QComboBox>(w, "纸张组合框")->currentIndex(), 9);
+    EXPECT_EQ(g_page_setup.shape, 2);
+    EXPECT_EQ(g_page_setup.corner, 15);  // spaces removed
+    EXPECT_FLOAT_EQ(g_page_setup.width, 40);
+
+    child<QRadioButton>(w, "横向单选框")->click();
+    EXPECT_EQ(child<QLineEdit>(w, "纸张宽度编辑框")->text(), "79.00");
+    EXPECT_EQ(child<QLineEdit>(w, "纸张高度编辑框")->text(), "40.00");
+
+    // Zero, negative and non-numbers in the column box become 1.
+    for (const char* bad : {"0", "-3", "abc"}) {
+        child<QLineEdit>(w, "打印列数")->setText(bad);
+        EXPECT_EQ(child<QLineEdit>(w, "打印列数")->text(), "1") << bad;
+    }
+    w.cancel_new_label();
+    EXPECT_FALSE(g_document_open);
+    EXPECT_FLOAT_EQ(g_page_setup.width, 40);  // what the window left
+}
+
+TEST_F(SetupWindows, SheetPrinterLayoutAndCancelGivesTheLabelBack)
+{
+    install_open_label(testing::sample_label());
+    g_document_open = true;
+    g_label_path = "/labels/mine.kvd";
+    const PrintSettings print_before = g_print_settings;
+    const PageSetup page_before = g_page_setup;
+    {
+        NewLabelWindow w;
+        child<QRadioButton>(w, "普通打印机单选框")->click();
+        EXPECT_EQ(child<QLineEdit>(w, "顶边位置编辑框")->text(), "4.00");
+        EXPECT_EQ(child<QLineEdit>(w, "左边位置编辑框")->text(), "5.00");
+        EXPECT_EQ(child<QComboBox>(w, "纸张组合框")->currentIndex(), 4);
+        child<QLineEdit>(w, "标签宽度框")->setText("90.00");
+        child<QLineEdit>(w, "标签高度框")->setText("55.00");
+        child<QLineEdit>(w, "水平间距编辑框")->setText("2.00");
+        child<QLineEdit>(w, "垂直间距编辑框")->setText("2.00");
+        EXPECT_EQ(child<QLineEdit>(w, "打印列数")->text(), "2");
+        EXPECT_EQ(child<QLineEdit>(w, "打印行数")->text(), "5");
+        EXPECT_TRUE(child<QLabel>(w, "警告标签")->isHidden());
+        EXPECT_FALSE(child<QLabel>(w, "画板3")->pixmap().isNull());
+
+        // A label wider than the paper warns and leaves the counts.
+        child<QLineEdit>(w, "标签宽度框")->setText("300.00");
+        EXPECT_FALSE(child<QLabel>(w, "警告标签")->isHidden());
+        EXPECT_EQ(child<QLabel>(w, "警告标签")->text(), "纸张尺寸小于标签尺寸！");
+        EXPECT_EQ(child<QLineEdit>(w, "打印行数")->text(), "5");
+
+        // Spinner down at 0.50 gives -0.50; mirror changes the margin caption.
+        child<QLineEdit>(w, "水平间距编辑框")->setText("0.50");
+        w.step_box(child<QLineEdit>(w, "水平间距编辑框"), -1);
+        EXPECT_EQ(child<QLineEdit>(w, "水平间距编辑框")->text(), "-0.50");
+        child<QCheckBox>(w, "打印镜像选择框")->click();
+        EXPECT_EQ(child<QLabel>(w, "透明标签9")->text(), "右边留空:");
+
+        EXPECT_NE(g_page_setup, page_before);
+        w.cancel_new_label();
+    }
+    EXPECT_EQ(g_print_settings, print_before);
+    EXPECT_EQ(g_page_setup, page_before);
+    EXPECT_EQ(g_label_path, "/labels/mine.kvd");
+}
+
+TEST_F(SetupWindows, OkFromTheBoxesMakesTheLabelAndStoresTheDefaults)
+{
+    install_open_label(testing::sample_label());
+    g_document_open = true;
+    g_label_path = "/labels/mine.kvd";
+    g_label_header.author = "someone";
+    NewLabelWindow w;
+    child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
+    child<QRadioButton>(w, "普通打印机单选框")->click();
+    child<QLineEdit>(w, "标签宽度框")->setText("90.00");
+    child<QLineEdit>(w, "标签高度框")->setText("55.00");
+    child<QLineEdit>(w, "作品说明编辑框")->setText("boxes");
+    child<QCheckBox>(w, "标签打开时提示")->setChecked(true);
+
+    // Passwords that differ: refused, nothing stored, the label keeps its objects.
+    child<QLineEdit>(w, "密码编辑框1")->setText(" pw ");
+    child<QLineEdit>(w, "密码编辑框2")->setText("other");
+    w.create_new_label();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "重复输入的密码不相同！");
+    EXPECT_TRUE(settings_.empty());
+    EXPECT_GT(g_objects.size(), 0);
+
+    // A password is kept as typed, spaces and all, in both boxes alike.
+    child<QLineEdit>(w, "密码编辑框2")->setText(" pw ");
+    w.create_new_label();
+    EXPECT_EQ(g_objects.size(), 0);
+    EXPECT_TRUE(g_document_open);
+    EXPECT_FALSE(g_modified);
+    EXPECT_EQ(g_label_path, "");
+    EXPECT_FLOAT_EQ(g_page_setup.width, 90);
+    EXPECT_EQ(g_page_setup.colour, 0xFFFFFF);
+    EXPECT_EQ(g_page_setup.pattern, 1);
+    EXPECT_TRUE(g_page_setup.picture.empty());
+    EXPECT_EQ(g_print_settings.printer_kind, 0);
+    EXPECT_EQ(g_print_settings.columns, 2);
+    EXPECT_EQ(g_print_settings.rows, 5);
+    EXPECT_FLOAT_EQ(g_print_settings.paper_width, 210);
+    EXPECT_EQ(g_label_header.password, " pw ");
+    EXPECT_EQ(g_label_header.description, "boxes");
+    EXPECT_EQ(g_label_header.author, "");
+    EXPECT_EQ(g_label_header.show_tip_on_open, 1);
+    EXPECT_EQ(settings_["Newsice/width"], "90.00");
+    EXPECT_EQ(settings_["Newsice/paper0"], "0");
+    EXPECT_EQ(settings_["Newsice/shape"], "0");
+    EXPECT_EQ(settings_.count("Newsice/shapejd"), 0u);
+    EXPECT_EQ(settings_["Newsice/paper1"], "4");
+}
+
+TEST_F(SetupWindows, OkFromATemplateOpensTheTemplateItself)
+{
+    LabelContent t = small_template(60, 40);
+    t.header.label_name = "from template";
+    const std::string path = write_template("_画条码图形/Box.kvd", t);
+    NewLabelWindow w;
+    // The first category of "标签模板" is current at first; a top-level entry stands
+    // for its first child.
+    EXPECT_EQ(w.current_category(), "其他类");
+    w.category_tree()->setCurrentItem(w.category_tree()->topLevelItem(0));
+    EXPECT_EQ(w.current_category(), "_画基本图形");
+    w.category_tree()->setCurrentItem(w.category_tree()->topLevelItem(0)->child(1));
+    w.choose_template_category(1);
+    auto* list = child<QListWidget>(w, "模板列表框");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "Box");
+    child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
+    child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(0);  // selects and previews the first
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_NE(child<QLabel>(w, "标签信息标签")->text().indexOf("60.00mm × 40.00mm"), -1);
+    EXPECT_NE(child<QLabel>(w, "标签信息标签")->text().indexOf("打印数量: 1"), -1);
+    w.create_new_label();
+    EXPECT_EQ(g_label_path, path);
+    EXPECT_EQ(g_label_header.label_name, "from template");
+    EXPECT_TRUE(g_document_open);
+    ASSERT_FALSE(g_recent_files.empty());
+    EXPECT_EQ(g_recent_files.front(), path);
+}
+
+TEST_F(SetupWindows, PreviewsLeaveTheOpenLabelAlone)
+{
+    install_open_label(testing::sample_label());
+    g_document_open = true;
+    g_label_path = "/labels/mine.kvd";
+    render::g_view.selected_index = 2;
+    render::g_view.selection = {1, 3};
+    const Bytes before = build_label_file(capture_open_label(), "", "t");
+    write_template("_画条码图形/Good.kvd", small_template(50, 30));
+    write_template("_画条码图形/Locked.kvd", small_template(50, 30), "secret");
+    QFile damaged(folder_.path() + "/Template/_画条码图形/Damaged.kvd");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("Korvell but not a label");
+    damaged.close();
+
+    QLabel canvas;
+    canvas.resize(197, 165);
+    QLabel info;
+    const std::string base = folder_.path().toStdString() + "/Template/_画条码图形/";
+    EXPECT_EQ(preview_template_file(base + "Good", &canvas, &info), 1);
+    EXPECT_FALSE(canvas.pixmap().isNull());
+    EXPECT_EQ(preview_template_file(base + "Locked", &canvas, nullptr), 1);
+    EXPECT_EQ(canvas.pixmap().toImage().pixelColor(2, 2), QColor(218, 223, 217));
+    info.setText("kept");
+    EXPECT_EQ(preview_template_file(base + "Damaged", &canvas, &info), 0);
+    EXPECT_EQ(info.text(), "kept");
+    EXPECT_EQ(build_label_file(capture_open_label(), "", "t"), before);
+    EXPECT_EQ(render::g_view.selection, (std::vector<int32_t>{1, 3}));
+    EXPECT_FALSE(g_modified);
+}
+
+TEST_F(SetupWindows, TemplateCommandsOnTheProgramFolder)
+{
+    install_open_label(testing::sample_label());
+    g_document_open = true;
+    g_modified = true;
+    write_template("_画条码图形/b.kvd", small_template(50, 30));
+    write_template("_画条码图形/a.kvd", small_template(50, 30));
+    QDir(folder_.path()).mkpath("Template/zeta");
+    QDir(folder_.path()).mkpath("Template/alpha");
+    QDir(folder_.path()).mkpath("Template/.hidden");
+    QDir(folder_.path()).mkpath("Template/alpha/_画条码图形");  // a user folder named like a standard one
+    QFile keep(folder_.path() + "/Template/_画条码图形/temp.txt");
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("user's own");
+    keep.close();
+
+    TemplatePage page;
+    page.fill_template_tree();
+    QTreeWidget* tree = page.tree();
+    // Standard folder first, then user folders sorted; hidden and look-alike folders left out.
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 3);
+    EXPECT_EQ(root->child(0)->text(0), "_画条码图形");
+    EXPECT_EQ(root->child(0)->child(0)->text(0), "a.kvd");
+    EXPECT_EQ(root->child(0)->child(1)->text(0), "b.kvd");
+    EXPECT_EQ(root->child(1)->text(0), "alpha");
+    EXPECT_EQ(root->child(1)->childCount(), 0);
+    EXPECT_EQ(root->child(2)->text(0), "zeta");
+    // The write test touched nobody's file.
+    ASSERT_TRUE(keep.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keep.readAll(), "user's own");
+    keep.close();
+
+    // Each input window that opens takes the next answer, or is cancelled.
+    std::vector<std::string> answers;
+    QTimer typist;
+    typist.setInterval(2);
+    QObject::connect(&typist, &QTimer::timeout, [&]() {
+        auto* input = qobject_cast<ui::InputWindow*>(QApplication::activeModalWidget());
+        if (input == nullptr)
+            return;
+        if (answers.empty()) {
+            input->reject();
+            return;
+        }
+        input->entry()->setText(QString::fromStdString(answers.front()));
+        answers.erase(answers.begin());
+        input->accept();
+    });
+    typist.start();
+
+    // Save as template into the selected folder: the label now belongs to it.
+    ASSERT_TRUE(page.select_item_text("alpha"));
+    answers = {"Box"};
+    page.save_label_as_template();
+    const std::string box = folder_.path().toStdString() + "/Template/alpha/Box.kvd";
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(box)));
+    EXPECT_EQ(g_label_path, box);
+    EXPECT_FALSE(g_modified);
+    EXPECT_EQ(page.template_path_of_item(), "全部标签模板/alpha/Box.kvd");
+
+    // Names that would leave the folder, hide the file or hold control bytes are refused.
+    const auto entries_before = QDir(folder_.path() + "/Template").entryList(QDir::AllEntries | QDir::Hidden);
+    for (const char* bad : {"../escape", "a/b", "..", ".dot", "tab\there", "back\\slash"}) {
+        messages_.clear();
+        ASSERT_TRUE(page.select_item_text("zeta"));
+        answers = {bad};
+        page.create_template_folder();
+        EXPECT_EQ(messages_.size(), 1u) << bad;
+        answers = {bad};
+        page.save_label_as_template();
+    }
+    EXPECT_EQ(QDir(folder_.path() + "/Template").entryList(QDir::AllEntries | QDir::Hidden), entries_before);
+    EXPECT_FALSE(QFileInfo::exists(folder_.path() + "/escape.kvd"));
+
+    // Create a folder, then rename it onto an existing name: nothing is replaced.
+    ASSERT_TRUE(page.select_item_text("zeta"));
+    answers = {"new"};
+    page.create_template_folder();
+    EXPECT_TRUE(QFileInfo(folder_.path() + "/Template/zeta/new").isDir());
+    ASSERT_TRUE(page.select_item_text("a.kvd"));
+    answers = {"b"};
+    page.rename_template_item();
+    EXPECT_TRUE(QFileInfo::exists(folder_.path() + "/Template/_画条码图形/a.kvd"));
+    ASSERT_TRUE(page.select_item_text("a.kvd"));
+    answers = {"c"};
+    page.rename_template_item();
+    EXPECT_TRUE(QFileInfo::exists(folder_.path() + "/Template/_画条码图形/c.kvd"));
+
+    // Delete a template and a folder, after the question.
+    ASSERT_TRUE(page.select_item_text("c.kvd"));
+    page.delete_template_item();
+    EXPECT_FALSE(QFileInfo::exists(folder_.path() + "/Template/_画条码图形/c.kvd"));
+    ASSERT_TRUE(page.select_item_text("zeta"));
+    answer_ = ui::ANSWER_CANCEL;
+    page.delete_template_item();
+    EXPECT_TRUE(QFileInfo::exists(folder_.path() + "/Template/zeta"));
+    answer_ = ui::ANSWER_OK;
+    page.delete_template_item();
+    EXPECT_FALSE(QFileInfo::exists(folder_.path() + "/Template/zeta"));
+}
+
+TEST_F(SetupWindows, OpeningAFailedTemplateKeepsTheOpenLabel)
+{
+    install_open_label(testing::sample_label());
+    g_document_open = true;
+    g_label_path = "/labels/mine.kvd";
+    const Bytes before = build_label_file(capture_open_label(), "", "t");
+    QDir(folder_.path()).mkpath("Template/_画条码图形");
+    QFile damaged(folder_.path() + "/Template/_画条码图形/Damaged.kvd");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a label at all");
+    damaged.close();
+    const std::string good = write_template("_画条码图形/Good.kvd", small_template(50, 30));
+
+    TemplatePage page;
+    page.fill_template_tree();
+    ASSERT_TRUE(page.select_item_text("Damaged.kvd"));
+    page.open_template_as_label();
+    EXPECT_EQ(build_label_file(capture_open_label(), "", "t"), before);
+    EXPECT_EQ(g_label_path, "/labels/mine.kvd");
+
+    ASSERT_TRUE(page.select_item_text("Good.kvd"));
+    page.open_template_as_label();
+    EXPECT_EQ(g_label_path, good);
+    EXPECT_FLOAT_EQ(g_page_setup.width, 50);
+    EXPECT_EQ(g_opening_template, 0);
+}
+
+TEST_F(SetupWindows, LabelPropertiesRoundTripAndTheTip)
+{
+    install_open_label(testing::sample_label());
+    g_document_open = true;
+    g_label_header.created_time = "2009年2月25日1时25分31秒";
+    LabelHeader expected = g_label_header;
+    {
+        LabelPropertiesWindow w;
+        const std::pair<const char*, std::string*> boxes[] = {
+            {"作品名称编辑框", &expected.label_name}, {"作者编辑框", &expected.author},
+            {"邮编编辑框", &expected.post_code},     {"联系地址编辑框", &expected.address},
+            {"电话编辑框", &expected.phone},         {"传真编辑框", &expected.fax},
+            {"邮件编辑框", &expected.email},         {"主页编辑框", &expected.home_page}};
+        int n = 0;
+        for (const auto& [name, field] : boxes) {
+            *field = name == std::string("邮编编辑框") ? "100080" : "值 " + std::to_string(n++);
+            child<QLineEdit>(w, name)->setText(QString::fromStdString(*field));
+        }
+        expected.description = "两行\n说明";
+        child<QPlainTextEdit>(w, "作品说明编辑框")->setPlainText(QString::fromStdString(expected.description));
+        child<QCheckBox>(w, "标签打开时提示")->setChecked(true);
+        expected.show_tip_on_open = 1;
+        child<QLineEdit>(w, "密码编辑框1")->setText("pw");
+        child<QLineEdit>(w, "密码编辑框2")->setText("pw");
+        expected.password = "pw";
+        EXPECT_EQ(child<QLabel>(w, "创建时间标签")->text().toStdString(), expected.created_time);
+        w.apply_label_properties();
+    }
+    EXPECT_EQ(g_label_header, expected);
+    EXPECT_EQ(undo_steps_, 1);
+    EXPECT_TRUE(g_modified);
+
+    // The window shows what the label holds.
+    LabelPropertiesWindow again;
+    EXPECT_EQ(child<QLineEdit>(again, "作者编辑框")->text().toStdString(), expected.author);
+    EXPECT_EQ(child<QLineEdit>(again, "密码编辑框2")->text(), "pw");
+
+    // The tip opens only when the label asks for it with exactly 1.
+    int tips = 0;
+    ui::testing::when_modal_opens([&](QWidget* modal) {
+        if (modal->objectName() == "标签提示") {
+            ++tips;
+            EXPECT_EQ(modal->findChild<QLineEdit*>("作品名称编辑框")->text().toStdString(), expected.label_name);
+        }
+        static_cast<QDialog*>(modal)->accept();
+    });
+    show_label_tip_window();
+    EXPECT_EQ(tips, 1);
+    g_label_header.show_tip_on_open = 2;
+    show_label_tip_window();
+    EXPECT_EQ(tips, 1);
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+// Every template the build ships opens, previews and lays out on its paper.
+TEST(ShippedTemplates, EachOpensPreviewsAndFitsItsPaper)
+{
+    const char* program = std::getenv("KORVELL_PROGRAM_DIR");
+    ASSERT_NE(program, nullptr);
+    gdi::set_screen_dpi(96);
+    ui::set_message_hook([](const ui::MessageRequest& r) {
+        ADD_FAILURE() << r.text;
+        return int(ui::ANSWER_OK);
+    });
+    std::vector<std::string> paths;
+    const std::string root = std::string(program) + "/Template";
+    for (const std::string& folder : list_template_subfolders(root))
+        for (const std::string& file : list_template_files(root + "/" + folder))
+            paths.push_back(root + "/" + folder + "/" + file);
+    EXPECT_GE(paths.size(), 8u);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        reset_document_globals();
+        QLabel canvas;
+        canvas.resize(197, 165);
+        ASSERT_EQ(preview_template_file(path, &canvas, nullptr), 1);
+        EXPECT_FALSE(canvas.pixmap().isNull());
+        std::string p = path;
+        int32_t is_protected = 0;
+        ASSERT_EQ(g_document.open_label_file(p, is_protected, 0), 1);
+        const PrintSettings& ps = g_print_settings;
+        g_print_engine.configure(0, 0, ps.landscape, 1, -1,
+                                 ps.printer_kind == 1 ? g_page_setup.width * 10 : ps.paper_width * 10,
+                                 ps.printer_kind == 1 ? g_page_setup.height * 10 : ps.paper_height * 10,
+                                 ps.horizontal_gap, ps.vertical_gap, ps.top_margin, ps.left_margin, 1, 0, 0, 0, 0, 0,
+                                 0, 0);
+        int32_t total = 0;
+        EXPECT_GE(g_print_engine.compute_layout(total), 1);
+        // The name says how many labels an A4 sheet holds.
+        if (path.find("A4 3x7") != std::string::npos)
+            EXPECT_EQ(g_print_engine.labels_per_row() * g_print_engine.rows_per_page(), 21);
+        if (path.find("A4 2x5") != std::string::npos)
+            EXPECT_EQ(g_print_engine.labels_per_row() * g_print_engine.rows_per_page(), 10);
+        if (path.find("A4 2x8") != std::string::npos)
+            EXPECT_EQ(g_print_engine.labels_per_row() * g_print_engine.rows_per_page(), 16);
+        if (path.find("A4 4x10") != std::string::npos)
+            EXPECT_EQ(g_print_engine.labels_per_row() * g_print_engine.rows_per_page(), 40);
+    }
+    ui::set_message_hook({});
+    reset_document_globals();
+}
+
+} // namespace
+} // namespace kv
