@@ -29,6 +29,15 @@ std::string detail_face(const FontDetail& d, const std::string& fallback)
     return kv::text::is_valid_utf8(bytes) ? bytes : kv::text::gbk_to_utf8(bytes);
 }
 
+int escapement_for(int rotation)
+{
+    // Rotation is clockwise on screen, the escapement counter-clockwise.
+    const int r = ((rotation % 360) + 360) % 360;
+    return (3600 - r * 10) % 3600;
+}
+
+} // namespace
+
 gdi::Canvas& screen_context()
 {
     // Kept for the whole run, like the screen it stands for.
@@ -38,16 +47,6 @@ gdi::Canvas& screen_context()
         canvas->set_mm100_mapping(dpi, dpi);
     return *canvas;
 }
-
-
-int escapement_for(int rotation)
-{
-    // Rotation is clockwise on screen, the escapement counter-clockwise.
-    const int r = ((rotation % 360) + 360) % 360;
-    return (3600 - r * 10) % 3600;
-}
-
-} // namespace
 
 gdi::Font text_object_font(const FontProps& font, int width, int height, const FontDetail& detail,
                            const UnitScale& units)
