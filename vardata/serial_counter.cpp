@@ -328,7 +328,10 @@ std::string serial_value_at(SerialCounter& c, const BigInt& offset)
 
 std::int64_t serial_offset(int32_t step, std::int64_t label_number)
 {
-    return static_cast<std::int64_t>(step) * (label_number - 1);
+    std::int64_t r = 0;
+    if (__builtin_mul_overflow(static_cast<std::int64_t>(step), label_number - 1, &r))
+        return (step < 0) == (label_number - 1 < 0) ? INT64_MAX : INT64_MIN;  // far beyond any value
+    return r;
 }
 
 std::int64_t serial_cycle_base(int32_t step, std::int64_t label_number, bool threshold_on, int32_t threshold)
@@ -339,7 +342,7 @@ std::int64_t serial_cycle_base(int32_t step, std::int64_t label_number, bool thr
     // offsets step × m these come every `period` labels.
     const std::int64_t period = threshold / std::gcd(static_cast<std::int64_t>(threshold),
                                                      std::abs(static_cast<std::int64_t>(step)));
-    return static_cast<std::int64_t>(step) * ((label_number - 1) / period * period);
+    return serial_offset(step, (label_number - 1) / period * period + 1);
 }
 
 std::int64_t serial_threshold_base(std::int64_t offset, bool threshold_on, int32_t threshold)
@@ -562,7 +565,7 @@ std::optional<std::vector<int32_t>> commit_serial_numbers(std::int64_t records, 
             continue;
         // The value that follows the last record is that of label records + 1.
         std::int64_t base = 0;
-        std::string v = serial_value_at(s->counter, cycle_offset(*s, records + 1, base));
+        std::string v = serial_value_at(s->counter, cycle_offset(*s, records < INT64_MAX ? records + 1 : records, base));
         s->threshold_base = clamp32(base);
         switch (o.shape.kind) {
         case OBJ_TEXT: o.shape.text.text = v == "-1" ? "0" : v; break;

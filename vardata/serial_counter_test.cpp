@@ -232,6 +232,8 @@ TEST(SerialCounter, ThresholdBaseComesFromTheOffsetAlone)
     EXPECT_EQ(serial_offset(INT32_MAX, INT32_MAX), static_cast<std::int64_t>(INT32_MAX) * (INT32_MAX - 1))
         << "offsets never wrap";
     EXPECT_EQ(serial_threshold_base(-1, true, 5), -5);
+    EXPECT_EQ(serial_offset(INT32_MAX, INT64_MAX), INT64_MAX) << "saturates instead of wrapping";
+    EXPECT_EQ(serial_offset(INT32_MIN, INT64_MAX), INT64_MIN);
 }
 
 class SerialRun : public ::testing::Test {
