@@ -32,8 +32,8 @@ std::string serial_value_on_label(const SerialSettings& s, std::int64_t n, std::
 {
     const std::int64_t offset = vardata::serial_offset(s.step, n);
     cycle_base = vardata::serial_cycle_base(s.step, n, s.threshold_on, s.threshold);
-    const std::int64_t at = s.direction == COUNT_UP ? offset - cycle_base : cycle_base - offset;
-    return vardata::serial_value_of(s.counter, vardata::BigInt(at));
+    const vardata::BigInt o(offset), b(cycle_base);
+    return vardata::serial_value_of(s.counter, s.direction == COUNT_UP ? o - b : b - o);
 }
 
 int check_digit_for_type(int type, const std::string& text)

@@ -489,7 +489,7 @@ BigInt cycle_offset(const SerialSettings& s, std::int64_t label_number, std::int
 {
     const std::int64_t offset = serial_offset(s.step, label_number);
     base = serial_cycle_base(s.step, label_number, s.threshold_on, s.threshold);
-    return s.direction == COUNT_UP ? BigInt(offset - base) : BigInt(base - offset);
+    return s.direction == COUNT_UP ? BigInt(offset) - BigInt(base) : BigInt(base) - BigInt(offset);
 }
 
 int32_t clamp32(std::int64_t v)
