@@ -287,7 +287,7 @@ SpecialDataWindow::SpecialDataWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(q("SpecialDataWindow"));
     setWindowTitle(q("数据特殊处理"));
-    resize(420, 330);
+    resize(460, 330);
     static const char* const texts[9] = {"常规",           "小数点保留位数:", "强制限制文字长度:",
                                          "字母小写到大写", "字母大写到小写",  "数值到大写繁体",
                                          "数值到大写简体", "数值到金额繁体",  "数值到金额简体"};
@@ -303,10 +303,10 @@ SpecialDataWindow::SpecialDataWindow(QWidget* parent) : QDialog(parent)
     decimals_->setText("2");
     thousands_ = new QCheckBox(q("使用千分位分隔符,"), this);
     thousands_->setObjectName(q("千分位框"));
-    thousands_->setGeometry(216, 38, 140, 22);
+    thousands_->setGeometry(216, 38, 150, 22);
     rounding_ = new QCheckBox(q("四舍五入"), this);
     rounding_->setObjectName(q("四舍五入框"));
-    rounding_->setGeometry(340, 38, 80, 22);
+    rounding_->setGeometry(372, 38, 84, 22);
     length_ = edit(this, "限制长度编辑框", 170, 64, 40, 22);
     length_->setText("2");
     auto* sample = new QGroupBox(q("示例:"), this);
@@ -317,9 +317,9 @@ SpecialDataWindow::SpecialDataWindow(QWidget* parent) : QDialog(parent)
     QLabel* note = label(this, "", 216, 156, 190, 80);
     note->setObjectName(q("说明标签"));
     note->setWordWrap(true);
-    QPushButton* ok = button(this, "确认", "确定(&O)", 150, 290);
-    QPushButton* cancel = button(this, "取消", "取消(&C)", 240, 290);
-    QPushButton* help = button(this, "帮助", "帮助(&H)", 330, 290);
+    QPushButton* ok = button(this, "确认", "确定(&O)", 190, 290);
+    QPushButton* cancel = button(this, "取消", "取消(&C)", 280, 290);
+    QPushButton* help = button(this, "帮助", "帮助(&H)", 370, 290);
     connect(ok, &QPushButton::clicked, this, [this] { on_confirm(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     (void)help;  // no action
