@@ -84,11 +84,11 @@ long long read_whole_number(std::string_view raw)
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         negative = s[i++] == '-';
+    // Longer numbers stop at 10^18: far beyond any length or group a text can use.
     long long v = 0;
     constexpr long long kLimit = 1000000000000000000LL;
     while (i < s.size() && is_digit(s[i])) {
-        if (v < kLimit)
-            v = v * 10 + (s[i] - '0');
+        v = v < kLimit / 10 ? v * 10 + (s[i] - '0') : kLimit;
         ++i;
     }
     return negative ? -v : v;

@@ -77,6 +77,7 @@ TEST(ReadNumber, ReadsTheLeadingNumberOnly)
     EXPECT_EQ(read_whole_number(" -12x"), -12);
     EXPECT_EQ(read_whole_number("３"), 3);
     EXPECT_EQ(read_whole_number("x3"), 0);
+    EXPECT_EQ(read_whole_number("-99999999999999999999999"), -1000000000000000000LL) << "never overflows";
 }
 
 } // namespace
