@@ -84,7 +84,7 @@ TEST(DateStyles, EdgesOfTheClock)
             c.date ? render::format_date_at(c.at, c.style, 0) : render::format_time_at(c.at, c.style, 0);
         EXPECT_EQ(got, c.expected) << c.style << " " << c.at.hour << ":" << c.at.minute;
     }
-    // A day back from 1 January: every piece from the day before.
+    // A day back from 1 January: year, week and weekday all from the day before.
     const render::LocalDateTime jan1{2023, 1, 1, 9, 0, 0};
     EXPECT_EQ(render::format_date_at(jan1, 38, -1), "202253");
     EXPECT_EQ(render::format_date_at(jan1, 22, -1), "Saturday");
