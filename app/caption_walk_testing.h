@@ -18,6 +18,7 @@
 #include "setup/label_properties_window.h"
 #include "setup/new_label_window.h"
 #include "setup/template_page.h"
+#include "vardata/windows/variable_windows.h"
 
 #include <QWidget>
 
@@ -40,6 +41,10 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<NewLabelWindow>());
     windows.push_back(std::make_unique<LabelPropertiesWindow>());
     windows.push_back(std::make_unique<LabelTipWindow>());
+    windows.push_back(std::make_unique<vardata::AdditionalCharsWindow>());
+    windows.push_back(std::make_unique<vardata::CharSegmentWindow>());
+    windows.push_back(std::make_unique<vardata::SpecialDataWindow>());
+    windows.push_back(std::make_unique<vardata::InterfaceVariablesWindow>());
     return windows;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
 #include "render/env.h"
+#include "vardata/text_eval.h"
 
 #include <QComboBox>
 #include <QTextEdit>
@@ -72,6 +73,7 @@ void link_creation(const CreationControls& c)
             main->present();
     };
     s.redraw = [] { draw_all_objects(); };
+    s.refresh_text_object = [](int32_t index) { vardata::refresh_text_object(index, false); };
     s.push_undo_snapshot = [] { push_undo_snapshot(); };
     s.label_open = [] { return document_open(); };
     s.canvas_enabled = [main] { return main == nullptr || main->isEnabled(); };

@@ -10,6 +10,7 @@
 #include "document/file_commands.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
+#include "vardata/measure.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/input_window.h"
@@ -145,6 +146,7 @@ void install_file_hooks(MainWindow* window)
             g_zoom = v.zoom;
     };
     d.printer_dpi = []() { return g_printer_dpi > 0 ? g_printer_dpi : 300; };
+    d.find_installed_font = [](const std::string& face) { return vardata::find_installed_font(face); };
     d.backup_enabled = []() { return auto_backup_setting(); };
     load_recent_files();
     install_setup_links(window);

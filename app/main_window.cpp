@@ -25,6 +25,8 @@
 #include "app/translation.h"
 #include "barcode/linear/windows/check_digit_command.h"
 #include "barcode/linear/windows/window_links.h"
+#include "vardata/windows/variable_windows.h"
+#include "vardata/windows/window_links.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
@@ -172,6 +174,7 @@ MainWindow::~MainWindow()
     on_main_window_destroyed();
     remove_file_hooks();
     unlink_creation();
+    vardata::reset_window_links();
     if (g_page_view != nullptr)
         g_page_view->attach({});
     g_main_canvas = g_back_buffer = g_work_canvas2 = nullptr;
@@ -493,6 +496,15 @@ void MainWindow::build_menus()
     linear.push_undo_snapshot = [] { kv::push_undo_snapshot(); };
     linear.translate_window = [](QWidget* w) { translate_window(w); };
     linear.main_window = [w = QPointer<QWidget>(this)]() -> QWidget* { return w.data(); };
+    // The variable-data windows likewise.
+    vardata::WindowLinks& variable = vardata::window_links();
+    variable.selected_index = [] { return current_object_index(); };
+    variable.draw_all_objects = [] { kv::draw_all_objects(); };
+    variable.push_undo_snapshot = [] { kv::push_undo_snapshot(); };
+    variable.edition_language = [] { return g_edition_language; };
+    variable.translate_window = [](QWidget* w) { translate_window(w); };
+    variable.main_window = [w = QPointer<QWidget>(this)]() -> QWidget* { return w.data(); };
+    variable.program_folder = [] { return program_folder(); };
     QAction* verify = by_menu[Menu::Tools]->addAction(tr_ui("校对条码的正确性"));
     verify->setObjectName(QString::fromUtf8("校对条码的正确性"));
     connect(verify, &QAction::triggered, this, [] { check_digit_menu_command(); });
@@ -864,6 +876,11 @@ bool MainWindow::run_command(int command)
         if (!document_open() || !canvas_enabled)
             return false;
         return layer_alias_command();
+    case CMD_INTERFACE_VARIABLES:
+        if (!document_open() || !canvas_enabled)
+            return false;
+        vardata::open_interface_variables_window(this);
+        return true;
     case CMD_VERSION_CHECK: version_check_command(); return true;
     case CMD_PROGRAM_PASSWORD:
         if (!canvas_enabled)

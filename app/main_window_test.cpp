@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include "app/version_check.h"
+#include "designer/designer_state.h"
+#include "document/hooks.h"
 
 #include "app/command_line.h"
 #include "app/commands.h"
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -720,6 +723,54 @@ TEST_F(MainWindowTest, UndoDepthTypedInTheSettingsWindowReachesTheHistoryAtOnce)
     EXPECT_EQ(g_document.undo_limit, 41);
     designer_passes() = {};
     set_program_folder("");
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+TEST_F(MainWindowTest, InterfaceVariablesOpenFromTheToolMenuAndRecordOneStep)
+{
+    LabelObject text;
+    text.name = "文字1";
+    text.shape.kind = OBJ_TEXT;
+    g_objects.push_back(text);
+    LabelObject line;
+    line.name = "线条1";
+    line.shape.kind = OBJ_LINE;
+    g_objects.push_back(line);
+    int snapshots = 0;
+    designer_passes().push_undo_snapshot = [&]() { ++snapshots; };
+    int listed = -1;
+    ui::testing::when_modal_opens([&](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle().toStdString(), "设置接口变量");
+        auto* list = modal->findChild<QListWidget*>("选择列表框1");
+        listed = list->count();
+        list->item(0)->setCheckState(Qt::Checked);
+        modal->findChild<QPushButton*>("超级按钮4")->click();
+    });
+    find<QAction>("设置接口变量")->trigger();
+    settle();
+    EXPECT_EQ(listed, 1);
+    EXPECT_TRUE(g_objects[1].shape.is_interface_variable);
+    EXPECT_EQ(snapshots, 1);
+    designer_passes() = {};
+}
+
+TEST_F(MainWindowTest, NewTextObjectsAreMeasuredByTheVariableDataCode)
+{
+    LabelObject text;
+    text.shape.kind = OBJ_TEXT;
+    text.shape.text.text = "000001";
+    text.shape.text.font.face = "Arial";
+    text.shape.corners = {PointF{0, 0}, PointF{2000, 500}};
+    g_objects.push_back(text);
+    designer::services().refresh_text_object(1);
+    EXPECT_EQ(g_objects[1].shape.text.font.size, 14);
+    EXPECT_GT(g_objects[1].shape.text.char_width, 10);
+    EXPECT_TRUE(document_hooks().find_installed_font("宋体").has_value()) << "the label reader finds fonts too";
 }
 
 } // namespace

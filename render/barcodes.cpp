@@ -8,6 +8,7 @@
 #include "render/symbol2d.h"
 #include "render/text_draw.h"
 #include "render/ui_text.h"
+#include "vardata/serial_counter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -168,18 +169,8 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
             return;
         if (p.content_mode == CONTENT_FIELD)
             text = complete_field_text(p.type, text);
-        if (p.content_mode == CONTENT_SERIAL) {
-            if (p.type >= 23 && p.type <= 27) {
-                const int d = check_digit_for_type(p.type, text);
-                if (d >= 0)
-                    text += std::to_string(d);
-                // The add-on digits are this object's own, as every target draws them.
-                if (p.options.ean.addon_on)
-                    text += ean_addon_text(p.type, p.data, p.options.ean.addon_five);
-            }
-            if (p.type == 43 && p.serial.gs1_check_digit != 0 && g_text_services.gs1_element_check_digit)
-                text += g_text_services.gs1_element_check_digit(text, p.gs1_layout);
-        }
+        if (p.content_mode == CONTENT_SERIAL)
+            text = vardata::serial_barcode_data(p, text);
         if (p.extra_on)
             text = p.head_text + text + p.tail_text;
         if (p.type == 35) {

@@ -1,5 +1,6 @@
 #include "render/render_testing.h"
 #include "render/renderers.h"
+#include "vardata/serial_counter.h"
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
@@ -46,7 +47,8 @@ protected:
         t.shape.text.serial.step = step;
         t.shape.text.serial.threshold_on = threshold > 0;
         t.shape.text.serial.threshold = threshold;
-        t.shape.text.serial.counter.start_value = "000";
+        t.shape.text.text = "000";
+        vardata::serial_set_start(t.shape.text.serial.counter, "000", 10, t.shape.text.serial.code_table);
         t.shape.text.back_colour = COLOUR_NONE;
         return t;
     }

@@ -3,9 +3,12 @@
 #include "document/globals.h"
 #include "render/picture.h"
 #include "render/text_chars.h"
+#include "barcode/linear/check_digits.h"
+#include "vardata/serial_counter.h"
+#include "vardata/special_processing.h"
+#include "vardata/text_steps.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace kv::render {
 
@@ -15,104 +18,27 @@ OneBased<Bytes> g_picture_cache;
 
 std::string apply_special_processing(const std::string& text, int32_t index)
 {
-    return g_text_services.apply_special_processing ? g_text_services.apply_special_processing(text, index) : text;
+    return g_text_services.apply_special_processing ? g_text_services.apply_special_processing(text, index)
+                                                    : vardata::apply_special_processing(text, index);
 }
 
 std::string segment_text(const std::string& text, const std::string& lengths, const std::string& separator)
 {
-    const std::string sep = separator.empty() ? " " : separator;
-    std::vector<int> groups;
-    std::string cleaned;
-    for (char c : lengths)
-        if (c != ' ')
-            cleaned += c;
-    std::size_t start = 0;
-    while (start <= cleaned.size()) {
-        const std::size_t comma = cleaned.find(',', start);
-        const std::string part = cleaned.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        int v = 0;
-        const auto r = std::from_chars(part.data(), part.data() + part.size(), v);
-        if (r.ec == std::errc{} && v > 0)
-            groups.push_back(v);
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    const int n = mbcs_char_count(text);
-    std::string out;
-    int pos = 1;
-    for (int g : groups) {
-        if (pos > n)
-            break;
-        if (!out.empty())
-            out += sep;
-        out += mbcs_mid(text, pos, g);
-        pos += g;
-    }
-    if (pos <= n) {
-        if (!out.empty())
-            out += sep;
-        out += mbcs_mid(text, pos, 0);
-    }
-    return out;
+    std::string used = separator;
+    return vardata::segment_text(text, lengths, used);
 }
 
-std::string serial_value_at(const SerialCounter& counter, int offset)
+std::string serial_value_on_label(const SerialSettings& s, std::int64_t n, std::int64_t& cycle_base)
 {
-    if (g_text_services.serial_value_at)
-        return g_text_services.serial_value_at(counter, offset);
-    // Plain decimal counting from the start value, keeping its width.
-    const std::string& start = counter.start_value.empty() ? counter.zero : counter.start_value;
-    long long v = 0;
-    const auto r = std::from_chars(start.data(), start.data() + start.size(), v);
-    if (r.ec != std::errc{})
-        v = 0;
-    const long long next = v + offset;
-    if (next < 0)
-        return "-1";
-    std::string s = std::to_string(next);
-    if (s.size() < start.size())
-        s.insert(0, start.size() - s.size(), '0');
-    return s;
+    const std::int64_t offset = vardata::serial_offset(s.step, n);
+    cycle_base = vardata::serial_cycle_base(s.step, n, s.threshold_on, s.threshold);
+    const vardata::BigInt o(offset), b(cycle_base);
+    return vardata::serial_value_of(s.counter, s.direction == COUNT_UP ? o - b : b - o);
 }
-
-namespace {
-int gs1_mod10(const std::string& digits)
-{
-    int sum = 0;
-    const int n = static_cast<int>(digits.size());
-    for (int i = 0; i < n; ++i) {
-        const int d = digits[static_cast<std::size_t>(n - 1 - i)] - '0';
-        if (d < 0 || d > 9)
-            return -1;
-        sum += (i % 2 == 0) ? d * 3 : d;
-    }
-    return (10 - sum % 10) % 10;
-}
-
-std::string expand_upce(const std::string& e)
-{
-    // Six digits of number system 0.
-    const std::string d = e.substr(0, 6);
-    const char last = d[5];
-    switch (last) {
-    case '0': case '1': case '2': return "0" + d.substr(0, 2) + last + "0000" + d.substr(2, 3);
-    case '3': return "0" + d.substr(0, 3) + "00000" + d.substr(3, 2);
-    case '4': return "0" + d.substr(0, 4) + "00000" + d.substr(4, 1);
-    default: return "0" + d.substr(0, 5) + "0000" + last;
-    }
-}
-} // namespace
 
 int check_digit_for_type(int type, const std::string& text)
 {
-    if (g_text_services.check_digit_for_type)
-        return g_text_services.check_digit_for_type(type, text);
-    switch (type) {
-    case 23: case 24: case 25: return gs1_mod10(text);
-    case 26: case 27: return text.size() >= 6 ? gs1_mod10(expand_upce(text)) : -1;
-    default: return -1;
-    }
+    return kv::check_digit_for_type(type, text);
 }
 
 namespace {

@@ -40,21 +40,19 @@ struct DesignerView {
 };
 extern DesignerView g_view;
 
-// Services of other subsystems that the text steps use. Empty members fall back
-// to small built-in forms (identity special processing, plain decimal counters).
+// The text steps are the variable-data code's own (vardata/); a test may put its own
+// special processing in place to watch the calls.
 struct TextServices {
     std::function<std::string(const std::string& text, int32_t index)> apply_special_processing;
-    std::function<std::string(const SerialCounter&, int offset)> serial_value_at;
-    std::function<std::string(const std::string& element, const std::string& ai_list)> gs1_element_check_digit;
-    std::function<int(int type, const std::string& text)> check_digit_for_type;
 };
 extern TextServices g_text_services;
 
 std::string apply_special_processing(const std::string& text, int32_t index);
-// Groups of the listed character counts joined by the separator (" " when empty);
-// characters beyond the groups follow after one more separator.
+// vardata's segmentation with the object's separator left as it is.
 std::string segment_text(const std::string& text, const std::string& lengths, const std::string& separator);
-std::string serial_value_at(const SerialCounter& counter, int offset);
+// The serial value of label n (record or copy number) and the offset at which its
+// restart cycle began.
+std::string serial_value_on_label(const SerialSettings& serial, std::int64_t label_number, std::int64_t& cycle_base);
 int check_digit_for_type(int type, const std::string& text);
 
 // Current-record values of the data-source object a binding names.

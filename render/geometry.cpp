@@ -1,5 +1,7 @@
 #include "render/geometry.h"
 
+#include "vardata/serial_counter.h"
+
 #include <cmath>
 
 namespace kv::render {
@@ -102,19 +104,14 @@ std::vector<Segment> inner_cut_lines(int L, int T, int R, int B, int n)
             {{R, T}, {R, T + n}}, {{R, T}, {R - n, T}}, {{R, B}, {R, B - n}}, {{R, B}, {R - n, B}}};
 }
 
-int serial_offset(int step, int label_number)
+std::int64_t serial_offset(int step, std::int64_t label_number)
 {
-    return static_cast<int>(std::trunc(static_cast<double>(label_number - 1) * step));
+    return vardata::serial_offset(step, label_number);
 }
 
-int serial_threshold_base(int offset, bool threshold_on, int threshold)
+std::int64_t serial_threshold_base(std::int64_t offset, bool threshold_on, int threshold)
 {
-    if (!threshold_on || threshold < 2)
-        return 0;
-    int q = offset / threshold;
-    if (offset % threshold != 0 && offset < 0)
-        --q; // floor, so the value within a cycle stays 0 .. threshold - 1
-    return q * threshold;
+    return vardata::serial_threshold_base(offset, threshold_on, threshold);
 }
 
 } // namespace kv::render

@@ -57,9 +57,9 @@ std::vector<Segment> outer_cut_lines(int L, int T, int R, int B, int n, int d, S
 std::vector<Segment> inner_cut_lines(int L, int T, int R, int B, int n);
 
 // Serial offset from the label number: step x (n - 1), truncated.
-int serial_offset(int step, int label_number);
+std::int64_t serial_offset(int step, std::int64_t label_number);
 // The restart base of a serial number with a threshold, derived from the offset
 // alone so that skipped labels still give the right value; 0 when no restart applies.
-int serial_threshold_base(int offset, bool threshold_on, int threshold);
+std::int64_t serial_threshold_base(std::int64_t offset, bool threshold_on, int threshold);
 
 } // namespace kv::render

@@ -29,6 +29,15 @@ std::string detail_face(const FontDetail& d, const std::string& fallback)
     return kv::text::is_valid_utf8(bytes) ? bytes : kv::text::gbk_to_utf8(bytes);
 }
 
+int escapement_for(int rotation)
+{
+    // Rotation is clockwise on screen, the escapement counter-clockwise.
+    const int r = ((rotation % 360) + 360) % 360;
+    return (3600 - r * 10) % 3600;
+}
+
+} // namespace
+
 gdi::Canvas& screen_context()
 {
     // Kept for the whole run, like the screen it stands for.
@@ -38,16 +47,6 @@ gdi::Canvas& screen_context()
         canvas->set_mm100_mapping(dpi, dpi);
     return *canvas;
 }
-
-
-int escapement_for(int rotation)
-{
-    // Rotation is clockwise on screen, the escapement counter-clockwise.
-    const int r = ((rotation % 360) + 360) % 360;
-    return (3600 - r * 10) % 3600;
-}
-
-} // namespace
 
 gdi::Font text_object_font(const FontProps& font, int width, int height, const FontDetail& detail,
                            const UnitScale& units)
@@ -193,13 +192,13 @@ void draw_variable_marker(gdi::Canvas& c, const UnitScale& units, int x1, int y1
 
 std::string bitmap_serial_text(SerialSettings& live, const SerialSettings& work, const RenderContext& ctx)
 {
-    const int n = work.per_copy != 0 ? ctx.copy_number : (ctx.run ? ctx.run->record_number : 1);
-    const int offset = serial_offset(work.step, n);
+    const std::int64_t n = work.per_copy != 0 ? ctx.copy_number : (ctx.run ? ctx.run->record_number : 1);
     // The restart base follows from the label number alone, so labels skipped for a
     // page range or a start position do not shift the values of the others.
-    const int base = serial_threshold_base(offset, work.threshold_on, work.threshold);
-    live.threshold_base = base;
-    return serial_value_at(work.counter, work.direction == 0 ? offset - base : base - offset);
+    std::int64_t base = 0;
+    std::string value = serial_value_on_label(work, n, base);
+    live.threshold_base = static_cast<int32_t>(std::clamp<std::int64_t>(base, INT32_MIN, INT32_MAX));
+    return value;
 }
 
 namespace {

@@ -8,6 +8,9 @@
 
 namespace kv::render {
 
+// The screen's measuring context: 0.01 mm logical units at the screen dpi.
+gdi::Canvas& screen_context();
+
 // The logical font of a text object: height and width as given (label units on
 // the screen's measuring context, pixels on a bitmap), style from the font record.
 // A height of 0 takes the em height of the point size.

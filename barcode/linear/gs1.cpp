@@ -216,8 +216,9 @@ int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index
 }
 
 bool gs1_ai_has_check_digit(const std::string& ai) {
-    static const std::array<const char*, 10> kWithCheck = {"00",  "01",  "02",  "402", "410",
-                                                           "411", "412", "413", "414", "8018"};
+    // GS1's fixed-length AIs whose data ends in a mod-10 check digit.
+    static const std::array<const char*, 14> kWithCheck = {"00",  "01",  "02",  "402", "410",  "411",  "412",
+                                                           "413", "414", "415", "416", "417", "8017", "8018"};
     for (const char* c : kWithCheck)
         if (ai == c) return true;
     return false;

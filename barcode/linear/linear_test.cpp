@@ -328,9 +328,9 @@ TEST(Gs1Table, DisplayListHasOneLinePerEntry) {
 }
 
 TEST(Gs1Table, AisWithCheckDigit) {
-    for (const char* ai : {"00", "01", "02", "402", "410", "411", "412", "413", "414", "8018"})
+    for (const char* ai : {"00", "01", "02", "402", "410", "411", "412", "413", "414", "415", "416", "417", "8017", "8018"})
         EXPECT_TRUE(gs1_ai_has_check_digit(ai)) << ai;
-    for (const char* ai : {"", "10", "415", "8020", "001", "0", "4O2"}) EXPECT_FALSE(gs1_ai_has_check_digit(ai)) << ai;
+    for (const char* ai : {"", "10", "8020", "001", "0", "4O2", "418", "8019"}) EXPECT_FALSE(gs1_ai_has_check_digit(ai)) << ai;
 }
 
 TEST(Gs1Split, CutsByTheSegmentListAndConsumesItsArgument) {

@@ -1,6 +1,7 @@
 #include "barcode/paint/text_helpers.h"
 
 #include "barcode/paint/linear_services.h"
+#include "vardata/text_steps.h"
 
 #include <cstdlib>
 
@@ -42,56 +43,9 @@ std::vector<std::string> split_at(const std::string& text, const std::string& se
     return out;
 }
 
-namespace {
-
-// Full-width digits, comma and space to their ASCII forms; spaces dropped.
-std::string half_width_lengths(const std::string& lengths) {
-    std::string out;
-    for (const auto& ch : split_characters(lengths)) {
-        if (ch == " " || ch == "\xE3\x80\x80") continue;               // U+3000
-        if (ch == "\xEF\xBC\x8C") { out += ','; continue; }             // U+FF0C
-        if (ch.size() == 3 && static_cast<unsigned char>(ch[0]) == 0xEF &&
-            static_cast<unsigned char>(ch[1]) == 0xBC) {
-            const auto c = static_cast<unsigned char>(ch[2]);
-            if (c >= 0x90 && c <= 0x99) { out += char('0' + (c - 0x90)); continue; }
-        }
-        out += ch;
-    }
-    return out;
-}
-
-} // namespace
-
 std::string segment_text(const std::string& text, const std::string& lengths, std::string& separator,
                          int keep_separator) {
-    const std::string sep = (keep_separator == 1 && !separator.empty()) ? separator : std::string(" ");
-    separator = sep;
-    const auto chars = split_characters(text);
-    const auto pieces = split_at(half_width_lengths(lengths), ",");
-    std::string out;
-    std::size_t used = 0;
-    bool built = false;
-    for (std::size_t p = 0; p < pieces.size() && used < chars.size(); ++p) {
-        if (built) out += sep;
-        if (pieces[p].empty()) {
-            built = true;
-            continue;
-        }
-        char* end = nullptr;
-        const long n = std::strtol(pieces[p].c_str(), &end, 10);
-        if (n <= 0) {
-            built = true;
-            continue;
-        }
-        for (long k = 0; k < n && used < chars.size(); ++k) out += chars[used++];
-        built = true;
-    }
-    if (!built) return text;
-    if (used < chars.size()) {
-        out += sep;
-        for (; used < chars.size(); ++used) out += chars[used];
-    }
-    return out;
+    return vardata::segment_text(text, lengths, separator, keep_separator);
 }
 
 std::string format_gs1_text(const std::string& text, bool plain) {

@@ -13,9 +13,9 @@ std::vector<std::string> split_characters(const std::string& text);
 // an empty one included; the rest after the last separator only when not empty.
 std::vector<std::string> split_at(const std::string& text, const std::string& separator);
 
-// The text cut into groups of the listed lengths and joined by the separator.
-// keep_separator 1 uses the given separator (a space when empty), 0 a space;
-// the separator used is written back.
+// The variable-data segmentation (vardata::segment_text): groups of the listed
+// lengths joined by the separator. keep_separator 1 uses the given separator (a
+// space when empty), 0 a space; the separator used is written back.
 std::string segment_text(const std::string& text, const std::string& lengths, std::string& separator,
                          int keep_separator);
 
