@@ -497,7 +497,9 @@ void MatrixBuilder::place_function_patterns()
         }
     }
     // Format information areas (written per mask later), and the dark module.
+    // (8, 6) and (6, 8) belong to the timing patterns, drawn below.
     for (int i = 0; i <= 8; ++i) {
+        if (i == 6) continue;
         if (!is_function(8, i)) set_function(8, i, false);
         if (!is_function(i, 8)) set_function(i, 8, false);
     }
