@@ -199,28 +199,33 @@ std::vector<Block> smoothed_blocks(std::string_view text)
 
 std::vector<int> compact(std::string_view text)
 {
+    // A symbol starts in byte compaction, so every block latches to its mode,
+    // the first one too. A lone byte is shifted (913) only inside text
+    // compaction, the one mode that defines the shift; elsewhere it latches.
     std::vector<int> cw;
     size_t pos = 0;
-    bool first = true;
+    char mode = 'B';
     for (const auto& blk : smoothed_blocks(text)) {
         std::string_view part = text.substr(pos, blk.length);
         pos += blk.length;
         if (blk.mode == 'T') {
-            if (!first) cw.push_back(900);
+            cw.push_back(900);
             compact_text(part, cw);
+            mode = 'T';
         } else if (blk.mode == 'B') {
-            if (part.size() == 1) {
+            if (part.size() == 1 && mode == 'T') {
                 cw.push_back(913);
                 cw.push_back(static_cast<uint8_t>(part[0]));
             } else {
                 cw.push_back(part.size() % 6 == 0 ? 924 : 901);
                 pdf417::compact_bytes(part, cw);
+                mode = 'B';
             }
         } else {
             cw.push_back(902);
             pdf417::compact_numeric(part, cw);
+            mode = 'N';
         }
-        first = false;
         if (cw.size() > kMaxData) break;
     }
     return cw;
