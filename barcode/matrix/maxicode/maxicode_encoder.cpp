@@ -116,8 +116,9 @@ std::optional<std::vector<Unit>> resolve_escapes(std::string_view t)
         }
         if (done) continue;
         if (starts(i, "\\NS")) {
-            // A numeric shift carries exactly nine digits; fewer would read
-            // back with leading zeros that were never there.
+            // A numeric shift of up to nine digits; the symbol always carries
+            // nine, so fewer read back with leading zeros. Without a digit the
+            // backslash stays one.
             size_t j = i + 3, n = 0;
             uint32_t v = 0;
             while (j < t.size() && n < 9 && t[j] >= '0' && t[j] <= '9') {
@@ -125,10 +126,11 @@ std::optional<std::vector<Unit>> resolve_escapes(std::string_view t)
                 ++j;
                 ++n;
             }
-            if (n != 9) return std::nullopt;
-            out.push_back({true, v});
-            i = j;
-            continue;
+            if (n > 0) {
+                out.push_back({true, v});
+                i = j;
+                continue;
+            }
         }
         out.push_back({false, '\\'}); // a lone backslash stays one
         ++i;

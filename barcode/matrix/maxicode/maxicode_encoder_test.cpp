@@ -96,7 +96,8 @@ TEST(MaxiCodeEncoder, TextEncodationFollowsTheCodeSets)
     // Bytes 128-255 shift into code sets C, D and E.
     EXPECT_EQ(*maxicode::encode_text("A\x80" "B"), (std::vector<uint8_t>{1, 60, 48, 2}));
     EXPECT_EQ(*maxicode::encode_text("a\xC0\xE0\x95"), (std::vector<uint8_t>{59, 1, 60, 0, 61, 0, 62, 48}));
-    EXPECT_FALSE(maxicode::encode_text("\\NS12345")); // a numeric shift needs nine digits
+    // Fewer than nine digits: the value in the same five groups.
+    EXPECT_EQ(*maxicode::encode_text("\\NS12345"), (std::vector<uint8_t>{31, 0, 0, 3, 0, 57}));
 }
 
 TEST(MaxiCodeEncoder, StructuredMessagesDecode)
@@ -217,6 +218,9 @@ TEST(MaxiCodeEncoder, HighBytesShortNumericShiftsAndPostalCodesRead)
         {options("4", "1", "1", "1", high.substr(45, 45)), high.substr(45, 45)},
         {options("4", "1", "1", "1", high.substr(90)), high.substr(90)},
         {options("5", "1", "1", "1", "caf\xE9 \xA9 2026"), "caf\xE9 \xA9 2026"},
+        {options("4", "1", "1", "1", "N\\NS12345X"), "N000012345X"},
+        {options("4", "1", "1", "1", "\\NS1"), "000000001"},
+        {options("4", "1", "1", "1", "\\NSX"), "\\NSX"},
         {options("4", "ABCDEF", "840", "001", "six letters"), "six letters"},
         {options("6", "123456789", "840", "001", "nine digits"), "nine digits"},
         {options("4", "12345 678", "840", "001", "digits and a space"), "digits and a space"},
@@ -229,10 +233,10 @@ TEST(MaxiCodeEncoder, HighBytesShortNumericShiftsAndPostalCodesRead)
         EXPECT_EQ(d->bytes, c.expected) << c.o.secondary_message;
     }
     // The structured message of mode 2 carries them too.
-    auto o = options("2", "152382802", "840", "001", "A\xD6\xD0" "B");
+    auto o = options("2", "152382802", "840", "001", "A\xD6\xD0" "B \\NS42");
     std::string rows = encode(o);
     ASSERT_FALSE(rows.empty());
     auto d = read(rows);
     ASSERT_TRUE(d);
-    EXPECT_EQ(d->bytes, "152382802" + kGS + "840" + kGS + "001" + kGS + "A\xD6\xD0" "B");
+    EXPECT_EQ(d->bytes, "152382802" + kGS + "840" + kGS + "001" + kGS + "A\xD6\xD0" "B 000000042");
 }
