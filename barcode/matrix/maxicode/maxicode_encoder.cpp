@@ -298,6 +298,13 @@ std::optional<Codewords> build_codewords(const MaxiCodeOptions& o)
     }
     const int mode = o.mode[0] - '0';
     if (mode < 2 || mode > 6) return std::nullopt;
+    // The postal code is checked in every mode: at most nine characters,
+    // more than six only of digits and spaces.
+    if (o.postal_code.size() > 9) return std::nullopt;
+    if (o.postal_code.size() > 6 &&
+        !std::all_of(o.postal_code.begin(), o.postal_code.end(), [](char c) { return c == ' ' || (c >= '0' && c <= '9'); })) {
+        return std::nullopt;
+    }
     // The structured-message field is not offered by the program.
     if (!o.special_message.empty()) return std::nullopt;
 

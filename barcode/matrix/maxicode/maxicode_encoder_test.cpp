@@ -189,6 +189,11 @@ TEST(MaxiCodeEncoder, InvalidFieldsFail)
         options("", "12345", "840", "001"),
         options("2", "12345", "840", "001", std::string(85, 'A')), // too long for the secondary
         options("2", "12345", "840", "001", std::string(256, 'A')),
+        // The postal code check holds in every mode.
+        options("4", "ABCDEFGHIJ", "840", "001", "ABC"),
+        options("5", "1234567890", "840", "001", "ABC"),
+        options("6", "ABCDEFG", "840", "001", "ABC"),
+        options("4", "12345 67X", "840", "001", "ABC"),
     };
     for (const auto& o : bad) {
         EXPECT_EQ(enMaxiCode(&o), nullptr) << o.mode << "|" << o.postal_code << "|" << o.country << "|"
