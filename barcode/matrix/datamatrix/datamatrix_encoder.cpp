@@ -157,8 +157,9 @@ std::optional<std::string> encode_rows(std::string_view data, int size, int sche
         DmtxEncode* e;
         ~Release() { dmtxEncodeDestroy(&e); }
     } release{enc};
-    // The library also paints its own bitmap, which is never read here: the
-    // smallest one keeps that cost down.
+    // The library also paints its own bitmap: the smallest one (a grey byte
+    // per module, no margin) keeps that cost down, and it holds the modules.
+    dmtxEncodeSetProp(enc, DmtxPropPixelPacking, DmtxPack8bppK);
     dmtxEncodeSetProp(enc, DmtxPropMarginSize, 0);
     dmtxEncodeSetProp(enc, DmtxPropModuleSize, 1);
     dmtxEncodeSetProp(enc, DmtxPropScheme, dmtx_scheme);
@@ -199,8 +200,15 @@ std::optional<std::string> encode_rows(std::string_view data, int size, int sche
     const int bpp = bitmap ? dmtxImageGetProp(img, DmtxPropBytesPerPixel) : 0;
     for (int r = rows - 1; r >= 0; --r) {
         if (bitmap) {
+            // Whole runs of equal pixels at a time.
             const unsigned char* px = img->pxl + dmtxImageGetByteOffset(img, 0, r);
-            for (int c = 0; c < cols; ++c) w.module(px[c * bpp] < 128);
+            for (int c = 0; c < cols;) {
+                const bool dark = px[c * bpp] < 128;
+                int e = c + 1;
+                while (e < cols && (px[e * bpp] < 128) == dark) ++e;
+                w.run(dark, e - c);
+                c = e;
+            }
         } else {
             for (int c = 0; c < cols; ++c) {
                 w.module((dmtxSymbolModuleStatus(enc->message, size_idx, r, c) & DmtxModuleOnRGB) != 0);
