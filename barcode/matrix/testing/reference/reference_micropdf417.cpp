@@ -1,14 +1,14 @@
 // A kept copy of the straightforward MicroPDF417 encoder, the reference the
 // fast one must match row for row.
 #include "barcode/matrix/testing/reference/reference_encoders.h"
-#include <optional>
-#include <vector>
 
 #include "barcode/matrix/pdf417/pdf417_common.h"
 #include "barcode/matrix/rows.h"
 
 #include <memory>
 #include <new>
+#include <optional>
+#include <vector>
 
 namespace kv::matrix::reference {
 namespace micropdf417_old {
