@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace kv::matrix {
@@ -108,36 +109,42 @@ private:
 
 } // namespace
 
-std::string rows_from_codewords(const unsigned char* code, int size_idx)
+namespace {
+
+// The symbol's rows, top row first: each data region's solid left column and
+// bottom row, its clock row on top and clock column on the right, and the
+// mapping matrix cells inside (data(mapping row, mapping column)).
+template <typename Data>
+std::string symbol_text(int size_idx, Data data)
 {
     const int rows = dmtxGetSymbolAttribute(DmtxSymAttribSymbolRows, size_idx);
     const int cols = dmtxGetSymbolAttribute(DmtxSymAttribSymbolCols, size_idx);
     const int region_rows = dmtxGetSymbolAttribute(DmtxSymAttribDataRegionRows, size_idx);
     const int region_cols = dmtxGetSymbolAttribute(DmtxSymAttribDataRegionCols, size_idx);
-    const int map_rows = dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixRows, size_idx);
-    const int map_cols = dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixCols, size_idx);
-    Placement placement(map_rows, map_cols);
-    placement.run();
     std::string out;
     out.reserve(static_cast<size_t>(rows) * cols);
     RunLengthWriter w(out);
+    bool row[144];
     for (int y = 0; y < rows; ++y) {
         const int ry = y % (region_rows + 2); // 0 the clock row on top, region_rows + 1 the solid row
+        const int mr = y / (region_rows + 2) * region_rows + ry - 1;
         for (int x = 0; x < cols; ++x) {
             const int rx = x % (region_cols + 2); // 0 the solid column, region_cols + 1 the clock column
-            bool dark;
             if (rx == 0 || ry == region_rows + 1) {
-                dark = true;
+                row[x] = true;
             } else if (ry == 0) {
-                dark = x % 2 == 0;
+                row[x] = x % 2 == 0;
             } else if (rx == region_cols + 1) {
-                dark = y % 2 == 1;
+                row[x] = y % 2 == 1;
             } else {
-                const int mr = y / (region_rows + 2) * region_rows + ry - 1;
-                const int mc = x / (region_cols + 2) * region_cols + rx - 1;
-                dark = placement.dark(code, mr, mc);
+                row[x] = data(mr, x / (region_cols + 2) * region_cols + rx - 1);
             }
-            w.module(dark);
+        }
+        for (int x = 0; x < cols;) {
+            int e = x + 1;
+            while (e < cols && row[e] == row[x]) ++e;
+            w.run(row[x], e - x);
+            x = e;
         }
         w.end_row();
     }
@@ -145,79 +152,75 @@ std::string rows_from_codewords(const unsigned char* code, int size_idx)
     return out;
 }
 
+} // namespace
+
+std::string rows_from_codewords(const unsigned char* code, int size_idx)
+{
+    Placement placement(dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixRows, size_idx),
+                        dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixCols, size_idx));
+    placement.run();
+    return symbol_text(size_idx, [&](int r, int c) { return placement.dark(code, r, c); });
+}
+
 std::optional<std::string> encode_rows(std::string_view data, int size, int scheme)
 {
     if (data.empty() || data.size() > kMaxInput) return std::nullopt;
     int size_request = size >= 0 && size <= 29 ? size : size == -2 ? DmtxSymbolRectAuto : DmtxSymbolSquareAuto;
     int dmtx_scheme = scheme >= 1 && scheme <= 5 ? scheme : DmtxSchemeAscii;
-
-    DmtxEncode* enc = dmtxEncodeCreate();
-    if (!enc) return std::nullopt;
-    struct Release {
-        DmtxEncode* e;
-        ~Release() { dmtxEncodeDestroy(&e); }
-    } release{enc};
-    // The library also paints its own bitmap: the smallest one (a grey byte
-    // per module, no margin) keeps that cost down, and it holds the modules.
-    dmtxEncodeSetProp(enc, DmtxPropPixelPacking, DmtxPack8bppK);
-    dmtxEncodeSetProp(enc, DmtxPropMarginSize, 0);
-    dmtxEncodeSetProp(enc, DmtxPropModuleSize, 1);
-    dmtxEncodeSetProp(enc, DmtxPropScheme, dmtx_scheme);
-    dmtxEncodeSetProp(enc, DmtxPropSizeRequest, size_request);
-
     std::vector<unsigned char> input(data.begin(), data.end());
-    if (dmtxEncodeDataMatrix(enc, static_cast<int>(input.size()), input.data()) != DmtxPass || !enc->message) {
-        return std::nullopt;
+
+    struct Encoder {
+        DmtxEncode* e = dmtxEncodeCreate();
+        ~Encoder() { dmtxEncodeDestroy(&e); }
+    };
+    // libdmtx encodes, adds the error correction and places the modules in
+    // its message before it paints a bitmap of them. Given a pixel packing it
+    // cannot paint it stops right there, the message complete: the modules
+    // are read from its placed array. A libdmtx that refused the packing
+    // before encoding gets the smallest bitmap instead (a grey byte per
+    // module, no margin); either way the message holds the modules.
+    auto run = [&](Encoder& enc, int packing) {
+        if (!enc.e) return false;
+        dmtxEncodeSetProp(enc.e, DmtxPropPixelPacking, packing);
+        dmtxEncodeSetProp(enc.e, DmtxPropMarginSize, 0);
+        dmtxEncodeSetProp(enc.e, DmtxPropModuleSize, 1);
+        dmtxEncodeSetProp(enc.e, DmtxPropScheme, dmtx_scheme);
+        dmtxEncodeSetProp(enc.e, DmtxPropSizeRequest, size_request);
+        const bool pass = dmtxEncodeDataMatrix(enc.e, static_cast<int>(input.size()), input.data()) == DmtxPass;
+        return enc.e->message != nullptr && (pass || packing == DmtxPackCustom);
+    };
+    Encoder unpainted;
+    std::optional<Encoder> painted;
+    DmtxEncode* enc = unpainted.e;
+    if (!run(unpainted, DmtxPackCustom)) {
+        painted.emplace();
+        if (!run(*painted, DmtxPack8bppK)) return std::nullopt;
+        enc = painted->e;
     }
     const int size_idx = enc->region.sizeIdx;
-    const int rows = enc->region.symbolRows;
-    const int cols = enc->region.symbolCols;
+    const int rows = dmtxGetSymbolAttribute(DmtxSymAttribSymbolRows, size_idx);
+    const int cols = dmtxGetSymbolAttribute(DmtxSymAttribSymbolCols, size_idx);
     if (rows <= 0 || cols <= 0 || rows > 144 || cols > 144) return std::nullopt;
     if (rows == 144) {
         // libdmtx gives block b's error codewords the positions b, b + 10, ...
         // after the data; the corrected standard (and common readers) go on
         // counting from the 1,558 data codewords, so block b starts at
         // position (b + 2) mod 10.
-        const int data = dmtxGetSymbolAttribute(DmtxSymAttribSymbolDataWords, size_idx);
+        const int data_words = dmtxGetSymbolAttribute(DmtxSymAttribSymbolDataWords, size_idx);
         const int error = dmtxGetSymbolAttribute(DmtxSymAttribSymbolErrorWords, size_idx);
         const int blocks = dmtxGetSymbolAttribute(DmtxSymAttribInterleavedBlocks, size_idx);
-        std::vector<unsigned char> code(enc->message->code, enc->message->code + data + error);
+        const unsigned char* in = enc->message->code;
+        std::vector<unsigned char> code(in, in + data_words + error);
         for (int k = 0; k < error; ++k) {
             const int block = k % blocks, step = k / blocks;
-            code[static_cast<size_t>(data + step * blocks + (block + blocks - data % blocks) % blocks)] = enc->message->code[data + k];
+            code[static_cast<size_t>(data_words + step * blocks + (block + blocks - data_words % blocks) % blocks)] =
+                in[data_words + k];
         }
         return rows_from_codewords(code.data(), size_idx);
     }
-
-    std::string out;
-    out.reserve(static_cast<size_t>(rows) * cols);
-    RunLengthWriter w(out);
-    // With one pixel per module and no margin, the library's bitmap holds
-    // the modules; reading it is much cheaper than asking module by module.
-    DmtxImage* img = enc->image;
-    const bool bitmap = img && img->pxl && dmtxImageGetProp(img, DmtxPropWidth) == cols &&
-                        dmtxImageGetProp(img, DmtxPropHeight) == rows && dmtxImageGetProp(img, DmtxPropBytesPerPixel) >= 1;
-    const int bpp = bitmap ? dmtxImageGetProp(img, DmtxPropBytesPerPixel) : 0;
-    for (int r = rows - 1; r >= 0; --r) {
-        if (bitmap) {
-            // Whole runs of equal pixels at a time.
-            const unsigned char* px = img->pxl + dmtxImageGetByteOffset(img, 0, r);
-            for (int c = 0; c < cols;) {
-                const bool dark = px[c * bpp] < 128;
-                int e = c + 1;
-                while (e < cols && (px[e * bpp] < 128) == dark) ++e;
-                w.run(dark, e - c);
-                c = e;
-            }
-        } else {
-            for (int c = 0; c < cols; ++c) {
-                w.module((dmtxSymbolModuleStatus(enc->message, size_idx, r, c) & DmtxModuleOnRGB) != 0);
-            }
-        }
-        w.end_row();
-    }
-    w.finish();
-    return out;
+    const unsigned char* array = enc->message->array;
+    const int map_cols = dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixCols, size_idx);
+    return symbol_text(size_idx, [&](int r, int c) { return (array[r * map_cols + c] & DmtxModuleOnRGB) != 0; });
 }
 
 } // namespace datamatrix
