@@ -16,6 +16,11 @@
 
 namespace kv::render {
 
+namespace {
+// Every encoding the renderers ask for, counted for the row caches' tests.
+std::uint64_t g_2d_encodes = 0;
+} // namespace
+
 LinearPainter g_linear_painter;
 Symbol2DEngine g_2d_engine;
 
@@ -320,6 +325,38 @@ bool micropdf417_changed_or_resized(const ShapeRecord& s)
            b.module_size != b.cached_module_size;
 }
 
+bool same_2d_encoding(const Barcode2DProps& a, const Barcode2DProps& b)
+{
+    if (a.type != b.type)
+        return false;
+    switch (a.type) {
+    case 50:
+        return a.pdf417.error_level == b.pdf417.error_level && a.pdf417.rows == b.pdf417.rows &&
+               a.pdf417.columns == b.pdf417.columns && a.pdf417.truncated == b.pdf417.truncated;
+    case 51:
+        return a.qr.error_level == b.qr.error_level && a.qr.version == b.qr.version && a.qr.auto_grow == b.qr.auto_grow &&
+               a.qr.mask == b.qr.mask && a.qr.utf8 == b.qr.utf8;
+    case 52:
+        return a.data_matrix.size == b.data_matrix.size && a.data_matrix.scheme == b.data_matrix.scheme;
+    case 53: {
+        const MaxiCodeOptions &m = a.maxicode, &n = b.maxicode;
+        return m.postal_code == n.postal_code && m.country_code == n.country_code && m.service_class == n.service_class &&
+               m.mode == n.mode && m.primary_message == n.primary_message &&
+               m.secondary_message == n.secondary_message && m.special_message == n.special_message;
+    }
+    case 54:
+        return a.micro_pdf417.input.columns == b.micro_pdf417.input.columns &&
+               a.micro_pdf417.input.rows == b.micro_pdf417.input.rows;
+    default:
+        return true;
+    }
+}
+
+std::uint64_t symbol_2d_encode_count()
+{
+    return g_2d_encodes;
+}
+
 namespace {
 
 double row_modules(const std::string& row)
@@ -432,7 +469,30 @@ void style_2d(RenderContext& ctx, const Barcode2DProps& p)
 
 bool encode_2d(const Barcode2DProps& p, const std::string& text, int32_t index, std::vector<std::string>& rows)
 {
+    ++g_2d_encodes;
     return g_2d_engine.encode ? g_2d_engine.encode(p, text, index, rows) : encode_2d_symbol(p, text, index, rows);
+}
+
+// The bitmap run's rows of the object: those of its last label when its text
+// and settings are unchanged, else a new encoding kept for the next label.
+const Symbol2DRows& bitmap_rows(RenderContext& ctx, int32_t index, const Barcode2DProps& p, const std::string& text)
+{
+    static Symbol2DRows scratch;
+    if (!ctx.run || index < 0) {
+        scratch.ok = encode_2d(p, text, index, scratch.rows);
+        return scratch;
+    }
+    auto& cache = ctx.run->symbols_2d;
+    if (cache.size() <= static_cast<std::size_t>(index))
+        cache.resize(static_cast<std::size_t>(index) + 1);
+    Symbol2DRows& e = cache[static_cast<std::size_t>(index)];
+    if (e.made_from.type == p.type && e.text == text && same_2d_encoding(e.made_from, p))
+        return e;
+    e.made_from = p;
+    e.text = text;
+    e.rows.clear();
+    e.ok = encode_2d(p, text, index, e.rows);
+    return e;
 }
 
 void draw_2d(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps& p, const std::vector<std::string>& rows,
@@ -443,6 +503,37 @@ void draw_2d(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps& p, const 
         g_2d_engine.draw(c, p, rows, module_size, b, scale);
     else
         draw_2d_symbol(c, p, rows, module_size, b, scale);
+}
+
+void draw_2d_on_bitmap(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps& p, const std::vector<std::string>& rows,
+                       const Box& box, double scale)
+{
+    if (g_print_settings.pixel_driver) {
+        draw_2d(ctx, c, p, rows, p.module_size, box, scale);
+        return;
+    }
+    // At its own size, then stretched into the object's box.
+    int w = 1, h = 1;
+    if (p.type == 53) {
+        bitmap_maxicode_extent(rows, p.module_size * 2.54 * ctx.units.dpi / 2540.0, p.rotation, w, h);
+    } else {
+        const PointF ext = symbol_2d_extent(p, rows, p.module_size);
+        w = mm100_to_pixels(ext.x, ctx.units.dpi);
+        h = mm100_to_pixels(ext.y, ctx.units.dpi);
+    }
+    w = std::max(1, w);
+    h = std::max(1, h);
+    if (w > 20000 || h > 20000)
+        return;
+    gdi::ImageCanvas scratch(w, h, 0xFFFFFF);
+    const gdi::Rect dest = gdi::Rect{trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)}.normalised();
+    if (const QImage* under = c.backing_image())
+        scratch.stretch_image({0, 0, w, h}, *under, dest);
+    RenderContext sctx = ctx;
+    sctx.canvas = &scratch;
+    style_2d(sctx, p);
+    draw_2d(sctx, scratch, p, rows, p.module_size, {0, 0, static_cast<float>(w), static_cast<float>(h)}, scale);
+    c.stretch_image(dest, scratch.image());
 }
 
 } // namespace
@@ -530,6 +621,13 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
         return;
     }
 
+    if (ctx.bitmap()) {
+        const Symbol2DRows& cached = bitmap_rows(ctx, index, p, text);
+        if (!cached.ok)
+            return;
+        draw_2d_on_bitmap(ctx, c, p, cached.rows, box, scale);
+        return;
+    }
     std::vector<std::string> rows;
     const bool ok = encode_2d(p, text, index, rows);
     if (ctx.preview()) {
@@ -541,35 +639,6 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
             variable_frame(ctx, box, nullptr);
         return;
     }
-    if (!ok)
-        return;
-    p.rows = rows;
-    if (g_print_settings.pixel_driver) {
-        draw_2d(ctx, c, p, rows, p.module_size, box, scale);
-        return;
-    }
-    // At its own size, then stretched into the object's box.
-    int w = 1, h = 1;
-    if (p.type == 53) {
-        bitmap_maxicode_extent(rows, p.module_size * 2.54 * ctx.units.dpi / 2540.0, p.rotation, w, h);
-    } else {
-        const PointF ext = symbol_2d_extent(p, rows, p.module_size);
-        w = mm100_to_pixels(ext.x, ctx.units.dpi);
-        h = mm100_to_pixels(ext.y, ctx.units.dpi);
-    }
-    w = std::max(1, w);
-    h = std::max(1, h);
-    if (w > 20000 || h > 20000)
-        return;
-    gdi::ImageCanvas scratch(w, h, 0xFFFFFF);
-    const gdi::Rect dest = gdi::Rect{trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)}.normalised();
-    if (const QImage* under = c.backing_image())
-        scratch.stretch_image({0, 0, w, h}, *under, dest);
-    RenderContext sctx = ctx;
-    sctx.canvas = &scratch;
-    style_2d(sctx, p);
-    draw_2d(sctx, scratch, p, rows, p.module_size, {0, 0, static_cast<float>(w), static_cast<float>(h)}, scale);
-    c.stretch_image(dest, scratch.image());
 }
 
 } // namespace kv::render

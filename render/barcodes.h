@@ -5,6 +5,7 @@
 
 #include "render/context.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,5 +67,13 @@ PointF symbol_2d_extent(const Barcode2DProps& p, const std::vector<std::string>&
 void bitmap_maxicode_extent(const std::vector<std::string>& rows, double cell, int rotation, int& w, int& h);
 
 void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box box);
+
+// How many 2-D symbols the renderers have encoded since the program started.
+std::uint64_t symbol_2d_encode_count();
+
+// Whether two records encode a text the same way: the same type and the
+// settings that reach its encoder (the module size, row heights, colours and
+// rotation do not).
+bool same_2d_encoding(const Barcode2DProps& a, const Barcode2DProps& b);
 
 } // namespace kv::render

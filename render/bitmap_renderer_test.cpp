@@ -1,3 +1,4 @@
+#include "render/barcodes.h"
 #include "render/render_testing.h"
 #include "render/renderers.h"
 #include "vardata/serial_counter.h"
@@ -406,5 +407,75 @@ TEST_F(BitmapRenderer, TwoDimensionalSymbolsDecodeOnBitmapAndDesigner)
         draw_all_objects();
         EXPECT_EQ(decode(back.image(), c.format), "Korvell 2D") << c.format << " designer";
         g_view.zoom = 1;
+    }
+}
+
+// The bitmap run keeps each 2-D symbol's rows: a label whose symbol text and
+// settings did not change draws from them instead of encoding again.
+TEST_F(BitmapRenderer, AThousandLabelsOfAFixedQrCodeEncodeItOnce)
+{
+    LabelObject o = make_object(OBJ_2D_BARCODE, 50, 50, 950, 950);
+    Barcode2DProps& b = o.shape.barcode_2d;
+    b.type = 51;
+    b.data = "Korvell QR 2026";
+    b.module_size = 12;
+    b.fore_colour = 0;
+    b.back_colour = 0xFFFFFF;
+    b.qr = {1, 0, true, -1, 0, 0};
+    g_objects.push_back(o);
+    const std::uint64_t before = symbol_2d_encode_count();
+    for (int label = 0; label < 1000; ++label) {
+        page.clear();
+        ASSERT_EQ(draw(), 1) << label;
+    }
+    EXPECT_EQ(symbol_2d_encode_count() - before, 1u);
+    EXPECT_EQ(decode(page.image(), "QRCode"), "Korvell QR 2026");
+    // An option that reaches the encoder makes a new encoding; the colour does not.
+    g_objects[1].shape.barcode_2d.fore_colour = 0x800000;
+    draw();
+    EXPECT_EQ(symbol_2d_encode_count() - before, 1u);
+    g_objects[1].shape.barcode_2d.qr.error_level = 3;
+    page.clear();
+    draw();
+    draw();
+    EXPECT_EQ(symbol_2d_encode_count() - before, 2u);
+    EXPECT_EQ(decode(page.image(), "QRCode"), "Korvell QR 2026");
+}
+
+TEST_F(BitmapRenderer, ChangingRecordTextsEncodeEachLabelAndEveryKindCaches)
+{
+    struct Kind {
+        int type;
+        const char* format;
+    } kinds[] = {{50, "PDF417"}, {51, "QRCode"}, {52, "DataMatrix"}, {54, "MicroPDF417"}};
+    // zxing-cpp 1.4 reads no MicroPDF417: that kind is only counted.
+    for (const Kind& k : kinds) {
+        reset_document_globals();
+        g_page_setup.width = 50;
+        g_page_setup.height = 50;
+        // Wide enough for the row symbols' modules, stretched to the box.
+        LabelObject o = make_object(OBJ_2D_BARCODE, 200, 200, 4800, k.type == 50 || k.type == 54 ? 2000 : 4800);
+        Barcode2DProps& b = o.shape.barcode_2d;
+        b.type = k.type;
+        b.content_mode = CONTENT_FIELD;
+        b.module_size = 10;
+        b.pdf417.row_height = 3;
+        b.micro_pdf417.row_height = 2;
+        b.data_matrix.size = -1;
+        b.fore_colour = 0;
+        b.back_colour = 0xFFFFFF;
+        g_objects.push_back(o);
+        BitmapRun records = run;
+        const std::uint64_t before = symbol_2d_encode_count();
+        // Two labels of one record, then a new record on each label.
+        for (const char* text : {"REC-1", "REC-1", "REC-2", "REC-3", "REC-3"}) {
+            records.record_texts = {text};
+            page.clear();
+            ASSERT_EQ(draw_label_on_bitmap(page, records, 24, 1), 1);
+            if (k.type != 54) {
+                EXPECT_EQ(decode(page.image(), k.format), text) << k.format;
+            }
+        }
+        EXPECT_EQ(symbol_2d_encode_count() - before, 3u) << k.format;
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/gdi/canvas.h"
 #include "render/style.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,15 @@ enum class Target { designer, preview, bitmap };
 // An object's two corners in the target's units, in stored order.
 struct Box {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// A 2-D symbol a bitmap run has encoded: the text and settings it was made
+// from and its rows (empty: the text could not be encoded).
+struct Symbol2DRows {
+    Barcode2DProps made_from;
+    std::string text;
+    bool ok = false;
+    std::vector<std::string> rows;
 };
 
 // The print-engine state a bitmap label is drawn with.
@@ -46,6 +56,9 @@ struct BitmapRun {
     int header_objects_start = 0;  // first object merged from a page-header file, 0 none
     // Shows an error message (the message box of the export); empty: nothing shown.
     std::function<void(const std::string& text)> show_error;
+    // The row cache of the run's 2-D symbols, by object index: a symbol whose
+    // text and settings did not change since the last label is not encoded again.
+    std::vector<Symbol2DRows> symbols_2d;
 
     // The record's text for object `index`; "" beyond the list.
     std::string record_text(int32_t index) const;

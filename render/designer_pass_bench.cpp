@@ -1,5 +1,7 @@
-// A full designer pass over a label of 500 mixed objects at 96 dpi.
-// Goal: a median under 16 ms.
+// A full designer pass over a label of 500 mixed objects at 96 dpi, and over
+// the same label with ten of each 2-D kind among them (QR Code is encoded on
+// every pass, the others draw from their row caches).
+// Goal: a median under 16 ms for both.
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "render/env.h"
@@ -37,7 +39,7 @@ LabelObject object(int32_t kind, float x, float y, float w, float h)
     return o;
 }
 
-void build_label()
+void build_label(bool with_2d = false)
 {
     reset_document_globals();
     g_page_setup.width = 200;
@@ -52,6 +54,27 @@ void build_label()
     img.save(&buf, "PNG");
     for (int i = 0; i < 500; ++i) {
         const float x = static_cast<float>((i % 20) * 1000), y = static_cast<float>((i / 20) * 600);
+        if (with_2d && i % 10 == 9) {
+            // Every tenth object 2-D: ten of each of the five kinds.
+            static const int kTypes[5] = {50, 51, 52, 53, 54};
+            LabelObject b = object(OBJ_2D_BARCODE, x, y, 900, 500);
+            Barcode2DProps& p = b.shape.barcode_2d;
+            p.type = kTypes[(i / 10) % 5];
+            p.data = "Korvell " + std::to_string(i);
+            p.module_size = 6;
+            p.back_colour = 0xFFFFFF;
+            p.pdf417 = {-1, -1, -1, 3, false};
+            p.qr = {1, 0, true, -1, 0, 0};
+            p.data_matrix = {-1, 0};
+            p.micro_pdf417.row_height = 2;
+            p.maxicode.mode = "2";
+            p.maxicode.postal_code = "152382802";
+            p.maxicode.country_code = "840";
+            p.maxicode.service_class = "001";
+            p.maxicode.secondary_message = "Korvell " + std::to_string(i);
+            g_objects.push_back(b);
+            continue;
+        }
         switch (i % 5) {
         case 0: {
             LabelObject t = object(OBJ_TEXT, x, y, 900, 400);
@@ -102,7 +125,7 @@ void BM_DesignerPass(benchmark::State& state)
 {
     ensure_app();
     gdi::set_screen_dpi(96);
-    build_label();
+    build_label(state.range(0) != 0);
     gdi::ImageCanvas main(1400, 900), back(1400, 900), work2(1400, 900);
     for (gdi::ImageCanvas* c : {&main, &back, &work2})
         c->set_mm100_mapping(96, 96);
@@ -114,6 +137,6 @@ void BM_DesignerPass(benchmark::State& state)
         draw_all_objects();
     g_view = DesignerView{};
 }
-BENCHMARK(BM_DesignerPass)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DesignerPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace

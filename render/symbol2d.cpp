@@ -44,7 +44,7 @@ void draw_2d_symbol(gdi::Canvas& c, const Barcode2DProps& p, const std::vector<s
             draw_datamatrix_rows(target, rows, module_size, scale, p.rotation, x1, y1, x2, y2, bar, back);
             break;
         case 51: {
-            QrColouring colouring(p.multicolor, matrix::row_module_count(rows.front()));
+            QrColouring colouring(p.multicolor, rows);
             draw_qr_matrix(target, rows, module_size, scale, p.rotation, x1, y1, x2, y2, bar, back, &colouring);
             break;
         }

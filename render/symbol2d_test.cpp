@@ -288,3 +288,53 @@ TEST_F(Symbols2D, BitmapMaxiCodeKeepsTheShiftedRowsWhole)
         --x, ++run;
     EXPECT_GT(run, 0.8 * px * sx) << "last cell of row 2 is " << run << " pixels wide";
 }
+
+// The random orders choose their colours once per encoding: redrawing the
+// same symbol, on any renderer, shows the same colours; another text (another
+// encoding) draws new ones.
+TEST_F(Symbols2D, QrRandomColoursStayTheSameOnEveryRedraw)
+{
+    struct Case {
+        int order;
+        const char* style;
+    } cases[] = {{ORDER_RANDOM, "4"}, {ORDER_RANDOM, "2"}, {ORDER_SYSTEM_RANDOM, "4"}, {ORDER_SYSTEM_RANDOM, "6"}};
+    for (const Case& k : cases) {
+        for (Where where : {Where::designer, Where::preview, Where::bitmap_stretched, Where::bitmap_pixel_driver}) {
+            const std::string name = std::string(name_of(where)) + " order " + std::to_string(k.order) + " style " + k.style;
+            auto draw = [&](const std::string& data) {
+                reset_document_globals();
+                g_page_setup.width = 130;
+                g_page_setup.height = 130;
+                g_page_setup.colour = 0xFFFFFF;
+                g_page_setup.pattern = 1;
+                LabelObject o = make_object(OBJ_2D_BARCODE, 1000, 1000, 1000, 1000);
+                Barcode2DProps& b = o.shape.barcode_2d;
+                b.type = 51;
+                b.data = data;
+                b.module_size = where == Where::preview ? 90 : 30;
+                b.fore_colour = 0;
+                b.back_colour = 0xFFFFFF;
+                b.qr = {1, 0, true, -1, 0, 0};
+                b.multicolor.enabled = true;
+                b.multicolor.colours = {0x0000C0, 0x00A000, 0xC00000, 0x808000, 0x008080, 0x800080, 0x404040,
+                                        0x2060A0, 0xA06020};
+                b.multicolor.order = k.order;
+                b.multicolor.range = k.style;
+                SymbolRows rows;
+                EXPECT_TRUE(encode_2d_rows(b, b.data, rows));
+                const float side = static_cast<float>(matrix::row_module_count(rows.front()) * b.module_size * 2.54);
+                o.shape.corners[1] = {1000 + side, 1000 + side};
+                g_objects.push_back(o);
+                QRect box;
+                return draw_on(where, box).copy(box);
+            };
+            const QImage first = draw("Korvell random colours");
+            const QImage again = draw("Korvell random colours");
+            EXPECT_TRUE(first == again) << name;
+            if (k.order == ORDER_SYSTEM_RANDOM) {
+                // Random RGB colours: another encoding all but surely differs.
+                EXPECT_FALSE(first == draw("Korvell random colours!")) << name;
+            }
+        }
+    }
+}

@@ -60,16 +60,26 @@ private:
     void write(char end)
     {
         room();
-        char buf[12];
-        char* p = buf + sizeof buf;
-        *--p = end;
-        unsigned v = static_cast<unsigned>(length_);
-        do {
-            *--p = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v);
-        if (!dark_) *--p = '-';
-        for (char* q = p; q != buf + sizeof buf; ++q) out_[len_++] = *q;
+        char* p = out_.data() + len_;
+        if (!dark_) *p++ = '-';
+        const unsigned v = static_cast<unsigned>(length_);
+        if (v < 10) {
+            *p++ = static_cast<char>('0' + v);
+        } else if (v < 100) {
+            *p++ = static_cast<char>('0' + v / 10);
+            *p++ = static_cast<char>('0' + v % 10);
+        } else {
+            char buf[12];
+            char* q = buf + sizeof buf;
+            unsigned r = v;
+            do {
+                *--q = static_cast<char>('0' + r % 10);
+                r /= 10;
+            } while (r);
+            while (q != buf + sizeof buf) *p++ = *q++;
+        }
+        *p++ = end;
+        len_ = static_cast<size_t>(p - out_.data());
         length_ = 0;
     }
     std::string& out_;

@@ -81,6 +81,14 @@ TEST(EncoderWrappers, EachSymbolDecodesThroughItsWrapper)
     ASSERT_TRUE(m);
     EXPECT_NE(m->bytes.find("A<GS>B"), std::string::npos) << m->bytes;
 
+    // Chinese text of a secondary message reaches the symbol as its GBK bytes.
+    ASSERT_TRUE(encode_maxicode_rows("", maxi("2", "A中B"), rows));
+    text.clear();
+    for (auto& r : rows) text += r + "#";
+    m = decode(kv::matrix::testing::draw_maxicode(text, 8, 7, 8), Format::MaxiCode, {}, true);
+    ASSERT_TRUE(m);
+    EXPECT_NE(m->bytes.find("A\xD6\xD0" "B"), std::string::npos) << m->bytes;
+
     ASSERT_TRUE(encode_micropdf417_rows("MicroPDF417", 0, 2, rows));
     EXPECT_EQ(row_module_count(rows[0]), 55);
 }

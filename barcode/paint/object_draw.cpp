@@ -162,8 +162,7 @@ bool draw_barcode_object_to_metafile(gdi::Canvas& canvas, MetafileBarcodeState& 
             return true;
         }
         case 51: {
-            const int size = s.rows.empty() ? 0 : matrix::row_module_count(s.rows.front());
-            QrColouring colouring(b.multicolor, size);
+            QrColouring colouring(b.multicolor, s.rows);
             draw_qr_matrix(target, s.rows, b.module_size, 1.0, s.rotation, s.x1, s.y1, s.x2, s.y2, s.bar_colour,
                            kNoColour, &colouring);
             return true;

@@ -50,17 +50,6 @@ std::mt19937& random_engine() {
     return engine;
 }
 
-int random_between(int low, int high) {
-    std::uniform_int_distribution<int> d(low, high);
-    return d(random_engine());
-}
-
-std::int32_t random_rgb() {
-    auto& e = random_engine();
-    std::uniform_int_distribution<int> d(0, 255);
-    return d(e) | (d(e) << 8) | (d(e) << 16);
-}
-
 } // namespace
 
 double module_units(float module_mils, double zoom) { return double(module_mils) * zoom * 2.54; }
@@ -128,19 +117,53 @@ void measure_qr_symbol(float module_mils, int rotation, const SymbolRows& rows, 
 
 // ---------------------------------------------------------------- QR colours
 
-std::vector<int> shuffle_indices(int n) {
+namespace {
+
+// SplitMix64: one well-mixed number from another.
+std::uint64_t mix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+std::vector<int> shuffle_indices(int n, std::mt19937_64& engine) {
     std::vector<int> pool;
     for (int i = 1; i <= n; ++i) pool.push_back(i);
     std::vector<int> out;
     while (!pool.empty()) {
-        const int k = random_between(1, int(pool.size())) - 1;
+        std::uniform_int_distribution<int> d(0, int(pool.size()) - 1);
+        const int k = d(engine);
         out.push_back(pool[k]);
         pool.erase(pool.begin() + k);
     }
     return out;
 }
 
-QrColouring::QrColouring(const MulticolorSettings& s, int b) : size_(b) {
+std::int32_t rgb_of(std::uint64_t v) { return static_cast<std::int32_t>(v & 0xFFFFFF); }
+
+} // namespace
+
+std::vector<int> shuffle_indices(int n) {
+    std::mt19937_64 engine(random_engine()());
+    return shuffle_indices(n, engine);
+}
+
+std::uint64_t colouring_seed(const SymbolRows& rows) {
+    // A number drawn once per run keeps the colours random between runs.
+    static const std::uint64_t salt = (std::uint64_t(std::random_device{}()) << 32) ^ random_engine()();
+    std::uint64_t h = 0xCBF29CE484222325ull ^ salt;
+    for (const auto& r : rows) {
+        for (unsigned char ch : r) h = (h ^ ch) * 0x100000001B3ull;
+        h = (h ^ '#') * 0x100000001B3ull;
+    }
+    return mix(h);
+}
+
+QrColouring::QrColouring(const MulticolorSettings& s, const SymbolRows& rows)
+    : QrColouring(s, rows.empty() ? 0 : matrix::row_module_count(rows.front()), colouring_seed(rows)) {}
+
+QrColouring::QrColouring(const MulticolorSettings& s, int b, std::uint64_t seed) : size_(b), seed_(seed) {
     if (!s.enabled || s.colours.empty()) return;
     colours_ = s.colours;
     style_ = std::atoi(s.range.c_str());
@@ -176,8 +199,9 @@ QrColouring::QrColouring(const MulticolorSettings& s, int b) : size_(b) {
         break;
     }
     const int n = int(colours_.size());
+    std::mt19937_64 engine(seed_);
     std::vector<int> perm;
-    if (s.order == 1) perm = shuffle_indices(n);
+    if (s.order == 1) perm = shuffle_indices(n, engine);
     for (std::size_t i = 0; i < g.size(); ++i) {
         auto& grp = g[i];
         const bool whole = grp.colour == kWhole;
@@ -189,7 +213,7 @@ QrColouring::QrColouring(const MulticolorSettings& s, int b) : size_(b) {
             grp.colour = whole ? -2 : (int(i) < n ? colours_[perm[i] - 1] : -1);
             break;
         case 2:
-            grp.colour = whole ? -3 : random_rgb();
+            grp.colour = whole ? -3 : rgb_of(engine());
             break;
         default:
             grp.colour = -1;
@@ -199,7 +223,7 @@ QrColouring::QrColouring(const MulticolorSettings& s, int b) : size_(b) {
     active_ = true;
 }
 
-std::int32_t QrColouring::module_colour(int c, int r, std::int32_t default_colour, int& flag) {
+std::int32_t QrColouring::module_colour(int c, int r, std::int32_t default_colour, int& flag) const {
     flag = 0;
     if (!active_) return default_colour;
     const ColourGroup* found = nullptr;
@@ -219,8 +243,10 @@ std::int32_t QrColouring::module_colour(int c, int r, std::int32_t default_colou
             if ((col_lo && row_lo) || (col_hi && row_lo) || (col_lo && row_hi)) flag = 2;
         }
     }
-    if (found->colour == -2) return colours_[random_between(1, int(colours_.size())) - 1];
-    if (found->colour == -3) return random_rgb();
+    // A module's own random colour: a number of the seed and its place.
+    const std::uint64_t v = mix(seed_ ^ (std::uint64_t(c) << 32 | std::uint32_t(r)));
+    if (found->colour == -2) return colours_[v % colours_.size()];
+    if (found->colour == -3) return rgb_of(v);
     return found->colour;
 }
 

@@ -48,24 +48,34 @@ struct ColourGroup {
 };
 
 // The colour groups of a QR object's multicolour setting for a symbol of size modules.
+// Every random choice (the shuffled order, random colours of groups and of single
+// modules) follows from the seed, so one colouring always draws the same colours.
 class QrColouring {
 public:
     QrColouring() = default;
-    QrColouring(const MulticolorSettings& settings, int size);
+    QrColouring(const MulticolorSettings& settings, int size, std::uint64_t seed = 0);
+    // The colouring of an encoding: seeded from its rows, so that every drawing of
+    // the rows kept in a row cache shows the colours chosen once for them.
+    QrColouring(const MulticolorSettings& settings, const SymbolRows& rows);
     bool active() const { return active_; }
     int style() const { return style_; }
     const std::vector<ColourGroup>& groups() const { return groups_; }
     // Colour of the dark module at (column, row); flag 1 marks the top-left module
     // of a finder drawn as rings, 2 another module of such a finder.
-    std::int32_t module_colour(int column, int row, std::int32_t default_colour, int& flag);
+    std::int32_t module_colour(int column, int row, std::int32_t default_colour, int& flag) const;
 
 private:
     bool active_ = false;
     int style_ = 0;
     int size_ = 0;
+    std::uint64_t seed_ = 0;
     std::vector<std::int32_t> colours_;
     std::vector<ColourGroup> groups_;
 };
+
+// The seed of the colouring of these rows: the same rows give the same seed
+// within one run of the program, other rows (another encoding) another.
+std::uint64_t colouring_seed(const SymbolRows& rows);
 
 // A random permutation of 1..n.
 std::vector<int> shuffle_indices(int n);

@@ -6,61 +6,221 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace kv::matrix {
 namespace datamatrix {
+
+namespace {
+
+// The ECC200 placement of the codewords in the mapping matrix: each cell
+// holds codeword index x 8 + bit (0 the most significant), or marks a cell of
+// the fixed corner pattern.
+class Placement {
+public:
+    Placement(int rows, int cols) : rows_(rows), cols_(cols), cell_(static_cast<size_t>(rows) * cols, -1) {}
+
+    void run()
+    {
+        int row = 4, col = 0, chr = 0;
+        do {
+            if (row == rows_ && col == 0) corner(chr++, kCorner1);
+            if (row == rows_ - 2 && col == 0 && cols_ % 4) corner(chr++, kCorner2);
+            if (row == rows_ - 2 && col == 0 && cols_ % 8 == 4) corner(chr++, kCorner3);
+            if (row == rows_ + 4 && col == 2 && cols_ % 8 == 0) corner(chr++, kCorner4);
+            do {
+                if (row < rows_ && col >= 0 && at(row, col) == -1) utah(row, col, chr++);
+                row -= 2;
+                col += 2;
+            } while (row >= 0 && col < cols_);
+            row += 1;
+            col += 3;
+            do {
+                if (row >= 0 && col < cols_ && at(row, col) == -1) utah(row, col, chr++);
+                row += 2;
+                col -= 2;
+            } while (row < rows_ && col >= 0);
+            row += 3;
+            col += 1;
+        } while (row < rows_ || col < cols_);
+        // The unused bottom-right corner of some sizes: a fixed checker.
+        if (at(rows_ - 1, cols_ - 1) == -1) {
+            at(rows_ - 1, cols_ - 1) = kDark;
+            at(rows_ - 2, cols_ - 2) = kDark;
+            at(rows_ - 1, cols_ - 2) = kLight;
+            at(rows_ - 2, cols_ - 1) = kLight;
+        }
+    }
+    // Whether the mapping cell is dark for these codewords.
+    bool dark(const unsigned char* code, int row, int col) const
+    {
+        const int v = cell_[static_cast<size_t>(row) * cols_ + col];
+        if (v < 0) return v == kDark;
+        return (code[v >> 3] >> (7 - (v & 7))) & 1;
+    }
+
+private:
+    static constexpr int kDark = -2, kLight = -3;
+    // Corner shapes: (row, column) of the eight bits, negative counted from
+    // the far edge (-1 the last row or column).
+    using Shape = int[8][2];
+    static constexpr Shape kCorner1 = {{-1, 0}, {-1, 1}, {-1, 2}, {0, -2}, {0, -1}, {1, -1}, {2, -1}, {3, -1}};
+    static constexpr Shape kCorner2 = {{-3, 0}, {-2, 0}, {-1, 0}, {0, -4}, {0, -3}, {0, -2}, {0, -1}, {1, -1}};
+    static constexpr Shape kCorner3 = {{-3, 0}, {-2, 0}, {-1, 0}, {0, -2}, {0, -1}, {1, -1}, {2, -1}, {3, -1}};
+    static constexpr Shape kCorner4 = {{-1, 0}, {-1, -1}, {0, -3}, {0, -2}, {0, -1}, {1, -3}, {1, -2}, {1, -1}};
+
+    int& at(int r, int c) { return cell_[static_cast<size_t>(r) * cols_ + c]; }
+    void module(int r, int c, int chr, int bit)
+    {
+        if (r < 0) {
+            r += rows_;
+            c += 4 - ((rows_ + 4) % 8);
+        }
+        if (c < 0) {
+            c += cols_;
+            r += 4 - ((cols_ + 4) % 8);
+        }
+        at(r, c) = chr * 8 + bit;
+    }
+    void utah(int r, int c, int chr)
+    {
+        module(r - 2, c - 2, chr, 0);
+        module(r - 2, c - 1, chr, 1);
+        module(r - 1, c - 2, chr, 2);
+        module(r - 1, c - 1, chr, 3);
+        module(r - 1, c, chr, 4);
+        module(r, c - 2, chr, 5);
+        module(r, c - 1, chr, 6);
+        module(r, c, chr, 7);
+    }
+    void corner(int chr, const Shape& shape)
+    {
+        for (int b = 0; b < 8; ++b) {
+            const int r = shape[b][0] < 0 ? rows_ + shape[b][0] : shape[b][0];
+            const int c = shape[b][1] < 0 ? cols_ + shape[b][1] : shape[b][1];
+            module(r, c, chr, b);
+        }
+    }
+
+    int rows_, cols_;
+    std::vector<int> cell_;
+};
+
+} // namespace
+
+namespace {
+
+// The symbol's rows, top row first: each data region's solid left column and
+// bottom row, its clock row on top and clock column on the right, and the
+// mapping matrix cells inside (data(mapping row, mapping column)).
+template <typename Data>
+std::string symbol_text(int size_idx, Data data)
+{
+    const int rows = dmtxGetSymbolAttribute(DmtxSymAttribSymbolRows, size_idx);
+    const int cols = dmtxGetSymbolAttribute(DmtxSymAttribSymbolCols, size_idx);
+    const int region_rows = dmtxGetSymbolAttribute(DmtxSymAttribDataRegionRows, size_idx);
+    const int region_cols = dmtxGetSymbolAttribute(DmtxSymAttribDataRegionCols, size_idx);
+    std::string out;
+    out.reserve(static_cast<size_t>(rows) * cols);
+    RunLengthWriter w(out);
+    bool row[144];
+    for (int y = 0; y < rows; ++y) {
+        const int ry = y % (region_rows + 2); // 0 the clock row on top, region_rows + 1 the solid row
+        const int mr = y / (region_rows + 2) * region_rows + ry - 1;
+        for (int x = 0; x < cols; ++x) {
+            const int rx = x % (region_cols + 2); // 0 the solid column, region_cols + 1 the clock column
+            if (rx == 0 || ry == region_rows + 1) {
+                row[x] = true;
+            } else if (ry == 0) {
+                row[x] = x % 2 == 0;
+            } else if (rx == region_cols + 1) {
+                row[x] = y % 2 == 1;
+            } else {
+                row[x] = data(mr, x / (region_cols + 2) * region_cols + rx - 1);
+            }
+        }
+        for (int x = 0; x < cols;) {
+            int e = x + 1;
+            while (e < cols && row[e] == row[x]) ++e;
+            w.run(row[x], e - x);
+            x = e;
+        }
+        w.end_row();
+    }
+    w.finish();
+    return out;
+}
+
+} // namespace
+
+std::string rows_from_codewords(const unsigned char* code, int size_idx)
+{
+    Placement placement(dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixRows, size_idx),
+                        dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixCols, size_idx));
+    placement.run();
+    return symbol_text(size_idx, [&](int r, int c) { return placement.dark(code, r, c); });
+}
 
 std::optional<std::string> encode_rows(std::string_view data, int size, int scheme)
 {
     if (data.empty() || data.size() > kMaxInput) return std::nullopt;
     int size_request = size >= 0 && size <= 29 ? size : size == -2 ? DmtxSymbolRectAuto : DmtxSymbolSquareAuto;
     int dmtx_scheme = scheme >= 1 && scheme <= 5 ? scheme : DmtxSchemeAscii;
-
-    DmtxEncode* enc = dmtxEncodeCreate();
-    if (!enc) return std::nullopt;
-    struct Release {
-        DmtxEncode* e;
-        ~Release() { dmtxEncodeDestroy(&e); }
-    } release{enc};
-    // The library also paints its own bitmap, which is never read here: the
-    // smallest one keeps that cost down.
-    dmtxEncodeSetProp(enc, DmtxPropMarginSize, 0);
-    dmtxEncodeSetProp(enc, DmtxPropModuleSize, 1);
-    dmtxEncodeSetProp(enc, DmtxPropScheme, dmtx_scheme);
-    dmtxEncodeSetProp(enc, DmtxPropSizeRequest, size_request);
-
     std::vector<unsigned char> input(data.begin(), data.end());
-    if (dmtxEncodeDataMatrix(enc, static_cast<int>(input.size()), input.data()) != DmtxPass || !enc->message) {
-        return std::nullopt;
+
+    struct Encoder {
+        DmtxEncode* e = dmtxEncodeCreate();
+        ~Encoder() { dmtxEncodeDestroy(&e); }
+    };
+    // libdmtx encodes, adds the error correction and places the modules in
+    // its message before it paints a bitmap of them. Given a pixel packing it
+    // cannot paint it stops right there, the message complete: the modules
+    // are read from its placed array. A libdmtx that refused the packing
+    // before encoding gets the smallest bitmap instead (a grey byte per
+    // module, no margin); either way the message holds the modules.
+    auto run = [&](Encoder& enc, int packing) {
+        if (!enc.e) return false;
+        dmtxEncodeSetProp(enc.e, DmtxPropPixelPacking, packing);
+        dmtxEncodeSetProp(enc.e, DmtxPropMarginSize, 0);
+        dmtxEncodeSetProp(enc.e, DmtxPropModuleSize, 1);
+        dmtxEncodeSetProp(enc.e, DmtxPropScheme, dmtx_scheme);
+        dmtxEncodeSetProp(enc.e, DmtxPropSizeRequest, size_request);
+        const bool pass = dmtxEncodeDataMatrix(enc.e, static_cast<int>(input.size()), input.data()) == DmtxPass;
+        return enc.e->message != nullptr && (pass || packing == DmtxPackCustom);
+    };
+    Encoder unpainted;
+    std::optional<Encoder> painted;
+    DmtxEncode* enc = unpainted.e;
+    if (!run(unpainted, DmtxPackCustom)) {
+        painted.emplace();
+        if (!run(*painted, DmtxPack8bppK)) return std::nullopt;
+        enc = painted->e;
     }
     const int size_idx = enc->region.sizeIdx;
-    const int rows = enc->region.symbolRows;
-    const int cols = enc->region.symbolCols;
+    const int rows = dmtxGetSymbolAttribute(DmtxSymAttribSymbolRows, size_idx);
+    const int cols = dmtxGetSymbolAttribute(DmtxSymAttribSymbolCols, size_idx);
     if (rows <= 0 || cols <= 0 || rows > 144 || cols > 144) return std::nullopt;
-
-    std::string out;
-    out.reserve(static_cast<size_t>(rows) * cols);
-    RunLengthWriter w(out);
-    // With one pixel per module and no margin, the library's bitmap holds
-    // the modules; reading it is much cheaper than asking module by module.
-    DmtxImage* img = enc->image;
-    const bool bitmap = img && img->pxl && dmtxImageGetProp(img, DmtxPropWidth) == cols &&
-                        dmtxImageGetProp(img, DmtxPropHeight) == rows && dmtxImageGetProp(img, DmtxPropBytesPerPixel) >= 1;
-    const int bpp = bitmap ? dmtxImageGetProp(img, DmtxPropBytesPerPixel) : 0;
-    for (int r = rows - 1; r >= 0; --r) {
-        if (bitmap) {
-            const unsigned char* px = img->pxl + dmtxImageGetByteOffset(img, 0, r);
-            for (int c = 0; c < cols; ++c) w.module(px[c * bpp] < 128);
-        } else {
-            for (int c = 0; c < cols; ++c) {
-                w.module((dmtxSymbolModuleStatus(enc->message, size_idx, r, c) & DmtxModuleOnRGB) != 0);
-            }
+    if (rows == 144) {
+        // libdmtx gives block b's error codewords the positions b, b + 10, ...
+        // after the data; the corrected standard (and common readers) go on
+        // counting from the 1,558 data codewords, so block b starts at
+        // position (b + 2) mod 10.
+        const int data_words = dmtxGetSymbolAttribute(DmtxSymAttribSymbolDataWords, size_idx);
+        const int error = dmtxGetSymbolAttribute(DmtxSymAttribSymbolErrorWords, size_idx);
+        const int blocks = dmtxGetSymbolAttribute(DmtxSymAttribInterleavedBlocks, size_idx);
+        const unsigned char* in = enc->message->code;
+        std::vector<unsigned char> code(in, in + data_words + error);
+        for (int k = 0; k < error; ++k) {
+            const int block = k % blocks, step = k / blocks;
+            code[static_cast<size_t>(data_words + step * blocks + (block + blocks - data_words % blocks) % blocks)] =
+                in[data_words + k];
         }
-        w.end_row();
+        return rows_from_codewords(code.data(), size_idx);
     }
-    w.finish();
-    return out;
+    const unsigned char* array = enc->message->array;
+    const int map_cols = dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixCols, size_idx);
+    return symbol_text(size_idx, [&](int r, int c) { return (array[r * map_cols + c] & DmtxModuleOnRGB) != 0; });
 }
 
 } // namespace datamatrix

@@ -1,6 +1,8 @@
 #pragma once
 // Data Matrix ECC200: a thin front end over libdmtx, which does the
-// encodation, error correction, size choice and module placement.
+// encodation, error correction, size choice and module placement. The
+// 144x144 size alone is placed here, with its error codewords in the order of
+// the corrected standard.
 
 #include <optional>
 #include <string>
@@ -23,6 +25,10 @@ constexpr int kMaxInput = 4095;
 // The symbol as run-length rows, top row first; nullopt when libdmtx cannot
 // build it.
 std::optional<std::string> encode_rows(std::string_view data, int size, int scheme);
+
+// The rows of a symbol of libdmtx's size index from all its codewords (data,
+// then error correction in reading order), placed by the ECC200 rules.
+std::string rows_from_codewords(const unsigned char* code, int size_idx);
 
 } // namespace datamatrix
 } // namespace kv::matrix

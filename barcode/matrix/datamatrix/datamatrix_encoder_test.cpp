@@ -3,6 +3,7 @@
 #include "barcode/matrix/testing/symbol_image.h"
 #include "platform/text/encoding.h"
 
+#include <dmtx.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -85,19 +86,49 @@ TEST(DataMatrixEncoder, EveryFixedSizeDecodes)
         ASSERT_FALSE(rows.empty()) << size;
         EXPECT_TRUE(encode(base.substr(0, lo + 1), size, 0).empty()) << size;
         EXPECT_EQ(dimensions(rows), std::make_pair(dims[size][0], dims[size][1])) << size;
-        if (size == 23) {
-            // 144x144 interleaves its error correction in two conventions;
-            // zxing-cpp 1.4 reads the other one, libdmtx its own.
-            if (have_dmtxread()) {
-                auto text = dmtxread(rows);
-                ASSERT_TRUE(text);
-                EXPECT_EQ(*text, data);
-            }
-            continue;
-        }
         auto d = read(rows);
         ASSERT_TRUE(d) << "size " << size;
         EXPECT_EQ(d->bytes, data);
+    }
+}
+
+TEST(DataMatrixEncoder, OwnPlacementGivesLibdmtxRowsForEverySizeBelow144)
+{
+    // The placement used for 144x144 is checked against libdmtx's on every
+    // other size: the same codewords give the same modules.
+    std::string base;
+    for (int i = 0; base.size() < 1200; ++i) base += "Korvell " + std::to_string(i * 7919) + ";";
+    for (int size = 0; size < 30; ++size) {
+        if (size == 23) continue;
+        DmtxEncode* enc = dmtxEncodeCreate();
+        dmtxEncodeSetProp(enc, DmtxPropMarginSize, 0);
+        dmtxEncodeSetProp(enc, DmtxPropModuleSize, 1);
+        dmtxEncodeSetProp(enc, DmtxPropSizeRequest, size);
+        const int capacity = dmtxGetSymbolAttribute(DmtxSymAttribSymbolDataWords, size);
+        std::string data = base.substr(0, static_cast<size_t>(capacity) - 2);
+        std::vector<unsigned char> bytes(data.begin(), data.end());
+        ASSERT_EQ(dmtxEncodeDataMatrix(enc, static_cast<int>(bytes.size()), bytes.data()), DmtxPass) << size;
+        const std::string ours = datamatrix::rows_from_codewords(enc->message->code, enc->region.sizeIdx);
+        dmtxEncodeDestroy(&enc);
+        EXPECT_EQ(ours, encode(data, size, 0)) << "size " << size;
+    }
+}
+
+TEST(DataMatrixEncoder, TheLargestSquareReadsWithZxingInEveryScheme)
+{
+    // 144x144 in the corrected standard's order: zxing-cpp reads it.
+    struct Case {
+        std::string data;
+        int scheme;
+    } cases[] = {{std::string(3116, '1'), 0}, {std::string(1500, 'K') + "orvell", 0},
+                 {std::string(1400, '\xB5'), 5}, {std::string(2000, 'C'), 1}};
+    for (const auto& c : cases) {
+        std::string rows = encode(c.data, 23, c.scheme);
+        ASSERT_FALSE(rows.empty()) << c.scheme;
+        ASSERT_EQ(dimensions(rows), std::make_pair(144, 144));
+        auto d = read(rows);
+        ASSERT_TRUE(d) << "scheme " << c.scheme;
+        EXPECT_EQ(d->bytes, c.data);
     }
 }
 

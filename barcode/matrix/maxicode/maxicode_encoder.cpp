@@ -62,6 +62,26 @@ int set_e(uint8_t c)
     return -1;
 }
 
+// Bytes 128-255: the shift into code set C (60), D (61) or E (62) and the
+// byte's value there, as ISO/IEC 16023 tabulates them.
+constexpr struct {
+    uint8_t shift, value;
+} kHighBytes[128] = {
+    {60, 48}, {60, 49}, {60, 50}, {60, 51}, {60, 52}, {60, 53}, {60, 54}, {60, 55}, {60, 56}, {60, 57},
+    {61, 47}, {61, 48}, {61, 49}, {61, 50}, {61, 51}, {61, 52}, {61, 53}, {61, 54}, {61, 55}, {61, 56},
+    {61, 57}, {62, 48}, {62, 49}, {62, 50}, {62, 51}, {62, 52}, {62, 53}, {62, 54}, {62, 55}, {62, 56},
+    {62, 57}, {62, 36}, {62, 37}, {61, 37}, {62, 38}, {62, 39}, {62, 40}, {62, 41}, {62, 42}, {62, 43},
+    {61, 38}, {62, 44}, {60, 37}, {61, 39}, {60, 38}, {62, 45}, {62, 46}, {61, 40}, {61, 41}, {60, 39},
+    {60, 40}, {60, 41}, {61, 42}, {60, 42}, {62, 47}, {61, 43}, {61, 44}, {60, 43}, {60, 44}, {61, 45},
+    {60, 45}, {60, 46}, {60, 47}, {61, 46}, {60, 0}, {60, 1}, {60, 2}, {60, 3}, {60, 4}, {60, 5}, {60, 6},
+    {60, 7}, {60, 8}, {60, 9}, {60, 10}, {60, 11}, {60, 12}, {60, 13}, {60, 14}, {60, 15}, {60, 16}, {60, 17},
+    {60, 18}, {60, 19}, {60, 20}, {60, 21}, {60, 22}, {60, 23}, {60, 24}, {60, 25}, {60, 26}, {60, 32},
+    {60, 33}, {60, 34}, {60, 35}, {60, 36}, {61, 0}, {61, 1}, {61, 2}, {61, 3}, {61, 4}, {61, 5}, {61, 6},
+    {61, 7}, {61, 8}, {61, 9}, {61, 10}, {61, 11}, {61, 12}, {61, 13}, {61, 14}, {61, 15}, {61, 16}, {61, 17},
+    {61, 18}, {61, 19}, {61, 20}, {61, 21}, {61, 22}, {61, 23}, {61, 24}, {61, 25}, {61, 26}, {61, 32},
+    {61, 33}, {61, 34}, {61, 35}, {61, 36}
+};
+
 // One unit of the secondary text: a byte, or a numeric shift of nine digits.
 struct Unit {
     bool numeric;
@@ -96,8 +116,9 @@ std::optional<std::vector<Unit>> resolve_escapes(std::string_view t)
         }
         if (done) continue;
         if (starts(i, "\\NS")) {
-            // A numeric shift carries exactly nine digits; fewer would read
-            // back with leading zeros that were never there.
+            // A numeric shift of up to nine digits; the symbol always carries
+            // nine, so fewer read back with leading zeros. Without a digit the
+            // backslash stays one.
             size_t j = i + 3, n = 0;
             uint32_t v = 0;
             while (j < t.size() && n < 9 && t[j] >= '0' && t[j] <= '9') {
@@ -105,10 +126,11 @@ std::optional<std::vector<Unit>> resolve_escapes(std::string_view t)
                 ++j;
                 ++n;
             }
-            if (n != 9) return std::nullopt;
-            out.push_back({true, v});
-            i = j;
-            continue;
+            if (n > 0) {
+                out.push_back({true, v});
+                i = j;
+                continue;
+            }
         }
         out.push_back({false, '\\'}); // a lone backslash stays one
         ++i;
@@ -166,6 +188,11 @@ std::optional<std::vector<uint8_t>> encode_units(const std::vector<Unit>& units)
         } else if (e >= 0) {
             cw.push_back(kShiftE);
             cw.push_back(static_cast<uint8_t>(e));
+            ++i;
+        } else if (c >= 128) {
+            // Sets A and B shift into C, D and E with the same codewords.
+            cw.push_back(kHighBytes[c - 128].shift);
+            cw.push_back(kHighBytes[c - 128].value);
             ++i;
         } else {
             return std::nullopt; // not carried by sets A, B or E
@@ -271,6 +298,13 @@ std::optional<Codewords> build_codewords(const MaxiCodeOptions& o)
     }
     const int mode = o.mode[0] - '0';
     if (mode < 2 || mode > 6) return std::nullopt;
+    // The postal code is checked in every mode: at most nine characters,
+    // more than six only of digits and spaces.
+    if (o.postal_code.size() > 9) return std::nullopt;
+    if (o.postal_code.size() > 6 &&
+        !std::all_of(o.postal_code.begin(), o.postal_code.end(), [](char c) { return c == ' ' || (c >= '0' && c <= '9'); })) {
+        return std::nullopt;
+    }
     // The structured-message field is not offered by the program.
     if (!o.special_message.empty()) return std::nullopt;
 

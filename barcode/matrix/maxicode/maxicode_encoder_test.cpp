@@ -93,8 +93,11 @@ TEST(MaxiCodeEncoder, TextEncodationFollowsTheCodeSets)
         ASSERT_TRUE(cw) << c.text;
         EXPECT_EQ(*cw, c.codewords) << c.text;
     }
-    EXPECT_FALSE(maxicode::encode_text("A\x80" "B"));  // not carried
-    EXPECT_FALSE(maxicode::encode_text("\\NS12345")); // a numeric shift needs nine digits
+    // Bytes 128-255 shift into code sets C, D and E.
+    EXPECT_EQ(*maxicode::encode_text("A\x80" "B"), (std::vector<uint8_t>{1, 60, 48, 2}));
+    EXPECT_EQ(*maxicode::encode_text("a\xC0\xE0\x95"), (std::vector<uint8_t>{59, 1, 60, 0, 61, 0, 62, 48}));
+    // Fewer than nine digits: the value in the same five groups.
+    EXPECT_EQ(*maxicode::encode_text("\\NS12345"), (std::vector<uint8_t>{31, 0, 0, 3, 0, 57}));
 }
 
 TEST(MaxiCodeEncoder, StructuredMessagesDecode)
@@ -186,7 +189,11 @@ TEST(MaxiCodeEncoder, InvalidFieldsFail)
         options("", "12345", "840", "001"),
         options("2", "12345", "840", "001", std::string(85, 'A')), // too long for the secondary
         options("2", "12345", "840", "001", std::string(256, 'A')),
-        options("2", "12345", "840", "001", "A\x80" "B"),
+        // The postal code check holds in every mode.
+        options("4", "ABCDEFGHIJ", "840", "001", "ABC"),
+        options("5", "1234567890", "840", "001", "ABC"),
+        options("6", "ABCDEFG", "840", "001", "ABC"),
+        options("4", "12345 67X", "840", "001", "ABC"),
     };
     for (const auto& o : bad) {
         EXPECT_EQ(enMaxiCode(&o), nullptr) << o.mode << "|" << o.postal_code << "|" << o.country << "|"
@@ -198,4 +205,43 @@ TEST(MaxiCodeEncoder, InvalidFieldsFail)
     auto six = options("3", "AB1234", "840", "001");
     EXPECT_NE(enMaxiCode(&six), nullptr);
     freeMe3();
+}
+
+TEST(MaxiCodeEncoder, HighBytesShortNumericShiftsAndPostalCodesRead)
+{
+    // Each symbol is read back by zxing-cpp: bytes 128-255 through code sets
+    // C, D and E, numeric shifts of fewer than nine digits, and the postal
+    // codes every mode takes.
+    std::string high;
+    for (int b = 128; b < 256; ++b) high += static_cast<char>(b);
+    struct Case {
+        MaxiCodeOptions o;
+        std::string expected; // the secondary message as read (modes 4-6)
+    } cases[] = {
+        {options("4", "1", "1", "1", "A\xD6\xD0" "B"), "A\xD6\xD0" "B"}, // "A中B" in GBK
+        {options("4", "1", "1", "1", high.substr(0, 45)), high.substr(0, 45)},
+        {options("4", "1", "1", "1", high.substr(45, 45)), high.substr(45, 45)},
+        {options("4", "1", "1", "1", high.substr(90)), high.substr(90)},
+        {options("5", "1", "1", "1", "caf\xE9 \xA9 2026"), "caf\xE9 \xA9 2026"},
+        {options("4", "1", "1", "1", "N\\NS12345X"), "N000012345X"},
+        {options("4", "1", "1", "1", "\\NS1"), "000000001"},
+        {options("4", "1", "1", "1", "\\NSX"), "\\NSX"},
+        {options("4", "ABCDEF", "840", "001", "six letters"), "six letters"},
+        {options("6", "123456789", "840", "001", "nine digits"), "nine digits"},
+        {options("4", "12345 678", "840", "001", "digits and a space"), "digits and a space"},
+    };
+    for (const auto& c : cases) {
+        std::string rows = encode(c.o);
+        ASSERT_FALSE(rows.empty()) << c.o.mode << " " << c.o.secondary_message;
+        auto d = read(rows);
+        ASSERT_TRUE(d) << c.o.secondary_message;
+        EXPECT_EQ(d->bytes, c.expected) << c.o.secondary_message;
+    }
+    // The structured message of mode 2 carries them too.
+    auto o = options("2", "152382802", "840", "001", "A\xD6\xD0" "B \\NS42");
+    std::string rows = encode(o);
+    ASSERT_FALSE(rows.empty());
+    auto d = read(rows);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->bytes, "152382802" + kGS + "840" + kGS + "001" + kGS + "A\xD6\xD0" "B 000000042");
 }

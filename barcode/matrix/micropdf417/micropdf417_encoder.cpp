@@ -3,6 +3,7 @@
 #include "barcode/matrix/pdf417/pdf417_common.h"
 #include "barcode/matrix/rows.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -62,45 +63,46 @@ void merge_blocks(std::vector<Block>& blocks)
 // Text sub-modes as bits of a set.
 enum : uint8_t { U = 1, L = 2, M = 4, P = 8 };
 
+// The text sub-modes carrying each byte, and its value in each (upper,
+// lower, mixed, punctuation), in tables built once from the sub-mode lists.
+struct TextTables {
+    uint8_t modes[256] = {};
+    int8_t values[4][256];
+    TextTables()
+    {
+        std::memset(values, -1, sizeof values);
+        for (int c = 'A'; c <= 'Z'; ++c) add(0, c, c - 'A');
+        for (int c = 'a'; c <= 'z'; ++c) add(1, c, c - 'a');
+        add(0, ' ', 26);
+        add(1, ' ', 26);
+        add(2, ' ', 26);
+        static constexpr char kMixed[] = "0123456789&\r\t,:#-.$/+%*=^";
+        for (int i = 0; kMixed[i]; ++i) add(2, static_cast<uint8_t>(kMixed[i]), i);
+        static constexpr char kPunct[] = ";<>@[\\]_`~!\r\t,:\n-.$/\"|*()?{}'";
+        for (int i = 0; kPunct[i]; ++i) add(3, static_cast<uint8_t>(kPunct[i]), i);
+    }
+    void add(int mode, int c, int value)
+    {
+        modes[c] |= static_cast<uint8_t>(1 << mode);
+        if (values[mode][c] < 0) values[mode][c] = static_cast<int8_t>(value);
+    }
+};
+
+const TextTables& text_tables()
+{
+    static const TextTables t;
+    return t;
+}
+
 uint8_t submodes(uint8_t c)
 {
-    uint8_t s = 0;
-    if (c >= 'A' && c <= 'Z') s |= U;
-    if (c >= 'a' && c <= 'z') s |= L;
-    if (c == ' ') s |= U | L | M;
-    if ((c >= '0' && c <= '9')) s |= M;
-    for (const char* p = "&\r\t,:#-.$/+%*=^"; *p; ++p) {
-        if (static_cast<uint8_t>(*p) == c) s |= M;
-    }
-    for (const char* p = ";<>@[\\]_`~!\r\t,:\n-.$/\"|*()?{}'"; *p; ++p) {
-        if (static_cast<uint8_t>(*p) == c) s |= P;
-    }
-    return s;
+    return text_tables().modes[c];
 }
 
 int value_in(uint8_t mode, uint8_t c)
 {
-    switch (mode) {
-    case U:
-        return c == ' ' ? 26 : c - 'A';
-    case L:
-        return c == ' ' ? 26 : c - 'a';
-    case M: {
-        if (c == ' ') return 26;
-        static constexpr char kMixed[] = "0123456789&\r\t,:#-.$/+%*=^";
-        for (int i = 0; kMixed[i]; ++i) {
-            if (static_cast<uint8_t>(kMixed[i]) == c) return i;
-        }
-        return -1;
-    }
-    default: {
-        static constexpr char kPunct[] = ";<>@[\\]_`~!\r\t,:\n-.$/\"|*()?{}'";
-        for (int i = 0; kPunct[i]; ++i) {
-            if (static_cast<uint8_t>(kPunct[i]) == c) return i;
-        }
-        return -1;
-    }
-    }
+    const int index = mode == U ? 0 : mode == L ? 1 : mode == M ? 2 : 3;
+    return text_tables().values[index][c];
 }
 
 void compact_text(std::string_view t, std::vector<int>& out)
@@ -199,28 +201,33 @@ std::vector<Block> smoothed_blocks(std::string_view text)
 
 std::vector<int> compact(std::string_view text)
 {
+    // A symbol starts in byte compaction, so every block latches to its mode,
+    // the first one too. A lone byte is shifted (913) only inside text
+    // compaction, the one mode that defines the shift; elsewhere it latches.
     std::vector<int> cw;
     size_t pos = 0;
-    bool first = true;
+    char mode = 'B';
     for (const auto& blk : smoothed_blocks(text)) {
         std::string_view part = text.substr(pos, blk.length);
         pos += blk.length;
         if (blk.mode == 'T') {
-            if (!first) cw.push_back(900);
+            cw.push_back(900);
             compact_text(part, cw);
+            mode = 'T';
         } else if (blk.mode == 'B') {
-            if (part.size() == 1) {
+            if (part.size() == 1 && mode == 'T') {
                 cw.push_back(913);
                 cw.push_back(static_cast<uint8_t>(part[0]));
             } else {
                 cw.push_back(part.size() % 6 == 0 ? 924 : 901);
                 pdf417::compact_bytes(part, cw);
+                mode = 'B';
             }
         } else {
             cw.push_back(902);
             pdf417::compact_numeric(part, cw);
+            mode = 'N';
         }
-        first = false;
         if (cw.size() > kMaxData) break;
     }
     return cw;
@@ -282,31 +289,68 @@ std::optional<Symbol> build_symbol(std::string_view text, int columns, int rows)
     return s;
 }
 
+namespace {
+
+// Run-length texts of the 10-module row address patterns, left/right and
+// centre: each starts with a bar and ends with a space, as the codeword
+// patterns do, so a row's texts join without merging runs.
+struct AddressTexts {
+    pdf417::PatternText side[52], centre[52];
+    AddressTexts()
+    {
+        for (int i = 0; i < 52; ++i) {
+            make(kSidePatterns[i], side[i]);
+            make(kCentrePatterns[i], centre[i]);
+        }
+    }
+    static void make(uint32_t p, pdf417::PatternText& t)
+    {
+        t.length = 0;
+        int b = 9;
+        while (b >= 0) {
+            const uint32_t bit = (p >> b) & 1;
+            int w = 0;
+            while (b >= 0 && ((p >> b) & 1) == bit) {
+                ++w;
+                --b;
+            }
+            if (!bit) t.text[t.length++] = '-';
+            t.text[t.length++] = static_cast<char>('0' + w);
+            t.text[t.length++] = ',';
+        }
+    }
+};
+
+} // namespace
+
 std::string symbol_rows(const Symbol& s)
 {
+    static const AddressTexts address;
     const auto& start = kSizeStarts[s.size - 1];
-    std::string out;
-    out.reserve(static_cast<size_t>(s.rows) * 60);
-    RunLengthWriter w(out);
-    auto put = [&](uint32_t pattern, int modules) {
-        for (int b = modules - 1; b >= 0; --b) w.module((pattern >> b) & 1);
+    // Per row: three address patterns, the codewords and the stop bar.
+    const size_t row_max = static_cast<size_t>(s.columns + 3) * sizeof(pdf417::PatternText::text) + 2;
+    std::string out(static_cast<size_t>(s.rows) * row_max, '\0');
+    char* p = out.data();
+    // Whole pattern texts are copied (a fixed size copies fastest); the
+    // pointer moves on by the text's length.
+    auto put = [&](const pdf417::PatternText& t) {
+        std::memcpy(p, t.text, sizeof t.text);
+        p += t.length;
     };
     auto rap = [](int first, int i) { return (first - 1 + i) % 52; };
     for (int i = 0; i < s.rows; ++i) {
         const int cluster = (start.cluster + i) % 3;
         const int* cw = s.codewords.data() + static_cast<size_t>(i) * s.columns;
-        put(kSidePatterns[rap(start.left, i)], 10);
+        put(address.side[rap(start.left, i)]);
         for (int j = 0; j < s.columns; ++j) {
-            if ((s.columns == 3 && j == 1) || (s.columns == 4 && j == 2)) {
-                put(kCentrePatterns[rap(start.centre, i)], 10);
-            }
-            put(pdf417::codeword_pattern(cluster, cw[j]), 17);
+            if ((s.columns == 3 && j == 1) || (s.columns == 4 && j == 2)) put(address.centre[rap(start.centre, i)]);
+            put(pdf417::codeword_text(cluster, cw[j]));
         }
-        put(kSidePatterns[rap(start.right, i)], 10);
-        w.module(true); // stop bar
-        w.end_row();
+        put(address.side[rap(start.right, i)]);
+        *p++ = '1'; // stop bar
+        *p++ = '#';
     }
-    w.finish();
+    out.resize(static_cast<size_t>(p - out.data()));
     return out;
 }
 

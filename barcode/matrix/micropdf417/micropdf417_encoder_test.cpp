@@ -79,17 +79,71 @@ TEST(MicroPdf417Encoder, EverySizeMatchesZint)
 
 TEST(MicroPdf417Encoder, TheCodewordExample)
 {
-    EXPECT_EQ(micropdf417::compact("AAAA"), (std::vector<int>{0, 0}));
+    // The symbol starts in byte compaction: text latches with 900 first.
+    EXPECT_EQ(micropdf417::compact("AAAA"), (std::vector<int>{900, 0, 0}));
     auto s = micropdf417::build_symbol("AAAA", 2, 0);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->size, 7);
     EXPECT_EQ(s->rows, 8);
-    EXPECT_EQ(s->codewords[0], 0);
+    EXPECT_EQ(s->codewords[0], 900);
     EXPECT_EQ(s->codewords[1], 0);
+    EXPECT_EQ(s->codewords[2], 0);
     auto rows = split_rows(micropdf417::symbol_rows(*s));
     ASSERT_EQ(rows.size(), 8u);
-    // Left row address pattern 1, codewords 0 and 0 of cluster 0.
+    // Left row address pattern 1, then codeword 900 of cluster 0.
     EXPECT_EQ(rows[0].rfind("2,-2,1,-3,1,-1,", 0), 0u) << rows[0];
+}
+
+TEST(MicroPdf417Encoder, EveryBlockLatchesAndOnlyTextShiftsToByte)
+{
+    struct Case {
+        std::string text;
+        std::vector<int> start; // the first codewords
+    } cases[] = {
+        {"ABC", {900, 1, 89}},
+        {"\xB5", {901, 181}},
+        {"\xB5\xB6", {901, 181, 182}},
+        {"12345678\xB5", {902}},
+        {"1234567890\xB5" "AB", {902}},
+    };
+    for (const auto& c : cases) {
+        auto cw = micropdf417::compact(c.text);
+        ASSERT_GE(cw.size(), c.start.size()) << c.text;
+        EXPECT_TRUE(std::equal(c.start.begin(), c.start.end(), cw.begin())) << c.text;
+        // 913 only ever follows text compaction: never after 901/924/902 data.
+        int mode = 901;
+        for (size_t i = 0; i < cw.size(); ++i) {
+            if (cw[i] == 900 || cw[i] == 901 || cw[i] == 924 || cw[i] == 902) {
+                mode = cw[i];
+            } else if (cw[i] == 913) {
+                EXPECT_EQ(mode, 900) << c.text << " at " << i;
+                ++i;
+            }
+        }
+    }
+    // A lone byte after digits latches to byte compaction.
+    auto n = micropdf417::compact("1234567890\xB5" "AB");
+    auto at = std::find(n.begin(), n.end(), 181);
+    ASSERT_NE(at, n.end());
+    EXPECT_EQ(*(at - 1), 901);
+}
+
+TEST(MicroPdf417Encoder, TextFirstSymbolsMatchZintAndItsCapacity)
+{
+    // With the opening latch our symbols are zint's, and the largest size
+    // refuses exactly what zint refuses.
+    for (const std::string data : {std::string("KORVELL"), std::string("Korvell label 2026"), std::string("\xB5"),
+                                   std::string(60, 'A'), std::string(250, 'A')}) {
+        auto z = zint_rows(data, 4);
+        ASSERT_FALSE(z.empty()) << data;
+        EXPECT_EQ(module_rows(encode(data, 4, 0)), z) << data;
+    }
+    for (size_t n : {250u, 251u, 252u}) {
+        const std::string data(n, 'A');
+        EXPECT_EQ(encode(data, 4, 0).empty(), zint_rows(data, 4).empty()) << n;
+    }
+    EXPECT_TRUE(encode(std::string(252, 'A'), 4, 0).empty());
+    EXPECT_FALSE(encode(std::string(250, 'A'), 4, 0).empty());
 }
 
 TEST(MicroPdf417Encoder, BlocksAndSizes)
@@ -100,7 +154,7 @@ TEST(MicroPdf417Encoder, BlocksAndSizes)
     auto blocks = micropdf417::smoothed_blocks("1234567abc");
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].mode, 'T');
-    auto b = micropdf417::compact("a\xB5" "bcdefghijk");
+    auto b = micropdf417::compact("a\xB5" "bcdefghijk"); // inside text: a shift
     auto it = std::find(b.begin(), b.end(), 913);
     ASSERT_NE(it, b.end());
     EXPECT_EQ(*(it + 1), 181);
@@ -145,10 +199,10 @@ TEST(MicroPdf417Encoder, FailuresAreClean)
     EXPECT_EQ(enMicropdf417(&empty), nullptr);
     MicroPdf417Params rows_only{"ABC", 0, 11};
     EXPECT_EQ(enMicropdf417(&rows_only), nullptr);
-    // 21 data codewords do not fit one column.
-    std::string t42(42, 'A');
-    ASSERT_EQ(micropdf417::compact(t42).size(), 21u);
-    MicroPdf417Params narrow{t42, 1, 0};
+    // 21 data codewords (the latch and 20) do not fit one column.
+    std::string t40(40, 'A');
+    ASSERT_EQ(micropdf417::compact(t40).size(), 21u);
+    MicroPdf417Params narrow{t40, 1, 0};
     EXPECT_EQ(enMicropdf417(&narrow), nullptr);
     std::string big(300, '\x81');
     MicroPdf417Params too_much{big, 4, 0};

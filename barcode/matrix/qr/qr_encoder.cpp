@@ -3,6 +3,7 @@
 #include "barcode/matrix/rows.h"
 
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -151,23 +152,44 @@ const std::vector<uint8_t>& generator(int degree)
     return g;
 }
 
-void reed_solomon(const uint8_t* data, int data_count, int ec_count, uint8_t* ec)
+// The generator's coefficients multiplied by every field element, rows of
+// 32 bytes (zero beyond the degree) so that they apply eight bytes at a time;
+// built once per degree.
+const uint8_t* generator_products(int degree)
 {
-    const auto& g = generator(ec_count);
-    std::memset(ec, 0, ec_count);
-    for (int i = 0; i < data_count; ++i) {
-        uint8_t factor = data[i] ^ ec[0];
-        std::memmove(ec, ec + 1, ec_count - 1);
-        ec[ec_count - 1] = 0;
-        if (factor) {
-            const int lf = kGf256.log[factor];
-            for (int j = 0; j < ec_count; ++j) {
-                if (g[j]) ec[j] ^= kGf256.exp[lf + kGf256.log[g[j]]];
-            }
+    static std::array<std::unique_ptr<uint8_t[]>, 69> cache;
+    auto& t = cache[degree];
+    if (!t) {
+        const auto& g = generator(degree);
+        t = std::make_unique<uint8_t[]>(256 * 32);
+        std::memset(t.get(), 0, 256 * 32);
+        for (int f = 1; f < 256; ++f) {
+            for (int j = 0; j < degree; ++j) t[static_cast<size_t>(f) * 32 + j] = gf().mul(static_cast<uint8_t>(f), g[j]);
         }
     }
+    return t.get();
 }
 
+void reed_solomon(const uint8_t* data, int data_count, int ec_count, uint8_t* ec)
+{
+    const uint8_t* products = generator_products(ec_count);
+    uint8_t rem[48] = {}; // rem[ec_count ..] stays 0
+    for (int i = 0; i < data_count; ++i) {
+        const uint8_t* row = products + static_cast<size_t>(data[i] ^ rem[0]) * 32;
+        // rem[j] = rem[j + 1] ^ row[j]; each chunk reads only bytes not yet written.
+        for (int j = 0; j < ec_count; j += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, rem + j + 1, 8);
+            std::memcpy(&y, row + j, 8);
+            x ^= y;
+            std::memcpy(rem + j, &x, 8);
+        }
+    }
+    std::memcpy(ec, rem, static_cast<size_t>(ec_count));
+}
+
+// Bits most significant first, into zeroed bytes; once a value would pass
+// the largest capacity the stream stays failed.
 class BitStream {
 public:
     bool append(uint32_t value, int count)
@@ -176,17 +198,26 @@ public:
             bits_ = -1;
             return false;
         }
-        for (int i = count - 1; i >= 0; --i) {
-            if ((value >> i) & 1) bytes_[bits_ >> 3] |= static_cast<uint8_t>(0x80 >> (bits_ & 7));
-            ++bits_;
+        while (count > 0) {
+            const int room = 8 - (bits_ & 7);
+            const int take = count < room ? count : room;
+            const uint32_t chunk = (value >> (count - take)) & ((1u << take) - 1);
+            bytes_[bits_ >> 3] |= static_cast<uint8_t>(chunk << (room - take));
+            bits_ += take;
+            count -= take;
         }
         return true;
     }
     int bits() const { return bits_; }
-    std::vector<uint8_t>& bytes() { return bytes_; }
+    uint8_t* bytes() { return bytes_.data(); }
+    void reset()
+    {
+        if (bits_ != 0) bytes_.fill(0);
+        bits_ = 0;
+    }
 
 private:
-    std::vector<uint8_t> bytes_ = std::vector<uint8_t>(kMaxBits / 8 + 1, 0);
+    std::array<uint8_t, kMaxBits / 8 + 1> bytes_{};
     int bits_ = 0;
 };
 
@@ -237,7 +268,6 @@ bool write_segments(std::string_view text, const std::vector<Segment>& segs, int
 // Module cell bits while the symbol is built.
 constexpr uint8_t kFunction = 0x20;
 constexpr uint8_t kFunctionDark = 0x10;
-constexpr uint8_t kDataDark = 0x02;
 
 // One row or column of modules, bit x = module x (at most 177 modules).
 struct Line {
@@ -267,13 +297,7 @@ struct Line {
     Line operator~() const { return {{~w[0], ~w[1], ~w[2]}}; }
     int count() const { return popcount(w[0]) + popcount(w[1]) + popcount(w[2]); }
 
-    static int popcount(uint64_t x)
-    {
-        x = x - ((x >> 1) & 0x5555555555555555ull);
-        x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-        return static_cast<int>((x * 0x0101010101010101ull) >> 56);
-    }
+    static int popcount(uint64_t x) { return std::popcount(x); }
 };
 
 bool mask_bit(int mask, int i, int j)
@@ -407,9 +431,11 @@ struct Bits {
     }
 };
 
-// The four penalty rules over rows and columns of bits.
+// The four penalty rules over rows and columns of bits. Inlined into the
+// dispatching caller below, so that its popcnt clone counts with the
+// instruction while the program still runs on any x86-64.
 template <int W>
-int score_planes_w(const std::vector<Line>& rows, const std::vector<Line>& cols, size_t n)
+[[gnu::always_inline]] inline int score_planes_w(const std::vector<Line>& rows, const std::vector<Line>& cols, size_t n)
 {
     using B = Bits<W>;
     const B pairs = B::ones(n - 1); // positions 0 .. n-2
@@ -446,7 +472,16 @@ int score_planes_w(const std::vector<Line>& rows, const std::vector<Line>& cols,
     return score + std::abs(50 - p) / 5 * 10;
 }
 
-int score_planes(const std::vector<Line>& rows, const std::vector<Line>& cols, int size)
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define KV_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#endif
+#endif
+#ifndef KV_POPCNT_CLONES
+#define KV_POPCNT_CLONES
+#endif
+
+KV_POPCNT_CLONES int score_planes(const std::vector<Line>& rows, const std::vector<Line>& cols, int size)
 {
     const size_t n = static_cast<size_t>(size);
     if (n + 8 <= 64) return score_planes_w<1>(rows, cols, n);
@@ -454,33 +489,26 @@ int score_planes(const std::vector<Line>& rows, const std::vector<Line>& cols, i
     return score_planes_w<3>(rows, cols, n);
 }
 
+// Builds a version's function patterns and walks its codeword placement.
 class MatrixBuilder {
 public:
-    MatrixBuilder(int version, int level) : version_(version), level_(level), size_(version * 4 + 17),
+    explicit MatrixBuilder(int version) : version_(version), size_(version * 4 + 17),
         cells_(static_cast<size_t>(size_) * size_, 0) {}
 
     void place_function_patterns();
-    void place_codewords(const std::vector<uint8_t>& codewords);
-    // Splits the cells into finished function modules and data cells.
-    void prepare_render();
-    // The finished symbol with a mask applied and its format information.
-    void render(int mask, std::vector<uint8_t>& out) const;
-    // The penalty score of the symbol with a mask, on rows and columns of bits.
-    int mask_score(int mask, std::vector<Line>& rows, std::vector<Line>& cols) const;
-    int size() const { return size_; }
+    // Calls f(x, y) for each data cell in codeword bit order.
+    template <typename F>
+    void walk_data_cells(F f) const;
+    bool is_function(int x, int y) const { return cells_[static_cast<size_t>(y) * size_ + x] & kFunction; }
+    bool function_dark(int x, int y) const { return cells_[static_cast<size_t>(y) * size_ + x] & kFunctionDark; }
 
 private:
     uint8_t& at(int x, int y) { return cells_[static_cast<size_t>(y) * size_ + x]; }
     void set_function(int x, int y, bool dark) { at(x, y) = kFunction | (dark ? kFunctionDark : 0); }
-    bool is_function(int x, int y) const { return cells_[static_cast<size_t>(y) * size_ + x] & kFunction; }
 
     int version_;
-    int level_;
     int size_;
     std::vector<uint8_t> cells_;
-    std::vector<uint8_t> base_;
-    std::vector<std::array<uint16_t, 2>> data_cells_; // x, y
-    std::vector<Line> base_rows_, base_cols_, data_rows_, data_cols_;
 };
 
 void MatrixBuilder::place_function_patterns()
@@ -497,7 +525,9 @@ void MatrixBuilder::place_function_patterns()
         }
     }
     // Format information areas (written per mask later), and the dark module.
+    // (8, 6) and (6, 8) belong to the timing patterns, drawn below.
     for (int i = 0; i <= 8; ++i) {
+        if (i == 6) continue;
         if (!is_function(8, i)) set_function(8, i, false);
         if (!is_function(i, 8)) set_function(i, 8, false);
     }
@@ -539,10 +569,9 @@ void MatrixBuilder::place_function_patterns()
     }
 }
 
-void MatrixBuilder::place_codewords(const std::vector<uint8_t>& codewords)
+template <typename F>
+void MatrixBuilder::walk_data_cells(F f) const
 {
-    const size_t total_bits = codewords.size() * 8;
-    size_t i = 0;
     for (int right = size_ - 1; right >= 1; right -= 2) {
         if (right == 6) right = 5;
         bool upward = ((right + 1) & 2) == 0;
@@ -550,96 +579,153 @@ void MatrixBuilder::place_codewords(const std::vector<uint8_t>& codewords)
             int y = upward ? size_ - 1 - vert : vert;
             for (int j = 0; j < 2; ++j) {
                 int x = right - j;
-                if (is_function(x, y)) continue;
-                if (i < total_bits) {
-                    if ((codewords[i >> 3] >> (7 - (i & 7))) & 1) at(x, y) = kDataDark;
-                    ++i;
+                if (!is_function(x, y)) f(x, y);
+            }
+        }
+    }
+}
+
+// What every symbol of a version shares, built once: the dark function
+// modules and the data cells as rows and columns of bits, each mask's
+// condition over the data cells, and where each codeword bit goes.
+struct Layout {
+    int size = 0;
+    std::vector<Line> function_rows, function_cols;
+    std::vector<Line> masked_rows[8], masked_cols[8]; // mask condition & data cell
+    std::vector<std::array<uint8_t, 2>> bit_cells;     // x, y of codeword bit i
+};
+
+const Layout& layout(int version)
+{
+    static std::array<std::unique_ptr<Layout>, 41> cache;
+    auto& l = cache[version];
+    if (!l) {
+        auto built = std::make_unique<Layout>();
+        MatrixBuilder mb(version);
+        mb.place_function_patterns();
+        const int n = version * 4 + 17;
+        built->size = n;
+        built->function_rows.assign(n, Line());
+        built->function_cols.assign(n, Line());
+        std::vector<Line> data_rows(n), data_cols(n);
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                if (mb.is_function(x, y)) {
+                    if (mb.function_dark(x, y)) {
+                        built->function_rows[y].set(x);
+                        built->function_cols[x].set(y);
+                    }
+                } else {
+                    data_rows[y].set(x);
+                    data_cols[x].set(y);
                 }
             }
         }
-    }
-}
-
-void MatrixBuilder::prepare_render()
-{
-    base_.resize(cells_.size());
-    data_cells_.clear();
-    for (int y = 0; y < size_; ++y) {
-        for (int x = 0; x < size_; ++x) {
-            const size_t i = static_cast<size_t>(y) * size_ + x;
-            const uint8_t c = cells_[i];
-            if (c & kFunction) {
-                base_[i] = (c & kFunctionDark) ? 1 : 0;
-            } else {
-                base_[i] = (c & kDataDark) ? 1 : 0;
-                data_cells_.push_back({static_cast<uint16_t>(x), static_cast<uint16_t>(y)});
+        const MaskPlanes& mp = mask_planes(version);
+        for (int m = 0; m < 8; ++m) {
+            built->masked_rows[m].resize(n);
+            built->masked_cols[m].resize(n);
+            for (int k = 0; k < n; ++k) {
+                built->masked_rows[m][k] = mp.rows[m][k] & data_rows[k];
+                built->masked_cols[m][k] = mp.cols[m][k] & data_cols[k];
             }
         }
+        const size_t bits = static_cast<size_t>(total_codewords(version)) * 8;
+        built->bit_cells.reserve(bits);
+        mb.walk_data_cells([&](int x, int y) {
+            if (built->bit_cells.size() < bits) {
+                built->bit_cells.push_back({static_cast<uint8_t>(x), static_cast<uint8_t>(y)});
+            }
+        });
+        l = std::move(built);
     }
-    base_rows_.assign(size_, Line());
-    base_cols_.assign(size_, Line());
-    data_rows_.assign(size_, Line());
-    data_cols_.assign(size_, Line());
-    for (int y = 0; y < size_; ++y) {
-        for (int x = 0; x < size_; ++x) {
-            const size_t i = static_cast<size_t>(y) * size_ + x;
-            const uint64_t dark = base_[i];
-            const uint64_t data = (cells_[i] & kFunction) ? 0 : 1;
-            base_rows_[y].w[x >> 6] |= dark << (x & 63);
-            base_cols_[x].w[y >> 6] |= dark << (y & 63);
-            data_rows_[y].w[x >> 6] |= data << (x & 63);
-            data_cols_[x].w[y >> 6] |= data << (y & 63);
-        }
-    }
+    return *l;
 }
 
-int MatrixBuilder::mask_score(int mask, std::vector<Line>& rows, std::vector<Line>& cols) const
+// The symbol of a version with one mask applied and its format information,
+// from the unmasked rows and columns.
+void masked_symbol(const Layout& lo, int level, int mask, const std::vector<Line>& rows_in,
+                   const std::vector<Line>& cols_in, std::vector<Line>& rows, std::vector<Line>& cols)
 {
-    const MaskPlanes& mp = mask_planes(version_);
-    rows.resize(size_);
-    cols.resize(size_);
-    for (int k = 0; k < size_; ++k) {
-        rows[k] = base_rows_[k] ^ (mp.rows[mask][k] & data_rows_[k]);
-        cols[k] = base_cols_[k] ^ (mp.cols[mask][k] & data_cols_[k]);
+    const int n = lo.size;
+    rows.resize(n);
+    cols.resize(n);
+    for (int k = 0; k < n; ++k) {
+        rows[k] = rows_in[k] ^ lo.masked_rows[mask][k];
+        cols[k] = cols_in[k] ^ lo.masked_cols[mask][k];
     }
-    const int bits = format_bits(level_, mask);
-    for_format_cells(size_, [&](int x, int y, int bit) {
+    const int bits = format_bits(level, mask);
+    for_format_cells(n, [&](int x, int y, int bit) {
         const bool v = (bits >> bit) & 1;
         rows[y].set(x, v);
         cols[x].set(y, v);
     });
-    return score_planes(rows, cols, size_);
 }
 
-template <typename Cond>
-void apply_mask(std::vector<uint8_t>& out, const std::vector<std::array<uint16_t, 2>>& cells, int size, Cond cond)
-{
-    for (const auto& c : cells) {
-        const int j = c[0], i = c[1];
-        if (cond(i, j)) out[static_cast<size_t>(i) * size + j] ^= 1;
-    }
-}
+// The finished symbol's rows of bits.
+struct Encoded {
+    int version = 0;
+    int size = 0;
+    int mask = 0;
+    std::vector<Line> rows;
+};
 
-void MatrixBuilder::render(int mask, std::vector<uint8_t>& out) const
-{
-    out = base_;
-    switch (mask) {
-    case 0: apply_mask(out, data_cells_, size_, [](int i, int j) { return (i + j) % 2 == 0; }); break;
-    case 1: apply_mask(out, data_cells_, size_, [](int i, int) { return i % 2 == 0; }); break;
-    case 2: apply_mask(out, data_cells_, size_, [](int, int j) { return j % 3 == 0; }); break;
-    case 3: apply_mask(out, data_cells_, size_, [](int i, int j) { return (i + j) % 3 == 0; }); break;
-    case 4: apply_mask(out, data_cells_, size_, [](int i, int j) { return (i / 2 + j / 3) % 2 == 0; }); break;
-    case 5: apply_mask(out, data_cells_, size_, [](int i, int j) { return (i * j) % 2 + (i * j) % 3 == 0; }); break;
-    case 6:
-        apply_mask(out, data_cells_, size_, [](int i, int j) { return ((i * j) % 2 + (i * j) % 3) % 2 == 0; });
-        break;
-    default:
-        apply_mask(out, data_cells_, size_, [](int i, int j) { return ((i * j) % 3 + (i + j) % 2) % 2 == 0; });
-        break;
+// Run-length items "n," and "-n," for runs of 1 to 177 modules.
+struct RunTexts {
+    char text[2][178][6];
+    uint8_t length[2][178];
+    RunTexts()
+    {
+        for (int dark = 0; dark < 2; ++dark) {
+            for (int n = 1; n <= 177; ++n) {
+                char buf[8];
+                int len = 0;
+                if (!dark) buf[len++] = '-';
+                if (n >= 100) buf[len++] = static_cast<char>('0' + n / 100);
+                if (n >= 10) buf[len++] = static_cast<char>('0' + n / 10 % 10);
+                buf[len++] = static_cast<char>('0' + n % 10);
+                buf[len++] = ',';
+                std::memcpy(text[dark][n], buf, static_cast<size_t>(len));
+                length[dark][n] = static_cast<uint8_t>(len);
+            }
+        }
     }
-    const int bits = format_bits(level_, mask);
-    for_format_cells(size_, [&](int x, int y, int bit) { out[static_cast<size_t>(y) * size_ + x] = (bits >> bit) & 1; });
-    out[static_cast<size_t>(size_ - 8) * size_ + 8] = 1;
+};
+
+// The rows of bits as run-length text: each row's runs are found from the
+// places where a module differs from the next one.
+std::string rows_text(const std::vector<Line>& rows, int n)
+{
+    static const RunTexts runs;
+    std::string out;
+    // At most n runs of five characters per row, and its '#'.
+    out.resize(static_cast<size_t>(n) * (static_cast<size_t>(n) * 5 + 1));
+    char* p = out.data();
+    for (int y = 0; y < n; ++y) {
+        const Line& row = rows[static_cast<size_t>(y)];
+        const Line change = row ^ (row >> 1);
+        int start = 0;
+        auto emit = [&](int end) {
+            const int dark = (row.w[start >> 6] >> (start & 63)) & 1;
+            const int len = end - start;
+            std::memcpy(p, runs.text[dark][len], 6);
+            p += runs.length[dark][len];
+            start = end;
+        };
+        for (int w = 0; w < 3 && w * 64 < n - 1; ++w) {
+            uint64_t bits = change.w[w];
+            const int last = n - 1 - w * 64; // bits 0 .. last-1 of this word are boundaries
+            if (last < 64) bits &= (uint64_t{1} << last) - 1;
+            while (bits) {
+                emit(w * 64 + std::countr_zero(bits) + 1);
+                bits &= bits - 1;
+            }
+        }
+        emit(n);
+        p[-1] = '#';
+    }
+    out.resize(static_cast<size_t>(p - out.data()));
+    return out;
 }
 
 } // namespace
@@ -770,7 +856,9 @@ int penalty_score(const std::vector<uint8_t>& m, int size)
     return score_planes(rows, cols, size);
 }
 
-std::optional<Symbol> encode_symbol(int level, int version, bool grow, int mask, std::string_view text)
+namespace {
+
+std::optional<Encoded> encode_lines(int level, int version, bool grow, int mask, std::string_view text)
 {
     if (level < 0 || level > 3 || version < 0 || version > 40 || mask < -1 || mask > 7 || text.empty()) {
         return std::nullopt;
@@ -782,16 +870,15 @@ std::optional<Symbol> encode_symbol(int level, int version, bool grow, int mask,
     int chosen = 0;
     BitStream stream;
     for (int group = version_group(version); group <= 2 && !chosen; ++group) {
-        BitStream bs;
+        stream.reset();
         auto segs = segment_text(text, group);
-        if (!write_segments(text, segs, group, bs)) continue;
+        if (!write_segments(text, segs, group, stream)) continue;
         static constexpr int kFirst[3] = {1, 10, 27};
         static constexpr int kLast[3] = {9, 26, 40};
-        int need = (bs.bits() + 7) / 8;
+        int need = (stream.bits() + 7) / 8;
         for (int v = kFirst[group]; v <= kLast[group]; ++v) {
             if (data_codewords(v, level) >= need) {
                 chosen = v;
-                stream = std::move(bs);
                 break;
             }
         }
@@ -810,80 +897,109 @@ std::optional<Symbol> encode_symbol(int level, int version, bool grow, int mask,
     int bits = stream.bits();
     int term = std::min(4, 8 * d - bits);
     if (term > 0) stream.append(0, term);
-    std::vector<uint8_t> data(stream.bytes().begin(), stream.bytes().begin() + d);
+    uint8_t* data = stream.bytes();
     for (int k = (stream.bits() + 7) / 8, pad = 0; k < d; ++k, ++pad) {
         data[k] = pad % 2 == 0 ? 0xEC : 0x11;
     }
 
-    // Blocks and interleaving.
+    // Blocks and interleaving (at most 81 blocks of 30 error codewords).
     const int blocks = kBlocks[level][use];
     const int ec = kEcPerBlock[level][use];
     const int total = total_codewords(use);
     const int long_blocks = total % blocks;
     const int short_blocks = blocks - long_blocks;
     const int short_data = total / blocks - ec;
-    std::vector<uint8_t> ecw(static_cast<size_t>(blocks) * ec);
-    std::vector<int> start(blocks), len(blocks);
+    uint8_t ecw[81 * 30];
+    int start[81], len[81];
     for (int b = 0, off = 0; b < blocks; ++b) {
         start[b] = off;
         len[b] = short_data + (b >= short_blocks ? 1 : 0);
-        reed_solomon(data.data() + off, len[b], ec, ecw.data() + static_cast<size_t>(b) * ec);
+        reed_solomon(data + off, len[b], ec, ecw + static_cast<size_t>(b) * ec);
         off += len[b];
     }
-    std::vector<uint8_t> codewords;
-    codewords.reserve(total);
+    uint8_t codewords[3706];
+    int count = 0;
     for (int j = 0; j <= short_data; ++j) {
         for (int b = 0; b < blocks; ++b) {
-            if (j < len[b]) codewords.push_back(data[start[b] + j]);
+            if (j < len[b]) codewords[count++] = data[start[b] + j];
         }
     }
     for (int j = 0; j < ec; ++j) {
-        for (int b = 0; b < blocks; ++b) codewords.push_back(ecw[static_cast<size_t>(b) * ec + j]);
+        for (int b = 0; b < blocks; ++b) codewords[count++] = ecw[static_cast<size_t>(b) * ec + j];
     }
 
-    MatrixBuilder mb(use, level);
-    mb.place_function_patterns();
-    mb.place_codewords(codewords);
-    mb.prepare_render();
-    Symbol sym;
-    sym.version = use;
-    sym.size = mb.size();
-    if (mask < 0) {
-        int best = -1, best_score = 0;
-        std::vector<Line> rows, cols;
-        for (int m = 0; m < 8; ++m) {
-            int s = mb.mask_score(m, rows, cols);
-            if (best < 0 || s < best_score) {
-                best = m;
-                best_score = s;
+    // The codeword bits straight into the rows and columns of bits.
+    const Layout& lo = layout(use);
+    std::vector<Line> rows0 = lo.function_rows, cols0 = lo.function_cols;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t c = codewords[i];
+        if (!c) continue;
+        const auto* cell = lo.bit_cells.data() + static_cast<size_t>(i) * 8;
+        for (int b = 0; b < 8; ++b) {
+            if (c & (0x80 >> b)) {
+                const unsigned x = cell[b][0], y = cell[b][1];
+                rows0[y].w[x >> 6] |= uint64_t{1} << (x & 63);
+                cols0[x].w[y >> 6] |= uint64_t{1} << (y & 63);
             }
         }
-        mask = best;
     }
-    sym.mask = mask;
-    mb.render(mask, sym.modules);
+
+    Encoded e;
+    e.version = use;
+    e.size = lo.size;
+    std::vector<Line> rows, cols;
+    if (mask < 0) {
+        int best_score = 0;
+        for (int m = 0; m < 8; ++m) {
+            masked_symbol(lo, level, m, rows0, cols0, rows, cols);
+            const int s = score_planes(rows, cols, lo.size);
+            if (m == 0 || s < best_score) {
+                mask = m;
+                best_score = s;
+                e.rows.swap(rows);
+            }
+        }
+    } else {
+        masked_symbol(lo, level, mask, rows0, cols0, e.rows, cols);
+    }
+    e.mask = mask;
+    return e;
+}
+
+std::vector<Line> module_lines(const std::vector<uint8_t>& m, int size)
+{
+    std::vector<Line> rows(static_cast<size_t>(size));
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            if (m[static_cast<size_t>(y) * size + x]) rows[y].set(x);
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+std::optional<Symbol> encode_symbol(int level, int version, bool grow, int mask, std::string_view text)
+{
+    auto e = encode_lines(level, version, grow, mask, text);
+    if (!e) return std::nullopt;
+    Symbol sym;
+    sym.version = e->version;
+    sym.size = e->size;
+    sym.mask = e->mask;
+    sym.modules.resize(static_cast<size_t>(e->size) * e->size);
+    for (int y = 0; y < e->size; ++y) {
+        for (int x = 0; x < e->size; ++x) {
+            sym.modules[static_cast<size_t>(y) * e->size + x] = (e->rows[y].w[x >> 6] >> (x & 63)) & 1;
+        }
+    }
     return sym;
 }
 
 std::string symbol_rows(const Symbol& symbol)
 {
-    std::string out;
-    out.reserve(static_cast<size_t>(symbol.size) * symbol.size);
-    RunLengthWriter w(out);
-    const int n = symbol.size;
-    for (int y = 0; y < n; ++y) {
-        const uint8_t* row = symbol.modules.data() + static_cast<size_t>(y) * n;
-        for (int x = 0; x < n;) {
-            const uint8_t c = row[x];
-            int e = x + 1;
-            while (e < n && row[e] == c) ++e;
-            w.run(c != 0, e - x);
-            x = e;
-        }
-        w.end_row();
-    }
-    w.finish();
-    return out;
+    if (symbol.size <= 0 || symbol.size > 177) return {};
+    return rows_text(module_lines(symbol.modules, symbol.size), symbol.size);
 }
 
 } // namespace qr
@@ -897,9 +1013,9 @@ const char* QRcode(int level, int version, int grow, int mask, const char* text)
     g_qr_result.reset();
     if (!text) return nullptr;
     try {
-        auto sym = qr::encode_symbol(level, version, grow != 0, mask, std::string_view(text));
-        if (!sym) return nullptr;
-        g_qr_result = std::make_unique<std::string>(qr::symbol_rows(*sym));
+        auto e = qr::encode_lines(level, version, grow != 0, mask, std::string_view(text));
+        if (!e) return nullptr;
+        g_qr_result = std::make_unique<std::string>(qr::rows_text(e->rows, e->size));
         return g_qr_result->c_str();
     } catch (const std::bad_alloc&) {
         g_qr_result.reset();

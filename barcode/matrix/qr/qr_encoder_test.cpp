@@ -285,3 +285,23 @@ TEST(QrEncoder, PenaltyScoreFollowsTheRules)
         }
     }
 }
+
+TEST(QrEncoder, TimingPatternsRunFromFinderToFinderInEveryVersion)
+{
+    // Both timing patterns alternate from module 8 to module size - 9, dark
+    // at even positions, (8, 6) and (6, 8) included; (8, size - 8) is the
+    // dark module.
+    for (int version = 1; version <= 40; ++version) {
+        for (int mask : {0, 5}) {
+            auto s = qr::encode_symbol(0, version, false, mask, "1");
+            ASSERT_TRUE(s) << version;
+            const int n = s->size;
+            auto at = [&](int x, int y) { return s->modules[static_cast<size_t>(y) * n + x]; };
+            for (int i = 8; i <= n - 9; ++i) {
+                EXPECT_EQ(at(i, 6), i % 2 == 0 ? 1 : 0) << "version " << version << " row 6, x " << i;
+                EXPECT_EQ(at(6, i), i % 2 == 0 ? 1 : 0) << "version " << version << " column 6, y " << i;
+            }
+            EXPECT_EQ(at(8, n - 8), 1) << version;
+        }
+    }
+}
