@@ -13,6 +13,7 @@
 #include "app/palette.h"
 #include "app/program.h"
 #include "app/services.h"
+#include "designer/designer_canvas.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -719,6 +721,51 @@ TEST_F(MainWindowTest, UndoDepthTypedInTheSettingsWindowReachesTheHistoryAtOnce)
     EXPECT_EQ(g_document.undo_limit, 41);
     designer_passes() = {};
     set_program_folder("");
+}
+
+TEST_F(MainWindowTest, SelectAllAndAClickOnTheCanvasSelect)
+{
+    for (int i = 0; i < 3; ++i) {
+        LabelObject o;
+        o.name = "□矩形" + std::to_string(i + 1);
+        o.shape.kind = OBJ_RECTANGLE;
+        o.shape.corners = {PointF{500.0f + 1500 * i, 500}, PointF{1500.0f + 1500 * i, 1500}};
+        g_objects.push_back(o);
+    }
+    int snapshots = 0;
+    designer_passes().push_undo_snapshot = [&]() { ++snapshots; };
+    window_->fill_layer_combo();
+    draw_all_objects();
+    QAction* all = find<QAction>("全选");
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
+    main_canvas()->setFocus();
+    all->trigger();
+    EXPECT_EQ(render::g_view.selection, (std::vector<int32_t>{3, 2, 1}));
+    EXPECT_EQ(snapshots, 1);
+    ASSERT_NE(find<QAction>("反选"), nullptr);
+    ASSERT_NE(find<QMenu>("分类选择"), nullptr);
+    // With every object selected there is nothing to invert.
+    find<QAction>("反选")->trigger();
+    EXPECT_EQ(render::g_view.selection, (std::vector<int32_t>{3, 2, 1}));
+    EXPECT_EQ(snapshots, 1);
+    render::g_view.selection.clear();
+
+    // A click on the middle object through the window's own canvas handlers.
+    const PointF c = designer::g_canvas.label_to_canvas({2500, 1000});
+    const QPoint at(gdi::mm_to_device_units(static_cast<int>(c.x), 1), gdi::mm_to_device_units(static_cast<int>(c.y), 2));
+    const auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), main_canvas()->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(main_canvas(), &e);
+    };
+    send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(render::g_view.selected_index, 2);
+    EXPECT_EQ(find<QComboBox>("图层组合框")->currentText(), QString::fromUtf8("□矩形2"));
+    render::g_view.selected_index = 0;
+    render::g_view.selection.clear();
+    designer_passes() = {};
 }
 
 } // namespace

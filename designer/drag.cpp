@@ -263,8 +263,9 @@ void DesignerCanvas::preview_resize(int handle, int x, int y, int keys)
         std::vector<PointF> pts = point_list(s);
         points_label_to_screen(pts);
         // Scaled about the fixed corner; a flat axis keeps its coordinates.
-        fit_points(pts, PointF{float(fx), float(fy)}, PointF{float(fx) + 1.0f, float(fy) + 1.0f}, float(fx),
-                   float(fy), float(fx) + sx, float(fy) + sy);
+        const double ow = x2 - x1, oh = y2 - y1;
+        fit_points(pts, PointF{float(fx), float(fy)}, PointF{float(fx + ow), float(fy + oh)}, float(fx), float(fy),
+                   float(fx + sx * ow), float(fy + sy * oh));
         out.points = std::move(pts);
         if (s.kind == OBJ_CURVE)
             out.roughness = s.curve.roughness;
