@@ -411,8 +411,8 @@ void DesignerCanvas::commit_drag()
     const int32_t current = selected_index();
     const bool single = g_objects.valid_index(current) && outline_list.size() == 1;
     if (single) {
-        OutlineRecord record = outline_list.front();
-        take_outline_as_drag_rect(record, current);
+        // Converted in place: a resize-copy takes the record's points in label units.
+        take_outline_as_drag_rect(outline_list.front(), current);
         const RectF d = drag_rect;
         if (!finite_rect(d)) {
             // Nothing that is not a number reaches the objects.

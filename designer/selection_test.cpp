@@ -7,6 +7,8 @@
 #include "designer/selection_handlers.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
+#include "document/label_format.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/qt_test_env.h"
@@ -668,6 +670,39 @@ TEST_F(SelectMode, RightPressDuringAResizeCopiesTheResizedObject)
     EXPECT_EQ(snapshots_, 1);
 }
 
+TEST_F(SelectMode, ResizeCopyOfAPolygonTakesTheOutlinePointsAtAnyZoom)
+{
+    zoom() = 2;
+    const int32_t p = add(OBJ_POLYGON, {2000, 2000}, {4000, 3600});
+    g_objects[p].shape.polygon.points = {{2000, 2000}, {4000, 2000}, {3000, 3600}};
+    selected_index() = p;
+    g_canvas.draw_all_objects();
+    const std::array<PointF, 2> m = mark_corners();
+    EXPECT_EQ(m[1], g_canvas.label_to_canvas({4000, 3600}));
+    const int px = px_of(m[1].x + 240), py = px_of(m[1].y + 240);
+    move(px + 1, py);
+    move(px, py);
+    ASSERT_EQ(hover_handle(), HANDLE_BOTTOM_RIGHT);
+    press(px, py);
+    move(px + 20, py + 10);
+    move(px + 40, py + 20);
+    right_press(px + 40, py + 20);
+    ASSERT_EQ(g_objects.size(), 2);
+    const ShapeRecord& copy = g_objects[2].shape;
+    EXPECT_EQ(g_objects[p].shape.polygon.points, (std::vector<PointF>{{2000, 2000}, {4000, 2000}, {3000, 3600}}));
+    float hx = -1e9f, hy = -1e9f;
+    for (const PointF& q : copy.polygon.points) {
+        hx = std::max(hx, q.x);
+        hy = std::max(hy, q.y);
+    }
+    // The copy's points lie in its own box, in label units.
+    EXPECT_NEAR(hx, copy.corners[1].x, 1.0f);
+    EXPECT_NEAR(hy, copy.corners[1].y, 1.0f);
+    EXPECT_EQ(copy.polygon.points[0], (PointF{2000, 2000}));
+    EXPECT_GT(hx, 4000.0f);
+    release(px + 40, py + 20);
+}
+
 TEST_F(SelectMode, EscEndsAMoveOrResizeWithoutAChange)
 {
     const int32_t a = add_px(OBJ_RECTANGLE, 200, 200, 300, 280);
@@ -757,6 +792,12 @@ TEST_F(SelectMode, DegenerateObjectsAreHitMovedAndResizedWithFiniteCorners)
         EXPECT_EQ(g_canvas.resize_to_typed_size("20", "10"), 1);
         EXPECT_TRUE(all_finite());
     }
+    // What the file holds reads back as numbers.
+    const LabelFileRead read = read_label_file(build_label_file(capture_open_label(), "", ""));
+    ASSERT_EQ(read.status, LabelFileStatus::ok);
+    g_objects = read.content.objects;
+    ASSERT_EQ(g_objects.size(), 3);
+    EXPECT_TRUE(all_finite());
 }
 
 } // namespace
