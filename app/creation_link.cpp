@@ -55,6 +55,7 @@ void link_creation(const CreationControls& c)
     b.line_dy_mm = &g_line_dy_mm;
     b.edit_after_draw = &g_edit_after_draw;
     b.hover_handle = &g_hover_handle;
+    b.nudge_step = &g_nudge_step;
     b.zoom = &g_zoom;
     b.origin_x = &g_canvas_origin.x;
     b.origin_y = &g_canvas_origin.y;

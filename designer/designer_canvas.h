@@ -185,6 +185,38 @@ public:
     int duplicate_current(std::optional<std::array<int32_t, 4>> rect = std::nullopt);
     int duplicate_selection();
 
+    // ---- arrangement: 1 when the label changed (and was redrawn), 0 when refused
+    int delete_selection();
+    int lock_selection();
+    int lock_selection_with_password();
+    int unlock_selection();
+    int set_selection_not_printable(int flag);
+    int hide_selection();
+    int show_selection();
+    int raise_one_layer();
+    int lower_one_layer();
+    int bring_to_top();
+    int send_to_bottom();
+    int align_left();
+    int align_right();
+    int align_top();
+    int align_bottom();
+    int align_vertical_centres();
+    int align_horizontal_centres();
+    int centre_vertically_on_page();
+    int centre_horizontally_on_page();
+    void space_horizontally();
+    void space_left_edges_evenly();
+    int distribute_horizontally();
+    int distribute_vertically();
+    int same_width();
+    int same_height();
+    int same_size();
+    // Arrow key codes 37 to 40; modifier 2 for the fivefold step. A moved guide line
+    // answers 0 like a refusal: its caller records it.
+    int nudge(int key, int modifier);
+    void apply_palette_colour(int32_t index, int32_t first, bool first_given, int32_t second, bool second_given);
+
 private:
     void take_drag_points(PointF start, PointF end);
     void region_preview_begin();

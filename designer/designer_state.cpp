@@ -35,6 +35,7 @@ struct OwnStorage {
     float zoom = 1.0f;
     float origin_x = 0, origin_y = 0;
     int hover_handle = 0;
+    float nudge_step = 100;
     int moving = 0;
     int resizing = 0;
     int left_button_down = 0;
@@ -147,6 +148,12 @@ DesignerServices default_services()
     s.reflow_paragraph = [] {};
     s.sync_text_toolbars = [] {};
     s.focus_main_canvas = [] {};
+    s.ask_password = [](const std::string&) { return std::optional<std::string>(); };
+    s.show_error_message = [](const std::string&) {};
+    s.relink_source_fields = [] {};
+    s.set_property_tab = [](int) {};
+    s.show_size_strip = [](bool) {};
+    s.pointer_tool_chosen = [] { return pending_tool() == TOOL_POINTER; };
     return s;
 }
 
@@ -183,6 +190,7 @@ float& line_dy_mm() { return pick(g_bound.line_dy_mm, g_own.line_dy_mm); }
 int& edit_after_draw() { return pick(g_bound.edit_after_draw, g_own.edit_after_draw); }
 float& zoom() { return pick(g_bound.zoom, g_own.zoom); }
 int& hover_handle() { return pick(g_bound.hover_handle, g_own.hover_handle); }
+float& nudge_step() { return pick(g_bound.nudge_step, g_own.nudge_step); }
 int& moving() { return g_own.moving; }
 int& resizing() { return g_own.resizing; }
 int& left_button_down() { return g_own.left_button_down; }

@@ -47,6 +47,7 @@ struct InteractionBinding {
     float* line_dy_mm = nullptr;
     int* edit_after_draw = nullptr;  // [Edit] "Always": 1 back to the pointer after drawing
     int* hover_handle = nullptr;  // what lies under the mouse on the current object
+    float* nudge_step = nullptr;  // arrow-key step, label units
     float* zoom = nullptr;
     float* origin_x = nullptr;  // mm
     float* origin_y = nullptr;
@@ -105,6 +106,7 @@ enum HandleCode : int {
 
 // Select-mode gesture state.
 int& hover_handle();
+float& nudge_step();
 int& moving();
 int& resizing();
 int& left_button_down();
@@ -195,6 +197,14 @@ struct DesignerServices {
     std::function<void()> reflow_paragraph;
     std::function<void()> sync_text_toolbars;
     std::function<void()> focus_main_canvas;
+    // Arrangement commands.
+    // A masked entry with the window title; nullopt when cancelled.
+    std::function<std::optional<std::string>(const std::string& title)> ask_password;
+    std::function<void(const std::string& text)> show_error_message;
+    std::function<void()> relink_source_fields;       // bindings to vanished sources cleared
+    std::function<void(int tab)> set_property_tab;    // "选择夹2": 0 none, 1 the page, kind + 1
+    std::function<void(bool shown)> show_size_strip;  // "属性_总底"
+    std::function<bool()> pointer_tool_chosen;        // the drawing tool bar's pointer button
 };
 DesignerServices& services();
 
