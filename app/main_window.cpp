@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "app/layer_alias_window.h"
 #include "app/about_window.h"
+#include "app/arrange_link.h"
 #include "app/page_view.h"
 #include "app/palette.h"
 #include "app/program.h"
@@ -20,6 +21,7 @@
 #include "designer/creation_handlers.h"
 #include "designer/designer_canvas.h"
 #include "designer/selection_handlers.h"
+#include "designer/arrange_commands.h"
 #include "app/translation.h"
 #include "barcode/linear/windows/check_digit_command.h"
 #include "barcode/linear/windows/window_links.h"
@@ -137,6 +139,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
                    findChild<QComboBox*>("图层组合框"), this, [this] { select_pointer_tool(); },
                    [this](int code) { set_tool_cursor(code); },
                    [this] { set_tool_cursor(checked_tool_button() == 0 ? 1 : 15); }, [this] { show_page_properties(); }});
+    link_arrange_services(this, pages_, size_group_);
     for (ui::CanvasControl* c : {main_canvas_, g_back_buffer, g_work_canvas2})
         c->set_background(g_canvas_background);
     // The designer's canvases draw in 0.01 mm of screen.
@@ -513,6 +516,7 @@ void MainWindow::build_menus()
     menuBar()->insertMenu(by_menu[Menu::Tools]->menuAction(), text_menu1_);
     text_menu2_ = new QMenu(this);
     style_menu("文字2", text_menu2_);
+    build_layer_menu(this, by_menu[Menu::Tools]);
 
     canvas_menu_ = new QMenu(this);
     canvas_menu_->setObjectName("画板弹出菜单");
@@ -657,6 +661,7 @@ void MainWindow::build_tool_bars()
         connect(a, &QAction::triggered, this, [this, i]() { select_drawing_tool(i); });
     }
     tool_actions_[0]->setChecked(true);
+    build_arrange_tool_bar(this);
 }
 
 void MainWindow::build_status_bar()
@@ -809,10 +814,16 @@ bool MainWindow::run_command(int command)
         return false;
     const bool canvas_enabled = main_canvas_->isEnabled();
     switch (command) {
+    case CMD_DELETE:
+        if (edit_command_to_focused_text(command))
+            return true;
+        if (!document_open())
+            return false;
+        designer::delete_command();
+        return true;
     case CMD_CUT:
     case CMD_COPY:
     case CMD_PASTE:
-    case CMD_DELETE:
         if (edit_command_to_focused_text(command))
             return true;
         if (!document_open())
@@ -1089,6 +1100,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat() && key->key() == Qt::Key_Escape && isActiveWindow() &&
             QApplication::activeModalWidget() == nullptr && keyboard_hook_proc(key->key()))
+            return true;
+        // The arrow keys move the selection unless a text box takes them.
+        if (isActiveWindow() && nudge_by_arrow_key(key))
             return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -1435,6 +1449,8 @@ void MainWindow::on_palette_press(int x, int y, bool right)
     swatch->set_background(colour == gdi::kNoColour ? 0xFFFFFF : colour);
     swatch->clear();
     swatch->present();
+    if (document_open() && designer::palette_colour_for_current(static_cast<std::int32_t>(colour), !right))
+        return;
     // Without a current object the fill colour is the label's background.
     if (!right && g_page_view != nullptr && document_open())
         g_page_view->update_page_setup(0, 0, 0, 0, 0, 0, colour, 1, 0, 0, 0, 0);
