@@ -526,6 +526,20 @@ void MainWindow::build_menus()
     QAction* export_batch = canvas_menu_->addAction(tr_ui("批量导出条码图片"));
     export_batch->setObjectName("批量导出条码图片");
     connect(export_batch, &QAction::triggered, this, [this]() { run_command(CMD_BATCH_EXPORT_IMAGES); });
+    // The object commands of the canvas pop-up run the menu commands.
+    canvas_menu_->addSeparator();
+    QAction* remove = canvas_menu_->addAction(tr_ui("删除..."));
+    remove->setObjectName("删除...");
+    connect(remove, &QAction::triggered, this, [this]() { run_command(CMD_DELETE); });
+    for (const auto& [caption, code] : {std::pair{"解除锁定", int(designer::ARRANGE_UNLOCK)},
+                                        std::pair{"可见", int(designer::ARRANGE_SHOW)}}) {
+        QAction* a = canvas_menu_->addAction(tr_ui(caption));
+        a->setObjectName(QString::fromUtf8(caption));
+        connect(a, &QAction::triggered, this, [code] {
+            if (document_open())
+                designer::run_layer_menu_command(code);
+        });
+    }
 }
 
 // "分类选择...": every object of one kind, every hidden or every locked object.

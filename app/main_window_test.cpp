@@ -865,8 +865,9 @@ TEST_F(MainWindowTest, ArrangementFromTheLayerMenuToolBarArrowKeysAndPalette)
     EXPECT_EQ(masked, 4);
     EXPECT_EQ(snapshots, 9);
 
-    // Delete takes the current object and its layer entry.
-    window_->run_command(CMD_DELETE);
+    // Delete takes the current object and its layer entry, also from the canvas pop-up.
+    ASSERT_NE(find<QMenu>("画板弹出菜单")->findChild<QAction*>("删除..."), nullptr);
+    find<QMenu>("画板弹出菜单")->findChild<QAction*>("删除...")->trigger();
     EXPECT_EQ(g_objects.size(), 2);
     EXPECT_EQ(find<QComboBox>("图层组合框")->count(), 3);
     EXPECT_EQ(snapshots, 10);
