@@ -22,6 +22,8 @@ const std::vector<CommandInfo>& command_table()
         {CMD_PASTE, Menu::Edit, "粘贴", "粘贴(&P)", "Ctrl+V", false},
         {CMD_DELETE, Menu::Edit, "删除", "删除(&D)", "Del", false},
         {CMD_SELECT_ALL, Menu::Edit, "全选", "全选(&A)", "Ctrl+A", false},
+        {CMD_INVERT_SELECTION, Menu::Edit, "反选", "反选(&E)", "", false},
+        {CMD_DUPLICATE, Menu::Edit, "再制", "再制(&D)", "", false},
         {CMD_EMPTY_CLIPBOARD, Menu::Edit, "清空剪贴板(&M)", "清空剪贴板(&M)", "", true},
         {CMD_LAYER_ALIAS, Menu::Edit, "设置图层别名", "设置图层别名...", "", false},
         {CMD_TOGGLE_PROPERTY_BAR, Menu::View, "属性栏", "属性栏", "", false},

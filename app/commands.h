@@ -52,6 +52,8 @@ enum Command : int {
     CMD_VERSION_CHECK = 111,
     CMD_PROGRAM_PASSWORD = 112,
     CMD_FEEDBACK = 113,
+    CMD_INVERT_SELECTION = 114,
+    CMD_DUPLICATE = 115,
     CMD_RECENT_FIRST = 120, // 120..127: Recent1 .. Recent8
     CMD_RECENT_LAST = 127,
 };

@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/page_view.h"
 #include "app/services.h"
+#include "app/settings.h"
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "designer/layer_combo.h"
@@ -14,6 +15,7 @@
 #include "vardata/text_eval.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTextEdit>
 
 #include <cmath>
@@ -53,6 +55,8 @@ void link_creation(const CreationControls& c)
     b.line_dx_mm = &g_line_dx_mm;
     b.line_dy_mm = &g_line_dy_mm;
     b.edit_after_draw = &g_edit_after_draw;
+    b.hover_handle = &g_hover_handle;
+    b.nudge_step = &g_nudge_step;
     b.zoom = &g_zoom;
     b.origin_x = &g_canvas_origin.x;
     b.origin_y = &g_canvas_origin.y;
@@ -81,6 +85,25 @@ void link_creation(const CreationControls& c)
     s.program_folder = [] { return g_program_folder; };
     if (c.select_pointer_tool)
         s.select_pointer_tool = c.select_pointer_tool;
+    if (c.set_cursor)
+        s.set_cursor = c.set_cursor;
+    if (c.restore_tool_cursor)
+        s.restore_tool_cursor = c.restore_tool_cursor;
+    if (c.show_page_properties)
+        s.show_page_properties = c.show_page_properties;
+    s.focus_main_canvas = [main] {
+        if (main != nullptr)
+            main->setFocus();
+    };
+    s.clear_position_boxes = [window] {
+        if (window == nullptr)
+            return;
+        for (const char* name : {"状左边框", "状顶边框"})
+            if (auto* box = window->findChild<QLineEdit*>(QString::fromUtf8(name)))
+                box->setText("0.00 mm");
+    };
+    render::g_view.draw_selection_marks = [](int32_t index) { designer::paint_selection_marks(index); };
+    load_selection_mark_settings();
     s.choose_picture_file = [window](const std::string& folder) -> std::optional<std::string> {
         ui::FileDialogRequest r;
         r.object_name = "图片对话框";
@@ -117,8 +140,15 @@ void link_creation(const CreationControls& c)
     }
 }
 
+void load_selection_mark_settings()
+{
+    designer::assistance_line_style() = assistance_line_style_setting();
+    designer::assistance_line_colour() = static_cast<std::int32_t>(assistance_line_colour_setting());
+}
+
 void unlink_creation()
 {
+    render::g_view.draw_selection_marks = nullptr;
     designer::set_layer_list(nullptr);
     g_layer_combo.reset();
     designer::reset_designer_state();

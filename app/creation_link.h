@@ -23,7 +23,13 @@ struct CreationControls {
     QComboBox* layer_combo = nullptr;  // "图层组合框"
     QWidget* window = nullptr;
     std::function<void()> select_pointer_tool;
+    std::function<void(int code)> set_cursor;  // cursor codes of the main canvas
+    std::function<void()> restore_tool_cursor;
+    std::function<void()> show_page_properties;
 };
+
+// The assistance lines of the selection marks from the settings file.
+void load_selection_mark_settings();
 
 void link_creation(const CreationControls& controls);
 void unlink_creation();

@@ -14,6 +14,7 @@
 #include "app/globals.h"
 #include "app/layer_alias_window.h"
 #include "app/about_window.h"
+#include "app/arrange_link.h"
 #include "app/page_view.h"
 #include "app/palette.h"
 #include "app/program.h"
@@ -22,6 +23,8 @@
 #include "app/tool_icons.h"
 #include "designer/creation_handlers.h"
 #include "designer/designer_canvas.h"
+#include "designer/selection_handlers.h"
+#include "designer/arrange_commands.h"
 #include "app/translation.h"
 #include "barcode/linear/windows/check_digit_command.h"
 #include "barcode/linear/windows/window_links.h"
@@ -69,6 +72,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace kv {
 
@@ -137,7 +141,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     g_paragraph_canvas = canvas("段落临时画板组件");
     g_picture_canvas = canvas("图片临时画板组件");
     link_creation({main_canvas_, g_back_buffer, g_work_canvas2, g_variant_text_canvas, text_editor_,
-                   findChild<QComboBox*>("图层组合框"), this, [this] { select_pointer_tool(); }});
+                   findChild<QComboBox*>("图层组合框"), this, [this] { select_pointer_tool(); },
+                   [this](int code) { set_tool_cursor(code); },
+                   [this] { set_tool_cursor(checked_tool_button() == 0 ? 1 : 15); }, [this] { show_page_properties(); }});
+    link_arrange_services(this, pages_, size_group_);
     for (ui::CanvasControl* c : {main_canvas_, g_back_buffer, g_work_canvas2})
         c->set_background(g_canvas_background);
     // The designer's canvases draw in 0.01 mm of screen.
@@ -477,6 +484,8 @@ void MainWindow::build_menus()
         const int id = c.id;
         connect(action, &QAction::triggered, this, [this, id]() { run_command(id); });
         actions_[id] = action;
+        if (c.id == CMD_INVERT_SELECTION)
+            add_select_by_kind_menu(menu);
         if (c.id == CMD_CLOSE) {
             // The recent files follow the file commands; hidden until filled.
             menu->addSeparator()->setObjectName("-");
@@ -534,6 +543,7 @@ void MainWindow::build_menus()
     menuBar()->insertMenu(by_menu[Menu::Tools]->menuAction(), text_menu1_);
     text_menu2_ = new QMenu(this);
     style_menu("文字2", text_menu2_);
+    build_layer_menu(this, by_menu[Menu::Tools]);
 
     canvas_menu_ = new QMenu(this);
     canvas_menu_->setObjectName("画板弹出菜单");
@@ -543,6 +553,42 @@ void MainWindow::build_menus()
     QAction* export_batch = canvas_menu_->addAction(tr_ui("批量导出条码图片"));
     export_batch->setObjectName("批量导出条码图片");
     connect(export_batch, &QAction::triggered, this, [this]() { run_command(CMD_BATCH_EXPORT_IMAGES); });
+    // The object commands of the canvas pop-up run the menu commands.
+    canvas_menu_->addSeparator();
+    QAction* remove = canvas_menu_->addAction(tr_ui("删除..."));
+    remove->setObjectName("删除...");
+    connect(remove, &QAction::triggered, this, [this]() { run_command(CMD_DELETE); });
+    for (const auto& [caption, code] : {std::pair{"解除锁定", int(designer::ARRANGE_UNLOCK)},
+                                        std::pair{"可见", int(designer::ARRANGE_SHOW)}}) {
+        QAction* a = canvas_menu_->addAction(tr_ui(caption));
+        a->setObjectName(QString::fromUtf8(caption));
+        connect(a, &QAction::triggered, this, [code] {
+            if (document_open())
+                designer::run_layer_menu_command(code);
+        });
+    }
+}
+
+// "分类选择...": every object of one kind, every hidden or every locked object.
+void MainWindow::add_select_by_kind_menu(QMenu* edit)
+{
+    QMenu* kinds = edit->addMenu(tr_ui("分类选择..."));
+    kinds->setObjectName("分类选择");
+    const std::pair<const char*, int> items[] = {
+        {"一维条码", OBJ_BARCODE}, {"二维条码", OBJ_2D_BARCODE}, {"直线", OBJ_LINE},           {"曲线", OBJ_CURVE},
+        {"圆形", OBJ_ELLIPSE},     {"矩形", OBJ_RECTANGLE},      {"菱形", OBJ_DIAMOND},        {"多边形", OBJ_POLYGON},
+        {"填充矩形", OBJ_FILLED_RECT}, {"段落", OBJ_PARAGRAPH}, {"文字", OBJ_TEXT},           {"图片", OBJ_PICTURE},
+        {"所有隐藏图形", 1001},    {"所有锁定图形", 1002}};
+    for (const auto& [caption, category] : items) {
+        if (category == 1001)
+            kinds->addSeparator();
+        QAction* a = kinds->addAction(tr_ui(caption));
+        a->setObjectName(QString::fromUtf8(caption));
+        connect(a, &QAction::triggered, this, [category] {
+            if (document_open())
+                designer::select_kind_command(category);
+        });
+    }
 }
 
 void MainWindow::build_tool_bars()
@@ -656,6 +702,7 @@ void MainWindow::build_tool_bars()
         connect(a, &QAction::triggered, this, [this, i]() { select_drawing_tool(i); });
     }
     tool_actions_[0]->setChecked(true);
+    build_arrange_tool_bar(this);
 }
 
 void MainWindow::build_status_bar()
@@ -731,8 +778,6 @@ void MainWindow::connect_canvas_handlers()
     main_canvas_->on_left_press = [this](int x, int y, int keys) {
         g_press_point = {static_cast<float>(x), static_cast<float>(y)};
         g_mouse_point = g_press_point;
-        g_canvas_mode = g_pending_mode;
-        g_current_tool = g_pending_tool;
         if (g_zoom_area_mode != 0)
             g_drawing_active = 1;
         designer::on_canvas_left_press(x, y, keys);
@@ -758,7 +803,13 @@ void MainWindow::connect_canvas_handlers()
             show_zoom();
         }
     };
+    // A right press that ended a move or resize as a copy opens no menu at its release.
+    main_canvas_->on_right_press = [this](int x, int y, int keys) {
+        copy_ended_by_right_press_ = designer::on_canvas_right_press(x, y, keys);
+    };
     main_canvas_->on_right_release = [this](int x, int y, int keys) {
+        if (std::exchange(copy_ended_by_right_press_, false))
+            return;
         if (g_drawing_active == 0 && g_curve_in_progress == 0 && g_polygon_in_progress == 0 && document_open())
             canvas_menu_->popup(main_canvas_->mapToGlobal(QPoint(x, y)));
         designer::on_canvas_right_release(x, y, keys);
@@ -804,17 +855,37 @@ bool MainWindow::run_command(int command)
         return false;
     const bool canvas_enabled = main_canvas_->isEnabled();
     switch (command) {
+    case CMD_DELETE:
+        if (edit_command_to_focused_text(command))
+            return true;
+        if (!document_open())
+            return false;
+        designer::delete_command();
+        return true;
     case CMD_CUT:
     case CMD_COPY:
     case CMD_PASTE:
-    case CMD_DELETE:
-    case CMD_SELECT_ALL:
         if (edit_command_to_focused_text(command))
             return true;
         if (!document_open())
             return false;
         not_available(command);
         return false;
+    case CMD_SELECT_ALL:
+        if (edit_command_to_focused_text(command))
+            return true;
+        if (!document_open())
+            return false;
+        designer::select_all_command();
+        return true;
+    case CMD_INVERT_SELECTION:
+        if (!document_open())
+            return false;
+        designer::invert_selection_command();
+        return true;
+    case CMD_DUPLICATE:
+        designer::duplicate_command();
+        return true;
     case CMD_UNDO:
     case CMD_REDO:
         if (!canvas_enabled || text_editor_->isVisible() || !document_open())
@@ -1068,14 +1139,10 @@ bool MainWindow::keyboard_hook_proc(int key)
         set_tool_cursor(checked_tool_button() == 0 ? 1 : 15);
         return true;
     }
-    if (g_drawing_active == 0)
+    // A drawing, a move or a resize ends without a change.
+    if (!designer::on_escape_key())
         return false;
-    g_drawing_active = 0;
-    g_curve_in_progress = 0;
-    // Leaving the polygon mark set would force the polygon tool on the next press.
-    g_polygon_in_progress = 0;
-    draw_all_objects();
-    designer::g_canvas.clear_point_lists();
+    set_tool_cursor(checked_tool_button() == 0 ? 1 : 15);
     return true;
 }
 
@@ -1089,6 +1156,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat() && key->key() == Qt::Key_Escape && isActiveWindow() &&
             QApplication::activeModalWidget() == nullptr && keyboard_hook_proc(key->key()))
+            return true;
+        // The arrow keys move the selection unless a text box takes them.
+        if (isActiveWindow() && nudge_by_arrow_key(key))
             return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -1435,6 +1505,8 @@ void MainWindow::on_palette_press(int x, int y, bool right)
     swatch->set_background(colour == gdi::kNoColour ? 0xFFFFFF : colour);
     swatch->clear();
     swatch->present();
+    if (document_open() && designer::palette_colour_for_current(static_cast<std::int32_t>(colour), !right))
+        return;
     // Without a current object the fill colour is the label's background.
     if (!right && g_page_view != nullptr && document_open())
         g_page_view->update_page_setup(0, 0, 0, 0, 0, 0, colour, 1, 0, 0, 0, 0);

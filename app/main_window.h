@@ -122,6 +122,7 @@ protected:
 
 private:
     void build_menus();
+    void add_select_by_kind_menu(QMenu* edit);
     void build_tool_bars();
     void build_canvas_area();
     void build_property_area();
@@ -151,6 +152,7 @@ private:
     QScrollBar* h_bar_ = nullptr;
     QScrollBar* v_bar_ = nullptr;
     QTextEdit* text_editor_ = nullptr;
+    bool copy_ended_by_right_press_ = false;
     std::map<QString, ui::CanvasControl*> canvases_;
     PrinterControl* printer_ = nullptr;
 

@@ -1,4 +1,5 @@
 // The main window's small modal windows: settings and feedback.
+#include "app/creation_link.h"
 #include "app/document_link.h"
 #include "app/feedback_window.h"
 #include "app/globals.h"
@@ -26,6 +27,7 @@ void MainWindow::settings_command()
     });
     connect(&settings, &SettingsWindow::applied, this, [this](const AppSettings& applied) {
         load_startup_settings();
+        load_selection_mark_settings();
         g_nudge_step = applied.nudge_step > 0 ? applied.nudge_step : g_nudge_step;
         if (nudge_box_ != nullptr) {
             const ui::UpdatingControls guard;

@@ -15,6 +15,7 @@
 #include "app/palette.h"
 #include "app/program.h"
 #include "app/services.h"
+#include "designer/designer_canvas.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
@@ -33,6 +34,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -723,6 +726,157 @@ TEST_F(MainWindowTest, UndoDepthTypedInTheSettingsWindowReachesTheHistoryAtOnce)
     EXPECT_EQ(g_document.undo_limit, 41);
     designer_passes() = {};
     set_program_folder("");
+}
+
+TEST_F(MainWindowTest, SelectAllAndAClickOnTheCanvasSelect)
+{
+    for (int i = 0; i < 3; ++i) {
+        LabelObject o;
+        o.name = "□矩形" + std::to_string(i + 1);
+        o.shape.kind = OBJ_RECTANGLE;
+        o.shape.corners = {PointF{500.0f + 1500 * i, 500}, PointF{1500.0f + 1500 * i, 1500}};
+        g_objects.push_back(o);
+    }
+    int snapshots = 0;
+    designer_passes().push_undo_snapshot = [&]() { ++snapshots; };
+    window_->fill_layer_combo();
+    draw_all_objects();
+    QAction* all = find<QAction>("全选");
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
+    main_canvas()->setFocus();
+    all->trigger();
+    EXPECT_EQ(render::g_view.selection, (std::vector<int32_t>{3, 2, 1}));
+    EXPECT_EQ(snapshots, 1);
+    ASSERT_NE(find<QAction>("反选"), nullptr);
+    ASSERT_NE(find<QMenu>("分类选择"), nullptr);
+    // With every object selected there is nothing to invert.
+    find<QAction>("反选")->trigger();
+    EXPECT_EQ(render::g_view.selection, (std::vector<int32_t>{3, 2, 1}));
+    EXPECT_EQ(snapshots, 1);
+    render::g_view.selection.clear();
+
+    // A click on the middle object through the window's own canvas handlers.
+    const PointF c = designer::g_canvas.label_to_canvas({2500, 1000});
+    const QPoint at(gdi::mm_to_device_units(static_cast<int>(c.x), 1), gdi::mm_to_device_units(static_cast<int>(c.y), 2));
+    const auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), main_canvas()->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(main_canvas(), &e);
+    };
+    send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(render::g_view.selected_index, 2);
+    EXPECT_EQ(find<QComboBox>("图层组合框")->currentText(), QString::fromUtf8("□矩形2"));
+    render::g_view.selected_index = 0;
+    render::g_view.selection.clear();
+    designer_passes() = {};
+}
+
+// Answers the next prompts in turn, checking that each entry is masked.
+void answer_prompts(std::vector<std::string> answers, int* masked)
+{
+    if (answers.empty())
+        return;
+    ui::testing::when_modal_opens([answers, masked](QWidget* modal) {
+        auto* entry = modal->findChild<QLineEdit*>("编辑框1");
+        if (entry->echoMode() == QLineEdit::Password)
+            ++*masked;
+        entry->setText(QString::fromStdString(answers.front()));
+        answer_prompts(std::vector<std::string>(answers.begin() + 1, answers.end()), masked);
+        modal->findChild<QPushButton*>("确定输入(&O)")->click();
+    });
+}
+
+TEST_F(MainWindowTest, ArrangementFromTheLayerMenuToolBarArrowKeysAndPalette)
+{
+    for (int i = 0; i < 3; ++i) {
+        LabelObject o;
+        o.name = "□矩形" + std::to_string(i + 1);
+        o.shape.kind = OBJ_RECTANGLE;
+        o.shape.corners = {PointF{500.0f + 1500 * i, 500.0f + 300 * i}, PointF{1500.0f + 1500 * i, 1500}};
+        g_objects.push_back(o);
+    }
+    int snapshots = 0;
+    designer_passes().push_undo_snapshot = [&]() { ++snapshots; };
+    window_->fill_layer_combo();
+    draw_all_objects();
+    ASSERT_NE(find<QToolBar>("对齐工具条组件"), nullptr);
+    ASSERT_NE(find<QMenu>("图层菜单"), nullptr);
+
+    // Tool bar and menu through the same commands; a refusal records nothing.
+    render::g_view.selection = {1, 2};
+    find<QAction>("工具条_顶对齐")->trigger();
+    EXPECT_EQ(g_objects[1].shape.corners[0].y, 800);
+    EXPECT_EQ(snapshots, 1);
+    find<QMenu>("图层菜单")->findChild<QAction*>("隐藏")->trigger();
+    EXPECT_TRUE(g_objects[1].is_hidden && g_objects[2].is_hidden);
+    EXPECT_EQ(snapshots, 2);
+    find<QAction>("工具条_可见")->trigger();
+    EXPECT_FALSE(g_objects[1].is_hidden);
+    g_objects[2].is_locked = true;
+    find<QAction>("工具条_左对齐")->trigger();
+    find<QAction>("工具条_上移")->trigger();
+    EXPECT_EQ(snapshots, 3) << "the locked member refuses both";
+    g_objects[2].is_locked = false;
+    find<QAction>("工具条_移到最下")->trigger();
+    EXPECT_EQ(find<QComboBox>("图层组合框")->itemText(2), QString::fromUtf8("□矩形2"));
+    EXPECT_EQ(find<QComboBox>("图层组合框")->itemText(0), QString::fromUtf8("□矩形3"));
+    EXPECT_EQ(snapshots, 4);
+
+    // The arrow keys move the current object; in a text box they stay the box's.
+    render::g_view.selection.clear();
+    render::g_view.selected_index = 3;
+    g_nudge_step = 100;
+    main_canvas()->setFocus();
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+    window_->activateWindow();
+    QApplication::setActiveWindow(window_);
+    ASSERT_TRUE(window_->isActiveWindow());
+    QApplication::sendEvent(main_canvas(), &right);
+    QApplication::sendEvent(main_canvas(), &down);
+    EXPECT_EQ(g_objects[3].shape.corners[0], (PointF{3600, 1600}));
+    EXPECT_EQ(snapshots, 6);
+    find<QLineEdit>("微调框")->setFocus();
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(find<QLineEdit>("微调框"), &left);
+    EXPECT_EQ(g_objects[3].shape.corners[0].x, 3600);
+
+    // A palette click paints the current object.
+    window_->canvas("颜色画板2")->on_left_press(2 * 15 + 3, 5, 0);
+    EXPECT_EQ(g_objects[3].shape.rectangle.fill_colour, static_cast<int32_t>(g_palette_colours[3]));
+    EXPECT_EQ(snapshots, 7);
+
+    // The password lock: masked, typed twice, one wrong answer at the unlock.
+    int masked = 0;
+    messages_.clear();
+    answer_prompts({"geheim", "geheim"}, &masked);
+    find<QAction>("工具条_密码锁定")->trigger();
+    EXPECT_TRUE(g_objects[3].is_locked);
+    EXPECT_EQ(masked, 2);
+    EXPECT_EQ(snapshots, 8);
+    window_->canvas("颜色画板2")->on_left_press(4 * 15 + 3, 5, 0);
+    EXPECT_EQ(snapshots, 8) << "a password-locked object takes no colour";
+    answer_prompts({"falsch"}, &masked);
+    find<QAction>("工具条_解除锁定")->trigger();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "密码输入错误！");
+    EXPECT_TRUE(g_objects[3].is_locked);
+    answer_prompts({"geheim"}, &masked);
+    find<QMenu>("图层菜单")->findChild<QAction*>("解除锁定")->trigger();
+    EXPECT_FALSE(g_objects[3].is_locked);
+    EXPECT_EQ(masked, 4);
+    EXPECT_EQ(snapshots, 9);
+
+    // Delete takes the current object and its layer entry, also from the canvas pop-up.
+    ASSERT_NE(find<QMenu>("画板弹出菜单")->findChild<QAction*>("删除..."), nullptr);
+    find<QMenu>("画板弹出菜单")->findChild<QAction*>("删除...")->trigger();
+    EXPECT_EQ(g_objects.size(), 2);
+    EXPECT_EQ(find<QComboBox>("图层组合框")->count(), 3);
+    EXPECT_EQ(snapshots, 10);
+    render::g_view.selected_index = 0;
+    designer_passes() = {};
 }
 
 } // namespace

@@ -30,23 +30,6 @@ constexpr double kTiny = 1e-7;
 // Truncation toward zero as the renderers do it.
 using render::trunc_i;
 
-// Sum of the absolute run lengths of a run-length row: its width in modules.
-int row_modules(const std::string& row)
-{
-    long long total = 0;
-    std::size_t i = 0;
-    while (i <= row.size()) {
-        const std::size_t j = std::min(row.find(',', i), row.size());
-        const std::string item = row.substr(i, j - i);
-        char* end = nullptr;
-        const long v = std::strtol(item.c_str(), &end, 10);
-        if (!item.empty() && end != nullptr && *end == '\0')
-            total += std::labs(v);
-        i = j + 1;
-    }
-    return static_cast<int>(std::min<long long>(total, 1 << 30));
-}
-
 gdi::Canvas& variant_canvas()
 {
     if (services().variant_text_canvas != nullptr)
@@ -70,6 +53,22 @@ gdi::Size measure_b(const FontProps& font)
 
 } // namespace
 
+int row_modules(const std::string& row)
+{
+    long long total = 0;
+    std::size_t i = 0;
+    while (i <= row.size()) {
+        const std::size_t j = std::min(row.find(',', i), row.size());
+        const std::string item = row.substr(i, j - i);
+        char* end = nullptr;
+        const long v = std::strtol(item.c_str(), &end, 10);
+        if (!item.empty() && end != nullptr && *end == '\0')
+            total += std::labs(v);
+        i = j + 1;
+    }
+    return static_cast<int>(std::min<long long>(total, 1 << 30));
+}
+
 int32_t measure_variant_text_width(const FontProps& font) { return measure_b(font).cx; }
 int32_t measure_variant_text_height(const FontProps& font) { return measure_b(font).cy; }
 
@@ -90,6 +89,118 @@ float module_width_for_length(double length, double modules, bool pixel_driver)
     if (!std::isfinite(w))
         return static_cast<float>(floor_mils);
     return static_cast<float>(std::clamp(w, floor_mils, 1e6));
+}
+
+void place_linear_symbol(LinearBarcodeProps& t, const std::string& text, PointF c1, PointF& c2)
+{
+    const bool size_given = std::fabs(c2.x) > kTiny;
+    const bool along_x = t.rotation == 0 || t.rotation == 180;
+    if (size_given) {
+        const double length = along_x ? double(c2.x) - c1.x : double(c2.y) - c1.y;
+        // The symbol's width in narrow modules, from its width at a known module width.
+        constexpr float probe = 10.0f;
+        const double modules = services().linear_symbol_width(t, text, probe) / (probe * 2.54);
+        if (modules > kTiny)
+            t.options.module_width = services().snap_module_to_printer_dots(
+                module_width_for_length(length, modules, g_print_settings.pixel_driver));
+    }
+    const float w = services().linear_symbol_width(t, text, t.options.module_width);
+    if (std::fabs(c2.x) <= kTiny || std::fabs(c2.y) <= kTiny) {
+        int h = (t.type >= 23 && t.type <= 26) ? nominal_bar_height(trunc_i(t.options.ean.magnification), t.type) : 0;
+        if (h == 0)
+            h = 1607;
+        if (along_x)
+            c2 = {static_cast<float>(double(c1.x) + w), static_cast<float>(double(c1.y) + h)};
+        else
+            c2 = {static_cast<float>(double(c1.x) + h), static_cast<float>(double(c1.y) + w)};
+    } else if (along_x) {
+        c2.x = static_cast<float>(double(c1.x) + w);
+    } else {
+        c2.y = static_cast<float>(double(c1.y) + w);
+    }
+}
+
+std::string linear_display_text(const LinearBarcodeProps& t)
+{
+    std::string text = t.data;
+    if (t.content_mode == CONTENT_FIELD && render::g_view.field_display_mode == 2 &&
+        render::source_has_values(t.binding.source_name))
+        text = render::source_field_value(t.binding.source_name, t.binding.field_position);
+    return t.extra_on ? t.head_text + text + t.tail_text : text;
+}
+
+bool parse_2d_module_size(float& module_size, int rotation, const std::vector<std::string>& rows, float x1,
+                          float y1, float x2, float y2, int type)
+{
+    const double length =
+        (rotation == 0 || rotation == 180) ? std::fabs(double(x2) - x1) : std::fabs(double(y2) - y1);
+    double modules = 37.25;
+    if (type != 53) {
+        if (rows.empty() || rows[0].empty())
+            return false;
+        modules = row_modules(rows[0]);
+    }
+    // A row without modules would give an infinite module size.
+    if (!(modules > 0) || !std::isfinite(modules) || !std::isfinite(length))
+        return false;
+    const double m = std::round(length / modules / 2.54 * 1000.0) / 1000.0;
+    if (!std::isfinite(m))
+        return false;
+    module_size = services().snap_module_to_printer_dots(static_cast<float>(m));
+    services().show_2d_module_size(module_size);
+    return true;
+}
+
+PointF symbol_2d_far_corner(Barcode2DProps& t, PointF c1)
+{
+    if (t.type == 53 && t.maxicode.fixed_size) {
+        t.module_size = g_print_settings.pixel_driver ? 29.52f : 29.742f;
+        services().show_2d_module_size(t.module_size);
+    }
+    const float m = static_cast<float>(double(t.module_size) * 2.54);
+    const int first_row = t.rows.empty() ? 0 : row_modules(t.rows[0]);
+    const double n_rows = static_cast<double>(t.rows.size());
+    double width = 0, height = 0;
+    switch (t.type) {
+    case 50:
+    case 54: {
+        const int h = t.type == 50 ? t.pdf417.row_height : t.micro_pdf417.row_height;
+        width = double(m) * first_row;
+        height = double(h) * m * n_rows;
+        break;
+    }
+    case 51:
+    case 52:
+        width = double(m) * first_row;
+        height = double(m) * n_rows;
+        break;
+    case 53: {
+        const double e = double(m) / std::sqrt(3.0) * 2.0;
+        width = 30.0 * m + 29.0 * (double(m) / 4.0);
+        height = 33.0 * e - 32.0 * (double(m) / 12.0);
+        break;
+    }
+    default: return c1;
+    }
+    if (t.rotation == 0 || t.rotation == 180)
+        return {static_cast<float>(c1.x + width), static_cast<float>(c1.y + height)};
+    return {static_cast<float>(c1.x + height), static_cast<float>(c1.y + width)};
+}
+
+void scale_2d_barcode_to_size(int32_t index, float& x1, float& y1, float& x2, float& y2)
+{
+    LabelObject* o = g_objects.find(index);
+    if (o == nullptr)
+        return;
+    Barcode2DProps& t = o->shape.barcode_2d;
+    if (!parse_2d_module_size(t.module_size, t.rotation, t.rows, x1, y1, x2, y2, t.type))
+        return;
+    const PointF c2 = symbol_2d_far_corner(t, {x1, y1});
+    if (t.type >= 50 && t.type <= 54) {
+        x2 = c2.x;
+        y2 = c2.y;
+    }
+    o->shape.corners = {PointF{x1, y1}, PointF{x2, y2}};
 }
 
 bool DesignerCanvas::discard_empty_new_paragraph()
@@ -321,33 +432,7 @@ void DesignerCanvas::create_linear_barcode(ShapeRecord& shape)
         shape.corners[1] = PointF{};
     }
     const std::string text = t.extra_on ? t.head_text + t.data + t.tail_text : t.data;
-    PointF& c1 = shape.corners[0];
-    PointF& c2 = shape.corners[1];
-    const bool size_given = std::fabs(c2.x) > kTiny;
-    const bool along_x = t.rotation == 0 || t.rotation == 180;
-    if (size_given) {
-        const double length = along_x ? double(c2.x) - c1.x : double(c2.y) - c1.y;
-        // The symbol's width in narrow modules, from its width at a known module width.
-        constexpr float probe = 10.0f;
-        const double modules = services().linear_symbol_width(t, text, probe) / (probe * 2.54);
-        if (modules > kTiny)
-            t.options.module_width = services().snap_module_to_printer_dots(
-                module_width_for_length(length, modules, g_print_settings.pixel_driver));
-    }
-    const float w = services().linear_symbol_width(t, text, t.options.module_width);
-    if (std::fabs(c2.x) <= kTiny || std::fabs(c2.y) <= kTiny) {
-        int h = (t.type >= 23 && t.type <= 26) ? nominal_bar_height(trunc_i(t.options.ean.magnification), t.type) : 0;
-        if (h == 0)
-            h = 1607;
-        if (along_x)
-            c2 = {static_cast<float>(double(c1.x) + w), static_cast<float>(double(c1.y) + h)};
-        else
-            c2 = {static_cast<float>(double(c1.x) + h), static_cast<float>(double(c1.y) + w)};
-    } else if (along_x) {
-        c2.x = static_cast<float>(double(c1.x) + w);
-    } else {
-        c2.y = static_cast<float>(double(c1.y) + w);
-    }
+    place_linear_symbol(t, text, shape.corners[0], shape.corners[1]);
     shape.kind = OBJ_BARCODE;
     shape.barcode = t;
 }
@@ -362,52 +447,13 @@ void DesignerCanvas::create_2d_barcode(ShapeRecord& shape)
             t.rows = rows;
         if (t.rows.empty())
             t.rows = {std::string()};
-        const bool along_x = t.rotation == 0 || t.rotation == 180;
-        if (drag_rect.x1 != drag_rect.x2 && drag_rect.y1 != drag_rect.y2) {
-            const double length =
-                along_x ? std::fabs(double(drag_rect.x2) - drag_rect.x1) : std::fabs(double(drag_rect.y2) - drag_rect.y1);
-            const double modules = t.type == 53 ? 37.25 : row_modules(t.rows[0]);
-            if (modules > 0) {
-                t.module_size = services().snap_module_to_printer_dots(
-                    static_cast<float>(std::round(length / modules / 2.54 * 1000.0) / 1000.0));
-                services().show_2d_module_size(t.module_size);
-            }
-        }
-        if (t.type == 53 && t.maxicode.fixed_size) {
-            t.module_size = g_print_settings.pixel_driver ? 29.52f : 29.742f;
-            services().show_2d_module_size(t.module_size);
-        }
+        if (drag_rect.x1 != drag_rect.x2 && drag_rect.y1 != drag_rect.y2)
+            parse_2d_module_size(t.module_size, t.rotation, t.rows, drag_rect.x1, drag_rect.y1, drag_rect.x2,
+                                 drag_rect.y2, t.type);
+        shape.corners[1] = symbol_2d_far_corner(t, shape.corners[0]);
         // The cache matches the record, so the redraw after creation does not encode again.
         t.cached_data = t.data;
         t.cached_module_size = t.module_size;
-        const float m = static_cast<float>(double(t.module_size) * 2.54);
-        double width = 0, height = 0;
-        const double n_rows = static_cast<double>(t.rows.size());
-        switch (t.type) {
-        case 50:
-        case 54: {
-            const int h = t.type == 50 ? t.pdf417.row_height : t.micro_pdf417.row_height;
-            width = double(m) * row_modules(t.rows[0]);
-            height = double(h) * m * n_rows;
-            break;
-        }
-        case 51:
-        case 52:
-            width = double(m) * row_modules(t.rows[0]);
-            height = double(m) * n_rows;
-            break;
-        case 53: {
-            const double e = double(m) / std::sqrt(3.0) * 2.0;
-            width = 30.0 * m + 29.0 * (double(m) / 4.0);
-            height = 33.0 * e - 32.0 * (double(m) / 12.0);
-            break;
-        }
-        }
-        const PointF c1 = shape.corners[0];
-        if (along_x)
-            shape.corners[1] = {static_cast<float>(c1.x + width), static_cast<float>(c1.y + height)};
-        else
-            shape.corners[1] = {static_cast<float>(c1.x + height), static_cast<float>(c1.y + width)};
         switch (t.type) {
         case 50: t.cached_pdf417 = t.pdf417; break;
         case 51: t.cached_qr = t.qr; break;

@@ -2,6 +2,7 @@
 
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
+#include "designer/selection_handlers.h"
 
 #include "document/globals.h"
 #include "render/picture.h"
@@ -64,12 +65,19 @@ void on_canvas_left_press(int x, int y, int keys)
     const PointF p{float(x), float(y)};
     set_press_point(p);
     set_mouse_point(p);
+    const int h = hover_handle();
+    const bool on_handle = (h >= HANDLE_TOP_LEFT && h <= HANDLE_CENTRE) || h == HANDLE_LINE_BODY;
     if (polygon_in_progress() != 0) {
         current_tool() = OBJ_POLYGON;
         canvas_mode() = CANVAS_MODE_DRAW;
-    } else {
+    } else if (!on_handle || canvas_mode() != CANVAS_MODE_SELECT || zoom_area_mode() != 0) {
+        // A press on the current object's handles keeps selecting whatever tool is chosen.
         current_tool() = pending_tool();
         canvas_mode() = pending_mode();
+    }
+    if (zoom_area_mode() == 0 && canvas_mode() == CANVAS_MODE_SELECT) {
+        select_mode_press(x, y, keys);
+        return;
     }
     if (zoom_area_mode() != 0 || canvas_mode() != CANVAS_MODE_DRAW)
         return;
@@ -121,6 +129,10 @@ void on_canvas_mouse_move(int x, int y, int keys)
             g_canvas.preview_frame_b(press, m, keys);
         return;
     }
+    if (canvas_mode() == CANVAS_MODE_SELECT) {
+        select_mode_move(x, y, keys);
+        return;
+    }
     if (canvas_mode() != CANVAS_MODE_DRAW || drawing_active() == 0)
         return;
     switch (tool) {
@@ -168,6 +180,10 @@ void on_canvas_left_release(int x, int y, int keys)
         g_canvas.erase_rect_outlines();
         return;
     }
+    if (canvas_mode() == CANVAS_MODE_SELECT) {
+        select_mode_release(x, y, keys);
+        return;
+    }
     if (canvas_mode() != CANVAS_MODE_DRAW)
         return;
     const int tool = current_tool();
@@ -177,6 +193,8 @@ void on_canvas_left_release(int x, int y, int keys)
     const PointF mouse = mouse_point();
     const bool moved_x = differs(float(x), press.x);
     const bool moved_y = differs(float(y), press.y);
+    if (moved_x || moved_y)
+        g_canvas.reset_duplicate_offset();
     const bool active = drawing_active() != 0;
     const bool frame_tool = tool == OBJ_PARAGRAPH || tool == OBJ_TEXT || tool == OBJ_PICTURE ||
                             tool == OBJ_BARCODE || tool == OBJ_2D_BARCODE || tool == OBJ_DATA_SOURCE;
@@ -296,6 +314,8 @@ void on_canvas_right_release(int x, int y, int keys)
 
 bool on_escape_key()
 {
+    if (cancel_select_gesture())
+        return true;
     if (drawing_active() == 0)
         return false;
     drawing_active() = 0;

@@ -11,7 +11,11 @@ void on_canvas_mouse_move(int x, int y, int keys);
 void on_canvas_left_release(int x, int y, int keys);
 void on_canvas_double_click(int x, int y, int keys);
 void on_canvas_right_release(int x, int y, int keys);
-// Esc while drawing: ends the drawing without an object. True when it did.
+// A right press during a move or resize ends it as a copy (true); otherwise in select
+// mode it selects like a left press before the context menu.
+bool on_canvas_right_press(int x, int y, int keys);
+// Esc while drawing ends the drawing without an object; during a move or resize it ends
+// the gesture without a change. True when it did.
 bool on_escape_key();
 // A press on a ruler starts a guide line (vertical from the vertical ruler); a release on
 // the ruler itself ends it without one.

@@ -326,7 +326,7 @@ void DesignerCanvas::preview_guide_line_twin(PointF end, int keys) { preview_gui
 
 void DesignerCanvas::preview_line(PointF start, PointF end, int keys)
 {
-    clear_selection();
+    designer::clear_selection();
     take_drag_points(start, end);
     gdi::Canvas* back = back_buffer();
     if (back == nullptr)
@@ -342,7 +342,7 @@ void DesignerCanvas::preview_line(PointF start, PointF end, int keys)
 
 void DesignerCanvas::preview_curve(PointF start, PointF end, int keys)
 {
-    clear_selection();
+    designer::clear_selection();
     take_drag_points(start, end);
     gdi::Canvas* back = back_buffer();
     if (back == nullptr)
@@ -371,7 +371,7 @@ void DesignerCanvas::preview_segment(PointF start, PointF end, int)
 
 gdi::Canvas* DesignerCanvas::begin_box_preview(PointF start, PointF end, int keys)
 {
-    clear_selection();
+    designer::clear_selection();
     take_drag_points(start, end);
     gdi::Canvas* back = back_buffer();
     if (back == nullptr)
@@ -433,7 +433,7 @@ void DesignerCanvas::frame_preview(PointF start, PointF end, int keys, bool clea
                                    bool as_line)
 {
     if (clear)
-        clear_selection();
+        designer::clear_selection();
     take_drag_points(start, end);
     if (!as_line && keys == KEYS_SHIFT_ONLY)
         apply_square_rule(drag_rect);

@@ -33,11 +33,41 @@ struct OutlineRecord {
 // Regions restored around the last preview, canvas units.
 constexpr float PREVIEW_RESTORE_MARGIN = 344.0f;
 
+// Whole label units by which a duplicate is placed; (0, 0) is unset.
+struct DuplicateOffset {
+    int32_t dx = 0, dy = 0;
+    bool operator==(const DuplicateOffset&) const = default;
+};
+
+struct AspectRatio {
+    float ratio = 0;
+    int32_t kind = 0;
+};
+
+// The miss answer of every geometric hit test; results below HIT_LIMIT are hits.
+constexpr int HIT_MISS = 65535;
+constexpr int HIT_LIMIT = 100;
+// The smallest side a resize outline keeps, canvas units.
+constexpr float MIN_DRAG_EXTENT = 63.0f;
+// The step of a duplicate while no offset is remembered, label units.
+constexpr int32_t DEFAULT_DUPLICATE_STEP = 313;
+
 class DesignerCanvas {
 public:
     RectF drag_rect;          // canvas units while dragging; label units after normalising
     RectF last_preview_rect;  // canvas units
+    // The outlines the last preview left on the main canvas (canvas units); a move or
+    // resize commits the last of them.
     std::vector<OutlineRecord> outline_list;
+    // Per moved object: the press point minus its corners (or points), canvas units.
+    std::vector<OutlineRecord> drag_anchors;
+    std::vector<AspectRatio> aspect_ratios;
+    std::vector<OutlineRecord> drag_outlines;
+    LabelObject clipboard_object;
+    std::vector<LabelObject> clipboard_objects;
+    DuplicateOffset duplicate_offset;
+    PointF drag_start;  // device pixels of the press that began the move
+    float line_height = 0;  // canvas units
 
     // ---- drag rectangle and conversions
     void normalise_drag_rect(bool keep_units = false, bool line_order = false);
@@ -104,6 +134,89 @@ public:
     void draw_all_objects();
     void draw_selection_marks(int32_t index);
 
+    // ---- selection
+    // Nothing selected, and the label redrawn without marks.
+    void clear_selection();
+    void reset_duplicate_offset() { duplicate_offset = {}; }
+    void set_drag_rect_and_show(float x1, float y1, float x2, float y2);
+    int select_kind(int category);
+    int select_all();
+    int invert_selection();
+    // Removes the paragraph just created when its text stayed empty, with its layer entry.
+    void discard_empty_text_object();
+
+    // ---- hit testing (label units; results below HIT_LIMIT hit, HIT_MISS misses)
+    static int hit_ellipse(int x, int y, PointF a, PointF b);
+    static int hit_rectangle(int x, int y, PointF a, PointF b);
+    static int hit_diamond(int x, int y, PointF a, PointF b);
+    static int hit_polygon(int x, int y, const PolygonProps& polygon);
+    static int distance_to_segment(int x, int y, PointF a, PointF b);
+    static int hit_polyline(int x, int y, const std::vector<PointF>& points, int roughness, bool roughness_given = true);
+    // The kind's own test of one object.
+    static int hit_object(int x, int y, const ShapeRecord& shape);
+    // Mouse pixels.
+    int guide_line_under_cursor(int x, int y) const;
+    int handle_under_cursor(int x, int y);
+    int hit_test_right_press(int x, int y, int32_t index) const;
+    int hit_test_left_press(int x, int y, int keys);
+
+    // ---- rubber band (mouse pixels)
+    void draw_rubber_band(PointF press, PointF current);
+    int select_in_rubber_band();
+
+    // ---- move and resize (mouse pixels)
+    void begin_drag(int x, int y);
+    static void scale_ratios(float a, float b, float c, float d, float e, float f, float& rx, float& ry);
+    void remember_aspect_ratios();
+    void preview_resize(int handle, int x, int y, int keys);
+    void preview_move(int x, int y, int keys);
+    void preview_drag_outlines(int x, int y);
+    void commit_drag();
+    void commit_drag_forward() { commit_drag(); }
+    // A multi-selection move with a current object beside it moves them all: the current
+    // object joins the selection first.
+    void fold_current_into_selection();
+
+    // ---- typed size: the texts of the width and height boxes, mm
+    int resize_to_typed_size(const std::string& width_box, const std::string& height_box);
+
+    // ---- duplicates
+    // Without a rectangle the copy is placed by duplicate_offset; with one, on it.
+    int duplicate_current(std::optional<std::array<int32_t, 4>> rect = std::nullopt);
+    int duplicate_selection();
+
+    // ---- arrangement: 1 when the label changed (and was redrawn), 0 when refused
+    int delete_selection();
+    int lock_selection();
+    int lock_selection_with_password();
+    int unlock_selection();
+    int set_selection_not_printable(int flag);
+    int hide_selection();
+    int show_selection();
+    int raise_one_layer();
+    int lower_one_layer();
+    int bring_to_top();
+    int send_to_bottom();
+    int align_left();
+    int align_right();
+    int align_top();
+    int align_bottom();
+    int align_vertical_centres();
+    int align_horizontal_centres();
+    int centre_vertically_on_page();
+    int centre_horizontally_on_page();
+    void space_horizontally();
+    void space_left_edges_evenly();
+    int distribute_horizontally();
+    int distribute_vertically();
+    int same_width();
+    int same_height();
+    int same_size();
+    // Arrow key codes 37 to 40; modifier 2 for the fivefold step. A moved guide line
+    // answers 0 like a refusal: its caller records it.
+    int nudge(int key, int modifier);
+    void apply_palette_colour(int32_t index, int32_t first, bool first_given, int32_t second, bool second_given);
+
 private:
     void take_drag_points(PointF start, PointF end);
     void region_preview_begin();
@@ -118,6 +231,11 @@ private:
     void create_picture(ShapeRecord& shape);
     void create_text(ShapeRecord& shape);
     void create_paragraph(ShapeRecord& shape);
+
+    void draw_outline(gdi::Canvas& c, const OutlineRecord& o);
+    void redraw_outlines(const std::vector<OutlineRecord>& fresh);
+    void take_outline_as_drag_rect(OutlineRecord& o, int32_t index);
+    void remeasure_after_resize(int32_t index);
 
     // Index of the paragraph this canvas created last while it has no text yet; 0 none.
     int32_t fresh_paragraph_ = 0;
@@ -151,5 +269,30 @@ constexpr float MIN_DRAGGED_MODULE_MILS = 5.0f;
 
 // Nominal EAN/UPC bar height (0.01 mm) of a magnification step; 0 for step 0 or outside.
 int nominal_bar_height(int step, int type);
+
+// Places a linear symbol from corner 1: with a given far corner the module width is fitted
+// to the length along the reading direction first. Writes the module width into `t`.
+void place_linear_symbol(LinearBarcodeProps& t, const std::string& text, PointF c1, PointF& c2);
+// The text the designer draws for a linear barcode: its data or the bound field's value,
+// with the additional characters.
+std::string linear_display_text(const LinearBarcodeProps& t);
+
+// Sum of the absolute run lengths of a run-length row: its width in modules.
+int row_modules(const std::string& row);
+// Module size (mils) that fits the extent along the symbol's rows; false, and nothing
+// changed, when the first row gives no finite module count.
+bool parse_2d_module_size(float& module_size, int rotation, const std::vector<std::string>& rows, float x1,
+                          float y1, float x2, float y2, int type);
+// The symbol's far corner from corner 1 and its module size (MaxiCode's fixed size applied).
+PointF symbol_2d_far_corner(Barcode2DProps& t, PointF c1);
+// Fits a 2-D barcode object to the rectangle; corner 2 comes back measured.
+void scale_2d_barcode_to_size(int32_t index, float& x1, float& y1, float& x2, float& y2);
+
+// The selection marks of one object on the main canvas.
+void paint_selection_marks(int32_t index);
+
+// Reading a typed number: full-width forms as half-width, leading blanks skipped, the
+// longest leading number; 0 without one.
+double read_typed_number(const std::string& text);
 
 } // namespace kv::designer

@@ -9,6 +9,7 @@
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv::designer {
@@ -33,6 +34,22 @@ struct OwnStorage {
     int edit_after_draw = 1;
     float zoom = 1.0f;
     float origin_x = 0, origin_y = 0;
+    int hover_handle = 0;
+    float nudge_step = 100;
+    int moving = 0;
+    int resizing = 0;
+    int left_button_down = 0;
+    int rubber_banding = 0;
+    int press_in_selection = 0;
+    int copy_drag = 0;
+    int undo_pending = 0;
+    int skip_undo = 0;
+    int grabbed_line_end = 0;
+    int shift_move_vertical = 0;
+    std::array<PointF, 2> mark_corners{};
+    PointF band_start, band_end;
+    int assistance_line_style = 1;
+    int32_t assistance_line_colour = 16776960;
 };
 
 OwnStorage g_own;
@@ -122,6 +139,21 @@ DesignerServices default_services()
     s.refresh_source_combos = [] {};
     s.translate = [](const std::string& text) { return render::translate_ui_text(text); };
     s.open_object_editor = [](int) {};
+    s.set_cursor = [](int) {};
+    s.restore_tool_cursor = [] {};
+    s.show_page_properties = [] {};
+    s.clear_position_boxes = [] {};
+    s.show_selection_size = [] {};
+    s.write_size_boxes = [](const std::string&, const std::string&) {};
+    s.reflow_paragraph = [] {};
+    s.sync_text_toolbars = [] {};
+    s.focus_main_canvas = [] {};
+    s.ask_password = [](const std::string&) { return std::optional<std::string>(); };
+    s.show_error_message = [](const std::string&) {};
+    s.relink_source_fields = [] {};
+    s.set_property_tab = [](int) {};
+    s.show_size_strip = [](bool) {};
+    s.pointer_tool_chosen = [] { return pending_tool() == TOOL_POINTER; };
     return s;
 }
 
@@ -157,6 +189,23 @@ float& line_dx_mm() { return pick(g_bound.line_dx_mm, g_own.line_dx_mm); }
 float& line_dy_mm() { return pick(g_bound.line_dy_mm, g_own.line_dy_mm); }
 int& edit_after_draw() { return pick(g_bound.edit_after_draw, g_own.edit_after_draw); }
 float& zoom() { return pick(g_bound.zoom, g_own.zoom); }
+int& hover_handle() { return pick(g_bound.hover_handle, g_own.hover_handle); }
+float& nudge_step() { return pick(g_bound.nudge_step, g_own.nudge_step); }
+int& moving() { return g_own.moving; }
+int& resizing() { return g_own.resizing; }
+int& left_button_down() { return g_own.left_button_down; }
+int& rubber_banding() { return g_own.rubber_banding; }
+int& press_in_selection() { return g_own.press_in_selection; }
+int& copy_drag() { return g_own.copy_drag; }
+int& undo_pending() { return g_own.undo_pending; }
+int& skip_undo() { return g_own.skip_undo; }
+int& grabbed_line_end() { return g_own.grabbed_line_end; }
+int& shift_move_vertical() { return g_own.shift_move_vertical; }
+std::array<PointF, 2>& mark_corners() { return g_own.mark_corners; }
+PointF& band_start() { return g_own.band_start; }
+PointF& band_end() { return g_own.band_end; }
+int& assistance_line_style() { return g_own.assistance_line_style; }
+int32_t& assistance_line_colour() { return g_own.assistance_line_colour; }
 
 PointF view_origin()
 {
@@ -177,6 +226,20 @@ void clear_selection()
 {
     selected_index() = 0;
     selection().clear();
+}
+
+void normalise_selection()
+{
+    const int32_t n = g_objects.size();
+    if (selected_index() < 0 || selected_index() > n)
+        selected_index() = 0;
+    std::vector<int32_t>& sel = selection();
+    std::vector<int32_t> kept;
+    kept.reserve(sel.size());
+    for (int32_t i : sel)
+        if (i >= 1 && i <= n && std::find(kept.begin(), kept.end(), i) == kept.end())
+            kept.push_back(i);
+    sel = std::move(kept);
 }
 
 LineProps g_default_line_style;

@@ -5,6 +5,7 @@
 
 #include "document/records.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -45,6 +46,8 @@ struct InteractionBinding {
     float* line_dx_mm = nullptr;
     float* line_dy_mm = nullptr;
     int* edit_after_draw = nullptr;  // [Edit] "Always": 1 back to the pointer after drawing
+    int* hover_handle = nullptr;  // what lies under the mouse on the current object
+    float* nudge_step = nullptr;  // arrow-key step, label units
     float* zoom = nullptr;
     float* origin_x = nullptr;  // mm
     float* origin_y = nullptr;
@@ -81,6 +84,47 @@ int32_t& selected_index();
 std::vector<int32_t>& selection();
 int32_t& current_guide();
 void clear_selection();
+// Drops selection entries that name no object or repeat an earlier one, and a current
+// index past the end.
+void normalise_selection();
+
+// What lies under the mouse on the current object.
+enum HandleCode : int {
+    HANDLE_NONE = 0,
+    HANDLE_TOP_LEFT = 1,
+    HANDLE_TOP = 2,
+    HANDLE_TOP_RIGHT = 3,
+    HANDLE_LEFT = 4,
+    HANDLE_BOTTOM_LEFT = 5,
+    HANDLE_RIGHT = 6,
+    HANDLE_BOTTOM_RIGHT = 7,
+    HANDLE_BOTTOM = 8,
+    HANDLE_CENTRE = 9,
+    HANDLE_LINE_BODY = 12,
+    HANDLE_INSIDE = -2,
+};
+
+// Select-mode gesture state.
+int& hover_handle();
+float& nudge_step();
+int& moving();
+int& resizing();
+int& left_button_down();
+int& rubber_banding();
+int& press_in_selection();
+int& copy_drag();    // 1 a move, 2 a resize ended by the right button as a copy
+int& undo_pending(); // the next release records a snapshot
+int& skip_undo();    // the next release records none
+int& grabbed_line_end();    // 1 corner 1 of the line is under the mouse, 0 corner 2
+int& shift_move_vertical(); // axis of the last Shift move: 1 vertical
+// Corners of the object marked last, canvas units.
+std::array<PointF, 2>& mark_corners();
+// The rubber band as last drawn, canvas units; both (0, 0) when none is shown.
+PointF& band_start();
+PointF& band_end();
+// Assistance lines of the selection marks: style 0 none, 1 to 3; Windows RGB colour.
+int& assistance_line_style();
+int32_t& assistance_line_colour();
 
 // Template records of the drawing tools.
 extern LineProps g_default_line_style;
@@ -143,6 +187,24 @@ struct DesignerServices {
     std::function<void()> refresh_source_combos;
     std::function<std::string(const std::string&)> translate;  // UI texts
     std::function<void(int kind)> open_object_editor;          // double click outside drawing
+    // Select mode.
+    std::function<void(int code)> set_cursor;        // cursor codes of the main canvas
+    std::function<void()> restore_tool_cursor;       // the drawing tool bar's cursor
+    std::function<void()> show_page_properties;      // the label page in the property panel
+    std::function<void()> clear_position_boxes;      // "0.00 mm" into the position boxes
+    std::function<void()> show_selection_size;       // the current object's size into the size boxes
+    std::function<void(const std::string& width, const std::string& height)> write_size_boxes;
+    std::function<void()> reflow_paragraph;
+    std::function<void()> sync_text_toolbars;
+    std::function<void()> focus_main_canvas;
+    // Arrangement commands.
+    // A masked entry with the window title; nullopt when cancelled.
+    std::function<std::optional<std::string>(const std::string& title)> ask_password;
+    std::function<void(const std::string& text)> show_error_message;
+    std::function<void()> relink_source_fields;       // bindings to vanished sources cleared
+    std::function<void(int tab)> set_property_tab;    // "选择夹2": 0 none, 1 the page, kind + 1
+    std::function<void(bool shown)> show_size_strip;  // "属性_总底"
+    std::function<bool()> pointer_tool_chosen;        // the drawing tool bar's pointer button
 };
 DesignerServices& services();
 

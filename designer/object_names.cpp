@@ -54,9 +54,9 @@ std::string layer_entry_text(const LabelObject& object)
 
 std::string label_page_entry() { return "----------" + services().translate("标签页面") + "----------"; }
 
-long long name_number(const std::string& rest)
+double read_typed_number(const std::string& text)
 {
-    const std::string s = text::to_half_width(rest);
+    const std::string s = text::to_half_width(text);
     std::size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
         ++i;
@@ -76,10 +76,13 @@ long long name_number(const std::string& rest)
     if (end == digits_from || (end == digits_from + 1 && s[digits_from] == '.'))
         return 0;
     const double v = std::strtod(s.substr(i, end - i).c_str(), nullptr);
-    if (!std::isfinite(v))
-        return 0;
+    return std::isfinite(v) ? v : 0;
+}
+
+long long name_number(const std::string& rest)
+{
     // Names hold small numbers; a huge one must not overflow the next number.
-    return static_cast<long long>(std::trunc(std::clamp(v, -1e15, 1e15)));
+    return static_cast<long long>(std::trunc(std::clamp(read_typed_number(rest), -1e15, 1e15)));
 }
 
 std::string DesignerCanvas::next_object_name(int kind) const
@@ -104,28 +107,39 @@ std::string DesignerCanvas::next_object_name(int kind) const
 
 void DesignerCanvas::renumber_object_names()
 {
-    // Data sources are found by their names: bindings follow a renamed source.
-    std::map<std::string, std::string> source_renames;
+    const int32_t n = g_objects.size();
+    std::vector<std::string> names(static_cast<std::size_t>(n) + 1);
     for (int kind = 1; kind <= 14; ++kind) {
         const std::string label = translated_label(kind);
         int counter = 0;
-        for (LabelObject& o : g_objects) {
-            if (o.shape.kind != kind)
-                continue;
-            const std::string name = label + std::to_string(++counter);
-            // With two sources of one name the first is the one bindings reach.
-            if (kind == OBJ_DATA_SOURCE && !source_renames.count(o.name))
-                source_renames[o.name] = name;
-            o.name = name;
-        }
+        for (int32_t i = 1; i <= n; ++i)
+            if (g_objects[i].shape.kind == kind)
+                names[i] = label + std::to_string(++counter);
     }
-    for_each_source_reference([&](std::string& source_name) {
-        if (source_name.empty())
+    // Data sources, the page header's object and the quantity's serial object are found
+    // by name: they follow the renamed object. Of two objects with one name (a copy just
+    // made) the first in array order is the one those names reach.
+    std::map<std::string, std::string> source_renames, object_renames;
+    for (int32_t i = 1; i <= n; ++i) {
+        LabelObject& o = g_objects[i];
+        const int kind = o.shape.kind;
+        if (kind < 1 || kind > 14)
+            continue;
+        object_renames.emplace(o.name, names[i]);
+        if (kind == OBJ_DATA_SOURCE)
+            source_renames.emplace(o.name, names[i]);
+        o.name = names[i];
+    }
+    auto follow = [](const std::map<std::string, std::string>& renames, std::string& name) {
+        if (name.empty())
             return;
-        auto it = source_renames.find(source_name);
-        if (it != source_renames.end())
-            source_name = it->second;
-    });
+        auto it = renames.find(name);
+        if (it != renames.end())
+            name = it->second;
+    };
+    for_each_source_reference([&](std::string& source_name) { follow(source_renames, source_name); });
+    follow(object_renames, g_print_settings.page_header.object_name);
+    follow(object_renames, g_print_settings.quantity.serial_object);
     fill_layer_combo();
 }
 

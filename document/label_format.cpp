@@ -1,6 +1,7 @@
 #include "document/label_format.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -1659,6 +1660,12 @@ void read_label_body(ByteReader& in, float version, const ReadOptions& options, 
     if (!c.objects.valid_index(c.view.selected_index))
         c.view.selected_index = 0;
     std::erase_if(c.view.selection, [&](int32_t i) { return !c.objects.valid_index(i); });
+    // A repeated entry would be moved or copied twice; its first place stays.
+    std::vector<int32_t> kept;
+    for (int32_t i : c.view.selection)
+        if (std::find(kept.begin(), kept.end(), i) == kept.end())
+            kept.push_back(i);
+    c.view.selection = std::move(kept);
 }
 
 Bytes build_label_file(const LabelContent& content, std::string_view stored_password, std::string_view saved_time)

@@ -427,15 +427,16 @@ TEST_F(LabelFormat, OpeningForEditingDropsAnAliasEqualToTheName)
     EXPECT_EQ(read_entry(entry_bytes(o), 8.0f, true).shape.alias, o.name);
 }
 
-TEST_F(LabelFormat, ViewIndexesOutsideTheObjectsAreDropped)
+TEST_F(LabelFormat, ViewIndexesOutsideTheObjectsAndRepeatsAreDropped)
 {
     LabelContent label = testing::sample_label();
     label.view.selected_index = 15;
-    label.view.selection = {0, 1, 14, 15, -3};
+    label.view.selection = {0, 14, 1, 14, 15, -3, 1};
     LabelFileRead read = read_label_file(build_label_file(label, "", ""));
     ASSERT_EQ(read.status, LabelFileStatus::ok);
     EXPECT_EQ(read.content.view.selected_index, 0);
-    EXPECT_EQ(read.content.view.selection, (std::vector<int32_t>{1, 14}));
+    // A repeated entry would be moved or copied twice; the first stays.
+    EXPECT_EQ(read.content.view.selection, (std::vector<int32_t>{14, 1}));
 }
 
 // ---------------------------------------------------------------- identity and versions
