@@ -15,6 +15,7 @@
 #include "app/settings_window.h"
 #include "app/splash_window.h"
 #include "platform/ui/input_window.h"
+#include "panels/font_window.h"
 
 #include <QWidget>
 
@@ -34,6 +35,7 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<SplashWindow>());
     windows.push_back(std::make_unique<FeedbackWindow>());
     windows.push_back(std::make_unique<SettingsWindow>());
+    windows.push_back(std::make_unique<panels::FontPropertiesWindow>());
     return windows;
 }
 

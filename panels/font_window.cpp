@@ -180,24 +180,25 @@ int FontPropertiesWindow::validate_serial_start()
     const std::string text = content_box->text().toStdString();
     for (unsigned char c : text) {
         bool ok = true;
-        const char* message = nullptr;
+        std::string message;
+        const std::string head = kv::panels::tr("输入数据不合法，应该在"), tail = kv::panels::tr("范围内！");
         switch (g_font_window_serial_style) {
         case 1:
             ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-            message = "输入数据不合法，应该在 0123456789ABCDEF 范围内！";
+            message = head + " 0123456789ABCDEF " + tail;
             break;
         case 2:
             ok = c >= 'A' && c <= 'Z';
-            message = "输入数据不合法，应该在 A~Z 范围内！";
+            message = kv::panels::tr("输入数据不合法，应该在 A~Z 范围内！");
             break;
         case 3:
             ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
-            message = "输入数据不合法，应该在 0123456789;A~Z 范围内！";
+            message = head + " 0123456789;A~Z " + tail;
             break;
         default: break;
         }
         if (!ok) {
-            panel_services().show_message(kv::panels::tr(message), true);
+            panel_services().show_message(message, true);
             return 0;
         }
     }

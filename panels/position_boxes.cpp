@@ -332,7 +332,7 @@ public:
 
 void build_position_bar(QMainWindow* window)
 {
-    auto* bar = new QToolBar(QString::fromUtf8("对齐工具条组件"), window);
+    auto* bar = new QToolBar(QString::fromUtf8("对齐工具条"), window);
     bar->setObjectName("对齐工具条组件");
     window->addToolBar(Qt::TopToolBarArea, bar);
     auto* filter = new SelectAllOnFocus(bar);
