@@ -169,6 +169,9 @@ void FontPropertiesWindow::on_created()
     actions[2]->setChecked(t.font.underline);
     if (t.content_mode == CONTENT_DATE || t.content_mode == CONTENT_TIME)
         content_box->setEnabled(false);
+    opened_face_ = face_combo->currentIndex();
+    opened_size_item_ = size_combo->currentIndex();
+    opened_size_text_ = size_combo->currentText();
     g_font_window_serial_style = t.serial.style;
     g_font_window_content_mode = t.content_mode;
 }
@@ -216,8 +219,9 @@ void FontPropertiesWindow::on_confirm()
     }
     TextProps t = o->shape.text;
     bool remeasure = false;
-    const std::string face = face_combo->currentIndex() >= 0 ? face_combo->currentText().toStdString() : t.font.face;
-    if (!face.empty() && face != t.font.face) {
+    const bool face_changed = face_combo->currentIndex() != opened_face_ && face_combo->currentIndex() >= 0;
+    const std::string face = face_combo->currentText().toStdString();
+    if (face_changed && !face.empty() && face != t.font.face) {
         t.font.face = face;
         remeasure = true;
     }
@@ -226,16 +230,20 @@ void FontPropertiesWindow::on_confirm()
     if (content_box->text().toStdString() != t.text)
         t.text = content_box->text().toStdString();
     const QString shown = size_combo->currentText();
-    const bool typed = size_combo->currentIndex() < 0 || shown != size_combo->itemText(size_combo->currentIndex());
-    const double size = typed ? read_number(shown.toStdString()) : size_combo->currentData().toDouble();
-    if (!(size > 0) || size > 1638) {
-        panel_services().show_message(kv::panels::tr("字号必须大于0！"), true);
-        size_combo->setFocus();
-        return;
-    }
-    if (std::fabs(size - double(t.font_size)) > 1e-7) {
-        t.font_size = static_cast<float>(size);
-        remeasure = true;
+    const bool size_changed = size_combo->currentIndex() != opened_size_item_ || shown != opened_size_text_;
+    if (size_changed) {
+        const bool typed = size_combo->currentIndex() < 0 || shown != size_combo->itemText(size_combo->currentIndex());
+        const double size = typed ? read_number(shown.toStdString()) : size_combo->currentData().toDouble();
+        // A size is above 0; the largest is the largest a font takes.
+        if (!(size > 0) || size > 1638) {
+            panel_services().show_message(kv::panels::tr("字号必须大于0！"), true);
+            size_combo->setFocus();
+            return;
+        }
+        if (std::fabs(size - double(t.font_size)) > 1e-7) {
+            t.font_size = static_cast<float>(size);
+            remeasure = true;
+        }
     }
     t.font.bold = style_pressed(0);
     t.font.italic = style_pressed(1);

@@ -38,6 +38,10 @@ public:
 
 private:
     bool style_pressed(int button) const;
+    // What the window showed on opening: OK keeps the stored face and size unless these changed.
+    int opened_face_ = -1;
+    int opened_size_item_ = -1;
+    QString opened_size_text_;
 };
 
 // Opens the window over the main window for the current text object; false when there is
