@@ -269,7 +269,8 @@ bool open_font_properties_window()
         return false;
     FontPropertiesWindow window(panel_services().main_window());
     window.on_created();
-    window.exec();
+    if (window.exec() == QDialog::Accepted)
+        load_properties_to_panel(OBJ_TEXT);
     return true;
 }
 

@@ -400,6 +400,10 @@ void build_label_page(QWidget* page)
     });
     auto* pattern = ctl<QComboBox>("底纹组合框");
     QObject::connect(pattern, &QComboBox::activated, pattern, [pattern](int index) {
+        // A pattern needs a colour to show: a page without one starts from black.
+        auto* picker = ctl<ColourButton>("底纹颜色选择器");
+        if (index != 0 && picker->colour() == kNone)
+            picker->set_colour(0);
         panel_services().update_page_setup(0, 0, 0, 0, 0, 0, 0, 0, pattern->currentData().toInt(), 1,
                                            ctl<ColourButton>("底纹颜色选择器")->colour(), 1);
         ctl<QWidget>("底纹颜色选择器")->setEnabled(index != 0);
@@ -940,8 +944,7 @@ void show_page_properties()
     }
     if (auto* pc = ctl<ColourButton>("底纹颜色选择器")) {
         pc->setEnabled(page.pattern != HATCH_NONE);
-        if (page.pattern != HATCH_NONE)
-            pc->set_colour(page.pattern_colour);
+        pc->set_colour(page.pattern_colour);
     }
 }
 

@@ -257,8 +257,14 @@ void on_size_spinner(bool width, int direction)
     apply_size_boxes(width);
 }
 
+namespace {
+// A size box the user typed into since its last apply; writes from code do not count.
+bool g_typed[2] = {false, false};
+} // namespace
+
 void on_size_enter(bool width)
 {
+    g_typed[width ? 0 : 1] = false;
     const char* name = width ? "属性_总宽框" : "属性_总高框";
     write_box(name, format_two_decimals(read_number(box_text(name))));
     apply_size_boxes(width);
@@ -269,10 +275,13 @@ void on_size_focus_lost(bool width)
     const char* name = width ? "属性_总宽框" : "属性_总高框";
     if (ui::g_updating_controls != 0)
         return;
+    const bool typed = g_typed[width ? 0 : 1];
+    g_typed[width ? 0 : 1] = false;
     write_box(name, format_two_decimals(read_number(box_text(name))));
-    // A size left with Tab is applied like one confirmed with Enter; applying the same
-    // size twice changes nothing the second time.
-    if (skip_size_apply() == 0)
+    // A size typed and left with Tab is applied like one confirmed with Enter. A box the
+    // user did not type into applies nothing: the focus also leaves it while an object is
+    // being drawn, and its text is then the drawing's, not the user's.
+    if (skip_size_apply() == 0 && typed)
         apply_size_boxes(width);
     skip_size_apply() = 0;
 }
@@ -375,6 +384,7 @@ void build_size_group(QWidget* group)
         ++row;
         QObject::connect(b, &NumberBox::enter_pressed, b, [width] { on_size_enter(width); });
         QObject::connect(b, &NumberBox::focus_left, b, [width] { on_size_focus_lost(width); });
+        QObject::connect(b, &QLineEdit::textEdited, b, [width](const QString&) { g_typed[width ? 0 : 1] = true; });
         QObject::connect(b, &NumberBox::spinner, b, [width](int d) { on_size_spinner(width, d); });
     }
     register_control(group);

@@ -535,6 +535,7 @@ TEST_F(Panels, ASizeLeftWithTabIsAppliedLikeOneConfirmedWithEnter)
     emit width->enter_pressed();
     EXPECT_FLOAT_EQ(g_objects[1].shape.corners[1].x, 5000);
     width->setText("45");
+    emit width->textEdited("45");  // typed by the user
     emit width->focus_left();
     EXPECT_FLOAT_EQ(g_objects[1].shape.corners[1].x, 5500);
     EXPECT_EQ(width->text(), "45.00");
