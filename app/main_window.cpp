@@ -599,6 +599,13 @@ void MainWindow::connect_canvas_handlers()
 {
     main_canvas_->on_resized = [this](int, int) { layout_main_window(); };
     main_canvas_->on_left_press = [this](int x, int y, int keys) {
+        // A click on the label ends editing a paragraph in place: its text is stored first.
+        if (text_editor_->isVisible() && !text_editor_->toPlainText().isEmpty()) {
+            panels::g_property_panel.reflow_paragraph();
+            text_editor_->hide();
+            push_undo_snapshot();
+            draw_all_objects();
+        }
         g_press_point = {static_cast<float>(x), static_cast<float>(y)};
         g_mouse_point = g_press_point;
         g_canvas_mode = g_pending_mode;

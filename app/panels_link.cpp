@@ -7,10 +7,12 @@
 #include "app/services.h"
 #include "app/settings.h"
 #include "app/translation.h"
+#include "panels/colours.h"
 #include "panels/panel_link.h"
 #include "panels/panel_state.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/messages.h"
+#include "render/multicolor_windows.h"
 
 #include <QPointer>
 
@@ -48,6 +50,16 @@ void link_panels(MainWindow* window)
         ui::show_message(ui_text("该功能尚未安装。"), ui::MessageIcon::Information, ui::MessageButtons::Ok, w.data());
     };
     s.main_window = [w]() -> QWidget* { return w.data(); };
+    // The multicolour window the text page opens redraws and records through the same passes.
+    render::g_multicolor_window_hooks.redraw = [] { draw_all_objects(); };
+    render::g_multicolor_window_hooks.push_undo = [] { push_undo_snapshot(); };
+    render::g_multicolor_window_hooks.pick_colour = [](std::int32_t& colour, QWidget* owner) {
+        std::uint32_t c = static_cast<std::uint32_t>(colour) == 0xFF000000u ? 0xFFFFFFu : static_cast<std::uint32_t>(colour);
+        if (!panels::pick_colour(c, owner))
+            return false;
+        colour = static_cast<std::int32_t>(c);
+        return true;
+    };
     panels::PanelBinding b;
     b.skip_size_apply = &g_skip_size_apply;
     b.suppress_editor_growth = &g_suppress_editor_growth;
@@ -59,6 +71,7 @@ void link_panels(MainWindow* window)
 void unlink_panels()
 {
     panels::detach_panels();
+    render::g_multicolor_window_hooks = {};
     panels::reset_panel_services();
 }
 

@@ -11,6 +11,7 @@
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/ui_state.h"
+#include "render/env.h"
 #include "render/multicolor_windows.h"
 
 #include <QAction>
@@ -701,6 +702,11 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject*, QEvent* event) override
     {
+        // The renderer leaves the paragraph under an open editor to the editor.
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            render::g_view.paragraph_editor_visible = event->type() == QEvent::Show;
+            return false;
+        }
         if (event->type() != QEvent::ContextMenu)
             return false;
         on_text_editor_right_click();
@@ -876,6 +882,31 @@ void on_text_editor_right_click()
     }
 }
 
+// Edit boxes without a function of their own: one that gets the focus hands it to the
+// main canvas at once ("没用10" keeps it, as it always did).
+class FocusSink : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            panel_services().focus_main_canvas();
+        return false;
+    }
+};
+
+void add_focus_sink(QWidget* page, int number)
+{
+    auto* box = new QLineEdit(page);
+    box->setObjectName(QString("没用%1").arg(number));
+    box->setGeometry(0, 0, 1, 1);
+    box->setFrame(false);
+    box->setStyleSheet("background: transparent;");
+    if (number != 10)
+        box->installEventFilter(new FocusSink(box));
+    register_control(box);
+}
+
 void build_pages(QWidget* window, QTabWidget* pages)
 {
     set_panel_root(window);
@@ -906,6 +937,13 @@ void build_pages(QWidget* window, QTabWidget* pages)
         build_curve_page(p);
     if (QWidget* p = page("多边形"))
         build_shape_page(p, "多边形", &PropertyPanel::apply_polygon_properties);
+    const std::pair<const char*, int> sinks[] = {{"页面", 1}, {"直线", 2}, {"圆", 3}, {"矩形", 4},
+                                                 {"渐变矩形", 5}, {"菱形", 6}, {"文字", 7}, {"图片", 8},
+                                                 {"条码", 9}, {"数据源", 10}, {"高级文字", 11}, {"多边形", 12},
+                                                 {"曲线", 13}, {"二维", 14}};
+    for (const auto& [caption, number] : sinks)
+        if (QWidget* p = page(caption))
+            add_focus_sink(p, number);
     if (QWidget* p = page("表格")) {
         auto* l = new QVBoxLayout(p);
         l->setContentsMargins(6, 70, 6, 6);
