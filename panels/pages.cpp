@@ -585,7 +585,8 @@ void build_text_page(QWidget* page)
         });
     }
     group->actions().first()->setChecked(true);
-    f.add("打印对齐:", align);
+    f.section("打印对齐:");
+    f.add(nullptr, align);
     f.add(nullptr, check_box(page, "高级文字_右排列选择框", "右排列"));
     f.add(nullptr, check_box(page, "高级文字_图片方式选择框", "图片方式打印"));
     f.pair(check_box(page, "高级文字_彩码选择框", "多彩文字"), button(page, "高级文字_彩码设置按钮", "设置"));

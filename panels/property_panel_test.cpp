@@ -636,5 +636,72 @@ TEST_F(Panels, ThePressResetsThePageAndTheTemplateIsReadFromIt)
     EXPECT_EQ(find<QComboBox>("字号组合框")->currentIndex(), 34);
 }
 
+TEST_F(Panels, TheNudgeStepIsStoredAsTypedAndShownWithItsUnit)
+{
+    std::vector<float> stored;
+    panel_services().store_nudge_step = [&](float step) {
+        stored.push_back(step);
+        return true;
+    };
+    struct Case {
+        const char* typed;
+        float step;
+        const char* shown;
+    } cases[] = {
+        {"2.5 mm", 250, "2.50 mm"}, {"abc", 0, "0.00 mm"}, {"-1", -100, "-1.00 mm"}, {"0.125", 12.5f, "0.13 mm"},
+        {"1e300", 12.5f, "0.13 mm"},  // too large for a step: the step stays
+    };
+    auto* box = find<NumberBox>("微调框");
+    for (const Case& c : cases) {
+        box->setText(c.typed);
+        emit box->enter_pressed();
+        EXPECT_FLOAT_EQ(nudge_step(), c.step) << c.typed;
+        EXPECT_EQ(box->text().toStdString(), c.shown) << c.typed;
+    }
+    EXPECT_EQ(stored, (std::vector<float>{250, 0, -100, 12.5f}));
+}
+
+TEST_F(Panels, AGuideLineTakesTheTypedPositionWhenNothingIsSelected)
+{
+    g_guide_lines.push_back(GuideLine{1, 1000});
+    g_guide_lines.push_back(GuideLine{0, 500});
+    designer::selected_index() = 0;
+    designer::current_guide() = 1;
+    show_selection_position();
+    EXPECT_EQ(find<NumberBox>("状左边框")->text(), "10.00 mm");
+    EXPECT_FALSE(find<QWidget>("状顶边框")->isEnabled());
+    find<NumberBox>("状左边框")->setText("30");
+    emit find<NumberBox>("状左边框")->enter_pressed();
+    EXPECT_FLOAT_EQ(g_guide_lines[1].position, 3000);
+    EXPECT_EQ(find<NumberBox>("状顶边框")->text(), "0.00 mm");
+    designer::current_guide() = 2;
+    show_selection_position();
+    EXPECT_EQ(find<NumberBox>("状顶边框")->text(), "5.00 mm");
+    EXPECT_FALSE(find<QWidget>("状左边框")->isEnabled());
+    designer::current_guide() = 3;  // beyond the guide lines: nothing
+    find<NumberBox>("状顶边框")->setText("9");
+    emit find<NumberBox>("状顶边框")->enter_pressed();
+    EXPECT_FLOAT_EQ(g_guide_lines[2].position, 500);
+    EXPECT_EQ(host.snapshots, 1);
+}
+
+TEST_F(Panels, TypingMoreLinesThanTheEditorShowsGrowsItAndTheParagraph)
+{
+    host.window()->resize(800, 600);
+    host.window()->show();
+    LabelObject o = object_of(OBJ_PARAGRAPH, {0, 0}, {5000, 600});
+    host.select(o);
+    host.editor->show();
+    const float bottom = g_objects[1].shape.corners[1].y;
+    host.reset_counts();
+    host.editor->setPlainText("one\ntwo\nthree\nfour");
+    EXPECT_GT(g_objects[1].shape.corners[1].y, bottom);
+    EXPECT_GE(host.editor->height(), 4 * host.editor->fontMetrics().lineSpacing());
+    EXPECT_EQ(host.snapshots, 0);
+    const float grown = g_objects[1].shape.corners[1].y;
+    host.editor->setPlainText("one");
+    EXPECT_FLOAT_EQ(g_objects[1].shape.corners[1].y, grown);  // never shrinks
+}
+
 } // namespace
 } // namespace kv::panels
