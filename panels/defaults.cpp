@@ -335,6 +335,13 @@ int build_new_object_record(int kind)
         return 1;
     }
     case OBJ_TABLE: return 1;
+    case OBJ_PICTURE: {
+        // New pictures are embedded or linked as the settings say ([Pic] read).
+        const int r = designer::build_default_record(kind);
+        if (panel_services().picture_link_setting())
+            designer::g_default_picture_style.source = PIC_LINKED;
+        return r;
+    }
     default:
         // Pages still to come keep their start values.
         return designer::build_default_record(kind);

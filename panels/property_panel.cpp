@@ -296,11 +296,36 @@ void set_editor_text(const std::string& text)
         e->setPlainText(t);
 }
 
+namespace {
+
+// A refused change leaves the tool bars showing the object as it is.
+void show_style_of(const LabelObject& o)
+{
+    const ui::UpdatingControls guard;
+    const bool text = o.shape.kind == OBJ_TEXT;
+    const FontProps& f = text ? o.shape.text.font : o.shape.paragraph.font;
+    const bool flags[] = {f.bold, f.italic, f.underline};
+    for (int i = 0; i < 3; ++i)
+        if (QAction* a = style_button(i))
+            a->setChecked(flags[i]);
+    if (!text) {
+        const int align = o.shape.paragraph.text_align == 0 ? 0 : o.shape.paragraph.text_align == 1 ? 1 : 2;
+        for (int i = 0; i < 3; ++i)
+            if (QAction* a = align_button(i))
+                a->setChecked(i == align);
+    }
+}
+
+} // namespace
+
 void PropertyPanel::apply_text_style()
 {
     LabelObject* o = editable_current_object();
-    if (o == nullptr)
+    if (o == nullptr) {
+        if (const LabelObject* locked = current_object(); locked != nullptr && password_locked(*locked))
+            show_style_of(*locked);
         return;
+    }
     if (o->shape.kind == OBJ_TEXT) {
         // The style tool bar also sets a text object's face, size and style.
         TextProps t = o->shape.text;
@@ -585,6 +610,47 @@ void rotate_text_object(int)
     o->shape = shape;
     panel_services().draw_all_objects();
     show_selection_size();
+    panel_services().push_undo_snapshot();
+}
+
+void apply_text_content_settings(const TextContentChange& c)
+{
+    LabelObject* o = editable_current_object();
+    if (o == nullptr)
+        return;
+    TextProps t = o->shape.text;
+    bool redraw = false, stopped = false;
+    auto take = [&](const auto& value, auto& field, bool shows) {
+        if (stopped || !value)
+            return;
+        if (field == *value) {
+            stopped = true;
+            return;
+        }
+        field = *value;
+        redraw = redraw || shows;
+    };
+    int32_t threshold_on = t.serial.threshold_on ? 1 : 0;
+    take(c.head_text, t.head_text, true);
+    take(c.tail_text, t.tail_text, true);
+    take(c.serial_style, t.serial.style, true);
+    take(c.direction, t.serial.direction, false);
+    take(c.step, t.serial.step, false);
+    take(c.date_style, t.date.style, true);
+    take(c.time_style, t.time.style, true);
+    take(c.prompt, t.prompt.prompt_text, false);
+    take(c.max_length, t.prompt.max_length, false);
+    take(c.threshold_on, threshold_on, false);
+    t.serial.threshold_on = threshold_on != 0;
+    take(c.threshold, t.serial.threshold, false);
+    take(c.day_offset, t.date.day_offset, true);
+    take(c.minute_offset, t.time.minute_offset, true);
+    // A value equal to the stored one ends the call: nothing of it is stored.
+    if (stopped || t == o->shape.text)
+        return;
+    o->shape.text = t;
+    if (redraw)
+        panel_services().draw_all_objects();
     panel_services().push_undo_snapshot();
 }
 

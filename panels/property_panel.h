@@ -5,6 +5,7 @@
 #include "document/records.h"
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -72,6 +73,19 @@ void rotate_text_object(int angle);
 // variable-data measuring until that code lands): the whole-point size follows
 // TextProps.font_size, the box follows the measured text.
 void refresh_text_measure(int32_t index);
+
+// The text page's content setter: 13 optional values in this order: head text, tail text,
+// serial style, direction, step, date style, time style, prompt, length limit, threshold on,
+// threshold, day offset, minute offset. The first given value equal to the stored one ends
+// the call with nothing stored from it on; otherwise the values are stored, the label is
+// redrawn when one of them shows, and one undo step is recorded.
+struct TextContentChange {
+    std::optional<std::string> head_text, tail_text;
+    std::optional<int32_t> serial_style, direction, step, date_style, time_style;
+    std::optional<std::string> prompt;
+    std::optional<int32_t> max_length, threshold_on, threshold, day_offset, minute_offset;
+};
+void apply_text_content_settings(const TextContentChange& change);
 
 // The editor's text as stored (CR LF breaks) and back.
 std::string editor_text();

@@ -518,6 +518,8 @@ TEST_F(Panels, APasswordLockedObjectShowsNoPageAndTakesNoChangeFromAnyPath)
     on_size_focus_lost(true);
     find<NumberBox>("状左边框")->setText("33");
     emit find<NumberBox>("状左边框")->enter_pressed();
+    EXPECT_FALSE(find<QAction>("字型工具条_0")->isChecked());  // the tool bar shows the object as it is
+    EXPECT_FALSE(find<QAction>("字型工具条_1")->isChecked());
     EXPECT_FALSE(apply_palette_colour(1, 0x00FF00, true, 0x0000FF, true));
     EXPECT_FALSE(resize_to_typed_size());
     EXPECT_EQ(g_objects[1], o);
@@ -634,6 +636,38 @@ TEST_F(Panels, ThePressResetsThePageAndTheTemplateIsReadFromIt)
     EXPECT_EQ(designer::g_default_paragraph_style.font.size, 9);
     EXPECT_EQ(designer::g_default_paragraph_style.text_align, 0);
     EXPECT_EQ(find<QComboBox>("字号组合框")->currentIndex(), 34);
+}
+
+TEST_F(Panels, TextContentSettingsStopAtTheFirstValueAlreadyStored)
+{
+    LabelObject o = object_of(OBJ_TEXT);
+    o.shape.text.serial.threshold_on = true;
+    o.shape.text.serial.threshold = 5;
+    host.select(o);
+    struct Case {
+        const char* name;
+        TextContentChange change;
+        bool stored;
+        int redraws;
+    } cases[] = {
+        {"head text shows", {.head_text = "H"}, true, 1},
+        {"step does not show", {.step = 3}, true, 0},
+        {"threshold flag equal stops before the threshold", {.threshold_on = 1, .threshold = 9}, false, 0},
+        {"same text again", {.head_text = "H"}, false, 0},
+        {"date offset", {.day_offset = -2}, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextProps before = g_objects[1].shape.text;
+        host.reset_counts();
+        apply_text_content_settings(c.change);
+        EXPECT_EQ(g_objects[1].shape.text != before, c.stored);
+        EXPECT_EQ(host.snapshots, c.stored ? 1 : 0);
+        EXPECT_EQ(host.redraws, c.redraws);
+    }
+    EXPECT_EQ(g_objects[1].shape.text.serial.threshold, 5);
+    EXPECT_EQ(g_objects[1].shape.text.head_text, "H");
+    EXPECT_EQ(g_objects[1].shape.text.date.day_offset, -2);
 }
 
 TEST_F(Panels, TheNudgeStepIsStoredAsTypedAndShownWithItsUnit)
