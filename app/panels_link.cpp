@@ -66,6 +66,7 @@ void link_panels(MainWindow* window)
     b.opening_template = &g_opening_template;
     b.nudge_step = &g_nudge_step;
     panels::bind_panel_flags(b);
+    panels::localise_panels();
 }
 
 void unlink_panels()

@@ -9,6 +9,7 @@
 #include "designer/panel_defaults.h"
 #include "document/globals.h"
 
+#include <QComboBox>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -53,6 +54,16 @@ void attach_panels(QWidget* window, QTabWidget* pages, QWidget* size_group)
         e->setFocus();
         suppress_editor_growth() = kept;
     };
+}
+
+void localise_panels()
+{
+    auto* sizes = ctl<QComboBox>("字号组合框");
+    if (sizes == nullptr || panel_services().edition_language() == 0 || sizes->count() != 38)
+        return;
+    for (int i = 0; i < 15; ++i)
+        sizes->removeItem(sizes->count() - 1);
+    sizes->setCurrentIndex(8);
 }
 
 void detach_panels()

@@ -670,6 +670,23 @@ TEST_F(Panels, TextContentSettingsStopAtTheFirstValueAlreadyStored)
     EXPECT_EQ(g_objects[1].shape.text.date.day_offset, -2);
 }
 
+TEST_F(Panels, OutsideTheSimplifiedEditionTheSizeComboListsPointSizesOnly)
+{
+    auto* sizes = find<QComboBox>("字号组合框");
+    EXPECT_EQ(sizes->count(), 38);
+    panel_services().edition_language = [] { return 2; };
+    panel_services().ui_language = [] { return 2; };
+    localise_panels();
+    EXPECT_EQ(sizes->count(), 23);
+    EXPECT_EQ(sizes->currentText(), "9");
+    reset_property_panel(OBJ_PARAGRAPH);
+    EXPECT_EQ(sizes->currentData().toInt(), 9);
+    LabelObject p = object_of(OBJ_PARAGRAPH);
+    p.shape.paragraph.font.size = 18;
+    host.select(p);
+    EXPECT_EQ(sizes->currentText(), "18");
+}
+
 TEST_F(Panels, TheNudgeStepIsStoredAsTypedAndShownWithItsUnit)
 {
     std::vector<float> stored;
