@@ -32,6 +32,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -565,17 +566,26 @@ void build_text_page(QWidget* page)
     }
     ctl<QRadioButton>("高级文字0单选框")->setChecked(true);
     f.add(nullptr, rot);
-    auto* align = new QToolBar(page);
+    // The print alignment buttons: four checkable actions, shown as a row of tool buttons.
+    auto* align = new QWidget(page);
     align->setObjectName("高级文字对齐工具条");
+    auto* align_row = new QHBoxLayout(align);
+    align_row->setContentsMargins(0, 0, 0, 0);
+    align_row->setSpacing(2);
     register_control(align);
     auto* group = new QActionGroup(align);
     const char* aligns[] = {"左对齐", "中间对齐", "右对齐", "分散对齐"};
     for (int i = 0; i < 4; ++i) {
-        QAction* a = align->addAction(q(aligns[i]));
+        auto* a = new QAction(q(aligns[i]), align);
         a->setObjectName(QString("高级文字对齐工具条_%1").arg(i));
         a->setCheckable(true);
+        align->addAction(a);
         group->addAction(a);
         register_control(a);
+        auto* b = new QToolButton(align);
+        b->setDefaultAction(a);
+        b->setAutoRaise(true);
+        align_row->addWidget(b);
         QObject::connect(a, &QAction::triggered, a, [i] {
             LabelObject* o = editable_current_object();
             if (o == nullptr || o->shape.text.text_align == i)
@@ -584,6 +594,7 @@ void build_text_page(QWidget* page)
             panel_services().push_undo_snapshot();
         });
     }
+    align_row->addStretch(1);
     group->actions().first()->setChecked(true);
     f.section("打印对齐:");
     f.add(nullptr, align);
