@@ -636,8 +636,24 @@ void MainWindow::connect_canvas_handlers()
         }
     };
     main_canvas_->on_right_release = [this](int x, int y, int keys) {
-        if (g_drawing_active == 0 && g_curve_in_progress == 0 && g_polygon_in_progress == 0 && document_open())
-            canvas_menu_->popup(main_canvas_->mapToGlobal(QPoint(x, y)));
+        const int current = current_object_index();
+        const bool over_paragraph = [&] {
+            if (current == 0 || g_page_view == nullptr || g_objects[current].shape.kind != OBJ_PARAGRAPH)
+                return false;
+            const PointF at = g_page_view->canvas_px_to_label({float(x), float(y)});
+            const auto& c = g_objects[current].shape.corners;
+            return at.x >= std::min(c[0].x, c[1].x) && at.x <= std::max(c[0].x, c[1].x) &&
+                   at.y >= std::min(c[0].y, c[1].y) && at.y <= std::max(c[0].y, c[1].y);
+        }();
+        // Over the current paragraph the text-style menu comes up instead.
+        if (g_drawing_active == 0 && g_curve_in_progress == 0 && g_polygon_in_progress == 0 && document_open()) {
+            if (over_paragraph) {
+                panels::on_text_editor_right_click();
+                text_menu2_->popup(main_canvas_->mapToGlobal(QPoint(x, y)));
+            } else {
+                canvas_menu_->popup(main_canvas_->mapToGlobal(QPoint(x, y)));
+            }
+        }
         designer::on_canvas_right_release(x, y, keys);
     };
     main_canvas_->on_wheel = [this](int delta, int keys) {

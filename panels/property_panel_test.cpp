@@ -552,6 +552,27 @@ TEST_F(Panels, ASizeLeftWithTabIsAppliedLikeOneConfirmedWithEnter)
     EXPECT_EQ(host.snapshots, 2);
 }
 
+TEST_F(Panels, SizeSpinnersStepAMillimetreAndARefusedSizeShowsTheObjectAgain)
+{
+    host.select(object_of(OBJ_RECTANGLE, {1000, 1000}, {1050, 2000}));
+    auto* width = find<NumberBox>("属性_总宽框");
+    EXPECT_EQ(width->text(), "0.50");
+    host.reset_counts();
+    width->press_spinner(-1);  // -0.50 is refused: the box shows the rectangle again
+    EXPECT_EQ(width->text(), "0.50");
+    EXPECT_FLOAT_EQ(g_objects[1].shape.corners[1].x, 1050);
+    width->press_spinner(1);
+    EXPECT_FLOAT_EQ(g_objects[1].shape.corners[1].x, 1150);
+    EXPECT_EQ(host.snapshots, 1);
+    // With no object current the boxes size the label page.
+    designer::selected_index() = 0;
+    auto* height = find<NumberBox>("属性_总高框");
+    height->setText("30.00");
+    height->press_spinner(1);
+    EXPECT_EQ(height->text(), "31.00");
+    EXPECT_FLOAT_EQ(g_page_setup.height, 31.0f);
+}
+
 TEST_F(Panels, TypedPositionsMoveTheFirstCornerAndRewriteTheBoxes)
 {
     struct Case {

@@ -100,9 +100,13 @@ public:
         PanelServices& s = panel_services();
         s.draw_all_objects = [this] { ++redraws; };
         s.push_undo_snapshot = [this] { ++snapshots; };
-        s.update_page_setup = [this](float, int, float, int, int shape, int sg, int32_t c, int cg, int32_t p, int pg,
-                                     int32_t pc, int pcg) {
+        s.update_page_setup = [this](float w, int wg, float h, int hg, int shape, int sg, int32_t c, int cg, int32_t p,
+                                     int pg, int32_t pc, int pcg) {
             ++page_stores;
+            if (wg)
+                g_page_setup.width = w;
+            if (hg)
+                g_page_setup.height = h;
             if (sg)
                 g_page_setup.shape = shape;
             if (cg)
