@@ -273,10 +273,16 @@ TEST_F(PanelScenario, TheLabelPageStoresOnlyWhatChanged)
     EXPECT_EQ(g_page_setup.pattern, HATCH_HORIZONTAL);
     EXPECT_TRUE(find<QWidget>("底纹颜色选择器")->isEnabled());
     EXPECT_EQ(snapshots_, 3);
+    // The picture beside a shape radio chooses that shape too.
+    QTest::mouseClick(find("图片框5"), Qt::LeftButton);
+    EXPECT_EQ(g_page_setup.shape, 1);
+    EXPECT_TRUE(find<QRadioButton>("标签圆形单选框")->isChecked());
+    EXPECT_FALSE(find<QWidget>("标签圆角角度")->isEnabled());
+    EXPECT_EQ(snapshots_, 4);
     // The size box with no object current sizes the page.
     type_enter("属性_总高框", "31");
     EXPECT_FLOAT_EQ(g_page_setup.height, 31.0f);
-    EXPECT_EQ(snapshots_, 4);
+    EXPECT_EQ(snapshots_, 5);
     // The palette's fill with no object current colours the page.
     window_->canvas("颜色画板2")->on_left_release(2 * 15 + 5, 5, 0);
     EXPECT_EQ(static_cast<std::uint32_t>(g_page_setup.colour), g_palette_colours[3]);
