@@ -386,7 +386,7 @@ void PropertyPanel::apply_text_style()
 
 namespace {
 
-// Columns of a piece as the reflow counts them: CR and LF one each, ASCII one, others two.
+// Columns of a line as the reflow counts them: CR and LF one each, ASCII one, others two.
 int reflow_columns(std::string_view text)
 {
     int cols = 0;
