@@ -105,8 +105,14 @@ QMenu* build_layer_menu(QMainWindow* window, QMenu* before)
 
 QToolBar* build_arrange_tool_bar(QMainWindow* window)
 {
-    QToolBar* bar = window->addToolBar(tr_ui("对齐工具条"));
-    bar->setObjectName("对齐工具条组件");
+    // One alignment bar: the position boxes may already stand on it.
+    QToolBar* bar = window->findChild<QToolBar*>("对齐工具条组件");
+    if (bar == nullptr) {
+        bar = window->addToolBar(tr_ui("对齐工具条"));
+        bar->setObjectName("对齐工具条组件");
+    } else {
+        bar->addSeparator();
+    }
     auto add = [&](const Item& item) {
         if (item.caption == nullptr) {
             bar->addSeparator();

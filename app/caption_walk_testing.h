@@ -19,6 +19,7 @@
 #include "setup/new_label_window.h"
 #include "setup/template_page.h"
 #include "vardata/windows/variable_windows.h"
+#include "panels/font_window.h"
 
 #include <QWidget>
 
@@ -45,6 +46,7 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<vardata::CharSegmentWindow>());
     windows.push_back(std::make_unique<vardata::SpecialDataWindow>());
     windows.push_back(std::make_unique<vardata::InterfaceVariablesWindow>());
+    windows.push_back(std::make_unique<panels::FontPropertiesWindow>());
     return windows;
 }
 

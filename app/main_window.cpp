@@ -16,6 +16,12 @@
 #include "app/about_window.h"
 #include "app/arrange_link.h"
 #include "app/page_view.h"
+#include "app/panels_link.h"
+#include "panels/colours.h"
+#include "panels/pages.h"
+#include "panels/panel_link.h"
+#include "panels/position_boxes.h"
+#include "panels/property_panel.h"
 #include "app/palette.h"
 #include "app/program.h"
 #include "app/services.h"
@@ -73,12 +79,31 @@
 
 #include <cmath>
 #include <utility>
+#include <cstdlib>
+#include <ctime>
 
 namespace kv {
 
 QPointer<MainWindow> g_main_window;
 
 namespace {
+
+// A swatch shows its colour; the transparent one white with two diagonals.
+void show_fill_swatch(ui::CanvasControl* swatch, std::uint32_t colour)
+{
+    swatch->set_background(colour == gdi::kNoColour ? 0xFFFFFF : colour);
+    swatch->clear();
+    if (colour == gdi::kNoColour) {
+        gdi::Canvas& c = swatch->canvas();
+        c.set_pen(gdi::Pen{});
+        const int w = swatch->canvas_width(), h = swatch->canvas_height();
+        c.move_to(0, 0);
+        c.line_to(w - 2, h - 2);
+        c.move_to(0, h - 2);
+        c.line_to(w - 2, 0);
+    }
+    swatch->present();
+}
 
 QString tr_ui(const char* text) { return QString::fromStdString(ui_text(text)); }
 
@@ -92,31 +117,6 @@ const char* const kHiddenCanvases[] = {"临时画板组件1",   "临时画板组
 const char* const kPageCaptions[] = {"无",   "页面", "直线", "圆",       "矩形",     "渐变矩形",
                                      "菱形", "文字", "图片", "条码",     "数据源",   "高级文字",
                                      "表格", "曲线", "多边形", "二维"};
-
-struct PatternItem {
-    int code;
-    const char* text;
-};
-const PatternItem kPatterns[] = {
-    {1, "无底纹"},     {2, "右斜线"},   {3, "直交叉线"}, {4, "斜交叉线"}, {5, "左斜线"},   {6, "横线"},
-    {7, "竖线"},       {10, "色点"},    {37, "纸屑"},    {39, "波浪线"},  {40, "对角砖形"}, {41, "横向砖形"},
-    {42, "纺织物"},    {43, "方格呢"},  {44, "草皮"},    {45, "虚格线"},  {46, "点式菱形"}, {47, "瓦形"},
-    {49, "球体"},      {53, "棋盘"},    {55, "实心菱形"},
-};
-
-void show_swatch(QPushButton* button, std::uint32_t colour)
-{
-    if (button == nullptr)
-        return;
-    if (colour == gdi::kNoColour) {
-        button->setStyleSheet({});
-        button->setText(QString::fromStdString(ui_text("透明")));
-    } else {
-        button->setText({});
-        button->setStyleSheet(QString("background-color: %1;").arg(ui::colour_from_rgb(colour).name()));
-    }
-    button->setProperty("colour", static_cast<qulonglong>(colour));
-}
 
 } // namespace
 
@@ -145,6 +145,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
                    [this](int code) { set_tool_cursor(code); },
                    [this] { set_tool_cursor(checked_tool_button() == 0 ? 1 : 15); }, [this] { show_page_properties(); }});
     link_arrange_services(this, pages_, size_group_);
+    panels::attach_panels(this, pages_, size_group_);
+    link_panels(this);
     for (ui::CanvasControl* c : {main_canvas_, g_back_buffer, g_work_canvas2})
         c->set_background(g_canvas_background);
     // The designer's canvases draw in 0.01 mm of screen.
@@ -162,7 +164,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
         controls.vertical_ruler = v_ruler_;
         controls.horizontal_bar = h_bar_;
         controls.vertical_bar = v_bar_;
-        controls.corner_box = corner_box_;
+        controls.corner_box = findChild<QLineEdit*>("标签圆角角度");
         g_page_view->attach(controls);
     }
 
@@ -180,6 +182,7 @@ MainWindow::~MainWindow()
     qApp->removeEventFilter(this);
     on_main_window_destroyed();
     remove_file_hooks();
+    unlink_panels();
     unlink_creation();
     vardata::reset_window_links();
     if (g_page_view != nullptr)
@@ -323,101 +326,10 @@ void MainWindow::build_property_area()
     page_bar_->setObjectName("页面滚动条");
     connect(page_bar_, &QScrollBar::valueChanged, this, [this](int v) { pages_->move(pages_->x(), -v); });
 
+    // The size boxes and the pages' controls are the property panels' own (attach_panels).
     size_group_ = new QFrame(frame_page);
     size_group_->setObjectName("属性_总底");
-    auto* size_grid = new QGridLayout(size_group_);
-    size_grid->setContentsMargins(6, 2, 6, 2);
-    width_box_ = new QLineEdit(size_group_);
-    width_box_->setObjectName("属性_总宽框");
-    height_box_ = new QLineEdit(size_group_);
-    height_box_->setObjectName("属性_总高框");
-    size_grid->addWidget(new QLabel(tr_ui("宽    度:"), size_group_), 0, 0);
-    size_grid->addWidget(width_box_, 0, 1);
-    size_grid->addWidget(new QLabel(tr_ui("毫米(mm)"), size_group_), 0, 2);
-    size_grid->addWidget(new QLabel(tr_ui("高    度:"), size_group_), 1, 0);
-    size_grid->addWidget(height_box_, 1, 1);
-    size_grid->addWidget(new QLabel(tr_ui("毫米(mm)"), size_group_), 1, 2);
-    auto apply_size = [this](bool width) {
-        bool ok = false;
-        const float v = (width ? width_box_ : height_box_)->text().trimmed().toFloat(&ok);
-        if (!ok || g_page_view == nullptr)
-            return;
-        if (width)
-            g_page_view->update_page_setup(v, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-        else
-            g_page_view->update_page_setup(0, 0, v, 1, 0, 0, 0, 0, 0, 0, 0, 0);
-    };
-    connect(width_box_, &QLineEdit::editingFinished, this, [apply_size]() { apply_size(true); });
-    connect(height_box_, &QLineEdit::editingFinished, this, [apply_size]() { apply_size(false); });
     size_group_->raise();
-
-    // The label page "页面": shape, corner, colours and pattern.
-    QWidget* label_page = pages_->widget(1);
-    auto* lp = new QGridLayout(label_page);
-    lp->setContentsMargins(6, 70, 6, 6);
-    int r = 0;
-    lp->addWidget(new QLabel(tr_ui("形状:"), label_page), r++, 0, 1, 2);
-    const char* shapes[] = {"标签矩形单选框", "标签圆形单选框", "标签圆角矩形单选框", "标签菱形单选框"};
-    const char* shape_captions[] = {"矩形", "圆形", "圆角矩形", "菱形"};
-    for (int i = 0; i < 4; ++i) {
-        auto* radio = new QRadioButton(tr_ui(shape_captions[i]), label_page);
-        radio->setObjectName(QString::fromUtf8(shapes[i]));
-        shape_radios_.push_back(radio);
-        lp->addWidget(radio, r + i / 2, i % 2);
-        connect(radio, &QRadioButton::toggled, this, [i](bool on) {
-            if (on && g_page_view != nullptr)
-                g_page_view->update_page_setup(0, 0, 0, 0, i, 1, 0, 0, 0, 0, 0, 0);
-        });
-    }
-    r += 2;
-    lp->addWidget(new QLabel(tr_ui("圆角:"), label_page), r, 0);
-    corner_box_ = new QLineEdit(label_page);
-    corner_box_->setObjectName("标签圆角角度");
-    lp->addWidget(corner_box_, r++, 1);
-    connect(corner_box_, &QLineEdit::editingFinished, this, [this]() {
-        if (shape_radios_[PAGE_ROUNDED_RECT]->isChecked() && g_page_view != nullptr)
-            g_page_view->update_page_setup(0, 0, 0, 0, PAGE_ROUNDED_RECT, 1, 0, 0, 0, 0, 0, 0);
-    });
-    lp->addWidget(new QLabel(tr_ui("背景:"), label_page), r, 0);
-    colour_button_ = new QPushButton(label_page);
-    colour_button_->setObjectName("底色选择器");
-    lp->addWidget(colour_button_, r++, 1);
-    connect(colour_button_, &QPushButton::clicked, this, [this]() {
-        std::uint32_t c = colour_button_->property("colour").toULongLong();
-        if (c == gdi::kNoColour)
-            c = 0xFFFFFF;
-        if (ui::choose_colour(c, this) && g_page_view != nullptr) {
-            show_swatch(colour_button_, c);
-            g_page_view->update_page_setup(0, 0, 0, 0, 0, 0, c, 1, 0, 0, 0, 0);
-        }
-    });
-    lp->addWidget(new QLabel(tr_ui("底纹:"), label_page), r, 0);
-    pattern_combo_ = new QComboBox(label_page);
-    pattern_combo_->setObjectName("底纹组合框");
-    for (const auto& item : kPatterns)
-        pattern_combo_->addItem(tr_ui(item.text), item.code);
-    lp->addWidget(pattern_combo_, r++, 1);
-    connect(pattern_combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index < 0 || g_page_view == nullptr)
-            return;
-        const int code = pattern_combo_->itemData(index).toInt();
-        if (g_page_view->update_page_setup(0, 0, 0, 0, 0, 0, 0, 0, code, 1, 0, 0) != 0)
-            pattern_colour_button_->setEnabled(code != HATCH_NONE);
-    });
-    lp->addWidget(new QLabel(tr_ui("底纹颜色:"), label_page), r, 0);
-    pattern_colour_button_ = new QPushButton(label_page);
-    pattern_colour_button_->setObjectName("底纹颜色选择器");
-    lp->addWidget(pattern_colour_button_, r++, 1);
-    connect(pattern_colour_button_, &QPushButton::clicked, this, [this]() {
-        std::uint32_t c = pattern_colour_button_->property("colour").toULongLong();
-        if (c == gdi::kNoColour)
-            c = 0;
-        if (ui::choose_colour(c, this) && g_page_view != nullptr) {
-            show_swatch(pattern_colour_button_, c);
-            g_page_view->update_page_setup(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, c, 1);
-        }
-    });
-    lp->setRowStretch(r, 1);
     pages_->setCurrentIndex(1);
 
     property_tabs_->addTab(prop_page, tr_ui("属性栏"));
@@ -625,22 +537,9 @@ void MainWindow::build_tool_bars()
         if (code == CMD_PASTE)
             paste_icon_ = a->icon();
     }
-    main_bar_->addSeparator();
-    main_bar_->addWidget(new QLabel(tr_ui(" 微调: "), main_bar_));
-    nudge_box_ = new QLineEdit(main_bar_);
-    nudge_box_->setObjectName("微调框");
-    nudge_box_->setFixedWidth(72);
-    main_bar_->addWidget(nudge_box_);
-    connect(nudge_box_, &QLineEdit::editingFinished, this, [this]() {
-        QString t = nudge_box_->text();
-        t.remove("mm").remove(' ');
-        bool ok = false;
-        const double mm = t.toDouble(&ok);
-        if (ok && std::isfinite(mm) && mm > 0 && mm <= 1000)
-            g_nudge_step = static_cast<float>(mm * 100.0);
-        const ui::UpdatingControls guard;
-        nudge_box_->setText(QString::number(g_nudge_step / 100.0, 'f', 2) + " mm");
-    });
+    // The position boxes and the nudge-step box stand on their own tool bar.
+    panels::build_position_bar(this);
+    nudge_box_ = findChild<QLineEdit*>("微调框");
 
     addToolBarBreak();
     style_bar_ = addToolBar(tr_ui("字型工具条"));
@@ -717,12 +616,9 @@ void MainWindow::build_status_bar()
         box->setFocusPolicy(Qt::NoFocus);
         return box;
     };
-    bar->addWidget(new QLabel(tr_ui("左:"), bar));
-    status_left_ = boxed("状左边框", 70);
-    bar->addWidget(status_left_);
-    bar->addWidget(new QLabel(tr_ui("顶:"), bar));
-    status_top_ = boxed("状顶边框", 70);
-    bar->addWidget(status_top_);
+    (void)boxed;
+    status_left_ = findChild<QLineEdit*>("状左边框");
+    status_top_ = findChild<QLineEdit*>("状顶边框");
 
     auto* colour_frame = new QFrame(bar);
     colour_frame->setObjectName("颜色外形框");
@@ -756,12 +652,13 @@ void MainWindow::build_status_bar()
     zoom_label_->setMinimumWidth(60);
     bar->addPermanentWidget(zoom_label_);
 
-    palette_strip_->on_left_press = [this](int x, int y, int) { on_palette_press(x, y, false); };
+    palette_strip_->on_left_release = [this](int x, int y, int) { on_palette_press(x, y, false); };
     palette_strip_->on_right_press = [this](int x, int y, int) { on_palette_press(x, y, true); };
     palette_strip_->on_mouse_move = [this](int x, int y, int) {
         const int i = palette_index_at(x, y);
         palette_strip_->setToolTip(i > 0 ? QString::fromStdString(ui_text(g_palette_names[i])) : QString());
     };
+    canvases_["颜色画板3"]->on_double_click = [this](int, int, int) { on_fill_swatch_double_click(); };
     canvases_["颜色画板4"]->on_double_click = [this](int, int, int) {
         std::uint32_t c = canvases_["颜色画板4"]->background();
         if (ui::choose_colour(c, this)) {
@@ -776,6 +673,13 @@ void MainWindow::connect_canvas_handlers()
 {
     main_canvas_->on_resized = [this](int, int) { layout_main_window(); };
     main_canvas_->on_left_press = [this](int x, int y, int keys) {
+        // A click on the label ends editing a paragraph in place: its text is stored first.
+        if (text_editor_->isVisible() && !text_editor_->toPlainText().isEmpty()) {
+            panels::g_property_panel.reflow_paragraph();
+            text_editor_->hide();
+            push_undo_snapshot();
+            draw_all_objects();
+        }
         g_press_point = {static_cast<float>(x), static_cast<float>(y)};
         g_mouse_point = g_press_point;
         if (g_zoom_area_mode != 0)
@@ -810,8 +714,24 @@ void MainWindow::connect_canvas_handlers()
     main_canvas_->on_right_release = [this](int x, int y, int keys) {
         if (std::exchange(copy_ended_by_right_press_, false))
             return;
-        if (g_drawing_active == 0 && g_curve_in_progress == 0 && g_polygon_in_progress == 0 && document_open())
-            canvas_menu_->popup(main_canvas_->mapToGlobal(QPoint(x, y)));
+        const int current = current_object_index();
+        const bool over_paragraph = [&] {
+            if (current == 0 || g_page_view == nullptr || g_objects[current].shape.kind != OBJ_PARAGRAPH)
+                return false;
+            const PointF at = g_page_view->canvas_px_to_label({float(x), float(y)});
+            const auto& c = g_objects[current].shape.corners;
+            return at.x >= std::min(c[0].x, c[1].x) && at.x <= std::max(c[0].x, c[1].x) &&
+                   at.y >= std::min(c[0].y, c[1].y) && at.y <= std::max(c[0].y, c[1].y);
+        }();
+        // Over the current paragraph the text-style menu comes up instead.
+        if (g_drawing_active == 0 && g_curve_in_progress == 0 && g_polygon_in_progress == 0 && document_open()) {
+            if (over_paragraph) {
+                panels::on_text_editor_right_click();
+                text_menu2_->popup(main_canvas_->mapToGlobal(QPoint(x, y)));
+            } else {
+                canvas_menu_->popup(main_canvas_->mapToGlobal(QPoint(x, y)));
+            }
+        }
         designer::on_canvas_right_release(x, y, keys);
     };
     main_canvas_->on_wheel = [this](int delta, int keys) {
@@ -1261,6 +1181,7 @@ void MainWindow::update_title()
 void MainWindow::show_zoom()
 {
     zoom_label_->setText(QString("%1%").arg(std::lround(g_zoom * 100.0f)));
+    panels::g_property_panel.replace_editor_after_zoom();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1438,27 +1359,7 @@ void MainWindow::toggle_property_bar()
     layout_main_window();
 }
 
-void MainWindow::show_page_properties()
-{
-    const ui::UpdatingControls guard;
-    const PageSetup& page = page_look();
-    size_group_->show();
-    width_box_->setEnabled(true);
-    height_box_->setEnabled(true);
-    width_box_->setText(QString::number(page.width, 'f', 2));
-    height_box_->setText(QString::number(page.height, 'f', 2));
-    if (page.shape >= 0 && page.shape < static_cast<int>(shape_radios_.size()))
-        shape_radios_[page.shape]->setChecked(true);
-    corner_box_->setEnabled(page.shape == PAGE_ROUNDED_RECT);
-    corner_box_->setText(QString::number(page.corner));
-    show_swatch(colour_button_, static_cast<std::uint32_t>(page.colour));
-    const int index = pattern_combo_->findData(page.pattern);
-    if (index >= 0)
-        pattern_combo_->setCurrentIndex(index);
-    pattern_colour_button_->setEnabled(page.pattern != HATCH_NONE);
-    if (page.pattern != HATCH_NONE)
-        show_swatch(pattern_colour_button_, static_cast<std::uint32_t>(page.pattern_colour));
-}
+void MainWindow::show_page_properties() { panels::show_page_properties(); }
 
 void MainWindow::fill_font_combos()
 {
@@ -1502,14 +1403,41 @@ void MainWindow::on_palette_press(int x, int y, bool right)
         return;
     ui::CanvasControl* swatch = canvases_[right ? "颜色画板4" : "颜色画板3"];
     const std::uint32_t colour = g_palette_colours[index];
-    swatch->set_background(colour == gdi::kNoColour ? 0xFFFFFF : colour);
-    swatch->clear();
-    swatch->present();
+    show_fill_swatch(swatch, colour);
+    // With an object current the colour is the object's, never the label page's.
     if (document_open() && designer::palette_colour_for_current(static_cast<std::int32_t>(colour), !right))
         return;
-    // Without a current object the fill colour is the label's background.
-    if (!right && g_page_view != nullptr && document_open())
-        g_page_view->update_page_setup(0, 0, 0, 0, 0, 0, colour, 1, 0, 0, 0, 0);
+    const std::int32_t value = static_cast<std::int32_t>(colour);
+    if (!right && colour != gdi::kNoColour && g_page_view != nullptr && document_open() &&
+        g_page_view->update_page_setup(0, 0, 0, 0, 0, 0, value, 1, 0, 0, 0, 0) != 0)
+        panels::show_page_properties();
+}
+
+void MainWindow::on_fill_swatch_double_click()
+{
+    ui::CanvasControl* swatch = canvases_["颜色画板3"];
+    std::vector<std::int32_t> custom(16);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    for (std::int32_t& c : custom)
+        c = (std::rand() % 256) | ((std::rand() % 256) << 8) | ((std::rand() % 256) << 16);
+    QWidget* frame = findChild<QWidget*>("颜色外形框");
+    panels::ColourDialogRequest r;
+    r.owner = swatch;
+    const QPoint at = frame != nullptr ? frame->mapToGlobal(QPoint(0, 0)) : QPoint();
+    r.x = at.x();
+    r.y = at.y() - 270;
+    r.colour = swatch->background();
+    r.custom = &custom;
+    std::uint32_t colour = 0;
+    if (!panels::choose_colour(r, colour))
+        return;
+    show_fill_swatch(swatch, colour);
+    const std::int32_t value = static_cast<std::int32_t>(colour);
+    if (document_open() && designer::palette_colour_for_current(value, true))
+        return;
+    if (g_page_view != nullptr && document_open() &&
+        g_page_view->update_page_setup(0, 0, 0, 0, 0, 0, value, 1, 0, 0, 0, 0) != 0)
+        panels::show_page_properties();
 }
 
 ui::CanvasControl* MainWindow::canvas(const QString& name) const

@@ -131,6 +131,7 @@ private:
     void connect_canvas_handlers();
     void not_available(int command);
     void on_palette_press(int x, int y, bool right);
+    void on_fill_swatch_double_click();
     void on_drawing_button(int button);
     void on_picture_toolbar_button(int button);
 
@@ -165,13 +166,6 @@ private:
     QWidget* size_group_ = nullptr;       // "属性_总底"
     QPushButton* property_button_ = nullptr;
     int remembered_property_width_ = 0;
-    QLineEdit* width_box_ = nullptr;
-    QLineEdit* height_box_ = nullptr;
-    QLineEdit* corner_box_ = nullptr;
-    std::vector<QRadioButton*> shape_radios_;
-    QComboBox* pattern_combo_ = nullptr;
-    QPushButton* colour_button_ = nullptr;
-    QPushButton* pattern_colour_button_ = nullptr;
 
     QLineEdit* status_left_ = nullptr;
     QLineEdit* status_top_ = nullptr;

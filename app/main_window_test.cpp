@@ -480,8 +480,8 @@ TEST_F(MainWindowTest, PaletteFillsTheStripAndSetsTheLabelColour)
     for (const auto& h : hits)
         EXPECT_EQ(palette_index_at(h.x, h.y), h.index) << h.x << "," << h.y;
 
-    // A left click on red with no object current colours the label.
-    strip->on_left_press(11 * 15 + 5, 5, 0);
+    // A left click (at its release) on red with no object current colours the label.
+    strip->on_left_release(11 * 15 + 5, 5, 0);
     EXPECT_EQ(static_cast<std::uint32_t>(g_page_setup.colour), g_palette_colours[12]);
     const QRect page = white_page();
     EXPECT_FALSE(page.isValid()); // no white left on the canvas

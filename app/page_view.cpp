@@ -416,73 +416,58 @@ int PageView::update_page_setup(float width, int width_given, float height, int 
     bool stored = false, size_changed = false;
     auto valid_size = [](float v) { return std::isfinite(v) && v > 0.0f && v <= 2000.0f; };
 
-    // The given values are taken in order; the first that is unchanged (or invalid) ends the
-    // list, but what was stored before it is still drawn and recorded.
-    auto finish = [&]() -> int {
-        if (!stored)
-            return 0;
-        if (size_changed) {
-            centre_label();
-            update_scroll_scale();
-            centre_scroll_bars();
-        }
-        draw_all_objects();
-        push_undo_snapshot();
-        if (controls_.main_canvas != nullptr)
-            controls_.main_canvas->setFocus();
-        return 1;
-    };
-
-    if (width_given != 0) {
-        if (!valid_size(width) || width == page.width)
-            return finish();
+    // Every given value that differs from the stored one is stored; an unchanged or invalid
+    // value is skipped without dropping the values after it.
+    if (width_given != 0 && valid_size(width) && width != page.width) {
         page.width = width;
         stored = size_changed = true;
     }
-    if (height_given != 0) {
-        if (!valid_size(height) || height == page.height)
-            return finish();
+    if (height_given != 0 && valid_size(height) && height != page.height) {
         page.height = height;
         stored = size_changed = true;
     }
-    if (shape_given != 0) {
-        if (shape < PAGE_RECTANGLE || shape > PAGE_DIAMOND)
-            return finish();
-        if (shape == PAGE_ROUNDED_RECT) {
-            // Always a change: the corner size may be what changed.
-            if (controls_.corner_box != nullptr) {
-                QString text = controls_.corner_box->text();
-                text.remove(' ');
-                bool ok = false;
-                const double corner = text.toDouble(&ok);
-                if (ok && std::isfinite(corner) && corner >= 0 && corner <= 100000)
-                    page.corner = static_cast<int>(corner);
+    if (shape_given != 0 && shape >= PAGE_RECTANGLE && shape <= PAGE_DIAMOND) {
+        if (shape == PAGE_ROUNDED_RECT && controls_.corner_box != nullptr) {
+            // The corner box is read again each time the rounded shape is given.
+            QString text = controls_.corner_box->text();
+            text.remove(' ');
+            bool ok = false;
+            const double corner = text.toDouble(&ok);
+            if (ok && std::isfinite(corner) && corner >= 0 && corner <= 100000 &&
+                static_cast<int>(corner) != page.corner) {
+                page.corner = static_cast<int>(corner);
+                stored = true;
             }
-        } else if (shape == page.shape) {
-            return finish();
         }
-        page.shape = shape;
-        stored = true;
+        if (shape != page.shape) {
+            page.shape = shape;
+            stored = true;
+        }
     }
-    if (colour_given != 0) {
-        if (colour == page.colour)
-            return finish();
+    if (colour_given != 0 && colour != page.colour) {
         page.colour = colour;
         stored = true;
     }
-    if (pattern_given != 0) {
-        if (pattern == page.pattern)
-            return finish();
+    if (pattern_given != 0 && pattern != page.pattern) {
         page.pattern = pattern;
         stored = true;
     }
-    if (pattern_colour_given != 0) {
-        if (pattern_given == 0 && pattern_colour == page.pattern_colour)
-            return finish();
+    if (pattern_colour_given != 0 && pattern_colour != page.pattern_colour) {
         page.pattern_colour = pattern_colour;
         stored = true;
     }
-    return finish();
+    if (!stored)
+        return 0;
+    if (size_changed) {
+        centre_label();
+        update_scroll_scale();
+        centre_scroll_bars();
+    }
+    draw_all_objects();
+    push_undo_snapshot();
+    if (controls_.main_canvas != nullptr)
+        controls_.main_canvas->setFocus();
+    return 1;
 }
 
 void PageView::refresh_view()

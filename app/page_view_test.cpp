@@ -286,6 +286,10 @@ TEST_F(PageViewTest, UpdatePageSetupStoresRedrawsAndSnapshots)
          COLOUR_NONE, 1},
         {"pattern colour unchanged alone", true, false, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, COLOUR_NONE, 1, 0, 80, 50, 0, 0,
          0xFFFFFF, 1, COLOUR_NONE, 0},
+        {"an unchanged width does not keep the height from being stored", true, false, 80, 1, 60, 1, 0, 0, 0, 0, 0, 0,
+         0, 0, 1, 80, 60, 0, 0, 0xFFFFFF, 1, COLOUR_NONE, 1},
+        {"an unchanged colour does not keep the pattern from being stored", true, false, 0, 0, 0, 0, 0, 0, 0xFFFFFF, 1,
+         5, 1, 0x0000FF, 1, 1, 80, 50, 0, 0, 0xFFFFFF, 5, 0x0000FF, 1},
         {"pattern colour with a pattern is not compared", true, false, 0, 0, 0, 0, 0, 0, 0, 0, 3, 1, COLOUR_NONE, 1, 1,
          80, 50, 0, 0, 0xFFFFFF, 3, COLOUR_NONE, 1},
     };

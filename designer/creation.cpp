@@ -357,6 +357,11 @@ void DesignerCanvas::create_object_from_drag(int keys, std::optional<PointF> pla
         if (tool == OBJ_PARAGRAPH && services().inplace_editor_visible())
             services().focus_inplace_editor();
     }
+    // The new object is the current one: its page shows it.
+    if (tool >= 1 && tool <= 14) {
+        services().load_properties_to_panel(tool);
+        services().show_selection_position();
+    }
 }
 
 void DesignerCanvas::create_paragraph(ShapeRecord& shape)

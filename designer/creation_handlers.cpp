@@ -84,6 +84,7 @@ void on_canvas_left_press(int x, int y, int keys)
     drawing_active() = 1;
     services().capture_mouse(true);
     const int tool = current_tool();
+    services().reset_property_panel(tool);
     // A click without movement starts from the press point (tables have no preview).
     const PointF c = DesignerCanvas::device_to_canvas(p);
     if (tool == OBJ_TABLE)

@@ -87,6 +87,7 @@ DesignerServices default_services()
     DesignerServices s;
     s.build_new_object_record = [](int kind) { return build_default_record(kind); };
     s.show_live_size = [](int) {};
+    s.reset_property_panel = [](int) {};
     s.load_properties_to_panel = [](int) {};
     // The tool bar's pointer button: the pointer becomes current at the next press.
     s.select_pointer_tool = [] {

@@ -152,6 +152,8 @@ struct DesignerServices {
     // Template from the property page; 1 when built (default: build_default_record).
     std::function<int(int kind)> build_new_object_record;
     std::function<void(int kind)> show_live_size;
+    // The tool's property page back to its defaults, at the press that starts a drawing.
+    std::function<void(int kind)> reset_property_panel;
     std::function<void(int kind)> load_properties_to_panel;
     std::function<void()> select_pointer_tool;
     std::function<void(bool)> capture_mouse;

@@ -1,0 +1,137 @@
+#include "panels/colours.h"
+
+#include "panels/panel_state.h"
+#include "document/globals.h"
+#include "platform/ui/canvas_control.h"
+
+#include <QColorDialog>
+
+namespace kv::panels {
+
+namespace {
+
+ColourDialogHook& hook()
+{
+    static ColourDialogHook h;
+    return h;
+}
+
+constexpr std::int32_t kNone = static_cast<std::int32_t>(0xFF000000u);
+
+} // namespace
+
+void set_colour_dialog_hook(ColourDialogHook h) { hook() = std::move(h); }
+
+std::array<std::int32_t, 16>& kept_custom_colours()
+{
+    static std::array<std::int32_t, 16> colours = [] {
+        std::array<std::int32_t, 16> c;
+        c.fill(0xFFFFFF);
+        return c;
+    }();
+    return colours;
+}
+
+bool choose_colour(const ColourDialogRequest& r, std::uint32_t& colour)
+{
+    std::array<std::int32_t, 16> custom;
+    custom.fill(r.custom != nullptr ? 0 : 0xFFFFFF);
+    if (r.custom != nullptr)
+        for (std::size_t i = 0; i < r.custom->size() && i < 16; ++i)
+            custom[i] = (*r.custom)[i];
+    const std::uint32_t initial = r.colour.value_or(0);
+    std::uint32_t result = initial;
+    bool accepted = false;
+    if (hook()) {
+        accepted = hook()(result, custom);
+    } else {
+        QColorDialog dialog(r.owner);
+        dialog.setObjectName("颜色对话框");
+        for (int i = 0; i < 16; ++i)
+            QColorDialog::setCustomColor(i, ui::colour_from_rgb(static_cast<std::uint32_t>(custom[i]) & 0xFFFFFF));
+        dialog.setCurrentColor(ui::colour_from_rgb(initial & 0xFFFFFF));
+        if (r.x && r.y)
+            dialog.move(*r.x, *r.y);
+        accepted = dialog.exec() == QDialog::Accepted;
+        if (accepted)
+            result = ui::rgb_from_colour(dialog.selectedColor());
+        for (int i = 0; i < 16; ++i)
+            custom[i] = static_cast<std::int32_t>(ui::rgb_from_colour(QColorDialog::customColor(i)));
+    }
+    colour = accepted ? result : initial;
+    if (r.custom != nullptr)
+        for (std::size_t i = 0; i < r.custom->size() && i < 16; ++i)
+            (*r.custom)[i] = custom[i];
+    return accepted;
+}
+
+bool pick_colour(std::uint32_t& colour, QWidget* owner)
+{
+    std::vector<std::int32_t> custom(kept_custom_colours().begin(), kept_custom_colours().end());
+    ColourDialogRequest r;
+    r.owner = owner;
+    r.colour = colour;
+    r.custom = &custom;
+    const bool ok = choose_colour(r, colour);
+    std::copy(custom.begin(), custom.end(), kept_custom_colours().begin());
+    return ok;
+}
+
+int palette_cell_at(int x)
+{
+    if (x < 0)
+        return 0;
+    const int cell = x / 15 + 1;
+    return cell >= 1 && cell <= 33 ? cell : 0;
+}
+
+bool apply_palette_colour(int32_t index, int32_t fill, bool fill_given, int32_t line, bool line_given)
+{
+    LabelObject* o = g_objects.find(index);
+    if (o == nullptr || o->is_hidden || password_locked(*o))
+        return false;
+    ShapeRecord& s = o->shape;
+    const int kind = s.kind;
+    if (fill_given && fill == kNone &&
+        (kind == OBJ_BARCODE || kind == OBJ_2D_BARCODE || kind == OBJ_PARAGRAPH || kind == OBJ_TEXT))
+        return false;
+    if (fill_given) {
+        switch (kind) {
+        case OBJ_ELLIPSE: s.ellipse.fill_colour = fill; break;
+        case OBJ_RECTANGLE: s.rectangle.fill_colour = fill; break;
+        case OBJ_DIAMOND: s.diamond.fill_colour = fill; break;
+        case OBJ_POLYGON: s.polygon.fill_colour = fill; break;
+        case OBJ_FILLED_RECT:
+            s.filled_rect.colours[0] = fill;
+            if (s.filled_rect.mode == GRADIENT_NONE)
+                s.filled_rect.colours[1] = fill;
+            break;
+        case OBJ_PARAGRAPH: s.paragraph.back_colour = fill; break;
+        case OBJ_TEXT: s.text.back_colour = fill; break;
+        case OBJ_BARCODE: s.barcode.back_colour = fill; break;
+        case OBJ_2D_BARCODE: s.barcode_2d.back_colour = fill; break;
+        default: break;
+        }
+    }
+    if (line_given) {
+        switch (kind) {
+        case OBJ_LINE: s.line.colour = line; break;
+        case OBJ_CURVE: s.curve.colour = line; break;
+        case OBJ_ELLIPSE: s.ellipse.border_colour = line; break;
+        case OBJ_RECTANGLE: s.rectangle.border_colour = line; break;
+        case OBJ_DIAMOND: s.diamond.border_colour = line; break;
+        case OBJ_POLYGON: s.polygon.border_colour = line; break;
+        case OBJ_PARAGRAPH: s.paragraph.text_colour = line; break;
+        case OBJ_TEXT: s.text.text_colour = line; break;
+        case OBJ_BARCODE: s.barcode.fore_colour = line; break;
+        case OBJ_2D_BARCODE: s.barcode_2d.fore_colour = line; break;
+        default: break;
+        }
+    }
+    load_properties_to_panel(kind);
+    panel_services().draw_all_objects();
+    panel_services().push_undo_snapshot();
+    return true;
+}
+
+} // namespace kv::panels

@@ -1,0 +1,132 @@
+// The font window on a text object: what it shows on opening, the serial start check,
+// and what OK stores.
+#include "panels/font_window.h"
+#include "panels/testing/panel_host.h"
+#include "panels/widgets.h"
+#include "platform/ui/qt_test_env.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace kv::panels {
+namespace {
+
+LabelObject text_object(const std::string& face, float size)
+{
+    LabelObject o;
+    o.name = "文本1";
+    o.shape.kind = OBJ_TEXT;
+    o.shape.corners = {PointF{1000, 1000}, PointF{3000, 1600}};
+    o.shape.text.text = "ABC";
+    o.shape.text.font.face = face;
+    o.shape.text.font.size = static_cast<int32_t>(size);
+    o.shape.text.font_size = size;
+    o.shape.text.back_colour = static_cast<int32_t>(0xFF000000u);
+    return o;
+}
+
+class FontWindow : public ::testing::Test {
+protected:
+    testing::PanelHost host;
+};
+
+TEST_F(FontWindow, OpensOnTheChineseNameOfASizeInTheSimplifiedEdition)
+{
+    host.select(text_object("黑体", 12));
+    FontPropertiesWindow w;
+    w.on_created();
+    EXPECT_EQ(w.size_combo->currentText(), "小四");
+    EXPECT_EQ(w.face_combo->currentText(), "黑体");
+    panel_services().edition_language = [] { return 2; };
+    FontPropertiesWindow english;
+    english.on_created();
+    EXPECT_EQ(english.size_combo->count(), 23);
+    EXPECT_EQ(english.size_combo->currentText(), "12");
+}
+
+TEST_F(FontWindow, OkWithoutChangesKeepsAFaceThatIsNotInstalledAndAFractionalSize)
+{
+    const LabelObject o = text_object("Not Installed Face", 10.5f);
+    host.select(o);
+    host.reset_counts();
+    FontPropertiesWindow w;
+    w.on_created();
+    EXPECT_EQ(w.size_combo->currentIndex(), -1);
+    EXPECT_EQ(w.size_combo->currentText(), "10");
+    w.on_confirm();
+    EXPECT_EQ(g_objects[1], o);
+    EXPECT_EQ(host.snapshots, 0);
+}
+
+TEST_F(FontWindow, OkStoresTheFaceSizeStyleAndColoursTheUserChose)
+{
+    host.select(text_object("宋体", 12));
+    host.reset_counts();
+    FontPropertiesWindow w;
+    w.on_created();
+    w.face_combo->setCurrentIndex(w.face_combo->findText("Arial"));
+    w.size_combo->setCurrentIndex(w.size_combo->findText("20"));
+    w.style_bar->actions()[0]->setChecked(true);
+    w.text_colour->choose(0x0000FF);
+    w.on_confirm();
+    const TextProps& t = g_objects[1].shape.text;
+    EXPECT_EQ(t.font.face, "Arial");
+    EXPECT_FLOAT_EQ(t.font_size, 20);
+    EXPECT_EQ(t.font.size, 20);
+    EXPECT_TRUE(t.font.bold);
+    EXPECT_EQ(t.text_colour, 0x0000FF);
+    EXPECT_GT(g_objects[1].shape.corners[1].x, g_objects[1].shape.corners[0].x);  // measured again
+    EXPECT_EQ(host.snapshots, 1);
+}
+
+TEST_F(FontWindow, ASizeThatIsNotAboveZeroIsRefusedAndNothingIsStored)
+{
+    const LabelObject o = text_object("宋体", 12);
+    host.select(o);
+    for (const char* typed : {"0", "-4", "abc", ""}) {
+        SCOPED_TRACE(typed);
+        host.reset_counts();
+        FontPropertiesWindow w;
+        w.on_created();
+        w.size_combo->setCurrentIndex(-1);
+        w.size_combo->setEditText(typed);
+        w.on_confirm();
+        EXPECT_EQ(g_objects[1], o);
+        EXPECT_EQ(host.snapshots, 0);
+        EXPECT_EQ(host.messages.size(), 1u);
+        EXPECT_NE(w.result(), QDialog::Accepted);
+    }
+}
+
+TEST_F(FontWindow, SerialStartValuesAreCheckedAgainstTheStyle)
+{
+    struct Case {
+        int style;
+        const char* start;
+        bool accepted;
+    } cases[] = {
+        {1, "00FF", true}, {1, "00ff", false}, {0, "12AB", true}, {2, "ABZ", true}, {2, "AB1", false},
+        {3, "Z09", true},  {3, "z", false},    {1, "", true},     {4, "ilo", true}, {3, "中", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        g_objects.clear();
+        LabelObject o = text_object("宋体", 12);
+        o.shape.text.content_mode = CONTENT_SERIAL;
+        o.shape.text.serial.style = c.style;
+        host.select(o);
+        host.reset_counts();
+        FontPropertiesWindow w;
+        w.on_created();
+        w.content_box->setText(QString::fromUtf8(c.start));
+        EXPECT_EQ(w.validate_serial_start(), c.accepted ? 1 : 0);
+        EXPECT_EQ(host.messages.size(), c.accepted ? 0u : 1u);
+    }
+}
+
+} // namespace
+} // namespace kv::panels

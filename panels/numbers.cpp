@@ -1,0 +1,174 @@
+#include "panels/numbers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace kv::panels {
+
+std::string half_width(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // U+3000 ideographic space: E3 80 80; U+FF01..U+FF5E: EF BC 81..EF BD 9E.
+        if (c == 0xE3 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+            static_cast<unsigned char>(text[i + 2]) == 0x80) {
+            out.push_back(' ');
+            i += 3;
+            continue;
+        }
+        if (c == 0xEF && i + 2 < text.size()) {
+            const auto b1 = static_cast<unsigned char>(text[i + 1]);
+            const auto b2 = static_cast<unsigned char>(text[i + 2]);
+            int code = -1;
+            if (b1 == 0xBC && b2 >= 0x81 && b2 <= 0xBF)
+                code = 0xFF00 + (b2 - 0x80);
+            else if (b1 == 0xBD && b2 >= 0x80 && b2 <= 0x9E)
+                code = 0xFF40 + (b2 - 0x80);
+            if (code >= 0xFF01 && code <= 0xFF5E) {
+                out.push_back(static_cast<char>(code - 0xFF01 + 0x21));
+                i += 3;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+        ++i;
+    }
+    return out;
+}
+
+double read_number(std::string_view raw)
+{
+    const std::string text = half_width(raw);
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
+        ++i;
+    const std::size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+        ++digits;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0.0;
+    std::size_t end = i;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            ++j;
+        const std::size_t exp_start = j;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+            ++j;
+        if (j > exp_start)
+            end = j;
+    }
+    // Only the matched characters reach strtod, so it never sees hex, inf or nan.
+    const std::string number = text.substr(start, end - start);
+    const double v = std::strtod(number.c_str(), nullptr);
+    return std::isfinite(v) ? v : 0.0;
+}
+
+double read_position_number(std::string_view raw)
+{
+    const std::string text = half_width(raw);
+    std::string kept;
+    for (char c : text)
+        if (c != ' ' && c != 'm')
+            kept.push_back(c);
+    return read_number(kept);
+}
+
+int32_t truncate_to_int(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double t = std::trunc(value);
+    if (t >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (t <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(t);
+}
+
+namespace {
+
+std::string hundredths_text(double hundredths)
+{
+    // hundredths is a whole number here.
+    const bool negative = hundredths < 0;
+    const double a = std::fabs(hundredths);
+    char buf[64];
+    const double whole = std::floor(a / 100.0);
+    const int cents = static_cast<int>(a - whole * 100.0);
+    std::snprintf(buf, sizeof buf, "%s%.0f.%02d", negative && a > 0 ? "-" : "", whole, cents);
+    return buf;
+}
+
+double round_half_away(double v)
+{
+    return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
+}
+
+} // namespace
+
+std::string format_two_decimals(double value)
+{
+    if (!std::isfinite(value))
+        value = 0.0;
+    // A decimal value like 12.345 lies a hair below its half in binary; a relative nudge
+    // of one part in 10^12 puts it back where it was typed.
+    const double scaled = value * 100.0;
+    const double nudged = scaled + std::copysign(std::fabs(scaled) * 1e-12, scaled);
+    return hundredths_text(round_half_away(nudged));
+}
+
+std::string format_units_as_mm(double label_units)
+{
+    if (!std::isfinite(label_units))
+        label_units = 0.0;
+    return hundredths_text(round_half_away(label_units));
+}
+
+std::string format_position(double label_units) { return format_units_as_mm(label_units) + " mm"; }
+
+namespace {
+
+std::string trimmed_g(double value, int digits)
+{
+    if (!std::isfinite(value))
+        return "0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, value);
+    std::string s = buf;
+    const std::size_t e = s.find_first_of("eE");
+    std::string mantissa = e == std::string::npos ? s : s.substr(0, e);
+    const std::string exponent = e == std::string::npos ? "" : s.substr(e);
+    if (mantissa.find('.') != std::string::npos) {
+        while (!mantissa.empty() && mantissa.back() == '0')
+            mantissa.pop_back();
+        if (!mantissa.empty() && mantissa.back() == '.')
+            mantissa.pop_back();
+    }
+    if (mantissa == "-0")
+        mantissa = "0";
+    return mantissa + exponent;
+}
+
+} // namespace
+
+std::string format_float(float value) { return trimmed_g(static_cast<double>(value), 6); }
+std::string format_double(double value) { return trimmed_g(value, 13); }
+
+} // namespace kv::panels

@@ -1,0 +1,83 @@
+#include "panels/panel_link.h"
+
+#include "panels/font_window.h"
+#include "panels/pages.h"
+#include "panels/panel_state.h"
+#include "panels/position_boxes.h"
+#include "panels/property_panel.h"
+#include "designer/designer_state.h"
+#include "designer/panel_defaults.h"
+#include "document/globals.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTextEdit>
+
+namespace kv::panels {
+
+void attach_panels(QWidget* window, QTabWidget* pages, QWidget* size_group)
+{
+    set_panel_root(window);
+    if (size_group != nullptr)
+        build_size_group(size_group);
+    build_pages(window, pages);
+
+    designer::DesignerServices& s = designer::services();
+    s.build_new_object_record = [](int kind) { return build_new_object_record(kind); };
+    s.reset_property_panel = [](int kind) { reset_property_panel(kind); };
+    s.load_properties_to_panel = [](int kind) { load_properties_to_panel(kind); };
+    s.show_live_size = [](int kind) { show_live_size(kind); };
+    s.show_selection_position = [] { show_selection_position(); };
+    s.refresh_text_object = [](int32_t index) { refresh_text_measure(index); };
+    s.place_inplace_editor = [](float x1, float y1, float x2, float y2) {
+        g_property_panel.place_inplace_editor(x1, y1, x2, y2, true);
+    };
+    s.reset_inplace_editor = [] { g_property_panel.reset_inplace_editor(); };
+    s.open_object_editor = [](int kind) {
+        if (kind == OBJ_TEXT) {
+            open_font_properties_window();
+            return;
+        }
+        if (kind != OBJ_PARAGRAPH)
+            return;
+        const LabelObject* o = editable_current_object();
+        auto* e = ctl<QTextEdit>("文字编辑框");
+        if (o == nullptr || e == nullptr)
+            return;
+        const int kept = suppress_editor_growth();
+        suppress_editor_growth() = 1;
+        g_property_panel.place_inplace_editor(o->shape.corners[0].x, o->shape.corners[0].y, o->shape.corners[1].x,
+                                              o->shape.corners[1].y, true);
+        panel_services().draw_all_objects();
+        e->show();
+        g_property_panel.sync_text_toolbars();
+        e->setFocus();
+        suppress_editor_growth() = kept;
+    };
+}
+
+void localise_panels()
+{
+    auto* sizes = ctl<QComboBox>("字号组合框");
+    if (sizes == nullptr || panel_services().edition_language() == 0 || sizes->count() != 38)
+        return;
+    for (int i = 0; i < 15; ++i)
+        sizes->removeItem(sizes->count() - 1);
+    sizes->setCurrentIndex(8);
+}
+
+void detach_panels()
+{
+    designer::DesignerServices& s = designer::services();
+    s.build_new_object_record = [](int kind) { return designer::build_default_record(kind); };
+    s.reset_property_panel = [](int) {};
+    s.load_properties_to_panel = [](int) {};
+    s.show_live_size = [](int) {};
+    s.show_selection_position = [] {};
+    s.refresh_text_object = [](int32_t) {};
+    s.open_object_editor = [](int) {};
+    clear_controls();
+    bind_panel_flags({});
+}
+
+} // namespace kv::panels

@@ -1,0 +1,112 @@
+#include "panels/panel_state.h"
+
+#include "designer/designer_state.h"
+#include "document/globals.h"
+
+#include <QWidget>
+
+namespace kv::panels {
+
+namespace {
+
+PanelServices default_panel_services()
+{
+    PanelServices s;
+    s.draw_all_objects = [] {};
+    s.push_undo_snapshot = [] { g_modified = true; };
+    s.focus_main_canvas = [] {};
+    s.update_page_setup = [](float, int, float, int, int, int, int32_t, int, int32_t, int, int32_t, int) { return 0; };
+    s.label_open = [] { return g_document_open; };
+    s.translate = [](const std::string& t) { return t; };
+    s.translate_window = [](QWidget*) {};
+    s.ui_language = [] { return 0; };
+    s.edition_language = [] { return 0; };
+    s.show_message = [](const std::string&, bool) {};
+    s.store_nudge_step = [](float) { return true; };
+    s.picture_link_setting = [] { return false; };
+    s.not_available = [](const std::string&) {};
+    s.main_window = [] { return static_cast<QWidget*>(nullptr); };
+    return s;
+}
+
+struct OwnFlags {
+    int skip_size_apply = 0;
+    int suppress_editor_growth = 0;
+    int opening_template = 0;
+    float nudge_step = 100.0f;
+};
+OwnFlags g_flags;
+PanelBinding g_binding;
+
+QPointer<QWidget> g_root;
+QHash<QString, QPointer<QObject>> g_controls;
+
+} // namespace
+
+PanelServices& panel_services()
+{
+    static PanelServices s = default_panel_services();
+    return s;
+}
+
+void reset_panel_services() { panel_services() = default_panel_services(); }
+
+void bind_panel_flags(const PanelBinding& binding) { g_binding = binding; }
+int& skip_size_apply() { return g_binding.skip_size_apply ? *g_binding.skip_size_apply : g_flags.skip_size_apply; }
+int& suppress_editor_growth()
+{
+    return g_binding.suppress_editor_growth ? *g_binding.suppress_editor_growth : g_flags.suppress_editor_growth;
+}
+int& opening_template() { return g_binding.opening_template ? *g_binding.opening_template : g_flags.opening_template; }
+float& nudge_step() { return g_binding.nudge_step ? *g_binding.nudge_step : g_flags.nudge_step; }
+
+bool password_locked(const LabelObject& object) { return object.is_locked && !object.lock_password.empty(); }
+
+LabelObject* current_object() { return g_objects.find(designer::selected_index()); }
+
+LabelObject* editable_current_object()
+{
+    LabelObject* o = current_object();
+    if (o == nullptr || o->is_hidden || password_locked(*o))
+        return nullptr;
+    return o;
+}
+
+void set_panel_root(QWidget* root) { g_root = root; }
+QWidget* panel_root() { return g_root.data(); }
+
+void register_control(QObject* control)
+{
+    if (control != nullptr && !control->objectName().isEmpty())
+        g_controls.insert(control->objectName(), control);
+}
+
+QObject* find_control(const QString& name)
+{
+    auto it = g_controls.find(name);
+    if (it != g_controls.end() && !it->isNull())
+        return it->data();
+    if (g_root.isNull())
+        return nullptr;
+    QObject* found = g_root->findChild<QObject*>(name);
+    if (found != nullptr)
+        g_controls.insert(name, found);
+    return found;
+}
+
+void clear_controls()
+{
+    g_controls.clear();
+    g_root.clear();
+}
+
+void finish_change()
+{
+    panel_services().draw_all_objects();
+    panel_services().push_undo_snapshot();
+    panel_services().focus_main_canvas();
+}
+
+std::string tr(const std::string& text) { return panel_services().translate(text); }
+
+} // namespace kv::panels

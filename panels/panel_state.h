@@ -1,0 +1,84 @@
+#pragma once
+// What the property panels share: the services of the window around them, the flags they
+// hold with the main window, and the controls by name.
+
+#include "document/records.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace kv::panels {
+
+struct PanelServices {
+    std::function<void()> draw_all_objects;
+    std::function<void()> push_undo_snapshot;
+    std::function<void()> focus_main_canvas;
+    // The label page's store (width, height, shape, colour, pattern, pattern colour; each
+    // with its given flag); 1 when something was stored.
+    std::function<int(float, int, float, int, int, int, int32_t, int, int32_t, int, int32_t, int)> update_page_setup;
+    std::function<bool()> label_open;
+    std::function<std::string(const std::string&)> translate;
+    std::function<void(QWidget*)> translate_window;  // with g_updating_controls held
+    std::function<int()> ui_language;       // 0..3
+    std::function<int()> edition_language;  // 0..2
+    std::function<void(const std::string& text, bool error)> show_message;
+    std::function<bool(float step)> store_nudge_step;  // [Move_mm] Default
+    std::function<bool()> picture_link_setting;        // [Pic] read is not "0"
+    std::function<void(const std::string& what)> not_available;  // a window not built yet
+    std::function<QWidget*()> main_window;
+};
+PanelServices& panel_services();
+void reset_panel_services();
+
+// Flags the panels share with the main window; bound to its globals when it starts.
+struct PanelBinding {
+    int* skip_size_apply = nullptr;
+    int* suppress_editor_growth = nullptr;
+    int* opening_template = nullptr;
+    float* nudge_step = nullptr;
+};
+void bind_panel_flags(const PanelBinding& binding);
+int& skip_size_apply();
+int& suppress_editor_growth();
+int& opening_template();
+float& nudge_step();
+
+// An object locked with a password takes no change from any path and shows page "无".
+bool password_locked(const LabelObject& object);
+// The current object for an apply: there, not hidden and not locked with a password.
+LabelObject* editable_current_object();
+// The current object as the index names it, or null.
+LabelObject* current_object();
+
+// Controls of the property area by object name. Every control the panels make or use is
+// registered when the area is built; lookups fall back to the window's children.
+void set_panel_root(QWidget* root);
+QWidget* panel_root();
+void register_control(QObject* control);
+QObject* find_control(const QString& name);
+template <typename T>
+T* ctl(const char* name)
+{
+    return qobject_cast<T*>(find_control(QString::fromUtf8(name)));
+}
+void clear_controls();
+
+// The end of every accepted change: redraw, one undo step, the focus on the main canvas.
+void finish_change();
+std::string tr(const std::string& text);
+
+// The panel side of the designer: what the canvas calls when the current object changes,
+// when a drawing starts and when a template is built.
+void load_properties_to_panel(int kind);
+void reset_property_panel(int kind);
+int build_new_object_record(int kind);
+
+} // namespace kv::panels

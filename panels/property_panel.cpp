@@ -1,0 +1,682 @@
+#include "panels/property_panel.h"
+
+#include "panels/numbers.h"
+#include "panels/panel_state.h"
+#include "panels/position_boxes.h"
+#include "panels/widgets.h"
+#include "designer/designer_canvas.h"
+#include "designer/designer_state.h"
+#include "document/globals.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ui/canvas_control.h"
+#include "platform/ui/ui_state.h"
+#include "render/style.h"
+#include "render/text_chars.h"
+#include "render/text_draw.h"
+#include "render/env.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace kv::panels {
+
+PropertyPanel g_property_panel;
+
+const std::array<FontSizeItem, 38> FONT_SIZE_ITEMS = {{
+    {"1", 1},    {"2", 2},    {"3", 3},    {"4", 4},    {"5", 5},    {"6", 6},    {"7", 7},    {"8", 8},
+    {"9", 9},    {"10", 10},  {"11", 11},  {"12", 12},  {"14", 14},  {"16", 16},  {"18", 18},  {"20", 20},
+    {"22", 22},  {"24", 24},  {"26", 26},  {"28", 28},  {"36", 36},  {"48", 48},  {"72", 72},  {"初号", 42},
+    {"小初", 36}, {"一号", 26}, {"小一", 24}, {"二号", 22}, {"小二", 18}, {"三号", 16}, {"小三", 15}, {"四号", 14},
+    {"小四", 12}, {"五号", 11}, {"小五", 9},  {"六号", 8},  {"小六", 7},  {"七号", 5},
+}};
+
+const std::array<int32_t, 9> DEFAULT_MULTICOLOR_COLOURS = {0x0000FF, 0x00FF00, 0xFF0000, 0x000000, 0x808000,
+                                                           0xFF0090, 0x0080FF, 0x008000, 0x000080};
+
+const std::array<CodeItem, 6> PEN_STYLE_ITEMS = {{
+    {PEN_SOLID, "直线"}, {PEN_DASH, "划线"}, {PEN_DOT, "点线"},
+    {PEN_DASH_DOT, "点划线"}, {PEN_DASH_DOT_DOT, "双点划线"}, {PEN_INSIDE_FRAME, "内直线"},
+}};
+
+const std::array<CodeItem, 21> HATCH_ITEMS = {{
+    {1, "无底纹"},   {2, "右斜线"},   {3, "直交叉线"}, {4, "斜交叉线"}, {5, "左斜线"},   {6, "横线"},
+    {7, "竖线"},     {10, "色点"},    {37, "纸屑"},    {39, "波浪线"},  {40, "对角砖形"}, {41, "横向砖形"},
+    {42, "纺织物"},  {43, "方格呢"},  {44, "草皮"},    {45, "虚格线"},  {46, "点式菱形"}, {47, "瓦形"},
+    {49, "球体"},    {53, "棋盘"},    {55, "实心菱形"},
+}};
+
+const std::array<CodeItem, 9> GRADIENT_ITEMS = {{
+    {0, "不渐变"}, {1, "从上到下"}, {2, "从左到右"}, {3, "从左上到右下"}, {4, "从右上到左下"},
+    {5, "从下到上"}, {6, "从右到左"}, {7, "从右下到左上"}, {8, "从左下到右上"},
+}};
+
+int hatch_combo_index(int32_t code)
+{
+    for (std::size_t i = 1; i < HATCH_ITEMS.size(); ++i)
+        if (HATCH_ITEMS[i].code == code)
+            return static_cast<int>(i);
+    return 0;
+}
+
+void rotate_extent_90(float& x1, float& y1, float& x2, float& y2)
+{
+    const float a = static_cast<float>(((double(y2) - double(y1)) - (double(x2) - double(x1))) / 2.0);
+    x1 = static_cast<float>(double(x1) - a);
+    y1 = static_cast<float>(double(y1) + a);
+    x2 = static_cast<float>(double(x2) + a);
+    y2 = static_cast<float>(double(y2) - a);
+}
+
+void PropertyPanel::rotate_rect_90(float& x1, float& y1, float& x2, float& y2) { rotate_extent_90(x1, y1, x2, y2); }
+
+std::size_t chars_fitting_width(std::string_view text, int cells) { return render::fit_prefix_length(text, cells); }
+
+// ---------------------------------------------------------------------------------------------
+// Reading the controls
+
+namespace {
+
+constexpr int32_t kNone = static_cast<int32_t>(0xFF000000u);
+
+int32_t item_value(const char* combo_name)
+{
+    auto* c = ctl<QComboBox>(combo_name);
+    if (c == nullptr || c->currentIndex() < 0)
+        return -1;
+    return c->currentData().toInt();
+}
+
+double number_of(const char* box_name)
+{
+    auto* b = ctl<QLineEdit>(box_name);
+    return b == nullptr ? 0.0 : read_number(b->text().toStdString());
+}
+
+// Whole-number boxes; a width, a roughness or a corner below its floor is never stored.
+int32_t whole_number_of(const char* box_name, int32_t floor)
+{
+    return std::max(floor, truncate_to_int(number_of(box_name)));
+}
+
+int32_t colour_of(const char* picker_name)
+{
+    auto* p = ctl<ColourButton>(picker_name);
+    return p == nullptr ? 0 : p->colour();
+}
+
+bool checked(const char* name)
+{
+    if (auto* b = ctl<QAbstractButton>(name))
+        return b->isChecked();
+    return false;
+}
+
+std::string page_name(const char* prefix, const char* suffix) { return std::string(prefix) + suffix; }
+
+struct SixStyle {
+    int32_t pen_style, width, border, fill, hatch, hatch_colour;
+};
+
+SixStyle read_six(const char* prefix)
+{
+    SixStyle s;
+    s.pen_style = item_value(page_name(prefix, "笔类型组合框").c_str());
+    s.width = whole_number_of(page_name(prefix, "边框粗细").c_str(), 0);
+    s.border = colour_of(page_name(prefix, "边框颜色").c_str());
+    s.fill = colour_of(page_name(prefix, "底色选择器").c_str());
+    s.hatch = item_value(page_name(prefix, "底纹组合框").c_str());
+    s.hatch_colour = colour_of(page_name(prefix, "底纹颜色选择器").c_str());
+    return s;
+}
+
+template <typename R>
+void take_six(R& r, const SixStyle& s)
+{
+    r.pen_style = s.pen_style;
+    r.width = s.width;
+    r.border_colour = s.border;
+    r.fill_colour = s.fill;
+    r.hatch_style = s.hatch;
+    r.hatch_colour = s.hatch_colour;
+}
+
+// Steps 2 to 8 of every shape apply: the record is built from a copy, replaces the slot
+// in one step, and an unchanged record is no change (no redraw, no undo step).
+template <typename R, typename Build>
+void apply_slot(R ShapeRecord::*slot, Build build)
+{
+    LabelObject* o = editable_current_object();
+    if (o == nullptr)
+        return;
+    ShapeRecord shape = o->shape;
+    R record = shape.*slot;
+    build(record, shape);
+    const bool changed = !(record == o->shape.*slot) || !(shape.corners == o->shape.corners);
+    if (!changed) {
+        panel_services().focus_main_canvas();
+        return;
+    }
+    o->shape.corners = shape.corners;
+    o->shape.*slot = record;
+    finish_change();
+}
+
+} // namespace
+
+void PropertyPanel::apply_line_properties()
+{
+    apply_slot(&ShapeRecord::line, [](LineProps& r, ShapeRecord&) {
+        r.pen_style = item_value("直线笔类型组合框");
+        r.width = whole_number_of("直线边框粗细", 0);
+        r.colour = colour_of("直线颜色");
+        r.head_arrow = checked("直线首箭头");
+        r.tail_arrow = checked("直线尾箭头");
+        r.arrow_size = whole_number_of("直线箭头大小", 0);
+    });
+}
+
+void PropertyPanel::apply_ellipse_properties()
+{
+    apply_slot(&ShapeRecord::ellipse, [](EllipseProps& r, ShapeRecord&) { take_six(r, read_six("圆形")); });
+}
+
+void PropertyPanel::apply_diamond_properties()
+{
+    apply_slot(&ShapeRecord::diamond, [](DiamondProps& r, ShapeRecord&) { take_six(r, read_six("菱形")); });
+}
+
+void PropertyPanel::apply_polygon_properties()
+{
+    apply_slot(&ShapeRecord::polygon, [](PolygonProps& r, ShapeRecord&) { take_six(r, read_six("多边形")); });
+}
+
+void PropertyPanel::apply_rectangle_properties()
+{
+    apply_slot(&ShapeRecord::rectangle, [](RectangleProps& r, ShapeRecord&) {
+        take_six(r, read_six("矩形"));
+        r.rounded = checked("矩形圆角选择框");
+        int32_t corner = gdi::mm_to_device_units(whole_number_of("矩形圆角角度", 0), 3);
+        if (!r.rounded)
+            corner = 0;
+        r.corner_width = r.corner_height = corner;
+    });
+}
+
+void PropertyPanel::apply_gradient_properties()
+{
+    apply_slot(&ShapeRecord::filled_rect, [](FilledRectProps& r, ShapeRecord&) {
+        r.colours[0] = colour_of("渐变矩形颜色1");
+        r.colours[1] = colour_of("渐变矩形颜色2");
+        r.mode = item_value("渐变方向组合框");
+        if (r.mode == GRADIENT_NONE)
+            r.colours[1] = r.colours[0];
+    });
+}
+
+void PropertyPanel::apply_curve_properties()
+{
+    apply_slot(&ShapeRecord::curve, [](CurveProps& r, ShapeRecord& shape) {
+        r.pen_style = item_value("曲线笔类型组合框");
+        r.width = whole_number_of("曲线边框粗细", 0);
+        r.colour = colour_of("曲线颜色");
+        // Roughness divides the smoothing passes: never below 1.
+        const int32_t roughness = whole_number_of("曲线粗糙值", 1);
+        if (std::fabs(double(roughness) - double(r.roughness)) > 1e-7) {
+            PointF first = shape.corners[0], second = shape.corners[1];
+            designer::g_canvas.smooth_point_list(r.points, roughness, &first, &second);
+            shape.corners = {first, second};
+        }
+        r.roughness = roughness;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paragraph and text style
+
+namespace {
+
+QAction* style_button(int i) { return ctl<QAction>(("字型工具条_" + std::to_string(i)).c_str()); }
+QAction* align_button(int i) { return ctl<QAction>(("字对齐工具条_" + std::to_string(i)).c_str()); }
+bool pressed(QAction* a) { return a != nullptr && a->isChecked(); }
+
+int toolbar_alignment()
+{
+    if (pressed(align_button(0)))
+        return 0;
+    if (pressed(align_button(1)))
+        return 1;
+    return 2;
+}
+
+QTextEdit* editor() { return ctl<QTextEdit>("文字编辑框"); }
+
+std::string chosen_face(const std::string& current)
+{
+    auto* c = ctl<QComboBox>("字体组合框");
+    if (c == nullptr || c->currentIndex() < 0)
+        return current;
+    const std::string face = c->currentText().toStdString();
+    return face.empty() ? current : face;
+}
+
+int32_t chosen_size(int32_t current)
+{
+    const int32_t v = item_value("字号组合框");
+    return v > 0 ? v : current;  // a size is always above 0
+}
+
+} // namespace
+
+std::string editor_text()
+{
+    QTextEdit* e = editor();
+    if (e == nullptr)
+        return {};
+    QString t = e->toPlainText();
+    t.replace("\n", "\r\n");
+    return t.toStdString();
+}
+
+void set_editor_text(const std::string& text)
+{
+    QTextEdit* e = editor();
+    if (e == nullptr)
+        return;
+    QString t = QString::fromStdString(text);
+    t.replace("\r\n", "\n");
+    if (e->toPlainText() != t)
+        e->setPlainText(t);
+}
+
+namespace {
+
+// A refused change leaves the tool bars showing the object as it is.
+void show_style_of(const LabelObject& o)
+{
+    const ui::UpdatingControls guard;
+    const bool text = o.shape.kind == OBJ_TEXT;
+    const FontProps& f = text ? o.shape.text.font : o.shape.paragraph.font;
+    const bool flags[] = {f.bold, f.italic, f.underline};
+    for (int i = 0; i < 3; ++i)
+        if (QAction* a = style_button(i))
+            a->setChecked(flags[i]);
+    if (!text) {
+        const int align = o.shape.paragraph.text_align == 0 ? 0 : o.shape.paragraph.text_align == 1 ? 1 : 2;
+        for (int i = 0; i < 3; ++i)
+            if (QAction* a = align_button(i))
+                a->setChecked(i == align);
+    }
+}
+
+} // namespace
+
+void PropertyPanel::apply_text_style()
+{
+    LabelObject* o = editable_current_object();
+    if (o == nullptr) {
+        if (const LabelObject* locked = current_object(); locked != nullptr && password_locked(*locked))
+            show_style_of(*locked);
+        return;
+    }
+    if (o->shape.kind == OBJ_TEXT) {
+        // The style tool bar also sets a text object's face, size and style.
+        TextProps t = o->shape.text;
+        t.font.face = chosen_face(t.font.face);
+        const int32_t size = chosen_size(t.font.size);
+        if (size != t.font.size) {
+            t.font.size = size;
+            t.font_size = static_cast<float>(size);
+        }
+        t.font.bold = pressed(style_button(0));
+        t.font.italic = pressed(style_button(1));
+        t.font.underline = pressed(style_button(2));
+        if (t == o->shape.text) {
+            panel_services().focus_main_canvas();
+            return;
+        }
+        const bool remeasure = t.font.face != o->shape.text.font.face || t.font_size != o->shape.text.font_size;
+        o->shape.text = t;
+        if (remeasure)
+            refresh_text_measure(designer::selected_index());
+        finish_change();
+        return;
+    }
+    const ParagraphProps before = o->shape.paragraph;
+    reflow_paragraph();
+    ParagraphProps p = o->shape.paragraph;
+    p.text = editor_text();
+    p.text_align = toolbar_alignment();
+    if (auto* c = ctl<ColourButton>("字颜色"))
+        p.text_colour = c->colour();
+    if (auto* c = ctl<ColourButton>("字背景色"))
+        p.back_colour = c->colour();
+    p.font.face = chosen_face(p.font.face);
+    p.font.size = chosen_size(p.font.size);
+    p.font.bold = pressed(style_button(0));
+    p.font.italic = pressed(style_button(1));
+    p.font.underline = pressed(style_button(2));
+    o->shape.paragraph = p;
+    sync_text_toolbars();
+    reflow_paragraph();
+    QTextEdit* e = editor();
+    if (e != nullptr && e->isVisible()) {
+        e->setFocus();
+        QTextCursor cursor = e->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        e->setTextCursor(cursor);
+        return;
+    }
+    if (o->shape.paragraph == before) {
+        panel_services().focus_main_canvas();
+        return;
+    }
+    finish_change();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wrapping
+
+namespace {
+
+// Columns of a line as the reflow counts them: CR and LF one each, ASCII one, others two.
+int reflow_columns(std::string_view text)
+{
+    int cols = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += render::char_length_at(text, pos))
+        cols += static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : 2;
+    return cols;
+}
+
+void strip(std::string& line, bool remove_tabs)
+{
+    render::strip_line_breaks(line);
+    if (remove_tabs)
+        line.erase(std::remove(line.begin(), line.end(), '\t'), line.end());
+}
+
+} // namespace
+
+std::vector<std::string> wrap_editor_text(const std::string& text, int m, bool remove_tabs)
+{
+    if (m < 1)
+        m = 1;
+    std::string s = text;
+    const int n = reflow_columns(s);
+    int r = n / m + (n % m != 0 ? 1 : 0);
+    int parts = 1;
+    for (std::size_t p = s.find("\r\n"); p != std::string::npos; p = s.find("\r\n", p + 2))
+        ++parts;
+    if (parts > r)
+        r = parts;
+    std::vector<std::string> lines;
+    for (int pass = 0; pass < r; ++pass) {
+        const std::size_t k = chars_fitting_width(s, m);
+        std::string line = s.substr(0, k);
+        if (k > 0 && k < s.size() && reflow_columns(line) == m && s[k] != ' ' && line.back() != ' ' &&
+            line.find(' ') != std::string::npos) {
+            const auto last = static_cast<unsigned char>(line.back());
+            if (last >= 1 && last <= 127)
+                line = s.substr(0, line.rfind(' ') + 1);
+        }
+        s.erase(0, line.size());
+        strip(line, remove_tabs);
+        lines.push_back(line);
+    }
+    if (!s.empty()) {
+        strip(s, remove_tabs);
+        lines.push_back(s);
+    }
+    return lines;
+}
+
+bool PropertyPanel::reflow_paragraph()
+{
+    LabelObject* o = current_object();
+    if (o == nullptr || o->shape.kind != OBJ_PARAGRAPH || password_locked(*o))
+        return false;
+    ParagraphProps& p = o->shape.paragraph;
+    p.lines.clear();
+    QTextEdit* e = editor();
+    auto* measure_control = ctl<ui::CanvasControl>("段落临时画板组件");
+    if (measure_control == nullptr)
+        return false;
+    gdi::Canvas& canvas = measure_control->canvas();
+    const gdi::Font saved = canvas.font();
+    const float zoom = designer::zoom() > 0 ? designer::zoom() : 1.0f;
+    const int editor_size = e != nullptr ? e->font().pointSize() : p.font.size + 1;
+    FontProps f = p.font;
+    f.size = static_cast<int32_t>(std::lround((editor_size - 1) / double(zoom)));
+    render::CanvasStyle style;
+    style.font = f;
+    render::apply_canvas_style(canvas, style);
+    const int w = canvas.text_extent("b").cx;
+    if (w == 0) {
+        canvas.set_font(saved);
+        return false;
+    }
+    const std::string typed = editor_text();
+    std::string s = typed;
+    if (p.segment_on) {
+        const std::string separator = p.segment_separator.empty() ? " " : p.segment_separator;
+        s = render::segment_text(typed, p.segment_rule, std::string(separator.size(), '\t'));
+    }
+    const int d = static_cast<int>(std::trunc(double(o->shape.corners[1].x) - double(o->shape.corners[0].x)));
+    int m = d / w;
+    if (m <= 0)
+        m = 1;
+    p.lines = wrap_editor_text(s, m, p.segment_on);
+    p.text = typed;
+    canvas.set_font(saved);
+    return true;
+}
+
+std::string PropertyPanel::read_editor_line(QTextEdit* e, int line)
+{
+    if (e == nullptr || line < 0)
+        return {};
+    const QStringList lines = e->toPlainText().split('\n');
+    if (line >= lines.size())
+        return {};
+    std::string text = lines[line].toStdString();
+    if (text.size() > 255)
+        text.resize(255);
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The in-place editor
+
+namespace {
+
+void set_editor_point_size(QTextEdit* e, int size)
+{
+    QFont font = e->font();
+    font.setPointSize(std::max(1, size));
+    e->setFont(font);
+}
+
+} // namespace
+
+void PropertyPanel::place_inplace_editor(float x1, float y1, float x2, float y2, bool with_origin)
+{
+    QTextEdit* e = editor();
+    if (e == nullptr)
+        return;
+    const float zoom = designer::zoom();
+    float ox = 0, oy = 0;
+    if (with_origin) {
+        const PointF o = designer::view_origin();
+        ox = static_cast<float>(double(o.x) * zoom * 100.0);
+        oy = static_cast<float>(double(o.y) * zoom * 100.0);
+    }
+    const float X1 = x1 * zoom + ox, Y1 = y1 * zoom + oy, X2 = x2 * zoom + ox, Y2 = y2 * zoom + oy;
+    const int left = gdi::mm_to_device_units(static_cast<int>(std::trunc(X1)), 1);
+    const int top = gdi::mm_to_device_units(static_cast<int>(std::trunc(Y1)), 2);
+    const int width = gdi::mm_to_device_units(static_cast<int>(std::trunc(X2)), 1) - left;
+    const int height = gdi::mm_to_device_units(static_cast<int>(std::trunc(Y2)), 2) - top;
+    e->setGeometry(left, top, std::max(width, 4), std::max(height, 4));
+    if (const LabelObject* o = current_object())
+        set_editor_point_size(e, static_cast<int>(std::trunc(o->shape.paragraph.font.size * zoom + 1)));
+}
+
+void PropertyPanel::reset_inplace_editor()
+{
+    QTextEdit* e = editor();
+    if (e == nullptr)
+        return;
+    e->clear();
+    e->show();
+    e->setFocus();
+    set_editor_point_size(e, static_cast<int>(std::trunc(e->font().pointSize() * designer::zoom())));
+}
+
+void PropertyPanel::sync_text_toolbars()
+{
+    const LabelObject* o = current_object();
+    QTextEdit* e = editor();
+    if (o == nullptr || e == nullptr)
+        return;
+    const ParagraphProps& p = o->shape.paragraph;
+    QFont font(QString::fromStdString(gdi::resolve_face(p.font.face)));
+    font.setPointSize(std::max(1, static_cast<int>(std::trunc(p.font.size * designer::zoom() + 1))));
+    font.setBold(pressed(style_button(0)));
+    font.setItalic(pressed(style_button(1)));
+    font.setUnderline(pressed(style_button(2)));
+    font.setStrikeOut(p.font.strikeout);
+    e->setFont(font);
+    QPalette pal = e->palette();
+    pal.setColor(QPalette::Text, ui::colour_from_rgb(static_cast<std::uint32_t>(p.text_colour) & 0xFFFFFF));
+    e->setPalette(pal);
+    const int align = toolbar_alignment();
+    e->setAlignment(align == 0 ? Qt::AlignLeft : align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
+    const int kept = suppress_editor_growth();
+    suppress_editor_growth() = 1;
+    set_editor_text(p.text);
+    e->selectAll();
+    e->setAlignment(align == 0 ? Qt::AlignLeft : align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
+    QTextCursor cursor = e->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    e->setTextCursor(cursor);
+    suppress_editor_growth() = kept;
+}
+
+bool PropertyPanel::replace_editor_after_zoom()
+{
+    const LabelObject* o = current_object();
+    QTextEdit* e = editor();
+    if (o == nullptr || o->shape.kind != OBJ_PARAGRAPH || e == nullptr || !e->isVisible())
+        return false;
+    place_inplace_editor(o->shape.corners[0].x, o->shape.corners[0].y, o->shape.corners[1].x, o->shape.corners[1].y,
+                         true);
+    e->setFocus();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text objects
+
+void rotate_text_object(int)
+{
+    LabelObject* o = editable_current_object();
+    if (o == nullptr)
+        return;
+    ShapeRecord shape = o->shape;
+    const int old = shape.text.rotation;
+    int now = 270;
+    if (checked("高级文字0单选框"))
+        now = 0;
+    else if (checked("高级文字90单选框"))
+        now = 90;
+    else if (checked("高级文字180单选框"))
+        now = 180;
+    const bool old_flat = old == 0 || old == 180, old_upright = old == 90 || old == 270;
+    const bool now_flat = now == 0 || now == 180;
+    const bool keep = (old_flat && now_flat) || (old_upright && !now_flat);
+    if (!keep)
+        rotate_extent_90(shape.corners[0].x, shape.corners[0].y, shape.corners[1].x, shape.corners[1].y);
+    shape.text.rotation = now;
+    if (shape == o->shape) {
+        panel_services().focus_main_canvas();
+        return;
+    }
+    o->shape = shape;
+    panel_services().draw_all_objects();
+    show_selection_size();
+    panel_services().push_undo_snapshot();
+}
+
+void apply_text_content_settings(const TextContentChange& c)
+{
+    LabelObject* o = editable_current_object();
+    if (o == nullptr)
+        return;
+    TextProps t = o->shape.text;
+    bool redraw = false, stopped = false;
+    auto take = [&](const auto& value, auto& field, bool shows) {
+        if (stopped || !value)
+            return;
+        if (field == *value) {
+            stopped = true;
+            return;
+        }
+        field = *value;
+        redraw = redraw || shows;
+    };
+    int32_t threshold_on = t.serial.threshold_on ? 1 : 0;
+    take(c.head_text, t.head_text, true);
+    take(c.tail_text, t.tail_text, true);
+    take(c.serial_style, t.serial.style, true);
+    take(c.direction, t.serial.direction, false);
+    take(c.step, t.serial.step, false);
+    take(c.date_style, t.date.style, true);
+    take(c.time_style, t.time.style, true);
+    take(c.prompt, t.prompt.prompt_text, false);
+    take(c.max_length, t.prompt.max_length, false);
+    take(c.threshold_on, threshold_on, false);
+    t.serial.threshold_on = threshold_on != 0;
+    take(c.threshold, t.serial.threshold, false);
+    take(c.day_offset, t.date.day_offset, true);
+    take(c.minute_offset, t.time.minute_offset, true);
+    // A value equal to the stored one ends the call: nothing of it is stored.
+    if (stopped || t == o->shape.text)
+        return;
+    o->shape.text = t;
+    if (redraw)
+        panel_services().draw_all_objects();
+    panel_services().push_undo_snapshot();
+}
+
+void refresh_text_measure(int32_t index)
+{
+    LabelObject* o = g_objects.find(index);
+    if (o == nullptr || o->shape.kind != OBJ_TEXT)
+        return;
+    TextProps& t = o->shape.text;
+    if (t.font_size > 0)
+        t.font.size = std::max(1, static_cast<int32_t>(std::lround(t.font_size)));
+    t.char_width = 0;
+    t.char_height = -std::max(1, render::round_half_away(t.font_size * 2540.0 / 72.0));
+    const int spacing = gdi::mm_to_device_units(t.char_spacing, 3);
+    const int w = render::measure_text_width(t.font, t.text, t.char_width, t.char_height, spacing, t.font_detail,
+                                             t.extra_spacing);
+    const float h = static_cast<float>(std::abs(t.char_height));
+    PointF& c1 = o->shape.corners[0];
+    PointF& c2 = o->shape.corners[1];
+    if (t.rotation == 90 || t.rotation == 270) {
+        c2.x = c1.x + h;
+        c2.y = c1.y + static_cast<float>(w);
+    } else {
+        c2.x = c1.x + static_cast<float>(w);
+        c2.y = c1.y + h;
+    }
+}
+
+} // namespace kv::panels

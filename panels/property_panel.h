@@ -1,0 +1,94 @@
+#pragma once
+// The property panel: the apply methods that write a page's controls into the current
+// object, the paragraph style, the in-place editor and the value tables of the pages.
+
+#include "document/records.h"
+
+#include <array>
+#include <optional>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class QTextEdit;
+
+namespace kv::panels {
+
+// Items of every font-size combo: text and point size.
+struct FontSizeItem {
+    const char* text;
+    int32_t points;
+};
+extern const std::array<FontSizeItem, 38> FONT_SIZE_ITEMS;
+extern const std::array<int32_t, 9> DEFAULT_MULTICOLOR_COLOURS;
+
+struct CodeItem {
+    int32_t code;
+    const char* text;
+};
+extern const std::array<CodeItem, 6> PEN_STYLE_ITEMS;
+extern const std::array<CodeItem, 21> HATCH_ITEMS;
+extern const std::array<CodeItem, 9> GRADIENT_ITEMS;
+// The hatch combo item of a stored code; 0 ("无底纹") for any code not listed.
+int hatch_combo_index(int32_t code);
+
+// Exchanges a rectangle's width and height about its centre.
+void rotate_extent_90(float& x1, float& y1, float& x2, float& y2);
+
+// Bytes of the start of `text` that fit `cells` columns (an ASCII character one column,
+// any other two, never split; CR taken untested, LF taken and ending the start).
+std::size_t chars_fitting_width(std::string_view text, int cells);
+
+// Wraps `text` (CR LF line breaks) for a paragraph `cells` columns wide, as the editor's
+// reflow stores it. Segmented text carries TABs that are removed from the lines.
+std::vector<std::string> wrap_editor_text(const std::string& text, int cells, bool remove_tabs);
+
+class PropertyPanel {
+public:
+    PropertyPanel() = default;
+    PropertyPanel copy() const { return {}; }
+
+    void apply_line_properties();
+    void apply_ellipse_properties();
+    void apply_diamond_properties();
+    void apply_polygon_properties();
+    void apply_curve_properties();
+    void apply_rectangle_properties();
+    void apply_gradient_properties();
+    void apply_text_style();
+    static void rotate_rect_90(float& x1, float& y1, float& x2, float& y2);
+    bool reflow_paragraph();
+    static std::string read_editor_line(QTextEdit* editor, int line);
+    void place_inplace_editor(float x1, float y1, float x2, float y2, bool with_origin);
+    void reset_inplace_editor();
+    void sync_text_toolbars();
+    bool replace_editor_after_zoom();
+};
+
+extern PropertyPanel g_property_panel;
+
+// The text page: rotation from the four radios, character spacing, the flags.
+void rotate_text_object(int angle);
+// Re-measures a text object's extent after its font changed (stand-in for the
+// variable-data measuring until that code lands): the whole-point size follows
+// TextProps.font_size, the box follows the measured text.
+void refresh_text_measure(int32_t index);
+
+// The text page's content setter: 13 optional values in this order: head text, tail text,
+// serial style, direction, step, date style, time style, prompt, length limit, threshold on,
+// threshold, day offset, minute offset. The first given value equal to the stored one ends
+// the call with nothing stored from it on; otherwise the values are stored, the label is
+// redrawn when one of them shows, and one undo step is recorded.
+struct TextContentChange {
+    std::optional<std::string> head_text, tail_text;
+    std::optional<int32_t> serial_style, direction, step, date_style, time_style;
+    std::optional<std::string> prompt;
+    std::optional<int32_t> max_length, threshold_on, threshold, day_offset, minute_offset;
+};
+void apply_text_content_settings(const TextContentChange& change);
+
+// The editor's text as stored (CR LF breaks) and back.
+std::string editor_text();
+void set_editor_text(const std::string& text);
+
+} // namespace kv::panels

@@ -1,0 +1,110 @@
+#include "panels/widgets.h"
+
+#include "panels/colours.h"
+#include "platform/ui/canvas_control.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QToolButton>
+
+namespace kv::panels {
+
+void set_text_notify(QLineEdit* box, const QString& text)
+{
+    if (box == nullptr)
+        return;
+    if (box->text() == text) {
+        emit box->textChanged(text);
+        emit box->textEdited(text);
+        return;
+    }
+    box->setText(text);
+}
+
+NumberBox::NumberBox(const QString& name, QWidget* parent, bool with_spinner) : QLineEdit(parent)
+{
+    setObjectName(name);
+    if (!with_spinner)
+        return;
+    up_ = new QToolButton(this);
+    up_->setObjectName(name + "_上");
+    up_->setArrowType(Qt::UpArrow);
+    down_ = new QToolButton(this);
+    down_->setObjectName(name + "_下");
+    down_->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {up_, down_}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setCursor(Qt::ArrowCursor);
+        b->setAutoRaise(true);
+    }
+    connect(up_, &QToolButton::clicked, this, [this] { press_spinner(1); });
+    connect(down_, &QToolButton::clicked, this, [this] { press_spinner(-1); });
+    setTextMargins(0, 0, 14, 0);
+}
+
+void NumberBox::press_spinner(int direction) { emit spinner(direction >= 0 ? 1 : -1); }
+
+void NumberBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit enter_pressed();
+        return;
+    }
+    if (up_ != nullptr && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        press_spinner(event->key() == Qt::Key_Up ? 1 : -1);
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void NumberBox::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    emit focus_left();
+}
+
+void NumberBox::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    if (up_ == nullptr)
+        return;
+    const int h = height() / 2;
+    up_->setGeometry(width() - 14, 0, 14, h);
+    down_->setGeometry(width() - 14, h, 14, height() - h);
+}
+
+ColourButton::ColourButton(const QString& name, QWidget* parent) : QPushButton(parent)
+{
+    setObjectName(name);
+    setMinimumHeight(20);
+    set_colour(0);
+    connect(this, &QPushButton::clicked, this, &ColourButton::open_dialog);
+}
+
+void ColourButton::set_colour(std::int32_t colour)
+{
+    colour_ = colour;
+    if (colour == static_cast<std::int32_t>(0xFF000000u)) {
+        setStyleSheet("QPushButton { background-color: white; color: gray; } QPushButton:disabled { background-color: #e4e4e4; }");
+        setText("/");
+    } else {
+        setText({});
+        setStyleSheet(QString("QPushButton { background-color: %1; } QPushButton:disabled { background-color: #e4e4e4; }")
+                          .arg(ui::colour_from_rgb(static_cast<std::uint32_t>(colour) & 0xFFFFFF).name()));
+    }
+}
+
+void ColourButton::choose(std::int32_t colour)
+{
+    set_colour(colour);
+    emit colour_chosen(colour);
+}
+
+void ColourButton::open_dialog()
+{
+    std::uint32_t c = colour_ == static_cast<std::int32_t>(0xFF000000u) ? 0xFFFFFFu : static_cast<std::uint32_t>(colour_);
+    if (pick_colour(c, this))
+        choose(static_cast<std::int32_t>(c));
+}
+
+} // namespace kv::panels

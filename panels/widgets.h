@@ -1,0 +1,62 @@
+#pragma once
+// The small controls of the property pages: a number box with spinner buttons, a colour
+// picker, and the set-and-notify write of an edit box.
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdint>
+#include <functional>
+
+class QToolButton;
+
+namespace kv::panels {
+
+// Writes an edit box's text from code so that its text-changed handlers run as they do
+// for typing: QLineEdit::setText is silent when the text is unchanged, so the box
+// re-announces the text itself then.
+void set_text_notify(QLineEdit* box, const QString& text);
+
+// An edit box with up and down buttons. A spinner press is reported, never stepped by
+// the box itself: the handler writes the new text (the handled form of the up-down box).
+class NumberBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit NumberBox(const QString& name, QWidget* parent = nullptr, bool with_spinner = true);
+    // A press of the up (+1) or the down (-1) button, as the user gives it.
+    void press_spinner(int direction);
+signals:
+    void spinner(int direction);
+    void enter_pressed();
+    void focus_left();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QToolButton* up_ = nullptr;
+    QToolButton* down_ = nullptr;
+};
+
+// A colour picker: shows a Windows RGB colour (0xFF000000 = none). A click opens the colour
+// dialog; a confirmed choice stores the colour and raises colour_chosen. Writes from code
+// (set_colour) raise nothing.
+class ColourButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit ColourButton(const QString& name, QWidget* parent = nullptr);
+    std::int32_t colour() const { return colour_; }
+    void set_colour(std::int32_t colour);
+    // A choice as the user makes it: stores and announces it.
+    void choose(std::int32_t colour);
+signals:
+    void colour_chosen(std::int32_t colour);
+
+private:
+    void open_dialog();
+    std::int32_t colour_ = 0;
+};
+
+} // namespace kv::panels
