@@ -1,5 +1,7 @@
 #include "panels/colours.h"
 
+#include "designer/designer_canvas.h"
+
 #include "panels/panel_state.h"
 #include "document/globals.h"
 #include "platform/ui/canvas_control.h"
@@ -87,50 +89,12 @@ int palette_cell_at(int x)
 
 bool apply_palette_colour(int32_t index, int32_t fill, bool fill_given, int32_t line, bool line_given)
 {
-    LabelObject* o = g_objects.find(index);
+    // The arrangement commands own the palette's colour table; this only adds the
+    // panels' refusals in front of it.
+    const LabelObject* o = g_objects.find(index);
     if (o == nullptr || o->is_hidden || password_locked(*o))
         return false;
-    ShapeRecord& s = o->shape;
-    const int kind = s.kind;
-    if (fill_given && fill == kNone &&
-        (kind == OBJ_BARCODE || kind == OBJ_2D_BARCODE || kind == OBJ_PARAGRAPH || kind == OBJ_TEXT))
-        return false;
-    if (fill_given) {
-        switch (kind) {
-        case OBJ_ELLIPSE: s.ellipse.fill_colour = fill; break;
-        case OBJ_RECTANGLE: s.rectangle.fill_colour = fill; break;
-        case OBJ_DIAMOND: s.diamond.fill_colour = fill; break;
-        case OBJ_POLYGON: s.polygon.fill_colour = fill; break;
-        case OBJ_FILLED_RECT:
-            s.filled_rect.colours[0] = fill;
-            if (s.filled_rect.mode == GRADIENT_NONE)
-                s.filled_rect.colours[1] = fill;
-            break;
-        case OBJ_PARAGRAPH: s.paragraph.back_colour = fill; break;
-        case OBJ_TEXT: s.text.back_colour = fill; break;
-        case OBJ_BARCODE: s.barcode.back_colour = fill; break;
-        case OBJ_2D_BARCODE: s.barcode_2d.back_colour = fill; break;
-        default: break;
-        }
-    }
-    if (line_given) {
-        switch (kind) {
-        case OBJ_LINE: s.line.colour = line; break;
-        case OBJ_CURVE: s.curve.colour = line; break;
-        case OBJ_ELLIPSE: s.ellipse.border_colour = line; break;
-        case OBJ_RECTANGLE: s.rectangle.border_colour = line; break;
-        case OBJ_DIAMOND: s.diamond.border_colour = line; break;
-        case OBJ_POLYGON: s.polygon.border_colour = line; break;
-        case OBJ_PARAGRAPH: s.paragraph.text_colour = line; break;
-        case OBJ_TEXT: s.text.text_colour = line; break;
-        case OBJ_BARCODE: s.barcode.fore_colour = line; break;
-        case OBJ_2D_BARCODE: s.barcode_2d.fore_colour = line; break;
-        default: break;
-        }
-    }
-    load_properties_to_panel(kind);
-    panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    designer::g_canvas.apply_palette_colour(index, fill, fill_given, line, line_given);
     return true;
 }
 
