@@ -18,7 +18,6 @@ ColourDialogHook& hook()
     return h;
 }
 
-constexpr std::int32_t kNone = static_cast<std::int32_t>(0xFF000000u);
 
 } // namespace
 
