@@ -1,4 +1,5 @@
 #include "app/panels_link.h"
+#include "setup/setup_links.h"
 
 #include "app/document_link.h"
 #include "app/globals.h"
