@@ -358,7 +358,7 @@ TEST_F(BitmapRenderer, SerialEanAddOnDigitsAreTheOnesEveryTargetDraws)
         p.data = c.data;
         p.content_mode = CONTENT_SERIAL;
         p.serial.step = 1;
-        p.serial.counter.start_value = "400638133393";
+        vardata::serial_set_start(p.serial.counter, "400638133393", 10, p.serial.code_table);
         p.options.module_width = 13;
         p.options.ratio = 2;
         p.options.ean.addon_on = true;
