@@ -1078,7 +1078,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             QApplication::activeModalWidget() == nullptr && keyboard_hook_proc(key->key()))
             return true;
         // The arrow keys move the selection unless a text box takes them.
-        if (isActiveWindow() && nudge_by_arrow_key(key))
+        // A key sent to a text box is the box's, even before the box has the focus.
+        const bool to_text_box = qobject_cast<QLineEdit*>(watched) != nullptr ||
+                                 qobject_cast<QTextEdit*>(watched) != nullptr;
+        if (isActiveWindow() && !to_text_box && nudge_by_arrow_key(key))
             return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -843,8 +843,8 @@ TEST_F(MainWindowTest, ArrangementFromTheLayerMenuToolBarArrowKeysAndPalette)
     QApplication::sendEvent(find<QLineEdit>("微调框"), &left);
     EXPECT_EQ(g_objects[3].shape.corners[0].x, 3600);
 
-    // A palette click paints the current object.
-    window_->canvas("颜色画板2")->on_left_press(2 * 15 + 3, 5, 0);
+    // A palette click (its release) paints the current object.
+    window_->canvas("颜色画板2")->on_left_release(2 * 15 + 3, 5, 0);
     EXPECT_EQ(g_objects[3].shape.rectangle.fill_colour, static_cast<int32_t>(g_palette_colours[3]));
     EXPECT_EQ(snapshots, 7);
 
@@ -856,7 +856,7 @@ TEST_F(MainWindowTest, ArrangementFromTheLayerMenuToolBarArrowKeysAndPalette)
     EXPECT_TRUE(g_objects[3].is_locked);
     EXPECT_EQ(masked, 2);
     EXPECT_EQ(snapshots, 8);
-    window_->canvas("颜色画板2")->on_left_press(4 * 15 + 3, 5, 0);
+    window_->canvas("颜色画板2")->on_left_release(4 * 15 + 3, 5, 0);
     EXPECT_EQ(snapshots, 8) << "a password-locked object takes no colour";
     answer_prompts({"falsch"}, &masked);
     find<QAction>("工具条_解除锁定")->trigger();

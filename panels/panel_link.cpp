@@ -28,7 +28,6 @@ void attach_panels(QWidget* window, QTabWidget* pages, QWidget* size_group)
     s.load_properties_to_panel = [](int kind) { load_properties_to_panel(kind); };
     s.show_live_size = [](int kind) { show_live_size(kind); };
     s.show_selection_position = [] { show_selection_position(); };
-    s.refresh_text_object = [](int32_t index) { refresh_text_measure(index); };
     s.place_inplace_editor = [](float x1, float y1, float x2, float y2) {
         g_property_panel.place_inplace_editor(x1, y1, x2, y2, true);
     };
@@ -74,7 +73,6 @@ void detach_panels()
     s.load_properties_to_panel = [](int) {};
     s.show_live_size = [](int) {};
     s.show_selection_position = [] {};
-    s.refresh_text_object = [](int32_t) {};
     s.open_object_editor = [](int) {};
     clear_controls();
     bind_panel_flags({});
