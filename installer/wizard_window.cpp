@@ -159,6 +159,10 @@ InstallWizardWindow::InstallWizardWindow(bool with_minimise, QWidget* owner)
     separator_ = named(new QFrame(this), "外形框1", 10, 298, 494, 1);
     separator_->setFrameShape(QFrame::HLine);
     separator_->setFrameShadow(QFrame::Sunken);
+    // The caption sits on the line, hiding it behind its own text.
+    caption_->setAutoFillBackground(true);
+    caption_->setAlignment(Qt::AlignCenter);
+    caption_->raise();
     previous_ = button(this, "上一步按钮", "上一步<<(&P)", 220, 308);
     next_ = button(this, "下一步按钮", "下一步>>(&N)", 313, 308);
     cancel_ = button(this, "取消按钮", "取消(&C)", 404, 308);

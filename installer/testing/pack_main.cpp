@@ -4,6 +4,8 @@
 //                 [--menu-folder NAME]... [--shortcut LINK=TARGET]...
 //                 [--licence FILE] [--readme FILE]
 //                 [--start-menu] [--desktop] [--uninstall] [--run-after] [--wizard-only]
+//                 [--side-picture FILE] [--banner-picture FILE] [--advert FILE POSITION]
+//                 [--gradient STYLE RGB1 RGB2 RGB3] (colours as 0xBBGGRR)
 // Files go into the install folder itself, folders below it with everything inside.
 #include "installer/testing/package_writer.h"
 #include "platform/profile/profile.h"
@@ -105,6 +107,18 @@ int main(int argc, char** argv)
             spec.uninstall_support = 1;
         } else if (a == "--run-after") {
             spec.offer_run_after_exit = 1;
+        } else if (a == "--side-picture" || a == "--banner-picture") {
+            auto bytes = read_all(next());
+            (a == "--side-picture" ? spec.side_picture : spec.banner_picture) = bytes.value_or("");
+        } else if (a == "--advert") {
+            spec.advert_picture = read_all(next()).value_or("");
+            spec.advert_position = std::stoi(next());
+        } else if (a == "--gradient") {
+            spec.backdrop_gradient = 1;
+            spec.gradient_style = std::stoi(next());
+            spec.gradient_colour_1 = static_cast<int32_t>(std::stoul(next(), nullptr, 0));
+            spec.gradient_colour_2 = static_cast<int32_t>(std::stoul(next(), nullptr, 0));
+            spec.gradient_colour_3 = static_cast<int32_t>(std::stoul(next(), nullptr, 0));
         } else if (a == "--wizard-only") {
             spec.wizard_only = 1;
         } else {
