@@ -250,7 +250,8 @@ TEST_F(InstallRun, FileTypesOpenWithTheInstalledProgram)
     EXPECT_EQ(read_file(registry::mime_package_path("korvell")).find("kvp"), std::string::npos);
 
     // xdg-mime's own lookup of the default reads the Exec line's first word without its
-    // quotes, so it is asked about a folder without spaces.
+    // quotes; it then falls back on the entries that take the type, the program's first.
+    EXPECT_EQ(xdg_mime({"query", "default", kLabelMimeType}), kProgramDesktopId);
     RecordingView plain;
     ASSERT_EQ(install(korvell_package(), home.root + "/Korvell", plain), InstallOutcome::done);
     EXPECT_EQ(xdg_mime({"query", "default", kLabelMimeType}), kProgramDesktopId);
@@ -289,7 +290,7 @@ TEST_F(InstallRun, UninstallRemovesWhatWasInstalledAndKeepsTheUsersFiles)
     EXPECT_FALSE(fs::exists(home.desktop + "/Korvell.desktop"));
     EXPECT_FALSE(fs::exists(home.data + "/applications/Korvell"));
     EXPECT_FALSE(fs::exists(home.data + "/applications/korvell.desktop"));
-    EXPECT_FALSE(fs::exists(home.data + "/applications/korvell-print.desktop"));
+    EXPECT_FALSE(fs::exists(home.data + "/applications/" + kQuickPrintDesktopId));
     EXPECT_FALSE(fs::exists(registry::mime_package_path("korvell")));
     EXPECT_FALSE(fs::exists(home.data + "/icons/hicolor/48x48/apps/korvell.png"));
     write_file(home.root + "/货架.kvd", "x");

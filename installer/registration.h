@@ -12,7 +12,9 @@ namespace kv::installer {
 inline constexpr const char* kLabelMimeType = "application/x-korvell-label";
 inline constexpr const char* kBatchMimeType = "application/x-korvell-batch";
 inline constexpr const char* kProgramDesktopId = "korvell.desktop";
-inline constexpr const char* kQuickPrintDesktopId = "korvell-print.desktop";
+// Sorted after the program's entry: where a desktop falls back on the order of the
+// entries that take a type, a label opens rather than prints.
+inline constexpr const char* kQuickPrintDesktopId = "korvell.quickprint.desktop";
 
 // Does nothing unless g_installed is set.
 void register_installed_program(UninstallRecord& record);

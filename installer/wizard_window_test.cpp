@@ -5,7 +5,11 @@
 #include "installer/install_testing.h"
 #include "platform/ui/qt_test_env.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -261,6 +265,51 @@ TEST_F(Wizard, TheProgramStartsAfterFinishOnlyWhenTheBoxWasOfferedAndTicked)
             QThread::msleep(20);
         EXPECT_EQ(fs::exists(dir + "/started"), c.starts) << c.offered << c.ticked;
     }
+}
+
+std::string png_bytes(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+TEST_F(Wizard, TheBackdropCarriesTheProductAndLeavesThePackageBehind)
+{
+    PackageSpec s;
+    s.backdrop_caption = 1;
+    s.advert_picture = png_bytes(100, 60);
+    s.advert_position = 8;
+    load(s);
+    QPointer<InstallerBackdropWindow> backdrop = new InstallerBackdropWindow;
+    backdrop->setAttribute(Qt::WA_DeleteOnClose);
+    backdrop->start();
+    EXPECT_EQ(backdrop->windowTitle().toStdString(), "Korvell 安装");
+    auto* advert = backdrop->findChild<QLabel*>(QString::fromUtf8("宣传板图片框"));
+    ASSERT_NE(advert, nullptr);
+    EXPECT_FALSE(advert->isHidden());
+    EXPECT_EQ(advert->pos(), QPoint(backdrop->width() - 100, backdrop->height() - 60));
+
+    question_answer = ui::ANSWER_YES;
+    backdrop->wizard()->close();
+    for (int i = 0; i < 10 && backdrop; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(backdrop.isNull());
+    // The package named on the command line is the user's: it stays.
+    EXPECT_TRUE(fs::exists(package));
+
+    // An empty advertising picture is hidden whatever its place.
+    s.advert_picture.clear();
+    s.advert_position = 4;
+    load(s);
+    InstallerBackdropWindow plain;
+    plain.start();
+    EXPECT_EQ(plain.advert_position(), -1);
+    EXPECT_TRUE(plain.findChild<QLabel*>(QString::fromUtf8("宣传板图片框"))->isHidden());
 }
 
 TEST(AdvertPicture, SitsInOneOfNinePlaces)
