@@ -252,10 +252,9 @@ TEST_F(InstallRun, FileTypesOpenWithTheInstalledProgram)
     // xdg-mime's own lookup of the default reads the Exec line's first word without its
     // quotes; it then falls back on the entries that take the type, the program's first.
     EXPECT_EQ(xdg_mime({"query", "default", kLabelMimeType}), kProgramDesktopId);
-    RecordingView plain;
-    ASSERT_EQ(install(korvell_package(), home.root + "/Korvell", plain), InstallOutcome::done);
-    EXPECT_EQ(xdg_mime({"query", "default", kLabelMimeType}), kProgramDesktopId);
     EXPECT_EQ(xdg_mime({"query", "default", kBatchMimeType}), kProgramDesktopId);
+    EXPECT_NE(read_file(home.config + "/mimeapps.list").find(std::string(kLabelMimeType) + "=" + kProgramDesktopId),
+              std::string::npos);
 }
 
 TEST_F(InstallRun, UninstallRemovesWhatWasInstalledAndKeepsTheUsersFiles)

@@ -125,6 +125,9 @@ TEST_F(Korsetup, KorvellInstalledFromItsPackageOpensTheSampleLabel)
             std::string report;
             EXPECT_TRUE(desktop_file_valid(e.path().string(), &report)) << e.path() << "\n" << report;
         }
+    EXPECT_NE(read_file(home.data + "/applications/korvell.quickprint.desktop")
+                  .find("Exec=\"" + dir + "/korvell\" -Print %f\n"),
+              std::string::npos);
     write_file(home.root + "/货架.kvd", "x");
     EXPECT_EQ(xdg_mime({"query", "filetype", home.root + "/货架.kvd"}), "application/x-korvell-label");
     EXPECT_EQ(xdg_mime({"query", "default", "application/x-korvell-label"}), "korvell.desktop");

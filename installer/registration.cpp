@@ -43,7 +43,7 @@ bool exists(const std::string& path)
 shell::DesktopEntry program_entry(const std::string& program, const std::vector<std::string>& arguments)
 {
     shell::DesktopEntry e;
-    e.exec = shell::desktop_exec_argument(program);
+    e.exec = shell::desktop_exec_argument(program, true);
     for (const auto& a : arguments)
         e.exec += " " + a; // field codes and fixed words, never outside text
     e.path = fs::path(program).parent_path().string();

@@ -121,9 +121,9 @@ std::string desktop_escape(const std::string& value)
     return out;
 }
 
-std::string desktop_exec_argument(const std::string& argument)
+std::string desktop_exec_argument(const std::string& argument, bool always_quote)
 {
-    bool plain = !argument.empty();
+    bool plain = !argument.empty() && !always_quote;
     for (unsigned char c : argument)
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
               || c == '.' || c == '/' || c == '+' || c == ',' || c == ':' || c == '='))
@@ -208,7 +208,7 @@ bool create_shortcut(const std::string& link_path, const std::string& target,
     entry.icon = icon;
     const QFileInfo info(QString::fromStdString(target));
     if (program || (info.isFile() && info.isExecutable())) {
-        entry.exec = desktop_exec_argument(target);
+        entry.exec = desktop_exec_argument(target, true);
         for (const auto& a : arguments)
             entry.exec += " " + desktop_exec_argument(a);
         entry.path = info.absolutePath().toStdString();

@@ -42,6 +42,7 @@ TEST(DesktopExecArgument, QuotesWhatTheExecLineWouldReadOtherwise)
     };
     for (const auto& c : cases)
         EXPECT_EQ(desktop_exec_argument(c.in), c.out) << c.in;
+    EXPECT_EQ(desktop_exec_argument("/opt/Korvell/korvell", true), "\"/opt/Korvell/korvell\"");
 }
 
 TEST(DesktopEscape, EscapesBackslashAndLineBreaks)
