@@ -208,8 +208,9 @@ TEST(PackageRefusals, NamesThatCouldLeaveTheirFolder)
         EXPECT_EQ(read(write_package(file), h), PackageError::bad_name) << "file " << name;
         EXPECT_EQ(read(write_package(tree), h), PackageError::bad_name) << "tree " << name;
         // An empty product name stays readable, as texts may be empty.
-        if (!name.empty())
+        if (!name.empty()) {
             EXPECT_EQ(read(write_package(product), h), PackageError::bad_name) << "product " << name;
+        }
         // Inside shortcut paths a separator is allowed between safe names.
         if (name.find_first_of("/\\") == std::string::npos) {
             EXPECT_EQ(read(write_package(link), h), PackageError::bad_name) << "link " << name;
