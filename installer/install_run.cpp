@@ -35,11 +35,14 @@ bool is_folder(const std::string& path)
 class InstalledFile {
 public:
     explicit InstalledFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".korsetup-new") {}
-    ~InstalledFile()
+    ~InstalledFile() { abandon(); }
+    // Drops the temporary file; called before a fatal message, which ends the process.
+    void abandon()
     {
         if (fd_ >= 0) {
             ::close(fd_);
             ::unlink(temporary_.c_str());
+            fd_ = -1;
         }
     }
     bool create()
@@ -146,10 +149,12 @@ Step Run::write_from_package(PayloadReader& reader, const std::string& target, b
         return !write_failed;
     });
     if (write_failed || (e == PackageError::none && !out.finish(program))) {
+        out.abandon();
         fail_install("写出文件“" + target + "”失败!");
         return Step::failed;
     }
     if (e != PackageError::none) {
+        out.abandon();
         fail_install(kBadPackageMessage);
         return Step::failed;
     }
@@ -168,6 +173,7 @@ Step Run::copy_in(const std::string& source, const std::string& target, bool pro
         left -= static_cast<std::int64_t>(n);
     }
     if (!ok || !out.finish(program)) {
+        out.abandon();
         fail_install("复制文件“" + target + "”失败!");
         return Step::failed;
     }
