@@ -17,6 +17,8 @@ packages=(
   # test oracles and servers
   libzxing-dev libzbar-dev libzint-dev libqrencode-dev dmtx-utils libemf2svg-dev librsvg2-bin libwmf-bin
   mariadb-server poppler-utils cups libcups2-dev printer-driver-cups-pdf xvfb xauth
+  # the desktop tools the installer registers with, and checks its entries by
+  desktop-file-utils xdg-utils libfile-mimeinfo-perl shared-mime-info xdg-user-dirs
   # fonts that the label faces map to
   fonts-noto-cjk fonts-liberation fontconfig
 )

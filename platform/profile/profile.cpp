@@ -273,6 +273,18 @@ bool IniFile::remove_value(std::string_view section, std::string_view key)
     return true;
 }
 
+bool IniFile::remove_section(std::string_view section)
+{
+    long header = find_section(section);
+    if (header < 0)
+        return false;
+    std::size_t end = static_cast<std::size_t>(header) + 1;
+    while (end < lines_.size() && lines_[end].kind != Kind::section)
+        ++end;
+    lines_.erase(lines_.begin() + header, lines_.begin() + static_cast<long>(end));
+    return true;
+}
+
 std::vector<std::string> IniFile::section_names() const
 {
     std::vector<std::string> names;

@@ -47,6 +47,9 @@ public:
     bool set_value(std::string_view section, std::string_view key, std::string_view value);
     // Removes the first matching key line; false when there was none.
     bool remove_value(std::string_view section, std::string_view key);
+    // Removes the first matching section, its header and every line up to the next
+    // section; false when there was none.
+    bool remove_section(std::string_view section);
 
     std::vector<std::string> section_names() const;
     std::vector<std::string> key_names(std::string_view section) const;

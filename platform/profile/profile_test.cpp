@@ -107,6 +107,16 @@ TEST(IniFile, WritesKeepEveryOtherByte)
     EXPECT_EQ(f.value("Open", "New key", "gone"), "gone");
 }
 
+TEST(IniFile, RemoveSectionTakesItsLinesUpToTheNextSection)
+{
+    IniFile f = IniFile::from_bytes("[A]\r\nx=1\r\n; note\r\n[b]\r\ny=2\r\n\r\n[C]\r\nz=3\r\n");
+    EXPECT_TRUE(f.remove_section("B"));
+    EXPECT_FALSE(f.remove_section("B"));
+    EXPECT_EQ(f.to_bytes(), "[A]\r\nx=1\r\n; note\r\n[C]\r\nz=3\r\n");
+    EXPECT_TRUE(f.remove_section("C"));
+    EXPECT_EQ(f.to_bytes(), "[A]\r\nx=1\r\n; note\r\n");
+}
+
 TEST(IniFile, UnixLineEndsAndLastLineWithoutEnd)
 {
     IniFile f = IniFile::from_bytes("[A]\nx=1");

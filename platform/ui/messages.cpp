@@ -45,7 +45,12 @@ int closed_answer(MessageButtons buttons)
 
 int show_message(const std::string& text, MessageIcon icon, MessageButtons buttons, QWidget* parent)
 {
-    MessageRequest request{g_message_title, text, icon, buttons};
+    return show_message(MessageRequest{g_message_title, text, icon, buttons}, parent);
+}
+
+int show_message(const MessageRequest& request, QWidget* parent)
+{
+    const MessageButtons buttons = request.buttons;
     if (hook())
         return hook()(request);
     if (std::getenv("KORVELL_UNATTENDED") != nullptr) {
@@ -54,8 +59,8 @@ int show_message(const std::string& text, MessageIcon icon, MessageButtons butto
         return closed_answer(buttons);
     }
 
-    QMessageBox box(qt_icon(icon), QString::fromStdString(g_message_title), QString::fromStdString(text),
-                    QMessageBox::NoButton, parent);
+    QMessageBox box(qt_icon(request.icon), QString::fromStdString(request.title),
+                    QString::fromStdString(request.text), QMessageBox::NoButton, parent);
     switch (buttons) {
     case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case MessageButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
@@ -67,6 +72,13 @@ int show_message(const std::string& text, MessageIcon icon, MessageButtons butto
     box.setEscapeButton(buttons == MessageButtons::YesNo ? QMessageBox::No
                         : buttons == MessageButtons::Ok  ? QMessageBox::Ok
                                                          : QMessageBox::Cancel);
+    switch (request.default_answer) {
+    case ANSWER_OK: box.setDefaultButton(QMessageBox::Ok); break;
+    case ANSWER_CANCEL: box.setDefaultButton(QMessageBox::Cancel); break;
+    case ANSWER_YES: box.setDefaultButton(QMessageBox::Yes); break;
+    case ANSWER_NO: box.setDefaultButton(QMessageBox::No); break;
+    default: break;
+    }
     switch (box.exec()) {
     case QMessageBox::Ok: return ANSWER_OK;
     case QMessageBox::Yes: return ANSWER_YES;

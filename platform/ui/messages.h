@@ -20,12 +20,17 @@ struct MessageRequest {
     std::string text;
     MessageIcon icon = MessageIcon::Information;
     MessageButtons buttons = MessageButtons::Ok;
+    int default_answer = 0; // the button Enter presses; 0 = the box's own choice
 };
 
 // Shows the box modally and returns the answer. Closing the box gives Cancel where it
 // has one, else No, else OK.
 int show_message(const std::string& text, MessageIcon icon = MessageIcon::Information,
                  MessageButtons buttons = MessageButtons::Ok, QWidget* parent = nullptr);
+
+// The same with a title and default button of the caller's own (the installer's boxes
+// carry their own titles).
+int show_message(const MessageRequest& request, QWidget* parent = nullptr);
 
 // Replaces the box by a function (tests, unattended runs). An empty function restores
 // the box. With the environment variable KORVELL_UNATTENDED set, boxes are written to

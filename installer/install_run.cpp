@@ -1,0 +1,450 @@
+#include "installer/install_run.h"
+
+#include "installer/folders.h"
+#include "installer/install_state.h"
+#include "installer/registration.h"
+#include "installer/uninstall_record.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/shell.h"
+
+#include <cerrno>
+#include <deque>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv::installer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+RecordHook g_record_hook = nullptr;
+
+bool is_folder(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+// A file the package writes: into a temporary file beside it, then renamed over the old
+// one, so a stopped or failed run never leaves a half-written program behind. Programs
+// (the main program, and contents that start like an ELF file or a script) get the
+// execute bits, since the package keeps no modes.
+class InstalledFile {
+public:
+    explicit InstalledFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".korsetup-new") {}
+    ~InstalledFile() { abandon(); }
+    // Drops the temporary file; called before a fatal message, which ends the process.
+    void abandon()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(temporary_.c_str());
+            fd_ = -1;
+        }
+    }
+    bool create()
+    {
+        ::unlink(temporary_.c_str());
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        return fd_ >= 0;
+    }
+    bool write(const char* data, std::size_t n)
+    {
+        if (head_.size() < 4)
+            head_.append(data, std::min<std::size_t>(n, 4 - head_.size()));
+        while (n > 0) {
+            const ssize_t w = ::write(fd_, data, n);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            data += w;
+            n -= static_cast<std::size_t>(w);
+        }
+        return true;
+    }
+    bool finish(bool program)
+    {
+        const bool runnable = program || head_.rfind("\x7f" "ELF", 0) == 0 || head_.rfind("#!", 0) == 0;
+        bool ok = ::fsync(fd_) == 0;
+        if (runnable) {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ok = ok && ::fchmod(fd_, 0755 & ~mask) == 0;
+        }
+        ok = ::close(fd_) == 0 && ok;
+        fd_ = -1;
+        if (ok && ::rename(temporary_.c_str(), path_.c_str()) == 0)
+            return true;
+        ::unlink(temporary_.c_str());
+        return false;
+    }
+
+private:
+    std::string path_;
+    std::string temporary_;
+    std::string head_;
+    int fd_ = -1;
+};
+
+enum class Step { next, cancelled, failed };
+
+class Run {
+public:
+    Run(InstallView& view) : view_(view) {}
+    InstallOutcome go(const std::string& folder_box_text);
+
+private:
+    Step boundary(int record);
+    Step copy_file_record(const FileRecord& record, PayloadReader& reader, const std::string& target);
+    Step write_from_package(PayloadReader& reader, const std::string& target, bool program);
+    Step copy_in(const std::string& source, const std::string& target, bool program);
+    void make_shortcuts();
+    void shortcut(const std::string& link, const std::string& target, const std::vector<std::string>& args = {});
+    void reg(int32_t start_menu, int32_t desktop, int32_t uninstall);
+    std::string uninstaller() const { return g_install_dir + kUninstallerName; }
+    std::vector<std::string> uninstaller_arguments() const
+    {
+        return {"--uninstall", g_install_dir.substr(0, g_install_dir.size() - 1)};
+    }
+
+    InstallView& view_;
+    UninstallRecord record_;
+    std::vector<std::string> installed_files_;
+    std::deque<std::string> chain_folders_;
+    std::vector<std::string> tree_folders_;
+    bool uninstaller_entry_seen_ = false;
+    std::string programs_; // the applications folder, with a final '/'
+};
+
+Step Run::boundary(int record)
+{
+    view_.process_events();
+    if (g_record_hook != nullptr)
+        g_record_hook(record);
+    if (g_quit_requested)
+        return Step::cancelled;
+    if (!g_copying) {
+        if (!view_.confirm_cancel())
+            return Step::cancelled;
+        g_copying = true;
+    }
+    return Step::next;
+}
+
+Step Run::write_from_package(PayloadReader& reader, const std::string& target, bool program)
+{
+    InstalledFile out(target);
+    if (!out.create()) {
+        fail_install("创建文件“" + target + "”失败!");
+        return Step::failed;
+    }
+    bool write_failed = false;
+    const PackageError e = reader.copy_data([&](const char* data, std::size_t n) {
+        if (!out.write(data, n))
+            write_failed = true;
+        return !write_failed;
+    });
+    if (write_failed || (e == PackageError::none && !out.finish(program))) {
+        out.abandon();
+        fail_install("写出文件“" + target + "”失败!");
+        return Step::failed;
+    }
+    if (e != PackageError::none) {
+        out.abandon();
+        fail_install(kBadPackageMessage);
+        return Step::failed;
+    }
+    return Step::next;
+}
+
+Step Run::copy_in(const std::string& source, const std::string& target, bool program)
+{
+    FileSource in;
+    InstalledFile out(target);
+    bool ok = in.open(source) && out.create();
+    char buffer[64 * 1024];
+    for (std::int64_t left = ok ? in.size() : 0; ok && left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, sizeof buffer));
+        ok = in.read(buffer, n) && out.write(buffer, n);
+        left -= static_cast<std::int64_t>(n);
+    }
+    if (!ok || !out.finish(program)) {
+        out.abandon();
+        fail_install("复制文件“" + target + "”失败!");
+        return Step::failed;
+    }
+    return Step::next;
+}
+
+Step Run::copy_file_record(const FileRecord& r, PayloadReader& reader, const std::string& target)
+{
+    const bool program = r.kind == PKG_FILE_MAIN_PROGRAM;
+    if (r.data_length < 0)
+        return copy_in(fs::current_path().string() + "/" + r.name, target, program);
+    return write_from_package(reader, target, program);
+    // ActiveX controls (kind 6) have nothing to register with on Linux: no "ocx" entries.
+}
+
+void Run::shortcut(const std::string& link, const std::string& target, const std::vector<std::string>& args)
+{
+    shell::create_shortcut(link, target, args, {}, !args.empty());
+}
+
+// The registration of the outside setup library: the shortcuts and entries its flags ask
+// for, recorded among the integration files.
+void Run::reg(int32_t start_menu, int32_t desktop, int32_t uninstall)
+{
+    const std::string& product = g_package.product_name;
+    if (product.empty())
+        return;
+    if (start_menu != 0 && !g_main_program_path.empty()) {
+        const std::string folder = programs_ + product;
+        std::error_code ec;
+        const bool made = fs::create_directory(folder, ec);
+        shell::create_shortcut(folder + "/" + product, g_main_program_path);
+        record_.add_integration(shell::shortcut_file_path(folder + "/" + product));
+        if (uninstall != 0) {
+            shell::create_shortcut(folder + "/卸载", uninstaller(), uninstaller_arguments(), {}, true);
+            record_.add_integration(shell::shortcut_file_path(folder + "/卸载"));
+        }
+        if (made)
+            record_.add_integration(folder);
+    }
+    if (desktop != 0 && !g_main_program_path.empty()) {
+        const std::string folder = shell::desktop_folder();
+        std::error_code ec;
+        if (!folder.empty())
+            fs::create_directories(folder, ec);
+        if (!folder.empty() && is_folder(folder)) {
+            shell::create_shortcut(folder + "/" + product, g_main_program_path);
+            record_.add_integration(shell::shortcut_file_path(folder + "/" + product));
+        }
+    }
+}
+
+void Run::make_shortcuts()
+{
+    const PackageHeader& h = g_package;
+    const std::size_t n = h.shortcut_links.size();
+    const auto& link = h.shortcut_links;
+    const auto& target = h.shortcut_targets;
+    const auto& is_link = h.shortcut_is_link;
+    auto L = [&](std::size_t l) { return to_slashes(link[l - 1]); };
+    auto T = [&](std::size_t l) { return to_slashes(target[l - 1]); };
+
+    if (h.version < 3) {
+        reg(h.start_menu_shortcuts, h.desktop_shortcut, h.uninstall_support);
+        return;
+    }
+    if (n == 0) {
+        reg(h.start_menu_shortcuts != 0 && h.main_program_link != 0 ? 1 : 0, h.desktop_shortcut, h.uninstall_support);
+        return;
+    }
+    if (h.start_menu_shortcuts != 1) {
+        reg(h.start_menu_shortcuts, h.desktop_shortcut, h.uninstall_support);
+        return;
+    }
+    reg(0, h.desktop_shortcut, 0);
+    const std::string& P = programs_;
+    for (std::size_t l = 1; l <= n; ++l) {
+        if (path_file_name(L(l)) == " 卸载文件 " && h.uninstall_support == 0) {
+            uninstaller_entry_seen_ = true;
+            shortcut(P + path_folder(L(l)) + "/卸载", uninstaller(), uninstaller_arguments());
+            record_.list(shell::shortcut_file_path(P + path_folder(L(l)) + "/卸载"));
+            record_.list(P + path_folder(L(l)));
+        } else if (is_link[l - 1] != 0) {
+            shortcut(P + L(l), g_install_dir + T(l));
+        } else {
+            std::error_code ec;
+            fs::create_directory(P + T(l), ec);
+        }
+    }
+    if (h.main_program_link == 1) {
+        shortcut(P + L(1) + "/" + h.product_name, g_main_program_path);
+        record_.list(shell::shortcut_file_path(P + L(1) + "/" + h.product_name));
+    }
+    if (uninstaller_entry_seen_ || h.uninstall_support == 1) {
+        if (h.uninstall_support == 1)
+            shortcut((is_link[0] == 0 ? P + L(1) + "/" : P) + "卸载", uninstaller(), uninstaller_arguments());
+        record_.set("Info", "title", h.product_name);
+        record_.set("Info", "InstallDir", g_install_dir.substr(0, g_install_dir.size() - 1));
+        if (h.desktop_shortcut == 1)
+            record_.set("Info", "LinkFileName", shell::desktop_folder() + "/" + h.product_name + ".desktop");
+        for (std::size_t l = n; l >= 1; --l)
+            record_.list(is_link[l - 1] != 0 ? shell::shortcut_file_path(P + L(l)) : P + T(l));
+        if (h.uninstall_support == 1) {
+            if (is_link[0] == 0) {
+                record_.list(P + L(1) + "/卸载.desktop");
+                record_.list(P + L(1));
+            } else {
+                record_.list(P + "卸载.desktop");
+            }
+        }
+    }
+    // The menus show new entries by themselves: no folder window is opened.
+}
+
+InstallOutcome Run::go(const std::string& folder_box_text)
+{
+    // 1. The install folder.
+    const std::string folder = install_folder_from_text(folder_box_text, shell::home_folder());
+    if (folder.empty()) {
+        show_install_error("所输入安装目录不能为空。");
+        return InstallOutcome::empty_folder;
+    }
+    g_install_dir = folder;
+
+    // 2. The copy page.
+    view_.show_copy_page();
+
+    // 3. The folder chain, deepest first.
+    std::string built;
+    std::size_t start = 1;
+    while (start <= g_install_dir.size()) {
+        std::size_t end = g_install_dir.find('/', start);
+        if (end == std::string::npos)
+            end = g_install_dir.size();
+        built = g_install_dir.substr(0, end);
+        if (!is_folder(built)) {
+            std::error_code ec;
+            if (fs::create_directory(built, ec))
+                chain_folders_.push_front(built);
+        }
+        start = end + 1;
+    }
+    g_install_dir += "/";
+
+    // 4. File records.
+    FileSource package;
+    if (!package.open(g_package_path) || !package.seek(g_package.payload_offset)) {
+        fail_install("打开数据文件失败!");
+        return InstallOutcome::failed;
+    }
+    PayloadReader reader(package);
+    g_copying = true;
+    int32_t file_count = 0;
+    if (reader.begin_files(file_count) != PackageError::none) {
+        fail_install(kBadPackageMessage);
+        return InstallOutcome::failed;
+    }
+    for (int32_t j = 1; j <= file_count; ++j) {
+        if (Step s = boundary(j); s != Step::next)
+            return InstallOutcome::cancelled;
+        FileRecord r;
+        if (reader.next_file(r) != PackageError::none) {
+            fail_install(kBadPackageMessage);
+            return InstallOutcome::failed;
+        }
+        const std::string target = g_install_dir + r.name;
+        installed_files_.push_back(target);
+        view_.show_current_path(target);
+        view_.set_progress(static_cast<int>(static_cast<std::int64_t>(j) * 50 / file_count));
+        if (r.kind == PKG_FILE_MAIN_PROGRAM)
+            g_main_program_path = target;
+        if (copy_file_record(r, reader, target) != Step::next)
+            return InstallOutcome::failed;
+    }
+
+    // 5. Tree entries.
+    int32_t tree_count = 0;
+    if (reader.begin_tree(tree_count) != PackageError::none) {
+        fail_install(kBadPackageMessage);
+        return InstallOutcome::failed;
+    }
+    for (int32_t k = 1; k <= tree_count; ++k) {
+        if (Step s = boundary(file_count + k); s != Step::next)
+            return InstallOutcome::cancelled;
+        TreeEntry t;
+        if (reader.next_tree_entry(t) != PackageError::none) {
+            fail_install(kBadPackageMessage);
+            return InstallOutcome::failed;
+        }
+        std::string prefix;
+        for (int32_t p = t.parent; p > 0; p = reader.entry_parents()[static_cast<std::size_t>(p - 1)])
+            prefix = reader.entry_names()[static_cast<std::size_t>(p - 1)] + "/" + prefix;
+        const std::string path = g_install_dir + prefix + t.name;
+        view_.show_current_path(path);
+        view_.set_progress(static_cast<int>(static_cast<std::int64_t>(k) * 50 / tree_count + 50));
+        if (t.is_file != 0) {
+            installed_files_.push_back(path);
+            if (write_from_package(reader, path, false) != Step::next)
+                return InstallOutcome::failed;
+        } else {
+            std::error_code ec;
+            fs::create_directory(path, ec);
+            tree_folders_.push_back(path);
+        }
+    }
+
+    // 6. Shortcuts.
+    package.close();
+    g_copying = false;
+    programs_ = shell::applications_folder() + "/";
+    {
+        std::error_code ec;
+        fs::create_directories(programs_, ec);
+    }
+    make_shortcuts();
+
+    // 7. The uninstaller and the file list. The uninstaller is a copy of this installer;
+    // the program it was copied from stays where it is.
+    if (uninstaller_entry_seen_ || g_package.uninstall_support == 1) {
+        if (copy_in(g_uninstaller_source, uninstaller(), true) != Step::next)
+            return InstallOutcome::failed;
+    }
+    for (const auto& f : installed_files_)
+        record_.list(f);
+    record_.list(uninstaller());
+    record_.list(g_install_dir + kRecordName);
+    for (auto it = tree_folders_.rbegin(); it != tree_folders_.rend(); ++it)
+        record_.list(*it);
+    for (const auto& f : chain_folders_)
+        record_.list(f);
+
+    // 8. The uninstall entry.
+    if (g_package.uninstall_support == 1) {
+        const std::string key = std::string(kUninstallKeyPrefix) + g_package.product_name;
+        record_.set("unreg", "1", key);
+        const std::string full = std::string(kUninstallRoot) + key;
+        registry::set_value(full, "DisplayIcon", g_main_program_path + ",-0");
+        registry::set_value(full, "DisplayName", g_package.product_name);
+        registry::set_value(full, "UninstallString", uninstaller());
+    }
+
+    // 9, 10. Finish: registration, then the new record replaces the old in one rename.
+    if (g_package.offer_run_after_exit != 0)
+        view_.show_run_after_exit_box();
+    g_installed = true;
+    register_installed_program(record_);
+    record_.save(g_install_dir + kRecordName);
+    view_.show_finished();
+    return InstallOutcome::done;
+}
+
+} // namespace
+
+void set_record_hook(RecordHook hook) { g_record_hook = hook; }
+
+std::string path_file_name(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string path_folder(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(0, slash);
+}
+
+InstallOutcome install_package_files(const std::string& folder_box_text, InstallView& view)
+{
+    Run run(view);
+    return run.go(folder_box_text);
+}
+
+} // namespace kv::installer

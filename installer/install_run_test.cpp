@@ -1,0 +1,371 @@
+#include "installer/install_run.h"
+
+#include "installer/install_testing.h"
+#include "installer/registration.h"
+#include "installer/uninstall.h"
+#include "installer/uninstall_record.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/qt_test_env.h"
+
+#include <QImage>
+
+namespace kv::installer {
+namespace {
+
+using namespace testing;
+
+std::vector<std::string> listed(const profile::IniFile& f) { return numbered_values(f, "uninstall"); }
+
+std::string ico_bytes(QColor colour)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(colour);
+    const std::string path = "/tmp/korvell-icon-" + std::to_string(::getpid()) + ".ico";
+    image.save(QString::fromStdString(path), "ICO");
+    std::string bytes = read_file(path);
+    fs::remove(path);
+    return bytes;
+}
+
+// Korvell's files as a package brings them: the program, settings, icons under ico/.
+PackageSpec korvell_package()
+{
+    PackageSpec s;
+    s.files = {{PKG_FILE_MAIN_PROGRAM, "korvell", "", "#!/bin/sh\nexit 0\n"}, {0, "Ksystem.ini", "", "[Open]\r\n"}};
+    s.tree = {{0, false, "ico", ""},
+              {1, true, "newfile.ico", ico_bytes(Qt::green)},
+              {1, true, "xdb.ico", ico_bytes(Qt::yellow)},
+              {1, true, "korvell.ico", ico_bytes(Qt::blue)},
+              {0, false, "Template", ""},
+              {5, true, "a.kvd", "label"}};
+    return s;
+}
+
+using InstallRun = InstallerTest;
+
+TEST_F(InstallRun, MakesOnlyTheMissingFoldersOfTheChain)
+{
+    fs::create_directories(home.root + "/Apps");
+    PackageSpec s;
+    s.files = {{PKG_FILE_MAIN_PROGRAM, "korvell", "", "#!/bin/sh\n"}};
+    RecordingView view;
+    ASSERT_EQ(install(s, home.root + "/Apps/Tool/", view), InstallOutcome::done);
+    EXPECT_EQ(g_install_dir, home.root + "/Apps/Tool/");
+    EXPECT_EQ(g_main_program_path, home.root + "/Apps/Tool/korvell");
+    EXPECT_EQ(listed(record(home.root + "/Apps/Tool")),
+              (std::vector<std::string>{home.root + "/Apps/Tool/korvell", home.root + "/Apps/Tool/uninstall",
+                                        home.root + "/Apps/Tool/uninstall.ini", home.root + "/Apps/Tool"}));
+    // A package without tree entries ends at 50.
+    EXPECT_EQ(view.progress, (std::vector<int>{50}));
+
+    RecordingView deep;
+    ASSERT_EQ(install(s, home.root + "/New/Deep", deep), InstallOutcome::done);
+    const auto deep_list = listed(record(home.root + "/New/Deep"));
+    ASSERT_GE(deep_list.size(), 2u);
+    EXPECT_EQ(deep_list[deep_list.size() - 2], home.root + "/New/Deep");
+    EXPECT_EQ(deep_list.back(), home.root + "/New");
+}
+
+TEST_F(InstallRun, AnEmptyFolderBoxIsRefusedBeforeAnythingHappens)
+{
+    for (const char* text : {"/", "   ", ""}) {
+        messages.clear();
+        RecordingView view;
+        EXPECT_EQ(install(PackageSpec{}, text, view), InstallOutcome::empty_folder) << text;
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "所输入安装目录不能为空。");
+        EXPECT_EQ(messages[0].title, "错误");
+        EXPECT_EQ(messages[0].icon, ui::MessageIcon::Error);
+        EXPECT_FALSE(view.copy_page);
+    }
+}
+
+TEST_F(InstallRun, AnEmptyPayloadStillBringsTheUninstallerAndItsRecord)
+{
+    PackageSpec s;
+    s.uninstall_support = 1;
+    RecordingView view;
+    const std::string dir = home.root + "/Korvell";
+    ASSERT_EQ(install(s, dir, view), InstallOutcome::done);
+    EXPECT_TRUE(view.finished);
+    EXPECT_EQ(read_file(dir + "/uninstall"), read_file(g_uninstaller_source));
+    // The program the uninstaller was copied from stays.
+    EXPECT_TRUE(fs::exists(g_uninstaller_source));
+    EXPECT_TRUE(fs::exists(package));
+    const auto r = record(dir);
+    EXPECT_EQ(listed(r), (std::vector<std::string>{dir + "/uninstall", dir + "/uninstall.ini", dir}));
+    EXPECT_EQ(r.value("unreg", "1", ""), "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvell");
+    EXPECT_EQ(registry::value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvell",
+                              "UninstallString")
+                  .value_or(""),
+              dir + "/uninstall");
+}
+
+TEST_F(InstallRun, ARecordWithoutDataIsCopiedFromTheWorkingFolder)
+{
+    PackageSpec s;
+    s.files = {{0, "side.dat", "", "", true}};
+    write_file(work + "/side.dat", "beside the package");
+    RecordingView view;
+    ASSERT_EQ(install(s, home.root + "/A", view), InstallOutcome::done);
+    EXPECT_EQ(read_file(home.root + "/A/side.dat"), "beside the package");
+
+    fs::remove(work + "/side.dat");
+    RecordingView again;
+    EXPECT_EQ(install(s, home.root + "/B", again), InstallOutcome::failed);
+    EXPECT_EQ(failures, (std::vector<std::string>{"复制文件“" + home.root + "/B/side.dat”失败!"}));
+}
+
+TEST_F(InstallRun, TreeEntriesAndTheNumberingOfTheRecord)
+{
+    PackageSpec s;
+    s.files = {{0, "one.txt", "", "1"}, {0, "two.txt", "", "2"}};
+    s.tree = {{0, false, "A", ""}, {1, false, "B", ""}, {2, true, "c.txt", "c"}, {1, true, "d.txt", "d"}};
+    RecordingView view;
+    const std::string d = home.root + "/T";
+    ASSERT_EQ(install(s, d, view), InstallOutcome::done);
+    EXPECT_EQ(read_file(d + "/A/B/c.txt"), "c");
+    EXPECT_EQ(read_file(d + "/A/d.txt"), "d");
+    EXPECT_EQ(listed(record(d)),
+              (std::vector<std::string>{d + "/one.txt", d + "/two.txt", d + "/A/B/c.txt", d + "/A/d.txt",
+                                        d + "/uninstall", d + "/uninstall.ini", d + "/A/B", d + "/A", d}));
+    EXPECT_EQ(view.progress, (std::vector<int>{25, 50, 62, 75, 87, 100}));
+    EXPECT_EQ(view.paths.back(), d + "/A/d.txt");
+    // No uninstaller was asked for, so none was copied; the record still names it.
+    EXPECT_FALSE(fs::exists(d + "/uninstall"));
+}
+
+TEST_F(InstallRun, ProgramsGetTheExecuteBitsAndOtherFilesDoNot)
+{
+    PackageSpec s;
+    s.files = {{PKG_FILE_MAIN_PROGRAM, "korvell", "", "binary"},
+               {0, "tool", "", "\x7f" "ELF..."},
+               {0, "run.sh", "", "#!/bin/sh\n"},
+               {0, "Ksystem.ini", "", "[Open]"}};
+    RecordingView view;
+    ASSERT_EQ(install(s, home.root + "/M", view), InstallOutcome::done);
+    for (const auto& [name, runnable] :
+         std::vector<std::pair<std::string, bool>>{{"korvell", true}, {"tool", true}, {"run.sh", true}, {"Ksystem.ini", false}}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((home.root + "/M/" + name).c_str(), &st), 0);
+        EXPECT_EQ((st.st_mode & S_IXUSR) != 0, runnable) << name;
+    }
+}
+
+bool g_cancel_pressed = false;
+void press_cancel_at_second_record(int record)
+{
+    if (record == 2 && !g_cancel_pressed) {
+        g_cancel_pressed = true;
+        g_copying = false; // what the Cancel button does while copying
+    }
+}
+
+TEST_F(InstallRun, CancelIsAskedAboutAtTheNextRecord)
+{
+    PackageSpec s;
+    s.files = {{0, "one.txt", "", "1"}, {0, "two.txt", "", "2"}, {0, "three.txt", "", "3"}};
+    set_record_hook(&press_cancel_at_second_record);
+
+    g_cancel_pressed = false;
+    RecordingView stay;
+    ASSERT_EQ(install(s, home.root + "/Stay", stay), InstallOutcome::done);
+    EXPECT_EQ(stay.questions, 1);
+    EXPECT_TRUE(fs::exists(home.root + "/Stay/three.txt"));
+
+    g_cancel_pressed = false;
+    RecordingView quit;
+    quit.stay = false;
+    ASSERT_EQ(install(s, home.root + "/Quit", quit), InstallOutcome::cancelled);
+    EXPECT_EQ(quit.questions, 1);
+    EXPECT_TRUE(fs::exists(home.root + "/Quit/one.txt"));
+    EXPECT_FALSE(fs::exists(home.root + "/Quit/two.txt"));
+    EXPECT_FALSE(fs::exists(home.root + "/Quit/uninstall.ini"));
+    // Nothing half-written is left beside the files.
+    for (const auto& e : fs::directory_iterator(home.root + "/Quit"))
+        EXPECT_EQ(e.path().filename(), "one.txt");
+}
+
+TEST_F(InstallRun, TheRunMakesTheMenuEntriesItself)
+{
+    PackageSpec s;
+    s.version = 4;
+    s.start_menu_shortcuts = 1;
+    s.desktop_shortcut = 1;
+    s.main_program_link = 1;
+    s.shortcuts = {{"Korvell", "Korvell", 0}, {"Korvell\\Korvell", "korvell", 1}, {"Korvell\\ 卸载文件 ", "", 1}};
+    s.files = {{PKG_FILE_MAIN_PROGRAM, "korvell", "", "#!/bin/sh\n"}};
+    RecordingView view;
+    const std::string d = home.root + "/My Apps/Korvell";
+    ASSERT_EQ(install(s, d, view), InstallOutcome::done);
+    const std::string P = home.data + "/applications/";
+    const auto r = record(d);
+    EXPECT_EQ(listed(r), (std::vector<std::string>{P + "Korvell/卸载.desktop", P + "Korvell",
+                                                   P + "Korvell/Korvell.desktop", P + "Korvell/ 卸载文件 .desktop",
+                                                   P + "Korvell/Korvell.desktop", P + "Korvell", d + "/korvell",
+                                                   d + "/uninstall", d + "/uninstall.ini", d, home.root + "/My Apps"}));
+    EXPECT_EQ(r.value("Info", "title", ""), "Korvell");
+    EXPECT_EQ(r.value("Info", "InstallDir", ""), d);
+    EXPECT_EQ(r.value("Info", "LinkFileName", ""), home.desktop + "/Korvell.desktop");
+    // The uninstaller entry brings the uninstaller.
+    EXPECT_TRUE(fs::exists(d + "/uninstall"));
+    const std::string uninstall_link = read_file(P + "Korvell/卸载.desktop");
+    EXPECT_NE(uninstall_link.find("Exec=\"" + d + "/uninstall\" --uninstall \"" + d + "\"\n"), std::string::npos)
+        << uninstall_link;
+    EXPECT_NE(read_file(P + "Korvell/Korvell.desktop").find("Exec=\"" + d + "/korvell\"\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(home.desktop + "/Korvell.desktop"));
+    for (const std::string& f : {P + "Korvell/卸载.desktop", P + "Korvell/Korvell.desktop", home.desktop + "/Korvell.desktop"}) {
+        std::string report;
+        EXPECT_TRUE(desktop_file_valid(f, &report)) << f << "\n" << report;
+    }
+}
+
+TEST_F(InstallRun, FileTypesOpenWithTheInstalledProgram)
+{
+    RecordingView view;
+    const std::string d = home.root + "/My Apps/Korvell 7";
+    ASSERT_EQ(install(korvell_package(), d, view), InstallOutcome::done);
+    write_file(home.root + "/货架.kvd", "x");
+    write_file(home.root + "/批量.xdb", "x");
+    EXPECT_EQ(xdg_mime({"query", "filetype", home.root + "/货架.kvd"}), kLabelMimeType);
+    EXPECT_EQ(xdg_mime({"query", "filetype", home.root + "/批量.xdb"}), kBatchMimeType);
+
+    const std::string apps = home.data + "/applications/";
+    const std::string program = read_file(apps + kProgramDesktopId);
+    EXPECT_NE(program.find("Exec=\"" + d + "/korvell\" %f\n"), std::string::npos) << program;
+    EXPECT_NE(program.find("MimeType=application/x-korvell-label;application/x-korvell-batch;\n"), std::string::npos);
+    const std::string print = read_file(apps + kQuickPrintDesktopId);
+    EXPECT_NE(print.find("Exec=\"" + d + "/korvell\" -Print %f\n"), std::string::npos) << print;
+    EXPECT_NE(print.find("NoDisplay=true\n"), std::string::npos);
+    for (const auto& e : fs::recursive_directory_iterator(home.data))
+        if (e.path().extension() == ".desktop") {
+            std::string report;
+            EXPECT_TRUE(desktop_file_valid(e.path().string(), &report)) << e.path() << "\n" << report;
+        }
+    for (const char* icon : {"mimetypes/application-x-korvell-label.png", "mimetypes/application-x-korvell-batch.png",
+                             "apps/korvell.png"})
+        EXPECT_EQ(QImage(QString::fromStdString(home.data + "/icons/hicolor/48x48/" + icon)).size(), QSize(48, 48))
+            << icon;
+    // Print files belong to a program not built here.
+    EXPECT_EQ(read_file(registry::mime_package_path("korvell")).find("kvp"), std::string::npos);
+
+    // xdg-mime's own lookup of the default reads the Exec line's first word without its
+    // quotes; it then falls back on the entries that take the type, the program's first.
+    EXPECT_EQ(xdg_mime({"query", "default", kLabelMimeType}), kProgramDesktopId);
+    EXPECT_EQ(xdg_mime({"query", "default", kBatchMimeType}), kProgramDesktopId);
+    EXPECT_NE(read_file(home.config + "/mimeapps.list").find(std::string(kLabelMimeType) + "=" + kProgramDesktopId),
+              std::string::npos);
+}
+
+TEST_F(InstallRun, UninstallRemovesWhatWasInstalledAndKeepsTheUsersFiles)
+{
+    PackageSpec s = korvell_package();
+    s.uninstall_support = 1;
+    s.start_menu_shortcuts = 1;
+    s.main_program_link = 1;
+    s.desktop_shortcut = 1;
+    RecordingView view;
+    const std::string d = home.root + "/opt/Korvell";
+    ASSERT_EQ(install(s, d, view), InstallOutcome::done);
+    EXPECT_TRUE(fs::exists(home.desktop + "/Korvell.desktop"));
+    EXPECT_TRUE(fs::exists(home.data + "/applications/Korvell/Korvell.desktop"));
+    write_file(d + "/Template/mine.kvd", "the user's label");
+    write_file(home.root + "/outside.txt", "not ours");
+    // A record edited to name a file the install never made.
+    profile::write_profile_string(d + "/uninstall.ini", "uninstall", "99", home.root + "/outside.txt");
+
+    question_answer = ui::ANSWER_NO;
+    EXPECT_EQ(run_uninstall_command(d), 1);
+    EXPECT_TRUE(fs::exists(d + "/korvell"));
+
+    question_answer = ui::ANSWER_YES;
+    EXPECT_EQ(run_uninstall_command(d), 0);
+    EXPECT_FALSE(fs::exists(d + "/korvell"));
+    EXPECT_FALSE(fs::exists(d + "/ico"));
+    EXPECT_FALSE(fs::exists(d + "/uninstall.ini"));
+    EXPECT_FALSE(fs::exists(d + "/uninstall"));
+    EXPECT_EQ(read_file(d + "/Template/mine.kvd"), "the user's label");
+    EXPECT_TRUE(fs::exists(home.root + "/outside.txt"));
+    EXPECT_FALSE(fs::exists(home.desktop + "/Korvell.desktop"));
+    EXPECT_FALSE(fs::exists(home.data + "/applications/Korvell"));
+    EXPECT_FALSE(fs::exists(home.data + "/applications/korvell.desktop"));
+    EXPECT_FALSE(fs::exists(home.data + "/applications/" + kQuickPrintDesktopId));
+    EXPECT_FALSE(fs::exists(registry::mime_package_path("korvell")));
+    EXPECT_FALSE(fs::exists(home.data + "/icons/hicolor/48x48/apps/korvell.png"));
+    write_file(home.root + "/货架.kvd", "x");
+    EXPECT_NE(xdg_mime({"query", "filetype", home.root + "/货架.kvd"}), kLabelMimeType);
+    EXPECT_EQ(read_file(home.config + "/mimeapps.list").find("korvell.desktop"), std::string::npos);
+    EXPECT_FALSE(registry::value(std::string(kUninstallRoot) + kUninstallKeyPrefix + "Korvell", "DisplayName"));
+
+    // Without files of the user's, the folders go as well.
+    fs::remove_all(home.root + "/opt");
+    RecordingView again;
+    ASSERT_EQ(install(s, d, again), InstallOutcome::done);
+    ASSERT_TRUE(uninstall_product(d).ok);
+    EXPECT_FALSE(fs::exists(home.root + "/opt"));
+}
+
+TEST_F(InstallRun, ACancelledReinstallLeavesTheFirstInstallWorkingAndRemovable)
+{
+    PackageSpec s = korvell_package();
+    s.uninstall_support = 1;
+    const std::string d = home.root + "/Korvell";
+    RecordingView first;
+    ASSERT_EQ(install(s, d, first), InstallOutcome::done);
+    const std::string record_before = read_file(d + "/uninstall.ini");
+
+    g_cancel_pressed = false;
+    set_record_hook(&press_cancel_at_second_record);
+    RecordingView second;
+    second.stay = false;
+    ASSERT_EQ(install(s, d, second), InstallOutcome::cancelled);
+    EXPECT_EQ(read_file(d + "/uninstall.ini"), record_before);
+    EXPECT_EQ(read_file(d + "/korvell"), "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(std::system(("\"" + d + "/korvell\"").c_str()), 0);
+
+    ASSERT_TRUE(uninstall_product(d).ok);
+    EXPECT_FALSE(fs::exists(d));
+}
+
+TEST_F(InstallRun, ANewerUninstallerShippedInThePackageIsSwappedIn)
+{
+    PackageSpec s;
+    s.uninstall_support = 1;
+    s.files = {{0, "korvellUN", "", "#!/bin/sh\necho newer\n"}};
+    RecordingView view;
+    const std::string d = home.root + "/K";
+    ASSERT_EQ(install(s, d, view), InstallOutcome::done);
+    EXPECT_EQ(read_file(d + "/uninstall"), "#!/bin/sh\necho newer\n");
+    EXPECT_EQ(read_file(d + "/unkvr"), read_file(g_uninstaller_source));
+    EXPECT_FALSE(fs::exists(d + "/korvellUN"));
+    EXPECT_EQ(listed(record(d))[0], d + "/unkvr");
+
+    // Without one, the uninstaller and its record stay as they are.
+    PackageSpec plain;
+    plain.uninstall_support = 1;
+    RecordingView again;
+    ASSERT_EQ(install(plain, home.root + "/L", again), InstallOutcome::done);
+    EXPECT_EQ(read_file(home.root + "/L/uninstall"), read_file(g_uninstaller_source));
+    EXPECT_FALSE(fs::exists(home.root + "/L/unkvr"));
+}
+
+TEST_F(InstallRun, TheBarcodeFontIsAddedOnce)
+{
+    PackageSpec s;
+    s.files = {{0, "Ocrb10n.ttf", "", "font bytes"}};
+    RecordingView view;
+    ASSERT_EQ(install(s, home.root + "/F1", view), InstallOutcome::done);
+    EXPECT_EQ(read_file(home.data + "/fonts/Ocrb10n.ttf"), "font bytes");
+    const auto integration = numbered_values(record(home.root + "/F1"), "integration");
+    EXPECT_NE(std::find(integration.begin(), integration.end(), home.data + "/fonts/Ocrb10n.ttf"), integration.end());
+
+    s.files[0].data = "other bytes";
+    RecordingView again;
+    ASSERT_EQ(install(s, home.root + "/F2", again), InstallOutcome::done);
+    EXPECT_EQ(read_file(home.data + "/fonts/Ocrb10n.ttf"), "font bytes");
+    for (const auto& path : numbered_values(record(home.root + "/F2"), "integration"))
+        EXPECT_EQ(path.find("Ocrb10n"), std::string::npos);
+}
+
+} // namespace
+} // namespace kv::installer

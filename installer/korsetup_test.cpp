@@ -1,0 +1,164 @@
+// The programs themselves: korsetup refusing bad command lines and packages before it
+// writes anything, and Korvell's own program folder packaged by the build, installed
+// into a temporary HOME and started from there.
+#include "installer/install_testing.h"
+#include "installer/uninstall.h"
+#include "platform/ui/qt_test_env.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+namespace kv::installer {
+namespace {
+
+using namespace testing;
+
+QProcessEnvironment hermetic_environment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KORVELL_UNATTENDED", "1");
+    env.remove("KORVELL_PROGRAM_DIR"); // the program folder is the installed one
+    return env;
+}
+
+struct Result {
+    int exit_code = -1;
+    std::string errors;
+};
+
+Result run_korsetup(const QStringList& arguments)
+{
+    QProcess p;
+    p.setProcessEnvironment(hermetic_environment());
+    p.start(KORSETUP_PATH, arguments);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardError().toStdString()};
+}
+
+std::vector<std::string> every_file(const std::string& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+using Korsetup = InstallerTest;
+
+TEST_F(Korsetup, RefusesBadCommandLinesAndPackagesWithoutWritingAnything)
+{
+    PackageSpec good;
+    good.files = {{PKG_FILE_MAIN_PROGRAM, "korvell", "", "x"}};
+    good.uninstall_support = 1;
+    good.desktop_shortcut = 1;
+    const std::string bytes = write_package(good);
+    PackageSpec escaping = good;
+    escaping.files = {{0, "../../evil", "", "x"}};
+    PackageSpec self_parent = good;
+    self_parent.tree = {{1, false, "A", ""}};
+    write_file(home.root + "/truncated.dat", bytes.substr(0, bytes.size() - 1));
+    write_file(home.root + "/escaping.dat", write_package(escaping));
+    write_file(home.root + "/self_parent.dat", write_package(self_parent));
+    std::string big_endian = bytes;
+    big_endian.replace(0, 4, std::string("\x02\xBB\xF4\xF8", 4));
+    write_file(home.root + "/big_endian.dat", big_endian);
+    const auto before = every_file(home.root);
+
+    struct Case {
+        QStringList arguments;
+        std::string message;
+    } cases[] = {
+        {{}, "命令行错误!"},
+        {{"a.dat", "b.dat"}, "命令行错误!"},
+        {{QString::fromStdString(home.root + "/missing.dat")}, "数据文件名不存在!"},
+        {{QString::fromStdString(home.root)}, "打开数据文件失败!"},
+        {{QString::fromStdString(home.root + "/truncated.dat")}, kBadPackageMessage},
+        {{QString::fromStdString(home.root + "/escaping.dat")}, kBadPackageMessage},
+        {{QString::fromStdString(home.root + "/self_parent.dat")}, kBadPackageMessage},
+        {{QString::fromStdString(home.root + "/big_endian.dat")}, kBadPackageMessage},
+    };
+    for (const auto& c : cases) {
+        const Result r = run_korsetup(c.arguments);
+        EXPECT_EQ(r.exit_code, 1) << c.message;
+        EXPECT_NE(r.errors.find("错误 " + c.message), std::string::npos) << r.errors;
+    }
+    EXPECT_EQ(every_file(home.root), before);
+}
+
+TEST_F(Korsetup, UninstallUnattendedAnswersNoAndRemovesNothing)
+{
+    RecordingView view;
+    PackageSpec s;
+    s.files = {{PKG_FILE_MAIN_PROGRAM, "korvell", "", "x"}};
+    ASSERT_EQ(install(s, home.root + "/K", view), InstallOutcome::done);
+    const Result r = run_korsetup({"--uninstall", QString::fromStdString(home.root + "/K")});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(fs::exists(home.root + "/K/korvell"));
+}
+
+TEST_F(Korsetup, KorvellInstalledFromItsPackageOpensTheSampleLabel)
+{
+    // The package made by the build, read as korsetup reads it.
+    g_package_path = KORVELL_PACKAGE_PATH;
+    FileSource file;
+    ASSERT_TRUE(file.open(g_package_path));
+    ASSERT_EQ(check_package(file, g_package), PackageError::none);
+    file.close();
+    EXPECT_EQ(g_package.product_name, "Korvell");
+    g_uninstaller_source = KORSETUP_PATH;
+    RecordingView view;
+    const std::string dir = home.root + "/opt/Korvell";
+    ASSERT_EQ(install_package_files(dir, view), InstallOutcome::done);
+    EXPECT_TRUE(view.run_box);
+    const std::string label = dir + "/Template/_画条码图形/条码标签示例.kvd";
+    ASSERT_TRUE(fs::exists(label));
+    ASSERT_TRUE(fs::exists(dir + "/LANGUAGE/All.lngu"));
+    EXPECT_TRUE(fs::exists(home.data + "/applications/Korvell/Korvell.desktop"));
+    EXPECT_TRUE(fs::exists(home.data + "/applications/Korvell/卸载.desktop"));
+    EXPECT_TRUE(fs::exists(home.desktop + "/Korvell.desktop"));
+    for (const auto& e : fs::recursive_directory_iterator(home.data))
+        if (e.path().extension() == ".desktop") {
+            std::string report;
+            EXPECT_TRUE(desktop_file_valid(e.path().string(), &report)) << e.path() << "\n" << report;
+        }
+    EXPECT_NE(read_file(home.data + "/applications/korvell.quickprint.desktop")
+                  .find("Exec=\"" + dir + "/korvell\" -Print %f\n"),
+              std::string::npos);
+    write_file(home.root + "/货架.kvd", "x");
+    EXPECT_EQ(xdg_mime({"query", "filetype", home.root + "/货架.kvd"}), "application/x-korvell-label");
+    EXPECT_EQ(xdg_mime({"query", "default", "application/x-korvell-label"}), "korvell.desktop");
+
+    // Started as the desktop entry starts it: the program with the label as its argument.
+    QProcess korvell;
+    korvell.setProcessEnvironment(hermetic_environment());
+    korvell.setWorkingDirectory(QString::fromStdString(dir));
+    korvell.start(QString::fromStdString(dir + "/korvell"), {QString::fromStdString(label)});
+    ASSERT_TRUE(korvell.waitForStarted(10000));
+    // An opened label joins the recent files in the program folder's settings.
+    std::string recent;
+    QElapsedTimer t;
+    t.start();
+    while (recent.empty() && t.elapsed() < 30000 && korvell.state() == QProcess::Running) {
+        QThread::msleep(100);
+        recent = profile::read_profile_string(dir + "/Ksystem.ini", "Recent File List", "1", "");
+    }
+    const std::string errors = korvell.readAllStandardError().toStdString();
+    korvell.kill();
+    korvell.waitForFinished(5000);
+    EXPECT_EQ(recent, label) << errors;
+
+    // The uninstaller it brought removes it again.
+    ASSERT_TRUE(fs::exists(dir + "/uninstall"));
+    ASSERT_TRUE(uninstall_product(dir).ok);
+    EXPECT_FALSE(fs::exists(home.root + "/opt"));
+    EXPECT_FALSE(fs::exists(home.desktop + "/Korvell.desktop"));
+    EXPECT_FALSE(fs::exists(home.data + "/applications/Korvell"));
+    EXPECT_NE(xdg_mime({"query", "filetype", home.root + "/货架.kvd"}), "application/x-korvell-label");
+}
+
+} // namespace
+} // namespace kv::installer
