@@ -10,6 +10,7 @@
 // and leave their reason in last_error(), which never holds a password.
 
 #include "platform/ado/backend.h"
+#include "platform/ado/connection_string.h"
 
 #include <cstdint>
 #include <memory>
