@@ -190,6 +190,30 @@ bool write_mariadb(testing::PrivateMariaDb& server)
     return server.admin_sql(sql);
 }
 
+// Statements a label file's "sql|" range may carry that change data: each is
+// refused with a message, and the source reads as before.
+void expect_refused_ranges(DbConnection& c, const std::string& what)
+{
+    const char* ranges[] = {
+        "sql|UPDATE fixture SET qty = 0",
+        "sql|DELETE FROM fixture",
+        "sql|select * from fixture; delete from fixture",
+        "sql|select * from fixture; UPDATE fixture SET qty = 0",
+    };
+    for (const char* range : ranges) {
+        const RecordRange r = parse_record_range(range);
+        ASSERT_EQ(r.form, RANGE_SQL);
+        DbRecordSet rs;
+        rs.set_connection(c);
+        EXPECT_FALSE(rs.open(r.statement)) << what << ": " << range;
+        EXPECT_FALSE(rs.last_error().empty()) << what << ": " << range;
+    }
+    DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open(parse_record_range("sql|select * from fixture").statement)) << rs.last_error();
+    expect_fixture(read_all(rs), what + " after the refused statements");
+}
+
 // ---------------------------------------------------------------- test
 
 class FixtureCopiesTest : public ::testing::Test {
@@ -298,6 +322,7 @@ TEST_F(FixtureCopiesTest, SqliteFileDirectlyAndThroughOdbc)
     rs.set_connection(direct);
     ASSERT_TRUE(rs.open(source_table_name(src), kSourceTable)) << rs.last_error();
     expect_fixture(read_all(rs), "SQLite");
+    expect_refused_ranges(direct, "SQLite");
 
     ASSERT_TRUE(odbc_->ok()) << odbc_->error();
     if (!odbc_->has_sqlite())
@@ -308,6 +333,7 @@ TEST_F(FixtureCopiesTest, SqliteFileDirectlyAndThroughOdbc)
     ors.set_connection(odbc);
     ASSERT_TRUE(ors.open("select * from [fixture]")) << ors.last_error();
     expect_fixture(read_all(ors), "SQLite through ODBC");
+    expect_refused_ranges(odbc, "SQLite through ODBC");
 }
 
 TEST_F(FixtureCopiesTest, MariaDbDirectlyAndThroughOdbc)
@@ -327,6 +353,7 @@ TEST_F(FixtureCopiesTest, MariaDbDirectlyAndThroughOdbc)
     rs.set_connection(direct);
     ASSERT_TRUE(rs.open(source_table_name(src), kSourceTable)) << rs.last_error();
     expect_fixture(read_all(rs), "MariaDB");
+    expect_refused_ranges(direct, "MariaDB");
 
     if (!odbc_->has_mariadb())
         GTEST_SKIP() << "odbc-mariadb is not installed";
@@ -340,6 +367,7 @@ TEST_F(FixtureCopiesTest, MariaDbDirectlyAndThroughOdbc)
     ors.set_connection(odbc);
     ASSERT_TRUE(ors.open("select * from [fixture]")) << ors.last_error();
     expect_fixture(read_all(ors), "MariaDB through ODBC");
+    expect_refused_ranges(odbc, "MariaDB through ODBC");
 }
 
 } // namespace

@@ -51,4 +51,12 @@ std::unique_ptr<Backend> open_text_backend(const std::string& folder, const std:
                                            bool default_header, const std::string& default_charset,
                                            std::string& error);
 
+// Workbooks, Access databases and dBase tables, named by Jet, ACE or ODBC
+// driver strings: the readers over freexl, libzip with pugixml, mdbtools and
+// shapelib open them here (file_sources.cpp).
+enum class FileSourceKind { excel, access, dbase };
+class ConnectionString;
+std::unique_ptr<Backend> open_file_source_backend(FileSourceKind kind, const ConnectionString& connection,
+                                                  const OpenOptions& options, std::string& error);
+
 } // namespace kv::ado

@@ -100,66 +100,6 @@ std::string sqlite_connection_string(const std::string& path)
 
 namespace {
 
-// Windows driver names the label files carry, and the names the same drivers
-// are installed under here, in the order they are tried.
-struct DriverAlias {
-    const char* windows_name;  // matched case-insensitively; a trailing "*" matches any rest
-    std::vector<const char*> installed;
-};
-
-const std::vector<DriverAlias>& driver_aliases()
-{
-    static const std::vector<DriverAlias> table = {
-        {"sql server", {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server", "FreeTDS"}},
-        {"sql server native client*", {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server", "FreeTDS"}},
-        {"odbc driver * for sql server", {"FreeTDS"}},
-        {"sqlite3 odbc driver", {"SQLite3"}},
-        {"sqlite odbc driver", {"SQLite"}},
-        {"mysql odbc*", {"MariaDB Unicode", "MariaDB", "MySQL"}},
-        {"mariadb odbc*", {"MariaDB Unicode", "MariaDB"}},
-        {"ibm db2 odbc driver", {"Db2", "DB2"}},
-        {"oracle", {"Oracle"}},
-    };
-    return table;
-}
-
-bool wildcard_match(std::string_view pattern, std::string_view text)
-{
-    const std::string p = to_lower_ascii(pattern), t = to_lower_ascii(text);
-    const size_t star = p.find('*');
-    if (star == std::string::npos)
-        return p == t;
-    const std::string head = p.substr(0, star), tail = p.substr(star + 1);
-    return t.size() >= head.size() + tail.size() && t.compare(0, head.size(), head) == 0 &&
-           t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The installed driver to use for the name in a connection string: the name
-// itself when it is installed, else the first installed alias; "" for none.
-std::string resolve_driver(const std::string& name)
-{
-    const auto installed = installed_odbc_drivers();
-    auto find = [&](std::string_view want) -> std::string {
-        for (const auto& d : installed)
-            if (equals_ignore_case(d, want))
-                return d;
-        return {};
-    };
-    if (auto d = find(name); !d.empty())
-        return d;
-    for (const auto& alias : driver_aliases())
-        if (wildcard_match(alias.windows_name, name))
-            for (const char* candidate : alias.installed)
-                if (auto d = find(candidate); !d.empty())
-                    return d;
-    // Oracle's own driver is installed under its version's name.
-    if (equals_ignore_case(name, "oracle"))
-        for (const auto& d : installed)
-            if (to_lower_ascii(d).rfind("oracle", 0) == 0)
-                return d;
-    return {};
-}
-
 bool is_secret_key(std::string_view key)
 {
     return equals_ignore_case(key, "pwd") || equals_ignore_case(key, "password") ||
@@ -186,8 +126,6 @@ std::string masked(std::string text, const std::vector<std::string>& secrets)
     }
     return text;
 }
-
-const char* kLaterSource = "is read by a source reader that is not part of this build";
 
 } // namespace
 
@@ -273,13 +211,11 @@ bool DbConnection::open_routed(const std::string& text)
                 s.backend = open_text_backend(cs.get_or("data source"), {}, header, props.get_or("characterset"), error);
                 return s.backend != nullptr;
             }
-            if (contains_ignore_case(ep, "excel"))
-                error = std::string("an Excel workbook ") + kLaterSource;
-            else if (contains_ignore_case(ep, "dbase"))
-                error = std::string("a dBase table ") + kLaterSource;
-            else
-                error = std::string("an Access database ") + kLaterSource;
-            return false;
+            const FileSourceKind kind = contains_ignore_case(ep, "excel")   ? FileSourceKind::excel
+                                        : contains_ignore_case(ep, "dbase") ? FileSourceKind::dbase
+                                                                            : FileSourceKind::access;
+            s.backend = open_file_source_backend(kind, cs, options, error);
+            return s.backend != nullptr;
         }
         if (p == "sqloledb" || p.rfind("sqlncli", 0) == 0 || p.rfind("msoledbsql", 0) == 0) {
             return open_routed(sql_server_odbc_connection_string(cs.get_or("data source"), cs.get_or("initial catalog"),
@@ -309,18 +245,18 @@ bool DbConnection::open_routed(const std::string& text)
             return s.backend != nullptr;
         }
         if (d.find("access driver") != std::string::npos) {
-            error = std::string("an Access database ") + kLaterSource;
-            return false;
+            s.backend = open_file_source_backend(FileSourceKind::access, cs, options, error);
+            return s.backend != nullptr;
         }
         if (d.find("dbase") != std::string::npos || d.find("foxpro") != std::string::npos) {
-            error = std::string("a dBase table ") + kLaterSource;
-            return false;
+            s.backend = open_file_source_backend(FileSourceKind::dbase, cs, options, error);
+            return s.backend != nullptr;
         }
         if (d.find("excel driver") != std::string::npos) {
-            error = std::string("an Excel workbook ") + kLaterSource;
-            return false;
+            s.backend = open_file_source_backend(FileSourceKind::excel, cs, options, error);
+            return s.backend != nullptr;
         }
-        const std::string installed = resolve_driver(*driver);
+        const std::string installed = installed_driver_for(*driver);
         if (installed.empty()) {
             error = "no ODBC driver named " + *driver + " is installed";
             return false;

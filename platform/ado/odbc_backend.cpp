@@ -307,7 +307,67 @@ private:
     Dialect dialect_ = Dialect::generic;
 };
 
+// Windows driver names the label files carry, and the names the same drivers
+// are installed under here, in the order they are tried.
+struct DriverAlias {
+    const char* windows_name;  // matched case-insensitively; a trailing "*" matches any rest
+    std::vector<const char*> installed;
+};
+
+const std::vector<DriverAlias>& driver_aliases()
+{
+    static const std::vector<DriverAlias> table = {
+        {"sql server", {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server", "FreeTDS"}},
+        {"sql server native client*", {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server", "FreeTDS"}},
+        {"odbc driver * for sql server", {"FreeTDS"}},
+        {"sqlite3 odbc driver", {"SQLite3"}},
+        {"sqlite odbc driver", {"SQLite"}},
+        {"mysql odbc*", {"MariaDB Unicode", "MariaDB", "MySQL"}},
+        {"mariadb odbc*", {"MariaDB Unicode", "MariaDB"}},
+        {"ibm db2 odbc driver", {"Db2", "DB2"}},
+        {"oracle", {"Oracle"}},
+    };
+    return table;
+}
+
+bool wildcard_match(std::string_view pattern, std::string_view text)
+{
+    const std::string p = to_lower_ascii(pattern), t = to_lower_ascii(text);
+    const size_t star = p.find('*');
+    if (star == std::string::npos)
+        return p == t;
+    const std::string head = p.substr(0, star), tail = p.substr(star + 1);
+    return t.size() >= head.size() + tail.size() && t.compare(0, head.size(), head) == 0 &&
+           t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 } // namespace
+
+// The installed driver to use for the name in a connection string: the name
+// itself when it is installed, else the first installed alias; "" for none.
+std::string installed_driver_for(const std::string& name)
+{
+    const auto installed = installed_odbc_drivers();
+    auto find = [&](std::string_view want) -> std::string {
+        for (const auto& d : installed)
+            if (equals_ignore_case(d, want))
+                return d;
+        return {};
+    };
+    if (auto d = find(name); !d.empty())
+        return d;
+    for (const auto& alias : driver_aliases())
+        if (wildcard_match(alias.windows_name, name))
+            for (const char* candidate : alias.installed)
+                if (auto d = find(candidate); !d.empty())
+                    return d;
+    // Oracle's own driver is installed under its version's name.
+    if (equals_ignore_case(name, "oracle"))
+        for (const auto& d : installed)
+            if (to_lower_ascii(d).rfind("oracle", 0) == 0)
+                return d;
+    return {};
+}
 
 std::vector<std::string> installed_odbc_drivers()
 {

@@ -2,6 +2,7 @@
 // under every name the connection strings use.
 #include "platform/ado/db_connection.h"
 #include "platform/ado/db_recordset.h"
+#include "platform/ado/odbc_backend.h"
 #include "platform/ado/testing/private_odbc.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,59 @@ TEST_F(RecordSetTest, OdbcRoutesOfEveryKindReachTheDriver)
     DbConnection access;
     EXPECT_FALSE(access.open_access((dir_ / "a.mdb").string()));
     EXPECT_FALSE(access.last_error().empty());
+}
+
+TEST_F(RecordSetTest, WindowsDriverNamesFindTheDriversInstalledHere)
+{
+    ASSERT_TRUE(odbc_->ok()) << odbc_->error();
+    EXPECT_EQ(installed_driver_for("sql server"), "sql server");
+    EXPECT_EQ(installed_driver_for("SQLITE3 ODBC DRIVER"), "SQLite3 ODBC Driver");
+    if (odbc_->has_mariadb())
+        EXPECT_EQ(installed_driver_for("MySQL ODBC 5.3 Unicode Driver"), "MariaDB Unicode");
+    const auto drivers = installed_odbc_drivers();
+    if (std::find(drivers.begin(), drivers.end(), "FreeTDS") != drivers.end())
+        EXPECT_EQ(installed_driver_for("SQL Server Native Client 11.0"), "FreeTDS");
+    EXPECT_EQ(installed_driver_for("No Such Driver"), "");
+}
+
+TEST_F(RecordSetTest, TableListsKeepTablesAndOnDemandSystemTables)
+{
+    const std::string path = (dir_ / "schema.db").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE A (id INTEGER PRIMARY KEY AUTOINCREMENT); CREATE VIEW V AS SELECT 1;"
+                           "CREATE TABLE B (x);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    DbConnection c;
+    ASSERT_TRUE(c.open_sqlite(path));
+    EXPECT_EQ(c.last_error(), "");
+    std::vector<std::string> names = {"left over"};
+    EXPECT_EQ(c.list_tables(names), 2);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(c.list_tables(names, true), 3);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "sqlite_sequence", "B"}));
+}
+
+TEST_F(RecordSetTest, TextTablesAreFilesOfTheFolderOnly)
+{
+    fs::create_directories(dir_ / "in");
+    { std::ofstream(dir_ / "secret.txt") << "a\nsecret\n"; }
+    { std::ofstream(dir_ / "in" / "d.csv") << "a\n1\n"; }
+    DbConnection c;
+    ASSERT_TRUE(c.open(text_driver_connection_string((dir_ / "in").string())));
+    DbRecordSet rs;
+    rs.set_connection(c);
+    EXPECT_FALSE(rs.open("select * from [../secret.txt]"));
+    EXPECT_FALSE(rs.open("select * from [" + (dir_ / "secret.txt").string() + "]"));
+    ASSERT_TRUE(rs.open("select * from [d.csv]")) << rs.last_error();
+    EXPECT_EQ(rs.field_text("a"), "1");
+    std::vector<std::string> names;
+    EXPECT_EQ(c.list_tables(names), 1);
+    DbConnection none;
+    EXPECT_FALSE(none.open(text_driver_connection_string((dir_ / "missing").string())));
 }
 
 TEST_F(RecordSetTest, CopiesShareOneConnection)

@@ -38,6 +38,7 @@ PrivateOdbc::PrivateOdbc()
     folder_ = tmpl;
     sqlite_lib_ = find_library({"libsqlite3odbc.so"});
     mariadb_lib_ = find_library({"libmaodbc.so"});
+    const std::string tds = find_library({"libtdsodbc.so"});
     if (sqlite_lib_.empty() && mariadb_lib_.empty()) {
         error_ = "neither libsqliteodbc nor odbc-mariadb is installed";
         return;
@@ -54,6 +55,7 @@ PrivateOdbc::PrivateOdbc()
     add("Oracle", sqlite_lib_);
     add("MariaDB Unicode", mariadb_lib_);
     add("MySQL ODBC 8.0 Unicode Driver", mariadb_lib_);
+    add("FreeTDS", tds);
     ini.close();
     std::ofstream(folder_ + "/odbc.ini").close();
     for (const char* var : {"ODBCSYSINI", "ODBCINSTINI", "ODBCINI"}) {

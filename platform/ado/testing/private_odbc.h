@@ -2,7 +2,8 @@
 // A private unixODBC setup for tests: ODBCSYSINI and ODBCINI point at a temporary
 // folder whose odbcinst.ini registers the installed SQLite and MariaDB drivers
 // under the names the connection strings use, and the SQLite driver also under
-// the SQL Server, Oracle and DB2 names, so those routes run without their servers.
+// the SQL Server, Oracle and DB2 names, so those routes run without their servers;
+// FreeTDS, when installed, under its own name.
 // Make it before the first ODBC call of the process; the old settings come back
 // when it goes.
 
