@@ -36,6 +36,24 @@ double value_as_double(const Value& v);
 int64_t value_as_long(const Value& v);
 bool value_as_bool(const Value& v);
 
+// The parts of DbRecordSet::open_query.
+struct QueryParts {
+    std::string tables;      // one or more, joined by "|"
+    std::string fields;      // blank: "*"
+    std::string condition;
+    std::string order;
+    std::string group;
+    std::string joins;       // join conditions, joined by "|": one fewer than the tables
+    int join_kind = 0;       // 0 inner, 1 left, 2 right, 3 full, 4 a list with the conditions in the where part
+    int page = 0;            // from 1; 0 for no paging
+    int page_size = 0;
+};
+
+// The SELECT of open_query, in the layer's dialect; "" when paging is asked
+// with a page or page size below 1. Pages are ordered by the first table's ID
+// column and later pages skip the rows of the earlier ones.
+std::string build_query_text(const QueryParts& parts);
+
 class DbRecordSet {
 public:
     DbRecordSet();
@@ -54,6 +72,7 @@ public:
     bool open(const std::string& source, int source_kind = kSourceText, int cursor_type = 1, int lock_type = 3);
     bool open_ordered(const std::string& table, const std::string& order, int cursor_type = 1, int lock_type = 3);
     bool open_where(const std::string& table, const std::string& condition, int cursor_type = 1, int lock_type = 3);
+    bool open_query(const QueryParts& parts);
     bool close();
 
     // The sources are opened read-only: these refuse, with the reason in last_error().

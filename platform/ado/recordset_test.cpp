@@ -317,6 +317,48 @@ TEST_F(RecordSetTest, TextTablesAreFilesOfTheFolderOnly)
     EXPECT_FALSE(none.open(text_driver_connection_string((dir_ / "missing").string())));
 }
 
+TEST_F(RecordSetTest, BuiltQueriesJoinAndPage)
+{
+    QueryParts q;
+    q.tables = "items";
+    EXPECT_EQ(build_query_text(q), "select * from items");
+    q.fields = " name , qty ";
+    q.condition = "qty > 5";
+    q.order = "name";
+    EXPECT_EQ(build_query_text(q), "select  name , qty  from items where qty > 5 order by name");
+    QueryParts j;
+    j.tables = "items i|items k";
+    j.joins = "i.id = k.id";
+    j.join_kind = 1;
+    EXPECT_EQ(build_query_text(j), "select * from (items i LEFT JOIN items k ON i.id = k.id)");
+    j.join_kind = 4;
+    EXPECT_EQ(build_query_text(j), "select * from items i,items k where i.id = k.id");
+    QueryParts bad;
+    bad.tables = "items";
+    bad.page = 2;
+    EXPECT_EQ(build_query_text(bad), "");
+
+    exec("CREATE TABLE pages (ID INTEGER, v TEXT);"
+         "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 25) "
+         "INSERT INTO pages SELECT x, 'v' || x FROM n;");
+    DbConnection c;
+    ASSERT_TRUE(c.open_sqlite(db_));
+    for (int page = 1; page <= 3; ++page) {
+        DbRecordSet rs;
+        rs.set_connection(c);
+        QueryParts p;
+        p.tables = "pages";
+        p.page = page;
+        p.page_size = 10;
+        ASSERT_TRUE(rs.open_query(p)) << build_query_text(p) << ": " << rs.last_error();
+        EXPECT_EQ(rs.record_count(), page < 3 ? 10 : 5) << page;
+        EXPECT_EQ(rs.field_long("ID"), (page - 1) * 10 + 1) << page;
+    }
+    DbRecordSet rs;
+    rs.set_connection(c);
+    EXPECT_FALSE(rs.open_query(bad));
+}
+
 TEST_F(RecordSetTest, CopiesShareOneConnection)
 {
     DbConnection a;

@@ -109,7 +109,7 @@ struct PrivateMariaDb::Impl {
     std::string password = "p;a}ss w{ord";
     std::string error;
     int port = 0;
-    pid_t pid = -1;
+    mutable pid_t pid = -1;  // -1 once the server has ended and been reaped
 
     std::string path(const char* name) const { return folder + "/" + name; }
 };
@@ -277,7 +277,10 @@ bool PrivateMariaDb::running() const
     if (d_->pid <= 0)
         return false;
     int st = 0;
-    return ::waitpid(d_->pid, &st, WNOHANG) == 0;
+    if (::waitpid(d_->pid, &st, WNOHANG) == 0)
+        return true;
+    d_->pid = -1;
+    return false;
 }
 
 const std::string& PrivateMariaDb::host() const { return d_->host; }
