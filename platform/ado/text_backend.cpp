@@ -48,8 +48,8 @@ public:
           defaults_(std::move(defaults))
     {
     }
-    // The Parts' text statements are written in the Jet dialect; the checked
-    // statement is rewritten for SQLite by the caller.
+    // Statements arrive in the layer's Jet dialect and are rewritten for the
+    // in-memory SQLite by DbConnection before they get here.
     Dialect dialect() const override { return Dialect::sqlite; }
     std::string provider() const override { return "Text"; }
     std::string version() const override { return "1"; }

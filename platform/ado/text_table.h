@@ -33,8 +33,8 @@ struct TextTable {
     std::vector<std::vector<std::string>> rows;  // a row may hold fewer fields than there are names
 };
 
-// The code page of the Part's byte-order-mark rule, with one step more: bytes
-// without a mark that are well-formed UTF-8 read as "65001".
+// The code page from the byte-order mark: EF BB BF "65001", FF FE "1200",
+// FE FF "1201"; without a mark "65001" for well-formed UTF-8, else "936".
 std::string detect_code_page(std::string_view bytes);
 
 // The bytes as UTF-8 text without the byte-order mark, in the given code page;
