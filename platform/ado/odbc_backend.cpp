@@ -226,7 +226,7 @@ private:
         return true;
     }
 
-    // The whole cell, in pieces when it is long; text as UTF-16, bytes as bytes.
+    // The whole cell, read in chunks when it is long; text as UTF-16, bytes as bytes.
     bool read_cell(SQLHSTMT st, SQLSMALLINT c, int32_t type, Value& v, std::string& error)
     {
         const bool binary = is_binary(type);
