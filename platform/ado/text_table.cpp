@@ -218,6 +218,10 @@ TextError load_text_file(const std::string& path, const TextFormat& format, Text
         message = "not a regular file: " + path;
         return TextError::unreadable;
     }
+    if (std::uint64_t(info.st_size) > kMaxTextFileBytes) {
+        message = "the file is too large to read: " + path;
+        return TextError::too_large;
+    }
     kv::profile::LoadStatus status = kv::profile::LoadStatus::ok;
     auto bytes = kv::profile::read_file_bounded(path, kMaxTextFileBytes, &status);
     if (!bytes) {

@@ -163,7 +163,7 @@ TEST(TextTableTest, HeaderNamesAreUniqueAndMissingOnesNumbered)
     EXPECT_EQ(t.names, (Fields{"Drennik", "F2"}));
 }
 
-TEST(TextTableTest, MissingFileAndFolderInPlaceOfAFile)
+TEST(TextTableTest, MissingFileFolderInPlaceOfAFileAndHugeFile)
 {
     const auto dir = std::filesystem::temp_directory_path() / ("kvtext-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "sub.txt");
@@ -172,6 +172,9 @@ TEST(TextTableTest, MissingFileAndFolderInPlaceOfAFile)
     EXPECT_EQ(load_text_file((dir / "none.txt").string(), TextFormat{}, t, message), TextError::missing);
     EXPECT_EQ(load_text_file((dir / "sub.txt").string(), TextFormat{}, t, message), TextError::unreadable);
     EXPECT_FALSE(message.empty());
+    { std::ofstream(dir / "huge.txt").close(); }
+    std::filesystem::resize_file(dir / "huge.txt", kMaxTextFileBytes + 1);  // sparse: nothing is written
+    EXPECT_EQ(load_text_file((dir / "huge.txt").string(), TextFormat{}, t, message), TextError::too_large);
     std::filesystem::remove_all(dir);
 }
 
