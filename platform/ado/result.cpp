@@ -11,6 +11,8 @@ std::string integral_text(double v)
 {
     if (!std::isfinite(v) || v != std::trunc(v) || std::fabs(v) >= 1e21)
         return {};
+    if (v == 0.0)
+        return "0";  // also for -0
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.0f", v);
     return buf;
