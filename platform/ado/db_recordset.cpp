@@ -424,7 +424,8 @@ bool DbRecordSet::open(const std::string& source, int source_kind, int cursor_ty
         return fail("the record set is already open");
     if (!s.bound)
         return fail("the record set has no connection");
-    const std::string sql = source_kind != kSourceText ? "select * from " + quote_identifier(source) : source;
+    const std::string sql =
+        source_kind != kSourceText ? "select * from " + quote_table_name(source, s.connection.dialect()) : source;
     ResultTable table;
     if (!s.connection.run_query(sql, table))
         return fail(s.connection.last_error());

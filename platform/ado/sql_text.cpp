@@ -232,6 +232,23 @@ bool is_single_select(std::string_view sql, std::string& message)
 
 std::string quote_identifier(std::string_view name) { return quote_with(name, '[', ']'); }
 
+std::string quote_table_name(std::string_view name, Dialect dialect)
+{
+    if (dialect != Dialect::db2 && dialect != Dialect::oracle)
+        return quote_identifier(name);
+    std::string out;
+    size_t start = 0;
+    while (true) {
+        const size_t dot = name.find('.', start);
+        out += quote_identifier(name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (dot == std::string_view::npos)
+            break;
+        out += '.';
+        start = dot + 1;
+    }
+    return out;
+}
+
 std::string quote_identifier_for(std::string_view name, Dialect dialect, char identifier_quote)
 {
     return quoted_for(name, dialect, identifier_quote);

@@ -51,6 +51,11 @@ std::string rewrite_sql(std::string_view sql, Dialect dialect, char identifier_q
 // always goes through this before it reaches SQL.
 std::string quote_identifier(std::string_view name);
 
+// A table name in the layer's own dialect: on DB2 and Oracle, whose tables
+// are listed as schema + "." + name, each part is quoted on its own; elsewhere
+// the whole name is one identifier ("stock.dbf", "data.csv").
+std::string quote_table_name(std::string_view name, Dialect dialect);
+
 // An identifier as the dialect writes it: quote_identifier rewritten.
 std::string quote_identifier_for(std::string_view name, Dialect dialect, char identifier_quote = '"');
 

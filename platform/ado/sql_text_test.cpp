@@ -81,6 +81,10 @@ TEST(SqlTextTest, QuotedIdentifiersHoldAnyName)
     std::string message;
     EXPECT_TRUE(is_single_select("select * from " + quote_identifier("a]; drop table t; --"), message)) << message;
     EXPECT_EQ(quote_identifier_for("a]b", Dialect::sqlite), "\"a]b\"");
+    EXPECT_EQ(quote_table_name("DB2INST1.STOCK", Dialect::db2), "[DB2INST1].[STOCK]");
+    EXPECT_EQ(rewrite_sql("select * from " + quote_table_name("DB2INST1.STOCK", Dialect::db2), Dialect::db2),
+              "select * from \"DB2INST1\".\"STOCK\"");
+    EXPECT_EQ(quote_table_name("stock.dbf", Dialect::jet), "[stock.dbf]");
 }
 
 TEST(SqlTextTest, DbmsNamesChooseTheDialect)
