@@ -62,7 +62,9 @@ bool check_tokens(const std::vector<SqlToken>& tokens, bool unterminated, std::s
     size_t first = next_significant(tokens, 0);
     while (first < tokens.size() && tokens[first].kind == SqlToken::symbol && tokens[first].raw == "(")
         first = next_significant(tokens, first + 1);
-    if (first >= tokens.size() || !word_is(tokens[first], "select")) {
+    // A WITH in front names sub-selects; the scan below still refuses any word
+    // that would make the statement write.
+    if (first >= tokens.size() || !(word_is(tokens[first], "select") || word_is(tokens[first], "with"))) {
         message = "only a SELECT statement is accepted";
         return false;
     }

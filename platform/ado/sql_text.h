@@ -35,7 +35,7 @@ struct SqlToken {
 std::vector<SqlToken> tokenize_sql(std::string_view sql, bool backslash_escapes, bool* unterminated = nullptr);
 
 // A statement that outside text (a label file's "sql|" range) hands over must be
-// one SELECT that writes nothing: no second statement, no comment that could
+// one SELECT (a WITH in front is allowed) that writes nothing: no second statement, no comment that could
 // hide one, no INTO and no statement keyword of another kind anywhere outside
 // quotes. False with a message otherwise.
 bool is_single_select(std::string_view sql, std::string& message);

@@ -15,6 +15,7 @@ TEST(SqlTextTest, OnlyOneReadingSelectIsAccepted)
         "select 'a;b', \"x\" from [delete]",
         "select * from t where name = 'update'",
         "select replace(a, 'x', 'y') from t",
+        "with x as (select 1 as a) select * from x",
     };
     for (const char* sql : accepted) {
         std::string message;
@@ -34,7 +35,7 @@ TEST(SqlTextTest, OnlyOneReadingSelectIsAccepted)
         "select * from t where a = 'x\\' ; drop table t; -- '",
         "pragma table_info(t)",
         "attach 'x.db' as y",
-        "with x as (select 1) select * from x",
+        "with x as (select 1) delete from t",
         "",
         "exec xp_cmdshell 'ls'",
     };
