@@ -269,11 +269,13 @@ TEST_F(RecordSetTest, WindowsDriverNamesFindTheDriversInstalledHere)
     ASSERT_TRUE(odbc_->ok()) << odbc_->error();
     EXPECT_EQ(installed_driver_for("sql server"), "sql server");
     EXPECT_EQ(installed_driver_for("SQLITE3 ODBC DRIVER"), "SQLite3 ODBC Driver");
-    if (odbc_->has_mariadb())
+    if (odbc_->has_mariadb()) {
         EXPECT_EQ(installed_driver_for("MySQL ODBC 5.3 Unicode Driver"), "MariaDB Unicode");
+    }
     const auto drivers = installed_odbc_drivers();
-    if (std::find(drivers.begin(), drivers.end(), "FreeTDS") != drivers.end())
+    if (std::find(drivers.begin(), drivers.end(), "FreeTDS") != drivers.end()) {
         EXPECT_EQ(installed_driver_for("SQL Server Native Client 11.0"), "FreeTDS");
+    }
     EXPECT_EQ(installed_driver_for("No Such Driver"), "");
 }
 
