@@ -72,6 +72,16 @@ std::string file_name_of_path(std::string_view path, int32_t with_extension)
     return with_extension == 1 ? std::string(path) : std::string(path.substr(0, dot));
 }
 
+std::string folder_of_path(std::string_view path, bool drop_separator)
+{
+    size_t pos = path.rfind('\\');
+    if (pos == std::string_view::npos)
+        pos = path.rfind('/');
+    if (pos == std::string_view::npos)
+        return std::string(path);
+    return std::string(path.substr(0, drop_separator ? pos : pos + 1));
+}
+
 int32_t file_exists(std::string_view path)
 {
     if (path.empty())

@@ -24,6 +24,11 @@ std::string resolve_label_relative_path(std::string_view path, std::string_view 
 // with_extension is 1. A path without separators gives "" when it holds no ".".
 std::string file_name_of_path(std::string_view path, int32_t with_extension);
 
+// The text up to and including the last "\" (when there is none, the last "/");
+// without that separator when drop_separator; the whole path when it holds neither.
+// A "\" anywhere wins over every "/".
+std::string folder_of_path(std::string_view path, bool drop_separator);
+
 // 1 when path names an existing file system entry that is not a folder.
 int32_t file_exists(std::string_view path);
 

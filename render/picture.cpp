@@ -1,5 +1,7 @@
 #include "render/picture.h"
 
+#include "document/paths.h"
+
 #include "platform/text/encoding.h"
 
 #include "platform/image/image.h"
@@ -149,12 +151,7 @@ int file_exists(const std::string& path)
 
 std::string folder_of_path(std::string_view path, bool drop_separator)
 {
-    std::size_t pos = path.rfind('\\');
-    if (pos == std::string_view::npos)
-        pos = path.rfind('/');
-    if (pos == std::string_view::npos)
-        return std::string(path);
-    return std::string(path.substr(0, drop_separator ? pos : pos + 1));
+    return kv::folder_of_path(path, drop_separator);
 }
 
 std::string resolve_field_picture_path(const std::string& value, const std::string& label_path)

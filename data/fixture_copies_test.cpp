@@ -1,0 +1,374 @@
+// One 25-row table, each copy written by its own writer: text files in every
+// encoding and with every separator and fixed widths, a SQLite file, the private
+// MariaDB, and ODBC strings to both through libsqliteodbc and odbc-mariadb.
+// Every copy must give the same field names, count and values.
+#include "data/sources.h"
+#include "data/text_file_table.h"
+#include "platform/ado/testing/private_mariadb.h"
+#include "platform/ado/testing/private_odbc.h"
+#include "platform/ado/utf16.h"
+#include "platform/text/encoding.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kv::data {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kv::ado;
+
+using Row = std::vector<std::string>;
+
+const Row kNames = {"qty", "gtin", "price", "name", "long", "note"};
+
+// Every value of a column has the same length, so that the fixed-width copy
+// needs no padding; the note, last, is empty on every fifth row.
+std::vector<Row> fixture_rows()
+{
+    static const char* digits[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+    std::vector<Row> rows;
+    for (int i = 0; i < 25; ++i) {
+        Row r;
+        r.push_back(std::to_string(100 + 3 * i));                          // quantity
+        r.push_back(std::to_string(12345678901231LL + 1000003LL * i));     // 14-digit GTIN
+        int frac = 1001 + 37 * i;
+        if (frac % 10 == 0)
+            ++frac;
+        r.push_back(std::to_string(10 + i) + "." + std::to_string(frac));  // DECIMAL(20,4)
+        r.push_back(std::string("商品") + digits[i / 10] + digits[i % 10]);  // Chinese
+        std::string long_field;
+        for (int k = 0; long_field.size() < 300; ++k)
+            long_field.push_back(char('a' + (i + k) % 26));
+        r.push_back(long_field);                                            // 300 bytes
+        r.push_back(i % 5 == 0 ? "" : std::string("备注") + std::to_string(i));  // empty on some rows
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+struct Table {
+    Row names;
+    std::vector<Row> rows;
+};
+
+Table read_all(DbRecordSet& rs)
+{
+    Table t;
+    for (int c = 0; c < rs.field_count(); ++c)
+        t.names.push_back(rs.field_name(c));
+    for (rs.move_first(); !rs.at_end(); rs.move_next()) {
+        Row r;
+        for (int c = 0; c < rs.field_count(); ++c)
+            r.push_back(rs.field_text(c));
+        t.rows.push_back(std::move(r));
+    }
+    return t;
+}
+
+void expect_fixture(const Table& t, const std::string& what)
+{
+    const auto rows = fixture_rows();
+    EXPECT_EQ(t.names, kNames) << what;
+    ASSERT_EQ(t.rows.size(), rows.size()) << what;
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(t.rows[i], rows[i]) << what << ", row " << i + 1;
+}
+
+// ---------------------------------------------------------------- writers
+
+enum class Encoding { utf8_bom, utf8, utf16le, utf16be, gbk };
+
+std::string encode(const std::string& utf8, Encoding e)
+{
+    switch (e) {
+    case Encoding::utf8_bom:
+        return "\xEF\xBB\xBF" + utf8;
+    case Encoding::utf8:
+        return utf8;
+    case Encoding::gbk:
+        return kv::text::utf8_to_gbk(utf8);
+    case Encoding::utf16le:
+    case Encoding::utf16be: {
+        const bool be = e == Encoding::utf16be;
+        std::string out = be ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t u : utf8_to_utf16(utf8)) {
+            const char hi = char(u >> 8), lo = char(u & 0xFF);
+            out += be ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return out;
+    }
+    }
+    return utf8;
+}
+
+// Writes the fixture cut by a separator (the empty note on the last column
+// leaves the line without its field, as the separator rule reads it back).
+std::string delimited_text(const std::string& sep)
+{
+    std::string text;
+    auto line = [&](const Row& r) {
+        std::string l;
+        for (size_t c = 0; c < r.size(); ++c)
+            l += (c ? sep : "") + r[c];
+        text += l + "\r\n";
+    };
+    line(kNames);
+    for (const auto& r : fixture_rows())
+        line(r);
+    return text;
+}
+
+// Fixed widths 3,14,7,4,300 in characters; the note is the rest of the line.
+std::string fixed_width_text()
+{
+    const int widths[] = {3, 14, 7, 4, 300};
+    std::string text;
+    Row header = kNames;
+    for (int c = 0; c < 5; ++c)
+        header[size_t(c)].resize(size_t(widths[c]), ' ');
+    auto line = [&](const Row& r) {
+        std::string l;
+        for (const auto& f : r)
+            l += f;
+        text += l + "\n";
+    };
+    line(header);
+    for (const auto& r : fixture_rows())
+        line(r);
+    return text;
+}
+
+bool write_sqlite(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        return false;
+    bool ok = sqlite3_exec(db,
+                           "CREATE TABLE fixture (qty INTEGER, gtin INTEGER, price DECIMAL(20,4), name TEXT, "
+                           "long TEXT, note TEXT)",
+                           nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* st = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO fixture VALUES (?,?,?,?,?,?)", -1, &st, nullptr) == SQLITE_OK;
+    int i = 0;
+    for (const auto& r : fixture_rows()) {
+        if (!ok)
+            break;
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, std::stoll(r[0]));
+        sqlite3_bind_int64(st, 2, std::stoll(r[1]));
+        sqlite3_bind_double(st, 3, std::stod(r[2]));
+        sqlite3_bind_text(st, 4, r[3].c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 5, r[4].c_str(), -1, SQLITE_TRANSIENT);
+        // The empty note is stored as NULL on some rows and as '' on others.
+        if (r[5].empty() && (i++ % 2 == 0))
+            sqlite3_bind_null(st, 6);
+        else
+            sqlite3_bind_text(st, 6, r[5].c_str(), -1, SQLITE_TRANSIENT);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ok;
+}
+
+bool write_mariadb(testing::PrivateMariaDb& server)
+{
+    if (!server.admin_sql("CREATE TABLE kvtest.fixture (qty INT, gtin BIGINT, price DECIMAL(20,4), name VARCHAR(20), "
+                          "`long` TEXT, note VARCHAR(40) NULL) CHARACTER SET utf8mb4"))
+        return false;
+    std::string sql = "INSERT INTO kvtest.fixture VALUES ";
+    bool first = true;
+    for (const auto& r : fixture_rows()) {
+        sql += (first ? "(" : ",(") + r[0] + "," + r[1] + "," + r[2] + ",'" + r[3] + "','" + r[4] + "'," +
+               (r[5].empty() ? std::string("NULL") : "'" + r[5] + "'") + ")";
+        first = false;
+    }
+    return server.admin_sql(sql);
+}
+
+// Statements a label file's "sql|" range may carry that change data: each is
+// refused with a message, and the source reads as before.
+void expect_refused_ranges(DbConnection& c, const std::string& what)
+{
+    const char* ranges[] = {
+        "sql|UPDATE fixture SET qty = 0",
+        "sql|DELETE FROM fixture",
+        "sql|select * from fixture; delete from fixture",
+        "sql|select * from fixture; UPDATE fixture SET qty = 0",
+    };
+    for (const char* range : ranges) {
+        const RecordRange r = parse_record_range(range);
+        ASSERT_EQ(r.form, RANGE_SQL);
+        DbRecordSet rs;
+        rs.set_connection(c);
+        EXPECT_FALSE(rs.open(r.statement)) << what << ": " << range;
+        EXPECT_FALSE(rs.last_error().empty()) << what << ": " << range;
+    }
+    DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open(parse_record_range("sql|select * from fixture").statement)) << rs.last_error();
+    expect_fixture(read_all(rs), what + " after the refused statements");
+}
+
+// ---------------------------------------------------------------- test
+
+class FixtureCopiesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        odbc_ = new testing::PrivateOdbc;
+        server_ = new testing::PrivateMariaDb;
+        if (server_->start())
+            server_ok_ = write_mariadb(*server_);
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        delete odbc_;
+    }
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("kvfix-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return (dir_ / name).string();
+    }
+
+    static testing::PrivateOdbc* odbc_;
+    static testing::PrivateMariaDb* server_;
+    static bool server_ok_;
+    fs::path dir_;
+};
+
+testing::PrivateOdbc* FixtureCopiesTest::odbc_ = nullptr;
+testing::PrivateMariaDb* FixtureCopiesTest::server_ = nullptr;
+bool FixtureCopiesTest::server_ok_ = false;
+
+TEST_F(FixtureCopiesTest, TextFilesInEveryEncodingAndWithEverySeparator)
+{
+    struct Kind {
+        int32_t kind;
+        std::string separator;  // as the text source window stores it
+        std::string written;    // what the writer puts between fields
+    };
+    const Kind kinds[] = {
+        {SEP_SPACE, " ", " "}, {SEP_SLASH, "/", "/"},       {SEP_COMMA, ",", ","},
+        {SEP_OTHER, "|#|", "|#|"}, {SEP_TAB, "\t", "\t"},
+    };
+    const std::pair<Encoding, const char*> encodings[] = {
+        {Encoding::utf8_bom, "UTF-8 with mark"}, {Encoding::utf8, "UTF-8"}, {Encoding::utf16le, "UTF-16 LE"},
+        {Encoding::utf16be, "UTF-16 BE"},         {Encoding::gbk, "GBK"},
+    };
+    int n = 0;
+    for (const auto& k : kinds)
+        for (const auto& [enc, enc_name] : encodings) {
+            const std::string file = "copy" + std::to_string(n++) + (k.kind == SEP_COMMA ? ".csv" : ".txt");
+            const std::string path = write(file, encode(delimited_text(k.written), enc));
+            TextSourceSettings s;
+            s.path = path;
+            s.separator = k.separator;
+            s.separator_kind = k.kind;
+            TextFileTable t;
+            const std::string what = file + " (" + enc_name + ", separator kind " + std::to_string(k.kind) + ")";
+            ASSERT_TRUE(t.open_with_format(local_source_path(s.path), text_format_of(s, true))) << what << ": "
+                                                                                               << t.last_error();
+            expect_fixture(read_all(t.record_set()), what);
+            EXPECT_EQ(t.count_records(), 25) << what;
+        }
+
+    // Fixed widths as the text source window stores them ...
+    TextSourceSettings s;
+    s.path = write("fixed.txt", encode(fixed_width_text(), Encoding::utf8_bom));
+    s.separator = "3,14,7,4,300";
+    s.separator_kind = SEP_FIXED_WIDTH;
+    TextFileTable t;
+    ASSERT_TRUE(t.open_with_format(s.path, text_format_of(s, true))) << t.last_error();
+    expect_fixture(read_all(t.record_set()), "fixed widths");
+
+    // ... and as the user's own Schema.ini describes them, in GBK, read through
+    // the text driver's connection string.
+    write("gbkfixed.txt", encode(fixed_width_text(), Encoding::gbk));
+    write("schema.ini", "[gbkfixed.txt]\r\nColNameHeader=True\r\nFormat=FixedLength\r\nCharacterSet=ANSI\r\n"
+                        "Col1=qty Integer Width 3\r\nCol2=gtin Text Width 14\r\nCol3=price Text Width 7\r\n"
+                        "Col4=name Text Width 4\r\nCol5=long Text Width 300\r\nCol6=note Text Width 40\r\n");
+    DbConnection c;
+    ASSERT_TRUE(c.open(text_driver_connection_string(dir_.string() + "/"))) << c.last_error();
+    DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open("gbkfixed.txt", kSourceTable)) << rs.last_error();
+    expect_fixture(read_all(rs), "Schema.ini fixed widths");
+}
+
+TEST_F(FixtureCopiesTest, SqliteFileDirectlyAndThroughOdbc)
+{
+    const std::string db = (dir_ / "fixture.db").string();
+    ASSERT_TRUE(write_sqlite(db));
+    DataSourceProps src;
+    src.kind = SRC_SQLITE;
+    src.sqlite.path = db;
+    src.sqlite.table = "fixture";
+    DbConnection direct;
+    ASSERT_TRUE(open_source_connection(src, direct)) << direct.last_error();
+    DbRecordSet rs;
+    rs.set_connection(direct);
+    ASSERT_TRUE(rs.open(source_table_name(src), kSourceTable)) << rs.last_error();
+    expect_fixture(read_all(rs), "SQLite");
+    expect_refused_ranges(direct, "SQLite");
+
+    ASSERT_TRUE(odbc_->ok()) << odbc_->error();
+    if (!odbc_->has_sqlite())
+        GTEST_SKIP() << "libsqliteodbc is not installed";
+    DbConnection odbc;
+    ASSERT_TRUE(odbc.open_sqlite_odbc(db)) << odbc.last_error();
+    DbRecordSet ors;
+    ors.set_connection(odbc);
+    ASSERT_TRUE(ors.open("select * from [fixture]")) << ors.last_error();
+    expect_fixture(read_all(ors), "SQLite through ODBC");
+    expect_refused_ranges(odbc, "SQLite through ODBC");
+}
+
+TEST_F(FixtureCopiesTest, MariaDbDirectlyAndThroughOdbc)
+{
+    ASSERT_TRUE(server_ok_) << server_->error();
+    DataSourceProps src;
+    src.kind = SRC_MYSQL;
+    src.mysql.server = server_->host();
+    src.mysql.port = server_->port();
+    src.mysql.user = server_->user();
+    src.mysql.password = server_->password();
+    src.mysql.database = server_->database();
+    src.mysql.table = "fixture";
+    DbConnection direct;
+    ASSERT_TRUE(open_source_connection(src, direct)) << direct.last_error();
+    DbRecordSet rs;
+    rs.set_connection(direct);
+    ASSERT_TRUE(rs.open(source_table_name(src), kSourceTable)) << rs.last_error();
+    expect_fixture(read_all(rs), "MariaDB");
+    expect_refused_ranges(direct, "MariaDB");
+
+    if (!odbc_->has_mariadb())
+        GTEST_SKIP() << "odbc-mariadb is not installed";
+    src.kind = SRC_CUSTOM;
+    src.custom.connection = "Driver={MariaDB Unicode};Server=127.0.0.1;Port=" + std::to_string(server_->port()) +
+                            ";Database=kvtest;UID=korvell;PWD=" + escape_connection_value(server_->password()) + ";";
+    src.custom.table = "fixture";
+    DbConnection odbc;
+    ASSERT_TRUE(open_source_connection(src, odbc)) << odbc.last_error();
+    DbRecordSet ors;
+    ors.set_connection(odbc);
+    ASSERT_TRUE(ors.open("select * from [fixture]")) << ors.last_error();
+    expect_fixture(read_all(ors), "MariaDB through ODBC");
+    expect_refused_ranges(odbc, "MariaDB through ODBC");
+}
+
+} // namespace
+} // namespace kv::data

@@ -1,0 +1,144 @@
+#pragma once
+// DbRecordSet: the rows of one statement, read whole when it is opened and then
+// walked on the client. Copies share the rows and the position.
+//
+// A closed record set reads as empty and stands at its end (at_end() and
+// at_start() are true), so a loop "until at_end" over it always ends.
+
+#include "platform/ado/db_connection.h"
+#include "platform/ado/result.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kv::ado {
+
+// A field by name (case-insensitive) or by position from 0.
+struct FieldRef {
+    std::string name;
+    int position = 0;
+    bool by_name = false;
+    FieldRef(int p) : position(p) {}
+    FieldRef(const char* n) : name(n ? n : ""), by_name(true) {}
+    FieldRef(const std::string& n) : name(n), by_name(true) {}
+};
+
+// ADO's command types of DbRecordSet::open.
+inline constexpr int kSourceText = 1;
+inline constexpr int kSourceTable = 2;
+
+// The conversions of field_text and field_variant_text, for any value.
+std::string value_as_field_text(const Value& v, int32_t column_type);
+std::string value_as_variant_text(const Value& v);
+double value_as_double(const Value& v);
+int64_t value_as_long(const Value& v);
+bool value_as_bool(const Value& v);
+
+// The parts of DbRecordSet::open_query.
+struct QueryParts {
+    std::string tables;      // one or more, joined by "|"
+    std::string fields;      // blank: "*"
+    std::string condition;
+    std::string order;
+    std::string group;
+    std::string joins;       // join conditions, joined by "|": one fewer than the tables
+    int join_kind = 0;       // 0 inner, 1 left, 2 right, 3 full, 4 a list with the conditions in the where part
+    int page = 0;            // from 1; 0 for no paging
+    int page_size = 0;
+};
+
+// The SELECT of open_query, in the layer's dialect; "" when paging is asked
+// with a page or page size below 1. Pages are ordered by the first table's ID
+// column and later pages skip the rows of the earlier ones.
+std::string build_query_text(const QueryParts& parts);
+
+class DbRecordSet {
+public:
+    DbRecordSet();
+    ~DbRecordSet();
+    DbRecordSet(const DbRecordSet&) = default;
+    DbRecordSet& operator=(const DbRecordSet&) = default;
+
+    void destroy();
+    DbRecordSet copy() const { return *this; }
+
+    bool set_connection(const DbConnection& connection);
+    DbConnection connection() const;
+
+    // A table name (source kind 2) is read as "select * from [name]"; any
+    // other kind takes the text as a statement.
+    bool open(const std::string& source, int source_kind = kSourceText, int cursor_type = 1, int lock_type = 3);
+    bool open_ordered(const std::string& table, const std::string& order, int cursor_type = 1, int lock_type = 3);
+    bool open_where(const std::string& table, const std::string& condition, int cursor_type = 1, int lock_type = 3);
+    bool open_query(const QueryParts& parts);
+    bool close();
+
+    // The sources are opened read-only: these refuse, with the reason in last_error().
+    bool add_new();
+    bool update();
+    bool delete_record(int affect = 1);
+    bool set_field_text(const FieldRef& field, const std::string& text);
+    bool set_field_double(const FieldRef& field, double value);
+    bool set_field_float(const FieldRef& field, float value);
+    bool set_field_int(const FieldRef& field, int32_t value);
+    bool set_field_bool(const FieldRef& field, bool value);
+    bool set_field_date(const FieldRef& field, const std::string& value);
+    bool set_field_bytes(const FieldRef& field, const std::string& value);
+    bool save(const std::string& path);
+    bool save_as(const std::string& path);
+
+    std::string field_text(const FieldRef& field = 0) const;
+    std::string field_variant_text(const FieldRef& field = 0) const;
+    double field_double(const FieldRef& field = 0) const;
+    float field_float(const FieldRef& field = 0) const;
+    int64_t field_long(const FieldRef& field = 0) const;
+    bool field_bool(const FieldRef& field = 0) const;
+    std::string field_date(const FieldRef& field = 0) const;
+    std::string field_bytes(const FieldRef& field = 0) const;
+
+    bool move_first();
+    bool move_last();
+    bool move_next();
+    bool move_previous();
+    // rows from start: 1 the first row (the default), 0 the current row, 2 the last.
+    bool move(int64_t rows, int start = 1);
+
+    std::string field_name(int position) const;
+    int field_attributes(const FieldRef& field = 0) const;
+    int64_t field_defined_size(const FieldRef& field = 0) const;
+    int64_t field_actual_size(const FieldRef& field = 0) const;
+    int field_type(const FieldRef& field = 0) const;
+    bool lacks_field(const FieldRef& field) const;
+
+    // "field op value" (=, <>, <, >, <=, >=, LIKE with * or % wildcards);
+    // direction 1 searches forward, -1 backward. True when a row was found.
+    bool find(const std::string& criteria, int direction = 1);
+    bool find_from();
+    // Criteria joined by AND; the empty text shows every row again.
+    bool set_filter(const std::string& filter);
+
+    bool state() const;
+    int status() const;
+    int64_t record_count() const;
+    int field_count() const;
+    bool at_start() const;
+    bool at_end() const;
+    // From 1; -2 before the first row, -3 after the last, -1 when closed.
+    int64_t position() const;
+    // Appends every table name of the bound connection's schema.
+    int list_tables(std::vector<std::string>& names);
+
+    std::string last_error() const;
+
+private:
+    struct State;
+    const Value* cell(const FieldRef& field, const Column** column = nullptr) const;
+    int column_index(const FieldRef& field) const;
+    bool fail(const std::string& message) const;
+    bool search(int skip);
+    std::shared_ptr<State> state_;
+};
+
+} // namespace kv::ado

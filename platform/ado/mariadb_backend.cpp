@@ -1,0 +1,213 @@
+// MySQL sources through the MariaDB client library.
+#include "platform/ado/backend.h"
+
+#include <mysql.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace kv::ado {
+
+namespace {
+
+class MariaDbBackend : public Backend {
+public:
+    explicit MariaDbBackend(MYSQL* db) : db_(db) {}
+    ~MariaDbBackend() override { mysql_close(db_); }
+    Dialect dialect() const override { return Dialect::mysql; }
+    char identifier_quote() const override { return '`'; }
+    std::string provider() const override { return "MariaDB"; }
+    std::string version() const override { return mysql_get_server_info(db_) ? mysql_get_server_info(db_) : ""; }
+
+    bool query(const std::string& sql, ResultTable& out, std::string& error) override
+    {
+        out = ResultTable{};
+        if (mysql_real_query(db_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+            error = std::string("MySQL: ") + mysql_error(db_);
+            return false;
+        }
+        MYSQL_RES* res = mysql_store_result(db_);
+        if (!res) {
+            if (mysql_field_count(db_) != 0) {
+                error = std::string("MySQL: ") + mysql_error(db_);
+                return false;
+            }
+            return true;
+        }
+        const unsigned ncol = mysql_num_fields(res);
+        MYSQL_FIELD* fields = mysql_fetch_fields(res);
+        std::vector<int> kinds(ncol);
+        for (unsigned c = 0; c < ncol; ++c) {
+            Column col;
+            col.name = fields[c].name ? fields[c].name : "";
+            col.defined_size = int64_t(fields[c].length);
+            col.type = type_of(fields[c]);
+            out.columns.push_back(std::move(col));
+        }
+        size_t bytes = 0;
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            unsigned long* lengths = mysql_fetch_lengths(res);
+            std::vector<Value> values;
+            values.reserve(ncol);
+            for (unsigned c = 0; c < ncol; ++c) {
+                if (!row[c]) {
+                    values.push_back(Value::null_value());
+                    continue;
+                }
+                values.push_back(value_of(fields[c], out.columns[c].type, std::string(row[c], lengths[c])));
+                bytes += value_footprint(values.back());
+            }
+            if (bytes > kMaxResultBytes) {
+                mysql_free_result(res);
+                out = ResultTable{};
+                error = "MySQL: the result is too large to read";
+                return false;
+            }
+            out.rows.push_back(std::move(values));
+        }
+        mysql_free_result(res);
+        return true;
+    }
+
+    bool tables(std::vector<TableEntry>& out, std::string& error) override
+    {
+        ResultTable t;
+        if (!query("SHOW FULL TABLES", t, error))
+            return false;
+        for (const auto& row : t.rows) {
+            if (row.size() < 2)
+                continue;
+            TableEntry e;
+            e.name = row[0].text;
+            const std::string& type = row[1].text;
+            e.type = type == "VIEW" ? "VIEW" : type == "SYSTEM VIEW" ? "SYSTEM TABLE" : "TABLE";
+            out.push_back(std::move(e));
+        }
+        return true;
+    }
+
+    void set_command_timeout(int seconds) override {}
+
+private:
+    static int32_t type_of(const MYSQL_FIELD& f)
+    {
+        const bool binary = f.charsetnr == 63;
+        switch (f.type) {
+        case MYSQL_TYPE_TINY:
+            return AD_TINYINT;
+        case MYSQL_TYPE_SHORT:
+            return AD_SMALLINT;
+        case MYSQL_TYPE_LONG:
+        case MYSQL_TYPE_INT24:
+        case MYSQL_TYPE_YEAR:
+            return AD_INTEGER;
+        case MYSQL_TYPE_LONGLONG:
+            return (f.flags & UNSIGNED_FLAG) ? AD_UNSIGNED_BIGINT : AD_BIGINT;
+        case MYSQL_TYPE_FLOAT:
+            return AD_SINGLE;
+        case MYSQL_TYPE_DOUBLE:
+            return AD_DOUBLE;
+        case MYSQL_TYPE_DECIMAL:
+        case MYSQL_TYPE_NEWDECIMAL:
+            return AD_NUMERIC;
+        case MYSQL_TYPE_BIT:
+            return f.length == 1 ? AD_BOOLEAN : AD_BIGINT;
+        case MYSQL_TYPE_DATE:
+        case MYSQL_TYPE_NEWDATE:
+            return AD_DBDATE;
+        case MYSQL_TYPE_TIME:
+            return AD_DBTIME;
+        case MYSQL_TYPE_DATETIME:
+        case MYSQL_TYPE_TIMESTAMP:
+            return AD_DBTIMESTAMP;
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB:
+            return binary ? AD_LONGVARBINARY : AD_LONGVARWCHAR;
+        default:
+            return binary ? AD_VARBINARY : AD_VARWCHAR;
+        }
+    }
+
+    static Value value_of(const MYSQL_FIELD& f, int32_t type, std::string text)
+    {
+        switch (type) {
+        case AD_TINYINT:
+        case AD_SMALLINT:
+        case AD_INTEGER:
+        case AD_BIGINT: {
+            Value v = Value::of_int(std::strtoll(text.c_str(), nullptr, 10));
+            v.text = std::move(text);  // BIGINT keeps its digits as the server wrote them
+            return v;
+        }
+        case AD_UNSIGNED_BIGINT:
+            return Value::of_decimal(std::move(text));
+        case AD_SINGLE:
+            return Value::of_single(std::strtof(text.c_str(), nullptr));
+        case AD_DOUBLE:
+            return Value::of_real(std::strtod(text.c_str(), nullptr));
+        case AD_NUMERIC:
+            return Value::of_decimal(std::move(text));
+        case AD_BOOLEAN: {
+            bool on = false;
+            for (char c : text)
+                on = on || c != 0;
+            return Value::of_bool(on);
+        }
+        case AD_DBDATE:
+        case AD_DBTIME:
+        case AD_DBTIMESTAMP:
+            return Value::of_date(std::move(text));
+        case AD_VARBINARY:
+        case AD_LONGVARBINARY:
+            return Value::of_bytes(std::move(text));
+        default:
+            if (f.type == MYSQL_TYPE_BIT) {
+                int64_t v = 0;
+                for (char c : text)
+                    v = (v << 8) | static_cast<unsigned char>(c);
+                return Value::of_int(v);
+            }
+            return Value::of_text(std::move(text));
+        }
+    }
+
+    MYSQL* db_;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> open_mariadb_backend(const std::string& host, const std::string& user,
+                                              const std::string& password, const std::string& database,
+                                              unsigned port, const std::string& socket, const OpenOptions& options,
+                                              std::string& error)
+{
+    static std::once_flag init;
+    std::call_once(init, [] { mysql_library_init(0, nullptr, nullptr); });
+    MYSQL* db = mysql_init(nullptr);
+    if (!db) {
+        error = "MySQL: the client library cannot start";
+        return nullptr;
+    }
+    unsigned connect_timeout = unsigned(options.connect_timeout_s > 0 ? options.connect_timeout_s : 15);
+    unsigned rw_timeout = unsigned(options.command_timeout_s > 0 ? options.command_timeout_s : 30);
+    mysql_options(db, MYSQL_OPT_CONNECT_TIMEOUT, &connect_timeout);
+    mysql_options(db, MYSQL_OPT_READ_TIMEOUT, &rw_timeout);
+    mysql_options(db, MYSQL_OPT_WRITE_TIMEOUT, &rw_timeout);
+    unsigned local_infile = 0;
+    mysql_options(db, MYSQL_OPT_LOCAL_INFILE, &local_infile);
+    mysql_options(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // Empty texts are passed as absent so that the library's defaults apply.
+    auto opt = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
+    if (!mysql_real_connect(db, opt(host), opt(user), opt(password), opt(database), port, opt(socket), 0)) {
+        error = std::string("MySQL: ") + mysql_error(db);
+        mysql_close(db);
+        return nullptr;
+    }
+    // Statements are checked before they are sent; the session is read-only too.
+    mysql_query(db, "SET SESSION TRANSACTION READ ONLY");
+    return std::make_unique<MariaDbBackend>(db);
+}
+
+} // namespace kv::ado

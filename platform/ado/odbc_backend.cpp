@@ -1,0 +1,415 @@
+// Every ODBC connection string goes to unixODBC's driver manager.
+#include "platform/ado/odbc_backend.h"
+
+#include "platform/ado/backend.h"
+#include "platform/ado/connection_string.h"
+#include "platform/ado/utf16.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace kv::ado {
+
+namespace {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's SQLWCHAR is UTF-16");
+
+std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle)
+{
+    std::string out;
+    for (SQLSMALLINT i = 1; i < 6; ++i) {
+        SQLCHAR state[8] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR text[1024] = {};
+        SQLSMALLINT len = 0;
+        const SQLRETURN rc = SQLGetDiagRec(type, handle, i, state, &native, text, sizeof text, &len);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        if (!out.empty())
+            out += "; ";
+        out += reinterpret_cast<char*>(text);
+    }
+    return out.empty() ? std::string("unknown ODBC error") : out;
+}
+
+std::string info_text(SQLHDBC dbc, SQLUSMALLINT what)
+{
+    char buf[256] = {};
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, what, buf, sizeof buf, &len)))
+        return {};
+    return buf;
+}
+
+struct Handles {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+    ~Handles()
+    {
+        if (connected)
+            SQLDisconnect(dbc);
+        if (dbc != SQL_NULL_HDBC)
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        if (env != SQL_NULL_HENV)
+            SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+};
+
+bool make_env(SQLHENV& env)
+{
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return false;
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    return true;
+}
+
+int32_t ado_type_of(SQLSMALLINT sql_type)
+{
+    switch (sql_type) {
+    case SQL_TINYINT:
+        return AD_TINYINT;
+    case SQL_SMALLINT:
+        return AD_SMALLINT;
+    case SQL_INTEGER:
+        return AD_INTEGER;
+    case SQL_BIGINT:
+        return AD_BIGINT;
+    case SQL_REAL:
+        return AD_SINGLE;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return AD_DOUBLE;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        return AD_NUMERIC;
+    case SQL_BIT:
+        return AD_BOOLEAN;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        return AD_DBDATE;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+        return AD_DBTIME;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+        return AD_DBTIMESTAMP;
+    case SQL_BINARY:
+        return AD_BINARY;
+    case SQL_VARBINARY:
+        return AD_VARBINARY;
+    case SQL_LONGVARBINARY:
+        return AD_LONGVARBINARY;
+    case SQL_CHAR:
+    case SQL_WCHAR:
+        return AD_WCHAR;
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return AD_LONGVARWCHAR;
+    default:
+        return AD_VARWCHAR;
+    }
+}
+
+bool is_binary(int32_t t) { return t == AD_BINARY || t == AD_VARBINARY || t == AD_LONGVARBINARY; }
+
+class OdbcBackend : public Backend {
+public:
+    OdbcBackend(std::unique_ptr<Handles> h, int command_timeout) : h_(std::move(h)), timeout_(command_timeout)
+    {
+        dbms_ = info_text(h_->dbc, SQL_DBMS_NAME);
+        version_ = info_text(h_->dbc, SQL_DBMS_VER);
+        const std::string q = info_text(h_->dbc, SQL_IDENTIFIER_QUOTE_CHAR);
+        quote_ = q.empty() ? '"' : q[0];
+        dialect_ = dialect_of_dbms_name(dbms_);
+    }
+    Dialect dialect() const override { return dialect_; }
+    char identifier_quote() const override { return quote_; }
+    std::string provider() const override { return "MSDASQL (" + dbms_ + ")"; }
+    std::string version() const override { return version_; }
+    void set_command_timeout(int seconds) override { timeout_ = seconds; }
+
+    bool query(const std::string& sql, ResultTable& out, std::string& error) override
+    {
+        out = ResultTable{};
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st))) {
+            error = "ODBC: " + diagnostics(SQL_HANDLE_DBC, h_->dbc);
+            return false;
+        }
+        if (timeout_ > 0)
+            SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeout_)), 0);
+        std::u16string wide = utf8_to_utf16(sql);
+        SQLRETURN rc = SQLExecDirectW(st, reinterpret_cast<SQLWCHAR*>(wide.data()), SQLINTEGER(wide.size()));
+        bool ok = read_result(st, rc, out, error);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        if (!ok)
+            out = ResultTable{};
+        return ok;
+    }
+
+    bool tables(std::vector<TableEntry>& out, std::string& error) override
+    {
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st))) {
+            error = "ODBC: " + diagnostics(SQL_HANDLE_DBC, h_->dbc);
+            return false;
+        }
+        ResultTable t;
+        SQLRETURN rc = SQLTables(st, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+        bool ok = read_result(st, rc, t, error);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        if (!ok)
+            return false;
+        // TABLE_CAT, TABLE_SCHEM, TABLE_NAME, TABLE_TYPE, REMARKS
+        for (const auto& row : t.rows) {
+            if (row.size() < 4)
+                continue;
+            out.push_back({row[2].text, row[3].text});
+        }
+        return true;
+    }
+
+private:
+    bool read_result(SQLHSTMT st, SQLRETURN rc, ResultTable& out, std::string& error)
+    {
+        if (rc == SQL_NO_DATA)
+            return true;
+        if (!SQL_SUCCEEDED(rc)) {
+            error = "ODBC: " + diagnostics(SQL_HANDLE_STMT, st);
+            return false;
+        }
+        SQLSMALLINT ncol = 0;
+        SQLNumResultCols(st, &ncol);
+        for (SQLSMALLINT c = 1; c <= ncol; ++c) {
+            SQLWCHAR name[512] = {};
+            SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            SQLDescribeColW(st, SQLUSMALLINT(c), name, 511, &name_len, &type, &size, &digits, &nullable);
+            Column col;
+            size_t units = 0;
+            while (units < 511 && name[units])
+                ++units;
+            col.name = utf16_units_to_utf8(reinterpret_cast<const char16_t*>(name), units).value_or(std::string());
+            col.type = ado_type_of(type);
+            col.defined_size = int64_t(size);
+            out.columns.push_back(std::move(col));
+        }
+        size_t bytes = 0;
+        while (true) {
+            rc = SQLFetch(st);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!SQL_SUCCEEDED(rc)) {
+                error = "ODBC: " + diagnostics(SQL_HANDLE_STMT, st);
+                return false;
+            }
+            std::vector<Value> row;
+            row.reserve(size_t(ncol));
+            for (SQLSMALLINT c = 1; c <= ncol; ++c) {
+                Value v;
+                if (!read_cell(st, c, out.columns[size_t(c - 1)].type, v, error))
+                    return false;
+                bytes += value_footprint(v);
+                row.push_back(std::move(v));
+            }
+            if (bytes > kMaxResultBytes) {
+                error = "ODBC: the result is too large to read";
+                return false;
+            }
+            out.rows.push_back(std::move(row));
+        }
+        return true;
+    }
+
+    // The whole cell, read in chunks when it is long; text as UTF-16, bytes as bytes.
+    bool read_cell(SQLHSTMT st, SQLSMALLINT c, int32_t type, Value& v, std::string& error)
+    {
+        const bool binary = is_binary(type);
+        const SQLSMALLINT ctype = binary ? SQL_C_BINARY : SQL_C_WCHAR;
+        std::string raw;
+        char buf[8192];
+        bool null = false;
+        while (true) {
+            SQLLEN ind = 0;
+            const SQLRETURN rc = SQLGetData(st, SQLUSMALLINT(c), ctype, buf, sizeof buf, &ind);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!SQL_SUCCEEDED(rc)) {
+                error = "ODBC: " + diagnostics(SQL_HANDLE_STMT, st);
+                return false;
+            }
+            if (ind == SQL_NULL_DATA) {
+                null = true;
+                break;
+            }
+            size_t got;
+            const size_t room = binary ? sizeof buf : sizeof buf - sizeof(SQLWCHAR);
+            if (ind == SQL_NO_TOTAL || size_t(ind) > room)
+                got = room;
+            else
+                got = size_t(ind);
+            raw.append(buf, got);
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        if (null) {
+            v = Value::null_value();
+            return true;
+        }
+        if (binary) {
+            v = Value::of_bytes(std::move(raw));
+            return true;
+        }
+        auto text = utf16_units_to_utf8(reinterpret_cast<const char16_t*>(raw.data()), raw.size() / 2);
+        std::string t = text.value_or(std::string());
+        switch (type) {
+        case AD_TINYINT:
+        case AD_SMALLINT:
+        case AD_INTEGER:
+        case AD_BIGINT: {
+            v = Value::of_int(std::strtoll(t.c_str(), nullptr, 10));
+            v.text = std::move(t);
+            break;
+        }
+        case AD_SINGLE:
+            v = Value::of_single(std::strtof(t.c_str(), nullptr));
+            break;
+        case AD_DOUBLE:
+            v = Value::of_real(std::strtod(t.c_str(), nullptr));
+            break;
+        case AD_NUMERIC:
+            v = Value::of_decimal(std::move(t));
+            break;
+        case AD_BOOLEAN:
+            v = Value::of_bool(t != "0" && !t.empty());
+            break;
+        case AD_DBDATE:
+        case AD_DBTIME:
+        case AD_DBTIMESTAMP:
+            v = Value::of_date(std::move(t));
+            break;
+        default:
+            v = Value::of_text(std::move(t));
+        }
+        return true;
+    }
+
+    std::unique_ptr<Handles> h_;
+    int timeout_;
+    std::string dbms_;
+    std::string version_;
+    char quote_ = '"';
+    Dialect dialect_ = Dialect::generic;
+};
+
+// Windows driver names the label files carry, and the names the same drivers
+// are installed under here, in the order they are tried.
+struct DriverAlias {
+    const char* windows_name;  // matched case-insensitively; a trailing "*" matches any rest
+    std::vector<const char*> installed;
+};
+
+const std::vector<DriverAlias>& driver_aliases()
+{
+    static const std::vector<DriverAlias> table = {
+        {"sql server", {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server", "FreeTDS"}},
+        {"sql server native client*", {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server", "FreeTDS"}},
+        {"odbc driver * for sql server", {"FreeTDS"}},
+        {"sqlite3 odbc driver", {"SQLite3"}},
+        {"sqlite odbc driver", {"SQLite"}},
+        {"mysql odbc*", {"MariaDB Unicode", "MariaDB", "MySQL"}},
+        {"mariadb odbc*", {"MariaDB Unicode", "MariaDB"}},
+        {"ibm db2 odbc driver", {"Db2", "DB2"}},
+        {"oracle", {"Oracle"}},
+    };
+    return table;
+}
+
+bool wildcard_match(std::string_view pattern, std::string_view text)
+{
+    const std::string p = to_lower_ascii(pattern), t = to_lower_ascii(text);
+    const size_t star = p.find('*');
+    if (star == std::string::npos)
+        return p == t;
+    const std::string head = p.substr(0, star), tail = p.substr(star + 1);
+    return t.size() >= head.size() + tail.size() && t.compare(0, head.size(), head) == 0 &&
+           t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+// The installed driver to use for the name in a connection string: the name
+// itself when it is installed, else the first installed alias; "" for none.
+std::string installed_driver_for(const std::string& name)
+{
+    const auto installed = installed_odbc_drivers();
+    auto find = [&](std::string_view want) -> std::string {
+        for (const auto& d : installed)
+            if (equals_ignore_case(d, want))
+                return d;
+        return {};
+    };
+    if (auto d = find(name); !d.empty())
+        return d;
+    for (const auto& alias : driver_aliases())
+        if (wildcard_match(alias.windows_name, name))
+            for (const char* candidate : alias.installed)
+                if (auto d = find(candidate); !d.empty())
+                    return d;
+    // Oracle's own driver is installed under its version's name.
+    if (equals_ignore_case(name, "oracle"))
+        for (const auto& d : installed)
+            if (to_lower_ascii(d).rfind("oracle", 0) == 0)
+                return d;
+    return {};
+}
+
+std::vector<std::string> installed_odbc_drivers()
+{
+    std::vector<std::string> out;
+    SQLHENV env = SQL_NULL_HENV;
+    if (!make_env(env))
+        return out;
+    SQLCHAR name[512];
+    SQLCHAR attrs[2048];
+    SQLSMALLINT name_len = 0, attrs_len = 0;
+    SQLUSMALLINT dir = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDrivers(env, dir, name, sizeof name, &name_len, attrs, sizeof attrs, &attrs_len))) {
+        out.emplace_back(reinterpret_cast<char*>(name));
+        dir = SQL_FETCH_NEXT;
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return out;
+}
+
+std::unique_ptr<Backend> open_odbc_backend(const std::string& odbc_string, const OpenOptions& options,
+                                           std::string& error)
+{
+    auto h = std::make_unique<Handles>();
+    if (!make_env(h->env) || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, h->env, &h->dbc))) {
+        error = "ODBC: the driver manager cannot start";
+        return nullptr;
+    }
+    const auto login = static_cast<intptr_t>(options.connect_timeout_s > 0 ? options.connect_timeout_s : 15);
+    SQLSetConnectAttr(h->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(login), 0);
+    SQLSetConnectAttr(h->dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(login), 0);
+    SQLSetConnectAttr(h->dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+    std::u16string wide = utf8_to_utf16(odbc_string);
+    SQLWCHAR out[1024];
+    SQLSMALLINT out_len = 0;
+    const SQLRETURN rc = SQLDriverConnectW(h->dbc, nullptr, reinterpret_cast<SQLWCHAR*>(wide.data()),
+                                           SQLSMALLINT(wide.size()), out, 1023, &out_len, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        error = "ODBC: " + diagnostics(SQL_HANDLE_DBC, h->dbc);
+        return nullptr;
+    }
+    h->connected = true;
+    return std::make_unique<OdbcBackend>(std::move(h), options.command_timeout_s);
+}
+
+} // namespace kv::ado

@@ -1,0 +1,98 @@
+#pragma once
+// A query result held whole in memory: the record sets are client-side, so a
+// backend runs the statement once, hands every row over and keeps nothing open.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv::ado {
+
+// ADO's data type codes, as DbRecordSet::field_type reports them.
+enum AdoType : int32_t {
+    AD_EMPTY = 0,
+    AD_SMALLINT = 2,
+    AD_INTEGER = 3,
+    AD_SINGLE = 4,
+    AD_DOUBLE = 5,
+    AD_DATE = 7,
+    AD_BSTR = 8,
+    AD_BOOLEAN = 11,
+    AD_DECIMAL = 14,
+    AD_TINYINT = 16,
+    AD_BIGINT = 20,
+    AD_UNSIGNED_BIGINT = 21,
+    AD_BINARY = 128,
+    AD_CHAR = 129,
+    AD_WCHAR = 130,
+    AD_NUMERIC = 131,
+    AD_DBDATE = 133,
+    AD_DBTIME = 134,
+    AD_DBTIMESTAMP = 135,
+    AD_VARCHAR = 200,
+    AD_LONGVARCHAR = 201,
+    AD_VARWCHAR = 202,
+    AD_LONGVARWCHAR = 203,
+    AD_VARBINARY = 204,
+    AD_LONGVARBINARY = 205,
+};
+
+enum class ValueKind : uint8_t {
+    empty,    // no value at all
+    null,     // SQL NULL
+    integer,  // whole number in `integer`; `text` set when it does not fit (unsigned 64-bit)
+    real,     // double in `real`
+    single,   // float stored in `real`
+    decimal,  // exact number kept as the source's text
+    text,
+    boolean,  // `integer` 0 or 1
+    date,     // text "YYYY-MM-DD hh:mm:ss" (or the date or time part alone)
+    bytes,
+};
+
+struct Value {
+    ValueKind kind = ValueKind::empty;
+    int64_t integer = 0;
+    double real = 0.0;
+    std::string text;
+
+    static Value null_value() { return Value{ValueKind::null, 0, 0.0, {}}; }
+    static Value of_int(int64_t v) { return Value{ValueKind::integer, v, 0.0, {}}; }
+    static Value of_real(double v) { return Value{ValueKind::real, 0, v, {}}; }
+    static Value of_single(float v) { return Value{ValueKind::single, 0, double(v), {}}; }
+    static Value of_decimal(std::string t) { return Value{ValueKind::decimal, 0, 0.0, std::move(t)}; }
+    static Value of_text(std::string t) { return Value{ValueKind::text, 0, 0.0, std::move(t)}; }
+    static Value of_bool(bool b) { return Value{ValueKind::boolean, b ? 1 : 0, 0.0, {}}; }
+    static Value of_date(std::string t) { return Value{ValueKind::date, 0, 0.0, std::move(t)}; }
+    static Value of_bytes(std::string b) { return Value{ValueKind::bytes, 0, 0.0, std::move(b)}; }
+
+    bool is_null_or_empty() const { return kind == ValueKind::empty || kind == ValueKind::null; }
+};
+
+struct Column {
+    std::string name;
+    int32_t type = AD_VARWCHAR;  // AdoType
+    int64_t defined_size = 0;
+    int32_t attributes = 0;
+};
+
+struct ResultTable {
+    std::vector<Column> columns;
+    std::vector<std::vector<Value>> rows;  // each row has columns.size() values
+};
+
+// Largest result a record set materialises; a bigger one fails with a message
+// instead of exhausting memory.
+inline constexpr std::size_t kMaxResultBytes = std::size_t(512) << 20;
+
+// Rough size of a value in memory, for the bound above.
+inline std::size_t value_footprint(const Value& v) { return sizeof(Value) + v.text.size(); }
+
+// Text forms shared by the readers and the conversions.
+std::string integral_text(double v);          // whole value, every digit; empty when not whole
+std::string format_g(double v, int digits);   // printf "%.<digits>g"
+// Decimal text of an exact number read as a double; 0 when it is no number.
+bool parse_number(const std::string& text, double& out);
+bool parse_int64(const std::string& text, int64_t& out);
+
+} // namespace kv::ado

@@ -1,0 +1,213 @@
+// DbConnection and DbRecordSet against a real MariaDB server of the test's own:
+// the conversions, the password that needs escaping, refused statements and
+// every way a server can fail to answer.
+#include "platform/ado/connection_string.h"
+#include "platform/ado/db_connection.h"
+#include "platform/ado/db_recordset.h"
+#include "platform/ado/testing/private_mariadb.h"
+#include "platform/ado/testing/private_odbc.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace kv::ado {
+namespace {
+
+using testing::PrivateMariaDb;
+using testing::PrivateOdbc;
+
+class MariaDbTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        odbc_ = new PrivateOdbc;
+        server_ = new PrivateMariaDb;
+        started_ = server_->start();
+        if (!started_)
+            std::fprintf(stderr, "%s\n", server_->error().c_str());
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        delete odbc_;
+        server_ = nullptr;
+        odbc_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(started_) << server_->error(); }
+
+    static bool open(DbConnection& c, const std::string& password)
+    {
+        return c.open_mysql(server_->host(), server_->user(), password, server_->database(), server_->port());
+    }
+
+    static PrivateMariaDb* server_;
+    static PrivateOdbc* odbc_;
+    static bool started_;
+};
+
+PrivateMariaDb* MariaDbTest::server_ = nullptr;
+PrivateOdbc* MariaDbTest::odbc_ = nullptr;
+bool MariaDbTest::started_ = false;
+
+TEST_F(MariaDbTest, ValuesConvertToTextAsTheReadersShowThem)
+{
+    ASSERT_TRUE(server_->admin_sql(
+        "CREATE TABLE kvtest.conv (id INT PRIMARY KEY, i INT, f FLOAT, d DOUBLE, dec20 DECIMAL(20,4), big BIGINT, "
+        "gtin_big BIGINT, gtin_dbl DOUBLE, b BIT(1), t VARCHAR(20), dt DATETIME)"));
+    ASSERT_TRUE(server_->admin_sql(
+        "INSERT INTO kvtest.conv VALUES (1, 16777217, 0.1, 1e0/3, 1234567890123456.1234, 9007199254740993, "
+        "12345678901231, 12345678901231, 1, NULL, '2024-02-29 13:14:15'), "
+        "(2, 42, 0.5, 123456789012345678, -0.0001, -9223372036854775808, 123456789012345678, "
+        "1.5e300, 0, '真', NULL)"));
+    DbConnection c;
+    ASSERT_TRUE(open(c, server_->password())) << c.last_error();
+    DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open("select * from [conv] order by [id]")) << rs.last_error();
+
+    struct Case {
+        const char* field;
+        const char* row1;
+        const char* row2;
+    };
+    const Case cases[] = {
+        {"i", "16777217", "42"},
+        {"f", "0.1", "0.5"},  // single precision, at most 6 digits
+        {"d", "0.3333333333333", "123456789012345680"},       // 13 digits; a whole double in full
+        {"dec20", "1234567890123456.1234", "-0.0001"},        // DECIMAL keeps its digits
+        {"big", "9007199254740993", "-9223372036854775808"},  // 2^53 + 1 is no double
+        {"gtin_big", "12345678901231", "123456789012345678"},
+        {"gtin_dbl", "12345678901231", "1.5e+300"},           // never 1.234567890123e+13
+        {"b", "真", "假"},
+        {"t", "", "真"},
+        {"dt", "2024-02-29 13:14:15", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rs.field_text(c.field), c.row1) << c.field;
+    EXPECT_FLOAT_EQ(rs.field_float("i"), 16777216.0f);
+    EXPECT_EQ(rs.field_long("big"), 9007199254740993LL);
+    EXPECT_EQ(rs.field_type("f"), AD_SINGLE);
+    EXPECT_EQ(rs.field_type("dec20"), AD_NUMERIC);
+    EXPECT_EQ(rs.field_type("big"), AD_BIGINT);
+    ASSERT_TRUE(rs.move_next());
+    for (const auto& c : cases)
+        EXPECT_EQ(rs.field_text(c.field), c.row2) << c.field;
+    EXPECT_EQ(rs.field_long("big"), INT64_MIN);
+    ASSERT_TRUE(rs.move_next());
+    EXPECT_TRUE(rs.at_end());
+    EXPECT_FALSE(rs.move_next());
+}
+
+TEST_F(MariaDbTest, PasswordWithSemicolonBraceAndSpaceOpensAndStaysOutOfErrors)
+{
+    const std::string pw = server_->password();
+    ASSERT_NE(pw.find(';'), std::string::npos);
+    ASSERT_NE(pw.find('}'), std::string::npos);
+    ASSERT_NE(pw.find(' '), std::string::npos);
+
+    DbConnection right;
+    EXPECT_TRUE(open(right, pw)) << right.last_error();
+
+    // The same password through the ODBC driver, escaped into the string.
+    if (odbc_->has_mariadb()) {
+        DbConnection odbc;
+        const std::string cs = "Driver={MySQL ODBC 8.0 Unicode Driver};Server=127.0.0.1;Port=" +
+                               std::to_string(server_->port()) + ";Database=kvtest;UID=korvell;PWD=" +
+                               escape_connection_value(pw) + ";";
+        EXPECT_TRUE(odbc.open(cs)) << odbc.last_error();
+    }
+
+    DbConnection wrong;
+    const std::string bad = pw + "x;y";
+    EXPECT_FALSE(open(wrong, bad));
+    EXPECT_FALSE(wrong.is_open());
+    EXPECT_FALSE(wrong.last_error().empty());
+    EXPECT_EQ(wrong.last_error().find(bad), std::string::npos);
+    EXPECT_EQ(wrong.last_error().find(pw), std::string::npos);
+}
+
+TEST_F(MariaDbTest, OnlyOneSelectIsRunAndTheTableStaysAsItWas)
+{
+    ASSERT_TRUE(server_->admin_sql("CREATE TABLE kvtest.stock (n INT)"));
+    ASSERT_TRUE(server_->admin_sql("INSERT INTO kvtest.stock VALUES (1),(2),(3)"));
+    DbConnection c;
+    ASSERT_TRUE(open(c, server_->password())) << c.last_error();
+    const char* refused[] = {
+        "UPDATE stock SET n = 0",
+        "DELETE FROM stock",
+        "select * from stock; delete from stock",
+        "select * from stock where n = '\\'' ; delete from stock; -- '",
+        "select * into outfile '/tmp/kv-out' from stock",
+        "select n from stock for update",
+    };
+    for (const char* sql : refused) {
+        DbRecordSet rs;
+        rs.set_connection(c);
+        EXPECT_FALSE(rs.open(sql)) << sql;
+        EXPECT_FALSE(rs.last_error().empty()) << sql;
+        EXPECT_TRUE(rs.at_end());
+    }
+    DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open("select count(*), sum(n) from stock"));
+    EXPECT_EQ(rs.field_long(0), 3);
+    EXPECT_EQ(rs.field_long(1), 6);
+}
+
+TEST_F(MariaDbTest, TopAndBracketsAreRewrittenForTheServer)
+{
+    ASSERT_TRUE(server_->admin_sql("CREATE TABLE kvtest.`odd name` (`qty` INT)"));
+    ASSERT_TRUE(server_->admin_sql("INSERT INTO kvtest.`odd name` VALUES (5),(6),(7),(8)"));
+    DbConnection c;
+    ASSERT_TRUE(open(c, server_->password())) << c.last_error();
+    DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open("select SUM([qty]) from (select top 2 [qty] from [odd name]) TARVE")) << rs.last_error();
+    EXPECT_EQ(rs.field_long(0), 11);
+    rs.close();
+    ASSERT_TRUE(rs.open("odd name", kSourceTable)) << rs.last_error();
+    EXPECT_EQ(rs.record_count(), 4);
+    std::vector<std::string> names;
+    EXPECT_GE(c.list_tables(names), 1);
+    EXPECT_NE(std::find(names.begin(), names.end(), "odd name"), names.end());
+}
+
+TEST(MariaDbFailureTest, StoppedServerRefusesAndSilentServerTimesOut)
+{
+    PrivateMariaDb server;
+    ASSERT_TRUE(server.start()) << server.error();
+    const int port = server.port();
+    server.stop();
+    DbConnection stopped;
+    EXPECT_FALSE(stopped.open_mysql("127.0.0.1", "korvell", "x", "kvtest", port));
+    EXPECT_FALSE(stopped.last_error().empty());
+
+    // A port that takes the connection and never says a word.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    DbConnection silent;
+    silent.set_timeout(2);
+    silent.set_timeout(2, true);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(silent.open_mysql("127.0.0.1", "korvell", "x", "kvtest", ntohs(addr.sin_port)));
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_FALSE(silent.last_error().empty());
+    ::close(fd);
+}
+
+} // namespace
+} // namespace kv::ado

@@ -1,0 +1,208 @@
+#include "platform/ado/sqlite_backend.h"
+
+#include "platform/ado/connection_string.h"
+
+#include <sqlite3.h>
+
+namespace kv::ado {
+
+namespace {
+
+int32_t type_of_decl(const char* decl, int storage)
+{
+    if (decl && *decl) {
+        const std::string d = to_upper_ascii(decl);
+        if (d.find("BIGINT") != std::string::npos)
+            return AD_BIGINT;
+        if (d.find("BOOL") != std::string::npos || d == "BIT")
+            return AD_BOOLEAN;
+        if (d.find("INT") != std::string::npos)
+            return AD_INTEGER;
+        if (d.find("CHAR") != std::string::npos || d.find("CLOB") != std::string::npos ||
+            d.find("TEXT") != std::string::npos)
+            return AD_VARWCHAR;
+        if (d.find("REAL") != std::string::npos || d.find("FLOA") != std::string::npos ||
+            d.find("DOUB") != std::string::npos)
+            return AD_DOUBLE;
+        if (d.find("DEC") != std::string::npos || d.find("NUMERIC") != std::string::npos)
+            return AD_NUMERIC;
+        if (d.find("DATE") != std::string::npos || d.find("TIME") != std::string::npos)
+            return AD_DBTIMESTAMP;
+        if (d.find("BLOB") != std::string::npos)
+            return AD_LONGVARBINARY;
+    }
+    switch (storage) {
+    case SQLITE_INTEGER:
+        return AD_BIGINT;
+    case SQLITE_FLOAT:
+        return AD_DOUBLE;
+    case SQLITE_BLOB:
+        return AD_LONGVARBINARY;
+    default:
+        return AD_VARWCHAR;
+    }
+}
+
+Value value_of(sqlite3_stmt* st, int col, int32_t type)
+{
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL:
+        return Value::null_value();
+    case SQLITE_INTEGER: {
+        const int64_t v = sqlite3_column_int64(st, col);
+        return type == AD_BOOLEAN ? Value::of_bool(v != 0) : Value::of_int(v);
+    }
+    case SQLITE_FLOAT:
+        return Value::of_real(sqlite3_column_double(st, col));
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(st, col);
+        const int n = sqlite3_column_bytes(st, col);
+        return Value::of_bytes(std::string(static_cast<const char*>(p), p ? size_t(n) : 0));
+    }
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        const int n = sqlite3_column_bytes(st, col);
+        std::string t(p ? p : "", p ? size_t(n) : 0);
+        return type == AD_DBTIMESTAMP ? Value::of_date(std::move(t)) : Value::of_text(std::move(t));
+    }
+    }
+}
+
+void harden(sqlite3* db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_busy_timeout(db, 2000);
+}
+
+} // namespace
+
+SqliteBackend::~SqliteBackend() { sqlite3_close_v2(db_); }
+
+std::string SqliteBackend::version() const { return sqlite3_libversion(); }
+
+void SqliteBackend::set_command_timeout(int seconds)
+{
+    sqlite3_busy_timeout(db_, seconds > 0 ? seconds * 1000 : 0);
+}
+
+bool SqliteBackend::query(const std::string& sql, ResultTable& out, std::string& error)
+{
+    out = ResultTable{};
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st, &tail) != SQLITE_OK || !st) {
+        error = std::string("SQLite: ") + sqlite3_errmsg(db_);
+        sqlite3_finalize(st);
+        return false;
+    }
+    for (const char* p = tail; p && *p; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';') {
+            error = "SQLite: only a single statement is accepted";
+            sqlite3_finalize(st);
+            return false;
+        }
+    if (!sqlite3_stmt_readonly(st)) {
+        error = "SQLite: the statement would change the database";
+        sqlite3_finalize(st);
+        return false;
+    }
+    const int ncol = sqlite3_column_count(st);
+    std::vector<const char*> decls(static_cast<size_t>(ncol));
+    for (int c = 0; c < ncol; ++c) {
+        Column col;
+        const char* name = sqlite3_column_name(st, c);
+        col.name = name ? name : "";
+        decls[size_t(c)] = sqlite3_column_decltype(st, c);
+        col.type = AD_EMPTY;
+        out.columns.push_back(std::move(col));
+    }
+    size_t bytes = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::vector<Value> row;
+        row.reserve(size_t(ncol));
+        for (int c = 0; c < ncol; ++c) {
+            Column& col = out.columns[size_t(c)];
+            if (col.type == AD_EMPTY && sqlite3_column_type(st, c) != SQLITE_NULL)
+                col.type = type_of_decl(decls[size_t(c)], sqlite3_column_type(st, c));
+            row.push_back(value_of(st, c, col.type == AD_EMPTY ? type_of_decl(decls[size_t(c)], SQLITE_NULL) : col.type));
+            bytes += value_footprint(row.back());
+        }
+        if (bytes > kMaxResultBytes) {
+            error = "SQLite: the result is too large to read";
+            sqlite3_finalize(st);
+            out = ResultTable{};
+            return false;
+        }
+        out.rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        error = std::string("SQLite: ") + sqlite3_errmsg(db_);
+        sqlite3_finalize(st);
+        out = ResultTable{};
+        return false;
+    }
+    for (int c = 0; c < ncol; ++c)
+        if (out.columns[size_t(c)].type == AD_EMPTY)
+            out.columns[size_t(c)].type = type_of_decl(decls[size_t(c)], SQLITE_NULL);
+    sqlite3_finalize(st);
+    return true;
+}
+
+bool SqliteBackend::tables(std::vector<TableEntry>& out, std::string& error)
+{
+    ResultTable t;
+    if (!query("select name, type from sqlite_master where type in ('table','view') order by rowid", t, error))
+        return false;
+    for (const auto& row : t.rows) {
+        TableEntry e;
+        e.name = row[0].text;
+        if (row[1].text == "view")
+            e.type = "VIEW";
+        else
+            e.type = e.name.rfind("sqlite_", 0) == 0 ? "SYSTEM TABLE" : "TABLE";
+        out.push_back(std::move(e));
+    }
+    return true;
+}
+
+std::unique_ptr<Backend> open_sqlite_backend(const std::string& path, std::string& error)
+{
+    sqlite3* db = nullptr;
+    // Read-only and never created: a missing file is an error, not a new database.
+    // A "file:" name would be read as a URI with options where URIs are on by default.
+    const std::string name = path.rfind("file:", 0) == 0 ? "./" + path : path;
+    const int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        error = std::string("SQLite: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ": " + path;
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    harden(db);
+    // Opening is lazy in SQLite: read the schema now so a file that is no
+    // database, or is locked, fails here.
+    char* msg = nullptr;
+    if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, &msg) != SQLITE_OK) {
+        error = std::string("SQLite: ") + (msg ? msg : sqlite3_errmsg(db)) + ": " + path;
+        sqlite3_free(msg);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return std::make_unique<SqliteBackend>(db, "SQLite");
+}
+
+std::unique_ptr<SqliteBackend> open_sqlite_memory(std::string provider, std::string& error)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        error = "SQLite: cannot make an in-memory database";
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    harden(db);
+    return std::make_unique<SqliteBackend>(db, std::move(provider));
+}
+
+} // namespace kv::ado

@@ -1,0 +1,224 @@
+// Text and CSV files of one folder as tables: a file named in a statement is read
+// by our own reader into an in-memory SQLite table, which then runs the statement.
+#include "platform/ado/backend.h"
+#include "platform/ado/connection_string.h"
+#include "platform/ado/sqlite_backend.h"
+#include "platform/ado/text_schema.h"
+
+#include <dirent.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace kv::ado {
+
+namespace {
+
+std::string quote_sqlite(std::string_view name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        out.push_back(c);
+        if (c == '"')
+            out.push_back('"');
+    }
+    return out + "\"";
+}
+
+std::vector<std::string> split_extensions(const std::string& list)
+{
+    std::vector<std::string> out;
+    std::string item;
+    std::istringstream in(list);
+    while (std::getline(in, item, ','))
+        if (!item.empty())
+            out.push_back(to_lower_ascii(item));
+    return out;
+}
+
+class TextBackend : public Backend {
+public:
+    TextBackend(std::unique_ptr<SqliteBackend> db, std::string folder, std::vector<std::string> extensions,
+                TextFormat defaults)
+        : db_(std::move(db)), folder_(std::move(folder)), extensions_(std::move(extensions)),
+          defaults_(std::move(defaults))
+    {
+    }
+    // Statements arrive in the layer's Jet dialect and are rewritten for the
+    // in-memory SQLite by DbConnection before they get here.
+    Dialect dialect() const override { return Dialect::sqlite; }
+    std::string provider() const override { return "Text"; }
+    std::string version() const override { return "1"; }
+
+    bool query(const std::string& sql, ResultTable& out, std::string& error) override
+    {
+        // Every quoted or bare name that is a text file of the folder becomes a table.
+        for (const auto& t : tokenize_sql(sql, false)) {
+            std::string name;
+            if (t.kind == SqlToken::identifier)
+                name = t.value;
+            else if (t.kind == SqlToken::word)
+                name = t.raw;
+            else
+                continue;
+            if (!load_if_file(name, error))
+                return false;
+        }
+        return db_->query(sql, out, error);
+    }
+
+    bool set_text_format(const std::string& file, const TextFormat& format) override
+    {
+        formats_[file] = format;
+        return true;
+    }
+
+    bool tables(std::vector<TableEntry>& out, std::string& error) override
+    {
+        DIR* dir = ::opendir(folder_.c_str());
+        if (!dir) {
+            error = "Text: the folder cannot be read: " + folder_;
+            return false;
+        }
+        std::vector<std::string> names;
+        while (dirent* e = ::readdir(dir))
+            if (is_text_file(e->d_name))
+                names.emplace_back(e->d_name);
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        for (auto& n : names)
+            out.push_back({n, "TABLE"});
+        return true;
+    }
+
+private:
+    bool allowed_extension(const std::string& file) const
+    {
+        const size_t dot = file.rfind('.');
+        if (dot == std::string::npos)
+            return false;
+        const std::string ext = to_lower_ascii(file.substr(dot + 1));
+        for (const auto& e : extensions_)
+            if (e == ext)
+                return true;
+        return false;
+    }
+
+    bool is_text_file(const std::string& file) const
+    {
+        if (file.empty() || file.find('/') != std::string::npos || file.find('\\') != std::string::npos ||
+            file == "." || file == ".." || !allowed_extension(file))
+            return false;
+        struct stat st {};
+        return ::stat((folder_ + file).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+
+    // The file's settings: those the connection holds for it, else its section of the
+    // user's Schema.ini, else the connection's defaults.
+    TextFormat format_of(const std::string& file) const
+    {
+        if (auto it = formats_.find(file); it != formats_.end())
+            return it->second;
+        if (auto f = read_schema_ini(folder_, file))
+            return *f;
+        return defaults_;
+    }
+
+    bool load_if_file(const std::string& name, std::string& error)
+    {
+        if (loaded_.count(name))
+            return true;
+        // Jet writes data.csv also as data#csv.
+        std::string file = name;
+        if (file.find('.') == std::string::npos && file.find('#') != std::string::npos)
+            file[file.rfind('#')] = '.';
+        if (!is_text_file(file))
+            return true;
+        TextTable table;
+        const TextError e = load_text_file(folder_ + file, format_of(file), table, error);
+        if (e != TextError::none)
+            return false;
+        if (!fill(name, table, error))
+            return false;
+        loaded_.insert(name);
+        return true;
+    }
+
+    bool fill(const std::string& table_name, const TextTable& t, std::string& error)
+    {
+        sqlite3* db = db_->handle();
+        std::string create = "CREATE TABLE " + quote_sqlite(table_name) + " (";
+        std::string insert = "INSERT INTO " + quote_sqlite(table_name) + " VALUES (";
+        for (size_t c = 0; c < t.names.size(); ++c) {
+            create += (c ? ", " : "") + quote_sqlite(t.names[c]) + " TEXT";
+            insert += c ? ", ?" : "?";
+        }
+        create += ")";
+        insert += ")";
+        char* msg = nullptr;
+        if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+            error = std::string("Text: ") + (msg ? msg : "cannot hold the table");
+            sqlite3_free(msg);
+            return false;
+        }
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            error = std::string("Text: ") + sqlite3_errmsg(db);
+            return false;
+        }
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        bool ok = true;
+        for (const auto& row : t.rows) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            for (size_t c = 0; c < t.names.size(); ++c)
+                if (c < row.size())
+                    sqlite3_bind_text(st, int(c + 1), row[c].data(), int(row[c].size()), SQLITE_STATIC);
+            if (sqlite3_step(st) != SQLITE_DONE) {
+                error = std::string("Text: ") + sqlite3_errmsg(db);
+                ok = false;
+                break;
+            }
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+        return ok;
+    }
+
+    std::unique_ptr<SqliteBackend> db_;
+    std::string folder_;
+    std::vector<std::string> extensions_;
+    TextFormat defaults_;
+    std::set<std::string> loaded_;
+    std::map<std::string, TextFormat> formats_;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> open_text_backend(const std::string& folder_in, const std::string& extensions,
+                                           bool default_header, const std::string& default_charset,
+                                           std::string& error)
+{
+    const std::string folder = normal_folder(folder_in);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = "Text: no such folder: " + folder;
+        return nullptr;
+    }
+    auto db = open_sqlite_memory("Text", error);
+    if (!db)
+        return nullptr;
+    TextFormat defaults;
+    defaults.header = default_header;
+    defaults.split = TextFormat::Split::delimited;
+    defaults.delimiter = ",";
+    defaults.charset = default_charset;
+    auto ext = split_extensions(extensions.empty() ? "asc,csv,tab,txt" : extensions);
+    return std::make_unique<TextBackend>(std::move(db), folder, std::move(ext), std::move(defaults));
+}
+
+} // namespace kv::ado

@@ -1,0 +1,63 @@
+#pragma once
+// Text and CSV files read as a table: the encoding from the byte-order mark (else
+// UTF-8 when the bytes are UTF-8, else GBK), lines split at CR LF, LF or CR and
+// never cut in length, fields cut by a separator text or by fixed widths.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::ado {
+
+// Bigger text files are refused rather than read.
+inline constexpr std::size_t kMaxTextFileBytes = std::size_t(256) << 20;
+
+struct TextFormat {
+    enum class Split { none, delimited, fixed };
+    bool header = false;                   // the first line names the columns
+    Split split = Split::none;             // none: the whole line is one field
+    std::string delimiter;                 // Split::delimited
+    std::string widths;                    // Split::fixed: comma list of widths in characters
+    bool trim_fixed = false;               // fixed fields lose surrounding spaces (Schema.ini FixedLength)
+    std::string charset;                   // "" detects; else "65001", "1200", "1201" or "936"
+    std::vector<std::string> column_names; // names of the first columns without a header line
+};
+
+enum class TextError { none, missing, unreadable, too_large, not_text };
+
+struct TextTable {
+    std::string code_page;                  // "65001", "1200", "1201" or "936"
+    std::vector<std::string> names;         // one per column
+    std::vector<std::vector<std::string>> rows;  // a row may hold fewer fields than there are names
+};
+
+// The code page from the byte-order mark: EF BB BF "65001", FF FE "1200",
+// FE FF "1201"; without a mark "65001" for well-formed UTF-8, else "936".
+std::string detect_code_page(std::string_view bytes);
+
+// The bytes as UTF-8 text without the byte-order mark, in the given code page;
+// nullopt when they are no text in it (bad sequences, NUL characters).
+std::optional<std::string> decode_text(std::string_view bytes, const std::string& code_page);
+
+// Lines of decoded text; a final line end adds no empty line.
+std::vector<std::string> split_lines(std::string_view text);
+
+// Cutting a line at a separator text: an empty line gives no field, an empty
+// separator the whole line; matches only at character starts; no quoting; a
+// trailing separator adds no empty field.
+std::vector<std::string> split_by_separator(std::string_view line, std::string_view separator);
+
+// Cutting a line into fields of the listed widths in characters (the list made
+// half-width, spaces removed, cut at ","). The rest of a longer line is one more
+// field; a line shorter than the widths gives fewer fields; an empty entry gives
+// an empty field; an empty or all-zero list leaves the line whole.
+std::vector<std::string> split_fixed_widths(std::string_view line, std::string_view widths);
+
+std::vector<std::string> split_fields(std::string_view line, const TextFormat& format);
+
+TextError read_text_table(std::string_view bytes, const TextFormat& format, TextTable& out, std::string& message);
+TextError load_text_file(const std::string& path, const TextFormat& format, TextTable& out, std::string& message);
+
+} // namespace kv::ado

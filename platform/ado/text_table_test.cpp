@@ -1,0 +1,213 @@
+#include "platform/ado/text_table.h"
+#include "platform/ado/text_schema.h"
+#include "platform/text/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kv::ado {
+namespace {
+
+using Fields = std::vector<std::string>;
+
+std::string utf16(std::string_view utf8, bool be, bool bom)
+{
+    std::string out = bom ? (be ? "\xFE\xFF" : "\xFF\xFE") : "";
+    // Only the BMP is needed here.
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        char32_t cp;
+        if (c < 0x80) {
+            cp = c;
+            i += 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+            i += 2;
+        } else {
+            cp = ((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
+            i += 3;
+        }
+        const char hi = char(cp >> 8), lo = char(cp & 0xFF);
+        out += be ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+
+TEST(TextTableTest, EncodingsAndByteOrderMarks)
+{
+    const std::string text = "名称,数量\r\n苹果,3\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* code_page;
+    };
+    const Case cases[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text, "65001"},
+        {"UTF-8 without a mark", text, "65001"},
+        {"UTF-16 LE", utf16(text, false, true), "1200"},
+        {"UTF-16 BE", utf16(text, true, true), "1201"},
+        {"GBK", kv::text::utf8_to_gbk(text), "936"},
+    };
+    TextFormat f;
+    f.split = TextFormat::Split::delimited;
+    f.delimiter = ",";
+    f.header = true;
+    for (const auto& c : cases) {
+        TextTable t;
+        std::string message;
+        ASSERT_EQ(read_text_table(c.bytes, f, t, message), TextError::none) << c.what << ": " << message;
+        EXPECT_EQ(t.code_page, c.code_page) << c.what;
+        EXPECT_EQ(t.names, (Fields{"名称", "数量"})) << c.what;
+        ASSERT_EQ(t.rows.size(), 1u) << c.what;
+        EXPECT_EQ(t.rows[0], (Fields{"苹果", "3"})) << c.what;
+    }
+    EXPECT_EQ(detect_code_page("\xFF\xFE"), "1200");
+    EXPECT_EQ(detect_code_page(""), "65001");
+    EXPECT_EQ(detect_code_page("\xB0\xA1"), "936");
+}
+
+TEST(TextTableTest, BytesThatAreNoTextAreRefused)
+{
+    const std::string bad[] = {
+        std::string("\xFF\xFF\x80\x80", 4),         // no GBK sequence starts with 0xFF
+        std::string("\xEF\xBB\xBF\xC3\x28", 5),     // marked UTF-8 that is not
+        std::string("\xFF\xFE\x00\xD8\x41\x00", 6), // UTF-16 with a lone surrogate
+        std::string("\xFF\xFE\x41", 3),             // odd UTF-16 length
+        std::string("ab\0cd", 5),                   // NUL is no text
+    };
+    for (const auto& b : bad) {
+        TextTable t;
+        std::string message;
+        EXPECT_EQ(read_text_table(b, TextFormat{}, t, message), TextError::not_text);
+        EXPECT_FALSE(message.empty());
+    }
+}
+
+TEST(TextTableTest, LinesAreNeverCutAndEveryLineEndIsOne)
+{
+    const std::string long_line(1000, 'x');
+    TextTable t;
+    std::string message;
+    ASSERT_EQ(read_text_table("a\r\n" + long_line + "\rb\n\nc", TextFormat{}, t, message), TextError::none);
+    ASSERT_EQ(t.rows.size(), 5u);
+    EXPECT_EQ(t.rows[1][0], long_line);
+    EXPECT_EQ(t.rows[2][0], "b");
+    EXPECT_EQ(t.rows[3][0], "");
+    EXPECT_EQ(t.rows[4][0], "c");
+    EXPECT_EQ(split_lines("a\n"), (Fields{"a"}));
+    EXPECT_TRUE(split_lines("").empty());
+}
+
+TEST(TextTableTest, CuttingAtASeparator)
+{
+    struct Case {
+        const char* line;
+        const char* sep;
+        Fields fields;
+    };
+    const Case cases[] = {
+        {"a,b,c", ",", {"a", "b", "c"}},
+        {"a,b,", ",", {"a", "b"}},            // a trailing separator adds no field
+        {",a", ",", {"", "a"}},               // a leading one gives an empty first field
+        {"a,,b", ",", {"a", "", "b"}},
+        {"\"a,b\",c", ",", {"\"a", "b\"", "c"}},  // no quoting
+        {"", ",", {}},
+        {"a,b", "", {"a,b"}},
+        {"甲||乙||", "||", {"甲", "乙"}},
+        {" a  b ", " ", {"", "a", "", "b"}},
+        {"中文，逗号", "，", {"中文", "逗号"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(split_by_separator(c.line, c.sep), c.fields) << c.line << " at " << c.sep;
+}
+
+TEST(TextTableTest, CuttingIntoFixedWidths)
+{
+    struct Case {
+        const char* line;
+        const char* widths;
+        Fields fields;
+    };
+    const Case cases[] = {
+        {"abcdefg", "2,3", {"ab", "cde", "fg"}},
+        {"abcde", "2,3", {"ab", "cde"}},
+        {"ab", "2,3", {"ab", ""}},              // fewer characters than the widths
+        {"中文字段", "1,2", {"中", "文字", "段"}},  // widths count characters
+        {"abc", "１，２", {"a", "bc"}},          // the list is made half-width
+        {"abc", " 1 , 1 ", {"a", "b", "c"}},
+        {"abcd", "1,,2", {"a", "", "bc", "d"}},
+        {"abc", "", {"abc"}},
+        {"abc", "0", {"abc"}},
+        {"a|||b", "1", {"a", "|||b"}},          // a line's own "|||" is no cut
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(split_fixed_widths(c.line, c.widths), c.fields) << c.line << " by " << c.widths;
+}
+
+TEST(TextTableTest, HeaderNamesAreUniqueAndMissingOnesNumbered)
+{
+    TextFormat f;
+    f.split = TextFormat::Split::delimited;
+    f.delimiter = ",";
+    f.header = true;
+    TextTable t;
+    std::string message;
+    ASSERT_EQ(read_text_table("a,,a\n1,2,3,4\n", f, t, message), TextError::none);
+    EXPECT_EQ(t.names, (Fields{"a", "F2", "a1", "F4"}));
+    f.header = false;
+    f.column_names = {"Drennik"};
+    ASSERT_EQ(read_text_table("1,2\n", f, t, message), TextError::none);
+    EXPECT_EQ(t.names, (Fields{"Drennik", "F2"}));
+}
+
+TEST(TextTableTest, MissingFileFolderInPlaceOfAFileAndHugeFile)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("kvtext-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "sub.txt");
+    TextTable t;
+    std::string message;
+    EXPECT_EQ(load_text_file((dir / "none.txt").string(), TextFormat{}, t, message), TextError::missing);
+    EXPECT_EQ(load_text_file((dir / "sub.txt").string(), TextFormat{}, t, message), TextError::unreadable);
+    EXPECT_FALSE(message.empty());
+    { std::ofstream(dir / "huge.txt").close(); }
+    std::filesystem::resize_file(dir / "huge.txt", kMaxTextFileBytes + 1);  // sparse: nothing is written
+    EXPECT_EQ(load_text_file((dir / "huge.txt").string(), TextFormat{}, t, message), TextError::too_large);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TextTableTest, SchemaIniSectionsAreReadAndTheFileLeftAlone)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("kvschema-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string ini =
+        "[other.txt]\r\nFormat=TabDelimited\r\n\r\n[Data.TXT]\r\nColNameHeader=False\r\nFormat=FixedLength\r\n"
+        "CharacterSet=ANSI\r\nCol1=Code Text Width 3\r\nCol2=\"Long Name\" Text Width 4\r\n";
+    { std::ofstream(dir / "schema.ini", std::ios::binary) << ini; }
+    const auto before = std::filesystem::last_write_time(dir / "schema.ini");
+
+    auto f = read_schema_ini(dir.string(), "Data.TXT");
+    ASSERT_TRUE(f.has_value());
+    EXPECT_FALSE(f->header);
+    EXPECT_EQ(f->split, TextFormat::Split::fixed);
+    EXPECT_TRUE(f->trim_fixed);
+    EXPECT_EQ(f->widths, "3,4");
+    EXPECT_EQ(f->charset, "936");
+    EXPECT_EQ(f->column_names, (Fields{"Code", "Long Name"}));
+    auto other = read_schema_ini(dir.string(), "other.txt");
+    ASSERT_TRUE(other.has_value());
+    EXPECT_EQ(other->delimiter, "\t");
+    EXPECT_TRUE(other->header);
+    EXPECT_FALSE(read_schema_ini(dir.string(), "none.txt").has_value());
+
+    std::ifstream in(dir / "schema.ini", std::ios::binary);
+    std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, ini);
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "schema.ini"), before);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace kv::ado
