@@ -120,6 +120,7 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
         }
     }
     update_print_settings_hint();
+    opened_settings_ = g_print_settings;
 }
 
 PrintSettingsWindow::~PrintSettingsWindow() { delete back_canvas_; }
@@ -714,13 +715,15 @@ void PrintSettingsWindow::update_print_settings_hint()
         if (columns_->text() == "1" || number(start_) - number(columns_) > 1e-7)
             start_->setText("1");
     }
-    configure_engine();
+    // The start slot is held to the page before the engine sees it, so the hint
+    // never counts pages for a start the box no longer shows.
     if (ps.printer_kind == 0) {
         const int64_t slot_count = int64_t(truncated(number(columns_))) * truncated(number(rows_));
         if (double(ps.start_position) - double(slot_count) > 1e-7)
             start_->setText(QString::number(slot_count));
         ps.start_position = truncated(number(start_));
     }
+    configure_engine();
     const int32_t pages = g_print_engine.compute_layout(g_print_label_total);
     if (pages < 0) {
         hint_->setText(qtr("打印数量无效！"));
@@ -1023,8 +1026,8 @@ bool PrintSettingsWindow::landscape_refused() const
 
 void PrintSettingsWindow::close_with(int result)
 {
-    // One undo step for the whole visit, and only when something changed.
-    if (!(g_print_settings == saved_settings_)) {
+    // One undo step for the whole visit, and only when the user changed something.
+    if (!(g_print_settings == opened_settings_)) {
         g_modified = true;
         if (print_window_links().push_undo_snapshot)
             print_window_links().push_undo_snapshot();

@@ -69,7 +69,8 @@ private:
     void close_with(int result);
 
     bool opened_ = true;
-    PrintSettings saved_settings_;
+    PrintSettings saved_settings_;   // what Cancel gives back
+    PrintSettings opened_settings_;  // after the first fill: OK compares with it
     bool saved_modified_ = false;
     gdi::ImageCanvas* back_canvas_ = nullptr;  // "后台画板"
 
