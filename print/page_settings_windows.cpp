@@ -284,13 +284,12 @@ void PageNumberWindow::on_created()
 {
     const PageNumberSettings& pn = g_print_settings.page_numbers;
     const ui::UpdatingControls updating;
-    if (print_window_links().translate_window) {
+    if (print_window_links().translate_window)
         print_window_links().translate_window(this);
-        // Chinese numerals are offered only to the Chinese interface.
-        if (ui::translate_text("页码设置") != "页码设置") {
-            style_->removeItem(5);
-            style_->removeItem(4);
-        }
+    // Chinese numerals are offered only to the Simplified Chinese interface.
+    if (ui::translate_text("页码设置") != "页码设置") {
+        style_->removeItem(5);
+        style_->removeItem(4);
     }
     position_->setCurrentIndex(pn.position >= 0 && pn.position < 4 ? pn.position : 0);
     alignment_->setCurrentIndex(pn.alignment >= 0 && pn.alignment < 4 ? pn.alignment : 0);
