@@ -76,6 +76,11 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
     back_canvas_ = new gdi::ImageCanvas(1, 1);
     saved_settings_ = g_print_settings;
     saved_modified_ = g_modified;
+    // While the window is open the layout counts a quantity field by the total it shows.
+    print_engine_services().settings_window_total = [](int32_t& total) {
+        total = g_print_label_total;
+        return true;
+    };
     {
         const ui::UpdatingControls updating;
         build();
@@ -113,6 +118,7 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
         } else {
             switch_to_fixed_copies();
         }
+        serial_object_->setEnabled(false);
         if (g_print_settings.quantity.internal_serial) {
             internal_serial_->setChecked(true);
             on_internal_serial();
@@ -123,7 +129,11 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
     opened_settings_ = g_print_settings;
 }
 
-PrintSettingsWindow::~PrintSettingsWindow() { delete back_canvas_; }
+PrintSettingsWindow::~PrintSettingsWindow()
+{
+    print_engine_services().settings_window_total = nullptr;
+    delete back_canvas_;
+}
 
 QLineEdit* PrintSettingsWindow::box(const char* name, QWidget* parent, bool length)
 {
@@ -363,7 +373,7 @@ void PrintSettingsWindow::build()
     layout->addLayout(right_column);
     preview_ = new QLabel(this);
     preview_->setObjectName("画板1");
-    preview_->setFixedSize(220, 300);
+    preview_->setFixedSize(220, 320);
     preview_->setAlignment(Qt::AlignCenter);
     preview_->setStyleSheet("background-color: #DADFD9;");
     right_column->addWidget(preview_);
