@@ -49,7 +49,9 @@ int32_t find_source(const std::string& name)
     return 0;
 }
 
-int32_t bound_objects()
+} // namespace
+
+int32_t label_has_bound_objects()
 {
     PrintEntryServices& s = print_entry_services();
     if (s.count_bound_objects)
@@ -64,6 +66,8 @@ int32_t bound_objects()
     }
     return 0;
 }
+
+namespace {
 
 // The quantity field is read at print time: its source must exist, hold the field
 // and give a usable sum before any page is made.
@@ -241,7 +245,7 @@ void start_print_or_preview(int32_t print, int32_t ask_page_range)
     const int32_t cut_lines = ps.inner_cut_lines && !border ? 1 : 0;
     // 5. Quantity.
     int32_t quantity = 0;
-    if (bound_objects() == 1) {
+    if (label_has_bound_objects() == 1) {
         const int32_t n = printable_record_count();
         if (n == 0) {
             error("打印数量无效！");

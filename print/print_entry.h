@@ -40,6 +40,10 @@ int32_t data_source_is_exclusive(const std::string& object_name);
 // The largest record count among the sources the label's objects and the quantity
 // field use; -1 when that is 0; 0 when no source was counted.
 int32_t printable_record_count();
+// 1 when a label object (not a merged header copy) is bound, or the quantity is a
+// field (the data layer's answer when it is installed).
+int32_t label_has_bound_objects();
+
 // Index of the last object whose name, or "name(alias)", is the text; 0 when none.
 int32_t find_object_by_name(const std::string& text);
 

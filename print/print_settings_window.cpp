@@ -111,8 +111,7 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
             } else {
                 label_quantity_->setText(QString::number(g_print_label_total));
                 select_combo_item_by_text(source_, q.source_name);
-                if (print_window_links().fill_field_combo && source_->currentIndex() >= 0)
-                    print_window_links().fill_field_combo(field_, source_->currentData().toInt());
+                fill_field_combo();
                 select_combo_item_by_text(field_, q.field_name);
             }
         } else {
@@ -431,11 +430,7 @@ void PrintSettingsWindow::build()
         copies_->setEnabled(false);
         source_group_->setEnabled(true);
     });
-    connect(source_, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
-        field_->clear();
-        if (print_window_links().fill_field_combo)
-            print_window_links().fill_field_combo(field_, source_->currentData().toInt());
-    });
+    connect(source_, QOverload<int>::of(&QComboBox::activated), this, [this](int) { fill_field_combo(); });
     connect(field_, QOverload<int>::of(&QComboBox::activated), this,
             [this](int) { on_quantity_field_chosen(); });
     connect(internal_serial_, &QCheckBox::clicked, this, &PrintSettingsWindow::on_internal_serial);
@@ -534,8 +529,7 @@ bool PrintSettingsWindow::eventFilter(QObject* watched, QEvent* event)
 void PrintSettingsWindow::label_quantity_from_sources(bool& refused)
 {
     refused = false;
-    PrintEntryServices& s = print_entry_services();
-    const int32_t bound = s.count_bound_objects ? s.count_bound_objects() : 0;
+    const int32_t bound = label_has_bound_objects();
     const int32_t count = bound == 1 ? printable_record_count() : 0;
     const ui::UpdatingControls updating;
     if (bound == 1 && count != 0) {
@@ -649,6 +643,22 @@ void PrintSettingsWindow::fill_quantity_source_combo()
         if (g_objects[i].shape.kind == OBJ_DATA_SOURCE)
             source_->addItem(QString::fromStdString(g_objects[i].name), i);
     source_->setCurrentIndex(-1);
+}
+
+void PrintSettingsWindow::fill_field_combo()
+{
+    field_->clear();
+    const int32_t index = source_->currentIndex() >= 0 ? source_->currentData().toInt() : 0;
+    if (index < 1 || index > g_objects.size())
+        return;
+    if (print_window_links().fill_field_combo) {
+        print_window_links().fill_field_combo(field_, index);
+        return;
+    }
+    // Without the data layer: the field names the data-source object keeps.
+    for (const std::string& name : g_objects[index].shape.data_source.field_names)
+        if (!name.empty())
+            field_->addItem(QString::fromStdString(name));
 }
 
 void PrintSettingsWindow::read_print_settings_window()

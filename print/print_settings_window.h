@@ -32,6 +32,7 @@ public:
 
     bool fill_print_settings_window();
     void fill_quantity_source_combo();
+    void fill_field_combo();
     void read_print_settings_window();
     void update_print_settings_hint();
     void sync_paper_fields();

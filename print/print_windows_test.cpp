@@ -368,6 +368,40 @@ TEST_F(WindowFixture, PageHeaderWindowRoundTripAndRefusals)
     EXPECT_EQ(g_print_settings.page_header.left_margin, 0.0f);
 }
 
+TEST_F(WindowFixture, QuantityFieldSetsTheTotalOrIsRefused)
+{
+    LabelObject source;
+    source.name = "＠数据源1";
+    source.shape.kind = OBJ_DATA_SOURCE;
+    source.shape.data_source.field_names = {"", "name", "qty"};
+    source.shape.data_source.record_count = 4;
+    g_objects.push_back(source);
+    int32_t sum = 12;
+    print_engine_services() = PrintEngineServices();
+    print_engine_services().total_print_quantity = [&]() { return sum; };
+    PrintSettingsWindow window;
+    QComboBox* sources = child<QComboBox>(&window, "数据源组合框");
+    QComboBox* fields = child<QComboBox>(&window, "字段组合框");
+    ASSERT_EQ(sources->count(), 1);
+    child<QRadioButton>(&window, "字段数量单选框")->click();
+    sources->setCurrentIndex(0);
+    sources->activated(0);
+    ASSERT_EQ(fields->count(), 2);
+    fields->setCurrentIndex(1);
+    fields->activated(1);
+    EXPECT_EQ(g_print_settings.quantity.from_field, 1);
+    EXPECT_EQ(g_print_settings.quantity.field_name, "qty");
+    EXPECT_EQ(child<QLineEdit>(&window, "标签数量编辑框")->text(), "12");
+    EXPECT_FALSE(child<QLineEdit>(&window, "标签数量编辑框")->isEnabled());
+    EXPECT_EQ(child<QLabel>(&window, "提示标签")->text().toStdString(), "可以打印 1 页/每页 24 个( 共 12 个)");
+
+    sum = 0;
+    fields->activated(1);
+    EXPECT_EQ(messages, std::vector<std::string>{"所选字段的数量总和小于0或溢出！请确认字段类型是否为数值型！"});
+    EXPECT_EQ(g_print_settings.quantity.field_name, "");
+    print_engine_services() = PrintEngineServices();
+}
+
 TEST_F(WindowFixture, ComboSelectionByText)
 {
     QComboBox combo;
