@@ -3,6 +3,7 @@
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "document/label_format.h"
+#include "document/password.h"
 #include "print/print_engine.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,39 @@ TEST_F(PageHeaderFixture, BadFilesAreRefusedAndMergeNothing)
         remove_header_objects();
         EXPECT_EQ(g_objects, before);
     }
+}
+
+TEST_F(PageHeaderFixture, PasswordProtectedHeaderAsksThreeTimes)
+{
+    set_password_hash_cost(1, 8192);
+    const std::string hash = *make_password_hash("secret");
+    LabelContent c;
+    c.objects.push_back(object("□矩形1", OBJ_RECTANGLE, {0, 0}, {10, 10}));
+    write("head.kvd", build_label_file(c, encode_label_password(Bytes(hash.begin(), hash.end())), ""));
+    struct Case {
+        std::vector<std::optional<std::string>> answers;
+        bool merged;
+        size_t asked;
+    };
+    const Case cases[] = {
+        {{"wrong", "secret"}, true, 2},
+        {{"a", "b", "secret"}, true, 3},
+        {{std::nullopt}, false, 1},
+        {{"a", "b", "c", "secret"}, false, 3},
+    };
+    for (const Case& k : cases) {
+        reset_page_header_state();
+        while (g_objects.size() > 0)
+            g_objects.erase(1);
+        errors.clear();
+        size_t asked = 0;
+        document_hooks().ask_password = [&](const std::string&) { return k.answers[asked++]; };
+        merge_page_header_file();
+        EXPECT_EQ(asked, k.asked);
+        EXPECT_EQ(g_objects.size(), k.merged ? 1 : 0);
+        EXPECT_EQ(errors, k.merged ? std::vector<std::string>{} : std::vector<std::string>{"文件打开失败！"});
+    }
+    reset_password_hash_cost();
 }
 
 TEST_F(PageHeaderFixture, PathsAndKinds)
