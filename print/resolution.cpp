@@ -101,10 +101,6 @@ void snap_all_barcode_modules()
 }
 
 namespace {
-// The design resolution the label itself asks for, kept across a job that ran at
-// the printer's resolution.
-int32_t g_label_design_dpi = 0;
-
 bool label_has_barcode()
 {
     for (int32_t i = 1; i <= g_objects.size(); ++i) {
@@ -123,7 +119,6 @@ void use_pixel_driver_units()
         s.set_driver_units(true);
     const int32_t stored = g_print_settings.printer_dpi;
     if (g_resolution_mode == RES_PRINTING) {
-        g_label_design_dpi = stored;
         // A printer of no standard resolution keeps the label's dots: never 0.
         g_design_dpi = g_job_printer_dpi > 0 ? g_job_printer_dpi : stored;
         const int answer = s.ask ? s.ask(tr("您选择打印机的分辨率与设计的分辨率不相符，请问是否继续打印？！"), true) : 6;
@@ -132,7 +127,6 @@ void use_pixel_driver_units()
     } else if (g_resolution_mode == RES_SETTINGS_CHANGED) {
         const int32_t old = g_design_dpi;
         g_design_dpi = stored;
-        g_label_design_dpi = stored;
         const bool new_label_open = s.new_label_window_open && s.new_label_window_open();
         if (old != stored && !new_label_open && !g_loading && label_has_barcode()) {
             if (s.ask)
@@ -141,14 +135,12 @@ void use_pixel_driver_units()
         }
     } else {
         g_design_dpi = stored;
-        g_label_design_dpi = stored;
     }
 }
 
 void use_standard_driver_units()
 {
     g_design_dpi = 0;
-    g_label_design_dpi = 0;
     ResolutionServices& s = resolution_services();
     if (s.set_driver_units)
         s.set_driver_units(false);
@@ -181,7 +173,8 @@ int32_t apply_printer_resolution(int32_t mode)
 
 void restore_label_resolution()
 {
-    g_design_dpi = g_print_settings.pixel_driver ? g_label_design_dpi : 0;
+    // The label's own resolution: a job at the printer's resolution ends here.
+    g_design_dpi = g_print_settings.pixel_driver ? g_print_settings.printer_dpi : 0;
 }
 
 } // namespace kv
