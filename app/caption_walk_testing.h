@@ -15,6 +15,9 @@
 #include "app/settings_window.h"
 #include "app/splash_window.h"
 #include "platform/ui/input_window.h"
+#include "print/page_range_window.h"
+#include "print/page_settings_windows.h"
+#include "print/print_settings_window.h"
 #include "setup/label_properties_window.h"
 #include "setup/new_label_window.h"
 #include "setup/template_page.h"
@@ -47,6 +50,10 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<vardata::SpecialDataWindow>());
     windows.push_back(std::make_unique<vardata::InterfaceVariablesWindow>());
     windows.push_back(std::make_unique<panels::FontPropertiesWindow>());
+    windows.push_back(std::make_unique<PrintSettingsWindow>());
+    windows.push_back(std::make_unique<PageNumberWindow>());
+    windows.push_back(std::make_unique<PageHeaderWindow>());
+    windows.push_back(std::make_unique<PrintPageRangeWindow>());
     return windows;
 }
 

@@ -1,4 +1,5 @@
 #include "app/file_hooks.h"
+#include "print/resolution.h"
 
 #include "app/commands.h"
 #include "app/document_link.h"
@@ -86,6 +87,7 @@ void install_file_hooks(MainWindow* window)
     };
     h.after_load = []() {
         g_modified = false;
+        apply_printer_resolution(RES_LABEL_LOADED);
         if (!g_hooked_window)
             return;
         g_hooked_window->set_undo_icon_disabled();

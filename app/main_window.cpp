@@ -2,6 +2,7 @@
 #include "setup/label_properties_window.h"
 #include "setup/setup_links.h"
 #include "setup/template_page.h"
+#include "app/print_link.h"
 #include "app/printer_control.h"
 
 #include "app/commands.h"
@@ -846,13 +847,14 @@ bool MainWindow::run_command(int command)
         g_zoom_area_mode = 1;
         set_tool_cursor(16);
         return true;
-    case CMD_PRINT_PREVIEW:
-    case CMD_PRINT_DIRECT:
-    case CMD_PRINT:
-        if (text_editor_->isVisible())
+    case CMD_PRINT_PREVIEW: return run_print_command(0, 0);
+    case CMD_PRINT_DIRECT: return run_print_command(1, 0);
+    case CMD_PRINT: return run_print_command(1, 1);
+    case CMD_PRINT_SETTINGS:
+        if (!canvas_enabled)
             return false;
-        not_available(command);
-        return false;
+        run_print_settings_command();
+        return true;
     case CMD_BATCH_BARCODES:
         if (!document_open() || !canvas_enabled)
             return false;

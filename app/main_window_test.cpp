@@ -929,3 +929,37 @@ TEST_F(MainWindowTest, NewTextObjectsAreMeasuredByTheVariableDataCode)
 
 } // namespace
 } // namespace kv
+
+namespace kv {
+namespace {
+
+TEST_F(MainWindowTest, PrintCommandsPassTheEntryChecksBeforeTheDrivers)
+{
+    ASSERT_TRUE(g_document_open);
+    g_print_settings.printer_kind = 0;
+    g_print_settings.paper_width = 210;
+    g_print_settings.paper_height = 297;
+    g_print_settings.auto_layout = 1;
+    g_print_settings.label_quantity = 3;
+    messages_.clear();
+    EXPECT_TRUE(window_->run_command(CMD_PRINT_PREVIEW));
+    EXPECT_EQ(messages_, std::vector<std::string>{"该功能尚未安装：打印预览"});
+
+    // While the in-place editor is open the print commands do nothing.
+    messages_.clear();
+    find<QTextEdit>("文字编辑框")->show();
+    EXPECT_FALSE(window_->run_command(CMD_PRINT_PREVIEW));
+    EXPECT_FALSE(window_->run_command(CMD_PRINT));
+    find<QTextEdit>("文字编辑框")->hide();
+    EXPECT_TRUE(messages_.empty());
+
+    // A label printer cannot print page numbers across its roll.
+    g_print_settings.printer_kind = 1;
+    g_print_settings.landscape = 1;
+    g_print_settings.page_numbers_on = 1;
+    EXPECT_TRUE(window_->run_command(CMD_PRINT_DIRECT));
+    EXPECT_EQ(messages_, std::vector<std::string>{"不支持标签横向的<页眉、页码>打印！"});
+}
+
+} // namespace
+} // namespace kv

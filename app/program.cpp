@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "app/print_link.h"
 
 #include "app/command_line.h"
 #include "app/document_link.h"
@@ -147,10 +148,11 @@ void on_main_window_created(MainWindow* window)
 
     const StartRequest request = parse_command_line(g_command_line);
     switch (request.action) {
-    case StartAction::PrintLabel:
-        ui::show_message(ui_text("打印功能尚未安装，无法打印标签文件：") + request.path, ui::MessageIcon::Warning);
-        QTimer::singleShot(0, qApp, []() { QCoreApplication::exit(1); });
+    case StartAction::PrintLabel: {
+        const bool printed = print_label_file_from_command_line(request.path);
+        QTimer::singleShot(0, qApp, [printed]() { QCoreApplication::exit(printed ? 0 : 1); });
         return;
+    }
     case StartAction::OpenBatch:
         load_view_settings(window);
         new_label_from_defaults();

@@ -75,13 +75,13 @@ TEST_F(ProgramTest, SecondCopyIsRefusedAndACrashedCopyDoesNotBlock)
     first->waitForFinished(10000);
     ASSERT_TRUE(QFileInfo::exists(QDir(runtime_.path()).filePath("Korvell7911082005.lock")));
 
-    // The next start gets past the lock: asked to print, it reaches the print step, which
-    // is not there yet and ends the program with a failure code.
+    // The next start gets past the lock: asked to print a file that is not there, it
+    // says the file did not open and ends the program with a failure code.
     auto third = start({"-Print", "/nonexistent/label.kvd"});
     ASSERT_TRUE(third->waitForFinished(60000));
     const QString errors = errors_of(*third);
     EXPECT_FALSE(errors.contains(QString::fromUtf8("已经启动"))) << errors.toStdString();
-    EXPECT_TRUE(errors.contains("/nonexistent/label.kvd")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QString::fromUtf8("文件打开失败"))) << errors.toStdString();
     EXPECT_EQ(third->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(third->exitCode(), 1);
 }

@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/page_view.h"
+#include "app/print_link.h"
 #include "app/settings.h"
 #include "app/translation.h"
 #include "document/file_commands.h"
@@ -66,12 +67,14 @@ void install_setup_links(MainWindow* window)
     h.close_new_label_window = []() { close_new_label_window(); };
     h.new_label_window_open = []() { return new_label_window_open(); };
     h.open_label_tip = []() { show_label_tip_window(); };
+    install_print_links(window);
 }
 
 void remove_setup_links()
 {
     g_setup_window = nullptr;
     setup_links() = SetupLinks();
+    remove_print_links();
 }
 
 } // namespace kv

@@ -187,6 +187,32 @@ bool LabelDocument::save_label_file(const std::string& path)
     return true;
 }
 
+bool confirm_label_password(const std::string& stored_password, std::string* typed_password)
+{
+    DocumentHooks& hooks = document_hooks();
+    Bytes decoded = decode_label_password(stored_password);
+    std::string hash(decoded.begin(), decoded.end());
+    if (!is_password_hash(hash)) {
+        // A damaged password field must not open the label unprotected.
+        hooks.show_error(t("文件打开失败！"));
+        return false;
+    }
+    static const char* const titles[] = {nullptr, "您还有2次输入机会！", "您还有1次输入机会！"};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string title = attempt == 0 ? hooks.message_title() + t("(请输入密码)") : t(titles[attempt]);
+        std::optional<std::string> typed = hooks.ask_password(title);
+        if (!typed)
+            break;
+        if (check_password(hash, *typed)) {
+            if (typed_password != nullptr)
+                *typed_password = *typed;
+            return true;
+        }
+    }
+    hooks.show_error(t("文件打开失败！"));
+    return false;
+}
+
 int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected, int32_t preview_only)
 {
     DocumentHooks& hooks = document_hooks();
@@ -216,29 +242,10 @@ int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected,
             is_protected = 1;
             return 1;
         }
-        Bytes decoded = decode_label_password(read.stored_password);
-        std::string hash(decoded.begin(), decoded.end());
-        if (!is_password_hash(hash)) {
-            // A damaged password field must not open the label unprotected.
-            hooks.show_error(t("文件打开失败！"));
+        std::string typed;
+        if (!confirm_label_password(read.stored_password, &typed))
             return 0;
-        }
-        static const char* const titles[] = {nullptr, "您还有2次输入机会！", "您还有1次输入机会！"};
-        bool matched = false;
-        for (int attempt = 0; attempt < 3 && !matched; ++attempt) {
-            std::string title = attempt == 0 ? hooks.message_title() + t("(请输入密码)") : t(titles[attempt]);
-            std::optional<std::string> typed = hooks.ask_password(title);
-            if (!typed)
-                break;
-            if (check_password(hash, *typed)) {
-                matched = true;
-                read.content.header.password = *typed;
-            }
-        }
-        if (!matched) {
-            hooks.show_error(t("文件打开失败！"));
-            return 0;
-        }
+        read.content.header.password = typed;
     }
 
     byte_image = std::move(image);

@@ -63,4 +63,8 @@ std::string current_saved_time();
 // The most bytes a label file may have; larger files are refused.
 inline constexpr size_t MAX_LABEL_FILE_SIZE = 256u * 1024u * 1024u;
 
+// Asks for a label password (three tries) against the stored encoded password;
+// false, after "文件打开失败！", when it is damaged, cancelled or never matched.
+bool confirm_label_password(const std::string& stored_password, std::string* typed_password);
+
 } // namespace kv

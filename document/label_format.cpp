@@ -1702,6 +1702,7 @@ LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options)
     c.header.format_version = result.version;
     c.header.trailer_mark = trailer_mark;
     read_label_body(in, result.version, options, c, result.stored_password);
+    result.body_complete = in.cursor() <= static_cast<int64_t>(image.size()) - 3;
     result.status = LabelFileStatus::ok;
     return result;
 }

@@ -74,6 +74,9 @@ struct LabelFileRead {
     float version = 0.0f;
     std::string stored_password;  // "" when the label has no password
     LabelContent content;
+    // False when the body read on past the trailer: a damaged or cut file whose
+    // missing values were read as zeros.
+    bool body_complete = false;
 };
 
 LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options = {});

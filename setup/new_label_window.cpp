@@ -8,7 +8,7 @@
 #include "platform/ui/ui_state.h"
 #include "print/print_engine.h"
 #include "render/env.h"
-#include "setup/layout.h"
+#include "print/page_layout.h"
 #include "setup/setup_links.h"
 #include "setup/template_folder.h"
 #include "setup/template_preview.h"

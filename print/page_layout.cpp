@@ -1,4 +1,4 @@
-#include "setup/layout.h"
+#include "print/page_layout.h"
 
 #include "document/globals.h"
 
@@ -192,7 +192,13 @@ QImage draw_layout_preview(gdi::ImageCanvas& back, const LayoutPreviewInput& in)
     back.resize(canvas_w, canvas_h);
     back.clear();
 
-    auto draw_slot = [&](int k, int x, int y) {
+    // Slots before the start slot stay empty; the first label drawn is number 1.
+    const int first = in.first < 1 ? 1 : in.first;
+    const int64_t last = int64_t(first) + in.count - 1;
+    auto draw_slot = [&](int j, int x, int y) {
+        if (j < first)
+            return;
+        const int k = j - first + 1;
         const gdi::Rect box{x, y, x + label_w, y + label_h};
         switch (page.shape) {
         case 0: back.rectangle(box); break;
@@ -225,7 +231,7 @@ QImage draw_layout_preview(gdi::ImageCanvas& back, const LayoutPreviewInput& in)
             for (int i = 1; i <= rows; ++i) {
                 for (int j = 1; j <= per_row; ++j) {
                     draw_slot(++k, x, y);
-                    if (k == in.count)
+                    if (k == last)
                         return back.image();
                     x = left + (label_w + h_gap) * j;
                 }
@@ -236,7 +242,7 @@ QImage draw_layout_preview(gdi::ImageCanvas& back, const LayoutPreviewInput& in)
             for (int i = 1; i <= per_row; ++i) {
                 for (int j = 1; j <= rows; ++j) {
                     draw_slot(++k, x, y);
-                    if (k == in.count)
+                    if (k == last)
                         return back.image();
                     y = top + (label_h + v_gap) * j;
                 }
@@ -252,7 +258,7 @@ QImage draw_layout_preview(gdi::ImageCanvas& back, const LayoutPreviewInput& in)
             for (int i = 1; i <= rows; ++i) {
                 for (int j = 1; j <= per_row; ++j) {
                     draw_slot(++k, x, y);
-                    if (k == in.count)
+                    if (k == last)
                         return back.image();
                     x = w - left - label_w * (j + 1) - h_gap * j;
                 }
@@ -263,7 +269,7 @@ QImage draw_layout_preview(gdi::ImageCanvas& back, const LayoutPreviewInput& in)
             for (int i = 1; i <= per_row; ++i) {
                 for (int j = 1; j <= rows; ++j) {
                     draw_slot(++k, x, y);
-                    if (k == in.count)
+                    if (k == last)
                         return back.image();
                     y = top + (label_h + v_gap) * j;
                 }

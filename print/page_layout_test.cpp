@@ -1,4 +1,4 @@
-#include "setup/layout.h"
+#include "print/page_layout.h"
 
 #include "document/globals.h"
 #include "platform/gdi/gui_test_env.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The label page layout of the new-label window as pure logic: the fixed paper
+// The label page layout of the new-label and print settings windows as pure logic: the fixed paper
 // and resolution tables, the paper a label printer implies, the page handed to the
 // print engine, and the layout preview drawn on any canvas.
 
@@ -52,7 +52,8 @@ EnginePage engine_page_for_new_label(bool label_printer, bool landscape, int32_t
 
 // What the layout preview draws, read from the window and the open label.
 struct LayoutPreviewInput {
-    int32_t count = 0;  // slots to draw, numbered 1..count
+    int32_t count = 0;  // labels to draw, numbered 1..count
+    int32_t first = 1;  // slot of the first label; earlier slots stay empty
     bool sheet_printer = true;
     bool portrait = true;
     bool landscape_checked = false;  // "横向单选框", for the mirror step

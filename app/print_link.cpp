@@ -1,0 +1,172 @@
+#include "app/print_link.h"
+
+#include "app/document_link.h"
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "app/page_view.h"
+#include "app/services.h"
+#include "app/settings.h"
+#include "app/translation.h"
+#include "barcode/paint/barcode_painter.h"
+#include "barcode/paint/object_ops.h"
+#include "barcode/paint/paint_hooks.h"
+#include "designer/designer_state.h"
+#include "document/file_commands.h"
+#include "document/globals.h"
+#include "document/label_document.h"
+#include "platform/printing/queries.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/processes.h"
+#include "print/page_header.h"
+#include "print/print_engine.h"
+#include "print/print_entry.h"
+#include "print/print_windows.h"
+#include "print/resolution.h"
+#include "setup/setup_links.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QTextEdit>
+
+namespace kv {
+
+namespace {
+
+QPointer<MainWindow> g_print_window;
+
+template <typename T>
+T* main_child(const char* name)
+{
+    return g_print_window ? g_print_window->findChild<T*>(QString::fromUtf8(name)) : nullptr;
+}
+
+// The print and preview drivers come with the print engine; until then a run
+// that has passed every check ends here, with the engine reset.
+void drivers_not_installed(const char* what)
+{
+    ui::show_message(ui_text("该功能尚未安装：") + ui_text(what), ui::MessageIcon::Information,
+                     ui::MessageButtons::Ok, g_print_window);
+}
+
+} // namespace
+
+void install_print_links(MainWindow* window)
+{
+    g_print_window = window;
+
+    ResolutionServices& r = resolution_services();
+    r.set_driver_units = [](bool pixel) {
+        if (auto* scale = main_child<QComboBox>("条码缩放组合框")) {
+            scale->setEnabled(!pixel);
+            if (pixel)
+                scale->setCurrentIndex(0);
+        }
+    };
+    r.fill_ratio_combo = [](const std::vector<std::string>& entries) {
+        if (auto* ratio = main_child<QComboBox>("条码比率组合框")) {
+            ratio->clear();
+            for (const std::string& e : entries)
+                ratio->addItem(QString::fromStdString(e));
+        }
+    };
+    r.new_label_window_open = []() { return file_command_hooks().new_label_window_open && file_command_hooks().new_label_window_open(); };
+    r.regenerate_barcode = [](int32_t index) { regenerate_object(g_barcode, index); };
+    r.redraw_label = []() { draw_all_objects(); };
+    r.push_undo_snapshot = []() { push_undo_snapshot(); };
+    r.show_selection_size = []() {
+        if (paint_hooks().show_selection_size)
+            paint_hooks().show_selection_size();
+    };
+    r.selected_index = []() { return designer::selected_index(); };
+    r.show_module_width = [](const std::string& text) {
+        if (paint_hooks().show_module_width)
+            paint_hooks().show_module_width(text);
+    };
+    r.show_2d_module_size = [](const std::string& text) {
+        designer::services().show_2d_module_size(static_cast<float>(std::atof(text.c_str())));
+    };
+    r.translate = [](const std::string& text) { return ui_text(text); };
+    r.ask = [](const std::string& text, bool question) {
+        return ui::show_message(text, question ? ui::MessageIcon::Question : ui::MessageIcon::Information,
+                                question ? ui::MessageButtons::YesNo : ui::MessageButtons::Ok, g_print_window);
+    };
+    paint_hooks().snap_module_to_printer_dots = [](float width) { return snap_module_to_printer_dots(width); };
+    paint_hooks().dot_driver = []() { return g_print_settings.pixel_driver; };
+    designer::services().snap_module_to_printer_dots = [](float width) { return snap_module_to_printer_dots(width); };
+    setup_links().apply_printer_resolution = [](int mode) { apply_printer_resolution(mode); };
+
+    PrintEngineServices& e = print_engine_services();
+    e.remove_header_objects = []() {
+        if (header_objects_start() > 0) {
+            remove_header_objects();
+            draw_all_objects();
+        }
+    };
+
+    PrintEntryServices& p = print_entry_services();
+    p.installed_printer_count = []() { return printing::installed_printer_count(); };
+    p.open_preview_window = []() {
+        drivers_not_installed("打印预览");
+        g_print_engine.reset_print_state();
+    };
+    p.print_pages = [](const std::vector<int32_t>&, int32_t) { drivers_not_installed("打印"); };
+    p.open_page_range_window = []() { open_page_range_window(g_print_window); };
+    p.open_print_settings_window = []() { open_print_settings_window(g_print_window); };
+
+    PrintWindowLinks& w = print_window_links();
+    w.translate_window = [](QWidget* window) {
+        if (g_edition_language != 0)
+            translate_window(window);
+    };
+    w.push_undo_snapshot = []() { push_undo_snapshot(); };
+    w.show_help = [](const std::string& page) { ui::open_help_topic(program_folder(), "\\korvell.chm::" + page); };
+    w.set_paper_size = [](double width, double height) {
+        if (g_page_view != nullptr)
+            g_page_view->set_paper_size(static_cast<float>(width), static_cast<float>(height));
+    };
+    w.printer_dpi = []() { return g_printer_dpi; };
+    w.main_window = []() -> QWidget* { return g_print_window; };
+}
+
+void remove_print_links()
+{
+    g_print_window = nullptr;
+    resolution_services() = ResolutionServices();
+    print_entry_services() = PrintEntryServices();
+    print_window_links() = PrintWindowLinks();
+    print_engine_services().remove_header_objects = nullptr;
+}
+
+bool run_print_command(int print, int ask_page_range)
+{
+    auto* editor = main_child<QTextEdit>("文字编辑框");
+    if ((editor != nullptr && editor->isVisible()) || !document_open())
+        return false;
+    start_print_or_preview(print, ask_page_range);
+    return true;
+}
+
+void run_print_settings_command()
+{
+    if (!document_open())
+        return;
+    open_print_settings_window(g_print_window);
+}
+
+bool print_label_file_from_command_line(const std::string& path)
+{
+    std::string file = path;
+    int32_t is_protected = 0;
+    if (g_document.open_label_file(file, is_protected, 0) != 1)
+        return false;
+    g_document_open = true;
+    g_label_path = file;
+    merge_page_header_file();
+    apply_printer_resolution(RES_LABEL_LOADED);
+    if (print_entry_services().count_all_source_records)
+        print_entry_services().count_all_source_records();
+    start_print_or_preview(1, 0);
+    return true;
+}
+
+} // namespace kv

@@ -1,0 +1,326 @@
+#include "print/print_entry.h"
+
+#include "document/globals.h"
+#include "document/hooks.h"
+#include "print/page_header.h"
+#include "print/print_engine.h"
+#include "print/resolution.h"
+#include "platform/ui/messages.h"
+
+#include <algorithm>
+
+namespace kv {
+
+PrintEntryServices& print_entry_services()
+{
+    static PrintEntryServices services;
+    return services;
+}
+
+namespace {
+
+std::string t(const std::string& text) { return document_hooks().translate_ui_text(text); }
+
+void warn(const std::string& text) { ui::show_message(t(text), ui::MessageIcon::Warning); }
+void error(const std::string& text) { ui::show_message(t(text), ui::MessageIcon::Error); }
+
+bool header_file_merged_range()
+{
+    return g_print_settings.page_header_on == 1 && g_print_settings.page_header.header_kind == 2;
+}
+
+// The objects that belong to the label itself: the merged header copies stop it.
+int32_t label_object_end()
+{
+    const int32_t start = header_objects_start();
+    if (header_file_merged_range() && start > 0)
+        return std::min(start - 1, g_objects.size());
+    return g_objects.size();
+}
+
+int32_t find_source(const std::string& name)
+{
+    PrintEntryServices& s = print_entry_services();
+    if (s.find_source_object)
+        return s.find_source_object(name);
+    for (int32_t i = 1; i <= g_objects.size(); ++i)
+        if (g_objects[i].shape.kind == OBJ_DATA_SOURCE && g_objects[i].name == name)
+            return i;
+    return 0;
+}
+
+} // namespace
+
+int32_t label_has_bound_objects()
+{
+    PrintEntryServices& s = print_entry_services();
+    if (s.count_bound_objects)
+        return s.count_bound_objects();
+    if (g_print_settings.quantity.from_field == 1)
+        return 1;
+    for (int32_t i = 1; i <= label_object_end(); ++i) {
+        bool bound = false;
+        bound_source_of(g_objects[i], bound);
+        if (bound)
+            return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+// The quantity field is read at print time: its source must exist, hold the field
+// and give a usable sum before any page is made.
+bool quantity_binding_usable()
+{
+    const PrintQuantity& q = g_print_settings.quantity;
+    if (q.from_field != 1)
+        return true;
+    const int32_t s = find_source(q.source_name);
+    if (s < 1 || s > g_objects.size()) {
+        error("数据源丢失，请检查！");
+        return false;
+    }
+    const std::vector<std::string>& fields = g_objects[s].shape.data_source.field_names;
+    if (std::find(fields.begin(), fields.end(), q.field_name) == fields.end() || q.field_name.empty()) {
+        error("数据源丢失，请检查！");
+        return false;
+    }
+    PrintEngineServices& e = print_engine_services();
+    const int32_t total = e.total_print_quantity ? e.total_print_quantity() : -1;
+    if (total < 1) {
+        error("所选字段的数量总和小于0或溢出！请确认字段类型是否为数值型！");
+        return false;
+    }
+    return true;
+}
+
+// Gaps must not be negative and the margins must leave room for a label on the sheet.
+bool sheet_geometry_fits()
+{
+    const PrintSettings& ps = g_print_settings;
+    if (ps.horizontal_gap < 0.0f || ps.vertical_gap < 0.0f)
+        return false;
+    if (ps.printer_kind != 0)
+        return true;
+    const double across = ps.landscape ? ps.paper_height : ps.paper_width;
+    const double down = ps.landscape ? ps.paper_width : ps.paper_height;
+    return double(ps.left_margin) + g_page_setup.width <= across + 1e-6
+           && double(ps.top_margin) + g_page_setup.height <= down + 1e-6 && ps.left_margin >= 0.0f
+           && ps.top_margin >= 0.0f;
+}
+
+void end_of_print()
+{
+    g_print_engine.reset_print_state();
+    restore_label_resolution();
+}
+
+} // namespace
+
+std::string bound_source_of(const LabelObject& object, bool& bound)
+{
+    const ShapeRecord& s = object.shape;
+    bound = true;
+    switch (s.kind) {
+    case OBJ_BARCODE:
+        if (s.barcode.content_mode == CONTENT_FIELD)
+            return s.barcode.binding.source_name;
+        break;
+    case OBJ_2D_BARCODE:
+        if (s.barcode_2d.content_mode == CONTENT_FIELD)
+            return s.barcode_2d.binding.source_name;
+        break;
+    case OBJ_PARAGRAPH:
+        if (s.paragraph.content_mode == CONTENT_FIELD)
+            return s.paragraph.binding.source_name;
+        break;
+    case OBJ_TEXT:
+        if (s.text.content_mode == CONTENT_FIELD)
+            return s.text.binding.source_name;
+        break;
+    case OBJ_PICTURE:
+        if (s.picture.source == PIC_FIELD)
+            return s.picture.source_name;
+        break;
+    default: break;
+    }
+    bound = false;
+    return {};
+}
+
+std::string display_name_of(const LabelObject& object)
+{
+    if (object.shape.alias.empty() || object.shape.alias == object.name)
+        return object.name;
+    return object.name + "(" + object.shape.alias + ")";
+}
+
+int32_t find_object_by_name(const std::string& text)
+{
+    int32_t found = 0;
+    for (int32_t i = 1; i <= g_objects.size(); ++i) {
+        const LabelObject& o = g_objects[i];
+        if (o.name == text || o.name + "(" + o.shape.alias + ")" == text)
+            found = i;
+    }
+    return found;
+}
+
+int32_t data_source_is_exclusive(const std::string& object_name)
+{
+    int32_t k = 0;
+    for (int32_t i = 1; i <= g_objects.size() && k == 0; ++i)
+        if (g_objects[i].name == object_name)
+            k = i;
+    bool bound = false;
+    const std::string source = k > 0 ? bound_source_of(g_objects[k], bound) : std::string();
+    for (int32_t j = 1; j <= g_objects.size(); ++j) {
+        if (j == k)
+            continue;
+        bool other_bound = false;
+        const std::string other = bound_source_of(g_objects[j], other_bound);
+        if (other_bound && other == source)
+            return 0;
+    }
+    return 1;
+}
+
+int32_t printable_record_count()
+{
+    const PrintSettings& ps = g_print_settings;
+    std::vector<int32_t> counts;
+    const bool object_header = ps.page_header_on == 1 && ps.page_header.header_kind == 1;
+    const int32_t header_index = object_header ? find_object_by_name(ps.page_header.object_name) : 0;
+    for (int32_t i = 1; i <= label_object_end(); ++i) {
+        const LabelObject& o = g_objects[i];
+        if (o.shape.kind != OBJ_DATA_SOURCE)
+            continue;
+        if (header_index > 0) {
+            // The header object's records feed the header, not the labels.
+            bool bound = false;
+            const std::string source = bound_source_of(g_objects[header_index], bound);
+            if (bound && source == o.name)
+                continue;
+        }
+        counts.push_back(o.shape.data_source.record_count);
+    }
+    if (ps.quantity.from_field == 1) {
+        const int32_t s = find_source(ps.quantity.source_name);
+        if (s > 0 && s <= g_objects.size())
+            counts.push_back(g_objects[s].shape.data_source.record_count);
+    }
+    if (counts.empty())
+        return 0;
+    const int32_t largest = *std::max_element(counts.begin(), counts.end());
+    return largest == 0 ? -1 : largest;
+}
+
+void start_print_or_preview(int32_t print, int32_t ask_page_range)
+{
+    PrintSettings& ps = g_print_settings;
+    PrintEntryServices& s = print_entry_services();
+
+    // 1. A label printer cannot turn headers or page numbers.
+    if (ps.printer_kind == 1 && ps.landscape == 1 && (ps.page_header_on == 1 || ps.page_numbers_on == 1)) {
+        warn("不支持标签横向的<页眉、页码>打印！");
+        return;
+    }
+    // 2. A one-object header needs a data source of its own, header on or off.
+    if (ps.page_header.header_kind == 1 && data_source_is_exclusive(ps.page_header.object_name) == 0) {
+        ui::show_message(t("页眉图形") + t("“") + ps.page_header.object_name + t("”")
+                             + t("连接的数据源不能被其他图形连接，请设置为独享！"),
+                         ui::MessageIcon::Warning);
+        return;
+    }
+    // 3.
+    if (s.count_all_source_records)
+        s.count_all_source_records();
+    // 4. Geometry.
+    const bool label_printer = ps.printer_kind != 0;
+    const float w = label_printer ? g_page_setup.width : ps.paper_width;
+    const float h = label_printer ? g_page_setup.height : ps.paper_height;
+    const int32_t start = ps.start_position == 0 ? 1 : ps.start_position;
+    const int32_t border = ps.print_border ? 1 : 0;
+    const int32_t cut_lines = ps.inner_cut_lines && !border ? 1 : 0;
+    // 5. Quantity.
+    int32_t quantity = 0;
+    if (label_has_bound_objects() == 1) {
+        const int32_t n = printable_record_count();
+        if (n == 0) {
+            error("打印数量无效！");
+            return;
+        }
+        if (n == -1) {
+            warn("连接的数据源可打印记录数为0，请检查数据源是否连接正常！");
+            return;
+        }
+        quantity = n;
+    } else {
+        quantity = ps.label_quantity;
+    }
+    if (quantity == 0)
+        quantity = 1;
+    if (!quantity_binding_usable())
+        return;
+    // 6. Columns.
+    int32_t cols = ps.printer_columns == 0 ? 1 : ps.printer_columns;
+    if (ps.printer_columns >= 1586898 || ps.printer_kind == 0) {
+        ps.printer_columns = 1;
+        cols = 1;
+    }
+    // 7. Paper, 0.1 mm.
+    float paper_w = 0, paper_h = 0, top = ps.top_margin, left = ps.left_margin;
+    const double gap = ps.horizontal_gap;
+    if (ps.printer_kind == 1 && ps.landscape == 1) {
+        paper_w = static_cast<float>((double(h) * cols + gap * (cols - 1)) * 10);
+        paper_h = static_cast<float>(double(w) * 10);
+        top = ps.left_margin;
+        left = ps.top_margin;
+    } else {
+        paper_w = static_cast<float>((double(w) * cols + gap * (cols - 1)) * 10);
+        paper_h = static_cast<float>(double(h) * 10);
+    }
+    // 8.
+    g_print_engine.configure(border, cut_lines, ps.landscape, quantity, 0, paper_w, paper_h, ps.horizontal_gap,
+                             ps.vertical_gap, top, left, start, ps.vertical_order, ps.mirror ? 1 : 0,
+                             ps.horizontal_correction, ps.vertical_correction, ps.horizontal_gap_correction,
+                             ps.vertical_gap_correction, ps.outer_cut_offset);
+    // 9.
+    int32_t total = 0;
+    int32_t pages = g_print_engine.compute_layout(total);
+    if (pages < 0) {
+        error("打印数量无效！");
+        return;
+    }
+    if (pages > 0 && !sheet_geometry_fits())
+        pages = 0;
+    if (pages == 0) {
+        error("纸张页面尺寸小于标签尺寸！");
+        if (s.open_print_settings_window)
+            s.open_print_settings_window();
+        return;
+    }
+    // 10.
+    g_print_engine.reset_print_state();
+    merge_page_header_file();
+    if (s.prepare_print_run)
+        s.prepare_print_run();
+    // 11. The preview window resets the engine when it closes.
+    if (print != 1) {
+        if (s.open_preview_window)
+            s.open_preview_window();
+        return;
+    }
+    // 12.
+    const int32_t printers = s.installed_printer_count ? s.installed_printer_count() : 0;
+    if (printers < 1)
+        error("没有发现安装打印机，无法打印！");
+    else if (ask_page_range == 1 && s.open_page_range_window)
+        s.open_page_range_window();
+    else if (ask_page_range != 1 && s.print_pages)
+        s.print_pages({}, 0);
+    end_of_print();
+}
+
+} // namespace kv

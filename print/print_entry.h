@@ -1,0 +1,57 @@
+#pragma once
+// The entry of every print and preview run started from the main window or the
+// command line: its refusals, the record count, the engine's job and layout, the
+// run's preparation, then the preview, the page-range window or the print driver.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/records.h"
+
+namespace kv {
+
+// What the entry hands on to the data layer, the windows and the drivers. Each is
+// filled where that service lives; an unset one does nothing (the counts fall back
+// to the label's own data-source objects).
+struct PrintEntryServices {
+    // Refreshes the record count of every data-source object.
+    std::function<void()> count_all_source_records;
+    // 1 when a label object (not a header copy) is bound, or the quantity is a field.
+    std::function<int32_t()> count_bound_objects;
+    // Index of the data-source object of that name, 0 when none.
+    std::function<int32_t(const std::string& name)> find_source_object;
+    std::function<void()> prepare_print_run;
+    std::function<int32_t()> installed_printer_count;
+    // The modal windows and the driver.
+    std::function<void()> open_preview_window;
+    std::function<void()> open_page_range_window;
+    std::function<void(const std::vector<int32_t>& pages, int32_t filter)> print_pages;
+    std::function<void()> open_print_settings_window;
+};
+PrintEntryServices& print_entry_services();
+
+// print 1 prints, anything else previews; ask_page_range 1 asks for the pages first.
+void start_print_or_preview(int32_t print, int32_t ask_page_range);
+
+// 1 when no other object is bound to the source the named object is bound to.
+int32_t data_source_is_exclusive(const std::string& object_name);
+// The largest record count among the sources the label's objects and the quantity
+// field use; -1 when that is 0; 0 when no source was counted.
+int32_t printable_record_count();
+// 1 when a label object (not a merged header copy) is bound, or the quantity is a
+// field (the data layer's answer when it is installed).
+int32_t label_has_bound_objects();
+
+// Index of the last object whose name, or "name(alias)", is the text; 0 when none.
+int32_t find_object_by_name(const std::string& text);
+
+// The data source an object takes its content from, "" when it is not bound; bound
+// tells the two apart.
+std::string bound_source_of(const LabelObject& object, bool& bound);
+
+// "name" or "name(alias)" when the alias is set and differs from the name.
+std::string display_name_of(const LabelObject& object);
+
+} // namespace kv

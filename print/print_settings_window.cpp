@@ -1,0 +1,1129 @@
+#include "print/print_settings_window.h"
+
+#include "document/globals.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/events.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/ui_state.h"
+#include "print/page_header.h"
+#include "print/page_layout.h"
+#include "print/page_settings_windows.h"
+#include "print/print_engine.h"
+#include "print/print_entry.h"
+#include "print/print_windows.h"
+#include "print/resolution.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
+std::string ut(const char* text) { return ui::translate_text(text); }
+
+int32_t truncated(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) > 2e9)
+        return 0;
+    return static_cast<int32_t>(v);
+}
+
+void error_box(const char* text, QWidget* parent)
+{
+    ui::show_message(ut(text), ui::MessageIcon::Error, ui::MessageButtons::Ok, parent);
+}
+void warning_box(const char* text, QWidget* parent)
+{
+    ui::show_message(ut(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, parent);
+}
+
+QPushButton* button(const char* caption, QWidget* parent)
+{
+    auto* b = new QPushButton(qtr(caption), parent);
+    b->setObjectName(QString::fromUtf8(caption));
+    return b;
+}
+
+void colour_swatch(QPushButton* b, int32_t rgb)
+{
+    const int r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, bl = (rgb >> 16) & 0xFF;
+    b->setStyleSheet(QString("background-color: rgb(%1,%2,%3);").arg(r).arg(g).arg(bl));
+}
+
+} // namespace
+
+PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("打印设置");
+    setWindowTitle(qtr("打印设置"));
+    setModal(true);
+    back_canvas_ = new gdi::ImageCanvas(1, 1);
+    saved_settings_ = g_print_settings;
+    saved_modified_ = g_modified;
+    // While the window is open the layout counts a quantity field by the total it shows.
+    print_engine_services().settings_window_total = [](int32_t& total) {
+        total = g_print_label_total;
+        return true;
+    };
+    {
+        const ui::UpdatingControls updating;
+        build();
+        if (print_window_links().translate_window)
+            print_window_links().translate_window(this);
+    }
+    const bool preview_open = print_window_links().preview_window_open && print_window_links().preview_window_open();
+    preview_button_->setVisible(g_document_open && !preview_open);
+    print_button_->setVisible(g_document_open && !preview_open);
+    if (!fill_print_settings_window()) {
+        opened_ = false;
+        return;
+    }
+    {
+        const ui::UpdatingControls updating;
+        fill_quantity_source_combo();
+        const PrintQuantity& q = g_print_settings.quantity;
+        if (q.from_field == 1) {
+            field_copies_->setChecked(true);
+            fixed_copies_->setChecked(false);
+            copies_->setEnabled(false);
+            source_group_->setEnabled(true);
+            PrintEngineServices& e = print_engine_services();
+            g_print_label_total = e.total_print_quantity ? e.total_print_quantity() : -1;
+            if (g_print_label_total == -1 || g_print_label_total == -2) {
+                switch_to_fixed_copies();
+                g_print_settings.quantity.from_field = 0;
+            } else {
+                label_quantity_->setText(QString::number(g_print_label_total));
+                select_combo_item_by_text(source_, q.source_name);
+                fill_field_combo();
+                select_combo_item_by_text(field_, q.field_name);
+            }
+        } else {
+            switch_to_fixed_copies();
+        }
+        serial_object_->setEnabled(false);
+        if (g_print_settings.quantity.internal_serial) {
+            internal_serial_->setChecked(true);
+            on_internal_serial();
+            select_combo_item_by_text(serial_object_, g_print_settings.quantity.serial_object);
+        }
+    }
+    update_print_settings_hint();
+    opened_settings_ = g_print_settings;
+}
+
+PrintSettingsWindow::~PrintSettingsWindow()
+{
+    print_engine_services().settings_window_total = nullptr;
+    delete back_canvas_;
+}
+
+QLineEdit* PrintSettingsWindow::box(const char* name, QWidget* parent, bool length)
+{
+    auto* b = new QLineEdit(parent);
+    b->setObjectName(QString::fromUtf8(name));
+    b->setProperty("length", length);
+    b->installEventFilter(this);
+    return b;
+}
+
+QCheckBox* PrintSettingsWindow::check(const char* name, const char* caption, QWidget* parent)
+{
+    auto* c = new QCheckBox(qtr(caption), parent);
+    c->setObjectName(QString::fromUtf8(name));
+    return c;
+}
+
+QRadioButton* PrintSettingsWindow::radio(const char* name, const char* caption, QWidget* parent)
+{
+    auto* r = new QRadioButton(qtr(caption), parent);
+    r->setObjectName(QString::fromUtf8(name));
+    return r;
+}
+
+double PrintSettingsWindow::number(const QLineEdit* b) const { return box_number(b->text().toStdString()); }
+
+void PrintSettingsWindow::set_text(QLineEdit* b, const std::string& text)
+{
+    const ui::UpdatingControls updating;
+    b->setText(QString::fromStdString(text));
+}
+
+void PrintSettingsWindow::build()
+{
+    auto* layout = new QHBoxLayout(this);
+    auto* left_column = new QVBoxLayout;
+    layout->addLayout(left_column, 1);
+
+    auto* kind_row = new QHBoxLayout;
+    label_printer_ = radio("标签打印机单选框", "标签打印机", this);
+    sheet_printer_ = radio("普通打印机单选框", "普通打印机", this);
+    kind_row->addWidget(label_printer_);
+    kind_row->addWidget(sheet_printer_);
+    kind_row->addStretch(1);
+    left_column->addLayout(kind_row);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName("打印设置选择夹");
+    left_column->addWidget(tabs_);
+
+    // "打印驱动"
+    auto* driver_page = new QWidget;
+    auto* dl = new QGridLayout(driver_page);
+    standard_driver_ = radio("标准驱动单选框", "Windows 标准驱动", driver_page);
+    pixel_driver_ = radio("像素驱动单选框", "Korvell 专用指令模拟驱动", driver_page);
+    dl->addWidget(standard_driver_, 0, 0, 1, 2);
+    dl->addWidget(pixel_driver_, 1, 0, 1, 2);
+    dl->addWidget(new QLabel(qtr("打印机分辨率:"), driver_page), 2, 0);
+    resolution_ = new QComboBox(driver_page);
+    resolution_->setObjectName("打印机分辨率组合框");
+    for (const ResolutionEntry& e : kResolutionTable)
+        resolution_->addItem(QString::fromUtf8(e.text));
+    dl->addWidget(resolution_, 2, 1);
+    auto* driver_note = new QLabel(
+        qtr("    本选项是 Korvell 针对“标签打印机”制定的打印驱动标准，实现了条码标签的高质量打印。\r\n    选择本选项后，条码在编辑时按驱动方式的尺寸等比例缩放。"),
+        driver_page);
+    driver_note->setObjectName("驱动说明标签");
+    driver_note->setWordWrap(true);
+    dl->addWidget(driver_note, 3, 0, 1, 2);
+    dl->setRowStretch(4, 1);
+    tabs_->addTab(driver_page, qtr("打印驱动"));
+
+    // "纸张"
+    auto* paper_page = new QWidget;
+    auto* pl = new QGridLayout(paper_page);
+    int r = 0;
+    pl->addWidget(new QLabel(qtr("纸张:"), paper_page), r, 0);
+    paper_ = new QComboBox(paper_page);
+    paper_->setObjectName("纸张组合框");
+    for (const PaperEntry& e : kPaperTable)
+        paper_->addItem(qtr(e.name));
+    pl->addWidget(paper_, r++, 1);
+    pl->addWidget(new QLabel(qtr("纸张宽度:"), paper_page), r, 0);
+    paper_w_ = box("纸张宽度编辑框", paper_page);
+    pl->addWidget(paper_w_, r++, 1);
+    pl->addWidget(new QLabel(qtr("纸张高度:"), paper_page), r, 0);
+    paper_h_ = box("纸张高度编辑框", paper_page);
+    pl->addWidget(paper_h_, r++, 1);
+    auto* orientation = new QHBoxLayout;
+    portrait_ = radio("纵向单选框", "纵向", paper_page);
+    landscape_ = radio("横向单选框", "横向", paper_page);
+    orientation->addWidget(portrait_);
+    orientation->addWidget(landscape_);
+    pl->addLayout(orientation, r++, 0, 1, 2);
+    pl->addWidget(new QLabel(qtr("顶边留空:"), paper_page), r, 0);
+    top_ = box("顶边位置编辑框", paper_page);
+    pl->addWidget(top_, r++, 1);
+    left_caption_ = new QLabel(qtr("左边留空:"), paper_page);
+    left_caption_->setObjectName("透明标签9");
+    pl->addWidget(left_caption_, r, 0);
+    left_ = box("左边位置编辑框", paper_page);
+    pl->addWidget(left_, r++, 1);
+    pl->setRowStretch(r, 1);
+    tabs_->addTab(paper_page, qtr("纸张"));
+
+    // "位置"
+    auto* place_page = new QWidget;
+    auto* ll = new QGridLayout(place_page);
+    r = 0;
+    ll->addWidget(new QLabel(qtr("水平间距:"), place_page), r, 0);
+    h_gap_ = box("水平间距编辑框", place_page);
+    ll->addWidget(h_gap_, r++, 1);
+    ll->addWidget(new QLabel(qtr("垂直间距:"), place_page), r, 0);
+    v_gap_ = box("垂直间距编辑框", place_page);
+    ll->addWidget(v_gap_, r++, 1);
+    ll->addWidget(new QLabel(qtr("列数:"), place_page), r, 0);
+    columns_ = box("打印列数", place_page, false);
+    ll->addWidget(columns_, r++, 1);
+    ll->addWidget(new QLabel(qtr("行数:"), place_page), r, 0);
+    rows_ = box("打印行数", place_page, false);
+    ll->addWidget(rows_, r++, 1);
+    auto_layout_ = check("自动计算选择框", "自动计算", place_page);
+    ll->addWidget(auto_layout_, r++, 0, 1, 2);
+    auto* order = new QHBoxLayout;
+    row_order_ = radio("水平排列单选框", "水平", place_page);
+    column_order_ = radio("垂直排列单选框", "垂直", place_page);
+    order->addWidget(row_order_);
+    order->addWidget(column_order_);
+    ll->addLayout(order, r++, 0, 1, 2);
+    mirror_ = check("打印镜像选择框", "镜像位置", place_page);
+    ll->addWidget(mirror_, r++, 0, 1, 2);
+    ll->addWidget(new QLabel(qtr("起始位置:"), place_page), r, 0);
+    start_ = box("打印起始位置编辑框", place_page, false);
+    ll->addWidget(start_, r++, 1);
+    ll->setRowStretch(r, 1);
+    tabs_->addTab(place_page, qtr("位置"));
+
+    // "高级"
+    auto* advanced = new QWidget;
+    auto* al = new QGridLayout(advanced);
+    r = 0;
+    al->addWidget(new QLabel(qtr("横向校正:"), advanced), r, 0);
+    h_corr_ = box("水平校正编辑框", advanced);
+    al->addWidget(h_corr_, r++, 1);
+    al->addWidget(new QLabel(qtr("纵向校正:"), advanced), r, 0);
+    v_corr_ = box("垂直校正编辑框", advanced);
+    al->addWidget(v_corr_, r++, 1);
+    al->addWidget(new QLabel(qtr("横向间距:"), advanced), r, 0);
+    h_gap_corr_ = box("水平间距校正编辑框", advanced);
+    al->addWidget(h_gap_corr_, r++, 1);
+    al->addWidget(new QLabel(qtr("纵向间距:"), advanced), r, 0);
+    v_gap_corr_ = box("垂直间距校正编辑框", advanced);
+    al->addWidget(v_gap_corr_, r++, 1);
+    border_ = check("打印边框选择框", "打印边框", advanced);
+    al->addWidget(border_, r++, 0, 1, 2);
+    inner_cut_ = check("打印内裁切选择框", "内裁切线", advanced);
+    al->addWidget(inner_cut_, r++, 0, 1, 2);
+    cut_points_ = check("打印裁切点选择框", "裁切点", advanced);
+    al->addWidget(cut_points_, r++, 0, 1, 2);
+    outer_cut_ = check("打印外裁切选择框", "外裁切线", advanced);
+    al->addWidget(outer_cut_, r, 0);
+    auto* offset_row = new QHBoxLayout;
+    offset_row->addWidget(new QLabel(qtr("外移:"), advanced));
+    outer_offset_ = box("外裁切外移值编辑框", advanced);
+    offset_row->addWidget(outer_offset_);
+    al->addLayout(offset_row, r++, 1);
+    al->addWidget(new QLabel(qtr("颜色:"), advanced), r, 0);
+    cut_colour_ = new QPushButton(advanced);
+    cut_colour_->setObjectName("裁切线颜色选择器");
+    cut_colour_->setFixedWidth(48);
+    al->addWidget(cut_colour_, r++, 1);
+    auto* marks = new QHBoxLayout;
+    page_numbers_ = check("打印页码", "页码:", advanced);
+    page_number_button_ = button("设置(&U)", advanced);
+    page_number_button_->setObjectName("页码设置按钮");
+    page_header_ = check("打印页眉", "页眉:", advanced);
+    page_header_button_ = button("设置(&H)", advanced);
+    page_header_button_->setObjectName("页眉设置按钮");
+    marks->addWidget(page_numbers_);
+    marks->addWidget(page_number_button_);
+    marks->addWidget(page_header_);
+    marks->addWidget(page_header_button_);
+    al->addLayout(marks, r++, 0, 1, 2);
+    al->setRowStretch(r, 1);
+    tabs_->addTab(advanced, qtr("高级"));
+
+    // "多份打印"
+    auto* copies_page = new QWidget;
+    auto* cl = new QGridLayout(copies_page);
+    r = 0;
+    fixed_copies_ = radio("单条复制单选框", "单条复制:", copies_page);
+    cl->addWidget(fixed_copies_, r, 0);
+    copies_ = box("单条复制编辑框", copies_page, false);
+    copies_->setText("1");
+    cl->addWidget(copies_, r++, 1);
+    field_copies_ = radio("字段数量单选框", "数据库数量字段打印", copies_page);
+    cl->addWidget(field_copies_, r++, 0, 1, 2);
+    source_group_ = new QGroupBox(copies_page);
+    source_group_->setObjectName("数据库外形框");
+    auto* sl = new QGridLayout(source_group_);
+    sl->addWidget(new QLabel(qtr("数据源名:"), source_group_), 0, 0);
+    source_ = new QComboBox(source_group_);
+    source_->setObjectName("数据源组合框");
+    sl->addWidget(source_, 0, 1);
+    sl->addWidget(new QLabel(qtr("连接字段:"), source_group_), 1, 0);
+    field_ = new QComboBox(source_group_);
+    field_->setObjectName("字段组合框");
+    sl->addWidget(field_, 1, 1);
+    cl->addWidget(source_group_, r++, 0, 1, 2);
+    auto* field_note = new QLabel(qtr("    根据数据库字段里设置的“数量值”来生成打印对应数量的标签。\r\n"), copies_page);
+    field_note->setObjectName("数量说明标签");
+    field_note->setWordWrap(true);
+    cl->addWidget(field_note, r++, 0, 1, 2);
+    internal_serial_ = check("打印内部流水选择框", "内部流水", copies_page);
+    cl->addWidget(internal_serial_, r++, 0, 1, 2);
+    cl->addWidget(new QLabel(qtr("流水图形:"), copies_page), r, 0);
+    serial_object_ = new QComboBox(copies_page);
+    serial_object_->setObjectName("内部流水图层组合框");
+    cl->addWidget(serial_object_, r++, 1);
+    cl->setRowStretch(r, 1);
+    tabs_->addTab(copies_page, qtr("多份打印"));
+
+    // Outside the pages: quantity, hint and preview.
+    auto* quantity = new QGroupBox(qtr("打印数量:"), this);
+    quantity->setObjectName("打印数量分组框");
+    auto* ql = new QVBoxLayout(quantity);
+    label_quantity_ = box("标签数量编辑框", quantity, false);
+    label_quantity_->setText("1");
+    ql->addWidget(label_quantity_);
+    auto* quantity_note = new QLabel(qtr("    如果连接了数据库，此处禁止设置并显示数据库可打印记录数。"), quantity);
+    quantity_note->setObjectName("数量提示标签");
+    quantity_note->setWordWrap(true);
+    ql->addWidget(quantity_note);
+    left_column->addWidget(quantity);
+
+    auto* right_column = new QVBoxLayout;
+    layout->addLayout(right_column);
+    preview_ = new QLabel(this);
+    preview_->setObjectName("画板1");
+    preview_->setFixedSize(220, 320);
+    preview_->setAlignment(Qt::AlignCenter);
+    preview_->setStyleSheet("background-color: #DADFD9;");
+    right_column->addWidget(preview_);
+    hint_ = new QLabel(this);
+    hint_->setObjectName("提示标签");
+    hint_->setWordWrap(true);
+    hint_->setMinimumHeight(36);
+    right_column->addWidget(hint_);
+    right_column->addStretch(1);
+    auto* ok = button("确定(&O)", this);
+    auto* cancel = button("取消(&C)", this);
+    preview_button_ = button("打印预览(&V)", this);
+    print_button_ = button("打印(&P)", this);
+    auto* help = button("帮助(&H)", this);
+    for (QPushButton* b : {ok, cancel, preview_button_, print_button_, help})
+        right_column->addWidget(b);
+
+    // Handlers.
+    auto hint = [this]() { update_print_settings_hint(); };
+    connect(sheet_printer_, &QRadioButton::clicked, this, &PrintSettingsWindow::on_print_settings_sheet_printer);
+    connect(label_printer_, &QRadioButton::clicked, this, &PrintSettingsWindow::on_print_settings_label_printer);
+    connect(paper_, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int) { on_print_settings_paper_chosen(); });
+    connect(landscape_, &QRadioButton::clicked, this, &PrintSettingsWindow::on_print_settings_landscape);
+    connect(mirror_, &QCheckBox::clicked, this, &PrintSettingsWindow::on_print_settings_mirror);
+    connect(auto_layout_, &QCheckBox::clicked, this, &PrintSettingsWindow::on_print_settings_auto_layout);
+    for (QRadioButton* b : {portrait_, row_order_, column_order_})
+        connect(b, &QRadioButton::clicked, this, hint);
+    for (QLineEdit* b : {columns_, rows_})
+        connect(b, &QLineEdit::textChanged, this, [this, b]() {
+            if (!(number(b) > 1e-7))
+                set_text(b, "1");
+            update_print_settings_hint();
+        });
+    for (QLineEdit* b : {paper_w_, paper_h_, top_, left_, h_gap_, v_gap_})
+        connect(b, &QLineEdit::textChanged, this, hint);
+    for (QLineEdit* b : {label_quantity_, start_})
+        connect(b, &QLineEdit::textChanged, this, [this, b]() {
+            if (ui::g_updating_controls)
+                return;
+            if (!(number(b) > 1e-7))
+                set_text(b, "1");
+            update_print_settings_hint();
+        });
+    connect(copies_, &QLineEdit::textChanged, this, [this]() {
+        if (ui::g_updating_controls)
+            return;
+        if (!(number(copies_) > 1e-7))
+            set_text(copies_, "1");
+        g_print_settings.quantity.copies = truncated(number(copies_));
+        update_print_settings_hint();
+    });
+    connect(fixed_copies_, &QRadioButton::clicked, this, &PrintSettingsWindow::on_fixed_copies);
+    connect(field_copies_, &QRadioButton::clicked, this, [this]() {
+        copies_->setEnabled(false);
+        source_group_->setEnabled(true);
+    });
+    connect(source_, QOverload<int>::of(&QComboBox::activated), this, [this](int) { fill_field_combo(); });
+    connect(field_, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int) { on_quantity_field_chosen(); });
+    connect(internal_serial_, &QCheckBox::clicked, this, &PrintSettingsWindow::on_internal_serial);
+    connect(standard_driver_, &QRadioButton::clicked, this, [this]() { resolution_->setEnabled(false); });
+    connect(pixel_driver_, &QRadioButton::clicked, this, [this]() { resolution_->setEnabled(true); });
+    connect(border_, &QCheckBox::clicked, this, &PrintSettingsWindow::on_border);
+    connect(inner_cut_, &QCheckBox::clicked, this, [this]() {
+        cut_points_->setChecked(false);
+        outer_cut_->setChecked(false);
+        outer_offset_->setEnabled(false);
+    });
+    connect(cut_points_, &QCheckBox::clicked, this, [this]() {
+        inner_cut_->setChecked(false);
+        outer_cut_->setChecked(false);
+        outer_offset_->setEnabled(false);
+    });
+    connect(outer_cut_, &QCheckBox::clicked, this, [this]() {
+        inner_cut_->setChecked(false);
+        cut_points_->setChecked(false);
+        outer_offset_->setEnabled(outer_cut_->isChecked());
+    });
+    connect(cut_colour_, &QPushButton::clicked, this, [this]() {
+        auto c = static_cast<std::uint32_t>(cut_colour_value_);
+        if (ui::choose_colour(c, this)) {
+            cut_colour_value_ = static_cast<int32_t>(c);
+            colour_swatch(cut_colour_, cut_colour_value_);
+        }
+    });
+    auto mark_box = [this](QCheckBox* box, QPushButton* settings, bool header) {
+        if (box->isChecked() && landscape_->isChecked() && label_printer_->isChecked()) {
+            warning_box("不支持标签横向的<页眉、页码>打印！", this);
+            box->setChecked(false);
+            return;
+        }
+        settings->setEnabled(box->isChecked());
+        if (header) {
+            g_print_settings.page_header_on = box->isChecked() ? 1 : 0;
+            return;
+        }
+        g_print_settings.page_numbers_on = box->isChecked() ? 1 : 0;
+        if (box->isChecked()) {
+            PageNumberSettings& pn = g_print_settings.page_numbers;
+            if (pn.alignment <= 0)
+                pn.alignment = 1;
+            if (pn.start_number <= 0)
+                pn.start_number = 1;
+            if (!(pn.top_margin > 1e-7f))
+                pn.top_margin = 5.0f;
+        }
+    };
+    connect(page_numbers_, &QCheckBox::clicked, this,
+            [this, mark_box]() { mark_box(page_numbers_, page_number_button_, false); });
+    connect(page_header_, &QCheckBox::clicked, this,
+            [this, mark_box]() { mark_box(page_header_, page_header_button_, true); });
+    connect(page_number_button_, &QPushButton::clicked, this, [this]() {
+        PageNumberWindow w(this);
+        w.exec();
+    });
+    connect(page_header_button_, &QPushButton::clicked, this, [this]() {
+        PageHeaderWindow w(this);
+        w.exec();
+    });
+    connect(ok, &QPushButton::clicked, this, &PrintSettingsWindow::on_print_settings_ok);
+    connect(cancel, &QPushButton::clicked, this, &PrintSettingsWindow::reject);
+    connect(preview_button_, &QPushButton::clicked, this, [this]() { preview_or_print_from_settings(0); });
+    connect(print_button_, &QPushButton::clicked, this, [this]() { preview_or_print_from_settings(1); });
+    connect(help, &QPushButton::clicked, this, []() {
+        if (print_window_links().show_help)
+            print_window_links().show_help("/code/1.htm");
+    });
+}
+
+bool PrintSettingsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* b = qobject_cast<QLineEdit*>(watched);
+    if (b != nullptr && b->property("length").toBool()) {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+                set_text(b, mm_text(number(b) + (key->key() == Qt::Key_Up ? 1 : -1)));
+                const bool layout_box = b == top_ || b == left_ || b == h_gap_ || b == v_gap_;
+                if (layout_box)
+                    update_print_settings_hint();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            set_text(b, mm_text(number(b)));
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filling and reading
+
+void PrintSettingsWindow::label_quantity_from_sources(bool& refused)
+{
+    refused = false;
+    const int32_t bound = label_has_bound_objects();
+    const int32_t count = bound == 1 ? printable_record_count() : 0;
+    const ui::UpdatingControls updating;
+    if (bound == 1 && count != 0) {
+        if (count == -1) {
+            warning_box("连接的数据源可打印记录数为0，请检查数据源是否连接正常！", this);
+            refused = true;
+            return;
+        }
+        label_quantity_->setText(QString::number(count));
+        label_quantity_->setEnabled(false);
+        return;
+    }
+    label_quantity_->setText(QString::number(g_print_settings.label_quantity));
+    label_quantity_->setEnabled(true);
+}
+
+bool PrintSettingsWindow::fill_print_settings_window()
+{
+    PrintSettings& ps = g_print_settings;
+    const ui::UpdatingControls updating;
+    border_->setChecked(ps.print_border);
+    const bool label_printer = ps.printer_kind != 0;
+    if (label_printer) {
+        v_gap_->setEnabled(false);
+        label_printer_->setChecked(true);
+        for (QCheckBox* c : {inner_cut_, cut_points_, outer_cut_}) {
+            c->setEnabled(false);
+            c->setChecked(false);
+        }
+        outer_offset_->setEnabled(false);
+        start_->setText("1");
+        start_->setEnabled(false);
+        row_order_->setEnabled(false);
+        column_order_->setEnabled(false);
+        auto_layout_->setEnabled(false);
+    } else {
+        sheet_printer_->setChecked(true);
+        const bool border = border_->isChecked();
+        inner_cut_->setEnabled(!border);
+        cut_points_->setEnabled(!border);
+        outer_cut_->setEnabled(!border);
+        inner_cut_->setChecked(!border && ps.inner_cut_lines);
+        cut_points_->setChecked(!border && ps.cut_points);
+        outer_cut_->setChecked(!border && ps.outer_cut_lines);
+        outer_offset_->setEnabled(!border && outer_cut_->isChecked());
+        start_->setText(QString::number(ps.start_position));
+        start_->setEnabled(true);
+        row_order_->setEnabled(true);
+        column_order_->setEnabled(true);
+    }
+    outer_offset_->setText(QString::fromStdString(mm_text(ps.outer_cut_offset)));
+    cut_colour_value_ = ps.cut_line_colour;
+    colour_swatch(cut_colour_, cut_colour_value_);
+    int32_t res = resolution_combo_index(ps.printer_dpi);
+    if (ps.printer_dpi == 0)
+        res = resolution_combo_index(print_window_links().printer_dpi ? print_window_links().printer_dpi() : 0);
+    resolution_->setCurrentIndex(res);
+    standard_driver_->setChecked(!ps.pixel_driver);
+    pixel_driver_->setChecked(ps.pixel_driver);
+    resolution_->setEnabled(ps.pixel_driver);
+    paper_->setCurrentIndex(ps.paper_index >= 0 && ps.paper_index < paper_->count() ? ps.paper_index : kCustomPaperIndex);
+    paper_w_->setText(QString::fromStdString(mm_text(ps.paper_width)));
+    paper_h_->setText(QString::fromStdString(mm_text(ps.paper_height)));
+    const bool custom = paper_->currentIndex() == paper_->count() - 1;
+    paper_w_->setEnabled(custom);
+    paper_h_->setEnabled(custom);
+    h_gap_->setText(QString::fromStdString(mm_text(ps.horizontal_gap)));
+    v_gap_->setText(QString::fromStdString(mm_text(ps.vertical_gap)));
+    top_->setText(QString::fromStdString(mm_text(ps.top_margin)));
+    left_->setText(QString::fromStdString(mm_text(ps.left_margin)));
+    portrait_->setChecked(ps.landscape == 0);
+    landscape_->setChecked(ps.landscape == 1);
+    row_order_->setChecked(ps.vertical_order == 0);
+    column_order_->setChecked(ps.vertical_order == 1);
+    bool refused = false;
+    label_quantity_from_sources(refused);
+    if (refused)
+        return false;
+    mirror_->setChecked(ps.mirror);
+    auto_layout_->setChecked(ps.auto_layout != 0);
+    rows_->setEnabled(!auto_layout_->isChecked());
+    columns_->setEnabled(!auto_layout_->isChecked());
+    if (label_printer) {
+        columns_->setText(QString::number(ps.printer_columns));
+        rows_->setText("1");
+        rows_->setEnabled(false);
+    } else {
+        columns_->setText(QString::number(ps.columns));
+        rows_->setText(QString::number(ps.rows));
+    }
+    if (ps.printer_columns == 0 || ps.printer_columns >= 1586898) {
+        ps.printer_columns = 1;
+        columns_->setText("1");
+    }
+    page_numbers_->setChecked(ps.page_numbers_on == 1);
+    page_header_->setChecked(ps.page_header_on == 1);
+    page_number_button_->setEnabled(page_numbers_->isChecked());
+    page_header_button_->setEnabled(page_header_->isChecked());
+    h_corr_->setText(QString::fromStdString(mm_text(ps.horizontal_correction)));
+    v_corr_->setText(QString::fromStdString(mm_text(ps.vertical_correction)));
+    h_gap_corr_->setText(QString::fromStdString(mm_text(ps.horizontal_gap_correction)));
+    v_gap_corr_->setText(QString::fromStdString(mm_text(ps.vertical_gap_correction)));
+    left_caption_->setText(qtr(mirror_->isChecked() ? "右边留空:" : "左边留空:"));
+    return true;
+}
+
+void PrintSettingsWindow::fill_quantity_source_combo()
+{
+    source_->clear();
+    for (int32_t i = 1; i <= g_objects.size(); ++i)
+        if (g_objects[i].shape.kind == OBJ_DATA_SOURCE)
+            source_->addItem(QString::fromStdString(g_objects[i].name), i);
+    source_->setCurrentIndex(-1);
+}
+
+void PrintSettingsWindow::fill_field_combo()
+{
+    field_->clear();
+    const int32_t index = source_->currentIndex() >= 0 ? source_->currentData().toInt() : 0;
+    if (index < 1 || index > g_objects.size())
+        return;
+    if (print_window_links().fill_field_combo) {
+        print_window_links().fill_field_combo(field_, index);
+        return;
+    }
+    // Without the data layer: the field names the data-source object keeps.
+    for (const std::string& name : g_objects[index].shape.data_source.field_names)
+        if (!name.empty())
+            field_->addItem(QString::fromStdString(name));
+}
+
+void PrintSettingsWindow::read_print_settings_window()
+{
+    PrintSettings& ps = g_print_settings;
+    if (print_window_links().set_paper_size)
+        print_window_links().set_paper_size(number(paper_w_), number(paper_h_));
+    ps.printer_kind = sheet_printer_->isChecked() ? 0 : 1;
+    ps.paper_index = paper_->currentIndex();
+    ps.paper_width = static_cast<float>(number(paper_w_));
+    ps.paper_height = static_cast<float>(number(paper_h_));
+    ps.horizontal_gap = static_cast<float>(number(h_gap_));
+    ps.vertical_gap = static_cast<float>(number(v_gap_));
+    ps.top_margin = static_cast<float>(number(top_));
+    ps.left_margin = static_cast<float>(number(left_));
+    ps.start_position = ps.printer_kind == 1 ? 1 : truncated(number(start_));
+    ps.vertical_order = row_order_->isChecked() ? 0 : 1;
+    ps.print_border = border_->isChecked();
+    const int32_t copies = truncated(number(copies_));
+    ps.quantity.copies = copies <= 0 ? 1 : copies;
+    ps.label_quantity = truncated(number(label_quantity_));
+    ps.quantity.internal_serial = internal_serial_->isChecked() && serial_object_->currentIndex() > 0;
+    if (ps.quantity.internal_serial)
+        ps.quantity.serial_object = serial_object_->currentText().toStdString();
+    ps.inner_cut_lines = inner_cut_->isChecked();
+    ps.cut_points = cut_points_->isChecked();
+    ps.outer_cut_lines = outer_cut_->isChecked();
+    ps.cut_line_colour = cut_colour_value_;
+    ps.landscape = portrait_->isChecked() ? 0 : 1;
+    ps.mirror = mirror_->isChecked();
+    ps.printer_columns = truncated(number(columns_));
+    ps.columns = ps.printer_columns;
+    ps.rows = truncated(number(rows_));
+    ps.auto_layout = auto_layout_->isChecked() ? 1 : 0;
+    ps.page_numbers_on = page_numbers_->isChecked() ? 1 : 0;
+    ps.page_header_on = page_header_->isChecked() ? 1 : 0;
+    ps.horizontal_correction = static_cast<float>(number(h_corr_));
+    ps.vertical_correction = static_cast<float>(number(v_corr_));
+    ps.horizontal_gap_correction = static_cast<float>(number(h_gap_corr_));
+    ps.vertical_gap_correction = static_cast<float>(number(v_gap_corr_));
+    ps.pixel_driver = pixel_driver_->isChecked();
+    const int res = resolution_->currentIndex();
+    ps.printer_dpi = ps.pixel_driver && res >= 0 && res < int(kResolutionTable.size()) ? kResolutionTable[res].dpi : 0;
+    ps.outer_cut_offset = ps.outer_cut_lines ? static_cast<float>(number(outer_offset_)) : 0.0f;
+}
+
+void PrintSettingsWindow::configure_engine()
+{
+    const PrintSettings& ps = g_print_settings;
+    const bool label_printer = ps.printer_kind == 1;
+    int32_t cols = label_printer ? truncated(number(columns_)) : 1;
+    if (cols < 1)
+        cols = 1;
+    const EnginePage page = engine_page_for_new_label(label_printer, ps.landscape == 1, cols);
+    g_print_engine.configure(ps.print_border, ps.inner_cut_lines, ps.landscape, ps.label_quantity, 0, page.width,
+                             page.height, ps.horizontal_gap, ps.vertical_gap, page.top_margin, page.left_margin,
+                             ps.start_position, ps.vertical_order, ps.mirror, ps.horizontal_correction,
+                             ps.vertical_correction, ps.horizontal_gap_correction, ps.vertical_gap_correction,
+                             ps.outer_cut_offset);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Live layout
+
+void PrintSettingsWindow::update_print_settings_hint()
+{
+    if (ui::g_updating_controls)
+        return;
+    sync_paper_fields();
+    read_print_settings_window();
+    const ui::UpdatingControls updating;
+    PrintSettings& ps = g_print_settings;
+    if (ps.printer_kind == 1) {
+        if (columns_->text() == "1" || number(start_) - number(columns_) > 1e-7)
+            start_->setText("1");
+    }
+    // The start slot is held to the page before the engine sees it, so the hint
+    // never counts pages for a start the box no longer shows.
+    if (ps.printer_kind == 0) {
+        const int64_t slot_count = int64_t(truncated(number(columns_))) * truncated(number(rows_));
+        if (double(ps.start_position) - double(slot_count) > 1e-7)
+            start_->setText(QString::number(slot_count));
+        ps.start_position = truncated(number(start_));
+    }
+    configure_engine();
+    const int32_t pages = g_print_engine.compute_layout(g_print_label_total);
+    if (pages < 0) {
+        hint_->setText(qtr("打印数量无效！"));
+        return;
+    }
+    if (pages == 0) {
+        hint_->setText(qtr("警告： 纸张尺寸小于标签尺寸！"));
+    } else {
+        const int64_t per_page = int64_t(g_print_engine.labels_per_row()) * g_print_engine.rows_per_page();
+        hint_->setText(QString::fromStdString(ut("可以打印 ") + std::to_string(pages)
+                                              + ut(label_printer_->isChecked() ? " 排/每排 " : " 页/每页 ")
+                                              + std::to_string(per_page) + ut(" 个( ") + ut("共 ")
+                                              + std::to_string(g_print_label_total) + ut(" 个)")));
+        start_->setProperty("upper_limit", QVariant::fromValue<qlonglong>(per_page));
+    }
+    draw_print_layout_preview();
+    show_auto_layout_counts();
+}
+
+void PrintSettingsWindow::sync_paper_fields()
+{
+    if (!label_printer_->isChecked()) {
+        paper_->setEnabled(true);
+        const bool custom = paper_->currentIndex() == paper_->count() - 1;
+        paper_w_->setEnabled(custom);
+        paper_h_->setEnabled(custom);
+        return;
+    }
+    const ui::UpdatingControls updating;
+    paper_->setCurrentIndex(paper_->count() - 1);
+    paper_->setEnabled(false);
+    paper_w_->setEnabled(false);
+    paper_h_->setEnabled(false);
+    const bool landscape = landscape_->isChecked();
+    const double width = label_printer_paper_width(g_page_setup.width, g_page_setup.height, number(columns_),
+                                                   number(h_gap_), landscape);
+    paper_w_->setText(QString::fromStdString(mm_text(static_cast<float>(width))));
+    paper_h_->setText(QString::fromStdString(mm_text(landscape ? g_page_setup.width : g_page_setup.height)));
+}
+
+void PrintSettingsWindow::draw_print_layout_preview()
+{
+    // A page of no width has no scale to draw it at.
+    if (!(g_print_settings.paper_width > 0.0f) && sheet_printer_->isChecked())
+        return;
+    LayoutPreviewInput in;
+    in.count = g_print_label_total;
+    in.first = g_print_settings.start_position;
+    in.sheet_printer = sheet_printer_->isChecked();
+    in.portrait = portrait_->isChecked();
+    in.landscape_checked = landscape_->isChecked();
+    in.mirror = mirror_->isChecked();
+    in.row_by_row = row_order_->isChecked();
+    in.per_row = g_print_engine.labels_per_row();
+    in.rows = g_print_engine.rows_per_page();
+    in.preview_width = preview_->width();
+    in.preview_height = preview_->height();
+    const QImage picture = draw_layout_preview(*back_canvas_, in);
+    if (!picture.isNull())
+        preview_->setPixmap(QPixmap::fromImage(picture));
+}
+
+void PrintSettingsWindow::show_auto_layout_counts()
+{
+    const PrintSettings& ps = g_print_settings;
+    const ui::UpdatingControls updating;
+    auto_layout_->setChecked(ps.auto_layout != 0);
+    rows_->setEnabled(ps.auto_layout == 0);
+    columns_->setEnabled(ps.auto_layout == 0);
+    if (ps.printer_kind == 1) {
+        columns_->setText(QString::number(ps.printer_columns));
+        rows_->setText("1");
+        rows_->setEnabled(false);
+    } else {
+        columns_->setText(QString::number(ps.columns));
+        rows_->setText(QString::number(ps.rows));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers
+
+void PrintSettingsWindow::on_print_settings_sheet_printer()
+{
+    v_gap_->setEnabled(true);
+    start_->setEnabled(true);
+    standard_driver_->setChecked(true);
+    resolution_->setEnabled(false);
+    {
+        const ui::UpdatingControls updating;
+        top_->setText("4.00");
+        left_->setText("5.00");
+        paper_->setCurrentIndex(4);
+        paper_w_->setEnabled(false);
+        paper_h_->setEnabled(false);
+        paper_w_->setText(kPaperTable[4].width);
+        paper_h_->setText(kPaperTable[4].height);
+        auto_layout_->setChecked(true);
+        auto_layout_->setEnabled(true);
+        rows_->setEnabled(false);
+        columns_->setEnabled(false);
+        row_order_->setEnabled(true);
+        column_order_->setEnabled(true);
+        if (!border_->isChecked()) {
+            inner_cut_->setEnabled(true);
+            cut_points_->setEnabled(true);
+            outer_cut_->setEnabled(true);
+        }
+    }
+    update_print_settings_hint();
+}
+
+void PrintSettingsWindow::on_print_settings_label_printer()
+{
+    if ((page_header_->isChecked() || page_numbers_->isChecked()) && landscape_->isChecked()) {
+        warning_box("不支持标签横向的<页眉、页码>打印！", this);
+        page_header_->setChecked(false);
+        page_numbers_->setChecked(false);
+        page_header_button_->setEnabled(false);
+        page_number_button_->setEnabled(false);
+    }
+    v_gap_->setEnabled(false);
+    standard_driver_->setChecked(true);
+    resolution_->setEnabled(false);
+    {
+        const ui::UpdatingControls updating;
+        v_gap_->setText("0.00");
+        top_->setText("0.00");
+        left_->setText("0.00");
+        row_order_->setEnabled(false);
+        column_order_->setEnabled(false);
+        auto_layout_->setChecked(false);
+        auto_layout_->setEnabled(false);
+        g_print_settings.auto_layout = 0;
+        columns_->setEnabled(true);
+        rows_->setEnabled(false);
+        columns_->setText("1");
+        rows_->setText("1");
+        start_->setText("1");
+        start_->setEnabled(false);
+        for (QCheckBox* c : {inner_cut_, cut_points_, outer_cut_}) {
+            c->setChecked(false);
+            c->setEnabled(false);
+        }
+    }
+    update_print_settings_hint();
+}
+
+void PrintSettingsWindow::on_print_settings_paper_chosen()
+{
+    const int index = paper_->currentIndex();
+    if (index == paper_->count() - 1) {
+        paper_w_->setEnabled(true);
+        paper_h_->setEnabled(true);
+        return;
+    }
+    paper_w_->setEnabled(false);
+    paper_h_->setEnabled(false);
+    if (index >= 0 && index < int(kPaperTable.size())) {
+        const ui::UpdatingControls updating;
+        paper_w_->setText(kPaperTable[index].width);
+        paper_h_->setText(kPaperTable[index].height);
+    }
+    update_print_settings_hint();
+}
+
+void PrintSettingsWindow::on_print_settings_landscape()
+{
+    if ((page_header_->isChecked() || page_numbers_->isChecked()) && label_printer_->isChecked()) {
+        warning_box("不支持标签横向的<页眉、页码>打印！", this);
+        portrait_->setChecked(true);
+        return;
+    }
+    update_print_settings_hint();
+}
+
+void PrintSettingsWindow::on_print_settings_mirror()
+{
+    left_caption_->setText(qtr(mirror_->isChecked() ? "右边留空:" : "左边留空:"));
+    update_print_settings_hint();
+}
+
+void PrintSettingsWindow::on_print_settings_auto_layout()
+{
+    if (auto_layout_->isChecked()) {
+        rows_->setEnabled(false);
+        columns_->setEnabled(false);
+        g_print_settings.auto_layout = 1;
+        update_print_settings_hint();
+    } else {
+        rows_->setEnabled(true);
+        columns_->setEnabled(true);
+        g_print_settings.auto_layout = 0;
+    }
+    show_auto_layout_counts();
+}
+
+void PrintSettingsWindow::switch_to_fixed_copies()
+{
+    source_group_->setEnabled(false);
+    fixed_copies_->setChecked(true);
+    field_copies_->setChecked(false);
+    copies_->setEnabled(true);
+    set_text(copies_, std::to_string(g_print_settings.quantity.copies));
+    g_print_label_total = truncated(number(label_quantity_));
+}
+
+void PrintSettingsWindow::on_fixed_copies()
+{
+    copies_->setEnabled(true);
+    source_group_->setEnabled(false);
+    g_print_settings.quantity.from_field = 0;
+    g_print_settings.quantity.copies = truncated(number(copies_));
+    bool refused = false;
+    label_quantity_from_sources(refused);
+    if (refused)
+        return;
+    g_print_settings.label_quantity = truncated(number(label_quantity_));
+    g_print_label_total = truncated(number(label_quantity_));
+    update_print_settings_hint();
+    source_->setCurrentIndex(-1);
+    field_->setCurrentIndex(-1);
+}
+
+void PrintSettingsWindow::on_quantity_field_chosen()
+{
+    if (field_->count() == 0 || field_->currentIndex() < 0)
+        return;
+    PrintEntryServices& s = print_entry_services();
+    const std::string source_name = source_->currentText().toStdString();
+    int32_t index = s.find_source_object ? s.find_source_object(source_name) : 0;
+    if (!s.find_source_object)
+        for (int32_t i = 1; i <= g_objects.size() && index == 0; ++i)
+            if (g_objects[i].shape.kind == OBJ_DATA_SOURCE && g_objects[i].name == source_name)
+                index = i;
+    if (index < 1 || index > g_objects.size()) {
+        error_box("数据源丢失，请检查！", this);
+        return;
+    }
+    PrintQuantity& q = g_print_settings.quantity;
+    const PrintQuantity before = q;
+    q.source_name = source_name;
+    q.field_name = field_->currentText().toStdString();
+    q.field_position = field_->currentIndex() + 1;
+    PrintEngineServices& e = print_engine_services();
+    q.from_field = 1;
+    const int32_t total = e.total_print_quantity ? e.total_print_quantity() : -1;
+    if (total < 1) {
+        error_box("所选字段的数量总和小于0或溢出！请确认字段类型是否为数值型！", this);
+        q.source_name.clear();
+        q.field_name.clear();
+        q.from_field = before.from_field;
+        return;
+    }
+    g_print_label_total = total;
+    {
+        const ui::UpdatingControls updating;
+        label_quantity_->setEnabled(false);
+        label_quantity_->setText(QString::number(total));
+    }
+    update_print_settings_hint();
+}
+
+void PrintSettingsWindow::on_internal_serial()
+{
+    serial_object_->setEnabled(internal_serial_->isChecked());
+    serial_object_->clear();
+    serial_object_->addItem(QString::fromStdString("----- " + ut("请选择图形") + " -----"));
+    for (const LabelObject& o : g_objects) {
+        const ShapeRecord& s = o.shape;
+        const bool serial = (s.kind == OBJ_BARCODE && s.barcode.content_mode == CONTENT_SERIAL)
+                            || (s.kind == OBJ_TEXT && s.text.content_mode == CONTENT_SERIAL)
+                            || (s.kind == OBJ_2D_BARCODE && s.barcode_2d.content_mode == CONTENT_SERIAL);
+        if (serial)
+            serial_object_->addItem(QString::fromStdString(display_name_of(o)));
+    }
+    serial_object_->setCurrentIndex(0);
+}
+
+void PrintSettingsWindow::on_border()
+{
+    const bool sheet = sheet_printer_->isChecked();
+    for (QCheckBox* c : {inner_cut_, cut_points_, outer_cut_}) {
+        c->setEnabled(sheet && !border_->isChecked());
+        if (!c->isEnabled())
+            c->setChecked(false);
+    }
+    if (!outer_cut_->isEnabled())
+        outer_offset_->setEnabled(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+bool PrintSettingsWindow::landscape_refused() const
+{
+    return (page_header_->isChecked() || page_numbers_->isChecked()) && landscape_->isChecked()
+           && label_printer_->isChecked();
+}
+
+void PrintSettingsWindow::close_with(int result)
+{
+    // One undo step for the whole visit, and only when the user changed something.
+    if (!(g_print_settings == opened_settings_)) {
+        g_modified = true;
+        if (print_window_links().push_undo_snapshot)
+            print_window_links().push_undo_snapshot();
+    }
+    done(result);
+}
+
+void PrintSettingsWindow::on_print_settings_ok()
+{
+    ui::process_pending_events();
+    if (landscape_refused()) {
+        warning_box("不支持标签横向的<页眉、页码>打印！", this);
+        return;
+    }
+    read_print_settings_window();
+    apply_printer_resolution(RES_SETTINGS_CHANGED);
+    configure_engine();
+    close_with(QDialog::Accepted);
+}
+
+void PrintSettingsWindow::preview_or_print_from_settings(int print)
+{
+    if (landscape_refused()) {
+        warning_box("不支持标签横向的<页眉、页码>打印！", this);
+        return;
+    }
+    read_print_settings_window();
+    apply_printer_resolution(RES_SETTINGS_CHANGED);
+    configure_engine();
+    int32_t scratch = 0;
+    const int32_t pages = g_print_engine.compute_layout(scratch);
+    if (pages < 0) {
+        error_box("打印数量无效！", this);
+        return;
+    }
+    if (pages == 0) {
+        error_box("纸张尺寸小于标签尺寸！", this);
+        return;
+    }
+    PrintEntryServices& s = print_entry_services();
+    if (print == 1 && (!s.installed_printer_count || s.installed_printer_count() < 1)) {
+        error_box("没有发现安装打印机，无法打印！", this);
+        return;
+    }
+    g_print_engine.reset_print_state();
+    merge_page_header_file();
+    if (s.prepare_print_run)
+        s.prepare_print_run();
+    close_with(QDialog::Accepted);
+    if (print != 1) {
+        if (s.open_preview_window)
+            s.open_preview_window();
+        return;
+    }
+    if (s.print_pages)
+        s.print_pages({}, 0);
+    g_print_engine.reset_print_state();
+    restore_label_resolution();
+}
+
+void PrintSettingsWindow::reject()
+{
+    // Cancel gives the label back the settings it had when the window opened.
+    g_print_settings = saved_settings_;
+    g_modified = saved_modified_;
+    if (print_window_links().set_paper_size)
+        print_window_links().set_paper_size(saved_settings_.paper_width, saved_settings_.paper_height);
+    QDialog::reject();
+}
+
+bool open_print_settings_window(QWidget* parent)
+{
+    PrintSettingsWindow window(parent);
+    if (!window.opened())
+        return false;
+    return window.exec() == QDialog::Accepted;
+}
+
+} // namespace kv

@@ -1,0 +1,46 @@
+#pragma once
+// What the print windows need of the main window and the data layer. The
+// application fills these at start-up; an unset one does nothing.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QComboBox;
+class QWidget;
+
+namespace kv {
+
+struct PrintWindowLinks {
+    // Translates a window's captions when the UI language is not the first.
+    std::function<void(QWidget*)> translate_window;
+    std::function<void()> push_undo_snapshot;
+    std::function<void(const std::string& page)> show_help;
+    // The main window's paper size, mm.
+    std::function<void(double width, double height)> set_paper_size;
+    // Fills a combo with the fields of the data-source object at index.
+    std::function<void(QComboBox* combo, int32_t source_index)> fill_field_combo;
+    // The preview window is open (the settings window then hides its run buttons).
+    std::function<bool()> preview_window_open;
+    // The default printer's resolution the program holds (0 when none is known).
+    std::function<int32_t()> printer_dpi;
+    // The window the print windows open over.
+    std::function<QWidget*()> main_window;
+};
+PrintWindowLinks& print_window_links();
+
+// Makes every item whose text equals text the current one, so the last equal item
+// wins; with none the selection stays.
+void select_combo_item_by_text(QComboBox* combo, const std::string& text);
+
+// Opens PrintSettingsWindow modally; returns true when it was confirmed.
+bool open_print_settings_window(QWidget* parent = nullptr);
+// Opens PrintPageRangeWindow modally; its OK hands the pages to the print driver.
+void open_page_range_window(QWidget* parent = nullptr);
+
+// The page last shown by the preview (0 before any preview).
+extern int32_t g_preview_page;
+// Total labels of the current settings as last computed for the settings window.
+extern int32_t g_print_label_total;
+
+} // namespace kv
