@@ -7,6 +7,7 @@
 #include "platform/image/image.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -194,7 +195,8 @@ bool local_field_picture_path(const std::string& value, const std::string& label
     for (const char* device : {"/dev/", "/proc/", "/sys/"})
         if (forward.rfind(device, 0) == 0)
             return false;
-    std::string resolved = kv::resolve_label_relative_path(value, label_path);
+    std::string resolved =
+        std::filesystem::path(kv::resolve_label_relative_path(value, label_path)).lexically_normal().string();
     for (const char* device : {"/dev/", "/proc/", "/sys/"})
         if (resolved.rfind(device, 0) == 0)
             return false;

@@ -261,6 +261,16 @@ void store_mark_text(RenderContext& ctx, int32_t index, const std::string& text)
     (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = text;
 }
 
+// The extra spacing per gap that makes the characters, each measured alone on the
+// canvas, fill `target`.
+int fit_chars_to(gdi::Canvas& c, const std::string& text, int target, int spacing)
+{
+    const int n = mbcs_char_count(text);
+    if (n < 2)
+        return 0;
+    return round_half_away((double(target) - spaced_text_width(c, text, spacing, 0)) / (n - 1));
+}
+
 // The printer's part of a text object, from its final text on: the far edge from
 // the width measured on the screen, the alignment, then the characters one by one
 // on the printer canvas or, printed as a picture, on the hidden canvas.
@@ -321,7 +331,7 @@ void draw_text_on_printer(RenderContext& ctx, int32_t index, ShapeRecord& work, 
         c.set_font(text_object_font(t.font, pr.units(static_cast<float>(t.char_width)),
                                     pr.units(static_cast<float>(t.char_height)), t.font_detail, ctx.units));
         // The characters fill the width measured on the screen, on the printer's own metrics.
-        const int fit = spacing_to_fit_on(c, D, pr.units(static_cast<float>(W)), spacing);
+        const int fit = fit_chars_to(c, D, pr.units(static_cast<float>(W)), spacing);
         const int advance = spacing + fit + pr.units(static_cast<float>(extra));
         Box at = box;
         at.x1 -= static_cast<float>(h);
@@ -350,7 +360,7 @@ void draw_text_on_printer(RenderContext& ctx, int32_t index, ShapeRecord& work, 
     pc.clear();
     apply_canvas_style(pc, {}, {});
     pc.set_font(text_object_font(t.font, t.char_width, t.char_height, t.font_detail, {}));
-    const int fit = char_spacing_to_fit(D, t.font, W, t.char_width, t.char_height, s_label, t.font_detail);
+    const int fit = fit_chars_to(pc, D, W, s_label);
     write_rotated_chars(pc, D, Box{0, 0, static_cast<float>(std::abs(wl)), static_cast<float>(std::abs(hl))},
                         t.rotation, s_label + fit + extra, t.text_colour, index);
     const QImage picture = pc.image().copy();
