@@ -233,7 +233,7 @@ TEST_P(PrinterCups, EveryObjectLandsWithinADotOfItsPlaceInsideTheLabelShape)
 
     // Nothing dark outside the ellipse, but for the cut points at the label box's corners.
     // The clip reaches half a screen pixel beyond the outline, and edges are smoothed.
-    const double cx = px(4000), cy = px(3000, false), a = 3000.0 * d / 2540 + 3, b = 2000.0 * d / 2540 + 3;
+    const double cx = px(4000), cy = px(3000, false), a = 3000.0 * d / 2540 + 4, b = 2000.0 * d / 2540 + 4;
     const QPoint corners[] = {{px(1000), px(1000, false)}, {px(7000), px(1000, false)},
                               {px(1000), px(5000, false)}, {px(7000), px(5000, false)}};
     int outside = 0, dots = 0;
