@@ -61,6 +61,8 @@ struct PrinterParams {
     PrinterFrame frame = PrinterFrame::label;
     // Label units to printer units (the print engine's to_printer_dots).
     std::function<int32_t(float)> to_units;
+    // Printer units back to label units (the print engine's printer_round_value).
+    std::function<float(float)> to_mm100;
     float ox = 0, oy = 0;       // header offset, printer units
     PointF first_corner;        // one object: its stored first corner
     int header_record_number = 0;

@@ -341,10 +341,8 @@ void draw_text_on_printer(RenderContext& ctx, int32_t index, ShapeRecord& work, 
     }
 
     // As a picture: the box at screen resolution, drawn in label units, then stretched.
-    const auto back_mm100 = [&](double v) {
-        if (!g_print_settings.pixel_driver || ctx.units.dpi <= 0)
-            return v;
-        return static_cast<double>(round_half_away(v / (ctx.units.dpi / 25.4) * 100.0));
+    const auto back_mm100 = [&pr](double v) {
+        return pr.to_mm100 ? static_cast<double>(pr.to_mm100(static_cast<float>(v))) : v;
     };
     const int wl = trunc_i(back_mm100(double(box.x2) - box.x1));
     const int hl = trunc_i(back_mm100(double(box.y2) - box.y1));

@@ -211,6 +211,7 @@ struct Frame {
     {
         params.frame = kind;
         params.to_units = [](float v) { return to_printer_dots(v); };
+        params.to_mm100 = printer_round_value;
         params.header_alignment = g_print_settings.page_header.alignment;
         PrinterRenderServices& s = printer_render_services();
         if (s.variant_text_canvas)

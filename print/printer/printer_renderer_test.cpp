@@ -547,6 +547,34 @@ TEST_F(PrinterRender, TextStartsAtTheCornerItsTurnBeginsAndFillsItsMeasuredWidth
     }
 }
 
+TEST_F(PrinterRender, AnUnturnedTextAfterATurnedOneIsUnturned)
+{
+    add_text("AB", 0, 0, 3000, 500).shape.text.rotation = 90;
+    add_text("CD", 0, 1000, 3000, 1500).shape.text.rotation = 0;
+    ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+    const auto texts = page.of("text");
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[1].font.escapement, 2700);
+    EXPECT_EQ(texts[2].font.escapement, 0);
+    EXPECT_EQ(texts[3].font.escapement, 0);
+}
+
+TEST_F(PrinterRender, TextPrintedAsAPictureUnderThePixelDriverHasTheObjectsScreenSize)
+{
+    use_dots(203);
+    engine.label_x = engine.label_y = 0;
+    LabelObject& t = add_text("AB", 0, 0, 4000, 2000);
+    t.shape.text.print_as_picture = true;
+    t.shape.text.text_align = TA_SPREAD;  // keeps the far edge: the box is the object's
+    t.shape.text.designed_width = 4000;
+    ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+    const auto images = page.of("image");
+    ASSERT_EQ(images.size(), 1u);
+    // 320 x 160 dots back to 0.01 mm, then screen pixels at 96 dpi.
+    EXPECT_EQ(images[0].rect, (gdi::Rect{0, 0, 320, 160}));
+    EXPECT_EQ(images[0].image_size, QSize(gdi::mm_to_device_units(4004, 1), gdi::mm_to_device_units(2002, 2)));
+}
+
 TEST_F(PrinterRender, TextAlignmentMovesTheBox)
 {
     engine.label_x = engine.label_y = 0;
