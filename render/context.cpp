@@ -19,9 +19,9 @@ int32_t PrinterParams::units(double mm100) const
     return to_units ? to_units(static_cast<float>(mm100)) : trunc_i(mm100);
 }
 
-void RenderContext::leave_object()
+void RenderContext::leave_object(bool no_value)
 {
-    if (printer && printer->header())
+    if (printer && printer->header() && !(no_value && printer->frame == PrinterFrame::header_objects))
         end_label = true;
     else
         skipped = true;

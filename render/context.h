@@ -101,8 +101,9 @@ struct RenderContext {
     bool on_printer() const { return target == Target::printer; }
     // Bitmap and printer: the targets that draw a print run's data.
     bool run_target() const { return bitmap() || on_printer(); }
-    // A printer object left out for missing data: skipped on a label, failing a header pass.
-    void leave_object();
+    // A printer object left out: skipped on a label, failing a header frame. An object
+    // without a value for this record (no_value) is skipped by the header-objects pass too.
+    void leave_object(bool no_value = false);
     // A field value of object `index`: the record text, or on a header frame the fetched value.
     std::string field_text(int32_t index) const;
 };

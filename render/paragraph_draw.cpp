@@ -62,7 +62,7 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
                 return;
             }
             if (v == FETCH_EMPTY) {
-                ctx.leave_object();
+                ctx.leave_object(true);
                 return;
             }
             lines.push_back(v);

@@ -106,7 +106,7 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
                 return;
             }
             if (t == FETCH_EMPTY) {
-                ctx.leave_object();
+                ctx.leave_object(true);
                 return;
             }
             std::string path;

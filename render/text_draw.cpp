@@ -229,7 +229,7 @@ bool shown_text(RenderContext& ctx, int32_t index, const TextProps& t, std::stri
                 return false;
             }
             if (out == FETCH_EMPTY) {
-                ctx.leave_object();
+                ctx.leave_object(true);
                 return false;
             }
         }

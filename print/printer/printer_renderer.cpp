@@ -310,9 +310,10 @@ int32_t PrintEngine::draw_header_objects_on_printer(PrinterSurface& target, floa
     const int32_t n = g_objects.size();
     ShapeRecord work;
     for (int32_t i = first; i <= n && i <= g_objects.size(); ++i) {
+        // A hidden header object is left out; the rest of the header still prints.
         const LabelObject& o = g_objects[i];
         if (o.is_hidden || o.not_printable)
-            return 0;
+            continue;
         work = o.shape;
         const render::Box box = frame.ctx.box_of(work);
         if (frame.section(i, work, box) == SectionEnd::fail)

@@ -848,7 +848,7 @@ TEST(PrinterPicturePaths, FieldValuesNameOnlyLocalFiles)
 
 // ---------------------------------------------------------------- header renderers
 
-TEST_F(PrinterRender, HeaderObjectsDrawAtTheOffsetAndAHiddenOneEndsThePass)
+TEST_F(PrinterRender, HeaderObjectsDrawAtTheOffsetAndAHiddenOneIsLeftOut)
 {
     add_line(0, 0, 1000, 0, "label");
     add_line(0, 100, 500, 100, "h1");
@@ -868,8 +868,9 @@ TEST_F(PrinterRender, HeaderObjectsDrawAtTheOffsetAndAHiddenOneEndsThePass)
 
     page.calls.clear();
     g_objects[3].is_hidden = true;
-    EXPECT_EQ(engine.draw_header_objects_on_printer(surface, 500, 700), 0);
-    EXPECT_EQ(drawn({"line"}), Log{"line 500,800 1000,800 pen0/0 000000"});
+    EXPECT_EQ(engine.draw_header_objects_on_printer(surface, 500, 700), 1);
+    EXPECT_EQ(drawn({"line"}),
+              (Log{"line 500,800 1000,800 pen0/0 000000", "line 500,1000 1000,1000 pen0/0 000000"}));
 
     page.calls.clear();
     printer_render_services().header_objects_start = [] { return 5; };  // a header file without objects
@@ -894,11 +895,22 @@ TEST_F(PrinterRender, HeaderFramesFailWhereTheLabelSkips)
     EXPECT_EQ(page.of("text")[1].text, "2");
     EXPECT_EQ(asked, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}}));
 
+    // Beyond the source's records: the header pass leaves the text out and goes on;
+    // as the one header object it prints nothing.
     page.calls.clear();
-    engine.header_record_number = 3;  // beyond the source's records
+    engine.header_record_number = 3;
+    EXPECT_EQ(engine.draw_header_objects_on_printer(surface, 0, 0), 1);
+    EXPECT_TRUE(page.of("text").empty());
+    EXPECT_EQ(page.of("line").size(), 1u);
+    page.calls.clear();
+    EXPECT_EQ(engine.draw_object_on_printer(surface, 1, 0, 0), 0);
+    EXPECT_TRUE(page.of("text").empty());
+
+    // A source that cannot be read ends the pass.
+    page.calls.clear();
+    printer_render_services().fetch_field_value = [](int32_t, int32_t) { return render::FETCH_FAILED; };
     EXPECT_EQ(engine.draw_header_objects_on_printer(surface, 0, 0), 0);
     EXPECT_TRUE(page.of("line").empty());
-    EXPECT_EQ(engine.draw_object_on_printer(surface, 1, 0, 0), 0);
 
     // A missing linked picture ends the header pass too.
     page.calls.clear();
