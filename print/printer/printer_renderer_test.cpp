@@ -946,3 +946,41 @@ TEST(PrinterUnits, RoundValueTurnsDotsBackIntoHundredthsOfAMillimetre)
 
 } // namespace
 } // namespace kv
+
+namespace kv {
+namespace {
+
+// A printer whose conversion halves and truncates, so pieces and one step differ.
+class HalvingSurface : public PrinterSurface {
+public:
+    gdi::Canvas& canvas() override { return canvas_; }
+    bool job_aborted() const override { return false; }
+    int convert_units(int value, int) const override { return value / 2; }
+
+private:
+    gdi::ImageCanvas canvas_{1, 1};
+};
+
+TEST(PrinterUnits, LargeValuesConvertInPiecesOnlyOffTheNtFamily)
+{
+    HalvingSurface surface;
+    PrintEngine engine;
+    engine.printer = &surface;
+    struct Case {
+        int32_t value;
+        int32_t os_type;
+        int32_t result;
+    } cases[] = {
+        {32767, 2, 16383},                 // one piece on every system
+        {32768, 2, 16383 + 0},             // conversion(32767) + conversion(1)
+        {32768, 3, 16384},                 // one piece
+        {70000, 2, 2 * 16383 + 4466 / 2},  // q = 2, r = 4466
+        {70000, 3, 35000},
+        {-70000, 2, -35000},  // negative values directly
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine.to_printer_units_chunked(c.value, 1, c.os_type), c.result) << c.value << " " << c.os_type;
+}
+
+} // namespace
+} // namespace kv
