@@ -189,6 +189,13 @@ TEST_F(PrinterRender, PaperClipIsThePaperWidenedByHalfAScreenPixel)
     engine.release_clip_region();
     engine.release_clip_region();
     EXPECT_EQ(engine.clip_region, 0);
+
+    // With the pixel driver the paper is clipped in dots as well.
+    page.calls.clear();
+    engine.landscape = 0;
+    use_dots(203);
+    EXPECT_EQ(engine.draw_label_on_printer(1), 1);
+    EXPECT_EQ(drawn({"clip"}).back(), "clip rect -1,-1 1679,2375");
 }
 
 TEST_F(PrinterRender, LabelShapeClipsTheObjectsAndTakesTheBackground)
