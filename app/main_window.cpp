@@ -7,6 +7,7 @@
 
 #include "app/commands.h"
 #include "app/file_hooks.h"
+#include "app/printer_hooks.h"
 #include "document/file_commands.h"
 #include "app/program_password.h"
 #include "app/version_check.h"
@@ -174,6 +175,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     set_paste_icon_disabled();
     resize(1200, 800);
     install_file_hooks(this);
+    install_printer_hooks(printer_, g_variant_text_canvas);
     update_title();
     qApp->installEventFilter(this);
 }
@@ -184,6 +186,7 @@ MainWindow::~MainWindow()
     on_main_window_destroyed();
     remove_file_hooks();
     unlink_panels();
+    remove_printer_hooks();
     unlink_creation();
     vardata::reset_window_links();
     if (g_page_view != nullptr)

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kv {
+
+class PrinterSurface;
 
 class PrintEngine {
 public:
@@ -76,6 +79,30 @@ public:
 
     // Prepares the engine and the label's objects for a new run.
     void reset_print_state();
+
+    // ---- Printer rendering (print/printer)
+    // The printer component the job draws on; null: no job can be drawn.
+    PrinterSurface* printer = nullptr;
+    // The current record's texts, one per object, fetch status markers included.
+    std::vector<std::string> record_texts;
+    // 1 while the engine holds a clip region on the printer page.
+    int32_t clip_region = 0;
+    std::string record_text_of_object(int32_t index) const;
+    // One label at (label_x, label_y): 1 drawn to its end, 0 stopped (job aborted, a source failed).
+    int32_t draw_label_on_printer(int32_t copy_number, int32_t unused = 1);
+    // The merged header-file objects with the header label's origin at (x, y), printer units.
+    int32_t draw_header_objects_on_printer(PrinterSurface& target, float x, float y);
+    // Object `index` with its first corner at (x, y), printer units.
+    int32_t draw_object_on_printer(PrinterSurface& target, int32_t index, float x, float y);
+    // Printer units to device pixels and back (modes 1..4) in pieces of 32767 where
+    // the system is not of type 3; this one always is.
+    int32_t to_printer_units_chunked(int32_t value, int32_t mode, int32_t os_type = 3) const;
+    void release_clip_region();
+    // Region kind 0 rectangle, 1 ellipse, 2 rounded rectangle, 3 diamond, in printer units.
+    void set_clip_region(PrinterSurface& target, int32_t kind, int32_t left, int32_t top, int32_t right,
+                         int32_t bottom, int32_t corner_w = 0, int32_t corner_h = 0);
+    // The whole paper, widened by half a screen pixel, as the clip region.
+    void clip_to_paper();
 };
 
 extern PrintEngine g_print_engine;

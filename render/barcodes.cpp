@@ -60,6 +60,7 @@ double scale_of(const RenderContext& ctx)
     case Target::designer: return ctx.zoom;
     case Target::preview: return 1.0;
     case Target::bitmap: return ctx.units.dpi / 2540.0;
+    case Target::printer: return ctx.units.pixels ? ctx.units.dpi / 2540.0 : 1.0;
     }
     return 1.0;
 }

@@ -1,5 +1,6 @@
 #include "render/context.h"
 
+#include "render/env.h"
 #include "render/geometry.h"
 
 #include <cmath>
@@ -11,6 +12,26 @@ std::string BitmapRun::record_text(int32_t index) const
     if (index < 1 || static_cast<std::size_t>(index) > record_texts.size())
         return "";
     return record_texts[static_cast<std::size_t>(index - 1)];
+}
+
+int32_t PrinterParams::units(double mm100) const
+{
+    return to_units ? to_units(static_cast<float>(mm100)) : trunc_i(mm100);
+}
+
+void RenderContext::leave_object(bool no_value)
+{
+    if (printer && printer->header() && !(no_value && printer->frame == PrinterFrame::header_objects))
+        end_label = true;
+    else
+        skipped = true;
+}
+
+std::string RenderContext::field_text(int32_t index) const
+{
+    if (printer && printer->header())
+        return printer->fetch_field ? printer->fetch_field(index) : FETCH_EMPTY;
+    return run ? run->record_text(index) : "";
 }
 
 int trunc_i(double v)
@@ -30,6 +51,7 @@ double RenderContext::length(double mm100) const
     case Target::designer: return mm100 * zoom;
     case Target::preview: return mm100;
     case Target::bitmap: return mm100_to_pixels(mm100, units.dpi);
+    case Target::printer: return printer ? printer->units(mm100) : mm100;
     }
     return mm100;
 }
@@ -40,6 +62,7 @@ int RenderContext::screen_pixels(int px) const
     case Target::designer: return gdi::mm_to_device_units(trunc_i(px * static_cast<double>(zoom)), 3);
     case Target::preview: return gdi::mm_to_device_units(px, 3);
     case Target::bitmap: return mm100_to_pixels(gdi::mm_to_device_units(px, 3), units.dpi);
+    case Target::printer: return static_cast<int>(length(gdi::mm_to_device_units(px, 3)));
     }
     return px;
 }
@@ -61,6 +84,17 @@ Box RenderContext::box_of(const ShapeRecord& s) const
                 static_cast<float>(mm100_to_pixels(b.x + ox, units.dpi)),
                 static_cast<float>(mm100_to_pixels(b.y + oy, units.dpi))};
     }
+    case Target::printer: {
+        if (printer && printer->frame == PrinterFrame::one_object) {
+            // Moved as a whole: the first corner lands on the offset, the size kept.
+            const auto dx = static_cast<float>(double(b.x) - a.x), dy = static_cast<float>(double(b.y) - a.y);
+            return {printer->ox, printer->oy, static_cast<float>(printer->ox + printer->units(dx)),
+                    static_cast<float>(printer->oy + printer->units(dy))};
+        }
+        const gdi::Point p1 = point(a), p2 = point(b);
+        return {static_cast<float>(p1.x), static_cast<float>(p1.y), static_cast<float>(p2.x),
+                static_cast<float>(p2.y)};
+    }
     }
     return {};
 }
@@ -76,6 +110,23 @@ gdi::Point RenderContext::point(const PointF& p) const
         // The label origin is added in whole label units before converting.
         const double ox = run ? std::trunc(run->label_origin_x) : 0, oy = run ? std::trunc(run->label_origin_y) : 0;
         return {mm100_to_pixels(p.x + ox, units.dpi), mm100_to_pixels(p.y + oy, units.dpi)};
+    }
+    case Target::printer: {
+        if (!printer)
+            return {trunc_i(p.x), trunc_i(p.y)};
+        switch (printer->frame) {
+        case PrinterFrame::label: {
+            // Absolute page positions are converted, so every edge lands on the dot grid.
+            const double ox = run ? run->label_origin_x : 0, oy = run ? run->label_origin_y : 0;
+            return {printer->units(static_cast<float>(p.x + ox)), printer->units(static_cast<float>(p.y + oy))};
+        }
+        case PrinterFrame::header_objects:
+            return {trunc_i(printer->ox + printer->units(p.x)), trunc_i(printer->oy + printer->units(p.y))};
+        case PrinterFrame::one_object:
+            return {trunc_i(printer->ox + printer->units(static_cast<float>(double(p.x) - printer->first_corner.x))),
+                    trunc_i(printer->oy + printer->units(static_cast<float>(double(p.y) - printer->first_corner.y)))};
+        }
+        return {};
     }
     }
     return {};

@@ -13,7 +13,7 @@
 
 namespace kv::render {
 
-enum class Target { designer, preview, bitmap };
+enum class Target { designer, preview, bitmap, printer };
 
 // An object's two corners in the target's units, in stored order.
 struct Box {
@@ -64,6 +64,30 @@ struct BitmapRun {
     std::string record_text(int32_t index) const;
 };
 
+// Which printer frame runs: the label itself, the merged header-file objects at a
+// header offset, or one object moved so that its first corner lands on the offset.
+enum class PrinterFrame { label, header_objects, one_object };
+
+// What the printer target adds: printer units (0.01 mm, or dots at the design
+// resolution with the pixel driver), the frame's placement and its data.
+struct PrinterParams {
+    PrinterFrame frame = PrinterFrame::label;
+    // Label units to printer units (the print engine's to_printer_dots).
+    std::function<int32_t(float)> to_units;
+    // Printer units back to label units (the print engine's printer_round_value).
+    std::function<float(float)> to_mm100;
+    float ox = 0, oy = 0;       // header offset, printer units
+    PointF first_corner;        // one object: its stored first corner
+    int header_record_number = 0;
+    int32_t header_alignment = 0;  // the page header's alignment (header frames)
+    // A field value for the header label number (header frames).
+    std::function<std::string(int32_t index)> fetch_field;
+    // The hidden canvas a text printed as a picture is drawn on; null: a private one.
+    gdi::ImageCanvas* picture_canvas = nullptr;
+    bool header() const { return frame != PrinterFrame::label; }
+    int32_t units(double mm100) const;
+};
+
 struct RenderContext {
     Target target = Target::designer;
     gdi::Canvas* canvas = nullptr;
@@ -73,6 +97,8 @@ struct RenderContext {
     BitmapRun* run = nullptr;      // bitmap only
     int copy_number = 1;           // bitmap only
     bool end_label = false;        // a field could not be read: stop this label
+    const PrinterParams* printer = nullptr;  // printer only
+    bool skipped = false;          // printer: the object was left out (ends a one-object frame)
 
     // A label length in canvas units (designer: times the zoom).
     double length(double mm100) const;
@@ -85,6 +111,14 @@ struct RenderContext {
     bool designer() const { return target == Target::designer; }
     bool preview() const { return target == Target::preview; }
     bool bitmap() const { return target == Target::bitmap; }
+    bool on_printer() const { return target == Target::printer; }
+    // Bitmap and printer: the targets that draw a print run's data.
+    bool run_target() const { return bitmap() || on_printer(); }
+    // A printer object left out: skipped on a label, failing a header frame. An object
+    // without a value for this record (no_value) is skipped by the header-objects pass too.
+    void leave_object(bool no_value = false);
+    // A field value of object `index`: the record text, or on a header frame the fetched value.
+    std::string field_text(int32_t index) const;
 };
 
 // Truncation toward zero, as every float handed to a canvas.

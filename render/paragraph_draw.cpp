@@ -22,7 +22,7 @@ namespace {
 
 void store_mark(RenderContext& ctx, int32_t index, const std::string& text)
 {
-    if (!ctx.run || g_print_settings.page_numbers.mark_object != index)
+    if (!ctx.run || (ctx.printer && ctx.printer->header()) || g_print_settings.page_numbers.mark_object != index)
         return;
     (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = text;
 }
@@ -52,18 +52,22 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
     ParagraphProps& p = work.paragraph;
     gdi::Canvas& c = *ctx.canvas;
 
-    if (ctx.bitmap()) {
+    if (ctx.run_target()) {
         style_for_text(ctx, p);
         std::vector<std::string> lines;
         if (p.content_mode == CONTENT_FIELD) {
-            const std::string v = ctx.run ? ctx.run->record_text(index) : "";
+            const std::string v = ctx.field_text(index);
             if (v == FETCH_FAILED) {
                 ctx.end_label = true;
                 return;
             }
-            if (v == FETCH_EMPTY)
+            if (v == FETCH_EMPTY) {
+                ctx.leave_object(true);
                 return;
+            }
             lines.push_back(v);
+        } else if (ctx.on_printer() && p.content_mode == 2) {
+            lines.push_back(p.prompt.entered_text);
         } else {
             lines = p.lines;
         }
@@ -84,10 +88,16 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
             const int w = c.text_extent(lines[i]).cx;
             const std::string shown = p.right_to_left ? mirror_text_lines(lines[i]) : lines[i];
             double x = box.x1;
-            if (p.text_align == TA_CENTRE)
+            if (ctx.printer && ctx.printer->header()) {
+                // Header objects line up by the page header's alignment.
+                const double W = double(box.x2) - box.x1;
+                const int a = ctx.printer->header_alignment;
+                x = box.x1 - (a == 2 ? trunc_i(w - W) : a == 1 ? trunc_i((w - W) / 2) : 0);
+            } else if (p.text_align == TA_CENTRE) {
                 x = box.x1 + ((box.x2 - box.x1) - w) * 0.5;
-            else if (p.text_align == TA_RIGHT)
+            } else if (p.text_align == TA_RIGHT) {
                 x = box.x2 - w;
+            }
             c.text_out(trunc_i(x), trunc_i(box.y1 + static_cast<double>(i) * h), shown);
         }
         return;

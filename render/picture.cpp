@@ -7,6 +7,7 @@
 #include "platform/image/image.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -164,6 +165,38 @@ std::string resolve_field_picture_path(const std::string& value, const std::stri
     if (folder == label_path) // a bare file name: the label lies in the working folder
         return value;
     return folder + value;
+}
+
+bool local_field_picture_path(const std::string& value, const std::string& label_path, std::string& out)
+{
+    out.clear();
+    if (value.empty() || value.find('\0') != std::string::npos)
+        return false;
+    const std::string forward = kv::with_forward_slashes(value);
+    // A scheme ("http:", "file:", ...) of two letters or more: not a local file.
+    const std::size_t colon = forward.find(':');
+    if (colon != std::string::npos && colon >= 2) {
+        bool scheme = true;
+        for (std::size_t i = 0; i < colon; ++i) {
+            const auto c = static_cast<unsigned char>(forward[i]);
+            if (!(std::isalnum(c) || c == '+' || c == '-' || c == '.'))
+                scheme = false;
+        }
+        if (scheme)
+            return false;
+    }
+    if (forward.rfind("//", 0) == 0) // network shares and the device namespace
+        return false;
+    for (const char* device : {"/dev/", "/proc/", "/sys/"})
+        if (forward.rfind(device, 0) == 0)
+            return false;
+    std::string resolved =
+        std::filesystem::path(kv::resolve_label_relative_path(value, label_path)).lexically_normal().string();
+    for (const char* device : {"/dev/", "/proc/", "/sys/"})
+        if (resolved.rfind(device, 0) == 0)
+            return false;
+    out = std::move(resolved);
+    return true;
 }
 
 } // namespace kv::render

@@ -76,4 +76,9 @@ std::string folder_of_path(std::string_view path, bool drop_separator);
 // (a leading "/" or "\", or a drive letter); the relative one is joined to the folder.
 std::string resolve_field_picture_path(const std::string& value, const std::string& label_path);
 
+// A field value as a local picture file for printing: resolved against the label's
+// folder (drive, UNC and "/" paths kept); false for what names no local file:
+// empty values, URLs, network shares and device paths.
+bool local_field_picture_path(const std::string& value, const std::string& label_path, std::string& out);
+
 } // namespace kv::render

@@ -34,17 +34,40 @@ void missing_link(gdi::Canvas& c, const Box& b)
     centred_text(c, b, translate_ui_text("图片链接丢失"));
 }
 
-void draw_image(RenderContext& ctx, const PictureProps& p, const Bytes& bytes, const Box& b)
+bool draw_image(RenderContext& ctx, const PictureProps& p, const Bytes& bytes, const Box& b)
 {
     const QImage decoded = decode_picture(as_view(bytes));
     if (decoded.isNull())
-        return; // no picture: nothing is drawn
+        return false; // no picture: nothing is drawn
     const QImage img = transform_picture(decoded, p.mirror_horizontal ? 1 : 0, p.mirror_vertical ? 1 : 0, p.rotation);
     const bool keep = p.keep_aspect && !ctx.preview();
     const PlacedRect r = place_picture(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1, img.width(), img.height(), keep);
     const int x = trunc_i(r.x), y = trunc_i(r.y);
     const gdi::Rect dest{x, y, x + trunc_i(r.w), y + trunc_i(r.h)};
     ctx.canvas->stretch_image(dest, img, {}, static_cast<gdi::Rgb>(p.transparent_colour));
+    return true;
+}
+
+// The once-per-run message of a picture that cannot be read.
+void report_picture(RenderContext& ctx, const std::string& path)
+{
+    if (!ctx.run || ctx.run->picture_error_shown != 0)
+        return;
+    if (ctx.run->show_error)
+        ctx.run->show_error(translate_ui_text("读取") + translate_ui_text("“") + path + translate_ui_text("”") +
+                            translate_ui_text("图片失败！") + "\r\n" +
+                            translate_ui_text("请检查图片连接文件是否存在！"));
+    ctx.run->picture_error_shown = 1;
+}
+
+// The printer reports a picture that did not draw, and leaves the object out.
+void printer_picture(RenderContext& ctx, const PictureProps& p, const Bytes& bytes, const Box& b,
+                     const std::string& path)
+{
+    if (draw_image(ctx, p, bytes, b))
+        return;
+    report_picture(ctx, path);
+    ctx.leave_object();
 }
 
 const Bytes& image_or_loaded(PictureProps& p)
@@ -64,6 +87,43 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
     first.brush_style = 0;
     first.text_colour = 255;
     apply_canvas_style(c, first, ctx.units);
+
+    if (ctx.on_printer()) {
+        switch (p.source) {
+        case PIC_LINKED:
+            if (!file_exists(p.path)) {
+                report_picture(ctx, p.path);
+                ctx.leave_object();
+                return;
+            }
+            printer_picture(ctx, p, image_or_loaded(p), box, p.path);
+            return;
+        case PIC_EMBEDDED: printer_picture(ctx, p, p.image, box, p.path); return;
+        case PIC_FIELD: {
+            const std::string t = ctx.field_text(index);
+            if (t == FETCH_FAILED) {
+                ctx.end_label = true;
+                return;
+            }
+            if (t == FETCH_EMPTY) {
+                ctx.leave_object(true);
+                return;
+            }
+            std::string path;
+            const bool local = local_field_picture_path(t, label_path(), path);
+            if (!ctx.printer->header() && ctx.run && g_print_settings.page_numbers.mark_object == index)
+                (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = local ? path : t;
+            if (!local || !file_exists(path)) {
+                report_picture(ctx, t);
+                ctx.leave_object();
+                return;
+            }
+            printer_picture(ctx, p, load_picture_file(path), box, path);
+            return;
+        }
+        default: return;
+        }
+    }
 
     if (ctx.bitmap()) {
         switch (p.source) {

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace kv::render {
 
@@ -127,8 +128,10 @@ void draw_shape_object(RenderContext& ctx, int32_t, const ShapeRecord& shape, co
         const int x1 = trunc_i(box.x1), y1 = trunc_i(box.y1), x2 = trunc_i(box.x2), y2 = trunc_i(box.y2);
         c.line(x1, y1, x2, y2);
         if (!ctx.bitmap()) {
-            // The heads keep their size at every zoom.
-            const int len = gdi::mm_to_device_units(p.arrow_size * 10, 3);
+            // The heads keep their size at every zoom; the printer takes it in its own units.
+            int len = gdi::mm_to_device_units(p.arrow_size * 10, 3);
+            if (ctx.on_printer())
+                len = static_cast<int>(ctx.length(len));
             if (p.head_arrow)
                 draw_arrow_head(c, x1, y1, x2, y2, len);
             if (p.tail_arrow)
@@ -155,6 +158,15 @@ void draw_shape_object(RenderContext& ctx, int32_t, const ShapeRecord& shape, co
             }
             for (const PointF& q : smooth_curve_points(screen, p.roughness))
                 pts.push_back({trunc_i(q.x), trunc_i(q.y)});
+        } else if (ctx.on_printer()) {
+            // Placed first, then smoothed in printer units.
+            std::vector<PointF> placed;
+            for (const PointF& q : p.points) {
+                const gdi::Point d = ctx.point(q);
+                placed.push_back({static_cast<float>(d.x), static_cast<float>(d.y)});
+            }
+            for (const PointF& q : smooth_curve_points(placed, p.roughness))
+                pts.push_back({trunc_i(q.x), trunc_i(q.y)});
         } else {
             for (const PointF& q : smooth_curve_points(p.points, p.roughness))
                 pts.push_back(ctx.point(q));
@@ -166,8 +178,9 @@ void draw_shape_object(RenderContext& ctx, int32_t, const ShapeRecord& shape, co
         const RectangleProps& p = shape.rectangle;
         apply_canvas_style(c, outline_and_fill(ctx, p), u);
         if (p.rounded) {
-            const int corner = ctx.bitmap() ? mm100_to_pixels(p.corner_width, u.dpi)
-                                             : trunc_i(p.corner_width * (ctx.designer() ? ctx.zoom : 1.0));
+            const int corner = ctx.bitmap()       ? mm100_to_pixels(p.corner_width, u.dpi)
+                               : ctx.on_printer() ? static_cast<int>(ctx.length(p.corner_width))
+                                                  : trunc_i(p.corner_width * (ctx.designer() ? ctx.zoom : 1.0));
             c.round_rect(rect_of(box), corner, corner);
         } else {
             c.rectangle(rect_of(box));
@@ -204,13 +217,20 @@ void draw_shape_object(RenderContext& ctx, int32_t, const ShapeRecord& shape, co
     case OBJ_FILLED_RECT: {
         apply_canvas_style(c, {}, u);
         const FilledRectProps& p = shape.filled_rect;
-        const int x1 = trunc_i(box.x1), y1 = trunc_i(box.y1);
-        c.gradient_rect(x1, y1, trunc_i(box.x2) - x1, trunc_i(box.y2) - y1, p.mode,
+        int x1 = trunc_i(box.x1), y1 = trunc_i(box.y1), x2 = trunc_i(box.x2), y2 = trunc_i(box.y2);
+        if (ctx.on_printer()) {
+            // Corners stored right to left or bottom to top still give the rectangle.
+            if (x2 < x1)
+                std::swap(x1, x2);
+            if (y2 < y1)
+                std::swap(y1, y2);
+        }
+        c.gradient_rect(x1, y1, x2 - x1, y2 - y1, p.mode,
                         static_cast<gdi::Rgb>(p.colours[0]), static_cast<gdi::Rgb>(p.colours[1]));
         break;
     }
     case OBJ_DATA_SOURCE:
-        if (ctx.bitmap())
+        if (ctx.run_target())
             break;
         apply_canvas_style(c, {}, u);
         c.draw_image(trunc_i(box.x1), trunc_i(box.y1), data_source_icon(shape.data_source.kind != SRC_NONE));

@@ -192,7 +192,11 @@ void draw_variable_marker(gdi::Canvas& c, const UnitScale& units, int x1, int y1
 
 std::string bitmap_serial_text(SerialSettings& live, const SerialSettings& work, const RenderContext& ctx)
 {
-    const std::int64_t n = work.per_copy != 0 ? ctx.copy_number : (ctx.run ? ctx.run->record_number : 1);
+    // The header frames count by the header label number alone.
+    const bool header = ctx.printer && ctx.printer->header();
+    const std::int64_t n = header                ? ctx.printer->header_record_number
+                           : work.per_copy != 0 ? ctx.copy_number
+                                                : (ctx.run ? ctx.run->record_number : 1);
     // The restart base follows from the label number alone, so labels skipped for a
     // page range or a start position do not shift the values of the others.
     std::int64_t base = 0;
@@ -218,38 +222,148 @@ bool shown_text(RenderContext& ctx, int32_t index, const TextProps& t, std::stri
         } else if (ctx.preview()) {
             out = t.binding.field_name;
         } else {
-            out = ctx.run ? ctx.run->record_text(index) : "";
+            out = ctx.field_text(index);
             if (out == FETCH_FAILED) {
                 ctx.end_label = true;
                 return false;
             }
-            if (out == FETCH_EMPTY)
+            if (out == FETCH_EMPTY) {
+                ctx.leave_object(true);
                 return false;
+            }
         }
         return true;
     case CONTENT_SERIAL:
-        if (ctx.bitmap()) {
+        if (ctx.run_target()) {
             LabelObject* live = g_objects.find(index);
             SerialSettings scratch = t.serial;
             out = bitmap_serial_text(live ? live->shape.text.serial : scratch, t.serial, ctx);
-            if (t.serial.direction != 0 && out == "-1")
+            if (t.serial.direction != 0 && out == "-1") {
+                ctx.leave_object();
                 return false;
+            }
         } else {
             out = t.text;
         }
         return true;
     case CONTENT_DATE: out = format_date_text(t.date.style, t.date.day_offset); return true;
     case CONTENT_TIME: out = format_time_text(t.time.style, t.time.minute_offset); return true;
-    case CONTENT_PROMPT: out = ctx.bitmap() ? t.prompt.entered_text : t.text; return true;
+    case CONTENT_PROMPT: out = ctx.run_target() ? t.prompt.entered_text : t.text; return true;
     default: out = t.text; return true;
     }
 }
 
 void store_mark_text(RenderContext& ctx, int32_t index, const std::string& text)
 {
-    if (!ctx.run || g_print_settings.page_numbers.mark_object != index)
+    if (!ctx.run || (ctx.printer && ctx.printer->header()) || g_print_settings.page_numbers.mark_object != index)
         return;
     (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = text;
+}
+
+// The extra spacing per gap that makes the characters, each measured alone on the
+// canvas, fill `target`.
+int fit_chars_to(gdi::Canvas& c, const std::string& text, int target, int spacing)
+{
+    const int n = mbcs_char_count(text);
+    if (n < 2)
+        return 0;
+    return round_half_away((double(target) - spaced_text_width(c, text, spacing, 0)) / (n - 1));
+}
+
+// The printer's part of a text object, from its final text on: the far edge from
+// the width measured on the screen, the alignment, then the characters one by one
+// on the printer canvas or, printed as a picture, on the hidden canvas.
+void draw_text_on_printer(RenderContext& ctx, int32_t index, ShapeRecord& work, Box box, const std::string& D)
+{
+    TextProps& t = work.text;
+    gdi::Canvas& c = *ctx.canvas;
+    const PrinterParams& pr = *ctx.printer;
+    const bool vertical = t.rotation == 90 || t.rotation == 270;
+    const int s_label = gdi::mm_to_device_units(t.char_spacing, 3);
+    const int W = measure_text_width(t.font, D, t.char_width, t.char_height, s_label, t.font_detail, t.extra_spacing);
+    const PointF& c1 = work.corners[0];
+    const PointF& c2 = work.corners[1];
+    const double box_len = vertical ? double(c2.y) - c1.y : double(c2.x) - c1.x;
+    const bool keep_far = pr.frame != PrinterFrame::one_object && t.text_align == TA_SPREAD &&
+                          W - box_len <= 1e-7 && D.size() >= 2;
+    if (!keep_far) {
+        const PointF far{static_cast<float>(double(c1.x) + (vertical ? 0 : W)),
+                         static_cast<float>(double(c1.y) + (vertical ? W : 0))};
+        const gdi::Point e = ctx.point(far);
+        (vertical ? box.y2 : box.x2) = static_cast<float>(vertical ? e.y : e.x);
+    }
+
+    const int Wa = t.designed_width;
+    int d = 0, extra = 0, h = 0;
+    if (pr.frame == PrinterFrame::one_object) {
+        // The page header's alignment: moved by the printed width beyond the stored one.
+        const double printed = double(box.x2) - box.x1;
+        const double stored = pr.units(static_cast<float>(double(c2.x) - c1.x));
+        if (pr.header_alignment == 2)
+            h = trunc_i(printed - stored);
+        else if (pr.header_alignment == 1)
+            h = trunc_i((printed - stored) / 2);
+    } else {
+        switch (t.text_align) {
+        case TA_LEFT: break;
+        case TA_CENTRE: d = trunc_i(pr.units(static_cast<float>(Wa - W)) / 2.0); break;
+        case TA_RIGHT: d = pr.units(static_cast<float>(Wa - W)); break;
+        default: {
+            const int m = mbcs_char_count(D);
+            if (m <= 1 || Wa < W)
+                d = trunc_i(pr.units(static_cast<float>(Wa - W)) / 2.0);
+            else
+                extra = std::max(0, (Wa - W) / (m - 1));
+            break;
+        }
+        }
+    }
+    if (d != 0) {
+        (vertical ? box.y1 : box.x1) += static_cast<float>(d);
+        (vertical ? box.y2 : box.x2) += static_cast<float>(d);
+    }
+
+    const int spacing = pr.units(static_cast<float>(s_label));
+    if (!t.print_as_picture) {
+        if (t.back_colour != COLOUR_NONE)
+            c.fill_rect({trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)});
+        c.set_font(text_object_font(t.font, pr.units(static_cast<float>(t.char_width)),
+                                    pr.units(static_cast<float>(t.char_height)), t.font_detail, ctx.units));
+        // The characters fill the width measured on the screen, on the printer's own metrics.
+        const int fit = fit_chars_to(c, D, pr.units(static_cast<float>(W)), spacing);
+        const int advance = spacing + fit + pr.units(static_cast<float>(extra));
+        Box at = box;
+        at.x1 -= static_cast<float>(h);
+        at.x2 -= static_cast<float>(h);
+        write_rotated_chars(c, D, at, t.rotation, advance, t.text_colour, index);
+        return;
+    }
+
+    // As a picture: the box at screen resolution, drawn in label units, then stretched.
+    const auto back_mm100 = [&pr](double v) {
+        return pr.to_mm100 ? static_cast<double>(pr.to_mm100(static_cast<float>(v))) : v;
+    };
+    const int wl = trunc_i(back_mm100(double(box.x2) - box.x1));
+    const int hl = trunc_i(back_mm100(double(box.y2) - box.y1));
+    gdi::ImageCanvas own;
+    gdi::ImageCanvas& pc = pr.picture_canvas ? *pr.picture_canvas : own;
+    const int dpi = gdi::screen_dpi();
+    const int32_t b = t.back_colour != COLOUR_NONE ? t.back_colour : (t.text_colour == 0xFFFFFF ? 0 : 0xFFFFFF);
+    pc.clear_clip();
+    pc.set_background_colour(static_cast<gdi::Rgb>(b));
+    pc.set_background_image({});
+    pc.resize(std::max(1, std::abs(gdi::mm_to_device_units(wl, 1))), std::max(1, std::abs(gdi::mm_to_device_units(hl, 2))));
+    pc.set_mm100_mapping(dpi, dpi);
+    pc.clear();
+    apply_canvas_style(pc, {}, {});
+    pc.set_font(text_object_font(t.font, t.char_width, t.char_height, t.font_detail, {}));
+    const int fit = fit_chars_to(pc, D, W, s_label);
+    write_rotated_chars(pc, D, Box{0, 0, static_cast<float>(std::abs(wl)), static_cast<float>(std::abs(hl))},
+                        t.rotation, s_label + fit + extra, t.text_colour, index);
+    const QImage picture = pc.image().copy();
+    const int x = trunc_i(box.x1) - h, y = trunc_i(box.y1);
+    const gdi::Rect dest{x, y, x + trunc_i(double(box.x2) - box.x1), y + trunc_i(double(box.y2) - box.y1)};
+    c.stretch_image(dest, picture, {}, t.back_colour == COLOUR_NONE ? static_cast<gdi::Rgb>(b) : gdi::kNoColour);
 }
 
 } // namespace
@@ -260,7 +374,7 @@ void draw_text_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box 
     gdi::Canvas& c = *ctx.canvas;
     if (t.char_height == 0) // not measured yet: the em height of the point size
         t.char_height = -std::max(1, round_half_away(t.font.size * 2540.0 / 72.0));
-    if (ctx.bitmap()) {
+    if (ctx.run_target()) {
         CanvasStyle s;
         s.brush_colour = t.back_colour;
         s.text_colour = t.text_colour;
@@ -277,7 +391,7 @@ void draw_text_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box 
             D = segment_text(D, t.segment_rule, t.segment_separator);
         D = apply_special_processing(D, index);
     }
-    if (ctx.bitmap())
+    if (ctx.run_target())
         store_mark_text(ctx, index, D);
     if (t.right_to_left)
         D = mirror_text_lines(D);
@@ -286,6 +400,10 @@ void draw_text_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box 
     const int s_label = gdi::mm_to_device_units(t.char_spacing, 3);
     LabelObject* live = g_objects.find(index);
 
+    if (ctx.on_printer()) {
+        draw_text_on_printer(ctx, index, work, box, D);
+        return;
+    }
     if (!ctx.bitmap()) {
         const double zoom = ctx.designer() ? ctx.zoom : 1.0;
         const int w = measure_text_width(t.font, D, t.char_width, t.char_height, s_label, t.font_detail,

@@ -1,0 +1,268 @@
+// A label holding every shape, text, paragraph and picture kind, in an ellipse with
+// cut points, printed through a private CUPS server at 203 and 300 dpi, with and
+// without the pixel driver, and read back from the PDF the queue wrote.
+
+#include "print/printer/printer_renderer.h"
+
+#include "document/globals.h"
+#include "platform/gdi/gui_test_env.h"
+#include "platform/printing/printer.h"
+#include "platform/printing/testing/pdf_pages.h"
+#include "platform/printing/testing/private_cups.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kv {
+namespace {
+
+using printing::testing::PrivateCups;
+
+PrivateCups* g_cups = nullptr;
+bool g_cups_ok = false;
+std::string g_cups_error;
+
+class CupsEnvironment : public gdi::testing::GuiEnvironment {
+protected:
+    void before_application() override
+    {
+        g_cups = new PrivateCups;
+        g_cups_ok = g_cups->start() && g_cups->add_queue("kv203", 203) && g_cups->add_queue("kv300", 300);
+        if (!g_cups_ok)
+            g_cups_error = g_cups->error();
+    }
+    void after_application() override { gdi::set_screen_dpi(96); }
+    void after_exit() override
+    {
+        delete g_cups;
+        g_cups = nullptr;
+    }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CupsEnvironment);
+
+// Label units (0.01 mm from the label's corner) of each object.
+struct Placed {
+    const char* what;
+    int32_t kind;
+    float x1, y1, x2, y2;
+    bool solid;  // fills its box exactly
+};
+
+const Placed kObjects[] = {
+    {"rectangle", OBJ_RECTANGLE, 800, 1200, 1400, 1900, true},
+    {"ellipse", OBJ_ELLIPSE, 1600, 1200, 2200, 1900, true},
+    {"diamond", OBJ_DIAMOND, 2400, 1200, 3000, 1900, true},
+    {"polygon", OBJ_POLYGON, 3200, 1200, 3800, 1900, true},
+    {"filled rectangle", OBJ_FILLED_RECT, 4000, 1200, 4600, 1900, true},
+    {"picture", OBJ_PICTURE, 4800, 1200, 5400, 1900, true},
+    {"line", OBJ_LINE, 800, 2400, 2000, 2400, false},
+    {"curve", OBJ_CURVE, 800, 2700, 2000, 2700, false},
+    {"text", OBJ_TEXT, 2200, 2100, 3800, 2600, false},
+    {"paragraph", OBJ_PARAGRAPH, 4000, 2100, 5400, 2900, false},
+};
+
+Bytes black_png()
+{
+    QImage img(60, 70, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return Bytes(data.begin(), data.end());
+}
+
+void build_label()
+{
+    reset_document_globals();
+    g_page_setup.width = 60;
+    g_page_setup.height = 40;
+    g_page_setup.shape = 1;
+    g_page_setup.colour = 0xFFFFFF;
+    g_page_setup.pattern = 1;
+    // Over the label box's top-left corner, across the ellipse: only its inner part prints.
+    LabelObject corner;
+    corner.name = "corner";
+    corner.shape.kind = OBJ_RECTANGLE;
+    corner.shape.corners = {PointF{0, 0}, PointF{600, 1000}};
+    corner.shape.rectangle = {1, 0, 0, 0, 1, 0, false, 0, 0};
+    g_objects.push_back(corner);
+    for (const Placed& p : kObjects) {
+        LabelObject o;
+        o.name = p.what;
+        ShapeRecord& s = o.shape;
+        s.kind = p.kind;
+        s.corners = {PointF{p.x1, p.y1}, PointF{p.x2, p.y2}};
+        const EllipseProps solid{1, 0, 0, 0, 1, 0};
+        switch (p.kind) {
+        case OBJ_RECTANGLE: s.rectangle = {1, 0, 0, 0, 1, 0, false, 0, 0}; break;
+        case OBJ_ELLIPSE: s.ellipse = solid; break;
+        case OBJ_DIAMOND: s.diamond = solid; break;
+        case OBJ_POLYGON:
+            s.polygon.points = {{p.x1, p.y1}, {p.x2, p.y1}, {p.x2, p.y2}, {p.x1, p.y2}};
+            s.polygon.pen_style = 1;
+            s.polygon.hatch_style = 1;
+            s.polygon.fill_colour = 0;
+            break;
+        case OBJ_FILLED_RECT: s.filled_rect.colours = {0, 0}; s.filled_rect.mode = 1; break;
+        case OBJ_PICTURE: s.picture.source = PIC_EMBEDDED; s.picture.image = black_png();
+            s.picture.transparent_colour = static_cast<int32_t>(COLOUR_NONE); break;
+        case OBJ_LINE: s.line.pen_style = 1; s.line.width = 3; break;
+        case OBJ_CURVE:
+            s.curve.pen_style = 1;
+            s.curve.width = 3;
+            s.curve.points = {{p.x1, p.y1}, {1400, p.y1}, {p.x2, p.y2}};
+            s.curve.roughness = 2;
+            break;
+        case OBJ_TEXT:
+            s.text.text = "HELLO";
+            s.text.font.face = "Arial";
+            s.text.char_height = -400;
+            s.text.back_colour = static_cast<int32_t>(COLOUR_NONE);
+            break;
+        case OBJ_PARAGRAPH:
+            s.paragraph.lines = {"Para", "two"};
+            s.paragraph.font.face = "Arial";
+            s.paragraph.font.size = 8;
+            s.paragraph.back_colour = static_cast<int32_t>(COLOUR_NONE);
+            break;
+        default: break;
+        }
+        g_objects.push_back(o);
+    }
+}
+
+struct QueueRun {
+    const char* queue;
+    int dpi;
+    bool pixel_driver;
+};
+
+class PrinterCups : public ::testing::TestWithParam<QueueRun> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_cups_ok) << "the private CUPS server did not start:\n" << g_cups_error;
+    }
+    void TearDown() override
+    {
+        g_working_dpi = 0;
+        reset_document_globals();
+    }
+};
+
+TEST_P(PrinterCups, EveryObjectLandsWithinADotOfItsPlaceInsideTheLabelShape)
+{
+    const QueueRun run = GetParam();
+    build_label();
+    g_print_settings.pixel_driver = run.pixel_driver;
+    g_working_dpi = run.pixel_driver ? run.dpi : 0;
+
+    printing::Printer printer;
+    ASSERT_TRUE(printer.select_printer(run.queue));
+    printer.set_drawing_unit(run.pixel_driver ? printing::DrawingUnit::device_dots : printing::DrawingUnit::mm100);
+    printing::JobSetup job;
+    job.paper = printing::PaperKind::custom;
+    job.width_mm10 = 800;
+    job.height_mm10 = 600;
+    ASSERT_TRUE(printer.start_job(job)) << printer.last_error();
+    PrinterComponentSurface surface(printer);
+    PrintEngine engine;
+    engine.printer = &surface;
+    engine.paper_width = 800;
+    engine.paper_height = 600;
+    engine.label_x = 1000;
+    engine.label_y = 1000;
+    engine.record_number = 1;
+    engine.first_on_page = 1;
+    engine.cut_points = 1;
+    engine.cut_line_colour = 0;
+    ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+    ASSERT_TRUE(printer.end_job()) << printer.last_error();
+    ASSERT_TRUE(g_cups->wait_until_printed(run.queue)) << g_cups->error();
+
+    const std::string out = g_cups->output_path(run.queue);
+    const auto info = printing::testing::pdf_info(out);
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->pages, 1);
+    EXPECT_NEAR(info->sizes[0].width(), 80 / 25.4 * 72, 1.0);
+    EXPECT_NEAR(info->sizes[0].height(), 60 / 25.4 * 72, 1.0);
+    const auto pages = printing::testing::render_pages(out, run.dpi);
+    ASSERT_EQ(pages.size(), 1u);
+    const QImage& page = pages[0];
+    const int d = run.dpi;
+    // The PDF writer keeps the page in whole points and centres the paper on it.
+    const double shift = (80 / 25.4 * 72 - info->sizes[0].width()) / 2 / 72 * d;
+    const auto px = [d, shift](double mm100, bool horizontal = true) {
+        return static_cast<int>(std::lround(mm100 / 2540.0 * d - (horizontal ? shift : 0)));
+    };
+
+    for (const Placed& p : kObjects) {
+        SCOPED_TRACE(p.what);
+        const QRect expected(QPoint(px(1000 + p.x1), px(1000 + p.y1, false)),
+                             QPoint(px(1000 + p.x2) - 1, px(1000 + p.y2, false) - 1));
+        const int m = 150 * d / 2540;  // a margin around each object's place
+        const QRect area = expected.adjusted(-m, -m, m, m);
+        const QRect box = printing::testing::dark_box(page, 128, area);
+        ASSERT_FALSE(box.isNull());
+        if (p.solid) {
+            EXPECT_NEAR(box.left(), expected.left(), 1);
+            EXPECT_NEAR(box.top(), expected.top(), 1);
+            EXPECT_NEAR(box.right(), expected.right(), 1);
+            EXPECT_NEAR(box.bottom(), expected.bottom(), 1);
+        } else if (p.kind == OBJ_LINE || p.kind == OBJ_CURVE) {
+            // Three screen pixels wide: the ends reach half the pen beyond the points.
+            const int half_pen = (79 * d / 2540 + 1) / 2;
+            EXPECT_NEAR(box.left(), expected.left() - half_pen, 1);
+            // The last pixel of a line is left unset: its end cap stops short by up to half the pen.
+            EXPECT_GE(box.right(), expected.right() - 1);
+            EXPECT_LE(box.right(), expected.right() + half_pen + 1);
+            EXPECT_NEAR(box.center().y(), expected.top(), 2);
+        } else {
+            // Texts begin at the box's corner and stay within their lines.
+            EXPECT_NEAR(box.left(), expected.left(), (60 * d / 2540));
+            EXPECT_GE(box.top(), expected.top());
+            EXPECT_LE(box.bottom(), expected.bottom() + (60 * d / 2540));
+        }
+    }
+
+    // Nothing dark outside the ellipse, but for the cut points at the label box's corners.
+    // The clip reaches half a screen pixel beyond the outline, and edges are smoothed.
+    const double cx = px(4000), cy = px(3000, false), a = 3000.0 * d / 2540 + 4, b = 2000.0 * d / 2540 + 4;
+    const QPoint corners[] = {{px(1000), px(1000, false)}, {px(7000), px(1000, false)},
+                              {px(1000), px(5000, false)}, {px(7000), px(5000, false)}};
+    int outside = 0, dots = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) >= 128)
+                continue;
+            const double ex = (x - cx) / a, ey = (y - cy) / b;
+            if (ex * ex + ey * ey <= 1.0)
+                continue;
+            bool near_corner = false;
+            for (const QPoint& c : corners)
+                near_corner = near_corner || (std::abs(x - c.x()) <= 3 && std::abs(y - c.y()) <= 3);
+            ++(near_corner ? dots : outside);
+        }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(dots, 0);  // the cut points print
+    const QRect corner_area(QPoint(px(1000), px(1000, false)), QPoint(px(1600), px(2000, false)));
+    EXPECT_FALSE(printing::testing::dark_box(page, 128, corner_area).isNull());
+    QFile::remove(QString::fromStdString(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, PrinterCups,
+                         ::testing::Values(QueueRun{"kv203", 203, false}, QueueRun{"kv203", 203, true},
+                                           QueueRun{"kv300", 300, false}, QueueRun{"kv300", 300, true}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.dpi) + (info.param.pixel_driver ? "_dots" : "_mm100");
+                         });
+
+} // namespace
+} // namespace kv

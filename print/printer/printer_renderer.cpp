@@ -1,0 +1,398 @@
+#include "print/printer/printer_renderer.h"
+
+#include "document/globals.h"
+#include "render/env.h"
+#include "render/geometry.h"
+#include "render/renderers.h"
+#include "render/style.h"
+
+#include <cmath>
+#include <utility>
+
+namespace kv {
+
+PrinterRenderServices& printer_render_services()
+{
+    static PrinterRenderServices services;
+    return services;
+}
+
+render::UnitScale printer_unit_scale()
+{
+    return {g_print_settings.pixel_driver, g_working_dpi};
+}
+
+float printer_round_value(float value)
+{
+    if (!g_print_settings.pixel_driver || g_working_dpi <= 0)
+        return value;
+    return static_cast<float>(gdi::round_half_away(double(value) / (g_working_dpi / 25.4) * 100.0));
+}
+
+std::string PrintEngine::record_text_of_object(int32_t index) const
+{
+    if (index < 1 || static_cast<std::size_t>(index) > record_texts.size())
+        return "";
+    return record_texts[static_cast<std::size_t>(index - 1)];
+}
+
+namespace {
+
+struct LabelBox {
+    int L = 0, T = 0, R = 0, B = 0;
+};
+
+LabelBox label_box(const PrintEngine& e)
+{
+    const PageSetup& ps = g_page_setup;
+    return {to_printer_dots(e.label_x), to_printer_dots(e.label_y),
+            to_printer_dots(static_cast<float>(double(e.label_x) + double(ps.width) * 100.0)),
+            to_printer_dots(static_cast<float>(double(e.label_y) + double(ps.height) * 100.0))};
+}
+
+// Half a main-canvas pixel in printer units.
+int half_pixel_x()
+{
+    return to_printer_dots(static_cast<float>(gdi::mm_to_device_units(1, 3) / 2.0));
+}
+int half_pixel_y()
+{
+    return to_printer_dots(static_cast<float>(gdi::mm_to_device_units(1, 4) / 2.0));
+}
+
+int label_corner()
+{
+    return to_printer_dots(static_cast<float>(gdi::mm_to_device_units(g_page_setup.corner, 3)));
+}
+
+std::array<gdi::Point, 4> diamond(int L, int T, int R, int B)
+{
+    const auto d = render::diamond_points(L, T, R, B);
+    return {gdi::Point{d[0].x, d[0].y}, gdi::Point{d[1].x, d[1].y}, gdi::Point{d[2].x, d[2].y},
+            gdi::Point{d[3].x, d[3].y}};
+}
+
+std::string header_key(const LabelObject& o)
+{
+    return o.shape.alias.empty() ? o.name : o.name + "(" + o.shape.alias + ")";
+}
+
+// The label's shape as the clip of its objects, and its colour or pattern.
+void draw_background(PrintEngine& e, PrinterSurface& target)
+{
+    const PageSetup& ps = g_page_setup;
+    if (ps.shape < 0 || ps.shape > 3)
+        return;
+    const LabelBox b = label_box(e);
+    const int hx = half_pixel_x(), hy = half_pixel_y(), corner = label_corner();
+    e.set_clip_region(target, ps.shape, b.L - hx, b.T - hy, b.R + hx, b.B + hy, corner, corner);
+    if (ps.colour == 0xFFFFFF && ps.pattern == 1)
+        return;
+    gdi::Canvas& c = target.canvas();
+    render::CanvasStyle s;
+    if (ps.shape != 0)
+        s.pen_colour = ps.colour;
+    s.brush_style = ps.pattern;
+    s.brush_colour = ps.pattern == 1 ? ps.colour : ps.pattern_colour;
+    s.text_back = ps.colour;
+    render::apply_canvas_style(c, s, printer_unit_scale());
+    const gdi::Rect r{b.L, b.T, b.R, b.B};
+    switch (ps.shape) {
+    case 0: c.fill_rect(r); break;
+    case 1: c.ellipse(r); break;
+    case 2: c.round_rect(r, corner, corner); break;
+    default: c.polygon(diamond(b.L, b.T, b.R, b.B)); break;
+    }
+}
+
+void draw_lines(gdi::Canvas& c, const std::vector<render::Segment>& segments)
+{
+    for (const render::Segment& seg : segments)
+        c.line(seg.from.x, seg.from.y, seg.to.x, seg.to.y);
+}
+
+// The first guide the settings ask for: outline, inner cut lines, cut points or outer cut marks.
+void draw_guides(const PrintEngine& e, PrinterSurface& target)
+{
+    enum { none, border, inner, points, outer } kind = none;
+    if (e.border == 1)
+        kind = border;
+    else if (e.inner_cut_lines == 1)
+        kind = inner;
+    else if (e.cut_points == 1)
+        kind = points;
+    else if (e.outer_cut_lines == 1)
+        kind = outer;
+    if (kind == none)
+        return;
+    gdi::Canvas& c = target.canvas();
+    render::CanvasStyle s;
+    s.pen_width = 1;
+    s.pen_colour = e.cut_line_colour;
+    if (kind == points) {
+        s.pen_style = 0;
+        s.brush_colour = e.cut_line_colour;
+    } else {
+        s.pen_style = 1;
+        s.brush_style = 0;
+    }
+    render::apply_canvas_style(c, s, printer_unit_scale());
+    const LabelBox b = label_box(e);
+    const int n = to_printer_dots(300);
+    switch (kind) {
+    case border: {
+        const gdi::Rect r{b.L, b.T, b.R, b.B};
+        switch (g_page_setup.shape) {
+        case 0: c.rectangle(r); break;
+        case 1: c.ellipse(r); break;
+        case 2: c.round_rect(r, label_corner(), label_corner()); break;
+        case 3: c.polygon(diamond(b.L, b.T, b.R, b.B)); break;
+        default: break;
+        }
+        break;
+    }
+    case inner: draw_lines(c, render::inner_cut_lines(b.L, b.T, b.R, b.B, n)); break;
+    case points: {
+        const int r = half_pixel_x();
+        for (const gdi::Point p : {gdi::Point{b.L, b.T}, gdi::Point{b.L, b.B}, gdi::Point{b.R, b.T},
+                                   gdi::Point{b.R, b.B}})
+            c.ellipse({p.x - r, p.y - r, p.x + r, p.y + r});
+        break;
+    }
+    case outer: {
+        const render::SlotPosition slot =
+            render::previous_slot(e.row_index, e.column_index, e.grid_rows, e.grid_columns, e.vertical_order != 0);
+        draw_lines(c, render::outer_cut_lines(b.L, b.T, b.R, b.B, n, to_printer_dots(float(e.outer_cut_offset)),
+                                              slot, e.grid_rows, e.grid_columns, e.mirror != 0));
+        break;
+    }
+    default: break;
+    }
+}
+
+// The renderer's run state for one call, filled from the engine and handed back
+// when the call ends, whatever the way out.
+class RunLink {
+public:
+    RunLink(PrintEngine& e, int copy_number) : e_(e)
+    {
+        run.label_origin_x = e.label_x;
+        run.label_origin_y = e.label_y;
+        run.dpi = g_working_dpi;
+        run.record_number = e.record_number;
+        run.first_on_page = e.first_on_page;
+        run.first_mark_text = std::move(e.first_mark_text);
+        run.last_mark_text = std::move(e.last_mark_text);
+        run.record_texts = std::move(e.record_texts);
+        run.picture_error_shown = e.picture_error_shown;
+        run.show_error = printer_render_services().show_error;
+        (void)copy_number;
+    }
+    ~RunLink()
+    {
+        e_.first_mark_text = std::move(run.first_mark_text);
+        e_.last_mark_text = std::move(run.last_mark_text);
+        e_.record_texts = std::move(run.record_texts);
+        e_.picture_error_shown = run.picture_error_shown;
+    }
+    RunLink(const RunLink&) = delete;
+    RunLink& operator=(const RunLink&) = delete;
+    render::BitmapRun run;
+
+private:
+    PrintEngine& e_;
+};
+
+struct Frame {
+    render::PrinterParams params;
+    render::RenderContext ctx;
+
+    Frame(PrinterSurface& target, render::BitmapRun& run, render::PrinterFrame kind, int copy_number)
+    {
+        params.frame = kind;
+        params.to_units = [](float v) { return to_printer_dots(v); };
+        params.to_mm100 = printer_round_value;
+        params.header_alignment = g_print_settings.page_header.alignment;
+        PrinterRenderServices& s = printer_render_services();
+        if (s.variant_text_canvas)
+            params.picture_canvas = s.variant_text_canvas();
+        ctx.target = render::Target::printer;
+        ctx.canvas = &target.canvas();
+        ctx.units = printer_unit_scale();
+        ctx.run = &run;
+        ctx.copy_number = copy_number;
+        ctx.printer = &params;
+    }
+
+    void header_fields(const PrintEngine& e)
+    {
+        params.header_record_number = e.header_record_number;
+        const int32_t record = e.header_record_number;
+        params.fetch_field = [record](int32_t index) {
+            const auto& fetch = printer_render_services().fetch_field_value;
+            return fetch ? fetch(index, record) : render::FETCH_EMPTY;
+        };
+    }
+
+    // One kind section on the working shape.
+    SectionEnd section(int32_t index, ShapeRecord& work, const render::Box& box)
+    {
+        ctx.end_label = false;
+        ctx.skipped = false;
+        switch (work.kind) {
+        case OBJ_LINE: case OBJ_CURVE: case OBJ_ELLIPSE: case OBJ_RECTANGLE: case OBJ_FILLED_RECT:
+        case OBJ_POLYGON: case OBJ_DIAMOND: case OBJ_PARAGRAPH: case OBJ_TEXT: case OBJ_PICTURE:
+            render::draw_object(ctx, index, work, box);
+            break;
+        case OBJ_BARCODE: case OBJ_2D_BARCODE: {
+            const auto& hook = printer_render_services().draw_barcode;
+            return hook ? hook(ctx, index, work, box) : SectionEnd::done;
+        }
+        default: return SectionEnd::done;
+        }
+        if (ctx.end_label)
+            return SectionEnd::fail;
+        return ctx.skipped ? SectionEnd::skip : SectionEnd::done;
+    }
+};
+
+int32_t header_start()
+{
+    const auto& f = printer_render_services().header_objects_start;
+    return f ? f() : 0;
+}
+
+} // namespace
+
+int32_t PrintEngine::draw_label_on_printer(int32_t copy_number, int32_t)
+{
+    if (!printer || printer->job_aborted())
+        return 0;
+    PrinterSurface& target = *printer;
+    RunLink link(*this, copy_number);
+    draw_background(*this, target);
+
+    const PrintSettings& ps = g_print_settings;
+    const bool header_file = ps.page_header_on == 1 && ps.page_header.header_kind == 2;
+    const bool header_object = ps.page_header_on == 1 && ps.page_header.header_kind == 1;
+    const int32_t first_header = header_file ? header_start() : 0;
+    Frame frame(target, link.run, render::PrinterFrame::label, copy_number);
+    const int32_t n = g_objects.size();
+    ShapeRecord work;
+    for (int32_t i = 1; i <= n && i <= g_objects.size(); ++i) {
+        if (header_file && i == first_header)
+            break;
+        const LabelObject& o = g_objects[i];
+        if (o.is_hidden || o.not_printable)
+            continue;
+        if (header_object && header_key(o) == ps.page_header.object_name)
+            continue;
+        work = o.shape;
+        const render::Box box = frame.ctx.box_of(work);
+        if (frame.section(i, work, box) == SectionEnd::fail)
+            return 0;
+    }
+    clip_to_paper();
+    draw_guides(*this, target);
+    return 1;
+}
+
+int32_t PrintEngine::draw_header_objects_on_printer(PrinterSurface& target, float x, float y)
+{
+    const int32_t first = header_start();
+    if (first < 1)
+        return 0;
+    RunLink link(*this, 1);
+    Frame frame(target, link.run, render::PrinterFrame::header_objects, 1);
+    frame.params.ox = x;
+    frame.params.oy = y;
+    frame.header_fields(*this);
+    const int32_t n = g_objects.size();
+    ShapeRecord work;
+    for (int32_t i = first; i <= n && i <= g_objects.size(); ++i) {
+        // A hidden header object is left out; the rest of the header still prints.
+        const LabelObject& o = g_objects[i];
+        if (o.is_hidden || o.not_printable)
+            continue;
+        work = o.shape;
+        const render::Box box = frame.ctx.box_of(work);
+        if (frame.section(i, work, box) == SectionEnd::fail)
+            return 0;
+    }
+    return 1;
+}
+
+int32_t PrintEngine::draw_object_on_printer(PrinterSurface& target, int32_t index, float x, float y)
+{
+    const LabelObject* o = g_objects.find(index);
+    if (!o || o->is_hidden || o->not_printable)
+        return 0;
+    RunLink link(*this, 1);
+    Frame frame(target, link.run, render::PrinterFrame::one_object, 1);
+    frame.params.ox = x;
+    frame.params.oy = y;
+    frame.header_fields(*this);
+    ShapeRecord work = o->shape;
+    frame.params.first_corner = work.corners[0];
+    const render::Box box = frame.ctx.box_of(work);
+    return frame.section(index, work, box) == SectionEnd::done ? 1 : 0;
+}
+
+int32_t PrintEngine::to_printer_units_chunked(int32_t value, int32_t mode, int32_t os_type) const
+{
+    const auto convert = [this](int32_t v, int32_t m) { return printer ? printer->convert_units(v, m) : v; };
+    if (os_type == 3 || value <= 32767)
+        return convert(value, mode);
+    const int32_t q = value / 32767;
+    const int32_t r = value - q * 32767;
+    const double k = convert(32767, mode);
+    return static_cast<int32_t>(std::trunc(q * k)) + convert(r, mode);
+}
+
+void PrintEngine::release_clip_region()
+{
+    // The page keeps the clip it has; only the engine's hold on it ends.
+    clip_region = 0;
+}
+
+void PrintEngine::set_clip_region(PrinterSurface& target, int32_t kind, int32_t left, int32_t top, int32_t right,
+                                  int32_t bottom, int32_t corner_w, int32_t corner_h)
+{
+    release_clip_region();
+    gdi::Canvas& c = target.canvas();
+    const gdi::Rect r{left, top, right, bottom};
+    switch (kind) {
+    case 0: c.set_clip_region(gdi::Region::rect(r)); break;
+    case 1: c.set_clip_region(gdi::Region::ellipse(r)); break;
+    case 2: c.set_clip_region(gdi::Region::round_rect(r, corner_w, corner_h)); break;
+    case 3: {
+        const auto d = diamond(left, top, right, bottom);
+        c.set_clip_region(gdi::Region::polygon(d));
+        break;
+    }
+    default: c.clear_clip(); return;
+    }
+    clip_region = 1;
+}
+
+void PrintEngine::clip_to_paper()
+{
+    if (!printer)
+        return;
+    float W = static_cast<float>(double(paper_width) * 10.0), H = static_cast<float>(double(paper_height) * 10.0);
+    if (landscape == 1 && g_print_settings.printer_kind != 1)
+        std::swap(W, H);
+    const int px = gdi::mm_to_device_units(1, 3), py = gdi::mm_to_device_units(1, 4);
+    int left = render::trunc_i(0 - px / 2.0), top = render::trunc_i(0 - py / 2.0);
+    int right = render::trunc_i(W + px / 2.0), bottom = render::trunc_i(H + py / 2.0);
+    if (g_print_settings.pixel_driver) {
+        // Printer units are dots here: the paper in 0.01 mm is converted like any length.
+        left = to_printer_dots(float(left));
+        top = to_printer_dots(float(top));
+        right = to_printer_dots(float(right));
+        bottom = to_printer_dots(float(bottom));
+    }
+    set_clip_region(*printer, 0, left, top, right, bottom);
+}
+
+} // namespace kv
