@@ -9,6 +9,7 @@
 #include "render/picture.h"
 #include "render/render_testing.h"
 #include "render/text_draw.h"
+#include "vardata/serial_counter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -653,23 +654,20 @@ TEST_F(PrinterRender, SerialTextsCountByRecordOrCopyAndLeaveTheLabelBelowZero)
     t.shape.text.content_mode = CONTENT_SERIAL;
     t.shape.text.serial.step = 1;
     t.shape.text.serial.direction = 1;
-    t.shape.text.serial.counter = SerialCounter{};
+    // Counting down from 3: labels 1 to 4 show 3 to 0, label 5 would go below zero.
+    vardata::serial_set_start(t.shape.text.serial.counter, "3", 10, t.shape.text.serial.code_table);
     struct Case {
         int record, copy;
         bool per_copy;
         std::size_t chars;
-    } cases[] = {{1, 1, false, 1}, {4, 1, false, 0}, {4, 1, true, 1}};
+    } cases[] = {{1, 1, false, 1}, {4, 1, false, 1}, {5, 1, false, 0}, {5, 1, true, 1}};
     for (const Case& c : cases) {
         page.calls.clear();
         engine.record_number = c.record;
         g_objects[1].shape.text.serial.per_copy = c.per_copy;
-        render::g_text_services.serial_value_at = [](const SerialCounter&, int offset) {
-            return offset < -2 ? std::string("-1") : std::to_string(3 + offset);
-        };
         EXPECT_EQ(engine.draw_label_on_printer(c.copy), 1);
         EXPECT_EQ(page.of("text").size(), c.chars) << c.record;
     }
-    render::g_text_services = render::TextServices{};
 }
 
 // ---------------------------------------------------------------- paragraphs
