@@ -104,6 +104,17 @@ public:
     void draw_all_objects();
     void draw_selection_marks(int32_t index);
 
+    // ---- object clipboard: deep copies inside the program, never the desktop's clipboard
+    LabelObject clipboard_record;           // the last single-object copy or cut; kind 0: none
+    OneBased<LabelObject> clipboard_array;  // the last multi-object copy or cut
+    bool cut_selection();
+    bool copy_selection();
+    // True exactly when paste would put objects into the label (the text editor aside).
+    bool can_paste() const;
+    bool paste();
+    // Empties the clipboard when the setting asks for it (services().clear_clipboard_setting).
+    void reset_clipboard();
+
 private:
     void take_drag_points(PointF start, PointF end);
     void region_preview_begin();

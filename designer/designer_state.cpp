@@ -122,6 +122,8 @@ DesignerServices default_services()
     s.refresh_source_combos = [] {};
     s.translate = [](const std::string& text) { return render::translate_ui_text(text); };
     s.open_object_editor = [](int) {};
+    s.clear_clipboard_setting = [] { return false; };
+    s.show_paste_icon = [](bool) {};
     return s;
 }
 

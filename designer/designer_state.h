@@ -143,6 +143,9 @@ struct DesignerServices {
     std::function<void()> refresh_source_combos;
     std::function<std::string(const std::string&)> translate;  // UI texts
     std::function<void(int kind)> open_object_editor;          // double click outside drawing
+    // Object clipboard: [Clipboard] Default is "1"; the paste button's pictures.
+    std::function<bool()> clear_clipboard_setting;
+    std::function<void(bool enabled)> show_paste_icon;
 };
 DesignerServices& services();
 
