@@ -3,6 +3,7 @@
 #include "app/commands.h"
 #include "app/document_link.h"
 #include "app/globals.h"
+#include "app/history_link.h"
 #include "app/main_window.h"
 #include "app/page_view.h"
 #include "app/services.h"
@@ -76,16 +77,19 @@ void install_file_hooks(MainWindow* window)
             g_hooked_window->update_title();
     };
     h.reset_history = []() {
-        g_modified = false;
+        g_document.reset_history();
         if (g_hooked_window) {
             g_hooked_window->set_undo_icon_disabled();
             g_hooked_window->set_redo_icon_disabled();
         }
     };
     h.after_load = []() {
-        g_modified = false;
-        if (!g_hooked_window)
+        // The opened label's pictures join the cache its undo images refer to.
+        render::rebuild_picture_cache();
+        if (!g_hooked_window) {
+            g_document.reset_history();
             return;
+        }
         g_hooked_window->set_undo_icon_disabled();
         g_hooked_window->set_redo_icon_disabled();
         if (g_page_view != nullptr)
@@ -94,14 +98,18 @@ void install_file_hooks(MainWindow* window)
         g_hooked_window->fill_layer_combo();
         g_hooked_window->update_title();
         g_hooked_window->show_zoom();
+        g_document.reset_history();
         if (g_main_canvas != nullptr)
             g_main_canvas->setFocus();
     };
     h.open_new_label_window = []() {
         // Until the new-label window is there, a new label takes the default size.
         open_default_label();
+        reset_clipboard_for_new_label();
         if (!g_hooked_window)
             return;
+        g_hooked_window->set_undo_icon_disabled();
+        g_hooked_window->set_redo_icon_disabled();
         if (g_page_view != nullptr)
             g_page_view->refresh_view();
         g_hooked_window->show_page_properties();

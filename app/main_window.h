@@ -129,6 +129,10 @@ private:
     void on_palette_press(int x, int y, bool right);
     void on_drawing_button(int button);
     void on_picture_toolbar_button(int button);
+    // Cut, Copy or Paste on the label's objects, after the window's guards.
+    bool run_clipboard_command(int command);
+    // The canvas's right-press menu: the objects' menu, or the paste-only menu.
+    void show_canvas_menu(QPoint at);
 
     std::map<int, QAction*> actions_;
     std::vector<QAction*> tool_actions_;
@@ -141,6 +145,7 @@ private:
     QMenu* text_menu1_ = nullptr;
     QMenu* text_menu2_ = nullptr;
     QMenu* canvas_menu_ = nullptr;
+    QMenu* paste_menu_ = nullptr;  // "粘贴右键"
 
     ui::CanvasControl* main_canvas_ = nullptr;
     ui::CanvasControl* h_ruler_ = nullptr;
