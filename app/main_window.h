@@ -63,6 +63,7 @@ public:
     void set_paste_icon_enabled();
     bool undo_icon_greyed() const { return undo_greyed_; }
     bool redo_icon_greyed() const { return redo_greyed_; }
+    bool paste_icon_greyed() const { return paste_greyed_; }
 
     // Closes the open label, asking to save unsaved changes first. False when the user cancelled
     // or the save failed.

@@ -92,6 +92,9 @@ void LabelDocument::restore_snapshot(int32_t n)
     // What the image does not carry keeps its value: the zoom and the print settings'
     // records that their flags leave out.
     LabelContent c = records_around_objects();
+    // The array is read into its own storage again: a large label then needs no new
+    // block of memory on every undo.
+    c.objects = std::move(restored_objects);
     read_snapshot_image(byte_image, g_picture_cache, c);
     read_cursor = static_cast<int32_t>(std::min<size_t>(byte_image.size() + 1, INT32_MAX));
     g_label_header = std::move(c.header);
