@@ -6,6 +6,7 @@
 #include "app/document_link.h"
 #include "app/globals.h"
 #include "app/program.h"
+#include "app/settings.h"
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "document/file_commands.h"
@@ -48,6 +49,8 @@ protected:
         window_->show();
         QApplication::setActiveWindow(window_);
         settle();
+        // Settings the commands write (the recent files) go to a folder of the test's own.
+        set_program_folder(program_folder_.path().toStdString());
         open_default_label();
         window_->update_title();
         settle();
@@ -63,6 +66,7 @@ protected:
             window_->close();
         settle();
         delete window_.data();
+        set_program_folder("");
         finalise_program();
         ui::set_message_hook({});
         designer_passes() = {};
@@ -101,6 +105,7 @@ protected:
         return out;
     }
 
+    QTemporaryDir program_folder_;
     QPointer<MainWindow> window_;
     std::vector<std::string> messages_;
 };
