@@ -522,15 +522,16 @@ void MainWindow::build_menus()
     connect(export_batch, &QAction::triggered, this, [this]() { run_command(CMD_BATCH_EXPORT_IMAGES); });
     // The object clipboard's items, and the menu of a press beside every selected object.
     canvas_menu_->addSeparator();
-    for (int id : {CMD_CUT, CMD_COPY, CMD_PASTE}) {
-        const CommandInfo* info = find_command(id);
-        QAction* item = canvas_menu_->addAction(tr_ui(info->caption));
-        item->setObjectName(QString("画板弹出菜单_") + QString::fromUtf8(info->caption));
-        connect(item, &QAction::triggered, this, [this, id]() { run_command(id); });
+    const std::pair<int, const char*> clipboard_items[] = {
+        {CMD_CUT, "剪切(&X)"}, {CMD_COPY, "复制(&C)"}, {CMD_PASTE, "粘贴(&V)"}};
+    for (const auto& [id, caption] : clipboard_items) {
+        QAction* item = canvas_menu_->addAction(tr_ui(caption));
+        item->setObjectName(QString("画板弹出菜单_") + QString::fromUtf8(caption));
+        connect(item, &QAction::triggered, this, [this, id = id]() { run_command(id); });
     }
     paste_menu_ = new QMenu(this);
     paste_menu_->setObjectName("粘贴右键");
-    QAction* paste_only = paste_menu_->addAction(tr_ui(find_command(CMD_PASTE)->caption));
+    QAction* paste_only = paste_menu_->addAction(tr_ui("粘贴(&V)"));
     paste_only->setObjectName("粘贴右键_粘贴(&V)");
     connect(paste_only, &QAction::triggered, this, [this]() { run_command(CMD_PASTE); });
 }

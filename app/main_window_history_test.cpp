@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -272,6 +273,54 @@ TEST_F(MainWindowHistory, EmptyClipboardCommandKeepsTheModifiedFlag)
     keys(QKeySequence::Undo);
     EXPECT_EQ(g_objects.size(), 1);
     EXPECT_TRUE(g_modified);
+}
+
+TEST_F(MainWindowHistory, CanvasMenusOfferPasteOnlyWithSomethingToPaste)
+{
+    draw(6, {300, 200}, {420, 280});
+    auto* objects_menu = window_->findChild<QMenu*>("画板弹出菜单");
+    auto* paste_menu = window_->findChild<QMenu*>("粘贴右键");
+    ASSERT_TRUE(objects_menu != nullptr && paste_menu != nullptr);
+    auto item = [&](const char* name) { return window_->findChild<QAction*>(QString::fromUtf8(name)); };
+
+    struct Case {
+        const char* name;
+        bool copied;
+        int32_t current;
+        QMenu* shown;
+        bool paste_enabled;
+    } cases[] = {
+        {"object, nothing copied", false, 1, objects_menu, false},
+        {"object, something copied", true, 1, objects_menu, true},
+        {"no object, something copied", true, 0, paste_menu, true},
+        {"no object, nothing copied", false, 0, objects_menu, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        designer::g_canvas.clipboard_record = {};
+        if (c.copied) {
+            designer::selected_index() = 1;
+            ASSERT_TRUE(designer::g_canvas.copy_selection());
+        }
+        designer::selected_index() = c.current;
+        canvas()->on_right_release(500, 400, 0);
+        settle();
+        EXPECT_EQ(objects_menu->isVisible(), c.shown == objects_menu);
+        EXPECT_EQ(paste_menu->isVisible(), c.shown == paste_menu);
+        if (c.shown == objects_menu) {
+            EXPECT_EQ(item("画板弹出菜单_粘贴(&V)")->isEnabled(), c.paste_enabled);
+            EXPECT_EQ(item("画板弹出菜单_剪切(&X)")->isEnabled(), c.current != 0);
+        }
+        objects_menu->hide();
+        paste_menu->hide();
+    }
+    ASSERT_EQ(g_objects.size(), 1);
+    designer::selected_index() = 1;
+    ASSERT_TRUE(designer::g_canvas.copy_selection());
+    designer::selected_index() = 0;
+    item("粘贴右键_粘贴(&V)")->trigger();
+    ASSERT_EQ(g_objects.size(), 2);
+    EXPECT_EQ(g_objects[2].shape.corners, g_objects[1].shape.corners);
 }
 
 } // namespace
