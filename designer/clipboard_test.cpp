@@ -200,6 +200,9 @@ TEST_F(Clipboard, PasteStatesAsOneTable)
 TEST_F(Clipboard, EmptyClipboardPastesNothing)
 {
     EXPECT_FALSE(g_canvas.can_paste());
+    // A record that names an object but holds none is nothing to paste either.
+    g_canvas.clipboard_record.name = "＼直线2";
+    EXPECT_FALSE(g_canvas.can_paste());
     three_lines();
     selection() = {1};
     EXPECT_FALSE(g_canvas.paste());

@@ -1346,10 +1346,11 @@ void write_object_entry(ByteWriter& out, const LabelObject& object, const Form& 
     out.put_bool(s.is_interface_variable);
 }
 
-LabelObject read_object_entry(ByteReader& in, float version, const ReadOptions& options, const Form& form)
+// Reads an entry into object, which is newly built.
+void read_object_entry(ByteReader& in, float version, const ReadOptions& options, const Form& form,
+                       LabelObject& object)
 {
     DocumentHooks& hooks = document_hooks();
-    LabelObject object;
     ShapeRecord& s = object.shape;
     const bool rename_text = !at(version, 1.15f);
     const std::string word_text = rename_text ? hooks.translate_ui_text("文字") : std::string();
@@ -1446,7 +1447,6 @@ LabelObject read_object_entry(ByteReader& in, float version, const ReadOptions& 
     }
     if (at(version, 1.5f))
         s.is_interface_variable = in.read_bool();
-    return object;
 }
 
 } // namespace
@@ -1458,7 +1458,9 @@ void write_object_entry(ByteWriter& out, const LabelObject& object)
 
 LabelObject read_object_entry(ByteReader& in, float version, const ReadOptions& options)
 {
-    return read_object_entry(in, version, options, FILE_FORM);
+    LabelObject object;
+    read_object_entry(in, version, options, FILE_FORM, object);
+    return object;
 }
 
 // ---------------------------------------------------------------- print settings
@@ -1771,8 +1773,10 @@ void read_label_body(ByteReader& in, float version, const ReadOptions& options, 
     c.objects.clear();
     int32_t count = in.read_count(MIN_OBJECT_ENTRY);
     c.objects.reserve(count);
-    for (int32_t i = 0; i < count; ++i)
-        c.objects.push_back(read_object_entry(in, version, options, form));
+    for (int32_t i = 0; i < count; ++i) {
+        c.objects.push_back(LabelObject{});
+        read_object_entry(in, version, options, form, c.objects.last());
+    }
     if (form.snapshot)
         read_print_settings_into(in, version, form, c.print_settings);
     else
