@@ -3,7 +3,6 @@
 #include "app/commands.h"
 #include "app/document_link.h"
 #include "app/globals.h"
-#include "app/history_link.h"
 #include "app/main_window.h"
 #include "app/page_view.h"
 #include "app/services.h"
@@ -105,11 +104,8 @@ void install_file_hooks(MainWindow* window)
     h.open_new_label_window = []() {
         // Until the new-label window is there, a new label takes the default size.
         open_default_label();
-        reset_clipboard_for_new_label();
         if (!g_hooked_window)
             return;
-        g_hooked_window->set_undo_icon_disabled();
-        g_hooked_window->set_redo_icon_disabled();
         if (g_page_view != nullptr)
             g_page_view->refresh_view();
         g_hooked_window->show_page_properties();
