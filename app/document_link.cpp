@@ -56,7 +56,7 @@ void push_undo_snapshot()
     if (designer_passes().push_undo_snapshot)
         designer_passes().push_undo_snapshot();
     else
-        g_modified = true;
+        g_document.push_undo_snapshot();
 }
 
 void set_undo_limit(int limit)
@@ -65,7 +65,7 @@ void set_undo_limit(int limit)
     if (designer_passes().set_undo_limit)
         designer_passes().set_undo_limit(limit);
     else
-        g_document.undo_limit = limit;
+        g_document.set_undo_limit(limit);
 }
 
 int current_object_index()
@@ -93,7 +93,8 @@ void open_default_label()
     g_page_setup.pattern = HATCH_NONE;
     g_page_setup.pattern_colour = COLOUR_NONE;
     g_document_open = true;
-    g_modified = false;
+    // The new label is the base of its own history.
+    g_document.reset_history();
 }
 
 void forget_open_label()

@@ -79,7 +79,7 @@ void install_file_hooks(MainWindow* window)
             g_hooked_window->update_title();
     };
     h.reset_history = []() {
-        g_modified = false;
+        g_document.reset_history();
         if (g_hooked_window) {
             g_hooked_window->set_undo_icon_disabled();
             g_hooked_window->set_redo_icon_disabled();
@@ -88,8 +88,12 @@ void install_file_hooks(MainWindow* window)
     h.after_load = []() {
         g_modified = false;
         apply_printer_resolution(RES_LABEL_LOADED);
-        if (!g_hooked_window)
+        // The opened label's pictures join the cache its undo images refer to.
+        render::rebuild_picture_cache();
+        if (!g_hooked_window) {
+            g_document.reset_history();
             return;
+        }
         g_hooked_window->set_undo_icon_disabled();
         g_hooked_window->set_redo_icon_disabled();
         if (g_page_view != nullptr)
@@ -98,6 +102,7 @@ void install_file_hooks(MainWindow* window)
         g_hooked_window->fill_layer_combo();
         g_hooked_window->update_title();
         g_hooked_window->show_zoom();
+        g_document.reset_history();
         if (g_main_canvas != nullptr)
             g_main_canvas->setFocus();
     };

@@ -29,10 +29,12 @@
 #include "app/services.h"
 #include "app/settings_window.h"
 #include "app/tool_icons.h"
+#include "app/history_link.h"
 #include "designer/creation_handlers.h"
 #include "designer/designer_canvas.h"
 #include "designer/selection_handlers.h"
 #include "designer/arrange_commands.h"
+#include "designer/designer_state.h"
 #include "app/translation.h"
 #include "barcode/linear/windows/check_digit_command.h"
 #include "barcode/linear/windows/window_links.h"
@@ -149,6 +151,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     link_arrange_services(this, pages_, size_group_);
     panels::attach_panels(this, pages_, size_group_);
     link_panels(this);
+    link_history(this);
     for (ui::CanvasControl* c : {main_canvas_, g_back_buffer, g_work_canvas2})
         c->set_background(g_canvas_background);
     // The designer's canvases draw in 0.01 mm of screen.
@@ -187,6 +190,7 @@ MainWindow::~MainWindow()
     remove_file_hooks();
     unlink_panels();
     remove_printer_hooks();
+    unlink_history();
     unlink_creation();
     vardata::reset_window_links();
     if (g_page_view != nullptr)
@@ -469,6 +473,20 @@ void MainWindow::build_menus()
     QAction* export_batch = canvas_menu_->addAction(tr_ui("批量导出条码图片"));
     export_batch->setObjectName("批量导出条码图片");
     connect(export_batch, &QAction::triggered, this, [this]() { run_command(CMD_BATCH_EXPORT_IMAGES); });
+    // The object clipboard's items, and the menu of a press beside every selected object.
+    canvas_menu_->addSeparator();
+    const std::pair<int, const char*> clipboard_items[] = {
+        {CMD_CUT, "剪切(&X)"}, {CMD_COPY, "复制(&C)"}, {CMD_PASTE, "粘贴(&V)"}};
+    for (const auto& [id, caption] : clipboard_items) {
+        QAction* item = canvas_menu_->addAction(tr_ui(caption));
+        item->setObjectName(QString("画板弹出菜单_") + QString::fromUtf8(caption));
+        connect(item, &QAction::triggered, this, [this, id = id]() { run_command(id); });
+    }
+    paste_menu_ = new QMenu(this);
+    paste_menu_->setObjectName("粘贴右键");
+    QAction* paste_only = paste_menu_->addAction(tr_ui("粘贴(&V)"));
+    paste_only->setObjectName("粘贴右键_粘贴(&V)");
+    connect(paste_only, &QAction::triggered, this, [this]() { run_command(CMD_PASTE); });
     // The object commands of the canvas pop-up run the menu commands.
     canvas_menu_->addSeparator();
     QAction* remove = canvas_menu_->addAction(tr_ui("删除..."));
@@ -483,6 +501,23 @@ void MainWindow::build_menus()
                 designer::run_layer_menu_command(code);
         });
     }
+}
+
+void MainWindow::show_canvas_menu(QPoint at)
+{
+    const bool selected = designer::selected_index() != 0 || !designer::selection().empty();
+    const bool pasteable = designer::g_canvas.can_paste();
+    if (!selected && pasteable) {
+        paste_menu_->popup(at);
+        return;
+    }
+    for (QAction* item : canvas_menu_->actions()) {
+        if (item->objectName().endsWith("粘贴(&V)"))
+            item->setEnabled(pasteable);
+        else if (item->objectName().endsWith("剪切(&X)") || item->objectName().endsWith("复制(&C)"))
+            item->setEnabled(selected);
+    }
+    canvas_menu_->popup(at);
 }
 
 // "分类选择...": every object of one kind, every hidden or every locked object.
@@ -733,7 +768,7 @@ void MainWindow::connect_canvas_handlers()
                 panels::on_text_editor_right_click();
                 text_menu2_->popup(main_canvas_->mapToGlobal(QPoint(x, y)));
             } else {
-                canvas_menu_->popup(main_canvas_->mapToGlobal(QPoint(x, y)));
+                show_canvas_menu(main_canvas_->mapToGlobal(QPoint(x, y)));
             }
         }
         designer::on_canvas_right_release(x, y, keys);
@@ -793,6 +828,8 @@ bool MainWindow::run_command(int command)
             return true;
         if (!document_open())
             return false;
+        if (command == CMD_CUT || command == CMD_COPY || command == CMD_PASTE)
+            return run_clipboard_command(command);
         not_available(command);
         return false;
     case CMD_SELECT_ALL:
@@ -814,8 +851,8 @@ bool MainWindow::run_command(int command)
     case CMD_REDO:
         if (!canvas_enabled || text_editor_->isVisible() || !document_open())
             return false;
-        not_available(command);
-        return false;
+        command == CMD_UNDO ? undo_command() : redo_command();
+        return true;
     case CMD_NEW:
         if (!canvas_enabled)
             return false;
@@ -916,8 +953,27 @@ bool MainWindow::run_command(int command)
 
 void MainWindow::run_main_toolbar_command(int code)
 {
-    run_command(code);
+    // The tool bar's Cut, Copy and Paste always act on objects, even while a text box
+    // has the focus.
+    if (code == CMD_CUT || code == CMD_COPY || code == CMD_PASTE) {
+        if (!ui::commands_blocked())
+            run_clipboard_command(code);
+    } else {
+        run_command(code);
+    }
     main_canvas_->setFocus();
+}
+
+bool MainWindow::run_clipboard_command(int command)
+{
+    if (!main_canvas_->isEnabled() || !document_open())
+        return false;
+    switch (command) {
+    case CMD_CUT: return cut_command(*this);
+    case CMD_COPY: return copy_command(*this);
+    case CMD_PASTE: return paste_command(*this);
+    default: return false;
+    }
 }
 
 bool MainWindow::edit_command_to_focused_text(int command)
@@ -1082,6 +1138,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         if (!key->isAutoRepeat() && key->key() == Qt::Key_Escape && isActiveWindow() &&
             QApplication::activeModalWidget() == nullptr && keyboard_hook_proc(key->key()))
             return true;
+        // The numeric keypad's "+" on the main canvas duplicates the selection in place.
+        if (watched == main_canvas_ && key->key() == Qt::Key_Plus && (key->modifiers() & Qt::KeypadModifier) &&
+            main_canvas_->isEnabled() && document_open() && !ui::commands_blocked()) {
+            keypad_plus_command(*this);
+            return true;
+        }
         // The arrow keys move the selection unless a text box takes them.
         // A key sent to a text box is the box's, even before the box has the focus.
         const bool to_text_box = qobject_cast<QLineEdit*>(watched) != nullptr ||
@@ -1149,6 +1211,7 @@ bool MainWindow::close_label()
     if (!confirm_discard_changes())
         return false;
     forget_open_label();
+    reset_clipboard_for_new_label();
     set_redo_icon_disabled();
     set_undo_icon_disabled();
     if (g_page_view != nullptr)
@@ -1159,11 +1222,7 @@ bool MainWindow::close_label()
 
 void MainWindow::empty_clipboard_command()
 {
-    const int kept = g_clear_clipboard;
-    g_clear_clipboard = 1;
-    g_clear_clipboard = kept;
-    set_undo_icon_disabled();
-    set_redo_icon_disabled();
+    empty_clipboard_and_history(*this);
     ui::show_message(ui_text("清空剪贴板完毕！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
 }
 

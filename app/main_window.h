@@ -65,6 +65,7 @@ public:
     void set_paste_icon_enabled();
     bool undo_icon_greyed() const { return undo_greyed_; }
     bool redo_icon_greyed() const { return redo_greyed_; }
+    bool paste_icon_greyed() const { return paste_greyed_; }
 
     // Closes the open label, asking to save unsaved changes first. False when the user cancelled
     // or the save failed.
@@ -134,6 +135,10 @@ private:
     void on_fill_swatch_double_click();
     void on_drawing_button(int button);
     void on_picture_toolbar_button(int button);
+    // Cut, Copy or Paste on the label's objects, after the window's guards.
+    bool run_clipboard_command(int command);
+    // The canvas's right-press menu: the objects' menu, or the paste-only menu.
+    void show_canvas_menu(QPoint at);
 
     std::map<int, QAction*> actions_;
     std::vector<QAction*> tool_actions_;
@@ -146,6 +151,7 @@ private:
     QMenu* text_menu1_ = nullptr;
     QMenu* text_menu2_ = nullptr;
     QMenu* canvas_menu_ = nullptr;
+    QMenu* paste_menu_ = nullptr;  // "粘贴右键"
 
     ui::CanvasControl* main_canvas_ = nullptr;
     ui::CanvasControl* h_ruler_ = nullptr;

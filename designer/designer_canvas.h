@@ -63,8 +63,6 @@ public:
     std::vector<OutlineRecord> drag_anchors;
     std::vector<AspectRatio> aspect_ratios;
     std::vector<OutlineRecord> drag_outlines;
-    LabelObject clipboard_object;
-    std::vector<LabelObject> clipboard_objects;
     DuplicateOffset duplicate_offset;
     PointF drag_start;  // device pixels of the press that began the move
     float line_height = 0;  // canvas units
@@ -216,6 +214,16 @@ public:
     // answers 0 like a refusal: its caller records it.
     int nudge(int key, int modifier);
     void apply_palette_colour(int32_t index, int32_t first, bool first_given, int32_t second, bool second_given);
+    // ---- object clipboard: deep copies inside the program, never the desktop's clipboard
+    LabelObject clipboard_record;           // the last single-object copy or cut; kind 0: none
+    OneBased<LabelObject> clipboard_array;  // the last multi-object copy or cut
+    bool cut_selection();
+    bool copy_selection();
+    // True exactly when paste would put objects into the label (the text editor aside).
+    bool can_paste() const;
+    bool paste();
+    // Empties the clipboard when the setting asks for it (services().clear_clipboard_setting).
+    void reset_clipboard();
 
 private:
     void take_drag_points(PointF start, PointF end);

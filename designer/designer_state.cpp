@@ -155,6 +155,8 @@ DesignerServices default_services()
     s.set_property_tab = [](int) {};
     s.show_size_strip = [](bool) {};
     s.pointer_tool_chosen = [] { return pending_tool() == TOOL_POINTER; };
+    s.clear_clipboard_setting = [] { return false; };
+    s.show_paste_icon = [](bool) {};
     return s;
 }
 

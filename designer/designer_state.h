@@ -207,6 +207,9 @@ struct DesignerServices {
     std::function<void(int tab)> set_property_tab;    // "选择夹2": 0 none, 1 the page, kind + 1
     std::function<void(bool shown)> show_size_strip;  // "属性_总底"
     std::function<bool()> pointer_tool_chosen;        // the drawing tool bar's pointer button
+    // Object clipboard: [Clipboard] Default is "1"; the paste button's pictures.
+    std::function<bool()> clear_clipboard_setting;
+    std::function<void(bool enabled)> show_paste_icon;
 };
 DesignerServices& services();
 

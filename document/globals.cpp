@@ -13,6 +13,7 @@ std::string g_label_path;
 bool g_modified = false;
 bool g_document_open = false;
 bool g_loading = false;
+OneBased<Bytes> g_picture_cache;
 
 void reset_document_globals()
 {

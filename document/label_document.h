@@ -3,6 +3,7 @@
 // image last built or read and the state the undo history works on.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,15 +12,54 @@
 
 namespace kv {
 
+// What the undo history needs of the window; every member may be empty.
+struct HistoryHooks {
+    // The enabled (true) or greyed pictures of the Undo and Redo buttons.
+    std::function<void(bool enabled)> show_undo_icon;
+    std::function<void(bool enabled)> show_redo_icon;
+    // false: the layer list stops redrawing while the objects are replaced; true: it is
+    // enabled and redrawn again.
+    std::function<void(bool redraw)> layer_list_redraw;
+    // After undo or redo replaced the label: page view, panels, data-source lists,
+    // redraw, layer list, title, position boxes. Pushes made meanwhile are dropped.
+    std::function<void()> refresh_after_load;
+};
+HistoryHooks& history_hooks();
+
+// Images the history keeps while no limit has been set (the default depth of 10 plus one).
+inline constexpr int32_t DEFAULT_UNDO_LIMIT = 11;
+
 class LabelDocument {
 public:
     Bytes byte_image;  // the image last built or read
     int32_t read_cursor = 1;  // 1-based position of the next byte a reader takes
     OneBased<LabelObject> restored_objects;
-    std::vector<Bytes> snapshots;
-    int32_t snapshot_index = 0;
-    int32_t undo_limit = 0;
-    int32_t undo_suppressed = 0;
+    std::vector<Bytes> snapshots;  // the undo images, oldest first
+    int32_t snapshot_index = 0;    // 1-based image that shows the current state; 0 = none
+    int32_t undo_limit = 0;        // images kept; 0 = not set yet (DEFAULT_UNDO_LIMIT)
+    int32_t undo_suppressed = 0;   // set while the label is refreshed after a load
+    // The image that shows the label as it was last opened, created or saved; 0 when
+    // none of the images does. The label is modified whenever another image is current.
+    int32_t saved_snapshot = 0;
+
+    // ---- undo history
+    // Appends the image of the open label; 0 (nothing changed) while pushes are suppressed.
+    int32_t push_undo_snapshot();
+    // Reads image n into the label's records and its objects into restored_objects;
+    // an n outside the images does nothing.
+    void restore_snapshot(int32_t n);
+    void undo();
+    void redo();
+    // The label's objects replaced by a refresh: pushes are suppressed meanwhile.
+    void refresh_after_load();
+    // Images to keep (at least 1). A lower limit trims the list at once: oldest images
+    // first, never the current one, then the redo images.
+    void set_undo_limit(int32_t limit);
+    // The current state becomes the only image and the saved one; g_modified cleared.
+    void reset_history();
+    // The same, but g_modified keeps its value (and the image counts as saved only
+    // when the label was not modified).
+    void reset_history_keep_modified();
 
     // Writes the open label to path: the whole image is built first, written to a
     // temporary file beside the target, flushed, and renamed over the target; the

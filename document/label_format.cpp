@@ -31,6 +31,16 @@ constexpr int32_t MIN_OBJECT_ENTRY = 48;
 
 bool at(float version, float threshold) { return version_at_least(version, threshold); }
 
+// Which image a step writes or reads: a label file, or an undo image of this run,
+// whose pictures go by reference into the run's picture cache and whose reader keeps
+// every value as written.
+struct Form {
+    bool snapshot = false;
+    OneBased<Bytes>* write_cache = nullptr;       // the writer appends images it lacks
+    const OneBased<Bytes>* read_cache = nullptr;
+};
+const Form FILE_FORM{};
+
 int32_t truncate_to_int32(double value)
 {
     if (std::isnan(value))
@@ -605,7 +615,7 @@ void write_linear_options(ByteWriter& out, const LinearBarcodeProps& b)
     }
 }
 
-void read_linear_options(ByteReader& in, float version, LinearBarcodeProps& b)
+void read_linear_options(ByteReader& in, float version, const Form& form, LinearBarcodeProps& b)
 {
     DocumentHooks& hooks = document_hooks();
     LinearBarcodeOptions& o = b.options;
@@ -650,7 +660,7 @@ void read_linear_options(ByteReader& in, float version, LinearBarcodeProps& b)
             o.check_digit = true;
         }
         o.ratio = in.read_float();
-        if (std::fabs(o.ratio) <= 1e-7f)
+        if (!form.snapshot && std::fabs(o.ratio) <= 1e-7f)
             o.ratio = 2.0f;
         o.show_start_stop = in.read_bool();
         if (at(version, 3.01f))
@@ -708,7 +718,7 @@ void write_linear_barcode(ByteWriter& out, const LinearBarcodeProps& b)
     write_multicolor(out, b.multicolor);
 }
 
-void read_linear_barcode(ByteReader& in, float version, LinearBarcodeProps& b)
+void read_linear_barcode(ByteReader& in, float version, const Form& form, LinearBarcodeProps& b)
 {
     b.type = in.read_int();
     b.data = in.read_text();
@@ -742,7 +752,7 @@ void read_linear_barcode(ByteReader& in, float version, LinearBarcodeProps& b)
             b.tail_text = in.read_text();
         }
     }
-    read_linear_options(in, version, b);
+    read_linear_options(in, version, form, b);
     if (at(version, 1.92f))
         b.text_align = in.read_int();
     if (at(version, 3.01f))
@@ -764,7 +774,95 @@ void read_linear_barcode(ByteReader& in, float version, LinearBarcodeProps& b)
 
 // ---------------------------------------------------------------- 2-D barcode
 
-void write_barcode_2d(ByteWriter& out, const Barcode2DProps& b)
+// The option record of the symbology: the live one, or in undo images also the
+// cached copy the redraw compares with.
+void write_2d_options(ByteWriter& out, int32_t type, const Pdf417Options& pdf417, const QrOptions& qr,
+                      const DataMatrixOptions& data_matrix, const MaxiCodeOptions& maxicode,
+                      const MicroPdf417Options& micro_pdf417)
+{
+    switch (type) {
+    case 50:
+        out.put_int(pdf417.error_level);
+        out.put_int(pdf417.rows);
+        out.put_int(pdf417.columns);
+        out.put_int(pdf417.row_height);
+        out.put_bool(pdf417.truncated);
+        break;
+    case 51:
+        out.put_int(qr.error_level);
+        out.put_int(qr.version);
+        out.put_bool(qr.auto_grow);
+        out.put_int(qr.mask);
+        out.put_int(qr.utf8);
+        out.put_int(qr.input_form);
+        break;
+    case 52:
+        out.put_int(data_matrix.size);
+        out.put_int(data_matrix.scheme);
+        break;
+    case 53:
+        out.put_text(maxicode.postal_code);
+        out.put_text(maxicode.country_code);
+        out.put_text(maxicode.service_class);
+        out.put_text(maxicode.mode);
+        out.put_text(maxicode.primary_message);
+        out.put_text(maxicode.secondary_message);
+        out.put_text(maxicode.special_message);
+        out.put_bool(maxicode.fixed_size);
+        break;
+    case 54:
+        out.put_int(micro_pdf417.input.columns);
+        out.put_int(micro_pdf417.input.rows);
+        out.put_int(micro_pdf417.row_height);
+        break;
+    default:
+        break;
+    }
+}
+
+void read_cached_2d_options(ByteReader& in, Barcode2DProps& b)
+{
+    switch (b.type) {
+    case 50:
+        b.cached_pdf417.error_level = in.read_int();
+        b.cached_pdf417.rows = in.read_int();
+        b.cached_pdf417.columns = in.read_int();
+        b.cached_pdf417.row_height = in.read_int();
+        b.cached_pdf417.truncated = in.read_bool();
+        break;
+    case 51:
+        b.cached_qr.error_level = in.read_int();
+        b.cached_qr.version = in.read_int();
+        b.cached_qr.auto_grow = in.read_bool();
+        b.cached_qr.mask = in.read_int();
+        b.cached_qr.utf8 = in.read_int();
+        b.cached_qr.input_form = in.read_int();
+        break;
+    case 52:
+        b.cached_data_matrix.size = in.read_int();
+        b.cached_data_matrix.scheme = in.read_int();
+        break;
+    case 53:
+        b.cached_maxicode.postal_code = in.read_text();
+        b.cached_maxicode.country_code = in.read_text();
+        b.cached_maxicode.service_class = in.read_text();
+        b.cached_maxicode.mode = in.read_text();
+        b.cached_maxicode.primary_message = in.read_text();
+        b.cached_maxicode.secondary_message = in.read_text();
+        b.cached_maxicode.special_message = in.read_text();
+        b.cached_maxicode.fixed_size = in.read_bool();
+        break;
+    case 54:
+        b.cached_micro_pdf417.input.columns = in.read_int();
+        b.cached_micro_pdf417.input.rows = in.read_int();
+        b.cached_micro_pdf417.row_height = in.read_int();
+        break;
+    default:
+        break;
+    }
+}
+
+void write_barcode_2d(ByteWriter& out, const Barcode2DProps& b, const Form& form)
 {
     out.put_int(b.type);
     out.put_text(b.data);
@@ -772,44 +870,7 @@ void write_barcode_2d(ByteWriter& out, const Barcode2DProps& b)
     out.put_int(b.fore_colour);
     out.put_int(b.back_colour);
     out.put_float(b.module_size);
-    switch (b.type) {
-    case 50:
-        out.put_int(b.pdf417.error_level);
-        out.put_int(b.pdf417.rows);
-        out.put_int(b.pdf417.columns);
-        out.put_int(b.pdf417.row_height);
-        out.put_bool(b.pdf417.truncated);
-        break;
-    case 51:
-        out.put_int(b.qr.error_level);
-        out.put_int(b.qr.version);
-        out.put_bool(b.qr.auto_grow);
-        out.put_int(b.qr.mask);
-        out.put_int(b.qr.utf8);
-        out.put_int(b.qr.input_form);
-        break;
-    case 52:
-        out.put_int(b.data_matrix.size);
-        out.put_int(b.data_matrix.scheme);
-        break;
-    case 53:
-        out.put_text(b.maxicode.postal_code);
-        out.put_text(b.maxicode.country_code);
-        out.put_text(b.maxicode.service_class);
-        out.put_text(b.maxicode.mode);
-        out.put_text(b.maxicode.primary_message);
-        out.put_text(b.maxicode.secondary_message);
-        out.put_text(b.maxicode.special_message);
-        out.put_bool(b.maxicode.fixed_size);
-        break;
-    case 54:
-        out.put_int(b.micro_pdf417.input.columns);
-        out.put_int(b.micro_pdf417.input.rows);
-        out.put_int(b.micro_pdf417.row_height);
-        break;
-    default:
-        break;
-    }
+    write_2d_options(out, b.type, b.pdf417, b.qr, b.data_matrix, b.maxicode, b.micro_pdf417);
     out.put_int(b.content_mode);
     if (b.content_mode == CONTENT_FIELD)
         write_barcode_binding(out, b.binding);
@@ -817,6 +878,15 @@ void write_barcode_2d(ByteWriter& out, const Barcode2DProps& b)
         write_barcode_serial(out, b.serial);
     else if (b.content_mode == CONTENT_PROMPT_BARCODE)
         write_prompt(out, b.prompt);
+    if (form.snapshot) {
+        // The draw cache, so that a restored symbol is encoded again only when its
+        // drawing before the image would have encoded it too.
+        write_2d_options(out, b.type, b.cached_pdf417, b.cached_qr, b.cached_data_matrix, b.cached_maxicode,
+                         b.cached_micro_pdf417);
+        write_text_list(out, b.rows);
+        out.put_text(b.cached_data);
+        out.put_float(b.cached_module_size);
+    }
     out.put_bool(b.extra_on);
     if (b.extra_on) {
         out.put_text(b.head_text);
@@ -826,7 +896,7 @@ void write_barcode_2d(ByteWriter& out, const Barcode2DProps& b)
     write_multicolor(out, b.multicolor);
 }
 
-void read_barcode_2d(ByteReader& in, float version, Barcode2DProps& b)
+void read_barcode_2d(ByteReader& in, float version, const Form& form, Barcode2DProps& b)
 {
     const bool module_in_options = !at(version, 3.5f);
     b.type = in.read_int();
@@ -888,6 +958,12 @@ void read_barcode_2d(ByteReader& in, float version, Barcode2DProps& b)
         read_barcode_serial(in, version, b.serial);
     else if (b.content_mode == CONTENT_PROMPT_BARCODE)
         read_prompt(in, b.prompt);
+    if (form.snapshot) {
+        read_cached_2d_options(in, b);
+        b.rows = read_text_list(in);
+        b.cached_data = in.read_text();
+        b.cached_module_size = in.read_float();
+    }
     if (at(version, 3.5f)) {
         if (read_guard(in, b.extra_on)) {
             b.head_text = in.read_text();
@@ -901,11 +977,26 @@ void read_barcode_2d(ByteReader& in, float version, Barcode2DProps& b)
 
 // ---------------------------------------------------------------- picture, data source
 
-void write_picture(ByteWriter& out, const PictureProps& p)
+// The 1-based cache entry holding image; an image no entry holds is appended, so
+// that every picture comes back from the image. 0 for an empty image.
+int32_t picture_reference(OneBased<Bytes>& cache, const Bytes& image)
+{
+    if (image.empty())
+        return 0;
+    for (int32_t i = 1; i <= cache.size(); ++i)
+        if (cache[i] == image)
+            return i;
+    cache.push_back(image);
+    return cache.size();
+}
+
+void write_picture(ByteWriter& out, const PictureProps& p, const Form& form)
 {
     out.put_int(p.source);
     out.put_text(p.path);
-    if (p.source == PIC_EMBEDDED)
+    if (form.snapshot && (p.source == PIC_LINKED || p.source == PIC_EMBEDDED))
+        out.put_int(form.write_cache != nullptr ? picture_reference(*form.write_cache, p.image) : 0);
+    else if (p.source == PIC_EMBEDDED)
         out.put_bytes(p.image);
     if (p.source == PIC_FIELD) {
         out.put_text(p.source_name);
@@ -919,12 +1010,18 @@ void write_picture(ByteWriter& out, const PictureProps& p)
     out.put_bool(p.keep_aspect);
 }
 
-void read_picture(ByteReader& in, float version, PictureProps& p)
+void read_picture(ByteReader& in, float version, const Form& form, PictureProps& p)
 {
     p.source = in.read_int();
     p.path = in.read_text();
-    if (p.source == PIC_EMBEDDED)
+    if (form.snapshot && (p.source == PIC_LINKED || p.source == PIC_EMBEDDED)) {
+        const int32_t reference = in.read_int();
+        p.image.clear();
+        if (form.read_cache != nullptr && form.read_cache->valid_index(reference))
+            p.image = (*form.read_cache)[reference];
+    } else if (p.source == PIC_EMBEDDED) {
         p.image = in.read_bytes();
+    }
     if (p.source == PIC_FIELD) {
         p.source_name = in.read_text();
         p.field_name = in.read_text();
@@ -1161,7 +1258,9 @@ void read_data_source(ByteReader& in, float version, DataSourceProps& d)
 
 // ---------------------------------------------------------------- object entry
 
-void write_object_entry(ByteWriter& out, const LabelObject& object)
+namespace {
+
+void write_object_entry(ByteWriter& out, const LabelObject& object, const Form& form)
 {
     const ShapeRecord& s = object.shape;
     out.put_text(object.name);
@@ -1234,10 +1333,10 @@ void write_object_entry(ByteWriter& out, const LabelObject& object)
         write_linear_barcode(out, s.barcode);
         break;
     case OBJ_2D_BARCODE:
-        write_barcode_2d(out, s.barcode_2d);
+        write_barcode_2d(out, s.barcode_2d, form);
         break;
     case OBJ_PICTURE:
-        write_picture(out, s.picture);
+        write_picture(out, s.picture, form);
         break;
     case OBJ_DATA_SOURCE:
         write_data_source(out, s.data_source);
@@ -1248,10 +1347,11 @@ void write_object_entry(ByteWriter& out, const LabelObject& object)
     out.put_bool(s.is_interface_variable);
 }
 
-LabelObject read_object_entry(ByteReader& in, float version, const ReadOptions& options)
+// Reads an entry into object, which is newly built.
+void read_object_entry(ByteReader& in, float version, const ReadOptions& options, const Form& form,
+                       LabelObject& object)
 {
     DocumentHooks& hooks = document_hooks();
-    LabelObject object;
     ShapeRecord& s = object.shape;
     const bool rename_text = !at(version, 1.15f);
     const std::string word_text = rename_text ? hooks.translate_ui_text("文字") : std::string();
@@ -1332,13 +1432,13 @@ LabelObject read_object_entry(ByteReader& in, float version, const ReadOptions& 
         read_text_props(in, version, s.corners, s.text);
         break;
     case OBJ_BARCODE:
-        read_linear_barcode(in, version, s.barcode);
+        read_linear_barcode(in, version, form, s.barcode);
         break;
     case OBJ_2D_BARCODE:
-        read_barcode_2d(in, version, s.barcode_2d);
+        read_barcode_2d(in, version, form, s.barcode_2d);
         break;
     case OBJ_PICTURE:
-        read_picture(in, version, s.picture);
+        read_picture(in, version, form, s.picture);
         break;
     case OBJ_DATA_SOURCE:
         read_data_source(in, version, s.data_source);
@@ -1348,6 +1448,19 @@ LabelObject read_object_entry(ByteReader& in, float version, const ReadOptions& 
     }
     if (at(version, 1.5f))
         s.is_interface_variable = in.read_bool();
+}
+
+} // namespace
+
+void write_object_entry(ByteWriter& out, const LabelObject& object)
+{
+    write_object_entry(out, object, FILE_FORM);
+}
+
+LabelObject read_object_entry(ByteReader& in, float version, const ReadOptions& options)
+{
+    LabelObject object;
+    read_object_entry(in, version, options, FILE_FORM, object);
     return object;
 }
 
@@ -1431,9 +1544,11 @@ void write_print_settings(ByteWriter& out, const PrintSettings& p)
     out.put_text(p.quantity.serial_object);
 }
 
-PrintSettings read_print_settings(ByteReader& in, float version)
+namespace {
+
+// Reads into p: sub-records the image leaves out keep what p holds.
+void read_print_settings_into(ByteReader& in, float version, const Form& form, PrintSettings& p)
 {
-    PrintSettings p;
     p.printer_kind = in.read_int();
     p.paper_index = in.read_int();
     p.paper_width = in.read_float();
@@ -1443,7 +1558,7 @@ PrintSettings read_print_settings(ByteReader& in, float version)
     p.top_margin = in.read_float();
     p.left_margin = in.read_float();
     p.start_position = in.read_int();
-    if (p.start_position == 0)
+    if (p.start_position == 0 && !form.snapshot)
         p.start_position = 1;
     p.vertical_order = in.read_int();
     p.auto_layout = in.read_int();
@@ -1539,7 +1654,7 @@ PrintSettings read_print_settings(ByteReader& in, float version)
         PrintQuantity& q = p.quantity;
         q.from_field = in.read_byte();
         q.copies = in.read_int();
-        if (q.copies == 0)
+        if (q.copies == 0 && !form.snapshot)
             q.copies = 1;
         q.source_name = in.read_text();
         q.field_name = in.read_text();
@@ -1553,13 +1668,23 @@ PrintSettings read_print_settings(ByteReader& in, float version)
     } else {
         p.quantity.copies = 1;
     }
+}
+
+} // namespace
+
+PrintSettings read_print_settings(ByteReader& in, float version)
+{
+    PrintSettings p;
+    read_print_settings_into(in, version, FILE_FORM, p);
     return p;
 }
 
 // ---------------------------------------------------------------- body and file
 
+namespace {
+
 void write_label_body(ByteWriter& out, const LabelContent& c, std::string_view stored_password,
-                      std::string_view saved_time)
+                      std::string_view saved_time, const Form& form)
 {
     const LabelHeader& h = c.header;
     out.put_text(h.label_name);
@@ -1578,7 +1703,8 @@ void write_label_body(ByteWriter& out, const LabelContent& c, std::string_view s
     out.put_text(saved_time);
     out.put_int(c.view.selected_index);
     write_int_list(out, c.view.selection);
-    out.put_float(c.view.zoom);
+    if (!form.snapshot)  // undo never changes the zoom
+        out.put_float(c.view.zoom);
     out.put_text(c.label_path);
     const PageSetup& ps = c.page_setup;
     out.put_float(ps.width);
@@ -1593,7 +1719,7 @@ void write_label_body(ByteWriter& out, const LabelContent& c, std::string_view s
     out.put_text(ps.reserved_text);
     out.put_int(c.objects.size());
     for (const LabelObject& object : c.objects)
-        write_object_entry(out, object);
+        write_object_entry(out, object, form);
     write_print_settings(out, c.print_settings);
     out.put_int(c.guide_lines.size());
     for (const GuideLine& g : c.guide_lines) {
@@ -1603,7 +1729,7 @@ void write_label_body(ByteWriter& out, const LabelContent& c, std::string_view s
 }
 
 void read_label_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& c,
-                     std::string& stored_password)
+                     std::string& stored_password, const Form& form)
 {
     LabelHeader& h = c.header;
     h.label_name = in.read_text();
@@ -1624,9 +1750,15 @@ void read_label_body(ByteReader& in, float version, const ReadOptions& options, 
     }
     c.view.selected_index = in.read_int();
     c.view.selection = read_int_list(in);
-    c.view.zoom = in.read_float();
-    if (!(std::fabs(c.view.zoom) > 1e-7f) || !std::isfinite(c.view.zoom))
-        c.view.zoom = 1.0f;
+    if (form.snapshot) {
+        // A current object and a multiple selection are not restored together.
+        if (c.view.selected_index > 0)
+            c.view.selection.clear();
+    } else {
+        c.view.zoom = in.read_float();
+        if (!(std::fabs(c.view.zoom) > 1e-7f) || !std::isfinite(c.view.zoom))
+            c.view.zoom = 1.0f;
+    }
     c.label_path = in.read_text();
     PageSetup& ps = c.page_setup;
     ps.width = in.read_float();
@@ -1642,9 +1774,14 @@ void read_label_body(ByteReader& in, float version, const ReadOptions& options, 
     c.objects.clear();
     int32_t count = in.read_count(MIN_OBJECT_ENTRY);
     c.objects.reserve(count);
-    for (int32_t i = 0; i < count; ++i)
-        c.objects.push_back(read_object_entry(in, version, options));
-    c.print_settings = read_print_settings(in, version);
+    for (int32_t i = 0; i < count; ++i) {
+        c.objects.push_back(LabelObject{});
+        read_object_entry(in, version, options, form, c.objects.last());
+    }
+    if (form.snapshot)
+        read_print_settings_into(in, version, form, c.print_settings);
+    else
+        c.print_settings = read_print_settings(in, version);
     c.guide_lines.clear();
     if (at(version, 1.92f)) {
         int32_t n = in.read_count(MIN_GUIDE_ITEM);
@@ -1666,6 +1803,20 @@ void read_label_body(ByteReader& in, float version, const ReadOptions& options, 
         if (std::find(kept.begin(), kept.end(), i) == kept.end())
             kept.push_back(i);
     c.view.selection = std::move(kept);
+}
+
+} // namespace
+
+void write_label_body(ByteWriter& out, const LabelContent& c, std::string_view stored_password,
+                      std::string_view saved_time)
+{
+    write_label_body(out, c, stored_password, saved_time, FILE_FORM);
+}
+
+void read_label_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& c,
+                     std::string& stored_password)
+{
+    read_label_body(in, version, options, c, stored_password, FILE_FORM);
 }
 
 Bytes build_label_file(const LabelContent& content, std::string_view stored_password, std::string_view saved_time)
@@ -1707,23 +1858,27 @@ LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options)
     return result;
 }
 
-Bytes build_snapshot_image(const LabelContent& content)
+Bytes build_snapshot_image(const LabelContent& content, OneBased<Bytes>& picture_cache)
 {
+    Form form;
+    form.snapshot = true;
+    form.write_cache = &picture_cache;
     ByteWriter out;
-    write_label_body(out, content, content.header.password, content.header.modified_time);
+    write_label_body(out, content, content.header.password, content.header.modified_time, form);
     return out.take();
 }
 
-LabelContent read_snapshot_image(const Bytes& image)
+void read_snapshot_image(const Bytes& image, const OneBased<Bytes>& picture_cache, LabelContent& content)
 {
-    LabelContent content;
+    Form form;
+    form.snapshot = true;
+    form.read_cache = &picture_cache;
     ByteReader in(image);
     ReadOptions options;
     options.keep_alias_equal_to_name = true;
     std::string password;
-    read_label_body(in, LABEL_FILE_VERSION, options, content, password);
+    read_label_body(in, LABEL_FILE_VERSION, options, content, password, form);
     content.header.password = password;
-    return content;
 }
 
 std::string format_version_text(float version)

@@ -81,12 +81,18 @@ struct LabelFileRead {
 
 LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options = {});
 
-// ---- in-memory images (undo history): the body alone, newest layout, the
-// password in its plain in-memory form and the saved-time field carrying the
-// header's modified time.
+// ---- in-memory images (undo history): the body alone, newest layout, no zoom,
+// the password in its plain in-memory form and the saved-time field carrying the
+// header's modified time. Pictures go by reference into the run's picture cache,
+// which only grows: the writer appends an image that no entry holds yet. A 2-D
+// barcode carries its draw cache. The reader keeps every value as written (no
+// defaults, no corrections), drops the selection list when a current object is
+// set, and leaves in content what the image does not carry: the zoom, the header
+// record's magic, version and trailer fields, and the page-number and page-header
+// settings (or the header kinds' values) that their flags leave out.
 
-Bytes build_snapshot_image(const LabelContent& content);
-LabelContent read_snapshot_image(const Bytes& image);
+Bytes build_snapshot_image(const LabelContent& content, OneBased<Bytes>& picture_cache);
+void read_snapshot_image(const Bytes& image, const OneBased<Bytes>& picture_cache, LabelContent& content);
 
 // ---- helpers
 

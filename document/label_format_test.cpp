@@ -409,13 +409,19 @@ TEST_F(LabelFormat, WholeLabelRoundTrips)
     EXPECT_EQ(read.content, label);
     EXPECT_EQ(build_label_file(read.content, "STORED", read.content.header.modified_time), file);
 
-    // The in-memory image carries the same content without magic and trailer.
-    Bytes snapshot = build_snapshot_image(label);
-    LabelContent restored = read_snapshot_image(snapshot);
+    // The in-memory image carries the same content without magic, trailer and zoom;
+    // a current object drops the selection list, and the picture comes back through
+    // the cache.
+    OneBased<Bytes> cache;
+    Bytes snapshot = build_snapshot_image(label, cache);
+    LabelContent restored;
+    read_snapshot_image(snapshot, cache, restored);
     LabelContent expected = label;
     expected.header.magic.clear();
     expected.header.format_version = 0.0f;
     expected.header.trailer_mark = 0;
+    expected.view.zoom = 1.0f;
+    expected.view.selection.clear();
     EXPECT_EQ(restored, expected);
 }
 

@@ -43,10 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (second != first)
             std::abort();
     }
-    // The same bytes as an in-memory image, which has no identity to check.
+    // The same bytes as an in-memory image, which has no identity to check. The
+    // picture cache holds one entry, so references to it and past it are both read.
     if (size <= 65536) {
-        Bytes first = build_snapshot_image(read_snapshot_image(image));
-        if (build_snapshot_image(read_snapshot_image(first)) != first)
+        OneBased<Bytes> cache;
+        cache.push_back(Bytes{1, 2, 3});
+        LabelContent once;
+        read_snapshot_image(image, cache, once);
+        Bytes first = build_snapshot_image(once, cache);
+        LabelContent twice;
+        read_snapshot_image(first, cache, twice);
+        if (build_snapshot_image(twice, cache) != first)
             std::abort();
     }
     return 0;

@@ -14,7 +14,6 @@ namespace kv::render {
 
 DesignerView g_view;
 TextServices g_text_services;
-OneBased<Bytes> g_picture_cache;
 
 std::string apply_special_processing(const std::string& text, int32_t index)
 {

@@ -3,6 +3,7 @@
 // services of the variable-data and barcode code, and the picture cache. The
 // application, the designer and the print engine fill these in; tests set them directly.
 
+#include "document/globals.h"
 #include "document/records.h"
 #include "platform/gdi/canvas.h"
 
@@ -59,8 +60,9 @@ int check_digit_for_type(int type, const std::string& text);
 bool source_has_values(const std::string& source_name);
 std::string source_field_value(const std::string& source_name, int32_t position);
 
-// The distinct images of the label's pictures, 1-based; only ever grows.
-extern OneBased<Bytes> g_picture_cache;
+// The distinct images of the label's pictures, 1-based; only ever grows. Held with the
+// label's records, since undo images refer to it.
+using kv::g_picture_cache;
 int rebuild_picture_cache();
 
 // The label file's path, for field-bound pictures with relative paths.

@@ -1,0 +1,327 @@
+// The undo history and the object clipboard as a user reaches them in the main window:
+// objects drawn with the mouse, Ctrl+Z and Ctrl+Y, the Edit commands, keypad "+".
+#include "app/main_window.h"
+
+#include "app/commands.h"
+#include "app/document_link.h"
+#include "app/globals.h"
+#include "app/program.h"
+#include "app/settings.h"
+#include "designer/designer_canvas.h"
+#include "designer/designer_state.h"
+#include "document/file_commands.h"
+#include "document/label_document.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ui/canvas_control.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/qt_test_env.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+class MainWindowHistory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_app_globals();
+        reset_document_globals();
+        gdi::set_screen_dpi(96);
+        designer_passes() = {};
+        ui::set_message_hook([this](const ui::MessageRequest& r) {
+            messages_.push_back(r.text);
+            return ui::ANSWER_NO;
+        });
+        initialise_globals();
+        load_startup_settings();
+        window_ = open_main_window();
+        window_->resize(1200, 800);
+        window_->show();
+        QApplication::setActiveWindow(window_);
+        settle();
+        // Settings the commands write (the recent files) go to a folder of the test's own.
+        set_program_folder(program_folder_.path().toStdString());
+        open_default_label();
+        window_->update_title();
+        settle();
+        designer::g_canvas.clipboard_record = {};
+        designer::g_canvas.clipboard_array.clear();
+    }
+    void TearDown() override
+    {
+        g_modified = false;
+        designer::g_canvas.clipboard_record = {};
+        designer::g_canvas.clipboard_array.clear();
+        if (window_)
+            window_->close();
+        settle();
+        delete window_.data();
+        set_program_folder("");
+        finalise_program();
+        ui::set_message_hook({});
+        designer_passes() = {};
+        reset_document_globals();
+        reset_app_globals();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    ui::CanvasControl* canvas() const { return window_->canvas("主画板组件"); }
+    QComboBox* layers() const { return window_->findChild<QComboBox*>("图层组合框"); }
+
+    // A drag with a drawing tool of the tool bar, as the user draws.
+    void draw(int button, QPoint from, QPoint to)
+    {
+        window_->select_drawing_tool(button);
+        QTest::mousePress(canvas(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(canvas(), (from + to) / 2);
+        QTest::mouseMove(canvas(), to);
+        QTest::mouseRelease(canvas(), Qt::LeftButton, {}, to);
+        settle();
+    }
+    void keys(QKeySequence sequence)
+    {
+        canvas()->setFocus();
+        QTest::keySequence(window_, sequence);
+        settle();
+    }
+    std::vector<int> kinds() const
+    {
+        std::vector<int> out;
+        for (const LabelObject& o : g_objects)
+            out.push_back(o.shape.kind);
+        return out;
+    }
+
+    QTemporaryDir program_folder_;
+    QPointer<MainWindow> window_;
+    std::vector<std::string> messages_;
+};
+
+TEST_F(MainWindowHistory, DrawTwoObjectsThenUndoAndRedoByKeys)
+{
+    ASSERT_TRUE(g_document_open);
+    ASSERT_EQ(g_document.snapshots.size(), 1u);
+    draw(6, {300, 200}, {420, 280});  // rectangle
+    draw(5, {450, 200}, {560, 300});  // ellipse
+    ASSERT_EQ(kinds(), (std::vector<int>{OBJ_RECTANGLE, OBJ_ELLIPSE}));
+    const LabelObject rectangle = g_objects[1];
+    EXPECT_EQ(g_document.snapshots.size(), 3u);
+    EXPECT_TRUE(g_modified);
+    EXPECT_FALSE(window_->undo_icon_greyed());
+    EXPECT_TRUE(window_->redo_icon_greyed());
+
+    struct Step {
+        const char* keys;
+        std::vector<int> kinds;
+        bool modified, undo_greyed, redo_greyed;
+    } steps[] = {
+        {"Ctrl+Z", {OBJ_RECTANGLE}, true, false, false},
+        {"Ctrl+Y", {OBJ_RECTANGLE, OBJ_ELLIPSE}, true, false, true},
+        {"Ctrl+Y", {OBJ_RECTANGLE, OBJ_ELLIPSE}, true, false, true},
+        {"Ctrl+Z", {OBJ_RECTANGLE}, true, false, false},
+        {"Ctrl+Z", {}, false, true, false},
+        {"Ctrl+Z", {}, false, true, false},
+        {"Ctrl+Y", {OBJ_RECTANGLE}, true, false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.keys);
+        keys(QKeySequence(QString::fromLatin1(s.keys)));
+        EXPECT_EQ(kinds(), s.kinds);
+        EXPECT_EQ(g_modified, s.modified);
+        EXPECT_EQ(window_->undo_icon_greyed(), s.undo_greyed);
+        EXPECT_EQ(window_->redo_icon_greyed(), s.redo_greyed);
+        // The layer list shows the objects and the label-page entry.
+        EXPECT_EQ(layers()->count(), static_cast<int>(s.kinds.size()) + 1);
+    }
+    EXPECT_EQ(g_objects[1], rectangle);
+    EXPECT_EQ(g_document.snapshots.size(), 3u);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(MainWindowHistory, CtrlCInAFocusedTextBoxCopiesText)
+{
+    draw(6, {300, 200}, {420, 280});
+    designer::selected_index() = 1;
+    auto* box = window_->findChild<QLineEdit*>("微调框");
+    ASSERT_NE(box, nullptr);
+    box->setText("1.25 mm");
+    box->setFocus();
+    box->selectAll();
+    QApplication::clipboard()->setText("before");
+    QTest::keySequence(window_, QKeySequence::Copy);
+    settle();
+    EXPECT_EQ(QApplication::clipboard()->text(), "1.25 mm");
+    EXPECT_FALSE(designer::g_canvas.can_paste());
+
+    // The tool bar's Copy acts on the objects all the same.
+    window_->findChild<QAction*>("工具条_6")->trigger();
+    EXPECT_TRUE(designer::g_canvas.can_paste());
+    EXPECT_EQ(QApplication::clipboard()->text(), "1.25 mm");
+}
+
+TEST_F(MainWindowHistory, KeypadPlusDuplicatesTheCurrentObjectOnce)
+{
+    draw(6, {300, 200}, {420, 280});
+    designer::selected_index() = 1;
+    const size_t images = g_document.snapshots.size();
+    canvas()->setFocus();
+    QTest::keyClick(canvas(), Qt::Key_Plus, Qt::KeypadModifier);
+    settle();
+    ASSERT_EQ(g_objects.size(), 2);
+    EXPECT_EQ(g_objects[2].shape.corners, g_objects[1].shape.corners);
+    EXPECT_EQ(g_objects[2].name, "□矩形2");
+    EXPECT_EQ(designer::selected_index(), 2);
+    EXPECT_EQ(g_document.snapshots.size(), images + 1);
+    keys(QKeySequence::Undo);
+    EXPECT_EQ(g_objects.size(), 1);
+
+    // A hidden current object is not copied: nothing from an earlier copy is pasted.
+    g_objects[1].is_hidden = true;
+    designer::selected_index() = 1;
+    QTest::keyClick(canvas(), Qt::Key_Plus, Qt::KeypadModifier);
+    settle();
+    EXPECT_EQ(g_objects.size(), 1);
+}
+
+TEST_F(MainWindowHistory, CutCopyAndPasteWithinALabelAndIntoTheNextOne)
+{
+    QTemporaryDir folder;
+    const std::string next = (folder.path() + "/next.kvd").toStdString();
+    ASSERT_TRUE(g_document.save_label_file(next));  // an empty label to open later
+
+    draw(6, {300, 200}, {420, 280});
+    draw(5, {450, 200}, {560, 300});
+    struct Step {
+        const char* name;
+        int command;
+        int32_t current;
+        std::vector<int32_t> selection;
+        bool result;
+        std::vector<int> kinds;
+        bool paste_greyed;
+    } steps[] = {
+        {"paste with nothing copied", CMD_PASTE, 0, {}, false, {OBJ_RECTANGLE, OBJ_ELLIPSE}, true},
+        {"cut with nothing selected", CMD_CUT, 0, {}, false, {OBJ_RECTANGLE, OBJ_ELLIPSE}, true},
+        {"copy the rectangle", CMD_COPY, 1, {}, true, {OBJ_RECTANGLE, OBJ_ELLIPSE}, false},
+        {"paste it", CMD_PASTE, 0, {}, true, {OBJ_RECTANGLE, OBJ_ELLIPSE, OBJ_RECTANGLE}, false},
+        {"cut both of the first two", CMD_CUT, 0, {1, 2}, true, {OBJ_RECTANGLE}, false},
+        {"paste them back on top", CMD_PASTE, 0, {}, true, {OBJ_RECTANGLE, OBJ_RECTANGLE, OBJ_ELLIPSE}, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        designer::selected_index() = s.current;
+        designer::selection() = s.selection;
+        const size_t images = g_document.snapshots.size();
+        EXPECT_EQ(window_->run_command(s.command), s.result);
+        EXPECT_EQ(kinds(), s.kinds);
+        // Cut and paste are edits; copy is not.
+        const bool edit = s.result && s.command != CMD_COPY;
+        EXPECT_EQ(g_document.snapshots.size(), images + (edit ? 1 : 0));
+        EXPECT_EQ(window_->paste_icon_greyed(), s.paste_greyed);
+    }
+    // Fresh names in drawing order.
+    EXPECT_EQ(g_objects[1].name, "□矩形1");
+    EXPECT_EQ(g_objects[2].name, "□矩形2");
+    EXPECT_EQ(g_objects[3].name, "○圆形1");
+
+    // Into the next label: the clipboard outlives the label it came from.
+    g_modified = false;
+    on_files_dropped(next);
+    settle();
+    ASSERT_EQ(g_label_path, next);
+    ASSERT_TRUE(g_objects.empty());
+    ASSERT_EQ(g_document.snapshots.size(), 1u);
+    EXPECT_TRUE(window_->run_command(CMD_PASTE));
+    EXPECT_EQ(kinds(), (std::vector<int>{OBJ_RECTANGLE, OBJ_ELLIPSE}));
+    EXPECT_TRUE(g_modified);
+    keys(QKeySequence::Undo);
+    EXPECT_TRUE(g_objects.empty());
+    EXPECT_FALSE(g_modified);
+}
+
+TEST_F(MainWindowHistory, EmptyClipboardCommandKeepsTheModifiedFlag)
+{
+    draw(6, {300, 200}, {420, 280});
+    designer::selected_index() = 1;
+    ASSERT_TRUE(window_->run_command(CMD_COPY));
+    ASSERT_TRUE(g_modified);
+    g_clear_clipboard = 0;
+    window_->run_command(CMD_EMPTY_CLIPBOARD);
+    EXPECT_FALSE(designer::g_canvas.can_paste());
+    EXPECT_EQ(g_clear_clipboard, 0);
+    EXPECT_EQ(g_document.snapshots.size(), 1u);
+    EXPECT_TRUE(g_modified);
+    EXPECT_TRUE(window_->undo_icon_greyed());
+    ASSERT_FALSE(messages_.empty());
+    EXPECT_EQ(messages_.back(), "清空剪贴板完毕！");
+    // One edit and one undo later the label still differs from its file.
+    draw(5, {450, 200}, {560, 300});
+    keys(QKeySequence::Undo);
+    EXPECT_EQ(g_objects.size(), 1);
+    EXPECT_TRUE(g_modified);
+}
+
+TEST_F(MainWindowHistory, CanvasMenusOfferPasteOnlyWithSomethingToPaste)
+{
+    draw(6, {300, 200}, {420, 280});
+    auto* objects_menu = window_->findChild<QMenu*>("画板弹出菜单");
+    auto* paste_menu = window_->findChild<QMenu*>("粘贴右键");
+    ASSERT_TRUE(objects_menu != nullptr && paste_menu != nullptr);
+    auto item = [&](const char* name) { return window_->findChild<QAction*>(QString::fromUtf8(name)); };
+
+    struct Case {
+        const char* name;
+        bool copied;
+        int32_t current;
+        QMenu* shown;
+        bool paste_enabled;
+    } cases[] = {
+        {"object, nothing copied", false, 1, objects_menu, false},
+        {"object, something copied", true, 1, objects_menu, true},
+        {"no object, something copied", true, 0, paste_menu, true},
+        {"no object, nothing copied", false, 0, objects_menu, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        designer::g_canvas.clipboard_record = {};
+        if (c.copied) {
+            designer::selected_index() = 1;
+            ASSERT_TRUE(designer::g_canvas.copy_selection());
+        }
+        designer::selected_index() = c.current;
+        canvas()->on_right_release(500, 400, 0);
+        settle();
+        EXPECT_EQ(objects_menu->isVisible(), c.shown == objects_menu);
+        EXPECT_EQ(paste_menu->isVisible(), c.shown == paste_menu);
+        if (c.shown == objects_menu) {
+            EXPECT_EQ(item("画板弹出菜单_粘贴(&V)")->isEnabled(), c.paste_enabled);
+            EXPECT_EQ(item("画板弹出菜单_剪切(&X)")->isEnabled(), c.current != 0);
+        }
+        objects_menu->hide();
+        paste_menu->hide();
+    }
+    ASSERT_EQ(g_objects.size(), 1);
+    designer::selected_index() = 1;
+    ASSERT_TRUE(designer::g_canvas.copy_selection());
+    designer::selected_index() = 0;
+    item("粘贴右键_粘贴(&V)")->trigger();
+    ASSERT_EQ(g_objects.size(), 2);
+    EXPECT_EQ(g_objects[2].shape.corners, g_objects[1].shape.corners);
+}
+
+} // namespace
+} // namespace kv
