@@ -1,6 +1,7 @@
 #include "app/setup_link.h"
 
 #include "app/document_link.h"
+#include "app/history_link.h"
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/page_view.h"
@@ -60,6 +61,7 @@ void install_setup_links(MainWindow* window)
         return g_printer_dpi;
     };
     l.push_undo_snapshot = []() { push_undo_snapshot(); };
+    l.reset_clipboard = []() { reset_clipboard_for_new_label(); };
     l.show_help = [](const std::string& page) { ui::open_help_topic(program_folder(), "\\korvell.chm::" + page); };
 
     FileCommandHooks& h = file_command_hooks();

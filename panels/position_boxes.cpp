@@ -343,6 +343,9 @@ void build_position_bar(QMainWindow* window)
 {
     auto* bar = new QToolBar(QString::fromUtf8("对齐工具条"), window);
     bar->setObjectName("对齐工具条组件");
+    // A row of its own: sharing the main tool bar's row would push the boxes into the
+    // overflow menu of a narrow window, where they cannot take the focus.
+    window->addToolBarBreak(Qt::TopToolBarArea);
     window->addToolBar(Qt::TopToolBarArea, bar);
     auto* filter = new SelectAllOnFocus(bar);
     for (const char* name : {"状左边框", "状顶边框"}) {
