@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/page_view.h"
 #include "app/services.h"
+#include "designer/designer_canvas.h"
 #include "document/file_commands.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
@@ -91,7 +92,7 @@ void install_file_hooks(MainWindow* window)
         if (g_page_view != nullptr)
             g_page_view->refresh_view();
         g_hooked_window->show_page_properties();
-        g_hooked_window->fill_layer_combo();
+        designer::g_canvas.fill_layer_combo();
         g_hooked_window->update_title();
         g_hooked_window->show_zoom();
         if (g_main_canvas != nullptr)
@@ -105,7 +106,7 @@ void install_file_hooks(MainWindow* window)
         if (g_page_view != nullptr)
             g_page_view->refresh_view();
         g_hooked_window->show_page_properties();
-        g_hooked_window->fill_layer_combo();
+        designer::g_canvas.fill_layer_combo();
         g_hooked_window->update_title();
     };
     h.drop_blocked = []() { return ui::commands_blocked(); };

@@ -1237,24 +1237,8 @@ bool MainWindow::layer_alias_command()
     // A changed alias is a change of the label like any other.
     g_modified = true;
     push_undo_snapshot();
-    fill_layer_combo();
+    designer::g_canvas.fill_layer_combo();
     return true;
-}
-
-void MainWindow::fill_layer_combo()
-{
-    auto* combo = findChild<QComboBox*>("图层组合框");
-    if (combo == nullptr)
-        return;
-    const ui::UpdatingControls guard;
-    combo->clear();
-    for (int i = 1; i <= g_objects.size(); ++i) {
-        const LabelObject& o = g_objects[i];
-        combo->addItem(QString::fromStdString(o.shape.alias.empty() ? o.name : o.shape.alias));
-    }
-    const int current = current_object_index();
-    if (current > 0)
-        combo->setCurrentIndex(current - 1);
 }
 
 void MainWindow::version_check_command()

@@ -383,6 +383,44 @@ TEST_F(MainWindowTest, SavedLabelOpensAgainFromTheRecentList)
     set_program_folder("");
 }
 
+// Open, New and the alias command all fill the layer list the designer's way: top object
+// first, name and alias, the label page last.
+TEST_F(MainWindowTest, LayerListAfterOpenAndNewIsTheDesignersList)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    const std::string path = QDir(folder.path()).filePath("层.kvd").toStdString();
+    for (const char* name : {"矩形1", "矩形2"}) {
+        LabelObject o;
+        o.name = name;
+        o.shape.kind = OBJ_RECTANGLE;
+        o.shape.corners[1] = {1000, 1000};
+        g_objects.push_back(o);
+    }
+    g_objects[2].shape.alias = "上层";
+    g_modified = true;
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    ASSERT_TRUE(window_->run_command(CMD_SAVE_AS));
+    window_->run_command(CMD_CLOSE);
+    window_->run_command(CMD_OPEN);
+    ui::set_file_dialog_hook({});
+    ASSERT_EQ(g_label_path, path);
+    auto items = [this] {
+        std::vector<std::string> out;
+        auto* combo = find<QComboBox>("图层组合框");
+        for (int i = 0; i < combo->count(); ++i)
+            out.push_back(combo->itemText(i).toStdString());
+        return out;
+    };
+    const std::string page = "----------标签页面----------";
+    EXPECT_EQ(items(), (std::vector<std::string>{"矩形2(上层)", "矩形1", page}));
+    EXPECT_EQ(find<QComboBox>("图层组合框")->currentIndex(), 0);
+
+    window_->run_command(CMD_NEW);
+    EXPECT_EQ(items(), (std::vector<std::string>{page}));
+    set_program_folder("");
+}
+
 TEST_F(MainWindowTest, RuntimeErrorSavesARecoveryCopyBesideTheLabel)
 {
     QTemporaryDir folder;
@@ -596,7 +634,11 @@ TEST_F(MainWindowTest, LayerAliasOfTheCurrentObjectIsAChange)
     EXPECT_EQ(g_objects[1].shape.alias, "主条码");
     EXPECT_TRUE(g_modified);
     EXPECT_EQ(snapshots, 1);
-    EXPECT_EQ(find<QComboBox>("图层组合框")->itemText(0), QString::fromUtf8("主条码"));
+    auto* combo = find<QComboBox>("图层组合框");
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), QString::fromUtf8("条码1(主条码)"));
+    EXPECT_EQ(combo->itemText(1), QString::fromUtf8("----------标签页面----------"));
+    EXPECT_EQ(combo->currentIndex(), 0);
 
     // Typing the object's own name keeps the alias: nothing changed, nothing recorded.
     ui::testing::when_modal_opens([](QWidget* modal) {
