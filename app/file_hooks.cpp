@@ -10,6 +10,8 @@
 #include "document/file_commands.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
+#include "platform/gdi/canvas.h"
+#include "platform/text/encoding.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/input_window.h"
@@ -20,8 +22,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -53,6 +57,29 @@ void show_error(const std::string& text)
 }
 
 } // namespace
+
+std::optional<FontDetail> installed_font_detail(const std::string& face)
+{
+    const QString family = QString::fromStdString(gdi::resolve_face(face));
+    const QStringList families = QFontDatabase::families();
+    const auto found = std::find_if(families.begin(), families.end(), [&](const QString& f) {
+        return f.compare(family, Qt::CaseInsensitive) == 0;
+    });
+    if (found == families.end())
+        return std::nullopt;
+    // What the system reports for an outline font: stroke precision, draft quality.
+    FontDetail d;
+    d.charset = QFontDatabase::writingSystems(*found).contains(QFontDatabase::SimplifiedChinese) ? 134 : 0;
+    d.out_precision = 3;
+    d.clip_precision = 2;
+    d.quality = 1;
+    d.pitch_and_family = QFontDatabase::isFixedPitch(*found) ? 1 : 2;
+    // The label's own face name, as the records keep it: GBK, at most 32 bytes, zero-padded.
+    std::string bytes = text::utf8_to_gbk(face).substr(0, 32);
+    d.face_bytes.assign(33, 0);
+    std::copy(bytes.begin(), bytes.end(), d.face_bytes.begin());
+    return d;
+}
 
 void install_file_hooks(MainWindow* window)
 {
@@ -155,7 +182,10 @@ void install_file_hooks(MainWindow* window)
         if (std::isfinite(v.zoom) && v.zoom > 0)
             g_zoom = v.zoom;
     };
-    d.printer_dpi = []() { return g_printer_dpi > 0 ? g_printer_dpi : 300; };
+    // 0 stays 0: no printer resolution is known yet.
+    d.printer_dpi = []() { return g_printer_dpi; };
+    d.find_installed_font = installed_font_detail;
+    d.device_pixels_to_label_units = [](int32_t pixels) { return gdi::mm_to_device_units(pixels, 3); };
     d.backup_enabled = []() { return auto_backup_setting(); };
     load_recent_files();
 }

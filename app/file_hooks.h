@@ -1,5 +1,8 @@
 #pragma once
 
+#include "document/records.h"
+
+#include <optional>
 #include <string>
 // Connects the label file commands (New, Open, Save, recent files, drops) and the label
 // reader to the main window: its dialogs, message boxes, title, menu and view.
@@ -19,5 +22,9 @@ bool save_label_as_command();
 // file (or in the program folder when it has none), never over the file itself.
 // Returns the recovery path, "" when nothing could be saved.
 std::string save_recovery_copy();
+
+// The font details the label reader gives text records older than 3.01: those of the
+// installed font the face maps to; nullopt when no such font is installed.
+std::optional<FontDetail> installed_font_detail(const std::string& face);
 
 } // namespace kv

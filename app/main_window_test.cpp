@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "app/document_link.h"
 #include "document/label_document.h"
+#include "document/hooks.h"
 #include "app/globals.h"
 #include "app/layer_alias_window.h"
 #include "app/page_view.h"
@@ -419,6 +420,38 @@ TEST_F(MainWindowTest, LayerListAfterOpenAndNewIsTheDesignersList)
     window_->run_command(CMD_NEW);
     EXPECT_EQ(items(), (std::vector<std::string>{page}));
     set_program_folder("");
+}
+
+// The label reader's needs, as the running program answers them.
+TEST_F(MainWindowTest, LabelReaderHooksAreTheProgramsOwn)
+{
+    DocumentHooks& d = document_hooks();
+    const std::optional<FontDetail> song = d.find_installed_font("宋体");
+    ASSERT_TRUE(song.has_value());
+    EXPECT_EQ(song->charset, 134);
+    EXPECT_EQ(song->face_bytes.size(), 33u);
+    EXPECT_EQ(song->face_bytes[0], 0xCB); // "宋" in GBK
+    EXPECT_EQ(song->face_bytes[1], 0xCE);
+    const std::optional<FontDetail> arial = d.find_installed_font("Arial");
+    ASSERT_TRUE(arial.has_value());
+    EXPECT_EQ(arial->charset, 0);
+    EXPECT_EQ(arial->face_bytes[0], 'A');
+    EXPECT_FALSE(d.find_installed_font("No Such Face Installed").has_value());
+
+    struct Case {
+        int screen_dpi, pixels, units;
+    } cases[] = {{96, 96, 2540}, {120, 120, 2540}, {120, 10, 212}};
+    for (const Case& c : cases) {
+        gdi::set_screen_dpi(c.screen_dpi);
+        EXPECT_EQ(d.device_pixels_to_label_units(c.pixels), c.units) << c.screen_dpi;
+    }
+    gdi::set_screen_dpi(96);
+
+    g_printer_dpi = 0;
+    EXPECT_EQ(d.printer_dpi(), 0);
+    g_printer_dpi = 600;
+    EXPECT_EQ(d.printer_dpi(), 600);
+    g_printer_dpi = 0;
 }
 
 TEST_F(MainWindowTest, RuntimeErrorSavesARecoveryCopyBesideTheLabel)
