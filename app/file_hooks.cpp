@@ -144,6 +144,8 @@ void install_file_hooks(MainWindow* window)
     h.show_recent_menu = [](const std::vector<std::string>& captions) {
         if (!g_hooked_window)
             return;
+        if (auto* separator = g_hooked_window->findChild<QAction*>("-"))
+            separator->setVisible(!captions.empty());
         for (int n = 1; n <= RECENT_FILE_COUNT; ++n) {
             QAction* item = g_hooked_window->command_action(CMD_RECENT_FIRST + n - 1);
             if (item == nullptr)

@@ -452,16 +452,9 @@ void MainWindow::build_menus()
         QMenu* menu = by_menu[c.menu];
         if (c.separator_before)
             menu->addSeparator();
-        QAction* action = menu->addAction(tr_ui(c.caption));
-        action->setObjectName(QString::fromUtf8(c.object_name));
-        if (c.shortcut[0] != '\0')
-            action->setShortcut(QKeySequence(QString::fromUtf8(c.shortcut)));
-        const int id = c.id;
-        connect(action, &QAction::triggered, this, [this, id]() { run_command(id); });
-        actions_[id] = action;
-        if (c.id == CMD_CLOSE) {
-            // The recent files follow the file commands; hidden until filled.
-            menu->addSeparator()->setObjectName("-");
+        if (c.id == CMD_EXIT) {
+            // The recent files sit just above Exit, their separator "-" below them; all
+            // hidden until the list has an entry.
             for (int n = 1; n <= 8; ++n) {
                 QAction* recent = menu->addAction(QString("%1").arg(n));
                 recent->setObjectName(QString("Recent%1").arg(n));
@@ -470,7 +463,17 @@ void MainWindow::build_menus()
                 connect(recent, &QAction::triggered, this, [this, rid]() { run_command(rid); });
                 actions_[rid] = recent;
             }
+            QAction* below_recent = menu->addSeparator();
+            below_recent->setObjectName("-");
+            below_recent->setVisible(false);
         }
+        QAction* action = menu->addAction(tr_ui(c.caption));
+        action->setObjectName(QString::fromUtf8(c.object_name));
+        if (c.shortcut[0] != '\0')
+            action->setShortcut(QKeySequence(QString::fromUtf8(c.shortcut)));
+        const int id = c.id;
+        connect(action, &QAction::triggered, this, [this, id]() { run_command(id); });
+        actions_[id] = action;
     }
     // The linear barcode windows and the check-digit command reach the designer through these.
     LinearWindowLinks& linear = linear_window_links();

@@ -7,6 +7,8 @@
 #include "app/document_link.h"
 #include "document/label_document.h"
 #include "document/hooks.h"
+#include "document/file_commands.h"
+#include "app/settings.h"
 #include "app/globals.h"
 #include "app/layer_alias_window.h"
 #include "app/page_view.h"
@@ -452,6 +454,74 @@ TEST_F(MainWindowTest, LabelReaderHooksAreTheProgramsOwn)
     g_printer_dpi = 600;
     EXPECT_EQ(d.printer_dpi(), 600);
     g_printer_dpi = 0;
+}
+
+// The recent files sit just above Exit ("退出(&Q)") with their separator "-" between, which
+// shows only while the list has an entry; entries are absolute paths.
+TEST_F(MainWindowTest, RecentFilesSitAboveExitAndAreAbsolute)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    load_recent_files();
+    QMenu* file = find<QMenu>("文件菜单");
+    const QList<QAction*> items = file->actions();
+    const auto at = [&](const char* name) {
+        return std::find_if(items.begin(), items.end(),
+                            [&](QAction* a) { return a->objectName() == QString::fromUtf8(name); }) -
+               items.begin();
+    };
+    const auto exit_at = at("退出");
+    ASSERT_LT(exit_at, items.size());
+    EXPECT_EQ(items[exit_at]->text(), QString::fromUtf8("退出(&Q)"));
+    EXPECT_EQ(at("-"), exit_at - 1);
+    EXPECT_TRUE(items[exit_at - 1]->isSeparator());
+    EXPECT_EQ(at("Recent8"), exit_at - 2);
+    EXPECT_EQ(at("Recent1"), exit_at - 9);
+    EXPECT_TRUE(items[exit_at - 10]->isSeparator()) << "the file commands end with a separator";
+    EXPECT_FALSE(find<QAction>("-")->isVisible());
+
+    // Saved under a relative name: the list keeps the full path.
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    ui::set_file_dialog_hook([](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, "相对.kvd", 1}; });
+    g_modified = true;
+    EXPECT_TRUE(window_->run_command(CMD_SAVE_AS));
+    ui::set_file_dialog_hook({});
+    QDir::setCurrent(previous);
+    ASSERT_FALSE(g_recent_files.empty());
+    EXPECT_EQ(g_recent_files[0], QDir(folder.path()).filePath("相对.kvd").toStdString());
+    EXPECT_EQ(read_setting("Recent File List", "1", ""), g_recent_files[0]);
+    EXPECT_TRUE(find<QAction>("-")->isVisible());
+    set_program_folder("");
+}
+
+// A label file named on the command line opens whatever the case of its extension.
+TEST_F(MainWindowTest, CommandLineOpensAnUpperCaseLabelName)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    const std::string path = QDir(folder.path()).filePath("LABEL.KVD").toStdString();
+    g_page_setup.width = 71;
+    ASSERT_TRUE(g_document.save_label_file(path));
+    g_modified = false;
+    window_->close();
+    settle();
+    delete window_.data();
+
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    reset_document_globals();
+    g_command_line = {"LABEL.KVD"};
+    window_ = open_main_window();
+    settle();
+    g_command_line.clear();
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    EXPECT_EQ(g_label_path, path);
+    EXPECT_FLOAT_EQ(g_page_setup.width, 71.0f);
+    ASSERT_FALSE(g_recent_files.empty());
+    EXPECT_EQ(g_recent_files[0], path);
+    set_program_folder("");
 }
 
 TEST_F(MainWindowTest, RuntimeErrorSavesARecoveryCopyBesideTheLabel)

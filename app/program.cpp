@@ -18,6 +18,7 @@
 #include "platform/ui/ui_state.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -160,7 +161,8 @@ void on_main_window_created(MainWindow* window)
     case StartAction::OpenLabel:
         load_view_settings(window);
         window->showMaximized();
-        on_files_dropped(request.path);
+        // Opened whatever the case of its extension (the parser accepted it), by its full path.
+        open_dropped_label(QFileInfo(QString::fromStdString(request.path)).absoluteFilePath().toStdString());
         // A file that could not be read leaves the designer with a new label.
         if (!document_open())
             open_default_label();
