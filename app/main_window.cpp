@@ -752,8 +752,22 @@ void MainWindow::connect_canvas_handlers()
     };
     h_ruler_->on_left_press = [this](int, int, int) { start_guide_drag_from_ruler(false); };
     v_ruler_->on_left_press = [this](int, int, int) { start_guide_drag_from_ruler(true); };
-    h_ruler_->on_left_release = [this](int, int, int) { end_guide_drag_from_ruler(); };
-    v_ruler_->on_left_release = [this](int, int, int) { end_guide_drag_from_ruler(); };
+    // The ruler that took the press keeps the mouse (Qt's implicit grab): its moves and
+    // its release over the canvas are the canvas's, in the canvas's own pixels.
+    for (ui::CanvasControl* ruler : {h_ruler_, v_ruler_}) {
+        ruler->on_mouse_move = [this, ruler](int x, int y, int keys) {
+            if (g_current_tool != 15 || g_drawing_active == 0)
+                return;
+            const QPoint p = main_canvas_->mapFromGlobal(ruler->mapToGlobal(QPoint(x, y)));
+            main_canvas_->on_mouse_move(p.x(), p.y(), keys);
+        };
+        ruler->on_left_release = [this, ruler](int x, int y, int keys) {
+            const QPoint p = main_canvas_->mapFromGlobal(ruler->mapToGlobal(QPoint(x, y)));
+            if (g_current_tool == 15 && g_drawing_active != 0 && main_canvas_->rect().contains(p))
+                main_canvas_->on_left_release(p.x(), p.y(), keys);
+            end_guide_drag_from_ruler();
+        };
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -40,6 +40,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTest>
+#include <QWindow>
 
 #include <cmath>
 #include <vector>
@@ -308,6 +310,57 @@ TEST_F(MainWindowTest, RulerPressAndReleaseDragAGuideLine)
     // Not while a polygon is being drawn.
     g_polygon_in_progress = 1;
     find<ui::CanvasControl>("横尺子画板")->on_left_press(100, 5, 0);
+    EXPECT_EQ(g_current_tool, 0);
+}
+
+// A guide line dragged out of a ruler with the mouse as Qt delivers it: the press goes to
+// the ruler, and the ruler's implicit grab gets the moves and the release too.
+TEST_F(MainWindowTest, GuideLineDraggedOutOfEachRulerWithTheMouse)
+{
+    window_->show();
+    settle();
+    QWindow* handle = window_->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QRect page = white_page();
+    ASSERT_FALSE(page.isEmpty());
+    const QPoint drop = page.center();
+    struct Case {
+        const char* ruler;
+        int orientation;
+    } cases[] = {{"纵尺子画板", 1}, {"横尺子画板", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ruler);
+        g_guide_lines.clear();
+        g_canvas_mode = 2;
+        g_current_tool = 0;
+        auto* ruler = find<ui::CanvasControl>(c.ruler);
+        const QPoint on_ruler = ruler->mapTo(window_.data(), QPoint(ruler->width() / 2, ruler->height() / 2));
+        const QPoint halfway = main_canvas()->mapTo(window_.data(), drop / 2);
+        const QPoint end = main_canvas()->mapTo(window_.data(), drop);
+        QTest::mousePress(handle, Qt::LeftButton, {}, on_ruler);
+        QTest::mouseMove(handle, halfway);
+        QTest::mouseMove(handle, end);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, end);
+        settle();
+        ASSERT_EQ(g_guide_lines.size(), 1);
+        const GuideLine& g = g_guide_lines[1];
+        EXPECT_EQ(g.orientation, c.orientation);
+        const PointF label = g_page_view->canvas_px_to_label({float(drop.x()), float(drop.y())});
+        EXPECT_NEAR(g.position, c.orientation == 1 ? label.x : label.y, 30.0f);
+        EXPECT_EQ(g_drawing_active, 0);
+        EXPECT_EQ(g_canvas_mode, 2);
+        EXPECT_EQ(g_current_tool, 0);
+    }
+    // Let go over the ruler itself: no guide line.
+    g_guide_lines.clear();
+    auto* ruler = find<ui::CanvasControl>("纵尺子画板");
+    const QPoint on_ruler = ruler->mapTo(window_.data(), QPoint(ruler->width() / 2, ruler->height() / 2));
+    QTest::mousePress(handle, Qt::LeftButton, {}, on_ruler);
+    QTest::mouseMove(handle, on_ruler + QPoint(0, 20));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, on_ruler + QPoint(0, 20));
+    settle();
+    EXPECT_TRUE(g_guide_lines.empty());
+    EXPECT_EQ(g_drawing_active, 0);
     EXPECT_EQ(g_current_tool, 0);
 }
 
