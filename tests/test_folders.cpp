@@ -37,6 +37,9 @@ struct TestFolders {
         const char* source = std::getenv("KORVELL_SOURCE_DIR");
         if (built == nullptr || *built == '\0' || source == nullptr || *source == '\0')
             return;
+        // A test program started by a test (a child copy) shares its parent's folders.
+        if (std::getenv("KORVELL_BUILT_PROGRAM_DIR") != nullptr)
+            return;
         std::error_code error;
         std::string templ = (fs::temp_directory_path(error) / "korvell-test-XXXXXX").string();
         if (error || ::mkdtemp(templ.data()) == nullptr)
