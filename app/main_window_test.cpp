@@ -44,6 +44,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace kv {
@@ -92,6 +93,7 @@ protected:
         return window_->findChild<T*>(QString::fromUtf8(name));
     }
     ui::CanvasControl* main_canvas() const { return window_->canvas("主画板组件"); }
+    bool text_editor_visible() const { return find("文字编辑框")->isVisible(); }
 
     // The label page's pixel rectangle on the main canvas: the white area's bounds.
     QRect white_page() const
@@ -362,6 +364,101 @@ TEST_F(MainWindowTest, GuideLineDraggedOutOfEachRulerWithTheMouse)
     EXPECT_TRUE(g_guide_lines.empty());
     EXPECT_EQ(g_drawing_active, 0);
     EXPECT_EQ(g_current_tool, 0);
+}
+
+// Every kind drawn on the canvas with the mouse as Qt delivers it, through the program's own
+// services; the label saved, opened again and saved once more keeps its bytes.
+TEST_F(MainWindowTest, EveryKindDrawnWithTheMouseSavesAndReopensByteForByte)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    QImage photo(30, 20, QImage::Format_RGB32);
+    photo.fill(qRgb(20, 120, 220));
+    const QString png = QDir(folder.path()).filePath("photo.png");
+    ASSERT_TRUE(photo.save(png, "PNG"));
+    QFile png_file(png);
+    ASSERT_TRUE(png_file.open(QIODevice::ReadOnly));
+    const QByteArray png_bytes = png_file.readAll();
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest& r) {
+        return ui::FileDialogResult{true, r.object_name == "图片对话框" ? png.toStdString() : std::string(), 1};
+    });
+
+    window_->show();
+    settle();
+    QWindow* handle = window_->windowHandle();
+    const QRect page = white_page();
+    ASSERT_GE(page.width(), 250);
+    ASSERT_GE(page.height(), 150);
+    auto at = [&](int x, int y) { return main_canvas()->mapTo(window_.data(), page.topLeft() + QPoint(x, y)); };
+    auto drag = [&](QPoint a, QPoint b) {
+        QTest::mousePress(handle, Qt::LeftButton, {}, a);
+        QTest::mouseMove(handle, (a + b) / 2);
+        QTest::mouseMove(handle, b);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, b);
+        settle();
+    };
+    auto click = [&](QPoint a, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mousePress(handle, button, {}, a);
+        QTest::mouseRelease(handle, button, {}, a);
+        settle();
+    };
+    // Tool bar buttons 1 to 14, one cell of a 5 x 3 grid each.
+    const int cell_w = page.width() / 5, cell_h = page.height() / 3;
+    for (int button = 1; button < kDrawingButtons; ++button) {
+        SCOPED_TRACE(button);
+        const int cx = ((button - 1) % 5) * cell_w, cy = ((button - 1) / 5) * cell_h;
+        const QPoint a = at(cx + 8, cy + 8), b = at(cx + cell_w - 8, cy + cell_h - 8);
+        const int before = g_objects.size();
+        window_->select_drawing_tool(button);
+        if (g_pending_tool == OBJ_CURVE || g_pending_tool == OBJ_POLYGON) {
+            click(a);
+            click(at(cx + cell_w - 8, cy + 8));
+            click(b);
+            click(at(cx + 8, cy + cell_h - 8), Qt::RightButton);
+        } else {
+            drag(a, b);
+        }
+        if (text_editor_visible()) {
+            // A new paragraph opens its text box; one left empty gives way to the next object.
+            QTest::keyClicks(find<QTextEdit>("文字编辑框"), "Korvell");
+            settle();
+        }
+        EXPECT_EQ(g_objects.size(), before + 1);
+    }
+    ui::set_file_dialog_hook({});
+    std::set<int> kinds;
+    for (const LabelObject& o : g_objects)
+        kinds.insert(o.shape.kind);
+    EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+    for (const LabelObject& o : g_objects)
+        if (o.shape.kind == OBJ_PICTURE)
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(o.shape.picture.image.data()),
+                                 static_cast<int>(o.shape.picture.image.size())),
+                      png_bytes);
+
+    // A file holds its own path and the time it was saved: both stay put from here on.
+    document_hooks().now = [] { return LocalDateTime{2026, 1, 2, 3, 4, 5}; };
+    const std::string path = QDir(folder.path()).filePath("every kind.kvd").toStdString();
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    ASSERT_TRUE(window_->run_command(CMD_SAVE_AS));
+    auto bytes = [&] {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    std::vector<QByteArray> saved;
+    for (int round = 0; round < 2; ++round) {
+        window_->run_command(CMD_CLOSE);
+        window_->run_command(CMD_OPEN);
+        ASSERT_EQ(g_label_path, path);
+        EXPECT_EQ(g_objects.size(), 14);
+        g_modified = true;
+        window_->run_command(CMD_SAVE);
+        saved.push_back(bytes());
+    }
+    ui::set_file_dialog_hook({});
+    EXPECT_FALSE(saved[0].isEmpty());
+    EXPECT_EQ(saved[0], saved[1]);
+    set_program_folder("");
 }
 
 TEST_F(MainWindowTest, ClosingAModifiedLabelAsksFirst)
