@@ -540,6 +540,10 @@ TEST_F(MainWindowTest, SavedLabelOpensAgainFromTheRecentList)
 // first, name and alias, the label page last.
 TEST_F(MainWindowTest, LayerListAfterOpenAndNewIsTheDesignersList)
 {
+    // The label the program starts with already shows its page entry.
+    auto* combo = find<QComboBox>("图层组合框");
+    ASSERT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->itemText(0), QString::fromUtf8("----------标签页面----------"));
     QTemporaryDir folder;
     set_program_folder(folder.path().toStdString());
     const std::string path = QDir(folder.path()).filePath("层.kvd").toStdString();

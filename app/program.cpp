@@ -12,6 +12,7 @@
 #include "app/services.h"
 #include "app/splash_window.h"
 #include "app/tooltip.h"
+#include "designer/designer_canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
@@ -174,6 +175,7 @@ void on_main_window_created(MainWindow* window)
         break;
     }
     window->show_page_properties();
+    designer::g_canvas.fill_layer_combo();
     window->update_title();
     if (g_page_view != nullptr)
         g_page_view->refresh_view();
