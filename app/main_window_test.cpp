@@ -431,6 +431,12 @@ TEST_F(MainWindowTest, EveryKindDrawnWithTheMouseSavesAndReopensByteForByte)
         kinds.insert(o.shape.kind);
     EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
     for (const LabelObject& o : g_objects)
+        if (o.shape.kind == OBJ_2D_BARCODE) {
+            // Encoded by the program's own service: a real symbol's box.
+            EXPECT_GT(o.shape.corners[1].x - o.shape.corners[0].x, 500.0f);
+            EXPECT_GT(o.shape.barcode_2d.rows.size(), 20u);
+        }
+    for (const LabelObject& o : g_objects)
         if (o.shape.kind == OBJ_PICTURE)
             EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(o.shape.picture.image.data()),
                                  static_cast<int>(o.shape.picture.image.size())),
