@@ -6,7 +6,6 @@
 #include "app/main_window.h"
 #include "app/page_view.h"
 #include "app/services.h"
-#include "designer/designer_canvas.h"
 #include "document/file_commands.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
@@ -119,7 +118,7 @@ void install_file_hooks(MainWindow* window)
         if (g_page_view != nullptr)
             g_page_view->refresh_view();
         g_hooked_window->show_page_properties();
-        designer::g_canvas.fill_layer_combo();
+        g_hooked_window->fill_layer_combo();
         g_hooked_window->update_title();
         g_hooked_window->show_zoom();
         if (g_main_canvas != nullptr)
@@ -133,7 +132,7 @@ void install_file_hooks(MainWindow* window)
         if (g_page_view != nullptr)
             g_page_view->refresh_view();
         g_hooked_window->show_page_properties();
-        designer::g_canvas.fill_layer_combo();
+        g_hooked_window->fill_layer_combo();
         g_hooked_window->update_title();
     };
     h.drop_blocked = []() { return ui::commands_blocked(); };

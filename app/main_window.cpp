@@ -1254,9 +1254,11 @@ bool MainWindow::layer_alias_command()
     // A changed alias is a change of the label like any other.
     g_modified = true;
     push_undo_snapshot();
-    designer::g_canvas.fill_layer_combo();
+    fill_layer_combo();
     return true;
 }
+
+void MainWindow::fill_layer_combo() { designer::g_canvas.fill_layer_combo(); }
 
 void MainWindow::version_check_command()
 {

@@ -73,6 +73,7 @@ public:
 
     // Layer alias of the current object; true when it changed.
     bool layer_alias_command();
+    void fill_layer_combo();
     // The version check and the program password commands.
     void version_check_command();
     void program_password_command();
