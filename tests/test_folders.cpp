@@ -2,12 +2,14 @@
 // temporary program folder, home and user folders, so that running Korvell by hand
 // (which writes Ksystem.ini, templates, recent files) never changes a test result.
 //
-// The program folder is laid out as the build lays it out, from the sources: the
-// settings, templates and picture library of resources/, the translation database and
-// the sample label the build writes, and links to the built executables.
+// The program folder is a copy of the build's, its executables as links, with the
+// settings file taken from the sources and the other files the program writes at run
+// time (recovery copy, password store) left out.
 // KORVELL_BUILT_PROGRAM_DIR keeps the build's own folder for tests that check the build.
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -48,20 +50,23 @@ struct TestFolders {
         const fs::path program = root / "program";
         const fs::path resources = fs::path(source) / "resources";
         const fs::path build = built;
-        fs::create_directories(program / "LANGUAGE", error);
-        copy_tree(resources / "Ksystem.ini", program / "Ksystem.ini");
-        copy_tree(resources / "Template", program / "Template");
-        copy_tree(resources / "Picture Library", program / "Picture Library");
-        copy_tree(build / "LANGUAGE" / "All.lngu", program / "LANGUAGE" / "All.lngu");
-        const fs::path sample = fs::path("Template") / "_画条码图形" / "条码标签示例.kvd";
-        fs::create_directories((program / sample).parent_path(), error);
-        copy_tree(build / sample, program / sample);
+        fs::create_directories(program, error);
+        // Everything the build lays out there, the executables as links; of the files the
+        // program itself writes, the settings come from the sources and the rest is left out.
+        static const char* const kWrittenByTheProgram[] = {"Ksystem.ini", "recovered.kvd", "systemkvd.fno"};
         for (const fs::directory_entry& entry : fs::directory_iterator(build, error)) {
             std::error_code e;
+            const std::string name = entry.path().filename().string();
+            if (std::find(std::begin(kWrittenByTheProgram), std::end(kWrittenByTheProgram), name) !=
+                std::end(kWrittenByTheProgram))
+                continue;
             const auto perms = entry.status(e).permissions();
             if (entry.is_regular_file(e) && (perms & fs::perms::owner_exec) != fs::perms::none)
-                fs::create_symlink(entry.path(), program / entry.path().filename(), e);
+                fs::create_symlink(entry.path(), program / name, e);
+            else
+                copy_tree(entry.path(), program / name);
         }
+        copy_tree(resources / "Ksystem.ini", program / "Ksystem.ini");
 
         const fs::path home = root / "home";
         fs::create_directories(home / ".config", error);
