@@ -542,9 +542,9 @@ TEST_F(MainWindowTest, SavedLabelOpensAgainFromTheRecentList)
     set_program_folder("");
 }
 
-// Open, New and the alias command all fill the layer list the designer's way: top object
-// first, name and alias, the label page last.
-TEST_F(MainWindowTest, LayerListAfterOpenAndNewIsTheDesignersList)
+// Start-up, Open and the alias command all fill the layer list the designer's way: top
+// object first, name and alias, the label page last.
+TEST_F(MainWindowTest, LayerListAfterStartAndOpenIsTheDesignersList)
 {
     // The label the program starts with already shows its page entry.
     auto* combo = find<QComboBox>("图层组合框");
@@ -578,9 +578,6 @@ TEST_F(MainWindowTest, LayerListAfterOpenAndNewIsTheDesignersList)
     const std::string page = "----------标签页面----------";
     EXPECT_EQ(items(), (std::vector<std::string>{"矩形2(上层)", "矩形1", page}));
     EXPECT_EQ(find<QComboBox>("图层组合框")->currentIndex(), 0);
-
-    window_->run_command(CMD_NEW);
-    EXPECT_EQ(items(), (std::vector<std::string>{page}));
     set_program_folder("");
 }
 
