@@ -14,7 +14,7 @@ const std::vector<CommandInfo>& command_table()
         {CMD_PRINT_SETTINGS, Menu::File, "打印设置", "打印设置(&U)...", "", false},
         {CMD_PRINT_PREVIEW, Menu::File, "打印预览(&V)", "打印预览(&V)", "", false},
         {CMD_PRINT, Menu::File, "打印", "打印(&P)...", "Ctrl+P", false},
-        {CMD_EXIT, Menu::File, "退出", "退出(&X)", "", true},
+        {CMD_EXIT, Menu::File, "退出", "退出(&Q)", "", true},
         {CMD_UNDO, Menu::Edit, "撤消(&U)", "撤消(&U)", "Ctrl+Z", false},
         {CMD_REDO, Menu::Edit, "重做(&R)", "重做(&R)", "Ctrl+Y", false},
         {CMD_CUT, Menu::Edit, "剪切", "剪切(&T)", "Ctrl+X", true},

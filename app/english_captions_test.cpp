@@ -1,6 +1,8 @@
 // With the English user interface every caption of the main window and of the windows
 // around it is translated.
 #include "app/about_window.h"
+#include "barcode/linear/barcode_types.h"
+#include "document/globals.h"
 #include "app/caption_walk_testing.h"
 #include "app/feedback_window.h"
 #include "app/settings_window.h"
@@ -20,7 +22,9 @@
 #include "platform/ui/ui_state.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -70,6 +74,46 @@ TEST_F(EnglishCaptions, SmallWindowsHaveNoChineseCaptionLeft)
         translate_captions(w.get()); // as their openers do; a second pass changes nothing
         EXPECT_EQ(joined(untranslated_captions(w.get())), "");
     }
+}
+
+// The check-digit command's messages, reached from the Tools menu, are English too.
+TEST_F(EnglishCaptions, CheckDigitMessagesAreTranslated)
+{
+    QPointer<MainWindow> window = open_main_window();
+    QApplication::processEvents();
+    std::vector<std::string> messages;
+    ui::set_message_hook([&](const ui::MessageRequest& r) {
+        messages.push_back(r.text);
+        return int(ui::ANSWER_NO);
+    });
+    for (const char* data : {"4006381333", "4006381333932"}) {
+        LabelObject o;
+        o.shape.kind = OBJ_BARCODE;
+        o.shape.barcode.type = BC_EAN13;
+        o.shape.barcode.data = data;
+        g_objects.push_back(o);
+    }
+    window->findChild<QAction*>("校对条码的正确性")->trigger();
+    // The wrong check digit is asked about first; the short text is refused afterwards.
+    g_objects.clear();
+    g_objects.push_back([] {
+        LabelObject o;
+        o.shape.kind = OBJ_BARCODE;
+        o.shape.barcode.type = BC_EAN13;
+        o.shape.barcode.data = "4006381333";
+        return o;
+    }());
+    window->findChild<QAction*>("校对条码的正确性")->trigger();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Barcode \"4006381333\" is too short to compute a check digit!");
+    for (const std::string& m : messages)
+        EXPECT_FALSE(QString::fromStdString(m).contains(QRegularExpression("[\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]")))
+            << m;
+    ui::set_message_hook([](const ui::MessageRequest&) { return int(ui::ANSWER_CANCEL); });
+    g_modified = false;
+    window->close();
+    QApplication::processEvents();
+    delete window.data();
 }
 
 } // namespace

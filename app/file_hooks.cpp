@@ -11,6 +11,7 @@
 #include "document/file_commands.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
+#include "platform/gdi/canvas.h"
 #include "vardata/measure.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
@@ -22,8 +23,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -114,6 +117,8 @@ void install_file_hooks(MainWindow* window)
     h.show_recent_menu = [](const std::vector<std::string>& captions) {
         if (!g_hooked_window)
             return;
+        if (auto* separator = g_hooked_window->findChild<QAction*>("-"))
+            separator->setVisible(!captions.empty());
         for (int n = 1; n <= RECENT_FILE_COUNT; ++n) {
             QAction* item = g_hooked_window->command_action(CMD_RECENT_FIRST + n - 1);
             if (item == nullptr)
@@ -152,8 +157,10 @@ void install_file_hooks(MainWindow* window)
         if (std::isfinite(v.zoom) && v.zoom > 0)
             g_zoom = v.zoom;
     };
-    d.printer_dpi = []() { return g_printer_dpi > 0 ? g_printer_dpi : 300; };
+    // 0 stays 0: no printer resolution is known yet.
+    d.printer_dpi = []() { return g_printer_dpi; };
     d.find_installed_font = [](const std::string& face) { return vardata::find_installed_font(face); };
+    d.device_pixels_to_label_units = [](int32_t pixels) { return gdi::mm_to_device_units(pixels, 3); };
     d.backup_enabled = []() { return auto_backup_setting(); };
     load_recent_files();
     install_setup_links(window);

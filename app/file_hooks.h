@@ -1,5 +1,8 @@
 #pragma once
 
+#include "document/records.h"
+
+#include <optional>
 #include <string>
 // Connects the label file commands (New, Open, Save, recent files, drops) and the label
 // reader to the main window: its dialogs, message boxes, title, menu and view.
@@ -19,5 +22,6 @@ bool save_label_as_command();
 // file (or in the program folder when it has none), never over the file itself.
 // Returns the recovery path, "" when nothing could be saved.
 std::string save_recovery_copy();
+
 
 } // namespace kv

@@ -397,6 +397,21 @@ void MainWindow::build_menus()
         QMenu* menu = by_menu[c.menu];
         if (c.separator_before)
             menu->addSeparator();
+        if (c.id == CMD_EXIT) {
+            // The recent files sit just above Exit, their separator "-" below them; all
+            // hidden until the list has an entry.
+            for (int n = 1; n <= 8; ++n) {
+                QAction* recent = menu->addAction(QString("%1").arg(n));
+                recent->setObjectName(QString("Recent%1").arg(n));
+                recent->setVisible(false);
+                const int rid = CMD_RECENT_FIRST + n - 1;
+                connect(recent, &QAction::triggered, this, [this, rid]() { run_command(rid); });
+                actions_[rid] = recent;
+            }
+            QAction* below_recent = menu->addSeparator();
+            below_recent->setObjectName("-");
+            below_recent->setVisible(false);
+        }
         QAction* action = menu->addAction(tr_ui(c.caption));
         action->setObjectName(QString::fromUtf8(c.object_name));
         if (c.shortcut[0] != '\0')
@@ -406,18 +421,6 @@ void MainWindow::build_menus()
         actions_[id] = action;
         if (c.id == CMD_INVERT_SELECTION)
             add_select_by_kind_menu(menu);
-        if (c.id == CMD_CLOSE) {
-            // The recent files follow the file commands; hidden until filled.
-            menu->addSeparator()->setObjectName("-");
-            for (int n = 1; n <= 8; ++n) {
-                QAction* recent = menu->addAction(QString("%1").arg(n));
-                recent->setObjectName(QString("Recent%1").arg(n));
-                recent->setVisible(false);
-                const int rid = CMD_RECENT_FIRST + n - 1;
-                connect(recent, &QAction::triggered, this, [this, rid]() { run_command(rid); });
-                actions_[rid] = recent;
-            }
-        }
     }
     // The linear barcode windows and the check-digit command reach the designer through these.
     LinearWindowLinks& linear = linear_window_links();
@@ -786,8 +789,22 @@ void MainWindow::connect_canvas_handlers()
     };
     h_ruler_->on_left_press = [this](int, int, int) { start_guide_drag_from_ruler(false); };
     v_ruler_->on_left_press = [this](int, int, int) { start_guide_drag_from_ruler(true); };
-    h_ruler_->on_left_release = [this](int, int, int) { end_guide_drag_from_ruler(); };
-    v_ruler_->on_left_release = [this](int, int, int) { end_guide_drag_from_ruler(); };
+    // The ruler that took the press keeps the mouse (Qt's implicit grab): its moves and
+    // its release over the canvas are the canvas's, in the canvas's own pixels.
+    for (ui::CanvasControl* ruler : {h_ruler_, v_ruler_}) {
+        ruler->on_mouse_move = [this, ruler](int x, int y, int keys) {
+            if (g_current_tool != 15 || g_drawing_active == 0)
+                return;
+            const QPoint p = main_canvas_->mapFromGlobal(ruler->mapToGlobal(QPoint(x, y)));
+            main_canvas_->on_mouse_move(p.x(), p.y(), keys);
+        };
+        ruler->on_left_release = [this, ruler](int x, int y, int keys) {
+            const QPoint p = main_canvas_->mapFromGlobal(ruler->mapToGlobal(QPoint(x, y)));
+            if (g_current_tool == 15 && g_drawing_active != 0 && main_canvas_->rect().contains(p))
+                main_canvas_->on_left_release(p.x(), p.y(), keys);
+            end_guide_drag_from_ruler();
+        };
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1341,21 +1358,7 @@ bool MainWindow::layer_alias_command()
     return true;
 }
 
-void MainWindow::fill_layer_combo()
-{
-    auto* combo = findChild<QComboBox*>("图层组合框");
-    if (combo == nullptr)
-        return;
-    const ui::UpdatingControls guard;
-    combo->clear();
-    for (int i = 1; i <= g_objects.size(); ++i) {
-        const LabelObject& o = g_objects[i];
-        combo->addItem(QString::fromStdString(o.shape.alias.empty() ? o.name : o.shape.alias));
-    }
-    const int current = current_object_index();
-    if (current > 0)
-        combo->setCurrentIndex(current - 1);
-}
+void MainWindow::fill_layer_combo() { designer::g_canvas.fill_layer_combo(); }
 
 void MainWindow::version_check_command()
 {

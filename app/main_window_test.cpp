@@ -8,6 +8,9 @@
 #include "app/commands.h"
 #include "app/document_link.h"
 #include "document/label_document.h"
+#include "document/hooks.h"
+#include "document/file_commands.h"
+#include "app/settings.h"
 #include "app/globals.h"
 #include "app/layer_alias_window.h"
 #include "app/page_view.h"
@@ -43,8 +46,11 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTest>
+#include <QWindow>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace kv {
@@ -93,6 +99,7 @@ protected:
         return window_->findChild<T*>(QString::fromUtf8(name));
     }
     ui::CanvasControl* main_canvas() const { return window_->canvas("主画板组件"); }
+    bool text_editor_visible() const { return find("文字编辑框")->isVisible(); }
 
     // The label page's pixel rectangle on the main canvas: the white area's bounds.
     QRect white_page() const
@@ -315,6 +322,158 @@ TEST_F(MainWindowTest, RulerPressAndReleaseDragAGuideLine)
     EXPECT_EQ(g_current_tool, 0);
 }
 
+// A guide line dragged out of a ruler with the mouse as Qt delivers it: the press goes to
+// the ruler, and the ruler's implicit grab gets the moves and the release too.
+TEST_F(MainWindowTest, GuideLineDraggedOutOfEachRulerWithTheMouse)
+{
+    window_->show();
+    settle();
+    QWindow* handle = window_->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QRect page = white_page();
+    ASSERT_FALSE(page.isEmpty());
+    const QPoint drop = page.center();
+    struct Case {
+        const char* ruler;
+        int orientation;
+    } cases[] = {{"纵尺子画板", 1}, {"横尺子画板", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ruler);
+        g_guide_lines.clear();
+        g_canvas_mode = 2;
+        g_current_tool = 0;
+        auto* ruler = find<ui::CanvasControl>(c.ruler);
+        const QPoint on_ruler = ruler->mapTo(window_.data(), QPoint(ruler->width() / 2, ruler->height() / 2));
+        const QPoint halfway = main_canvas()->mapTo(window_.data(), drop / 2);
+        const QPoint end = main_canvas()->mapTo(window_.data(), drop);
+        QTest::mousePress(handle, Qt::LeftButton, {}, on_ruler);
+        QTest::mouseMove(handle, halfway);
+        QTest::mouseMove(handle, end);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, end);
+        settle();
+        ASSERT_EQ(g_guide_lines.size(), 1);
+        const GuideLine& g = g_guide_lines[1];
+        EXPECT_EQ(g.orientation, c.orientation);
+        const PointF label = g_page_view->canvas_px_to_label({float(drop.x()), float(drop.y())});
+        EXPECT_NEAR(g.position, c.orientation == 1 ? label.x : label.y, 30.0f);
+        EXPECT_EQ(g_drawing_active, 0);
+        EXPECT_EQ(g_canvas_mode, 2);
+        EXPECT_EQ(g_current_tool, 0);
+    }
+    // Let go over the ruler itself: no guide line.
+    g_guide_lines.clear();
+    auto* ruler = find<ui::CanvasControl>("纵尺子画板");
+    const QPoint on_ruler = ruler->mapTo(window_.data(), QPoint(ruler->width() / 2, ruler->height() / 2));
+    QTest::mousePress(handle, Qt::LeftButton, {}, on_ruler);
+    QTest::mouseMove(handle, on_ruler + QPoint(0, 20));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, on_ruler + QPoint(0, 20));
+    settle();
+    EXPECT_TRUE(g_guide_lines.empty());
+    EXPECT_EQ(g_drawing_active, 0);
+    EXPECT_EQ(g_current_tool, 0);
+}
+
+// Every kind drawn on the canvas with the mouse as Qt delivers it, through the program's own
+// services; the label saved, opened again and saved once more keeps its bytes.
+TEST_F(MainWindowTest, EveryKindDrawnWithTheMouseSavesAndReopensByteForByte)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    QImage photo(30, 20, QImage::Format_RGB32);
+    photo.fill(qRgb(20, 120, 220));
+    const QString png = QDir(folder.path()).filePath("photo.png");
+    ASSERT_TRUE(photo.save(png, "PNG"));
+    QFile png_file(png);
+    ASSERT_TRUE(png_file.open(QIODevice::ReadOnly));
+    const QByteArray png_bytes = png_file.readAll();
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest& r) {
+        return ui::FileDialogResult{true, r.object_name == "图片对话框" ? png.toStdString() : std::string(), 1};
+    });
+
+    window_->show();
+    settle();
+    QWindow* handle = window_->windowHandle();
+    const QRect page = white_page();
+    ASSERT_GE(page.width(), 250);
+    ASSERT_GE(page.height(), 150);
+    auto at = [&](int x, int y) { return main_canvas()->mapTo(window_.data(), page.topLeft() + QPoint(x, y)); };
+    auto drag = [&](QPoint a, QPoint b) {
+        QTest::mousePress(handle, Qt::LeftButton, {}, a);
+        QTest::mouseMove(handle, (a + b) / 2);
+        QTest::mouseMove(handle, b);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, b);
+        settle();
+    };
+    auto click = [&](QPoint a, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mousePress(handle, button, {}, a);
+        QTest::mouseRelease(handle, button, {}, a);
+        settle();
+    };
+    // Tool bar buttons 1 to 14, one cell of a 5 x 3 grid each.
+    const int cell_w = page.width() / 5, cell_h = page.height() / 3;
+    for (int button = 1; button < kDrawingButtons; ++button) {
+        SCOPED_TRACE(button);
+        const int cx = ((button - 1) % 5) * cell_w, cy = ((button - 1) / 5) * cell_h;
+        const QPoint a = at(cx + 8, cy + 8), b = at(cx + cell_w - 8, cy + cell_h - 8);
+        const int before = g_objects.size();
+        window_->select_drawing_tool(button);
+        if (g_pending_tool == OBJ_CURVE || g_pending_tool == OBJ_POLYGON) {
+            click(a);
+            click(at(cx + cell_w - 8, cy + 8));
+            click(b);
+            click(at(cx + 8, cy + cell_h - 8), Qt::RightButton);
+        } else {
+            drag(a, b);
+        }
+        if (text_editor_visible()) {
+            // A new paragraph opens its text box; one left empty gives way to the next object.
+            QTest::keyClicks(find<QTextEdit>("文字编辑框"), "Korvell");
+            settle();
+        }
+        EXPECT_EQ(g_objects.size(), before + 1);
+    }
+    ui::set_file_dialog_hook({});
+    std::set<int> kinds;
+    for (const LabelObject& o : g_objects)
+        kinds.insert(o.shape.kind);
+    EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+    for (const LabelObject& o : g_objects)
+        if (o.shape.kind == OBJ_2D_BARCODE) {
+            // Encoded by the program's own service: a real symbol's box.
+            EXPECT_GT(o.shape.corners[1].x - o.shape.corners[0].x, 500.0f);
+            EXPECT_GT(o.shape.barcode_2d.rows.size(), 20u);
+        }
+    for (const LabelObject& o : g_objects)
+        if (o.shape.kind == OBJ_PICTURE)
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(o.shape.picture.image.data()),
+                                 static_cast<int>(o.shape.picture.image.size())),
+                      png_bytes);
+
+    // A file holds its own path and the time it was saved: both stay put from here on.
+    document_hooks().now = [] { return LocalDateTime{2026, 1, 2, 3, 4, 5}; };
+    const std::string path = QDir(folder.path()).filePath("every kind.kvd").toStdString();
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    ASSERT_TRUE(window_->run_command(CMD_SAVE_AS));
+    auto bytes = [&] {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    std::vector<QByteArray> saved;
+    for (int round = 0; round < 2; ++round) {
+        window_->run_command(CMD_CLOSE);
+        window_->run_command(CMD_OPEN);
+        ASSERT_EQ(g_label_path, path);
+        EXPECT_EQ(g_objects.size(), 14);
+        g_modified = true;
+        window_->run_command(CMD_SAVE);
+        saved.push_back(bytes());
+    }
+    ui::set_file_dialog_hook({});
+    EXPECT_FALSE(saved[0].isEmpty());
+    EXPECT_EQ(saved[0], saved[1]);
+    set_program_folder("");
+}
+
 TEST_F(MainWindowTest, ClosingAModifiedLabelAsksFirst)
 {
     QTemporaryDir folder;
@@ -387,6 +546,145 @@ TEST_F(MainWindowTest, SavedLabelOpensAgainFromTheRecentList)
     EXPECT_EQ(g_label_path, path);
     EXPECT_FLOAT_EQ(g_page_setup.width, 64.0f);
     EXPECT_EQ(find<QLineEdit>("属性_总宽框")->text(), "64.00");
+    set_program_folder("");
+}
+
+// Start-up, Open and the alias command all fill the layer list the designer's way: top
+// object first, name and alias, the label page last.
+TEST_F(MainWindowTest, LayerListAfterStartAndOpenIsTheDesignersList)
+{
+    // The label the program starts with already shows its page entry.
+    auto* combo = find<QComboBox>("图层组合框");
+    ASSERT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->itemText(0), QString::fromUtf8("----------标签页面----------"));
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    const std::string path = QDir(folder.path()).filePath("层.kvd").toStdString();
+    for (const char* name : {"矩形1", "矩形2"}) {
+        LabelObject o;
+        o.name = name;
+        o.shape.kind = OBJ_RECTANGLE;
+        o.shape.corners[1] = {1000, 1000};
+        g_objects.push_back(o);
+    }
+    g_objects[2].shape.alias = "上层";
+    g_modified = true;
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    ASSERT_TRUE(window_->run_command(CMD_SAVE_AS));
+    window_->run_command(CMD_CLOSE);
+    window_->run_command(CMD_OPEN);
+    ui::set_file_dialog_hook({});
+    ASSERT_EQ(g_label_path, path);
+    auto items = [this] {
+        std::vector<std::string> out;
+        auto* combo = find<QComboBox>("图层组合框");
+        for (int i = 0; i < combo->count(); ++i)
+            out.push_back(combo->itemText(i).toStdString());
+        return out;
+    };
+    const std::string page = "----------标签页面----------";
+    EXPECT_EQ(items(), (std::vector<std::string>{"矩形2(上层)", "矩形1", page}));
+    EXPECT_EQ(find<QComboBox>("图层组合框")->currentIndex(), 0);
+    set_program_folder("");
+}
+
+// The label reader's needs, as the running program answers them.
+TEST_F(MainWindowTest, LabelReaderHooksAreTheProgramsOwn)
+{
+    DocumentHooks& d = document_hooks();
+    const std::optional<FontDetail> song = d.find_installed_font("宋体");
+    ASSERT_TRUE(song.has_value());
+    EXPECT_EQ(song->charset, 134);
+    EXPECT_EQ(song->face_bytes.size(), 33u);
+    EXPECT_EQ(song->face_bytes[0], 0xCB); // "宋" in GBK
+    EXPECT_EQ(song->face_bytes[1], 0xCE);
+    const std::optional<FontDetail> arial = d.find_installed_font("Arial");
+    ASSERT_TRUE(arial.has_value());
+    EXPECT_EQ(arial->charset, 0);
+    EXPECT_EQ(arial->face_bytes[0], 'A');
+    EXPECT_FALSE(d.find_installed_font("No Such Face Installed").has_value());
+
+    struct Case {
+        int screen_dpi, pixels, units;
+    } cases[] = {{96, 96, 2540}, {120, 120, 2540}, {120, 10, 212}};
+    for (const Case& c : cases) {
+        gdi::set_screen_dpi(c.screen_dpi);
+        EXPECT_EQ(d.device_pixels_to_label_units(c.pixels), c.units) << c.screen_dpi;
+    }
+    gdi::set_screen_dpi(96);
+
+    g_printer_dpi = 0;
+    EXPECT_EQ(d.printer_dpi(), 0);
+    g_printer_dpi = 600;
+    EXPECT_EQ(d.printer_dpi(), 600);
+    g_printer_dpi = 0;
+}
+
+// The recent files sit just above Exit ("退出(&Q)") with their separator "-" between, which
+// shows only while the list has an entry; entries are absolute paths.
+TEST_F(MainWindowTest, RecentFilesSitAboveExitAndAreAbsolute)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    load_recent_files();
+    QMenu* file = find<QMenu>("文件菜单");
+    const QList<QAction*> items = file->actions();
+    const auto at = [&](const char* name) {
+        return std::find_if(items.begin(), items.end(),
+                            [&](QAction* a) { return a->objectName() == QString::fromUtf8(name); }) -
+               items.begin();
+    };
+    const auto exit_at = at("退出");
+    ASSERT_LT(exit_at, items.size());
+    EXPECT_EQ(items[exit_at]->text(), QString::fromUtf8("退出(&Q)"));
+    EXPECT_EQ(at("-"), exit_at - 1);
+    EXPECT_TRUE(items[exit_at - 1]->isSeparator());
+    EXPECT_EQ(at("Recent8"), exit_at - 2);
+    EXPECT_EQ(at("Recent1"), exit_at - 9);
+    EXPECT_TRUE(items[exit_at - 10]->isSeparator()) << "the file commands end with a separator";
+    EXPECT_FALSE(find<QAction>("-")->isVisible());
+
+    // Saved under a relative name: the list keeps the full path.
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    ui::set_file_dialog_hook([](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, "相对.kvd", 1}; });
+    g_modified = true;
+    EXPECT_TRUE(window_->run_command(CMD_SAVE_AS));
+    ui::set_file_dialog_hook({});
+    QDir::setCurrent(previous);
+    ASSERT_FALSE(g_recent_files.empty());
+    EXPECT_EQ(g_recent_files[0], QDir(folder.path()).filePath("相对.kvd").toStdString());
+    EXPECT_EQ(read_setting("Recent File List", "1", ""), g_recent_files[0]);
+    EXPECT_TRUE(find<QAction>("-")->isVisible());
+    set_program_folder("");
+}
+
+// A label file named on the command line opens whatever the case of its extension.
+TEST_F(MainWindowTest, CommandLineOpensAnUpperCaseLabelName)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    const std::string path = QDir(folder.path()).filePath("LABEL.KVD").toStdString();
+    g_page_setup.width = 71;
+    ASSERT_TRUE(g_document.save_label_file(path));
+    g_modified = false;
+    window_->close();
+    settle();
+    delete window_.data();
+
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    reset_document_globals();
+    g_command_line = {"LABEL.KVD"};
+    window_ = open_main_window();
+    settle();
+    g_command_line.clear();
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    EXPECT_EQ(g_label_path, path);
+    EXPECT_FLOAT_EQ(g_page_setup.width, 71.0f);
+    ASSERT_FALSE(g_recent_files.empty());
+    EXPECT_EQ(g_recent_files[0], path);
     set_program_folder("");
 }
 
@@ -603,7 +901,11 @@ TEST_F(MainWindowTest, LayerAliasOfTheCurrentObjectIsAChange)
     EXPECT_EQ(g_objects[1].shape.alias, "主条码");
     EXPECT_TRUE(g_modified);
     EXPECT_EQ(snapshots, 1);
-    EXPECT_EQ(find<QComboBox>("图层组合框")->itemText(0), QString::fromUtf8("主条码"));
+    auto* combo = find<QComboBox>("图层组合框");
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), QString::fromUtf8("条码1(主条码)"));
+    EXPECT_EQ(combo->itemText(1), QString::fromUtf8("----------标签页面----------"));
+    EXPECT_EQ(combo->currentIndex(), 0);
 
     // Typing the object's own name keeps the alias: nothing changed, nothing recorded.
     ui::testing::when_modal_opens([](QWidget* modal) {

@@ -15,12 +15,14 @@
 #include "setup/new_label_window.h"
 #include "app/splash_window.h"
 #include "app/tooltip.h"
+#include "designer/designer_canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -164,7 +166,8 @@ void on_main_window_created(MainWindow* window)
     case StartAction::OpenLabel:
         load_view_settings(window);
         window->showMaximized();
-        on_files_dropped(request.path);
+        // Opened whatever the case of its extension (the parser accepted it), by its full path.
+        open_dropped_label(QFileInfo(QString::fromStdString(request.path)).absoluteFilePath().toStdString());
         // A file that could not be read leaves the designer with a new label.
         if (!document_open())
             new_label_from_defaults();
@@ -183,6 +186,7 @@ void on_main_window_created(MainWindow* window)
         break;
     }
     window->show_page_properties();
+    designer::g_canvas.fill_layer_combo();
     window->update_title();
     if (g_page_view != nullptr)
         g_page_view->refresh_view();

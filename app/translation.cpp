@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "platform/text/encoding.h"
 #include "platform/text/traditional.h"
+#include "render/ui_text.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -369,6 +370,9 @@ void set_ui_language(int language)
         language = 0;
     g_ui_language = language;
     g_edition_language = language == 0 ? 0 : (language == 1 ? 1 : 2);
+    // The renderers' fixed texts and default face follow the program's language.
+    render::set_ui_language(language);
+    render::set_ui_translator([](std::string_view text) { return translate_ui_text(text); });
 }
 
 bool open_translation(int ui_language, const std::string& database_path)

@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "platform/text/encoding.h"
+#include "render/ui_text.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -306,4 +307,25 @@ TEST(BuiltDatabase, ProgramFolderHoldsTheTranslations)
     EXPECT_EQ(translate_ui_text("确定"), "OK");
     close_translation();
     set_ui_language(0);
+}
+
+// The renderers' fixed texts, date and time names and default face follow the program's language.
+TEST(BuiltDatabase, RenderersSpeakTheUiLanguage)
+{
+    struct Case {
+        int language;
+        const char* lost_link;
+        const char* face;
+    } cases[] = {
+        {2, "Picture link lost", "Tahoma"},
+        {1, "圖片連結丟失", "Tahoma"},
+        {0, "图片链接丢失", "宋体"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(open_translation(c.language));
+        EXPECT_EQ(render::translate_ui_text("图片链接丢失"), c.lost_link);
+        EXPECT_EQ(render::ui_font_face("宋体"), c.face);
+    }
+    close_translation();
 }

@@ -7,8 +7,6 @@
 #include "designer/panel_defaults.h"
 #include "designer/point_lists.h"
 
-#include "barcode/matrix/qr/qr_encoder.h"
-#include "barcode/matrix/rows.h"
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
@@ -36,16 +34,6 @@ constexpr int W = 640, H = 480;
 float lx(int px) { return static_cast<float>(gdi::mm_to_device_units(px, 3)); }
 float ly(int px) { return static_cast<float>(gdi::mm_to_device_units(px, 4)); }
 
-// A symbol of 11 modules per character and 35 more, as a stand-in for the painter.
-bool qr_rows(const Barcode2DProps& p, std::vector<std::string>& rows)
-{
-    auto symbol = matrix::qr::encode_symbol(p.qr.error_level, p.qr.version, p.qr.auto_grow, p.qr.mask, p.data);
-    if (!symbol)
-        return false;
-    rows = matrix::split_rows(matrix::qr::symbol_rows(*symbol));
-    return true;
-}
-
 class Creation : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,7 +55,6 @@ protected:
         render::g_view.main_canvas = &main_;
         render::g_view.back_buffer = &back_;
         render::g_view.work_canvas2 = &clean_;
-        services().encode_2d = qr_rows;
         services().place_inplace_editor = [this](float a, float b, float c, float d) { editor_box_ = {a, b, c, d}; };
         services().reset_inplace_editor = [this] { editor_open_ = true; };
         services().hide_inplace_editor = [this] { editor_open_ = false; };
@@ -535,6 +522,7 @@ TEST_F(Creation, LinearBarcodeHeightsAndModuleWidth)
     EXPECT_TRUE(screen_is_clean());
 }
 
+// The designer's own encoding service, as the program runs it: no stand-in encoder.
 TEST_F(Creation, QrSizeFromAClickAndFromADrag)
 {
     tool(OBJ_2D_BARCODE);

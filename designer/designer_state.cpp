@@ -4,6 +4,7 @@
 #include "render/barcodes.h"
 #include "render/env.h"
 #include "render/renderers.h"
+#include "render/symbol2d.h"
 #include "render/ui_text.h"
 
 #include "document/globals.h"
@@ -129,8 +130,10 @@ DesignerServices default_services()
         const float length = render::paint_linear(canvas, request, drawn);
         return drawn ? length : 0.0f;
     };
+    // The renderers' own encoding, so a new symbol gets the box it will be drawn in.
     s.encode_2d = [](const Barcode2DProps& p, std::vector<std::string>& rows) {
-        return render::g_2d_engine.encode && render::g_2d_engine.encode(p, p.data, 0, rows);
+        return render::g_2d_engine.encode ? render::g_2d_engine.encode(p, p.data, 0, rows)
+                                          : render::encode_2d_symbol(p, p.data, 0, rows);
     };
     s.snap_module_to_printer_dots = snap_to_dots;
     s.show_2d_module_size = [](float) {};

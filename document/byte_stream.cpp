@@ -19,14 +19,14 @@ std::string file_text_to_utf8(std::string_view gbk)
 {
     if (is_ascii(gbk))
         return std::string(gbk);
-    return text::gbk_to_utf8(gbk);
+    return text::code_page_to_utf8(gbk);
 }
 
 std::string utf8_to_file_text(std::string_view utf8)
 {
     if (is_ascii(utf8))
         return std::string(utf8);
-    return text::utf8_to_gbk(utf8);
+    return text::utf8_to_code_page(utf8);
 }
 
 void ByteWriter::put_int(int32_t value)

@@ -1,5 +1,6 @@
 #include "document/file_commands.h"
 
+#include <filesystem>
 #include <map>
 
 #include "document/globals.h"
@@ -210,8 +211,12 @@ void open_recent_file(int32_t n)
     load_for_editing(path, false);
 }
 
-void add_recent_file(const std::string& path)
+void add_recent_file(const std::string& given)
 {
+    // Stored absolute, so an entry still names its file after the working folder changes.
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(given, error);
+    const std::string path = error || given.empty() ? given : full.lexically_normal().string();
     for (auto it = g_recent_files.begin(); it != g_recent_files.end(); ++it) {
         if (*it == path) {
             g_recent_files.erase(it);
@@ -263,6 +268,12 @@ void on_files_dropped(const std::string& dropped)
     size_t dot = dropped.rfind('.');
     if (dot == std::string::npos || dropped.substr(dot + 1) != "kvd")
         return;
+    open_dropped_label(dropped);
+}
+
+void open_dropped_label(const std::string& dropped)
+{
+    FileCommandHooks& h = file_command_hooks();
     if (h.new_label_window_open())
         h.close_new_label_window();
     if (dropped == g_label_path)

@@ -64,6 +64,9 @@ void load_recent_files();
 std::string recent_menu_caption(int32_t n, const std::string& path);
 // dropped: the dropped paths joined by CR LF.
 void on_files_dropped(const std::string& dropped);
+// The part of a drop after its checks of the dropped text: loads the one label file as a
+// drop does. The start-up command line uses it for any label file it accepts.
+void open_dropped_label(const std::string& path);
 
 // "Korvell 通用条码标签设计系统", followed by " - " and the path when there is one.
 std::string main_window_title(const std::string& path);

@@ -126,6 +126,39 @@ TEST_F(LabelFiles, SaveThenOpenRestoresTheLabel)
     EXPECT_TRUE(stray_files({"a.kvd"}).empty());
 }
 
+// Text bytes that are no GB18030 character come back as they were: 0x80 is code page
+// 936's euro sign, a lead byte without its trail and 0xFF stay themselves.
+TEST_F(LabelFiles, TextBytesSaveBackByteForByte)
+{
+    load_sample();
+    const std::string placeholder(11, '@');
+    LabelObject* text = nullptr;
+    for (LabelObject& o : g_objects)
+        if (o.shape.kind == OBJ_TEXT && text == nullptr)
+            text = &o;
+    ASSERT_NE(text, nullptr);
+    text->shape.text.text = placeholder;
+    g_label_header.description = placeholder; // a header text too
+    ASSERT_TRUE(g_document.save_label_file(path("a.kvd")));
+    Bytes image = file_bytes(path("a.kvd"));
+    const std::string raw = "\x80" "A" "\x81" " " "\xFF" "\xC4\xE3" "\x81\x30" "Z" "\xC4";
+    ASSERT_EQ(raw.size(), placeholder.size());
+    int replaced = 0;
+    for (auto at = std::search(image.begin(), image.end(), placeholder.begin(), placeholder.end()); at != image.end();
+         at = std::search(at, image.end(), placeholder.begin(), placeholder.end())) {
+        std::copy(raw.begin(), raw.end(), at);
+        ++replaced;
+    }
+    ASSERT_EQ(replaced, 2);
+    put_file(path("a.kvd"), image);
+
+    reset_document_globals();
+    ASSERT_EQ(open(path("a.kvd")), 1);
+    EXPECT_EQ(g_label_header.description.substr(0, 4), "€A");
+    ASSERT_TRUE(g_document.save_label_file(path("b.kvd")));
+    EXPECT_EQ(file_bytes(path("b.kvd")), image);
+}
+
 TEST_F(LabelFiles, BackupCopyFollowsTheSetting)
 {
     load_sample();

@@ -160,6 +160,44 @@ TEST_F(BitmapRenderer, FieldTextsFollowTheFetchRules)
     EXPECT_GT(count(page.image(), q(0xFF0000)), 0);
 }
 
+// At rotation 0 the page bitmap turns the text by the font's stored angle; the other
+// rotations set their own.
+TEST_F(BitmapRenderer, TextAtRotationZeroKeepsTheStoredAngle)
+{
+    struct Case {
+        int rotation;
+        int escapement;
+        bool upright; // ink taller than wide
+    } cases[] = {{0, 0, false}, {0, 900, true}, {0, 2700, true}, {90, 0, true}, {90, 1800, true}};
+    g_page_setup.width = 40;
+    g_page_setup.height = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rotation << " / " << c.escapement);
+        g_objects.clear();
+        LabelObject t = make_object(OBJ_TEXT, 1500, 1500, 1700, 1700);
+        t.shape.text.text = "一";
+        t.shape.text.font.size = 24;
+        t.shape.text.font.escapement = c.escapement;
+        t.shape.text.rotation = c.rotation;
+        t.shape.text.back_colour = COLOUR_NONE;
+        g_objects.push_back(t);
+        page.clear();
+        draw();
+        const QImage img = page.image();
+        int left = img.width(), right = -1, top = img.height(), bottom = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << "no text drawn";
+        EXPECT_EQ(bottom - top > right - left, c.upright) << (right - left + 1) << " x " << (bottom - top + 1);
+    }
+}
+
 TEST_F(BitmapRenderer, SerialRestartComesFromTheLabelNumber)
 {
     g_objects.push_back(serial_text(1, 10));

@@ -11,6 +11,7 @@
 
 #include <dmtx.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -60,7 +61,7 @@ std::string decode_datamatrix(const QImage& image)
 void build_fixture()
 {
     g_page_setup.width = 100;
-    g_page_setup.height = 70;
+    g_page_setup.height = 95;
     g_page_setup.colour = 0xFFFFFF;
     g_page_setup.pattern = 1;
     auto add = [](LabelObject o) { g_objects.push_back(std::move(o)); };
@@ -133,32 +134,144 @@ void build_fixture()
     LabelObject ds = make_object(OBJ_DATA_SOURCE, 300, 5600, 900, 6200);
     ds.shape.data_source.kind = SRC_NONE;
     add(ds);
+    LabelObject pdf = make_object(OBJ_2D_BARCODE, 300, 6700, 4000, 8200);
+    pdf.shape.barcode_2d.type = 50;
+    pdf.shape.barcode_2d.data = "PDF417 KORVELL";
+    pdf.shape.barcode_2d.module_size = 13;
+    pdf.shape.barcode_2d.back_colour = 0xFFFFFF;
+    pdf.shape.barcode_2d.pdf417 = {2, -1, -1, 3, false};
+    add(pdf);
+    LabelObject dm = make_object(OBJ_2D_BARCODE, 4500, 6700, 6200, 8400);
+    dm.shape.barcode_2d.type = 52;
+    dm.shape.barcode_2d.data = "DM KORVELL";
+    dm.shape.barcode_2d.module_size = 20;
+    dm.shape.barcode_2d.back_colour = 0xFFFFFF;
+    dm.shape.barcode_2d.data_matrix = {-1, 0};
+    add(dm);
+    // A MaxiCode box of the symbol's own size at 30 mils.
+    LabelObject maxi = make_object(OBJ_2D_BARCODE, 6700, 6500, 9538, 9200);
+    Barcode2DProps& m = maxi.shape.barcode_2d;
+    m.type = 53;
+    m.module_size = 30;
+    m.back_colour = 0xFFFFFF;
+    m.maxicode.mode = "3";
+    m.maxicode.postal_code = "B1050";
+    m.maxicode.country_code = "056";
+    m.maxicode.service_class = "999";
+    m.maxicode.secondary_message = "Korvell MaxiCode";
+    add(maxi);
+}
+
+// The pixel rectangle an object's record places it in on a target drawn at `scale`
+// pixels per label unit, with a margin for pens, arrow heads and glyph overhang.
+QRect object_region(const LabelObject& o, double scale)
+{
+    std::vector<PointF> points(o.shape.corners.begin(), o.shape.corners.end());
+    if (o.shape.kind == OBJ_POLYGON)
+        points = o.shape.polygon.points;
+    if (o.shape.kind == OBJ_CURVE)
+        points = o.shape.curve.points;
+    float x1 = points[0].x, x2 = x1, y1 = points[0].y, y2 = y1;
+    for (const PointF& p : points) {
+        x1 = std::min(x1, p.x);
+        x2 = std::max(x2, p.x);
+        y1 = std::min(y1, p.y);
+        y2 = std::max(y2, p.y);
+    }
+    const int margin = 4;
+    return QRect(QPoint(int(x1 * scale) - margin, int(y1 * scale) - margin),
+                 QPoint(int(x2 * scale) + margin, int(y2 * scale) + margin));
+}
+
+int differing_pixels(const QImage& got, const QImage& want, const QRect& area)
+{
+    int differ = 0;
+    const QRect r = area.intersected(got.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 60)
+                ++differ;
+        }
+    return differ;
+}
+
+// The objects whose region differs from the golden image by more than a glyph edge's
+// rounding, and "whole image" when the picture as a whole does.
+std::vector<std::string> golden_differences(const QImage& got, const QImage& want, double scale)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 1; i <= g_objects.size(); ++i) {
+        const QRect region = object_region(g_objects[i], scale);
+        const int differ = differing_pixels(got, want, region);
+        const int allowed = 2 + region.width() * region.height() / 200;
+        if (differ > allowed)
+            out.push_back("object " + std::to_string(i) + ": " + std::to_string(differ) + " of " +
+                          std::to_string(region.width() * region.height()) + " pixels differ");
+    }
+    if (differing_pixels(got, want, got.rect()) > got.width() * got.height() / 400)
+        out.push_back("whole image");
+    return out;
+}
+
+// Pixels per label unit of the three targets of the fixture.
+constexpr double kDesignerScale = 2 * 96 / 2540.0;
+constexpr double kPreviewScale = 96 / 2540.0;
+constexpr double kBitmapScale = 300 / 2540.0;
+
+bool contains_all(const std::vector<std::string>& got, std::initializer_list<const char*> want)
+{
+    for (const char* w : want)
+        if (std::find(got.begin(), got.end(), w) == got.end())
+            return false;
+    return true;
 }
 
 class Golden : public kv::render::testing::RenderTest {
 protected:
-    void check(const QImage& got, const std::string& name)
+    static std::string golden_path(const std::string& name)
     {
         const auto dir = std::filesystem::path(std::getenv("KORVELL_SOURCE_DIR") ? std::getenv("KORVELL_SOURCE_DIR")
                                                                                    : ".") / "render/testdata";
-        const auto path = (dir / ("golden_" + name + ".png")).string();
+        return (dir / ("golden_" + name + ".png")).string();
+    }
+    void check(const QImage& got, const std::string& name, double scale)
+    {
+        const std::string path = golden_path(name);
         if (std::getenv("KORVELL_UPDATE_GOLDEN")) {
-            std::filesystem::create_directories(dir);
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
             ASSERT_TRUE(got.save(QString::fromStdString(path)));
             return;
         }
         QImage want(QString::fromStdString(path));
         ASSERT_FALSE(want.isNull()) << path;
         ASSERT_EQ(want.size(), got.size()) << name;
-        // Tolerant to a few pixels: glyph edges may differ by a rounding.
-        int differ = 0;
-        for (int y = 0; y < got.height(); ++y)
-            for (int x = 0; x < got.width(); ++x) {
-                const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
-                if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 60)
-                    ++differ;
-            }
-        EXPECT_LE(differ, got.width() * got.height() / 400) << name << ": " << differ << " pixels differ";
+        for (const std::string& d : golden_differences(got, want, scale))
+            ADD_FAILURE() << name << ": " << d;
+    }
+public:
+    // The fixture on the three targets: designer pass, template preview, page bitmap.
+    QImage draw_designer()
+    {
+        g_view.zoom = 2;
+        for (gdi::ImageCanvas* c : {&main, &back, &work2})
+            c->resize(800, 760);
+        draw_all_objects();
+        return back.image();
+    }
+    QImage draw_preview()
+    {
+        g_view.zoom = 1;
+        gdi::ImageCanvas preview;
+        return render_label_preview(preview);
+    }
+    QImage draw_bitmap()
+    {
+        gdi::ImageCanvas page(1200, 1140, 0xFFFFFF);
+        BitmapRun run;
+        run.dpi = 300;
+        EXPECT_EQ(draw_label_on_bitmap(page, run, 24, 1), 1);
+        return page.image();
     }
 };
 
@@ -167,24 +280,57 @@ protected:
 TEST_F(Golden, EveryKindOnEveryTarget)
 {
     build_fixture();
-    g_view.zoom = 2;
-    for (gdi::ImageCanvas* c : {&main, &back, &work2})
-        c->resize(800, 560);
-    draw_all_objects();
-    check(back.image(), "designer");
-    EXPECT_EQ(decode_all(back.image()), (std::vector<std::string>{"6901234567892", "KORVELL"}));
+    const QImage designer = draw_designer();
+    check(designer, "designer", kDesignerScale);
+    EXPECT_TRUE(contains_all(decode_all(designer), {"6901234567892", "KORVELL", "PDF417 KORVELL"}))
+        << ::testing::PrintToString(decode_all(designer));
+    const QRect dm_area = object_region(g_objects[g_objects.size() - 1], kDesignerScale);
+    EXPECT_EQ(decode_datamatrix(designer.copy(dm_area.adjusted(-20, -20, 20, 20))), "DM KORVELL");
 
-    g_view.zoom = 1;
-    gdi::ImageCanvas preview;
-    const QImage pv = render_label_preview(preview);
-    check(pv, "preview");
+    check(draw_preview(), "preview", kPreviewScale);
 
-    gdi::ImageCanvas page(1200, 840, 0xFFFFFF);
-    BitmapRun run;
-    run.dpi = 300;
-    EXPECT_EQ(draw_label_on_bitmap(page, run, 24, 1), 1);
-    check(page.image(), "bitmap");
-    EXPECT_EQ(decode_all(page.image()), (std::vector<std::string>{"6901234567892", "KORVELL"}));
+    const QImage bitmap = draw_bitmap();
+    check(bitmap, "bitmap", kBitmapScale);
+    EXPECT_TRUE(contains_all(decode_all(bitmap), {"6901234567892", "KORVELL", "PDF417 KORVELL"}))
+        << ::testing::PrintToString(decode_all(bitmap));
+}
+
+// The comparison sees each object: with any one object left out, the goldens differ in
+// that object's region, on every target.
+TEST_F(Golden, ComparisonSeesEveryMissingObject)
+{
+    if (std::getenv("KORVELL_UPDATE_GOLDEN"))
+        GTEST_SKIP() << "the goldens are being written";
+    build_fixture();
+    const std::vector<LabelObject> all(g_objects.begin(), g_objects.end());
+    struct Target {
+        const char* name;
+        double scale;
+        QImage (Golden::*draw)();
+    } targets[] = {{"designer", kDesignerScale, &Golden::draw_designer},
+                   {"preview", kPreviewScale, &Golden::draw_preview},
+                   {"bitmap", kBitmapScale, &Golden::draw_bitmap}};
+    for (const Target& t : targets) {
+        const QImage want(QString::fromStdString(golden_path(t.name)));
+        ASSERT_FALSE(want.isNull()) << t.name;
+        for (std::size_t left_out = 0; left_out < all.size(); ++left_out) {
+            // Data sources show in the designer and the preview only; a page never prints them.
+            if (t.draw == &Golden::draw_bitmap && all[left_out].shape.kind == OBJ_DATA_SOURCE)
+                continue;
+            g_objects.clear();
+            for (std::size_t k = 0; k < all.size(); ++k)
+                g_objects.push_back(k == left_out ? LabelObject{} : all[k]); // keeps the numbering
+            const QImage got = (this->*t.draw)();
+            g_objects.clear();
+            for (const LabelObject& o : all)
+                g_objects.push_back(o);
+            const std::vector<std::string> d = golden_differences(got, want, t.scale);
+            const std::string mark = "object " + std::to_string(left_out + 1) + ":";
+            EXPECT_TRUE(std::any_of(d.begin(), d.end(), [&](const std::string& s) { return s.rfind(mark, 0) == 0; }))
+                << t.name << ": object " << left_out + 1 << " (kind " << all[left_out].shape.kind
+                << ") left out unseen";
+        }
+    }
 }
 
 // Every 2-D type drawn by the designer pass reads back with its text.

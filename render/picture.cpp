@@ -116,15 +116,11 @@ Bytes image_from_bytes(std::string_view bytes, int& width, int& height)
     const QImage img = decode_picture(bytes);
     if (img.isNull() || img.width() <= 0 || img.height() <= 0)
         return {};
-    // One fixed form, so that equal pictures give equal bytes for the cache.
-    kv::image::BmpOptions options;
-    options.bits_per_pixel = 32;
-    const std::string data = kv::image::encode_bmp(img.convertToFormat(QImage::Format_ARGB32), options);
-    if (data.empty())
-        return {};
+    // The picture's own file bytes: a photo stays as small as its JPEG, and the label
+    // file keeps exactly what was loaded.
     width = img.width();
     height = img.height();
-    return Bytes(data.begin(), data.end());
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 Bytes load_picture_file(const std::string& path)

@@ -56,11 +56,12 @@ Bytes read_kvm_picture(const std::string& path);
 // Decodes image bytes of any supported format (BMP, PNG, JPEG, TIFF, GIF); a null image on failure.
 QImage decode_picture(std::string_view bytes);
 
-// The normalised form of image bytes (a 32-bit BMP of the image's own size),
-// with its width and height; empty, 0 x 0 when the bytes are no picture.
+// The bytes of a picture as embedded in a label: the image file's own bytes (PNG,
+// JPEG, GIF, TIFF, BMP as loaded), with its width and height; empty, 0 x 0 when the
+// bytes are no picture.
 Bytes image_from_bytes(std::string_view bytes, int& width, int& height);
 
-// The normalised picture of a file or container; empty when it cannot be loaded.
+// The embedded form of a picture file or of a container's image; empty when it cannot be loaded.
 Bytes load_picture_file(const std::string& path);
 
 // Mirroring first, then the turn (90 clockwise, -90 counter-clockwise, 180).

@@ -104,33 +104,51 @@ TEST(PictureFiles, ExtensionRules)
     EXPECT_FALSE(is_kvm_path("x.png"));
 }
 
-TEST(PictureFiles, EveryFormatNormalisesToTheSameBytes)
+// An embedded picture is the image file's own bytes, whatever its format; a 32-bit BMP,
+// the form older labels hold, still draws.
+TEST(PictureFiles, EveryFormatEmbedsTheFilesOwnBytes)
 {
     TempDir tmp;
     const QImage img = sample_image();
-    int w = 0, h = 0;
-    const Buf ref = str_image_from_bytes(encode(img, "PNG"), w, h);
-    ASSERT_FALSE(ref.empty());
-    EXPECT_EQ(w, 6);
-    EXPECT_EQ(h, 4);
-    const Buf png = tmp.write("a.png", encode(img, "PNG"));
-    EXPECT_EQ(str_load_picture_file(png), ref);
-    EXPECT_EQ(str_load_picture_file(tmp.write("a.bmp", encode(img, "BMP"))), ref);
-    const std::string tif_path = (tmp.dir / "a.tif").string();
-    encode_tiff(img, tif_path);
-    EXPECT_EQ(str_load_picture_file(tif_path), ref);
     // Qt writes no GIF; a one-pixel GIF by hand.
     static const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF,
                                         0, 0, 0, '!', 0xF9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0,
                                         0, 2, 2, 'D', 1, 0, ';'};
-    const Buf gif_img = str_load_picture_file(tmp.write("a.gif", Buf(reinterpret_cast<const char*>(gif), sizeof gif)));
-    EXPECT_EQ(decode_picture(gif_img).size(), QSize(1, 1));
-    const Buf jpeg = str_load_picture_file(tmp.write("a.jpg", encode(img, "JPEG")));
-    ASSERT_FALSE(jpeg.empty());
-    EXPECT_EQ(decode_picture(jpeg).size(), QSize(6, 4));
-    // A container in either letter case holds the picture.
-    EXPECT_EQ(str_load_picture_file(tmp.write("c.kvm", container(encode(img, "PNG"), static_cast<int>(encode(img, "PNG").size())))), ref);
-    EXPECT_EQ(str_load_picture_file(tmp.write("d.KVM", container(encode(img, "PNG"), static_cast<int>(encode(img, "PNG").size())))), ref);
+    const std::string tif_path = (tmp.dir / "a.tif").string();
+    const Buf tif = encode_tiff(img, tif_path);
+    kv::image::BmpOptions bmp32;
+    bmp32.bits_per_pixel = 32;
+    struct Case {
+        const char* name;
+        Buf bytes;
+        QSize size;
+        bool exact_pixels;
+    } cases[] = {
+        {"a.png", encode(img, "PNG"), {6, 4}, true},
+        {"a.bmp", encode(img, "BMP"), {6, 4}, true},
+        {"a32.bmp", kv::image::encode_bmp(img.convertToFormat(QImage::Format_ARGB32), bmp32), {6, 4}, true},
+        {"a.tif", tif, {6, 4}, true},
+        {"a.jpg", encode(img, "JPEG"), {6, 4}, false},
+        {"a.gif", Buf(reinterpret_cast<const char*>(gif), sizeof gif), {1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const std::string path = c.name == std::string("a.tif") ? tif_path : tmp.write(c.name, c.bytes);
+        const Buf loaded = str_load_picture_file(path);
+        EXPECT_EQ(loaded, c.bytes);
+        int w = 0, h = 0;
+        EXPECT_EQ(str_image_from_bytes(c.bytes, w, h), c.bytes);
+        EXPECT_EQ(QSize(w, h), c.size);
+        const QImage drawn = decode_picture(loaded);
+        EXPECT_EQ(drawn.size(), c.size);
+        if (c.exact_pixels)
+            EXPECT_EQ(drawn.convertToFormat(QImage::Format_RGB32), img.convertToFormat(QImage::Format_RGB32));
+    }
+    // A container in either letter case gives its image field as it stands.
+    const Buf png = encode(img, "PNG");
+    EXPECT_EQ(str_load_picture_file(tmp.write("c.kvm", container(png, static_cast<int>(png.size())))), png);
+    EXPECT_EQ(str_load_picture_file(tmp.write("d.KVM", container(png, static_cast<int>(png.size())))), png);
 }
 
 TEST(PictureFiles, BadPicturesLoadAsNoImage)

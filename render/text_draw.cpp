@@ -130,13 +130,13 @@ int32_t multicolor_char_colour(int32_t index, int k, int32_t default_colour)
 }
 
 void write_rotated_chars(gdi::Canvas& c, const std::string& text, const Box& box, int rotation, int advance,
-                         int32_t colour, int32_t index)
+                         int32_t colour, int32_t index, int angle_at_zero)
 {
     const int r = ((rotation % 360) + 360) % 360;
     const int x1 = trunc_i(std::min(box.x1, box.x2)), x2 = trunc_i(std::max(box.x1, box.x2));
     const int y1 = trunc_i(std::min(box.y1, box.y2)), y2 = trunc_i(std::max(box.y1, box.y2));
     gdi::Font f = c.font();
-    f.escapement = escapement_for(r);
+    f.escapement = r == 0 ? angle_at_zero : escapement_for(r);
     c.set_font(f);
     int x = x1, y = y1;
     if (r == 90) {
@@ -484,7 +484,7 @@ void draw_text_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box 
     const gdi::Rect area = gdi::Rect{trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)}.normalised();
     if (t.back_colour != COLOUR_NONE)
         c.fill_rect(area, gdi::Brush::solid(static_cast<gdi::Rgb>(t.back_colour)));
-    write_rotated_chars(c, D, box, t.rotation, spacing + fit, t.text_colour, index);
+    write_rotated_chars(c, D, box, t.rotation, spacing + fit, t.text_colour, index, t.font.escapement);
 }
 
 } // namespace kv::render

@@ -37,9 +37,11 @@ int32_t multicolor_char_colour(int32_t index, int k, int32_t default_colour);
 
 // Writes the text character by character from the corner where a text turned
 // `rotation` degrees clockwise begins, each character in its multicolour colour,
-// advancing by its width + advance. The canvas's font must be set unturned.
+// advancing by its width + advance. The canvas's font must be set unturned; at rotation 0
+// the characters take `angle_at_zero` as their escapement (the page bitmap keeps the
+// font's stored angle there).
 void write_rotated_chars(gdi::Canvas& canvas, const std::string& text, const Box& box, int rotation,
-                         int advance, int32_t colour, int32_t index);
+                         int advance, int32_t colour, int32_t index, int angle_at_zero = 0);
 
 // The kind step of text objects.
 void draw_text_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box box);

@@ -45,7 +45,67 @@ std::optional<std::string> convert(const char* to, const char* from, std::string
     return out;
 }
 
+// One conversion in which a byte that starts no character is handed to `bad`, which
+// writes what stands for it; the conversion goes on with the next byte.
+template <class Bad>
+std::string convert_keeping(const char* to, const char* from, std::string_view in, Bad bad)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::string();
+    std::string out;
+    out.reserve(in.size() * 2 + 4);
+    char buffer[4096];
+    char* src = const_cast<char*>(in.data());
+    size_t src_left = in.size();
+    while (src_left > 0) {
+        char* dst = buffer;
+        size_t dst_left = sizeof buffer;
+        size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+        out.append(buffer, static_cast<size_t>(dst - buffer));
+        if (r != static_cast<size_t>(-1) || errno == E2BIG)
+            continue;
+        bad(static_cast<unsigned char>(*src), out);
+        ++src;
+        --src_left;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(cd);
+    return out;
+}
+
+constexpr std::string_view kEuroUtf8 = "\xE2\x82\xAC";
+
 } // namespace
+
+std::string code_page_to_utf8(std::string_view bytes)
+{
+    return convert_keeping("UTF-8", "GB18030", bytes, [](unsigned char b, std::string& out) {
+        if (b == 0x80)
+            out.append(kEuroUtf8);
+        else
+            out.push_back(static_cast<char>(b));
+    });
+}
+
+std::string utf8_to_code_page(std::string_view utf8)
+{
+    std::string out;
+    auto convert_part = [&out](std::string_view part) {
+        if (part.empty())
+            return;
+        out += convert_keeping("GB18030", "UTF-8", part,
+                               [](unsigned char b, std::string& o) { o.push_back(static_cast<char>(b)); });
+    };
+    std::size_t from = 0;
+    for (std::size_t at = utf8.find(kEuroUtf8); at != std::string_view::npos; at = utf8.find(kEuroUtf8, from)) {
+        convert_part(utf8.substr(from, at - from));
+        out.push_back(static_cast<char>(0x80));
+        from = at + kEuroUtf8.size();
+    }
+    convert_part(utf8.substr(from));
+    return out;
+}
 
 std::string utf8_to_gbk(std::string_view utf8)
 {

@@ -18,6 +18,13 @@ std::string gbk_to_utf8(std::string_view gbk);
 // Strict form: nullopt when the bytes are not valid GB18030.
 std::optional<std::string> gbk_to_utf8_strict(std::string_view gbk);
 
+// Text of label files and their undo images, in code page 936's form and without loss:
+// the euro sign is the byte 0x80, and a byte that starts no character (a lead byte
+// without its trail, 0xFF) stays in the UTF-8 text as that same byte, so the text
+// converts back to exactly the bytes it came from.
+std::string code_page_to_utf8(std::string_view bytes);
+std::string utf8_to_code_page(std::string_view utf8);
+
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 

@@ -36,3 +36,29 @@ TEST(Encoding, Utf8Validation)
     EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));   // surrogate
     EXPECT_FALSE(is_valid_utf8("\xE6\x9D"));       // truncated
 }
+
+// Label file text converts back to the bytes it came from, whatever they hold.
+TEST(Encoding, CodePageTextKeepsEveryByte)
+{
+    struct Case {
+        const char* bytes;
+        const char* utf8;
+    } cases[] = {
+        {"\x80", "€"},
+        {"A\x80" "B", "A€B"},
+        {"\xC4\xE3\xBA\xC3", "你好"},
+        {"A\xCC", "A\xCC"},              // a lead byte at the end
+        {"\x81 x", "\x81 x"},            // a lead byte before a byte that is no trail
+        {"\xFF", "\xFF"},
+        {"\x81\x30Z", "\x81" "0Z"},      // half of a four-byte sequence
+        {"\xFF\x80\xCC", "\xFF€\xCC"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(code_page_to_utf8(c.bytes), c.utf8);
+        EXPECT_EQ(utf8_to_code_page(code_page_to_utf8(c.bytes)), c.bytes);
+    }
+    // A typed euro sign is written as code page 936 writes it; other characters as GB18030 does.
+    EXPECT_EQ(utf8_to_code_page("€5 条码 😀"), std::string("\x80" "5 ") + utf8_to_gbk("条码 😀"));
+}

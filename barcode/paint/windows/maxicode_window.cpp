@@ -5,10 +5,14 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <iterator>
+#include <vector>
 
 namespace kv {
 
@@ -55,11 +59,28 @@ MaxiCodeWindow::MaxiCodeWindow(const std::string& mode, const std::string& posta
     mode_->addItem("3 - International", 3);
     form->addRow(q(ui::translate_text("模    式:")), mode_);
     const MaxiCodeFields f = parse_maxicode_secondary(mode, postal_code, country, service_class, secondary);
-    for (const auto& spec : kBoxes) {
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(spec.name);
-        edit->setText(q(f.*(spec.field)));
-        form->addRow(q(ui::translate_text(spec.label)), edit);
+    // The carrier message, then the secondary message in two frames of the same title.
+    struct Frame {
+        const char* name;
+        const char* title;
+        std::size_t first, end;
+    };
+    static const Frame kFrames[] = {{"结构化主要信息框", "结构化主要信息(SCM):", 0, 3},
+                                    {"附加信息框1", "附加信息:", 3, 6},
+                                    {"附加信息框2", "附加信息:", 6, std::size(kBoxes)}};
+    std::vector<QGroupBox*> frames;
+    for (const Frame& frame : kFrames) {
+        auto* group = new QGroupBox(q(ui::translate_text(frame.title)), this);
+        group->setObjectName(frame.name);
+        auto* rows = new QFormLayout(group);
+        for (std::size_t k = frame.first; k < frame.end; ++k) {
+            const BoxSpec& spec = kBoxes[k];
+            auto* edit = new QLineEdit(group);
+            edit->setObjectName(spec.name);
+            edit->setText(q(f.*(spec.field)));
+            rows->addRow(q(ui::translate_text(spec.label)), edit);
+        }
+        frames.push_back(group);
     }
     {
         ui::UpdatingControls quiet;
@@ -76,6 +97,8 @@ MaxiCodeWindow::MaxiCodeWindow(const std::string& mode, const std::string& posta
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    for (QGroupBox* group : frames)
+        layout->addWidget(group);
     layout->addWidget(ok);
     layout->addWidget(cancel);
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,32 @@ TEST(MaxiCodeWindow, DefaultsAndFailedChecks) {
     w.findChild<QLineEdit*>("国家码编辑框")->clear();
     EXPECT_FALSE(w.confirm());
     EXPECT_EQ(w.last_error(), "国家码不能为空！");
+}
+
+// The carrier message in its frame, the secondary message in two frames titled alike.
+TEST(MaxiCodeWindow, BoxesSitInTheirTitledFrames) {
+    MaxiCodeWindow w("2", "450000", "156", "012", "", nullptr);
+    struct Case {
+        const char* box;
+        const char* frame_title;
+    } cases[] = {
+        {"邮政编码编辑框", "结构化主要信息(SCM):"}, {"国家码编辑框", "结构化主要信息(SCM):"},
+        {"服务等级编辑框", "结构化主要信息(SCM):"}, {"索引号编辑框", "附加信息:"},
+        {"取件日期编辑框", "附加信息:"},           {"邮递标识号编辑框", "附加信息:"},
+        {"收货地省份编辑框", "附加信息:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        auto* box = w.findChild<QLineEdit*>(QString::fromUtf8(c.box));
+        ASSERT_NE(box, nullptr);
+        auto* frame = qobject_cast<QGroupBox*>(box->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->title(), QString::fromUtf8(c.frame_title));
+    }
+    // The two secondary frames are separate: tracking data, then the parcel.
+    EXPECT_NE(w.findChild<QLineEdit*>("取件日期编辑框")->parentWidget(),
+              w.findChild<QLineEdit*>("邮递标识号编辑框")->parentWidget());
+    EXPECT_EQ(w.findChildren<QGroupBox*>().size(), 3);
 }
 
 } // namespace
