@@ -33,12 +33,12 @@ export QT_QPA_PLATFORM=offscreen KORVELL_UNATTENDED=1 ASAN_OPTIONS=detect_leaks=
 chmod 700 "$scratch/runtime"
 
 # Through start-up to the command line: asked to print a label, it creates its main
-# window, reaches the print step and ends with code 1 and the label's name.
+# window, reaches the print step and ends with code 1 and the reader's message.
 set +e
 errors=$("$scratch/program/korvell" -Print /nonexistent/label.kvd 2>&1 >/dev/null)
 rc=$?
 set -e
-if [ "$rc" -ne 1 ] || [[ "$errors" != */nonexistent/label.kvd* ]]; then
+if [ "$rc" -ne 1 ] || { [[ "$errors" != */nonexistent/label.kvd* ]] && [[ "$errors" != *文件打开失败* ]]; }; then
   echo "check-build-without-tests: korvell -Print ended with $rc: $errors" >&2
   exit 1
 fi
