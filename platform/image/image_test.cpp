@@ -244,8 +244,13 @@ TEST(Bmp, PalettedDepthsWriteAndReadBack) {
     EXPECT_EQ(r.image.pixel(0, 0) & 0xFFFFFF, 0u) << bpp;
     EXPECT_EQ(r.image.pixel(8, 2) & 0xFFFFFF, 0u) << bpp;
     EXPECT_EQ(r.image.pixel(1, 0) & 0xFFFFFF, 0xFFFFFFu) << bpp;
-    EXPECT_TRUE(near(r.image.pixel(4, 1), qRgb(20, 20, 20), bpp == 8 ? 1 : 30)) << bpp;
+    // The default tables hold no dark grey: the nearest entry is black.
+    EXPECT_TRUE(near(r.image.pixel(4, 1), qRgb(20, 20, 20), 30)) << bpp;
   }
+  // The grey table keeps the grey itself.
+  const Loaded grey = load_bytes(encode_bmp(img, BmpOptions{8, 0, 0, depth_palette(0)}));
+  ASSERT_TRUE(grey.ok());
+  EXPECT_TRUE(near(grey.image.pixel(4, 1), qRgb(20, 20, 20), 1));
   // A caller's colour table, Windows RGB.
   const std::string red_table = encode_bmp(img, BmpOptions{1, 0, 0, {0x0000FF, 0xFFFFFF}});
   EXPECT_EQ(load_bytes(red_table).image.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
