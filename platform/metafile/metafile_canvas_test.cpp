@@ -142,9 +142,14 @@ TEST_P(MetafileFormats, TextIsRecorded) {
 INSTANTIATE_TEST_SUITE_P(Both, MetafileFormats, ::testing::Values(Format::emf, Format::wmf));
 
 TEST(Metafile, FailuresAreReported) {
-    MetafileCanvas big(Format::wmf, 40000, 100);   // beyond 16-bit coordinates
+    // Beyond 16-bit coordinates in every unit.
+    MetafileCanvas big(Format::wmf, 1000000, 100);
     EXPECT_FALSE(big.ok());
     EXPECT_FALSE(big.save(testing::temp_path("big.wmf")));
+    for (const auto& [w, h] : {std::pair{0, 100}, std::pair{100, 0}, std::pair{-5, 100}}) {
+        MetafileCanvas bad(Format::emf, w, h);
+        EXPECT_FALSE(bad.ok()) << w << "x" << h;
+    }
     MetafileCanvas c(Format::emf, 100, 100);
     EXPECT_FALSE(c.save("/nonexistent-folder/x.emf"));
     EXPECT_FALSE(QFile::exists("/nonexistent-folder/x.emf.part"));

@@ -27,7 +27,9 @@ bool run(const QString& program, const QStringList& args) {
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool emf_to_svg(const std::string& path, const QString& svg) {
+// The reader draws at the size asked for: its hairlines are then output pixels,
+// not pixels of the file's (coarse) reference device.
+bool emf_to_svg(const std::string& path, const QString& svg, int width_px) {
     QFile in(QString::fromStdString(path));
     if (!in.open(QIODevice::ReadOnly)) return false;
     QByteArray data = in.readAll();
@@ -36,7 +38,7 @@ bool emf_to_svg(const std::string& path, const QString& svg) {
     options.verbose = false;
     options.emfplus = true;
     options.svgDelimiter = true;
-    options.imgWidth = 0;
+    options.imgWidth = width_px;
     options.imgHeight = 0;
     char* out = nullptr;
     size_t out_len = 0;
@@ -66,7 +68,7 @@ std::optional<QImage> render_metafile(const std::string& path, bool wmf, int wid
     if (!converters_available(wmf)) return std::nullopt;
     const QString svg = QString::fromStdString(path) + ".svg";
     const QString png = QString::fromStdString(path) + ".png";
-    bool ok = wmf ? run("wmf2svg", {"-o", svg, QString::fromStdString(path)}) : emf_to_svg(path, svg);
+    bool ok = wmf ? run("wmf2svg", {"-o", svg, QString::fromStdString(path)}) : emf_to_svg(path, svg, width_px);
     ok = ok && run("rsvg-convert", {"-w", QString::number(width_px), "-b", "white", "-o", png, svg});
     std::optional<QImage> result;
     if (ok) {
