@@ -191,6 +191,11 @@ int units_per_inch(MapUnit u) {
   return 0;
 }
 
+int font_height_for_points(int points, MapUnit u, int pixel_dpi) {
+  const int upi = units_per_inch(u) ? units_per_inch(u) : pixel_dpi;
+  return -round_half_away(double(points) * upi / 72.0);
+}
+
 int Canvas::length_to_device_x(int v) const {
   const int upi = units_per_inch(mapping_.unit);
   const double d = upi == 0 ? double(v) : double(v) * mapping_.dpi_x / upi;

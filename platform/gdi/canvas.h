@@ -99,6 +99,10 @@ enum class MapUnit {
 };
 // Logical units per inch of a unit; 0 for pixels.
 int units_per_inch(MapUnit u);
+// The character height (negative, as a font height) of a size in points in a
+// unit: -(points x units per inch / 72), rounded half away from zero; the pixel
+// unit counts pixel_dpi units an inch. Size 9 gives -318 in 0.01 mm.
+int font_height_for_points(int points, MapUnit u, int pixel_dpi = 96);
 
 struct Mapping {
   MapUnit unit = MapUnit::pixel;
