@@ -479,3 +479,30 @@ TEST_F(BitmapRenderer, ChangingRecordTextsEncodeEachLabelAndEveryKindCaches)
         EXPECT_EQ(symbol_2d_encode_count() - before, 3u) << k.format;
     }
 }
+
+// Pen widths on an exported bitmap are the designer's pixels at 100 %, whatever
+// the designer's zoom.
+TEST_F(BitmapRenderer, LineWidthsDoNotFollowTheDesignerZoom)
+{
+    auto thickness = [this](float zoom) {
+        g_view.zoom = zoom;
+        g_objects.clear();
+        LabelObject r = make_object(OBJ_RECTANGLE, 100, 100, 900, 900);
+        r.shape.rectangle.pen_style = 1;
+        r.shape.rectangle.width = 4;
+        r.shape.rectangle.border_colour = 0;
+        r.shape.rectangle.fill_colour = COLOUR_NONE;
+        g_objects.push_back(r);
+        page.clear();
+        EXPECT_EQ(draw(), 1);
+        const QImage img = page.image();
+        int n = 0;
+        for (int y = 0; y < 60; ++y)   // down the middle of the left edge's column
+            if (qGray(img.pixel(y, 59)) < 128) ++n;
+        return n;
+    };
+    const int at_one = thickness(1.0f);
+    EXPECT_GT(at_one, 0);
+    for (const float zoom : {0.25f, 0.5f, 2.0f, 4.0f})
+        EXPECT_EQ(thickness(zoom), at_one) << zoom;
+}
