@@ -3,6 +3,8 @@
 #include "platform/gdi/reference_device.h"
 #include "platform/image/image.h"
 
+#include <algorithm>
+
 namespace kv::gdi {
 
 const char* dib_result_text(DibResult r) {
@@ -84,6 +86,69 @@ void DibCanvas::set_map_mode(MapUnit unit) {
 void DibCanvas::clear() {
   PainterCanvas::clear();
   write_position_ = {};
+}
+
+FaceLookup DibCanvas::choose_font(const Font& f) {
+  FaceLookup found = find_font_face(f.face);
+  Font used = f;
+  used.face = found.face;
+  set_font(used);
+  return found;
+}
+
+int DibCanvas::line_height() { return std::max(1, text_metrics().height); }
+
+namespace {
+
+// Text goes only inside the picture.
+struct ClipToPicture {
+  explicit ClipToPicture(DibCanvas& c) : c_(c), had_(c.has_clip()) {
+    if (!had_) c_.set_clip_rect(Rect{0, 0, c_.logical_width(), c_.logical_height()});
+  }
+  ~ClipToPicture() {
+    if (!had_) c_.clear_clip();
+  }
+  DibCanvas& c_;
+  bool had_;
+};
+
+}  // namespace
+
+void DibCanvas::write_lines(std::string_view utf8) {
+  const ClipToPicture clip(*this);
+  const int lh = line_height();
+  for (std::string_view line : split_crlf_lines(utf8)) {
+    text_out(write_position_.x, write_position_.y, line);
+    write_position_ = {0, Rect::saturate(std::int64_t(write_position_.y) + lh)};
+  }
+}
+
+void DibCanvas::write_text(std::string_view utf8) {
+  const ClipToPicture clip(*this);
+  const int lh = line_height();
+  bool first = true;
+  for (std::string_view line : split_crlf_lines(utf8)) {
+    if (!first) write_position_ = {0, Rect::saturate(std::int64_t(write_position_.y) + lh)};
+    first = false;
+    text_out(write_position_.x, write_position_.y, line);
+    write_position_.x = std::min(logical_width(), Rect::saturate(std::int64_t(write_position_.x) + text_extent(line).cx));
+  }
+}
+
+void DibCanvas::write_text_at(std::optional<int> x, std::optional<int> y, std::string_view utf8) {
+  const ClipToPicture clip(*this);
+  const int lh = line_height();
+  const int at_x = x.value_or(write_position_.x);
+  std::int64_t at_y = y.value_or(write_position_.y);
+  for (std::string_view line : split_crlf_lines(utf8)) {
+    text_out(at_x, Rect::saturate(at_y), line);
+    at_y += lh;
+  }
+}
+
+void DibCanvas::new_line() {
+  const int lh = line_height();
+  if (std::int64_t(write_position_.y) + lh < logical_height()) write_position_ = {0, write_position_.y + lh};
 }
 
 QImage DibCanvas::image_at_depth() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/canvas.h"
+#include "platform/gdi/text_layout.h"
 
 namespace kv::gdi {
 
@@ -57,6 +58,23 @@ class DibCanvas : public ImageCanvas {
   MapUnit map_mode() const { return mapping().unit; }
   int logical_width() const { return length_to_logical_x(device_width()); }
   int logical_height() const { return length_to_logical_y(device_height()); }
+
+  // ---- text. Lines are cut at CR LF; the line height is the font's cell height.
+  // The font with its face looked up: a face that is not installed gives way to
+  // the fallback face, and the answer says so. The caller's record is not touched.
+  FaceLookup choose_font(const Font& f);
+  int line_height();
+  // Each line at the write position, one below the other; the write position
+  // ends at the start of the line below the last.
+  void write_lines(std::string_view utf8);
+  // Running text from the write position: later lines start at x 0 one line
+  // down; the write position ends behind the last character (cut to the width).
+  void write_text(std::string_view utf8);
+  // Lines from (x, y), a side left out taken from the write position, which
+  // does not move.
+  void write_text_at(std::optional<int> x, std::optional<int> y, std::string_view utf8);
+  // The next line when it starts inside the picture; otherwise nothing.
+  void new_line();
 
   // The text write position, moved by clear().
   Point write_position() const { return write_position_; }

@@ -401,3 +401,112 @@ TEST(FontFace, InstalledFacesStayAndMissingOnesFallBack) {
 
 }  // namespace
 }  // namespace kv::gdi
+
+namespace kv::gdi {
+namespace {
+
+// Rows that hold any dark pixel, as runs [first, last].
+std::vector<std::pair<int, int>> dark_bands(const QImage& img, int x0, int x1) {
+  std::vector<std::pair<int, int>> bands;
+  bool in = false;
+  for (int y = 0; y < img.height(); ++y) {
+    bool dark = false;
+    for (int x = x0; x < x1 && !dark; ++x) dark = qGray(img.pixel(x, y)) < 128;
+    if (dark && !in) bands.push_back({y, y});
+    if (dark) bands.back().second = y;
+    in = dark;
+  }
+  return bands;
+}
+
+struct TextCanvas : ::testing::Test {
+  void SetUp() override {
+    ASSERT_EQ(c.create(300, 200, 0xFFFFFF), DibResult::ok);
+    Font f;
+    f.face = "Arial";
+    f.height = -20;
+    c.set_font(f);
+    lh = c.line_height();
+  }
+  DibCanvas c;
+  int lh = 0;
+};
+
+TEST_F(TextCanvas, WriteTextAtWritesEachLineAndKeepsThePosition) {
+  c.set_write_position({5, 7});
+  c.write_text_at(10, 10, "ab\r\n\r\ncd");
+  EXPECT_EQ(c.write_position(), (Point{5, 7}));
+  const auto bands = dark_bands(c.image(), 0, 300);
+  ASSERT_EQ(bands.size(), 2u);  // ab, an empty line, cd
+  EXPECT_GE(bands[0].first, 10);
+  EXPECT_LT(bands[0].second, 10 + lh);
+  EXPECT_GE(bands[1].first, 10 + 2 * lh);
+  EXPECT_LT(bands[1].second, 10 + 3 * lh);
+  // A CR LF at the end adds no line; left-out sides come from the write position.
+  DibCanvas d;
+  ASSERT_EQ(d.create(300, 200, 0xFFFFFF), DibResult::ok);
+  d.set_font(c.font());
+  d.set_write_position({0, 100});
+  d.write_text_at({}, {}, "ab\r\n");
+  const auto one = dark_bands(d.image(), 0, 300);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_GE(one[0].first, 100);
+}
+
+TEST_F(TextCanvas, WriteTextRunsOnAndWriteLinesStepsDown) {
+  c.write_text("ab");
+  const int ab = c.text_extent("ab").cx;
+  EXPECT_EQ(c.write_position(), (Point{ab, 0}));
+  c.write_text("ab");
+  EXPECT_EQ(c.write_position(), (Point{2 * ab, 0}));
+  EXPECT_EQ(dark_bands(c.image(), 0, 300).size(), 1u);  // abab on one line
+  c.write_text("x\r\ncd");
+  EXPECT_EQ(c.write_position(), (Point{c.text_extent("cd").cx, lh}));
+  c.set_write_position({50, 40});
+  c.write_lines("a\r\nb");
+  EXPECT_EQ(c.write_position(), (Point{0, 40 + 2 * lh}));
+  // A long text stops at the picture's edge.
+  c.set_write_position({0, 150});
+  c.write_text(std::string(200, 'W'));
+  EXPECT_EQ(c.write_position().x, c.logical_width());
+}
+
+TEST_F(TextCanvas, NewLineStaysOnTheLastLine) {
+  c.set_write_position({20, 0});
+  c.new_line();
+  EXPECT_EQ(c.write_position(), (Point{0, lh}));
+  c.set_write_position({20, 200 - lh});
+  c.new_line();
+  EXPECT_EQ(c.write_position(), (Point{20, 200 - lh}));
+}
+
+TEST_F(TextCanvas, AMissingFaceFallsBackAndSaysSo) {
+  Font asked = c.font();
+  asked.face = "No Such Face 42";
+  const Font kept = asked;
+  const FaceLookup r = c.choose_font(asked);
+  EXPECT_TRUE(r.fell_back);
+  EXPECT_EQ(asked, kept);  // the caller's record is its own
+  EXPECT_FALSE(c.font().face.empty());
+  EXPECT_EQ(c.font().face, r.face);
+  EXPECT_EQ(c.font().height, -20);
+  Font arial = kept;
+  arial.face = "Arial";
+  EXPECT_FALSE(c.choose_font(arial).fell_back);
+  EXPECT_EQ(c.font().face, "Arial");
+}
+
+TEST_F(TextCanvas, TextInOtherUnitsLandsWhereThePixelsSay) {
+  c.set_map_mode(MapUnit::mm10);  // 96 dpi: 10 units are 1 mm, 3.78 pixels
+  Font f = c.font();
+  f.height = font_height_for_points(12, MapUnit::mm10);
+  c.set_font(f);
+  c.write_text_at(100, 200, "ab");
+  const auto bands = dark_bands(c.image(), 0, 300);
+  ASSERT_EQ(bands.size(), 1u);
+  EXPECT_GE(bands[0].first, 75);  // 20 mm down
+  EXPECT_LE(bands[0].first, 85);
+}
+
+}  // namespace
+}  // namespace kv::gdi
