@@ -39,8 +39,9 @@ DibResult DibCanvas::create(int width, int height, Rgb back, int depth, int dpi_
   release();
   if (!valid_depth(depth)) return DibResult::bad_depth;
   set_mapping(Mapping{MapUnit::pixel, kReferenceDevice.dpi, kReferenceDevice.dpi, false});
-  set_background_colour(back == kNoColour ? kButtonFace : (back & 0xFFFFFF));
-  set_background_image(QImage());
+  back_brush_.release();
+  back_brush_.create(back == kNoColour ? kButtonFace : (back & 0xFFFFFF));
+  set_back_brush(back_brush_);
   if (!resize(width, height)) return DibResult::too_large;
   depth_ = depth;
   palette_ = image::depth_palette(depth);
@@ -48,7 +49,9 @@ DibResult DibCanvas::create(int width, int height, Rgb back, int depth, int dpi_
   dpi_y_ = dpi_y;
   set_image_dpi(dpi_x, dpi_y);
   set_pen(Pen{PenStyle::solid, 1, 0});
-  set_brush(Brush::solid(0xFFFFFF));
+  fill_brush_.release();
+  fill_brush_.create(0xFFFFFF);
+  set_fill_brush(fill_brush_);
   set_text_background(kNoColour);
   set_text_colour(0);
   set_raster_op(RasterOp::copy_pen);
@@ -86,6 +89,22 @@ void DibCanvas::set_map_mode(MapUnit unit) {
 void DibCanvas::clear() {
   PainterCanvas::clear();
   write_position_ = {};
+}
+
+void DibCanvas::set_fill_brush(const CanvasBrush& b) {
+  fill_brush_ = b;
+  if (!b.has_pattern()) set_brush(b.fill());
+}
+
+void DibCanvas::set_back_brush(const CanvasBrush& b) {
+  back_brush_ = b;
+  if (b.has_pattern()) {
+    set_background_image(b.pattern_image());
+    return;
+  }
+  set_background_image(QImage());
+  const std::int64_t c = b.color();
+  set_background_colour(c < 0 || c == std::int64_t(kNoColour) ? kButtonFace : Rgb(c));
 }
 
 FaceLookup DibCanvas::choose_font(const Font& f) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/canvas.h"
+#include "platform/gdi/canvas_brush.h"
 #include "platform/gdi/text_layout.h"
 
 namespace kv::gdi {
@@ -59,6 +60,15 @@ class DibCanvas : public ImageCanvas {
   int logical_width() const { return length_to_logical_x(device_width()); }
   int logical_height() const { return length_to_logical_y(device_height()); }
 
+  // ---- brushes. The fill brush fills shapes; the background brush is what
+  // clear() paints, a picture tiled from the top-left corner or a colour
+  // (kNoColour: the button face). A pattern fill brush fills with the fill
+  // colour in force, as patterns are for the background.
+  void set_fill_brush(const CanvasBrush& b);
+  const CanvasBrush& fill_brush() const { return fill_brush_; }
+  void set_back_brush(const CanvasBrush& b);
+  const CanvasBrush& back_brush() const { return back_brush_; }
+
   // ---- text. Lines are cut at CR LF; the line height is the font's cell height.
   // The font with its face looked up: a face that is not installed gives way to
   // the fallback face, and the answer says so. The caller's record is not touched.
@@ -100,6 +110,8 @@ class DibCanvas : public ImageCanvas {
   int dpi_y_ = 0;
   std::vector<std::uint32_t> palette_;
   Point write_position_;
+  CanvasBrush fill_brush_;
+  CanvasBrush back_brush_;
 };
 
 }  // namespace kv::gdi

@@ -510,3 +510,86 @@ TEST_F(TextCanvas, TextInOtherUnitsLandsWhereThePixelsSay) {
 
 }  // namespace
 }  // namespace kv::gdi
+
+namespace kv::gdi {
+namespace {
+
+std::string png_of(const QImage& img) {
+  QByteArray a;
+  QBuffer b(&a);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "PNG");
+  return std::string(a.constData(), std::size_t(a.size()));
+}
+
+TEST(CanvasBrush, KindsAndRefusals) {
+  CanvasBrush none;
+  EXPECT_FALSE(none.is_created());
+  EXPECT_EQ(none.color(), -1);
+  EXPECT_TRUE(none.release());  // nothing to drop
+  EXPECT_EQ(none.color(), -1);
+
+  CanvasBrush clear;
+  ASSERT_TRUE(clear.create(kNoColour));
+  EXPECT_TRUE(clear.is_created());
+  EXPECT_EQ(clear.color(), std::int64_t(kNoColour));
+  EXPECT_EQ(clear.fill(), Brush::none());
+
+  CanvasBrush red;
+  ASSERT_TRUE(red.create(0x0000FF));
+  EXPECT_FALSE(red.create(0x00FF00));  // a second create keeps the first
+  EXPECT_EQ(red.color(), 0x0000FF);
+  EXPECT_EQ(red.fill(), Brush::solid(0x0000FF));
+  EXPECT_TRUE(red.release());
+  EXPECT_EQ(red.color(), -1);
+  EXPECT_FALSE(red.is_created());
+
+  CanvasBrush both, neither, bad;
+  QImage tile(2, 2, QImage::Format_RGB32);
+  tile.fill(Qt::black);
+  const std::string bytes = png_of(tile);
+  EXPECT_FALSE(both.create(0xFF, std::string_view(bytes)));
+  EXPECT_FALSE(neither.create(std::nullopt));
+  EXPECT_FALSE(bad.create(std::nullopt, std::string_view("not a picture")));
+  EXPECT_FALSE(both.is_created() || neither.is_created() || bad.is_created());
+
+  CanvasBrush pattern;
+  ASSERT_TRUE(pattern.create(std::nullopt, std::string_view(bytes)));
+  EXPECT_TRUE(pattern.has_pattern());
+  EXPECT_EQ(pattern.color(), -1);  // a pattern leaves the colour
+  EXPECT_EQ(pattern.pattern_picture(), bytes);
+  EXPECT_EQ(pattern.pattern_image().size(), QSize(2, 2));
+  // A copy holds the same brush.
+  const CanvasBrush copy = pattern;
+  EXPECT_EQ(copy.pattern_picture(), bytes);
+}
+
+TEST(CanvasBrush, BackgroundPictureTilesAndFillColours) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(8, 8, 0xFFFFFF), DibResult::ok);
+  QImage tile(2, 2, QImage::Format_RGB32);
+  tile.fill(Qt::white);
+  tile.setPixel(0, 0, qRgb(0, 0, 0));
+  CanvasBrush back;
+  ASSERT_TRUE(back.create(std::nullopt, std::string_view(png_of(tile))));
+  c.set_back_brush(back);
+  c.clear();
+  EXPECT_EQ(px(c, 0, 0), 0u);
+  EXPECT_EQ(px(c, 2, 4), 0u);  // tiled from the top-left corner
+  EXPECT_EQ(px(c, 1, 0), 0xFFFFFFu);
+  CanvasBrush none;
+  ASSERT_TRUE(none.create(kNoColour));
+  c.set_back_brush(none);  // the button face
+  c.clear();
+  EXPECT_EQ(px(c, 0, 0), kButtonFace);
+  // A null fill brush draws the outline only.
+  c.set_fill_brush(none);
+  c.set_pen(Pen{PenStyle::solid, 1, 0});
+  c.rectangle(Rect{0, 0, 8, 8});
+  EXPECT_EQ(px(c, 0, 0), 0u);
+  EXPECT_EQ(px(c, 4, 4), kButtonFace);
+  EXPECT_EQ(c.fill_brush().color(), std::int64_t(kNoColour));
+}
+
+}  // namespace
+}  // namespace kv::gdi
