@@ -27,6 +27,19 @@ U_COLORREF colour_of(gdi::Rgb c) {
 
 int16_t clamp16(int v) { return static_cast<int16_t>(std::max(-32768, std::min(32767, v))); }
 
+uint32_t pen_style_code(gdi::PenStyle s) {
+    switch (s) {
+    case gdi::PenStyle::solid: return U_PS_SOLID;
+    case gdi::PenStyle::dash: return U_PS_DASH;
+    case gdi::PenStyle::dot: return U_PS_DOT;
+    case gdi::PenStyle::dash_dot: return U_PS_DASHDOT;
+    case gdi::PenStyle::dash_dot_dot: return U_PS_DASHDOTDOT;
+    case gdi::PenStyle::null: return U_PS_NULL;
+    case gdi::PenStyle::inside_frame: return U_PS_INSIDEFRAME;
+    }
+    return U_PS_SOLID;
+}
+
 // Units per inch of a unit; the pixel unit is the reference device's pixel.
 int upi_of(gdi::MapUnit u) {
     const int k = gdi::units_per_inch(u);
@@ -90,16 +103,17 @@ struct MetafileCanvas::Writer {
 
     void select_pen(const gdi::Pen& p) {
         if (pen_state && *pen_state == p) return;
-        const bool none = p.style == gdi::PenStyle::null;
+        const uint32_t style = pen_style_code(p.style);
+        // Only solid pens have a width; the dashed and dotted ones are one device pixel.
+        const int width = style == U_PS_SOLID || style == U_PS_INSIDEFRAME ? p.width : 0;
         uint32_t ih = 0;
         if (format == Format::emf) {
-            const uint32_t style = none ? U_PS_NULL : U_PS_SOLID;
-            add(createpen_set(&ih, eht, logpen_set(style, point32_set(p.width, 0), colour_of(p.colour))));
+            add(createpen_set(&ih, eht, logpen_set(style, point32_set(width, 0), colour_of(p.colour))));
             add(selectobject_set(ih, eht));
             if (pen) add(deleteobject_set(&pen, eht));
         } else {
-            add(wcreatepenindirect_set(&ih, wht, U_PEN_set(none ? U_PS_NULL : U_PS_SOLID,
-                                                          uint16_t(std::max(0, std::min(p.width, 32767))),
+            add(wcreatepenindirect_set(&ih, wht, U_PEN_set(uint16_t(style),
+                                                          uint16_t(std::max(0, std::min(width, 32767))),
                                                           colour_of(p.colour))));
             add(wselectobject_set(ih, wht));
             if (pen) add(wdeleteobject_set(&pen, wht));

@@ -273,6 +273,33 @@ TEST(Metafile, FontHeightsAndWindowOfEachUnit) {
     }
 }
 
+TEST(Metafile, PenStylesAndWidths) {
+    MetafileCanvas c(Format::emf, 2000, 1000);
+    const struct {
+        gdi::PenStyle style;
+        int code, width;
+    } cases[] = {
+        {gdi::PenStyle::solid, 0, 30},        {gdi::PenStyle::dash, 1, 0},   {gdi::PenStyle::dot, 2, 0},
+        {gdi::PenStyle::dash_dot, 3, 0},      {gdi::PenStyle::dash_dot_dot, 4, 0},
+        {gdi::PenStyle::null, 5, 0},          {gdi::PenStyle::inside_frame, 6, 30},
+    };
+    int y = 10;
+    for (const auto& k : cases) {
+        c.set_pen(gdi::Pen{k.style, 30, 0});
+        c.line(10, y, 1900, y);
+        y += 100;
+    }
+    const auto path = testing::temp_path("pens.emf");
+    ASSERT_TRUE(c.save(path));
+    const testing::EmfSummary s = testing::read_emf(path);
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_EQ(s.pens.size(), std::size(cases));
+    for (std::size_t i = 0; i < s.pens.size(); ++i) {
+        EXPECT_EQ(s.pens[i].first, cases[i].code) << i;
+        EXPECT_EQ(s.pens[i].second, cases[i].width) << i;   // only solid pens are wide
+    }
+}
+
 TEST(Metafile, LargeWmfTakesACoarserUnit) {
     struct Case {
         int width, height;

@@ -97,6 +97,7 @@ EmfSummary read_emf(const std::string& path) {
         case 11: s.viewport_ext[0] = i32(at + 8); s.viewport_ext[1] = i32(at + 12); break;
         case 17: s.map_mode = i32(at + 8); break;
         case 81: ++s.pictures; break;
+        case 38: s.pens.push_back({i32(at + 12), i32(at + 16)}); break;
         case 82: s.font_heights.push_back(i32(at + 12)); break;
         case 84: {
             const qsizetype text = at + 36;   // after the bounds, graphics mode and scales

@@ -30,6 +30,7 @@ struct EmfSummary {
     int viewport_ext[2] = {0, 0};    // the last SETVIEWPORTEXTEX
     int map_mode = 0;                // the last SETMAPMODE
     int pictures = 0;                // STRETCHDIBITS records
+    std::vector<std::pair<int, int>> pens;   // style and width of each pen made
 };
 EmfSummary read_emf(const std::string& path);
 
