@@ -581,6 +581,29 @@ void MetafileCanvas::text_out(int x, int y, std::string_view utf8) {
     }
 }
 
+void MetafileCanvas::write_text_by_character(std::optional<int> x, std::optional<int> y, std::string_view utf8) {
+    const gdi::Point kept = current_;
+    int at_x = x.value_or(current_.x), at_y = y.value_or(current_.y);
+    const std::vector<int> widths = measurer_.char_widths(utf8);
+    std::size_t pos = 0, k = 0;
+    while (pos < utf8.size()) {
+        // One UTF-8 character.
+        const unsigned char lead = static_cast<unsigned char>(utf8[pos]);
+        const std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        text_out(at_x, at_y, utf8.substr(pos, len));
+        const int w = k < widths.size() ? std::max(0, widths[k]) : 0;
+        switch (font_.escapement) {
+        case 0: at_x = gdi::Rect::saturate(std::int64_t(at_x) + w); break;
+        case 1800: at_x = gdi::Rect::saturate(std::int64_t(at_x) - w); break;
+        case 900: at_y = gdi::Rect::saturate(std::int64_t(at_y) - w); break;
+        default: at_y = gdi::Rect::saturate(std::int64_t(at_y) + w); break;
+        }
+        pos += len;
+        ++k;
+    }
+    current_ = kept;
+}
+
 gdi::Size MetafileCanvas::text_extent(std::string_view utf8) { return measurer_.text_extent(utf8); }
 std::vector<int> MetafileCanvas::char_widths(std::string_view utf8) { return measurer_.char_widths(utf8); }
 gdi::TextMetrics MetafileCanvas::text_metrics() { return measurer_.text_metrics(); }

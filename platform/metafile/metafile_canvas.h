@@ -67,6 +67,11 @@ public:
     void set_pixel(int x, int y, gdi::Rgb c) override;
 
     void text_out(int x, int y, std::string_view utf8) override;
+    // The text one character at a time from (x, y), a side left out taken from the
+    // current position; each next character moves by the width of the one before
+    // along the font's escapement: 0 right, 1800 left, 900 up, any other down. The
+    // current position does not move.
+    void write_text_by_character(std::optional<int> x, std::optional<int> y, std::string_view utf8);
     gdi::Size text_extent(std::string_view utf8) override;
     std::vector<int> char_widths(std::string_view utf8) override;
     gdi::TextMetrics text_metrics() override;

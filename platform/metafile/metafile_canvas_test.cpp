@@ -273,6 +273,50 @@ TEST(Metafile, FontHeightsAndWindowOfEachUnit) {
     }
 }
 
+TEST(Metafile, TextByCharacterFollowsTheEscapement) {
+    const struct {
+        int escapement;
+        int dx, dy;   // sign of the step from one character to the next
+    } cases[] = {{0, 1, 0}, {1800, -1, 0}, {900, 0, -1}, {2700, 0, 1}, {450, 0, 1}};
+    for (const auto& k : cases) {
+        MetafileCanvas c(Format::emf, 5000, 5000);
+        gdi::Font f;
+        f.face = "Arial";
+        f.height = -300;
+        f.escapement = k.escapement;
+        c.set_font(f);
+        c.move_to(123, 456);
+        c.write_text_by_character(2500, 2500, "W条i");
+        EXPECT_EQ(c.current_position(), (gdi::Point{123, 456})) << k.escapement;
+        const std::vector<int> widths = c.char_widths("W条i");
+        const auto path = testing::temp_path("chars.emf");
+        ASSERT_TRUE(c.save(path));
+        const testing::EmfSummary s = testing::read_emf(path);
+        QFile::remove(QString::fromStdString(path));
+        ASSERT_EQ(s.texts.size(), 3u) << k.escapement;
+        EXPECT_EQ(s.texts[1], u"条");   // one code unit
+        ASSERT_EQ(s.text_points.size(), 3u);
+        EXPECT_EQ(s.text_points[0], (std::pair{2500, 2500}));
+        for (int i = 1; i < 3; ++i) {
+            const int step = widths[std::size_t(i - 1)];
+            EXPECT_EQ(s.text_points[std::size_t(i)].first - s.text_points[std::size_t(i - 1)].first, k.dx * step)
+                << k.escapement << " " << i;
+            EXPECT_EQ(s.text_points[std::size_t(i)].second - s.text_points[std::size_t(i - 1)].second, k.dy * step)
+                << k.escapement << " " << i;
+        }
+    }
+    // A side left out comes from the current position.
+    MetafileCanvas c(Format::emf, 5000, 5000);
+    c.move_to(700, 800);
+    c.write_text_by_character(std::nullopt, 900, "A");
+    const auto path = testing::temp_path("chars2.emf");
+    ASSERT_TRUE(c.save(path));
+    const testing::EmfSummary s = testing::read_emf(path);
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_EQ(s.text_points.size(), 1u);
+    EXPECT_EQ(s.text_points[0], (std::pair{700, 900}));
+}
+
 TEST(Metafile, PenStylesAndWidths) {
     MetafileCanvas c(Format::emf, 2000, 1000);
     const struct {

@@ -102,6 +102,7 @@ EmfSummary read_emf(const std::string& path) {
         case 84: {
             const qsizetype text = at + 36;   // after the bounds, graphics mode and scales
             s.texts.push_back(utf16(at + qsizetype(u32(text + 12)), u32(text + 8)));
+            s.text_points.push_back({i32(text), i32(text + 4)});
             break;
         }
         case 14: s.valid = true; break;   // EMR_EOF

@@ -26,6 +26,7 @@ struct EmfSummary {
     std::u16string description;      // with its zero separators
     std::vector<int> font_heights;   // lfHeight of each font made, in recorded units
     std::vector<std::u16string> texts;   // each EXTTEXTOUTW's code units
+    std::vector<std::pair<int, int>> text_points;   // and its reference point
     int window_ext[2] = {0, 0};      // the last SETWINDOWEXTEX
     int viewport_ext[2] = {0, 0};    // the last SETVIEWPORTEXTEX
     int map_mode = 0;                // the last SETMAPMODE
