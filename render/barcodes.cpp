@@ -137,6 +137,7 @@ float paint_linear(gdi::Canvas& canvas, const LinearSymbolRequest& req, bool& dr
     a.code128_start = p.options.code128_start;
     a.object_index = req.index;
     a.zoom = req.scale;
+    a.pixel_units = req.pixel_units;
     return paint_linear_symbol(canvas, a, req.box.x1, req.box.y1, req.box.x2, req.box.y2, req.measure_only, drawn);
 }
 
@@ -206,7 +207,7 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
             c.set_mm100_mapping(dpi, dpi);
             LinearSymbolRequest req{&p, {static_cast<float>(box.x1 * to_label), static_cast<float>(box.y1 * to_label),
                                          static_cast<float>(box.x2 * to_label), static_cast<float>(box.y2 * to_label)},
-                                    1.0, index, false};
+                                    1.0, index, false, to_label};
             paint_linear(c, req, drawn);
             c.set_mapping(saved);
             return;
@@ -216,7 +217,7 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
         scratch.set_mm100_mapping(dpi, dpi);
         const bool vertical = p.rotation == 90 || p.rotation == 270;
         const float bw = static_cast<float>(dest.width() * to_label), bh = static_cast<float>(dest.height() * to_label);
-        LinearSymbolRequest req{&p, {0, 0, bw, bh}, 1.0, index, true};
+        LinearSymbolRequest req{&p, {0, 0, bw, bh}, 1.0, index, true, to_label};
         const float len = paint_linear(scratch, req, drawn);
         if (!drawn)
             return;

@@ -20,6 +20,8 @@ struct LinearSymbolRequest {
     double scale = 1.0;                          // canvas units per label unit
     int32_t index = 0;                           // the object, for its multicolour setting
     bool measure_only = false;
+    double pixel_units = 0;                      // bitmaps: canvas units in one pixel, so that
+                                                 // element widths are whole pixels
 };
 // Draws the symbol into the box (unless measure_only) and returns its length
 // along its row of bars, in canvas units. Empty: the barcode painter.

@@ -517,3 +517,76 @@ TEST_F(BitmapRenderer, ChangingRecordTextsEncodeEachLabelAndEveryKindCaches)
         EXPECT_EQ(symbol_2d_encode_count() - before, 3u) << k.format;
     }
 }
+
+// Pen widths on an exported bitmap are the designer's pixels at 100 %, whatever
+// the designer's zoom.
+TEST_F(BitmapRenderer, LineWidthsDoNotFollowTheDesignerZoom)
+{
+    auto thickness = [this](float zoom) {
+        g_view.zoom = zoom;
+        g_objects.clear();
+        LabelObject r = make_object(OBJ_RECTANGLE, 100, 100, 900, 900);
+        r.shape.rectangle.pen_style = 1;
+        r.shape.rectangle.width = 4;
+        r.shape.rectangle.border_colour = 0;
+        r.shape.rectangle.fill_colour = COLOUR_NONE;
+        g_objects.push_back(r);
+        page.clear();
+        EXPECT_EQ(draw(), 1);
+        const QImage img = page.image();
+        int n = 0;
+        for (int y = 0; y < 60; ++y)   // down the middle of the left edge's column
+            if (qGray(img.pixel(y, 59)) < 128) ++n;
+        return n;
+    };
+    const int at_one = thickness(1.0f);
+    EXPECT_GT(at_one, 0);
+    for (const float zoom : {0.25f, 0.5f, 2.0f, 4.0f})
+        EXPECT_EQ(thickness(zoom), at_one) << zoom;
+}
+
+// EAN-13 at 10 mils and 300 dpi: 95 modules of 3 pixels and 18 modules of quiet
+// zone make 339 pixels; the first bar starts 11 modules in.
+TEST_F(BitmapRenderer, Ean13AtTenMilsIsWholePixelModules)
+{
+    g_page_setup.width = 40;
+    g_page_setup.height = 20;
+    page.resize(600, 300);
+    page.clear();
+    // The box as long as the symbol, as the designer leaves it: 339 pixels.
+    LabelObject b = make_object(OBJ_BARCODE, 0, 0, 1000, 1000);
+    b.shape.corners[1].x = 339 * 2540.0f / 300;
+    auto& p = b.shape.barcode;
+    p.type = 24;
+    p.data = "5901234123457";
+    p.options.module_width = 10;
+    p.options.ratio = 2;
+    p.back_colour = 0xFFFFFF;
+    p.show_text = false;
+    g_objects.push_back(b);
+    EXPECT_EQ(draw(), 1);
+    const QImage img = page.image();
+    int first = -1, last = -1;
+    const int y = 50;
+    for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) < 128) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    EXPECT_EQ(first, 33);
+    EXPECT_EQ(last + 1, 33 + 95 * 3);   // the end guard's last bar
+    // Every bar and space is a whole number of 3-pixel modules.
+    int run = 0;
+    bool dark = true;
+    for (int x = first; x <= last + 1; ++x) {
+        const bool d = qGray(img.pixel(x, y)) < 128;
+        if (d == dark) {
+            ++run;
+            continue;
+        }
+        EXPECT_EQ(run % 3, 0) << "run ending at " << x;
+        run = 1;
+        dark = d;
+    }
+    EXPECT_EQ(decode(img, "EAN-13"), "5901234123457");
+}

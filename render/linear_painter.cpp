@@ -23,6 +23,7 @@ float paint_linear_symbol(gdi::Canvas& canvas, const LinearPaintArgs& a, float x
     kv::CanvasTarget target(canvas, kv::CanvasTarget::units_per_point_of(canvas), !measure_only);
     kv::BarcodePainter painter;
     painter.zoom = a.zoom;
+    painter.element_pixel = a.pixel_units;
     painter.set_parameters(&target, a.type, a.text, a.rotation, a.fore_colour, a.back_colour, a.show_text, a.face,
                            a.font_size, a.bold, a.italic, a.segmented, a.segment_separator, a.segment_lengths,
                            a.text_above, a.text_gap_mm);

@@ -39,6 +39,7 @@ struct LinearPaintArgs {
     int code128_start = 0;
     int object_index = 0;
     double zoom = 1.0;  // canvas units per label unit
+    double pixel_units = 0;  // above 0: canvas units in one pixel; element widths are whole pixels
 };
 
 // Draws the symbol into the box (canvas units) unless measure_only; returns the

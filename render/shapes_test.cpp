@@ -149,6 +149,14 @@ TEST_F(Shapes, CurveSmoothingAndPolygons)
     EXPECT_EQ(s.back().x, 200);
     EXPECT_FLOAT_EQ(s[1].x, 25);  // after two passes the first step is a quarter of the way
     EXPECT_EQ(smooth_curve_points(three, 0).size(), 6u); // roughness 0: no smoothing pass, as the object was sized
+    // Roughness 4, the default: 50 passes over the 6 points give 56, drawn as 55 segments.
+    EXPECT_EQ(smoothing_passes(4), 50);
+    const auto fine = smooth_curve_points(three, 4);
+    ASSERT_EQ(fine.size(), 56u);
+    EXPECT_EQ(fine.front().x, 0);
+    EXPECT_EQ(fine.back().x, 200);
+    for (std::size_t i = 1; i < fine.size(); ++i)
+        EXPECT_GE(fine[i].x, fine[i - 1].x) << i;
 
     LabelObject one = make_object(OBJ_POLYGON, 0, 0, 0, 0);
     one.shape.polygon = {{PointF{5, 5}}, 1, 0, 0x0000FF, 0x0000FF, 1, 0};

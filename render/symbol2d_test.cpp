@@ -6,7 +6,9 @@
 #include "render/renderers.h"
 
 #include "barcode/matrix/rows.h"
+#include "barcode/paint/canvas_target.h"
 #include "barcode/paint/object_draw.h"
+#include "barcode/paint/symbol2d.h"
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
@@ -337,4 +339,34 @@ TEST_F(Symbols2D, QrRandomColoursStayTheSameOnEveryRedraw)
             }
         }
     }
+}
+
+// The bitmap measure of a MaxiCode cuts every step of its first row to whole
+// pixels (377 for cells of 10 pixels), while the cells are drawn at their exact
+// spacing: the shifted rows reach past the measured width. Pinned here, so that a
+// change to either side shows.
+TEST(BitmapMaxiCode, DrawnCellsReachPastTheMeasuredWidth)
+{
+    const std::vector<std::string> dark(33, "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1");
+    int w = 0, h = 0;
+    bitmap_maxicode_extent(dark, 10, 0, w, h);
+    ASSERT_EQ(w, 377);
+    ASSERT_EQ(h, 358);
+    gdi::ImageCanvas c(440, 400, 0xFFFFFF);
+    CanvasTarget target(c, CanvasTarget::units_per_point_of(c));
+    // 10 mils at a zoom that makes a cell 10 pixels wide.
+    draw_maxicode_symbol(target, dark, 10.0f, 10.0 / 25.4, 0, 0, 0, float(w), float(h), 0, 0xFFFFFF);
+    const QImage& img = c.image();
+    int right = -1, bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    // Odd rows end at 5 + 29 x 12.5 + 5 = 372.5, even rows 6.25 further: 378.75.
+    EXPECT_GE(right + 1, 378);
+    EXPECT_LE(right + 1, 380);
+    EXPECT_GT(right + 1, w);
+    EXPECT_LE(bottom + 1, h + 1);
 }

@@ -15,7 +15,7 @@ packages=(
   libgmp-dev libpng-dev libjpeg-dev libtiff-dev libboost-regex-dev libdmtx-dev
   zlib1g-dev libcurl4-openssl-dev libsodium-dev libuemf-dev libopencc-dev opencc
   # test oracles and servers
-  libzxing-dev libzbar-dev libzint-dev libqrencode-dev dmtx-utils libemf2svg-dev librsvg2-bin libwmf-bin
+  libzxing-dev libzbar-dev libzint-dev libqrencode-dev dmtx-utils libemf2svg-dev librsvg2-bin libwmf-bin libtiff-tools
   mariadb-server poppler-utils cups libcups2-dev printer-driver-cups-pdf xvfb xauth
   # the desktop tools the installer registers with, and checks its entries by
   desktop-file-utils xdg-utils libfile-mimeinfo-perl shared-mime-info xdg-user-dirs

@@ -136,6 +136,17 @@ void BarcodePainter::set_module_widths(int type_, double ratio, float module_wid
     default:
         r = 2.0;
     }
+    if (element_pixel > 0) {
+        // In pixels, halves up; [3] and [4] from the rounded wide element.
+        const auto round_up = [](double v) { return std::floor(v + 0.5 + 1e-9); };
+        const double m = round_up(module_width_mils * 2.54 / element_pixel);
+        const double wide = round_up(m * r);
+        element_widths[0] = static_cast<float>(m * element_pixel);
+        element_widths[1] = static_cast<float>(wide * element_pixel);
+        element_widths[2] = static_cast<float>(round_up(wide * 3.0 / 2.0) * element_pixel);
+        element_widths[3] = static_cast<float>(round_up(wide * 2.0) * element_pixel);
+        return;
+    }
     element_widths[0] = static_cast<float>(module_width_mils * 2.54);
     element_widths[1] = static_cast<float>(element_widths[0] * r);
     element_widths[2] = static_cast<float>(element_widths[1] * 3.0 / 2.0);

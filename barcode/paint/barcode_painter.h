@@ -35,6 +35,10 @@ public:
     // ---- parameters and state (target units unless said otherwise) ----
     DrawingTarget* target = nullptr;
     double zoom = 1.0;                  // the designer zoom of the target
+    // Bitmaps: target units in one pixel. Above 0, the narrow module is rounded to
+    // whole pixels once per symbol (halves up) and the wider elements are built
+    // from the rounded wide one.
+    double element_pixel = 0;
     std::int32_t type = 0;
     std::string data;
     std::int32_t rotation = 0;

@@ -42,6 +42,28 @@ TEST(ElementWidths, WorkedValues) {
     EXPECT_FLOAT_EQ(p.element_widths[3], 127.0f);
 }
 
+TEST(ElementWidths, WholePixelsOnBitmaps) {
+    struct Case {
+        int dpi;
+        double ratio;
+        float mils;
+        int px[4];
+    };
+    const Case cases[] = {
+        {300, 2.0, 10.0f, {3, 6, 9, 12}},   {300, 2.5, 10.0f, {3, 8, 12, 16}}, {203, 2.0, 10.0f, {2, 4, 6, 8}},
+        {203, 3.0, 10.0f, {2, 6, 9, 12}},   {600, 2.2, 10.0f, {6, 13, 20, 26}}, {300, 2.0, 15.0f, {5, 10, 15, 20}},
+        {96, 2.0, 10.0f, {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        BarcodePainter p;
+        p.element_pixel = 2540.0 / c.dpi;   // label units in one pixel
+        p.set_module_widths(PT_I2OF5, c.ratio, c.mils);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(p.element_widths[std::size_t(i)] / p.element_pixel, c.px[i], 1e-4)
+                << c.dpi << " dpi, ratio " << c.ratio << ", element " << i;
+    }
+}
+
 TEST(Measure, ModuleStringAndExtras) {
     BarcodePainter p;
     p.set_module_widths(15, 2.0, 10.0f);
@@ -131,6 +153,7 @@ TEST(Prepare, PerTypeCompletion) {
     };
     const Case cases[] = {
         {10, "13579", 1, "135795"}, {10, "2468", 1, "024686"}, {10, "975", 0, "0975"}, {10, "1234", 0, "1234"},
+        {10, "12345", 1, "123457"}, {10, "1234", 1, "012348"}, {10, "123", 0, "0123"},
         {11, "12345", 1, "123457"}, {12, "1234", 1, "012348"}, {36, "12345", 0, "012345"},
         {13, "ABC", 1, "ABCX"}, {48, "ABC", 1, "ABCX"}, {13, "ABC", 0, "ABC"},
         {38, "1234567890123", 1, "0112345678901231"}, {38, "12345678901231", 1, "0112345678901231"},

@@ -246,3 +246,46 @@ TEST(QrColours, ShuffleIsAPermutation) {
 
 } // namespace
 } // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(QrColourGroups, RectanglesOfEveryStyle) {
+    using G = std::vector<std::array<int, 4>>;   // first column, first row, last column, last row
+    const int n = 25;
+    const struct {
+        const char* style;
+        G groups;
+    } cases[] = {
+        {"1", G{{1, 1, 7, 7}, {19, 1, 25, 7}, {1, 19, 7, 25}, {1, 1, 25, 25}}},
+        {"2", G{{1, 1, 7, 7}, {19, 1, 25, 7}, {1, 19, 7, 25}, {1, 1, 25, 25}}},
+        {"3", G{{1, 1, 13, 12}, {14, 1, 25, 12}, {1, 13, 13, 25}, {14, 13, 25, 25}}},
+        {"4", G{{1, 1, 7, 7}, {19, 1, 25, 7}, {1, 19, 7, 25}, {19, 19, 25, 25}, {8, 1, 19, 7}, {1, 8, 7, 19},
+                {8, 8, 18, 18}, {19, 8, 25, 19}, {8, 19, 25, 25}}},
+        {"5", G{{1, 1, 7, 7}, {19, 1, 25, 7}, {1, 19, 7, 25}, {1, 1, 25, 25}}},
+        {"7", G{{1, 1, 13, 12}, {14, 1, 25, 12}, {1, 13, 13, 25}, {14, 13, 25, 25}}},
+        {"9", G{}},
+    };
+    for (const auto& k : cases) {
+        MulticolorSettings m;
+        m.enabled = true;
+        m.order = 0;
+        m.colours = {0xA, 0xB, 0xC};
+        m.range = k.style;
+        const QrColouring c(m, n);
+        G got;
+        for (const ColourGroup& g : c.groups()) got.push_back({g.x1, g.y1, g.x2, g.y2});
+        EXPECT_EQ(got, k.groups) << "style " << k.style;
+        // Sequential colours repeat in list order; the whole-symbol group of styles
+        // 2 and 6 takes a random list colour.
+        if (k.groups.size() >= 4) {
+            EXPECT_EQ(c.groups()[0].colour, 0xA) << k.style;
+            EXPECT_EQ(c.groups()[1].colour, 0xB) << k.style;
+            EXPECT_EQ(c.groups()[2].colour, 0xC) << k.style;
+            EXPECT_EQ(c.groups()[3].colour, std::string(k.style) == "2" ? -2 : 0xA) << k.style;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kv

@@ -191,6 +191,11 @@ int units_per_inch(MapUnit u) {
   return 0;
 }
 
+int font_height_for_points(int points, MapUnit u, int pixel_dpi) {
+  const int upi = units_per_inch(u) ? units_per_inch(u) : pixel_dpi;
+  return -round_half_away(double(points) * upi / 72.0);
+}
+
 int Canvas::length_to_device_x(int v) const {
   const int upi = units_per_inch(mapping_.unit);
   const double d = upi == 0 ? double(v) : double(v) * mapping_.dpi_x / upi;
@@ -834,29 +839,53 @@ void PainterCanvas::fill_rect(const Rect& r) {
 void PainterCanvas::gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) {
   const Rect d = Rect{to_device_x(x), to_device_y(y), to_device_x(Rect::saturate(std::int64_t(x) + w)),
                       to_device_y(Rect::saturate(std::int64_t(y) + h))};
-  const Rect n = d.normalised();
-  if (n.width() < 1 || n.height() < 1) return;
+  const Rgb colours[2] = {c1 == kNoColour ? 0xFFFFFF : c1, c2 == kNoColour ? 0xFFFFFF : c2};
+  gradient_device(d.normalised(), std::clamp(direction, 1, 8), colours);
+}
+
+void PainterCanvas::gradient_fill(int x, int y, int w, int h, int direction, std::span<const Rgb> colours) {
+  if (colours.size() < 2 || w < 1 || h < 1) return;
+  if (direction < 1 || direction > 8) direction = 2;
+  const Rect d = Rect{to_device_x(x), to_device_y(y), to_device_x(Rect::saturate(std::int64_t(x) + w)),
+                      to_device_y(Rect::saturate(std::int64_t(y) + h))};
+  gradient_device(d.normalised(), direction, colours);
+}
+
+void PainterCanvas::gradient_device(const Rect& n, int direction, std::span<const Rgb> colours) {
+  if (n.width() < 1 || n.height() < 1 || colours.size() < 2) return;
   QPainter* p = painter();
   if (!p || !prepare_rop(*p)) return;
-  direction = std::clamp(direction, 1, 8);
-  const QPointF tl(n.left, n.top), tr(n.right, n.top), bl(n.left, n.bottom), br(n.right, n.bottom);
-  QPointF from, to;
-  switch (direction) {
-    case 1: from = tl; to = bl; break;
-    case 2: from = tl; to = tr; break;
-    case 3: from = tl; to = br; break;
-    case 4: from = tr; to = bl; break;
-    case 5: from = bl; to = tl; break;
-    case 6: from = tr; to = tl; break;
-    case 7: from = br; to = tl; break;
-    default: from = bl; to = tr; break;
+  // Only the part inside the device is computed, so a huge rectangle costs no more
+  // than the device.
+  const int W = n.width(), H = n.height();
+  const int u0 = std::max(0, -n.left), v0 = std::max(0, -n.top);
+  const int u1 = std::min(W, device_width() - n.left), v1 = std::min(H, device_height() - n.top);
+  if (u0 >= u1 || v0 >= v1) return;
+  p->resetTransform();
+  p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  const bool vertical = direction == 1 || direction == 5;
+  const bool horizontal = direction == 2 || direction == 6;
+  if (vertical) {
+    // One column, widened.
+    QImage column(1, v1 - v0, QImage::Format_RGB32);
+    for (int v = v0; v < v1; ++v)
+      column.setPixel(0, v - v0, to_qcolor(gradient_colour_at(0, v, W, H, direction, colours)).rgb());
+    p->drawImage(QRect(n.left + u0, n.top + v0, u1 - u0, v1 - v0), column);
+    return;
   }
-  QLinearGradient g(from, to);
-  g.setColorAt(0, to_qcolor(c1 == kNoColour ? 0xFFFFFF : c1));
-  g.setColorAt(1, to_qcolor(c2 == kNoColour ? 0xFFFFFF : c2));
-  p->setPen(Qt::NoPen);
-  p->setBrush(g);
-  p->drawRect(QRect(n.left, n.top, n.width(), n.height()));
+  QImage row(u1 - u0, 1, QImage::Format_RGB32);
+  auto* line = reinterpret_cast<QRgb*>(row.scanLine(0));
+  for (int v = v0; v < v1; ++v) {
+    for (int u = u0; u < u1; ++u)
+      line[u - u0] = to_qcolor(gradient_colour_at(u, v, W, H, direction, colours)).rgb();
+    if (horizontal) {
+      // Every row is the same.
+      p->drawImage(QRect(n.left + u0, n.top + v0, u1 - u0, v1 - v0), row);
+      return;
+    }
+    p->drawImage(QPoint(n.left + u0, n.top + v), row);
+  }
 }
 
 void PainterCanvas::set_pixel(int x, int y, Rgb c) {
@@ -1028,6 +1057,55 @@ void PainterCanvas::stretch_image(const Rect& dest, const QImage& img, const Rec
   // A destination given right to left or bottom to top mirrors the picture.
   if (r < l || b < t) part = part.mirrored(r < l, b < t);
   p->drawImage(target, part);
+}
+
+// ---------------------------------------------------------------- gradients
+
+int gradient_ramp_length(int w, int h) {
+  if (w < 1 || h < 1) return 0;
+  const double L = (double(w) * w + double(h) * h) / w;
+  const double whole = std::floor(L);
+  return L - whole > 1e-7 ? int(whole) + 1 : int(whole);
+}
+
+Rgb gradient_colour_at(int u, int v, int w, int h, int direction, std::span<const Rgb> colours) {
+  const std::size_t n = colours.size();
+  if (n == 0) return kNoColour;
+  if (n == 1 || w < 1 || h < 1) return colours[0];
+  if (direction < 1 || direction > 8) direction = 2;
+  const bool reversed = direction == 5 || direction == 6 || direction == 7 || direction == 4;
+  // Position along the axis and the axis length.
+  double s = 0, length = 1;
+  switch (direction) {
+    case 1: case 5: s = v; length = h; break;
+    case 2: case 6: s = u; length = w; break;
+    default: {
+      const int L = gradient_ramp_length(w, h);
+      const int a = L - w;
+      s = (direction == 3 || direction == 7) ? u + double(a) * v / h : u + double(a) * (1.0 - double(v) / h);
+      length = L;
+      break;
+    }
+  }
+  s = std::clamp(s, 0.0, length);
+  // Stop k stands at trunc(length k / (n - 1)), as the vertices of the fill.
+  const double segments = double(n - 1);
+  std::size_t k = std::min<std::size_t>(n - 2, std::size_t(s * segments / length));
+  auto stop = [&](std::size_t i) { return std::trunc(length * double(i) / segments); };
+  while (k > 0 && s < stop(k)) --k;
+  while (k + 2 < n && s >= stop(k + 1)) ++k;
+  const double from = stop(k), to = stop(k + 1);
+  const double f = to > from ? std::clamp((s - from) / (to - from), 0.0, 1.0) : 0.0;
+  const Rgb c1 = colours[reversed ? n - 1 - k : k];
+  const Rgb c2 = colours[reversed ? n - 2 - k : k + 1];
+  auto mix = [f](int a, int b) { return int(std::lround(a + (b - a) * f)); };
+  return rgb(mix(red_of(c1), red_of(c2)), mix(green_of(c1), green_of(c2)), mix(blue_of(c1), blue_of(c2)));
+}
+
+void Canvas::gradient_fill(int x, int y, int w, int h, int direction, std::span<const Rgb> colours) {
+  if (colours.size() < 2 || w < 1 || h < 1) return;
+  if (direction < 1 || direction > 8) direction = 2;
+  gradient_rect(x, y, w, h, direction, colours.front(), colours.back());
 }
 
 // ---------------------------------------------------------------- ImageCanvas

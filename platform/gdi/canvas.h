@@ -99,6 +99,10 @@ enum class MapUnit {
 };
 // Logical units per inch of a unit; 0 for pixels.
 int units_per_inch(MapUnit u);
+// The character height (negative, as a font height) of a size in points in a
+// unit: -(points x units per inch / 72), rounded half away from zero; the pixel
+// unit counts pixel_dpi units an inch. Size 9 gives -318 in 0.01 mm.
+int font_height_for_points(int points, MapUnit u, int pixel_dpi = 96);
 
 struct Mapping {
   MapUnit unit = MapUnit::pixel;
@@ -252,6 +256,20 @@ RasterOp raster_op_from_code(int code);
 // the outline winds around (non-zero).
 enum class FillMode { alternate, winding };
 
+// ---------------------------------------------------------------- gradients
+
+// Length of the colour ramp of a diagonal gradient over a w x h rectangle,
+// (w^2 + h^2) / w, raised to the next whole number when it has a fraction
+// (100 x 50 gives 125, 40 x 30 gives 63, 3 x 2 gives 5). 0 when w or h is below 1.
+int gradient_ramp_length(int w, int h);
+// The colour of the pixel at (u, v) inside a w x h gradient rectangle (u across,
+// v down from its top-left corner), direction 1..8, colours in list order. The
+// colours run linearly, channel by channel, between stops spread evenly over the
+// axis (vertical, horizontal) or over the ramp of a diagonal, where the pixel sits
+// at s = u + a v / h (directions 3, 7) or u + a (1 - v / h) (8, 4), a = ramp - w.
+// Directions 5, 6, 7 and 4 take the list reversed.
+Rgb gradient_colour_at(int u, int v, int w, int h, int direction, std::span<const Rgb> colours);
+
 // ---------------------------------------------------------------- regions
 
 // A clip region in logical units: shapes combined into a tree, so any order of
@@ -404,6 +422,12 @@ class Canvas {
   // bottom-left, 5 bottom to top, 6 right to left, 7 bottom-right to top-left,
   // 8 bottom-left to top-right; values outside 1..8 are clamped into it.
   virtual void gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) = 0;
+  // A gradient through two or more colours in list order over (x, y, w, h), no
+  // outline. Directions as gradient_rect; one outside 1..8 counts as 2. Fewer
+  // than two colours, or a width or height below 1, draw nothing. This form draws
+  // the first and the last colour with gradient_rect; raster canvases draw every
+  // colour.
+  virtual void gradient_fill(int x, int y, int w, int h, int direction, std::span<const Rgb> colours);
   // Inverts every pixel of the rectangle, whatever the raster operation: doing it
   // twice restores the picture.
   void invert_rect(const Rect& r);
@@ -487,6 +511,9 @@ class PainterCanvas : public Canvas {
   void fill_rect(const Rect& r) override;
   using Canvas::fill_rect;
   void gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) override;
+  // Computed per device pixel from its position (gradient_colour_at), one row at
+  // a time: no picture larger than a row is made.
+  void gradient_fill(int x, int y, int w, int h, int direction, std::span<const Rgb> colours) override;
   void set_pixel(int x, int y, Rgb c) override;
   Rgb get_pixel(int x, int y) override;
 
@@ -525,6 +552,7 @@ class PainterCanvas : public Canvas {
   void draw_shape(const QPainterPath& fill_path, const QPainterPath& stroke_path, bool fill);
   void stroke_path(const QPainterPath& path);
   bool draw_box_spans(const Rect& r, int corner_w, int corner_h, bool whole);
+  void gradient_device(const Rect& device, int direction, std::span<const Rgb> colours);
   QPainterPath region_path(const Region& r) const;
 
   QPaintDevice* device_ = nullptr;

@@ -282,24 +282,47 @@ void put32(std::string& s, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) s[at + std::size_t(i)] = char((v >> (8 * i)) & 0xFF);
 }
 
-std::uint32_t ppm(int dpi) {
+std::uint32_t ppm(int dpi) { return pixels_per_metre(dpi); }
+
+}  // namespace
+
+std::uint32_t pixels_per_metre(int dpi) {
   if (dpi <= 0) return 0;
   return std::uint32_t(std::floor(dpi * 39.3700787 + 0.5));
 }
 
-std::vector<std::uint32_t> default_table(int bpp) {
-  std::vector<std::uint32_t> t;
-  if (bpp == 1) return {0x000000, 0xFFFFFF};
-  if (bpp == 4) {
-    // The 16 standard colours, Windows RGB.
-    return {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
-            0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+std::vector<std::uint32_t> depth_palette(int depth) {
+  const auto c = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | (g << 8) | (b << 16); };
+  switch (depth) {
+    case 1: return {c(255, 255, 255), c(0, 0, 0)};
+    case 4:
+      return {c(128, 0, 0),   c(0, 128, 0),   c(128, 128, 0), c(0, 0, 128),   c(128, 0, 128), c(0, 128, 128),
+              c(128, 128, 128), c(192, 192, 192), c(255, 0, 0), c(0, 255, 0),  c(255, 255, 0), c(0, 0, 255),
+              c(255, 0, 255), c(0, 255, 255), c(255, 255, 255), c(0, 0, 0)};
+    case 8: {
+      std::vector<std::uint32_t> t = depth_palette(4);
+      t.resize(6);
+      t.push_back(c(192, 192, 192));
+      t.push_back(c(192, 220, 192));
+      t.push_back(c(166, 202, 240));
+      for (std::uint32_t i = 9; i <= 244; ++i) {
+        const std::uint32_t k = i + 1;
+        t.push_back(c(32 * (k % 8), 32 * ((k / 8) % 8), 64 * (k / 64)));
+      }
+      for (std::uint32_t v : {c(255, 251, 240), c(160, 160, 164), c(128, 128, 128), c(255, 0, 0), c(0, 255, 0),
+                              c(255, 255, 0), c(0, 0, 255), c(255, 0, 255), c(0, 255, 255), c(255, 255, 255),
+                              c(0, 0, 0)})
+        t.push_back(v);
+      return t;
+    }
+    case 0: {
+      std::vector<std::uint32_t> t;
+      for (std::uint32_t i = 0; i < 256; ++i) t.push_back(c(i, i, i));
+      return t;
+    }
+    default: return {};
   }
-  for (std::uint32_t i = 0; i < 256; ++i) t.push_back(i | (i << 8) | (i << 16));
-  return t;
 }
-
-}  // namespace
 
 std::string encode_bmp(const QImage& src, const BmpOptions& o) {
   const int bpp = o.bits_per_pixel;
@@ -317,7 +340,7 @@ std::string encode_bmp(const QImage& src, const BmpOptions& o) {
   const int w = img.width(), h = img.height();
   std::vector<std::uint32_t> table;
   if (bpp <= 8) {
-    table = o.colour_table.empty() ? default_table(bpp) : o.colour_table;
+    table = o.colour_table.empty() ? depth_palette(bpp) : o.colour_table;
     table.resize(std::min<std::size_t>(table.size(), std::size_t(1) << bpp));
   }
   const std::size_t palette_bytes = table.size() * 4;

@@ -66,7 +66,7 @@ struct BmpOptions {
   int dpi_x = 0;            // 0 leaves the resolution fields 0
   int dpi_y = 0;
   // Colour table for 1, 4 and 8 bits, Windows RGB (0x00BBGGRR); pixels take the
-  // nearest entry. Empty: black and white, the 16 standard colours, 256 greys.
+  // nearest entry, without dither. Empty: depth_palette of the depth.
   std::vector<std::uint32_t> colour_table;
 };
 
@@ -75,8 +75,27 @@ struct BmpOptions {
 std::string encode_bmp(const QImage& img, const BmpOptions& options = {});
 // JPEG bytes (quality 1..100), the resolution in the JFIF header when given.
 std::string encode_jpeg(const QImage& img, int quality = 90, int dpi_x = 0, int dpi_y = 0);
+// One-channel JPEG bytes at quality 100 with optimised Huffman tables; each pixel
+// is grey_level of its colour.
+std::string encode_grey_jpeg(const QImage& img, int dpi_x = 0, int dpi_y = 0);
 // TIFF bytes: 8-bit RGB (RGBA when the image has alpha), LZW compressed.
 std::string encode_tiff(const QImage& img, int dpi_x = 0, int dpi_y = 0);
+// TIFF bytes: 8 bits per pixel through a colour map of 256 greys (entry i is grey
+// i), uncompressed; each pixel is grey_level of its colour.
+std::string encode_grey_tiff(const QImage& img, int dpi_x = 0, int dpi_y = 0);
+
+// The grey of a colour as the grey pictures take it: (306 R + 601 G + 117 B) / 1024.
+inline int grey_level(QRgb c) { return (306 * qRed(c) + 601 * qGreen(c) + 117 * qBlue(c)) >> 10; }
+
+// Pixels per metre of a resolution in dots per inch, round(dpi x 39.3700787); 0
+// for 0 or less.
+std::uint32_t pixels_per_metre(int dpi);
+
+// The colour tables of the bitmap depths, Windows RGB: depth 1 white and black;
+// 4 the 16 colours; 8 the 256-entry table (its six low colours, three greys and
+// light tones, a 236-entry colour cube, the 10 high system colours); 0 the grey
+// depth, 256 greys from black. Empty for 24, 32 and any other depth.
+std::vector<std::uint32_t> depth_palette(int depth);
 
 // Writes bytes atomically: a temporary file beside the target, flushed, then
 // renamed over it. False (and the target untouched) on any failure.

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -244,8 +245,13 @@ TEST(Bmp, PalettedDepthsWriteAndReadBack) {
     EXPECT_EQ(r.image.pixel(0, 0) & 0xFFFFFF, 0u) << bpp;
     EXPECT_EQ(r.image.pixel(8, 2) & 0xFFFFFF, 0u) << bpp;
     EXPECT_EQ(r.image.pixel(1, 0) & 0xFFFFFF, 0xFFFFFFu) << bpp;
-    EXPECT_TRUE(near(r.image.pixel(4, 1), qRgb(20, 20, 20), bpp == 8 ? 1 : 30)) << bpp;
+    // The default tables hold no dark grey: the nearest entry is black.
+    EXPECT_TRUE(near(r.image.pixel(4, 1), qRgb(20, 20, 20), 30)) << bpp;
   }
+  // The grey table keeps the grey itself.
+  const Loaded grey = load_bytes(encode_bmp(img, BmpOptions{8, 0, 0, depth_palette(0)}));
+  ASSERT_TRUE(grey.ok());
+  EXPECT_TRUE(near(grey.image.pixel(4, 1), qRgb(20, 20, 20), 1));
   // A caller's colour table, Windows RGB.
   const std::string red_table = encode_bmp(img, BmpOptions{1, 0, 0, {0x0000FF, 0xFFFFFF}});
   EXPECT_EQ(load_bytes(red_table).image.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
@@ -493,6 +499,102 @@ TEST(Transforms, MirrorAndTurn) {
   // A quarter clockwise puts the bottom-left (green) at the top-left.
   EXPECT_EQ(turn(img, 90).pixel(0, 0), green);
   EXPECT_TRUE(turn(QImage(), 90).isNull());
+}
+
+}  // namespace
+}  // namespace kv::image
+
+namespace kv::image {
+namespace {
+
+// The JPEG segments up to the image data: marker -> payload.
+std::vector<std::pair<int, std::string>> jpeg_segments(const std::string& b) {
+  std::vector<std::pair<int, std::string>> out;
+  std::size_t at = 2;
+  while (at + 4 <= b.size() && std::uint8_t(b[at]) == 0xFF) {
+    const int marker = std::uint8_t(b[at + 1]);
+    const std::size_t len = (std::size_t(std::uint8_t(b[at + 2])) << 8) | std::uint8_t(b[at + 3]);
+    out.emplace_back(marker, b.substr(at + 4, len - 2));
+    if (marker == 0xDA) break;
+    at += 2 + len;
+  }
+  return out;
+}
+
+QImage grey_sample() {
+  QImage img(40, 20, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.fillRect(0, 0, 10, 20, QColor(255, 0, 0));
+  p.fillRect(10, 0, 10, 20, QColor(0, 255, 0));
+  p.fillRect(20, 0, 10, 20, QColor(0, 0, 255));
+  return img;
+}
+
+TEST(GreyLevel, WeightsOfTheThreeChannels) {
+  EXPECT_EQ(grey_level(qRgb(255, 0, 0)), 76);   // 306 x 255 / 1024
+  EXPECT_EQ(grey_level(qRgb(0, 255, 0)), 149);  // 601 x 255 / 1024
+  EXPECT_EQ(grey_level(qRgb(0, 0, 255)), 29);   // 117 x 255 / 1024
+  EXPECT_EQ(grey_level(qRgb(255, 255, 255)), 255);
+  EXPECT_EQ(grey_level(qRgb(0, 0, 0)), 0);
+}
+
+TEST(GreyJpeg, OneChannelAtFullQualityWithOptimisedTables) {
+  const std::string b = encode_grey_jpeg(grey_sample(), 300, 300);
+  ASSERT_FALSE(b.empty());
+  bool frame = false, tables = false, huffman = false;
+  for (const auto& [marker, data] : jpeg_segments(b)) {
+    if (marker == 0xC0 || marker == 0xC1) {
+      frame = true;
+      EXPECT_EQ(std::uint8_t(data[5]), 1u);  // components
+    } else if (marker == 0xDB) {
+      tables = true;
+      // Quality 100: every step of the quantisation table is 1.
+      for (std::size_t i = 1; i < data.size(); ++i) EXPECT_EQ(std::uint8_t(data[i]), 1u) << i;
+    } else if (marker == 0xC4 && data[0] == 0) {
+      huffman = true;
+      // The standard luminance DC table has 12 codes; optimised tables keep only those used.
+      int codes = 0;
+      for (int i = 1; i <= 16; ++i) codes += std::uint8_t(data[std::size_t(i)]);
+      EXPECT_LT(codes, 12);
+    }
+  }
+  EXPECT_TRUE(frame && tables && huffman);
+  const Loaded back = load_bytes(b);
+  ASSERT_TRUE(back.ok());
+  EXPECT_NEAR(qRed(back.image.pixel(5, 10)), 76, 2);
+  EXPECT_NEAR(qGreen(back.image.pixel(15, 10)), 149, 2);
+  EXPECT_NEAR(qBlue(back.image.pixel(25, 10)), 29, 2);
+  EXPECT_EQ(back.image.dotsPerMeterX(), 11811);
+  EXPECT_TRUE(encode_grey_jpeg(QImage()).empty());
+}
+
+TEST(GreyTiff, EightBitPaletteUncompressedAsTiffinfoShowsIt) {
+  const std::string b = encode_grey_tiff(grey_sample(), 300, 300);
+  ASSERT_FALSE(b.empty());
+  const Loaded back = load_bytes(b);
+  ASSERT_TRUE(back.ok()) << back.message;
+  EXPECT_EQ(back.image.pixel(5, 10) & 0xFFFFFF, qRgb(76, 76, 76) & 0xFFFFFFu);
+  EXPECT_EQ(back.image.pixel(15, 10) & 0xFFFFFF, qRgb(149, 149, 149) & 0xFFFFFFu);
+  EXPECT_EQ(back.image.pixel(35, 10) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_TRUE(encode_grey_tiff(QImage()).empty());
+
+  const std::string tool = "/usr/bin/tiffinfo";
+  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "tiffinfo is not installed";
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("grey.tif").toStdString();
+  ASSERT_TRUE(save_bytes(path, b));
+  QProcess run;
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  run.start(QString::fromStdString(tool), {QString::fromStdString(path)});
+  ASSERT_TRUE(run.waitForFinished(20000));
+  ASSERT_EQ(run.exitCode(), 0);
+  const std::string info = run.readAll().toStdString();
+  EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
+  EXPECT_NE(info.find("Samples/Pixel: 1"), std::string::npos) << info;
+  EXPECT_NE(info.find("palette color"), std::string::npos) << info;
+  EXPECT_NE(info.find("Compression Scheme: None"), std::string::npos) << info;
+  EXPECT_NE(info.find("Color Map"), std::string::npos) << info;
 }
 
 }  // namespace

@@ -116,7 +116,9 @@ struct Sink {
   unsigned long size = 0;
 };
 
-bool encode(const QImage* img, int quality, int dpi_x, int dpi_y, Sink* sink, ErrorManager* err) {
+// grey: one channel of (306 R + 601 G + 117 B) / 1024, Huffman tables optimised.
+bool encode(const QImage* img, int quality, int dpi_x, int dpi_y, Sink* sink, ErrorManager* err,
+            bool grey = false) {
   jpeg_compress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   cinfo.err = jpeg_std_error(&err->pub);
@@ -130,10 +132,12 @@ bool encode(const QImage* img, int quality, int dpi_x, int dpi_y, Sink* sink, Er
   jpeg_mem_dest(&cinfo, &sink->data, &sink->size);
   cinfo.image_width = JDIMENSION(img->width());
   cinfo.image_height = JDIMENSION(img->height());
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
+  const int channels = grey ? 1 : 3;
+  cinfo.input_components = channels;
+  cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
+  if (grey) cinfo.optimize_coding = TRUE;
   if (dpi_x > 0 && dpi_y > 0 && dpi_x <= 65535 && dpi_y <= 65535) {
     cinfo.write_JFIF_header = TRUE;
     cinfo.density_unit = 1;
@@ -142,9 +146,14 @@ bool encode(const QImage* img, int quality, int dpi_x, int dpi_y, Sink* sink, Er
   }
   jpeg_start_compress(&cinfo, TRUE);
   JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                               JDIMENSION(img->width()) * 3, 1);
+                                               JDIMENSION(img->width()) * JDIMENSION(channels), 1);
   while (cinfo.next_scanline < cinfo.image_height) {
     const auto* line = reinterpret_cast<const QRgb*>(img->constScanLine(int(cinfo.next_scanline)));
+    if (grey) {
+      for (int x = 0; x < img->width(); ++x) row[0][x] = JSAMPLE(grey_level(line[x]));
+      jpeg_write_scanlines(&cinfo, row, 1);
+      continue;
+    }
     for (int x = 0; x < img->width(); ++x) {
       row[0][3 * x] = JSAMPLE(qRed(line[x]));
       row[0][3 * x + 1] = JSAMPLE(qGreen(line[x]));
@@ -174,7 +183,9 @@ Loaded decode_jpeg(std::string_view bytes, const Limits& limits) {
   return r;
 }
 
-std::string encode_jpeg(const QImage& src, int quality, int dpi_x, int dpi_y) {
+namespace {
+
+std::string encode_jpeg_bytes(const QImage& src, int quality, int dpi_x, int dpi_y, bool grey) {
   if (src.isNull()) return {};
   // Transparent pixels are shown over white, as a JPEG has no alpha.
   QImage img(src.size(), QImage::Format_RGB32);
@@ -186,11 +197,21 @@ std::string encode_jpeg(const QImage& src, int quality, int dpi_x, int dpi_y) {
   ErrorManager err;
   std::memset(&err, 0, sizeof err);
   Sink sink;
-  const bool ok = encode(&img, quality, dpi_x, dpi_y, &sink, &err);
+  const bool ok = encode(&img, quality, dpi_x, dpi_y, &sink, &err, grey);
   std::string out;
   if (ok && sink.data) out.assign(reinterpret_cast<const char*>(sink.data), sink.size);
   std::free(sink.data);
   return out;
+}
+
+}  // namespace
+
+std::string encode_jpeg(const QImage& src, int quality, int dpi_x, int dpi_y) {
+  return encode_jpeg_bytes(src, quality, dpi_x, dpi_y, false);
+}
+
+std::string encode_grey_jpeg(const QImage& src, int dpi_x, int dpi_y) {
+  return encode_jpeg_bytes(src, 100, dpi_x, dpi_y, true);
 }
 
 }  // namespace kv::image

@@ -2,6 +2,8 @@
 
 #include <tiffio.h>
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -193,6 +195,54 @@ std::string encode_tiff(const QImage& src, int dpi_x, int dpi_y) {
       p[2] = static_cast<unsigned char>(qBlue(line[x]));
       if (alpha) p[3] = static_cast<unsigned char>(qAlpha(line[x]));
     }
+    ok = TIFFWriteScanline(t, row.data(), std::uint32_t(y), 0) == 1;
+  }
+  TIFFClose(t);
+  if (!ok || !s.message.empty()) return {};
+  return out;
+}
+
+}  // namespace kv::image
+
+namespace kv::image {
+
+std::string encode_grey_tiff(const QImage& src, int dpi_x, int dpi_y) {
+  if (src.isNull()) return {};
+  QImage img(src.size(), QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    p.drawImage(0, 0, src);
+  }
+  std::string out;
+  Stream s;
+  s.out = &out;
+  TIFF* t = open(s, "w", std::size_t(1) << 30);
+  if (!t) return {};
+  const int w = img.width(), h = img.height();
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, std::uint32_t(w));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, std::uint32_t(h));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  // Colour-map entries are 16 bits a channel.
+  std::vector<std::uint16_t> map(256);
+  for (int i = 0; i < 256; ++i) map[std::size_t(i)] = std::uint16_t(i * 257);
+  TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+  if (dpi_x > 0 && dpi_y > 0) {
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, float(dpi_x));
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, float(dpi_y));
+  }
+  std::vector<unsigned char> row(static_cast<std::size_t>(w));
+  bool ok = true;
+  for (int y = 0; y < h && ok; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < w; ++x) row[std::size_t(x)] = static_cast<unsigned char>(grey_level(line[x]));
     ok = TIFFWriteScanline(t, row.data(), std::uint32_t(y), 0) == 1;
   }
   TIFFClose(t);

@@ -1,11 +1,15 @@
 #include "platform/metafile/metafile_canvas.h"
 
+#include "platform/gdi/reference_device.h"
 #include "platform/text/encoding.h"
 
 extern "C" {
 #include <uwmf.h>
 }
 
+#include <QPainter>
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +26,41 @@ U_COLORREF colour_of(gdi::Rgb c) {
 }
 
 int16_t clamp16(int v) { return static_cast<int16_t>(std::max(-32768, std::min(32767, v))); }
+
+uint32_t pen_style_code(gdi::PenStyle s) {
+    switch (s) {
+    case gdi::PenStyle::solid: return U_PS_SOLID;
+    case gdi::PenStyle::dash: return U_PS_DASH;
+    case gdi::PenStyle::dot: return U_PS_DOT;
+    case gdi::PenStyle::dash_dot: return U_PS_DASHDOT;
+    case gdi::PenStyle::dash_dot_dot: return U_PS_DASHDOTDOT;
+    case gdi::PenStyle::null: return U_PS_NULL;
+    case gdi::PenStyle::inside_frame: return U_PS_INSIDEFRAME;
+    }
+    return U_PS_SOLID;
+}
+
+// Units per inch of a unit; the pixel unit is the reference device's pixel.
+int upi_of(gdi::MapUnit u) {
+    const int k = gdi::units_per_inch(u);
+    return k ? k : gdi::kReferenceDevice.dpi;
+}
+
+int extent_in(int mm100, gdi::MapUnit u) { return gdi::round_half_away(double(mm100) * upi_of(u) / 2540.0); }
+
+// From the finest unit to the coarsest.
+constexpr gdi::MapUnit kByFineness[] = {gdi::MapUnit::mm100, gdi::MapUnit::twips,   gdi::MapUnit::inch1000,
+                                        gdi::MapUnit::mm10,  gdi::MapUnit::inch100, gdi::MapUnit::pixel};
+
+// UTF-16 of a UTF-8 text, without a terminating zero.
+std::vector<uint16_t> utf16_of(const char* utf8) {
+    size_t len = 0;
+    uint16_t* w = U_Utf8ToUtf16le(utf8, 0, &len);
+    std::vector<uint16_t> out;
+    if (w) out.assign(w, w + len);
+    std::free(w);
+    return out;
+}
 
 bool has_non_ascii(std::string_view s) {
     for (unsigned char c : s)
@@ -64,16 +103,17 @@ struct MetafileCanvas::Writer {
 
     void select_pen(const gdi::Pen& p) {
         if (pen_state && *pen_state == p) return;
-        const bool none = p.style == gdi::PenStyle::null;
+        const uint32_t style = pen_style_code(p.style);
+        // Only solid pens have a width; the dashed and dotted ones are one device pixel.
+        const int width = style == U_PS_SOLID || style == U_PS_INSIDEFRAME ? p.width : 0;
         uint32_t ih = 0;
         if (format == Format::emf) {
-            const uint32_t style = none ? U_PS_NULL : U_PS_SOLID;
-            add(createpen_set(&ih, eht, logpen_set(style, point32_set(p.width, 0), colour_of(p.colour))));
+            add(createpen_set(&ih, eht, logpen_set(style, point32_set(width, 0), colour_of(p.colour))));
             add(selectobject_set(ih, eht));
             if (pen) add(deleteobject_set(&pen, eht));
         } else {
-            add(wcreatepenindirect_set(&ih, wht, U_PEN_set(none ? U_PS_NULL : U_PS_SOLID,
-                                                          uint16_t(std::max(0, std::min(p.width, 32767))),
+            add(wcreatepenindirect_set(&ih, wht, U_PEN_set(uint16_t(style),
+                                                          uint16_t(std::max(0, std::min(width, 32767))),
                                                           colour_of(p.colour))));
             add(wselectobject_set(ih, wht));
             if (pen) add(wdeleteobject_set(&pen, wht));
@@ -148,25 +188,17 @@ struct MetafileCanvas::Writer {
     }
 };
 
-MetafileCanvas::MetafileCanvas(Format format, int width, int height)
-    : format_(format), width_(std::max(1, width)), height_(std::max(1, height)), writer_(new Writer(format)),
-      measurer_(1, 1) {
-    gdi::Mapping m;
-    m.unit = gdi::MapUnit::mm100;
-    m.dpi_x = m.dpi_y = 2540;   // one logical unit a device unit
-    set_mapping(m);
-    measurer_.set_mm100_mapping(2540, 2540);
-    if (format == Format::wmf && (width_ > 32767 || height_ > 32767)) writer_->failed = true;
+MetafileCanvas::MetafileCanvas(Format format, int width, int height, gdi::MapUnit unit)
+    : format_(format), frame_w_(std::max(1, width)), frame_h_(std::max(1, height)), width_(frame_w_),
+      height_(frame_h_), writer_(new Writer(format)), measurer_(1, 1) {
+    if (width < 1 || height < 1) writer_->failed = true;
+    set_unit(unit);
     Writer& w = *writer_;
     if (format == Format::emf) {
-        w.add(U_EMRSETMAPMODE_set(U_MM_TEXT));
         w.add(U_EMRSETBKMODE_set(U_TRANSPARENT));
         w.add(U_EMRSETTEXTALIGN_set(U_TA_TOP | U_TA_LEFT));
         w.add(U_EMRSETPOLYFILLMODE_set(U_ALTERNATE));
     } else {
-        w.add(U_WMRSETMAPMODE_set(U_MM_ANISOTROPIC));
-        w.add(U_WMRSETWINDOWORG_set(point16_set(0, 0)));
-        w.add(U_WMRSETWINDOWEXT_set(point16_set(clamp16(width_), clamp16(height_))));
         // Opaque except around text: some WMF readers draw every fill half
         // transparent while the background mode is transparent.
         w.add(U_WMRSETBKCOLOR_set(colour_of(0xFFFFFF)));
@@ -174,6 +206,67 @@ MetafileCanvas::MetafileCanvas(Format format, int width, int height)
         w.add(U_WMRSETTEXTALIGN_set(U_TA_TOP | U_TA_LEFT));
         w.add(U_WMRSETPOLYFILLMODE_set(U_ALTERNATE));
     }
+}
+
+std::optional<gdi::MapUnit> MetafileCanvas::wmf_unit_for(int width, int height, gdi::MapUnit unit) {
+    for (gdi::MapUnit u : kByFineness) {
+        if (upi_of(u) > upi_of(unit)) continue;   // finer than the caller's unit
+        if (extent_in(width, u) <= 32767 && extent_in(height, u) <= 32767) return u;
+    }
+    return std::nullopt;
+}
+
+const char* MetafileCanvas::description_application() { return "Korvell"; }
+const char* MetafileCanvas::description_title() { return "《Korvell 通用条码标签设计系统》矢量条码"; }
+
+void MetafileCanvas::set_unit(gdi::MapUnit unit) {
+    recorded_ = unit;
+    if (format_ == Format::wmf) {
+        const auto fit = wmf_unit_for(frame_w_, frame_h_, unit);
+        if (!fit) {
+            writer_->failed = true;
+            return;
+        }
+        recorded_ = *fit;
+    }
+    width_ = std::max(1, extent_in(frame_w_, recorded_));
+    height_ = std::max(1, extent_in(frame_h_, recorded_));
+    gdi::Mapping m;
+    m.unit = unit;
+    m.dpi_x = m.dpi_y = upi_of(recorded_);
+    set_mapping(m);
+    gdi::Mapping own;
+    own.unit = unit;
+    own.dpi_x = own.dpi_y = upi_of(unit);
+    measurer_.set_mapping(own);
+    measurer_.set_font(font_);
+    write_mapping();
+}
+
+void MetafileCanvas::write_mapping() {
+    Writer& w = *writer_;
+    const int upi = upi_of(recorded_);
+    if (format_ == Format::emf) {
+        // The window covers the reference device's millimetres in the unit; the
+        // viewport its pixels.
+        const gdi::ReferenceDevice& d = gdi::kReferenceDevice;
+        const bool pixel = recorded_ == gdi::MapUnit::pixel;
+        const int wx = pixel ? d.width_px : int(std::trunc(double(d.width_mm) * upi / 25.4));
+        const int wy = pixel ? d.height_px : int(std::trunc(double(d.height_mm) * upi / 25.4));
+        w.add(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+        w.add(U_EMRSETWINDOWORGEX_set(point32_set(0, 0)));
+        w.add(U_EMRSETWINDOWEXTEX_set(sizel_set(wx, wy)));
+        w.add(U_EMRSETVIEWPORTORGEX_set(point32_set(0, 0)));
+        w.add(U_EMRSETVIEWPORTEXTEX_set(sizel_set(d.width_px, d.height_px)));
+    } else {
+        w.add(U_WMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+        w.add(U_WMRSETWINDOWORG_set(point16_set(0, 0)));
+        w.add(U_WMRSETWINDOWEXT_set(point16_set(clamp16(width_), clamp16(height_))));
+    }
+}
+
+gdi::Rect MetafileCanvas::dev(const gdi::Rect& r) const {
+    return gdi::Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}.normalised();
 }
 
 MetafileCanvas::~MetafileCanvas() = default;
@@ -189,11 +282,21 @@ bool MetafileCanvas::save(const std::string& path) {
     if (format_ == Format::emf) {
         EMFTRACK* et = nullptr;
         if (emf_start(tmp.c_str(), 1 << 16, 1 << 16, &et) == 0) {
-            const U_RECTL bounds = rectl_set(point32_set(0, 0), point32_set(width_ - 1, height_ - 1));
-            const U_RECTL frame = rectl_set(point32_set(0, 0), point32_set(width_, height_));
-            // A reference device of 100 pixels a millimetre: one pixel is one logical unit.
-            char* header = U_EMRHEADER_set(bounds, frame, nullptr, 0, nullptr, sizel_set(1000, 1000),
-                                           sizel_set(10, 10), 0);
+            const gdi::ReferenceDevice& d = gdi::kReferenceDevice;
+            // The extent in reference-device pixels, rounded: readers size their page by it.
+            const int bx = gdi::round_half_away(double(frame_w_) * d.width_px / (d.width_mm * 100.0));
+            const int by = gdi::round_half_away(double(frame_h_) * d.height_px / (d.height_mm * 100.0));
+            const U_RECTL bounds = rectl_set(point32_set(0, 0), point32_set(std::max(1, bx), std::max(1, by)));
+            const U_RECTL frame = rectl_set(point32_set(0, 0), point32_set(frame_w_, frame_h_));
+            // Application, a zero, the title, two zeros.
+            std::vector<uint16_t> desc = utf16_of(description_application());
+            desc.push_back(0);
+            const std::vector<uint16_t> title = utf16_of(description_title());
+            desc.insert(desc.end(), title.begin(), title.end());
+            desc.push_back(0);
+            desc.push_back(0);
+            char* header = U_EMRHEADER_set(bounds, frame, nullptr, U_CBSTR(desc.size()), desc.data(),
+                                           sizel_set(d.width_px, d.height_px), sizel_set(d.width_mm, d.height_mm), 0);
             good = header && emf_append(reinterpret_cast<U_ENHMETARECORD*>(header), et, 1) == 0;
             for (char*& r : w.records) {
                 good = good && emf_append(reinterpret_cast<U_ENHMETARECORD*>(r), et, 1) == 0;
@@ -207,8 +310,9 @@ bool MetafileCanvas::save(const std::string& path) {
     } else {
         WMFTRACK* wt = nullptr;
         if (wmf_start(tmp.c_str(), 1 << 16, 1 << 16, &wt) == 0) {
-            U_PAIRF* size = U_PAIRF_set(float(width_) / 2540.0f, float(height_) / 2540.0f);
-            char* header = size ? U_WMRHEADER_set(size, 2540) : nullptr;
+            const int upi = upi_of(recorded_);
+            U_PAIRF* size = U_PAIRF_set(float(width_) / float(upi), float(height_) / float(upi));
+            char* header = size ? U_WMRHEADER_set(size, unsigned(upi)) : nullptr;
             std::free(size);
             good = header && wmf_header_append(reinterpret_cast<U_METARECORD*>(header), wt, 1) == 0;
             for (char*& r : w.records) {
@@ -248,20 +352,21 @@ void MetafileCanvas::clear_clip() { clipped_ = false; }
 void MetafileCanvas::clear() {
     const gdi::Brush saved = brush_;
     brush_ = gdi::Brush::solid(background_);
-    fill_rect(gdi::Rect{0, 0, width_, height_});
+    fill_rect(gdi::Rect{0, 0, to_logical_x(width_), to_logical_y(height_)});
     brush_ = saved;
 }
 
 void MetafileCanvas::line_to(int x, int y) {
     if (!ok()) return;
     Writer& w = *writer_;
-    w.select_pen(pen_);
+    w.select_pen(device_pen());
+    const gdi::Point a = dev(current_.x, current_.y), b = dev(x, y);
     if (format_ == Format::emf) {
-        w.add(U_EMRMOVETOEX_set(point32_set(current_.x, current_.y)));
-        w.add(U_EMRLINETO_set(point32_set(x, y)));
+        w.add(U_EMRMOVETOEX_set(point32_set(a.x, a.y)));
+        w.add(U_EMRLINETO_set(point32_set(b.x, b.y)));
     } else {
-        w.add(U_WMRMOVETO_set(point16_set(clamp16(current_.x), clamp16(current_.y))));
-        w.add(U_WMRLINETO_set(point16_set(clamp16(x), clamp16(y))));
+        w.add(U_WMRMOVETO_set(point16_set(clamp16(a.x), clamp16(a.y))));
+        w.add(U_WMRLINETO_set(point16_set(clamp16(b.x), clamp16(b.y))));
     }
     current_ = {x, y};
 }
@@ -287,6 +392,13 @@ static std::vector<U_POINTL> emf_points(std::span<const gdi::Point> points) {
     return p;
 }
 
+static std::vector<gdi::Point> device_points(const gdi::Canvas& c, std::span<const gdi::Point> points) {
+    std::vector<gdi::Point> p;
+    p.reserve(points.size());
+    for (const auto& q : points) p.push_back(c.to_device(q));
+    return p;
+}
+
 static std::vector<U_POINT16> wmf_points(std::span<const gdi::Point> points) {
     std::vector<U_POINT16> p;
     p.reserve(points.size());
@@ -297,12 +409,13 @@ static std::vector<U_POINT16> wmf_points(std::span<const gdi::Point> points) {
 void MetafileCanvas::polyline(std::span<const gdi::Point> points) {
     if (!ok() || points.size() < 2) return;
     Writer& w = *writer_;
-    w.select_pen(pen_);
+    w.select_pen(device_pen());
+    const std::vector<gdi::Point> dp = device_points(*this, points);
     if (format_ == Format::emf) {
-        std::vector<U_POINTL> p = emf_points(points);
-        w.add(U_EMRPOLYLINE_set(bounds_of(points), uint32_t(p.size()), p.data()));
+        std::vector<U_POINTL> p = emf_points(dp);
+        w.add(U_EMRPOLYLINE_set(bounds_of(dp), uint32_t(p.size()), p.data()));
     } else {
-        std::vector<U_POINT16> p = wmf_points(points);
+        std::vector<U_POINT16> p = wmf_points(dp);
         w.add(U_WMRPOLYLINE_set(uint16_t(std::min<size_t>(p.size(), 32767)), p.data()));
     }
 }
@@ -310,18 +423,19 @@ void MetafileCanvas::polyline(std::span<const gdi::Point> points) {
 void MetafileCanvas::polygon(std::span<const gdi::Point> points) {
     if (!ok() || points.size() < 2) return;
     Writer& w = *writer_;
-    w.select_pen(pen_);
+    w.select_pen(device_pen());
     w.select_brush(brush_);
+    const std::vector<gdi::Point> dp = device_points(*this, points);
     if (fill_mode() != w.fill_mode) {
         w.fill_mode = fill_mode();
         const uint32_t mode = w.fill_mode == gdi::FillMode::winding ? U_WINDING : U_ALTERNATE;
         w.add(format_ == Format::emf ? U_EMRSETPOLYFILLMODE_set(mode) : U_WMRSETPOLYFILLMODE_set(uint16_t(mode)));
     }
     if (format_ == Format::emf) {
-        std::vector<U_POINTL> p = emf_points(points);
-        w.add(U_EMRPOLYGON_set(bounds_of(points), uint32_t(p.size()), p.data()));
+        std::vector<U_POINTL> p = emf_points(dp);
+        w.add(U_EMRPOLYGON_set(bounds_of(dp), uint32_t(p.size()), p.data()));
     } else {
-        std::vector<U_POINT16> p = wmf_points(points);
+        std::vector<U_POINT16> p = wmf_points(dp);
         w.add(U_WMRPOLYGON_set(uint16_t(std::min<size_t>(p.size(), 32767)), p.data()));
     }
 }
@@ -333,17 +447,20 @@ void MetafileCanvas::poly_bezier(std::span<const gdi::Point> points) {
         return;
     }
     Writer& w = *writer_;
-    w.select_pen(pen_);
-    std::vector<U_POINTL> p;
-    for (const auto& q : points) p.push_back(point32_set(q.x, q.y));
-    w.add(U_EMRPOLYBEZIER_set(bounds_of(points), uint32_t(p.size()), p.data()));
+    w.select_pen(device_pen());
+    const std::vector<gdi::Point> dp = device_points(*this, points);
+    std::vector<U_POINTL> p = emf_points(dp);
+    w.add(U_EMRPOLYBEZIER_set(bounds_of(dp), uint32_t(p.size()), p.data()));
 }
 
 void MetafileCanvas::rectangle(const gdi::Rect& r0) {
     if (!ok()) return;
-    const gdi::Rect r = r0.normalised();
+    record_rectangle(dev(r0));
+}
+
+void MetafileCanvas::record_rectangle(const gdi::Rect& r) {
     Writer& w = *writer_;
-    w.select_pen(pen_);
+    w.select_pen(device_pen());
     w.select_brush(brush_);
     if (format_ == Format::emf)
         w.add(U_EMRRECTANGLE_set(rectl_set(point32_set(r.left, r.top), point32_set(r.right, r.bottom))));
@@ -352,11 +469,12 @@ void MetafileCanvas::rectangle(const gdi::Rect& r0) {
                                               point16_set(clamp16(r.right), clamp16(r.bottom)))));
 }
 
-void MetafileCanvas::round_rect(const gdi::Rect& r0, int cw, int ch) {
+void MetafileCanvas::round_rect(const gdi::Rect& r0, int cw0, int ch0) {
     if (!ok()) return;
-    const gdi::Rect r = r0.normalised();
+    const gdi::Rect r = dev(r0);
+    const int cw = length_to_device_x(cw0), ch = length_to_device_y(ch0);
     Writer& w = *writer_;
-    w.select_pen(pen_);
+    w.select_pen(device_pen());
     w.select_brush(brush_);
     if (format_ == Format::emf)
         w.add(U_EMRROUNDRECT_set(rectl_set(point32_set(r.left, r.top), point32_set(r.right, r.bottom)),
@@ -369,9 +487,9 @@ void MetafileCanvas::round_rect(const gdi::Rect& r0, int cw, int ch) {
 
 void MetafileCanvas::ellipse(const gdi::Rect& r0) {
     if (!ok()) return;
-    const gdi::Rect r = r0.normalised();
+    const gdi::Rect r = dev(r0);
     Writer& w = *writer_;
-    w.select_pen(pen_);
+    w.select_pen(device_pen());
     w.select_brush(brush_);
     if (format_ == Format::emf)
         w.add(U_EMRELLIPSE_set(rectl_set(point32_set(r.left, r.top), point32_set(r.right, r.bottom))));
@@ -382,14 +500,14 @@ void MetafileCanvas::ellipse(const gdi::Rect& r0) {
 
 void MetafileCanvas::fill_rect(const gdi::Rect& r0) {
     if (!ok()) return;
-    const gdi::Rect r = r0.normalised();
+    const gdi::Rect r = dev(r0);
     if (r.width() == 0 || r.height() == 0) return;
     if (brush_.style == gdi::BrushStyle::none || gdi::is_none(brush_.colour)) return;
     // A rectangle without an outline covers one unit less each way than the
     // fill of the same corners: grow it by one unit so neighbours meet.
     const gdi::Pen saved = pen_;
     pen_ = gdi::Pen{gdi::PenStyle::null, 0, 0};
-    rectangle(gdi::Rect{r.left, r.top, r.right + 1, r.bottom + 1});
+    record_rectangle(gdi::Rect{r.left, r.top, r.right + 1, r.bottom + 1});
     pen_ = saved;
 }
 
@@ -421,8 +539,9 @@ void MetafileCanvas::text_out(int x, int y, std::string_view utf8) {
     if (!ok() || utf8.empty()) return;
     Writer& w = *writer_;
     const std::string text(utf8);
-    w.select_font(font_, has_non_ascii(text));
+    w.select_font(device_font(), has_non_ascii(text));
     w.set_text_colour(text_colour_);
+    const gdi::Point at = dev(x, y);
     if (format_ == Format::emf) {
         size_t len = 0;
         uint16_t* wide = U_Utf8ToUtf16le(text.c_str(), 0, &len);
@@ -436,17 +555,19 @@ void MetafileCanvas::text_out(int x, int y, std::string_view utf8) {
         size_t k = 0;
         for (size_t i = 0; i < len; ++i) {
             const bool low_surrogate = wide[i] >= 0xDC00 && wide[i] <= 0xDFFF;
-            dx.push_back(low_surrogate ? 0 : uint32_t(k < widths.size() ? std::max(0, widths[k++]) : 0));
+            dx.push_back(low_surrogate ? 0
+                                       : uint32_t(k < widths.size() ? std::max(0, length_to_device_x(widths[k++])) : 0));
         }
         const U_RECTL none = rectl_set(point32_set(0, 0), point32_set(-1, -1));
-        char* et = emrtext_set(point32_set(x, y), U_NUM_STR(len), 2, wide, U_ETO_NONE, none, dx.data());
+        char* et = emrtext_set(point32_set(at.x, at.y), U_NUM_STR(len), 2, wide, U_ETO_NONE, none, dx.data());
         std::free(wide);
         if (!et) {
             w.failed = true;
             return;
         }
         const gdi::Size ext = measurer_.text_extent(text);
-        const U_RECTL bounds = rectl_set(point32_set(x, y), point32_set(x + ext.cx, y + ext.cy));
+        const U_RECTL bounds = rectl_set(point32_set(at.x, at.y), point32_set(at.x + length_to_device_x(ext.cx),
+                                                                           at.y + length_to_device_y(ext.cy)));
         w.add(U_EMREXTTEXTOUTW_set(bounds, U_GM_COMPATIBLE, 1.0f, 1.0f, reinterpret_cast<PU_EMRTEXT>(et)));
         std::free(et);
     } else {
@@ -454,18 +575,108 @@ void MetafileCanvas::text_out(int x, int y, std::string_view utf8) {
         if (bytes.size() > 32767) bytes.resize(32767);
         const U_RECT16 none = U_RECT16_set(point16_set(0, 0), point16_set(0, 0));
         w.add(U_WMRSETBKMODE_set(U_TRANSPARENT));
-        w.add(U_WMREXTTEXTOUT_set(point16_set(clamp16(x), clamp16(y)), int16_t(bytes.size()), 0, bytes.c_str(),
+        w.add(U_WMREXTTEXTOUT_set(point16_set(clamp16(at.x), clamp16(at.y)), int16_t(bytes.size()), 0, bytes.c_str(),
                                   nullptr, none));
         w.add(U_WMRSETBKMODE_set(U_OPAQUE));
     }
+}
+
+void MetafileCanvas::write_text_by_character(std::optional<int> x, std::optional<int> y, std::string_view utf8) {
+    const gdi::Point kept = current_;
+    int at_x = x.value_or(current_.x), at_y = y.value_or(current_.y);
+    const std::vector<int> widths = measurer_.char_widths(utf8);
+    std::size_t pos = 0, k = 0;
+    while (pos < utf8.size()) {
+        // One UTF-8 character.
+        const unsigned char lead = static_cast<unsigned char>(utf8[pos]);
+        const std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        text_out(at_x, at_y, utf8.substr(pos, len));
+        const int w = k < widths.size() ? std::max(0, widths[k]) : 0;
+        switch (font_.escapement) {
+        case 0: at_x = gdi::Rect::saturate(std::int64_t(at_x) + w); break;
+        case 1800: at_x = gdi::Rect::saturate(std::int64_t(at_x) - w); break;
+        case 900: at_y = gdi::Rect::saturate(std::int64_t(at_y) - w); break;
+        default: at_y = gdi::Rect::saturate(std::int64_t(at_y) + w); break;
+        }
+        pos += len;
+        ++k;
+    }
+    current_ = kept;
 }
 
 gdi::Size MetafileCanvas::text_extent(std::string_view utf8) { return measurer_.text_extent(utf8); }
 std::vector<int> MetafileCanvas::char_widths(std::string_view utf8) { return measurer_.char_widths(utf8); }
 gdi::TextMetrics MetafileCanvas::text_metrics() { return measurer_.text_metrics(); }
 
-void MetafileCanvas::draw_image(int, int, const QImage&) {}
-void MetafileCanvas::stretch_image(const gdi::Rect&, const QImage&, const gdi::Rect&, gdi::Rgb) {}
+gdi::Pen MetafileCanvas::device_pen() const {
+    gdi::Pen p = pen_;
+    p.width = length_to_device_x(p.width);
+    return p;
+}
+
+gdi::Font MetafileCanvas::device_font() const {
+    gdi::Font f = font_;
+    f.height = length_to_device_y(f.height);
+    f.width = length_to_device_x(f.width);
+    return f;
+}
+
+void MetafileCanvas::draw_image(int x, int y, const QImage& img) {
+    if (img.isNull()) return;
+    // One image pixel is one pixel of the reference device.
+    const int upi = gdi::units_per_inch(unit());
+    auto logical = [upi](int px) {
+        return upi == 0 ? px : gdi::round_half_away(double(px) * upi / gdi::kReferenceDevice.dpi);
+    };
+    stretch_image(gdi::Rect{x, y, x + logical(img.width()), y + logical(img.height())}, img);
+}
+
+void MetafileCanvas::stretch_image(const gdi::Rect& dest, const QImage& img, const gdi::Rect& src, gdi::Rgb) {
+    if (!ok() || img.isNull()) return;
+    QRect part = (src.width() == 0 && src.height() == 0) ? img.rect()
+                                                         : QRect(src.left, src.top, src.width(), src.height());
+    part = part.intersected(img.rect());
+    const gdi::Rect d = dev(dest);
+    if (part.isEmpty() || d.width() == 0 || d.height() == 0) return;
+    // A 24-bit bottom-up DIB; transparent parts shown over white.
+    QImage pic(part.size(), QImage::Format_RGB32);
+    pic.fill(Qt::white);
+    {
+        QPainter p(&pic);
+        p.drawImage(QPoint(0, 0), img, part);
+    }
+    const int w = pic.width(), h = pic.height();
+    const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
+    std::vector<char> px(stride * size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pic.constScanLine(y));
+        char* row = px.data() + size_t(h - 1 - y) * stride;
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = char(qBlue(line[x]));
+            row[3 * x + 1] = char(qGreen(line[x]));
+            row[3 * x + 2] = char(qRed(line[x]));
+        }
+    }
+    PU_BITMAPINFO bmi =
+        bitmapinfo_set(bitmapinfoheader_set(w, h, 1, 24, U_BI_RGB, uint32_t(px.size()), 0, 0, 0, 0), nullptr);
+    if (!bmi) {
+        writer_->failed = true;
+        return;
+    }
+    Writer& wr = *writer_;
+    if (format_ == Format::emf) {
+        wr.add(U_EMRSTRETCHDIBITS_set(rectl_set(point32_set(d.left, d.top), point32_set(d.right, d.bottom)),
+                                      point32_set(d.left, d.top), point32_set(d.width(), d.height()),
+                                      point32_set(0, 0), point32_set(w, h), U_DIB_RGB_COLORS, U_SRCCOPY, bmi,
+                                      uint32_t(px.size()), px.data()));
+    } else {
+        wr.add(U_WMRSTRETCHDIB_set(point16_set(clamp16(d.left), clamp16(d.top)),
+                                   point16_set(clamp16(d.width()), clamp16(d.height())), point16_set(0, 0),
+                                   point16_set(clamp16(w), clamp16(h)), U_DIB_RGB_COLORS, U_SRCCOPY, bmi,
+                                   uint32_t(px.size()), px.data()));
+    }
+    std::free(bmi);
+}
 
 void MetafileCanvas::font_changed() { measurer_.set_font(font_); }
 

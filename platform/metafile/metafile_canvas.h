@@ -1,12 +1,15 @@
 #pragma once
 // A canvas that records its drawing as an enhanced (EMF) or old-style (WMF)
-// metafile, written with libuemf. Logical units are 0.01 mm; the file's
-// reference frame says so, so a reader shows the drawing at its true size.
+// metafile, written with libuemf. The caller draws in one of the six units (0.01 mm
+// unless set); the file says which by an anisotropic mapping on the reference
+// device, so a reader shows the drawing at its true size. The EMF header carries
+// the frame (the extent in 0.01 mm), the reference device and a description.
 // Text is measured with the platform's fonts at the same scale.
 
 #include "platform/gdi/canvas.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kv::metafile {
@@ -15,13 +18,29 @@ enum class Format { emf, wmf };
 
 class MetafileCanvas : public gdi::Canvas {
 public:
-    // width and height: the drawing's extent in 0.01 mm (at least 1). A WMF holds
-    // 16-bit coordinates: larger extents are refused (ok() false).
-    MetafileCanvas(Format format, int width, int height);
+    // width and height: the drawing's extent in 0.01 mm (at least 1, else ok() is
+    // false); unit: the caller's drawing unit.
+    MetafileCanvas(Format format, int width, int height, gdi::MapUnit unit = gdi::MapUnit::mm100);
     ~MetafileCanvas() override;
 
     bool ok() const;
     Format format() const { return format_; }
+
+    // The caller's drawing unit; the pixel unit is a pixel of the reference device.
+    // A WMF holds 16-bit coordinates: when the extent does not fit in the unit, the
+    // file records a coarser one (the caller still draws in its own) or, when none
+    // fits, the canvas is refused (ok() false).
+    void set_unit(gdi::MapUnit unit);
+    gdi::MapUnit unit() const { return mapping().unit; }
+    // The unit the file's coordinates are in.
+    gdi::MapUnit recorded_unit() const { return recorded_; }
+    // The unit a WMF of that extent (0.01 mm) records for a caller's unit: the unit
+    // itself when the extent fits 16 bits, else the finest coarser one that fits;
+    // nullopt when none does.
+    static std::optional<gdi::MapUnit> wmf_unit_for(int width, int height, gdi::MapUnit unit);
+    // The description in an EMF header: an application part and a title part.
+    static const char* description_application();
+    static const char* description_title();
     // Ends the metafile and writes it: a temporary file beside the target, then a
     // rename. False (and no file) on any failure. The canvas takes no drawing after it.
     bool save(const std::string& path);
@@ -48,11 +67,17 @@ public:
     void set_pixel(int x, int y, gdi::Rgb c) override;
 
     void text_out(int x, int y, std::string_view utf8) override;
+    // The text one character at a time from (x, y), a side left out taken from the
+    // current position; each next character moves by the width of the one before
+    // along the font's escapement: 0 right, 1800 left, 900 up, any other down. The
+    // current position does not move.
+    void write_text_by_character(std::optional<int> x, std::optional<int> y, std::string_view utf8);
     gdi::Size text_extent(std::string_view utf8) override;
     std::vector<int> char_widths(std::string_view utf8) override;
     gdi::TextMetrics text_metrics() override;
 
-    // Pictures are not recorded (a barcode metafile holds none).
+    // Pictures are recorded as 24-bit DIBs (STRETCHDIBITS); the transparent colour
+    // is not kept. draw_image takes one image pixel as one reference-device pixel.
     void draw_image(int x, int y, const QImage& img) override;
     void stretch_image(const gdi::Rect& dest, const QImage& img, const gdi::Rect& src = {},
                        gdi::Rgb transparent = gdi::kNoColour) override;
@@ -62,9 +87,19 @@ protected:
 
 private:
     struct Writer;
+    gdi::Point dev(int x, int y) const { return {to_device_x(x), to_device_y(y)}; }
+    gdi::Rect dev(const gdi::Rect& r) const;
+    void write_mapping();
+    void record_rectangle(const gdi::Rect& device);
+    gdi::Pen device_pen() const;
+    gdi::Font device_font() const;
+
     Format format_;
-    int width_;
+    int frame_w_;   // 0.01 mm
+    int frame_h_;
+    int width_;     // extent in recorded units
     int height_;
+    gdi::MapUnit recorded_ = gdi::MapUnit::mm100;
     bool clipped_ = false;
     std::unique_ptr<Writer> writer_;
     gdi::ImageCanvas measurer_;

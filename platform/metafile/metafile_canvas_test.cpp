@@ -3,7 +3,9 @@
 #include "platform/metafile/metafile_canvas.h"
 #include "platform/metafile/metafile_testing.h"
 
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <QFile>
 #include <QGuiApplication>
@@ -139,12 +141,259 @@ TEST_P(MetafileFormats, TextIsRecorded) {
     if (!wmf) EXPECT_EQ(dark(*img, 100 + ext.cx + 50, 0, 2000, 600), 0);
 }
 
+int units_of_mm(double mm, gdi::MapUnit u) {
+    const int upi = gdi::units_per_inch(u) ? gdi::units_per_inch(u) : 96;
+    return int(std::lround(mm * upi / 25.4));
+}
+
+constexpr gdi::MapUnit kUnits[] = {gdi::MapUnit::pixel,   gdi::MapUnit::mm10,     gdi::MapUnit::mm100,
+                                   gdi::MapUnit::inch100, gdi::MapUnit::inch1000, gdi::MapUnit::twips};
+
+TEST_P(MetafileFormats, EveryUnitDrawsAtTheSamePlace) {
+    const bool wmf = GetParam() == Format::wmf;
+    if (!testing::converters_available(wmf)) GTEST_SKIP() << "rsvg-convert or wmf2svg missing";
+    for (gdi::MapUnit u : kUnits) {
+        MetafileCanvas c(GetParam(), 4000, 2000, u);   // 40 x 20 mm
+        ASSERT_TRUE(c.ok());
+        EXPECT_EQ(c.unit(), u);
+        c.fill_rect(gdi::Rect{0, 0, units_of_mm(40, u), units_of_mm(20, u)}, gdi::Brush::solid(0xFFFFFF));
+        c.fill_rect(gdi::Rect{units_of_mm(10, u), units_of_mm(5, u), units_of_mm(20, u), units_of_mm(15, u)},
+                    gdi::Brush::solid(0));
+        const auto path = testing::temp_path(wmf ? "unit.wmf" : "unit.emf");
+        ASSERT_TRUE(c.save(path));
+        const auto img = testing::render_metafile(path, wmf, 400);   // 10 pixels a millimetre
+        QFile::remove(QString::fromStdString(path));
+        ASSERT_TRUE(img.has_value()) << int(u);
+        EXPECT_NEAR(img->height(), 200, 2) << int(u);
+        EXPECT_EQ(dark(*img, 110, 60, 190, 140), 80 * 80) << int(u);
+        EXPECT_EQ(dark(*img, 0, 0, 90, 200), 0) << int(u);
+        EXPECT_EQ(dark(*img, 210, 0, 400, 200), 0) << int(u);
+        EXPECT_EQ(dark(*img, 0, 160, 400, 200), 0) << int(u);
+    }
+}
+
+TEST_P(MetafileFormats, PicturesAreRecorded) {
+    const bool wmf = GetParam() == Format::wmf;
+    if (!testing::converters_available(wmf)) GTEST_SKIP() << "rsvg-convert or wmf2svg missing";
+    QImage pic(20, 10, QImage::Format_RGB32);
+    pic.fill(Qt::white);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) pic.setPixel(x, y, qRgb(0, 0, 0));   // left half black
+    MetafileCanvas c(GetParam(), 4000, 2000);
+    c.fill_rect(gdi::Rect{0, 0, 4000, 2000}, gdi::Brush::solid(0xFFFFFF));
+    c.stretch_image(gdi::Rect{1000, 500, 3000, 1500}, pic);
+    const auto path = testing::temp_path(wmf ? "pic.wmf" : "pic.emf");
+    ASSERT_TRUE(c.save(path));
+    if (wmf) {
+        // wmf2svg writes pictures as a broken SVG: find the STRETCHDIB record instead.
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray d = f.readAll();
+        f.close();
+        QFile::remove(QString::fromStdString(path));
+        int found = 0;
+        for (qsizetype at = 22 + 18; at + 6 <= d.size();) {
+            const uint32_t words = uint8_t(d[at]) | (uint8_t(d[at + 1]) << 8) | (uint8_t(d[at + 2]) << 16) |
+                                   (uint32_t(uint8_t(d[at + 3])) << 24);
+            const int function = uint8_t(d[at + 4]) | (uint8_t(d[at + 5]) << 8);
+            if (function == 0x0F43) ++found;
+            if (words < 3) break;
+            at += qsizetype(words) * 2;
+        }
+        EXPECT_EQ(found, 1);
+        return;
+    }
+    EXPECT_EQ(testing::read_emf(path).pictures, 1);
+    const auto img = testing::render_metafile(path, wmf, 400);
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_TRUE(img.has_value());
+    EXPECT_GT(dark(*img, 105, 55, 195, 145), 80 * 85);     // the black half, 10..20 mm
+    EXPECT_EQ(dark(*img, 205, 55, 295, 145), 0);           // the white half
+    EXPECT_EQ(dark(*img, 0, 0, 95, 200), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, MetafileFormats, ::testing::Values(Format::emf, Format::wmf));
 
+TEST(Metafile, HeaderCarriesFrameDeviceAndDescription) {
+    MetafileCanvas c(Format::emf, 5000, 2500);
+    c.fill_rect(gdi::Rect{0, 0, 100, 100}, gdi::Brush::solid(0));
+    const auto path = testing::temp_path("header.emf");
+    ASSERT_TRUE(c.save(path));
+    const testing::EmfSummary s = testing::read_emf(path);
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_TRUE(s.valid);
+    EXPECT_EQ(s.frame[0], 0);
+    EXPECT_EQ(s.frame[1], 0);
+    EXPECT_EQ(s.frame[2], 5000);
+    EXPECT_EQ(s.frame[3], 2500);
+    EXPECT_EQ(s.device_px[0], 1920);
+    EXPECT_EQ(s.device_px[1], 1080);
+    EXPECT_EQ(s.device_mm[0], 508);
+    EXPECT_EQ(s.device_mm[1], 286);
+    EXPECT_EQ(s.bounds[2], 189);   // 50 mm on the reference device
+    const std::u16string desc = s.description;
+    EXPECT_EQ(desc, u"Korvell" + std::u16string(1, u'\0') + u"《Korvell 通用条码标签设计系统》矢量条码" +
+                        std::u16string(2, u'\0'));
+    EXPECT_EQ(s.map_mode, 8);   // anisotropic
+    EXPECT_EQ(s.window_ext[0], 50800);
+    EXPECT_EQ(s.window_ext[1], 28600);
+    EXPECT_EQ(s.viewport_ext[0], 1920);
+    EXPECT_EQ(s.viewport_ext[1], 1080);
+}
+
+TEST(Metafile, FontHeightsAndWindowOfEachUnit) {
+    const struct {
+        gdi::MapUnit unit;
+        int height;    // size 9
+        int window_x;  // 508 mm in the unit
+    } cases[] = {
+        {gdi::MapUnit::pixel, -12, 1920},     {gdi::MapUnit::mm10, -32, 5080},
+        {gdi::MapUnit::mm100, -318, 50800},   {gdi::MapUnit::inch100, -13, 2000},
+        {gdi::MapUnit::inch1000, -125, 20000}, {gdi::MapUnit::twips, -180, 28800},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(gdi::font_height_for_points(9, k.unit), k.height) << int(k.unit);
+        MetafileCanvas c(Format::emf, 2000, 1000, k.unit);
+        gdi::Font f;
+        f.face = "宋体";
+        f.height = gdi::font_height_for_points(9, k.unit);
+        c.set_font(f);
+        c.text_out(0, 0, "条码ABC");
+        const auto path = testing::temp_path("font.emf");
+        ASSERT_TRUE(c.save(path));
+        const testing::EmfSummary s = testing::read_emf(path);
+        QFile::remove(QString::fromStdString(path));
+        ASSERT_TRUE(s.valid);
+        ASSERT_EQ(s.font_heights.size(), 1u);
+        EXPECT_EQ(s.font_heights[0], k.height) << int(k.unit);
+        EXPECT_EQ(s.window_ext[0], k.window_x) << int(k.unit);
+        // One UTF-16 code unit a character.
+        ASSERT_EQ(s.texts.size(), 1u);
+        EXPECT_EQ(s.texts[0], u"条码ABC");
+    }
+}
+
+TEST(Metafile, TextByCharacterFollowsTheEscapement) {
+    const struct {
+        int escapement;
+        int dx, dy;   // sign of the step from one character to the next
+    } cases[] = {{0, 1, 0}, {1800, -1, 0}, {900, 0, -1}, {2700, 0, 1}, {450, 0, 1}};
+    for (const auto& k : cases) {
+        MetafileCanvas c(Format::emf, 5000, 5000);
+        gdi::Font f;
+        f.face = "Arial";
+        f.height = -300;
+        f.escapement = k.escapement;
+        c.set_font(f);
+        c.move_to(123, 456);
+        c.write_text_by_character(2500, 2500, "W条i");
+        EXPECT_EQ(c.current_position(), (gdi::Point{123, 456})) << k.escapement;
+        const std::vector<int> widths = c.char_widths("W条i");
+        const auto path = testing::temp_path("chars.emf");
+        ASSERT_TRUE(c.save(path));
+        const testing::EmfSummary s = testing::read_emf(path);
+        QFile::remove(QString::fromStdString(path));
+        ASSERT_EQ(s.texts.size(), 3u) << k.escapement;
+        EXPECT_EQ(s.texts[1], u"条");   // one code unit
+        ASSERT_EQ(s.text_points.size(), 3u);
+        EXPECT_EQ(s.text_points[0], (std::pair{2500, 2500}));
+        for (int i = 1; i < 3; ++i) {
+            const int step = widths[std::size_t(i - 1)];
+            EXPECT_EQ(s.text_points[std::size_t(i)].first - s.text_points[std::size_t(i - 1)].first, k.dx * step)
+                << k.escapement << " " << i;
+            EXPECT_EQ(s.text_points[std::size_t(i)].second - s.text_points[std::size_t(i - 1)].second, k.dy * step)
+                << k.escapement << " " << i;
+        }
+    }
+    // A side left out comes from the current position.
+    MetafileCanvas c(Format::emf, 5000, 5000);
+    c.move_to(700, 800);
+    c.write_text_by_character(std::nullopt, 900, "A");
+    const auto path = testing::temp_path("chars2.emf");
+    ASSERT_TRUE(c.save(path));
+    const testing::EmfSummary s = testing::read_emf(path);
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_EQ(s.text_points.size(), 1u);
+    EXPECT_EQ(s.text_points[0], (std::pair{700, 900}));
+}
+
+TEST(Metafile, PenStylesAndWidths) {
+    MetafileCanvas c(Format::emf, 2000, 1000);
+    const struct {
+        gdi::PenStyle style;
+        int code, width;
+    } cases[] = {
+        {gdi::PenStyle::solid, 0, 30},        {gdi::PenStyle::dash, 1, 0},   {gdi::PenStyle::dot, 2, 0},
+        {gdi::PenStyle::dash_dot, 3, 0},      {gdi::PenStyle::dash_dot_dot, 4, 0},
+        {gdi::PenStyle::null, 5, 0},          {gdi::PenStyle::inside_frame, 6, 30},
+    };
+    int y = 10;
+    for (const auto& k : cases) {
+        c.set_pen(gdi::Pen{k.style, 30, 0});
+        c.line(10, y, 1900, y);
+        y += 100;
+    }
+    const auto path = testing::temp_path("pens.emf");
+    ASSERT_TRUE(c.save(path));
+    const testing::EmfSummary s = testing::read_emf(path);
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_EQ(s.pens.size(), std::size(cases));
+    for (std::size_t i = 0; i < s.pens.size(); ++i) {
+        EXPECT_EQ(s.pens[i].first, cases[i].code) << i;
+        EXPECT_EQ(s.pens[i].second, cases[i].width) << i;   // only solid pens are wide
+    }
+}
+
+TEST(Metafile, LargeWmfTakesACoarserUnit) {
+    struct Case {
+        int width, height;
+        gdi::MapUnit asked;
+        std::optional<gdi::MapUnit> recorded;
+    };
+    const Case cases[] = {
+        {30000, 20000, gdi::MapUnit::mm100, gdi::MapUnit::mm100},
+        {50000, 10000, gdi::MapUnit::mm100, gdi::MapUnit::twips},   // 500 mm
+        {50000, 10000, gdi::MapUnit::twips, gdi::MapUnit::twips},
+        {60000, 10000, gdi::MapUnit::mm100, gdi::MapUnit::inch1000},
+        {50000, 10000, gdi::MapUnit::mm10, gdi::MapUnit::mm10},
+        {200000, 1000, gdi::MapUnit::mm100, gdi::MapUnit::mm10},         // 2 m
+        {1000000, 1000, gdi::MapUnit::mm100, std::nullopt},             // 10 m: none fits
+        {1000000, 1000, gdi::MapUnit::pixel, std::nullopt},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(MetafileCanvas::wmf_unit_for(k.width, k.height, k.asked), k.recorded) << k.width;
+        MetafileCanvas c(Format::wmf, k.width, k.height, k.asked);
+        EXPECT_EQ(c.ok(), k.recorded.has_value()) << k.width;
+        if (k.recorded) EXPECT_EQ(c.recorded_unit(), *k.recorded);
+        // An EMF keeps the unit asked for.
+        MetafileCanvas e(Format::emf, k.width, k.height, k.asked);
+        EXPECT_TRUE(e.ok());
+        EXPECT_EQ(e.recorded_unit(), k.asked);
+    }
+    if (!testing::converters_available(true)) GTEST_SKIP() << "wmf2svg missing";
+    // The caller still draws in 0.01 mm: a 100 mm square at 200 mm of a 500 mm drawing.
+    MetafileCanvas c(Format::wmf, 50000, 10000);
+    c.fill_rect(gdi::Rect{0, 0, 50000, 10000}, gdi::Brush::solid(0xFFFFFF));
+    c.fill_rect(gdi::Rect{20000, 0, 30000, 10000}, gdi::Brush::solid(0));
+    const auto path = testing::temp_path("wide.wmf");
+    ASSERT_TRUE(c.save(path));
+    const auto img = testing::render_metafile(path, true, 500);   // 1 pixel a millimetre
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_TRUE(img.has_value());
+    EXPECT_EQ(dark(*img, 202, 2, 298, 98), 96 * 96);
+    EXPECT_EQ(dark(*img, 0, 0, 198, 100), 0);
+    EXPECT_EQ(dark(*img, 302, 0, 500, 100), 0);
+}
+
 TEST(Metafile, FailuresAreReported) {
-    MetafileCanvas big(Format::wmf, 40000, 100);   // beyond 16-bit coordinates
+    // Beyond 16-bit coordinates in every unit.
+    MetafileCanvas big(Format::wmf, 1000000, 100);
     EXPECT_FALSE(big.ok());
     EXPECT_FALSE(big.save(testing::temp_path("big.wmf")));
+    for (const auto& [w, h] : {std::pair{0, 100}, std::pair{100, 0}, std::pair{-5, 100}}) {
+        MetafileCanvas bad(Format::emf, w, h);
+        EXPECT_FALSE(bad.ok()) << w << "x" << h;
+    }
     MetafileCanvas c(Format::emf, 100, 100);
     EXPECT_FALSE(c.save("/nonexistent-folder/x.emf"));
     EXPECT_FALSE(QFile::exists("/nonexistent-folder/x.emf.part"));

@@ -27,7 +27,9 @@ bool run(const QString& program, const QStringList& args) {
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool emf_to_svg(const std::string& path, const QString& svg) {
+// The reader draws at the size asked for: its hairlines are then output pixels,
+// not pixels of the file's (coarse) reference device.
+bool emf_to_svg(const std::string& path, const QString& svg, int width_px) {
     QFile in(QString::fromStdString(path));
     if (!in.open(QIODevice::ReadOnly)) return false;
     QByteArray data = in.readAll();
@@ -36,7 +38,7 @@ bool emf_to_svg(const std::string& path, const QString& svg) {
     options.verbose = false;
     options.emfplus = true;
     options.svgDelimiter = true;
-    options.imgWidth = 0;
+    options.imgWidth = width_px;
     options.imgHeight = 0;
     char* out = nullptr;
     size_t out_len = 0;
@@ -58,6 +60,59 @@ bool converters_available(bool wmf) {
     return !wmf || !QStandardPaths::findExecutable("wmf2svg").isEmpty();
 }
 
+EmfSummary read_emf(const std::string& path) {
+    EmfSummary s;
+    QFile in(QString::fromStdString(path));
+    if (!in.open(QIODevice::ReadOnly)) return s;
+    const QByteArray d = in.readAll();
+    auto u32 = [&d](qsizetype at) -> uint32_t {
+        if (at < 0 || at + 4 > d.size()) return 0;
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(d[at + i]);
+        return v;
+    };
+    auto i32 = [&](qsizetype at) { return int(int32_t(u32(at))); };
+    auto utf16 = [&d](qsizetype at, uint32_t n) {
+        std::u16string t;
+        for (uint32_t i = 0; i < n && at + 2 * qsizetype(i) + 1 < d.size(); ++i)
+            t.push_back(char16_t(uint8_t(d[at + 2 * i]) | (uint8_t(d[at + 2 * i + 1]) << 8)));
+        return t;
+    };
+    if (u32(0) != 1 || u32(40) != 0x464D4520) return s;   // EMR_HEADER, " EMF"
+    for (int i = 0; i < 4; ++i) {
+        s.bounds[i] = i32(8 + 4 * i);
+        s.frame[i] = i32(24 + 4 * i);
+    }
+    s.description = utf16(u32(64), u32(60));
+    s.device_px[0] = i32(72);
+    s.device_px[1] = i32(76);
+    s.device_mm[0] = i32(80);
+    s.device_mm[1] = i32(84);
+    qsizetype at = 0;
+    while (at + 8 <= d.size()) {
+        const uint32_t type = u32(at), size = u32(at + 4);
+        if (size < 8 || at + qsizetype(size) > d.size()) return s;
+        switch (type) {
+        case 9: s.window_ext[0] = i32(at + 8); s.window_ext[1] = i32(at + 12); break;
+        case 11: s.viewport_ext[0] = i32(at + 8); s.viewport_ext[1] = i32(at + 12); break;
+        case 17: s.map_mode = i32(at + 8); break;
+        case 81: ++s.pictures; break;
+        case 38: s.pens.push_back({i32(at + 12), i32(at + 16)}); break;
+        case 82: s.font_heights.push_back(i32(at + 12)); break;
+        case 84: {
+            const qsizetype text = at + 36;   // after the bounds, graphics mode and scales
+            s.texts.push_back(utf16(at + qsizetype(u32(text + 12)), u32(text + 8)));
+            s.text_points.push_back({i32(text), i32(text + 4)});
+            break;
+        }
+        case 14: s.valid = true; break;   // EMR_EOF
+        default: break;
+        }
+        at += qsizetype(size);
+    }
+    return s;
+}
+
 std::string temp_path(const std::string& name) {
     return (QDir::tempPath() + "/kv_" + QUuid::createUuid().toString(QUuid::Id128) + "_").toStdString() + name;
 }
@@ -66,7 +121,7 @@ std::optional<QImage> render_metafile(const std::string& path, bool wmf, int wid
     if (!converters_available(wmf)) return std::nullopt;
     const QString svg = QString::fromStdString(path) + ".svg";
     const QString png = QString::fromStdString(path) + ".png";
-    bool ok = wmf ? run("wmf2svg", {"-o", svg, QString::fromStdString(path)}) : emf_to_svg(path, svg);
+    bool ok = wmf ? run("wmf2svg", {"-o", svg, QString::fromStdString(path)}) : emf_to_svg(path, svg, width_px);
     ok = ok && run("rsvg-convert", {"-w", QString::number(width_px), "-b", "white", "-o", png, svg});
     std::optional<QImage> result;
     if (ok) {

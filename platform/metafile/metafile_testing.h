@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kv::metafile::testing {
 
@@ -14,6 +15,25 @@ bool converters_available(bool wmf);
 
 // The metafile at path as an image width pixels wide; nullopt when a step fails.
 std::optional<QImage> render_metafile(const std::string& path, bool wmf, int width_px);
+
+// What our own reader takes from an EMF: the header and the records the canvas writes.
+struct EmfSummary {
+    bool valid = false;
+    int bounds[4] = {0, 0, 0, 0};    // device pixels
+    int frame[4] = {0, 0, 0, 0};     // 0.01 mm
+    int device_px[2] = {0, 0};
+    int device_mm[2] = {0, 0};
+    std::u16string description;      // with its zero separators
+    std::vector<int> font_heights;   // lfHeight of each font made, in recorded units
+    std::vector<std::u16string> texts;   // each EXTTEXTOUTW's code units
+    std::vector<std::pair<int, int>> text_points;   // and its reference point
+    int window_ext[2] = {0, 0};      // the last SETWINDOWEXTEX
+    int viewport_ext[2] = {0, 0};    // the last SETVIEWPORTEXTEX
+    int map_mode = 0;                // the last SETMAPMODE
+    int pictures = 0;                // STRETCHDIBITS records
+    std::vector<std::pair<int, int>> pens;   // style and width of each pen made
+};
+EmfSummary read_emf(const std::string& path);
 
 // A fresh file path in the temporary folder.
 std::string temp_path(const std::string& name);

@@ -1,0 +1,117 @@
+#pragma once
+// The memory bitmap of the exports: an ImageCanvas with a depth. It draws in 32
+// bits like every image canvas; the depth's colour table is applied, by nearest
+// entry and without dither, when its bytes are taken.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/canvas.h"
+#include "platform/gdi/canvas_brush.h"
+#include "platform/gdi/text_layout.h"
+
+namespace kv::gdi {
+
+// The system's button-face colour, the background when none is given.
+inline constexpr Rgb kButtonFace = 0xF0F0F0;
+
+enum class DibResult {
+  ok,
+  bad_size,        // a side below 1
+  bad_depth,       // not 0 (8-bit grey), 1, 4, 8, 24 or 32
+  bad_resolution,  // below 0 or above DibCanvas::kMaxDpi
+  too_large,       // more than ImageCanvas::kMaxPixels pixels, a side over 32767, or no memory
+};
+// A short English text of the result, for the caller's message.
+const char* dib_result_text(DibResult r);
+
+class DibCanvas : public ImageCanvas {
+ public:
+  static constexpr int kMaxDpi = 2400;
+
+  DibCanvas();
+
+  // A new picture of width x height in the back colour (kNoColour: the button
+  // face), with a solid black pen, a white fill, black text on a transparent
+  // background, the pixel unit and the write position at (0, 0). A created canvas
+  // is released first, except when the size or resolution is refused: then
+  // nothing changes. A refused depth leaves the canvas released.
+  DibResult create(int width, int height, Rgb back = kNoColour, int depth = 24, int dpi_x = 0,
+                   int dpi_y = 0);
+  // Back to a 1 x 1 picture; pen, font and colours stay.
+  void release();
+  bool created() const { return created_; }
+
+  // The depth code given to create (0 for the grey depth) and its bits per pixel.
+  int depth() const { return depth_; }
+  int bits_per_pixel() const { return depth_ == 0 ? 8 : depth_; }
+  // The colour table of the depth (empty for 24 and 32 bits).
+  const std::vector<std::uint32_t>& palette() const { return palette_; }
+  int dpi_x() const { return dpi_x_; }
+  int dpi_y() const { return dpi_y_; }
+  // Bytes of the pixel rows at this depth, each row padded to 4 bytes.
+  std::int64_t pixel_data_size() const;
+
+  // Drawing unit; the units' sizes are those of the reference device.
+  void set_map_mode(MapUnit unit);
+  MapUnit map_mode() const { return mapping().unit; }
+  int logical_width() const { return length_to_logical_x(device_width()); }
+  int logical_height() const { return length_to_logical_y(device_height()); }
+
+  // ---- brushes. The fill brush fills shapes; the background brush is what
+  // clear() paints, a picture tiled from the top-left corner or a colour
+  // (kNoColour: the button face). A pattern fill brush fills with the fill
+  // colour in force, as patterns are for the background.
+  void set_fill_brush(const CanvasBrush& b);
+  const CanvasBrush& fill_brush() const { return fill_brush_; }
+  void set_back_brush(const CanvasBrush& b);
+  const CanvasBrush& back_brush() const { return back_brush_; }
+
+  // ---- text. Lines are cut at CR LF; the line height is the font's cell height.
+  // The font with its face looked up: a face that is not installed gives way to
+  // the fallback face, and the answer says so. The caller's record is not touched.
+  FaceLookup choose_font(const Font& f);
+  int line_height();
+  // Each line at the write position, one below the other; the write position
+  // ends at the start of the line below the last.
+  void write_lines(std::string_view utf8);
+  // Running text from the write position: later lines start at x 0 one line
+  // down; the write position ends behind the last character (cut to the width).
+  void write_text(std::string_view utf8);
+  // Lines from (x, y), a side left out taken from the write position, which
+  // does not move.
+  void write_text_at(std::optional<int> x, std::optional<int> y, std::string_view utf8);
+  // The next line when it starts inside the picture; otherwise nothing.
+  void new_line();
+
+  // The text write position, moved by clear().
+  Point write_position() const { return write_position_; }
+  void set_write_position(Point p) { write_position_ = p; }
+  // The background over the whole picture; the write position to (0, 0).
+  void clear() override;
+
+  // The picture as BMP file bytes at width x height pixels (a side left out takes
+  // the canvas's; a differing size is stretched pixel for pixel, no averaging),
+  // the resolution fields round(dpi x 39.3700787) (0 when 0). Empty when both
+  // sides are given as 0, a side is negative, the size is over the limits, or the
+  // canvas is not created.
+  std::string get_image_bytes(std::optional<int> width = {}, std::optional<int> height = {},
+                              int dpi_x = 0, int dpi_y = 0);
+  // The picture with every pixel taken to its nearest palette entry, as the
+  // bytes show it (the picture itself for 24 and 32 bits).
+  QImage image_at_depth();
+
+ private:
+  bool created_ = false;
+  int depth_ = 24;
+  int dpi_x_ = 0;
+  int dpi_y_ = 0;
+  std::vector<std::uint32_t> palette_;
+  Point write_position_;
+  CanvasBrush fill_brush_;
+  CanvasBrush back_brush_;
+};
+
+}  // namespace kv::gdi

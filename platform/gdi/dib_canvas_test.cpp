@@ -1,0 +1,595 @@
+#include "platform/gdi/dib_canvas.h"
+#include "platform/gdi/gui_test_env.h"
+#include "platform/gdi/text_layout.h"
+#include "platform/image/image.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
+#include <cstring>
+
+namespace kv::gdi {
+namespace {
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new testing::GuiEnvironment);
+
+std::uint32_t u32(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | std::uint8_t(s[at + std::size_t(i)]);
+  return v;
+}
+std::uint16_t u16(const std::string& s, std::size_t at) {
+  return std::uint16_t(std::uint8_t(s[at]) | (std::uint8_t(s[at + 1]) << 8));
+}
+
+Rgb px(DibCanvas& c, int x, int y) { return from_qcolor(QColor(c.image().pixel(x, y))); }
+
+QImage read_with_qt(const std::string& bytes) {
+  QByteArray a(bytes.data(), qsizetype(bytes.size()));
+  QBuffer b(&a);
+  QImageReader r(&b);
+  return r.read();
+}
+
+TEST(DibPalette, TablesOfEveryDepth) {
+  using image::depth_palette;
+  struct Entry {
+    int depth;
+    std::size_t index;
+    std::uint32_t colour;  // Windows RGB
+  };
+  const Entry entries[] = {
+      {1, 0, rgb(255, 255, 255)},   {1, 1, 0},
+      {4, 0, rgb(128, 0, 0)},       {4, 3, rgb(0, 0, 128)},       {4, 7, rgb(192, 192, 192)},
+      {4, 8, rgb(255, 0, 0)},       {4, 14, rgb(255, 255, 255)},  {4, 15, 0},
+      {8, 5, rgb(0, 128, 128)},     {8, 6, rgb(192, 192, 192)},   {8, 7, rgb(192, 220, 192)},
+      {8, 8, rgb(166, 202, 240)},   {8, 9, rgb(64, 32, 0)},       {8, 63, rgb(0, 0, 64)},
+      {8, 244, rgb(160, 192, 192)}, {8, 245, rgb(255, 251, 240)}, {8, 246, rgb(160, 160, 164)},
+      {8, 247, rgb(128, 128, 128)}, {8, 251, rgb(0, 0, 255)},     {8, 254, rgb(255, 255, 255)},
+      {8, 255, 0},
+      {0, 0, 0},                    {0, 128, rgb(128, 128, 128)}, {0, 255, rgb(255, 255, 255)},
+  };
+  for (const Entry& e : entries) {
+    const auto t = depth_palette(e.depth);
+    ASSERT_GT(t.size(), e.index) << e.depth;
+    EXPECT_EQ(t[e.index], e.colour) << "depth " << e.depth << " entry " << e.index;
+  }
+  EXPECT_EQ(depth_palette(1).size(), 2u);
+  EXPECT_EQ(depth_palette(4).size(), 16u);
+  EXPECT_EQ(depth_palette(8).size(), 256u);
+  EXPECT_EQ(depth_palette(0).size(), 256u);
+  EXPECT_TRUE(depth_palette(24).empty());
+  EXPECT_TRUE(depth_palette(16).empty());
+}
+
+TEST(DibCanvas, CreateGivesTheDefaults) {
+  DibCanvas c;
+  EXPECT_FALSE(c.created());
+  ASSERT_EQ(c.create(100, 50), DibResult::ok);
+  EXPECT_EQ(c.bits_per_pixel(), 24);
+  EXPECT_EQ(c.device_width(), 100);
+  EXPECT_EQ(c.device_height(), 50);
+  EXPECT_EQ(c.logical_width(), 100);
+  EXPECT_EQ(c.logical_height(), 50);
+  EXPECT_EQ(px(c, 0, 0), kButtonFace);
+  EXPECT_EQ(px(c, 99, 49), kButtonFace);
+  EXPECT_EQ(c.pen(), (Pen{PenStyle::solid, 1, 0}));
+  EXPECT_EQ(c.brush(), Brush::solid(0xFFFFFF));
+  EXPECT_EQ(c.text_background(), kNoColour);
+  EXPECT_EQ(c.text_colour(), 0u);
+  EXPECT_EQ(c.write_position(), (Point{0, 0}));
+  const std::string b = c.get_image_bytes();
+  EXPECT_EQ(u32(b, 38), 0u);  // no resolution given
+  EXPECT_EQ(u32(b, 22), 50u);  // positive: bottom-up rows
+
+  // One bit: white is entry 0 and fills the picture.
+  ASSERT_EQ(c.create(10, 10, 0xFFFFFF, 1), DibResult::ok);
+  const std::string one = c.get_image_bytes();
+  EXPECT_EQ(u32(one, 54), 0xFFFFFFu);
+  EXPECT_EQ(u32(one, 58), 0u);
+  EXPECT_EQ(std::uint8_t(one[62]), 0u);
+}
+
+TEST(DibCanvas, PixelDataSizeByDepth) {
+  struct Case {
+    int w, h, depth;
+    std::int64_t bytes;
+  };
+  const Case cases[] = {{3, 2, 24, 24}, {3, 2, 32, 24}, {3, 2, 1, 8}, {3, 2, 4, 8}, {10, 10, 0, 120}};
+  for (const Case& k : cases) {
+    DibCanvas c;
+    ASSERT_EQ(c.create(k.w, k.h, 0xFFFFFF, k.depth), DibResult::ok);
+    EXPECT_EQ(c.pixel_data_size(), k.bytes) << k.depth;
+  }
+}
+
+TEST(DibCanvas, BadSizesDepthsAndResolutionsAreRefused) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(20, 10, 0xFF), DibResult::ok);
+  struct Case {
+    int w, h, depth, dpi;
+    DibResult result;
+  };
+  const Case cases[] = {
+      {0, 10, 24, 0, DibResult::bad_size},          {10, 0, 24, 0, DibResult::bad_size},
+      {-5, 10, 24, 0, DibResult::bad_size},         {10, -5, 24, 0, DibResult::bad_size},
+      {100000, 100000, 24, 0, DibResult::too_large}, {40000, 2, 24, 0, DibResult::too_large},
+      {10, 10, 24, 100000, DibResult::bad_resolution}, {10, 10, 24, -1, DibResult::bad_resolution},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(c.create(k.w, k.h, 0xFFFFFF, k.depth, k.dpi, k.dpi), k.result) << k.w << "x" << k.h;
+    // The canvas stays as it was.
+    EXPECT_TRUE(c.created());
+    EXPECT_EQ(c.device_width(), 20);
+    EXPECT_EQ(px(c, 5, 5), 0xFFu);
+  }
+  EXPECT_NE(std::string(dib_result_text(DibResult::too_large)), "");
+  // A bad depth leaves it released.
+  EXPECT_EQ(c.create(10, 10, 0xFFFFFF, 16), DibResult::bad_depth);
+  EXPECT_FALSE(c.created());
+  EXPECT_TRUE(c.get_image_bytes().empty());
+}
+
+TEST(DibCanvas, ImageBytesSizesAndHeaders) {
+  struct Case {
+    int w, h, depth;
+    std::optional<int> ask_w, ask_h;
+    std::size_t total, offset;
+    std::uint32_t colours_used;
+    int out_w, out_h;
+  };
+  const Case cases[] = {
+      {100, 10, 1, {}, {}, 222, 62, 2, 100, 10},
+      {50, 20, 24, 101, 1, 358, 54, 0, 101, 1},
+      {640, 480, 0, {}, {}, 308278, 1078, 256, 640, 480},
+      {10, 10, 32, 3, 2, 78, 54, 0, 3, 2},
+      {3, 2, 24, {}, {}, 78, 54, 0, 3, 2},
+      {20, 7, 8, 200, {}, 54 + 1024 + 200 * 7, 1078, 256, 200, 7},
+  };
+  for (const Case& k : cases) {
+    DibCanvas c;
+    ASSERT_EQ(c.create(k.w, k.h, 0xFFFFFF, k.depth), DibResult::ok);
+    const std::string b = c.get_image_bytes(k.ask_w, k.ask_h, 300, 300);
+    ASSERT_EQ(b.size(), k.total) << k.depth;
+    EXPECT_EQ(b.substr(0, 2), "BM");
+    EXPECT_EQ(u32(b, 2), b.size());
+    EXPECT_EQ(u32(b, 10), k.offset);
+    EXPECT_EQ(u32(b, 14), 40u);
+    EXPECT_EQ(int(u32(b, 18)), k.out_w);
+    EXPECT_EQ(int(u32(b, 22)), k.out_h);
+    EXPECT_EQ(u16(b, 26), 1u);
+    EXPECT_EQ(u16(b, 28), std::uint16_t(c.bits_per_pixel()));
+    EXPECT_EQ(u32(b, 30), 0u);
+    EXPECT_EQ(u32(b, 34), b.size() - k.offset);
+    EXPECT_EQ(u32(b, 38), 11811u);
+    EXPECT_EQ(u32(b, 46), k.colours_used);
+  }
+  DibCanvas c;
+  ASSERT_EQ(c.create(10, 10), DibResult::ok);
+  EXPECT_TRUE(c.get_image_bytes(0, 0).empty());
+  EXPECT_TRUE(c.get_image_bytes(-5, 10).empty());
+  EXPECT_TRUE(c.get_image_bytes(100000, 100000).empty());
+  EXPECT_EQ(c.get_image_bytes().size(), 54u + 32 * 10);
+}
+
+TEST(DibCanvas, ResolutionsInPixelsPerMetre) {
+  const std::pair<int, std::uint32_t> cases[] = {{72, 2835},   {96, 3780},   {203, 7992}, {300, 11811},
+                                                 {600, 23622}, {720, 28346}, {0, 0}};
+  for (const auto& [dpi, ppm] : cases) {
+    EXPECT_EQ(image::pixels_per_metre(dpi), ppm) << dpi;
+    DibCanvas c;
+    ASSERT_EQ(c.create(4, 4, 0xFFFFFF, 24, dpi, dpi), DibResult::ok);
+    if (dpi > 0) EXPECT_EQ(c.image().dotsPerMeterX(), int(ppm)) << dpi;
+    const std::string b = c.get_image_bytes({}, {}, dpi, dpi);
+    EXPECT_EQ(u32(b, 38), ppm) << dpi;
+    EXPECT_EQ(u32(b, 42), ppm) << dpi;
+  }
+}
+
+TEST(DibCanvas, EveryDepthOpensWithItsPaletteAndNearestColours) {
+  const Rgb red = rgb(250, 10, 10), teal = rgb(0, 120, 130), light = rgb(200, 200, 200);
+  for (int depth : {0, 1, 4, 8, 24, 32}) {
+    DibCanvas c;
+    ASSERT_EQ(c.create(12, 6, 0xFFFFFF, depth), DibResult::ok);
+    c.fill_rect(Rect{0, 0, 4, 6}, Brush::solid(red));
+    c.fill_rect(Rect{4, 0, 8, 6}, Brush::solid(teal));
+    c.fill_rect(Rect{8, 0, 12, 6}, Brush::solid(light));
+    const QImage img = read_with_qt(c.get_image_bytes());
+    ASSERT_FALSE(img.isNull()) << depth;
+    const auto table = image::depth_palette(depth);
+    if (!table.empty()) {
+      ASSERT_EQ(img.colorTable().size(), qsizetype(table.size())) << depth;
+      for (std::size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(from_qcolor(QColor(img.colorTable()[qsizetype(i)])), table[i]) << depth << " " << i;
+    }
+    const Rgb r = from_qcolor(img.pixel(1, 1)), t = from_qcolor(img.pixel(5, 1)), l = from_qcolor(img.pixel(9, 1));
+    switch (depth) {
+      case 1:  // nearest of white and black
+        EXPECT_EQ(r, 0u);
+        EXPECT_EQ(l, 0xFFFFFFu);
+        break;
+      case 4:
+        EXPECT_EQ(r, rgb(255, 0, 0));
+        EXPECT_EQ(t, rgb(0, 128, 128));
+        EXPECT_EQ(l, rgb(192, 192, 192));
+        break;
+      case 8:
+        EXPECT_EQ(r, rgb(255, 0, 0));
+        EXPECT_EQ(t, rgb(0, 128, 128));
+        EXPECT_EQ(l, rgb(192, 192, 192));
+        break;
+      case 0:
+        EXPECT_EQ(l, rgb(200, 200, 200));
+        EXPECT_EQ(red_of(r), green_of(r));
+        break;
+      default:
+        EXPECT_EQ(r, red);
+        EXPECT_EQ(t, teal);
+    }
+    // Only one colour per band: no dither.
+    EXPECT_EQ(img.pixel(0, 0), img.pixel(3, 5)) << depth;
+    EXPECT_EQ(img.pixel(4, 0), img.pixel(7, 5)) << depth;
+  }
+}
+
+TEST(DibCanvas, StretchedBytesTakeOneSourcePixelEach) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(2, 1, 0xFFFFFF), DibResult::ok);
+  c.set_pixel(0, 0, 0);
+  const QImage img = read_with_qt(c.get_image_bytes(200, {}));
+  ASSERT_EQ(img.width(), 200);
+  ASSERT_EQ(img.height(), 1);
+  EXPECT_EQ(from_qcolor(img.pixel(99, 0)), 0u);
+  EXPECT_EQ(from_qcolor(img.pixel(100, 0)), 0xFFFFFFu);
+}
+
+TEST(DibCanvas, UnitsUseTheReferenceDeviceAndClearMovesTheWritePosition) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(96, 48, 0xFFFFFF), DibResult::ok);
+  c.set_map_mode(MapUnit::mm10);
+  EXPECT_EQ(c.logical_width(), 254);
+  EXPECT_EQ(c.logical_height(), 127);
+  c.set_brush(Brush::solid(0));
+  c.set_pen(Pen{PenStyle::null, 0, 0});
+  c.rectangle(Rect{0, 0, 100, 100});  // 10 mm from the top-left corner
+  EXPECT_EQ(px(c, 2, 2), 0u);
+  EXPECT_EQ(px(c, 40, 2), 0xFFFFFFu);
+  c.set_write_position({7, 8});
+  c.clear();
+  EXPECT_EQ(c.write_position(), (Point{0, 0}));
+  EXPECT_EQ(px(c, 2, 2), 0xFFFFFFu);
+}
+
+// ---------------------------------------------------------------- gradients
+
+TEST(Gradient, RampLengths) {
+  const struct {
+    int w, h, L;
+  } cases[] = {{100, 50, 125}, {40, 30, 63}, {3, 2, 5}, {10, 0, 0}, {0, 10, 0}, {5, 5, 10}};
+  for (const auto& k : cases) EXPECT_EQ(gradient_ramp_length(k.w, k.h), k.L) << k.w << "x" << k.h;
+}
+
+TEST(Gradient, ColoursAtTheCornersOfEveryDirection) {
+  const Rgb red = 0x0000FF, blue = 0xFF0000;
+  const Rgb colours[] = {red, blue};
+  struct Case {
+    int direction;
+    Point first, last;  // where colour 1 and colour 2 stand
+  };
+  const int W = 100, H = 50;
+  const Case cases[] = {
+      {1, {50, 0}, {50, H}}, {2, {0, 25}, {W, 25}}, {3, {0, 0}, {W, H}},  {4, {W, 0}, {0, H}},
+      {5, {50, H}, {50, 0}}, {6, {W, 25}, {0, 25}}, {7, {W, H}, {0, 0}},  {8, {0, H}, {W, 0}},
+      {0, {0, 25}, {W, 25}}, {9, {0, 25}, {W, 25}},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(gradient_colour_at(k.first.x, k.first.y, W, H, k.direction, colours), red) << k.direction;
+    EXPECT_EQ(gradient_colour_at(k.last.x, k.last.y, W, H, k.direction, colours), blue) << k.direction;
+  }
+  // Direction 3: the top-right corner stands at width / L of the ramp.
+  const Rgb tr = gradient_colour_at(W, 0, W, H, 3, colours);
+  EXPECT_NEAR(blue_of(tr), 255.0 * 100 / 125, 1.5);
+  EXPECT_NEAR(red_of(tr), 255.0 * 25 / 125, 1.5);
+}
+
+TEST(Gradient, ThreeColourStopsSitWhereTheVerticesDo) {
+  const Rgb colours[] = {0x0000FF, 0x00FF00, 0xFF0000};
+  // Height 101: the stops are at 0, 50 and 101.
+  EXPECT_EQ(gradient_colour_at(0, 0, 10, 101, 1, colours), 0x0000FFu);
+  EXPECT_EQ(gradient_colour_at(0, 50, 10, 101, 1, colours), 0x00FF00u);
+  EXPECT_EQ(gradient_colour_at(0, 101, 10, 101, 1, colours), 0xFF0000u);
+  EXPECT_EQ(gradient_colour_at(0, 25, 10, 101, 1, colours), rgb(128, 128, 0));
+  // Reversed list for direction 5.
+  EXPECT_EQ(gradient_colour_at(0, 0, 10, 101, 5, colours), 0xFF0000u);
+}
+
+TEST(Gradient, FillOnTheBitmap) {
+  const Rgb red = 0x0000FF, blue = 0xFF0000, green = 0x00FF00;
+  DibCanvas c;
+  ASSERT_EQ(c.create(200, 100, 0xFFFFFF), DibResult::ok);
+  const Rgb two[] = {red, blue};
+  c.gradient_fill(10, 20, 100, 50, 6, two);
+  EXPECT_EQ(px(c, 10, 40), blue);           // the right-to-left fill starts blue
+  EXPECT_GT(red_of(px(c, 109, 40)), 240);   // and ends red
+  EXPECT_EQ(px(c, 9, 40), 0xFFFFFFu);       // nothing outside the rectangle
+  EXPECT_EQ(px(c, 110, 40), 0xFFFFFFu);
+  EXPECT_EQ(px(c, 50, 19), 0xFFFFFFu);
+  EXPECT_EQ(px(c, 50, 70), 0xFFFFFFu);
+  EXPECT_EQ(px(c, 60, 20), px(c, 60, 69));  // horizontal: constant down a column
+
+  // A width or height of 0, a negative one, or fewer than two colours: unchanged.
+  DibCanvas d;
+  ASSERT_EQ(d.create(40, 40, 0xFFFFFF), DibResult::ok);
+  const Rgb three[] = {red, green, blue};
+  const Rgb one[] = {red};
+  for (int dir = 1; dir <= 8; ++dir) {
+    d.gradient_fill(0, 0, 0, 30, dir, three);
+    d.gradient_fill(0, 0, 30, 0, dir, three);
+    d.gradient_fill(30, 30, -20, -20, dir, three);
+    d.gradient_fill(0, 0, 30, 30, dir, one);
+    d.gradient_fill(0, 0, 30, 30, dir, {});
+  }
+  const QImage& img = d.image();
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(img.pixel(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+
+  // A diagonal fill far larger than the picture costs only the picture.
+  d.gradient_fill(-1000000, -1000000, 2000000, 2000000, 3, three);
+  EXPECT_NE(px(d, 20, 20), 0xFFFFFFu);
+}
+
+// ---------------------------------------------------------------- text
+
+TEST(TextLines, SplitAtCrLf) {
+  using V = std::vector<std::string_view>;
+  const struct {
+    std::string_view text;
+    V lines;
+  } cases[] = {
+      {"", V{}},
+      {"ab", V{"ab"}},
+      {"ab\r\n", V{"ab"}},
+      {"ab\r\n\r\ncd", V{"ab", "", "cd"}},
+      {"\r\n", V{""}},
+      {"a\rb\nc", V{"a\rb\nc"}},
+      {"中文\r\n条码", V{"中文", "条码"}},
+  };
+  for (const auto& k : cases) EXPECT_EQ(split_crlf_lines(k.text), k.lines) << k.text;
+}
+
+TEST(TextSpacing, SpacedWidthAndJustifying) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(400, 100, 0xFFFFFF), DibResult::ok);
+  Font f;
+  f.face = "Arial";
+  f.height = -20;
+  c.set_font(f);
+  const int a = c.text_extent("A").cx, b = c.text_extent("B").cx;
+  EXPECT_EQ(spaced_text_width(c, "AB", 2, 3), a + b + 5);
+  EXPECT_EQ(spaced_text_width(c, "", 2, 3), 0);
+  const int w5 = c.text_extent("ABCDE").cx;
+  EXPECT_EQ(justify_spacing(c, "ABCDE", w5 + 20, 1), 4);  // (20 - 4) / 4
+  EXPECT_EQ(justify_spacing(c, "ABCDE", w5 + 3, 0), 1);    // 0.75 rounds up
+  EXPECT_EQ(justify_spacing(c, "A", 500, 1), 0);           // one character: no gap
+  EXPECT_EQ(justify_spacing(c, "", 500, 1), 0);
+  f.italic = true;
+  c.set_font(f);
+  const int ai = c.text_extent("A").cx;
+  EXPECT_EQ(spaced_text_width(c, "AB", 0, 0),
+            c.char_widths("AB")[0] + c.char_widths("AB")[1] + ai / 3);
+}
+
+TEST(FontFace, InstalledFacesStayAndMissingOnesFallBack) {
+  const FaceLookup arial = find_font_face("Arial");  // through the face table
+  EXPECT_EQ(arial.face, "Arial");
+  EXPECT_FALSE(arial.fell_back);
+  const FaceLookup liberation = find_font_face("Liberation Sans");
+  EXPECT_FALSE(liberation.fell_back);
+  const std::string asked = "No Such Face 42";
+  const FaceLookup missing = find_font_face(asked);
+  EXPECT_TRUE(missing.fell_back);
+  EXPECT_FALSE(missing.face.empty());
+  EXPECT_NE(missing.face, asked);
+  EXPECT_EQ(asked, "No Such Face 42");  // the caller's text is its own
+  // Exact and case-sensitive.
+  EXPECT_TRUE(find_font_face("liberation sans").fell_back);
+  EXPECT_TRUE(find_font_face("").fell_back);
+}
+
+}  // namespace
+}  // namespace kv::gdi
+
+namespace kv::gdi {
+namespace {
+
+// Rows that hold any dark pixel, as runs [first, last].
+std::vector<std::pair<int, int>> dark_bands(const QImage& img, int x0, int x1) {
+  std::vector<std::pair<int, int>> bands;
+  bool in = false;
+  for (int y = 0; y < img.height(); ++y) {
+    bool dark = false;
+    for (int x = x0; x < x1 && !dark; ++x) dark = qGray(img.pixel(x, y)) < 128;
+    if (dark && !in) bands.push_back({y, y});
+    if (dark) bands.back().second = y;
+    in = dark;
+  }
+  return bands;
+}
+
+struct TextCanvas : ::testing::Test {
+  void SetUp() override {
+    ASSERT_EQ(c.create(300, 200, 0xFFFFFF), DibResult::ok);
+    Font f;
+    f.face = "Arial";
+    f.height = -20;
+    c.set_font(f);
+    lh = c.line_height();
+  }
+  DibCanvas c;
+  int lh = 0;
+};
+
+TEST_F(TextCanvas, WriteTextAtWritesEachLineAndKeepsThePosition) {
+  c.set_write_position({5, 7});
+  c.write_text_at(10, 10, "ab\r\n\r\ncd");
+  EXPECT_EQ(c.write_position(), (Point{5, 7}));
+  const auto bands = dark_bands(c.image(), 0, 300);
+  ASSERT_EQ(bands.size(), 2u);  // ab, an empty line, cd
+  EXPECT_GE(bands[0].first, 10);
+  EXPECT_LT(bands[0].second, 10 + lh);
+  EXPECT_GE(bands[1].first, 10 + 2 * lh);
+  EXPECT_LT(bands[1].second, 10 + 3 * lh);
+  // A CR LF at the end adds no line; left-out sides come from the write position.
+  DibCanvas d;
+  ASSERT_EQ(d.create(300, 200, 0xFFFFFF), DibResult::ok);
+  d.set_font(c.font());
+  d.set_write_position({0, 100});
+  d.write_text_at({}, {}, "ab\r\n");
+  const auto one = dark_bands(d.image(), 0, 300);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_GE(one[0].first, 100);
+}
+
+TEST_F(TextCanvas, WriteTextRunsOnAndWriteLinesStepsDown) {
+  c.write_text("ab");
+  const int ab = c.text_extent("ab").cx;
+  EXPECT_EQ(c.write_position(), (Point{ab, 0}));
+  c.write_text("ab");
+  EXPECT_EQ(c.write_position(), (Point{2 * ab, 0}));
+  EXPECT_EQ(dark_bands(c.image(), 0, 300).size(), 1u);  // abab on one line
+  c.write_text("x\r\ncd");
+  EXPECT_EQ(c.write_position(), (Point{c.text_extent("cd").cx, lh}));
+  c.set_write_position({50, 40});
+  c.write_lines("a\r\nb");
+  EXPECT_EQ(c.write_position(), (Point{0, 40 + 2 * lh}));
+  // A long text stops at the picture's edge.
+  c.set_write_position({0, 150});
+  c.write_text(std::string(200, 'W'));
+  EXPECT_EQ(c.write_position().x, c.logical_width());
+}
+
+TEST_F(TextCanvas, NewLineStaysOnTheLastLine) {
+  c.set_write_position({20, 0});
+  c.new_line();
+  EXPECT_EQ(c.write_position(), (Point{0, lh}));
+  c.set_write_position({20, 200 - lh});
+  c.new_line();
+  EXPECT_EQ(c.write_position(), (Point{20, 200 - lh}));
+}
+
+TEST_F(TextCanvas, AMissingFaceFallsBackAndSaysSo) {
+  Font asked = c.font();
+  asked.face = "No Such Face 42";
+  const Font kept = asked;
+  const FaceLookup r = c.choose_font(asked);
+  EXPECT_TRUE(r.fell_back);
+  EXPECT_EQ(asked, kept);  // the caller's record is its own
+  EXPECT_FALSE(c.font().face.empty());
+  EXPECT_EQ(c.font().face, r.face);
+  EXPECT_EQ(c.font().height, -20);
+  Font arial = kept;
+  arial.face = "Arial";
+  EXPECT_FALSE(c.choose_font(arial).fell_back);
+  EXPECT_EQ(c.font().face, "Arial");
+}
+
+TEST_F(TextCanvas, TextInOtherUnitsLandsWhereThePixelsSay) {
+  c.set_map_mode(MapUnit::mm10);  // 96 dpi: 10 units are 1 mm, 3.78 pixels
+  Font f = c.font();
+  f.height = font_height_for_points(12, MapUnit::mm10);
+  c.set_font(f);
+  c.write_text_at(100, 200, "ab");
+  const auto bands = dark_bands(c.image(), 0, 300);
+  ASSERT_EQ(bands.size(), 1u);
+  EXPECT_GE(bands[0].first, 75);  // 20 mm down
+  EXPECT_LE(bands[0].first, 85);
+}
+
+}  // namespace
+}  // namespace kv::gdi
+
+namespace kv::gdi {
+namespace {
+
+std::string png_of(const QImage& img) {
+  QByteArray a;
+  QBuffer b(&a);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "PNG");
+  return std::string(a.constData(), std::size_t(a.size()));
+}
+
+TEST(CanvasBrush, KindsAndRefusals) {
+  CanvasBrush none;
+  EXPECT_FALSE(none.is_created());
+  EXPECT_EQ(none.color(), -1);
+  EXPECT_TRUE(none.release());  // nothing to drop
+  EXPECT_EQ(none.color(), -1);
+
+  CanvasBrush clear;
+  ASSERT_TRUE(clear.create(kNoColour));
+  EXPECT_TRUE(clear.is_created());
+  EXPECT_EQ(clear.color(), std::int64_t(kNoColour));
+  EXPECT_EQ(clear.fill(), Brush::none());
+
+  CanvasBrush red;
+  ASSERT_TRUE(red.create(0x0000FF));
+  EXPECT_FALSE(red.create(0x00FF00));  // a second create keeps the first
+  EXPECT_EQ(red.color(), 0x0000FF);
+  EXPECT_EQ(red.fill(), Brush::solid(0x0000FF));
+  EXPECT_TRUE(red.release());
+  EXPECT_EQ(red.color(), -1);
+  EXPECT_FALSE(red.is_created());
+
+  CanvasBrush both, neither, bad;
+  QImage tile(2, 2, QImage::Format_RGB32);
+  tile.fill(Qt::black);
+  const std::string bytes = png_of(tile);
+  EXPECT_FALSE(both.create(0xFF, std::string_view(bytes)));
+  EXPECT_FALSE(neither.create(std::nullopt));
+  EXPECT_FALSE(bad.create(std::nullopt, std::string_view("not a picture")));
+  EXPECT_FALSE(both.is_created() || neither.is_created() || bad.is_created());
+
+  CanvasBrush pattern;
+  ASSERT_TRUE(pattern.create(std::nullopt, std::string_view(bytes)));
+  EXPECT_TRUE(pattern.has_pattern());
+  EXPECT_EQ(pattern.color(), -1);  // a pattern leaves the colour
+  EXPECT_EQ(pattern.pattern_picture(), bytes);
+  EXPECT_EQ(pattern.pattern_image().size(), QSize(2, 2));
+  // A copy holds the same brush.
+  const CanvasBrush copy = pattern;
+  EXPECT_EQ(copy.pattern_picture(), bytes);
+}
+
+TEST(CanvasBrush, BackgroundPictureTilesAndFillColours) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(8, 8, 0xFFFFFF), DibResult::ok);
+  QImage tile(2, 2, QImage::Format_RGB32);
+  tile.fill(Qt::white);
+  tile.setPixel(0, 0, qRgb(0, 0, 0));
+  CanvasBrush back;
+  ASSERT_TRUE(back.create(std::nullopt, std::string_view(png_of(tile))));
+  c.set_back_brush(back);
+  c.clear();
+  EXPECT_EQ(px(c, 0, 0), 0u);
+  EXPECT_EQ(px(c, 2, 4), 0u);  // tiled from the top-left corner
+  EXPECT_EQ(px(c, 1, 0), 0xFFFFFFu);
+  CanvasBrush none;
+  ASSERT_TRUE(none.create(kNoColour));
+  c.set_back_brush(none);  // the button face
+  c.clear();
+  EXPECT_EQ(px(c, 0, 0), kButtonFace);
+  // A null fill brush draws the outline only.
+  c.set_fill_brush(none);
+  c.set_pen(Pen{PenStyle::solid, 1, 0});
+  c.rectangle(Rect{0, 0, 8, 8});
+  EXPECT_EQ(px(c, 0, 0), 0u);
+  EXPECT_EQ(px(c, 4, 4), kButtonFace);
+  EXPECT_EQ(c.fill_brush().color(), std::int64_t(kNoColour));
+}
+
+}  // namespace
+}  // namespace kv::gdi
