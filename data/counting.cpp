@@ -79,11 +79,12 @@ bool shows_a_field(const ShapeRecord& s)
 int32_t find_source_object(const std::string& name)
 {
     if (name.empty())
-        return 0;
+        return -1;
     for (int32_t i = 1; i <= g_objects.size(); ++i)
-        if (g_objects[i].shape.kind == OBJ_DATA_SOURCE && g_objects[i].name == name)
+        if (g_objects[i].shape.kind == OBJ_DATA_SOURCE && g_objects[i].shape.data_source.kind != SRC_NONE &&
+            g_objects[i].name == name)
             return i;
-    return 0;
+    return -1;
 }
 
 int32_t count_text_file_lines(const std::string& resolved_path)

@@ -9,8 +9,9 @@
 
 namespace kv::data {
 
-// The 1-based index in g_objects of the data-source object of exactly that
-// name, 0 when there is none. Objects of other kinds never match.
+// The 1-based index in g_objects of the first data-source object of exactly
+// that name that has a source kind, -1 when there is none. Objects of other
+// kinds never match, whatever their name.
 int32_t find_source_object(const std::string& name);
 
 // The lines of a text file (every line one record), 0 when it cannot be read.

@@ -179,10 +179,12 @@ TEST_F(CountingTest, SourceLookupIsExactAndAmongSourcesOnly)
     g_objects.push_back(bound_text("Items"));
     g_objects.push_back(source_object("Items2", DataSourceProps{}));
     g_objects.push_back(source_object("Items", DataSourceProps{}));
-    EXPECT_EQ(find_source_object("Items"), 3) << "a text object of that name is no source";
-    EXPECT_EQ(find_source_object("items"), 0);
-    EXPECT_EQ(find_source_object("Item"), 0);
-    EXPECT_EQ(find_source_object(""), 0);
+    g_objects.push_back(source_object("Items", sqlite_source("items", "")));
+    g_objects.push_back(source_object("Items", sqlite_source("other", "")));
+    EXPECT_EQ(find_source_object("Items"), 4) << "a text object of that name, or a source of no kind, is no source";
+    EXPECT_EQ(find_source_object("items"), -1);
+    EXPECT_EQ(find_source_object("Item"), -1);
+    EXPECT_EQ(find_source_object(""), -1);
 }
 
 } // namespace

@@ -258,7 +258,7 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
 {
     const Binding b = binding_of(object_index, use_quantity_binding);
     const int32_t s = find_source_object(b.source);
-    if (s == 0)
+    if (s < 1)
         return failed(nullptr, nullptr,
                       translated("没有正确连接数据库！") + "\r\n" + translated("请选择数据源并指定连接字段名！"));
     const DataSourceProps& src = g_objects[s].shape.data_source;
