@@ -3,8 +3,13 @@
 // MariaDB, ODBC strings to both through libsqliteodbc and odbc-mariadb, .xlsx
 // by libxlsxwriter, .xls by python3-xlwt and dBase by shapelib's DBFCreate.
 // Every copy must give the same field names, count and values.
+#include "data/counting.h"
+#include "data/fetch.h"
+#include "data/quantity.h"
 #include "data/sources.h"
 #include "data/text_file_table.h"
+#include "document/globals.h"
+#include "platform/edb/table_file.h"
 #include "platform/ado/testing/private_mariadb.h"
 #include "platform/ado/testing/private_odbc.h"
 #include "platform/ado/utf16.h"
@@ -528,6 +533,109 @@ TEST_F(FixtureCopiesTest, DbaseTableByEveryDriverForm)
             r[4].resize(kDbaseTextMax);
         EXPECT_EQ(t.names, expected.names) << driver;
         EXPECT_EQ(t.rows, expected.rows) << driver;
+    }
+}
+
+// Every value of every record through the run's fetch, as a label prints it.
+Table fetch_all(const DataSourceProps& props, int first_position)
+{
+    g_objects.clear();
+    LabelObject src;
+    src.name = "copy";
+    src.shape.kind = OBJ_DATA_SOURCE;
+    src.shape.data_source = props;
+    src.shape.data_source.record_count = count_source_records(props);
+    g_objects.push_back(src);
+    LabelObject text;
+    text.name = "shown";
+    text.shape.kind = OBJ_TEXT;
+    text.shape.text.content_mode = CONTENT_FIELD;
+    text.shape.text.binding.source_name = "copy";
+    g_objects.push_back(text);
+    prepare_print_run();
+    Table t{kNames, {}};
+    for (int32_t r = 1; r <= src.shape.data_source.record_count; ++r) {
+        Row row;
+        for (int f = 0; f < int(kNames.size()); ++f) {
+            g_objects[2].shape.text.binding.field_position = first_position + f;
+            const FetchResult v = fetch_field_value(2, r, false);
+            row.push_back(v.status == FetchStatus::ok ? v.text : std::string());
+            if (v.status == FetchStatus::failed)
+                row.back() = "<failed>";
+        }
+        t.rows.push_back(std::move(row));
+    }
+    close_source_connections();
+    g_objects.clear();
+    return t;
+}
+
+TEST_F(FixtureCopiesTest, EveryCopyCountsFetchesAndSumsAlike)
+{
+    const std::string db = (dir_ / "fixture.db").string();
+    const std::string xlsx = (dir_ / "fixture.xlsx").string();
+    const std::string xls = (dir_ / "fixture.xls").string();
+    const std::string dbf = (dir_ / "fixture.dbf").string();
+    const std::string edb = (dir_ / "fixture.edb").string();
+    ASSERT_TRUE(write_sqlite(db));
+    ASSERT_TRUE(write_xlsx(xlsx));
+    ASSERT_TRUE(write_xls(dir_, xls));
+    ASSERT_TRUE(write_dbase(dbf));
+    kv::edb::Table et;
+    et.fields = kNames;
+    for (const auto& r : fixture_rows())
+        et.add_record(r);
+    ASSERT_EQ(kv::edb::write_table(edb, et), kv::edb::Error::none);
+
+    std::string names;
+    for (const auto& n : kNames)
+        names += (names.empty() ? "" : "korvell2008") + n;
+    struct Copy {
+        std::string what;
+        DataSourceProps props;
+        int first_position;
+    };
+    std::vector<Copy> copies;
+    DataSourceProps p;
+    p.kind = SRC_SQLITE;
+    p.sqlite.path = db;
+    p.sqlite.table = "fixture";
+    copies.push_back({"SQLite", p, 0});
+    for (const auto& path : {xlsx, xls}) {
+        DataSourceProps x;
+        x.kind = SRC_EXCEL;
+        x.excel.path = path;
+        x.excel.sheet = "fixture$";
+        x.excel.field_list = names;
+        copies.push_back({path, x, 1});
+    }
+    DataSourceProps d;
+    d.kind = SRC_DBF;
+    d.dbf.path = dbf;
+    copies.push_back({"dBase", d, 0});
+    DataSourceProps e;
+    e.kind = SRC_EDB;
+    e.edb.path = edb;
+    copies.push_back({"EDB", e, 0});
+
+    Table expected{kNames, fixture_rows()};
+    for (auto& c : copies) {
+        EXPECT_EQ(count_source_records(c.props), 25) << c.what;
+        EXPECT_EQ(sum_source_quantity(c.props, "qty"), 3400) << c.what;
+        Table got = fetch_all(c.props, c.first_position);
+        Table want = expected;
+        if (c.props.kind == SRC_DBF)
+            for (auto& r : want.rows)
+                r[4].resize(kDbaseTextMax);
+        EXPECT_EQ(got.rows, want.rows) << c.what;
+        // Records 3 to 5 hold the quantities 106, 109 and 112.
+        DataSourceProps ranged = c.props;
+        ranged.sqlite.range = ranged.excel.range = ranged.dbf.range = ranged.edb.range = "3-5";
+        EXPECT_EQ(count_source_records(ranged), 3) << c.what;
+        EXPECT_EQ(sum_source_quantity(ranged, "qty"), 327) << c.what;
+        Table part = fetch_all(ranged, c.first_position);
+        ASSERT_EQ(part.rows.size(), 3u) << c.what;
+        EXPECT_EQ(part.rows[0], want.rows[2]) << c.what;
     }
 }
 
