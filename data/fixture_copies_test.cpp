@@ -536,6 +536,50 @@ TEST_F(FixtureCopiesTest, DbaseTableByEveryDriverForm)
     }
 }
 
+TEST_F(FixtureCopiesTest, TruncatedCopiesFailCleanly)
+{
+    const std::string xlsx = (dir_ / "fixture.xlsx").string();
+    const std::string xls = (dir_ / "fixture.xls").string();
+    const std::string dbf = (dir_ / "fixture.dbf").string();
+    ASSERT_TRUE(write_xlsx(xlsx));
+    ASSERT_TRUE(write_xls(dir_, xls));
+    ASSERT_TRUE(write_dbase(dbf));
+    auto bytes_of = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const auto& path : {xlsx, xls, dbf}) {
+        const std::string whole = bytes_of(path);
+        const std::string ext = path.substr(path.rfind('.'));
+        for (size_t cut : {size_t(0), size_t(1), size_t(31), size_t(512), whole.size() / 3, whole.size() / 2,
+                           whole.size() - 100, whole.size() - 2}) {
+            const std::string cut_path = write("cut" + std::to_string(cut) + ext, whole.substr(0, cut));
+            DataSourceProps src;
+            if (ext == ".dbf") {
+                src.kind = SRC_DBF;
+                src.dbf.path = cut_path;
+            } else {
+                src.kind = SRC_EXCEL;
+                src.excel.path = cut_path;
+                src.excel.sheet = "fixture$";
+            }
+            const std::string what = path + " cut at " + std::to_string(cut);
+            DbConnection c;
+            if (!open_source_connection(src, c)) {
+                EXPECT_FALSE(c.last_error().empty()) << what;
+                continue;
+            }
+            DbRecordSet rs;
+            rs.set_connection(c);
+            if (rs.open("select * from [" + source_table_name(src) + "]"))
+                EXPECT_LT(rs.record_count(), 25) << what << ": a cut file cannot hold every row";
+            else
+                EXPECT_FALSE(rs.last_error().empty()) << what;
+            EXPECT_EQ(bytes_of(cut_path), whole.substr(0, cut)) << what;
+        }
+    }
+}
+
 // Every value of every record through the run's fetch, as a label prints it.
 Table fetch_all(const DataSourceProps& props, int first_position)
 {
