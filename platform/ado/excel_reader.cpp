@@ -53,6 +53,11 @@ void shape_table(std::vector<std::vector<Value>> cells, bool header_row, LoadedT
     };
     while (!cells.empty() && empty_row(cells.back()))
         cells.pop_back();
+    // The table starts at the first row that holds anything, as the sheet's used range does.
+    size_t lead = 0;
+    while (lead < cells.size() && empty_row(cells[lead]))
+        ++lead;
+    cells.erase(cells.begin(), cells.begin() + long(lead));
     size_t first = 0;
     t.columns.assign(width, std::string());
     if (header_row && !cells.empty()) {
@@ -339,6 +344,12 @@ bool read_xlsx_sheet_xml(const std::string& xml, const std::vector<std::string>&
                 v = Value::of_text(text_of_si(c.child("is")));
             } else if (type == "str" || type == "e") {
                 v = Value::of_text(raw);
+            } else if (type == "d") {
+                // An ISO 8601 date cell: "2024-03-15T12:00:00" reads as "2024-03-15 12:00:00".
+                std::string t = raw;
+                if (t.size() > 10 && t[10] == 'T')
+                    t[10] = ' ';
+                v = Value::of_date(t.substr(0, 19));
             } else if (type == "b") {
                 v = Value::of_bool(std::string(raw) == "1");
             } else if (*raw) {

@@ -171,7 +171,8 @@ TEST_F(FileSourcesTest, XlsxSheetValuesOfEveryCellKind)
         R"(<c r="D1" t="str"><v>flag</v></c></row>)"
         R"(<row r="2"><c r="A2"><v>12345678901234</v></c><c r="B2" s="1"><v>45000.5</v></c><c r="C2"><v>0.25</v></c>)"
         R"(<c r="D2" t="b"><v>1</v></c></row>)"
-        R"(<row r="4"><c r="B4" s="1"><v>1</v></c></row><row r="9"/></sheetData></worksheet>)";
+        R"(<row r="4"><c r="B4" s="1"><v>1</v></c><c r="C4" t="d"><v>2024-03-15T08:30:00.000</v></c></row>)"
+        R"(<row r="9"/></sheetData></worksheet>)";
     const std::string styles = R"(<styleSheet><cellXfs><xf numFmtId="0"/><xf numFmtId="22"/></cellXfs></styleSheet>)";
     const std::string path = (dir_ / "kinds.xlsx").string();
     ASSERT_TRUE(write_zip(path, {{"xl/workbook.xml", kWorkbookXml},
@@ -195,9 +196,28 @@ TEST_F(FileSourcesTest, XlsxSheetValuesOfEveryCellKind)
     const std::vector<Row> expected = {
         {"12345678901234", "2023-03-15 12:00:00", "0.25", "1"},
         {"", "", "", ""},
-        {"", "1899-12-31", "", ""},
+        {"", "1899-12-31", "2024-03-15 08:30:00", ""},
     };
     EXPECT_EQ(got, expected);
+}
+
+TEST_F(FileSourcesTest, XlsxTableStartsAtItsFirstUsedRow)
+{
+    const std::string sheet =
+        R"(<worksheet><sheetData><row r="3"><c r="A3" t="inlineStr"><is><t>code</t></is></c></row>)"
+        R"(<row r="4"><c r="A4" t="inlineStr"><is><t>x1</t></is></c></row></sheetData></worksheet>)";
+    const std::string path = (dir_ / "offset.xlsx").string();
+    ASSERT_TRUE(write_zip(path, {{"xl/workbook.xml", kWorkbookXml},
+                                 {"xl/_rels/workbook.xml.rels", kRelsXml},
+                                 {"xl/worksheets/sheet1.xml", sheet}}));
+    DbConnection c;
+    ASSERT_TRUE(c.open_excel(path)) << c.last_error();
+    DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open("select * from [S$]")) << rs.last_error();
+    EXPECT_EQ(rs.field_name(0), "code");
+    ASSERT_EQ(rs.record_count(), 1);
+    EXPECT_EQ(rs.field_text(0), "x1");
 }
 
 TEST_F(FileSourcesTest, DamagedWorkbooksAndTablesFailWithAMessage)
