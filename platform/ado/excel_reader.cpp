@@ -5,6 +5,7 @@
 
 #include <freexl.h>
 #include <pugixml.hpp>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <cmath>
@@ -171,11 +172,14 @@ std::vector<bool> date_styles_of(const std::string& xml)
     return out;
 }
 
-// Excel's day count from 1899-12-30 as "YYYY-MM-DD", with the time when it has one.
-std::string serial_date_text(double serial)
+// Excel's day count from 1899-12-30 (from 1904-01-01 in a 1904 workbook) as
+// "YYYY-MM-DD", with the time when it has one.
+std::string serial_date_text(double serial, bool date1904)
 {
     if (!(serial >= 0) || serial > 2958465.0)
         return format_g(serial, 15);
+    if (date1904)
+        serial += 1462;
     long long secs = std::llround(serial * 86400.0);
     long long days = secs / 86400;
     secs %= 86400;
@@ -227,6 +231,11 @@ constexpr size_t kMaxRows = 1048576;
 
 bool read_xls_workbook(const std::string& path, bool header_row, std::vector<LoadedTable>& tables, std::string& error)
 {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && size_t(st.st_size) > kMaxFileSourceBytes) {
+        error = "Excel: the workbook is too large to read: " + path;
+        return false;
+    }
     XlsHandle wb;
     if (freexl_open(path.c_str(), &wb.h) != FREEXL_OK) {
         error = "Excel: the workbook cannot be read: " + path;
@@ -297,7 +306,8 @@ bool read_xls_workbook(const std::string& path, bool header_row, std::vector<Loa
 }
 
 bool read_xlsx_sheet_xml(const std::string& xml, const std::vector<std::string>& shared,
-                         const std::vector<bool>& date_styles, bool header_row, LoadedTable& table, std::string& error)
+                         const std::vector<bool>& date_styles, bool header_row, LoadedTable& table, std::string& error,
+                         bool date1904)
 {
     pugi::xml_document doc;
     if (!doc.load_buffer(xml.data(), xml.size())) {
@@ -358,7 +368,7 @@ bool read_xlsx_sheet_xml(const std::string& xml, const std::vector<std::string>&
                     v = Value::of_text(raw);
                 else {
                     const size_t style = c.attribute("s").as_uint();
-                    v = style < date_styles.size() && date_styles[style] ? Value::of_date(serial_date_text(d))
+                    v = style < date_styles.size() && date_styles[style] ? Value::of_date(serial_date_text(d, date1904))
                                                                          : Value::of_real(d);
                 }
             }
@@ -420,6 +430,8 @@ bool read_xlsx_workbook(const std::string& path, bool header_row, std::vector<Lo
         error = "Excel: the workbook is damaged: " + path;
         return false;
     }
+    const pugi::xml_attribute d1904 = wb_doc.child("workbook").child("workbookPr").attribute("date1904");
+    const bool date1904 = d1904 && (std::string(d1904.value()) == "1" || std::string(d1904.value()) == "true");
     std::map<std::string, std::string> targets;
     for (auto r : rel_doc.child("Relationships").children("Relationship"))
         targets[r.attribute("Id").value()] = r.attribute("Target").value();
@@ -442,7 +454,7 @@ bool read_xlsx_workbook(const std::string& path, bool header_row, std::vector<Lo
                 error = "Excel: a sheet of the workbook is gone: " + t.name;
             return false;
         }
-        if (!read_xlsx_sheet_xml(xml, shared, date_styles, header_row, t, error))
+        if (!read_xlsx_sheet_xml(xml, shared, date_styles, header_row, t, error, date1904))
             return false;
         tables.push_back(std::move(t));
     }

@@ -201,6 +201,25 @@ TEST_F(FileSourcesTest, XlsxSheetValuesOfEveryCellKind)
     EXPECT_EQ(got, expected);
 }
 
+TEST(XlsxSheetXml, DatesOfBothDateSystems)
+{
+    const std::string xml = R"(<worksheet><sheetData><row r="1"><c r="A1" s="1"><v>0</v></c></row>)"
+                            R"(<row r="2"><c r="A2" s="1"><v>45366.25</v></c></row></sheetData></worksheet>)";
+    const struct {
+        bool date1904;
+        const char* first;
+        const char* second;
+    } cases[] = {{false, "1899-12-30", "2024-03-15 06:00:00"}, {true, "1904-01-01", "2028-03-16 06:00:00"}};
+    for (const auto& c : cases) {
+        LoadedTable t;
+        std::string error;
+        ASSERT_TRUE(read_xlsx_sheet_xml(xml, {}, {false, true}, false, t, error, c.date1904)) << error;
+        ASSERT_EQ(t.rows.size(), 2u);
+        EXPECT_EQ(t.rows[0][0].text, c.first);
+        EXPECT_EQ(t.rows[1][0].text, c.second);
+    }
+}
+
 TEST_F(FileSourcesTest, XlsxTableStartsAtItsFirstUsedRow)
 {
     const std::string sheet =

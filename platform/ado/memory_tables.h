@@ -43,7 +43,7 @@ bool read_xlsx_workbook(const std::string& path, bool header_row, std::vector<Lo
 // The sheet XML alone, with the workbook's shared strings and date styles.
 bool read_xlsx_sheet_xml(const std::string& xml, const std::vector<std::string>& shared,
                          const std::vector<bool>& date_styles, bool header_row, LoadedTable& table,
-                         std::string& error);
+                         std::string& error, bool date1904 = false);
 bool read_access_database(const std::string& path, std::vector<LoadedTable>& tables, std::string& error);
 // One .dbf file as the table named by its file name with extension.
 bool read_dbase_table(const std::string& path, LoadedTable& table, std::string& error);
