@@ -1,16 +1,26 @@
 // One 25-row table, each copy written by its own writer: text files in every
 // encoding and with every separator and fixed widths, a SQLite file, the private
-// MariaDB, and ODBC strings to both through libsqliteodbc and odbc-mariadb.
+// MariaDB, ODBC strings to both through libsqliteodbc and odbc-mariadb, .xlsx
+// by libxlsxwriter, .xls by python3-xlwt and dBase by shapelib's DBFCreate.
 // Every copy must give the same field names, count and values.
+#include "data/counting.h"
+#include "data/fetch.h"
+#include "data/quantity.h"
 #include "data/sources.h"
 #include "data/text_file_table.h"
+#include "document/globals.h"
+#include "platform/edb/table_file.h"
 #include "platform/ado/testing/private_mariadb.h"
 #include "platform/ado/testing/private_odbc.h"
 #include "platform/ado/utf16.h"
 #include "platform/text/encoding.h"
 
 #include <gtest/gtest.h>
+#include <shapefil.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <xlsxwriter.h>
 
 #include <filesystem>
 #include <fstream>
@@ -190,6 +200,99 @@ bool write_mariadb(testing::PrivateMariaDb& server)
     return server.admin_sql(sql);
 }
 
+// The sheet "fixture" with the names in its first row; the empty notes are blank cells.
+bool write_xlsx(const std::string& path)
+{
+    lxw_workbook* wb = workbook_new(path.c_str());
+    if (!wb)
+        return false;
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "fixture");
+    for (size_t c = 0; c < kNames.size(); ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), kNames[c].c_str(), nullptr);
+    lxw_row_t r = 1;
+    for (const auto& row : fixture_rows()) {
+        for (lxw_col_t c = 0; c < 3; ++c)
+            worksheet_write_number(ws, r, c, std::stod(row[c]), nullptr);
+        for (lxw_col_t c = 3; c < 6; ++c)
+            if (!row[c].empty())
+                worksheet_write_string(ws, r, c, row[c].c_str(), nullptr);
+        ++r;
+    }
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+// Runs a program by its argument list; true when it exits with 0.
+bool run_program(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// xlwt reads the rows from a tab-separated UTF-8 file beside the workbook.
+bool write_xls(const fs::path& dir, const std::string& path)
+{
+    std::string rows;
+    for (const auto& r : fixture_rows()) {
+        for (size_t c = 0; c < r.size(); ++c)
+            rows += (c ? "\t" : "") + r[c];
+        rows += "\n";
+    }
+    std::ofstream(dir / "rows.tsv", std::ios::binary) << rows;
+    std::ofstream(dir / "write_xls.py") << R"(import sys, xlwt
+wb = xlwt.Workbook(encoding="utf-8")
+ws = wb.add_sheet("fixture")
+for c, n in enumerate(sys.argv[3].split(",")):
+    ws.write(0, c, n)
+with open(sys.argv[1], encoding="utf-8") as f:
+    for r, line in enumerate(f.read().splitlines(), start=1):
+        for c, v in enumerate(line.split("\t")):
+            if c < 3:
+                ws.write(r, c, float(v))
+            elif v:
+                ws.write(r, c, v)
+wb.save(sys.argv[2])
+)";
+    std::string names;
+    for (const auto& n : kNames)
+        names += (names.empty() ? "" : ",") + n;
+    return run_program({"/usr/bin/python3", (dir / "write_xls.py").string(), (dir / "rows.tsv").string(), path, names});
+}
+
+// dBase text fields hold 254 bytes at most: the long field is cut there.
+constexpr size_t kDbaseTextMax = 254;
+
+bool write_dbase(const std::string& path)
+{
+    DBFHandle h = DBFCreateEx(path.c_str(), "LDID/122");  // GBK
+    if (!h)
+        return false;
+    bool ok = DBFAddField(h, "qty", FTInteger, 5, 0) >= 0 && DBFAddField(h, "gtin", FTDouble, 14, 0) >= 0 &&
+              DBFAddField(h, "price", FTDouble, 20, 4) >= 0 && DBFAddField(h, "name", FTString, 20, 0) >= 0 &&
+              DBFAddField(h, "long", FTString, int(kDbaseTextMax), 0) >= 0 &&
+              DBFAddField(h, "note", FTString, 40, 0) >= 0;
+    int i = 0;
+    for (const auto& r : fixture_rows()) {
+        if (!ok)
+            break;
+        ok = DBFWriteIntegerAttribute(h, i, 0, std::stoi(r[0])) && DBFWriteDoubleAttribute(h, i, 1, std::stod(r[1])) &&
+             DBFWriteDoubleAttribute(h, i, 2, std::stod(r[2])) &&
+             DBFWriteStringAttribute(h, i, 3, kv::text::utf8_to_gbk(r[3]).c_str()) &&
+             DBFWriteStringAttribute(h, i, 4, r[4].substr(0, kDbaseTextMax).c_str()) &&
+             (r[5].empty() ? DBFWriteNULLAttribute(h, i, 5) != 0
+                           : DBFWriteStringAttribute(h, i, 5, kv::text::utf8_to_gbk(r[5]).c_str()) != 0);
+        ++i;
+    }
+    DBFClose(h);
+    return ok;
+}
+
 // Statements a label file's "sql|" range may carry that change data: each is
 // refused with a message, and the source reads as before.
 void expect_refused_ranges(DbConnection& c, const std::string& what)
@@ -211,6 +314,20 @@ void expect_refused_ranges(DbConnection& c, const std::string& what)
     DbRecordSet rs;
     rs.set_connection(c);
     ASSERT_TRUE(rs.open(parse_record_range("sql|select * from fixture").statement)) << rs.last_error();
+    expect_fixture(read_all(rs), what + " after the refused statements");
+}
+
+// The same for a source whose table has another name; nothing is written to the file.
+void expect_refused_ranges_on(DbConnection& c, const std::string& table, const std::string& what)
+{
+    for (const std::string statement : {"DELETE FROM " + table, "select * from " + table + "; delete from " + table}) {
+        DbRecordSet rs;
+        rs.set_connection(c);
+        EXPECT_FALSE(rs.open(statement)) << what << ": " << statement;
+    }
+    DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open("select * from " + table)) << rs.last_error();
     expect_fixture(read_all(rs), what + " after the refused statements");
 }
 
@@ -368,6 +485,202 @@ TEST_F(FixtureCopiesTest, MariaDbDirectlyAndThroughOdbc)
     ASSERT_TRUE(ors.open("select * from [fixture]")) << ors.last_error();
     expect_fixture(read_all(ors), "MariaDB through ODBC");
     expect_refused_ranges(odbc, "MariaDB through ODBC");
+}
+
+TEST_F(FixtureCopiesTest, ExcelWorkbooksOfBothFormats)
+{
+    const std::string xlsx = (dir_ / "fixture.xlsx").string();
+    const std::string xls = (dir_ / "fixture.xls").string();
+    ASSERT_TRUE(write_xlsx(xlsx));
+    ASSERT_TRUE(write_xls(dir_, xls)) << "python3-xlwt is needed to write the .xls copy";
+    for (const auto& path : {xlsx, xls}) {
+        DataSourceProps src;
+        src.kind = SRC_EXCEL;
+        src.excel.path = path;
+        src.excel.sheet = "fixture$";
+        DbConnection c;
+        ASSERT_TRUE(open_source_connection(src, c)) << path << ": " << c.last_error();
+        std::vector<std::string> tables;
+        EXPECT_EQ(c.list_tables(tables), 1) << path;
+        EXPECT_EQ(tables, std::vector<std::string>{"fixture$"}) << path;
+        DbRecordSet rs;
+        rs.set_connection(c);
+        ASSERT_TRUE(rs.open("select * from [" + source_table_name(src) + "]")) << rs.last_error();
+        expect_fixture(read_all(rs), path);
+        expect_refused_ranges_on(c, "[fixture$]", path);
+    }
+}
+
+TEST_F(FixtureCopiesTest, DbaseTableByEveryDriverForm)
+{
+    const std::string path = (dir_ / "fixture.dbf").string();
+    ASSERT_TRUE(write_dbase(path));
+    for (int32_t driver : {DBF_JET, DBF_VFP_FOLDER, DBF_DBASE_ODBC_533, DBF_DBASE_ODBC_277, DBF_VFP_FILE, DBF_ACE}) {
+        DataSourceProps src;
+        src.kind = SRC_DBF;
+        src.dbf.path = path;
+        src.dbf.driver = driver;
+        DbConnection c;
+        ASSERT_TRUE(open_source_connection(src, c)) << driver << ": " << c.last_error();
+        DbRecordSet rs;
+        rs.set_connection(c);
+        ASSERT_TRUE(rs.open("select * from [" + source_table_name(src) + "]")) << rs.last_error();
+        Table t = read_all(rs);
+        for (auto& r : t.rows)
+            ASSERT_EQ(r.size(), kNames.size());
+        Table expected{kNames, fixture_rows()};
+        for (auto& r : expected.rows)
+            r[4].resize(kDbaseTextMax);
+        EXPECT_EQ(t.names, expected.names) << driver;
+        EXPECT_EQ(t.rows, expected.rows) << driver;
+    }
+}
+
+TEST_F(FixtureCopiesTest, TruncatedCopiesFailCleanly)
+{
+    const std::string xlsx = (dir_ / "fixture.xlsx").string();
+    const std::string xls = (dir_ / "fixture.xls").string();
+    const std::string dbf = (dir_ / "fixture.dbf").string();
+    ASSERT_TRUE(write_xlsx(xlsx));
+    ASSERT_TRUE(write_xls(dir_, xls));
+    ASSERT_TRUE(write_dbase(dbf));
+    auto bytes_of = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const auto& path : {xlsx, xls, dbf}) {
+        const std::string whole = bytes_of(path);
+        const std::string ext = path.substr(path.rfind('.'));
+        for (size_t cut : {size_t(0), size_t(1), size_t(31), size_t(512), whole.size() / 3, whole.size() / 2,
+                           whole.size() - 100, whole.size() - 2}) {
+            const std::string cut_path = write("cut" + std::to_string(cut) + ext, whole.substr(0, cut));
+            DataSourceProps src;
+            if (ext == ".dbf") {
+                src.kind = SRC_DBF;
+                src.dbf.path = cut_path;
+            } else {
+                src.kind = SRC_EXCEL;
+                src.excel.path = cut_path;
+                src.excel.sheet = "fixture$";
+            }
+            const std::string what = path + " cut at " + std::to_string(cut);
+            DbConnection c;
+            if (!open_source_connection(src, c)) {
+                EXPECT_FALSE(c.last_error().empty()) << what;
+                continue;
+            }
+            DbRecordSet rs;
+            rs.set_connection(c);
+            if (rs.open("select * from [" + source_table_name(src) + "]"))
+                EXPECT_LT(rs.record_count(), 25) << what << ": a cut file cannot hold every row";
+            else
+                EXPECT_FALSE(rs.last_error().empty()) << what;
+            EXPECT_EQ(bytes_of(cut_path), whole.substr(0, cut)) << what;
+        }
+    }
+}
+
+// Every value of every record through the run's fetch, as a label prints it.
+Table fetch_all(const DataSourceProps& props, int first_position)
+{
+    g_objects.clear();
+    LabelObject src;
+    src.name = "copy";
+    src.shape.kind = OBJ_DATA_SOURCE;
+    src.shape.data_source = props;
+    src.shape.data_source.record_count = count_source_records(props);
+    g_objects.push_back(src);
+    LabelObject text;
+    text.name = "shown";
+    text.shape.kind = OBJ_TEXT;
+    text.shape.text.content_mode = CONTENT_FIELD;
+    text.shape.text.binding.source_name = "copy";
+    g_objects.push_back(text);
+    prepare_print_run();
+    Table t{kNames, {}};
+    for (int32_t r = 1; r <= src.shape.data_source.record_count; ++r) {
+        Row row;
+        for (int f = 0; f < int(kNames.size()); ++f) {
+            g_objects[2].shape.text.binding.field_position = first_position + f;
+            const FetchResult v = fetch_field_value(2, r, false);
+            row.push_back(v.status == FetchStatus::ok ? v.text : std::string());
+            if (v.status == FetchStatus::failed)
+                row.back() = "<failed>";
+        }
+        t.rows.push_back(std::move(row));
+    }
+    close_source_connections();
+    g_objects.clear();
+    return t;
+}
+
+TEST_F(FixtureCopiesTest, EveryCopyCountsFetchesAndSumsAlike)
+{
+    const std::string db = (dir_ / "fixture.db").string();
+    const std::string xlsx = (dir_ / "fixture.xlsx").string();
+    const std::string xls = (dir_ / "fixture.xls").string();
+    const std::string dbf = (dir_ / "fixture.dbf").string();
+    const std::string edb = (dir_ / "fixture.edb").string();
+    ASSERT_TRUE(write_sqlite(db));
+    ASSERT_TRUE(write_xlsx(xlsx));
+    ASSERT_TRUE(write_xls(dir_, xls));
+    ASSERT_TRUE(write_dbase(dbf));
+    kv::edb::Table et;
+    et.fields = kNames;
+    for (const auto& r : fixture_rows())
+        et.add_record(r);
+    ASSERT_EQ(kv::edb::write_table(edb, et), kv::edb::Error::none);
+
+    std::string names;
+    for (const auto& n : kNames)
+        names += (names.empty() ? "" : "korvell2008") + n;
+    struct Copy {
+        std::string what;
+        DataSourceProps props;
+        int first_position;
+    };
+    std::vector<Copy> copies;
+    DataSourceProps p;
+    p.kind = SRC_SQLITE;
+    p.sqlite.path = db;
+    p.sqlite.table = "fixture";
+    copies.push_back({"SQLite", p, 0});
+    for (const auto& path : {xlsx, xls}) {
+        DataSourceProps x;
+        x.kind = SRC_EXCEL;
+        x.excel.path = path;
+        x.excel.sheet = "fixture$";
+        x.excel.field_list = names;
+        copies.push_back({path, x, 1});
+    }
+    DataSourceProps d;
+    d.kind = SRC_DBF;
+    d.dbf.path = dbf;
+    copies.push_back({"dBase", d, 0});
+    DataSourceProps e;
+    e.kind = SRC_EDB;
+    e.edb.path = edb;
+    copies.push_back({"EDB", e, 0});
+
+    Table expected{kNames, fixture_rows()};
+    for (auto& c : copies) {
+        EXPECT_EQ(count_source_records(c.props), 25) << c.what;
+        EXPECT_EQ(sum_source_quantity(c.props, "qty"), 3400) << c.what;
+        Table got = fetch_all(c.props, c.first_position);
+        Table want = expected;
+        if (c.props.kind == SRC_DBF)
+            for (auto& r : want.rows)
+                r[4].resize(kDbaseTextMax);
+        EXPECT_EQ(got.rows, want.rows) << c.what;
+        // Records 3 to 5 hold the quantities 106, 109 and 112.
+        DataSourceProps ranged = c.props;
+        ranged.sqlite.range = ranged.excel.range = ranged.dbf.range = ranged.edb.range = "3-5";
+        EXPECT_EQ(count_source_records(ranged), 3) << c.what;
+        EXPECT_EQ(sum_source_quantity(ranged, "qty"), 327) << c.what;
+        Table part = fetch_all(ranged, c.first_position);
+        ASSERT_EQ(part.rows.size(), 3u) << c.what;
+        EXPECT_EQ(part.rows[0], want.rows[2]) << c.what;
+    }
 }
 
 } // namespace

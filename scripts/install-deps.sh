@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libvulkan-dev libxkbcommon-dev
   # libraries under the platform layers
   libsqlite3-dev sqlite3 libmariadb-dev unixodbc-dev odbc-mariadb libsqliteodbc tdsodbc odbc-mdbtools
-  mdbtools-dev libfreexl-dev libzip-dev libpugixml-dev libshp-dev libxlsxwriter-dev
+  mdbtools-dev libfreexl-dev libzip-dev libpugixml-dev libshp-dev libxlsxwriter-dev python3-xlwt mdbtools
   libgmp-dev libpng-dev libjpeg-dev libtiff-dev libboost-regex-dev libdmtx-dev
   zlib1g-dev libcurl4-openssl-dev libsodium-dev libuemf-dev libopencc-dev opencc
   # test oracles and servers

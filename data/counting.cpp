@@ -1,0 +1,170 @@
+#include "data/counting.h"
+
+#include "data/sources.h"
+#include "data/text_file_table.h"
+#include "document/globals.h"
+#include "platform/ado/db_recordset.h"
+#include "platform/edb/table_file.h"
+
+#include <algorithm>
+
+namespace kv::data {
+
+namespace {
+
+int32_t low_32(int64_t n)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n)));
+}
+
+// The whole-table count query of a kind that goes through DbConnection.
+std::string table_count_query(const DataSourceProps& src)
+{
+    switch (src.kind) {
+    case SRC_EXCEL:
+    case SRC_DBF:
+        return "select count(*) from [" + source_table_name(src) + "]";
+    default:
+        return "select count(*) from " + source_table_name(src);
+    }
+}
+
+// Engines that want a name for a derived table get "TARVE".
+std::string statement_count_query(const DataSourceProps& src, const std::string& statement)
+{
+    switch (src.kind) {
+    case SRC_EXCEL:
+    case SRC_ACCESS:
+    case SRC_DBF:
+    case SRC_SQLITE:
+        return "select count(*) from (" + statement + ")";
+    default:
+        return "select count(*) from (" + statement + ") TARVE";
+    }
+}
+
+const std::string& range_of(const DataSourceProps& s)
+{
+    static const std::string none;
+    switch (s.kind) {
+    case SRC_TEXT: return s.text.range;
+    case SRC_EXCEL: return s.excel.range;
+    case SRC_ACCESS: return s.access.range;
+    case SRC_MYSQL: return s.mysql.range;
+    case SRC_SQLSERVER: return s.sql_server.range;
+    case SRC_EDB: return s.edb.range;
+    case SRC_DBF: return s.dbf.range;
+    case SRC_ORACLE: return s.oracle.range;
+    case SRC_SQLITE: return s.sqlite.range;
+    case SRC_DB2: return s.db2.range;
+    case SRC_CUSTOM: return s.custom.range;
+    default: return none;
+    }
+}
+
+bool shows_a_field(const ShapeRecord& s)
+{
+    switch (s.kind) {
+    case OBJ_PARAGRAPH: return s.paragraph.content_mode == CONTENT_FIELD;
+    case OBJ_PICTURE: return s.picture.source == PIC_FIELD;
+    case OBJ_BARCODE: return s.barcode.content_mode == CONTENT_FIELD;
+    case OBJ_2D_BARCODE: return s.barcode_2d.content_mode == CONTENT_FIELD;
+    case OBJ_TEXT: return s.text.content_mode == CONTENT_FIELD;
+    default: return false;
+    }
+}
+
+} // namespace
+
+int32_t find_source_object(const std::string& name)
+{
+    if (name.empty())
+        return -1;
+    for (int32_t i = 1; i <= g_objects.size(); ++i)
+        if (g_objects[i].shape.kind == OBJ_DATA_SOURCE && g_objects[i].shape.data_source.kind != SRC_NONE &&
+            g_objects[i].name == name)
+            return i;
+    return -1;
+}
+
+int32_t count_text_file_lines(const std::string& resolved_path)
+{
+    TextFileTable t;
+    t.open_with_text_driver(resolved_path);
+    const int64_t n = t.count_records();
+    t.close();
+    return n > 0 ? low_32(n) : 0;
+}
+
+int32_t count_source_records(const DataSourceProps& src)
+{
+    if (src.kind < SRC_TEXT || src.kind > SRC_CUSTOM)
+        return 0;
+    const RecordRange range = parse_record_range(range_of(src));
+    if (range.form == RANGE_SPAN)
+        return low_32(range.count);
+    if (src.kind == SRC_TEXT)
+        return range.form == RANGE_ALL ? count_text_file_lines(local_source_path(src.text.path)) : 0;
+    if (src.kind == SRC_EDB) {
+        if (range.form != RANGE_ALL)
+            return 0;
+        kv::edb::Table t;
+        if (kv::edb::read_table(local_source_path(src.edb.path), t) != kv::edb::Error::none)
+            return 0;
+        return low_32(int64_t(t.records.size()));
+    }
+    kv::ado::DbConnection c;
+    if (!open_source_connection(src, c))
+        return 0;
+    kv::ado::DbRecordSet rs;
+    rs.set_connection(c);
+    const std::string query =
+        range.form == RANGE_SQL ? statement_count_query(src, range.statement) : table_count_query(src);
+    int32_t n = 0;
+    if (rs.open(query) && !rs.at_end())
+        n = low_32(rs.field_long(0));
+    rs.close();
+    c.close();
+    return std::max(n, 0);
+}
+
+bool count_bound_objects(int32_t& count, bool want_count, int32_t header_objects_start)
+{
+    const bool header_on = g_print_settings.page_header_on != 0;
+    const int32_t header_kind = g_print_settings.page_header.header_kind;
+    int32_t total = 0;
+    for (int32_t i = 1; i <= g_objects.size(); ++i) {
+        if (header_on && header_kind == 2 && header_objects_start > 0 && i == header_objects_start)
+            break;
+        if (header_on && header_kind == 1 && g_objects[i].name == g_print_settings.page_header.object_name)
+            continue;
+        if (shows_a_field(g_objects[i].shape))
+            ++total;
+    }
+    if (g_print_settings.quantity.from_field == 1)
+        ++total;
+    if (total == 0)
+        return false;
+    if (want_count)
+        count = total;
+    return true;
+}
+
+void count_all_source_records(int32_t header_objects_start)
+{
+    int32_t unused = 0;
+    if (!count_bound_objects(unused, false, header_objects_start))
+        return;
+    int32_t largest = 0;
+    for (int32_t i = 1; i <= g_objects.size(); ++i) {
+        if (g_objects[i].shape.kind != OBJ_DATA_SOURCE)
+            continue;
+        DataSourceProps& src = g_objects[i].shape.data_source;
+        src.record_count = count_source_records(src);
+        largest = std::max(largest, src.record_count);
+    }
+    // A run prints as many labels as its largest source has records.
+    g_print_settings.label_quantity = largest;
+}
+
+} // namespace kv::data

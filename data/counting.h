@@ -1,0 +1,36 @@
+#pragma once
+// How many records each data source of the open label yields, and which of
+// the label's objects take their content from a source.
+
+#include "document/records.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kv::data {
+
+// The 1-based index in g_objects of the first data-source object of exactly
+// that name that has a source kind, -1 when there is none. Objects of other
+// kinds never match, whatever their name.
+int32_t find_source_object(const std::string& name);
+
+// The lines of a text file (every line one record), 0 when it cannot be read.
+int32_t count_text_file_lines(const std::string& resolved_path);
+
+// The records of the source's range: a span counts itself without opening the
+// source; the whole table or a "sql|" statement is counted by the engine.
+// 0 for a source that does not open, a failing query, SRC_NONE, or a statement
+// on a text or EDB source (those take no statement).
+int32_t count_source_records(const DataSourceProps& source);
+
+// True when an object shows a source field (or the print settings take their
+// copies from a quantity field); the number of such bindings goes to `count`
+// only when asked. Objects from `header_objects_start` on (a merged header
+// file) and a one-object page header are not looked at.
+bool count_bound_objects(int32_t& count, bool want_count, int32_t header_objects_start = 0);
+
+// Stores every data-source object's record count, and the largest of them as
+// the label quantity of g_print_settings. Opens nothing when nothing is bound.
+void count_all_source_records(int32_t header_objects_start = 0);
+
+} // namespace kv::data

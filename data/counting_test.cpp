@@ -1,0 +1,191 @@
+// Record counts of sources of every form of range, and the label-wide pass
+// that stores them.
+#include "data/counting.h"
+
+#include "document/globals.h"
+#include "platform/edb/table_file.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kv::data {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CountingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("kvcount-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        g_objects.clear();
+        g_print_settings = PrintSettings{};
+        db_ = (dir_ / "items.db").string();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+        std::string sql = "CREATE TABLE items (qty INTEGER, name TEXT);";
+        for (int i = 1; i <= 25; ++i)
+            sql += "INSERT INTO items VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "');";
+        sql += "CREATE TABLE one (only_column TEXT); INSERT INTO one VALUES ('a'), ('b');";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        edb_ = (dir_ / "items.edb").string();
+        kv::edb::Table t;
+        t.fields = {"code", "qty"};
+        for (int i = 0; i < 10; ++i)
+            t.add_record({"c" + std::to_string(i), std::to_string(i)});
+        ASSERT_EQ(kv::edb::write_table(edb_, t), kv::edb::Error::none);
+        text_ = (dir_ / "lines.txt").string();
+        std::ofstream(text_, std::ios::binary) << "a,1\r\nb,2\r\nc,3\r\n";
+    }
+    void TearDown() override
+    {
+        g_objects.clear();
+        fs::remove_all(dir_);
+    }
+
+    DataSourceProps sqlite_source(const std::string& table, const std::string& range) const
+    {
+        DataSourceProps s;
+        s.kind = SRC_SQLITE;
+        s.sqlite.path = db_;
+        s.sqlite.table = table;
+        s.sqlite.range = range;
+        return s;
+    }
+    DataSourceProps edb_source(const std::string& range) const
+    {
+        DataSourceProps s;
+        s.kind = SRC_EDB;
+        s.edb.path = edb_;
+        s.edb.range = range;
+        return s;
+    }
+    static LabelObject source_object(const std::string& name, DataSourceProps props)
+    {
+        LabelObject o;
+        o.name = name;
+        o.shape.kind = OBJ_DATA_SOURCE;
+        o.shape.data_source = std::move(props);
+        return o;
+    }
+    static LabelObject bound_text(const std::string& name)
+    {
+        LabelObject o;
+        o.name = name;
+        o.shape.kind = OBJ_TEXT;
+        o.shape.text.content_mode = CONTENT_FIELD;
+        return o;
+    }
+
+    fs::path dir_;
+    std::string db_, edb_, text_;
+};
+
+TEST_F(CountingTest, EachFormOfRangeCounts)
+{
+    DataSourceProps text;
+    text.kind = SRC_TEXT;
+    text.text.path = text_;
+    DataSourceProps missing = sqlite_source("items", "");
+    missing.sqlite.path = (dir_ / "gone.db").string();
+    DataSourceProps span_on_missing = missing;
+    span_on_missing.sqlite.range = "5-20";
+    DataSourceProps text_statement = text;
+    text_statement.text.range = "sql|select * from lines.txt";
+    const struct {
+        const char* what;
+        DataSourceProps source;
+        int32_t count;
+    } cases[] = {
+        {"whole SQLite table", sqlite_source("items", ""), 25},
+        {"SQLite table of one column", sqlite_source("one", ""), 2},
+        {"SQLite statement", sqlite_source("items", "sql|select * from items where qty > 20"), 5},
+        {"span beyond the table, source not opened", span_on_missing, 16},
+        {"span", sqlite_source("items", "3-7"), 5},
+        {"missing SQLite file", missing, 0},
+        {"table that is gone", sqlite_source("dropped", ""), 0},
+        {"faulty statement", sqlite_source("items", "sql|select nothing from"), 0},
+        {"writing statement", sqlite_source("items", "sql|delete from items"), 0},
+        {"EDB table", edb_source(""), 10},
+        {"EDB span", edb_source("2-4"), 3},
+        {"text file, every line", text, 3},
+        {"statement on a text file", text_statement, 0},
+        {"no source kind", DataSourceProps{}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(count_source_records(c.source), c.count) << c.what;
+}
+
+TEST_F(CountingTest, LabelPassStoresEachCountAndTheLargestAsQuantity)
+{
+    g_objects.push_back(source_object("small", edb_source("")));
+    g_objects.push_back(source_object("big", sqlite_source("items", "")));
+    g_objects.push_back(source_object("none", DataSourceProps{}));
+    g_print_settings.label_quantity = 7;
+
+    // Nothing bound: nothing is opened or changed.
+    count_all_source_records();
+    EXPECT_EQ(g_objects[1].shape.data_source.record_count, 0);
+    EXPECT_EQ(g_print_settings.label_quantity, 7);
+
+    g_objects.push_back(bound_text("shown"));
+    count_all_source_records();
+    EXPECT_EQ(g_objects[1].shape.data_source.record_count, 10);
+    EXPECT_EQ(g_objects[2].shape.data_source.record_count, 25);
+    EXPECT_EQ(g_objects[3].shape.data_source.record_count, 0) << "SRC_NONE counts 0, not the count before it";
+    EXPECT_EQ(g_print_settings.label_quantity, 25);
+}
+
+TEST_F(CountingTest, BoundObjectsSkipThePageHeader)
+{
+    g_objects.push_back(bound_text("a"));
+    g_objects.push_back(bound_text("head"));
+    g_objects.push_back(bound_text("merged"));
+    int32_t count = -5;
+    EXPECT_TRUE(count_bound_objects(count, false));
+    EXPECT_EQ(count, -5) << "the count is left alone unless asked";
+    EXPECT_TRUE(count_bound_objects(count, true));
+    EXPECT_EQ(count, 3);
+
+    g_print_settings.page_header_on = 1;
+    g_print_settings.page_header.header_kind = 1;
+    g_print_settings.page_header.object_name = "head";
+    EXPECT_TRUE(count_bound_objects(count, true));
+    EXPECT_EQ(count, 2);
+
+    g_print_settings.page_header.header_kind = 2;
+    EXPECT_TRUE(count_bound_objects(count, true, 3));
+    EXPECT_EQ(count, 2) << "objects from the merged header file on are not looked at";
+
+    g_print_settings.quantity.from_field = 1;
+    EXPECT_TRUE(count_bound_objects(count, true, 3));
+    EXPECT_EQ(count, 3) << "the quantity binding counts";
+
+    g_objects.clear();
+    g_print_settings = PrintSettings{};
+    count = 9;
+    EXPECT_FALSE(count_bound_objects(count, true));
+    EXPECT_EQ(count, 9);
+}
+
+TEST_F(CountingTest, SourceLookupIsExactAndAmongSourcesOnly)
+{
+    g_objects.push_back(bound_text("Items"));
+    g_objects.push_back(source_object("Items2", DataSourceProps{}));
+    g_objects.push_back(source_object("Items", DataSourceProps{}));
+    g_objects.push_back(source_object("Items", sqlite_source("items", "")));
+    g_objects.push_back(source_object("Items", sqlite_source("other", "")));
+    EXPECT_EQ(find_source_object("Items"), 4) << "a text object of that name, or a source of no kind, is no source";
+    EXPECT_EQ(find_source_object("items"), -1);
+    EXPECT_EQ(find_source_object("Item"), -1);
+    EXPECT_EQ(find_source_object(""), -1);
+}
+
+} // namespace
+} // namespace kv::data

@@ -1,0 +1,307 @@
+#include "data/fetch.h"
+
+#include "data/counting.h"
+#include "data/sources.h"
+#include "data/text_file_table.h"
+#include "document/globals.h"
+#include "document/hooks.h"
+#include "platform/ado/db_recordset.h"
+#include "platform/edb/table_file.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace kv::data {
+
+std::vector<SourceConnection> g_source_connections;
+
+namespace {
+
+int32_t class_of(int32_t kind)
+{
+    switch (kind) {
+    case SRC_MYSQL: return CONN_MYSQL;
+    case SRC_EDB: return CONN_EDB;
+    case SRC_TEXT: return CONN_TEXT;
+    case SRC_SQLITE: return CONN_SQLITE;
+    default: return CONN_ADO;
+    }
+}
+
+const std::string& range_text(const DataSourceProps& s)
+{
+    static const std::string none;
+    switch (s.kind) {
+    case SRC_TEXT: return s.text.range;
+    case SRC_EXCEL: return s.excel.range;
+    case SRC_ACCESS: return s.access.range;
+    case SRC_MYSQL: return s.mysql.range;
+    case SRC_SQLSERVER: return s.sql_server.range;
+    case SRC_EDB: return s.edb.range;
+    case SRC_DBF: return s.dbf.range;
+    case SRC_ORACLE: return s.oracle.range;
+    case SRC_SQLITE: return s.sqlite.range;
+    case SRC_DB2: return s.db2.range;
+    case SRC_CUSTOM: return s.custom.range;
+    default: return none;
+    }
+}
+
+struct Binding {
+    std::string source;
+    int32_t position = 0;
+};
+
+Binding binding_of(int32_t object_index, bool quantity)
+{
+    if (quantity)
+        return {g_print_settings.quantity.source_name, g_print_settings.quantity.field_position};
+    if (!g_objects.valid_index(object_index))
+        return {};
+    const ShapeRecord& s = g_objects[object_index].shape;
+    switch (s.kind) {
+    case OBJ_TEXT: return {s.text.binding.source_name, s.text.binding.field_position};
+    case OBJ_PARAGRAPH: return {s.paragraph.binding.source_name, s.paragraph.binding.field_position};
+    case OBJ_BARCODE: return {s.barcode.binding.source_name, s.barcode.binding.field_position};
+    case OBJ_2D_BARCODE: return {s.barcode_2d.binding.source_name, s.barcode_2d.binding.field_position};
+    case OBJ_PICTURE: return {s.picture.source_name, s.picture.field_position};
+    default: return {};
+    }
+}
+
+std::string translated(const std::string& text)
+{
+    return document_hooks().translate_ui_text(text);
+}
+
+std::vector<std::string> split_at(const std::string& text, const std::string& joiner)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t at; (at = text.find(joiner, start)) != std::string::npos; start = at + joiner.size())
+        out.push_back(text.substr(start, at - start));
+    out.push_back(text.substr(start));
+    return out;
+}
+
+// Every row of the record set as texts, the first `width` fields of each
+// (all of them when width is 0 or more than the result has).
+bool read_rows(kv::ado::DbRecordSet& rs, int width, std::vector<std::vector<std::string>>& rows)
+{
+    const int n = width > 0 && width <= rs.field_count() ? width : rs.field_count();
+    for (rs.move_first(); !rs.at_end(); rs.move_next()) {
+        std::vector<std::string> row;
+        row.reserve(size_t(n));
+        for (int f = 0; f < n; ++f)
+            row.push_back(rs.field_text(f));
+        rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+// The query of a kind that goes through DbConnection.
+std::string default_query(const DataSourceProps& src)
+{
+    const std::string table = source_table_name(src);
+    switch (src.kind) {
+    case SRC_EXCEL:
+    case SRC_ACCESS:
+    case SRC_DBF:
+        return "select * from [" + table + "]";
+    default:
+        return "select * from " + table;
+    }
+}
+
+// Opens the source and reads every row of it (from its first line; the
+// record range picks from these). False when the source cannot be read.
+bool open_entry(const DataSourceProps& src, const RecordRange& range, SourceConnection& e)
+{
+    e.rows.clear();
+    if (src.kind == SRC_TEXT) {
+        TextFileTable t;
+        if (!t.open_with_format(local_source_path(src.text.path), text_format_of(src.text, false)))
+            return false;
+        for (t.move_first(); !t.at_end(); t.move_next()) {
+            std::vector<std::string> row;
+            for (int f = 0; f < t.field_count(); ++f)
+                row.push_back(t.field_text(f));
+            e.rows.push_back(std::move(row));
+        }
+        t.close();
+        e.field_count = t.field_count();
+        return true;
+    }
+    if (src.kind == SRC_EDB) {
+        kv::edb::Table t;
+        if (kv::edb::read_table(local_source_path(src.edb.path), t) != kv::edb::Error::none)
+            return false;
+        e.field_count = int32_t(t.fields.size());
+        e.rows = std::move(t.records);
+        return true;
+    }
+    kv::ado::DbConnection c;
+    if (!open_source_connection(src, c))
+        return false;
+    kv::ado::DbRecordSet rs;
+    rs.set_connection(c);
+    const std::string query = range.form == RANGE_SQL ? range.statement : default_query(src);
+    if (!rs.open(query)) {
+        // A query that fails on an open source reads as a source without rows,
+        // except for dBase, whose table is the file itself.
+        c.close();
+        return src.kind != SRC_DBF;
+    }
+    // Excel and Access read as many fields as the source window listed; the
+    // others as many as the result has.
+    int width = 0;
+    if (src.kind == SRC_EXCEL)
+        width = int(split_at(src.excel.field_list, "korvell2008").size());
+    else if (src.kind == SRC_ACCESS)
+        width = int(src.access.fields.size());
+    read_rows(rs, width, e.rows);
+    e.field_count = width > 0 && width <= rs.field_count() ? width : rs.field_count();
+    rs.close();
+    c.close();
+    return true;
+}
+
+FetchResult failed(const DataSourceProps* src, SourceConnection* e, const std::string& message)
+{
+    if (!e || !e->failure_reported) {
+        if (e)
+            e->failure_reported = true;
+        document_hooks().show_error(message);
+    }
+    (void)src;
+    return {FetchStatus::failed, {}};
+}
+
+} // namespace
+
+std::string fetch_failure_message(int32_t kind)
+{
+    switch (kind) {
+    case SRC_TEXT: return translated("连接TXT文件失败！");
+    case SRC_EXCEL: return translated("连接EXCEL数据表失败！");
+    case SRC_ACCESS: return translated("连接Access数据库失败！");
+    case SRC_MYSQL: return translated("连接MYSQL服务器失败！");
+    case SRC_SQLSERVER: return translated("连接SQLServer服务器失败！");
+    case SRC_EDB: return translated("连接EDB数据库(*.edb)失败！");
+    case SRC_DBF: return translated("连接DBF数据库(*.dbf)失败！请联系我们获取技术支持！");
+    case SRC_ORACLE: return translated("连接Oracle服务器失败！");
+    case SRC_SQLITE: return translated("连接Sqlite数据库失败！");
+    case SRC_DB2: return translated("连接DB2服务器失败！");
+    default: return translated("连接数据库失败！");
+    }
+}
+
+int32_t count_source_objects()
+{
+    int32_t n = 0;
+    for (int32_t i = 1; i <= g_objects.size(); ++i)
+        if (g_objects[i].shape.kind == OBJ_DATA_SOURCE)
+            ++n;
+    return n;
+}
+
+void prepare_print_run()
+{
+    g_source_connections.clear();
+    g_source_connections.reserve(size_t(count_source_objects()));
+    for (int32_t i = 1; i <= g_objects.size(); ++i) {
+        if (g_objects[i].shape.kind != OBJ_DATA_SOURCE)
+            continue;
+        SourceConnection e;
+        e.name = g_objects[i].name;
+        e.conn_class = class_of(g_objects[i].shape.data_source.kind);
+        g_source_connections.push_back(std::move(e));
+    }
+}
+
+int32_t find_source_connection(const std::string& name)
+{
+    for (size_t k = 0; k < g_source_connections.size(); ++k)
+        if (g_source_connections[k].name == name)
+            return int32_t(k + 1);
+    return 0;
+}
+
+int32_t count_objects_using_source(const std::string& name)
+{
+    int32_t n = 0;
+    for (int32_t i = 1; i <= g_objects.size(); ++i) {
+        const ShapeRecord& s = g_objects[i].shape;
+        const FieldBinding* b = nullptr;
+        switch (s.kind) {
+        case OBJ_TEXT: b = s.text.content_mode == CONTENT_FIELD ? &s.text.binding : nullptr; break;
+        case OBJ_PARAGRAPH: b = s.paragraph.content_mode == CONTENT_FIELD ? &s.paragraph.binding : nullptr; break;
+        case OBJ_BARCODE: b = s.barcode.content_mode == CONTENT_FIELD ? &s.barcode.binding : nullptr; break;
+        case OBJ_2D_BARCODE:
+            b = s.barcode_2d.content_mode == CONTENT_FIELD ? &s.barcode_2d.binding : nullptr;
+            break;
+        case OBJ_PICTURE:
+            if (s.picture.source == PIC_FIELD && s.picture.source_name == name)
+                ++n;
+            break;
+        default: break;
+        }
+        if (b && b->source_name == name)
+            ++n;
+    }
+    if (g_print_settings.quantity.from_field == 1)
+        ++n;
+    return n;
+}
+
+FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_quantity_binding)
+{
+    const Binding b = binding_of(object_index, use_quantity_binding);
+    const int32_t s = find_source_object(b.source);
+    if (s < 1)
+        return failed(nullptr, nullptr,
+                      translated("没有正确连接数据库！") + "\r\n" + translated("请选择数据源并指定连接字段名！"));
+    const DataSourceProps& src = g_objects[s].shape.data_source;
+    const int32_t k = find_source_connection(b.source);
+    if (k == 0)
+        return failed(&src, nullptr, fetch_failure_message(src.kind));  // the cache predates this object
+    SourceConnection& e = g_source_connections[size_t(k - 1)];
+    e.record = record;
+    if (src.kind < SRC_TEXT || src.kind > SRC_CUSTOM)
+        return {FetchStatus::empty, {}};
+    // Excel counts its positions from 1: position 0 names no field.
+    if (src.kind == SRC_EXCEL && b.position == 0)
+        return failed(&src, &e, fetch_failure_message(src.kind));
+    if (record < 1 || record > src.record_count)
+        return {FetchStatus::empty, {}};
+    const RecordRange range = parse_record_range(range_text(src));
+    if (!e.opened) {
+        if (!open_entry(src, range, e))
+            return failed(&src, &e, fetch_failure_message(src.kind));
+        e.opened = true;
+    }
+    int64_t offset = 0;
+    if (range.form == RANGE_SPAN && range.valid && range.first >= 1)
+        offset = int64_t(std::floor(range.first)) - 1;
+    const int64_t line = int64_t(record) + offset;
+    if (line < 1 || line > int64_t(e.rows.size()))
+        return {FetchStatus::empty, {}};
+    const auto& row = e.rows[size_t(line - 1)];
+    // Text and Excel positions count from 1, every other kind's from 0.
+    const int64_t index = (src.kind == SRC_TEXT || src.kind == SRC_EXCEL) ? int64_t(b.position) - 1 : b.position;
+    // A table's fields are the same on every row: a position past them names a
+    // column the source no longer has. A text line may simply be short.
+    if (src.kind != SRC_TEXT && (index < 0 || index >= e.field_count))
+        return failed(&src, &e, fetch_failure_message(src.kind));
+    if (index < 0 || index >= int64_t(row.size()) || row[size_t(index)].empty())
+        return {FetchStatus::empty, {}};
+    return {FetchStatus::ok, row[size_t(index)]};
+}
+
+void close_source_connections()
+{
+    // Every entry reads its source whole when it opens and keeps no handle.
+    g_source_connections.clear();
+}
+
+} // namespace kv::data

@@ -1,0 +1,65 @@
+#pragma once
+// The print run's connection cache and the field values it serves: one entry
+// per data-source object, opened on first use, holding the rows of its range.
+// Fetch results carry their status beside the text, so no value can be taken
+// for a status.
+
+#include "document/records.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv::data {
+
+enum class FetchStatus {
+    ok,      // `text` holds the value
+    empty,   // nothing to print: beyond the source's records, no such field, or an empty value
+    failed,  // the binding names no source, or the source cannot be read
+};
+
+struct FetchResult {
+    FetchStatus status = FetchStatus::empty;
+    std::string text;
+};
+
+enum ConnClass : int32_t { CONN_ADO = 0, CONN_MYSQL = 1, CONN_EDB = 2, CONN_TEXT = 3, CONN_SQLITE = 4 };
+
+struct SourceConnection {
+    std::string name;
+    int32_t conn_class = CONN_ADO;
+    int32_t field_count = 0;
+    bool opened = false;
+    bool failure_reported = false;  // a source that fails is reported once a run
+    // The source's rows from its first line, as texts, read once per run.
+    std::vector<std::vector<std::string>> rows;
+    int32_t record = 0;  // the record whose values are current, 0 none
+};
+
+// Entry k serves the k-th data-source object of g_objects; empty between runs.
+extern std::vector<SourceConnection> g_source_connections;
+
+int32_t count_source_objects();
+
+// Rebuilds the cache for the current object list; opens nothing.
+void prepare_print_run();
+
+// The 1-based entry of that name, 0 when there is none.
+int32_t find_source_connection(const std::string& name);
+
+// Objects bound to the source in field mode, plus 1 when copies come from a
+// quantity field.
+int32_t count_objects_using_source(const std::string& name);
+
+// The value of the object's bound field (or of the print settings' quantity
+// field) for record `record` (1-based) of its source's range. A failure shows
+// its message through the document hooks once per source and run.
+FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_quantity_binding);
+
+// Closes every source of the cache and empties it; an empty cache is left alone.
+void close_source_connections();
+
+// The message shown when a source of that kind cannot be read.
+std::string fetch_failure_message(int32_t kind);
+
+} // namespace kv::data

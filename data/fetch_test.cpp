@@ -1,0 +1,256 @@
+// Field values of a print run from sources of several kinds and sizes, with
+// their status beside the text.
+#include "data/counting.h"
+#include "data/fetch.h"
+
+#include "document/globals.h"
+#include "document/hooks.h"
+#include "platform/edb/table_file.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kv::data {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FetchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("kvfetch-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        g_objects.clear();
+        g_print_settings = PrintSettings{};
+        reset_document_hooks();
+        document_hooks().show_error = [this](const std::string& m) { shown_.push_back(m); };
+        sqlite_ = (dir_ / "items.db").string();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(sqlite_.c_str(), &db), SQLITE_OK);
+        std::string sql = "CREATE TABLE items (qty INTEGER, name TEXT, note TEXT);";
+        for (int i = 1; i <= 25; ++i)
+            sql += "INSERT INTO items VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "', " +
+                   (i % 5 ? "'x'" : "''") + ");";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        edb_ = (dir_ / "codes.edb").string();
+        kv::edb::Table t;
+        t.fields = {"code", "qty"};
+        for (int i = 1; i <= 10; ++i)
+            t.add_record({"c" + std::to_string(i), std::to_string(i)});
+        ASSERT_EQ(kv::edb::write_table(edb_, t), kv::edb::Error::none);
+        text_ = (dir_ / "lines.txt").string();
+        std::string lines;
+        for (int i = 1; i <= 20; ++i)
+            lines += "A" + std::to_string(i) + ",B,C\r\n";
+        lines += "short\r\n";
+        std::ofstream(text_, std::ios::binary) << lines;
+    }
+    void TearDown() override
+    {
+        close_source_connections();
+        g_objects.clear();
+        reset_document_hooks();
+        fs::remove_all(dir_);
+    }
+
+    void add_source(const std::string& name, DataSourceProps p)
+    {
+        LabelObject o;
+        o.name = name;
+        o.shape.kind = OBJ_DATA_SOURCE;
+        o.shape.data_source = std::move(p);
+        g_objects.push_back(std::move(o));
+    }
+    // A text object bound to the source's field; returns its index.
+    int32_t add_bound(const std::string& source, int32_t position)
+    {
+        LabelObject o;
+        o.name = "t" + std::to_string(g_objects.size() + 1);
+        o.shape.kind = OBJ_TEXT;
+        o.shape.text.content_mode = CONTENT_FIELD;
+        o.shape.text.binding.source_name = source;
+        o.shape.text.binding.field_position = position;
+        g_objects.push_back(std::move(o));
+        return g_objects.size();
+    }
+    DataSourceProps sqlite_source(const std::string& range = {}) const
+    {
+        DataSourceProps s;
+        s.kind = SRC_SQLITE;
+        s.sqlite.path = sqlite_;
+        s.sqlite.table = "items";
+        s.sqlite.range = range;
+        return s;
+    }
+    DataSourceProps edb_source() const
+    {
+        DataSourceProps s;
+        s.kind = SRC_EDB;
+        s.edb.path = edb_;
+        return s;
+    }
+    DataSourceProps text_source(const std::string& range = {}) const
+    {
+        DataSourceProps s;
+        s.kind = SRC_TEXT;
+        s.text.path = text_;
+        s.text.separator = ",";
+        s.text.separator_kind = SEP_COMMA;
+        s.text.range = range;
+        return s;
+    }
+    // Counts the sources and builds the cache, as a run starts.
+    void start_run()
+    {
+        count_all_source_records();
+        prepare_print_run();
+    }
+
+    fs::path dir_;
+    std::string sqlite_, edb_, text_;
+    std::vector<std::string> shown_;
+};
+
+struct Expect {
+    FetchStatus status;
+    std::string text;
+};
+
+void expect_fetch(int32_t object, int32_t record, const Expect& e, const std::string& what)
+{
+    const FetchResult r = fetch_field_value(object, record, false);
+    EXPECT_EQ(int(r.status), int(e.status)) << what;
+    if (e.status == FetchStatus::ok)
+        EXPECT_EQ(r.text, e.text) << what;
+}
+
+TEST_F(FetchTest, MixedSourcesCountTheLargestAndTheSmallerRunsOutEmpty)
+{
+    add_source("big", sqlite_source());
+    add_source("small", edb_source());
+    const int32_t qty = add_bound("big", 0);
+    const int32_t name = add_bound("big", 1);
+    const int32_t code = add_bound("small", 0);
+    start_run();
+    EXPECT_EQ(g_print_settings.label_quantity, 25);
+    ASSERT_EQ(g_source_connections.size(), 2u);
+    EXPECT_EQ(g_source_connections[0].name, "big");
+    EXPECT_EQ(g_source_connections[1].conn_class, CONN_EDB);
+
+    const struct {
+        int32_t object, record;
+        Expect e;
+    } cases[] = {
+        {qty, 1, {FetchStatus::ok, "1"}},     {name, 1, {FetchStatus::ok, "n1"}},
+        {code, 1, {FetchStatus::ok, "c1"}},   {code, 10, {FetchStatus::ok, "c10"}},
+        {code, 11, {FetchStatus::empty, ""}}, {qty, 11, {FetchStatus::ok, "11"}},
+        {name, 25, {FetchStatus::ok, "n25"}}, {qty, 26, {FetchStatus::empty, ""}},
+        {qty, 3, {FetchStatus::ok, "3"}},     {qty, 2, {FetchStatus::ok, "2"}},
+        {qty, 0, {FetchStatus::empty, ""}},
+    };
+    for (const auto& c : cases)
+        expect_fetch(c.object, c.record, c.e, "object " + std::to_string(c.object) + " record " + std::to_string(c.record));
+    EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(FetchTest, PositionsRangesAndEmptyValues)
+{
+    add_source("lines", text_source());
+    add_source("span", text_source("11-20"));
+    add_source("db", sqlite_source("2-6"));
+    const int32_t c3 = add_bound("lines", 3);
+    const int32_t c4 = add_bound("lines", 4);
+    const int32_t first = add_bound("span", 1);
+    const int32_t note = add_bound("db", 2);
+    const int32_t qty = add_bound("db", 0);
+    start_run();
+    const struct {
+        const char* what;
+        int32_t object, record;
+        Expect e;
+    } cases[] = {
+        {"third field", c3, 1, {FetchStatus::ok, "C"}},
+        {"past a line's fields", c4, 1, {FetchStatus::empty, ""}},
+        {"a short line", c3, 21, {FetchStatus::empty, ""}},
+        {"record 1 of 11-20 is line 11", first, 1, {FetchStatus::ok, "A11"}},
+        {"record 10 of 11-20", first, 10, {FetchStatus::ok, "A20"}},
+        {"record 11 of a 10-record range", first, 11, {FetchStatus::empty, ""}},
+        {"record 1 of 2-6 is row 2", qty, 1, {FetchStatus::ok, "2"}},
+        {"an empty text value", note, 4, {FetchStatus::empty, ""}},
+        {"a value", note, 3, {FetchStatus::ok, "x"}},
+    };
+    for (const auto& c : cases)
+        expect_fetch(c.object, c.record, c.e, c.what);
+}
+
+TEST_F(FetchTest, FailuresAreReportedOncePerSourceAndRun)
+{
+    add_source("db", sqlite_source());
+    DataSourceProps gone = sqlite_source();
+    gone.sqlite.path = (dir_ / "gone.db").string();
+    gone.record_count = 5;
+    add_source("gone", gone);
+    const int32_t dropped = add_bound("db", 7);
+    const int32_t unbound = add_bound("nobody", 0);
+    const int32_t broken = add_bound("gone", 0);
+    // A text object named like a source is no source.
+    const int32_t by_text_name = add_bound(g_objects[dropped].name, 0);
+    count_all_source_records();
+    g_objects[2].shape.data_source.record_count = 5;  // as counted before the file went
+    prepare_print_run();
+
+    EXPECT_EQ(fetch_field_value(dropped, 1, false).status, FetchStatus::failed) << "a column that is gone";
+    EXPECT_EQ(fetch_field_value(dropped, 2, false).status, FetchStatus::failed);
+    EXPECT_EQ(fetch_field_value(broken, 1, false).status, FetchStatus::failed);
+    EXPECT_EQ(fetch_field_value(broken, 2, false).status, FetchStatus::failed);
+    EXPECT_EQ(fetch_field_value(unbound, 1, false).status, FetchStatus::failed);
+    EXPECT_EQ(fetch_field_value(by_text_name, 1, false).status, FetchStatus::failed);
+    const std::vector<std::string> expected = {
+        "连接Sqlite数据库失败！", "连接Sqlite数据库失败！",
+        "没有正确连接数据库！\r\n请选择数据源并指定连接字段名！",
+        "没有正确连接数据库！\r\n请选择数据源并指定连接字段名！",
+    };
+    EXPECT_EQ(shown_, expected);
+
+    // A source that has no entry (the list changed after the run began) fails, without reading past the cache.
+    add_source("late", sqlite_source());
+    g_objects[g_objects.size()].shape.data_source.record_count = 25;
+    const int32_t late = add_bound("late", 0);
+    EXPECT_EQ(fetch_field_value(late, 1, false).status, FetchStatus::failed);
+
+    close_source_connections();
+    EXPECT_TRUE(g_source_connections.empty());
+    close_source_connections();
+}
+
+TEST_F(FetchTest, QuantityBindingAndExcelPositionZero)
+{
+    add_source("db", sqlite_source());
+    DataSourceProps excel;
+    excel.kind = SRC_EXCEL;
+    excel.excel.path = (dir_ / "none.xlsx").string();
+    excel.excel.sheet = "S$";
+    excel.excel.range = "1-3";
+    add_source("book", excel);
+    const int32_t zero = add_bound("book", 0);
+    g_print_settings.quantity.from_field = 1;
+    g_print_settings.quantity.source_name = "db";
+    g_print_settings.quantity.field_position = 0;
+    start_run();
+    const FetchResult q = fetch_field_value(0, 7, true);
+    EXPECT_EQ(q.status, FetchStatus::ok);
+    EXPECT_EQ(q.text, "7");
+    EXPECT_EQ(fetch_field_value(zero, 1, false).status, FetchStatus::failed);
+    EXPECT_EQ(shown_, std::vector<std::string>{"连接EXCEL数据表失败！"});
+    EXPECT_EQ(count_objects_using_source("book"), 2) << "its own binding and the quantity field";
+    EXPECT_EQ(count_objects_using_source("db"), 1);
+}
+
+} // namespace
+} // namespace kv::data

@@ -1,0 +1,100 @@
+#include "data/links.h"
+
+#include "data/counting.h"
+#include "document/globals.h"
+
+namespace kv::data {
+
+namespace {
+
+const std::vector<int32_t>* positions_of(const DataSourceProps& s)
+{
+    switch (s.kind) {
+    case SRC_EXCEL: return &s.excel.field_indexes;
+    case SRC_ACCESS: return &s.access.field_indexes;
+    case SRC_MYSQL: return &s.mysql.field_indexes;
+    case SRC_SQLSERVER: return &s.sql_server.field_indexes;
+    case SRC_EDB: return &s.edb.field_indexes;
+    case SRC_DBF: return &s.dbf.field_indexes;
+    case SRC_ORACLE: return &s.oracle.field_indexes;
+    case SRC_SQLITE: return &s.sqlite.field_indexes;
+    case SRC_DB2: return &s.db2.field_indexes;
+    case SRC_CUSTOM: return &s.custom.field_indexes;
+    default: return nullptr;
+    }
+}
+
+struct Link {
+    std::string* source = nullptr;
+    std::string* field = nullptr;
+    int32_t* position = nullptr;
+    int32_t* mode = nullptr;  // set to `fixed` when the link breaks
+    int32_t fixed = CONTENT_FIXED;
+};
+
+Link link_of(ShapeRecord& s)
+{
+    auto binding = [](FieldBinding& b, int32_t& mode) {
+        return mode == CONTENT_FIELD ? Link{&b.source_name, &b.field_name, &b.field_position, &mode, CONTENT_FIXED}
+                                     : Link{};
+    };
+    switch (s.kind) {
+    case OBJ_TEXT: return binding(s.text.binding, s.text.content_mode);
+    case OBJ_PARAGRAPH: return binding(s.paragraph.binding, s.paragraph.content_mode);
+    case OBJ_BARCODE: return binding(s.barcode.binding, s.barcode.content_mode);
+    case OBJ_2D_BARCODE: return binding(s.barcode_2d.binding, s.barcode_2d.content_mode);
+    case OBJ_PICTURE:
+        // A picture whose field is gone shows its embedded image.
+        return s.picture.source == PIC_FIELD
+                   ? Link{&s.picture.source_name, &s.picture.field_name, &s.picture.field_position, &s.picture.source, 2}
+                   : Link{};
+    default: return {};
+    }
+}
+
+} // namespace
+
+int32_t source_field_position(int32_t source_index, int32_t j)
+{
+    if (!g_objects.valid_index(source_index))
+        return 0;
+    const DataSourceProps& s = g_objects[source_index].shape.data_source;
+    if (s.kind == SRC_TEXT)
+        return j;
+    const auto* list = positions_of(s);
+    return list && j >= 1 && size_t(j) <= list->size() ? (*list)[size_t(j - 1)] : 0;
+}
+
+int32_t relink_source_fields(int32_t* broken_out)
+{
+    int32_t broken = 0;
+    for (int32_t i = 1; i <= g_objects.size(); ++i) {
+        Link l = link_of(g_objects[i].shape);
+        if (!l.source)
+            continue;
+        const int32_t s = find_source_object(*l.source);
+        int32_t place = 0;
+        if (s > 0) {
+            const auto& names = g_objects[s].shape.data_source.field_names;
+            for (size_t j = 0; j < names.size() && place == 0; ++j)
+                if (names[j] == *l.field)
+                    place = int32_t(j + 1);
+        }
+        // A field listed without its stored position (a hand-made file) is no field either.
+        const DataSourceProps* props = s > 0 ? &g_objects[s].shape.data_source : nullptr;
+        const auto* list = props ? positions_of(*props) : nullptr;
+        if (place > 0 && (props->kind == SRC_TEXT || (list && size_t(place) <= list->size()))) {
+            *l.position = source_field_position(s, place);
+            continue;
+        }
+        *l.mode = l.fixed;
+        l.source->clear();
+        l.field->clear();
+        ++broken;
+    }
+    if (broken_out)
+        *broken_out = broken;
+    return 1;
+}
+
+} // namespace kv::data

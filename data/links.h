@@ -1,0 +1,18 @@
+#pragma once
+// Keeps the objects' field links true to the label's sources after those
+// change: a link whose source and field still exist gets the field's current
+// position; any other goes back to the object's own content.
+
+#include <cstdint>
+
+namespace kv::data {
+
+// The stored position of the j-th (from 1) enabled field of the source at that
+// index of g_objects; 0 when there is none.
+int32_t source_field_position(int32_t source_index, int32_t j);
+
+// Repairs every object's link and returns 1 once it has gone through all
+// objects; the number of links it broke goes to `broken` when given.
+int32_t relink_source_fields(int32_t* broken = nullptr);
+
+} // namespace kv::data

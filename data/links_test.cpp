@@ -1,0 +1,142 @@
+// The field-link check after sources are deleted, redefined or lose a field,
+// and the fetch of a binding whose column is gone.
+#include "data/links.h"
+
+#include "data/counting.h"
+#include "data/fetch.h"
+#include "document/globals.h"
+#include "document/hooks.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace kv::data {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LinksTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_objects.clear();
+        g_print_settings = PrintSettings{};
+        reset_document_hooks();
+    }
+    void TearDown() override
+    {
+        close_source_connections();
+        g_objects.clear();
+    }
+    static LabelObject source(const std::string& name, int32_t kind, std::vector<std::string> fields,
+                              std::vector<int32_t> positions)
+    {
+        LabelObject o;
+        o.name = name;
+        o.shape.kind = OBJ_DATA_SOURCE;
+        o.shape.data_source.kind = kind;
+        o.shape.data_source.field_names = std::move(fields);
+        o.shape.data_source.sqlite.field_indexes = positions;
+        o.shape.data_source.access.field_indexes = positions;
+        return o;
+    }
+    static LabelObject bound(int32_t kind, const std::string& src, const std::string& field, int32_t position)
+    {
+        LabelObject o;
+        o.name = "o" + std::to_string(g_objects.size() + 1);
+        o.shape.kind = kind;
+        FieldBinding* b = nullptr;
+        switch (kind) {
+        case OBJ_TEXT: o.shape.text.content_mode = CONTENT_FIELD; b = &o.shape.text.binding; break;
+        case OBJ_PARAGRAPH: o.shape.paragraph.content_mode = CONTENT_FIELD; b = &o.shape.paragraph.binding; break;
+        case OBJ_BARCODE: o.shape.barcode.content_mode = CONTENT_FIELD; b = &o.shape.barcode.binding; break;
+        case OBJ_2D_BARCODE: o.shape.barcode_2d.content_mode = CONTENT_FIELD; b = &o.shape.barcode_2d.binding; break;
+        case OBJ_PICTURE:
+            o.shape.picture.source = PIC_FIELD;
+            o.shape.picture.source_name = src;
+            o.shape.picture.field_name = field;
+            o.shape.picture.field_position = position;
+            return o;
+        }
+        b->source_name = src;
+        b->field_name = field;
+        b->field_position = position;
+        return o;
+    }
+};
+
+TEST_F(LinksTest, LinksFollowTheirFieldOrBreak)
+{
+    g_objects.push_back(source("db", SRC_SQLITE, {"code", "qty", "name"}, {4, 0, 2}));
+    g_objects.push_back(source("lines", SRC_TEXT, {"字段1", "字段2"}, {}));
+    g_objects.push_back(bound(OBJ_TEXT, "db", "qty", 9));          // 3: moved to position 0
+    g_objects.push_back(bound(OBJ_BARCODE, "db", "name", 1));      // 4: position 2
+    g_objects.push_back(bound(OBJ_PARAGRAPH, "db", "Name", 1));    // 5: case differs: broken
+    g_objects.push_back(bound(OBJ_2D_BARCODE, "gone", "qty", 3));  // 6: no such source: broken
+    g_objects.push_back(bound(OBJ_PICTURE, "gone", "img", 2));     // 7: back to the embedded image
+    g_objects.push_back(bound(OBJ_TEXT, "lines", "字段2", 7));     // 8: a text source's place is its position
+    LabelObject fixed = bound(OBJ_TEXT, "gone", "x", 5);            // 9: not in field mode: left alone
+    fixed.shape.text.content_mode = CONTENT_SERIAL;
+    g_objects.push_back(fixed);
+
+    int32_t broken = -1;
+    EXPECT_EQ(relink_source_fields(&broken), 1);
+    EXPECT_EQ(broken, 3);
+    EXPECT_EQ(g_objects[3].shape.text.binding.field_position, 0);
+    EXPECT_EQ(g_objects[3].shape.text.content_mode, CONTENT_FIELD);
+    EXPECT_EQ(g_objects[4].shape.barcode.binding.field_position, 2);
+    EXPECT_EQ(g_objects[5].shape.paragraph.content_mode, CONTENT_FIXED);
+    EXPECT_EQ(g_objects[5].shape.paragraph.binding.source_name, "");
+    EXPECT_EQ(g_objects[5].shape.paragraph.binding.field_name, "");
+    EXPECT_EQ(g_objects[5].shape.paragraph.binding.field_position, 1) << "the position is kept";
+    EXPECT_EQ(g_objects[6].shape.barcode_2d.content_mode, CONTENT_FIXED);
+    EXPECT_EQ(g_objects[7].shape.picture.source, 2);
+    EXPECT_EQ(g_objects[7].shape.picture.source_name, "");
+    EXPECT_EQ(g_objects[8].shape.text.binding.field_position, 2);
+    EXPECT_EQ(g_objects[9].shape.text.binding.source_name, "gone");
+    EXPECT_EQ(g_objects[9].shape.text.content_mode, CONTENT_SERIAL);
+}
+
+TEST_F(LinksTest, ADroppedColumnFailsTheFetchAndTheCheckBreaksIt)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kvlinks-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string db = (dir / "t.db").string();
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE t (code TEXT); INSERT INTO t VALUES ('a'), ('b');", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(h);
+    // The label still lists the column "old" that the table no longer has.
+    LabelObject src = source("db", SRC_SQLITE, {"code", "old"}, {0, 1});
+    src.shape.data_source.sqlite.path = db;
+    src.shape.data_source.sqlite.table = "t";
+    g_objects.push_back(src);
+    g_objects.push_back(bound(OBJ_TEXT, "db", "old", 1));
+    g_objects.push_back(bound(OBJ_TEXT, "db", "code", 0));
+    count_all_source_records();
+    prepare_print_run();
+    std::vector<std::string> shown;
+    document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
+    EXPECT_EQ(fetch_field_value(2, 1, false).status, FetchStatus::failed);
+    const FetchResult code = fetch_field_value(3, 2, false);
+    EXPECT_EQ(code.status, FetchStatus::ok);
+    EXPECT_EQ(code.text, "b");
+    EXPECT_EQ(shown, std::vector<std::string>{"连接Sqlite数据库失败！"});
+
+    // The source is defined again with the fields it has; the check breaks the link.
+    g_objects[1].shape.data_source.field_names = {"code"};
+    g_objects[1].shape.data_source.sqlite.field_indexes = {0};
+    int32_t broken = 0;
+    relink_source_fields(&broken);
+    EXPECT_EQ(broken, 1);
+    EXPECT_EQ(g_objects[2].shape.text.content_mode, CONTENT_FIXED);
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace kv::data

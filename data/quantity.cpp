@@ -1,0 +1,221 @@
+#include "data/quantity.h"
+
+#include "data/counting.h"
+#include "data/sources.h"
+#include "data/text_file_table.h"
+#include "document/globals.h"
+#include "document/hooks.h"
+#include "platform/ado/db_recordset.h"
+#include "platform/ado/result.h"
+#include "platform/edb/table_file.h"
+
+#include <cmath>
+
+namespace kv::data {
+
+namespace {
+
+int32_t low_32(int64_t n)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n)));
+}
+
+int64_t truncated(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) >= 9.2e18)
+        return 0;
+    return static_cast<int64_t>(std::trunc(v));
+}
+
+const std::string& range_text(const DataSourceProps& s)
+{
+    static const std::string none;
+    switch (s.kind) {
+    case SRC_TEXT: return s.text.range;
+    case SRC_EXCEL: return s.excel.range;
+    case SRC_ACCESS: return s.access.range;
+    case SRC_MYSQL: return s.mysql.range;
+    case SRC_SQLSERVER: return s.sql_server.range;
+    case SRC_EDB: return s.edb.range;
+    case SRC_DBF: return s.dbf.range;
+    case SRC_ORACLE: return s.oracle.range;
+    case SRC_SQLITE: return s.sqlite.range;
+    case SRC_DB2: return s.db2.range;
+    case SRC_CUSTOM: return s.custom.range;
+    default: return none;
+    }
+}
+
+// START and END as written, M = START - 1 and K = END - START + 1.
+struct Span {
+    std::string end;
+    std::string m;
+    std::string k;
+    std::string start;
+};
+
+Span span_of(const std::string& range)
+{
+    Span s;
+    const size_t dash = range.find('-');
+    s.start = range.substr(0, dash);
+    s.end = dash == std::string::npos ? std::string() : range.substr(dash + 1);
+    double a = 0, b = 0;
+    kv::ado::parse_number(s.start, a);
+    kv::ado::parse_number(s.end, b);
+    s.m = std::to_string(truncated(a) - 1);
+    s.k = std::to_string(truncated(b) - truncated(a) + 1);
+    return s;
+}
+
+std::string top_n(const std::string& f, const std::string& t, const std::string& n)
+{
+    return "select top " + n + " [" + f + "] from [" + t + "]";
+}
+
+} // namespace
+
+std::vector<std::string> quantity_sum_queries(const DataSourceProps& src, const std::string& f)
+{
+    const std::string& range = range_text(src);
+    const RecordRange r = parse_record_range(range);
+    const std::string t = source_table_name(src);
+    const std::string q = r.statement;
+    const Span s = span_of(range);
+    const bool all = r.form == RANGE_ALL, sql = r.form == RANGE_SQL;
+    switch (src.kind) {
+    case SRC_EXCEL:
+    case SRC_DBF:
+        if (all)
+            return {"select SUM([" + f + "]) from [" + t + "]"};
+        if (sql)
+            return {"select SUM([" + f + "]) from (" + q + ")"};
+        return {"select SUM([" + f + "]) from (" + top_n(f, t, s.end) + ")",
+                "select SUM([" + f + "]) from (" + top_n(f, t, s.m) + ")"};
+    case SRC_ACCESS:
+        if (all)
+            return {"select SUM([" + f + "]) from [" + t + "]"};
+        if (sql)
+            return {"select SUM([" + f + "]) from (" + q + ") TARVE"};
+        return {"select SUM([" + f + "]) from (" + top_n(f, t, s.end) + ") TARVE",
+                "select SUM([" + f + "]) from (" + top_n(f, t, s.m) + ") TARVE"};
+    case SRC_SQLSERVER:
+        if (all)
+            return {"select SUM([" + f + "]) from [" + t + "]"};
+        if (sql)
+            return {"select SUM([" + f + "])  AS tarve from (" + q + ") DERIVEDTBL"};
+        return {"select SUM([" + f + "]) AS tarve from (" + top_n(f, t, s.end) + ") DERIVEDTBL",
+                "select SUM([" + f + "]) AS tarve from (" + top_n(f, t, s.m) + ") DERIVEDTBL"};
+    case SRC_CUSTOM:
+        if (all)
+            return {"select SUM([" + f + "]) from [" + t + "]"};
+        if (sql)
+            return {"select SUM(" + f + ") from (" + q + ") TARVE"};
+        return {"select SUM([" + f + "]) from (" + top_n(f, t, s.end) + ") TARVE",
+                "select SUM([" + f + "]) from (" + top_n(f, t, s.m) + ") TARVE"};
+    case SRC_DB2:
+        if (all)
+            return {"select SUM(" + f + ") from " + t};
+        if (sql)
+            return {"select SUM(" + f + ") from (" + q + ") TARVE"};
+        return {"select SUM(" + f + ") from (select " + f + " from " + t + " fetch first " + s.end + "rows only) TARVE",
+                "select SUM(" + f + ") from (select " + f + " from " + t + " fetch first " + s.m + "rows only) TARVE"};
+    case SRC_ORACLE:
+        if (all)
+            return {"select SUM(" + f + ") from " + t};
+        if (sql)
+            return {"select SUM(" + f + ") from (" + q + ") TARVE"};
+        return {"select SUM(" + f + ") from (select " + f + " from " + t + " where ROWNUM<= " + s.end + ") TARVE",
+                "select SUM(" + f + ") from (select " + f + " from " + t + " where ROWNUM< " + s.start + ") TARVE"};
+    case SRC_MYSQL:
+        if (all)
+            return {"select SUM(" + f + ") from " + t};
+        if (sql)
+            return {"select SUM(" + f + ") from (" + q + ") " + t};
+        return {"select SUM(" + f + ") from (select " + f + " from " + t + " limit " + s.m + "," + s.k + ") " + t};
+    case SRC_SQLITE:
+        if (all)
+            return {"select SUM(" + f + ") from " + t};
+        if (sql)
+            return {"select SUM(" + f + ") from (" + q + ")"};
+        return {"select SUM(" + f + ") from (select " + f + " from " + t + " limit " + s.m + "," + s.k + ")"};
+    default:
+        return {};
+    }
+}
+
+int32_t sum_source_quantity(const DataSourceProps& src, const std::string& field)
+{
+    const RecordRange r = parse_record_range(range_text(src));
+    if (src.kind == SRC_TEXT) {
+        // The file is read without a header line: the field 字段3 is the column F3.
+        std::string column = field;
+        const std::string word = document_hooks().translate_ui_text("字段");
+        for (size_t at; !word.empty() && (at = column.find(word)) != std::string::npos;)
+            column.replace(at, word.size(), "F");
+        std::erase(column, ' ');
+        TextFileTable t;
+        std::string separator = src.text.separator;
+        t.open_with_jet(local_source_path(src.text.path), 1, &separator, 0);
+        std::string statement;
+        if (r.form == RANGE_SQL)
+            statement = r.statement;
+        else if (r.form == RANGE_SPAN)
+            statement = top_n(column, t.file_name(), span_of(src.text.range).end);
+        int64_t sum = t.sum_field(column, statement);
+        if (r.form == RANGE_SPAN)
+            sum -= t.sum_field(column, top_n(column, t.file_name(), span_of(src.text.range).m));
+        t.close();
+        return low_32(sum);
+    }
+    if (src.kind == SRC_EDB) {
+        if (r.form == RANGE_SQL)
+            return 0;
+        kv::edb::Table t;
+        if (kv::edb::read_table(local_source_path(src.edb.path), t) != kv::edb::Error::none)
+            return 0;
+        const int f = t.field_index(field);
+        if (f < 0)
+            return 0;
+        double sum = 0;
+        for (size_t n = 1; n <= t.records.size(); ++n) {
+            if (r.form == RANGE_SPAN && !(double(n) - r.first >= -1e-7 && double(n) - r.last <= 1e-7))
+                continue;
+            double v = 0;
+            if (kv::ado::parse_number(t.records[n - 1][size_t(f)], v))
+                sum += v;
+        }
+        return low_32(truncated(sum));
+    }
+    const auto queries = quantity_sum_queries(src, field);
+    if (queries.empty())
+        return 0;
+    kv::ado::DbConnection c;
+    if (!open_source_connection(src, c))
+        return 0;
+    double sums[2] = {0, 0};
+    for (size_t i = 0; i < queries.size() && i < 2; ++i) {
+        kv::ado::DbRecordSet rs;
+        rs.set_connection(c);
+        if (rs.open(queries[i]) && !rs.at_end())
+            sums[i] = rs.field_double(0);
+        rs.close();
+    }
+    c.close();
+    return low_32(truncated(sums[0] - sums[1]));
+}
+
+int32_t total_print_quantity()
+{
+    PrintQuantity& q = g_print_settings.quantity;
+    const int32_t s = find_source_object(q.source_name);
+    if (s < 1) {
+        q.from_field = 0;
+        q.copies = 1;
+        return -1;
+    }
+    const int32_t total = sum_source_quantity(g_objects[s].shape.data_source, q.field_name);
+    return total < 1 ? -2 : total;
+}
+
+} // namespace kv::data

@@ -1,0 +1,27 @@
+#pragma once
+// The run's label total when every record prints as many copies as its
+// quantity field says: the source sums the field itself.
+
+#include "document/records.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv::data {
+
+// The SUM statements of a kind for the field over the source's range. A range
+// a-b of a kind without LIMIT gives two: the sum over the first b rows, and
+// over the first a-1 rows, to subtract. Empty for a kind that sums otherwise
+// (text, EDB) or none.
+std::vector<std::string> quantity_sum_queries(const DataSourceProps& source, const std::string& field);
+
+// The field summed over the source's range, truncated toward zero and cut to
+// 32 bits; 0 when the source does not open.
+int32_t sum_source_quantity(const DataSourceProps& source, const std::string& field);
+
+// 1 or more: the total; -1: the source named by the quantity binding is gone
+// (the binding is turned back to one fixed copy); -2: no usable total.
+int32_t total_print_quantity();
+
+} // namespace kv::data

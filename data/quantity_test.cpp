@@ -1,0 +1,205 @@
+// Quantity totals: the SUM statements of every kind as the sources receive
+// them, and real sums over SQLite, EDB and text sources.
+#include "data/quantity.h"
+
+#include "document/globals.h"
+#include "document/hooks.h"
+#include "platform/edb/table_file.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kv::data {
+namespace {
+
+namespace fs = std::filesystem;
+
+DataSourceProps of_kind(int32_t kind, const std::string& range)
+{
+    DataSourceProps s;
+    s.kind = kind;
+    s.excel.sheet = "Sheet1$";
+    s.excel.range = range;
+    s.access.tables = {"orders"};
+    s.access.table_position = 1;
+    s.access.range = range;
+    s.mysql.table = "orders";
+    s.mysql.range = range;
+    s.sql_server.table = "orders";
+    s.sql_server.range = range;
+    s.dbf.path = "/data/stock.dbf";
+    s.dbf.range = range;
+    s.oracle.table = "orders";
+    s.oracle.range = range;
+    s.sqlite.table = "orders";
+    s.sqlite.range = range;
+    s.db2.table = "orders";
+    s.db2.range = range;
+    s.custom.table = "orders";
+    s.custom.range = range;
+    return s;
+}
+
+TEST(QuantitySumQueries, EveryKindAndRangeForm)
+{
+    using Q = std::vector<std::string>;
+    const struct {
+        int32_t kind;
+        const char* range;
+        Q queries;
+    } cases[] = {
+        {SRC_EXCEL, "", {"select SUM([n]) from [Sheet1$]"}},
+        {SRC_EXCEL, "3-5",
+         {"select SUM([n]) from (select top 5 [n] from [Sheet1$])", "select SUM([n]) from (select top 2 [n] from [Sheet1$])"}},
+        {SRC_EXCEL, "sql|select n from [Sheet1$]", {"select SUM([n]) from (select n from [Sheet1$])"}},
+        {SRC_DBF, "", {"select SUM([n]) from [stock.dbf]"}},
+        {SRC_ACCESS, "1-10",
+         {"select SUM([n]) from (select top 10 [n] from [orders]) TARVE",
+          "select SUM([n]) from (select top 0 [n] from [orders]) TARVE"}},
+        {SRC_ACCESS, "sql|select * from orders", {"select SUM([n]) from (select * from orders) TARVE"}},
+        {SRC_SQLSERVER, "", {"select SUM([n]) from [orders]"}},
+        {SRC_SQLSERVER, "2-4",
+         {"select SUM([n]) AS tarve from (select top 4 [n] from [orders]) DERIVEDTBL",
+          "select SUM([n]) AS tarve from (select top 1 [n] from [orders]) DERIVEDTBL"}},
+        {SRC_SQLSERVER, "sql|select * from orders", {"select SUM([n])  AS tarve from (select * from orders) DERIVEDTBL"}},
+        {SRC_CUSTOM, "", {"select SUM([n]) from [orders]"}},
+        {SRC_CUSTOM, "sql|select * from orders", {"select SUM(n) from (select * from orders) TARVE"}},
+        {SRC_DB2, "", {"select SUM(n) from orders"}},
+        {SRC_DB2, "2-4",
+         {"select SUM(n) from (select n from orders fetch first 4rows only) TARVE",
+          "select SUM(n) from (select n from orders fetch first 1rows only) TARVE"}},
+        {SRC_ORACLE, "4-6",
+         {"select SUM(n) from (select n from orders where ROWNUM<= 6) TARVE",
+          "select SUM(n) from (select n from orders where ROWNUM< 4) TARVE"}},
+        {SRC_ORACLE, "sql|select n from orders", {"select SUM(n) from (select n from orders) TARVE"}},
+        {SRC_MYSQL, "", {"select SUM(n) from orders"}},
+        {SRC_MYSQL, "3-5", {"select SUM(n) from (select n from orders limit 2,3) orders"}},
+        {SRC_MYSQL, "sql|select n from orders", {"select SUM(n) from (select n from orders) orders"}},
+        {SRC_SQLITE, "3-5", {"select SUM(n) from (select n from orders limit 2,3)"}},
+        {SRC_SQLITE, "sql|select n from orders", {"select SUM(n) from (select n from orders)"}},
+        {SRC_TEXT, "", {}},
+        {SRC_EDB, "", {}},
+        {SRC_NONE, "", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(quantity_sum_queries(of_kind(c.kind, c.range), "n"), c.queries) << c.kind << " " << c.range;
+}
+
+class QuantityTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("kvqty-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        g_objects.clear();
+        g_print_settings = PrintSettings{};
+        reset_document_hooks();
+        db_ = (dir_ / "q.db").string();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+        // 1..10, a real quantity, a zero column and values that overflow 32 bits.
+        std::string sql = "CREATE TABLE q (n INTEGER, r REAL, z INTEGER, big INTEGER);";
+        for (int i = 1; i <= 10; ++i)
+            sql += "INSERT INTO q VALUES (" + std::to_string(i) + ", 1.75, 0, 1073741824);";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        edb_ = (dir_ / "q.edb").string();
+        kv::edb::Table t;
+        t.fields = {"code", "n"};
+        for (int i = 1; i <= 6; ++i)
+            t.add_record({"c", i >= 4 ? "2" : std::to_string(i)});
+        ASSERT_EQ(kv::edb::write_table(edb_, t), kv::edb::Error::none);
+        text_ = (dir_ / "q.txt").string();
+        std::ofstream(text_, std::ios::binary) << "a,1\r\nb,2\r\nc,3\r\nd,4\r\n";
+    }
+    void TearDown() override
+    {
+        g_objects.clear();
+        fs::remove_all(dir_);
+    }
+    void use_source(DataSourceProps p, const std::string& field)
+    {
+        g_objects.clear();
+        LabelObject o;
+        o.name = "src";
+        o.shape.kind = OBJ_DATA_SOURCE;
+        o.shape.data_source = std::move(p);
+        g_objects.push_back(std::move(o));
+        g_print_settings.quantity.from_field = 1;
+        g_print_settings.quantity.source_name = "src";
+        g_print_settings.quantity.field_name = field;
+    }
+    DataSourceProps sqlite(const std::string& range) const
+    {
+        DataSourceProps s;
+        s.kind = SRC_SQLITE;
+        s.sqlite.path = db_;
+        s.sqlite.table = "q";
+        s.sqlite.range = range;
+        return s;
+    }
+    fs::path dir_;
+    std::string db_, edb_, text_;
+};
+
+TEST_F(QuantityTest, TotalsOverRealSources)
+{
+    DataSourceProps edb;
+    edb.kind = SRC_EDB;
+    edb.edb.path = edb_;
+    DataSourceProps edb_span = edb;
+    edb_span.edb.range = "4-6";
+    DataSourceProps edb_sql = edb;
+    edb_sql.edb.range = "sql|select * from x";
+    DataSourceProps text;
+    text.kind = SRC_TEXT;
+    text.text.path = text_;
+    text.text.separator = ",";
+    text.text.separator_kind = SEP_COMMA;
+    DataSourceProps text_span = text;
+    text_span.text.range = "2-3";
+    DataSourceProps gone = sqlite("");
+    gone.sqlite.path = (dir_ / "gone.db").string();
+    const struct {
+        const char* what;
+        DataSourceProps source;
+        std::string field;
+        int32_t total;
+    } cases[] = {
+        {"whole table", sqlite(""), "n", 55},
+        {"range 3-5", sqlite("3-5"), "n", 12},
+        {"statement", sqlite("sql|select n from q where n > 8"), "n", 19},
+        {"real values truncate", sqlite(""), "r", 17},
+        {"a zero sum", sqlite(""), "z", -2},
+        {"a sum that wraps to below 1", sqlite("1-4"), "big", -2},
+        {"a field that is gone", sqlite(""), "nothing", -2},
+        {"a source that does not open", gone, "n", -2},
+        {"EDB, every record", edb, "n", 12},
+        {"EDB range counts repeated values", edb_span, "n", 6},
+        {"EDB statement", edb_sql, "n", -2},
+        {"text column 字段2", text, "字段2", 10},
+        {"text range", text_span, "字段 2", 5},
+    };
+    for (const auto& c : cases) {
+        use_source(c.source, c.field);
+        EXPECT_EQ(total_print_quantity(), c.total) << c.what;
+        EXPECT_EQ(g_print_settings.quantity.from_field, 1) << c.what;
+    }
+}
+
+TEST_F(QuantityTest, MissingSourceTurnsTheBindingBackToOneCopy)
+{
+    use_source(sqlite(""), "n");
+    g_print_settings.quantity.copies = 4;
+    g_print_settings.quantity.source_name = "renamed";
+    EXPECT_EQ(total_print_quantity(), -1);
+    EXPECT_EQ(g_print_settings.quantity.from_field, 0);
+    EXPECT_EQ(g_print_settings.quantity.copies, 1);
+}
+
+} // namespace
+} // namespace kv::data

@@ -1,0 +1,135 @@
+// dBase and FoxPro tables through shapelib. Texts are UTF-8 when the table says
+// so (or already is), else this system's GBK; deleted records are not read.
+#include "platform/ado/memory_tables.h"
+
+#include "platform/ado/connection_string.h"
+#include "platform/text/encoding.h"
+
+#include <shapefil.h>
+
+#include <sys/stat.h>
+
+namespace kv::ado {
+
+namespace {
+
+std::string trim_spaces(std::string s)
+{
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return {};
+    const size_t e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
+}
+
+std::string file_name_of(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+bool read_dbase_table(const std::string& path, LoadedTable& table, std::string& error)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "dBase: no such table: " + path;
+        return false;
+    }
+    if (size_t(st.st_size) > kMaxFileSourceBytes) {
+        error = "dBase: the table is too large to read: " + path;
+        return false;
+    }
+    DBFHandle dbf = DBFOpen(path.c_str(), "rb");
+    if (!dbf) {
+        error = "dBase: the table cannot be read: " + path;
+        return false;
+    }
+    struct Closer {
+        DBFHandle h;
+        ~Closer() { DBFClose(h); }
+    } closer{dbf};
+    const int fields = DBFGetFieldCount(dbf);
+    const int records = DBFGetRecordCount(dbf);
+    if (fields <= 0 || records < 0) {
+        error = "dBase: the table is damaged: " + path;
+        return false;
+    }
+    const char* cp = DBFGetCodePage(dbf);
+    const std::string code_page = to_upper_ascii(cp ? cp : "");
+    const bool utf8 = code_page.find("UTF-8") != std::string::npos || code_page.find("UTF8") != std::string::npos ||
+                      code_page == "65001";
+    const bool gbk = code_page == "LDID/122" || code_page.find("936") != std::string::npos ||
+                     code_page.find("GBK") != std::string::npos || code_page.find("GB2312") != std::string::npos;
+    auto decode = [&](const char* raw) {
+        std::string s = raw ? raw : "";
+        if (utf8 || (!gbk && kv::text::is_valid_utf8(s)))
+            return s;
+        return kv::text::gbk_to_utf8(s);
+    };
+
+    std::vector<char> types(size_t(fields), 'C');
+    long long record_length = 1;
+    std::vector<int> decimals(size_t(fields), 0);
+    for (int f = 0; f < fields; ++f) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        int width = 0, dec = 0;
+        DBFGetFieldInfo(dbf, f, name, &width, &dec);
+        table.columns.push_back(decode(name));
+        types[size_t(f)] = DBFGetNativeFieldType(dbf, f);
+        decimals[size_t(f)] = dec;
+        record_length += width;
+    }
+    // The header's record count must fit the file: a truncated table is damaged.
+    const long long header_length = 32LL + 32LL * fields + 1;
+    if (header_length + record_length * records > st.st_size + 1) {
+        error = "dBase: the table is damaged (truncated): " + path;
+        return false;
+    }
+    for (int r = 0; r < records; ++r) {
+        if (DBFIsRecordDeleted(dbf, r))
+            continue;
+        std::vector<Value> row;
+        row.reserve(size_t(fields));
+        for (int f = 0; f < fields; ++f) {
+            const char* raw = DBFReadStringAttribute(dbf, r, f);
+            if (!raw) {
+                error = "dBase: the table is damaged: " + path;
+                return false;
+            }
+            if (DBFIsAttributeNULL(dbf, r, f)) {
+                row.push_back(Value::null_value());
+                continue;
+            }
+            std::string text = trim_spaces(decode(raw));
+            switch (types[size_t(f)]) {
+            case 'N':
+            case 'F': {
+                int64_t v = 0;
+                if (decimals[size_t(f)] == 0 && parse_int64(text, v))
+                    row.push_back(Value::of_int(v));
+                else
+                    row.push_back(Value::of_decimal(std::move(text)));
+                break;
+            }
+            case 'L':
+                row.push_back(Value::of_bool(text == "T" || text == "t" || text == "Y" || text == "y"));
+                break;
+            case 'D':
+                row.push_back(text.size() == 8 ? Value::of_date(text.substr(0, 4) + "-" + text.substr(4, 2) + "-" +
+                                                                text.substr(6, 2))
+                                               : Value::of_text(std::move(text)));
+                break;
+            default:
+                row.push_back(Value::of_text(std::move(text)));
+                break;
+            }
+        }
+        table.rows.push_back(std::move(row));
+    }
+    table.name = file_name_of(path);
+    return true;
+}
+
+} // namespace kv::ado

@@ -1,0 +1,335 @@
+// Workbooks, Access databases and dBase tables read through DbConnection: the
+// Access files give mdb-export's rows; damaged, truncated and inflating files
+// fail with a message and change nothing.
+#include "platform/ado/db_connection.h"
+#include "platform/ado/db_recordset.h"
+#include "platform/ado/memory_tables.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kv::ado {
+namespace {
+
+namespace fs = std::filesystem;
+using Row = std::vector<std::string>;
+
+const fs::path kAccessFixtures = fs::path(std::getenv("KORVELL_TESTDATA")) / "access";
+
+class FileSourcesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("kvfiles-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return (dir_ / name).string();
+    }
+    fs::path dir_;
+};
+
+std::string read_bytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// stdout of a program run by its argument list.
+bool capture(const std::vector<std::string>& args, const fs::path& out_file, std::string& out)
+{
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    out = read_bytes(out_file);
+    return true;
+}
+
+// mdb-export's CSV: fields cut at commas outside double quotes, "" inside.
+std::vector<Row> parse_csv(const std::string& text)
+{
+    std::vector<Row> rows;
+    Row row;
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field.push_back('"'), ++i;
+            else if (c == '"')
+                quoted = false;
+            else
+                field.push_back(c);
+        } else if (c == '"')
+            quoted = true;
+        else if (c == ',')
+            row.push_back(field), field.clear();
+        else if (c == '\n') {
+            row.push_back(field), field.clear();
+            rows.push_back(row), row.clear();
+        } else if (c != '\r')
+            field.push_back(c);
+    }
+    return rows;
+}
+
+TEST_F(FileSourcesTest, AccessTablesEqualMdbExport)
+{
+    for (const char* file : {"jet3-mixed-types.mdb", "jet4-512-rows.mdb", "jet4-users.mdb"}) {
+        const fs::path copy = dir_ / file;
+        fs::copy_file(kAccessFixtures / file, copy);
+        std::string listing;
+        ASSERT_TRUE(capture({"mdb-tables", "-1", copy.string()}, dir_ / "tables.txt", listing)) << "mdbtools is needed";
+        Row expected_tables;
+        std::istringstream ls(listing);
+        for (std::string t; std::getline(ls, t);)
+            if (!t.empty())
+                expected_tables.push_back(t);
+
+        DbConnection c;
+        ASSERT_TRUE(c.open_access(copy.string())) << c.last_error();
+        Row tables;
+        c.list_tables(tables);
+        EXPECT_EQ(tables, expected_tables) << file;
+        for (const auto& table : expected_tables) {
+            std::string csv;
+            ASSERT_TRUE(capture({"mdb-export", "-T", "%Y-%m-%d %H:%M:%S", copy.string(), table}, dir_ / "rows.csv", csv));
+            const auto expected = parse_csv(csv);
+            ASSERT_FALSE(expected.empty());
+            DbRecordSet rs;
+            rs.set_connection(c);
+            ASSERT_TRUE(rs.open("select * from [" + table + "]")) << rs.last_error();
+            Row names;
+            for (int f = 0; f < rs.field_count(); ++f)
+                names.push_back(rs.field_name(f));
+            EXPECT_EQ(names, expected[0]) << file << " " << table;
+            EXPECT_EQ(rs.record_count(), int64_t(expected.size() - 1)) << file << " " << table;
+            size_t r = 1;
+            for (rs.move_first(); !rs.at_end() && r < expected.size(); rs.move_next(), ++r) {
+                Row got;
+                for (int f = 0; f < rs.field_count(); ++f)
+                    got.push_back(rs.field_text(f));
+                EXPECT_EQ(got, expected[r]) << file << " " << table << " row " << r;
+            }
+        }
+        EXPECT_EQ(read_bytes(copy), read_bytes(kAccessFixtures / file)) << "the reader wrote to " << file;
+    }
+}
+
+// A one-sheet workbook in a zip written by libzip, with entries as given.
+bool write_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z)
+        return false;
+    for (const auto& [name, data] : entries) {
+        zip_source_t* s = zip_source_buffer(z, data.data(), data.size(), 0);
+        if (!s || zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE) < 0)
+            return false;
+    }
+    return zip_close(z) == 0;
+}
+
+const char* kWorkbookXml =
+    R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
+    R"(<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+const char* kRelsXml =
+    R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)";
+
+TEST_F(FileSourcesTest, XlsxSheetValuesOfEveryCellKind)
+{
+    const std::string sheet =
+        R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>when</t></is></c>)"
+        R"(<c r="D1" t="str"><v>flag</v></c></row>)"
+        R"(<row r="2"><c r="A2"><v>12345678901234</v></c><c r="B2" s="1"><v>45000.5</v></c><c r="C2"><v>0.25</v></c>)"
+        R"(<c r="D2" t="b"><v>1</v></c></row>)"
+        R"(<row r="4"><c r="B4" s="1"><v>1</v></c><c r="C4" t="d"><v>2024-03-15T08:30:00.000</v></c></row>)"
+        R"(<row r="9"/></sheetData></worksheet>)";
+    const std::string styles = R"(<styleSheet><cellXfs><xf numFmtId="0"/><xf numFmtId="22"/></cellXfs></styleSheet>)";
+    const std::string path = (dir_ / "kinds.xlsx").string();
+    ASSERT_TRUE(write_zip(path, {{"xl/workbook.xml", kWorkbookXml},
+                                 {"xl/_rels/workbook.xml.rels", kRelsXml},
+                                 {"xl/sharedStrings.xml", "<sst><si><r><t>co</t></r><r><t>de</t></r></si></sst>"},
+                                 {"xl/styles.xml", styles},
+                                 {"xl/worksheets/sheet1.xml", sheet}}));
+    DbConnection c;
+    ASSERT_TRUE(c.open_excel(path)) << c.last_error();
+    DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open("select * from [S$]")) << rs.last_error();
+    // The missing header of column C is named by its place; blank row 3 stays, row 9 is dropped.
+    ASSERT_EQ(rs.field_count(), 4);
+    EXPECT_EQ(rs.field_name(0) + "|" + rs.field_name(1) + "|" + rs.field_name(2) + "|" + rs.field_name(3),
+              "code|when|F3|flag");
+    ASSERT_EQ(rs.record_count(), 3);
+    std::vector<Row> got;
+    for (rs.move_first(); !rs.at_end(); rs.move_next())
+        got.push_back({rs.field_text(0), rs.field_text(1), rs.field_text(2), rs.field_text(3)});
+    const std::vector<Row> expected = {
+        {"12345678901234", "2023-03-15 12:00:00", "0.25", "1"},
+        {"", "", "", ""},
+        {"", "1899-12-31", "2024-03-15 08:30:00", ""},
+    };
+    EXPECT_EQ(got, expected);
+}
+
+TEST(XlsxSheetXml, DatesOfBothDateSystems)
+{
+    const std::string xml = R"(<worksheet><sheetData><row r="1"><c r="A1" s="1"><v>0</v></c></row>)"
+                            R"(<row r="2"><c r="A2" s="1"><v>45366.25</v></c></row></sheetData></worksheet>)";
+    const struct {
+        bool date1904;
+        const char* first;
+        const char* second;
+    } cases[] = {{false, "1899-12-30", "2024-03-15 06:00:00"}, {true, "1904-01-01", "2028-03-16 06:00:00"}};
+    for (const auto& c : cases) {
+        LoadedTable t;
+        std::string error;
+        ASSERT_TRUE(read_xlsx_sheet_xml(xml, {}, {false, true}, false, t, error, c.date1904)) << error;
+        ASSERT_EQ(t.rows.size(), 2u);
+        EXPECT_EQ(t.rows[0][0].text, c.first);
+        EXPECT_EQ(t.rows[1][0].text, c.second);
+    }
+}
+
+TEST_F(FileSourcesTest, XlsxTableStartsAtItsFirstUsedRow)
+{
+    const std::string sheet =
+        R"(<worksheet><sheetData><row r="3"><c r="A3" t="inlineStr"><is><t>code</t></is></c></row>)"
+        R"(<row r="4"><c r="A4" t="inlineStr"><is><t>x1</t></is></c></row></sheetData></worksheet>)";
+    const std::string path = (dir_ / "offset.xlsx").string();
+    ASSERT_TRUE(write_zip(path, {{"xl/workbook.xml", kWorkbookXml},
+                                 {"xl/_rels/workbook.xml.rels", kRelsXml},
+                                 {"xl/worksheets/sheet1.xml", sheet}}));
+    DbConnection c;
+    ASSERT_TRUE(c.open_excel(path)) << c.last_error();
+    DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open("select * from [S$]")) << rs.last_error();
+    EXPECT_EQ(rs.field_name(0), "code");
+    ASSERT_EQ(rs.record_count(), 1);
+    EXPECT_EQ(rs.field_text(0), "x1");
+}
+
+TEST_F(FileSourcesTest, DamagedWorkbooksAndTablesFailWithAMessage)
+{
+    const std::string good_sheet = R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c></row>)"
+                                   R"(<row r="2"><c r="A2"><v>1</v></c></row></sheetData></worksheet>)";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+    };
+    const std::string bomb(size_t(kMaxFileSourceBytes) + 4096, ' ');
+    const Case cases[] = {
+        {"no workbook part", {{"xl/_rels/workbook.xml.rels", kRelsXml}, {"xl/worksheets/sheet1.xml", good_sheet}}},
+        {"the sheet is gone", {{"xl/workbook.xml", kWorkbookXml}, {"xl/_rels/workbook.xml.rels", kRelsXml}}},
+        {"broken sheet XML",
+         {{"xl/workbook.xml", kWorkbookXml}, {"xl/_rels/workbook.xml.rels", kRelsXml}, {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>"}}},
+        {"shared string out of range",
+         {{"xl/workbook.xml", kWorkbookXml},
+          {"xl/_rels/workbook.xml.rels", kRelsXml},
+          {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>7</v></c></row></sheetData></worksheet>)"}}},
+        {"rows out of order",
+         {{"xl/workbook.xml", kWorkbookXml},
+          {"xl/_rels/workbook.xml.rels", kRelsXml},
+          {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData><row r="5"/><row r="2"/></sheetData></worksheet>)"}}},
+        {"cell reference past the last column",
+         {{"xl/workbook.xml", kWorkbookXml},
+          {"xl/_rels/workbook.xml.rels", kRelsXml},
+          {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData><row r="1"><c r="ZZZZ1"><v>1</v></c></row></sheetData></worksheet>)"}}},
+        {"a sheet inflating beyond the bound",
+         {{"xl/workbook.xml", kWorkbookXml}, {"xl/_rels/workbook.xml.rels", kRelsXml}, {"xl/worksheets/sheet1.xml", bomb}}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string path = (dir_ / ("bad" + std::to_string(n++) + ".xlsx")).string();
+        ASSERT_TRUE(write_zip(path, c.entries)) << c.what;
+        const std::string before = read_bytes(path);
+        DbConnection con;
+        EXPECT_FALSE(con.open_excel(path)) << c.what;
+        EXPECT_FALSE(con.last_error().empty()) << c.what;
+        EXPECT_EQ(read_bytes(path), before) << c.what;
+    }
+    EXPECT_LT(fs::file_size(dir_ / "bad6.xlsx"), 2u << 20) << "the bomb is small on disk";
+
+    // Files that are not what their extension says, and truncations of real ones.
+    const std::string junk = write("junk.xls", std::string(4096, '\x11'));
+    const std::string empty = write("empty.xlsx", "");
+    const std::string not_mdb = write("not.mdb", "Standard Jet DB is not at the start");
+    const std::string short_dbf = write("short.dbf", std::string("\x03\x7A\x01\x01\x10\x00\x00\x00", 8));
+    for (const auto& p : {junk, empty}) {
+        DbConnection con;
+        EXPECT_FALSE(con.open_excel(p)) << p;
+        EXPECT_FALSE(con.last_error().empty()) << p;
+    }
+    {
+        DbConnection con;
+        EXPECT_FALSE(con.open_access(not_mdb));
+        EXPECT_FALSE(con.last_error().empty());
+    }
+    {
+        LoadedTable t;
+        std::string error;
+        EXPECT_FALSE(read_dbase_table(short_dbf, t, error));
+        EXPECT_FALSE(error.empty());
+    }
+    const std::string mdb = read_bytes(kAccessFixtures / "jet4-512-rows.mdb");
+    for (size_t cut : {size_t(0), size_t(100), size_t(4096), mdb.size() / 2, mdb.size() - 1}) {
+        const std::string p = write("cut" + std::to_string(cut) + ".mdb", mdb.substr(0, cut));
+        DbConnection con;
+        if (con.open_access(p)) {
+            // A cut past the catalogue may still open; its table then reads fewer rows or fails.
+            DbRecordSet rs;
+            rs.set_connection(con);
+            if (rs.open("select * from [Table1]")) {
+                EXPECT_LE(rs.record_count(), 512) << cut;
+            }
+        } else {
+            EXPECT_FALSE(con.last_error().empty()) << cut;
+        }
+    }
+}
+
+TEST_F(FileSourcesTest, DbaseTableThatIsGoneFailsWhenRead)
+{
+    const std::string folder = (dir_ / "tables").string();
+    fs::create_directories(folder);
+    DbConnection c;
+    ASSERT_TRUE(c.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder + "/;Extended Properties=dBASE IV;"))
+        << c.last_error();
+    DbRecordSet rs;
+    rs.set_connection(c);
+    EXPECT_FALSE(rs.open("select * from [stock.dbf]"));
+    EXPECT_FALSE(rs.last_error().empty());
+}
+
+} // namespace
+} // namespace kv::ado
