@@ -1,5 +1,9 @@
 #include "app/print_link.h"
 
+#include "data/counting.h"
+#include "data/fetch.h"
+#include "data/quantity.h"
+
 #include "app/document_link.h"
 #include "app/globals.h"
 #include "app/main_window.h"
@@ -105,6 +109,17 @@ void install_print_links(MainWindow* window)
 
     PrintEntryServices& p = print_entry_services();
     p.installed_printer_count = []() { return printing::installed_printer_count(); };
+    // The data layer counts, prepares and sums the label's sources for a run.
+    p.count_all_source_records = []() { data::count_all_source_records(header_objects_start()); };
+    p.count_bound_objects = []() {
+        int32_t count = 0;
+        data::count_bound_objects(count, true, header_objects_start());
+        return count;
+    };
+    p.find_source_object = [](const std::string& name) { return data::find_source_object(name); };
+    p.prepare_print_run = []() { data::prepare_print_run(); };
+    print_engine_services().total_print_quantity = []() { return data::total_print_quantity(); };
+    print_engine_services().close_source_connections = []() { data::close_source_connections(); };
     p.open_preview_window = []() {
         drivers_not_installed("打印预览");
         g_print_engine.reset_print_state();
@@ -135,6 +150,8 @@ void remove_print_links()
     print_entry_services() = PrintEntryServices();
     print_window_links() = PrintWindowLinks();
     print_engine_services().remove_header_objects = nullptr;
+    print_engine_services().total_print_quantity = nullptr;
+    print_engine_services().close_source_connections = nullptr;
 }
 
 bool run_print_command(int print, int ask_page_range)
