@@ -18,6 +18,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/processes.h"
 #include "print/page_header.h"
+#include "print/print_driver.h"
 #include "print/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_windows.h"
@@ -25,6 +26,7 @@
 #include "setup/setup_links.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTextEdit>
 
@@ -109,7 +111,9 @@ void install_print_links(MainWindow* window)
         drivers_not_installed("打印预览");
         g_print_engine.reset_print_state();
     };
-    p.print_pages = [](const std::vector<int32_t>&, int32_t) { drivers_not_installed("打印"); };
+    install_print_driver_links();
+    e.serials_committed = []() { draw_all_objects(); };
+    print_driver_services().process_events = []() { QCoreApplication::processEvents(); };
     p.open_page_range_window = []() { open_page_range_window(g_print_window); };
     p.open_print_settings_window = []() { open_print_settings_window(g_print_window); };
 
@@ -135,6 +139,8 @@ void remove_print_links()
     print_entry_services() = PrintEntryServices();
     print_window_links() = PrintWindowLinks();
     print_engine_services().remove_header_objects = nullptr;
+    print_engine_services().serials_committed = nullptr;
+    print_driver_services() = PrintDriverServices();
 }
 
 bool run_print_command(int print, int ask_page_range)

@@ -1,0 +1,390 @@
+// The print driver end to end: the print entry prepares a run, the driver walks the
+// slots onto a real printer component writing PDF, and the file is read back.
+
+#include "print/print_driver.h"
+
+#include "document/globals.h"
+#include "platform/printing/printer.h"
+#include "platform/printing/testing/pdf_pages.h"
+#include "platform/ui/messages.h"
+#include "print/print_engine.h"
+#include "print/print_entry.h"
+#include "print/print_progress_window.h"
+#include "print/print_windows.h"
+#include "print/printer/printer_surface.h"
+#include "print/run_data.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kv {
+namespace {
+
+class WidgetsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "korvell-test";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    void TearDown() override { delete app_; }
+
+private:
+    QApplication* app_ = nullptr;
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+
+struct Drawn {
+    int32_t page, record, copy;
+    float x, y;
+    bool operator==(const Drawn&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Drawn& d)
+{
+    return os << "{p" << d.page << " r" << d.record << " c" << d.copy << " " << d.x << "," << d.y << "}";
+}
+
+class PrintDriver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        reset_document_globals();
+        g_page_setup.width = 40;
+        g_page_setup.height = 30;
+        PrintSettings& ps = g_print_settings;
+        ps.paper_width = 100;
+        ps.paper_height = 80;
+        ps.columns = 2;
+        ps.rows = 2;
+        ps.left_margin = 5;
+        ps.top_margin = 5;
+        ps.horizontal_gap = 2;
+        ps.vertical_gap = 3;
+        ps.label_quantity = 6;
+        ps.quantity.copies = 1;
+        // A solid box over each label, so every printed label shows on its page.
+        LabelObject box;
+        box.name = "box";
+        box.shape.kind = OBJ_RECTANGLE;
+        box.shape.corners = {PointF{200, 200}, PointF{1000, 800}};
+        box.shape.rectangle = {1, 0, 0, 0, 1, 0, false, 0, 0};
+        g_objects.push_back(box);
+
+        path_ = dir_.filePath("job.pdf").toStdString();
+        ASSERT_TRUE(printer_.select_pdf_output(path_, 100));
+        surface_ = std::make_unique<PrinterComponentSurface>(printer_);
+        g_print_engine.printer = surface_.get();
+        g_print_engine.job = &printer_;
+
+        install_print_driver_links();
+        PrintEntryServices& p = print_entry_services();
+        p.installed_printer_count = []() { return 1; };
+        p.open_page_range_window = [this]() { print_entry_services().print_pages(page_list_, 1); };
+        PrintDriverServices& d = print_driver_services();
+        d = PrintDriverServices();
+        d.label_drawn = [this](int32_t record, int32_t copy) {
+            drawn_.push_back({printer_.page_count(), record, copy, g_print_engine.label_x, g_print_engine.label_y});
+            if (stop_after_ > 0 && int(drawn_.size()) == stop_after_)
+                g_print_cancel = 1;
+        };
+        d.show_error = [this](const std::string& text) { errors_.push_back(text); };
+        d.open_progress = []() {};
+        d.close_progress = []() {};
+        ui::set_message_hook([this](const ui::MessageRequest& r) {
+            errors_.push_back(r.text);
+            return int(ui::ANSWER_OK);
+        });
+    }
+    void TearDown() override
+    {
+        ui::set_message_hook({});
+        print_entry_services() = PrintEntryServices();
+        print_driver_services() = PrintDriverServices();
+        print_window_links() = PrintWindowLinks();
+        run_data_services() = RunDataServices();
+        print_engine_services() = PrintEngineServices();
+        g_print_engine.printer = nullptr;
+        g_print_engine.job = nullptr;
+        g_print_cancel = 0;
+        reset_document_globals();
+    }
+
+    // The whole run through the print entry; with a page list, as the page range window hands it on.
+    void print(std::vector<int32_t> pages = {})
+    {
+        drawn_.clear();
+        page_list_ = pages;
+        start_print_or_preview(1, pages.empty() ? 0 : 1);
+    }
+    int pdf_pages() const
+    {
+        const auto info = printing::testing::pdf_info(path_);
+        return info ? info->pages : -1;
+    }
+    std::vector<int32_t> drawn_records() const
+    {
+        std::vector<int32_t> r;
+        for (const Drawn& d : drawn_)
+            r.push_back(d.record);
+        return r;
+    }
+    std::vector<int32_t> drawn_pages() const
+    {
+        std::vector<int32_t> r;
+        for (const Drawn& d : drawn_)
+            r.push_back(d.page);
+        return r;
+    }
+
+    QTemporaryDir dir_;
+    std::string path_;
+    printing::Printer printer_;
+    std::unique_ptr<PrinterComponentSurface> surface_;
+    std::vector<int32_t> page_list_;
+    std::vector<Drawn> drawn_;
+    std::vector<std::string> errors_;
+    int stop_after_ = 0;
+};
+
+TEST_F(PrintDriver, SlotsRecordsAndPagesFollowTheStartPositionCopiesAndPageList)
+{
+    struct Case {
+        const char* what;
+        int32_t quantity, copies, start, vertical;
+        std::vector<int32_t> pages;
+        std::vector<int32_t> records;       // record of each printed label
+        std::vector<int32_t> label_pages;  // job page of each printed label
+        int pdf_pages;
+    };
+    const Case cases[] = {
+        {"every page", 6, 1, 1, 0, {}, {1, 2, 3, 4, 5, 6}, {1, 1, 1, 1, 2, 2}, 2},
+        {"a last label that fills its page leaves no blank sheet", 4, 1, 1, 0, {}, {1, 2, 3, 4}, {1, 1, 1, 1}, 1},
+        {"copies fill the slots record by record", 3, 3, 1, 0, {}, {1, 1, 1, 2, 2, 2, 3, 3, 3},
+         {1, 1, 1, 1, 2, 2, 2, 2, 3}, 3},
+        {"start slot 3: the page begins with two empty slots", 4, 1, 3, 0, {}, {1, 2, 3, 4}, {1, 1, 2, 2}, 2},
+        {"start slot 6: page 1 is all empty and comes out blank", 2, 1, 6, 0, {}, {1, 2}, {2, 2}, 2},
+        {"page list {2}: page 1 walked without drawing", 10, 1, 1, 0, {2}, {5, 6, 7, 8}, {1, 1, 1, 1}, 1},
+        {"page list {3,1}: pages in walk order", 10, 1, 1, 0, {3, 1}, {1, 2, 3, 4, 9, 10}, {1, 1, 1, 1, 2, 2}, 2},
+        {"page list beyond the last page prints nothing for it", 3, 1, 1, 0, {1, 7}, {1, 2, 3}, {1, 1, 1}, 1},
+        {"vertical order", 3, 1, 1, 1, {}, {1, 2, 3}, {1, 1, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_print_settings.label_quantity = c.quantity;
+        g_print_settings.quantity.copies = c.copies;
+        g_print_settings.start_position = c.start;
+        g_print_settings.vertical_order = c.vertical;
+        QFile::remove(QString::fromStdString(path_));
+        print(c.pages);
+        EXPECT_TRUE(errors_.empty()) << errors_.front();
+        EXPECT_EQ(drawn_records(), c.records);
+        EXPECT_EQ(drawn_pages(), c.label_pages);
+        EXPECT_EQ(pdf_pages(), c.pdf_pages);
+    }
+}
+
+TEST_F(PrintDriver, LabelOriginsStepByLabelAndGapInEitherOrderWithCorrections)
+{
+    g_print_settings.label_quantity = 4;
+    print();
+    // Left 5 mm, top 5 mm, label 40 x 30, gaps 2 and 3: 0.01 mm.
+    ASSERT_EQ(drawn_.size(), 4u);
+    EXPECT_EQ(drawn_[0], (Drawn{1, 1, 1, 500, 500}));
+    EXPECT_EQ(drawn_[1], (Drawn{1, 2, 1, 4700, 500}));
+    EXPECT_EQ(drawn_[2], (Drawn{1, 3, 1, 500, 3800}));
+    EXPECT_EQ(drawn_[3], (Drawn{1, 4, 1, 4700, 3800}));
+
+    g_print_settings.vertical_order = 1;
+    g_print_settings.horizontal_correction = 0.5f;      // mm: times (row + 1)
+    g_print_settings.horizontal_gap_correction = 0.1f;  // k-th gap of a row by k times
+    print();
+    ASSERT_EQ(drawn_.size(), 4u);
+    EXPECT_FLOAT_EQ(drawn_[0].x, 550);
+    EXPECT_FLOAT_EQ(drawn_[1].x, 600);  // row 1, column 0
+    EXPECT_FLOAT_EQ(drawn_[1].y, 3800);
+    EXPECT_FLOAT_EQ(drawn_[2].x, 4700 + 50 + 10);  // row 0, column 1
+    EXPECT_FLOAT_EQ(drawn_[2].y, 500);
+
+    g_print_settings.vertical_order = 0;
+    g_print_settings.horizontal_correction = 0;
+    g_print_settings.horizontal_gap_correction = 0;
+    g_print_settings.mirror = true;
+    print();
+    ASSERT_EQ(drawn_.size(), 4u);
+    // Mirrored: the first column lands at the right edge of the paper.
+    EXPECT_FLOAT_EQ(drawn_[0].x, 10000 - (500 + 4000));
+    EXPECT_FLOAT_EQ(drawn_[1].x, 10000 - (500 + 4000 + 4200));
+}
+
+TEST_F(PrintDriver, RecordsWithoutCopiesTakeNoSlot)
+{
+    PrintSettings& ps = g_print_settings;
+    ps.quantity.from_field = 1;
+    ps.quantity.source_name = "src";
+    ps.quantity.field_name = "qty";
+    LabelObject src;
+    src.name = "src";
+    src.shape.kind = OBJ_DATA_SOURCE;
+    src.shape.data_source.field_names = {"qty"};
+    src.shape.data_source.record_count = 5;
+    g_objects.push_back(src);
+    const std::vector<std::string> qty = {"2", "0", "-3", "x", "1"};
+    run_data_services().fetch_quantity_field = [&](int32_t, int32_t record) { return qty.at(size_t(record - 1)); };
+    print_engine_services().total_print_quantity = []() { return 3; };
+    print();
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    EXPECT_EQ(drawn_records(), (std::vector<int32_t>{1, 1, 5}));
+    EXPECT_EQ(drawn_[2].x, 500);  // record 5 takes the third slot
+    EXPECT_EQ(drawn_[2].y, 3800);
+    EXPECT_EQ(pdf_pages(), 1);
+}
+
+class SerialRun : public PrintDriver {
+protected:
+    void SetUp() override
+    {
+        PrintDriver::SetUp();
+        LabelObject t;
+        t.name = "serial";
+        t.shape.kind = OBJ_TEXT;
+        t.shape.corners = {PointF{100, 1000}, PointF{3000, 1800}};
+        t.shape.text.text = "100";
+        t.shape.text.content_mode = CONTENT_SERIAL;
+        t.shape.text.serial.step = 1;
+        t.shape.text.serial.update_after_print = true;
+        t.shape.text.font.face = "Arial";
+        t.shape.text.char_height = -400;
+        g_objects.push_back(t);
+        g_print_settings.label_quantity = 3;
+    }
+    std::string start_text() const { return g_objects[2].shape.text.text; }
+};
+
+TEST_F(SerialRun, AFinishedJobMovesTheSerialsOnAndTheNextJobContinues)
+{
+    g_print_settings.start_position = 2;
+    print();
+    EXPECT_EQ(drawn_.size(), 3u);
+    // Empty slots before the start position are no labels: 3 printed, 3 counted.
+    EXPECT_EQ(start_text(), "103");
+    print();
+    EXPECT_EQ(start_text(), "106");
+    // A page list prints part of the run: the start values stay.
+    print({1});
+    EXPECT_EQ(drawn_.size(), 3u);
+    EXPECT_EQ(start_text(), "106");
+}
+
+TEST_F(SerialRun, AStoppedJobPrintsNothingAndCommitsNothing)
+{
+    stop_after_ = 2;
+    print();
+    EXPECT_EQ(drawn_.size(), 2u);
+    EXPECT_EQ(start_text(), "100");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path_)));
+    EXPECT_EQ(g_print_cancel, 0);
+    stop_after_ = 0;
+    print();
+    EXPECT_EQ(start_text(), "103");
+}
+
+TEST_F(SerialRun, AJobThatCannotStartNamesThePrinterAndCommitsNothing)
+{
+    ASSERT_TRUE(printer_.select_pdf_output(dir_.filePath("missing/folder/job.pdf").toStdString(), 100));
+    print();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("PDF"), std::string::npos) << errors_[0];
+    EXPECT_TRUE(drawn_.empty());
+    EXPECT_EQ(start_text(), "100");
+}
+
+TEST_F(SerialRun, KeepShowingRepeatsWithContinuedSerialsUntilCancelled)
+{
+    g_objects[2].shape.text.content_mode = CONTENT_PROMPT;
+    // A prompt object makes the run ask for entries; the serial object prints beside it.
+    LabelObject serial = g_objects[2];
+    serial.shape.text.content_mode = CONTENT_SERIAL;
+    serial.name = "serial2";
+    g_objects.push_back(serial);
+    int asked = 0;
+    std::vector<std::string> starts;
+    print_driver_services().open_input_window = [&]() {
+        ++asked;
+        starts.push_back(g_objects[3].shape.text.text);
+        g_input_keep_showing = asked < 3 ? 1 : 0;
+        g_input_cancelled = asked < 3 ? 0 : 1;
+    };
+    print();
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(starts, (std::vector<std::string>{"100", "103", "106"}));
+    EXPECT_EQ(drawn_.size(), 6u);
+    EXPECT_EQ(g_input_keep_showing, 0);
+    EXPECT_EQ(g_input_cancelled, 0);
+}
+
+TEST(PaperKind, OnlyTheSizesInPortraitOrientationMatch)
+{
+    struct Case {
+        double w, h;
+        printing::PaperKind kind;
+    } cases[] = {
+        {2970, 4200, printing::PaperKind::a3}, {2100, 2970, printing::PaperKind::a4},
+        {1480, 2100, printing::PaperKind::a5}, {2970, 2100, printing::PaperKind::custom},
+        {2100.001, 2970, printing::PaperKind::custom}, {1000, 800, printing::PaperKind::custom},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(paper_kind_for(c.w, c.h), c.kind) << c.w << " x " << c.h;
+}
+
+TEST(PageList, TakesTheFirstEqualPageOnly)
+{
+    std::vector<int32_t> list{3, 1, 3};
+    EXPECT_EQ(PrintEngine::take_page_from_list(list, 3), 1);
+    EXPECT_EQ(list, (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(PrintEngine::take_page_from_list(list, 2), 0);
+    EXPECT_EQ(list, (std::vector<int32_t>{1, 3}));
+}
+
+TEST_F(PrintDriver, TheProgressWindowShowsThePageAndItsStopButtonCancelsTheJob)
+{
+    QWidget main;
+    main.show();
+    print_window_links().main_window = [&main]() -> QWidget* { return &main; };
+    print_driver_services().open_progress = nullptr;
+    print_driver_services().close_progress = nullptr;
+    print_driver_services().process_events = []() { QApplication::processEvents(); };
+    g_print_settings.label_quantity = 6;
+    bool seen = false;
+    print_driver_services().label_drawn = [&](int32_t, int32_t) {
+        PrintProgressWindow* w = print_progress_window();
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(main.isEnabled());
+        w->close();  // the close box does nothing
+        EXPECT_TRUE(w->isVisible());
+        if (printer_.page_count() == 2 && !seen) {
+            seen = true;
+            EXPECT_EQ(w->findChild<QLabel*>("页号标签")->text(), "2");
+            w->findChild<QPushButton*>("终止打印按钮")->click();
+        }
+    };
+    print();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(print_progress_window(), nullptr);
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path_)));
+    EXPECT_EQ(g_print_cancel, 0);
+}
+
+} // namespace
+} // namespace kv
