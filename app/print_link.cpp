@@ -171,8 +171,9 @@ bool print_label_file_from_command_line(const std::string& path)
     apply_printer_resolution(RES_LABEL_LOADED);
     if (print_entry_services().count_all_source_records)
         print_entry_services().count_all_source_records();
+    g_print_engine.last_job_printed = false;
     start_print_or_preview(1, 0);
-    return true;
+    return g_print_engine.last_job_printed;
 }
 
 } // namespace kv

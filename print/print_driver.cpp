@@ -345,6 +345,7 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
         show_error(t("打印机“") + job.device_name() + t("”无法打印：") + job.last_error());
         return false;
     }
+    e.last_job_printed = true;
     vardata::commit_serial_numbers(e.record_quantity, given);
     if (print_engine_services().serials_committed)
         print_engine_services().serials_committed();
@@ -357,6 +358,7 @@ void PrintEngine::print_pages(std::vector<int32_t>& page_list, int32_t use_page_
 {
     // The window that asks to show again repeats the job with fresh counters that
     // start where the last job's committed serial numbers left off.
+    last_job_printed = false;
     if (run_job(*this, page_list, use_page_list)) {
         for (;;) {
             vardata::reset_serial_counters();

@@ -110,6 +110,8 @@ public:
     // ---- Print driver (print/print_driver)
     // The printer component jobs start, page and end on; null: nothing can print.
     printing::Printer* job = nullptr;
+    // The last print_pages ended its job and the printer took it.
+    bool last_job_printed = false;
     // One run of labels on the printer: every page, or with use_page_list 1 only the
     // pages in the list, each printed one taken out of it.
     void print_pages(std::vector<int32_t>& page_list, int32_t use_page_list);

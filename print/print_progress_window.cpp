@@ -75,6 +75,9 @@ void open_print_progress_window()
 {
     destroy_print_progress_window();
     QWidget* main = print_window_links().main_window ? print_window_links().main_window() : nullptr;
+    // A run without a window on screen (the command line) shows no progress either.
+    if (main == nullptr || !main->isVisible())
+        return;
     g_progress = new PrintProgressWindow(main);
     g_progress->show();
 }
