@@ -42,14 +42,6 @@ T* main_child(const char* name)
     return g_print_window ? g_print_window->findChild<T*>(QString::fromUtf8(name)) : nullptr;
 }
 
-// The print and preview drivers come with the print engine; until then a run
-// that has passed every check ends here, with the engine reset.
-void drivers_not_installed(const char* what)
-{
-    ui::show_message(ui_text("该功能尚未安装：") + ui_text(what), ui::MessageIcon::Information,
-                     ui::MessageButtons::Ok, g_print_window);
-}
-
 } // namespace
 
 void install_print_links(MainWindow* window)
@@ -107,10 +99,6 @@ void install_print_links(MainWindow* window)
 
     PrintEntryServices& p = print_entry_services();
     p.installed_printer_count = []() { return printing::installed_printer_count(); };
-    p.open_preview_window = []() {
-        drivers_not_installed("打印预览");
-        g_print_engine.reset_print_state();
-    };
     install_print_driver_links();
     e.serials_committed = []() { draw_all_objects(); };
     print_driver_services().process_events = []() { QCoreApplication::processEvents(); };

@@ -2,16 +2,21 @@
 
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "platform/gdi/canvas.h"
 #include "platform/printing/queries.h"
 #include "platform/ui/messages.h"
 #include "print/page_header.h"
 #include "print/print_engine.h"
 #include "print/print_entry.h"
+#include "print/print_preview_window.h"
 #include "print/print_progress_window.h"
+#include "print/print_windows.h"
 #include "print/printer/printer_renderer.h"
 #include "print/resolution.h"
 #include "print/run_data.h"
 #include "vardata/serial_counter.h"
+
+#include <QImage>
 
 #include <chrono>
 #include <cmath>
@@ -371,6 +376,131 @@ void PrintEngine::print_pages(std::vector<int32_t>& page_list, int32_t use_page_
     close_progress_window();
 }
 
+void PrintEngine::set_preview_canvas(gdi::ImageCanvas* canvas, int32_t dpi)
+{
+    preview_canvas = canvas;
+    preview_dpi = dpi;
+}
+
+int32_t PrintEngine::preview_canvas_dpi() const
+{
+    if (g_print_settings.pixel_driver && g_working_dpi > 0)
+        return g_working_dpi;
+    return preview_dpi > 0 ? preview_dpi : gdi::screen_dpi();
+}
+
+int32_t PrintEngine::render_preview_page(int32_t wanted_page)
+{
+    if (preview_canvas == nullptr)
+        return 0;
+    gdi::ImageCanvas& canvas = *preview_canvas;
+    const int32_t dpi = preview_canvas_dpi();
+    double across = std::trunc(double(paper_width) * 10), down = std::trunc(double(paper_height) * 10);
+    if (landscape == 1 && g_print_settings.printer_kind != 1)
+        std::swap(across, down);
+    canvas.resize(gdi::mm_to_device_units(int(across), 1, dpi, dpi), gdi::mm_to_device_units(int(down), 2, dpi, dpi));
+    gdi::Mapping m;
+    // Printer units: 0.01 mm, or dots with the printer-dot driver.
+    m.unit = g_print_settings.pixel_driver ? gdi::MapUnit::pixel : gdi::MapUnit::mm100;
+    m.dpi_x = dpi;
+    m.dpi_y = dpi;
+    canvas.set_mapping(m);
+    canvas.clear_clip();
+    canvas.set_background_colour(0xFFFFFF);
+    canvas.set_background_image(QImage());
+    canvas.clear();
+    PrintDriverServices& s = print_driver_services();
+    if (s.process_events)
+        s.process_events();
+
+    int32_t total = 0;
+    if (compute_layout(total) <= 0)
+        return 1;
+    // The labels are drawn by the printer frames onto the page canvas, so the preview
+    // is the printed page.
+    CanvasSurface surface(canvas);
+    PrinterSurface* const job_surface = printer;
+    printer = &surface;
+    struct Restore {
+        PrintEngine& e;
+        PrinterSurface* p;
+        ~Restore() { e.printer = p; }
+    } restore{*this, job_surface};
+
+    record_number = 0;
+    header_record_number = 0;
+    row_index = 0;
+    column_index = 0;
+    int64_t built_slot = 0;
+    const int64_t start = start_position < 1 ? 1 : start_position;
+    const int64_t slot_count = int64_t(record_quantity) + start - 1;
+    const int64_t per_page = int64_t(grid_columns) * grid_rows;
+    int64_t placed = 0;
+    int32_t page = 0;
+    bool drawing = true;
+    auto finish = [&](int32_t p) {
+        if (s.draw_page_numbers)
+            s.draw_page_numbers(p);
+        if (s.draw_page_header)
+            s.draw_page_header(p);
+        release_clip_region();
+        return 1;
+    };
+    for (int64_t i = 1; i <= slot_count; ++i) {
+        int32_t copies = 1;
+        if (i >= start) {
+            ++record_number;
+            copies = copies_for_record(record_number);
+        }
+        if (copies <= 0) {
+            // Only the wanted page gets its numbers and header.
+            if (i == slot_count && page == wanted_page && placed % per_page != 0)
+                return finish(page);
+            continue;
+        }
+        for (int32_t j = 1; j <= copies; ++j) {
+            ++placed;
+            if (row_index == 0 && column_index == 0) {
+                ++page;
+                drawing = page == wanted_page;
+                if (page > wanted_page)
+                    return 1;
+                if (drawing) {
+                    first_on_page = 1;
+                    first_mark_text.clear();
+                    last_mark_text.clear();
+                }
+            } else if (i == start && j == 1) {
+                first_on_page = 1;
+                first_mark_text.clear();
+                last_mark_text.clear();
+            } else {
+                first_on_page = 0;
+            }
+            if (drawing && record_number != 0 && built_slot != i) {
+                built_slot = i;
+                build_record_texts(record_number);
+            }
+            place_label(true);
+            advance_slot(*this);
+            if (i >= start && drawing) {
+                if (draw_label_on_printer(j) == 0)
+                    return 0;
+                if (s.label_drawn)
+                    s.label_drawn(record_number, j);
+            }
+            const bool page_full = placed % per_page == 0;
+            if ((page_full || (i == slot_count && j == copies)) && drawing)
+                return finish(page);
+            if (page_full) {
+                row_index = 0;
+                column_index = 0;
+            }
+        }
+    }
+    return 1;
+}
+
 void install_print_driver_links()
 {
     PrintEntryServices& p = print_entry_services();
@@ -378,6 +508,8 @@ void install_print_driver_links()
         std::vector<int32_t> list = pages;
         g_print_engine.print_pages(list, use_list);
     };
+    p.open_preview_window = []() { open_print_preview_window(); };
+    print_window_links().preview_window_open = []() { return print_preview_window() != nullptr; };
     p.prepare_print_run = []() {
         vardata::reset_serial_counters();
         vardata::prepare_serial_counters(g_print_settings.quantity);

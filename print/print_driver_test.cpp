@@ -9,7 +9,9 @@
 #include "platform/ui/messages.h"
 #include "print/print_engine.h"
 #include "print/print_entry.h"
+#include "print/print_preview_window.h"
 #include "print/print_progress_window.h"
+#include "platform/gdi/canvas.h"
 #include "print/print_windows.h"
 #include "print/printer/printer_surface.h"
 #include "print/run_data.h"
@@ -18,7 +20,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QComboBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -384,6 +389,122 @@ TEST_F(PrintDriver, TheProgressWindowShowsThePageAndItsStopButtonCancelsTheJob)
     EXPECT_TRUE(main.isEnabled());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path_)));
     EXPECT_EQ(g_print_cancel, 0);
+}
+
+// The box of each label slot's rectangle on a page, in pixels at 100 dpi.
+std::vector<QRect> label_boxes(const QImage& page)
+{
+    std::vector<QRect> boxes;
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 2; ++col) {
+            // Label origins at 5 + col x 42 mm, 5 + row x 33 mm; the box 2..10 x 2..8 mm inside.
+            const double x = 5 + col * 42, y = 5 + row * 33;
+            const QRect area(QPoint(int((x + 1) / 25.4 * 100), int((y + 1) / 25.4 * 100)),
+                             QPoint(int((x + 11) / 25.4 * 100), int((y + 9) / 25.4 * 100)));
+            boxes.push_back(printing::testing::dark_box(page, 128, area));
+        }
+    return boxes;
+}
+
+TEST_F(PrintDriver, EachPreviewPageMatchesThePrintedPageWithinAPixel)
+{
+    struct Case {
+        const char* what;
+        int32_t quantity, copies, start;
+        float left;
+    } cases[] = {
+        {"two pages", 6, 1, 1, 5},
+        {"copies across the page break, start slot 2", 3, 2, 2, 5},
+        {"a left margin of 5.8 mm previews at 5.8 mm", 4, 1, 1, 5.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_print_settings.label_quantity = c.quantity;
+        g_print_settings.quantity.copies = c.copies;
+        g_print_settings.start_position = c.start;
+        g_print_settings.left_margin = c.left;
+        QFile::remove(QString::fromStdString(path_));
+        print();
+        const auto printed = printing::testing::render_pages(path_, 100);
+        ASSERT_FALSE(printed.empty());
+
+        gdi::ImageCanvas canvas;
+        print_entry_services().open_preview_window = [&]() {
+            g_print_engine.set_preview_canvas(&canvas, 100);
+            for (size_t p = 0; p < printed.size(); ++p) {
+                SCOPED_TRACE(p + 1);
+                g_print_engine.render_preview_page(int32_t(p + 1));
+                const QImage& shown = canvas.image();
+                EXPECT_NEAR(shown.width(), printed[p].width(), 1);
+                const auto want = label_boxes(printed[p]);
+                const auto got = label_boxes(shown);
+                for (size_t k = 0; k < want.size(); ++k) {
+                    SCOPED_TRACE(k);
+                    EXPECT_EQ(got[k].isNull(), want[k].isNull());
+                    if (want[k].isNull() || got[k].isNull())
+                        continue;
+                    EXPECT_NEAR(got[k].left(), want[k].left(), 1);
+                    EXPECT_NEAR(got[k].top(), want[k].top(), 1);
+                    EXPECT_NEAR(got[k].right(), want[k].right(), 1);
+                    EXPECT_NEAR(got[k].bottom(), want[k].bottom(), 1);
+                }
+            }
+            // A page beyond the last stays blank.
+            g_print_engine.render_preview_page(int32_t(printed.size() + 1));
+            EXPECT_TRUE(printing::testing::dark_box(canvas.image()).isNull());
+            g_print_engine.set_preview_canvas(nullptr);
+        };
+        start_print_or_preview(0, 0);
+    }
+}
+
+TEST_F(PrintDriver, ThePreviewWindowPagesZoomsAndScrolls)
+{
+    g_print_settings.label_quantity = 10;  // 3 pages of 4
+    gdi::set_screen_dpi(100);
+    print_entry_services().open_preview_window = [&]() {
+        PrintPreviewWindow w;
+        w.resize(500, 400);
+        w.show();
+        EXPECT_EQ(w.windowTitle().toStdString(), "打印预览 - 共3页/ 第1页");
+        auto* previous = w.findChild<QPushButton*>("上一页(&V)");
+        auto* next = w.findChild<QPushButton*>("下一页(&N)");
+        EXPECT_FALSE(previous->isEnabled());
+        EXPECT_TRUE(next->isEnabled());
+        // Page 1 shows four labels, page 3 two.
+        auto labels = [&]() {
+            int n = 0;
+            for (const QRect& r : label_boxes(w.page_image()))
+                n += r.isNull() ? 0 : 1;
+            return n;
+        };
+        EXPECT_EQ(labels(), 4);
+        next->click();
+        next->click();
+        EXPECT_EQ(w.windowTitle().toStdString(), "打印预览 - 共3页/ 第3页");
+        EXPECT_FALSE(next->isEnabled());
+        EXPECT_TRUE(previous->isEnabled());
+        EXPECT_EQ(labels(), 2);
+        previous->click();
+        EXPECT_EQ(g_preview_page, 2);
+
+        auto* zoom = w.findChild<QComboBox*>("缩放组合框");
+        auto* view = w.findChild<QLabel*>("图片框1");
+        auto* vertical = w.findChild<QScrollBar*>("纵向滚动条");
+        zoom->setCurrentIndex(3);  // 200%
+        QApplication::processEvents();
+        EXPECT_EQ(view->width(), w.page_image().width() * 2);
+        EXPECT_TRUE(vertical->isEnabled());
+        ASSERT_GT(vertical->maximum(), 0);
+        vertical->setValue(vertical->maximum());
+        EXPECT_LT(view->mapTo(&w, QPoint(0, 0)).y(), 0);
+        zoom->setCurrentIndex(0);
+        QApplication::processEvents();
+        EXPECT_FALSE(vertical->isEnabled());
+    };
+    start_print_or_preview(0, 0);
+    gdi::set_screen_dpi(0);
+    EXPECT_EQ(print_preview_window(), nullptr);
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 namespace kv {
 
 class PrinterSurface;
+namespace gdi {
+class ImageCanvas;
+}
 namespace printing {
 class Printer;
 }
@@ -119,6 +122,19 @@ public:
     static int32_t take_page_from_list(std::vector<int32_t>& page_list, int32_t page);
     void update_progress_window(int32_t page);
     void close_progress_window();
+    // ---- Preview driver (print/print_driver)
+    // The hidden page canvas of the preview window, and the resolution it draws at
+    // (dots per inch; 0: the screen's). With the printer-dot driver it draws at the
+    // working resolution, dot for dot, as the printer does.
+    gdi::ImageCanvas* preview_canvas = nullptr;
+    int32_t preview_dpi = 0;
+    void set_preview_canvas(gdi::ImageCanvas* canvas, int32_t dpi = 0);
+    // Draws page `page` of the prepared run on the preview canvas, walking the slots
+    // as print_pages does. 0 when a label could not be drawn.
+    int32_t render_preview_page(int32_t page);
+    // The resolution the preview canvas's pixels have.
+    int32_t preview_canvas_dpi() const;
+
     // The origin of the label in slot (row_index, column_index) into label_x, label_y;
     // whole-millimetre margins for the preview.
     void place_label(bool preview);
