@@ -6,6 +6,7 @@
 #include "platform/printing/queries.h"
 #include "platform/ui/messages.h"
 #include "print/page_header.h"
+#include "print/page_marks.h"
 #include "print/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_preview_window.h"
@@ -170,11 +171,10 @@ void advance_slot(PrintEngine& e)
 
 void finish_page(PrintEngine& e, int32_t page)
 {
-    PrintDriverServices& s = print_driver_services();
-    if (s.draw_page_numbers)
-        s.draw_page_numbers(page);
-    if (s.draw_page_header)
-        s.draw_page_header(page);
+    if (e.printer != nullptr) {
+        draw_page_numbers(*e.printer, page);
+        draw_page_header(*e.printer, page);
+    }
     e.release_clip_region();
 }
 
@@ -439,11 +439,7 @@ int32_t PrintEngine::render_preview_page(int32_t wanted_page)
     int32_t page = 0;
     bool drawing = true;
     auto finish = [&](int32_t p) {
-        if (s.draw_page_numbers)
-            s.draw_page_numbers(p);
-        if (s.draw_page_header)
-            s.draw_page_header(p);
-        release_clip_region();
+        finish_page(*this, p);
         return 1;
     };
     for (int64_t i = 1; i <= slot_count; ++i) {

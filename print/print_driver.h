@@ -20,9 +20,6 @@ extern int32_t g_texts_built_slot;
 struct PrintDriverServices {
     // Opens InputAndPrintWindow modally; unset: the entries stay as they are.
     std::function<void()> open_input_window;
-    // Page numbers and the page header of a finished page; unset: none drawn.
-    std::function<void(int32_t page)> draw_page_numbers;
-    std::function<void(int32_t page)> draw_page_header;
     // Lets window events (the stop button) through during the walk.
     std::function<void()> process_events;
     // Shows an error message (already translated); unset: the message box.
