@@ -118,6 +118,12 @@ void install_print_links(MainWindow* window)
     };
     w.printer_dpi = []() { return g_printer_dpi; };
     w.main_window = []() -> QWidget* { return g_print_window; };
+    w.read_setting = [](const std::string& section, const std::string& key, const std::string& fallback) {
+        return read_setting(section, key, fallback);
+    };
+    w.write_setting = [](const std::string& section, const std::string& key, const std::string& value) {
+        write_setting(section, key, value);
+    };
 }
 
 void remove_print_links()

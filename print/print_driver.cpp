@@ -6,6 +6,7 @@
 #include "platform/printing/queries.h"
 #include "platform/ui/messages.h"
 #include "print/page_header.h"
+#include "print/input_print_window.h"
 #include "print/page_marks.h"
 #include "print/print_engine.h"
 #include "print/print_entry.h"
@@ -215,6 +216,8 @@ bool ask_entries()
     PrintDriverServices& s = print_driver_services();
     if (s.open_input_window)
         s.open_input_window();
+    else
+        open_input_and_print_window();
     if (g_input_cancelled == 1) {
         g_input_cancelled = 0;
         g_input_keep_showing = 0;

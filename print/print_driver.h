@@ -18,7 +18,7 @@ extern int32_t g_input_keep_showing;
 extern int32_t g_texts_built_slot;
 
 struct PrintDriverServices {
-    // Opens InputAndPrintWindow modally; unset: the entries stay as they are.
+    // Opens the entry window modally; unset: InputAndPrintWindow.
     std::function<void()> open_input_window;
     // Lets window events (the stop button) through during the walk.
     std::function<void()> process_events;

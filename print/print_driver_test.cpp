@@ -9,6 +9,7 @@
 #include "platform/ui/messages.h"
 #include "print/print_engine.h"
 #include "print/print_entry.h"
+#include "print/input_print_window.h"
 #include "print/print_preview_window.h"
 #include "print/print_progress_window.h"
 #include "platform/gdi/canvas.h"
@@ -24,10 +25,15 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace kv {
@@ -505,6 +511,63 @@ TEST_F(PrintDriver, ThePreviewWindowPagesZoomsAndScrolls)
     start_print_or_preview(0, 0);
     gdi::set_screen_dpi(0);
     EXPECT_EQ(print_preview_window(), nullptr);
+}
+
+TEST_F(PrintDriver, InputAndPrintWindowSuppliesTheEntriesAndShowsAgainUntilEnded)
+{
+    for (const char* prompt : {"Lot:", "Batch:"}) {
+        LabelObject t;
+        t.name = prompt;
+        t.shape.kind = OBJ_TEXT;
+        t.shape.corners = {PointF{100, 1000}, PointF{3000, 1800}};
+        t.shape.text.content_mode = CONTENT_PROMPT;
+        t.shape.text.prompt.prompt_text = prompt;
+        t.shape.text.prompt.max_length = 4;
+        g_objects.push_back(t);
+    }
+    g_print_settings.label_quantity = 2;
+    std::map<std::string, std::string> settings;
+    print_window_links().write_setting = [&](const std::string&, const std::string& key, const std::string& v) {
+        settings[key] = v;
+    };
+    // First showing: type into both rows (Enter moves on), print; second: the rows are
+    // pre-filled, end.
+    int shown = 0;
+    std::vector<std::string> seen;
+    std::function<void()> drive = [&]() {
+        auto* w = qobject_cast<InputAndPrintWindow*>(QApplication::activeModalWidget());
+        if (w == nullptr) {
+            QTimer::singleShot(10, drive);
+            return;
+        }
+        ++shown;
+        ASSERT_EQ(w->boxes().size(), 2u);
+        EXPECT_EQ(w->findChild<QLabel*>("提示说明标签")->text(), "Lot:");
+        if (shown == 1) {
+            QTest::keyClicks(w->boxes()[0], "A12345");  // cut at the limit
+            QTest::keyClick(w->boxes()[0], Qt::Key_Return);
+            EXPECT_TRUE(w->boxes()[1]->hasFocus() || !w->isActiveWindow());
+            w->boxes()[1]->setText("B7");
+            w->findChild<QPushButton*>("打印(&P)")->click();
+        } else {
+            seen = {w->boxes()[0]->text().toStdString(), w->boxes()[1]->text().toStdString()};
+            w->findChild<QCheckBox*>("输入内容回车打印")->click();
+            w->findChild<QPushButton*>("结束(&C)")->click();
+        }
+        if (shown == 1)
+            QTimer::singleShot(10, drive);
+    };
+    QTimer::singleShot(0, drive);
+    print();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(drawn_.size(), 2u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"A123", "B7"}));
+    EXPECT_EQ(settings["enter"], "1");
+    // Ended: every entry is emptied and the flags are clear.
+    EXPECT_EQ(g_objects[2].shape.text.prompt.entered_text, "");
+    EXPECT_EQ(g_input_keep_showing, 0);
+    EXPECT_EQ(g_input_cancelled, 0);
+    EXPECT_EQ(pdf_pages(), 1);
 }
 
 } // namespace
