@@ -22,6 +22,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/processes.h"
 #include "print/page_header.h"
+#include "print/print_driver.h"
 #include "print/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_windows.h"
@@ -29,6 +30,7 @@
 #include "setup/setup_links.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTextEdit>
 
@@ -42,14 +44,6 @@ template <typename T>
 T* main_child(const char* name)
 {
     return g_print_window ? g_print_window->findChild<T*>(QString::fromUtf8(name)) : nullptr;
-}
-
-// The print and preview drivers come with the print engine; until then a run
-// that has passed every check ends here, with the engine reset.
-void drivers_not_installed(const char* what)
-{
-    ui::show_message(ui_text("该功能尚未安装：") + ui_text(what), ui::MessageIcon::Information,
-                     ui::MessageButtons::Ok, g_print_window);
 }
 
 } // namespace
@@ -120,11 +114,9 @@ void install_print_links(MainWindow* window)
     p.prepare_print_run = []() { data::prepare_print_run(); };
     print_engine_services().total_print_quantity = []() { return data::total_print_quantity(); };
     print_engine_services().close_source_connections = []() { data::close_source_connections(); };
-    p.open_preview_window = []() {
-        drivers_not_installed("打印预览");
-        g_print_engine.reset_print_state();
-    };
-    p.print_pages = [](const std::vector<int32_t>&, int32_t) { drivers_not_installed("打印"); };
+    install_print_driver_links();
+    e.serials_committed = []() { draw_all_objects(); };
+    print_driver_services().process_events = []() { QCoreApplication::processEvents(); };
     p.open_page_range_window = []() { open_page_range_window(g_print_window); };
     p.open_print_settings_window = []() { open_print_settings_window(g_print_window); };
 
@@ -141,6 +133,12 @@ void install_print_links(MainWindow* window)
     };
     w.printer_dpi = []() { return g_printer_dpi; };
     w.main_window = []() -> QWidget* { return g_print_window; };
+    w.read_setting = [](const std::string& section, const std::string& key, const std::string& fallback) {
+        return read_setting(section, key, fallback);
+    };
+    w.write_setting = [](const std::string& section, const std::string& key, const std::string& value) {
+        write_setting(section, key, value);
+    };
 }
 
 void remove_print_links()
@@ -152,6 +150,8 @@ void remove_print_links()
     print_engine_services().remove_header_objects = nullptr;
     print_engine_services().total_print_quantity = nullptr;
     print_engine_services().close_source_connections = nullptr;
+    print_engine_services().serials_committed = nullptr;
+    print_driver_services() = PrintDriverServices();
 }
 
 bool run_print_command(int print, int ask_page_range)
@@ -182,8 +182,9 @@ bool print_label_file_from_command_line(const std::string& path)
     apply_printer_resolution(RES_LABEL_LOADED);
     if (print_entry_services().count_all_source_records)
         print_entry_services().count_all_source_records();
+    g_print_engine.last_job_printed = false;
     start_print_or_preview(1, 0);
-    return true;
+    return g_print_engine.last_job_printed;
 }
 
 } // namespace kv

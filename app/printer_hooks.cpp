@@ -19,6 +19,7 @@ void install_printer_hooks(PrinterControl* printer, ui::CanvasControl* variant_t
     if (printer != nullptr) {
         g_surface = std::make_unique<PrinterComponentSurface>(printer->printer());
         g_print_engine.printer = g_surface.get();
+        g_print_engine.job = &printer->printer();
     }
     PrinterRenderServices& s = printer_render_services();
     s.show_error = [](const std::string& text) { ui::show_message(text, ui::MessageIcon::Error); };
@@ -29,6 +30,7 @@ void install_printer_hooks(PrinterControl* printer, ui::CanvasControl* variant_t
 void remove_printer_hooks()
 {
     g_print_engine.printer = nullptr;
+    g_print_engine.job = nullptr;
     g_surface.reset();
     PrinterRenderServices& s = printer_render_services();
     s.show_error = nullptr;

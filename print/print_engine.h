@@ -11,6 +11,12 @@
 namespace kv {
 
 class PrinterSurface;
+namespace gdi {
+class ImageCanvas;
+}
+namespace printing {
+class Printer;
+}
 
 class PrintEngine {
 public:
@@ -103,6 +109,35 @@ public:
                          int32_t bottom, int32_t corner_w = 0, int32_t corner_h = 0);
     // The whole paper, widened by half a screen pixel, as the clip region.
     void clip_to_paper();
+
+    // ---- Print driver (print/print_driver)
+    // The printer component jobs start, page and end on; null: nothing can print.
+    printing::Printer* job = nullptr;
+    // The last print_pages ended its job and the printer took it.
+    bool last_job_printed = false;
+    // One run of labels on the printer: every page, or with use_page_list 1 only the
+    // pages in the list, each printed one taken out of it.
+    void print_pages(std::vector<int32_t>& page_list, int32_t use_page_list);
+    // Removes the first `page` from the list: 1 when it was there.
+    static int32_t take_page_from_list(std::vector<int32_t>& page_list, int32_t page);
+    void update_progress_window(int32_t page);
+    void close_progress_window();
+    // ---- Preview driver (print/print_driver)
+    // The hidden page canvas of the preview window, and the resolution it draws at
+    // (dots per inch; 0: the screen's). With the printer-dot driver it draws at the
+    // working resolution, dot for dot, as the printer does.
+    gdi::ImageCanvas* preview_canvas = nullptr;
+    int32_t preview_dpi = 0;
+    void set_preview_canvas(gdi::ImageCanvas* canvas, int32_t dpi = 0);
+    // Draws page `page` of the prepared run on the preview canvas, walking the slots
+    // as print_pages does. 0 when a label could not be drawn.
+    int32_t render_preview_page(int32_t page);
+    // The resolution the preview canvas's pixels have.
+    int32_t preview_canvas_dpi() const;
+
+    // The origin of the label in slot (row_index, column_index) into label_x, label_y;
+    // whole-millimetre margins for the preview.
+    void place_label(bool preview);
 };
 
 extern PrintEngine g_print_engine;
@@ -118,6 +153,8 @@ struct PrintEngineServices {
     std::function<void()> remove_header_objects;
     // Rewinds the serial counter and run values of object index (1-based).
     std::function<void(int32_t)> rewind_serial_object;
+    // A job's serial numbers were moved on (the label shows the new values).
+    std::function<void()> serials_committed;
 };
 PrintEngineServices& print_engine_services();
 

@@ -26,6 +26,10 @@ struct PrintWindowLinks {
     std::function<int32_t()> printer_dpi;
     // The window the print windows open over.
     std::function<QWidget*()> main_window;
+    // Ksystem.ini values; unset: the default is read and nothing is written.
+    std::function<std::string(const std::string& section, const std::string& key, const std::string& fallback)>
+        read_setting;
+    std::function<void(const std::string& section, const std::string& key, const std::string& value)> write_setting;
 };
 PrintWindowLinks& print_window_links();
 

@@ -1,0 +1,219 @@
+// korvell -Print: the program started as a user's script starts it, printing a label
+// file to the default queue of a private CUPS server with no window shown.
+
+#include "document/globals.h"
+#include "document/label_document.h"
+#include "platform/printing/testing/pdf_pages.h"
+#include "platform/printing/testing/private_cups.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace kv {
+namespace {
+
+using printing::testing::PrivateCups;
+
+QString program_path()
+{
+    const char* dir = std::getenv("KORVELL_PROGRAM_DIR");
+    return QDir(dir != nullptr ? QString::fromLocal8Bit(dir) : QString(".")).filePath("korvell");
+}
+
+class PrintCommand : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        cups_ = new PrivateCups;
+        ok_ = cups_->start() && cups_->add_queue("kvdefault", 300) && cups_->set_default("kvdefault");
+        if (!ok_)
+            error_ = cups_->error();
+    }
+    static void TearDownTestSuite()
+    {
+        delete cups_;
+        cups_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(ok_) << "the private CUPS server did not start:\n" << error_;
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QFileInfo::exists(program_path())) << program_path().toStdString();
+    }
+
+    // Exit code of `korvell -Print path`, -1 when it did not finish.
+    int run(const QString& path)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", dir_.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("KORVELL_UNATTENDED", "1");
+        env.insert("CUPS_SERVER", QString::fromStdString(cups_->socket_path()));
+        p.setProcessEnvironment(env);
+        p.start(program_path(), {"-Print", path});
+        if (!p.waitForFinished(60000))
+            return -1;
+        errors_ = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    static PrivateCups* cups_;
+    static bool ok_;
+    static std::string error_;
+    QTemporaryDir dir_;
+    QString errors_;
+};
+PrivateCups* PrintCommand::cups_ = nullptr;
+bool PrintCommand::ok_ = false;
+std::string PrintCommand::error_;
+
+TEST_F(PrintCommand, PrintsEveryPageOfTheLabelFileToTheDefaultQueueAndExitsZero)
+{
+    reset_document_globals();
+    g_page_setup.width = 40;
+    g_page_setup.height = 30;
+    PrintSettings& ps = g_print_settings;
+    ps.paper_width = 100;
+    ps.paper_height = 80;
+    ps.columns = 2;
+    ps.rows = 2;
+    ps.left_margin = 5;
+    ps.top_margin = 5;
+    ps.label_quantity = 5;
+    ps.quantity.copies = 1;
+    LabelObject box;
+    box.name = "box";
+    box.shape.kind = OBJ_RECTANGLE;
+    box.shape.corners = {PointF{200, 200}, PointF{1000, 800}};
+    box.shape.rectangle = {1, 0, 0, 0, 1, 0, false, 0, 0};
+    g_objects.push_back(box);
+    const QString file = dir_.filePath("label.kvd");
+    LabelDocument doc;
+    ASSERT_TRUE(doc.save_label_file(file.toStdString()));
+
+    ASSERT_EQ(run(file), 0) << errors_.toStdString();
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    const std::string out = cups_->output_path("kvdefault");
+    const auto info = printing::testing::pdf_info(out);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->pages, 2);
+    const auto pages = printing::testing::render_pages(out, 100);
+    ASSERT_EQ(pages.size(), 2u);
+    // Four labels on page 1, the fifth alone on page 2 at the first slot. At 100 dpi the
+    // box of the fourth label lies at 47-55 mm across, 37-43 mm down; of the first, 7-15, 7-13.
+    const QRect right_bottom(QPoint(175, 140), QPoint(225, 175));
+    const QRect first(QPoint(20, 20), QPoint(65, 58));
+    EXPECT_FALSE(printing::testing::dark_box(pages[0], 128, right_bottom).isNull());
+    EXPECT_TRUE(printing::testing::dark_box(pages[1], 128, right_bottom).isNull());
+    EXPECT_FALSE(printing::testing::dark_box(pages[1], 128, first).isNull());
+    QFile::remove(QString::fromStdString(out));
+}
+
+long peak_child_rss_kb()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_maxrss;
+}
+
+TEST_F(PrintCommand, TenThousandLabelsPrintEveryPageInTheMemoryOfAThousand)
+{
+    // 36 labels a page: 50 x 30 mm on A4 in 4 columns and 9 rows.
+    auto write = [this](int32_t labels) {
+        reset_document_globals();
+        g_page_setup.width = 50;
+        g_page_setup.height = 30;
+        PrintSettings& ps = g_print_settings;
+        ps.paper_width = 210;
+        ps.paper_height = 297;
+        ps.columns = 4;
+        ps.rows = 9;
+        ps.left_margin = 4;
+        ps.top_margin = 8;
+        ps.label_quantity = labels;
+        ps.quantity.copies = 1;
+        LabelObject box;
+        box.name = "box";
+        box.shape.kind = OBJ_RECTANGLE;
+        box.shape.corners = {PointF{500, 500}, PointF{1500, 1500}};
+        box.shape.rectangle = {1, 0, 0, 0, 1, 0, false, 0, 0};
+        g_objects.push_back(box);
+        LabelObject t;
+        t.name = "serial";
+        t.shape.kind = OBJ_TEXT;
+        t.shape.corners = {PointF{2000, 800}, PointF{4600, 1800}};
+        t.shape.text.text = "A00001";
+        t.shape.text.content_mode = CONTENT_SERIAL;
+        t.shape.text.serial.step = 1;
+        t.shape.text.font.face = "Arial";
+        t.shape.text.char_height = -400;
+        t.shape.text.back_colour = static_cast<int32_t>(COLOUR_NONE);
+        g_objects.push_back(t);
+        const QString file = dir_.filePath(QString("run%1.kvd").arg(labels));
+        LabelDocument doc;
+        EXPECT_TRUE(doc.save_label_file(file.toStdString()));
+        return file;
+    };
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    ASSERT_EQ(run(write(1000)), 0) << errors_.toStdString();
+    const long thousand = peak_child_rss_kb();
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    auto info = printing::testing::pdf_info(out);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->pages, 28);
+    QFile::remove(QString::fromStdString(out));
+
+    ASSERT_EQ(run(write(10000)), 0) << errors_.toStdString();
+    const long ten_thousand = peak_child_rss_kb();
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 60000)) << cups_->error();
+    info = printing::testing::pdf_info(out);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->pages, 278);
+    // Pages are drawn and sent on: ten times the labels need about the same memory.
+    EXPECT_LT(double(ten_thousand), 1.3 * double(thousand)) << thousand << " kB, then " << ten_thousand << " kB";
+
+    // The last page holds labels 9973 to 10000: 28 of its 36 slots, its text on each.
+    const auto pages = printing::testing::render_pages(out, 50);
+    ASSERT_EQ(pages.size(), 278u);
+    const QImage& last = pages.back();
+    auto slot_box = [&](int slot, double x_mm, double w_mm) {
+        const int col = slot % 4, row = slot / 4;
+        const double x = 4 + col * 50 + x_mm, y = 8 + row * 30 + 5;
+        const QRect area(QPoint(int(x / 25.4 * 50), int(y / 25.4 * 50)),
+                         QPoint(int((x + w_mm) / 25.4 * 50), int((y + 12) / 25.4 * 50)));
+        return printing::testing::dark_box(last, 128, area);
+    };
+    for (int slot = 0; slot < 36; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(slot_box(slot, 4, 12).isNull(), slot >= 28);
+        EXPECT_EQ(slot_box(slot, 19, 27).isNull(), slot >= 28);
+    }
+    QFile::remove(QString::fromStdString(out));
+}
+
+TEST_F(PrintCommand, ADamagedFileExitsNonZeroAfterItsMessage)
+{
+    const QString file = dir_.filePath("damaged.kvd");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a label file at all");
+    f.close();
+    EXPECT_EQ(run(file), 1);
+    EXPECT_FALSE(errors_.isEmpty());
+}
+
+} // namespace
+} // namespace kv

@@ -1,0 +1,277 @@
+#include "print/print_preview_window.h"
+
+#include "document/globals.h"
+#include "document/hooks.h"
+#include "platform/gdi/canvas.h"
+#include "platform/printing/queries.h"
+#include "platform/ui/input_window.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/ui_state.h"
+#include "print/page_header.h"
+#include "print/print_engine.h"
+#include "print/print_entry.h"
+#include "print/print_windows.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace kv {
+
+int32_t g_preview_page_count = 0;
+int32_t g_preview_needs_prepare = 0;
+
+namespace {
+
+QString qtr(const std::string& text) { return QString::fromStdString(ui::translate_text(text)); }
+std::string ui_tr(const std::string& text) { return document_hooks().translate_ui_text(text); }
+QPointer<PrintPreviewWindow> g_preview;
+
+QPushButton* button(const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(qtr(name), parent);
+    b->setObjectName(name);
+    return b;
+}
+
+int32_t bound_object_count()
+{
+    int32_t n = 0;
+    for (int32_t i = 1; i <= g_objects.size(); ++i) {
+        bool bound = false;
+        bound_source_of(g_objects[i], bound);
+        n += bound ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace
+
+PrintPreviewWindow::PrintPreviewWindow(QWidget* parent) : QDialog(parent), canvas_(std::make_unique<gdi::ImageCanvas>())
+{
+    setObjectName("PrintPreviewWindow");
+    setWindowTitle(qtr("打印预览 - 共1页/ 第1页"));
+    setModal(true);
+    resize(900, 650);
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto* print = button("打印(&P)", this);
+    previous_ = button("上一页(&V)", this);
+    next_ = button("下一页(&N)", this);
+    auto* go = button("到指定页(&V)", this);
+    auto* settings = button("打印设置(&U)", this);
+    auto* close = button("关闭(&C)", this);
+    zoom_ = new QComboBox(this);
+    zoom_->setObjectName("缩放组合框");
+    for (const char* item : {"居中显示", "实际大小", "150%", "200%"})
+        zoom_->addItem(qtr(item));
+    for (QWidget* w : std::initializer_list<QWidget*>{print, previous_, next_, go, zoom_, settings, close})
+        bar->addWidget(w);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+    auto* back = new QLabel(this);
+    back->setObjectName("背景标签");
+    auto* back_layout = new QVBoxLayout(back);
+    frame_ = new QScrollArea(back);
+    frame_->setObjectName("图片框2");
+    frame_->setAlignment(Qt::AlignCenter);
+    frame_->setStyleSheet("QScrollArea { background-color: rgb(79, 102, 104); }");
+    frame_->verticalScrollBar()->setObjectName("纵向滚动条");
+    frame_->horizontalScrollBar()->setObjectName("横向滚动条");
+    page_view_ = new QLabel;
+    page_view_->setObjectName("图片框1");
+    page_view_->setAlignment(Qt::AlignCenter);
+    page_view_->setStyleSheet("background-color: rgb(79, 102, 104);");
+    frame_->setWidget(page_view_);
+    back_layout->addWidget(frame_);
+    layout->addWidget(back, 1);
+    busy_ = new QLabel(qtr("正在生成预览图片…"), this);
+    busy_->setObjectName("标签1");
+    busy_->hide();
+    layout->addWidget(busy_);
+    auto* status = new QStatusBar(this);
+    status->setObjectName("状态条1");
+    status->setSizeGripEnabled(false);
+    for (QLabel*& part : status_) {
+        part = new QLabel(status);
+        status->addWidget(part, 1);
+    }
+    layout->addWidget(status);
+
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(next_, &QPushButton::clicked, this, [this]() { show_page(g_preview_page + 1); });
+    connect(previous_, &QPushButton::clicked, this, [this]() { show_page(g_preview_page - 1); });
+    connect(go, &QPushButton::clicked, this, [this]() { go_to_page(); });
+    connect(settings, &QPushButton::clicked, this, [this]() { open_settings(); });
+    connect(print, &QPushButton::clicked, this, [this]() { print_from_preview(); });
+    connect(zoom_, &QComboBox::currentIndexChanged, this, [this]() { display_preview_page(); });
+
+    if (print_window_links().translate_window)
+        print_window_links().translate_window(this);
+    g_print_engine.set_preview_canvas(canvas_.get());
+    g_preview = this;
+    update_preview_status();
+    int32_t total = 0;
+    g_preview_page_count = g_print_engine.compute_layout(total);
+    show_page(1);
+}
+
+PrintPreviewWindow::~PrintPreviewWindow()
+{
+    g_preview_needs_prepare = 0;
+    if (g_print_engine.preview_canvas == canvas_.get())
+        g_print_engine.set_preview_canvas(nullptr);
+    g_print_engine.reset_print_state();
+}
+
+const QImage& PrintPreviewWindow::page_image() const { return canvas_->image(); }
+
+void PrintPreviewWindow::set_caption()
+{
+    QString tail = qtr("页/ 第1页");
+    tail.replace(tail.indexOf('1'), 1, QString::number(g_preview_page));
+    setWindowTitle(qtr("打印预览") + " - " + qtr("共") + QString::number(g_preview_page_count) + tail);
+}
+
+void PrintPreviewWindow::prepare_if_needed()
+{
+    if (g_preview_needs_prepare == 0)
+        return;
+    g_print_engine.reset_print_state();
+    merge_page_header_file();
+    if (print_entry_services().prepare_print_run)
+        print_entry_services().prepare_print_run();
+    g_preview_needs_prepare = 0;
+}
+
+void PrintPreviewWindow::show_page(int32_t page)
+{
+    if (page < 1 || page > std::max(g_preview_page_count, 1))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    prepare_if_needed();
+    g_preview_page = page;
+    busy_->show();
+    busy_->repaint();
+    g_print_engine.render_preview_page(page);
+    display_preview_page();
+    previous_->setEnabled(page > 1);
+    next_->setEnabled(page < g_preview_page_count);
+    set_caption();
+    busy_->hide();
+    QApplication::restoreOverrideCursor();
+}
+
+void PrintPreviewWindow::display_preview_page()
+{
+    QPixmap picture = QPixmap::fromImage(canvas_->image());
+    // A page drawn dot for dot at a printer's resolution is shown at the screen's.
+    const int32_t dpi = g_print_engine.preview_canvas_dpi();
+    const double screen = gdi::screen_dpi();
+    const double to_screen = dpi > 0 ? screen / dpi : 1.0;
+    const int mode = zoom_->currentIndex();
+    if (mode <= 0) {
+        frame_->setWidgetResizable(true);
+        frame_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frame_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (std::abs(to_screen - 1.0) > 1e-9)
+            picture = picture.scaled(int(picture.width() * to_screen), int(picture.height() * to_screen),
+                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        page_view_->setPixmap(picture);
+        frame_->horizontalScrollBar()->setEnabled(false);
+        frame_->verticalScrollBar()->setEnabled(false);
+    } else {
+        const double k = (mode == 1 ? 1.0 : mode == 2 ? 1.5 : 2.0) * to_screen;
+        const int w = int(picture.width() * k), h = int(picture.height() * k);
+        frame_->setWidgetResizable(false);
+        frame_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        frame_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        page_view_->setPixmap(picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        page_view_->resize(w, h);
+        frame_->horizontalScrollBar()->setEnabled(true);
+        frame_->verticalScrollBar()->setEnabled(true);
+        frame_->horizontalScrollBar()->setValue(0);
+        frame_->verticalScrollBar()->setValue(0);
+    }
+    page_view_->setFocus();
+}
+
+void PrintPreviewWindow::update_preview_status()
+{
+    status_[0]->setText(qtr("打印机: ") + QString::fromStdString(printing::default_printer_name()));
+    status_[1]->setText(qtr("纸张: ") + QString::fromStdString(g_print_engine.paper_size_text()));
+    status_[2]->setText(qtr("标签: ") + QString::fromStdString(g_print_engine.label_size_text()));
+    const int32_t bound = bound_object_count();
+    status_[3]->setText(bound > 0 ? qtr("数据库: ") + qtr("共有") + QString::number(bound) + qtr("处连接！")
+                                  : qtr("数据库: ") + qtr("未连接！"));
+    status_[4]->setText(g_objects.size() > 0 ? qtr(" 准备就绪！") : qtr(" 空标签，无打印数据！"));
+}
+
+void PrintPreviewWindow::go_to_page()
+{
+    std::string text;
+    if (ui::ask_text("", ui_tr("请输入欲跳转的页号:"), "", text, ui::INPUT_INTEGER, this) == 0)
+        return;
+    const int32_t n = std::atoi(text.c_str());
+    if (n <= 0 || n > g_preview_page_count)
+        return;
+    show_page(n);
+}
+
+void PrintPreviewWindow::open_settings()
+{
+    if (!g_document_open)
+        return;
+    g_print_engine.reset_print_state();
+    const bool confirmed = open_print_settings_window(this);
+    update_preview_status();
+    // Either way the run was reset: the next page drawn prepares it again.
+    g_preview_needs_prepare = 1;
+    if (confirmed) {
+        prepare_if_needed();
+        int32_t total = 0;
+        g_preview_page_count = std::max(g_print_engine.compute_layout(total), 1);
+        show_page(1);
+    }
+}
+
+void PrintPreviewWindow::print_from_preview()
+{
+    g_print_engine.reset_print_state();
+    merge_page_header_file();
+    PrintEntryServices& s = print_entry_services();
+    if (s.prepare_print_run)
+        s.prepare_print_run();
+    g_preview_needs_prepare = 0;
+    const int32_t printers = s.installed_printer_count ? s.installed_printer_count() : 0;
+    if (printers > 0) {
+        if (s.open_page_range_window)
+            s.open_page_range_window();
+    } else {
+        ui::show_message(ui_tr("没有发现安装打印机，无法打印！"), ui::MessageIcon::Error, ui::MessageButtons::Ok, this);
+    }
+    g_print_engine.reset_print_state();
+    g_preview_needs_prepare = 1;
+    activateWindow();
+}
+
+PrintPreviewWindow* print_preview_window() { return g_preview.data(); }
+
+void open_print_preview_window()
+{
+    QWidget* main = print_window_links().main_window ? print_window_links().main_window() : nullptr;
+    PrintPreviewWindow window(main);
+    window.showMaximized();
+    window.exec();
+}
+
+} // namespace kv

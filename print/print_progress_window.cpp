@@ -1,0 +1,91 @@
+#include "print/print_progress_window.h"
+
+#include "print/print_windows.h"
+#include "platform/ui/ui_state.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace kv {
+
+int32_t g_print_cancel = 0;
+
+namespace {
+QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
+QPointer<PrintProgressWindow> g_progress;
+} // namespace
+
+PrintProgressWindow::PrintProgressWindow(QWidget* main_window)
+    // Not the main window's child: disabling the main window must leave the stop button usable.
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), main_window_(main_window)
+{
+    setObjectName("PrintProgressWindow");
+    setWindowTitle(qtr("正在进行打印,请稍后......"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(339, 168);
+    move(50, 50);
+    auto* grid = new QGridLayout(this);
+    auto* copies_caption = new QLabel(qtr("已打印份数："), this);
+    copies_caption->setObjectName("标签2");
+    copies_ = new QLabel("1", this);
+    copies_->setObjectName("份数标签");
+    auto* page_caption = new QLabel(qtr("当前页号："), this);
+    page_caption->setObjectName("标签4");
+    page_ = new QLabel("1", this);
+    page_->setObjectName("页号标签");
+    auto* stop = new QPushButton(qtr("终止打印(&P)"), this);
+    stop->setObjectName("终止打印按钮");
+    grid->addWidget(copies_caption, 0, 0);
+    grid->addWidget(copies_, 0, 1);
+    grid->addWidget(page_caption, 1, 0);
+    grid->addWidget(page_, 1, 1);
+    grid->addWidget(stop, 2, 0, 1, 2, Qt::AlignCenter);
+    connect(stop, &QPushButton::clicked, this, []() { g_print_cancel = 1; });
+    if (print_window_links().translate_window)
+        print_window_links().translate_window(this);
+    // The main window stays disabled while a job runs; this window itself stays usable.
+    if (main_window_)
+        main_window_->setEnabled(false);
+}
+
+PrintProgressWindow::~PrintProgressWindow()
+{
+    if (main_window_)
+        main_window_->setEnabled(true);
+}
+
+void PrintProgressWindow::show_progress(int32_t page, int32_t copies)
+{
+    page_->setText(QString::number(page));
+    copies_->setText(QString::number(copies));
+}
+
+void PrintProgressWindow::closeEvent(QCloseEvent* event)
+{
+    // Only the program ends this window: the job goes on.
+    event->ignore();
+}
+
+PrintProgressWindow* print_progress_window() { return g_progress.data(); }
+
+void open_print_progress_window()
+{
+    destroy_print_progress_window();
+    QWidget* main = print_window_links().main_window ? print_window_links().main_window() : nullptr;
+    // A run without a window on screen (the command line) shows no progress either.
+    if (main == nullptr || !main->isVisible())
+        return;
+    g_progress = new PrintProgressWindow(main);
+    g_progress->show();
+}
+
+void destroy_print_progress_window()
+{
+    delete g_progress.data();
+    g_progress = nullptr;
+}
+
+} // namespace kv

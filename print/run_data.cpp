@@ -1,0 +1,99 @@
+#include "print/run_data.h"
+
+#include "document/globals.h"
+#include "print/print_engine.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace kv {
+
+PrintInputLists g_print_input_lists;
+
+RunDataServices& run_data_services()
+{
+    static RunDataServices services;
+    return services;
+}
+
+namespace {
+
+const PromptSettings* prompt_of(const ShapeRecord& s)
+{
+    switch (s.kind) {
+    case OBJ_TEXT: return s.text.content_mode == CONTENT_PROMPT ? &s.text.prompt : nullptr;
+    case OBJ_BARCODE: return s.barcode.content_mode == CONTENT_PROMPT_BARCODE ? &s.barcode.prompt : nullptr;
+    case OBJ_PARAGRAPH: return s.paragraph.content_mode == CONTENT_PROMPT_PARAGRAPH ? &s.paragraph.prompt : nullptr;
+    case OBJ_2D_BARCODE:
+        return s.barcode_2d.content_mode == CONTENT_PROMPT_BARCODE ? &s.barcode_2d.prompt : nullptr;
+    default: return nullptr;
+    }
+}
+
+bool takes_field_value(const ShapeRecord& s)
+{
+    switch (s.kind) {
+    case OBJ_TEXT: return s.text.content_mode == CONTENT_FIELD;
+    case OBJ_BARCODE: return s.barcode.content_mode == CONTENT_FIELD;
+    case OBJ_PARAGRAPH: return s.paragraph.content_mode == CONTENT_FIELD;
+    case OBJ_2D_BARCODE: return s.barcode_2d.content_mode == CONTENT_FIELD;
+    case OBJ_PICTURE: return s.picture.source == PIC_FIELD;
+    default: return false;
+    }
+}
+
+// A whole positive number, else 0: "3" 3; "0", "-3", "x", "" 0.
+int32_t positive_count(const std::string& text)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || errno == ERANGE || v <= 0)
+        return 0;
+    return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+}
+
+} // namespace
+
+bool collect_print_time_inputs()
+{
+    PrintInputLists& l = g_print_input_lists;
+    l = PrintInputLists();
+    for (int32_t i = 1; i <= g_objects.size(); ++i) {
+        if (const PromptSettings* p = prompt_of(g_objects[i].shape)) {
+            l.prompts.push_back(p->prompt_text);
+            l.max_lengths.push_back(p->max_length);
+            l.objects.push_back(i);
+        }
+    }
+    return !l.prompts.empty();
+}
+
+int32_t copies_for_record(int32_t record)
+{
+    const PrintQuantity& q = g_print_settings.quantity;
+    if (q.from_field == 0)
+        return q.copies;
+    const auto& fetch = run_data_services().fetch_quantity_field;
+    int32_t copies = 0;
+    for (int32_t i = 1; i <= g_objects.size(); ++i) {
+        const LabelObject& o = g_objects[i];
+        if (o.shape.kind == OBJ_DATA_SOURCE && o.name == q.source_name)
+            copies = fetch ? positive_count(fetch(i, record)) : 0;
+    }
+    return copies;
+}
+
+void build_record_texts(int32_t record)
+{
+    if (record == 0)
+        return;
+    const auto& fetch = run_data_services().fetch_field_value;
+    std::vector<std::string>& texts = g_print_engine.record_texts;
+    texts.assign(static_cast<std::size_t>(g_objects.size()), std::string());
+    for (int32_t i = 1; i <= g_objects.size(); ++i)
+        if (fetch && takes_field_value(g_objects[i].shape))
+            texts[static_cast<std::size_t>(i - 1)] = fetch(i, record);
+}
+
+} // namespace kv
