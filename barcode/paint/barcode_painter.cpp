@@ -121,9 +121,9 @@ void BarcodePainter::set_parameters(DrawingTarget* t, int type_, const std::stri
     text_gap = static_cast<float>(gap_mm * zoom * 100.0);
 }
 
-void BarcodePainter::set_module_widths(int type_, double ratio, float module_width_mils) {
+double clamp_module_ratio(int type, double ratio) {
     double r = ratio;
-    switch (type_) {
+    switch (type) {
     // EAN/UPC keeps ratio 2: its elements are 1 to 4 modules wide.
     case 10: case 11: case 13: case 14: case 22: case 36: case 39: case 46: case 47: case 48:
         if (r < 2.0 - kTiny) r = 2.0;
@@ -136,6 +136,11 @@ void BarcodePainter::set_module_widths(int type_, double ratio, float module_wid
     default:
         r = 2.0;
     }
+    return r;
+}
+
+void BarcodePainter::set_module_widths(int type_, double ratio, float module_width_mils) {
+    const double r = clamp_module_ratio(type_, ratio);
     element_widths[0] = static_cast<float>(module_width_mils * 2.54);
     element_widths[1] = static_cast<float>(element_widths[0] * r);
     element_widths[2] = static_cast<float>(element_widths[1] * 3.0 / 2.0);
