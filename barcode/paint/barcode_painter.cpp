@@ -484,8 +484,8 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
         const int i = static_cast<int>(idx) + 1;
         double correction = 0;
         if (corr && idx + 1 < count) {
-            if (ms[idx + 1] == 'x') { correction = u1 / 13.0; ++corrections; }
-            else if (ms[idx + 1] == 'y') { correction = -u1 / 13.0; ++corrections; }
+            if (ms[idx + 1] == 'x') { correction = bar_correction(); ++corrections; }
+            else if (ms[idx + 1] == 'y') { correction = -bar_correction(); ++corrections; }
         }
         const char c = ms[idx];
         if (corr && (c == 'x' || c == 'y')) continue;

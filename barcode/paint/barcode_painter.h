@@ -77,6 +77,8 @@ public:
     void set_ean_options(const EanOptions& r) { ean_options = r; }
     // Element widths u1..u4 in target units from the narrow width in mils (times the zoom).
     virtual void set_module_widths(int type, double ratio, float module_width_mils);
+    // How much an EAN/UPC element marked "x" or "y" is widened or narrowed: u1 / 13.
+    virtual double bar_correction() const { return element_widths[0] / 13.0; }
     void fill_background(float x1, float y1, float x2, float y2);
 
     // ---- drawing and sizing ----

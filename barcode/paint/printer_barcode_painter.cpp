@@ -32,4 +32,9 @@ void PrinterBarcodePainter::set_module_widths(int type_, double ratio, float mod
     element_widths[3] = round_half_up(element_widths[1] * 2.0);
 }
 
+double PrinterBarcodePainter::bar_correction() const {
+    const double c = BarcodePainter::bar_correction();
+    return module_dots ? std::floor(c + 0.5) : c;
+}
+
 } // namespace kv

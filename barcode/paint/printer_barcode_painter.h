@@ -3,7 +3,8 @@
 // with the standard driver, whole printer dots with the pixel driver. It differs
 // from the designer painter only in its units: module widths snapped to whole
 // dots (each wider element rounded to whole dots as well) and the text gap
-// converted like every printer length.
+// converted like every printer length. EAN/UPC width corrections are whole dots
+// (none below 7 dots a module).
 
 #include "barcode/paint/barcode_painter.h"
 
@@ -24,6 +25,8 @@ public:
                         const std::string& segment_separator, const std::string& segment_lengths, int text_above,
                         float text_gap_mm);
     void set_module_widths(int type, double ratio, float module_width_mils) override;
+    // In whole dots too: a fraction of a dot would put every later bar off by one.
+    double bar_correction() const override;
 };
 
 } // namespace kv
