@@ -7,6 +7,7 @@
 #define ZX_USE_UTF8 1
 #include "print/printer/printer_barcodes.h"
 
+#include "barcode/paint/barcode_painter.h"
 #include "barcode/paint/object_draw.h"
 #include "barcode/paint/symbol2d.h"
 #include "document/globals.h"
@@ -288,6 +289,35 @@ int row_mismatches(const QImage& symbol, const std::vector<std::string>& rows, i
     return wrong;
 }
 
+// The widths (pixels) of the bars and spaces along one line across the symbol,
+// from its first dark pixel to its last.
+std::vector<int> runs_along(const QImage& image, int y)
+{
+    std::vector<int> runs;
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        if (qGray(image.pixel(x, y)) < 128) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    if (first < 0)
+        return runs;
+    bool dark = true;
+    int n = 0;
+    for (int x = first; x <= last; ++x) {
+        const bool d = qGray(image.pixel(x, y)) < 128;
+        if (d != dark) {
+            runs.push_back(n);
+            n = 0;
+            dark = d;
+        }
+        ++n;
+    }
+    runs.push_back(n);
+    return runs;
+}
+
 class PrinterBarcodeCups : public ::testing::TestWithParam<QueueRun> {
 protected:
     void SetUp() override
@@ -371,6 +401,17 @@ TEST_P(PrinterBarcodeCups, EverySymbolDecodesFromThePrintedPagesAtEachRotation)
             const QImage area = s.type >= 50 && !dark.isNull() ? cell.copy(dark.adjusted(-margin, -margin, margin, margin))
                                                                : cell;
             const Decoded d = decode(area, s.format, s.addon != 0);
+            if (run.pixel_driver && s.type < 50 && !s.bearer && !s.addon && !dark.isNull()) {
+                // Whole dots: every bar and space is one of the painter's element widths.
+                const int u1 = snap_to_printer_dots(snap_module_to_printer_dots(10));
+                const double r = clamp_module_ratio(s.type, 2.5);
+                const int u2 = static_cast<int>(std::floor(u1 * r + 0.5));
+                const std::set<int> widths{u1, u2, static_cast<int>(std::floor(u2 * 1.5 + 0.5)), 2 * u2};
+                const std::vector<int> runs = runs_along(cell, dark.top() + 4);
+                EXPECT_GT(runs.size(), 10u);
+                for (const int w : runs)
+                    EXPECT_TRUE(widths.count(w)) << "a run of " << w << " dots";
+            }
             if (!d.ok && getenv("KV_DUMP"))
                 area.save(QString("/tmp/kvp_%1_%2_%3.png").arg(run.dpi).arg(rotation).arg(int(i)));
             EXPECT_TRUE(d.ok);
