@@ -16,6 +16,7 @@
 #include "platform/printing/printer.h"
 #include "platform/printing/testing/pdf_pages.h"
 #include "platform/printing/testing/private_cups.h"
+#include "vardata/serial_counter.h"
 
 #include <ZXing/ReadBarcode.h>
 
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <memory>
 #include <cmath>
 #include <set>
 
@@ -331,6 +333,21 @@ protected:
     }
 };
 
+class PrinterBarcodeCupsJobs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(g_cups_ok) << "the private CUPS server did not start:\n" << g_cups_error;
+        printer_render_services() = PrinterRenderServices{};
+    }
+    void TearDown() override
+    {
+        printer_render_services() = PrinterRenderServices{};
+        g_working_dpi = 0;
+        reset_document_globals();
+    }
+};
+
 TEST_P(PrinterBarcodeCups, EverySymbolDecodesFromThePrintedPagesAtEachRotation)
 {
     const QueueRun run = GetParam();
@@ -422,6 +439,211 @@ TEST_P(PrinterBarcodeCups, EverySymbolDecodesFromThePrintedPagesAtEachRotation)
         }
         QFile::remove(QString::fromStdString(out));
     }
+}
+
+// A job on a queue with the label drawn once a page by `draw`; the pages read back.
+struct Job {
+    printing::Printer printer;
+    std::unique_ptr<PrinterComponentSurface> surface;
+    PrintEngine engine;
+    std::string queue;
+    int dpi = 0;
+
+    bool start(const char* q, int d, bool dots)
+    {
+        queue = q;
+        dpi = d;
+        g_print_settings.pixel_driver = dots;
+        g_working_dpi = dots ? d : 0;
+        if (!printer.select_printer(q))
+            return false;
+        printer.set_drawing_unit(dots ? printing::DrawingUnit::device_dots : printing::DrawingUnit::mm100);
+        printing::JobSetup job;
+        job.paper = printing::PaperKind::custom;
+        job.width_mm10 = kPaperMm10;
+        job.height_mm10 = kPaperHeightMm10;
+        if (!printer.start_job(job))
+            return false;
+        surface = std::make_unique<PrinterComponentSurface>(printer);
+        engine.printer = surface.get();
+        engine.paper_width = kPaperMm10;
+        engine.paper_height = kPaperHeightMm10;
+        engine.label_x = 150;
+        engine.label_y = 150;
+        engine.first_on_page = 1;
+        engine.reset_print_state();
+        return true;
+    }
+    std::vector<QImage> finish()
+    {
+        if (!printer.end_job() || !g_cups->wait_until_printed(queue))
+            return {};
+        const std::string out = g_cups->output_path(queue);
+        auto pages = printing::testing::render_pages(out, dpi);
+        QFile::remove(QString::fromStdString(out));
+        return pages;
+    }
+};
+
+void plain_page()
+{
+    reset_document_globals();
+    g_page_setup.width = 150;
+    g_page_setup.height = 300;
+    g_page_setup.shape = 0;
+    g_page_setup.colour = 0xFFFFFF;
+    g_page_setup.pattern = 1;
+}
+
+std::string maxicode_record(const std::string& message)
+{
+    // Mode, three unused lines, postal code, country and service class each after a dropped line, the message.
+    return "3\r\n\r\n\r\n\r\nB1050\r\n\r\n056\r\n\r\n999\r\n\r\n" + message;
+}
+
+TEST_F(PrinterBarcodeCupsJobs, FieldBoundSymbolsDecodeOnEachLabelToThatLabelsRecord)
+{
+    plain_page();
+    const Symbol bound[] = {
+        {"MaxiCode", 53, "", "MaxiCode", ""},
+        {"QR Code", 51, "", "QRCode", ""},
+        {"Code 128", 16, "", "Code128", ""},
+    };
+    Job job;
+    ASSERT_TRUE(job.start("kv203", 203, true)) << job.printer.last_error();
+    for (int k = 0; k < 3; ++k) {
+        LabelObject o;
+        o.name = bound[k].what;
+        set_symbol(o, bound[k], 0, (k % 2) * kCell, (k / 2) * kCell);
+        if (o.shape.kind == OBJ_BARCODE)
+            o.shape.barcode.content_mode = CONTENT_FIELD;
+        else
+            o.shape.barcode_2d.content_mode = CONTENT_FIELD;
+        g_objects.push_back(o);
+    }
+    for (int record = 1; record <= 3; ++record) {
+        if (record > 1)
+            ASSERT_TRUE(job.printer.new_page());
+        const std::string r = "Record " + std::to_string(record);
+        job.engine.record_number = record;
+        job.engine.record_texts = {maxicode_record(r + " maxi"), r + " qr", r + " 128"};
+        ASSERT_EQ(job.engine.draw_label_on_printer(1), 1);
+    }
+    const auto pages = job.finish();
+    ASSERT_EQ(pages.size(), 3u);
+    for (int record = 1; record <= 3; ++record) {
+        const std::string r = "Record " + std::to_string(record);
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(r + ", " + bound[k].what);
+            const QImage cell = pages[record - 1].copy(cell_pixels(k, 203));
+            const QRect dark = printing::testing::dark_box(cell, 128);
+            ASSERT_FALSE(dark.isNull());
+            const Decoded d = decode(cell.copy(dark.adjusted(-16, -16, 16, 16)), bound[k].format, false);
+            EXPECT_TRUE(d.ok);
+            const std::string expected = r + (k == 0 ? " maxi" : k == 1 ? " qr" : " 128");
+            if (k == 0)
+                EXPECT_NE(d.text.find(expected), std::string::npos) << d.text;
+            else
+                EXPECT_EQ(d.text, expected);
+        }
+    }
+}
+
+// An EAN-13 that holds letters and a serial Code 128 counting down from 1, next to a
+// Code 128 that always prints.
+void failing_label()
+{
+    plain_page();
+    const Symbol kinds[] = {
+        {"letters in an EAN-13", 24, "59012A412345", "EAN-13", ""},
+        {"serial below zero", 16, "1", "Code128", ""},
+        {"always", 16, "Always", "Code128", "Always"},
+    };
+    for (int k = 0; k < 3; ++k) {
+        LabelObject o;
+        o.name = kinds[k].what;
+        set_symbol(o, kinds[k], 0, (k % 2) * kCell, (k / 2) * kCell);
+        g_objects.push_back(o);
+    }
+    SerialSettings& serial = g_objects[2].shape.barcode.serial;
+    g_objects[2].shape.barcode.content_mode = CONTENT_SERIAL;
+    serial.step = 1;
+    serial.direction = 1;
+    vardata::serial_set_start(serial.counter, "1", 10, serial.code_table);
+}
+
+TEST_F(PrinterBarcodeCupsJobs, SymbolsThatCannotBeMadeAreReportedOnceARunAndTheRestPrints)
+{
+    failing_label();
+    std::vector<std::string> asked;
+    printer_render_services().ask_cancel_job = [&asked](const std::string& text) {
+        asked.push_back(text);
+        return false;
+    };
+    Job job;
+    ASSERT_TRUE(job.start("kv300", 300, false)) << job.printer.last_error();
+    for (int record = 1; record <= 4; ++record) {
+        if (record > 1)
+            ASSERT_TRUE(job.printer.new_page());
+        job.engine.record_number = record;
+        ASSERT_EQ(job.engine.draw_label_on_printer(1), 1);
+    }
+    // The letters on the first label; the counter goes below zero on the third,
+    // but the run has had its message.
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("letters in an EAN-13"), std::string::npos) << asked[0];
+    const auto pages = job.finish();
+    ASSERT_EQ(pages.size(), 4u);
+    for (int record = 1; record <= 4; ++record) {
+        SCOPED_TRACE(record);
+        const QImage& page = pages[record - 1];
+        // The EAN box stays empty: no stale symbol, no background.
+        EXPECT_TRUE(printing::testing::dark_box(page.copy(cell_pixels(0, 300)), 128).isNull());
+        const QImage serial = page.copy(cell_pixels(1, 300));
+        const Decoded s = decode(serial, "Code128", false);
+        if (record <= 2)
+            EXPECT_EQ(s.text, record == 1 ? "1" : "0");
+        else
+            EXPECT_TRUE(printing::testing::dark_box(serial, 128).isNull());
+        EXPECT_EQ(decode(page.copy(cell_pixels(2, 300)), "Code128", false).text, "Always");
+    }
+
+    // A run in which only the counter fails reports that, once.
+    asked.clear();
+    g_objects[1].shape.barcode.data = "5901234123457";
+    Job second;
+    ASSERT_TRUE(second.start("kv300", 300, false));
+    for (int record = 1; record <= 4; ++record) {
+        if (record > 1)
+            ASSERT_TRUE(second.printer.new_page());
+        second.engine.record_number = record;
+        ASSERT_EQ(second.engine.draw_label_on_printer(1), 1);
+    }
+    EXPECT_EQ(asked.size(), 1u);
+    if (!asked.empty())
+        EXPECT_NE(asked[0].find("serial below zero"), std::string::npos) << asked[0];
+    EXPECT_EQ(second.finish().size(), 4u);
+}
+
+TEST_F(PrinterBarcodeCupsJobs, CancellingAtTheReportEndsTheLabelAndLeavesNoOutput)
+{
+    failing_label();
+    int asked = 0;
+    printer_render_services().ask_cancel_job = [&asked](const std::string&) {
+        ++asked;
+        return true;
+    };
+    QFile::remove(QString::fromStdString(g_cups->output_path("kv203")));
+    Job job;
+    ASSERT_TRUE(job.start("kv203", 203, true));
+    job.engine.record_number = 1;
+    EXPECT_EQ(job.engine.draw_label_on_printer(1), 0);
+    EXPECT_EQ(asked, 1);
+    // The driver cancels the job when a label ends early.
+    job.printer.cancel_job();
+    EXPECT_FALSE(job.printer.printing());
+    EXPECT_FALSE(g_cups->wait_until_printed("kv203", 1500));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(g_cups->output_path("kv203"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Queues, PrinterBarcodeCups,
