@@ -7,6 +7,7 @@
 #define ZX_USE_UTF8 1
 #include "print/printer/printer_barcodes.h"
 
+#include "barcode/linear/linear_encoders.h"
 #include "barcode/paint/barcode_painter.h"
 #include "barcode/paint/object_draw.h"
 #include "barcode/paint/symbol2d.h"
@@ -101,6 +102,14 @@ std::vector<Symbol> symbols()
         {"EAN-13 with 5 add-on digits", 24, "590123412345752495", "EAN-13", "590123412345752495", false, 5},
         {"UPC-A", 25, "036000291452", "UPC-A", "036000291452"},
         {"UPC-E", 26, "1234565", "UPC-E", "01234565"},
+        {"UPC-E with the other parity", 27, "4252611", "UPC-E", "14252611"},
+        // No reader knows these: their bars and spaces are compared with the module string.
+        {"Industrial 2 of 5", 11, "123456", "", ""},
+        {"Matrix 2 of 5", 12, "123456", "", ""},
+        {"MSI", 20, "123456", "", ""},
+        {"POSTNET", 21, "12345", "", ""},
+        {"Code 11", 46, "12-34", "", ""},
+        {"Telepen", 47, "Telepen", "", ""},
         {"Interleaved 2 of 5", 10, "1234567890", "ITF", "1234567890"},
         {"ITF-14 with bearer bars", 36, "1540014128876", "ITF", "1540014128876" + gs1_check("1540014128876"), true,
          0, true},
@@ -109,6 +118,8 @@ std::vector<Symbol> symbols()
         {"GS1-128 B", 31, "10ABC123", "Code128", "10ABC123"},
         {"GS1-128 C", 32, "0109501101530003", "Code128", "0109501101530003"},
         {"GS1-128 with (AI) text", 34, "0109501101530003" "10ABC", "Code128", "0109501101530003" "10ABC"},
+        {"GS1-128 of several elements", 43, "010950110153000310ABC3103000123", "Code128",
+         "0109501101530003" "10ABC" + GS + "3103000123"},
         {"SSCC-18", 37, "34000123450000000", "Code128", "0034000123450000000" + gs1_check("34000123450000000"),
          true},
         {"EAN-14", 38, "0950110153000", "Code128", "010950110153000" + gs1_check("0950110153000"), true},
@@ -141,7 +152,7 @@ void set_symbol(LabelObject& o, const Symbol& s, int rotation, float cx, float c
         b.rotation = rotation;
         b.fore_colour = 0;
         b.back_colour = 0xFFFFFF;
-        b.show_text = true;
+        b.show_text = *s.format != 0;
         b.font.face = "Arial";
         b.font.size = 8;
         b.char_spacing = 0.5f;
@@ -153,6 +164,8 @@ void set_symbol(LabelObject& o, const Symbol& s, int rotation, float cx, float c
             b.options.ean.addon_five = s.addon == 5 ? 1 : 0;
             b.options.ean.addon_gap = 2;
         }
+        if (s.type == 43)
+            b.gs1_layout = "2-14,2-3,4-6";
         if (s.bearer) {
             b.bearer.show = true;
             b.bearer.style = 0;
@@ -333,6 +346,48 @@ protected:
     }
 };
 
+// The bars and spaces (dark first) a module string draws, in pixels at dpi, with
+// elements of one colour next to each other joined.
+std::vector<double> module_runs(int type, const std::string& data, int dpi, bool dots)
+{
+    std::string ms;
+    if (!encode_linear_barcode(data, type, 0, ms, 0))
+        return {};
+    const double r = clamp_module_ratio(type, 2.5);
+    std::array<double, 4> u{};
+    if (dots) {
+        u[0] = snap_to_printer_dots(snap_module_to_printer_dots(10));
+        u[1] = std::floor(u[0] * r + 0.5);
+        u[2] = std::floor(u[1] * 1.5 + 0.5);
+        u[3] = std::floor(u[1] * 2 + 0.5);
+    } else {
+        u[0] = 10 * 2.54 * dpi / 2540.0;
+        u[1] = u[0] * r;
+        u[2] = u[1] * 1.5;
+        u[3] = u[1] * 2;
+    }
+    std::vector<double> runs;
+    int last = -1;
+    for (const char c : ms) {
+        int dark = -1, k = 0;
+        if (c >= '0' && c <= '3') { dark = 0; k = c - '0'; }
+        else if (c >= '5' && c <= '8') { dark = 1; k = c - '5'; }
+        else if (c >= 'A' && c <= 'D') { dark = 1; k = c - 'A'; }
+        if (dark < 0)
+            continue;
+        if (runs.empty() && dark == 0)
+            continue;
+        if (dark == last)
+            runs.back() += u[k];
+        else
+            runs.push_back(u[k]);
+        last = dark;
+    }
+    if (!runs.empty() && last == 0)
+        runs.pop_back();
+    return runs;
+}
+
 class PrinterBarcodeCupsJobs : public ::testing::Test {
 protected:
     void SetUp() override
@@ -404,6 +459,24 @@ TEST_P(PrinterBarcodeCups, EverySymbolDecodesFromThePrintedPagesAtEachRotation)
             const Symbol& s = all[i];
             SCOPED_TRACE(s.what);
             const QImage cell = upright(images[i / kPerPage].copy(cell_pixels(int(i % kPerPage), run.dpi)), rotation);
+            if (!*s.format && s.type < 50) {
+                // Across the foot of the bars, where short bars reach too.
+                const QRect dark = printing::testing::dark_box(cell, 128);
+                ASSERT_FALSE(dark.isNull());
+                const std::vector<int> runs = runs_along(cell, dark.bottom() - 2);
+                const std::vector<double> expected = module_runs(s.type, s.data, run.dpi, run.pixel_driver);
+                ASSERT_EQ(runs.size(), expected.size());
+                double at = 0, want = 0;
+                for (std::size_t k = 0; k < runs.size(); ++k) {
+                    at += runs[k];
+                    want += expected[k];
+                    if (run.pixel_driver)
+                        EXPECT_EQ(runs[k], static_cast<int>(expected[k])) << "element " << k;
+                    else
+                        EXPECT_NEAR(at, want, 1.5) << "element " << k;
+                }
+                continue;
+            }
             if (!*s.format) {
                 LabelObject o;
                 set_symbol(o, s, 0, 0, 0);
