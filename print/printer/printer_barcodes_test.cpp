@@ -462,5 +462,41 @@ TEST_F(PrinterBarcodes, TwoDSymbolsUseWholeDotModulesUnderThePixelDriver)
     }
 }
 
+TEST_F(PrinterBarcodes, ATextTooLongForItsQrVersionLeavesTheBoxEmptyAndIsReportedOnceARun)
+{
+    LabelObject o = render::testing::make_object(OBJ_2D_BARCODE, 1000, 1000, 5000, 5000);
+    o.name = "qr";
+    Barcode2DProps& b = o.shape.barcode_2d;
+    b.type = 51;
+    b.data = std::string(200, 'A');
+    b.module_size = 15;
+    b.fore_colour = 0;
+    b.back_colour = 0xFFFFFF;
+    b.qr.version = 1;
+    b.qr.auto_grow = false;
+    g_objects.push_back(o);
+    LinearBarcodeProps& fine = add_linear(16, "fine", 1000, 6000, 9000, 8000);
+    fine.back_colour = static_cast<int32_t>(COLOUR_NONE);
+    int asked = 0;
+    printer_render_services().ask_cancel_job = [&asked](const std::string&) {
+        ++asked;
+        return false;
+    };
+    engine.reset_print_state();
+    for (int label = 1; label <= 2; ++label) {
+        page.calls.clear();
+        ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+        // No background and no modules in the QR box; the Code 128 prints.
+        for (const DrawCall& f : page.of("fill_rect"))
+            EXPECT_GE(f.rect.top, 6000) << label;
+        EXPECT_FALSE(bars().empty());
+    }
+    EXPECT_EQ(asked, 1);
+    // The next run tells again.
+    engine.reset_print_state();
+    ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+    EXPECT_EQ(asked, 2);
+}
+
 } // namespace
 } // namespace kv
