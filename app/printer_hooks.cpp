@@ -23,6 +23,9 @@ void install_printer_hooks(PrinterControl* printer, ui::CanvasControl* variant_t
     }
     PrinterRenderServices& s = printer_render_services();
     s.show_error = [](const std::string& text) { ui::show_message(text, ui::MessageIcon::Error); };
+    s.ask_cancel_job = [](const std::string& text) {
+        return ui::show_message(text, ui::MessageIcon::Question, ui::MessageButtons::YesNo) == ui::ANSWER_YES;
+    };
     if (variant_text_canvas != nullptr)
         s.variant_text_canvas = [variant_text_canvas] { return &variant_text_canvas->canvas(); };
 }
@@ -34,6 +37,7 @@ void remove_printer_hooks()
     g_surface.reset();
     PrinterRenderServices& s = printer_render_services();
     s.show_error = nullptr;
+    s.ask_cancel_job = nullptr;
     s.variant_text_canvas = nullptr;
 }
 

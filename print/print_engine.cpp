@@ -146,6 +146,7 @@ std::string PrintEngine::label_size_text() const
 void PrintEngine::reset_print_state()
 {
     picture_error_shown = 0;
+    barcode_error_shown = 0;
     scratch_text.clear();
     PrintEngineServices& s = print_engine_services();
     if (s.close_source_connections)

@@ -59,6 +59,7 @@ public:
     std::string first_mark_text;
     std::string last_mark_text;
     int32_t picture_error_shown = 0;
+    int32_t barcode_error_shown = 0;  // a barcode that cannot be made was reported this run
     std::string scratch_text;
 
     // Stores the job values; lengths as the caller has them (paper in 0.1 mm, the

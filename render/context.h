@@ -53,6 +53,7 @@ struct BitmapRun {
     int row_index = 0;  // already stepped to the next slot by the page driver
     int column_index = 0;
     int picture_error_shown = 0;
+    int barcode_error_shown = 0;  // printer: a barcode that cannot be made was reported
     int header_objects_start = 0;  // first object merged from a page-header file, 0 none
     // Shows an error message (the message box of the export); empty: nothing shown.
     std::function<void(const std::string& text)> show_error;

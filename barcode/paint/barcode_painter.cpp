@@ -121,9 +121,9 @@ void BarcodePainter::set_parameters(DrawingTarget* t, int type_, const std::stri
     text_gap = static_cast<float>(gap_mm * zoom * 100.0);
 }
 
-void BarcodePainter::set_module_widths(int type_, double ratio, float module_width_mils) {
+double clamp_module_ratio(int type, double ratio) {
     double r = ratio;
-    switch (type_) {
+    switch (type) {
     // EAN/UPC keeps ratio 2: its elements are 1 to 4 modules wide.
     case 10: case 11: case 13: case 14: case 22: case 36: case 39: case 46: case 47: case 48:
         if (r < 2.0 - kTiny) r = 2.0;
@@ -136,6 +136,11 @@ void BarcodePainter::set_module_widths(int type_, double ratio, float module_wid
     default:
         r = 2.0;
     }
+    return r;
+}
+
+void BarcodePainter::set_module_widths(int type_, double ratio, float module_width_mils) {
+    const double r = clamp_module_ratio(type_, ratio);
     if (element_pixel > 0) {
         // In pixels, halves up; [3] and [4] from the rounded wide element.
         const auto round_up = [](double v) { return std::floor(v + 0.5 + 1e-9); };
@@ -490,8 +495,8 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
         const int i = static_cast<int>(idx) + 1;
         double correction = 0;
         if (corr && idx + 1 < count) {
-            if (ms[idx + 1] == 'x') { correction = u1 / 13.0; ++corrections; }
-            else if (ms[idx + 1] == 'y') { correction = -u1 / 13.0; ++corrections; }
+            if (ms[idx + 1] == 'x') { correction = bar_correction(); ++corrections; }
+            else if (ms[idx + 1] == 'y') { correction = -bar_correction(); ++corrections; }
         }
         const char c = ms[idx];
         if (corr && (c == 'x' || c == 'y')) continue;

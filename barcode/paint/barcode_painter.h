@@ -30,8 +30,14 @@ bool has_bearer_bars(int type);      // 10, 36, 39
 // Nominal EAN/UPC bar height in 0.01 mm for a magnification step; 0 for step 0 or outside 0..14.
 int nominal_bar_height(int step, int type);
 
+// The wide/narrow ratio a type is drawn with: 2 to 3 for the two-width types
+// (Matrix 2 of 5 from 2.25), 2 for every other type.
+double clamp_module_ratio(int type, double ratio);
+
 class BarcodePainter {
 public:
+    virtual ~BarcodePainter() = default;
+
     // ---- parameters and state (target units unless said otherwise) ----
     DrawingTarget* target = nullptr;
     double zoom = 1.0;                  // the designer zoom of the target
@@ -73,7 +79,10 @@ public:
                         int text_above, float text_gap_mm);
     void set_bearer_bars(const BearerBarOptions& r) { bearer_bars = r; }
     void set_ean_options(const EanOptions& r) { ean_options = r; }
-    void set_module_widths(int type, double ratio, float module_width_mils);
+    // Element widths u1..u4 in target units from the narrow width in mils (times the zoom).
+    virtual void set_module_widths(int type, double ratio, float module_width_mils);
+    // How much an EAN/UPC element marked "x" or "y" is widened or narrowed: u1 / 13.
+    virtual double bar_correction() const { return element_widths[0] / 13.0; }
     void fill_background(float x1, float y1, float x2, float y2);
 
     // ---- drawing and sizing ----

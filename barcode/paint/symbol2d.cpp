@@ -57,9 +57,15 @@ double module_units(float module_mils, double zoom) { return double(module_mils)
 void draw_run_length_rows(DrawingTarget& t, const SymbolRows& rows, float module_mils, double zoom, int row_height,
                           int rotation, float x1, float y1, float x2, float y2, std::int32_t bar_colour,
                           std::int32_t background_colour) {
+    draw_run_length_rows_in_units(t, rows, module_units(module_mils, zoom), row_height, rotation, x1, y1, x2, y2,
+                                  bar_colour, background_colour);
+}
+
+void draw_run_length_rows_in_units(DrawingTarget& t, const SymbolRows& rows, double w, int row_height, int rotation,
+                                   float x1, float y1, float x2, float y2, std::int32_t bar_colour,
+                                   std::int32_t background_colour) {
     if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return;
     fill_background(t, x1, y1, x2, y2, background_colour, bar_colour);
-    const double w = module_units(module_mils, zoom);
     const double h = w * row_height;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const double d = h * double(i);
@@ -253,11 +259,17 @@ std::int32_t QrColouring::module_colour(int c, int r, std::int32_t default_colou
 void draw_qr_matrix(DrawingTarget& t, const SymbolRows& rows, float module_mils, double zoom, int rotation, float x1,
                     float y1, float x2, float y2, std::int32_t bar_colour, std::int32_t background_colour,
                     QrColouring* colouring) {
+    draw_qr_matrix_in_units(t, rows, module_units(module_mils, zoom), rotation, x1, y1, x2, y2, bar_colour,
+                            background_colour, colouring);
+}
+
+void draw_qr_matrix_in_units(DrawingTarget& t, const SymbolRows& rows, double w, int rotation, float x1, float y1,
+                             float x2, float y2, std::int32_t bar_colour, std::int32_t background_colour,
+                             QrColouring* colouring) {
     if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return;
     fill_background(t, x1, y1, x2, y2, background_colour, bar_colour);
     const int size = rows.empty() ? 0 : matrix::row_module_count(rows.front());
     const auto m = matrix::rows_to_matrix(rows, size);
-    const double w = module_units(module_mils, zoom);
     const int s = (rotation == 0 || rotation == 270) ? 1 : -1;
     const int tt = (rotation == 0 || rotation == 90) ? 1 : -1;
     for (int r = 1; r <= size; ++r) {
@@ -322,6 +334,13 @@ void draw_hexagon(DrawingTarget& t, double x, double y, double a, double b, int 
 void draw_maxicode_symbol(DrawingTarget& t, const SymbolRows& rows, float module_mils, double zoom, int rotation,
                           float x1, float y1, float x2, float y2, std::int32_t bar_colour,
                           std::int32_t background_colour, bool pen_colour_from_bar) {
+    draw_maxicode_symbol_in_units(t, rows, module_units(module_mils, zoom), rotation, x1, y1, x2, y2, bar_colour,
+                                  background_colour, pen_colour_from_bar);
+}
+
+void draw_maxicode_symbol_in_units(DrawingTarget& t, const SymbolRows& rows, double w, int rotation, float x1,
+                                   float y1, float x2, float y2, std::int32_t bar_colour,
+                                   std::int32_t background_colour, bool pen_colour_from_bar) {
     if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return;
     if (pen_colour_from_bar) t.set_pen_colour(bar_colour);
     t.set_pen_width(0);
@@ -329,7 +348,6 @@ void draw_maxicode_symbol(DrawingTarget& t, const SymbolRows& rows, float module
     fill_background(t, x1, y1, x2, y2, background_colour, bar_colour);
     t.set_fill_colour(bar_colour);
     t.set_fill_style(1);
-    const double w = module_units(module_mils, zoom);
     const double hh = hexagon_height(static_cast<float>(w));
     const double cx = (double(x1) + x2) / 2, cy = (double(y1) + y2) / 2;
     double bx = cx, by = cy;

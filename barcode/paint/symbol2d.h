@@ -24,6 +24,12 @@ void draw_run_length_rows(DrawingTarget& target, const SymbolRows& rows, float m
                           int row_height, int rotation, float x1, float y1, float x2, float y2,
                           std::int32_t bar_colour, std::int32_t background_colour);
 
+// The same with the module width given in target units (printer dots need no
+// detour through mils).
+void draw_run_length_rows_in_units(DrawingTarget& target, const SymbolRows& rows, double module, int row_height,
+                                   int rotation, float x1, float y1, float x2, float y2, std::int32_t bar_colour,
+                                   std::int32_t background_colour);
+
 // Data Matrix rows: square modules, one module a row.
 inline void draw_datamatrix_rows(DrawingTarget& target, const SymbolRows& rows, float module_mils, double zoom,
                                  int rotation, float x1, float y1, float x2, float y2, std::int32_t bar_colour,
@@ -85,6 +91,10 @@ void draw_qr_matrix(DrawingTarget& target, const SymbolRows& rows, float module_
                     float x1, float y1, float x2, float y2, std::int32_t bar_colour,
                     std::int32_t background_colour, QrColouring* colouring);
 
+void draw_qr_matrix_in_units(DrawingTarget& target, const SymbolRows& rows, double module, int rotation, float x1,
+                             float y1, float x2, float y2, std::int32_t bar_colour, std::int32_t background_colour,
+                             QrColouring* colouring);
+
 // Hexagon height across the points for a width across the flats.
 float hexagon_height(float width);
 // Width and height of a MaxiCode symbol (label units) for a module size in mils.
@@ -96,5 +106,8 @@ void draw_hexagon(DrawingTarget& target, double x, double y, double half_width, 
 void draw_maxicode_symbol(DrawingTarget& target, const SymbolRows& rows, float module_mils, double zoom,
                           int rotation, float x1, float y1, float x2, float y2, std::int32_t bar_colour,
                           std::int32_t background_colour, bool pen_colour_from_bar = true);
+void draw_maxicode_symbol_in_units(DrawingTarget& target, const SymbolRows& rows, double module, int rotation,
+                                   float x1, float y1, float x2, float y2, std::int32_t bar_colour,
+                                   std::int32_t background_colour, bool pen_colour_from_bar = true);
 
 } // namespace kv

@@ -1,5 +1,7 @@
 #include "print/printer/printer_renderer.h"
 
+#include "print/printer/printer_barcodes.h"
+
 #include "document/globals.h"
 #include "render/env.h"
 #include "render/geometry.h"
@@ -185,6 +187,7 @@ public:
         run.last_mark_text = std::move(e.last_mark_text);
         run.record_texts = std::move(e.record_texts);
         run.picture_error_shown = e.picture_error_shown;
+        run.barcode_error_shown = e.barcode_error_shown;
         run.show_error = printer_render_services().show_error;
         (void)copy_number;
     }
@@ -194,6 +197,7 @@ public:
         e_.last_mark_text = std::move(run.last_mark_text);
         e_.record_texts = std::move(run.record_texts);
         e_.picture_error_shown = run.picture_error_shown;
+        e_.barcode_error_shown = run.barcode_error_shown;
     }
     RunLink(const RunLink&) = delete;
     RunLink& operator=(const RunLink&) = delete;
@@ -246,7 +250,7 @@ struct Frame {
             break;
         case OBJ_BARCODE: case OBJ_2D_BARCODE: {
             const auto& hook = printer_render_services().draw_barcode;
-            return hook ? hook(ctx, index, work, box) : SectionEnd::done;
+            return hook ? hook(ctx, index, work, box) : draw_barcode_on_printer(ctx, index, work, box);
         }
         default: return SectionEnd::done;
         }

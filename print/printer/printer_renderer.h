@@ -27,7 +27,10 @@ struct PrinterRenderServices {
     std::function<void(const std::string& text)> show_error;
     // The hidden canvas "变体字画板" for texts printed as pictures; unset: a private one.
     std::function<gdi::ImageCanvas*()> variant_text_canvas;
-    // Linear and 2-D barcodes on the printer; unset: they draw nothing yet.
+    // A barcode that cannot be made this run: shows the text and asks whether to
+    // cancel the job (true: cancel). Unset: the job goes on.
+    std::function<bool(const std::string& text)> ask_cancel_job;
+    // Linear and 2-D barcodes on the printer; unset: the printer barcode section.
     std::function<SectionEnd(render::RenderContext& ctx, int32_t index, ShapeRecord& work, const render::Box& box)>
         draw_barcode;
 };

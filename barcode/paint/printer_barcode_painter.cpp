@@ -1,0 +1,40 @@
+#include "barcode/paint/printer_barcode_painter.h"
+
+#include <cmath>
+
+namespace kv {
+
+namespace {
+float round_half_up(double v) { return static_cast<float>(std::floor(v + 0.5)); }
+} // namespace
+
+void PrinterBarcodePainter::set_parameters(DrawingTarget* t, int type_, const std::string& data_, int rotation_,
+                                           std::int32_t bar, std::int32_t background, int show, const std::string& face,
+                                           int size, bool bold_, bool italic_, int segmented_,
+                                           const std::string& separator, const std::string& lengths, int above,
+                                           float gap_mm) {
+    zoom = 1.0;
+    BarcodePainter::set_parameters(t, type_, data_, rotation_, bar, background, show, face, size, bold_, italic_,
+                                   segmented_, separator, lengths, above, gap_mm);
+    if (to_units) text_gap = static_cast<float>(to_units(static_cast<float>(double(gap_mm) * 100.0)));
+}
+
+void PrinterBarcodePainter::set_module_widths(int type_, double ratio, float module_width_mils) {
+    if (!module_dots) {
+        BarcodePainter::set_module_widths(type_, ratio, module_width_mils);
+        return;
+    }
+    // Every element a whole number of dots, each rounded before the next is made from it.
+    const double r = clamp_module_ratio(type_, ratio);
+    element_widths[0] = static_cast<float>(module_dots(module_width_mils));
+    element_widths[1] = round_half_up(element_widths[0] * r);
+    element_widths[2] = round_half_up(element_widths[1] * 3.0 / 2.0);
+    element_widths[3] = round_half_up(element_widths[1] * 2.0);
+}
+
+double PrinterBarcodePainter::bar_correction() const {
+    const double c = BarcodePainter::bar_correction();
+    return module_dots ? std::floor(c + 0.5) : c;
+}
+
+} // namespace kv

@@ -1,0 +1,237 @@
+#include "print/printer/printer_barcodes.h"
+
+#include "barcode/linear/linear_data.h"
+#include "barcode/paint/canvas_target.h"
+#include "barcode/paint/object_draw.h"
+#include "barcode/paint/paint_hooks.h"
+#include "barcode/paint/printer_barcode_painter.h"
+#include "barcode/paint/qr_content.h"
+#include "barcode/paint/symbol2d.h"
+#include "document/globals.h"
+#include "print/resolution.h"
+#include "render/barcodes.h"
+#include "render/env.h"
+#include "render/style.h"
+#include "render/text_draw.h"
+#include "render/ui_text.h"
+#include "vardata/serial_counter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kv {
+
+int32_t snap_to_printer_dots(float mils)
+{
+    if (!g_print_settings.pixel_driver)
+        return static_cast<int32_t>(std::trunc(mils));
+    const float d = printer_dot_in_mils();
+    return static_cast<int32_t>(round_decimals(double(static_cast<float>(mils / d)), 0));
+}
+
+double printer_module_units(float mils)
+{
+    if (g_print_settings.pixel_driver)
+        return std::max(1, snap_to_printer_dots(mils));
+    return double(mils) * 2.54;
+}
+
+namespace {
+
+enum class TextEnd { ok, leave, below_zero };
+
+void store_mark(render::RenderContext& ctx, int32_t index, const std::string& text)
+{
+    if (!ctx.run || ctx.printer->header() || g_print_settings.page_numbers.mark_object != index)
+        return;
+    (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = text;
+}
+
+// The object's text for this label by its content mode.
+template <typename P>
+TextEnd symbol_text(render::RenderContext& ctx, int32_t index, const P& p, SerialSettings& live_serial,
+                    std::string& text)
+{
+    switch (p.content_mode) {
+    case CONTENT_FIELD:
+        text = ctx.field_text(index);
+        if (text == render::FETCH_FAILED) {
+            ctx.end_label = true;
+            return TextEnd::leave;
+        }
+        if (text == render::FETCH_EMPTY || text.empty()) {
+            ctx.leave_object(true);
+            return TextEnd::leave;
+        }
+        return TextEnd::ok;
+    case CONTENT_SERIAL:
+        text = render::bitmap_serial_text(live_serial, p.serial, ctx);
+        return p.serial.direction != 0 && text == "-1" ? TextEnd::below_zero : TextEnd::ok;
+    case CONTENT_PROMPT_BARCODE: text = p.prompt.entered_text; return TextEnd::ok;
+    default: text = p.data; return TextEnd::ok;
+    }
+}
+
+SectionEnd section_end(const render::RenderContext& ctx)
+{
+    if (ctx.end_label)
+        return SectionEnd::fail;
+    return ctx.skipped ? SectionEnd::skip : SectionEnd::done;
+}
+
+// Once per run: tells what could not be printed and lets the user cancel the job.
+SectionEnd report_failure(render::RenderContext& ctx, int32_t index, const std::string& what)
+{
+    if (!ctx.run || ctx.run->barcode_error_shown)
+        return SectionEnd::done;
+    ctx.run->barcode_error_shown = 1;
+    const LabelObject* o = g_objects.find(index);
+    const std::string name = o ? o->name : std::to_string(index);
+    const auto& ask = printer_render_services().ask_cancel_job;
+    const std::string text = render::translate_ui_text("不能生成条码") + ": " + name + " \"" + what + "\"\n" +
+                             render::translate_ui_text("是否取消打印？");
+    return ask && ask(text) ? SectionEnd::fail : SectionEnd::done;
+}
+
+// A counter gone below its start value: left out like an empty field, and reported.
+SectionEnd below_zero(render::RenderContext& ctx, int32_t index, bool skip_in_header)
+{
+    if (skip_in_header && ctx.printer->frame == render::PrinterFrame::header_objects)
+        ctx.skipped = true;
+    else
+        ctx.leave_object();
+    const SectionEnd left = section_end(ctx);
+    if (report_failure(ctx, index, "-1") == SectionEnd::fail)
+        return SectionEnd::fail;
+    return left;
+}
+
+SectionEnd draw_linear(render::RenderContext& ctx, int32_t index, ShapeRecord& work, const render::Box& box)
+{
+    LinearBarcodeProps& p = work.barcode;
+    LabelObject* live = g_objects.find(index);
+    SerialSettings scratch = p.serial;
+    std::string text;
+    switch (symbol_text(ctx, index, p, live ? live->shape.barcode.serial : scratch, text)) {
+    case TextEnd::leave: return section_end(ctx);
+    case TextEnd::below_zero: return below_zero(ctx, index, p.type == PT_GS1_128_MULTI);
+    case TextEnd::ok: break;
+    }
+    if (p.content_mode == CONTENT_FIELD)
+        text = render::complete_field_text(p.type, text);
+    if (p.content_mode == CONTENT_SERIAL)
+        text = vardata::serial_barcode_data(p, text);
+    if (p.extra_on)
+        text = p.head_text + text + p.tail_text;
+    if (p.type == PT_ELEC_SUPERVISION) {
+        // The AI comes from the object's own data, never from a main-window box.
+        text = supervision_symbol_data(p.data, text);
+        store_mark(ctx, index, supervision_code_text(text));
+    } else {
+        store_mark(ctx, index, text);
+    }
+
+    if (!paint_hooks().char_colour)
+        paint_hooks().char_colour = [](int object, int position, std::int32_t colour) {
+            return render::multicolor_char_colour(object, position, colour);
+        };
+    gdi::Canvas& c = *ctx.canvas;
+    CanvasTarget target(c, CanvasTarget::units_per_point_of(c));
+    PrinterBarcodePainter painter;
+    if (g_print_settings.pixel_driver)
+        painter.module_dots = [](float mils) { return std::max(1, snap_to_printer_dots(mils)); };
+    painter.to_units = [&ctx](float mm100) { return ctx.printer->to_units(mm100); };
+    const LinearBarcodeOptions& o = p.options;
+    painter.set_parameters(&target, p.type, text, p.rotation, p.fore_colour, p.back_colour, p.show_text ? 1 : 0,
+                           p.font.face, p.font.size, p.font.bold, p.font.italic, p.segment_on ? 1 : 0,
+                           p.segment_separator, p.segment_rule, o.text_above ? 1 : 0, p.char_spacing);
+    float length = 0;
+    if (!painter.prepare_and_draw(box.x1, box.y1, box.x2, box.y2, o.ratio, o.check_digit ? 1 : 0, o.module_width,
+                                  o.show_start_stop ? 1 : 0, p.text_align, p.bearer, o.ean, p.gs1_layout,
+                                  p.hide_ai_brackets ? 1 : 0, o.code128_start, length, index))
+        return report_failure(ctx, index, text);
+    return SectionEnd::done;
+}
+
+// A MaxiCode of variable content takes its mode, postal code, country, service
+// class and message from the text of this label.
+void maxicode_from_text(Barcode2DProps& p, const std::string& text)
+{
+    const MaxiCodeTexts t = split_maxicode_text(text);
+    p.maxicode.mode = t.mode;
+    p.maxicode.postal_code = t.postal_code;
+    p.maxicode.country_code = t.country;
+    p.maxicode.service_class = t.service_class;
+    p.maxicode.secondary_message = t.secondary_message;
+}
+
+SectionEnd draw_2d(render::RenderContext& ctx, int32_t index, ShapeRecord& work, const render::Box& box)
+{
+    Barcode2DProps& p = work.barcode_2d;
+    if (p.type < 50 || p.type > 54)
+        return SectionEnd::done;
+    LabelObject* live = g_objects.find(index);
+    SerialSettings scratch = p.serial;
+    std::string text;
+    switch (symbol_text(ctx, index, p, live ? live->shape.barcode_2d.serial : scratch, text)) {
+    case TextEnd::leave: return section_end(ctx);
+    case TextEnd::below_zero: return below_zero(ctx, index, false);
+    case TextEnd::ok: break;
+    }
+    if (p.extra_on)
+        text = p.head_text + text + p.tail_text;
+    store_mark(ctx, index, text);
+    if (p.type == 53 && p.content_mode != CONTENT_FIXED)
+        maxicode_from_text(p, text);
+    p.data = text;
+
+    SymbolRows rows;
+    if (!encode_2d_rows(p, text, rows))
+        return report_failure(ctx, index, text);
+
+    gdi::Canvas& c = *ctx.canvas;
+    render::apply_canvas_style(c, {}, ctx.units);
+    const gdi::CanvasState saved = c.state();
+    {
+        CanvasTarget target(c, CanvasTarget::units_per_point_of(c));
+        const double m = printer_module_units(p.module_size);
+        const float x1 = std::min(box.x1, box.x2), y1 = std::min(box.y1, box.y2);
+        const float x2 = std::max(box.x1, box.x2), y2 = std::max(box.y1, box.y2);
+        const std::int32_t bar = p.fore_colour, back = p.back_colour;
+        switch (p.type) {
+        case 50:
+            draw_run_length_rows_in_units(target, rows, m, std::max(1, p.pdf417.row_height), p.rotation, x1, y1, x2,
+                                          y2, bar, back);
+            break;
+        case 54:
+            draw_run_length_rows_in_units(target, rows, m, std::max(1, p.micro_pdf417.row_height), p.rotation, x1,
+                                          y1, x2, y2, bar, back);
+            break;
+        case 52: draw_run_length_rows_in_units(target, rows, m, 1, p.rotation, x1, y1, x2, y2, bar, back); break;
+        case 51: {
+            QrColouring colouring(p.multicolor, rows);
+            draw_qr_matrix_in_units(target, rows, m, p.rotation, x1, y1, x2, y2, bar, back, &colouring);
+            break;
+        }
+        case 53: draw_maxicode_symbol_in_units(target, rows, m, p.rotation, x1, y1, x2, y2, bar, back); break;
+        default: break;
+        }
+    }
+    c.set_state(saved);
+    return SectionEnd::done;
+}
+
+} // namespace
+
+SectionEnd draw_barcode_on_printer(render::RenderContext& ctx, int32_t index, ShapeRecord& work,
+                                   const render::Box& box)
+{
+    ctx.end_label = false;
+    ctx.skipped = false;
+    render::apply_canvas_style(*ctx.canvas, {}, ctx.units);
+    if (work.kind == OBJ_BARCODE)
+        return draw_linear(ctx, index, work, box);
+    return draw_2d(ctx, index, work, box);
+}
+
+} // namespace kv
