@@ -401,7 +401,7 @@ bool TableSourceWindow::store_controls()
     std::vector<std::string> enabled;
     std::vector<int32_t> positions;
     for (int i = 0; i < int(all.size()); ++i)
-        if (statement || field_list_->item(i)->checkState() == Qt::Checked) {
+        if (statement || (i < field_list_->count() && field_list_->item(i)->checkState() == Qt::Checked)) {
             enabled.push_back(all[size_t(i)]);
             positions.push_back(i);
         }

@@ -61,8 +61,13 @@ std::vector<std::string> cut_text_line(const std::string& line, int kind, const 
 {
     if (separator.empty())
         return {line};
-    if (kind == SEP_FIXED_WIDTH)
-        return kv::ado::split_fixed_widths(line, separator);
+    if (kind == SEP_FIXED_WIDTH) {
+        // A line that runs out before the last width gives no empty field for it.
+        std::vector<std::string> f = kv::ado::split_fixed_widths(line, separator);
+        if (f.size() > 1 && f.back().empty())
+            f.pop_back();
+        return f;
+    }
     return kv::ado::split_by_separator(line, separator);
 }
 
