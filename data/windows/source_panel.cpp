@@ -79,6 +79,9 @@ std::string item_name(const LabelObject& o)
     return alias.empty() || alias == o.name ? o.name : o.name + "(" + alias + ")";
 }
 
+// Each item carries its source's name beside its index.
+constexpr int kNameRole = Qt::UserRole + 1;
+
 void set_source_lines(QTreeWidgetItem* source, const DataSourceProps& d)
 {
     const int kind = d.kind >= 0 && d.kind <= 11 ? d.kind : 0;
@@ -91,6 +94,7 @@ void set_source_lines(QTreeWidgetItem* source, const DataSourceProps& d)
         QTreeWidgetItem* line = i < source->childCount() ? source->child(i) : new QTreeWidgetItem(source);
         line->setText(0, lines[i]);
         line->setData(0, Qt::UserRole, source->data(0, Qt::UserRole));
+        line->setData(0, kNameRole, source->data(0, kNameRole));
     }
 }
 
@@ -233,6 +237,7 @@ void rebuild_source_tree()
         auto* item = new QTreeWidgetItem(root);
         item->setText(0, QString::fromStdString(item_name(g_objects[i])));
         item->setData(0, Qt::UserRole, i);
+        item->setData(0, kNameRole, QString::fromStdString(g_objects[i].name));
         set_source_lines(item, g_objects[i].shape.data_source);
         if (i == designer::selected_index())
             current = item;
@@ -368,11 +373,11 @@ void on_delete_source_button()
     if (tree == nullptr || tree->currentItem() == nullptr || tree->topLevelItem(0) == nullptr ||
         tree->topLevelItem(0)->childCount() == 0)
         return;
-    const int32_t v = item_value(tree->currentItem());
-    if (!is_source(v))
+    if (item_value(tree->currentItem()) <= 0)
         return;
-    // The source is found again by its name now, so a stale index deletes nothing else.
-    designer::delete_data_source_named(g_objects[v].name);
+    // The source the user chose, found again by its name now: an index that has
+    // moved since the tree was filled deletes nothing else.
+    designer::delete_data_source_named(tree->currentItem()->data(0, kNameRole).toString().toStdString());
 }
 
 void open_source_window_for_kind()
