@@ -1,5 +1,6 @@
 #include "data/windows/source_panel.h"
 
+#include "data/windows/edb_source_window.h"
 #include "data/windows/source_frame.h"
 #include "data/windows/table_source_window.h"
 #include "data/windows/text_source_window.h"
@@ -144,6 +145,7 @@ QDialog* make_source_window(int kind, QWidget* parent)
     case SRC_TEXT: return new TextSourceWindow(parent);
     case SRC_EXCEL: return new ExcelSourceWindow(parent);
     case SRC_ACCESS: return new AccessSourceWindow(parent);
+    case SRC_EDB: return new EdbSourceWindow(parent);
     case SRC_DBF: return new DbfSourceWindow(parent);
     case SRC_SQLITE: return new SqliteSourceWindow(parent);
     default: return nullptr;

@@ -1,4 +1,6 @@
+#include "data/windows/edb_source_window.h"
 #include "data/windows/table_source_window.h"
+#include "document/password.h"
 #include "data/windows/text_source_window.h"
 #include "data/windows/window_test_support.h"
 
@@ -497,6 +499,97 @@ TEST(TextCutting, LinesCutAsTheWindowCutsThem)
     EXPECT_EQ(separator_for_kind(SEP_FIXED_WIDTH, "", "３，４"), "3,4");
     EXPECT_EQ(separator_for_kind(SEP_TAB, "", ""), "\t");
     EXPECT_EQ(separator_for_kind(SEP_LINE, "x", "y"), "");
+}
+
+} // namespace
+} // namespace kv::data::windows
+
+namespace kv::data::windows {
+namespace {
+
+class EdbWindow : public testing::WindowTest {
+public:
+    // Fields qty, gtin and name over 25 records, locked by the password "pw".
+    void make_table(const std::string& name, const char* password)
+    {
+        edb::Table t;
+        t.fields = {"qty", "gtin", "name"};
+        for (int i = 0; i < 25; ++i)
+            t.add_record(fixture_line(i));
+        if (password != nullptr)
+            t.set_property("password", *make_password_hash(password));
+        ASSERT_EQ(edb::write_table(path(name), t), edb::Error::none);
+    }
+};
+
+TEST_F(EdbWindow, ConnectsWithThePasswordTicksFieldsAndStoresARange)
+{
+    make_table("data.edb", "pw");
+    EdbSourceWindow w;
+    next_file_ = path("data.edb");
+    click(w, "edb按钮1");
+    type(w, "密码编辑框", "pw");
+    click(w, "连接按钮");
+    ASSERT_TRUE(messages_.empty());
+    auto* fields = w.findChild<QListWidget*>("字段列表框");
+    ASSERT_EQ(fields->count(), 3);
+    fields->item(2)->setCheckState(Qt::Checked);
+    fields->setCurrentRow(2);
+    EXPECT_EQ(column(w.findChild<QTreeWidget*>("edb超级框"), 0).size(), 21u);
+    click(w, "范围单选框edb");
+    type(w, "开始edb", "2");
+    type(w, "结束edb", "4");
+    ASSERT_TRUE(w.confirm());
+    DataSourceProps expected;
+    expected.kind = SRC_EDB;
+    expected.edb.path = path("data.edb");
+    expected.edb.password = "pw";
+    expected.edb.fields = {"qty", "gtin", "name"};
+    expected.edb.field_indexes = {2};
+    expected.edb.range = "2-4";
+    expected.field_names = {"name"};
+    expected.record_count = 3;
+    expected.first_record = fixture_line(1);
+    EXPECT_EQ(g_objects[1].shape.data_source, expected);
+
+    // Reopened, it shows what it stored.
+    EdbSourceWindow again;
+    EXPECT_EQ(again.findChild<QListWidget*>("字段列表框")->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(again.findChild<QLabel*>("数量标签")->text().toStdString(), "共: 3 条记录");
+}
+
+TEST_F(EdbWindow, RefusesWithAMessageAndStoresNothing)
+{
+    make_table("data.edb", "pw");
+    write_file("bad.edb", "KVEDB junk");
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* password;
+        bool connect;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"wrong password", "data.edb", "nope", true, "数据库打开失败！"},
+        {"damaged file", "bad.edb", "", true, "数据库打开失败！"},
+        {"missing file", "gone.edb", "", true, "文件打开失败！请检查文件路径是否正确。"},
+        {"never connected", "data.edb", "pw", false, "请先连接数据库并选择表！"},
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        const Bytes before = label_bytes();
+        EdbSourceWindow w;
+        w.show();
+        type(w, "文件名编辑框", path(c.file));
+        type(w, "密码编辑框", c.password);
+        if (c.connect)
+            click(w, "连接按钮");
+        EXPECT_FALSE(w.confirm()) << c.what;
+        EXPECT_TRUE(w.isVisible()) << c.what;
+        EXPECT_EQ(label_bytes(), before) << c.what;
+        ASSERT_FALSE(messages_.empty()) << c.what;
+        EXPECT_EQ(messages_.front().text, c.message) << c.what;
+    }
 }
 
 } // namespace
