@@ -77,6 +77,7 @@ EdbSourceWindow::EdbSourceWindow(QWidget* parent) : SourceWindow(SRC_EDB, "数�
     preview_ = new QTreeWidget(this);
     preview_->setObjectName("edb超级框");
     preview_->setRootIsDecorated(false);
+    preview_->setHeaderLabels({QString()});
     middle->addWidget(preview_, 1);
     layout->addLayout(middle);
     auto* range = build_range_group(

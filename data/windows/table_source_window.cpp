@@ -65,7 +65,11 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
     : SourceWindow(n.kind, n.title, parent), names_(n)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* file_group = new QGroupBox(this);
+    const char* group_title = n.kind == SRC_ACCESS  ? "选择 Access 数据库文件:"
+                              : n.kind == SRC_EXCEL ? "选择 Execl 文件: "
+                              : n.kind == SRC_SQLITE ? "选择 Sqlite 数据库文件:"
+                                                     : "选择数据库(*.dbf)文件:";
+    auto* file_group = new QGroupBox(zh(group_title), this);
     file_group->setObjectName("分组框1");
     auto* fg = new QGridLayout(file_group);
     path_box_ = new QLineEdit(file_group);
@@ -144,7 +148,7 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
     preview_ = new QTreeWidget(this);
     preview_->setObjectName(n.preview);
     preview_->setRootIsDecorated(false);
-    preview_->setColumnCount(0);
+    preview_->setHeaderLabels({QString()});
     lower->addWidget(preview_, 1);
     layout->addLayout(lower);
     layout->addWidget(build_buttons());

@@ -112,10 +112,10 @@ TextSourceWindow::TextSourceWindow(QWidget* parent) : SourceWindow(SRC_TEXT, "�
     read_widths_->setObjectName("读入按钮1");
     for (QWidget* w : std::initializer_list<QWidget*>{other_box_, widths_box_, read_other_, read_widths_})
         w->setEnabled(false);
-    sg->addWidget(other_box_, 2, 4);
-    sg->addWidget(read_other_, 2, 5);
-    sg->addWidget(widths_box_, 3, 1);
-    sg->addWidget(read_widths_, 3, 2);
+    sg->addWidget(other_box_, 2, 1);
+    sg->addWidget(read_other_, 2, 2);
+    sg->addWidget(widths_box_, 2, 4);
+    sg->addWidget(read_widths_, 2, 5);
     sg->addWidget(new QLabel(zh("(逗号分割,如: 1,2,3,4)"), split_group), 4, 0, 1, 3);
     layout->addWidget(split_group);
     connect(read_other_, &QPushButton::clicked, this, [this] { read_file(); });
