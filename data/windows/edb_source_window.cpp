@@ -36,7 +36,8 @@ EdbSourceWindow::EdbSourceWindow(QWidget* parent) : SourceWindow(SRC_EDB, "数�
     auto* fg = new QGridLayout(file_group);
     path_box_ = new QLineEdit(file_group);
     path_box_->setObjectName("文件名编辑框");
-    path_box_->setToolTip(zh("可以给相对路径，表示与标签文件同一目录。"));
+    path_box_->setToolTip(QString::fromStdString(path_tip("data.edb")));
+    on_double_click(path_box_, [this] { browse(); });
     auto* browse_button = new QPushButton(zh("浏览..."), file_group);
     browse_button->setObjectName("edb按钮1");
     password_box_ = new QLineEdit(file_group);

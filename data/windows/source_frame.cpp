@@ -126,6 +126,37 @@ void fill_preview(QTreeWidget* list, const std::vector<std::string>& titles,
         list->resizeColumnToContents(c);
 }
 
+std::string path_tip(const std::string& example)
+{
+    const auto t = [](const std::string& x) { return ui::translate_text(x); };
+    return t("可以给相对路径，表示与标签文件同一目录。") + "\r\n" + t("如：") + "\"" + example + "\"" +
+           t("表示标签文件目录下的" + example + "文件。") + "\r\n" + t("如：") + "\"aaa\\" + example + "\"" +
+           t("表示标签文件目录下aaa文件夹下的" + example + "文件。");
+}
+
+namespace {
+class DoubleClickFilter : public QObject {
+public:
+    DoubleClickFilter(QObject* parent, std::function<void()> action) : QObject(parent), action_(std::move(action)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            action_();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+} // namespace
+
+void on_double_click(QWidget* widget, std::function<void()> action)
+{
+    widget->installEventFilter(new DoubleClickFilter(widget, std::move(action)));
+}
+
 int enabled_field_count(const DataSourceProps& source)
 {
     const auto& f = source.field_names;

@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ PreviewShape preview_shape(int64_t total, int limit = kPreviewRows);
 // Fills a report list: one column per title, the rows cut to the preview shape.
 void fill_preview(QTreeWidget* list, const std::vector<std::string>& titles,
                   const std::vector<std::vector<std::string>>& rows, int64_t total, int limit = kPreviewRows);
+
+// The path box's tip, with the kind's example file ("data.txt", "data.mdb", ...).
+std::string path_tip(const std::string& example);
+// Runs `action` when the widget is double-clicked (path boxes browse, kind radios open).
+void on_double_click(QWidget* widget, std::function<void()> action);
 
 // The enabled field names of a source; the stored form of "none" is one empty name.
 int enabled_field_count(const DataSourceProps& source);

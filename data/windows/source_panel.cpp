@@ -195,6 +195,10 @@ void attach_source_panel(QWidget* root, QWidget* database_tab, QWidget* source_p
             auto* r = new QRadioButton(zh(k.caption), source_page);
             r->setObjectName(k.name);
             grid->addWidget(r, row++, 0);
+            on_double_click(r, [r] {
+                r->setChecked(true);
+                open_source_window_for_kind();
+            });
         }
         auto* open = new QPushButton(zh("↑连接设置↓"), source_page);
         open->setObjectName("数据源设置按钮2");
@@ -364,6 +368,8 @@ void new_data_source()
             return;
         // Without the wizard: a new source, opened in the text window.
         designer::g_canvas.add_data_source_object(DataSourceProps{});
+        if (designer::services().push_undo_snapshot)
+            designer::services().push_undo_snapshot();
         open_kind(SRC_TEXT);
     }
     rebuild_source_tree();

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTest>
 
 namespace kv::data::windows {
 namespace {
@@ -472,6 +473,22 @@ TEST_F(TextWindow, RefusesMissingFilesAndDottedNamesWithoutStoring)
         ASSERT_EQ(messages_.size(), 1u) << c.what;
         EXPECT_EQ(messages_[0].text, c.message) << c.what;
     }
+}
+
+TEST_F(TextWindow, ThePathBoxBrowsesOnADoubleClickAndTellsOfRelativePaths)
+{
+    write_file("data.txt", text_lines(3, ","));
+    next_file_ = path("data.txt");
+    TextSourceWindow w;
+    auto* box = w.findChild<QLineEdit*>("文件名编辑框");
+    QTest::mouseDClick(box, Qt::LeftButton);
+    EXPECT_EQ(dialogs_, std::vector<std::string>{"文本通用对话框1"});
+    EXPECT_EQ(w.line_count(), 3);
+    EXPECT_EQ(box->toolTip().toStdString(),
+              "可以给相对路径，表示与标签文件同一目录。\r\n如：\"data.txt\"表示标签文件目录下的data.txt文件。\r\n"
+              "如：\"aaa\\data.txt\"表示标签文件目录下aaa文件夹下的data.txt文件。");
+    SqliteSourceWindow s;
+    EXPECT_NE(s.findChild<QLineEdit*>("文件名编辑框")->toolTip().indexOf("aaa\\data.sdb"), -1);
 }
 
 TEST(TextCutting, LinesCutAsTheWindowCutsThem)

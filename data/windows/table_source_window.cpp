@@ -74,7 +74,11 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
     auto* fg = new QGridLayout(file_group);
     path_box_ = new QLineEdit(file_group);
     path_box_->setObjectName("文件名编辑框");
-    path_box_->setToolTip(zh("可以给相对路径，表示与标签文件同一目录。"));
+    path_box_->setToolTip(QString::fromStdString(path_tip(n.kind == SRC_EXCEL    ? "data.xls"
+                                                         : n.kind == SRC_ACCESS ? "data.mdb"
+                                                         : n.kind == SRC_SQLITE ? "data.sdb"
+                                                                                : "data.dbf")));
+    on_double_click(path_box_, [this] { browse(); });
     auto* browse_button = new QPushButton(zh("浏览..."), file_group);
     browse_button->setObjectName(n.browse);
     fg->addWidget(new QLabel(zh("文件名:"), file_group), 0, 0);

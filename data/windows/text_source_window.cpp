@@ -80,7 +80,8 @@ TextSourceWindow::TextSourceWindow(QWidget* parent) : SourceWindow(SRC_TEXT, "�
     auto* fl = new QHBoxLayout(file_group);
     path_box_ = new QLineEdit(file_group);
     path_box_->setObjectName("文件名编辑框");
-    path_box_->setToolTip(zh("可以给相对路径，表示与标签文件同一目录。"));
+    path_box_->setToolTip(QString::fromStdString(path_tip("data.txt")));
+    on_double_click(path_box_, [this] { browse(); });
     auto* browse_button = new QPushButton(zh("浏览..."), file_group);
     browse_button->setObjectName("txt按钮1");
     fl->addWidget(new QLabel(zh("文件名:"), file_group));
