@@ -23,6 +23,9 @@
 #include "setup/template_page.h"
 #include "vardata/windows/variable_windows.h"
 #include "panels/font_window.h"
+#include "data/windows/edb_source_window.h"
+#include "data/windows/table_source_window.h"
+#include "data/windows/text_source_window.h"
 
 #include <QWidget>
 
@@ -54,6 +57,12 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<PageNumberWindow>());
     windows.push_back(std::make_unique<PageHeaderWindow>());
     windows.push_back(std::make_unique<PrintPageRangeWindow>());
+    windows.push_back(std::make_unique<data::windows::TextSourceWindow>());
+    windows.push_back(std::make_unique<data::windows::ExcelSourceWindow>());
+    windows.push_back(std::make_unique<data::windows::AccessSourceWindow>());
+    windows.push_back(std::make_unique<data::windows::SqliteSourceWindow>());
+    windows.push_back(std::make_unique<data::windows::DbfSourceWindow>());
+    windows.push_back(std::make_unique<data::windows::EdbSourceWindow>());
     return windows;
 }
 

@@ -19,6 +19,7 @@
 #include "app/arrange_link.h"
 #include "app/page_view.h"
 #include "app/panels_link.h"
+#include "data/windows/source_panel.h"
 #include "panels/colours.h"
 #include "panels/pages.h"
 #include "panels/panel_link.h"
@@ -152,6 +153,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     panels::attach_panels(this, pages_, size_group_);
     link_panels(this);
     link_history(this);
+    data::windows::attach_source_panel(this, findChild<QWidget*>("数据库"), findChild<QWidget*>("选择夹2_数据源"));
     for (ui::CanvasControl* c : {main_canvas_, g_back_buffer, g_work_canvas2})
         c->set_background(g_canvas_background);
     // The designer's canvases draw in 0.01 mm of screen.
@@ -189,6 +191,7 @@ MainWindow::~MainWindow()
     on_main_window_destroyed();
     remove_file_hooks();
     unlink_panels();
+    data::windows::detach_source_panel();
     remove_printer_hooks();
     unlink_history();
     unlink_creation();

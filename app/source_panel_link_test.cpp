@@ -1,0 +1,122 @@
+// The data-source panel inside the running main window: a source added by the
+// designer shows in the tree, its page opens the ticked kind's window, and a
+// confirmed window updates the tree and the property pages' source combos.
+#include "app/globals.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "data/windows/source_frame.h"
+#include "data/windows/source_panel.h"
+#include "designer/designer_canvas.h"
+#include "designer/designer_state.h"
+#include "document/globals.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/qt_test_env.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <fstream>
+
+namespace kv {
+namespace {
+
+class SourcePanelLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_app_globals();
+        reset_document_globals();
+        gdi::set_screen_dpi(96);
+        ui::set_message_hook([this](const ui::MessageRequest& r) {
+            messages_.push_back(r.text);
+            return int(ui::ANSWER_CANCEL);
+        });
+        initialise_globals();
+        load_startup_settings();
+        window_ = open_main_window();
+        window_->resize(1200, 800);
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        data::windows::set_window_runner({});
+        g_modified = false;
+        if (window_)
+            window_->close();
+        QApplication::processEvents();
+        delete window_.data();
+        finalise_program();
+        ui::set_message_hook({});
+        reset_document_globals();
+        reset_app_globals();
+    }
+    template <class T = QWidget>
+    T* find(const char* name) const
+    {
+        return window_->findChild<T*>(QString::fromUtf8(name));
+    }
+
+    QPointer<MainWindow> window_;
+    std::vector<std::string> messages_;
+    QTemporaryDir dir_;
+};
+
+TEST_F(SourcePanelLink, ASourceDrawnOnTheLabelIsEditedFromItsPage)
+{
+    ASSERT_TRUE(g_document_open);
+    auto* tree = find<QTreeWidget>("数据源树型框");
+    ASSERT_NE(tree, nullptr);
+    // The tree sits on the "数据库" tab of "总选择夹" with its three buttons.
+    EXPECT_EQ(tree->parentWidget(), find("数据库"));
+    for (const char* b : {"新建数据源按钮", "编辑数据源按钮", "删除数据源按钮", "数据源设置按钮2"})
+        EXPECT_NE(find<QPushButton>(b), nullptr) << b;
+
+    designer::g_canvas.add_data_source_object(DataSourceProps{});
+    ASSERT_EQ(g_objects.size(), 1);
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0).toStdString(), g_objects[1].name);
+
+    const std::string file = dir_.filePath("data.txt").toStdString();
+    std::ofstream(file, std::ios::binary) << "a,1\nb,2\nc,3\n";
+    std::string opened;
+    data::windows::set_window_runner([&](QDialog& w) {
+        opened = w.objectName().toStdString();
+        auto* path = w.findChild<QLineEdit*>("文件名编辑框");
+        path->setText(QString::fromStdString(file));
+        w.findChild<QRadioButton*>("逗号单选框3")->click();
+        ASSERT_TRUE(static_cast<data::windows::SourceWindow&>(w).confirm());
+    });
+    find<QRadioButton>("数据源1_文本单选框")->setChecked(true);
+    find<QPushButton>("数据源设置按钮2")->click();
+    EXPECT_EQ(opened, "TextSourceWindow");
+    EXPECT_EQ(g_objects[1].shape.data_source.kind, SRC_TEXT);
+    EXPECT_EQ(g_objects[1].shape.data_source.record_count, 3);
+    EXPECT_TRUE(messages_.empty());
+
+    const QTreeWidgetItem* source = tree->topLevelItem(0)->child(0);
+    ASSERT_EQ(source->childCount(), 3);
+    EXPECT_EQ(source->child(0)->text(0).toStdString(), "类型: 文本文件(*.txt)");
+    EXPECT_EQ(source->child(1)->text(0).toStdString(), "记录数: 3");
+    EXPECT_EQ(source->child(2)->text(0).toStdString(), "字段数: 2");
+    if (auto* combo = find<QComboBox>("高级文字_数据源组合框")) {
+        ASSERT_EQ(combo->count(), 2);
+        EXPECT_EQ(combo->itemText(1).toStdString(), g_objects[1].name);
+    }
+
+    // The tree's delete removes the source from the label.
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    find<QPushButton>("删除数据源按钮")->click();
+    EXPECT_EQ(g_objects.size(), 0);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
+}
+
+} // namespace
+} // namespace kv

@@ -1,0 +1,467 @@
+#include "data/windows/source_frame.h"
+
+#include "designer/designer_state.h"
+#include "document/globals.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/ui_state.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace kv::data::windows {
+
+int g_wizard_active = 0;
+
+namespace {
+
+constexpr double kTolerance = 1e-7;
+
+QString zh(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+} // namespace
+
+double read_number(const std::string& text)
+{
+    const char* begin = text.c_str();
+    while (*begin == ' ' || *begin == '\t')
+        ++begin;
+    char* end = nullptr;
+    const double v = std::strtod(begin, &end);
+    if (end == begin || !std::isfinite(v))
+        return 0;
+    return v;
+}
+
+std::string number_text(double value)
+{
+    if (std::fabs(value - std::round(value)) < kTolerance && std::fabs(value) < 9e15)
+        return std::to_string(static_cast<int64_t>(std::llround(value)));
+    QString t = QString::number(value, 'f', 6);
+    while (t.endsWith('0'))
+        t.chop(1);
+    return s(t);
+}
+
+std::string count_label_text(int64_t count)
+{
+    return ui::translate_text("共: ") + std::to_string(count) + ui::translate_text(" 条记录");
+}
+
+std::string settle_start(const std::string& text, int step)
+{
+    const double v = read_number(text) + step;
+    if (v < 1 - kTolerance)
+        return "1";
+    return step == 0 ? text : number_text(v);
+}
+
+std::string settle_end(const std::string& text, int64_t limit, int64_t total, int step)
+{
+    if (limit == 0)
+        limit = total;
+    const double v = read_number(text) + step;
+    if (v > double(limit) + kTolerance || v < kTolerance)
+        return std::to_string(limit);
+    return step == 0 ? text : number_text(v);
+}
+
+RangeVerdict check_range(int64_t total, const std::string& start, const std::string& end)
+{
+    RangeVerdict r;
+    if (total == 0)
+        return r;
+    const double a = read_number(start);
+    const double b = read_number(end);
+    if (b < a - kTolerance) {
+        r.refused = true;
+        return r;
+    }
+    r.count = static_cast<int64_t>(b - a + 1 + kTolerance);
+    return r;
+}
+
+PreviewShape preview_shape(int64_t total, int limit)
+{
+    PreviewShape p;
+    p.shown = total < 0 ? 0 : std::min<int64_t>(total, limit);
+    p.ellipsis = total > limit;
+    return p;
+}
+
+void fill_preview(QTreeWidget* list, const std::vector<std::string>& titles,
+                  const std::vector<std::vector<std::string>>& rows, int64_t total, int limit)
+{
+    list->clear();
+    list->setColumnCount(int(titles.size()));
+    QStringList header;
+    for (const auto& t : titles)
+        header << QString::fromStdString(t);
+    list->setHeaderLabels(header);
+    const PreviewShape shape = preview_shape(std::max<int64_t>(total, int64_t(rows.size())), limit);
+    for (int64_t i = 0; i < shape.shown && i < int64_t(rows.size()); ++i) {
+        auto* item = new QTreeWidgetItem(list);
+        for (size_t c = 0; c < rows[size_t(i)].size() && c < titles.size(); ++c)
+            item->setText(int(c), QString::fromStdString(rows[size_t(i)][c]));
+    }
+    if (shape.ellipsis) {
+        auto* item = new QTreeWidgetItem(list);
+        item->setText(0, "......");
+    }
+    for (int c = 0; c < list->columnCount(); ++c)
+        list->resizeColumnToContents(c);
+}
+
+std::string path_tip(const std::string& example)
+{
+    const auto t = [](const std::string& x) { return ui::translate_text(x); };
+    return t("可以给相对路径，表示与标签文件同一目录。") + "\r\n" + t("如：") + "\"" + example + "\"" +
+           t("表示标签文件目录下的" + example + "文件。") + "\r\n" + t("如：") + "\"aaa\\" + example + "\"" +
+           t("表示标签文件目录下aaa文件夹下的" + example + "文件。");
+}
+
+namespace {
+class DoubleClickFilter : public QObject {
+public:
+    DoubleClickFilter(QObject* parent, std::function<void()> action) : QObject(parent), action_(std::move(action)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            action_();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+} // namespace
+
+void on_double_click(QWidget* widget, std::function<void()> action)
+{
+    widget->installEventFilter(new DoubleClickFilter(widget, std::move(action)));
+}
+
+int enabled_field_count(const DataSourceProps& source)
+{
+    const auto& f = source.field_names;
+    if (f.size() == 1 && f.front().empty())
+        return 0;
+    return int(f.size());
+}
+
+SourceWindow::SourceWindow(int kind, const char* title, QWidget* parent) : QDialog(parent), kind_(kind)
+{
+    setWindowTitle(zh(title));
+    setModal(true);
+    // A fresh working copy each time: the stored source of this kind, else empty.
+    const int32_t i = designer::selected_index();
+    if (g_objects.valid_index(i) && g_objects[i].shape.kind == OBJ_DATA_SOURCE &&
+        g_objects[i].shape.data_source.kind == kind)
+        working_ = g_objects[i].shape.data_source;
+}
+
+QWidget* SourceWindow::build_range_group(const RangeNames& n)
+{
+    auto* group = new QGroupBox(zh("启用条件:"), this);
+    auto* grid = new QGridLayout(group);
+    all_radio_ = new QRadioButton(zh("全部记录"), group);
+    all_radio_->setObjectName(n.all);
+    range_radio_ = new QRadioButton(zh(n.range_caption), group);
+    range_radio_->setObjectName(n.range);
+    start_box_ = new QLineEdit("1", group);
+    start_box_->setObjectName(n.start);
+    end_box_ = new QLineEdit("1", group);
+    end_box_->setObjectName(n.end);
+    for (QLineEdit* b : {start_box_, end_box_}) {
+        b->setEnabled(false);
+        b->installEventFilter(this);
+        b->setMaximumWidth(70);
+    }
+    grid->addWidget(all_radio_, 0, 0, 1, 5);
+    grid->addWidget(range_radio_, 1, 0);
+    grid->addWidget(start_box_, 1, 1);
+    grid->addWidget(new QLabel(zh("到"), group), 1, 2);
+    grid->addWidget(end_box_, 1, 3);
+    grid->addWidget(new QLabel(zh("记录"), group), 1, 4);
+    if (n.sql != nullptr) {
+        sql_radio_ = new QRadioButton(zh("sql语句:"), group);
+        sql_radio_->setObjectName(n.sql);
+        statement_box_ = new QLineEdit(group);
+        statement_box_->setObjectName(n.statement);
+        statement_box_->setEnabled(false);
+        execute_button_ = new QPushButton(zh("执行(&S)"), group);
+        execute_button_->setObjectName(n.execute);
+        execute_button_->setEnabled(false);
+        grid->addWidget(sql_radio_, 2, 0);
+        grid->addWidget(statement_box_, 2, 1, 1, 3);
+        grid->addWidget(execute_button_, 2, 4);
+        connect(sql_radio_, &QRadioButton::clicked, this, [this] { on_sql_records(); });
+        connect(execute_button_, &QPushButton::clicked, this, [this] { on_execute(); });
+    }
+    count_label_ = new QLabel(zh("共: 0 条记录"), group);
+    count_label_->setObjectName("数量标签");
+    grid->addWidget(count_label_, 3, 0, 1, 5);
+    all_radio_->setChecked(true);
+    connect(all_radio_, &QRadioButton::clicked, this, [this] { on_all_records(); });
+    connect(range_radio_, &QRadioButton::clicked, this, [this] { on_range_records(); });
+    connect(start_box_, &QLineEdit::editingFinished, this, [this] { on_start_settled(0); });
+    connect(end_box_, &QLineEdit::editingFinished, this, [this] { on_end_settled(0); });
+    return group;
+}
+
+QWidget* SourceWindow::build_buttons()
+{
+    auto* row = new QWidget(this);
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addStretch(1);
+    ok_button_ = new QPushButton(zh("确定(&O)"), row);
+    ok_button_->setObjectName("确认");
+    cancel_button_ = new QPushButton(zh("取消(&C)"), row);
+    cancel_button_->setObjectName("取消");
+    auto* help = new QPushButton(zh("帮助(&H)"), row);
+    help->setObjectName("帮助");
+    l->addWidget(ok_button_);
+    l->addWidget(cancel_button_);
+    l->addWidget(help);
+    connect(ok_button_, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(cancel_button_, &QPushButton::clicked, this, &QDialog::reject);
+    return row;
+}
+
+bool SourceWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == start_box_ || watched == end_box_)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            const int step = key == Qt::Key_Up ? 1 : -1;
+            if (watched == start_box_)
+                on_start_settled(step);
+            else
+                on_end_settled(step);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SourceWindow::on_start_settled(int step)
+{
+    if (step == 0 && ui::g_updating_controls == 1)
+        return;
+    {
+        const ui::UpdatingControls guard;
+        start_box_->setText(QString::fromStdString(settle_start(s(start_box_->text()), step)));
+    }
+    run_range_check();
+}
+
+void SourceWindow::on_end_settled(int step)
+{
+    if (step == 0 && ui::g_updating_controls == 1)
+        return;
+    {
+        const ui::UpdatingControls guard;
+        end_box_->setText(QString::fromStdString(settle_end(s(end_box_->text()), end_limit_, record_total_, step)));
+    }
+    run_range_check();
+}
+
+void SourceWindow::run_range_check()
+{
+    if (record_total_ == 0) {
+        count_label_->setText(zh("共: 0 条记录"));
+        return;
+    }
+    const RangeVerdict v = check_range(record_total_, s(start_box_->text()), s(end_box_->text()));
+    if (v.refused) {
+        {
+            const ui::UpdatingControls guard;
+            start_box_->setText(end_box_->text());
+        }
+        start_box_->setFocus();
+        warn("开始记录序号必须小等于结束记录序号！");
+        return;
+    }
+    count_label_->setText(QString::fromStdString(count_label_text(v.count)));
+}
+
+void SourceWindow::on_all_records()
+{
+    start_box_->setEnabled(false);
+    end_box_->setEnabled(false);
+    if (statement_box_ != nullptr) {
+        statement_box_->setEnabled(false);
+        execute_button_->setEnabled(false);
+    }
+    on_statement_mode(false);
+    record_total_ = std::max<int64_t>(recount_table(), 0);
+    count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
+}
+
+void SourceWindow::on_range_records()
+{
+    on_statement_mode(false);
+    if (statement_box_ != nullptr) {
+        statement_box_->setEnabled(false);
+        execute_button_->setEnabled(false);
+    }
+    if (record_total_ == 0) {
+        range_radio_->setChecked(false);
+        all_radio_->setChecked(true);
+        all_radio_->setFocus();
+        start_box_->setEnabled(false);
+        end_box_->setEnabled(false);
+        return;
+    }
+    {
+        const ui::UpdatingControls guard;
+        end_box_->setText(QString::number(record_total_));
+    }
+    start_box_->setEnabled(true);
+    end_box_->setEnabled(true);
+    start_box_->setFocus();
+    run_range_check();
+}
+
+void SourceWindow::on_sql_records()
+{
+    start_box_->setEnabled(false);
+    end_box_->setEnabled(false);
+    on_statement_mode(true);
+    statement_box_->setEnabled(true);
+    execute_button_->setEnabled(true);
+    statement_box_->setFocus();
+}
+
+void SourceWindow::on_execute()
+{
+    const std::string sql = s(statement_box_->text().trimmed());
+    if (sql.empty())
+        return;
+    const int64_t total = count_statement(sql);
+    if (total < 0) {
+        statement_columns_.clear();
+        fail("执行Sql语句错误！");
+        return;
+    }
+    std::vector<std::string> titles;
+    std::vector<std::vector<std::string>> rows;
+    if (!preview_statement(sql, titles, rows)) {
+        statement_columns_.clear();
+        fail("执行Sql语句错误！");
+        return;
+    }
+    record_total_ = total;
+    statement_columns_ = titles;
+    fill_preview(preview_, titles, rows, total);
+    set_status(ui::translate_text(" 连接表共有") + std::to_string(titles.size()) + ui::translate_text("个字段！"));
+    count_label_->setText(zh("共有") + QString::number(total) + zh("条数据！"));
+}
+
+void SourceWindow::read_range(std::string& range, int32_t& count) const
+{
+    if (all_radio_->isChecked()) {
+        range.clear();
+        count = int32_t(record_total_);
+    } else if (range_radio_->isChecked()) {
+        range = s(start_box_->text()) + "-" + s(end_box_->text());
+        count = int32_t(read_number(s(end_box_->text())) - read_number(s(start_box_->text())) + 1 + kTolerance);
+    } else {
+        range = "sql|" + s(statement_box_->text());
+        count = int32_t(record_total_);
+    }
+}
+
+void SourceWindow::restore_range(const std::string& range)
+{
+    const ui::UpdatingControls guard;
+    for (QRadioButton* r : {all_radio_, range_radio_, sql_radio_})
+        if (r != nullptr) {
+            r->setAutoExclusive(false);
+            r->setChecked(false);
+            r->setAutoExclusive(true);
+        }
+    start_box_->setEnabled(false);
+    end_box_->setEnabled(false);
+    if (range.empty()) {
+        all_radio_->setChecked(true);
+        count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
+        return;
+    }
+    if (range.rfind("sql|", 0) == 0 && sql_radio_ != nullptr) {
+        sql_radio_->setChecked(true);
+        on_statement_mode(true);
+        statement_box_->setEnabled(true);
+        execute_button_->setEnabled(true);
+        statement_box_->setText(QString::fromStdString(range.substr(4)));
+        on_execute();
+        return;
+    }
+    const size_t dash = range.find('-');
+    range_radio_->setChecked(true);
+    start_box_->setEnabled(true);
+    end_box_->setEnabled(true);
+    start_box_->setText(QString::fromStdString(range.substr(0, dash)));
+    end_box_->setText(QString::fromStdString(dash == std::string::npos ? std::string() : range.substr(dash + 1)));
+    run_range_check();
+}
+
+void SourceWindow::warn(const std::string& text) { ui::show_message(ui::translate_text(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this); }
+void SourceWindow::fail(const std::string& text) { ui::show_message(ui::translate_text(text), ui::MessageIcon::Error, ui::MessageButtons::Ok, this); }
+
+void SourceWindow::set_status(const std::string& text)
+{
+    if (status_ != nullptr)
+        status_->showMessage(QString::fromStdString(text));
+}
+
+bool SourceWindow::confirm()
+{
+    DataSourceProps before = working_;
+    if (!store_controls()) {
+        working_ = before;
+        return false;
+    }
+    working_.kind = kind_;
+    store_into_selected(working_);
+    accept();
+    return true;
+}
+
+void store_into_selected(const DataSourceProps& source)
+{
+    designer::g_editing_source = source;
+    const int32_t i = designer::selected_index();
+    if (g_objects.valid_index(i) && g_objects[i].shape.kind == OBJ_DATA_SOURCE)
+        g_objects[i].shape.data_source = source;
+    if (g_wizard_active == 1)
+        return;
+    auto& sv = designer::services();
+    if (sv.refresh_source_combos)
+        sv.refresh_source_combos();
+    if (sv.relink_source_fields)
+        sv.relink_source_fields();
+    if (sv.redraw)
+        sv.redraw();
+    if (sv.push_undo_snapshot)
+        sv.push_undo_snapshot();
+}
+
+} // namespace kv::data::windows

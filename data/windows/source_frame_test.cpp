@@ -1,0 +1,115 @@
+#include "data/windows/source_frame.h"
+
+#include "platform/ui/qt_test_env.h"
+
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace kv::data::windows {
+namespace {
+
+TEST(RangeBoxes, StartBoxNeverGoesBelowOne)
+{
+    struct Case {
+        const char* typed;
+        int step;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"0", 0, "1"}, {"-3", 0, "1"}, {"abc", 0, "1"}, {"", 0, "1"}, {"4", 0, "4"},
+        {"1", -1, "1"}, {"1", 1, "2"}, {"7", -1, "6"}, {"0.5", 0, "1"}, {"2.5", 0, "2.5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(settle_start(c.typed, c.step), c.expected) << c.typed << " step " << c.step;
+}
+
+TEST(RangeBoxes, EndBoxIsHeldToItsLimit)
+{
+    struct Case {
+        const char* typed;
+        int64_t limit, total;
+        int step;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"1", 50, 50, -1, "50"},   // spinning down from 1 gives 0, which becomes the limit
+        {"50", 50, 50, 1, "50"},   // past the limit stays at it
+        {"-4", 50, 50, 0, "50"},   // a negative number gives the limit
+        {"0", 50, 50, 0, "50"},
+        {"60", 50, 50, 0, "50"},
+        {"12", 50, 50, 0, "12"},
+        {"12", 0, 30, 1, "13"},    // no limit yet: the record total holds
+        {"31", 0, 30, 0, "30"},
+        {"x", 10, 10, 0, "10"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(settle_end(c.typed, c.limit, c.total, c.step), c.expected) << c.typed;
+}
+
+TEST(RangeCheck, CountsOrRefusesAReversedRange)
+{
+    struct Case {
+        int64_t total;
+        const char* start;
+        const char* end;
+        bool refused;
+        int64_t count;
+    };
+    const Case cases[] = {
+        {50, "3", "10", false, 8}, {50, "7", "5", true, 0}, {50, "5", "5", false, 1},
+        {0, "7", "5", false, 0},   // nothing counted: no warning, the label reads 0
+        {25, "1", "25", false, 25}, {25, "1.5", "3", false, 2}, {25, "junk", "3", false, 4},
+    };
+    for (const Case& c : cases) {
+        const RangeVerdict v = check_range(c.total, c.start, c.end);
+        EXPECT_EQ(v.refused, c.refused) << c.start << "-" << c.end;
+        EXPECT_EQ(v.count, c.count) << c.start << "-" << c.end;
+    }
+}
+
+TEST(Preview, ShowsTwentyRowsAndMarksOnlyRowsLeftOut)
+{
+    struct Case {
+        int64_t total;
+        int64_t shown;
+        bool ellipsis;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 1, false}, {19, 19, false}, {20, 20, false},
+                          {21, 20, true}, {25, 20, true}, {-1, 0, false}};
+    for (const Case& c : cases) {
+        const PreviewShape p = preview_shape(c.total);
+        EXPECT_EQ(p.shown, c.shown) << c.total;
+        EXPECT_EQ(p.ellipsis, c.ellipsis) << c.total;
+    }
+}
+
+TEST(Preview, FillsTheListWithTheEllipsisRowLast)
+{
+    QTreeWidget list;
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= 25; ++i)
+        rows.push_back({std::to_string(i), "v" + std::to_string(i)});
+    fill_preview(&list, {"a", "b"}, rows, 25);
+    ASSERT_EQ(list.topLevelItemCount(), 21);
+    EXPECT_EQ(list.topLevelItem(19)->text(0), "20");
+    EXPECT_EQ(list.topLevelItem(20)->text(0), "......");
+    EXPECT_EQ(list.headerItem()->text(1), "b");
+
+    rows.resize(20);
+    fill_preview(&list, {"a", "b"}, rows, 20);
+    EXPECT_EQ(list.topLevelItemCount(), 20);
+}
+
+TEST(EnabledFields, TheStoredEmptyFormCountsAsNone)
+{
+    DataSourceProps d;
+    EXPECT_EQ(enabled_field_count(d), 0);
+    d.field_names = {"a", "b"};
+    EXPECT_EQ(enabled_field_count(d), 2);
+    d.field_names.clear();
+    EXPECT_EQ(enabled_field_count(d), 0);
+}
+
+} // namespace
+} // namespace kv::data::windows

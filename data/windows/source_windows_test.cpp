@@ -1,0 +1,613 @@
+#include "data/windows/edb_source_window.h"
+#include "data/windows/table_source_window.h"
+#include "document/password.h"
+#include "data/windows/text_source_window.h"
+#include "data/windows/window_test_support.h"
+
+#include "platform/text/encoding.h"
+#include "platform/ado/utf16.h"
+#include "platform/ui/qt_test_env.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+namespace kv::data::windows {
+namespace {
+
+using testing::WindowTest;
+
+class SqliteWindow : public WindowTest {
+public:
+    // Browse to the fixture and connect; the first table is chosen.
+    void connect(SqliteSourceWindow& w)
+    {
+        next_file_ = make_sqlite("data.sdb");
+        click(w, "Sqlite选择文件");
+        click(w, "连接");
+    }
+    static void choose_table(SqliteSourceWindow& w, const char* name)
+    {
+        auto* tables = w.findChild<QListWidget*>("表名列表框");
+        for (int i = 0; i < tables->count(); ++i)
+            if (tables->item(i)->text() == QString::fromUtf8(name))
+                tables->setCurrentRow(i);
+    }
+    static void tick(SqliteSourceWindow& w, std::initializer_list<int> rows)
+    {
+        auto* fields = w.findChild<QListWidget*>("字段名列表框");
+        for (int r : rows)
+            fields->item(r)->setCheckState(Qt::Checked);
+    }
+};
+
+TEST_F(SqliteWindow, PicksATableTicksFieldsAndStoresARange)
+{
+    SqliteSourceWindow w;
+    connect(w);
+    EXPECT_EQ(dialogs_, std::vector<std::string>{"通用对话框1"});
+    choose_table(w, "goods");
+    tick(w, {0, 2});
+    // The previewed field: 20 values and the row that says more follow.
+    w.findChild<QListWidget*>("字段名列表框")->setCurrentRow(1);
+    auto* preview = w.findChild<QTreeWidget*>("Sqlite超级框");
+    ASSERT_EQ(preview->topLevelItemCount(), 21);
+    EXPECT_EQ(preview->topLevelItem(0)->text(0), "12345678901231");
+    EXPECT_EQ(preview->topLevelItem(20)->text(0), "......");
+    EXPECT_EQ(w.findChild<QLabel*>("数量标签")->text().toStdString(), "共: 25 条记录");
+
+    click(w, "范围单选框Sqlite");
+    EXPECT_EQ(w.findChild<QLineEdit*>("结束Sqlite")->text(), "25");
+    type(w, "开始Sqlite", "3");
+    type(w, "结束Sqlite", "10");
+    EXPECT_EQ(w.findChild<QLabel*>("数量标签")->text().toStdString(), "共: 8 条记录");
+    ASSERT_TRUE(w.confirm());
+    EXPECT_TRUE(messages_.empty());
+
+    DataSourceProps expected;
+    expected.kind = SRC_SQLITE;
+    expected.sqlite.path = path("data.sdb");
+    expected.sqlite.table = "goods";
+    expected.sqlite.field_indexes = {0, 2};
+    expected.sqlite.range = "3-10";
+    expected.field_names = {"qty", "name"};
+    expected.record_count = 8;
+    expected.first_record = {"106", "12345678901233", "商品2"};
+    const DataSourceProps& stored = g_objects[1].shape.data_source;
+    EXPECT_EQ(stored.kind, expected.kind);
+    EXPECT_EQ(stored.sqlite, expected.sqlite);
+    EXPECT_EQ(stored.field_names, expected.field_names);
+    EXPECT_EQ(stored.record_count, expected.record_count);
+    EXPECT_EQ(stored.first_record, expected.first_record);
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(designer::g_editing_source, expected);
+}
+
+TEST_F(SqliteWindow, AllRecordsAndAStatementEnableWhatTheyRead)
+{
+    {
+        SqliteSourceWindow w;
+        connect(w);
+        choose_table(w, "goods");
+        tick(w, {1});
+        ASSERT_TRUE(w.confirm());
+        const DataSourceProps& d = g_objects[1].shape.data_source;
+        EXPECT_EQ(d.sqlite.range, "");
+        EXPECT_EQ(d.record_count, 25);
+        EXPECT_EQ(d.field_names, std::vector<std::string>{"gtin"});
+    }
+    SqliteSourceWindow w;
+    click(w, "sql单选框1");
+    EXPECT_FALSE(w.findChild<QListWidget*>("字段名列表框")->isEnabled());
+    type(w, "sql编辑框", "select name, qty from goods where qty >= 130");
+    click(w, "Sqlite按钮");
+    EXPECT_EQ(w.findChild<QLabel*>("数量标签")->text().toStdString(), "共有15条数据！");
+    auto* preview = w.findChild<QTreeWidget*>("Sqlite超级框");
+    EXPECT_EQ(preview->topLevelItemCount(), 15);  // all rows shown: no "......"
+    ASSERT_TRUE(w.confirm());
+    const DataSourceProps& d = g_objects[1].shape.data_source;
+    EXPECT_EQ(d.sqlite.range, "sql|select name, qty from goods where qty >= 130");
+    EXPECT_EQ(d.field_names, (std::vector<std::string>{"name", "qty"}));
+    EXPECT_EQ(d.sqlite.field_indexes, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(d.record_count, 15);
+    EXPECT_EQ(d.first_record, (std::vector<std::string>{"商品10", "130"}));
+}
+
+TEST_F(SqliteWindow, ReopensTheStoredTableByItsExactName)
+{
+    for (const char* table : {"goods", "goods_old"}) {
+        {
+            SqliteSourceWindow w;
+            connect(w);
+            choose_table(w, table);
+            tick(w, {1});
+            ASSERT_TRUE(w.confirm()) << table;
+        }
+        SqliteSourceWindow again;
+        auto* tables = again.findChild<QListWidget*>("表名列表框");
+        ASSERT_NE(tables->currentItem(), nullptr) << table;
+        EXPECT_EQ(tables->currentItem()->text().toStdString(), table);
+        EXPECT_EQ(again.findChild<QListWidget*>("字段名列表框")->item(1)->checkState(), Qt::Checked);
+        ASSERT_TRUE(again.confirm());
+        EXPECT_EQ(g_objects[1].shape.data_source.sqlite.table, table);
+    }
+}
+
+TEST_F(SqliteWindow, AWindowOfAnotherKindOpensEmptyAndConfirmingChangesTheKind)
+{
+    DataSourceProps text;
+    text.kind = SRC_TEXT;
+    text.text.path = "x.txt";
+    g_objects[1].shape.data_source = text;
+    SqliteSourceWindow w;
+    EXPECT_TRUE(w.findChild<QLineEdit*>("文件名编辑框")->text().isEmpty());
+    connect(w);
+    tick(w, {0});
+    ASSERT_TRUE(w.confirm());
+    EXPECT_EQ(g_objects[1].shape.data_source.kind, SRC_SQLITE);
+}
+
+TEST_F(SqliteWindow, RefusalsKeepTheWindowOpenAndTheLabelUntouched)
+{
+    struct Case {
+        const char* what;
+        std::function<void(SqliteWindow&, SqliteSourceWindow&)> act;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing file",
+         [](SqliteWindow& t, SqliteSourceWindow& w) {
+             t.connect(w);
+             tick(w, {0});
+             std::filesystem::remove(t.path("data.sdb"));
+         },
+         "文件打开失败！请检查文件路径是否正确。"},
+        {"damaged file",
+         [](SqliteWindow& t, SqliteSourceWindow& w) {
+             t.write_file("bad.sdb", std::string(4096, 'x'));
+             type(w, "文件名编辑框", t.path("bad.sdb"));
+             click(w, "连接");
+         },
+         "连接失败！请检查文件和密码是否正确。"},
+        {"range past the records",
+         [](SqliteWindow& t, SqliteSourceWindow& w) {
+             t.connect(w);
+             tick(w, {0});
+             click(w, "范围单选框Sqlite");
+             w.findChild<QLineEdit*>("开始Sqlite")->setText("20");
+             w.findChild<QLineEdit*>("结束Sqlite")->setText("30");
+         },
+         "记录范围超出了记录数！"},
+        {"refused statement",
+         [](SqliteWindow& t, SqliteSourceWindow& w) {
+             t.connect(w);
+             click(w, "sql单选框1");
+             type(w, "sql编辑框", "delete from goods");
+             click(w, "Sqlite按钮");
+         },
+         "执行Sql语句错误！"},
+        {"no field ticked",
+         [](SqliteWindow& t, SqliteSourceWindow& w) { t.connect(w); },
+         "请选择启用的字段！"},
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        g_objects[1].shape.data_source = DataSourceProps{};
+        const Bytes before = label_bytes();
+        SqliteSourceWindow w;
+        w.show();
+        c.act(*this, w);
+        EXPECT_FALSE(w.confirm()) << c.what;
+        EXPECT_TRUE(w.isVisible()) << c.what;
+        EXPECT_NE(w.result(), QDialog::Accepted) << c.what;
+        EXPECT_EQ(label_bytes(), before) << c.what;
+        ASSERT_FALSE(messages_.empty()) << c.what;
+        if (c.message != nullptr) {
+            bool seen = false;
+            for (const auto& m : messages_)
+                seen = seen || m.text == c.message;
+            EXPECT_TRUE(seen) << c.what << ": " << messages_.back().text;
+        }
+        make_sqlite("data.sdb");
+    }
+}
+
+TEST_F(SqliteWindow, AReversedRangeWarnsAndTakesTheEndNumber)
+{
+    SqliteSourceWindow w;
+    connect(w);
+    click(w, "范围单选框Sqlite");
+    type(w, "开始Sqlite", "3");
+    type(w, "结束Sqlite", "10");
+    type(w, "开始Sqlite", "12");
+    EXPECT_EQ(w.findChild<QLineEdit*>("开始Sqlite")->text(), "10");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].icon, ui::MessageIcon::Warning);
+    EXPECT_EQ(messages_[0].text, "开始记录序号必须小等于结束记录序号！");
+    EXPECT_EQ(w.findChild<QLabel*>("数量标签")->text().toStdString(), "共: 8 条记录");
+}
+
+TEST_F(SqliteWindow, ARangeOnAnEmptyTableFallsBackToAllRecords)
+{
+    SqliteSourceWindow w;
+    connect(w);
+    choose_table(w, "empty_t");
+    click(w, "范围单选框Sqlite");
+    EXPECT_TRUE(w.findChild<QRadioButton*>("全部单选框Sqlite")->isChecked());
+    EXPECT_FALSE(w.findChild<QLineEdit*>("开始Sqlite")->isEnabled());
+}
+
+TEST_F(SqliteWindow, EachOpeningStartsFromTheStoredSourceOnly)
+{
+    {
+        SqliteSourceWindow w;
+        connect(w);
+        // Cancelled: nothing of this connection may show in the next window.
+    }
+    SqliteSourceWindow w;
+    EXPECT_TRUE(w.findChild<QLineEdit*>("文件名编辑框")->text().isEmpty());
+    EXPECT_EQ(w.findChild<QListWidget*>("表名列表框")->count(), 0);
+    EXPECT_EQ(w.findChild<QListWidget*>("字段名列表框")->count(), 0);
+    EXPECT_FALSE(w.confirm());
+    EXPECT_EQ(g_objects[1].shape.data_source, DataSourceProps{});
+}
+
+TEST_F(SqliteWindow, ThePasswordIsMasked)
+{
+    SqliteSourceWindow w;
+    EXPECT_EQ(w.findChild<QLineEdit*>("密码编辑框")->echoMode(), QLineEdit::Password);
+    DbfSourceWindow d;
+    EXPECT_EQ(d.findChild<QLineEdit*>("密码编辑框")->echoMode(), QLineEdit::Password);
+    AccessSourceWindow a;
+    EXPECT_EQ(a.findChild<QLineEdit*>("密码编辑框")->echoMode(), QLineEdit::Password);
+}
+
+// The kinds whose readers come from the data layer: a missing or damaged file
+// is refused, the window stays open and nothing is stored.
+TEST_F(WindowTest, FileWindowsRefuseMissingAndDamagedFiles)
+{
+    struct Case {
+        const char* what;
+        std::function<QDialog*()> make;
+        const char* file;
+        const char* connect;
+    };
+    const Case cases[] = {
+        {"Access", [] { return new AccessSourceWindow; }, "data.mdb", "连接按钮"},
+        {"Excel", [] { return new ExcelSourceWindow; }, "data.xlsx", "刷新按钮"},
+        {"dBase", [] { return new DbfSourceWindow; }, "data.dbf", "连接按钮"},
+    };
+    for (const Case& c : cases) {
+        for (bool damaged : {false, true}) {
+            messages_.clear();
+            if (damaged)
+                write_file(c.file, "not a database");
+            const Bytes before = label_bytes();
+            std::unique_ptr<QDialog> w(c.make());
+            w->show();
+            type(*w, "文件名编辑框", path(c.file));
+            click(*w, c.connect);
+            EXPECT_FALSE(static_cast<SourceWindow*>(w.get())->confirm()) << c.what;
+            EXPECT_TRUE(w->isVisible()) << c.what;
+            EXPECT_EQ(label_bytes(), before) << c.what;
+            EXPECT_GE(messages_.size(), 2u) << c.what << (damaged ? " damaged" : " missing");
+            EXPECT_EQ(g_objects[1].shape.data_source.kind, SRC_NONE) << c.what;
+        }
+    }
+}
+
+TEST_F(WindowTest, TheDbaseWindowOffersTheSixDrivers)
+{
+    DbfSourceWindow w;
+    auto* drivers = w.findChild<QComboBox*>("连接驱动组合框");
+    ASSERT_NE(drivers, nullptr);
+    EXPECT_EQ(drivers->count(), 6);
+    EXPECT_EQ(drivers->itemText(0), "Microsoft.Jet.OLEDB.4.0");
+    EXPECT_EQ(drivers->itemText(5), "Microsoft ACE OLEDB 12.0");
+}
+
+// ---- text files
+
+std::string join(const std::vector<std::string>& fields, const std::string& sep)
+{
+    std::string s;
+    for (size_t i = 0; i < fields.size(); ++i)
+        s += (i ? sep : "") + fields[i];
+    return s;
+}
+
+std::vector<std::string> fixture_line(int i)
+{
+    return {std::to_string(100 + 3 * i), std::to_string(12345678901231LL + i), "商品" + std::to_string(10 + i)};
+}
+
+std::string text_lines(int n, const std::string& sep)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += join(fixture_line(i), sep) + "\r\n";
+    return s;
+}
+
+std::string encoded(const std::string& utf8, const std::string& encoding)
+{
+    if (encoding == "gbk")
+        return text::utf8_to_gbk(utf8);
+    if (encoding == "utf-8 bom")
+        return "\xEF\xBB\xBF" + utf8;
+    if (encoding == "utf-16le") {
+        std::string out = "\xFF\xFE";
+        for (char16_t u : ado::utf8_to_utf16(utf8)) {
+            out.push_back(char(u & 0xFF));
+            out.push_back(char(u >> 8));
+        }
+        return out;
+    }
+    return utf8;
+}
+
+class TextWindow : public WindowTest {};
+
+TEST_F(TextWindow, ReadsEachEncodingAndSeparator)
+{
+    struct Case {
+        const char* radio;
+        int kind;
+        std::string separator;  // of the file
+        const char* other;      // typed into the separator box
+        const char* widths;     // typed into the widths box
+    };
+    const Case cases[] = {
+        {"空格单选框1", SEP_SPACE, " ", nullptr, nullptr},
+        {"斜杠单选框2", SEP_SLASH, "/", nullptr, nullptr},
+        {"逗号单选框3", SEP_COMMA, ",", nullptr, nullptr},
+        {"TAB单选框", SEP_TAB, "\t", nullptr, nullptr},
+        {"其他单选框4", SEP_OTHER, "||", "||", nullptr},
+        {"特殊单选框5", SEP_FIXED_WIDTH, "", nullptr, "３，１４"},  // full-width digits and comma
+    };
+    for (const char* encoding : {"utf-8", "utf-8 bom", "gbk", "utf-16le"}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(encoding) + " " + c.radio;
+            write_file("data.txt", encoded(text_lines(25, c.separator), encoding));
+            g_objects[1].shape.data_source = DataSourceProps{};
+            TextSourceWindow w;
+            type(w, "文件名编辑框", "data.txt");  // relative to the label's folder
+            click(w, c.radio);
+            if (c.other != nullptr) {
+                type(w, "分割符编辑框", c.other);
+                click(w, "读入按钮2");
+            }
+            if (c.widths != nullptr) {
+                type(w, "分段符编辑框", c.widths);
+                click(w, "读入按钮1");
+            }
+            EXPECT_EQ(w.line_count(), 25) << what;
+            EXPECT_EQ(w.field_names(), (std::vector<std::string>{"字段 1", "字段 2", "字段 3"})) << what;
+            click(w, "范围单选框txt");
+            type(w, "开始txt", "5");
+            type(w, "结束txt", "9");
+            ASSERT_TRUE(w.confirm()) << what;
+            const DataSourceProps& d = g_objects[1].shape.data_source;
+            EXPECT_EQ(d.kind, SRC_TEXT) << what;
+            EXPECT_EQ(d.text.path, "data.txt") << what;
+            EXPECT_EQ(d.text.separator_kind, c.kind) << what;
+            EXPECT_EQ(d.text.range, "5-9") << what;
+            EXPECT_EQ(d.record_count, 5) << what;
+            EXPECT_EQ(d.first_record, fixture_line(4)) << what;
+            EXPECT_TRUE(messages_.empty()) << what << ": " << (messages_.empty() ? "" : messages_[0].text);
+            messages_.clear();
+        }
+    }
+}
+
+TEST_F(TextWindow, PreviewsTwentyLinesAndMarksTheTwentyFirst)
+{
+    for (int lines : {20, 21}) {
+        write_file("data.txt", text_lines(lines, ","));
+        TextSourceWindow w;
+        type(w, "文件名编辑框", path("data.txt"));
+        click(w, "逗号单选框3");
+        auto* preview = w.findChild<QTreeWidget*>("超级列表框1");
+        const std::vector<std::string> numbers = column(preview, 0);
+        ASSERT_EQ(numbers.size(), lines == 20 ? 20u : 21u);
+        EXPECT_EQ(numbers[19], "20");
+        if (lines == 21) {
+            EXPECT_EQ(numbers[20], "...");
+            EXPECT_EQ(preview->topLevelItem(20)->text(1), "......");
+        }
+        EXPECT_EQ(w.findChild<QLabel*>("数量标签")->text().toStdString(), "共: " + std::to_string(lines) + " 条记录");
+    }
+}
+
+TEST_F(TextWindow, ReopensWithTheStoredSeparatorAndRange)
+{
+    write_file("data.txt", text_lines(10, "||"));
+    DataSourceProps d;
+    d.kind = SRC_TEXT;
+    d.text.path = "data.txt";
+    d.text.separator = "||";
+    d.text.separator_kind = SEP_OTHER;
+    d.text.range = "5-9";
+    g_objects[1].shape.data_source = d;
+    TextSourceWindow w;
+    EXPECT_TRUE(w.findChild<QRadioButton*>("其他单选框4")->isChecked());
+    EXPECT_EQ(w.findChild<QLineEdit*>("分割符编辑框")->text(), "||");
+    EXPECT_TRUE(w.findChild<QRadioButton*>("范围单选框txt")->isChecked());
+    EXPECT_EQ(w.findChild<QLabel*>("数量标签")->text().toStdString(), "共: 5 条记录");
+    ASSERT_TRUE(w.confirm());
+    EXPECT_EQ(g_objects[1].shape.data_source.text.range, "5-9");
+    EXPECT_EQ(g_objects[1].shape.data_source.record_count, 5);
+    EXPECT_EQ(g_objects[1].shape.data_source.first_record, fixture_line(4));
+}
+
+TEST_F(TextWindow, RefusesMissingFilesAndDottedNamesWithoutStoring)
+{
+    write_file("my.data.txt", text_lines(3, ","));
+    struct Case {
+        const char* what;
+        std::string typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty path", "", "文件打开失败！请检查文件路径是否正确。"},
+        {"missing file", "gone.txt", "文件打开失败！请检查文件路径是否正确。"},
+        {"a folder", dir_.string(), "文件打开失败！请检查文件路径是否正确。"},
+        {"dotted name", "my.data.txt", "文件名“my.data”含有符号字符，请更改名称后再连接！"},
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        DataSourceProps d;
+        d.kind = SRC_TEXT;
+        d.text.path = "old.txt";
+        d.field_names = {"字段 1"};
+        g_objects[1].shape.data_source = d;
+        const Bytes before = label_bytes();
+        TextSourceWindow w;
+        w.show();
+        messages_.clear();
+        type(w, "文件名编辑框", c.typed);
+        EXPECT_FALSE(w.confirm()) << c.what;
+        EXPECT_TRUE(w.isVisible()) << c.what;
+        // The source keeps its kind and bindings: it is not turned into none.
+        EXPECT_EQ(label_bytes(), before) << c.what;
+        ASSERT_EQ(messages_.size(), 1u) << c.what;
+        EXPECT_EQ(messages_[0].text, c.message) << c.what;
+    }
+}
+
+TEST_F(TextWindow, ThePathBoxBrowsesOnADoubleClickAndTellsOfRelativePaths)
+{
+    write_file("data.txt", text_lines(3, ","));
+    next_file_ = path("data.txt");
+    TextSourceWindow w;
+    auto* box = w.findChild<QLineEdit*>("文件名编辑框");
+    QTest::mouseDClick(box, Qt::LeftButton);
+    EXPECT_EQ(dialogs_, std::vector<std::string>{"文本通用对话框1"});
+    EXPECT_EQ(w.line_count(), 3);
+    EXPECT_EQ(box->toolTip().toStdString(),
+              "可以给相对路径，表示与标签文件同一目录。\r\n如：\"data.txt\"表示标签文件目录下的data.txt文件。\r\n"
+              "如：\"aaa\\data.txt\"表示标签文件目录下aaa文件夹下的data.txt文件。");
+    SqliteSourceWindow s;
+    EXPECT_NE(s.findChild<QLineEdit*>("文件名编辑框")->toolTip().indexOf("aaa\\data.sdb"), -1);
+}
+
+TEST(TextCutting, LinesCutAsTheWindowCutsThem)
+{
+    struct Case {
+        std::string line;
+        int kind;
+        std::string separator;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"a,b,", SEP_COMMA, ",", {"a", "b"}},
+        {",a", SEP_COMMA, ",", {"", "a"}},
+        {"a,,b", SEP_COMMA, ",", {"a", "", "b"}},
+        {"", SEP_COMMA, ",", {}},
+        {"1||2||3", SEP_OTHER, "||", {"1", "2", "3"}},
+        {"1||2", SEP_OTHER, "", {"1||2"}},
+        {"abcdefghij", SEP_FIXED_WIDTH, "3,4", {"abc", "defg", "hij"}},
+        {"ab", SEP_FIXED_WIDTH, "3,4", {"ab"}},
+        {"中文abc", SEP_FIXED_WIDTH, "1,2", {"中", "文a", "bc"}},
+        {"\"a,b\"", SEP_COMMA, ",", {"\"a", "b\""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cut_text_line(c.line, c.kind, c.separator), c.fields) << c.line;
+    EXPECT_EQ(separator_for_kind(SEP_FIXED_WIDTH, "", "３，４"), "3,4");
+    EXPECT_EQ(separator_for_kind(SEP_TAB, "", ""), "\t");
+    EXPECT_EQ(separator_for_kind(SEP_LINE, "x", "y"), "");
+}
+
+} // namespace
+} // namespace kv::data::windows
+
+namespace kv::data::windows {
+namespace {
+
+class EdbWindow : public testing::WindowTest {
+public:
+    // Fields qty, gtin and name over 25 records, locked by the password "pw".
+    void make_table(const std::string& name, const char* password)
+    {
+        edb::Table t;
+        t.fields = {"qty", "gtin", "name"};
+        for (int i = 0; i < 25; ++i)
+            t.add_record(fixture_line(i));
+        if (password != nullptr)
+            t.set_property("password", *make_password_hash(password));
+        ASSERT_EQ(edb::write_table(path(name), t), edb::Error::none);
+    }
+};
+
+TEST_F(EdbWindow, ConnectsWithThePasswordTicksFieldsAndStoresARange)
+{
+    make_table("data.edb", "pw");
+    EdbSourceWindow w;
+    next_file_ = path("data.edb");
+    click(w, "edb按钮1");
+    type(w, "密码编辑框", "pw");
+    click(w, "连接按钮");
+    ASSERT_TRUE(messages_.empty());
+    auto* fields = w.findChild<QListWidget*>("字段列表框");
+    ASSERT_EQ(fields->count(), 3);
+    fields->item(2)->setCheckState(Qt::Checked);
+    fields->setCurrentRow(2);
+    EXPECT_EQ(column(w.findChild<QTreeWidget*>("edb超级框"), 0).size(), 21u);
+    click(w, "范围单选框edb");
+    type(w, "开始edb", "2");
+    type(w, "结束edb", "4");
+    ASSERT_TRUE(w.confirm());
+    DataSourceProps expected;
+    expected.kind = SRC_EDB;
+    expected.edb.path = path("data.edb");
+    expected.edb.password = "pw";
+    expected.edb.fields = {"qty", "gtin", "name"};
+    expected.edb.field_indexes = {2};
+    expected.edb.range = "2-4";
+    expected.field_names = {"name"};
+    expected.record_count = 3;
+    expected.first_record = fixture_line(1);
+    EXPECT_EQ(g_objects[1].shape.data_source, expected);
+
+    // Reopened, it shows what it stored.
+    EdbSourceWindow again;
+    EXPECT_EQ(again.findChild<QListWidget*>("字段列表框")->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(again.findChild<QLabel*>("数量标签")->text().toStdString(), "共: 3 条记录");
+}
+
+TEST_F(EdbWindow, RefusesWithAMessageAndStoresNothing)
+{
+    make_table("data.edb", "pw");
+    write_file("bad.edb", "KVEDB junk");
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* password;
+        bool connect;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"wrong password", "data.edb", "nope", true, "数据库打开失败！"},
+        {"damaged file", "bad.edb", "", true, "数据库打开失败！"},
+        {"missing file", "gone.edb", "", true, "文件打开失败！请检查文件路径是否正确。"},
+        {"never connected", "data.edb", "pw", false, "请先连接数据库并选择表！"},
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        const Bytes before = label_bytes();
+        EdbSourceWindow w;
+        w.show();
+        type(w, "文件名编辑框", path(c.file));
+        type(w, "密码编辑框", c.password);
+        if (c.connect)
+            click(w, "连接按钮");
+        EXPECT_FALSE(w.confirm()) << c.what;
+        EXPECT_TRUE(w.isVisible()) << c.what;
+        EXPECT_EQ(label_bytes(), before) << c.what;
+        ASSERT_FALSE(messages_.empty()) << c.what;
+        EXPECT_EQ(messages_.front().text, c.message) << c.what;
+    }
+}
+
+} // namespace
+} // namespace kv::data::windows

@@ -1,0 +1,597 @@
+#include "data/windows/table_source_window.h"
+
+#include "data/sources.h"
+#include "designer/designer_state.h"
+#include "document/globals.h"
+#include "document/paths.h"
+#include "platform/ado/db_recordset.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/ui_state.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kv::data::windows {
+
+namespace {
+
+QString zh(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+std::string bracketed(const std::string& table) { return "[" + table + "]"; }
+
+// The dBase driver forms, in the order of their DBF_* values.
+const char* const kDbfDrivers[] = {
+    "Microsoft.Jet.OLEDB.4.0",
+    "Microsoft Visual FoxPro Driver",
+    "Microsoft dBase (*.dbf);DriverId=533",
+    "Microsoft dBASE Driver (*.dbf);DriverID=277",
+    "Microsoft Visual FoxPro Driver ;Exclusive=No;Collate=Machine;NULL=NO;DELETED=NO;BACKGROUNDFETCH=NO",
+    "Microsoft ACE OLEDB 12.0",
+};
+
+void tick_all(QListWidget* list, int how)  // 1 all, 0 none, -1 invert
+{
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* it = list->item(i);
+        const bool on = how == 1 || (how == -1 && it->checkState() != Qt::Checked);
+        it->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+QListWidgetItem* checkable(QListWidget* list, const std::string& text)
+{
+    auto* it = new QListWidgetItem(QString::fromStdString(text), list);
+    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+    it->setCheckState(Qt::Unchecked);
+    return it;
+}
+
+} // namespace
+
+TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
+    : SourceWindow(n.kind, n.title, parent), names_(n)
+{
+    auto* layout = new QVBoxLayout(this);
+    const char* group_title = n.kind == SRC_ACCESS  ? "选择 Access 数据库文件:"
+                              : n.kind == SRC_EXCEL ? "选择 Execl 文件: "
+                              : n.kind == SRC_SQLITE ? "选择 Sqlite 数据库文件:"
+                                                     : "选择数据库(*.dbf)文件:";
+    auto* file_group = new QGroupBox(zh(group_title), this);
+    file_group->setObjectName("分组框1");
+    auto* fg = new QGridLayout(file_group);
+    path_box_ = new QLineEdit(file_group);
+    path_box_->setObjectName("文件名编辑框");
+    path_box_->setToolTip(QString::fromStdString(path_tip(n.kind == SRC_EXCEL    ? "data.xls"
+                                                         : n.kind == SRC_ACCESS ? "data.mdb"
+                                                         : n.kind == SRC_SQLITE ? "data.sdb"
+                                                                                : "data.dbf")));
+    on_double_click(path_box_, [this] { browse(); });
+    auto* browse_button = new QPushButton(zh("浏览..."), file_group);
+    browse_button->setObjectName(n.browse);
+    fg->addWidget(new QLabel(zh("文件名:"), file_group), 0, 0);
+    fg->addWidget(path_box_, 0, 1);
+    fg->addWidget(browse_button, 0, 2);
+    int row = 1;
+    if (n.kind == SRC_EXCEL) {
+        sheet_box_ = new QLineEdit("1", file_group);
+        sheet_box_->setObjectName("表单序号编辑框2");
+        fg->addWidget(new QLabel(zh("表格序号:"), file_group), row, 0);
+        fg->addWidget(sheet_box_, row, 1);
+        fg->addWidget(new QLabel(zh("< 注意：连接的 Execl 文件不能处于打开状态 >"), file_group), ++row, 0, 1, 3);
+        ++row;
+    }
+    if (n.kind == SRC_DBF) {
+        driver_box_ = new QComboBox(file_group);
+        driver_box_->setObjectName("连接驱动组合框");
+        for (const char* d : kDbfDrivers)
+            driver_box_->addItem(QString::fromUtf8(d));
+        fg->addWidget(new QLabel(zh("驱动:"), file_group), row, 0);
+        fg->addWidget(driver_box_, row++, 1, 1, 2);
+    }
+    if (n.password) {
+        password_box_ = new QLineEdit(file_group);
+        password_box_->setObjectName("密码编辑框");
+        password_box_->setEchoMode(QLineEdit::Password);
+        fg->addWidget(new QLabel(zh("密码:"), file_group), row, 0);
+        fg->addWidget(password_box_, row++, 1);
+    }
+    auto* connect_button = new QPushButton(zh(n.kind == SRC_EXCEL ? "刷新(&E)" : "连接(&E)"), file_group);
+    connect_button->setObjectName(n.connect);
+    fg->addWidget(connect_button, row, 2);
+    layout->addWidget(file_group);
+
+    auto* lists = new QHBoxLayout;
+    if (n.tables) {
+        auto* tg = new QGroupBox(zh("选择启用的表名:"), this);
+        auto* tl = new QVBoxLayout(tg);
+        table_list_ = new QListWidget(tg);
+        table_list_->setObjectName("表名列表框");
+        tl->addWidget(table_list_);
+        lists->addWidget(tg);
+        connect(table_list_, &QListWidget::currentRowChanged, this, [this](int r) {
+            if (ui::g_updating_controls == 0)
+                choose_table(r);
+        });
+    }
+    auto* field_group = new QGroupBox(zh("选择启用的列名:"), this);
+    auto* fl = new QGridLayout(field_group);
+    field_list_ = new QListWidget(field_group);
+    field_list_->setObjectName(n.field_list);
+    fl->addWidget(field_list_, 0, 0, 1, 3);
+    const std::pair<const char*, const char*> buttons[] = {
+        {"全选按钮", "全选(&A)"}, {"反选按钮", "反选(&I)"}, {"取消选按钮", "取消(&D)"}};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QPushButton(zh(buttons[i].second), field_group);
+        b->setObjectName(buttons[i].first);
+        fl->addWidget(b, 1, i);
+        const int how = i == 0 ? 1 : (i == 1 ? -1 : 0);
+        connect(b, &QPushButton::clicked, this, [this, how] { tick_all(field_list_, how); });
+    }
+    lists->addWidget(field_group);
+    layout->addLayout(lists);
+    connect(field_list_, &QListWidget::currentRowChanged, this, [this](int r) {
+        if (ui::g_updating_controls == 0)
+            preview_field(r);
+    });
+
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(build_range_group(n.range));
+    preview_ = new QTreeWidget(this);
+    preview_->setObjectName(n.preview);
+    preview_->setRootIsDecorated(false);
+    preview_->setHeaderLabels({QString()});
+    lower->addWidget(preview_, 1);
+    layout->addLayout(lower);
+    layout->addWidget(build_buttons());
+    status_ = new QStatusBar(this);
+    status_->setObjectName(n.status);
+    layout->addWidget(status_);
+
+    connect(browse_button, &QPushButton::clicked, this, [this] { browse(); });
+    connect(connect_button, &QPushButton::clicked, this, [this] { connect_source(); });
+    resize(720, 520);
+    restore();
+}
+
+TableSourceWindow::~TableSourceWindow() { connection_.close(); }
+
+DataSourceProps TableSourceWindow::connection_settings() const
+{
+    DataSourceProps p = working_;
+    p.kind = kind_;
+    const std::string path = s(path_box_->text().trimmed());
+    const std::string password = password_box_ != nullptr ? s(password_box_->text().trimmed()) : std::string();
+    switch (kind_) {
+    case SRC_ACCESS: p.access.path = path; p.access.password = password; break;
+    case SRC_EXCEL: p.excel.path = path; break;
+    case SRC_SQLITE: p.sqlite.path = path; p.sqlite.password = password; break;
+    case SRC_DBF:
+        p.dbf.path = path;
+        p.dbf.password = password;
+        p.dbf.driver = driver_box_->currentIndex();
+        break;
+    default: break;
+    }
+    return p;
+}
+
+bool TableSourceWindow::file_present(std::string& resolved) const
+{
+    const std::string typed = s(path_box_->text().trimmed());
+    resolved = typed.empty() ? std::string() : local_source_path(typed);
+    return !resolved.empty() && file_exists(resolved) == 1;
+}
+
+void TableSourceWindow::browse()
+{
+    ui::FileDialogRequest r;
+    r.object_name = names_.dialog;
+    r.title = ui::translate_text("请选择");
+    r.filter = names_.filter;
+    const ui::FileDialogResult res = ui::run_file_dialog(r, this);
+    if (!res.accepted)
+        return;
+    path_box_->setText(QString::fromStdString(res.path));
+    if (kind_ == SRC_EXCEL || kind_ == SRC_DBF)
+        connect_source();
+}
+
+bool TableSourceWindow::connect_source()
+{
+    connection_.close();
+    fields_.clear();
+    table_.clear();
+    field_list_->clear();
+    if (table_list_ != nullptr)
+        table_list_->clear();
+    preview_->clear();
+    record_total_ = 0;
+    std::string resolved;
+    if (!file_present(resolved)) {
+        fail("文件打开失败！请检查文件路径是否正确。");
+        return false;
+    }
+    if (!open_source_connection(connection_settings(), connection_)) {
+        set_status(ui::translate_text("连接失败！") + " " + connection_.last_error());
+        fail("连接失败！请检查文件和密码是否正确。");
+        return false;
+    }
+    set_status(ui::translate_text("连接成功！"));
+    std::vector<std::string> tables;
+    if (kind_ == SRC_DBF) {
+        tables.push_back(file_name_of_path(resolved, 1));
+    } else {
+        connection_.list_tables(tables);
+    }
+    if (kind_ == SRC_EXCEL) {
+        const int n = int(read_number(s(sheet_box_->text())));
+        if (n < 1 || n > int(tables.size())) {
+            fail("表格序号超出工作簿的表格数！");
+            return false;
+        }
+        table_ = tables[size_t(n - 1)];
+        choose_table(-1);
+        return true;
+    }
+    if (table_list_ == nullptr) {
+        table_ = tables.empty() ? std::string() : tables.front();
+        choose_table(-1);
+        return true;
+    }
+    {
+        const ui::UpdatingControls guard;
+        for (const auto& t : tables)
+            checkable(table_list_, t);
+    }
+    if (!tables.empty()) {
+        table_list_->item(0)->setCheckState(Qt::Checked);
+        const ui::UpdatingControls guard;
+        table_list_->setCurrentRow(0);
+    }
+    if (!tables.empty())
+        choose_table(0);
+    return true;
+}
+
+void TableSourceWindow::choose_table(int row)
+{
+    if (row >= 0 && table_list_ != nullptr) {
+        if (row >= table_list_->count())
+            return;
+        table_ = s(table_list_->item(row)->text());
+        for (int i = 0; i < table_list_->count(); ++i)
+            table_list_->item(i)->setCheckState(i == row ? Qt::Checked : Qt::Unchecked);
+    }
+    const ui::UpdatingControls guard;
+    field_list_->clear();
+    fields_.clear();
+    preview_->clear();
+    if (table_.empty() || !connection_.is_open())
+        return;
+    kv::ado::DbRecordSet rs;
+    rs.set_connection(connection_);
+    if (rs.open("select * from " + bracketed(table_))) {
+        for (int i = 0; i < rs.field_count(); ++i) {
+            fields_.push_back(rs.field_name(i));
+            checkable(field_list_, fields_.back());
+        }
+    }
+    rs.close();
+    record_total_ = recount_table();
+    if (all_radio_->isChecked())
+        count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
+    if (fields_.empty())
+        set_status(ui::translate_text("表中没有字段！"));
+}
+
+int64_t TableSourceWindow::recount_table()
+{
+    if (table_.empty() || !connection_.is_open())
+        return 0;
+    kv::ado::DbRecordSet rs;
+    rs.set_connection(connection_);
+    int64_t n = 0;
+    if (rs.open("select count(*) from " + bracketed(table_)))
+        n = rs.field_long(0);
+    rs.close();
+    return n < 0 ? 0 : n;
+}
+
+void TableSourceWindow::preview_field(int row)
+{
+    if (row < 0 || row >= int(fields_.size()) || !connection_.is_open())
+        return;
+    kv::ado::DbRecordSet rs;
+    rs.set_connection(connection_);
+    std::vector<std::vector<std::string>> rows;
+    int64_t total = 0;
+    if (rs.open("select * from " + bracketed(table_))) {
+        total = rs.record_count();
+        for (rs.move_first(); !rs.at_end() && int(rows.size()) < kPreviewRows; rs.move_next())
+            rows.push_back({rs.field_text(row)});
+    }
+    rs.close();
+    if (rows.empty())
+        set_status(ui::translate_text("表中没有记录！"));
+    fill_preview(preview_, {fields_[size_t(row)]}, rows, total);
+}
+
+int64_t TableSourceWindow::count_statement(const std::string& sql)
+{
+    if (!connection_.is_open())
+        return -1;
+    kv::ado::DbRecordSet rs;
+    rs.set_connection(connection_);
+    if (!rs.open(sql))
+        return -1;
+    const int64_t n = rs.record_count();
+    rs.close();
+    return n;
+}
+
+bool TableSourceWindow::preview_statement(const std::string& sql, std::vector<std::string>& titles,
+                                          std::vector<std::vector<std::string>>& rows)
+{
+    kv::ado::DbRecordSet rs;
+    rs.set_connection(connection_);
+    if (!rs.open(sql)) {
+        set_status(rs.last_error());
+        return false;
+    }
+    for (int i = 0; i < rs.field_count(); ++i)
+        titles.push_back(rs.field_name(i));
+    for (rs.move_first(); !rs.at_end() && int(rows.size()) < kPreviewRows; rs.move_next()) {
+        std::vector<std::string> r;
+        for (int i = 0; i < rs.field_count(); ++i)
+            r.push_back(rs.field_text(i));
+        rows.push_back(std::move(r));
+    }
+    rs.close();
+    return true;
+}
+
+void TableSourceWindow::on_statement_mode(bool on)
+{
+    if (table_list_ != nullptr)
+        table_list_->setEnabled(!on);
+    field_list_->setEnabled(!on);
+}
+
+std::string TableSourceWindow::current_table() const { return table_; }
+
+bool TableSourceWindow::store_controls()
+{
+    std::string resolved;
+    if (!file_present(resolved)) {
+        fail("文件打开失败！请检查文件路径是否正确。");
+        return false;
+    }
+    if (!connection_.is_open() || table_.empty()) {
+        fail("请先连接数据库并选择表！");
+        return false;
+    }
+    const bool statement = sql_radio_ != nullptr && sql_radio_->isChecked();
+    if (statement && statement_columns_.empty()) {
+        fail("执行Sql语句错误！");
+        return false;
+    }
+    if (!statement && fields_.empty()) {
+        fail("表中没有字段！");
+        return false;
+    }
+    std::string range;
+    int32_t count = 0;
+    read_range(range, count);
+    if (range_radio_->isChecked()) {
+        const double a = read_number(s(start_box_->text()));
+        const double b = read_number(s(end_box_->text()));
+        if (a < 1 || b < a || b > double(record_total_) + 1e-7) {
+            fail("记录范围超出了记录数！");
+            return false;
+        }
+    }
+
+    // Enabled fields: every statement column, else the ticked fields.
+    std::vector<std::string> all = statement ? statement_columns_ : fields_;
+    std::vector<std::string> enabled;
+    std::vector<int32_t> positions;
+    for (int i = 0; i < int(all.size()); ++i)
+        if (statement || (i < field_list_->count() && field_list_->item(i)->checkState() == Qt::Checked)) {
+            enabled.push_back(all[size_t(i)]);
+            positions.push_back(i);
+        }
+    if (enabled.empty()) {
+        fail("请选择启用的字段！");
+        return false;
+    }
+
+    // The first record of the range, every field.
+    std::vector<std::string> first;
+    {
+        kv::ado::DbRecordSet rs;
+        rs.set_connection(connection_);
+        const bool ok = statement ? rs.open(range.substr(4)) : rs.open("select * from " + bracketed(table_));
+        if (ok) {
+            const RecordRange rr = parse_record_range(range);
+            if (rr.form == RANGE_SPAN && rr.first > 1)
+                rs.move(int64_t(rr.first) - 1);
+            else
+                rs.move_first();
+            for (int i = 0; i < rs.field_count(); ++i)
+                first.push_back(rs.at_end() ? std::string() : rs.field_text(i));
+        }
+        rs.close();
+    }
+
+    DataSourceProps p = connection_settings();
+    p.field_names = enabled;
+    p.record_count = count;
+    p.first_record = first.empty() ? std::vector<std::string>{std::string()} : first;
+    switch (kind_) {
+    case SRC_ACCESS: {
+        std::vector<std::string> tables;
+        int32_t position = p.access.table_position;
+        for (int i = 0; i < table_list_->count(); ++i) {
+            tables.push_back(s(table_list_->item(i)->text()));
+            if (tables.back() == table_)
+                position = i + 1;
+        }
+        p.access.tables = tables;
+        p.access.table_position = position;
+        p.access.fields = all;
+        p.access.field_indexes = positions;
+        p.access.range = range;
+        break;
+    }
+    case SRC_EXCEL: {
+        p.excel.sheet_number = s(sheet_box_->text());
+        p.excel.sheet = table_;
+        std::vector<int32_t> from_one;
+        for (int32_t v : positions)
+            from_one.push_back(v + 1);
+        p.excel.field_indexes = from_one;
+        std::string joined;
+        for (size_t i = 0; i < all.size(); ++i)
+            joined += (i ? "korvell2008" : "") + all[i];
+        p.excel.field_list = joined;
+        p.excel.range = range;
+        p.excel.sheet_record_count = int32_t(record_total_);
+        break;
+    }
+    case SRC_SQLITE:
+        p.sqlite.table = table_;
+        p.sqlite.field_indexes = positions;
+        p.sqlite.range = range;
+        break;
+    case SRC_DBF:
+        p.dbf.fields = all;
+        p.dbf.field_indexes = positions;
+        p.dbf.range = range;
+        break;
+    default: break;
+    }
+    working_ = p;
+    connection_.close();
+    return true;
+}
+
+void TableSourceWindow::restore()
+{
+    if (working_.kind != kind_)
+        return;
+    const DataSourceProps stored = working_;
+    std::string path, password, table, range;
+    std::vector<int32_t> positions;
+    switch (kind_) {
+    case SRC_ACCESS:
+        path = stored.access.path;
+        password = stored.access.password;
+        table = source_table_name(stored);
+        positions = stored.access.field_indexes;
+        range = stored.access.range;
+        break;
+    case SRC_EXCEL:
+        path = stored.excel.path;
+        sheet_box_->setText(QString::fromStdString(stored.excel.sheet_number));
+        for (int32_t v : stored.excel.field_indexes)
+            positions.push_back(v - 1);
+        range = stored.excel.range;
+        break;
+    case SRC_SQLITE:
+        path = stored.sqlite.path;
+        password = stored.sqlite.password;
+        table = stored.sqlite.table;
+        positions = stored.sqlite.field_indexes;
+        range = stored.sqlite.range;
+        break;
+    case SRC_DBF:
+        path = stored.dbf.path;
+        password = stored.dbf.password;
+        driver_box_->setCurrentIndex(std::clamp(stored.dbf.driver, 0, 5));
+        positions = stored.dbf.field_indexes;
+        range = stored.dbf.range;
+        break;
+    default: return;
+    }
+    const ui::UpdatingControls guard;
+    path_box_->setText(QString::fromStdString(path));
+    if (password_box_ != nullptr)
+        password_box_->setText(QString::fromStdString(password));
+    std::string resolved;
+    if (!file_present(resolved) || !open_source_connection(connection_settings(), connection_))
+        return;
+    if (table_list_ != nullptr) {
+        std::vector<std::string> tables;
+        connection_.list_tables(tables);
+        int row = -1;
+        for (size_t i = 0; i < tables.size(); ++i) {
+            QListWidgetItem* it = checkable(table_list_, tables[i]);
+            // The stored table by its exact name, never a name it begins.
+            if (tables[i] == table) {
+                row = int(i);
+                it->setCheckState(Qt::Checked);
+            }
+        }
+        if (row < 0)
+            return;
+        table_list_->setCurrentRow(row);
+        table_ = table;
+    } else if (kind_ == SRC_EXCEL) {
+        std::vector<std::string> tables;
+        connection_.list_tables(tables);
+        const int n = int(read_number(stored.excel.sheet_number));
+        if (n >= 1 && n <= int(tables.size()))
+            table_ = tables[size_t(n - 1)];
+    } else {
+        table_ = file_name_of_path(resolved, 1);
+    }
+    choose_table(-1);
+    for (int32_t v : positions)
+        if (v >= 0 && v < field_list_->count())
+            field_list_->item(v)->setCheckState(Qt::Checked);
+    end_limit_ = record_total_;
+    restore_range(range);
+}
+
+namespace {
+
+const TableWindowNames kAccess = {
+    SRC_ACCESS, "数据源窗口_Access 数据库(*.mdb;*.accdb)", "access按钮1",
+    "Access 数据库文件(*.mdb;*.accdb)|*.mdb;*.accdb", "通用对话框1", "连接按钮", true, true, "字段名列表框",
+    "access超级框", "ACCESS状态条",
+    {"全部单选框Access", "范围单选框Access", "sql单选框1", "开始Access", "结束Access", "sql编辑框", "access按钮"}};
+const TableWindowNames kExcel = {
+    SRC_EXCEL, "数据源窗口_Excel 文件(*.xls;*.xlsx)", "excel按钮1", "Excel 文件(*.xls;*.xlsx)|*.xls;*.xlsx",
+    "通用对话框1", "刷新按钮", false, false, "字段名列表框", "excel超级框", "excel状态条",
+    {"excel全部单选框", "excel范围单选框", "excel_sql单选框", "excel开始", "excel结束", "excel_sql编辑框", "excel按钮"}};
+const TableWindowNames kSqlite = {
+    SRC_SQLITE, "数据源窗口_Sqlite 数据库", "Sqlite选择文件", "Sqlite 数据库文件|*.*", "通用对话框1", "连接", true, true,
+    "字段名列表框", "Sqlite超级框", "Sqlite状态条",
+    {"全部单选框Sqlite", "范围单选框Sqlite", "sql单选框1", "开始Sqlite", "结束Sqlite", "sql编辑框", "Sqlite按钮"}};
+const TableWindowNames kDbf = {
+    SRC_DBF, "数据源窗口_DBF数据库(*.dbf)", "dbf按钮1", "DBF数据库(*.dbf)|*.dbf", "通用对话框1", "连接按钮", false, true,
+    "字段列表框", "dbf超级框", "dbf状态条",
+    {"全部单选框dbf", "范围单选框dbf", "sql单选框_dbf", "开始dbf", "结束dbf", "dbf_sql语句编辑框", "dbf_sql按钮",
+     "记录号从"}};
+
+} // namespace
+
+AccessSourceWindow::AccessSourceWindow(QWidget* parent) : TableSourceWindow(kAccess, parent) { setObjectName("AccessSourceWindow"); }
+ExcelSourceWindow::ExcelSourceWindow(QWidget* parent) : TableSourceWindow(kExcel, parent) { setObjectName("ExcelSourceWindow"); }
+SqliteSourceWindow::SqliteSourceWindow(QWidget* parent) : TableSourceWindow(kSqlite, parent) { setObjectName("SqliteSourceWindow"); }
+DbfSourceWindow::DbfSourceWindow(QWidget* parent) : TableSourceWindow(kDbf, parent) { setObjectName("DbfSourceWindow"); }
+
+} // namespace kv::data::windows

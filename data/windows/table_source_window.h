@@ -1,0 +1,93 @@
+#pragma once
+// The windows of the file-based table sources: Access, Excel, SQLite, dBase and
+// EDB. Each opens its file through platform/ado's DbConnection (the kinds'
+// own connection strings, data/sources.h), lists tables or sheets and fields,
+// previews a field or a statement and stores its settings record.
+
+#include "data/windows/source_frame.h"
+#include "platform/ado/db_connection.h"
+
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QListWidget;
+
+namespace kv::data::windows {
+
+struct TableWindowNames {
+    int kind;
+    const char* title;
+    const char* browse;          // the browse button
+    const char* filter;          // of the open-file dialog
+    const char* dialog;          // the dialog's name
+    const char* connect;         // the connect (or refresh) button
+    bool tables;                 // a table list ("表名列表框")
+    bool password;               // a password box ("密码编辑框")
+    const char* field_list;      // "字段名列表框" or "字段列表框"
+    const char* preview;
+    const char* status;
+    RangeNames range;
+};
+
+class TableSourceWindow : public SourceWindow {
+    Q_OBJECT
+public:
+    TableSourceWindow(const TableWindowNames& names, QWidget* parent = nullptr);
+    ~TableSourceWindow() override;
+
+    // The handlers, reachable by tests as by the buttons.
+    void browse();
+    bool connect_source();
+    void choose_table(int row);
+    void preview_field(int row);
+
+protected:
+    bool store_controls() override;
+    int64_t count_statement(const std::string& sql) override;
+    bool preview_statement(const std::string& sql, std::vector<std::string>& titles,
+                           std::vector<std::vector<std::string>>& rows) override;
+    void on_statement_mode(bool on) override;
+    int64_t recount_table() override;
+
+    // The working copy's settings from the path, password and driver controls.
+    DataSourceProps connection_settings() const;
+    std::string current_table() const;
+    bool file_present(std::string& resolved) const;
+    void restore();
+
+    TableWindowNames names_;
+    kv::ado::DbConnection connection_;
+    std::vector<std::string> fields_;
+    std::string table_;   // the table or sheet whose fields are listed
+
+    QLineEdit* path_box_ = nullptr;
+    QLineEdit* password_box_ = nullptr;
+    QLineEdit* sheet_box_ = nullptr;   // Excel
+    QComboBox* driver_box_ = nullptr;  // dBase
+    QListWidget* table_list_ = nullptr;
+    QListWidget* field_list_ = nullptr;
+};
+
+class AccessSourceWindow : public TableSourceWindow {
+    Q_OBJECT
+public:
+    explicit AccessSourceWindow(QWidget* parent = nullptr);
+};
+class ExcelSourceWindow : public TableSourceWindow {
+    Q_OBJECT
+public:
+    explicit ExcelSourceWindow(QWidget* parent = nullptr);
+};
+class SqliteSourceWindow : public TableSourceWindow {
+    Q_OBJECT
+public:
+    explicit SqliteSourceWindow(QWidget* parent = nullptr);
+};
+class DbfSourceWindow : public TableSourceWindow {
+    Q_OBJECT
+public:
+    explicit DbfSourceWindow(QWidget* parent = nullptr);
+};
+
+} // namespace kv::data::windows

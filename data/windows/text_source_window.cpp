@@ -1,0 +1,325 @@
+#include "data/windows/text_source_window.h"
+
+#include "data/sources.h"
+#include "data/text_file_table.h"
+#include "document/paths.h"
+#include "platform/ado/text_table.h"
+#include "platform/text/chars.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/ui_state.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kv::data::windows {
+
+namespace {
+
+QString zh(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
+std::string s(const QString& t) { return t.toStdString(); }
+
+struct KindRadio {
+    int kind;
+    const char* name;
+    const char* caption;
+};
+const KindRadio kKinds[] = {
+    {SEP_LINE, "行单选框0", "一行一个记录"},    {SEP_SPACE, "空格单选框1", "以空格分割"},
+    {SEP_SLASH, "斜杠单选框2", "以斜杠“/”分割"}, {SEP_COMMA, "逗号单选框3", "以逗号分割"},
+    {SEP_OTHER, "其他单选框4", "其他分割符"},    {SEP_FIXED_WIDTH, "特殊单选框5", "特殊分段"},
+    {SEP_TAB, "TAB单选框", "Tab键制表符分割"},
+};
+
+// A file name whose stem holds "." is refused (the text reader takes the name as a table).
+bool dotted_stem(const std::string& path) { return file_name_of_path(path, 0).find('.') != std::string::npos; }
+
+} // namespace
+
+std::string separator_for_kind(int kind, const std::string& other, const std::string& widths)
+{
+    switch (kind) {
+    case SEP_SPACE: return " ";
+    case SEP_SLASH: return "/";
+    case SEP_COMMA: return ",";
+    case SEP_OTHER: return other;
+    case SEP_FIXED_WIDTH: return kv::text::to_half_width(s(QString::fromStdString(widths).toLower()));
+    case SEP_TAB: return "\t";
+    default: return {};
+    }
+}
+
+std::vector<std::string> cut_text_line(const std::string& line, int kind, const std::string& separator)
+{
+    if (separator.empty())
+        return {line};
+    if (kind == SEP_FIXED_WIDTH) {
+        // A line that runs out before the last width gives no empty field for it.
+        std::vector<std::string> f = kv::ado::split_fixed_widths(line, separator);
+        if (f.size() > 1 && f.back().empty())
+            f.pop_back();
+        return f;
+    }
+    return kv::ado::split_by_separator(line, separator);
+}
+
+TextSourceWindow::TextSourceWindow(QWidget* parent) : SourceWindow(SRC_TEXT, "数据源窗口_文本文件(*.txt;*.csv)", parent)
+{
+    setObjectName("TextSourceWindow");
+    auto* layout = new QVBoxLayout(this);
+    auto* file_group = new QGroupBox(zh("选择文本文件: "), this);
+    file_group->setObjectName("分组框3");
+    auto* fl = new QHBoxLayout(file_group);
+    path_box_ = new QLineEdit(file_group);
+    path_box_->setObjectName("文件名编辑框");
+    path_box_->setToolTip(QString::fromStdString(path_tip("data.txt")));
+    on_double_click(path_box_, [this] { browse(); });
+    auto* browse_button = new QPushButton(zh("浏览..."), file_group);
+    browse_button->setObjectName("txt按钮1");
+    fl->addWidget(new QLabel(zh("文件名:"), file_group));
+    fl->addWidget(path_box_, 1);
+    fl->addWidget(browse_button);
+    layout->addWidget(file_group);
+
+    auto* split_group = new QGroupBox(zh("分割选项:"), this);
+    split_group->setObjectName("分组框1");
+    auto* sg = new QGridLayout(split_group);
+    int row = 0;
+    for (const KindRadio& k : kKinds) {
+        auto* r = new QRadioButton(zh(k.caption), split_group);
+        r->setObjectName(k.name);
+        kinds_.push_back(r);
+        sg->addWidget(r, row / 2, (row % 2) * 3);
+        ++row;
+        const int kind = k.kind;
+        connect(r, &QRadioButton::clicked, this, [this, kind] { choose_separator(kind); });
+    }
+    kinds_.front()->setChecked(true);
+    other_box_ = new QLineEdit(split_group);
+    other_box_->setObjectName("分割符编辑框");
+    widths_box_ = new QLineEdit(split_group);
+    widths_box_->setObjectName("分段符编辑框");
+    read_other_ = new QPushButton(zh("读入(&R)"), split_group);
+    read_other_->setObjectName("读入按钮2");
+    read_widths_ = new QPushButton(zh("读入(&R)"), split_group);
+    read_widths_->setObjectName("读入按钮1");
+    for (QWidget* w : std::initializer_list<QWidget*>{other_box_, widths_box_, read_other_, read_widths_})
+        w->setEnabled(false);
+    sg->addWidget(other_box_, 2, 1);
+    sg->addWidget(read_other_, 2, 2);
+    sg->addWidget(widths_box_, 2, 4);
+    sg->addWidget(read_widths_, 2, 5);
+    sg->addWidget(new QLabel(zh("(逗号分割,如: 1,2,3,4)"), split_group), 4, 0, 1, 3);
+    layout->addWidget(split_group);
+    connect(read_other_, &QPushButton::clicked, this, [this] { read_file(); });
+    connect(read_widths_, &QPushButton::clicked, this, [this] { read_file(); });
+    connect(browse_button, &QPushButton::clicked, this, [this] { browse(); });
+
+    auto* lower = new QHBoxLayout;
+    auto* range = build_range_group({"全部单选框txt", "范围单选框txt", nullptr, "开始txt", "结束txt", nullptr, nullptr});
+    range->setObjectName("分组框2");
+    lower->addWidget(range);
+    preview_ = new QTreeWidget(this);
+    preview_->setObjectName("超级列表框1");
+    preview_->setRootIsDecorated(false);
+    preview_->setHeaderLabels({zh("序号")});
+    lower->addWidget(preview_, 1);
+    layout->addLayout(lower);
+    layout->addWidget(build_buttons());
+    resize(680, 520);
+
+    if (working_.kind != SRC_TEXT)
+        return;
+    const TextSourceSettings& t = working_.text;
+    path_box_->setText(QString::fromStdString(t.path));
+    separator_ = t.separator;
+    const int kind = std::clamp(t.separator_kind, 0, 6);
+    for (size_t i = 0; i < kinds_.size(); ++i)
+        kinds_[i]->setChecked(kKinds[i].kind == kind);
+    if (kind == SEP_OTHER)
+        other_box_->setText(QString::fromStdString(t.separator));
+    if (kind == SEP_FIXED_WIDTH)
+        widths_box_->setText(QString::fromStdString(t.separator));
+    other_box_->setEnabled(kind == SEP_OTHER);
+    read_other_->setEnabled(kind == SEP_OTHER);
+    widths_box_->setEnabled(kind == SEP_FIXED_WIDTH);
+    read_widths_->setEnabled(kind == SEP_FIXED_WIDTH);
+    if (read_file()) {
+        end_limit_ = record_total_;
+        restore_range(t.range);
+    }
+}
+
+int TextSourceWindow::checked_kind() const
+{
+    for (size_t i = 0; i < kinds_.size(); ++i)
+        if (kinds_[i]->isChecked())
+            return kKinds[i].kind;
+    return -1;
+}
+
+void TextSourceWindow::choose_separator(int kind)
+{
+    const bool other = kind == SEP_OTHER, fixed = kind == SEP_FIXED_WIDTH;
+    other_box_->setEnabled(other);
+    read_other_->setEnabled(other);
+    widths_box_->setEnabled(fixed);
+    read_widths_->setEnabled(fixed);
+    if (other) {
+        other_box_->setFocus();
+        return;
+    }
+    if (fixed) {
+        widths_box_->setFocus();
+        return;
+    }
+    if (!path_box_->text().trimmed().isEmpty())
+        read_file();
+}
+
+void TextSourceWindow::browse()
+{
+    ui::FileDialogRequest r;
+    r.object_name = "文本通用对话框1";
+    r.title = ui::translate_text("请选择");
+    r.filter = "文本文件(*.txt;*.csv)|*.txt;*.csv";
+    const ui::FileDialogResult res = ui::run_file_dialog(r, this);
+    if (!res.accepted)
+        return;
+    path_box_->setText(QString::fromStdString(res.path));
+    if (dotted_stem(res.path)) {
+        warn(ui::translate_text("文件名") + ui::translate_text("“") + file_name_of_path(res.path, 0) +
+             ui::translate_text("”") + ui::translate_text("含有符号字符，请更改名称后再连接！"));
+        return;
+    }
+    read_file();
+}
+
+bool TextSourceWindow::read_file()
+{
+    const std::string typed = s(path_box_->text().trimmed());
+    if (typed.empty())
+        return false;
+    const std::string resolved = local_source_path(typed);
+    if (file_exists(resolved) != 1) {
+        fail("文件打开失败！请检查文件路径是否正确。");
+        return false;
+    }
+    return load(resolved);
+}
+
+bool TextSourceWindow::load(const std::string& resolved)
+{
+    {
+        const ui::UpdatingControls guard;
+        all_radio_->setChecked(true);
+        start_box_->setEnabled(false);
+        end_box_->setEnabled(false);
+    }
+    const int kind = checked_kind();
+    if (kind >= 0) {
+        separator_ = separator_for_kind(kind, s(other_box_->text()), s(widths_box_->text()));
+        load_kind_ = kind;
+    }
+    TextFileTable table;
+    if (!table.open_with_text_driver(resolved, 1)) {
+        table.destroy();
+        fail("文件打开失败！请检查文件路径是否正确。");
+        return false;
+    }
+    record_total_ = std::max<int64_t>(table.count_records(), 0);
+    count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
+    field_names_.clear();
+    std::vector<std::string> titles = {ui::translate_text("序号")};
+    std::vector<std::vector<std::string>> rows;
+    const int64_t shown = preview_shape(record_total_).shown;
+    table.select_top(shown);
+    for (int64_t i = 1; i <= shown; ++i) {
+        const std::string line = table.read_line(i);
+        const std::vector<std::string> fields = cut_text_line(line, load_kind_, separator_);
+        if (i == 1)
+            for (size_t j = 1; j <= fields.size(); ++j) {
+                field_names_.push_back(ui::translate_text("字段") + " " + std::to_string(j));
+                titles.push_back(field_names_.back());
+            }
+        std::vector<std::string> row = {std::to_string(i)};
+        row.insert(row.end(), fields.begin(), fields.end());
+        rows.push_back(std::move(row));
+    }
+    table.close();
+    table.destroy();
+    fill_preview(preview_, titles, rows, record_total_);
+    if (preview_shape(record_total_).ellipsis) {
+        QTreeWidgetItem* last = preview_->topLevelItem(preview_->topLevelItemCount() - 1);
+        last->setText(0, "...");
+        if (titles.size() > 1)
+            last->setText(1, "......");
+    }
+    loaded_ = true;
+    loaded_path_ = resolved;
+    return true;
+}
+
+bool TextSourceWindow::store_controls()
+{
+    const std::string typed = s(path_box_->text().trimmed());
+    const std::string resolved = typed.empty() ? std::string() : local_source_path(typed);
+    if (dotted_stem(resolved)) {
+        warn(ui::translate_text("文件名") + ui::translate_text("“") + file_name_of_path(resolved, 0) +
+             ui::translate_text("”") + ui::translate_text("含有符号字符，请更改名称后再连接！"));
+        return false;
+    }
+    if (resolved.empty() || file_exists(resolved) != 1) {
+        fail("文件打开失败！请检查文件路径是否正确。");
+        return false;
+    }
+    // The preview must be of the file now named, so the stored fields match it.
+    if (!loaded_ || loaded_path_ != resolved)
+        if (!load(resolved))
+            return false;
+    std::string range;
+    int32_t count = 0;
+    read_range(range, count);
+    if (range_radio_->isChecked()) {
+        const double a = read_number(s(start_box_->text()));
+        const double b = read_number(s(end_box_->text()));
+        if (a < 1 || b < a || b > double(record_total_) + 1e-7) {
+            fail("记录范围超出了记录数！");
+            return false;
+        }
+    }
+    DataSourceProps p = working_;
+    p.kind = SRC_TEXT;
+    p.text.path = typed;
+    p.text.separator = separator_;
+    const int kind = checked_kind();
+    if (kind >= 0)
+        p.text.separator_kind = kind;
+    p.text.range = range;
+    p.field_names = field_names_.empty() ? std::vector<std::string>{std::string()} : field_names_;
+    p.record_count = count;
+    // The first record of the range, cut as the preview was.
+    TextFileTable table;
+    if (table.open_with_text_driver(resolved, 1)) {
+        const RecordRange rr = parse_record_range(range);
+        const int64_t start = rr.form == RANGE_SPAN && rr.first >= 1 ? int64_t(rr.first) : 1;
+        table.select_top(start);
+        const std::vector<std::string> f =
+            cut_text_line(table.read_line(start), p.text.separator_kind, p.text.separator);
+        p.first_record = f.empty() ? std::vector<std::string>{std::string()} : f;
+        table.close();
+    }
+    table.destroy();
+    working_ = p;
+    return true;
+}
+
+} // namespace kv::data::windows
