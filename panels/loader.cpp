@@ -1,5 +1,6 @@
 // The current object into its page: the frame of the load and the branches of the shape,
 // paragraph and text kinds. Writes controls only, all with g_updating_controls held.
+#include "panels/linear_page.h"
 #include "panels/numbers.h"
 #include "panels/pages.h"
 #include "panels/panel_state.h"
@@ -265,6 +266,7 @@ void load_properties_to_panel(int kind)
             break;
         case OBJ_PARAGRAPH: load_paragraph(s.paragraph); break;
         case OBJ_TEXT: load_text(s.text); break;
+        case OBJ_BARCODE: load_linear_barcode(s.barcode, current_object()); break;
         default: break;
         }
     }

@@ -1,5 +1,7 @@
 #include "panels/widgets.h"
 
+#include <QRegularExpressionValidator>
+
 #include "panels/colours.h"
 #include "platform/ui/canvas_control.h"
 
@@ -52,6 +54,28 @@ void NumberBox::keyPressEvent(QKeyEvent* event)
     }
     if (up_ != nullptr && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
         press_spinner(event->key() == Qt::Key_Up ? 1 : -1);
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+DataBox::DataBox(const QString& name, QWidget* parent) : QLineEdit(parent) { setObjectName(name); }
+
+void DataBox::set_rule(bool digits_only, bool to_upper)
+{
+    to_upper_ = to_upper;
+    delete validator();
+    setValidator(digits_only ? new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this) : nullptr);
+}
+
+void DataBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit enter_pressed();
+        return;
+    }
+    if (to_upper_ && !event->text().isEmpty() && event->text() != event->text().toUpper()) {
+        insert(event->text().toUpper());
         return;
     }
     QLineEdit::keyPressEvent(event);

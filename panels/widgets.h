@@ -40,6 +40,23 @@ private:
     QToolButton* down_ = nullptr;
 };
 
+// The data box of a barcode page: Enter is reported; the type's rule limits what is typed
+// (digits only) or changes it (upper case).
+class DataBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DataBox(const QString& name, QWidget* parent = nullptr);
+    void set_rule(bool digits_only, bool to_upper);
+signals:
+    void enter_pressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool to_upper_ = false;
+};
+
 // A colour picker: shows a Windows RGB colour (0xFF000000 = none). A click opens the colour
 // dialog; a confirmed choice stores the colour and raises colour_chosen. Writes from code
 // (set_colour) raise nothing.
