@@ -87,37 +87,6 @@ double round_to(double v, int decimals)
     return std::round(v * f) / f;
 }
 
-QLineEdit* box(const char* name) { return ctl<QLineEdit>(name); }
-double box_number(const char* name)
-{
-    QLineEdit* b = box(name);
-    return b != nullptr ? read_number(b->text().toStdString()) : 0.0;
-}
-void set_box(const char* name, const std::string& text)
-{
-    if (QLineEdit* b = box(name))
-        b->setText(QString::fromStdString(text));
-}
-bool checked(const char* name)
-{
-    auto* b = ctl<QAbstractButton>(name);
-    return b != nullptr && b->isChecked();
-}
-void set_checked(const char* name, bool on)
-{
-    if (auto* b = ctl<QAbstractButton>(name))
-        b->setChecked(on);
-}
-void set_enabled(const char* name, bool on)
-{
-    if (auto* w = ctl<QWidget>(name))
-        w->setEnabled(on);
-}
-void set_visible(const char* name, bool on)
-{
-    if (auto* w = ctl<QWidget>(name))
-        w->setVisible(on);
-}
 int option_page()
 {
     auto* t = ctl<QTabWidget>("条码选择夹");
@@ -127,23 +96,6 @@ void set_option_page(int page)
 {
     if (auto* t = ctl<QTabWidget>("条码选择夹"))
         t->setCurrentIndex(page);
-}
-void select_item(const char* combo, int index)
-{
-    if (auto* c = ctl<QComboBox>(combo))
-        c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
-}
-// The combo box's prefix search: the first item whose text begins with `text`, any case.
-int select_by_prefix(QComboBox* c, const QString& text)
-{
-    if (c == nullptr)
-        return -1;
-    for (int i = 0; i < c->count(); ++i)
-        if (c->itemText(i).startsWith(text, Qt::CaseInsensitive)) {
-            c->setCurrentIndex(i);
-            return i;
-        }
-    return -1;
 }
 int32_t chosen_type()
 {

@@ -4,10 +4,12 @@
 
 #include "panels/panel_state.h"
 #include "panels/property_panel.h"
+#include "panels/numbers.h"
 #include "panels/widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -103,4 +105,53 @@ inline QPushButton* button(QWidget* parent, const char* name, const char* captio
     return reg(b);
 }
 
+// Controls by name, read and written.
+inline QLineEdit* box(const char* name) { return ctl<QLineEdit>(name); }
+inline double box_number(const char* name)
+{
+    QLineEdit* b = box(name);
+    return b != nullptr ? read_number(b->text().toStdString()) : 0.0;
+}
+inline void set_box(const char* name, const std::string& text)
+{
+    if (QLineEdit* b = box(name))
+        b->setText(QString::fromStdString(text));
+}
+inline bool checked(const char* name)
+{
+    auto* b = ctl<QAbstractButton>(name);
+    return b != nullptr && b->isChecked();
+}
+inline void set_checked(const char* name, bool on)
+{
+    if (auto* b = ctl<QAbstractButton>(name))
+        b->setChecked(on);
+}
+inline void set_enabled(const char* name, bool on)
+{
+    if (auto* w = ctl<QWidget>(name))
+        w->setEnabled(on);
+}
+inline void set_visible(const char* name, bool on)
+{
+    if (auto* w = ctl<QWidget>(name))
+        w->setVisible(on);
+}
+inline void select_item(const char* combo, int index)
+{
+    if (auto* c = ctl<QComboBox>(combo))
+        c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+}
+// The combo box's prefix search: the first item whose text begins with `text`, any case.
+inline int select_by_prefix(QComboBox* c, const QString& text)
+{
+    if (c == nullptr)
+        return -1;
+    for (int i = 0; i < c->count(); ++i)
+        if (c->itemText(i).startsWith(text, Qt::CaseInsensitive)) {
+            c->setCurrentIndex(i);
+            return i;
+        }
+    return -1;
+}
 } // namespace kv::panels::page_form

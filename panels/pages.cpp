@@ -2,6 +2,7 @@
 
 #include "panels/font_window.h"
 #include "panels/linear_page.h"
+#include "panels/page_2d.h"
 #include "panels/numbers.h"
 #include "panels/page_form.h"
 #include "panels/panel_state.h"
@@ -867,6 +868,8 @@ void build_pages(QWidget* window, QTabWidget* pages)
         build_curve_page(p);
     if (QWidget* p = page("条码"))
         build_linear_page(p);
+    if (QWidget* p = page("二维"))
+        build_2d_page(p);
     if (QWidget* p = page("多边形"))
         build_shape_page(p, "多边形", &PropertyPanel::apply_polygon_properties);
     const std::pair<const char*, int> sinks[] = {{"页面", 1}, {"直线", 2}, {"圆", 3}, {"矩形", 4},

@@ -81,6 +81,52 @@ void DataBox::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
+LinesDataBox::LinesDataBox(const QString& name, QWidget* parent) : QPlainTextEdit(parent)
+{
+    setObjectName(name);
+    setTabChangesFocus(true);
+}
+
+std::string LinesDataBox::text() const
+{
+    std::string out;
+    for (char c : toPlainText().toStdString()) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+void LinesDataBox::set_text(const std::string& text)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            plain += text[i];
+    setPlainText(QString::fromStdString(plain));
+}
+
+std::size_t LinesDataBox::caret() const
+{
+    const QString before = toPlainText().left(textCursor().selectionStart());
+    const std::string b = before.toStdString();
+    std::size_t breaks = 0;
+    for (char c : b)
+        breaks += c == '\n';
+    return b.size() + breaks;
+}
+
+void LinesDataBox::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & Qt::ShiftModifier)) {
+        emit enter_pressed();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
 void NumberBox::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
