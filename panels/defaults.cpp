@@ -1,6 +1,7 @@
 // Before a new object is drawn: the tool's page back to its defaults, then the tool's
 // template record filled from the page.
 #include "panels/numbers.h"
+#include "panels/page_2d.h"
 #include "panels/panel_state.h"
 #include "panels/property_panel.h"
 #include "panels/widgets.h"
@@ -335,6 +336,11 @@ int build_new_object_record(int kind)
         return 1;
     }
     case OBJ_TABLE: return 1;
+    case OBJ_2D_BARCODE:
+        build_2d_record();
+        if (render::g_view.back_buffer != nullptr)
+            render::apply_canvas_style(*render::g_view.back_buffer, {});
+        return 1;
     case OBJ_PICTURE: {
         // New pictures are embedded or linked as the settings say ([Pic] read).
         const int r = designer::build_default_record(kind);

@@ -1,5 +1,7 @@
 // The current object into its page: the frame of the load and the branches of the shape,
 // paragraph and text kinds. Writes controls only, all with g_updating_controls held.
+#include "panels/linear_page.h"
+#include "panels/page_2d.h"
 #include "panels/numbers.h"
 #include "panels/pages.h"
 #include "panels/panel_state.h"
@@ -265,6 +267,8 @@ void load_properties_to_panel(int kind)
             break;
         case OBJ_PARAGRAPH: load_paragraph(s.paragraph); break;
         case OBJ_TEXT: load_text(s.text); break;
+        case OBJ_BARCODE: load_linear_barcode(s.barcode, current_object()); break;
+        case OBJ_2D_BARCODE: load_2d_barcode(s.barcode_2d); break;
         default: break;
         }
     }

@@ -1,7 +1,10 @@
 #include "panels/pages.h"
 
 #include "panels/font_window.h"
+#include "panels/linear_page.h"
+#include "panels/page_2d.h"
 #include "panels/numbers.h"
+#include "panels/page_form.h"
 #include "panels/panel_state.h"
 #include "panels/position_boxes.h"
 #include "panels/property_panel.h"
@@ -42,91 +45,7 @@ namespace kv::panels {
 
 namespace {
 
-constexpr int32_t kNone = static_cast<int32_t>(0xFF000000u);
-
-QString q(const char* text) { return QString::fromUtf8(text); }
-
-template <typename T>
-T* reg(T* control)
-{
-    register_control(control);
-    return control;
-}
-
-// A page laid out as rows of caption and control below the size group.
-class Form {
-public:
-    explicit Form(QWidget* page) : page_(page), grid_(new QGridLayout(page))
-    {
-        grid_->setContentsMargins(6, 70, 6, 6);
-        grid_->setVerticalSpacing(4);
-    }
-    QWidget* page() const { return page_; }
-    void section(const char* caption) { grid_->addWidget(new QLabel(q(caption), page_), row_++, 0, 1, 2); }
-    void add(const char* caption, QWidget* w)
-    {
-        if (caption != nullptr)
-            grid_->addWidget(new QLabel(q(caption), page_), row_, 0);
-        grid_->addWidget(w, row_++, caption != nullptr ? 1 : 0, 1, caption != nullptr ? 1 : 2);
-    }
-    void pair(QWidget* a, QWidget* b)
-    {
-        grid_->addWidget(a, row_, 0);
-        grid_->addWidget(b, row_++, 1);
-    }
-    void end() { grid_->setRowStretch(row_, 1); }
-
-private:
-    QWidget* page_;
-    QGridLayout* grid_;
-    int row_ = 0;
-};
-
-template <std::size_t N>
-QComboBox* code_combo(QWidget* parent, const char* name, const std::array<CodeItem, N>& items)
-{
-    auto* c = new QComboBox(parent);
-    c->setObjectName(q(name));
-    for (const CodeItem& item : items)
-        c->addItem(q(item.text), item.code);
-    c->setCurrentIndex(0);
-    return reg(c);
-}
-
-NumberBox* number_box(QWidget* parent, const char* name, const char* text, bool spinner = true)
-{
-    auto* b = new NumberBox(q(name), parent, spinner);
-    b->setText(q(text));
-    return reg(b);
-}
-
-ColourButton* colour_button(QWidget* parent, const char* name, int32_t colour = 0)
-{
-    auto* b = new ColourButton(q(name), parent);
-    b->set_colour(colour);
-    return reg(b);
-}
-
-QCheckBox* check_box(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QCheckBox(q(caption), parent);
-    b->setObjectName(q(name));
-    return reg(b);
-}
-
-QRadioButton* radio(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QRadioButton(q(caption), parent);
-    b->setObjectName(q(name));
-    return reg(b);
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(q(caption), parent);
-    b->setObjectName(q(name));
-    return reg(b);
-}
+using namespace page_form;
 
 std::string join(const char* a, const char* b) { return std::string(a) + b; }
 
@@ -947,6 +866,10 @@ void build_pages(QWidget* window, QTabWidget* pages)
         build_text_page(p);
     if (QWidget* p = page("曲线"))
         build_curve_page(p);
+    if (QWidget* p = page("条码"))
+        build_linear_page(p);
+    if (QWidget* p = page("二维"))
+        build_2d_page(p);
     if (QWidget* p = page("多边形"))
         build_shape_page(p, "多边形", &PropertyPanel::apply_polygon_properties);
     const std::pair<const char*, int> sinks[] = {{"页面", 1}, {"直线", 2}, {"圆", 3}, {"矩形", 4},

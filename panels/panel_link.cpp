@@ -1,6 +1,7 @@
 #include "panels/panel_link.h"
 
 #include "panels/font_window.h"
+#include "panels/linear_page.h"
 #include "panels/pages.h"
 #include "panels/panel_state.h"
 #include "panels/position_boxes.h"
@@ -21,6 +22,7 @@ void attach_panels(QWidget* window, QTabWidget* pages, QWidget* size_group)
     if (size_group != nullptr)
         build_size_group(size_group);
     build_pages(window, pages);
+    link_linear_page();
 
     designer::DesignerServices& s = designer::services();
     s.build_new_object_record = [](int kind) { return build_new_object_record(kind); };
@@ -74,6 +76,7 @@ void detach_panels()
     s.show_live_size = [](int) {};
     s.show_selection_position = [] {};
     s.open_object_editor = [](int) {};
+    unlink_linear_page();
     clear_controls();
     bind_panel_flags({});
 }

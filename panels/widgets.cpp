@@ -1,5 +1,7 @@
 #include "panels/widgets.h"
 
+#include <QRegularExpressionValidator>
+
 #include "panels/colours.h"
 #include "platform/ui/canvas_control.h"
 
@@ -55,6 +57,74 @@ void NumberBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+DataBox::DataBox(const QString& name, QWidget* parent) : QLineEdit(parent) { setObjectName(name); }
+
+void DataBox::set_rule(bool digits_only, bool to_upper)
+{
+    to_upper_ = to_upper;
+    delete validator();
+    setValidator(digits_only ? new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this) : nullptr);
+}
+
+void DataBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit enter_pressed();
+        return;
+    }
+    if (to_upper_ && !event->text().isEmpty() && event->text() != event->text().toUpper()) {
+        insert(event->text().toUpper());
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+LinesDataBox::LinesDataBox(const QString& name, QWidget* parent) : QPlainTextEdit(parent)
+{
+    setObjectName(name);
+    setTabChangesFocus(true);
+}
+
+std::string LinesDataBox::text() const
+{
+    std::string out;
+    for (char c : toPlainText().toStdString()) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+void LinesDataBox::set_text(const std::string& text)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            plain += text[i];
+    setPlainText(QString::fromStdString(plain));
+}
+
+std::size_t LinesDataBox::caret() const
+{
+    const QString before = toPlainText().left(textCursor().selectionStart());
+    const std::string b = before.toStdString();
+    std::size_t breaks = 0;
+    for (char c : b)
+        breaks += c == '\n';
+    return b.size() + breaks;
+}
+
+void LinesDataBox::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & Qt::ShiftModifier)) {
+        emit enter_pressed();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void NumberBox::focusOutEvent(QFocusEvent* event)

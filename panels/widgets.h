@@ -3,10 +3,12 @@
 // picker, and the set-and-notify write of an edit box.
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QToolButton;
 
@@ -38,6 +40,40 @@ protected:
 private:
     QToolButton* up_ = nullptr;
     QToolButton* down_ = nullptr;
+};
+
+// The data box of a barcode page: Enter is reported; the type's rule limits what is typed
+// (digits only) or changes it (upper case).
+class DataBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit DataBox(const QString& name, QWidget* parent = nullptr);
+    void set_rule(bool digits_only, bool to_upper);
+signals:
+    void enter_pressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool to_upper_ = false;
+};
+
+// A data box of several lines (a MaxiCode message is one token a line): Enter is reported,
+// Shift+Enter starts a new line. The text is given and taken with CR LF line breaks.
+class LinesDataBox : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit LinesDataBox(const QString& name, QWidget* parent = nullptr);
+    std::string text() const;
+    void set_text(const std::string& text);
+    // The caret as a byte offset into text().
+    std::size_t caret() const;
+signals:
+    void enter_pressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A colour picker: shows a Windows RGB colour (0xFF000000 = none). A click opens the colour

@@ -311,11 +311,12 @@ void draw_qr_matrix_in_units(DrawingTarget& t, const SymbolRows& rows, double w,
 float hexagon_height(float width) { return static_cast<float>(width / std::sqrt(3.0) * 2.0); }
 
 void maxicode_symbol_extent(float module_mils, float& width, float& height) {
-    // 30 cells of W + W/4 plus the half-cell offset of the even rows; 33 rows of Hh - W/12.
-    const double w = module_units(module_mils, 1.0);
-    const double hh = hexagon_height(static_cast<float>(w));
-    width = static_cast<float>(30 * (w + w / 4) + (w + w / 4) / 2);
-    height = static_cast<float>(32 * (hh - w / 12) + hh);
+    // 30 cells of W with 29 gaps of W/4 across (the standard 1.11 in at 29.742 mils);
+    // 33 rows of Hh overlapping by W/12. Each step rounded to float32.
+    const float w = static_cast<float>(module_units(module_mils, 1.0));
+    const float hh = hexagon_height(w);
+    width = static_cast<float>(double(w) * 30 + double(static_cast<float>(w / 4.0f)) * 29);
+    height = static_cast<float>(double(hh) * 33 - double(static_cast<float>(w / 12.0f)) * 32);
 }
 
 void draw_hexagon(DrawingTarget& t, double x, double y, double a, double b, int rotation) {

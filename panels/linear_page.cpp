@@ -1,0 +1,978 @@
+#include "panels/linear_page.h"
+
+#include "panels/numbers.h"
+#include "panels/page_form.h"
+#include "panels/panel_state.h"
+#include "panels/position_boxes.h"
+#include "panels/property_panel.h"
+#include "panels/widgets.h"
+#include "barcode/linear/input_rules.h"
+#include "barcode/linear/windows/barcode_char_input_window.h"
+#include "barcode/linear/windows/option_windows.h"
+#include "barcode/linear/windows/window_links.h"
+#include "barcode/paint/barcode_painter.h"
+#include "barcode/paint/object_ops.h"
+#include "barcode/paint/paint_hooks.h"
+#include "designer/designer_state.h"
+#include "document/globals.h"
+#include "document/label_format.h"
+#include "platform/ui/ui_state.h"
+#include "render/multicolor_windows.h"
+#include "vardata/windows/variable_windows.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+
+namespace kv::panels {
+
+namespace {
+
+using namespace page_form;
+
+constexpr double kTiny = 1e-7;
+
+BarcodePainter& painter()
+{
+    static BarcodePainter p;
+    return p;
+}
+
+int current() { return designer::selected_index(); }
+
+// The current object when it is a linear barcode that takes changes.
+LabelObject* linear_object()
+{
+    LabelObject* o = editable_current_object();
+    return o != nullptr && o->shape.kind == OBJ_BARCODE ? o : nullptr;
+}
+
+void apply(const LinearPropertyChange& c)
+{
+    if (linear_object() != nullptr)
+        apply_properties_to_selected(painter(), current(), c);
+}
+
+void apply_ean(const EanOptionChange& c)
+{
+    if (linear_object() != nullptr)
+        apply_ean_options_to_selected(painter(), current(), c);
+}
+
+std::string two_decimals(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+std::string one_decimal(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
+double round_to(double v, int decimals)
+{
+    const double f = std::pow(10.0, decimals);
+    return std::round(v * f) / f;
+}
+
+int option_page()
+{
+    auto* t = ctl<QTabWidget>("条码选择夹");
+    return t != nullptr ? t->currentIndex() : -1;
+}
+void set_option_page(int page)
+{
+    if (auto* t = ctl<QTabWidget>("条码选择夹"))
+        t->setCurrentIndex(page);
+}
+int32_t chosen_type()
+{
+    auto* c = ctl<QComboBox>("条码类型组合框");
+    return c != nullptr && c->currentIndex() >= 0 ? c->currentData().toInt() : -1;
+}
+
+// The module width in the box goes to the object by the route of the option page shown.
+void apply_module_width()
+{
+    LabelObject* o = linear_object();
+    if (o == nullptr)
+        return;
+    const float w = static_cast<float>(box_number("条码窄单元值"));
+    if (!(w > 0.0f))
+        return;  // a width of nothing draws no symbol; the stored one stays
+    if (option_page() != 0) {
+        fill_ratio_combo(w, o->shape.barcode.type);
+        LinearPropertyChange c;
+        c.module_width = w;
+        apply(c);
+    } else {
+        EanOptionChange c;
+        c.module_width = w;
+        apply_ean(c);
+    }
+}
+
+void on_module_spinner(int direction)
+{
+    if (linear_object() == nullptr)
+        return;
+    set_box("条码窄单元值", stepped_module_width_text(box_number("条码窄单元值"), direction));
+    apply_module_width();
+}
+
+void on_module_enter()
+{
+    if (linear_object() == nullptr)
+        return;
+    QLineEdit* b = box("条码窄单元值");
+    if (b == nullptr)
+        return;
+    b->setText(QString::fromStdString(typed_module_width_text(b->text().toStdString())));
+    apply_module_width();
+}
+
+void on_spacing(int direction)
+{
+    const double v = box_number("条码字符间距");
+    if (direction > 0)
+        set_box("条码字符间距", one_decimal(v + 0.1));
+    else if (direction < 0)
+        set_box("条码字符间距", v - 0.1 > kTiny ? one_decimal(v - 0.1) : "0.0");
+    else if (!(v > kTiny))
+        set_box("条码字符间距", "0.0");
+    LinearPropertyChange c;
+    c.text_gap = static_cast<float>(box_number("条码字符间距"));
+    apply(c);
+}
+
+void on_bar_space(int direction)
+{
+    const double v = box_number("条码条空值");
+    const int whole = truncate_to_int(v);
+    int next = direction > 0 ? whole + 1 : whole - 1;
+    // A typed value beyond the range steps back into it, never past it.
+    next = std::clamp(next, -25, 25);
+    set_box("条码条空值", std::to_string(next));
+    LinearPropertyChange c;
+    c.bar_width_adjustment = next;
+    apply(c);
+}
+
+void on_ratio_chosen(int item)
+{
+    auto* ratio = ctl<QComboBox>("条码比率组合框");
+    if (ratio == nullptr || item < 0)
+        return;
+    if (option_page() == 0 && item != 0)
+        select_item("条码缩放组合框", 0);
+    LinearPropertyChange c;
+    c.ratio = static_cast<float>(read_number(ratio->itemText(item).toStdString()));
+    apply(c);
+}
+
+void on_type_chosen()
+{
+    LabelObject* o = linear_object();
+    if (o != nullptr) {
+        const ui::UpdatingControls guard;
+        const int32_t type = chosen_type();
+        LinearBarcodeProps& b = o->shape.barcode;
+        if (type > 0 && type != b.type) {
+            b.type = type;
+            // Data the new type cannot take stays, and draws the failure mark until corrected.
+            fill_linear_barcode_page();
+            if (option_page() == 0) {
+                b.options.ean.magnification = static_cast<float>(magnification_combo_index(b.options.module_width));
+            }
+            fill_ratio_combo(b.options.module_width, type);
+            regenerate_object(painter(), current());
+            panel_services().draw_all_objects();
+            panel_services().push_undo_snapshot();
+            show_selection_size();
+        }
+    }
+    if (checked("条码_打印输入单选框")) {
+        set_prompt_limit_for_type();
+        if (LabelObject* p = linear_object()) {
+            const int32_t limit = truncate_to_int(box_number("条码_限制长度文字框"));
+            if (p->shape.barcode.prompt.max_length != limit) {
+                p->shape.barcode.prompt.max_length = limit;
+                panel_services().push_undo_snapshot();
+            }
+        }
+    }
+    if (auto* c = ctl<QWidget>("条码类型组合框"))
+        c->setFocus();
+}
+
+void on_addon_box(bool on)
+{
+    set_enabled("条码附加码设置按钮", on);
+    LabelObject* o = linear_object();
+    if (o == nullptr)
+        return;
+    {
+        const ui::UpdatingControls guard;
+        const LinearBarcodeProps& b = o->shape.barcode;
+        if (QLineEdit* data = box("条码数字编辑框")) {
+            const AddonDataBox a = addon_data_box(b.type, on, b.options.ean.addon_five != 0,
+                                                  data->text().toStdString(), b.data);
+            data->setMaxLength(a.max_length > 0 ? a.max_length : 32767);
+            data->setText(QString::fromStdString(a.text));
+        }
+    }
+    EanOptionChange c;
+    c.addon = on ? 1 : 0;
+    apply_ean(c);
+}
+
+void on_bearer_box(bool on)
+{
+    set_enabled("条码_支承条设置按钮", on);
+    LabelObject* o = linear_object();
+    if (o == nullptr || !type_has_bearer_bars(o->shape.barcode.type))
+        return;
+    BearerBarOptions& bb = o->shape.barcode.bearer;
+    if (bb.show == on)
+        return;
+    bb.show = on;
+    if (on && bb.style == 0 && bb.quiet_width == 0 && bb.bar_width == 0) {
+        bb.quiet_width = 9;
+        bb.bar_width = 2;
+    }
+    regenerate_object(painter(), current());
+    panel_services().draw_all_objects();
+    panel_services().push_undo_snapshot();
+    show_selection_size();
+}
+
+void on_additional_box(bool on)
+{
+    set_enabled("条码_是否附加字符按钮", on);
+    LabelObject* o = linear_object();
+    if (o == nullptr || o->shape.barcode.extra_on == on)
+        return;
+    o->shape.barcode.extra_on = on;
+    if (on) {
+        panel_services().draw_all_objects();
+        return;
+    }
+    // A pair the painter does not store: the object is regenerated, redrawn and recorded.
+    LinearPropertyChange c;
+    c.additional_chars_changed = true;
+    apply(c);
+}
+
+void on_segment_box(bool on)
+{
+    set_enabled("条码_是否分段效果按钮", on);
+    LabelObject* o = linear_object();
+    if (o == nullptr || o->shape.barcode.segment_on == on)
+        return;
+    o->shape.barcode.segment_on = on;
+    panel_services().draw_all_objects();
+    panel_services().push_undo_snapshot();
+}
+
+void on_multicolour_box(bool on)
+{
+    set_enabled("一维_彩码设置按钮", on);
+    LabelObject* o = linear_object();
+    if (o == nullptr)
+        return;
+    MulticolorSettings& m = o->shape.barcode.multicolor;
+    m.enabled = on;
+    if (m.colours.empty()) {
+        m.colours.assign(DEFAULT_MULTICOLOR_COLOURS.begin(), DEFAULT_MULTICOLOR_COLOURS.end());
+        m.order = ORDER_SEQUENTIAL;
+        m.range = "-65535";
+    }
+    panel_services().draw_all_objects();
+    panel_services().push_undo_snapshot();
+}
+
+QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
+{
+    auto* w = new QWidget(parent);
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* c : widgets) {
+        c->setParent(w);
+        l->addWidget(c);
+    }
+    l->addStretch(1);
+    return w;
+}
+
+QLabel* label(QWidget* parent, const char* text) { return new QLabel(q(text), parent); }
+
+template <typename F>
+void on_click(const char* name, F f)
+{
+    auto* b = ctl<QAbstractButton>(name);
+    QObject::connect(b, &QAbstractButton::clicked, b, f);
+}
+
+template <typename F>
+void on_item(const char* name, F f)
+{
+    auto* c = ctl<QComboBox>(name);
+    QObject::connect(c, &QComboBox::activated, c, f);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+double printer_dot_in_mils()
+{
+    if (!g_print_settings.pixel_driver || g_print_settings.printer_dpi <= 0)
+        return 1.0;
+    return 1000.0 / g_print_settings.printer_dpi;
+}
+
+std::string stepped_module_width_text(double v, int direction)
+{
+    if (g_print_settings.pixel_driver && g_print_settings.printer_dpi > 0) {
+        const double dot = printer_dot_in_mils();
+        const double n = std::round(v / dot) + direction;
+        const double w = v + dot - 0.1 > kTiny && n != 0 ? round_to(n * dot, 2) : round_to(dot, 2);
+        return format_double(w);
+    }
+    if (v + direction - 2.0 > kTiny)
+        return format_double(std::trunc(v) + direction);
+    return "2";
+}
+
+std::string typed_module_width_text(const std::string& typed)
+{
+    if (!g_print_settings.pixel_driver || g_print_settings.printer_dpi <= 0)
+        return typed;
+    const float w = static_cast<float>(read_number(typed));
+    return two_decimals(paint_hooks().snap_module_to_printer_dots(w));
+}
+
+bool ratio_sensitive_type(int32_t type)
+{
+    switch (type) {
+    case 10: case 11: case 12: case 13: case 14: case 22: case 23: case 24: case 25:
+    case 26: case 27: case 28: case 29: case 36: case 39: case 46: case 47: case 48:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<std::string> ratio_items(float module_width, int32_t type)
+{
+    std::vector<std::string> items;
+    if (ratio_sensitive_type(type)) {
+        const int n = static_cast<int>(std::trunc(double(module_width) / printer_dot_in_mils()));
+        items.push_back("2.00");
+        for (int i = 1; i < n; ++i)
+            items.push_back(two_decimals(double(2 * n + i) / n));
+        items.push_back("3.00");
+    } else {
+        for (int i = 1; i <= 11; ++i)
+            items.push_back(two_decimals((i - 1) / 10.0 + 2.0));
+    }
+    return items;
+}
+
+void fill_ratio_combo(float module_width, int32_t type)
+{
+    auto* c = ctl<QComboBox>("条码比率组合框");
+    if (c == nullptr)
+        return;
+    LabelObject* o = current_object();
+    const bool linear = o != nullptr && o->shape.kind == OBJ_BARCODE;
+    const QString t = linear ? QString::fromStdString(format_float(o->shape.barcode.options.ratio)) : QString();
+    const bool blocked = c->blockSignals(true);
+    c->clear();
+    for (const std::string& item : ratio_items(module_width, type))
+        c->addItem(QString::fromStdString(item));
+    if (select_by_prefix(c, t) < 0)
+        c->setCurrentIndex(0);
+    c->blockSignals(blocked);
+    if (ratio_sensitive_type(type) && linear)
+        o->shape.barcode.options.ratio = static_cast<float>(read_number(c->currentText().toStdString()));
+}
+
+int32_t prompt_limit_for_type(int32_t type)
+{
+    switch (type) {
+    case 23: return 8;
+    case 24: return 13;
+    case 25: return 12;
+    case 26: case 27: return 7;
+    case 28: return 2;
+    case 29: return 5;
+    case 36: case 39: return 14;
+    case 35: case 44: return 20;
+    case 37: return 17;
+    case 38: case 40: case 45: return 13;
+    default: return 0;
+    }
+}
+
+void set_prompt_limit_for_type()
+{
+    const int32_t type = chosen_type();
+    if (type < 0)
+        return;
+    const ui::UpdatingControls guard;
+    const int32_t limit = prompt_limit_for_type(type);
+    set_box("条码_限制长度文字框", std::to_string(limit));
+    set_enabled("条码_限制长度文字框", limit == 0);
+}
+
+void fill_linear_barcode_page()
+{
+    const int32_t type = chosen_type();
+    if (type < 0)
+        return;
+    QLineEdit* data = box("条码数字编辑框");
+    auto* data_box = dynamic_cast<DataBox*>(data);
+    set_checked("条码显示起终符选择框", false);
+    set_enabled("条码显示起终符选择框", false);
+    set_enabled("条码窄单元值", true);
+    set_enabled("条码比率组合框", true);
+    set_option_page(2);
+    set_visible("条码_不显示字符括号选择框", false);
+    set_checked("AutoA选择框", false);
+    set_visible("AutoA选择框", false);
+    set_visible("外形框AutoB", false);
+    // One rule per type for the box and the character window alike.
+    const InputRule rule = input_rule_for_type(type);
+    if (data_box != nullptr)
+        data_box->set_rule(rule.digits_only, rule.to_upper);
+    if (data != nullptr)
+        data->setMaxLength(rule.max_length > 0 ? rule.max_length : 32767);
+    set_enabled("条码自校验选择框", rule.check_box == CHECK_BOX_ENABLED_CLEARED);
+    set_enabled("条码静区标记选择框", true);
+    auto ratio_off = [] {
+        set_enabled("条码比率组合框", false);
+        select_item("条码比率组合框", 0);
+    };
+    switch (type) {
+    case 24: case 23: case 25: case 26:
+        if (auto* b = ctl<QAbstractButton>("条码静区标记选择框"))
+            b->setText(QString::fromStdString(tr(type <= 24 ? "显示空白区标记" : "字号统一")));
+        set_option_page(0);
+        break;
+    case 27: set_enabled("条码静区标记选择框", false); break;
+    case 14: case 13: case 48:
+        set_enabled("条码自校验选择框", true);
+        set_enabled("条码显示起终符选择框", type != 48);
+        break;
+    case 11: case 10: case 12: case 36: case 39: set_enabled("条码自校验选择框", true); break;
+    case 15: case 16: case 17: case 33: case 45: case 46: case 47:
+        set_enabled("条码比率组合框", type == 46 || type == 47);
+        select_item("条码比率组合框", 0);
+        if (type == 45 || type == 33)
+            set_visible("AutoA选择框", true);
+        break;
+    case 18: case 19: case 20: case 21: case 35: case 44: ratio_off(); break;
+    case 30: case 31: case 32: case 34: case 37: case 38: case 40: case 43:
+        set_visible("条码_不显示字符括号选择框", true);
+        if (type == 34 || type == 43)
+            set_visible("AutoA选择框", true);
+        ratio_off();
+        break;
+    default: break;
+    }
+}
+
+void load_linear_barcode(const LinearBarcodeProps& b, LabelObject* live)
+{
+    const int32_t type = b.type;
+    if (type == 35) {
+        set_box("条码数字编辑框", b.data.size() > 2 ? b.data.substr(2) : std::string());
+        set_box("监管码AI值", b.data.substr(0, std::min<std::size_t>(2, b.data.size())));
+        set_visible("AI值外形框", true);
+    } else {
+        set_visible("AI值外形框", false);
+        set_box("条码数字编辑框", b.data);
+    }
+    const char* radios[] = {"条码0单选框", "条码90单选框", "条码180单选框", "条码270单选框"};
+    const int rotation = b.rotation == 0 ? 0 : b.rotation == 90 ? 1 : b.rotation == 180 ? 2 : 3;
+    for (int i = 0; i < 4; ++i)
+        set_checked(radios[i], i == rotation);
+    if (auto* c = ctl<ColourButton>("条码颜色器1"))
+        c->set_colour(b.fore_colour);
+    if (auto* c = ctl<ColourButton>("条码颜色器2"))
+        c->set_colour(b.back_colour);
+    set_checked("条码显示字符选择框", b.show_text);
+    if (auto* c = ctl<QComboBox>("条码类型组合框")) {
+        const int i = c->findData(type);
+        if (i >= 0)
+            c->setCurrentIndex(i);
+    }
+    if (auto* c = ctl<QComboBox>("条码字体组合框")) {
+        int i = c->findText(QString::fromStdString(b.font.face), Qt::MatchExactly);
+        if (i < 0 && !b.font.face.empty()) {
+            // A face the list lacks is listed, so that applying the page keeps it.
+            c->addItem(QString::fromStdString(b.font.face));
+            i = c->count() - 1;
+        }
+        if (i >= 0)
+            c->setCurrentIndex(i);
+        else
+            select_by_prefix(c, "Arial");
+    }
+    if (auto* c = ctl<QComboBox>("条码字号组合框"))
+        for (int i = c->count() - 1; i >= 0; --i)
+            if (c->itemData(i).toInt() == b.font.size) {
+                c->setCurrentIndex(i);
+                break;
+            }
+    set_checked("字型工具条1_0", b.font.bold);
+    set_checked("字型工具条1_1", b.font.italic);
+    if (auto* a = ctl<QAction>("字型工具条1_0"))
+        a->setChecked(b.font.bold);
+    if (auto* a = ctl<QAction>("字型工具条1_1"))
+        a->setChecked(b.font.italic);
+    set_enabled("条码字号组合框", true);
+    const char* aligns[] = {"条码中间对齐", "条码左对齐", "条码右对齐", "条码等宽对齐"};
+    const int align = b.text_align >= 0 && b.text_align <= 2 ? b.text_align : 3;
+    for (int i = 0; i < 4; ++i)
+        set_checked(aligns[i], i == align);
+    fill_linear_barcode_page();
+    set_enabled("条码_是否附加字符选择框", true);
+    set_enabled("条码_是否分段效果选择框", true);
+    set_checked("条码自校验选择框", b.options.check_digit);
+    set_visible("支承条外形框", false);
+    const EanOptions& e = b.options.ean;
+    switch (type) {
+    case 23: case 24: case 25: case 26: {
+        set_enabled("条码_是否附加字符选择框", false);
+        set_enabled("条码_是否分段效果选择框", false);
+        set_checked("条码静区标记选择框", e.quiet_zone_marks);
+        const int item = magnification_combo_index(b.options.module_width);
+        select_item("条码缩放组合框", item);
+        if (item <= 0) {
+            if (live != nullptr)
+                live->shape.barcode.options.ean.magnification = 0.0f;
+        } else {
+            select_item("条码比率组合框", 0);
+        }
+        set_checked("条码截断条选择框", e.truncated);
+        set_checked("条码附加码选择框", e.addon_on);
+        set_enabled("条码附加码设置按钮", checked("条码附加码选择框"));
+        if (e.addon_on)
+            if (QLineEdit* data = box("条码数字编辑框"))
+                data->setMaxLength(data->maxLength() + (e.addon_five != 0 ? 5 : 2));
+        break;
+    }
+    case 36: case 39: case 10:
+        set_visible("支承条外形框", true);
+        set_checked("条码_显示支承条选择框", b.bearer.show);
+        set_enabled("条码_支承条设置按钮", checked("条码_显示支承条选择框"));
+        break;
+    default: break;
+    }
+    fill_ratio_combo(b.options.module_width, type);
+    select_by_prefix(ctl<QComboBox>("条码比率组合框"), QString::fromStdString(format_float(b.options.ratio)));
+    set_checked("条码显示起终符选择框", b.options.show_start_stop);
+    set_box("条码窄单元值", format_float(b.options.module_width));
+    set_checked("条码字符位于上方", b.options.text_above);
+    set_checked("条码_不显示字符括号选择框", b.hide_ai_brackets);
+    if (type == 34 || type == 43)
+        set_visible("外形框AutoB", true);
+    set_checked("AutoA选择框", b.options.code128_start == 1);
+    set_checked("AutoB选择框", b.options.code128_start == 2);
+    set_checked("条码_是否分段效果选择框", b.segment_on);
+    set_enabled("条码_是否分段效果按钮", b.segment_on);
+    set_checked("条码_是否附加字符选择框", b.extra_on);
+    set_enabled("条码_是否附加字符按钮", b.extra_on);
+    set_box("条码字符间距", format_float(b.char_spacing));
+    set_box("条码条空值", std::to_string(b.bar_adjust));
+    set_checked("一维_彩码选择框", b.multicolor.enabled);
+    set_enabled("一维_彩码设置按钮", b.multicolor.enabled);
+}
+
+void check_barcode_data_input()
+{
+    LabelObject* o = linear_object();
+    QLineEdit* data = box("条码数字编辑框");
+    if (o == nullptr || data == nullptr)
+        return;
+    const LinearBarcodeProps& b = o->shape.barcode;
+    InputEntry e;
+    e.type = b.type;
+    e.data_box = data->text().toStdString();
+    e.combined = b.extra_on ? b.head_text + e.data_box + b.tail_text : e.data_box;
+    e.check_digit_text = input_check_digit_text(b.type, e.data_box, e.combined, b.options.check_digit);
+    const bool ean = b.type >= 23 && b.type <= 26;
+    if (ean) {
+        // The box shows the stored digits with their check digit and any add-on after them;
+        // the check digit is computed again from the digits before it.
+        const std::size_t need = b.type == 24 ? 12 : b.type == 23 ? 7 : b.type == 25 ? 11 : 6;
+        std::string main = e.data_box;
+        if (b.options.ean.addon_on && main.size() > need + 1) {
+            e.addon = main.substr(need + 1);
+            main.resize(need + 1);
+        }
+        if (main.size() == need + 1)
+            main.resize(need);
+        e.data_box = e.combined = main;
+        e.check_digit_text = input_check_digit_text(b.type, main, main, b.options.check_digit);
+        if (b.options.ean.addon_on)
+            e.addon_max_length = b.options.ean.addon_five != 0 ? 5 : 2;
+    }
+    const InputVerdict v = confirm_linear_input(e);
+    if (!v.ok) {
+        // Refused data is never stored: the object keeps what it had.
+        panel_services().show_message(tr(v.message), v.icon == INPUT_ICON_ERROR);
+        return;
+    }
+    std::string stored = v.result;
+    if (b.type == 35)
+        stored = (box("监管码AI值") != nullptr ? box("监管码AI值")->text().toStdString() : std::string()) + stored;
+    if (stored == b.data)
+        return;
+    o->shape.barcode.data = stored;
+    regenerate_object(painter(), current());
+    panel_services().draw_all_objects();
+    panel_services().push_undo_snapshot();
+    show_selection_size();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void build_linear_page(QWidget* page)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 70, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* inner = new QWidget(scroll);
+    scroll->setWidget(inner);
+    Form f(inner, 0);
+
+    auto* type = new QComboBox(inner);
+    type->setObjectName("条码类型组合框");
+    for (const BarcodeTypeEntry& t : linear_barcode_type_list())
+        type->addItem(q(t.text), t.type);
+    reg(type);
+    f.add("条码类型:", type);
+    auto* data = new DataBox(q("条码数字编辑框"), inner);
+    reg(data);
+    f.add("条码数据:", row(inner, {data, button(inner, "辅助输入按钮", "...")}));
+    auto* ai = new QWidget(inner);
+    ai->setObjectName("AI值外形框");
+    auto* ail = new QHBoxLayout(ai);
+    ail->setContentsMargins(0, 0, 0, 0);
+    ail->addWidget(label(ai, "AI值:"));
+    auto* ai_box = new QLineEdit(q("21"), ai);
+    ai_box->setObjectName("监管码AI值");
+    ail->addWidget(reg(ai_box));
+    ail->addStretch(1);
+    reg(ai);
+    ai->hide();
+    f.add(nullptr, ai);
+
+    f.section("旋转:");
+    f.add(nullptr, row(inner, {radio(inner, "条码0单选框", "0°"), radio(inner, "条码90单选框", "90°"),
+                               radio(inner, "条码180单选框", "180°"), radio(inner, "条码270单选框", "270°")}));
+    f.add("前景:", colour_button(inner, "条码颜色器1"));
+    f.add("背景:", colour_button(inner, "条码颜色器2", 0xFFFFFF));
+    f.add(nullptr, check_box(inner, "条码显示字符选择框", "显示字符"));
+    auto* face = new QComboBox(inner);
+    face->setObjectName("条码字体组合框");
+    if (auto* faces = ctl<QComboBox>("字体组合框"))
+        for (int i = 0; i < faces->count(); ++i)
+            face->addItem(faces->itemText(i));
+    f.add("字体:", reg(face));
+    auto* size = new QComboBox(inner);
+    size->setObjectName("条码字号组合框");
+    for (const FontSizeItem& item : FONT_SIZE_ITEMS)
+        size->addItem(q(item.text), item.points);
+    f.add("字号:", reg(size));
+    auto* style = new QToolBar(inner);
+    style->setObjectName("字型工具条1");
+    const char* styles[] = {"B", "I"};
+    for (int i = 0; i < 2; ++i) {
+        QAction* a = style->addAction(q(styles[i]));
+        a->setObjectName(QString("字型工具条1_%1").arg(i));
+        a->setCheckable(true);
+        reg(a);
+        QObject::connect(a, &QAction::triggered, a, [i](bool on) {
+            LinearPropertyChange c;
+            (i == 0 ? c.bold : c.italic) = on ? 1 : 0;
+            apply(c);
+        });
+    }
+    f.add(nullptr, reg(style));
+    f.add(nullptr, row(inner, {radio(inner, "条码中间对齐", "中间对齐"), radio(inner, "条码左对齐", "左对齐"),
+                               radio(inner, "条码右对齐", "右对齐"), radio(inner, "条码等宽对齐", "等宽")}));
+    f.add("间距(mm):", number_box(inner, "条码字符间距", "0"));
+
+    auto* options = new QTabWidget(inner);
+    options->setObjectName("条码选择夹");
+    reg(options);
+    auto* ean = new QWidget;
+    {
+        auto* g = new QGridLayout(ean);
+        auto* scale = new QComboBox(ean);
+        scale->setObjectName("条码缩放组合框");
+        scale->addItem("Auto", 0);
+        const char* steps[] = {"0.80", "0.85", "0.90", "1.00", "1.10", "1.20", "1.30",
+                               "1.40", "1.50", "1.60", "1.70", "1.80", "1.90", "2.00"};
+        for (int i = 0; i < 14; ++i)
+            scale->addItem(q(steps[i]), i + 1);
+        g->addWidget(label(ean, "缩放系数:"), 0, 0);
+        g->addWidget(reg(scale), 0, 1);
+        g->addWidget(check_box(ean, "条码静区标记选择框", "显示空白区标记"), 1, 0, 1, 2);
+        g->addWidget(check_box(ean, "条码截断条选择框", "截短符号条"), 2, 0, 1, 2);
+        g->addWidget(check_box(ean, "条码附加码选择框", "附加码"), 3, 0);
+        g->addWidget(button(ean, "条码附加码设置按钮", "设置"), 3, 1);
+        g->setRowStretch(4, 1);
+    }
+    auto* general = new QWidget;
+    {
+        auto* g = new QGridLayout(general);
+        auto* autob = new QGroupBox(general);
+        autob->setObjectName("外形框AutoB");
+        auto* al = new QHBoxLayout(autob);
+        al->addWidget(check_box(autob, "AutoB选择框", "Auto B"));
+        reg(autob);
+        g->addWidget(autob, 0, 0, 1, 2);
+        auto* ratio = new QComboBox(general);
+        ratio->setObjectName("条码比率组合框");
+        g->addWidget(label(general, "宽窄比率:"), 1, 0);
+        g->addWidget(reg(ratio), 1, 1);
+        g->addWidget(check_box(general, "条码字符位于上方", "字符在上方"), 2, 0, 1, 2);
+        g->addWidget(check_box(general, "条码自校验选择框", "自校验"), 3, 0, 1, 2);
+        g->addWidget(check_box(general, "条码显示起终符选择框", "起始、终止符“*”"), 4, 0, 1, 2);
+        g->setRowStretch(5, 1);
+    }
+    options->addTab(ean, "EAN/UPC");
+    options->addTab(new QWidget, "");
+    options->addTab(general, q("选项"));
+    options->addTab(new QWidget, "");
+    options->setCurrentIndex(2);
+    f.add(nullptr, options);
+
+    auto* frame6 = new QGroupBox(inner);
+    frame6->setObjectName("外形框6");
+    {
+        auto* g = new QGridLayout(frame6);
+        g->addWidget(check_box(frame6, "AutoA选择框", "Auto A"), 0, 0, 1, 2);
+        g->addWidget(check_box(frame6, "条码_不显示字符括号选择框", "不显示字符括号"), 1, 0, 1, 2);
+        g->addWidget(label(frame6, "窄单元x值(mil):"), 2, 0);
+        g->addWidget(number_box(frame6, "条码窄单元值", "10"), 2, 1);
+        g->addWidget(label(frame6, "条空调整:"), 3, 0);
+        g->addWidget(number_box(frame6, "条码条空值", "0"), 3, 1);
+        auto* bearer = new QWidget(frame6);
+        bearer->setObjectName("支承条外形框");
+        auto* bl = new QHBoxLayout(bearer);
+        bl->setContentsMargins(0, 0, 0, 0);
+        bl->addWidget(check_box(bearer, "条码_显示支承条选择框", "显示支承条:"));
+        bl->addWidget(button(bearer, "条码_支承条设置按钮", "设置"));
+        reg(bearer);
+        g->addWidget(bearer, 4, 0, 1, 2);
+    }
+    reg(frame6);
+    f.add(nullptr, frame6);
+
+    auto* frame14 = new QGroupBox(inner);
+    frame14->setObjectName("外形框14");
+    {
+        auto* g = new QGridLayout(frame14);
+        auto* content = new QWidget(frame14);
+        content->setObjectName("条码_内容区");
+        reg(content);
+        g->addWidget(content, 0, 0, 1, 2);
+        g->addWidget(check_box(frame14, "条码_是否附加字符选择框", "附加字符"), 1, 0);
+        g->addWidget(button(frame14, "条码_是否附加字符按钮", "设置"), 1, 1);
+        g->addWidget(check_box(frame14, "条码_是否分段效果选择框", "字符分段"), 2, 0);
+        g->addWidget(button(frame14, "条码_是否分段效果按钮", "设置"), 2, 1);
+        g->addWidget(check_box(frame14, "一维_彩码选择框", "多彩字符"), 3, 0);
+        g->addWidget(button(frame14, "一维_彩码设置按钮", "设置"), 3, 1);
+    }
+    reg(frame14);
+    f.add(nullptr, frame14);
+    f.end();
+    for (const char* b : {"条码附加码设置按钮", "条码_支承条设置按钮", "条码_是否附加字符按钮", "条码_是否分段效果按钮",
+                          "一维_彩码设置按钮"})
+        set_enabled(b, false);
+    set_checked("条码0单选框", true);
+    set_checked("条码中间对齐", true);
+    ctl<QWidget>("支承条外形框")->hide();
+    ctl<QWidget>("外形框AutoB")->hide();
+    ctl<QWidget>("AutoA选择框")->hide();
+    ctl<QWidget>("条码_不显示字符括号选择框")->hide();
+
+    // Handlers: one control, one pair.
+    on_item("条码类型组合框", [](int) { on_type_chosen(); });
+    QObject::connect(data, &DataBox::enter_pressed, data, [] { check_barcode_data_input(); });
+    QObject::connect(ai_box, &QLineEdit::textChanged, ai_box, [](const QString&) {
+        if (ui::g_updating_controls == 0)
+            check_barcode_data_input();
+    });
+    on_click("辅助输入按钮", [] {
+        if (linear_object() != nullptr)
+            open_barcode_input_window(panel_services().main_window());
+    });
+    const int angles[] = {0, 90, 180, 270};
+    const char* radios[] = {"条码0单选框", "条码90单选框", "条码180单选框", "条码270单选框"};
+    for (int i = 0; i < 4; ++i) {
+        const int angle = angles[i];
+        on_click(radios[i], [angle] {
+            LinearPropertyChange c;
+            c.rotation = angle;
+            apply(c);
+        });
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto* c = ctl<ColourButton>(i == 0 ? "条码颜色器1" : "条码颜色器2");
+        QObject::connect(c, &ColourButton::colour_chosen, c, [i](int32_t colour) {
+            LinearPropertyChange ch;
+            (i == 0 ? ch.fore_colour : ch.back_colour) = colour;
+            apply(ch);
+        });
+    }
+    auto flag = [](const char* name, std::optional<int> LinearPropertyChange::*pair) {
+        on_click(name, [pair](bool on) {
+            LinearPropertyChange c;
+            c.*pair = on ? 1 : 0;
+            apply(c);
+        });
+    };
+    flag("条码显示字符选择框", &LinearPropertyChange::show_text);
+    flag("条码字符位于上方", &LinearPropertyChange::text_above);
+    flag("条码显示起终符选择框", &LinearPropertyChange::show_start_stop);
+    flag("条码自校验选择框", &LinearPropertyChange::check_digit);
+    flag("条码_不显示字符括号选择框", &LinearPropertyChange::hide_gs1_brackets);
+    on_item("条码字体组合框", [face](int i) {
+        LinearPropertyChange c;
+        c.font_face = face->itemText(i).toStdString();
+        apply(c);
+    });
+    on_item("条码字号组合框", [size](int i) {
+        LinearPropertyChange c;
+        c.font_size = size->itemData(i).toInt();
+        apply(c);
+    });
+    const char* aligns[] = {"条码中间对齐", "条码左对齐", "条码右对齐", "条码等宽对齐"};
+    for (int i = 0; i < 4; ++i)
+        on_click(aligns[i], [i] {
+            LinearPropertyChange c;
+            c.text_alignment = i;
+            apply(c);
+        });
+    auto* spacing = ctl<NumberBox>("条码字符间距");
+    QObject::connect(spacing, &NumberBox::spinner, spacing, [](int d) { on_spacing(d); });
+    QObject::connect(spacing, &NumberBox::enter_pressed, spacing, [] { on_spacing(0); });
+    auto* module = ctl<NumberBox>("条码窄单元值");
+    QObject::connect(module, &NumberBox::spinner, module, [](int d) { on_module_spinner(d); });
+    QObject::connect(module, &NumberBox::enter_pressed, module, [] { on_module_enter(); });
+    auto* bar_space = ctl<NumberBox>("条码条空值");
+    QObject::connect(bar_space, &NumberBox::spinner, bar_space, [](int d) { on_bar_space(d); });
+    on_item("条码比率组合框", [](int i) { on_ratio_chosen(i); });
+    on_click("AutoA选择框", [](bool on) {
+        LinearPropertyChange c;
+        c.code128_start = on ? 1 : 0;
+        apply(c);
+        if (on)
+            set_checked("AutoB选择框", false);
+    });
+    on_click("AutoB选择框", [](bool on) {
+        LinearPropertyChange c;
+        c.code128_start = on ? 2 : 0;
+        apply(c);
+        if (on)
+            set_checked("AutoA选择框", false);
+    });
+    on_item("条码缩放组合框", [](int i) {
+        EanOptionChange c;
+        c.magnification = i;
+        apply_ean(c);
+    });
+    on_click("条码静区标记选择框", [](bool on) {
+        EanOptionChange c;
+        c.quiet_zone_marks = on ? 1 : 0;
+        apply_ean(c);
+    });
+    on_click("条码截断条选择框", [](bool on) {
+        EanOptionChange c;
+        c.truncated = on ? 1 : 0;
+        apply_ean(c);
+    });
+    on_click("条码附加码选择框", [](bool on) { on_addon_box(on); });
+    on_click("条码附加码设置按钮", [] { open_addon_code_window(panel_services().main_window()); });
+    on_click("条码_显示支承条选择框", [](bool on) { on_bearer_box(on); });
+    on_click("条码_支承条设置按钮", [] {
+        if (linear_object() != nullptr)
+            open_bearer_bar_window(panel_services().main_window());
+    });
+    on_click("条码_是否附加字符选择框", [](bool on) { on_additional_box(on); });
+    on_click("条码_是否附加字符按钮", [] {
+        if (linear_object() != nullptr)
+            vardata::open_additional_chars_window(panel_services().main_window());
+    });
+    on_click("条码_是否分段效果选择框", [](bool on) { on_segment_box(on); });
+    on_click("条码_是否分段效果按钮", [] {
+        if (linear_object() != nullptr)
+            vardata::open_char_segment_window(panel_services().main_window());
+    });
+    on_click("一维_彩码选择框", [](bool on) { on_multicolour_box(on); });
+    on_click("一维_彩码设置按钮", [] {
+        if (linear_object() == nullptr)
+            return;
+        render::MulticolorTextWindow window(panel_services().main_window());
+        window.on_created();
+        window.exec();
+    });
+}
+
+void link_linear_page()
+{
+    PaintHooks& h = paint_hooks();
+    h.snap_module_to_printer_dots = [](float w) {
+        const auto& snap = designer::services().snap_module_to_printer_dots;
+        return snap ? snap(w) : w;
+    };
+    h.dot_driver = [] { return g_print_settings.pixel_driver; };
+    h.show_module_width = [](const std::string& text) { set_box("条码窄单元值", text); };
+    h.select_scale_entry = [](int i) { select_item("条码缩放组合框", i); };
+    h.select_ratio_entry = [](int i) { select_item("条码比率组合框", i); };
+    h.addon_data_box_text = [] {
+        QLineEdit* b = box("条码数字编辑框");
+        return b != nullptr ? b->text().toStdString() : std::string();
+    };
+    h.module_box_value = [] { return static_cast<float>(box_number("条码窄单元值")); };
+    h.redraw_label = [] { panel_services().draw_all_objects(); };
+    h.push_undo_snapshot = [] { panel_services().push_undo_snapshot(); };
+    h.show_selection_size = [] { show_selection_size(); };
+    LinearWindowLinks& l = linear_window_links();
+    l.selected_index = [] { return designer::selected_index(); };
+    l.draw_all_objects = [] { panel_services().draw_all_objects(); };
+    l.push_undo_snapshot = [] { panel_services().push_undo_snapshot(); };
+    l.regenerate_object = [](int index) { regenerate_object(painter(), index); };
+    l.show_selection_size = [] { show_selection_size(); };
+    l.main_window = [] { return panel_services().main_window ? panel_services().main_window() : nullptr; };
+}
+
+void unlink_linear_page()
+{
+    reset_paint_hooks();
+    reset_linear_window_links();
+}
+
+} // namespace kv::panels

@@ -1,0 +1,46 @@
+#pragma once
+// The linear barcode page ("选择夹2_条码"): its controls, their handlers, the symbology set-up
+// of the page and the load of a linear barcode object into it.
+
+#include "document/records.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace kv::panels {
+
+// One printer dot in mils with the pixel driver on, else 1.
+double printer_dot_in_mils();
+// The module box's text after a spinner press (+1 up, -1 down) on a box holding `value`.
+std::string stepped_module_width_text(double value, int direction);
+// The module box's text after Enter on a box holding `typed`, and the width then applied.
+std::string typed_module_width_text(const std::string& typed);
+
+// Types whose ratio list is built from whole printer dots.
+bool ratio_sensitive_type(int32_t type);
+// The items of the ratio list for a module width (mils) and a type.
+std::vector<std::string> ratio_items(float module_width, int32_t type);
+// Fills "条码比率组合框" for the width and type, selects the current object's ratio and, for
+// the ratio-sensitive types, writes the selected ratio into the object.
+void fill_ratio_combo(float module_width, int32_t type);
+
+// The print-time entry's fixed length for a type, 0 for none.
+int32_t prompt_limit_for_type(int32_t type);
+void set_prompt_limit_for_type();
+
+// Enabling, input rule and option tab of the page for the type chosen in "条码类型组合框".
+void fill_linear_barcode_page();
+// The linear branch of the panel load; `live` is the real current object.
+void load_linear_barcode(const LinearBarcodeProps& b, LabelObject* live);
+// Enter in the data box: checks the data for the type, stores it, redraws and records.
+void check_barcode_data_input();
+
+void build_linear_page(QWidget* page);
+// The painter's and the linear windows' links to this page; put back on detach.
+void link_linear_page();
+void unlink_linear_page();
+
+} // namespace kv::panels

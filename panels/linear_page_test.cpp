@@ -1,0 +1,342 @@
+// The linear barcode page: module-width stepping and the ratio list, loading and applying
+// an object unchanged, a type change that still decodes, the data box, the limits and
+// the password lock.
+#include "panels/linear_page.h"
+#include "panels/numbers.h"
+#include "panels/property_panel.h"
+#include "panels/testing/panel_host.h"
+#include "panels/widgets.h"
+#include "barcode/linear/input_rules.h"
+#include "render/barcodes.h"
+#include "vardata/windows/window_links.h"
+#include "designer/designer_state.h"
+#include "platform/gdi/canvas.h"
+#include "platform/ui/qt_test_env.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <ZXing/ReadBarcode.h>
+#include <ZXing/TextUtfEncoding.h>
+
+#include <gtest/gtest.h>
+
+namespace kv::panels {
+namespace {
+
+template <typename T>
+T* find(const char* name)
+{
+    return ctl<T>(name);
+}
+
+void set_driver(bool on, int dpi)
+{
+    g_print_settings.pixel_driver = on;
+    g_print_settings.printer_dpi = dpi;
+}
+
+LabelObject linear_object(int32_t type, const std::string& data)
+{
+    LabelObject o;
+    o.name = "条码";
+    o.shape.kind = OBJ_BARCODE;
+    o.shape.corners = {PointF{1000, 1000}, PointF{4000, 2500}};
+    LinearBarcodeProps& b = o.shape.barcode;
+    b.type = type;
+    b.data = data;
+    b.fore_colour = 0;
+    b.back_colour = 0xFFFFFF;
+    b.show_text = true;
+    b.font.face = "Arial";
+    b.font.size = 9;
+    b.options.ratio = 2.0f;
+    b.options.module_width = 10.0f;
+    return o;
+}
+
+// The object drawn at five pixels a module and read back with zxing-cpp.
+std::string decode_object(const LinearBarcodeProps& b)
+{
+    gdi::ImageCanvas canvas(1600, 300);
+    render::LinearSymbolRequest r;
+    r.props = &b;
+    r.scale = 0.2;
+    r.box = {60, 40, 1540, 260};
+    bool drawn = false;
+    render::paint_linear(canvas, r, drawn);
+    if (!drawn)
+        return "(not drawn)";
+    const QImage img = canvas.image().convertToFormat(QImage::Format_Grayscale8);
+    ZXing::ImageView view(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum,
+                          static_cast<int>(img.bytesPerLine()));
+    const ZXing::Result result = ZXing::ReadBarcode(view);
+    return result.isValid() ? ZXing::TextUtfEncoding::ToUtf8(result.text()) : std::string("(not read)");
+}
+
+class LinearPage : public ::testing::Test {
+protected:
+    void TearDown() override { set_driver(false, 0); }
+    testing::PanelHost host;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(LinearPage, ModuleWidthSpinnerAndEnterFollowThePrinterDots)
+{
+    struct Case {
+        bool driver;
+        int dpi;
+        double value;
+        int direction;  // 0: Enter on the text of `value`
+        const char* text;
+    } cases[] = {
+        {false, 0, 2.0, -1, "2"},       {false, 0, 2.5, -1, "2"},       {false, 0, 10.393, 1, "11"},
+        {false, 0, 10.0, 0, "10"},      {true, 203, 10.0, 1, "14.78"},  {true, 203, 4.93, -1, "4.93"},
+        {true, 203, 10.0, 0, "9.85"},   {true, 300, 10.0, 1, "13.33"},  {true, 300, 10.0, -1, "6.67"},
+    };
+    for (const Case& c : cases) {
+        set_driver(c.driver, c.dpi);
+        const std::string got = c.direction != 0 ? stepped_module_width_text(c.value, c.direction)
+                                                 : typed_module_width_text(format_double(c.value));
+        EXPECT_EQ(got, c.text) << c.value << " " << c.direction << " at " << c.dpi;
+    }
+}
+
+TEST_F(LinearPage, RatioListIsBuiltFromWholePrinterDotsForTheSensitiveTypes)
+{
+    struct Case {
+        bool driver;
+        int dpi;
+        float width;
+        int32_t type;
+        std::vector<std::string> items;
+    } cases[] = {
+        {true, 203, 10.0f, 10, {"2.00", "2.50", "3.00"}},
+        {true, 300, 10.0f, 36, {"2.00", "2.33", "2.67", "3.00"}},
+        {true, 203, 9.0f, 13, {"2.00", "3.00"}},
+        {false, 0, 10.0f, 10, {"2.00", "2.10", "2.20", "2.30", "2.40", "2.50", "2.60", "2.70", "2.80", "2.90", "3.00"}},
+        {true, 203, 10.0f, 16, {"2.00", "2.10", "2.20", "2.30", "2.40", "2.50", "2.60", "2.70", "2.80", "2.90", "3.00"}},
+    };
+    for (const Case& c : cases) {
+        set_driver(c.driver, c.dpi);
+        EXPECT_EQ(ratio_items(c.width, c.type), c.items) << c.type << " at " << c.dpi;
+    }
+}
+
+TEST_F(LinearPage, AStoredRatioMissingFromTheNewListFallsBackToTheFirstItem)
+{
+    set_driver(true, 300);
+    LabelObject o = linear_object(10, "1234567890");
+    o.shape.barcode.options.ratio = 2.5f;
+    const int32_t i = host.select(o);
+    EXPECT_EQ(find<QComboBox>("条码比率组合框")->currentText(), "2.00");
+    EXPECT_EQ(g_objects[i].shape.barcode.options.ratio, 2.0f);
+    // Code 128 keeps its ratio: its list is not built from dots.
+    LabelObject c = linear_object(16, "ABC");
+    c.shape.barcode.options.ratio = 2.5f;
+    const int32_t j = host.select(c);
+    EXPECT_EQ(find<QComboBox>("条码比率组合框")->count(), 11);
+    EXPECT_EQ(g_objects[j].shape.barcode.options.ratio, 2.5f);
+}
+
+TEST_F(LinearPage, EveryTypeLoadedAndAppliedUnchangedKeepsItsRecordAndRecordsNothing)
+{
+    for (const BarcodeTypeEntry& t : linear_barcode_type_list()) {
+        LabelObject o = linear_object(t.type, "123456");
+        o.shape.barcode.rotation = 90;
+        o.shape.barcode.text_align = 2;
+        o.shape.barcode.options.code128_start = 0;
+        o.shape.barcode.bar_adjust = 3;
+        const int32_t i = host.select(o);
+        const ShapeRecord loaded = g_objects[i].shape;
+        host.reset_counts();
+        find<QAbstractButton>("条码90单选框")->click();
+        find<QAbstractButton>("条码右对齐")->click();
+        auto* type = find<QComboBox>("条码类型组合框");
+        EXPECT_EQ(type->currentData().toInt(), t.type) << t.text;
+        emit type->activated(type->currentIndex());
+        auto* face = find<QComboBox>("条码字体组合框");
+        emit face->activated(face->currentIndex());
+        auto* size = find<QComboBox>("条码字号组合框");
+        emit size->activated(size->currentIndex());
+        auto* ratio = find<QComboBox>("条码比率组合框");
+        emit ratio->activated(ratio->currentIndex());
+        emit find<NumberBox>("条码窄单元值")->enter_pressed();
+        emit find<NumberBox>("条码字符间距")->enter_pressed();
+        EXPECT_EQ(g_objects[i].shape, loaded) << t.text;
+        EXPECT_EQ(host.snapshots, 0) << t.text;
+        EXPECT_EQ(host.redraws, 0) << t.text;
+        EXPECT_EQ(find<QLineEdit>("条码条空值")->text(), "3");
+    }
+}
+
+TEST_F(LinearPage, TheOptionPageAndControlsFollowTheType)
+{
+    struct Case {
+        int32_t type;
+        int page;
+        bool ratio_enabled, auto_a, auto_b, brackets;
+    } cases[] = {
+        {24, 0, true, false, false, false}, {25, 0, true, false, false, false}, {16, 2, false, false, false, false},
+        {34, 2, false, true, true, true},   {33, 2, false, true, false, false}, {13, 2, true, false, false, false},
+    };
+    host.window()->show();
+    for (const Case& c : cases) {
+        host.select(linear_object(c.type, "123456"));
+        EXPECT_EQ(find<QTabWidget>("条码选择夹")->currentIndex(), c.page) << c.type;
+        EXPECT_EQ(find<QWidget>("条码比率组合框")->isEnabled(), c.ratio_enabled) << c.type;
+        EXPECT_EQ(find<QWidget>("AutoA选择框")->isVisibleTo(host.window()), c.auto_a) << c.type;
+        EXPECT_EQ(find<QWidget>("外形框AutoB")->isVisibleTo(host.window()), c.auto_b) << c.type;
+        EXPECT_EQ(find<QWidget>("条码_不显示字符括号选择框")->isVisibleTo(host.window()), c.brackets) << c.type;
+    }
+    host.select(linear_object(25, "03600029145"));
+    EXPECT_EQ(find<QAbstractButton>("条码静区标记选择框")->text(), "字号统一");
+}
+
+TEST_F(LinearPage, ATypeChosenOnThePageIsStoredOnceAndTheSymbolDecodes)
+{
+    const int32_t i = host.select(linear_object(16, "ABC123"));
+    host.reset_counts();
+    auto* type = find<QComboBox>("条码类型组合框");
+    const int code39 = type->findData(13);
+    ASSERT_GE(code39, 0);
+    type->setCurrentIndex(code39);
+    emit type->activated(code39);
+    EXPECT_EQ(g_objects[i].shape.barcode.type, 13);
+    EXPECT_EQ(host.snapshots, 1);
+    EXPECT_EQ(decode_object(g_objects[i].shape.barcode), "ABC123");
+}
+
+TEST_F(LinearPage, TheDataBoxStoresCheckedDataAndRefusesWhatTheTypeCannotTake)
+{
+    const int32_t i = host.select(linear_object(24, "5901234123457"));
+    host.reset_counts();
+    auto* data = find<DataBox>("条码数字编辑框");
+    struct Case {
+        const char* typed;
+        const char* stored;
+        int snapshots;
+        bool message;
+    } cases[] = {
+        {"123", "5901234123457", 0, true},           // too short: refused, nothing stored
+        {"400638133393", "4006381333931", 1, false},  // the check digit is added
+        {"4006381333930", "4006381333931", 0, false}, // a wrong check digit is corrected
+    };
+    for (const Case& c : cases) {
+        host.reset_counts();
+        data->setText(c.typed);
+        emit data->enter_pressed();
+        EXPECT_EQ(g_objects[i].shape.barcode.data, c.stored) << c.typed;
+        EXPECT_EQ(host.snapshots, c.snapshots) << c.typed;
+        EXPECT_EQ(!host.messages.empty(), c.message) << c.typed;
+    }
+    EXPECT_EQ(decode_object(g_objects[i].shape.barcode), "4006381333931");
+}
+
+TEST_F(LinearPage, BarSpaceAndModuleWidthStayInTheirRanges)
+{
+    const int32_t i = host.select(linear_object(16, "ABC"));
+    auto* bar = find<NumberBox>("条码条空值");
+    struct Case {
+        const char* typed;
+        int direction;
+        int32_t stored;
+    } cases[] = {{"30", -1, 25}, {"25", 1, 25}, {"-25", -1, -25}, {"4", 1, 5}};
+    for (const Case& c : cases) {
+        bar->setText(c.typed);
+        bar->press_spinner(c.direction);
+        EXPECT_EQ(g_objects[i].shape.barcode.bar_adjust, c.stored) << c.typed;
+        EXPECT_EQ(bar->text().toInt(), c.stored) << c.typed;
+    }
+    auto* module = find<NumberBox>("条码窄单元值");
+    for (const char* typed : {"0", "-3"}) {
+        host.reset_counts();
+        module->setText(typed);
+        emit module->enter_pressed();
+        EXPECT_EQ(g_objects[i].shape.barcode.options.module_width, 10.0f) << typed;
+        EXPECT_EQ(host.snapshots, 0) << typed;
+    }
+}
+
+TEST_F(LinearPage, APasswordLockedBarcodeTakesNoChange)
+{
+    LabelObject o = linear_object(16, "ABC");
+    const int32_t i = host.select(o);
+    g_objects[i].is_locked = true;
+    g_objects[i].lock_password = "x";
+    const ShapeRecord before = g_objects[i].shape;
+    host.reset_counts();
+    find<QAbstractButton>("条码180单选框")->click();
+    find<QAbstractButton>("条码显示字符选择框")->click();
+    find<QAbstractButton>("一维_彩码选择框")->click();
+    find<NumberBox>("条码窄单元值")->press_spinner(1);
+    EXPECT_EQ(g_objects[i].shape, before);
+    EXPECT_EQ(host.snapshots, 0);
+}
+
+TEST_F(LinearPage, FirstSwitchingOnBearerBarsAndMulticolourGivesTheirDefaults)
+{
+    LabelObject o = linear_object(36, "1234567890123");
+    o.shape.barcode.multicolor.colours.clear();
+    const int32_t i = host.select(o);
+    host.reset_counts();
+    find<QAbstractButton>("条码_显示支承条选择框")->click();
+    const BearerBarOptions& bb = g_objects[i].shape.barcode.bearer;
+    EXPECT_TRUE(bb.show);
+    EXPECT_EQ(bb.quiet_width, 9);
+    EXPECT_EQ(bb.bar_width, 2);
+    EXPECT_TRUE(find<QWidget>("条码_支承条设置按钮")->isEnabled());
+    EXPECT_EQ(host.snapshots, 1);
+    find<QAbstractButton>("一维_彩码选择框")->click();
+    const MulticolorSettings& m = g_objects[i].shape.barcode.multicolor;
+    EXPECT_TRUE(m.enabled);
+    EXPECT_EQ(m.colours, std::vector<int32_t>(DEFAULT_MULTICOLOR_COLOURS.begin(), DEFAULT_MULTICOLOR_COLOURS.end()));
+    EXPECT_EQ(m.range, "-65535");
+}
+
+TEST_F(LinearPage, EachSettingsButtonOpensItsWindow)
+{
+    LabelObject o = linear_object(24, "5901234123457");
+    o.shape.barcode.options.ean.addon_on = true;
+    o.shape.barcode.data = "590123412345712";
+    o.shape.barcode.extra_on = true;
+    o.shape.barcode.segment_on = true;
+    o.shape.barcode.multicolor.enabled = true;
+    host.select(o);
+    // The variable-data windows find the current object as the main window tells them.
+    vardata::window_links().selected_index = [] { return designer::selected_index(); };
+    const char* buttons[] = {"条码附加码设置按钮", "条码_是否附加字符按钮", "条码_是否分段效果按钮", "一维_彩码设置按钮",
+                             "辅助输入按钮"};
+    for (const char* name : buttons) {
+        QString title;
+        QTimer::singleShot(0, [&title] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                title = d->windowTitle();
+                d->reject();
+            }
+        });
+        find<QAbstractButton>(name)->click();
+        EXPECT_FALSE(title.isEmpty()) << name;
+    }
+    host.select(linear_object(36, "1234567890123"));
+    find<QAbstractButton>("条码_显示支承条选择框")->click();
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            title = d->windowTitle();
+            d->reject();
+        }
+    });
+    find<QAbstractButton>("条码_支承条设置按钮")->click();
+    EXPECT_EQ(title, "支承条设置");
+    vardata::reset_window_links();
+}
+
+} // namespace
+} // namespace kv::panels
