@@ -1,0 +1,61 @@
+#include "vardata/batch_export.h"
+
+#include "platform/profile/profile.h"
+#include "platform/text/encoding.h"
+
+namespace kv::vardata {
+namespace {
+
+std::string quoted_field(const std::string& value, const std::string& separator)
+{
+    const bool needs = (!separator.empty() && value.find(separator) != std::string::npos) ||
+                       value.find_first_of("\r\n") != std::string::npos ||
+                       (!separator.empty() && value.find('"') != std::string::npos);
+    if (!needs)
+        return value;
+    std::string out = "\"";
+    for (char ch : value) {
+        if (ch == '"')
+            out += '"';
+        out += ch;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+std::string batch_text_bytes(const BatchGrid& grid, const std::string& separator, std::int64_t* records)
+{
+    const std::string sep = separator == "\r\n" ? std::string() : separator;
+    std::string out;
+    std::int64_t written = 0;
+    for (int r = 1; r < grid.rows; ++r) {
+        if (!grid.at(r, 0).checked)
+            continue;
+        std::string line;
+        for (int c = 2; c < grid.cols; ++c) {
+            if (c > 2)
+                line += sep;
+            line += quoted_field(grid.at(r, c).text, sep);
+        }
+        line = text::utf8_to_gbk(line);
+        const std::int64_t q = batch_row_quantity(grid, r);
+        for (std::int64_t k = 0; k < q; ++k) {
+            out += line;
+            ++written;
+            if (!(r == grid.rows - 1 && k == q - 1))
+                out += "\r\n";
+        }
+    }
+    if (records)
+        *records = written;
+    return out;
+}
+
+bool export_batch_text(const std::string& path, const BatchGrid& grid, const std::string& separator,
+                       std::int64_t* records)
+{
+    return profile::write_file_atomic(path, batch_text_bytes(grid, separator, records));
+}
+
+} // namespace kv::vardata
