@@ -295,6 +295,26 @@ void Canvas::fill_rect(const Rect& r, const Brush& b) {
   brush_ = keep;
 }
 
+void Canvas::fill_rects(std::span<const Rect> rects) {
+  for (const Rect& r : rects) fill_rect(r);
+}
+
+void Canvas::fill_rects(std::span<const Rect> rects, const Brush& b) {
+  const Brush keep = brush_;
+  brush_ = b;
+  fill_rects(rects);
+  brush_ = keep;
+}
+
+void Canvas::polygons(std::span<const Point> points, std::span<const int> counts) {
+  std::size_t at = 0;
+  for (const int n : counts) {
+    const std::size_t k = std::min<std::size_t>(std::size_t(std::max(0, n)), points.size() - at);
+    polygon(points.subspan(at, k));
+    at += k;
+  }
+}
+
 // ---------------------------------------------------------------- PainterCanvas
 
 namespace {
@@ -829,6 +849,62 @@ void PainterCanvas::fill_rect(const Rect& r) {
   p->setBrush(device_brush(brush_));
   p->setBrushOrigin(0, 0);
   p->drawRect(QRect(d.left, d.top, d.width(), d.height()));
+}
+
+// The brush and raster operation are set up once; each rectangle is still its
+// own rectangle of the paint engine, so the pixels are those of fill_rect.
+void PainterCanvas::fill_rects(std::span<const Rect> rects) {
+  if (brush_.style == BrushStyle::none || rects.empty()) return;
+  QPainter* p = painter();
+  if (!p || !prepare_rop(*p)) return;
+  std::vector<QRect> device;
+  device.reserve(rects.size());
+  for (const Rect& r : rects) {
+    const Rect d =
+        Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
+            .normalised();
+    if (d.width() <= 0 || d.height() <= 0) continue;
+    device.emplace_back(d.left, d.top, d.width(), d.height());
+  }
+  if (device.empty()) return;
+  p->setPen(Qt::NoPen);
+  p->setBrush(device_brush(brush_));
+  p->setBrushOrigin(0, 0);
+  p->drawRects(device.data(), int(device.size()));
+}
+
+// Without a pen every polygon is one path filled with the same brush; with one,
+// fill and outline go polygon by polygon as polygon() draws them.
+void PainterCanvas::polygons(std::span<const Point> points, std::span<const int> counts) {
+  if (pen_.style != PenStyle::null) {
+    Canvas::polygons(points, counts);
+    return;
+  }
+  if (brush_.style == BrushStyle::none) return;
+  QPainter* p = painter();
+  if (!p || !prepare_rop(*p)) return;
+  p->setPen(Qt::NoPen);
+  p->setBrush(device_brush(brush_));
+  p->setBrushOrigin(0, 0);
+  const Qt::FillRule rule = fill_mode_ == FillMode::winding ? Qt::WindingFill : Qt::OddEvenFill;
+  QPolygonF poly;
+  std::size_t at = 0;
+  for (const int n : counts) {
+    const std::size_t k = std::min<std::size_t>(std::size_t(std::max(0, n)), points.size() - at);
+    const std::span<const Point> one = points.subspan(at, k);
+    at += k;
+    if (one.size() < 3) continue;
+    poly.clear();
+    for (const Point& pt : one) {
+      const Point d = to_device(pt);
+      poly << QPointF(d.x, d.y);
+    }
+    QPainterPath path;
+    path.addPolygon(poly);
+    path.closeSubpath();
+    path.setFillRule(rule);
+    p->drawPath(path);
+  }
 }
 
 void PainterCanvas::gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) {
