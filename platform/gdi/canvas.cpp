@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -851,8 +852,54 @@ void PainterCanvas::fill_rect(const Rect& r) {
   p->drawRect(QRect(d.left, d.top, d.width(), d.height()));
 }
 
-// The brush and raster operation are set up once; each rectangle is still its
-// own rectangle of the paint engine, so the pixels are those of fill_rect.
+namespace {
+// Rectangles that meet edge to edge without overlap become one: side by side in
+// the order given, then one above the other. Each pixel stays covered as often
+// as before, and with one brush and one raster operation for all of them the
+// order does not change a pixel, so the picture is that of filling them one by one.
+void merge_touching(std::vector<QRect>& rects) {
+  std::vector<QRect> rows;
+  rows.reserve(rects.size());
+  for (const QRect& r : rects) {
+    if (!rows.empty()) {
+      QRect& last = rows.back();
+      if (last.top() == r.top() && last.bottom() == r.bottom() && last.right() + 1 == r.left()) {
+        last.setRight(r.right());
+        continue;
+      }
+    }
+    rows.push_back(r);
+  }
+  struct Key {
+    int left, right, bottom;
+    bool operator==(const Key&) const = default;
+  };
+  struct Hash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<std::uint64_t>()((std::uint64_t(std::uint32_t(k.left)) << 32 | std::uint32_t(k.right)) ^
+                                        (std::uint64_t(std::uint32_t(k.bottom)) * 0x9E3779B97F4A7C15ull));
+    }
+  };
+  std::unordered_map<Key, std::size_t, Hash> open;  // rectangles by the row of their bottom edge
+  open.reserve(rows.size());
+  rects.clear();
+  for (const QRect& r : rows) {
+    const auto it = open.find(Key{r.left(), r.right(), r.top() - 1});
+    if (it != open.end()) {
+      const std::size_t i = it->second;
+      open.erase(it);
+      rects[i].setBottom(r.bottom());
+      open[Key{r.left(), r.right(), r.bottom()}] = i;
+      continue;
+    }
+    open[Key{r.left(), r.right(), r.bottom()}] = rects.size();
+    rects.push_back(r);
+  }
+}
+}  // namespace
+
+// The brush and raster operation are set up once and touching rectangles are
+// filled as one; the pixels are those of fill_rect for each.
 void PainterCanvas::fill_rects(std::span<const Rect> rects) {
   if (brush_.style == BrushStyle::none || rects.empty()) return;
   QPainter* p = painter();
@@ -867,6 +914,7 @@ void PainterCanvas::fill_rects(std::span<const Rect> rects) {
     device.emplace_back(d.left, d.top, d.width(), d.height());
   }
   if (device.empty()) return;
+  merge_touching(device);
   p->setPen(Qt::NoPen);
   p->setBrush(device_brush(brush_));
   p->setBrushOrigin(0, 0);
