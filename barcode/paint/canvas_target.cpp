@@ -82,4 +82,34 @@ void CanvasTarget::draw_polygon(const std::vector<std::pair<int, int>>& points) 
     canvas_.polygon(pts);
 }
 
+void CanvasTarget::fill_rects(const std::vector<Box>& boxes) {
+    if (!draws_ || fill_colour_ == kNoColour || boxes.empty()) return;
+    std::vector<gdi::Rect> rects;
+    rects.reserve(boxes.size());
+    for (const Box& b : boxes) {
+        const gdi::Rect r = gdi::Rect{b.x1, b.y1, b.x2, b.y2}.normalised();
+        if (r.width() != 0 && r.height() != 0) rects.push_back(r);
+    }
+    canvas_.fill_rects(rects, gdi::Brush::solid(rgb_of(fill_colour_)));
+}
+
+void CanvasTarget::draw_polygons(const std::vector<std::pair<int, int>>& points, const std::vector<int>& counts) {
+    if (!draws_ || counts.empty()) return;
+    // draw_polygon leaves an empty list out before touching the canvas.
+    std::vector<gdi::Point> pts;
+    pts.reserve(points.size());
+    std::vector<int> kept;
+    kept.reserve(counts.size());
+    std::size_t at = 0;
+    for (const int n : counts) {
+        const std::size_t k = std::min<std::size_t>(std::size_t(std::max(0, n)), points.size() - at);
+        for (std::size_t i = at; i < at + k; ++i) pts.push_back({points[i].first, points[i].second});
+        if (k > 0) kept.push_back(int(k));
+        at += k;
+    }
+    if (kept.empty()) return;
+    apply_shape_style();
+    canvas_.polygons(pts, kept);
+}
+
 } // namespace kv

@@ -34,6 +34,8 @@ public:
     void set_fill_style(int style) override { fill_style_ = style; }
     void draw_ellipse(int x1, int y1, int x2, int y2) override;
     void draw_polygon(const std::vector<std::pair<int, int>>& points) override;
+    void fill_rects(const std::vector<Box>& boxes) override;
+    void draw_polygons(const std::vector<std::pair<int, int>>& points, const std::vector<int>& counts) override;
 
     gdi::Canvas& canvas() { return canvas_; }
 

@@ -3,6 +3,8 @@
 // The designer canvas, previews, bitmaps and metafiles each give one of these,
 // so one drawing routine serves them all. Coordinates are whole target units.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -40,6 +42,27 @@ public:
     virtual void set_fill_style(int style) = 0;
     virtual void draw_ellipse(int x1, int y1, int x2, int y2) = 0;
     virtual void draw_polygon(const std::vector<std::pair<int, int>>& points) = 0;
+
+    // Many modules at once, drawn as the one-at-a-time calls would draw them in
+    // order: rectangles in the fill colour, polygons of counts[i] points each.
+    struct Box {
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    };
+    virtual void fill_rects(const std::vector<Box>& boxes)
+    {
+        for (const Box& b : boxes) fill_rect(b.x1, b.y1, b.x2, b.y2);
+    }
+    virtual void draw_polygons(const std::vector<std::pair<int, int>>& points, const std::vector<int>& counts)
+    {
+        std::vector<std::pair<int, int>> one;
+        std::size_t at = 0;
+        for (const int n : counts) {
+            const std::size_t k = std::min<std::size_t>(std::size_t(std::max(0, n)), points.size() - at);
+            one.assign(points.begin() + std::ptrdiff_t(at), points.begin() + std::ptrdiff_t(at + k));
+            at += k;
+            draw_polygon(one);
+        }
+    }
 };
 
 } // namespace kv

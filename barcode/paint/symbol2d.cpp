@@ -2,10 +2,12 @@
 
 #include "barcode/matrix/rows.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string_view>
 
 namespace kv {
 
@@ -15,20 +17,32 @@ constexpr double kDark = 0.0000001;
 
 int trunc_int(double v) { return static_cast<int>(std::trunc(v)); }
 
-std::vector<std::string> split_runs(const std::string& row) {
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    while (start <= row.size()) {
-        const auto comma = row.find(',', start);
-        const auto piece = row.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!piece.empty()) items.push_back(piece);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+// The value of one run as strtod reads it; plain whole numbers, which the
+// encoders write, without the copy.
+double run_value(std::string_view item) {
+    std::size_t i = item.size() > 0 && item[0] == '-' ? 1 : 0;
+    if (item.size() > i && item.size() - i <= 9) {
+        int v = 0;
+        std::size_t k = i;
+        for (; k < item.size() && item[k] >= '0' && item[k] <= '9'; ++k) v = v * 10 + (item[k] - '0');
+        if (k == item.size()) return i ? -double(v) : double(v);
     }
-    return items;
+    const std::string copy(item);
+    return std::strtod(copy.c_str(), nullptr);
 }
 
-double run_value(const std::string& item) { return std::strtod(item.c_str(), nullptr); }
+// Calls f with the value of every non-empty comma-separated run of a row.
+template <class F>
+void for_each_run(const std::string& row, F&& f) {
+    const char* p = row.data();
+    const char* const end = p + row.size();
+    for (;;) {
+        const char* comma = std::find(p, end, ',');
+        if (comma != p) f(run_value(std::string_view(p, std::size_t(comma - p))));
+        if (comma == end) break;
+        p = comma + 1;
+    }
+}
 
 // The modules are filled in the bar colour whatever fill colour the caller left.
 void fill_background(DrawingTarget& t, float x1, float y1, float x2, float y2, std::int32_t background,
@@ -67,6 +81,7 @@ void draw_run_length_rows_in_units(DrawingTarget& t, const SymbolRows& rows, dou
     if (rotation != 0 && rotation != 90 && rotation != 180 && rotation != 270) return;
     fill_background(t, x1, y1, x2, y2, background_colour, bar_colour);
     const double h = w * row_height;
+    std::vector<DrawingTarget::Box> boxes;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const double d = h * double(i);
         double px = 0, py = 0;
@@ -76,8 +91,7 @@ void draw_run_length_rows_in_units(DrawingTarget& t, const SymbolRows& rows, dou
         case 180: px = x2; py = y2 - d; break;
         default: px = x1 + d; py = y2; break;
         }
-        for (const auto& item : split_runs(rows[i])) {
-            const double value = run_value(item);
+        for_each_run(rows[i], [&](double value) {
             const double len = std::fabs(value) * w;
             double ax1 = 0, ay1 = 0, ax2 = 0, ay2 = 0, nx = px, ny = py;
             switch (rotation) {
@@ -86,11 +100,12 @@ void draw_run_length_rows_in_units(DrawingTarget& t, const SymbolRows& rows, dou
             case 180: ax1 = px - len; ax2 = px; ay1 = py - h; ay2 = py; nx = px - len; break;
             default: ay1 = py - len; ay2 = py; ax1 = px; ax2 = px + h; ny = py - len; break;
             }
-            if (value > kDark) t.fill_rect(trunc_int(ax1), trunc_int(ay1), trunc_int(ax2), trunc_int(ay2));
+            if (value > kDark) boxes.push_back({trunc_int(ax1), trunc_int(ay1), trunc_int(ax2), trunc_int(ay2)});
             px = nx;
             py = ny;
-        }
+        });
     }
+    t.fill_rects(boxes);
 }
 
 namespace {
@@ -99,7 +114,7 @@ void measure_rows(float module_mils, double height_modules, int rotation, const 
     const float w = static_cast<float>(module_mils * 2.54);
     double width = 0;
     if (!rows.empty())
-        for (const auto& item : split_runs(rows.front())) width += std::fabs(run_value(item)) * w;
+        for_each_run(rows.front(), [&](double value) { width += std::fabs(value) * w; });
     const double height = double(rows.size()) * w * height_modules;
     if (rotation == 0 || rotation == 180) {
         x2 = static_cast<float>(x1 + width);
@@ -272,6 +287,16 @@ void draw_qr_matrix_in_units(DrawingTarget& t, const SymbolRows& rows, double w,
     const auto m = matrix::rows_to_matrix(rows, size);
     const int s = (rotation == 0 || rotation == 270) ? 1 : -1;
     const int tt = (rotation == 0 || rotation == 90) ? 1 : -1;
+    // Modules of one colour in a row are filled together; a colour change or a
+    // ring finder first fills what is waiting, so the order stays that of the modules.
+    std::vector<DrawingTarget::Box> boxes;
+    std::int32_t boxes_colour = bar_colour;
+    auto flush = [&] {
+        if (boxes.empty()) return;
+        t.set_fill_colour(boxes_colour);
+        t.fill_rects(boxes);
+        boxes.clear();
+    };
     for (int r = 1; r <= size; ++r) {
         for (int c = 1; c <= size; ++c) {
             if (!m[std::size_t(r - 1) * size + (c - 1)]) continue;
@@ -285,8 +310,9 @@ void draw_qr_matrix_in_units(DrawingTarget& t, const SymbolRows& rows, double w,
             }
             int flag = 0;
             const std::int32_t colour = colouring ? colouring->module_colour(c, r, bar_colour, flag) : bar_colour;
-            t.set_fill_colour(colour);
             if (flag == 1) {
+                flush();
+                t.set_fill_colour(colour);
                 const double a = w / 2, b = 5.5 * w, cc = 2 * w, d = 4 * w;
                 t.set_pen_style(1);
                 t.set_pen_width(trunc_int(w));
@@ -299,10 +325,15 @@ void draw_qr_matrix_in_units(DrawingTarget& t, const SymbolRows& rows, double w,
                 t.draw_ellipse(trunc_int(gx + s * cc), trunc_int(gy + tt * cc), trunc_int(lx + s * d),
                                trunc_int(ly + tt * d));
             } else if (flag == 0) {
-                t.fill_rect(trunc_int(gx), trunc_int(gy), trunc_int(lx), trunc_int(ly));
+                if (colour != boxes_colour) {
+                    flush();
+                    boxes_colour = colour;
+                }
+                boxes.push_back({trunc_int(gx), trunc_int(gy), trunc_int(lx), trunc_int(ly)});
             }
         }
     }
+    flush();
     t.set_fill_colour(bar_colour);
 }
 
@@ -319,8 +350,8 @@ void maxicode_symbol_extent(float module_mils, float& width, float& height) {
     height = static_cast<float>(double(hh) * 33 - double(static_cast<float>(w / 12.0f)) * 32);
 }
 
-void draw_hexagon(DrawingTarget& t, double x, double y, double a, double b, int rotation) {
-    std::vector<std::pair<int, int>> p;
+namespace {
+void add_hexagon(std::vector<std::pair<int, int>>& p, double x, double y, double a, double b, int rotation) {
     auto pt = [&](double px, double py) { p.push_back({trunc_int(px), trunc_int(py)}); };
     if (rotation == 0 || rotation == 180) {
         pt(x - a, y - b / 2); pt(x - a, y + b / 2); pt(x, y + b); pt(x + a, y + b / 2); pt(x + a, y - b / 2);
@@ -329,6 +360,12 @@ void draw_hexagon(DrawingTarget& t, double x, double y, double a, double b, int 
         pt(x - b, y); pt(x - b / 2, y + a); pt(x + b / 2, y + a); pt(x + b, y); pt(x + b / 2, y - a);
         pt(x - b / 2, y - a);
     }
+}
+} // namespace
+
+void draw_hexagon(DrawingTarget& t, double x, double y, double a, double b, int rotation) {
+    std::vector<std::pair<int, int>> p;
+    add_hexagon(p, x, y, a, b, rotation);
     t.draw_polygon(p);
 }
 
@@ -368,6 +405,8 @@ void draw_maxicode_symbol_in_units(DrawingTarget& t, const SymbolRows& rows, dou
     }
     const double X1 = rx1 + w / 2, Y1 = ry1 + hh / 2, X2 = rx2 - w / 2, Y2 = ry2 - hh / 2;
     const double step = w + w / 4;
+    std::vector<std::pair<int, int>> points;
+    std::vector<int> counts;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = int(i) + 1;
         const double e = (row % 2 == 0) ? step / 2 : 0;
@@ -379,12 +418,16 @@ void draw_maxicode_symbol_in_units(DrawingTarget& t, const SymbolRows& rows, dou
         case 90: px = X2 - p; py = Y1 + e; dy = 1; break;
         default: px = X1 + p; py = Y2 - e; dy = -1; break;
         }
-        for (const auto& item : split_runs(rows[i])) {
-            if (run_value(item) > kDark) draw_hexagon(t, px, py, w / 2, hh / 2, rotation);
+        for_each_run(rows[i], [&](double value) {
+            if (value > kDark) {
+                add_hexagon(points, px, py, w / 2, hh / 2, rotation);
+                counts.push_back(6);
+            }
             px += dx * step;
             py += dy * step;
-        }
+        });
     }
+    t.draw_polygons(points, counts);
     t.set_pen_style(1);
     t.set_pen_width(trunc_int(w));
     t.set_fill_style(0);

@@ -2,6 +2,7 @@
 // MicroPDF417, which zxing-cpp cannot read, is compared module by module.
 
 #include "barcode/paint/symbol2d.h"
+#include "barcode/paint/object_draw.h"
 #include "barcode/paint/testing/paint_test_support.h"
 
 #include "barcode/matrix/rows.h"
@@ -27,6 +28,115 @@ Placed place(const SymbolRows& rows, int rotation, int row_height, float mils = 
     Placed p{500, 500, 0, 0};
     measure_pdf417_symbol(mils, row_height, rotation, rows, p.x1, p.y1, p.x2, p.y2);
     return p;
+}
+
+// Forwards to a canvas target but leaves the batch calls to the base class, so
+// every module reaches the canvas as its own fill_rect or draw_polygon.
+class OneByOneTarget : public DrawingTarget {
+public:
+    explicit OneByOneTarget(CanvasTarget& t) : t_(t) {}
+    void set_fill_colour(std::int32_t c) override { t_.set_fill_colour(c); }
+    void fill_rect(int x1, int y1, int x2, int y2) override { t_.fill_rect(x1, y1, x2, y2); }
+    void set_text_colour(std::int32_t c) override { t_.set_text_colour(c); }
+    void set_font(const std::string& f, int size, bool b, bool i) override { t_.set_font(f, size, b, i); }
+    int font_size() const override { return t_.font_size(); }
+    void set_text_angle(int tenths) override { t_.set_text_angle(tenths); }
+    int text_width(const std::string& s) override { return t_.text_width(s); }
+    int text_height(const std::string& s) override { return t_.text_height(s); }
+    void write_text(int x, int y, const std::string& s) override { t_.write_text(x, y, s); }
+    void set_pen_style(int s) override { t_.set_pen_style(s); }
+    void set_pen_width(int w) override { t_.set_pen_width(w); }
+    void set_pen_colour(std::int32_t c) override { t_.set_pen_colour(c); }
+    void set_fill_style(int s) override { t_.set_fill_style(s); }
+    void draw_ellipse(int x1, int y1, int x2, int y2) override { t_.draw_ellipse(x1, y1, x2, y2); }
+    void draw_polygon(const std::vector<std::pair<int, int>>& p) override { t_.draw_polygon(p); }
+
+private:
+    CanvasTarget& t_;
+};
+
+void draw_symbol(DrawingTarget& t, const Barcode2DProps& p, const SymbolRows& rows, float mils, int rotation,
+                 const Placed& at, std::int32_t back) {
+    switch (p.type) {
+    case 50:
+    case 54:
+        draw_run_length_rows(t, rows, mils, 1.0, 3, rotation, at.x1, at.y1, at.x2, at.y2, 0x202020, back);
+        break;
+    case 52:
+        draw_datamatrix_rows(t, rows, mils, 1.0, rotation, at.x1, at.y1, at.x2, at.y2, 0x202020, back);
+        break;
+    case 51: {
+        QrColouring colouring(p.multicolor, rows);
+        draw_qr_matrix(t, rows, mils, 1.0, rotation, at.x1, at.y1, at.x2, at.y2, 0x202020, back, &colouring);
+        break;
+    }
+    default:
+        draw_maxicode_symbol(t, rows, mils, 1.0, rotation, at.x1, at.y1, at.x2, at.y2, 0x202020, back);
+        break;
+    }
+}
+
+// The batched module drawing gives exactly the pixels of drawing module by
+// module: every kind, rotation, a range of resolutions and module sizes
+// (modules below a pixel wide included), and a raster operation that shows a
+// pixel drawn twice.
+TEST(Draw2D, BatchedModulesDrawTheSamePixelsAsOneByOne) {
+    struct Kind {
+        int type;
+        int colour_style;   // QR: 0 plain, 5 ring finders in colour groups
+    };
+    const Kind kinds[] = {{50, 0}, {54, 0}, {52, 0}, {51, 0}, {51, 5}, {51, 4}, {53, 0}};
+    const int dpis[] = {96, 203, 600};
+    const float module_mils[] = {6.0f, 13.3f, 20.0f};
+    for (const Kind& k : kinds) {
+        Barcode2DProps p;
+        p.type = k.type;
+        p.pdf417 = {-1, -1, -1, 3, false};
+        p.qr = {1, 0, true, -1, 0, 0};
+        p.data_matrix = {-1, 0};
+        p.micro_pdf417.row_height = 3;
+        p.maxicode.mode = "2";
+        p.maxicode.postal_code = "152382802";
+        p.maxicode.country_code = "840";
+        p.maxicode.service_class = "001";
+        p.maxicode.secondary_message = "Korvell batch";
+        p.multicolor.enabled = k.colour_style > 0;
+        p.multicolor.colours = {0x400000, 0x004000, 0x000040};
+        p.multicolor.range = std::to_string(k.colour_style);
+        SymbolRows rows;
+        ASSERT_TRUE(encode_2d_rows(p, "Korvell 0123456789", rows)) << k.type;
+        for (const int dpi : dpis)
+            for (const float mils : module_mils)
+                for (const int rotation : {0, 90, 180, 270})
+                    for (const gdi::RasterOp op : {gdi::RasterOp::copy_pen, gdi::RasterOp::xor_pen}) {
+                        Placed at{317, 291, 0, 0};
+                        if (k.type == 53) {
+                            float w, h;
+                            maxicode_symbol_extent(mils, w, h);
+                            const bool flat = rotation == 0 || rotation == 180;
+                            at.x2 = at.x1 + (flat ? w : h);
+                            at.y2 = at.y1 + (flat ? h : w);
+                        } else {
+                            measure_pdf417_symbol(mils, k.type == 50 || k.type == 54 ? 3 : 1, rotation, rows, at.x1,
+                                                  at.y1, at.x2, at.y2);
+                        }
+                        const int side = int(std::max(at.x2, at.y2) * dpi / 2540) + 20;
+                        Canvas batched(side, side, dpi), single(side, side, dpi);
+                        batched.canvas.set_raster_op(op);
+                        single.canvas.set_raster_op(op);
+                        // The background only under copy: XOR over it would hide nothing new.
+                        const std::int32_t back = op == gdi::RasterOp::copy_pen ? 0xF0F0F0 : kNoColour;
+                        draw_symbol(batched.target, p, rows, mils, rotation, at, back);
+                        OneByOneTarget one(single.target);
+                        draw_symbol(one, p, rows, mils, rotation, at, back);
+                        ASSERT_EQ(batched.image(), single.image())
+                            << "type " << k.type << " style " << k.colour_style << " dpi " << dpi << " mils " << mils
+                            << " rotation " << rotation << " op " << int(op);
+                        QImage blank(batched.image().size(), batched.image().format());
+                        blank.fill(Qt::white);
+                        ASSERT_NE(batched.image(), blank) << "type " << k.type << " drew nothing";
+                    }
+    }
 }
 
 TEST(Measure2D, ExtentFollowsRowsAndRotation) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -298,6 +299,26 @@ void Canvas::fill_rect(const Rect& r, const Brush& b) {
   brush_ = b;
   fill_rect(r);
   brush_ = keep;
+}
+
+void Canvas::fill_rects(std::span<const Rect> rects) {
+  for (const Rect& r : rects) fill_rect(r);
+}
+
+void Canvas::fill_rects(std::span<const Rect> rects, const Brush& b) {
+  const Brush keep = brush_;
+  brush_ = b;
+  fill_rects(rects);
+  brush_ = keep;
+}
+
+void Canvas::polygons(std::span<const Point> points, std::span<const int> counts) {
+  std::size_t at = 0;
+  for (const int n : counts) {
+    const std::size_t k = std::min<std::size_t>(std::size_t(std::max(0, n)), points.size() - at);
+    polygon(points.subspan(at, k));
+    at += k;
+  }
 }
 
 // ---------------------------------------------------------------- PainterCanvas
@@ -834,6 +855,109 @@ void PainterCanvas::fill_rect(const Rect& r) {
   p->setBrush(device_brush(brush_));
   p->setBrushOrigin(0, 0);
   p->drawRect(QRect(d.left, d.top, d.width(), d.height()));
+}
+
+namespace {
+// Rectangles that meet edge to edge without overlap become one: side by side in
+// the order given, then one above the other. Each pixel stays covered as often
+// as before, and with one brush and one raster operation for all of them the
+// order does not change a pixel, so the picture is that of filling them one by one.
+void merge_touching(std::vector<QRect>& rects) {
+  std::vector<QRect> rows;
+  rows.reserve(rects.size());
+  for (const QRect& r : rects) {
+    if (!rows.empty()) {
+      QRect& last = rows.back();
+      if (last.top() == r.top() && last.bottom() == r.bottom() && last.right() + 1 == r.left()) {
+        last.setRight(r.right());
+        continue;
+      }
+    }
+    rows.push_back(r);
+  }
+  struct Key {
+    int left, right, bottom;
+    bool operator==(const Key&) const = default;
+  };
+  struct Hash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<std::uint64_t>()((std::uint64_t(std::uint32_t(k.left)) << 32 | std::uint32_t(k.right)) ^
+                                        (std::uint64_t(std::uint32_t(k.bottom)) * 0x9E3779B97F4A7C15ull));
+    }
+  };
+  std::unordered_map<Key, std::size_t, Hash> open;  // rectangles by the row of their bottom edge
+  open.reserve(rows.size());
+  rects.clear();
+  for (const QRect& r : rows) {
+    const auto it = open.find(Key{r.left(), r.right(), r.top() - 1});
+    if (it != open.end()) {
+      const std::size_t i = it->second;
+      open.erase(it);
+      rects[i].setBottom(r.bottom());
+      open[Key{r.left(), r.right(), r.bottom()}] = i;
+      continue;
+    }
+    open[Key{r.left(), r.right(), r.bottom()}] = rects.size();
+    rects.push_back(r);
+  }
+}
+}  // namespace
+
+// The brush and raster operation are set up once and touching rectangles are
+// filled as one; the pixels are those of fill_rect for each.
+void PainterCanvas::fill_rects(std::span<const Rect> rects) {
+  if (brush_.style == BrushStyle::none || rects.empty()) return;
+  QPainter* p = painter();
+  if (!p || !prepare_rop(*p)) return;
+  std::vector<QRect> device;
+  device.reserve(rects.size());
+  for (const Rect& r : rects) {
+    const Rect d =
+        Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
+            .normalised();
+    if (d.width() <= 0 || d.height() <= 0) continue;
+    device.emplace_back(d.left, d.top, d.width(), d.height());
+  }
+  if (device.empty()) return;
+  merge_touching(device);
+  p->setPen(Qt::NoPen);
+  p->setBrush(device_brush(brush_));
+  p->setBrushOrigin(0, 0);
+  p->drawRects(device.data(), int(device.size()));
+}
+
+// Without a pen every polygon is one path filled with the same brush; with one,
+// fill and outline go polygon by polygon as polygon() draws them.
+void PainterCanvas::polygons(std::span<const Point> points, std::span<const int> counts) {
+  if (pen_.style != PenStyle::null) {
+    Canvas::polygons(points, counts);
+    return;
+  }
+  if (brush_.style == BrushStyle::none) return;
+  QPainter* p = painter();
+  if (!p || !prepare_rop(*p)) return;
+  p->setPen(Qt::NoPen);
+  p->setBrush(device_brush(brush_));
+  p->setBrushOrigin(0, 0);
+  const Qt::FillRule rule = fill_mode_ == FillMode::winding ? Qt::WindingFill : Qt::OddEvenFill;
+  QPolygonF poly;
+  std::size_t at = 0;
+  for (const int n : counts) {
+    const std::size_t k = std::min<std::size_t>(std::size_t(std::max(0, n)), points.size() - at);
+    const std::span<const Point> one = points.subspan(at, k);
+    at += k;
+    if (one.size() < 3) continue;
+    poly.clear();
+    for (const Point& pt : one) {
+      const Point d = to_device(pt);
+      poly << QPointF(d.x, d.y);
+    }
+    QPainterPath path;
+    path.addPolygon(poly);
+    path.closeSubpath();
+    path.setFillRule(rule);
+    p->drawPath(path);
+  }
 }
 
 void PainterCanvas::gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) {

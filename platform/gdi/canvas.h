@@ -416,6 +416,13 @@ class Canvas {
   // Fills with the current brush, no outline.
   virtual void fill_rect(const Rect& r) = 0;
   void fill_rect(const Rect& r, const Brush& b);
+  // Many rectangles, each filled as fill_rect fills it, in order. Canvases that
+  // can set up the brush once override it; the others fill one by one.
+  virtual void fill_rects(std::span<const Rect> rects);
+  void fill_rects(std::span<const Rect> rects, const Brush& b);
+  // Many polygons, each drawn as polygon() draws it, in order: counts[i] points
+  // of the i-th taken from points one after another.
+  virtual void polygons(std::span<const Point> points, std::span<const int> counts);
   // A two-colour gradient over (x, y, w, h), colour 1 to colour 2, no outline;
   // nothing when less than a device pixel wide or high. Directions: 1 top to
   // bottom, 2 left to right, 3 top-left to bottom-right, 4 top-right to
@@ -510,6 +517,9 @@ class PainterCanvas : public Canvas {
   void ellipse(const Rect& r) override;
   void fill_rect(const Rect& r) override;
   using Canvas::fill_rect;
+  void fill_rects(std::span<const Rect> rects) override;
+  using Canvas::fill_rects;
+  void polygons(std::span<const Point> points, std::span<const int> counts) override;
   void gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) override;
   // Computed per device pixel from its position (gradient_colour_at), one row at
   // a time: no picture larger than a row is made.
