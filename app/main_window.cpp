@@ -36,6 +36,7 @@
 #include "designer/selection_handlers.h"
 #include "designer/arrange_commands.h"
 #include "designer/designer_state.h"
+#include "export/selected_barcode.h"
 #include "app/translation.h"
 #include "barcode/linear/windows/check_digit_command.h"
 #include "barcode/linear/windows/window_links.h"
@@ -919,6 +920,13 @@ bool MainWindow::run_command(int command)
         if (!document_open() || !canvas_enabled)
             return false;
         not_available(command);
+        return false;
+    case CMD_EXPORT_SELECTED_BARCODE:
+        if (!document_open())
+            return false;
+        if (ui::CanvasControl* c = canvas("导出画板组件"))
+            return exporting::export_selected_barcode_image(picture_export_dialog(), c->canvas(), this) ==
+                   exporting::ExportResult::written;
         return false;
     case CMD_PRINT_TO_IMAGES:
         if (!document_open())

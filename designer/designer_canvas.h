@@ -13,6 +13,7 @@
 
 namespace kv::gdi {
 class Canvas;
+class ImageCanvas;
 }
 
 namespace kv::designer {
@@ -164,6 +165,9 @@ public:
 
     // ---- move and resize (mouse pixels)
     void begin_drag(int x, int y);
+    // The selected barcode alone at 100 % on `canvas` (resized to it plus a 2-pixel
+    // margin, white), as BMP file bytes; empty for no barcode or a hidden one.
+    std::string render_selected_barcode_image(gdi::ImageCanvas& canvas) const;
     static void scale_ratios(float a, float b, float c, float d, float e, float f, float& rx, float& ry);
     void remember_aspect_ratios();
     void preview_resize(int handle, int x, int y, int keys);

@@ -1,0 +1,299 @@
+// The selected barcode exported through the command: every format reads back and
+// decodes, and only a written file is reported as exported.
+
+#include "export/selected_barcode.h"
+
+#include "barcode/paint/object_draw.h"
+#include "barcode/paint/testing/paint_test_support.h"
+#include "designer/designer_state.h"
+#include "document/globals.h"
+#include "platform/gdi/canvas.h"
+#include "platform/image/image.h"
+#include "platform/metafile/metafile_testing.h"
+#include "platform/ui/messages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace kv {
+namespace {
+
+namespace mt = metafile::testing;
+using exporting::ExportResult;
+
+LabelObject ean13_with_five_digit_addon()
+{
+    LabelObject o;
+    o.name = "ean";
+    o.shape.kind = OBJ_BARCODE;
+    o.shape.corners = {PointF{500, 500}, PointF{9500, 3000}};
+    auto& b = o.shape.barcode;
+    b.type = 24;
+    b.data = "590123412345752150";
+    b.fore_colour = 0;
+    b.back_colour = COLOUR_NONE;
+    b.show_text = true;
+    b.font.face = "Arial";
+    b.font.size = 9;
+    b.options.ratio = 2.0f;
+    b.options.module_width = 31.25f; // 3 pixels at 96 dpi
+    b.options.ean.addon_on = true;
+    b.options.ean.addon_five = 1;
+    b.options.ean.addon_gap = 2;
+    b.options.ean.addon_style = 2;
+    return o;
+}
+
+LabelObject two_d(int type, const std::string& data)
+{
+    LabelObject o;
+    o.name = "2d";
+    o.shape.kind = OBJ_2D_BARCODE;
+    o.shape.corners = {PointF{500, 500}, PointF{3500, 3500}};
+    auto& b = o.shape.barcode_2d;
+    b.type = type;
+    b.data = data;
+    b.fore_colour = 0;
+    b.back_colour = 0xFFFFFF;
+    b.module_size = 31.25f;
+    b.qr = {1, 0, true, -1, 0, 0};
+    b.data_matrix = {-1, 0};
+    return o;
+}
+
+// As the designer keeps it: the box as long as the symbol (2-D: the symbol's extent).
+LabelObject fitted(LabelObject o)
+{
+    MetafileBarcodeState s;
+    EXPECT_TRUE(prepare_export_object(s, o, "", 1));
+    PointF& c2 = o.shape.corners[1];
+    const PointF c1 = o.shape.corners[0];
+    c2.x = c1.x + std::ceil(s.x2 - s.x1);
+    if (o.shape.kind == OBJ_2D_BARCODE)
+        c2.y = c1.y + std::ceil(s.y2 - s.y1);
+    return o;
+}
+
+struct Fixture {
+    const char* name;
+    LabelObject object;
+    const char* formats;
+    const char* text;
+    bool addon;
+};
+
+class SelectedBarcodeExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_document_globals();
+        gdi::set_screen_dpi(96);
+        ASSERT_TRUE(dir.isValid());
+        ui::set_message_hook([this](const ui::MessageRequest& r) {
+            messages.push_back(r.text);
+            return ui::ANSWER_OK;
+        });
+    }
+    void TearDown() override
+    {
+        ui::set_message_hook({});
+        ui::set_file_dialog_hook({});
+        designer::selected_index() = 0;
+    }
+    void select(const LabelObject& o)
+    {
+        g_objects.clear();
+        g_objects.push_back(o);
+        designer::selected_index() = 1;
+    }
+    // Runs the command with the dialog answering `path`.
+    ExportResult run(const std::string& path)
+    {
+        ui::set_file_dialog_hook([path](const ui::FileDialogRequest&) {
+            ui::FileDialogResult r;
+            r.accepted = true;
+            r.path = path;
+            return r;
+        });
+        messages.clear();
+        return exporting::export_selected_barcode_image({}, canvas);
+    }
+    std::string path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
+
+    QTemporaryDir dir;
+    gdi::ImageCanvas canvas;
+    std::vector<std::string> messages;
+};
+
+std::vector<Fixture> fixtures()
+{
+    return {
+        {"EAN-13 with five-digit add-on", fitted(ean13_with_five_digit_addon()), "EAN-13", "590123412345752150", true},
+        {"QR Code", fitted(two_d(51, "Korvell export QR")), "QRCode", "Korvell export QR", false},
+        {"Data Matrix", fitted(two_d(52, "Korvell DM 42")), "DataMatrix", "Korvell DM 42", false},
+    };
+}
+
+std::string without_spaces(std::string s)
+{
+    std::erase(s, ' ');
+    return s;
+}
+
+TEST_F(SelectedBarcodeExport, EveryFormatWritesAPictureThatDecodes)
+{
+    for (const Fixture& f : fixtures()) {
+        for (const char* ext : {"bmp", "jpg", "JPG", "tif"}) {
+            SCOPED_TRACE(std::string(f.name) + " ." + ext);
+            select(f.object);
+            const std::string file = path(std::string("out.") + ext);
+            ASSERT_EQ(run(file), ExportResult::written);
+            EXPECT_EQ(messages, std::vector<std::string>{"条码图片导出成功！"});
+            std::string bytes;
+            ASSERT_TRUE(image::read_file_bounded(file, 1 << 26, bytes));
+            const image::Format expected = ext[0] == 'b'   ? image::Format::bmp
+                                           : ext[0] == 't' ? image::Format::tiff
+                                                           : image::Format::jpeg;
+            EXPECT_EQ(image::detect_format(bytes), expected);
+            const image::Loaded img = image::load_bytes(bytes);
+            ASSERT_TRUE(img.ok()) << img.message;
+            // 100 % of the object plus the 2-pixel margin on every side.
+            const PointF a = f.object.shape.corners[0], b = f.object.shape.corners[1];
+            EXPECT_EQ(img.image.width(), gdi::mm_to_device_units(int(b.x - a.x), 1) + 4);
+            EXPECT_EQ(img.image.height(), gdi::mm_to_device_units(int(b.y - a.y), 2) + 4);
+            if (std::getenv("KV_DUMP"))
+                img.image.save(QString("/tmp/kv_sel_%1_%2.png").arg(f.object.shape.kind == OBJ_BARCODE ? 0 : f.object.shape.barcode_2d.type).arg(ext));
+            const auto d = testing::decode(testing::with_margin(img.image, 20), f.formats, f.addon);
+            EXPECT_EQ(without_spaces(d.text), without_spaces(f.text));
+            // The label itself is untouched.
+            EXPECT_EQ(g_objects[1], f.object);
+        }
+    }
+}
+
+TEST_F(SelectedBarcodeExport, MetafilesHoldTheMeasuredSymbolAndDecode)
+{
+    for (const Fixture& f : fixtures()) {
+        for (const bool wmf : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + (wmf ? " wmf" : " emf"));
+            select(f.object);
+            const std::string file = path(wmf ? "out.wmf" : "out.EMF");
+            ASSERT_EQ(run(file), ExportResult::written);
+            EXPECT_EQ(messages, std::vector<std::string>{"条码图片导出成功！"});
+            const MetafileBarcodeState& s = export_barcode_state();
+            if (!wmf) {
+                const mt::EmfSummary emf = mt::read_emf(file);
+                ASSERT_TRUE(emf.valid);
+                // The frame is the measured symbol, not the object's box.
+                EXPECT_NEAR(emf.frame[2] - emf.frame[0], s.x2 - s.x1, 1.0);
+                EXPECT_NEAR(emf.frame[3] - emf.frame[1], s.y2 - s.y1, 1.0);
+            }
+            if (!mt::converters_available(wmf))
+                continue;
+            // wmf2svg draws WMF text far too large: the add-on digits are read from the EMF.
+            if (wmf && f.addon)
+                continue;
+            const auto img = mt::render_metafile(file, wmf, 1200);
+            ASSERT_TRUE(img.has_value());
+            const auto d = testing::decode(testing::with_margin(*img, 80), f.formats, f.addon);
+            EXPECT_EQ(without_spaces(d.text), without_spaces(f.text));
+        }
+    }
+}
+
+TEST_F(SelectedBarcodeExport, AMetafileOfA2DBarcodeIsTheSymbolNotTheObjectsBox)
+{
+    const LabelObject loose = two_d(51, "Korvell export QR");
+    const LabelObject tight = fitted(loose);
+    ASSERT_LT(tight.shape.corners[1].x, loose.shape.corners[1].x);
+    select(loose);
+    ASSERT_EQ(run(path("loose.emf")), ExportResult::written);
+    const mt::EmfSummary emf = mt::read_emf(path("loose.emf"));
+    ASSERT_TRUE(emf.valid);
+    EXPECT_NEAR(emf.frame[2] - emf.frame[0], tight.shape.corners[1].x - tight.shape.corners[0].x, 1.0);
+    EXPECT_NEAR(emf.frame[3] - emf.frame[1], tight.shape.corners[1].y - tight.shape.corners[0].y, 1.0);
+}
+
+TEST_F(SelectedBarcodeExport, RefusalsAndFailuresWriteNothingAndNeverReportSuccess)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        bool select_barcode;
+        bool hidden;
+        ExportResult result;
+        const char* message;
+    };
+    QFile blocker(dir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const Case cases[] = {
+        {"no selection", path("a.bmp"), false, false, ExportResult::no_barcode, "请选择要导出的条码！"},
+        {"hidden barcode", path("a.bmp"), true, true, ExportResult::no_barcode, "请选择要导出的条码！"},
+        {"unknown extension", path("a.png"), true, false, ExportResult::unknown_format,
+         "不支持的图片格式，请使用 emf、wmf、bmp、jpg 或 tif！"},
+        {"no extension", path("a"), true, false, ExportResult::unknown_format,
+         "不支持的图片格式，请使用 emf、wmf、bmp、jpg 或 tif！"},
+        {"dotted folder, no extension", path("v1.bmp/a"), true, false, ExportResult::unknown_format,
+         "不支持的图片格式，请使用 emf、wmf、bmp、jpg 或 tif！"},
+        {"unwritable folder, bitmap", path("not-a-folder/a.bmp"), true, false, ExportResult::failed, "条码图片导出失败！"},
+        {"unwritable folder, metafile", path("not-a-folder/a.emf"), true, false, ExportResult::failed,
+         "条码图片导出失败！"},
+        {"unwritable folder, tiff", path("not-a-folder/a.tif"), true, false, ExportResult::failed, "条码图片导出失败！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LabelObject o = two_d(51, "refused");
+        o.is_hidden = c.hidden;
+        if (c.select_barcode) {
+            select(o);
+        } else {
+            g_objects.clear();
+            g_objects.push_back(o);
+            designer::selected_index() = 0;
+        }
+        EXPECT_EQ(run(c.file), c.result);
+        EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(c.file)));
+    }
+    // Only the blocker is left in the folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"not-a-folder"});
+}
+
+TEST_F(SelectedBarcodeExport, ACancelledDialogShowsNothing)
+{
+    select(two_d(51, "x"));
+    ui::set_file_dialog_hook([](const ui::FileDialogRequest&) { return ui::FileDialogResult{}; });
+    EXPECT_EQ(exporting::export_selected_barcode_image({}, canvas), ExportResult::failed);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST(PictureFormat, ExtensionsCompareWithoutCase)
+{
+    using exporting::PictureFormat;
+    const std::pair<const char*, PictureFormat> cases[] = {
+        {"/a/b.emf", PictureFormat::emf}, {"/a/b.EMF", PictureFormat::emf}, {"b.Wmf", PictureFormat::wmf},
+        {"b.bmp", PictureFormat::bmp},    {"b.JPG", PictureFormat::jpg},    {"b.tif", PictureFormat::tif},
+        {"b.jpeg", PictureFormat::none},  {"b.png", PictureFormat::none},   {"/x.bmp/b", PictureFormat::none},
+        {"b", PictureFormat::none},       {"b.", PictureFormat::none},
+    };
+    for (const auto& [path, format] : cases)
+        EXPECT_EQ(exporting::picture_format_of(path), format) << path;
+}
+
+} // namespace
+} // namespace kv
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
