@@ -290,7 +290,8 @@ TEST_F(WindowTest, FileWindowsRefuseMissingAndDamagedFiles)
             EXPECT_FALSE(static_cast<SourceWindow*>(w.get())->confirm()) << c.what;
             EXPECT_TRUE(w->isVisible()) << c.what;
             EXPECT_EQ(label_bytes(), before) << c.what;
-            EXPECT_GE(messages_.size(), 2u) << c.what << (damaged ? " damaged" : " missing");
+            // Refused with a message at connect or at confirm (a dBase folder opens lazily).
+            EXPECT_GE(messages_.size(), 1u) << c.what << (damaged ? " damaged" : " missing");
             EXPECT_EQ(g_objects[1].shape.data_source.kind, SRC_NONE) << c.what;
         }
     }

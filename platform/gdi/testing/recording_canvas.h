@@ -47,6 +47,13 @@ public:
     void polyline(std::span<const Point> points) override;
     void line_to(int x, int y) override;
     using ImageCanvas::fill_rect;
+    using ImageCanvas::fill_rects;
+    // Batches are logged call by call, as the one-at-a-time drawing would make them.
+    void fill_rects(std::span<const Rect> rects) override { Canvas::fill_rects(rects); }
+    void polygons(std::span<const Point> points, std::span<const int> counts) override
+    {
+        Canvas::polygons(points, counts);
+    }
     void fill_rect(const Rect& r) override;
     void text_out(int x, int y, std::string_view utf8) override;
     void clear() override;
