@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/version_check.h"
+#include "print/print_entry.h"
 #include "designer/designer_state.h"
 #include "document/hooks.h"
 
@@ -1244,8 +1245,12 @@ TEST_F(MainWindowTest, PrintCommandsPassTheEntryChecksBeforeTheDrivers)
     g_print_settings.auto_layout = 1;
     g_print_settings.label_quantity = 3;
     messages_.clear();
+    // The preview window is modal: record that the command reaches it instead of opening it.
+    int previews = 0;
+    print_entry_services().open_preview_window = [&previews]() { ++previews; };
     EXPECT_TRUE(window_->run_command(CMD_PRINT_PREVIEW));
-    EXPECT_EQ(messages_, std::vector<std::string>{"该功能尚未安装：打印预览"});
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(messages_.empty());
 
     // While the in-place editor is open the print commands do nothing.
     messages_.clear();
