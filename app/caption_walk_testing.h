@@ -18,6 +18,9 @@
 #include "print/page_range_window.h"
 #include "print/page_settings_windows.h"
 #include "print/print_settings_window.h"
+#include "print/input_print_window.h"
+#include "print/print_preview_window.h"
+#include "print/print_progress_window.h"
 #include "setup/label_properties_window.h"
 #include "setup/new_label_window.h"
 #include "setup/template_page.h"
@@ -57,6 +60,9 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<PageNumberWindow>());
     windows.push_back(std::make_unique<PageHeaderWindow>());
     windows.push_back(std::make_unique<PrintPageRangeWindow>());
+    windows.push_back(std::make_unique<PrintPreviewWindow>());
+    windows.push_back(std::make_unique<PrintProgressWindow>(nullptr));
+    windows.push_back(std::make_unique<InputAndPrintWindow>());
     windows.push_back(std::make_unique<data::windows::TextSourceWindow>());
     windows.push_back(std::make_unique<data::windows::ExcelSourceWindow>());
     windows.push_back(std::make_unique<data::windows::AccessSourceWindow>());
