@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, HasTheNamedControlsOtherPartsLookUp)
     EXPECT_NE(find<QStatusBar>("状态条组件"), nullptr);
     EXPECT_NE(find<QTextEdit>("文字编辑框"), nullptr);
     EXPECT_TRUE(find("文字编辑框")->isHidden());
-    for (const char* name : {"文字1", "文字2", "画板弹出菜单"})
+    for (const char* name : {"文字1", "文字2", "复制", "锁定", "可见", "粘贴右键"})
         EXPECT_NE(find<QMenu>(name), nullptr) << name;
     for (const char* name : {"工具条_撤消", "工具条_重做", "工具条_粘贴", "撤消(&U)", "重做(&R)", "清空剪贴板(&M)",
                              "打印预览(&V)", "打印", "属性栏", "条码批量编制", "导出选中条码图片", "批量导出条码图片",
@@ -1173,8 +1173,8 @@ TEST_F(MainWindowTest, ArrangementFromTheLayerMenuToolBarArrowKeysAndPalette)
     EXPECT_EQ(snapshots, 9);
 
     // Delete takes the current object and its layer entry, also from the canvas pop-up.
-    ASSERT_NE(find<QMenu>("画板弹出菜单")->findChild<QAction*>("删除..."), nullptr);
-    find<QMenu>("画板弹出菜单")->findChild<QAction*>("删除...")->trigger();
+    ASSERT_NE(find<QMenu>("复制")->findChild<QAction*>("复制_删除..."), nullptr);
+    find<QMenu>("复制")->findChild<QAction*>("复制_删除...")->trigger();
     EXPECT_EQ(g_objects.size(), 2);
     EXPECT_EQ(find<QComboBox>("图层组合框")->count(), 3);
     EXPECT_EQ(snapshots, 10);
