@@ -91,15 +91,6 @@ void forget_index(int32_t removed)
             --i;
 }
 
-void switch_off_quantity_source(const LabelObject& o)
-{
-    PrintQuantity& q = g_print_settings.quantity;
-    if (o.shape.kind == OBJ_DATA_SOURCE && !q.source_name.empty() && o.name == q.source_name) {
-        q.from_field = 0;
-        q.copies = 1;
-    }
-}
-
 void after_delete_tool_state()
 {
     if (services().pointer_tool_chosen()) {
@@ -167,6 +158,15 @@ std::optional<std::string> stored_lock_password(const std::string& typed)
 
 // ---------------------------------------------------------------- delete
 
+void release_quantity_binding(const LabelObject& removed)
+{
+    PrintQuantity& q = g_print_settings.quantity;
+    if (removed.shape.kind == OBJ_DATA_SOURCE && !q.source_name.empty() && removed.name == q.source_name) {
+        q.from_field = 0;
+        q.copies = 1;
+    }
+}
+
 int DesignerCanvas::delete_selection()
 {
     normalise_selection();
@@ -182,7 +182,7 @@ int DesignerCanvas::delete_selection()
         if (!usable(*o) || editing(*o))
             return 0;
         const int32_t k = selected_index();
-        switch_off_quantity_source(*o);
+        release_quantity_binding(*o);
         g_objects.erase(k);
         selected_index() = 0;
         forget_index(k);
@@ -195,7 +195,7 @@ int DesignerCanvas::delete_selection()
         std::vector<int32_t> sel = selection();
         std::sort(sel.begin(), sel.end(), std::greater<>());
         for (int32_t i : sel) {
-            switch_off_quantity_source(g_objects[i]);
+            release_quantity_binding(g_objects[i]);
             g_objects.erase(i);
         }
         selection().clear();
