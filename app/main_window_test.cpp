@@ -1345,6 +1345,20 @@ TEST_F(MainWindowTest, EveryArrangementRefusalChangesAndRecordsNothing)
         {"printable on a locked member", [&] { members({1, 2}); g_objects[1].is_locked = true; }, action("工具条_可打印")},
         {"hide a locked object", [&] { current(1); g_objects[1].is_locked = true; }, action("工具条_隐藏")},
         {"show a visible object", [&] { current(1); }, action("工具条_可见")},
+        {"hide the current object beside a locked member",
+         [&] {
+             current(3);
+             members({1});
+             g_objects[1].is_locked = true;
+         },
+         action("工具条_隐藏")},
+        {"centre a selection beside a locked current object",
+         [&] {
+             current(3);
+             members({1});
+             g_objects[3].is_locked = true;
+         },
+         action("工具条_页面垂直居中")},
         {"raise the top object", [&] { current(4); }, action("工具条_上移")},
         {"lower the bottom object", [&] { current(1); }, action("工具条_下移")},
         {"raise a hidden object", [&] { current(2); g_objects[2].is_hidden = true; }, action("工具条_上移")},
