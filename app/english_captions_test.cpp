@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -54,6 +55,11 @@ TEST_F(EnglishCaptions, MainWindowHasNoChineseCaptionLeft)
     QApplication::processEvents();
     EXPECT_EQ(joined(untranslated_captions(window)), "");
     EXPECT_TRUE(window->findChild<QAction*>("撤消(&U)")->text().contains("Undo"));
+    // The layer menu, the arrangement tool bar and the canvas pop-ups.
+    EXPECT_EQ(window->findChild<QMenu*>("图层菜单")->title().toStdString(), " &Layer ");
+    EXPECT_EQ(window->findChild<QAction*>("工具条_左对齐")->text().toStdString(), "Align left");
+    EXPECT_EQ(window->findChild<QAction*>("锁定_解除锁定")->text().toStdString(), "Unlock");
+    EXPECT_EQ(window->findChild<QAction*>("复制_设置图层别名...")->text().toStdString(), "Layer alias...");
     // The designer's tips are English too, line breaks and all.
     ASSERT_NE(g_tooltip, nullptr);
     EXPECT_EQ(g_tooltip->tool_text(window->findChild<QWidget*>("微调框")),

@@ -92,8 +92,10 @@ TEST_F(ExportCommandsTest, BothMenuEntriesExportTheSelectedBarcode)
     const float zoom = designer::zoom();
 
     QTemporaryDir dir;
-    const QList<QAction*> entries = window->findChildren<QAction*>(QStringLiteral("导出选中条码图片"));
-    ASSERT_EQ(entries.size(), 2); // the tools menu and the canvas pop-up
+    // The tools menu and the canvas pop-up "复制".
+    QList<QAction*> entries = window->findChildren<QAction*>(QStringLiteral("导出选中条码图片"));
+    entries += window->findChildren<QAction*>(QStringLiteral("复制_导出选中条码图片"));
+    ASSERT_EQ(entries.size(), 2);
     int n = 0;
     for (QAction* entry : entries) {
         SCOPED_TRACE(n);

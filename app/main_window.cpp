@@ -17,6 +17,7 @@
 #include "app/layer_alias_window.h"
 #include "app/about_window.h"
 #include "app/arrange_link.h"
+#include "app/canvas_menus.h"
 #include "app/page_view.h"
 #include "app/panels_link.h"
 #include "data/windows/source_panel.h"
@@ -472,59 +473,7 @@ void MainWindow::build_menus()
     style_menu("文字2", text_menu2_);
     build_layer_menu(this, by_menu[Menu::Tools]);
 
-    canvas_menu_ = new QMenu(this);
-    canvas_menu_->setObjectName("画板弹出菜单");
-    QAction* export_one = canvas_menu_->addAction(tr_ui("导出选中条码图片"));
-    export_one->setObjectName("导出选中条码图片");
-    connect(export_one, &QAction::triggered, this, [this]() { run_command(CMD_EXPORT_SELECTED_BARCODE); });
-    QAction* export_batch = canvas_menu_->addAction(tr_ui("批量导出条码图片"));
-    export_batch->setObjectName("批量导出条码图片");
-    connect(export_batch, &QAction::triggered, this, [this]() { run_command(CMD_BATCH_EXPORT_IMAGES); });
-    // The object clipboard's items, and the menu of a press beside every selected object.
-    canvas_menu_->addSeparator();
-    const std::pair<int, const char*> clipboard_items[] = {
-        {CMD_CUT, "剪切(&X)"}, {CMD_COPY, "复制(&C)"}, {CMD_PASTE, "粘贴(&V)"}};
-    for (const auto& [id, caption] : clipboard_items) {
-        QAction* item = canvas_menu_->addAction(tr_ui(caption));
-        item->setObjectName(QString("画板弹出菜单_") + QString::fromUtf8(caption));
-        connect(item, &QAction::triggered, this, [this, id = id]() { run_command(id); });
-    }
-    paste_menu_ = new QMenu(this);
-    paste_menu_->setObjectName("粘贴右键");
-    QAction* paste_only = paste_menu_->addAction(tr_ui("粘贴(&V)"));
-    paste_only->setObjectName("粘贴右键_粘贴(&V)");
-    connect(paste_only, &QAction::triggered, this, [this]() { run_command(CMD_PASTE); });
-    // The object commands of the canvas pop-up run the menu commands.
-    canvas_menu_->addSeparator();
-    QAction* remove = canvas_menu_->addAction(tr_ui("删除..."));
-    remove->setObjectName("删除...");
-    connect(remove, &QAction::triggered, this, [this]() { run_command(CMD_DELETE); });
-    for (const auto& [caption, code] : {std::pair{"解除锁定", int(designer::ARRANGE_UNLOCK)},
-                                        std::pair{"可见", int(designer::ARRANGE_SHOW)}}) {
-        QAction* a = canvas_menu_->addAction(tr_ui(caption));
-        a->setObjectName(QString::fromUtf8(caption));
-        connect(a, &QAction::triggered, this, [code] {
-            if (document_open())
-                designer::run_layer_menu_command(code);
-        });
-    }
-}
-
-void MainWindow::show_canvas_menu(QPoint at)
-{
-    const bool selected = designer::selected_index() != 0 || !designer::selection().empty();
-    const bool pasteable = designer::g_canvas.can_paste();
-    if (!selected && pasteable) {
-        paste_menu_->popup(at);
-        return;
-    }
-    for (QAction* item : canvas_menu_->actions()) {
-        if (item->objectName().endsWith("粘贴(&V)"))
-            item->setEnabled(pasteable);
-        else if (item->objectName().endsWith("剪切(&X)") || item->objectName().endsWith("复制(&C)"))
-            item->setEnabled(selected);
-    }
-    canvas_menu_->popup(at);
+    canvas_menus_ = build_canvas_menus(this, text_menu2_, [this](int id) { run_command(id); });
 }
 
 // "分类选择...": every object of one kind, every hidden or every locked object.
@@ -760,22 +709,12 @@ void MainWindow::connect_canvas_handlers()
     main_canvas_->on_right_release = [this](int x, int y, int keys) {
         if (std::exchange(copy_ended_by_right_press_, false))
             return;
-        const int current = current_object_index();
-        const bool over_paragraph = [&] {
-            if (current == 0 || g_page_view == nullptr || g_objects[current].shape.kind != OBJ_PARAGRAPH)
-                return false;
-            const PointF at = g_page_view->canvas_px_to_label({float(x), float(y)});
-            const auto& c = g_objects[current].shape.corners;
-            return at.x >= std::min(c[0].x, c[1].x) && at.x <= std::max(c[0].x, c[1].x) &&
-                   at.y >= std::min(c[0].y, c[1].y) && at.y <= std::max(c[0].y, c[1].y);
-        }();
-        // Over the current paragraph the text-style menu comes up instead.
+        // The menu of the object under the mouse, by its state.
         if (g_drawing_active == 0 && g_curve_in_progress == 0 && g_polygon_in_progress == 0 && document_open()) {
-            if (over_paragraph) {
-                panels::on_text_editor_right_click();
-                text_menu2_->popup(main_canvas_->mapToGlobal(QPoint(x, y)));
-            } else {
-                show_canvas_menu(main_canvas_->mapToGlobal(QPoint(x, y)));
+            if (QMenu* menu = canvas_menu_for_press(canvas_menus_, x, y)) {
+                if (menu == canvas_menus_.text)
+                    panels::on_text_editor_right_click();
+                menu->popup(main_canvas_->mapToGlobal(QPoint(x, y)));
             }
         }
         designer::on_canvas_right_release(x, y, keys);

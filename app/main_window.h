@@ -3,6 +3,8 @@
 // property area and the status bar. Controls carry the names the rest of the program
 // looks them up by.
 
+#include "app/canvas_menus.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -137,8 +139,6 @@ private:
     void on_picture_toolbar_button(int button);
     // Cut, Copy or Paste on the label's objects, after the window's guards.
     bool run_clipboard_command(int command);
-    // The canvas's right-press menu: the objects' menu, or the paste-only menu.
-    void show_canvas_menu(QPoint at);
 
     std::map<int, QAction*> actions_;
     std::vector<QAction*> tool_actions_;
@@ -150,8 +150,7 @@ private:
     QToolBar* picture_bar_ = nullptr;
     QMenu* text_menu1_ = nullptr;
     QMenu* text_menu2_ = nullptr;
-    QMenu* canvas_menu_ = nullptr;
-    QMenu* paste_menu_ = nullptr;  // "粘贴右键"
+    CanvasMenus canvas_menus_;  // the right-press menus
 
     ui::CanvasControl* main_canvas_ = nullptr;
     ui::CanvasControl* h_ruler_ = nullptr;

@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace kv {
@@ -275,52 +277,110 @@ TEST_F(MainWindowHistory, EmptyClipboardCommandKeepsTheModifiedFlag)
     EXPECT_TRUE(g_modified);
 }
 
-TEST_F(MainWindowHistory, CanvasMenusOfferPasteOnlyWithSomethingToPaste)
+TEST_F(MainWindowHistory, RightClickOpensTheMenuOfTheObjectsState)
 {
-    draw(6, {300, 200}, {420, 280});
-    auto* objects_menu = window_->findChild<QMenu*>("画板弹出菜单");
-    auto* paste_menu = window_->findChild<QMenu*>("粘贴右键");
-    ASSERT_TRUE(objects_menu != nullptr && paste_menu != nullptr);
-    auto item = [&](const char* name) { return window_->findChild<QAction*>(QString::fromUtf8(name)); };
+    draw(6, {300, 200}, {420, 280});  // rectangle
+    draw(1, {600, 200}, {800, 300});  // linear barcode
+    ASSERT_EQ(kinds(), (std::vector<int>{OBJ_RECTANGLE, OBJ_BARCODE}));
+    const QPoint on_rectangle{360, 240}, on_barcode{610, 210}, beside{900, 500};
+    const auto menu = [&](const char* name) { return window_->findChild<QMenu*>(QString::fromUtf8(name)); };
+    const auto item = [&](const char* menu_name, const char* caption) {
+        QAction* a = menu(menu_name)->findChild<QAction*>(QString::fromUtf8(menu_name) + "_" + QString::fromUtf8(caption));
+        EXPECT_NE(a, nullptr) << menu_name << " " << caption;
+        return a;
+    };
+    const auto right_click = [&](QPoint at) -> QMenu* {
+        QTest::mousePress(canvas(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(canvas(), Qt::RightButton, {}, at);
+        settle();
+        auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (shown != nullptr)
+            shown->hide();
+        settle();
+        return shown;
+    };
+    const auto reset = [&] {
+        for (LabelObject& o : g_objects)
+            o.is_hidden = o.is_locked = false;
+        g_objects[1].shape.kind = OBJ_RECTANGLE;
+        designer::clear_selection();
+    };
 
     struct Case {
-        const char* name;
-        bool copied;
-        int32_t current;
-        QMenu* shown;
-        bool paste_enabled;
+        const char* what;
+        std::function<void()> state;
+        QPoint at;
+        const char* menu;  // nullptr: no menu
     } cases[] = {
-        {"object, nothing copied", false, 1, objects_menu, false},
-        {"object, something copied", true, 1, objects_menu, true},
-        {"no object, something copied", true, 0, paste_menu, true},
-        {"no object, nothing copied", false, 0, objects_menu, false},
+        {"an object", [] {}, on_rectangle, "复制"},
+        {"a barcode", [] {}, on_barcode, "复制"},
+        {"a hidden object", [] { g_objects[1].is_hidden = true; }, on_rectangle, "可见"},
+        {"a hidden locked object", [] { g_objects[1].is_hidden = g_objects[1].is_locked = true; }, on_rectangle, "可见"},
+        {"a locked object", [] { g_objects[1].is_locked = true; }, on_rectangle, "锁定"},
+        {"a paragraph", [] { g_objects[1].shape.kind = OBJ_PARAGRAPH; }, on_rectangle, "文字2"},
+        {"a locked paragraph",
+         [] {
+             g_objects[1].shape.kind = OBJ_PARAGRAPH;
+             g_objects[1].is_locked = true;
+         },
+         on_rectangle, nullptr},
+        {"a member of a multiple selection", [] { designer::selection() = {2, 1}; }, on_rectangle, "复制"},
+        {"beside every object, nothing copied", [] {}, beside, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        designer::g_canvas.clipboard_record = {};
-        if (c.copied) {
-            designer::selected_index() = 1;
-            ASSERT_TRUE(designer::g_canvas.copy_selection());
-        }
-        designer::selected_index() = c.current;
-        canvas()->on_right_release(500, 400, 0);
-        settle();
-        EXPECT_EQ(objects_menu->isVisible(), c.shown == objects_menu);
-        EXPECT_EQ(paste_menu->isVisible(), c.shown == paste_menu);
-        if (c.shown == objects_menu) {
-            EXPECT_EQ(item("画板弹出菜单_粘贴(&V)")->isEnabled(), c.paste_enabled);
-            EXPECT_EQ(item("画板弹出菜单_剪切(&X)")->isEnabled(), c.current != 0);
-        }
-        objects_menu->hide();
-        paste_menu->hide();
+        SCOPED_TRACE(c.what);
+        reset();
+        c.state();
+        QMenu* shown = right_click(c.at);
+        EXPECT_EQ(shown, c.menu == nullptr ? nullptr : menu(c.menu));
     }
-    ASSERT_EQ(g_objects.size(), 1);
-    designer::selected_index() = 1;
-    ASSERT_TRUE(designer::g_canvas.copy_selection());
+
+    // The object menu shows the barcode export only over a barcode, the alias only for one object.
+    reset();
+    right_click(on_rectangle);
+    EXPECT_FALSE(item("复制", "导出选中条码图片")->isVisible());
+    EXPECT_TRUE(item("复制", "设置图层别名...")->isVisible());
+    EXPECT_FALSE(item("复制", "粘贴(&V)")->isEnabled()) << "nothing copied";
+    right_click(on_barcode);
+    EXPECT_TRUE(item("复制", "导出选中条码图片")->isVisible());
+    EXPECT_TRUE(item("复制", "批量导出条码图片")->isVisible());
+    designer::selection() = {2, 1};
     designer::selected_index() = 0;
-    item("粘贴右键_粘贴(&V)")->trigger();
-    ASSERT_EQ(g_objects.size(), 2);
-    EXPECT_EQ(g_objects[2].shape.corners, g_objects[1].shape.corners);
+    right_click(on_rectangle);
+    EXPECT_FALSE(item("复制", "设置图层别名...")->isVisible());
+
+    // With something copied the paragraph menu pastes, and a click beside the objects opens
+    // the paste-only menu, whose paste lands on the label.
+    reset();
+    designer::selected_index() = 2;
+    ASSERT_TRUE(window_->run_command(CMD_COPY));
+    g_objects[1].shape.kind = OBJ_PARAGRAPH;
+    EXPECT_EQ(right_click(on_rectangle), menu("文字2"));
+    EXPECT_TRUE(item("文字2", "粘贴(&V)")->isEnabled());
+    g_objects[1].shape.kind = OBJ_RECTANGLE;
+    EXPECT_EQ(right_click(beside), menu("粘贴右键"));
+    item("粘贴右键", "粘贴(&V)")->trigger();
+    settle();
+    ASSERT_EQ(g_objects.size(), 3);
+    EXPECT_EQ(g_objects[3].shape.kind, OBJ_BARCODE);
+
+    // The items act through the program's commands: unhide, unlock, delete.
+    reset();
+    g_objects[1].is_hidden = true;
+    const size_t steps = g_document.snapshots.size();
+    ASSERT_EQ(right_click(on_rectangle), menu("可见"));
+    item("可见", "可见")->trigger();
+    EXPECT_FALSE(g_objects[1].is_hidden);
+    g_objects[1].is_locked = true;
+    ASSERT_EQ(right_click(on_rectangle), menu("锁定"));
+    item("锁定", "解除锁定")->trigger();
+    EXPECT_FALSE(g_objects[1].is_locked);
+    ASSERT_EQ(right_click(on_rectangle), menu("复制"));
+    item("复制", "删除...")->trigger();
+    settle();
+    EXPECT_EQ(kinds(), (std::vector<int>{OBJ_BARCODE, OBJ_BARCODE}));
+    EXPECT_EQ(g_document.snapshots.size(), steps + 3);
+    EXPECT_EQ(layers()->count(), 3);
 }
 
 } // namespace

@@ -27,6 +27,8 @@
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
 
+#include "document/password.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -48,9 +50,12 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -150,7 +155,7 @@ TEST_F(MainWindowTest, HasTheNamedControlsOtherPartsLookUp)
     EXPECT_NE(find<QStatusBar>("状态条组件"), nullptr);
     EXPECT_NE(find<QTextEdit>("文字编辑框"), nullptr);
     EXPECT_TRUE(find("文字编辑框")->isHidden());
-    for (const char* name : {"文字1", "文字2", "画板弹出菜单"})
+    for (const char* name : {"文字1", "文字2", "复制", "锁定", "可见", "粘贴右键"})
         EXPECT_NE(find<QMenu>(name), nullptr) << name;
     for (const char* name : {"工具条_撤消", "工具条_重做", "工具条_粘贴", "撤消(&U)", "重做(&R)", "清空剪贴板(&M)",
                              "打印预览(&V)", "打印", "属性栏", "条码批量编制", "导出选中条码图片", "批量导出条码图片",
@@ -1173,8 +1178,8 @@ TEST_F(MainWindowTest, ArrangementFromTheLayerMenuToolBarArrowKeysAndPalette)
     EXPECT_EQ(snapshots, 9);
 
     // Delete takes the current object and its layer entry, also from the canvas pop-up.
-    ASSERT_NE(find<QMenu>("画板弹出菜单")->findChild<QAction*>("删除..."), nullptr);
-    find<QMenu>("画板弹出菜单")->findChild<QAction*>("删除...")->trigger();
+    ASSERT_NE(find<QMenu>("复制")->findChild<QAction*>("复制_删除..."), nullptr);
+    find<QMenu>("复制")->findChild<QAction*>("复制_删除...")->trigger();
     EXPECT_EQ(g_objects.size(), 2);
     EXPECT_EQ(find<QComboBox>("图层组合框")->count(), 3);
     EXPECT_EQ(snapshots, 10);
@@ -1266,6 +1271,157 @@ TEST_F(MainWindowTest, PrintCommandsPassTheEntryChecksBeforeTheDrivers)
     g_print_settings.page_numbers_on = 1;
     EXPECT_TRUE(window_->run_command(CMD_PRINT_DIRECT));
     EXPECT_EQ(messages_, std::vector<std::string>{"不支持标签横向的<页眉、页码>打印！"});
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+// Every refusal reached as the user reaches it: the label stays as it was and no undo
+// step is recorded.
+TEST_F(MainWindowTest, EveryArrangementRefusalChangesAndRecordsNothing)
+{
+    window_->show();
+    QApplication::setActiveWindow(window_);
+    settle();
+    int snapshots = 0;
+    designer_passes().push_undo_snapshot = [&]() { ++snapshots; };
+    const auto fresh = [] {
+        g_objects.clear();
+        for (int i = 0; i < 4; ++i) {
+            LabelObject o;
+            o.name = "□矩形" + std::to_string(i + 1);
+            o.shape.kind = OBJ_RECTANGLE;
+            o.shape.corners = {PointF{500.0f + 1000 * i, 500}, PointF{1200.0f + 1000 * i, 1500}};
+            g_objects.push_back(o);
+        }
+        render::g_view.selection.clear();
+        render::g_view.selected_index = 0;
+    };
+    const auto current = [](int32_t i) { render::g_view.selected_index = i; };
+    const auto members = [](std::vector<int32_t> m) { render::g_view.selection = std::move(m); };
+    const auto action = [&](const char* name) {
+        return [this, name] {
+            QAction* a = find<QAction>(name);
+            ASSERT_NE(a, nullptr) << name;
+            a->trigger();
+        };
+    };
+    const auto arrow = [this] {
+        main_canvas()->setFocus();
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(main_canvas(), &right);
+    };
+    const auto remove = [this] { window_->run_command(CMD_DELETE); };
+    const auto password = [](int32_t i) {
+        g_objects[i].is_locked = true;
+        g_objects[i].lock_password = *make_password_hash("geheim");
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> state;
+        std::function<void()> run;
+        int prompts = 0;                     // password prompts shown
+        std::vector<std::string> typed = {};  // answers to them in turn; the rest are cancelled
+    };
+    const Case cases[] = {
+        {"delete a hidden object", [&] { current(1); g_objects[1].is_hidden = true; }, remove},
+        {"delete a locked object", [&] { current(1); g_objects[1].is_locked = true; }, remove},
+        {"delete a selection with a locked member", [&] { members({1, 2}); g_objects[2].is_locked = true; }, remove},
+        {"delete with nothing selected", [] {}, remove},
+        {"lock a locked object", [&] { current(1); g_objects[1].is_locked = true; }, action("工具条_锁定")},
+        {"password lock a locked object", [&] { current(1); g_objects[1].is_locked = true; }, action("工具条_密码锁定")},
+        {"password lock over a password", [&] { members({1, 2}); password(2); }, action("工具条_密码锁定")},
+        {"password lock cancelled", [&] { current(1); }, action("工具条_密码锁定"), 1},
+        {"password lock typed two ways", [&] { current(1); }, action("工具条_密码锁定"), 2, {"geheim", "gehiem"}},
+        {"unlock an unlocked object", [&] { current(1); }, action("工具条_解除锁定")},
+        {"unlock with a wrong password", [&] { current(1); password(1); }, action("工具条_解除锁定"), 1, {"falsch"}},
+        {"unlock a selection over a password", [&] { members({1, 2}); password(2); }, action("工具条_解除锁定")},
+        {"not printable on a hidden object", [&] { current(1); g_objects[1].is_hidden = true; }, action("工具条_不打印")},
+        {"printable on a printable object", [&] { current(1); }, action("工具条_可打印")},
+        {"printable on a locked member", [&] { members({1, 2}); g_objects[1].is_locked = true; }, action("工具条_可打印")},
+        {"hide a locked object", [&] { current(1); g_objects[1].is_locked = true; }, action("工具条_隐藏")},
+        {"show a visible object", [&] { current(1); }, action("工具条_可见")},
+        {"hide the current object beside a locked member",
+         [&] {
+             current(3);
+             members({1});
+             g_objects[1].is_locked = true;
+         },
+         action("工具条_隐藏")},
+        {"centre a selection beside a locked current object",
+         [&] {
+             current(3);
+             members({1});
+             g_objects[3].is_locked = true;
+         },
+         action("工具条_页面垂直居中")},
+        {"raise the top object", [&] { current(4); }, action("工具条_上移")},
+        {"lower the bottom object", [&] { current(1); }, action("工具条_下移")},
+        {"raise a hidden object", [&] { current(2); g_objects[2].is_hidden = true; }, action("工具条_上移")},
+        {"to the top with a locked member", [&] { members({1, 2}); g_objects[1].is_locked = true; }, action("工具条_移到最上")},
+        {"to the bottom a locked object", [&] { current(3); g_objects[3].is_locked = true; }, action("工具条_移到最下")},
+        {"align one object", [&] { members({1}); }, action("工具条_左对齐")},
+        {"align with a hidden member", [&] { members({1, 2}); g_objects[2].is_hidden = true; }, action("工具条_底对齐")},
+        {"centre a locked object", [&] { current(1); g_objects[1].is_locked = true; }, action("工具条_页面垂直居中")},
+        {"centre with a hidden member", [&] { members({1, 2}); g_objects[1].is_hidden = true; }, action("工具条_页面水平居中")},
+        {"distribute two objects", [&] { members({1, 2}); }, action("工具条_水平平均分布")},
+        {"distribute with a locked member", [&] { members({1, 2, 3}); g_objects[3].is_locked = true; }, action("工具条_垂直平均分布")},
+        {"same width with a barcode", [&] { members({1, 2}); g_objects[1].shape.kind = OBJ_BARCODE; }, action("等工具条_宽")},
+        {"same height with a 2-D barcode", [&] { members({1, 2}); g_objects[2].shape.kind = OBJ_2D_BARCODE; }, action("工具条_等高")},
+        {"nudge a locked object", [&] { current(1); g_objects[1].is_locked = true; }, arrow},
+        {"nudge with a locked member", [&] { members({1, 2}); g_objects[2].is_locked = true; }, arrow},
+        {"colour a password-locked object", [&] { current(1); password(1); },
+         [this] { window_->canvas("颜色画板2")->on_left_release(2 * 15 + 3, 5, 0); }},
+    };
+    // Every prompt is answered from `typed`, masked or not, and cancelled when it runs out.
+    std::deque<std::string> typed;
+    int prompts = 0, masked = 0;
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* entry = modal != nullptr ? modal->findChild<QLineEdit*>("编辑框1") : nullptr;
+        if (entry == nullptr || !entry->isVisible())
+            return;
+        ++prompts;
+        masked += entry->echoMode() == QLineEdit::Password ? 1 : 0;
+        if (typed.empty()) {
+            modal->findChild<QPushButton*>("取消(&C)")->click();
+            return;
+        }
+        entry->setText(QString::fromStdString(typed.front()));
+        typed.pop_front();
+        modal->findChild<QPushButton*>("确定输入(&O)")->click();
+    });
+    answerer.start();
+    set_password_hash_cost(1, 8192);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        c.state();
+        window_->fill_layer_combo();
+        const OneBased<LabelObject> before = g_objects;
+        typed.assign(c.typed.begin(), c.typed.end());
+        prompts = masked = 0;
+        snapshots = 0;
+        c.run();
+        settle();
+        EXPECT_EQ(snapshots, 0);
+        EXPECT_EQ(prompts, c.prompts);
+        EXPECT_EQ(masked, c.prompts);
+        ASSERT_EQ(g_objects.size(), before.size());
+        for (int32_t i = 1; i <= before.size(); ++i)
+            EXPECT_EQ(g_objects[i], before[i]) << "object " << i;
+    }
+    answerer.stop();
+    reset_password_hash_cost();
+    render::g_view.selection.clear();
+    render::g_view.selected_index = 0;
+    designer_passes() = {};
 }
 
 } // namespace

@@ -89,6 +89,9 @@ TEST_F(TraditionalCaptions, MainWindowShowsTraditionalCaptionsOnly)
         {"撤消(&U)", "復原(&U)"},
         {"打印预览(&V)", "列印預覽(&V)"},
         {"画图工具条组件_1", "一維條碼"},
+        {"工具条_左对齐", "左對齊"},
+        {"锁定_解除锁定", "解除鎖定"},
+        {"复制_设置图层别名...", "設定圖層別名..."},
     };
     for (const Known& k : known) {
         auto it = by_owner.find(k.owner);
@@ -101,6 +104,7 @@ TEST_F(TraditionalCaptions, MainWindowShowsTraditionalCaptionsOnly)
     auto* file_menu = window->findChild<QMenu*>("文件菜单");
     ASSERT_NE(file_menu, nullptr);
     EXPECT_EQ(file_menu->title(), QString::fromUtf8(" 檔案(&F) "));
+    EXPECT_EQ(window->findChild<QMenu*>("图层菜单")->title(), QString::fromUtf8(" 圖層(&L) "));
     ASSERT_NE(g_tooltip, nullptr);
     EXPECT_EQ(g_tooltip->tool_text(window->findChild<QWidget*>("横尺子画板")), "按住滑鼠從標尺拖出輔助線");
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kv::designer {
 
@@ -50,6 +51,36 @@ void shift(int32_t index, double dx, double dy)
           f32(s.corners[1].y + dy));
 }
 
+enum class Fit { Move, Resize };
+
+// Gives every target the corners `corners_of` computes from its shape, then redraws once.
+// Polygons and curves carry their points: moved along, or scaled into the new box.
+template <typename CornersOf>
+int rearrange(const std::vector<int32_t>& targets, Fit fit, CornersOf corners_of)
+{
+    for (int32_t i : targets) {
+        const RectF r = corners_of(std::as_const(g_objects[i].shape));
+        const int kind = g_objects[i].shape.kind;
+        if (fit == Fit::Move)
+            place(i, r.x1, r.y1, r.x2, r.y2);
+        else if (kind == OBJ_POLYGON)
+            g_canvas.fit_polygon_to_rect(i, r.x1, r.y1, r.x2, r.y2);
+        else if (kind == OBJ_CURVE)
+            g_canvas.fit_curve_to_rect(i, r.x1, r.y1, r.x2, r.y2);
+        else
+            g_objects[i].shape.corners = {PointF{r.x1, r.y1}, PointF{r.x2, r.y2}};
+    }
+    g_canvas.draw_all_objects();
+    return 1;
+}
+
+// Every selected object but the reference, the last one.
+std::vector<int32_t> all_but_reference()
+{
+    const std::vector<int32_t>& sel = selection();
+    return {sel.begin(), sel.end() - (sel.empty() ? 0 : 1)};
+}
+
 // The selection keeps naming the same objects after object `removed` left the array.
 void forget_index(int32_t removed)
 {
@@ -58,15 +89,6 @@ void forget_index(int32_t removed)
     for (int32_t& i : sel)
         if (i > removed)
             --i;
-}
-
-void switch_off_quantity_source(const LabelObject& o)
-{
-    PrintQuantity& q = g_print_settings.quantity;
-    if (o.shape.kind == OBJ_DATA_SOURCE && !q.source_name.empty() && o.name == q.source_name) {
-        q.from_field = 0;
-        q.copies = 1;
-    }
 }
 
 void after_delete_tool_state()
@@ -136,6 +158,15 @@ std::optional<std::string> stored_lock_password(const std::string& typed)
 
 // ---------------------------------------------------------------- delete
 
+void release_quantity_binding(const LabelObject& removed)
+{
+    PrintQuantity& q = g_print_settings.quantity;
+    if (removed.shape.kind == OBJ_DATA_SOURCE && !q.source_name.empty() && removed.name == q.source_name) {
+        q.from_field = 0;
+        q.copies = 1;
+    }
+}
+
 int DesignerCanvas::delete_selection()
 {
     normalise_selection();
@@ -151,7 +182,7 @@ int DesignerCanvas::delete_selection()
         if (!usable(*o) || editing(*o))
             return 0;
         const int32_t k = selected_index();
-        switch_off_quantity_source(*o);
+        release_quantity_binding(*o);
         g_objects.erase(k);
         selected_index() = 0;
         forget_index(k);
@@ -164,7 +195,7 @@ int DesignerCanvas::delete_selection()
         std::vector<int32_t> sel = selection();
         std::sort(sel.begin(), sel.end(), std::greater<>());
         for (int32_t i : sel) {
-            switch_off_quantity_source(g_objects[i]);
+            release_quantity_binding(g_objects[i]);
             g_objects.erase(i);
         }
         selection().clear();
@@ -480,13 +511,12 @@ namespace {
 template <typename Edge>
 int align_edges(float value, Edge edge, bool along_x)
 {
-    const std::vector<int32_t>& sel = selection();
-    for (std::size_t k = 0; k + 1 < sel.size(); ++k) {
-        const double d = double(value) - edge(g_objects[sel[k]].shape);
-        shift(sel[k], along_x ? d : 0.0, along_x ? 0.0 : d);
-    }
-    g_canvas.draw_all_objects();
-    return 1;
+    return rearrange(all_but_reference(), Fit::Move, [&](const ShapeRecord& s) {
+        const double d = double(value) - edge(s);
+        const double dx = along_x ? d : 0.0, dy = along_x ? 0.0 : d;
+        return RectF{f32(s.corners[0].x + dx), f32(s.corners[0].y + dy), f32(s.corners[1].x + dx),
+                     f32(s.corners[1].y + dy)};
+    });
 }
 
 const ShapeRecord& reference() { return g_objects[selection().back()].shape; }
@@ -555,24 +585,19 @@ int centre_on_page(bool along_x)
     if (const LabelObject* o = g_objects.find(c); o != nullptr && !usable(*o))
         return 0;
     const double extent = (along_x ? g_page_setup.width : g_page_setup.height) * 100.0;
-    auto centre = [&](int32_t i) {
-        const ShapeRecord& s = g_objects[i].shape;
+    std::vector<int32_t> targets = selection();
+    if (g_objects.valid_index(c) && std::find(targets.begin(), targets.end(), c) == targets.end())
+        targets.push_back(c);
+    return rearrange(targets, Fit::Move, [&](const ShapeRecord& s) {
         if (along_x) {
             const float w = f32(double(s.corners[1].x) - s.corners[0].x);
             const float nx1 = f32((extent - w) / 2);
-            place(i, nx1, s.corners[0].y, f32(double(nx1) + w), s.corners[1].y);
-        } else {
-            const float h = f32(double(s.corners[1].y) - s.corners[0].y);
-            const float ny1 = f32((extent - h) / 2);
-            place(i, s.corners[0].x, ny1, s.corners[1].x, f32(double(ny1) + h));
+            return RectF{nx1, s.corners[0].y, f32(double(nx1) + w), s.corners[1].y};
         }
-    };
-    for (int32_t i : selection())
-        centre(i);
-    if (g_objects.valid_index(c) && std::find(selection().begin(), selection().end(), c) == selection().end())
-        centre(c);
-    g_canvas.draw_all_objects();
-    return 1;
+        const float h = f32(double(s.corners[1].y) - s.corners[0].y);
+        const float ny1 = f32((extent - h) / 2);
+        return RectF{s.corners[0].x, ny1, s.corners[1].x, f32(double(ny1) + h)};
+    });
 }
 
 } // namespace
@@ -740,21 +765,11 @@ int same_extent(bool width, bool height)
     const ShapeRecord& r = g_objects[sel.back()].shape;
     const float rw = f32(double(r.corners[1].x) - r.corners[0].x);
     const float rh = f32(double(r.corners[1].y) - r.corners[0].y);
-    for (std::size_t k = 0; k + 1 < sel.size(); ++k) {
-        const int32_t i = sel[k];
-        ShapeRecord& s = g_objects[i].shape;
+    return rearrange(all_but_reference(), Fit::Resize, [&](const ShapeRecord& s) {
         const float x1 = s.corners[0].x, y1 = s.corners[0].y;
-        const float x2 = width ? f32(double(x1) + rw) : s.corners[1].x;
-        const float y2 = height ? f32(double(y1) + rh) : s.corners[1].y;
-        if (s.kind == OBJ_POLYGON)
-            g_canvas.fit_polygon_to_rect(i, x1, y1, x2, y2);
-        else if (s.kind == OBJ_CURVE)
-            g_canvas.fit_curve_to_rect(i, x1, y1, x2, y2);
-        else
-            s.corners[1] = {x2, y2};
-    }
-    g_canvas.draw_all_objects();
-    return 1;
+        return RectF{x1, y1, width ? f32(double(x1) + rw) : s.corners[1].x,
+                     height ? f32(double(y1) + rh) : s.corners[1].y};
+    });
 }
 
 } // namespace

@@ -426,8 +426,10 @@ TEST_F(Arrange, DeleteKeepsTheLayerListAndTheSelection)
 
 TEST_F(Arrange, DeletingTheQuantitySourceSwitchesItsBindingOff)
 {
-    for (bool as_selection : {false, true}) {
-        SCOPED_TRACE(as_selection);
+    // Deleted as the current object, as part of a selection, or cut.
+    for (const char* path : {"current", "selection", "cut"}) {
+        SCOPED_TRACE(path);
+        const std::string how = path;
         g_objects.clear();
         add("□矩形1");
         add("＠数据源1", {0, 0}, {10, 10}, OBJ_DATA_SOURCE);
@@ -435,14 +437,30 @@ TEST_F(Arrange, DeletingTheQuantitySourceSwitchesItsBindingOff)
         g_print_settings.quantity.copies = 7;
         g_print_settings.quantity.source_name = "＠数据源1";
         clear_selection();
-        if (as_selection)
-            selection() = {1, 2};
-        else
+        if (how == "current")
             selected_index() = 2;
-        EXPECT_EQ(delete_command(), 1);
+        else
+            selection() = {1, 2};
+        if (how == "cut")
+            EXPECT_TRUE(g_canvas.cut_selection());
+        else
+            EXPECT_EQ(delete_command(), 1);
+        EXPECT_EQ(g_objects.size(), how == "current" ? 1 : 0);
         EXPECT_EQ(g_print_settings.quantity.from_field, 0);
         EXPECT_EQ(g_print_settings.quantity.copies, 1);
     }
+    // Another source keeps the binding.
+    g_objects.clear();
+    add("＠数据源1", {0, 0}, {10, 10}, OBJ_DATA_SOURCE);
+    add("＠数据源2", {0, 0}, {10, 10}, OBJ_DATA_SOURCE);
+    g_print_settings.quantity.from_field = 1;
+    g_print_settings.quantity.copies = 7;
+    g_print_settings.quantity.source_name = "＠数据源2";
+    clear_selection();
+    selected_index() = 1;
+    EXPECT_EQ(delete_command(), 1);
+    EXPECT_EQ(g_print_settings.quantity.from_field, 1);
+    EXPECT_EQ(g_print_settings.quantity.copies, 7);
     // The panel's delete finds its source by name, and only a data source.
     g_objects.clear();
     add("＠数据源1");

@@ -123,8 +123,10 @@ bool DesignerCanvas::cut_selection()
     // The clipboard holds a cut in the label's drawing order.
     std::sort(taken.begin(), taken.end());
     store(taken);
-    for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+        release_quantity_binding(g_objects[*it]);
         g_objects.erase(*it);
+    }
     clear_selection();
     draw_all_objects();
     renumber_object_names();

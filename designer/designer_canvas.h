@@ -300,6 +300,10 @@ PointF symbol_2d_far_corner(Barcode2DProps& t, PointF c1);
 // Fits a 2-D barcode object to the rectangle; corner 2 comes back measured.
 void scale_2d_barcode_to_size(int32_t index, float& x1, float& y1, float& x2, float& y2);
 
+// Before a data-source object leaves the label: the print quantity stops taking its
+// copies from that source's field and prints one copy.
+void release_quantity_binding(const LabelObject& removed);
+
 // The selection marks of one object on the main canvas.
 void paint_selection_marks(int32_t index);
 

@@ -687,7 +687,8 @@ void wire_style_controls(QWidget* window)
         if (menu_ == nullptr)
             continue;
         for (QAction* a : menu_->actions()) {
-            if (a->isSeparator())
+            // The style items only; the menu's other items run their own commands.
+            if (a->isSeparator() || !a->isCheckable())
                 continue;
             const std::string item = a->objectName().toStdString();
             QObject::connect(a, &QAction::triggered, a, [a, item](bool now_checked) {
