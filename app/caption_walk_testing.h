@@ -25,6 +25,7 @@
 #include "panels/font_window.h"
 #include "data/windows/edb_source_window.h"
 #include "data/windows/table_source_window.h"
+#include "data/windows/server_source_window.h"
 #include "data/windows/text_source_window.h"
 
 #include <QWidget>
@@ -63,6 +64,11 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<data::windows::SqliteSourceWindow>());
     windows.push_back(std::make_unique<data::windows::DbfSourceWindow>());
     windows.push_back(std::make_unique<data::windows::EdbSourceWindow>());
+    windows.push_back(std::make_unique<data::windows::MySqlSourceWindow>());
+    windows.push_back(std::make_unique<data::windows::SqlServerSourceWindow>());
+    windows.push_back(std::make_unique<data::windows::OracleSourceWindow>());
+    windows.push_back(std::make_unique<data::windows::Db2SourceWindow>());
+    windows.push_back(std::make_unique<data::windows::CustomSourceWindow>());
     return windows;
 }
 

@@ -133,6 +133,8 @@ protected:
     int64_t end_limit_ = 0;
     // The statement preview's column titles, enabled whole in statement mode.
     std::vector<std::string> statement_columns_;
+    // The statement those columns came from, as it ran.
+    std::string statement_run_;
 
     QRadioButton* all_radio_ = nullptr;
     QRadioButton* range_radio_ = nullptr;

@@ -1,6 +1,7 @@
 #include "data/windows/source_panel.h"
 
 #include "data/windows/edb_source_window.h"
+#include "data/windows/server_source_window.h"
 #include "data/windows/source_frame.h"
 #include "data/windows/table_source_window.h"
 #include "data/windows/text_source_window.h"
@@ -148,6 +149,11 @@ QDialog* make_source_window(int kind, QWidget* parent)
     case SRC_EDB: return new EdbSourceWindow(parent);
     case SRC_DBF: return new DbfSourceWindow(parent);
     case SRC_SQLITE: return new SqliteSourceWindow(parent);
+    case SRC_MYSQL: return new MySqlSourceWindow(parent);
+    case SRC_SQLSERVER: return new SqlServerSourceWindow(parent);
+    case SRC_ORACLE: return new OracleSourceWindow(parent);
+    case SRC_DB2: return new Db2SourceWindow(parent);
+    case SRC_CUSTOM: return new CustomSourceWindow(parent);
     default: return nullptr;
     }
 }
