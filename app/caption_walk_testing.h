@@ -26,6 +26,7 @@
 #include "data/windows/edb_source_window.h"
 #include "data/windows/table_source_window.h"
 #include "data/windows/server_source_window.h"
+#include "data/windows/source_wizard.h"
 #include "data/windows/text_source_window.h"
 
 #include <QWidget>
@@ -69,6 +70,7 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<data::windows::OracleSourceWindow>());
     windows.push_back(std::make_unique<data::windows::Db2SourceWindow>());
     windows.push_back(std::make_unique<data::windows::CustomSourceWindow>());
+    windows.push_back(std::make_unique<data::windows::DataSourceWizardWindow>());
     return windows;
 }
 

@@ -104,13 +104,7 @@ int32_t item_value(const QTreeWidgetItem* item) { return item == nullptr ? 0 : i
 
 bool is_source(int32_t i) { return g_objects.valid_index(i) && g_objects[i].shape.kind == OBJ_DATA_SOURCE; }
 
-void run_window(QDialog& w)
-{
-    if (panel().runner)
-        panel().runner(w);
-    else
-        w.exec();
-}
+void run_window(QDialog& w) { run_source_window(w); }
 
 // Opens the window of `kind` over the selected source.
 void open_kind(int kind)
@@ -156,6 +150,14 @@ QDialog* make_source_window(int kind, QWidget* parent)
     case SRC_CUSTOM: return new CustomSourceWindow(parent);
     default: return nullptr;
     }
+}
+
+void run_source_window(QDialog& w)
+{
+    if (panel().runner)
+        panel().runner(w);
+    else
+        w.exec();
 }
 
 void set_window_runner(WindowRunner runner) { panel().runner = std::move(runner); }
