@@ -233,7 +233,7 @@ const TableWindowNames kOracle = {
     "Oracle超级框", "oracle状态条",
     {"Oracle全部单选框", "Oracle范围单选框", "Oracle_sql单选框", "Oracle开始纪录", "Oracle结束纪录",
      "Oracle_sql语句编辑框", "Oracle按钮"},
-    "Oracle表名列表框", "Oracle数量标签"};
+    "Oracle表名列表框", "Oracle数量标签", 21};  // Oracle's samples hold one row more
 const TableWindowNames kDb2 = {
     SRC_DB2, "数据源窗口_DB2 数据库", nullptr, nullptr, nullptr, "DB2连接按钮", true, true, "字段名列表框",
     "DB2超级框", "db2状态条",

@@ -471,8 +471,11 @@ TEST_F(ServerWindow, SqlServerOracleAndDb2OpenTheirStringsAndPreviewTheFixture)
         EXPECT_EQ(items(*w, c.fields), (std::vector<std::string>{"qty", "gtin", "name"})) << c.what;
         find<QListWidget>(*w, c.fields)->setCurrentRow(0);
         const auto values = column(find<QTreeWidget>(*w, c.preview), 0);
-        ASSERT_EQ(values.size(), 21u) << c.what;
+        // Oracle samples 21 rows, the others 20; then the row that says more follow.
+        const size_t shown = std::string(c.connect) == "oracle连接" ? 21 : 20;
+        ASSERT_EQ(values.size(), shown + 1) << c.what;
         EXPECT_EQ(values[0], "100") << c.what;
+        EXPECT_EQ(values[shown], "......") << c.what;
         tick(*w, {0}, c.fields);
         ASSERT_TRUE(w->confirm()) << c.what;
         const DataSourceProps& stored = g_objects[1].shape.data_source;

@@ -111,6 +111,7 @@ QLineEdit* make_password_box(QWidget* parent, const char* name)
 TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
     : SourceWindow(n.kind, n.title, parent), names_(n)
 {
+    preview_limit_ = n.preview_rows;
     auto* layout = new QVBoxLayout(this);
     const bool server = is_server_kind(n.kind);
     if (n.kind == SRC_CUSTOM) {
@@ -410,13 +411,13 @@ void TableSourceWindow::preview_field(int row)
     int64_t total = 0;
     if (rs.open("select * from " + quoted_table())) {
         total = rs.record_count();
-        for (rs.move_first(); !rs.at_end() && int(rows.size()) < kPreviewRows; rs.move_next())
+        for (rs.move_first(); !rs.at_end() && int(rows.size()) < preview_limit_; rs.move_next())
             rows.push_back({rs.field_text(row)});
     }
     rs.close();
     if (rows.empty())
         set_status(ui::translate_text("表中没有记录！"));
-    fill_preview(preview_, {fields_[size_t(row)]}, rows, total);
+    fill_preview(preview_, {fields_[size_t(row)]}, rows, total, preview_limit_);
 }
 
 int64_t TableSourceWindow::count_statement(const std::string& sql)
@@ -443,7 +444,7 @@ bool TableSourceWindow::preview_statement(const std::string& sql, std::vector<st
     }
     for (int i = 0; i < rs.field_count(); ++i)
         titles.push_back(rs.field_name(i));
-    for (rs.move_first(); !rs.at_end() && int(rows.size()) < kPreviewRows; rs.move_next()) {
+    for (rs.move_first(); !rs.at_end() && int(rows.size()) < preview_limit_; rs.move_next()) {
         std::vector<std::string> r;
         for (int i = 0; i < rs.field_count(); ++i)
             r.push_back(rs.field_text(i));

@@ -34,6 +34,7 @@ struct TableWindowNames {
     // Server kinds name their table list and count label their own way.
     const char* table_list = "表名列表框";
     const char* count_label = "数量标签";
+    int preview_rows = kPreviewRows;
 };
 
 // The kinds reached through a server or a typed connection string rather than a file.
