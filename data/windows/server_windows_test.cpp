@@ -329,6 +329,7 @@ TEST_F(ServerWindow, CustomStringsOfTwoDriversGiveTheSameFieldsAndRows)
         GTEST_SKIP() << "odbc-mariadb or libsqliteodbc is not installed";
     const std::string sqlite = make_sqlite("data.sdb");
     struct Seen {
+        std::vector<std::string> tables;
         std::vector<std::string> fields;
         std::vector<std::string> values;
         DataSourceProps stored;
@@ -340,6 +341,7 @@ TEST_F(ServerWindow, CustomStringsOfTwoDriversGiveTheSameFieldsAndRows)
         type(w, "连接文本编辑框", connection);
         click(w, "自定义连接");
         EXPECT_TRUE(messages_.empty()) << connection << ": " << status_text(w, "自定义状态条");
+        seen.tables = items(w, "表名列表框");
         choose(w, "表名列表框", "goods");
         seen.fields = items(w, "字段名列表框");
         find<QListWidget>(w, "字段名列表框")->setCurrentRow(1);
@@ -354,6 +356,9 @@ TEST_F(ServerWindow, CustomStringsOfTwoDriversGiveTheSameFieldsAndRows)
     };
     const Seen maria = run(mariadb_odbc_string());
     const Seen lite = run("Driver={SQLite3 ODBC Driver};Database=" + sqlite + ";");
+    // Only the tables of the string's own database, none of the server's others.
+    EXPECT_EQ(maria.tables, (std::vector<std::string>{"goods", "goods_old"}));
+    EXPECT_EQ(lite.tables, (std::vector<std::string>{"goods", "goods_old", "empty_t"}));
     EXPECT_EQ(maria.fields, (std::vector<std::string>{"qty", "gtin", "name"}));
     EXPECT_EQ(maria.fields, lite.fields);
     ASSERT_EQ(maria.values.size(), 21u);
