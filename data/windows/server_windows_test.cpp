@@ -124,8 +124,11 @@ TEST_F(ServerWindow, MySqlConnectsWithTheHardPasswordStoresARangeAndPrintsTheSam
     {
         MySqlSourceWindow w;
         EXPECT_EQ(find<QLineEdit>(w, "密码编辑框")->echoMode(), QLineEdit::Password);
+        EXPECT_FALSE(find<QWidget>(w, "分组框2")->isEnabled()) << "no lists before the server answers";
         fill_mysql(w, server_->password());
         click(w, "连接");
+        for (const char* group : {"分组框2", "分组框3", "分组框4"})
+            EXPECT_TRUE(find<QWidget>(w, group)->isEnabled()) << group;
         EXPECT_TRUE(messages_.empty()) << messages_.front().text;
         const auto tables = items(w, "表名列表框");
         EXPECT_NE(std::find(tables.begin(), tables.end(), "goods"), tables.end());

@@ -224,6 +224,9 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
     status_->setObjectName(n.status);
     layout->addWidget(status_);
 
+    // A server's lists and range open once it has answered.
+    if (server)
+        enable_lists(false);
     if (browse_button != nullptr)
         connect(browse_button, &QPushButton::clicked, this, [this] { browse(); });
     connect(connect_button, &QPushButton::clicked, this, [this] { connect_source(); });
@@ -311,6 +314,7 @@ bool TableSourceWindow::connect_source()
         return false;
     }
     set_status(ui::translate_text(server ? connected_status(kind_) : "连接成功！"));
+    enable_lists(true);
     std::vector<std::string> tables;
     if (server) {
         if (!list_server_tables(tables))
@@ -462,6 +466,13 @@ void TableSourceWindow::on_statement_mode(bool on)
 }
 
 std::string TableSourceWindow::current_table() const { return table_; }
+
+void TableSourceWindow::enable_lists(bool on)
+{
+    for (const char* name : {"分组框2", "分组框3", "分组框4"})
+        if (auto* group = findChild<QGroupBox*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly))
+            group->setEnabled(on);
+}
 
 std::string TableSourceWindow::quoted_table() const
 {
@@ -707,6 +718,7 @@ void TableSourceWindow::restore()
         std::vector<std::string> tables;
         if (server) {
             set_status(ui::translate_text(connected_status(kind_)));
+            enable_lists(true);
             if (!list_server_tables(tables))
                 return;
             table_list_->clear();

@@ -69,6 +69,7 @@ protected:
     void restore();
     // The table as the queries name it: bracketed, schema and name apart.
     std::string quoted_table() const;
+    void enable_lists(bool on);
 
     // The server kinds' connection boxes (server_source_window.cpp).
     int build_server_boxes(QGroupBox* group, QGridLayout* grid);
