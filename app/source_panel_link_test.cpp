@@ -153,6 +153,26 @@ TEST_F(SourcePanelLink, TheWizardOpensFromTheToolsMenuAndTheTreeButton)
     EXPECT_EQ(g_objects.size(), 2);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
     EXPECT_TRUE(messages_.empty());
+
+    // The tree's edit command opens the wizard on the source's links; Cancel keeps the label.
+    const DataSourceProps stored = g_objects[1].shape.data_source;
+    const size_t undo_now = g_document.snapshots.size();
+    bool edit_mode = false;
+    int page = -1;
+    data::windows::set_window_runner([&](QDialog& w) {
+        if (auto* wizard = qobject_cast<data::windows::DataSourceWizardWindow*>(&w)) {
+            edit_mode = wizard->edit_mode();
+            page = wizard->page();
+            wizard->cancel();
+        }
+    });
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    find<QPushButton>("编辑数据源按钮")->click();
+    EXPECT_TRUE(edit_mode);
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(g_objects.size(), 2);
+    EXPECT_EQ(g_objects[1].shape.data_source, stored);
+    EXPECT_EQ(g_document.snapshots.size(), undo_now);
 }
 
 } // namespace
