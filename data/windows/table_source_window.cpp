@@ -108,6 +108,45 @@ QLineEdit* make_password_box(QWidget* parent, const char* name)
     return box;
 }
 
+int TableSourceWindow::build_file_boxes(QGroupBox* group, QGridLayout* grid, QPushButton*& browse_button)
+{
+    int row = 1;
+    path_box_ = new QLineEdit(group);
+    path_box_->setObjectName("文件名编辑框");
+    path_box_->setToolTip(QString::fromStdString(path_tip(kind_ == SRC_EXCEL    ? "data.xls"
+                                                         : kind_ == SRC_ACCESS ? "data.mdb"
+                                                         : kind_ == SRC_SQLITE ? "data.sdb"
+                                                                                : "data.dbf")));
+    on_double_click(path_box_, [this] { browse(); });
+    browse_button = new QPushButton(zh("浏览..."), group);
+    browse_button->setObjectName(names_.browse);
+    grid->addWidget(new QLabel(zh("文件名:"), group), 0, 0);
+    grid->addWidget(path_box_, 0, 1);
+    grid->addWidget(browse_button, 0, 2);
+    if (kind_ == SRC_EXCEL) {
+        sheet_box_ = new QLineEdit("1", group);
+        sheet_box_->setObjectName("表单序号编辑框2");
+        grid->addWidget(new QLabel(zh("表格序号:"), group), row, 0);
+        grid->addWidget(sheet_box_, row, 1);
+        grid->addWidget(new QLabel(zh("< 注意：连接的 Execl 文件不能处于打开状态 >"), group), ++row, 0, 1, 3);
+        ++row;
+    }
+    if (kind_ == SRC_DBF) {
+        driver_box_ = new QComboBox(group);
+        driver_box_->setObjectName("连接驱动组合框");
+        for (const char* d : kDbfDrivers)
+            driver_box_->addItem(QString::fromUtf8(d));
+        grid->addWidget(new QLabel(zh("驱动:"), group), row, 0);
+        grid->addWidget(driver_box_, row++, 1, 1, 2);
+    }
+    if (names_.password) {
+        password_box_ = make_password_box(group, "密码编辑框");
+        grid->addWidget(new QLabel(zh("密码:"), group), row, 0);
+        grid->addWidget(password_box_, row++, 1);
+    }
+    return row;
+}
+
 TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
     : SourceWindow(n.kind, n.title, parent), names_(n)
 {
@@ -127,45 +166,8 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
     auto* file_group = new QGroupBox(zh(connection_group_title(n.kind)), this);
     file_group->setObjectName("分组框1");
     auto* fg = new QGridLayout(file_group);
-    int row = 1;
     QPushButton* browse_button = nullptr;
-    if (server) {
-        row = build_server_boxes(file_group, fg);
-    } else {
-    path_box_ = new QLineEdit(file_group);
-    path_box_->setObjectName("文件名编辑框");
-    path_box_->setToolTip(QString::fromStdString(path_tip(n.kind == SRC_EXCEL    ? "data.xls"
-                                                         : n.kind == SRC_ACCESS ? "data.mdb"
-                                                         : n.kind == SRC_SQLITE ? "data.sdb"
-                                                                                : "data.dbf")));
-    on_double_click(path_box_, [this] { browse(); });
-    browse_button = new QPushButton(zh("浏览..."), file_group);
-    browse_button->setObjectName(n.browse);
-    fg->addWidget(new QLabel(zh("文件名:"), file_group), 0, 0);
-    fg->addWidget(path_box_, 0, 1);
-    fg->addWidget(browse_button, 0, 2);
-    if (n.kind == SRC_EXCEL) {
-        sheet_box_ = new QLineEdit("1", file_group);
-        sheet_box_->setObjectName("表单序号编辑框2");
-        fg->addWidget(new QLabel(zh("表格序号:"), file_group), row, 0);
-        fg->addWidget(sheet_box_, row, 1);
-        fg->addWidget(new QLabel(zh("< 注意：连接的 Execl 文件不能处于打开状态 >"), file_group), ++row, 0, 1, 3);
-        ++row;
-    }
-    if (n.kind == SRC_DBF) {
-        driver_box_ = new QComboBox(file_group);
-        driver_box_->setObjectName("连接驱动组合框");
-        for (const char* d : kDbfDrivers)
-            driver_box_->addItem(QString::fromUtf8(d));
-        fg->addWidget(new QLabel(zh("驱动:"), file_group), row, 0);
-        fg->addWidget(driver_box_, row++, 1, 1, 2);
-    }
-    if (n.password) {
-        password_box_ = make_password_box(file_group, "密码编辑框");
-        fg->addWidget(new QLabel(zh("密码:"), file_group), row, 0);
-        fg->addWidget(password_box_, row++, 1);
-    }
-    }
+    const int row = server ? build_server_boxes(file_group, fg) : build_file_boxes(file_group, fg, browse_button);
     auto* connect_button = new QPushButton(zh(n.kind == SRC_EXCEL ? "刷新(&E)" : "连接(&E)"), file_group);
     connect_button->setObjectName(n.connect);
     fg->addWidget(connect_button, row, 2);

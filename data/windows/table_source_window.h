@@ -15,6 +15,7 @@ class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QListWidget;
+class QPushButton;
 
 namespace kv::data::windows {
 
@@ -71,6 +72,8 @@ protected:
     std::string quoted_table() const;
     void enable_lists(bool on);
 
+    // The file kinds' path, sheet, driver and password boxes; the next free row.
+    int build_file_boxes(QGroupBox* group, QGridLayout* grid, QPushButton*& browse_button);
     // The server kinds' connection boxes (server_source_window.cpp).
     int build_server_boxes(QGroupBox* group, QGridLayout* grid);
     void server_settings(DataSourceProps& p) const;
