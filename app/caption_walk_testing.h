@@ -28,6 +28,8 @@
 #include "panels/font_window.h"
 #include "data/windows/edb_source_window.h"
 #include "data/windows/table_source_window.h"
+#include "data/windows/server_source_window.h"
+#include "data/windows/source_wizard.h"
 #include "data/windows/text_source_window.h"
 
 #include <QWidget>
@@ -69,6 +71,12 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<data::windows::SqliteSourceWindow>());
     windows.push_back(std::make_unique<data::windows::DbfSourceWindow>());
     windows.push_back(std::make_unique<data::windows::EdbSourceWindow>());
+    windows.push_back(std::make_unique<data::windows::MySqlSourceWindow>());
+    windows.push_back(std::make_unique<data::windows::SqlServerSourceWindow>());
+    windows.push_back(std::make_unique<data::windows::OracleSourceWindow>());
+    windows.push_back(std::make_unique<data::windows::Db2SourceWindow>());
+    windows.push_back(std::make_unique<data::windows::CustomSourceWindow>());
+    windows.push_back(std::make_unique<data::windows::DataSourceWizardWindow>());
     return windows;
 }
 

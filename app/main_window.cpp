@@ -21,6 +21,7 @@
 #include "app/page_view.h"
 #include "app/panels_link.h"
 #include "data/windows/source_panel.h"
+#include "data/windows/source_wizard.h"
 #include "panels/colours.h"
 #include "panels/pages.h"
 #include "panels/panel_link.h"
@@ -156,6 +157,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     link_panels(this);
     link_history(this);
     data::windows::attach_source_panel(this, findChild<QWidget*>("数据库"), findChild<QWidget*>("选择夹2_数据源"));
+    data::windows::set_wizard_opener([this] { data::windows::run_source_wizard(this); });
     for (ui::CanvasControl* c : {main_canvas_, g_back_buffer, g_work_canvas2})
         c->set_background(g_canvas_background);
     // The designer's canvases draw in 0.01 mm of screen.
@@ -889,6 +891,11 @@ bool MainWindow::run_command(int command)
         return true;
     case CMD_SETTINGS: settings_command(); return true;
     case CMD_FEEDBACK: feedback_command(); return true;
+    case CMD_DATA_SOURCE_WIZARD:
+        if (!document_open() || !canvas_enabled)
+            return false;
+        data::windows::new_data_source();
+        return true;
     case CMD_LABEL_PROPERTIES:
         if (!canvas_enabled || !document_open())
             return false;

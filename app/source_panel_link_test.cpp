@@ -6,6 +6,9 @@
 #include "app/program.h"
 #include "data/windows/source_frame.h"
 #include "data/windows/source_panel.h"
+#include "data/windows/source_wizard.h"
+#include "app/commands.h"
+#include "document/label_document.h"
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
@@ -116,6 +119,60 @@ TEST_F(SourcePanelLink, ASourceDrawnOnTheLabelIsEditedFromItsPage)
     find<QPushButton>("删除数据源按钮")->click();
     EXPECT_EQ(g_objects.size(), 0);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
+}
+
+TEST_F(SourcePanelLink, TheWizardOpensFromTheToolsMenuAndTheTreeButton)
+{
+    ASSERT_TRUE(g_document_open);
+    const std::string file = dir_.filePath("data.txt").toStdString();
+    std::ofstream(file, std::ios::binary) << "a,1\nb,2\nc,3\n";
+    std::vector<std::string> opened;
+    data::windows::set_window_runner([&](QDialog& w) {
+        opened.push_back(w.objectName().toStdString());
+        if (auto* wizard = qobject_cast<data::windows::DataSourceWizardWindow*>(&w)) {
+            wizard->next();  // the text kind, checked when it opens
+            wizard->next();  // Finish, no graphic to link
+            return;
+        }
+        w.findChild<QLineEdit*>("文件名编辑框")->setText(QString::fromStdString(file));
+        w.findChild<QRadioButton*>("逗号单选框3")->click();
+        ASSERT_TRUE(static_cast<data::windows::SourceWindow&>(w).confirm());
+    });
+    const size_t undo_before = g_document.snapshots.size();
+    ASSERT_TRUE(window_->run_command(CMD_DATA_SOURCE_WIZARD));
+    EXPECT_EQ(opened, (std::vector<std::string>{"DataSourceWizardWindow", "TextSourceWindow"}));
+    ASSERT_EQ(g_objects.size(), 1);
+    EXPECT_EQ(g_objects[1].shape.data_source.kind, SRC_TEXT);
+    EXPECT_EQ(g_document.snapshots.size(), undo_before + 1);
+    auto* tree = find<QTreeWidget>("数据源树型框");
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+
+    opened.clear();
+    find<QPushButton>("新建数据源按钮")->click();
+    EXPECT_EQ(opened, (std::vector<std::string>{"DataSourceWizardWindow", "TextSourceWindow"}));
+    EXPECT_EQ(g_objects.size(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_TRUE(messages_.empty());
+
+    // The tree's edit command opens the wizard on the source's links; Cancel keeps the label.
+    const DataSourceProps stored = g_objects[1].shape.data_source;
+    const size_t undo_now = g_document.snapshots.size();
+    bool edit_mode = false;
+    int page = -1;
+    data::windows::set_window_runner([&](QDialog& w) {
+        if (auto* wizard = qobject_cast<data::windows::DataSourceWizardWindow*>(&w)) {
+            edit_mode = wizard->edit_mode();
+            page = wizard->page();
+            wizard->cancel();
+        }
+    });
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    find<QPushButton>("编辑数据源按钮")->click();
+    EXPECT_TRUE(edit_mode);
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(g_objects.size(), 2);
+    EXPECT_EQ(g_objects[1].shape.data_source, stored);
+    EXPECT_EQ(g_document.snapshots.size(), undo_now);
 }
 
 } // namespace

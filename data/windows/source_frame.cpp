@@ -358,6 +358,7 @@ void SourceWindow::on_execute()
     const int64_t total = count_statement(sql);
     if (total < 0) {
         statement_columns_.clear();
+        statement_run_.clear();
         fail("执行Sql语句错误！");
         return;
     }
@@ -365,12 +366,14 @@ void SourceWindow::on_execute()
     std::vector<std::vector<std::string>> rows;
     if (!preview_statement(sql, titles, rows)) {
         statement_columns_.clear();
+        statement_run_.clear();
         fail("执行Sql语句错误！");
         return;
     }
     record_total_ = total;
     statement_columns_ = titles;
-    fill_preview(preview_, titles, rows, total);
+    statement_run_ = sql;
+    fill_preview(preview_, titles, rows, total, preview_limit_);
     set_status(ui::translate_text(" 连接表共有") + std::to_string(titles.size()) + ui::translate_text("个字段！"));
     count_label_->setText(zh("共有") + QString::number(total) + zh("条数据！"));
 }

@@ -131,8 +131,11 @@ protected:
     DataSourceProps working_;
     int64_t record_total_ = 0;
     int64_t end_limit_ = 0;
+    int preview_limit_ = kPreviewRows;  // rows a preview shows before "......"
     // The statement preview's column titles, enabled whole in statement mode.
     std::vector<std::string> statement_columns_;
+    // The statement those columns came from, as it ran.
+    std::string statement_run_;
 
     QRadioButton* all_radio_ = nullptr;
     QRadioButton* range_radio_ = nullptr;

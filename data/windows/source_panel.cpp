@@ -1,6 +1,7 @@
 #include "data/windows/source_panel.h"
 
 #include "data/windows/edb_source_window.h"
+#include "data/windows/server_source_window.h"
 #include "data/windows/source_frame.h"
 #include "data/windows/table_source_window.h"
 #include "data/windows/text_source_window.h"
@@ -103,13 +104,7 @@ int32_t item_value(const QTreeWidgetItem* item) { return item == nullptr ? 0 : i
 
 bool is_source(int32_t i) { return g_objects.valid_index(i) && g_objects[i].shape.kind == OBJ_DATA_SOURCE; }
 
-void run_window(QDialog& w)
-{
-    if (panel().runner)
-        panel().runner(w);
-    else
-        w.exec();
-}
+void run_window(QDialog& w) { run_source_window(w); }
 
 // Opens the window of `kind` over the selected source.
 void open_kind(int kind)
@@ -148,8 +143,21 @@ QDialog* make_source_window(int kind, QWidget* parent)
     case SRC_EDB: return new EdbSourceWindow(parent);
     case SRC_DBF: return new DbfSourceWindow(parent);
     case SRC_SQLITE: return new SqliteSourceWindow(parent);
+    case SRC_MYSQL: return new MySqlSourceWindow(parent);
+    case SRC_SQLSERVER: return new SqlServerSourceWindow(parent);
+    case SRC_ORACLE: return new OracleSourceWindow(parent);
+    case SRC_DB2: return new Db2SourceWindow(parent);
+    case SRC_CUSTOM: return new CustomSourceWindow(parent);
     default: return nullptr;
     }
+}
+
+void run_source_window(QDialog& w)
+{
+    if (panel().runner)
+        panel().runner(w);
+    else
+        w.exec();
 }
 
 void set_window_runner(WindowRunner runner) { panel().runner = std::move(runner); }

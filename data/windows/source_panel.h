@@ -33,6 +33,8 @@ QDialog* make_source_window(int kind, QWidget* parent);
 // Runs a window modally; tests replace it to drive the window offscreen.
 using WindowRunner = std::function<void(QDialog&)>;
 void set_window_runner(WindowRunner runner);
+// Runs a window through the runner (modally when none is set).
+void run_source_window(QDialog& w);
 // The wizard, when one is linked; without it the kind's window opens.
 void set_wizard_opener(std::function<void()> opener);
 

@@ -8,6 +8,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ui_state.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -31,6 +32,39 @@ QString zh(const char* text) { return QString::fromStdString(ui::translate_text(
 std::string s(const QString& t) { return t.toStdString(); }
 
 std::string bracketed(const std::string& table) { return "[" + table + "]"; }
+
+const char* connected_status(int kind)
+{
+    switch (kind) {
+    case SRC_SQLSERVER: return " SQLServer连接成功！";
+    case SRC_ORACLE: return " Oracle服务器连接成功！";
+    case SRC_DB2: return " DB2数据库连接成功！";
+    default: return " 数据库连接成功！";
+    }
+}
+
+// The wait cursor while a connect blocks.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+const char* connection_group_title(int kind)
+{
+    switch (kind) {
+    case SRC_ACCESS: return "选择 Access 数据库文件:";
+    case SRC_EXCEL: return "选择 Execl 文件: ";
+    case SRC_SQLITE: return "选择 Sqlite 数据库文件:";
+    case SRC_MYSQL: return "连接 MySql 数据库:";
+    case SRC_SQLSERVER: return "连接 SQL Server 数据库:";
+    case SRC_ORACLE: return "连接 Oracle 数据库:";
+    case SRC_DB2: return "连接 DB2 数据库:";
+    case SRC_CUSTOM: return "请输入连接文本:";
+    default: return "选择数据库(*.dbf)文件:";
+    }
+}
 
 // The dBase driver forms, in the order of their DBF_* values.
 const char* const kDbfDrivers[] = {
@@ -61,53 +95,79 @@ QListWidgetItem* checkable(QListWidget* list, const std::string& text)
 
 } // namespace
 
-TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
-    : SourceWindow(n.kind, n.title, parent), names_(n)
+bool is_server_kind(int kind)
 {
-    auto* layout = new QVBoxLayout(this);
-    const char* group_title = n.kind == SRC_ACCESS  ? "选择 Access 数据库文件:"
-                              : n.kind == SRC_EXCEL ? "选择 Execl 文件: "
-                              : n.kind == SRC_SQLITE ? "选择 Sqlite 数据库文件:"
-                                                     : "选择数据库(*.dbf)文件:";
-    auto* file_group = new QGroupBox(zh(group_title), this);
-    file_group->setObjectName("分组框1");
-    auto* fg = new QGridLayout(file_group);
-    path_box_ = new QLineEdit(file_group);
+    return kind == SRC_MYSQL || kind == SRC_SQLSERVER || kind == SRC_ORACLE || kind == SRC_DB2 || kind == SRC_CUSTOM;
+}
+
+QLineEdit* make_password_box(QWidget* parent, const char* name)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setEchoMode(QLineEdit::Password);
+    return box;
+}
+
+int TableSourceWindow::build_file_boxes(QGroupBox* group, QGridLayout* grid, QPushButton*& browse_button)
+{
+    int row = 1;
+    path_box_ = new QLineEdit(group);
     path_box_->setObjectName("文件名编辑框");
-    path_box_->setToolTip(QString::fromStdString(path_tip(n.kind == SRC_EXCEL    ? "data.xls"
-                                                         : n.kind == SRC_ACCESS ? "data.mdb"
-                                                         : n.kind == SRC_SQLITE ? "data.sdb"
+    path_box_->setToolTip(QString::fromStdString(path_tip(kind_ == SRC_EXCEL    ? "data.xls"
+                                                         : kind_ == SRC_ACCESS ? "data.mdb"
+                                                         : kind_ == SRC_SQLITE ? "data.sdb"
                                                                                 : "data.dbf")));
     on_double_click(path_box_, [this] { browse(); });
-    auto* browse_button = new QPushButton(zh("浏览..."), file_group);
-    browse_button->setObjectName(n.browse);
-    fg->addWidget(new QLabel(zh("文件名:"), file_group), 0, 0);
-    fg->addWidget(path_box_, 0, 1);
-    fg->addWidget(browse_button, 0, 2);
-    int row = 1;
-    if (n.kind == SRC_EXCEL) {
-        sheet_box_ = new QLineEdit("1", file_group);
+    browse_button = new QPushButton(zh("浏览..."), group);
+    browse_button->setObjectName(names_.browse);
+    grid->addWidget(new QLabel(zh("文件名:"), group), 0, 0);
+    grid->addWidget(path_box_, 0, 1);
+    grid->addWidget(browse_button, 0, 2);
+    if (kind_ == SRC_EXCEL) {
+        sheet_box_ = new QLineEdit("1", group);
         sheet_box_->setObjectName("表单序号编辑框2");
-        fg->addWidget(new QLabel(zh("表格序号:"), file_group), row, 0);
-        fg->addWidget(sheet_box_, row, 1);
-        fg->addWidget(new QLabel(zh("< 注意：连接的 Execl 文件不能处于打开状态 >"), file_group), ++row, 0, 1, 3);
+        grid->addWidget(new QLabel(zh("表格序号:"), group), row, 0);
+        grid->addWidget(sheet_box_, row, 1);
+        grid->addWidget(new QLabel(zh("< 注意：连接的 Execl 文件不能处于打开状态 >"), group), ++row, 0, 1, 3);
         ++row;
     }
-    if (n.kind == SRC_DBF) {
-        driver_box_ = new QComboBox(file_group);
+    if (kind_ == SRC_DBF) {
+        driver_box_ = new QComboBox(group);
         driver_box_->setObjectName("连接驱动组合框");
         for (const char* d : kDbfDrivers)
             driver_box_->addItem(QString::fromUtf8(d));
-        fg->addWidget(new QLabel(zh("驱动:"), file_group), row, 0);
-        fg->addWidget(driver_box_, row++, 1, 1, 2);
+        grid->addWidget(new QLabel(zh("驱动:"), group), row, 0);
+        grid->addWidget(driver_box_, row++, 1, 1, 2);
     }
-    if (n.password) {
-        password_box_ = new QLineEdit(file_group);
-        password_box_->setObjectName("密码编辑框");
-        password_box_->setEchoMode(QLineEdit::Password);
-        fg->addWidget(new QLabel(zh("密码:"), file_group), row, 0);
-        fg->addWidget(password_box_, row++, 1);
+    if (names_.password) {
+        password_box_ = make_password_box(group, "密码编辑框");
+        grid->addWidget(new QLabel(zh("密码:"), group), row, 0);
+        grid->addWidget(password_box_, row++, 1);
     }
+    return row;
+}
+
+TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
+    : SourceWindow(n.kind, n.title, parent), names_(n)
+{
+    preview_limit_ = n.preview_rows;
+    auto* layout = new QVBoxLayout(this);
+    const bool server = is_server_kind(n.kind);
+    if (n.kind == SRC_CUSTOM) {
+        const auto line = [](const char* x) { return "    " + ui::translate_text(x); };
+        auto* about = new QLabel(QString::fromStdString(line("自定义数据源是提供给专业用户使用的连接数据库的方式。") + "\n" +
+                                                        line("操作简化为只需输入正确的“ADO”或“ODBC”连接字符串文本，点“连接”按钮建立连接，并获取所有表名及对应字段。") +
+                                                        "\n" + line("而后选择启用的表和字段即可建立与数据库的连接。")),
+                                 this);
+        about->setObjectName("说明标签");
+        about->setWordWrap(true);
+        layout->addWidget(about);
+    }
+    auto* file_group = new QGroupBox(zh(connection_group_title(n.kind)), this);
+    file_group->setObjectName("分组框1");
+    auto* fg = new QGridLayout(file_group);
+    QPushButton* browse_button = nullptr;
+    const int row = server ? build_server_boxes(file_group, fg) : build_file_boxes(file_group, fg, browse_button);
     auto* connect_button = new QPushButton(zh(n.kind == SRC_EXCEL ? "刷新(&E)" : "连接(&E)"), file_group);
     connect_button->setObjectName(n.connect);
     fg->addWidget(connect_button, row, 2);
@@ -115,10 +175,11 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
 
     auto* lists = new QHBoxLayout;
     if (n.tables) {
-        auto* tg = new QGroupBox(zh("选择启用的表名:"), this);
+        auto* tg = new QGroupBox(zh(n.kind == SRC_DB2 ? "选择启用的表名:(模式.表名)" : "选择启用的表名:"), this);
+        tg->setObjectName("分组框2");
         auto* tl = new QVBoxLayout(tg);
         table_list_ = new QListWidget(tg);
-        table_list_->setObjectName("表名列表框");
+        table_list_->setObjectName(n.table_list);
         tl->addWidget(table_list_);
         lists->addWidget(tg);
         connect(table_list_, &QListWidget::currentRowChanged, this, [this](int r) {
@@ -127,13 +188,15 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
         });
     }
     auto* field_group = new QGroupBox(zh("选择启用的列名:"), this);
+    field_group->setObjectName("分组框3");
     auto* fl = new QGridLayout(field_group);
     field_list_ = new QListWidget(field_group);
     field_list_->setObjectName(n.field_list);
     fl->addWidget(field_list_, 0, 0, 1, 3);
     const std::pair<const char*, const char*> buttons[] = {
         {"全选按钮", "全选(&A)"}, {"反选按钮", "反选(&I)"}, {"取消选按钮", "取消(&D)"}};
-    for (int i = 0; i < 3; ++i) {
+    // The server windows tick fields one by one.
+    for (int i = 0; i < (server ? 0 : 3); ++i) {
         auto* b = new QPushButton(zh(buttons[i].second), field_group);
         b->setObjectName(buttons[i].first);
         fl->addWidget(b, 1, i);
@@ -148,7 +211,10 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
     });
 
     auto* lower = new QHBoxLayout;
-    lower->addWidget(build_range_group(n.range));
+    QWidget* range_group = build_range_group(n.range);
+    range_group->setObjectName("分组框4");
+    lower->addWidget(range_group);
+    count_label_->setObjectName(n.count_label);
     preview_ = new QTreeWidget(this);
     preview_->setObjectName(n.preview);
     preview_->setRootIsDecorated(false);
@@ -160,7 +226,11 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
     status_->setObjectName(n.status);
     layout->addWidget(status_);
 
-    connect(browse_button, &QPushButton::clicked, this, [this] { browse(); });
+    // A server's lists and range open once it has answered.
+    if (server)
+        enable_lists(false);
+    if (browse_button != nullptr)
+        connect(browse_button, &QPushButton::clicked, this, [this] { browse(); });
     connect(connect_button, &QPushButton::clicked, this, [this] { connect_source(); });
     resize(720, 520);
     restore();
@@ -172,6 +242,10 @@ DataSourceProps TableSourceWindow::connection_settings() const
 {
     DataSourceProps p = working_;
     p.kind = kind_;
+    if (is_server_kind(kind_)) {
+        server_settings(p);
+        return p;
+    }
     const std::string path = s(path_box_->text().trimmed());
     const std::string password = password_box_ != nullptr ? s(password_box_->text().trimmed()) : std::string();
     switch (kind_) {
@@ -190,6 +264,8 @@ DataSourceProps TableSourceWindow::connection_settings() const
 
 bool TableSourceWindow::file_present(std::string& resolved) const
 {
+    if (is_server_kind(kind_))
+        return true;
     const std::string typed = s(path_box_->text().trimmed());
     resolved = typed.empty() ? std::string() : local_source_path(typed);
     return !resolved.empty() && file_exists(resolved) == 1;
@@ -224,14 +300,28 @@ bool TableSourceWindow::connect_source()
         fail("文件打开失败！请检查文件路径是否正确。");
         return false;
     }
-    if (!open_source_connection(connection_settings(), connection_)) {
+    const bool server = is_server_kind(kind_);
+    bool opened = false;
+    {
+        const WaitCursor wait;
+        opened = open_source_connection(connection_settings(), connection_);
+    }
+    if (!opened) {
+        if (server) {
+            report_connect_failure();
+            return false;
+        }
         set_status(ui::translate_text("连接失败！") + " " + connection_.last_error());
         fail("连接失败！请检查文件和密码是否正确。");
         return false;
     }
-    set_status(ui::translate_text("连接成功！"));
+    set_status(ui::translate_text(server ? connected_status(kind_) : "连接成功！"));
+    enable_lists(true);
     std::vector<std::string> tables;
-    if (kind_ == SRC_DBF) {
+    if (server) {
+        if (!list_server_tables(tables))
+            return false;
+    } else if (kind_ == SRC_DBF) {
         tables.push_back(file_name_of_path(resolved, 1));
     } else {
         connection_.list_tables(tables);
@@ -283,13 +373,20 @@ void TableSourceWindow::choose_table(int row)
         return;
     kv::ado::DbRecordSet rs;
     rs.set_connection(connection_);
-    if (rs.open("select * from " + bracketed(table_))) {
+    const bool listed = rs.open("select * from " + quoted_table());
+    if (listed) {
         for (int i = 0; i < rs.field_count(); ++i) {
             fields_.push_back(rs.field_name(i));
             checkable(field_list_, fields_.back());
         }
     }
     rs.close();
+    if (!listed) {
+        // A table that is gone or cannot be read: say so, keep the connection.
+        set_status(ui::translate_text(" 取字段列表失败！"));
+        warn("数据表无法读取，请重新连接！");
+        return;
+    }
     record_total_ = recount_table();
     if (all_radio_->isChecked())
         count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
@@ -304,7 +401,7 @@ int64_t TableSourceWindow::recount_table()
     kv::ado::DbRecordSet rs;
     rs.set_connection(connection_);
     int64_t n = 0;
-    if (rs.open("select count(*) from " + bracketed(table_)))
+    if (rs.open("select count(*) from " + quoted_table()))
         n = rs.field_long(0);
     rs.close();
     return n < 0 ? 0 : n;
@@ -318,15 +415,15 @@ void TableSourceWindow::preview_field(int row)
     rs.set_connection(connection_);
     std::vector<std::vector<std::string>> rows;
     int64_t total = 0;
-    if (rs.open("select * from " + bracketed(table_))) {
+    if (rs.open("select * from " + quoted_table())) {
         total = rs.record_count();
-        for (rs.move_first(); !rs.at_end() && int(rows.size()) < kPreviewRows; rs.move_next())
+        for (rs.move_first(); !rs.at_end() && int(rows.size()) < preview_limit_; rs.move_next())
             rows.push_back({rs.field_text(row)});
     }
     rs.close();
     if (rows.empty())
         set_status(ui::translate_text("表中没有记录！"));
-    fill_preview(preview_, {fields_[size_t(row)]}, rows, total);
+    fill_preview(preview_, {fields_[size_t(row)]}, rows, total, preview_limit_);
 }
 
 int64_t TableSourceWindow::count_statement(const std::string& sql)
@@ -353,7 +450,7 @@ bool TableSourceWindow::preview_statement(const std::string& sql, std::vector<st
     }
     for (int i = 0; i < rs.field_count(); ++i)
         titles.push_back(rs.field_name(i));
-    for (rs.move_first(); !rs.at_end() && int(rows.size()) < kPreviewRows; rs.move_next()) {
+    for (rs.move_first(); !rs.at_end() && int(rows.size()) < preview_limit_; rs.move_next()) {
         std::vector<std::string> r;
         for (int i = 0; i < rs.field_count(); ++i)
             r.push_back(rs.field_text(i));
@@ -372,6 +469,21 @@ void TableSourceWindow::on_statement_mode(bool on)
 
 std::string TableSourceWindow::current_table() const { return table_; }
 
+void TableSourceWindow::enable_lists(bool on)
+{
+    for (const char* name : {"分组框2", "分组框3", "分组框4"})
+        if (auto* group = findChild<QGroupBox*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly))
+            group->setEnabled(on);
+}
+
+std::string TableSourceWindow::quoted_table() const
+{
+    const size_t dot = dotted_names_ ? table_.find('.') : std::string::npos;
+    if (dot == std::string::npos)
+        return bracketed(table_);
+    return bracketed(table_.substr(0, dot)) + "." + bracketed(table_.substr(dot + 1));
+}
+
 bool TableSourceWindow::store_controls()
 {
     std::string resolved;
@@ -386,6 +498,11 @@ bool TableSourceWindow::store_controls()
     const bool statement = sql_radio_ != nullptr && sql_radio_->isChecked();
     if (statement && statement_columns_.empty()) {
         fail("执行Sql语句错误！");
+        return false;
+    }
+    // The columns shown are those of the statement that ran, not of one typed since.
+    if (statement && s(statement_box_->text().trimmed()) != statement_run_) {
+        fail("请先执行Sql语句！");
         return false;
     }
     if (!statement && fields_.empty()) {
@@ -423,8 +540,13 @@ bool TableSourceWindow::store_controls()
     {
         kv::ado::DbRecordSet rs;
         rs.set_connection(connection_);
-        const bool ok = statement ? rs.open(range.substr(4)) : rs.open("select * from " + bracketed(table_));
-        if (ok) {
+        const bool ok = statement ? rs.open(range.substr(4)) : rs.open("select * from " + quoted_table());
+        if (!ok) {
+            // The table went away (or the server) since it was listed.
+            fail("数据表无法读取，请重新连接！");
+            return false;
+        }
+        {
             const RecordRange rr = parse_record_range(range);
             if (rr.form == RANGE_SPAN && rr.first > 1)
                 rs.move(int64_t(rr.first) - 1);
@@ -481,6 +603,32 @@ bool TableSourceWindow::store_controls()
         p.dbf.field_indexes = positions;
         p.dbf.range = range;
         break;
+    case SRC_MYSQL:
+        p.mysql.table = table_;
+        p.mysql.field_indexes = positions;
+        p.mysql.range = range;
+        break;
+    case SRC_SQLSERVER:
+        p.sql_server.table = table_;
+        p.sql_server.field_indexes = positions;
+        p.sql_server.range = range;
+        break;
+    case SRC_ORACLE:
+        p.oracle.table = table_;
+        p.oracle.field_indexes = positions;
+        p.oracle.range = range;
+        p.oracle.table_record_count = int32_t(fields_.size());
+        break;
+    case SRC_DB2:
+        p.db2.table = table_;
+        p.db2.field_indexes = positions;
+        p.db2.range = range;
+        break;
+    case SRC_CUSTOM:
+        p.custom.table = table_;
+        p.custom.field_indexes = positions;
+        p.custom.range = range;
+        break;
     default: break;
     }
     working_ = p;
@@ -524,18 +672,61 @@ void TableSourceWindow::restore()
         positions = stored.dbf.field_indexes;
         range = stored.dbf.range;
         break;
+    case SRC_MYSQL:
+        table = stored.mysql.table;
+        positions = stored.mysql.field_indexes;
+        range = stored.mysql.range;
+        break;
+    case SRC_SQLSERVER:
+        table = stored.sql_server.table;
+        positions = stored.sql_server.field_indexes;
+        range = stored.sql_server.range;
+        break;
+    case SRC_ORACLE:
+        table = stored.oracle.table;
+        positions = stored.oracle.field_indexes;
+        range = stored.oracle.range;
+        break;
+    case SRC_DB2:
+        table = stored.db2.table;
+        positions = stored.db2.field_indexes;
+        range = stored.db2.range;
+        break;
+    case SRC_CUSTOM:
+        table = stored.custom.table;
+        positions = stored.custom.field_indexes;
+        range = stored.custom.range;
+        break;
     default: return;
     }
+    const bool server = is_server_kind(kind_);
     const ui::UpdatingControls guard;
-    path_box_->setText(QString::fromStdString(path));
-    if (password_box_ != nullptr)
-        password_box_->setText(QString::fromStdString(password));
+    if (server) {
+        put_server_boxes(stored);
+    } else {
+        path_box_->setText(QString::fromStdString(path));
+        if (password_box_ != nullptr)
+            password_box_->setText(QString::fromStdString(password));
+    }
     std::string resolved;
-    if (!file_present(resolved) || !open_source_connection(connection_settings(), connection_))
+    if (!file_present(resolved))
         return;
+    if (!open_source_connection(connection_settings(), connection_)) {
+        if (server)
+            report_connect_failure();
+        return;
+    }
     if (table_list_ != nullptr) {
         std::vector<std::string> tables;
-        connection_.list_tables(tables);
+        if (server) {
+            set_status(ui::translate_text(connected_status(kind_)));
+            enable_lists(true);
+            if (!list_server_tables(tables))
+                return;
+            table_list_->clear();
+        } else {
+            connection_.list_tables(tables);
+        }
         int row = -1;
         for (size_t i = 0; i < tables.size(); ++i) {
             QListWidgetItem* it = checkable(table_list_, tables[i]);
@@ -545,8 +736,13 @@ void TableSourceWindow::restore()
                 it->setCheckState(Qt::Checked);
             }
         }
-        if (row < 0)
+        if (row < 0) {
+            if (server) {
+                set_status(ui::translate_text(" 取字段列表失败！"));
+                warn("数据表无法读取，请重新连接！");
+            }
             return;
+        }
         table_list_->setCurrentRow(row);
         table_ = table;
     } else if (kind_ == SRC_EXCEL) {

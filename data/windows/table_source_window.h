@@ -7,11 +7,15 @@
 #include "data/windows/source_frame.h"
 #include "platform/ado/db_connection.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
 class QListWidget;
+class QPushButton;
 
 namespace kv::data::windows {
 
@@ -28,7 +32,16 @@ struct TableWindowNames {
     const char* preview;
     const char* status;
     RangeNames range;
+    // Server kinds name their table list and count label their own way.
+    const char* table_list = "表名列表框";
+    const char* count_label = "数量标签";
+    int preview_rows = kPreviewRows;
 };
+
+// The kinds reached through a server or a typed connection string rather than a file.
+bool is_server_kind(int kind);
+// A password box: masked, its text never shown.
+QLineEdit* make_password_box(QWidget* parent, const char* name);
 
 class TableSourceWindow : public SourceWindow {
     Q_OBJECT
@@ -55,11 +68,28 @@ protected:
     std::string current_table() const;
     bool file_present(std::string& resolved) const;
     void restore();
+    // The table as the queries name it: bracketed, schema and name apart.
+    std::string quoted_table() const;
+    void enable_lists(bool on);
+
+    // The file kinds' path, sheet, driver and password boxes; the next free row.
+    int build_file_boxes(QGroupBox* group, QGridLayout* grid, QPushButton*& browse_button);
+    // The server kinds' connection boxes (server_source_window.cpp).
+    int build_server_boxes(QGroupBox* group, QGridLayout* grid);
+    void server_settings(DataSourceProps& p) const;
+    void put_server_boxes(const DataSourceProps& stored);
+    bool list_server_tables(std::vector<std::string>& tables);
+    void report_connect_failure();
+    std::string box_text(const char* name) const;
 
     TableWindowNames names_;
     kv::ado::DbConnection connection_;
     std::vector<std::string> fields_;
     std::string table_;   // the table or sheet whose fields are listed
+    bool dotted_names_ = false;  // tables listed as schema "." name
+
+    std::map<std::string, QLineEdit*> boxes_;  // server kinds, by object name
+    QComboBox* version_box_ = nullptr;         // Oracle
 
     QLineEdit* path_box_ = nullptr;
     QLineEdit* password_box_ = nullptr;

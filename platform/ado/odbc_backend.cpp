@@ -160,7 +160,17 @@ public:
             return false;
         }
         ResultTable t;
-        SQLRETURN rc = SQLTables(st, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+        // The tables of the connection's own database: a driver asked with no
+        // catalogue lists every database it can see (the server's own among
+        // them), whose tables the connection's queries cannot name.
+        SQLCHAR catalog[512] = {};
+        SQLINTEGER catalog_length = 0;
+        const bool has_catalog =
+            SQL_SUCCEEDED(SQLGetConnectAttr(h_->dbc, SQL_ATTR_CURRENT_CATALOG, catalog, SQLINTEGER(sizeof catalog) - 1,
+                                            &catalog_length)) &&
+            catalog_length > 0 && catalog_length < SQLINTEGER(sizeof catalog);
+        SQLRETURN rc = has_catalog ? SQLTables(st, catalog, SQLSMALLINT(catalog_length), nullptr, 0, nullptr, 0, nullptr, 0)
+                                   : SQLTables(st, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
         bool ok = read_result(st, rc, t, error);
         SQLFreeHandle(SQL_HANDLE_STMT, st);
         if (!ok)
