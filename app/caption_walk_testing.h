@@ -26,6 +26,8 @@
 #include "data/windows/edb_source_window.h"
 #include "data/windows/table_source_window.h"
 #include "data/windows/text_source_window.h"
+#include "export/batch_images.h"
+#include "export/print_images_window.h"
 
 #include <QWidget>
 
@@ -63,6 +65,9 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<data::windows::SqliteSourceWindow>());
     windows.push_back(std::make_unique<data::windows::DbfSourceWindow>());
     windows.push_back(std::make_unique<data::windows::EdbSourceWindow>());
+    static gdi::ImageCanvas export_canvas;
+    windows.push_back(std::make_unique<exporting::BatchExportImagesWindow>(export_canvas));
+    windows.push_back(std::make_unique<PrintToImagesWindow>());
     return windows;
 }
 
