@@ -130,6 +130,8 @@ PrintToImagesWindow::PrintToImagesWindow(QWidget* parent) : QDialog(parent)
 
     auto* row = new QHBoxLayout;
     status_ = label("提示标签", "", this);
+    // A long status line must not widen the window.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(status_, 1);
     auto* ok = button("确认", "确定(&O)", this);
     auto* cancel = button("取消", "取消(&C)", this);
