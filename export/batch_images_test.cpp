@@ -63,6 +63,8 @@ TEST_F(BatchImages, ThreeRecordsGiveThreePicturesOfTheCompletedValuesByBothRoute
          {"690123456789", "400638133393", "590123412345"}, {"6901234567892", "4006381333931", "5901234123457"}},
         {"QR Code", testing::qr_code("fixed"), "QRCode", {"Korvell 1", "Korvell 2", "Korvell 3"},
          {"Korvell 1", "Korvell 2", "Korvell 3"}},
+        {"GS1-128 C of odd length keeps its digits", testing::linear_barcode(BC_GS1_128C, "0109501101530003"),
+         "Code128", {"1012345", "10123", "1098765"}, {"1012345", "10123", "1098765"}},
     };
     for (const Case& c : cases) {
         for (const int32_t type : {exporting::BATCH_IMAGE_BMP, exporting::BATCH_IMAGE_TIFF, exporting::BATCH_IMAGE_EMF}) {
@@ -184,6 +186,23 @@ TEST_F(BatchImages, AFetchFailureOnRecordTwoStopsWithItsMessageAndRestoresEveryt
     EXPECT_EQ(label_bytes(), before);
     EXPECT_TRUE(g_objects == objects);
     EXPECT_TRUE(data::g_source_connections.empty());
+}
+
+TEST_F(BatchImages, AWriteFailingMidwayIsReportedWithTheCountAndNoSuccess)
+{
+    const std::string src = add_csv_source("src", {"R1", "R2", "R3"});
+    LabelObject o = testing::qr_code("fixed");
+    testing::bind(o, src, 1);
+    designer::selected_index() = add(o);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("img2.bmp"));  // the second name is taken by a folder
+    exporting::BatchExportImagesWindow window(canvas);
+    window.findChild<QLineEdit*>("目录编辑框")->setText(QString::fromStdString(folder()));
+    window.findChild<QLineEdit*>("名称编辑框")->setText("img");
+    messages.clear();
+    window.findChild<QPushButton*>("确认")->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "图片保存失败！\n无法写入文件：" + path("img2.bmp") + "\n已保存图片文件数：1");
+    EXPECT_EQ(files(), (QStringList{"img1.bmp", "src.csv"}));
 }
 
 TEST_F(BatchImages, RefusalsComeBeforeAnythingIsWritten)
