@@ -31,6 +31,8 @@
 #include "data/windows/server_source_window.h"
 #include "data/windows/source_wizard.h"
 #include "data/windows/text_source_window.h"
+#include "export/batch_images.h"
+#include "export/print_images_window.h"
 
 #include <QWidget>
 
@@ -77,6 +79,9 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<data::windows::Db2SourceWindow>());
     windows.push_back(std::make_unique<data::windows::CustomSourceWindow>());
     windows.push_back(std::make_unique<data::windows::DataSourceWizardWindow>());
+    static gdi::ImageCanvas export_canvas;
+    windows.push_back(std::make_unique<exporting::BatchExportImagesWindow>(export_canvas));
+    windows.push_back(std::make_unique<PrintToImagesWindow>());
     return windows;
 }
 

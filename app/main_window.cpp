@@ -38,6 +38,8 @@
 #include "designer/selection_handlers.h"
 #include "designer/arrange_commands.h"
 #include "designer/designer_state.h"
+#include "export/batch_images.h"
+#include "export/print_images_window.h"
 #include "export/selected_barcode.h"
 #include "app/translation.h"
 #include "barcode/linear/windows/check_digit_command.h"
@@ -869,11 +871,19 @@ bool MainWindow::run_command(int command)
             return exporting::export_selected_barcode_image(picture_export_dialog(), c->canvas(), this) ==
                    exporting::ExportResult::written;
         return false;
+    case CMD_BATCH_EXPORT_IMAGES:
+        if (!document_open())
+            return false;
+        if (ui::CanvasControl* c = canvas("导出画板组件")) {
+            exporting::open_batch_export_images_window(c->canvas(), this);
+            return true;
+        }
+        return false;
     case CMD_PRINT_TO_IMAGES:
         if (!document_open())
             return false;
-        not_available(command);
-        return false;
+        open_print_to_images_window(this);
+        return true;
     case CMD_LAYER_ALIAS:
         if (!document_open() || !canvas_enabled)
             return false;

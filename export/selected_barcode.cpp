@@ -30,7 +30,7 @@ const LabelObject* selected_barcode()
     if (i < 1 || i > g_objects.size())
         return nullptr;
     const LabelObject& o = g_objects[i];
-    if (o.is_hidden || (o.shape.kind != OBJ_BARCODE && o.shape.kind != OBJ_2D_BARCODE))
+    if (o.is_hidden || o.not_printable || (o.shape.kind != OBJ_BARCODE && o.shape.kind != OBJ_2D_BARCODE))
         return nullptr;
     return &o;
 }

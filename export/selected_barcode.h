@@ -22,7 +22,7 @@ PictureFormat picture_format_of(const std::string& path);
 
 enum class ExportResult {
     written,
-    no_barcode,      // nothing selected, not a barcode, or hidden
+    no_barcode,      // nothing selected, not a barcode, hidden or not printable
     unknown_format,  // an extension of none of the five formats
     failed,          // the symbol could not be made or the file not written
 };

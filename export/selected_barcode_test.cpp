@@ -263,6 +263,12 @@ TEST_F(SelectedBarcodeExport, RefusalsAndFailuresWriteNothingAndNeverReportSucce
         EXPECT_EQ(messages, std::vector<std::string>{c.message});
         EXPECT_FALSE(QFile::exists(QString::fromStdString(c.file)));
     }
+    // A barcode that does not print is not exported either.
+    LabelObject quiet = two_d(51, "refused");
+    quiet.not_printable = true;
+    select(quiet);
+    EXPECT_EQ(run(path("a.bmp")), ExportResult::no_barcode);
+    EXPECT_EQ(messages, std::vector<std::string>{"请选择要导出的条码！"});
     // Only the blocker is left in the folder.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"not-a-folder"});
 }

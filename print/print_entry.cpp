@@ -216,23 +216,10 @@ int32_t printable_record_count()
     return largest == 0 ? -1 : largest;
 }
 
-void start_print_or_preview(int32_t print, int32_t ask_page_range)
+bool configure_print_engine_for_run()
 {
     PrintSettings& ps = g_print_settings;
     PrintEntryServices& s = print_entry_services();
-
-    // 1. A label printer cannot turn headers or page numbers.
-    if (ps.printer_kind == 1 && ps.landscape == 1 && (ps.page_header_on == 1 || ps.page_numbers_on == 1)) {
-        warn("不支持标签横向的<页眉、页码>打印！");
-        return;
-    }
-    // 2. A one-object header needs a data source of its own, header on or off.
-    if (ps.page_header.header_kind == 1 && data_source_is_exclusive(ps.page_header.object_name) == 0) {
-        ui::show_message(t("页眉图形") + t("“") + ps.page_header.object_name + t("”")
-                             + t("连接的数据源不能被其他图形连接，请设置为独享！"),
-                         ui::MessageIcon::Warning);
-        return;
-    }
     // 3.
     if (s.count_all_source_records)
         s.count_all_source_records();
@@ -249,11 +236,11 @@ void start_print_or_preview(int32_t print, int32_t ask_page_range)
         const int32_t n = printable_record_count();
         if (n == 0) {
             error("打印数量无效！");
-            return;
+            return false;
         }
         if (n == -1) {
             warn("连接的数据源可打印记录数为0，请检查数据源是否连接正常！");
-            return;
+            return false;
         }
         quantity = n;
     } else {
@@ -262,7 +249,7 @@ void start_print_or_preview(int32_t print, int32_t ask_page_range)
     if (quantity == 0)
         quantity = 1;
     if (!quantity_binding_usable())
-        return;
+        return false;
     // 6. Columns.
     int32_t cols = ps.printer_columns == 0 ? 1 : ps.printer_columns;
     if (ps.printer_columns >= 1586898 || ps.printer_kind == 0) {
@@ -286,6 +273,28 @@ void start_print_or_preview(int32_t print, int32_t ask_page_range)
                              ps.vertical_gap, top, left, start, ps.vertical_order, ps.mirror ? 1 : 0,
                              ps.horizontal_correction, ps.vertical_correction, ps.horizontal_gap_correction,
                              ps.vertical_gap_correction, ps.outer_cut_offset);
+    return true;
+}
+
+void start_print_or_preview(int32_t print, int32_t ask_page_range)
+{
+    PrintSettings& ps = g_print_settings;
+    PrintEntryServices& s = print_entry_services();
+
+    // 1. A label printer cannot turn headers or page numbers.
+    if (ps.printer_kind == 1 && ps.landscape == 1 && (ps.page_header_on == 1 || ps.page_numbers_on == 1)) {
+        warn("不支持标签横向的<页眉、页码>打印！");
+        return;
+    }
+    // 2. A one-object header needs a data source of its own, header on or off.
+    if (ps.page_header.header_kind == 1 && data_source_is_exclusive(ps.page_header.object_name) == 0) {
+        ui::show_message(t("页眉图形") + t("“") + ps.page_header.object_name + t("”")
+                             + t("连接的数据源不能被其他图形连接，请设置为独享！"),
+                         ui::MessageIcon::Warning);
+        return;
+    }
+    if (!configure_print_engine_for_run())
+        return;
     // 9.
     int32_t total = 0;
     int32_t pages = g_print_engine.compute_layout(total);

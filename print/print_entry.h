@@ -35,6 +35,11 @@ PrintEntryServices& print_entry_services();
 // print 1 prints, anything else previews; ask_page_range 1 asks for the pages first.
 void start_print_or_preview(int32_t print, int32_t ask_page_range);
 
+// Counts the sources' records and configures g_print_engine from the print settings
+// and the label page, as every run does; false (after its message) when the record
+// count or the quantity binding refuses the run.
+bool configure_print_engine_for_run();
+
 // 1 when no other object is bound to the source the named object is bound to.
 int32_t data_source_is_exclusive(const std::string& object_name);
 // The largest record count among the sources the label's objects and the quantity

@@ -157,7 +157,7 @@ std::string complete_field_text(int type, const std::string& text)
     case 25: r = with_check(11); break;
     case 26: r = with_check(6); break;
     case 17: if (n % 2 == 1) r = "0" + text; break;
-    case 32: if (n % 2 == 1) r = text + "0"; break;
+    // GS1-128 C data of odd length keeps its digits: the encoder ends it in set B.
     default: break;
     }
     return r ? *r : text;

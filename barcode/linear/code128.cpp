@@ -130,7 +130,9 @@ bool encode_auto(const std::vector<int>& items, int32_t preference, std::vector<
     return true;
 }
 
-bool encode_fixed(const std::vector<int>& items, int set, std::vector<int>& values) {
+// odd_tail_in_b: a lone digit at the end of set C data goes in code set B, so the
+// data is encoded as it stands instead of being padded.
+bool encode_fixed(const std::vector<int>& items, int set, std::vector<int>& values, bool odd_tail_in_b = false) {
     values.push_back(kStartA + set);
     for (size_t i = 0; i < items.size();) {
         if (set == C) {
@@ -140,6 +142,10 @@ bool encode_fixed(const std::vector<int>& items, int set, std::vector<int>& valu
             } else if (i + 1 < items.size() && is_digit(items[i]) && is_digit(items[i + 1])) {
                 values.push_back((items[i] - '0') * 10 + (items[i + 1] - '0'));
                 i += 2;
+            } else if (odd_tail_in_b && i + 1 == items.size() && is_digit(items[i])) {
+                values.push_back(kCodeB);
+                values.push_back(value_in(items[i], B));
+                i += 1;
             } else {
                 return false;
             }
@@ -182,14 +188,15 @@ void append_modules(std::vector<int>& values, std::string& out) {
     std::memcpy(p, stop.data(), stop.size());
 }
 
-bool encode_items(const std::vector<int>& items, Code128Mode mode, int32_t preference, std::string& out) {
+bool encode_items(const std::vector<int>& items, Code128Mode mode, int32_t preference, std::string& out,
+                  bool odd_tail_in_b = false) {
     static std::vector<int> values;
     values.clear();
     bool ok = false;
     switch (mode) {
         case Code128Mode::SetA: ok = encode_fixed(items, A, values); break;
         case Code128Mode::SetB: ok = encode_fixed(items, B, values); break;
-        case Code128Mode::SetC: ok = encode_fixed(items, C, values); break;
+        case Code128Mode::SetC: ok = encode_fixed(items, C, values, odd_tail_in_b); break;
         case Code128Mode::Auto: ok = encode_auto(items, preference, values); break;
     }
     if (!ok) return false;
@@ -232,7 +239,7 @@ bool encode_gs1_128_into(const std::string& data, Code128Mode mode, int32_t star
     while (kept > 1 && items[kept - 1] == kFnc1Item) --kept;
     items.resize(kept);
     if (items.size() < 2) return false;
-    return encode_items(items, mode, start_preference, out);
+    return encode_items(items, mode, start_preference, out, true);
 }
 
 std::string encode_code128(const std::string& data, Code128Mode mode, int32_t start_preference) {

@@ -116,6 +116,8 @@ std::vector<Case> cases() {
         {BC_GS1_128B, "10ABC123", BarcodeFormat::Code128, "10ABC123", "]C1"},
         {BC_GS1_128B, "10abc" + GS + "21xyz", BarcodeFormat::Code128, "10abc" + GS + "21xyz", "]C1"},
         {BC_GS1_128C, "0109501101530003", BarcodeFormat::Code128, "0109501101530003", "]C1"},
+        // Odd-length set C data ends in code set B: nothing is added to it.
+        {BC_GS1_128C, "1012345", BarcodeFormat::Code128, "1012345", "]C1"},
         {BC_ELEC_SUPERVISION, "1081234567890123456789", BarcodeFormat::Code128, "1081234567890123456789", "]C1"},
         {BC_GS1_128_AUTO, "0109501101530003", BarcodeFormat::Code128, "0109501101530003", "]C1"},
         {BC_GS1_128_AUTO, "0109501101530003" "10ABC" + GS + "3103000123", BarcodeFormat::Code128,

@@ -1,0 +1,326 @@
+// Batch barcode images from a real text source and from serial counts: every picture
+// decodes to its record's completed value, by the bitmap and the metafile route; names
+// from field values stay inside the folder; and a run that stops leaves the label, its
+// connections and its serial counters as they were.
+
+#include "export/batch_images.h"
+#include "export/export_paths.h"
+#include "export/testing/export_run_fixture.h"
+#include "barcode/linear/barcode_types.h"
+#include "platform/metafile/metafile_testing.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kv {
+namespace {
+
+using exporting::BatchExportRequest;
+using exporting::BatchExportResult;
+namespace mt = metafile::testing;
+
+class BatchImages : public testing::ExportRunFixture {
+protected:
+    BatchExportResult run(int32_t type, const std::string& start = "img", bool by_barcode = false)
+    {
+        BatchExportRequest r;
+        r.folder = folder();
+        r.start_name = start;
+        r.name_by_barcode = by_barcode;
+        r.type = type;
+        messages.clear();
+        return exporting::export_barcode_images_for_records(r, canvas);
+    }
+    std::string decode_any(const std::string& file, const std::string& formats)
+    {
+        if (QFileInfo(QString::fromStdString(file)).suffix() != "emf")
+            return decode_file(file, formats).text;
+        const mt::EmfSummary emf = mt::read_emf(file);
+        EXPECT_TRUE(emf.valid) << file;
+        if (!mt::converters_available(false))
+            return "(no converter)";
+        const auto img = mt::render_metafile(file, false, 1200);
+        EXPECT_TRUE(img.has_value());
+        return img ? testing::decode(testing::with_margin(*img, 80), formats).text : "";
+    }
+};
+
+TEST_F(BatchImages, ThreeRecordsGiveThreePicturesOfTheCompletedValuesByBothRoutes)
+{
+    struct Case {
+        const char* name;
+        LabelObject object;
+        const char* formats;
+        std::vector<std::string> lines;
+        std::vector<std::string> decoded;
+    };
+    const Case cases[] = {
+        {"EAN-13 of 12 digits gains its check digit", testing::linear_barcode(BC_EAN13, "6901234567892"), "EAN-13",
+         {"690123456789", "400638133393", "590123412345"}, {"6901234567892", "4006381333931", "5901234123457"}},
+        {"QR Code", testing::qr_code("fixed"), "QRCode", {"Korvell 1", "Korvell 2", "Korvell 3"},
+         {"Korvell 1", "Korvell 2", "Korvell 3"}},
+        {"GS1-128 C of odd length keeps its digits", testing::linear_barcode(BC_GS1_128C, "0109501101530003"),
+         "Code128", {"1012345", "10123", "1098765"}, {"1012345", "10123", "1098765"}},
+    };
+    for (const Case& c : cases) {
+        for (const int32_t type : {exporting::BATCH_IMAGE_BMP, exporting::BATCH_IMAGE_TIFF, exporting::BATCH_IMAGE_EMF}) {
+            SCOPED_TRACE(std::string(c.name) + exporting::batch_image_extension(type));
+            reset_document_globals();
+            const std::string src = add_csv_source("src", c.lines);
+            LabelObject o = c.object;
+            testing::bind(o, src, 1);
+            designer::selected_index() = add(o);
+            const Bytes before = label_bytes();
+            const BatchExportResult r = run(type);
+            ASSERT_TRUE(r.ok);
+            EXPECT_EQ(r.written, 3);
+            const std::string ext = exporting::batch_image_extension(type);
+            for (int i = 1; i <= 3; ++i) {
+                const std::string file = path("img" + std::to_string(i) + ext);
+                ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(file))) << file;
+                const std::string got = decode_any(file, c.formats);
+                if (got != "(no converter)")
+                    EXPECT_EQ(got, c.decoded[size_t(i - 1)]) << file;
+            }
+            EXPECT_EQ(label_bytes(), before);
+            for (const QString& f : files())
+                if (!f.endsWith(".csv"))
+                    QFile::remove(dir.filePath(f));
+        }
+    }
+}
+
+TEST_F(BatchImages, AnEmptyRecordLeavesAGapInTheNumbers)
+{
+    const std::string src = add_csv_source("src", {"A-1,x", ",y", "C-3,z"});
+    LabelObject o = testing::linear_barcode(BC_CODE128_AUTO, "fixed");
+    testing::bind(o, src, 1);
+    designer::selected_index() = add(o);
+    const BatchExportResult r = run(exporting::BATCH_IMAGE_BMP);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.written, 2);
+    EXPECT_EQ(files(), (QStringList{"img1.bmp", "img3.bmp", "src.csv"}));
+    EXPECT_EQ(decode_file(path("img1.bmp"), "Code128").text, "A-1");
+    EXPECT_EQ(decode_file(path("img3.bmp"), "Code128").text, "C-3");
+}
+
+TEST_F(BatchImages, ASerialWithAThresholdRestartsAndTheCountersAreRewound)
+{
+    LabelObject o = testing::linear_barcode(BC_CODE128_AUTO, "100");
+    auto& s = o.shape.barcode.serial;
+    o.shape.barcode.content_mode = CONTENT_SERIAL;
+    s.step = 1;
+    s.threshold_on = true;
+    s.threshold = 3;
+    designer::selected_index() = add(o);
+    g_print_settings.label_quantity = 5;
+    const OneBased<LabelObject> before = g_objects;
+    const BatchExportResult r = run(exporting::BATCH_IMAGE_BMP);
+    ASSERT_TRUE(r.ok);
+    const char* expected[] = {"100", "101", "102", "100", "101"};
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(decode_file(path("img" + std::to_string(i) + ".bmp"), "Code128").text, expected[i - 1]) << i;
+    EXPECT_TRUE(g_objects == before);
+    // Twice the same: nothing of the first run carries into the second.
+    ASSERT_TRUE(run(exporting::BATCH_IMAGE_BMP).ok);
+    EXPECT_EQ(decode_file(path("img4.bmp"), "Code128").text, "100");
+}
+
+TEST_F(BatchImages, NamesFromFieldValuesAreSanitisedAndStayInsideTheFolder)
+{
+    QDir(dir.path()).mkdir("out");
+    const std::string src = add_csv_source("src", {"a/b", "../up", "c:d", "..", "/"});
+    LabelObject o = testing::linear_barcode(BC_CODE128_AUTO, "fixed");
+    testing::bind(o, src, 1);
+    designer::selected_index() = add(o);
+    BatchExportRequest req;
+    req.folder = path("out");
+    req.name_by_barcode = true;
+    const BatchExportResult r = exporting::export_barcode_images_for_records(req, canvas);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.written, 3);
+    EXPECT_EQ(r.skipped, 2);  // nothing is left of ".." and "/"
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files, QDir::Name),
+              (QStringList{"__up.bmp", "a_b.bmp", "c_d.bmp"}));
+    EXPECT_EQ(files(), QStringList{"src.csv"});
+    // The picture holds the value itself.
+    EXPECT_EQ(decode_file(dir.filePath("out/__up.bmp").toStdString(), "Code128").text, "../up");
+}
+
+TEST_F(BatchImages, AFetchFailureOnRecordTwoStopsWithItsMessageAndRestoresEverything)
+{
+    const std::string src = add_csv_source("src", {"R1", "R2", "R3"});
+    LabelObject o = testing::linear_barcode(BC_CODE128_AUTO, "fixed");
+    testing::bind(o, src, 1);
+    designer::selected_index() = add(o);
+    LabelObject serial = testing::linear_barcode(BC_CODE128_AUTO, "500", 500, 4000);
+    serial.name = "serial";
+    serial.shape.barcode.content_mode = CONTENT_SERIAL;
+    serial.shape.barcode.serial.step = 1;
+    add(serial);
+    const Bytes before = label_bytes();
+    const OneBased<LabelObject> objects = g_objects;
+    // The source goes away after the first record was read.
+    auto real = run_data_services().fetch_field_value;
+    run_data_services().fetch_field_value = [real](int32_t index, int32_t record) {
+        if (record == 2) {
+            document_hooks().show_error("source gone");
+            return render::FETCH_FAILED;
+        }
+        return real(index, record);
+    };
+    exporting::BatchExportImagesWindow window(canvas);
+    window.findChild<QLineEdit*>("目录编辑框")->setText(QString::fromStdString(folder()));
+    window.findChild<QLineEdit*>("名称编辑框")->setText("img");
+    messages.clear();
+    window.findChild<QPushButton*>("确认")->click();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "source gone");
+    EXPECT_EQ(messages[1].substr(0, std::string("图片保存失败！").size()), "图片保存失败！");
+    EXPECT_NE(messages[1].find("已保存图片文件数：1"), std::string::npos) << messages[1];
+    EXPECT_EQ(files(), (QStringList{"img1.bmp", "src.csv"}));
+    EXPECT_EQ(label_bytes(), before);
+    EXPECT_TRUE(g_objects == objects);
+    EXPECT_TRUE(data::g_source_connections.empty());
+}
+
+TEST_F(BatchImages, AWriteFailingMidwayIsReportedWithTheCountAndNoSuccess)
+{
+    const std::string src = add_csv_source("src", {"R1", "R2", "R3"});
+    LabelObject o = testing::qr_code("fixed");
+    testing::bind(o, src, 1);
+    designer::selected_index() = add(o);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("img2.bmp"));  // the second name is taken by a folder
+    exporting::BatchExportImagesWindow window(canvas);
+    window.findChild<QLineEdit*>("目录编辑框")->setText(QString::fromStdString(folder()));
+    window.findChild<QLineEdit*>("名称编辑框")->setText("img");
+    messages.clear();
+    window.findChild<QPushButton*>("确认")->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "图片保存失败！\n无法写入文件：" + path("img2.bmp") + "\n已保存图片文件数：1");
+    EXPECT_EQ(files(), (QStringList{"img1.bmp", "src.csv"}));
+}
+
+TEST_F(BatchImages, RefusalsComeBeforeAnythingIsWritten)
+{
+    QFile blocker(dir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Case {
+        const char* name;
+        int selected;  // 0 none
+        bool hidden, not_printable;
+        std::string folder, start;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"nothing selected", 0, false, false, folder(), "img", "请选择要导出的条码！"},
+        {"hidden barcode", 1, true, false, folder(), "img", "请选择要导出的条码！"},
+        {"not printable", 1, false, true, folder(), "img", "请选择要导出的条码！"},
+        {"a text object", 2, false, false, folder(), "img", "请选择要导出的条码！"},
+        {"no folder", 1, false, false, "", "img", "请选择要保存的目录！"},
+        {"a file for a folder", 1, false, false, path("not-a-folder"), "img", "保存目录不存在或不能写入！"},
+        {"a missing folder", 1, false, false, path("gone/deeper"), "img", "保存目录不存在或不能写入！"},
+        {"no start name", 1, false, false, folder(), "", "请输入要保存的起始文件名！"},
+        {"a start name of dots", 1, false, false, folder(), "..", "起始文件名无效！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_document_globals();
+        LabelObject o = testing::qr_code("x");
+        o.is_hidden = c.hidden;
+        o.not_printable = c.not_printable;
+        add(o);
+        LabelObject text;
+        text.shape.kind = OBJ_TEXT;
+        add(text);
+        designer::selected_index() = c.selected;
+        BatchExportRequest r;
+        r.folder = c.folder;
+        r.start_name = c.start;
+        messages.clear();
+        const BatchExportResult got = exporting::export_barcode_images_for_records(r, canvas);
+        EXPECT_FALSE(got.ok);
+        EXPECT_TRUE(got.refused);
+        EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(files(), QStringList{"not-a-folder"});
+    }
+}
+
+TEST_F(BatchImages, FixedContentWritesOneFileNamedByStartNameOrBarcode)
+{
+    designer::selected_index() = add(testing::qr_code("Fixed QR"));
+    ASSERT_TRUE(run(exporting::BATCH_IMAGE_JPEG, "one").ok);
+    ASSERT_TRUE(run(exporting::BATCH_IMAGE_BMP, "", true).ok);
+    EXPECT_EQ(files(), (QStringList{"Fixed QR.bmp", "one.jpg"}));
+    EXPECT_EQ(decode_file(path("one.jpg"), "QRCode").text, "Fixed QR");
+    EXPECT_EQ(decode_file(path("Fixed QR.bmp"), "QRCode").text, "Fixed QR");
+}
+
+TEST_F(BatchImages, TheWindowShowsTheExtensionAndPicksTheFolder)
+{
+    designer::selected_index() = add(testing::qr_code("x"));
+    exporting::g_batch_export_folder = "/start/here/";
+    std::vector<std::string> starts;
+    std::string answer = "/chosen";
+    exporting::set_folder_dialog_hook([&](const std::string& start, const std::string&) {
+        starts.push_back(start);
+        return answer;
+    });
+    exporting::BatchExportImagesWindow w(canvas);
+    auto* ext = w.findChild<QLabel*>("标签9");
+    auto* type = w.findChild<QComboBox*>("图片类型组合框");
+    ASSERT_NE(ext, nullptr);
+    EXPECT_EQ(ext->text(), ".bmp");
+    const char* exts[] = {".bmp", ".jpg", ".tif", ".emf"};
+    for (int i : {2, 3, 1, 0}) {
+        type->setCurrentIndex(i);
+        EXPECT_EQ(ext->text().toStdString(), exts[i]);
+    }
+    auto* by_barcode = w.findChild<QCheckBox*>("以条码文件名选择框");
+    auto* name = w.findChild<QLineEdit*>("名称编辑框");
+    by_barcode->setChecked(true);
+    EXPECT_FALSE(name->isEnabled());
+    by_barcode->setChecked(false);
+    EXPECT_TRUE(name->isEnabled());
+    auto* box = w.findChild<QLineEdit*>("目录编辑框");
+    EXPECT_TRUE(box->text().isEmpty());  // the last folder is not put back
+    w.findChild<QPushButton*>("选择目录")->click();
+    EXPECT_EQ(box->text(), "/chosen/");
+    answer = "";  // cancelled: a typed folder stays
+    box->setText("/typed");
+    w.findChild<QPushButton*>("选择目录")->click();
+    EXPECT_EQ(box->text(), "/typed");
+    EXPECT_EQ(starts, (std::vector<std::string>{"/start/here/", "/chosen/"}));
+    exporting::set_folder_dialog_hook({});
+}
+
+TEST(ExportFileNames, SanitisingKeepsNamesInsideTheFolder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain", "plain"},   {"a/b", "a_b"},       {"a\\b", "a_b"},   {"c:d", "c_d"},   {"../up", "__up"},
+        {"x..y", "x_y"},      {"..", ""},           {"/", ""},         {" . ", ""},      {"tab\there", "tab_here"},
+        {"标签 1", "标签 1"}, {".hidden", "hidden"}, {"a*b?c", "a_b_c"}, {"end.", "end"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(exporting::sanitise_file_name(in), out) << in;
+    EXPECT_EQ(exporting::path_in_folder("/tmp/x", "a.bmp"), "/tmp/x/a.bmp");
+    EXPECT_EQ(exporting::path_in_folder("/tmp/x/", "a.bmp"), "/tmp/x/a.bmp");
+    EXPECT_EQ(exporting::path_in_folder("/tmp/x", "../a.bmp"), "");
+    EXPECT_EQ(exporting::path_in_folder("/tmp/x", "sub/a.bmp"), "");
+    EXPECT_EQ(exporting::path_in_folder("", "a.bmp"), "");
+}
+
+} // namespace
+} // namespace kv
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The save folder of the image exports and the file names made inside it: the folder
+// dialog with its start folder, the checks made before anything is written, and names
+// from field values that can never leave the chosen folder.
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace kv::exporting {
+
+// The folder the dialog opens on; every browse_for_folder call sets it.
+extern std::string g_browse_start_folder;
+
+// The folder dialog over `start_folder`; the chosen path trimmed at both ends, or ""
+// when cancelled. Prompt "" is "请选择一个文件夹" (translated).
+std::string browse_for_folder(QWidget* owner, const std::string& start_folder, const std::string& prompt = "");
+
+// Replaces the dialog (tests, unattended runs): gets the start folder and the prompt.
+using FolderDialogHook = std::function<std::string(const std::string& start, const std::string& prompt)>;
+void set_folder_dialog_hook(FolderDialogHook hook);
+
+// The folder with one "/" at its end ("" stays "").
+std::string with_final_separator(const std::string& folder);
+
+// Whether files can be made in the folder: it exists, is a folder and is writable.
+bool folder_writable(const std::string& folder);
+
+// A file name made from outside text: path separators, ":", control characters and
+// the characters no file name may hold become "_", "." runs of two or more become "_",
+// and leading/trailing spaces and dots go. "" when nothing is left.
+std::string sanitise_file_name(const std::string& name);
+
+// folder + name when that stays directly inside the folder; "" otherwise.
+std::string path_in_folder(const std::string& folder, const std::string& name);
+
+} // namespace kv::exporting

@@ -1,0 +1,344 @@
+// Label pages as images: a real run of the label through the print engine's page walk
+// into BMP files, read back for their size, resolution and depth, with every label's
+// barcode decoded in its slot; and the window's refusals before anything is written.
+
+#include "export/print_images_window.h"
+#include "export/export_paths.h"
+#include "export/testing/export_run_fixture.h"
+#include "barcode/linear/barcode_types.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstring>
+
+namespace kv {
+namespace {
+
+struct BmpHeader {
+    int32_t width = 0, height = 0, bits = 0, ppm_x = 0, ppm_y = 0;
+};
+
+BmpHeader bmp_header(const std::string& file)
+{
+    std::string b;
+    EXPECT_TRUE(image::read_file_bounded(file, 1 << 28, b)) << file;
+    BmpHeader h;
+    if (b.size() < 54 || b.compare(0, 2, "BM") != 0)
+        return h;
+    auto i32 = [&](size_t at) {
+        int32_t v = 0;
+        std::memcpy(&v, b.data() + at, 4);
+        return v;
+    };
+    h.width = i32(18);
+    h.height = i32(22);
+    h.bits = static_cast<uint16_t>(uint8_t(b[28]) | (uint8_t(b[29]) << 8));
+    h.ppm_x = i32(38);
+    h.ppm_y = i32(42);
+    return h;
+}
+
+class PageImages : public testing::ExportRunFixture {
+protected:
+    void SetUp() override
+    {
+        ExportRunFixture::SetUp();
+        g_document_open = true;
+        g_page_setup.colour = 0xFFFFFF;
+        g_page_setup.pattern = 1;
+    }
+    // Labels of w x h mm on a sheet of paper_w x paper_h mm, no margins or gaps.
+    void sheet(float w, float h, float paper_w, float paper_h)
+    {
+        g_page_setup.width = w;
+        g_page_setup.height = h;
+        g_print_settings.printer_kind = 0;
+        g_print_settings.paper_width = paper_w;
+        g_print_settings.paper_height = paper_h;
+        g_print_settings.auto_layout = 1;
+    }
+    // One serial Code 128 barcode a label, counting from `start`.
+    void serial_barcode(const std::string& start = "1")
+    {
+        LabelObject o = testing::linear_barcode(BC_CODE128_AUTO, start, 200, 200);
+        o.shape.corners[1] = PointF{3800, 1500};
+        o.shape.barcode.content_mode = CONTENT_SERIAL;
+        o.shape.barcode.serial.step = 1;
+        add(o);
+    }
+    PrintToImagesWindow& window()
+    {
+        if (!window_) {
+            window_ = std::make_unique<PrintToImagesWindow>();
+            box("目录编辑框")->setText(QString::fromStdString(folder()));
+            box("名称编辑框")->setText("lab");
+        }
+        return *window_;
+    }
+    QLineEdit* box(const char* name) { return window().findChild<QLineEdit*>(name); }
+    void ok()
+    {
+        messages.clear();
+        window().findChild<QPushButton*>("确认")->click();
+    }
+    void choose_preset(const char* text)
+    {
+        auto* c = window().findChild<QComboBox*>("分辨率组合框");
+        const int i = c->findText(QString::fromUtf8(text));
+        ASSERT_GE(i, 0) << text;
+        c->setCurrentIndex(i);
+        window().apply_resolution_preset(i);
+    }
+    // The barcode decoded in the label slot of w x h mm at (col, row) of a page image.
+    std::string slot_text(const std::string& file, int col, int row, float w, float h, int dpi)
+    {
+        const image::Loaded img = image::load_file(file);
+        EXPECT_TRUE(img.ok()) << file;
+        const auto px = [dpi](double mm) { return int(std::lround(mm / 25.4 * dpi)); };
+        const QImage slot = img.image.copy(px(col * w), px(row * h), px(w), px(h));
+        return testing::decode(testing::with_margin(slot, 20), "Code128").text;
+    }
+    std::unique_ptr<PrintToImagesWindow> window_;
+};
+
+TEST_F(PageImages, TwentyFiveLabelsAtTenAPageGiveThreeFilesOfEveryLabel)
+{
+    sheet(40, 20, 80, 100);  // 2 x 5 labels
+    serial_barcode();
+    g_print_settings.label_quantity = 25;
+    ok();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "图片保存完成！\n已保存图片文件数：3");
+    ASSERT_EQ(files(), (QStringList{"lab_0.bmp", "lab_1.bmp", "lab_2.bmp"}));
+    for (int p = 0; p < 3; ++p) {
+        const BmpHeader h = bmp_header(path("lab_" + std::to_string(p) + ".bmp"));
+        EXPECT_EQ(h.width, 945);   // 80 mm at 300 dpi
+        EXPECT_EQ(h.height, 1181); // 100 mm
+        EXPECT_EQ(h.bits, 1);      // the first depth of the list
+        EXPECT_EQ(h.ppm_x, 11811);
+        EXPECT_EQ(h.ppm_y, 11811);
+    }
+    // Every label in its slot, in order; the last page holds five.
+    int label = 0;
+    for (int p = 0; p < 3; ++p) {
+        for (int slot = 0; slot < 10; ++slot) {
+            const std::string got = slot_text(path("lab_" + std::to_string(p) + ".bmp"), slot % 2, slot / 2, 40, 20, 300);
+            ++label;
+            EXPECT_EQ(got, label <= 25 ? std::to_string(label) : "") << "page " << p << " slot " << slot;
+        }
+    }
+    EXPECT_EQ(window().findChild<QLabel*>("提示标签")->text().toStdString(), "图片保存完成！ 已保存图片文件数：3");
+}
+
+TEST_F(PageImages, TwoExportsGiveTheSameSerialsAndCommitNone)
+{
+    sheet(40, 20, 80, 100);
+    serial_barcode("41");
+    g_print_settings.label_quantity = 3;
+    ok();
+    // The layout a run stores (as printing does) is there after the first run.
+    const Bytes before = label_bytes();
+    std::string first;
+    ASSERT_TRUE(image::read_file_bounded(path("lab_0.bmp"), 1 << 26, first));
+    ok();
+    std::string second;
+    ASSERT_TRUE(image::read_file_bounded(path("lab_0.bmp"), 1 << 26, second));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(slot_text(path("lab_0.bmp"), 1, 0, 40, 20, 300), "42");
+    // No serial number was committed.
+    EXPECT_EQ(label_bytes(), before);
+    EXPECT_EQ(g_objects[1].shape.barcode.data, "41");
+}
+
+TEST_F(PageImages, ResolutionsAndStartPositionsGiveTheExpectedPagesAndSizes)
+{
+    // 360 x 180 dpi: drawn at 360 both ways, stored at 360 x 180.
+    g_page_setup.width = 100;
+    g_page_setup.height = 50;
+    g_print_settings.printer_kind = 1;
+    g_print_settings.printer_columns = 1;
+    serial_barcode();
+    g_print_settings.label_quantity = 2;
+    choose_preset("360 × 180");
+    EXPECT_EQ(box("分辨率编辑框1")->text(), "360");
+    EXPECT_EQ(box("分辨率编辑框2")->text(), "180");
+    EXPECT_FALSE(box("分辨率编辑框1")->isEnabled());
+    ok();
+    ASSERT_EQ(files(), (QStringList{"lab_0.bmp", "lab_1.bmp"}));  // one label an image on a label printer
+    const BmpHeader h = bmp_header(path("lab_0.bmp"));
+    EXPECT_EQ(h.width, 1417);
+    EXPECT_EQ(h.height, 354);
+    EXPECT_EQ(h.ppm_x, 14173);
+    EXPECT_EQ(h.ppm_y, 7087);
+    choose_preset("自定义...");
+    EXPECT_TRUE(box("分辨率编辑框1")->isEnabled());
+    EXPECT_EQ(box("分辨率编辑框2")->text(), "180");  // the last values stay
+
+    // Start positions on a sheet of 10: the slots before the start stay empty.
+    struct Case {
+        int start, quantity;
+        std::vector<int> per_page;
+    };
+    const Case cases[] = {{4, 10, {7, 3}}, {1, 10, {10}}, {15, 3, {0, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("start " + std::to_string(c.start));
+        for (const QString& f : files())
+            QFile::remove(dir.filePath(f));
+        sheet(40, 20, 80, 100);
+        g_print_settings.start_position = c.start;
+        g_print_settings.label_quantity = c.quantity;
+        box("分辨率编辑框1")->setText("150");
+        box("分辨率编辑框2")->setText("150");
+        ok();
+        ASSERT_EQ(files().size(), qsizetype(c.per_page.size()));
+        int slot_number = 0, label = 0;
+        for (size_t p = 0; p < c.per_page.size(); ++p) {
+            int found = 0;
+            for (int slot = 0; slot < 10; ++slot, ++slot_number) {
+                const std::string got =
+                    slot_text(path("lab_" + std::to_string(p) + ".bmp"), slot % 2, slot / 2, 40, 20, 150);
+                if (slot_number + 1 >= c.start && label < c.quantity) {
+                    EXPECT_EQ(got, std::to_string(++label)) << "page " << p << " slot " << slot;
+                    ++found;
+                } else {
+                    EXPECT_EQ(got, "") << "page " << p << " slot " << slot;
+                }
+            }
+            EXPECT_EQ(found, c.per_page[p]);
+        }
+    }
+}
+
+TEST_F(PageImages, ALabelPrinterWithThreeColumnsKeepsEveryColumn)
+{
+    g_page_setup.width = 40;
+    g_page_setup.height = 20;
+    g_print_settings.printer_kind = 1;
+    g_print_settings.printer_columns = 3;
+    g_print_settings.horizontal_gap = 2;
+    serial_barcode();
+    g_print_settings.label_quantity = 6;
+    ok();
+    ASSERT_EQ(files(), (QStringList{"lab_0.bmp", "lab_1.bmp"}));
+    const BmpHeader h = bmp_header(path("lab_0.bmp"));
+    EXPECT_EQ(h.width, 1465);  // 40 x 3 + 2 x 2 = 124 mm
+    EXPECT_EQ(h.height, 236);
+    for (int page = 0; page < 2; ++page)
+        for (int col = 0; col < 3; ++col) {
+            const image::Loaded img = image::load_file(path("lab_" + std::to_string(page) + ".bmp"));
+            ASSERT_TRUE(img.ok());
+            const int x = int(std::lround(col * 42 / 25.4 * 300));
+            const QImage slot = img.image.copy(x, 0, 472, 236);
+            EXPECT_EQ(testing::decode(testing::with_margin(slot, 20), "Code128").text, std::to_string(page * 3 + col + 1))
+                << "page " << page << " column " << col;
+        }
+}
+
+TEST_F(PageImages, BadEntriesAreRefusedBeforeAnythingIsWritten)
+{
+    sheet(40, 20, 80, 100);
+    serial_barcode();
+    g_print_settings.label_quantity = 3;
+    QFile blocker(dir.filePath("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Case {
+        const char* name;
+        const char *dpi_x, *dpi_y;
+        std::string folder;
+        const char* start;
+        int pattern, header_on, header_kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"zero", "0", "300", folder(), "lab", 1, 0, 0, "分辨率无效！"},
+        {"negative", "300", "-5", folder(), "lab", 1, 0, 0, "分辨率无效！"},
+        {"letters", "abc", "300", folder(), "lab", 1, 0, 0, "分辨率无效！"},
+        {"above the cap", "2401", "300", folder(), "lab", 1, 0, 0, "分辨率不能大于 2400 像素/英寸！"},
+        {"no folder", "300", "300", "", "lab", 1, 0, 0, "请选择要保存的目录！"},
+        {"a file for a folder", "300", "300", path("not-a-folder"), "lab", 1, 0, 0, "保存目录不存在或不能写入！"},
+        {"no start name", "300", "300", folder(), "", 1, 0, 0, "请输入要保存的起始文件名！"},
+        {"a start name of separators", "300", "300", folder(), "../", 1, 0, 0, "起始文件名无效！"},
+        {"a page pattern", "300", "300", folder(), "lab", 2, 0, 0, "您好，本功能不支持页面底纹！"},
+        {"a header file with headers on", "300", "300", folder(), "lab", 1, 1, 2, "您好，本功能不支持页眉图形和页眉文件！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box("分辨率编辑框1")->setText(c.dpi_x);
+        box("分辨率编辑框2")->setText(c.dpi_y);
+        box("目录编辑框")->setText(QString::fromStdString(c.folder));
+        box("名称编辑框")->setText(c.start);
+        g_page_setup.pattern = c.pattern;
+        g_print_settings.page_header_on = c.header_on;
+        g_print_settings.page_header.header_kind = c.header_kind;
+        ok();
+        EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(files(), QStringList{"not-a-folder"});
+    }
+    // A header kind that is switched off does not refuse the run.
+    box("分辨率编辑框1")->setText("100");
+    box("分辨率编辑框2")->setText("100");
+    box("目录编辑框")->setText(QString::fromStdString(folder()));
+    box("名称编辑框")->setText("lab");
+    g_page_setup.pattern = 1;
+    g_print_settings.page_header_on = 0;
+    g_print_settings.page_header.header_kind = 2;
+    ok();
+    EXPECT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：1"});
+}
+
+TEST_F(PageImages, APageTooLargeToHoldAndAFailedWriteAreReported)
+{
+    sheet(40, 20, 210, 297);
+    serial_barcode();
+    g_print_settings.label_quantity = 100;
+    box("分辨率编辑框1")->setText("2400");
+    box("分辨率编辑框2")->setText("2400");
+    ok();
+    EXPECT_EQ(messages, std::vector<std::string>{"无法创建页面图片，请降低分辨率！"});
+    EXPECT_TRUE(files().isEmpty());
+
+    // The second page's name is taken by a folder: one file written, no success.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("lab_1.bmp"));
+    sheet(40, 20, 80, 100);
+    g_print_settings.label_quantity = 25;
+    box("分辨率编辑框1")->setText("100");
+    box("分辨率编辑框2")->setText("100");
+    ok();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("图片保存失败！", 0), 0u) << messages[0];
+    EXPECT_NE(messages[0].find("lab_1.bmp"), std::string::npos);
+    EXPECT_NE(messages[0].find("已保存图片文件数：1"), std::string::npos);
+    EXPECT_EQ(files(), QStringList{"lab_0.bmp"});
+}
+
+TEST_F(PageImages, TheFolderChooserStartsOnTheLastFolder)
+{
+    g_image_folder = "/last/";
+    std::vector<std::string> starts;
+    exporting::set_folder_dialog_hook([&](const std::string& start, const std::string& prompt) {
+        starts.push_back(start);
+        EXPECT_EQ(prompt, "请选择要保存的目录：");
+        return std::string(" /picked ");
+    });
+    window().findChild<QPushButton*>("选择目录")->click();
+    EXPECT_EQ(box("目录编辑框")->text(), "/picked/");
+    window().findChild<QPushButton*>("选择目录")->click();
+    EXPECT_EQ(starts, (std::vector<std::string>{"/last/", "/picked/"}));
+    exporting::set_folder_dialog_hook({});
+}
+
+} // namespace
+} // namespace kv
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
