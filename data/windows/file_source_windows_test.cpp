@@ -4,8 +4,10 @@
 // range or a statement confirmed; the stored source must equal the expected
 // record field by field, and reopening it must store the same again.
 #include "data/fixture_writers_testing.h"
+#include "data/sources.h"
 #include "data/windows/table_source_window.h"
 #include "data/windows/window_test_support.h"
+#include "platform/ado/db_recordset.h"
 #include "platform/ui/qt_test_env.h"
 
 #include <QComboBox>
@@ -472,6 +474,129 @@ TEST_F(FileSourceWindowTest, DbaseTableByThreeDriverForms)
         EXPECT_EQ(list(again, "字段列表框")->isEnabled(), m.form != Mode::statement) << what;
         confirm(again, what + ", reopened");
         expect_stored(expected, what + ", reopened");
+    }
+}
+
+// ---------------------------------------------------------------- refusals and range rules
+
+// A refused confirm keeps the window open with what the user entered, shows its
+// message and leaves the label's records as they were.
+TEST_F(FileSourceWindowTest, RefusalsOfTheThreeKindsKeepTheWindowAndTheLabel)
+{
+    ASSERT_TRUE(fixture::write_xlsx(path("data.xlsx")));
+    ASSERT_TRUE(fixture::write_dbase(path("goods.dbf")));
+    fs::copy_file(access_file("jet4-512-rows.mdb"), dir_ / "data.mdb");
+    {
+        lxw_workbook* wb = workbook_new(path("empty.xlsx").c_str());
+        workbook_add_worksheet(wb, "nothing");
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    struct Case {
+        const char* what;
+        std::function<SourceWindow*()> make;
+        const char* browse;
+        const char* file;
+        const RangeNames* range;
+        const char* sql;  // nullptr: confirm right after browsing and connecting
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Excel, a statement that writes", [] { return new ExcelSourceWindow; }, "excel按钮1", "data.xlsx",
+         &kExcelRange, "delete from [fixture$]", "执行Sql语句错误！"},
+        {"Excel, a statement naming no sheet", [] { return new ExcelSourceWindow; }, "excel按钮1", "data.xlsx",
+         &kExcelRange, "select * from [gone$]", "执行Sql语句错误！"},
+        {"Excel, an empty sheet", [] { return new ExcelSourceWindow; }, "excel按钮1", "empty.xlsx", &kExcelRange,
+         nullptr, "表中没有字段！"},
+        {"Access, a statement that writes", [] { return new AccessSourceWindow; }, "access按钮1", "data.mdb",
+         &kAccessRange, "delete from Table1", "执行Sql语句错误！"},
+        {"dBase, a statement that writes", [] { return new DbfSourceWindow; }, "dbf按钮1", "goods.dbf", &kDbfRange,
+         "update [goods.dbf] set qty = 0", "执行Sql语句错误！"},
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        g_objects[1].shape.data_source = DataSourceProps{};
+        const Bytes before = label_bytes();
+        std::unique_ptr<SourceWindow> w(c.make());
+        w->show();
+        next_file_ = path(c.file);
+        click(*w, c.browse);
+        if (w->kind() == SRC_ACCESS)
+            click(*w, "连接按钮");
+        if (QListWidget* fields = w->findChild<QListWidget*>(w->kind() == SRC_DBF ? "字段列表框" : "字段名列表框");
+            fields != nullptr && fields->count() > 0)
+            fields->item(0)->setCheckState(Qt::Checked);
+        if (c.sql != nullptr) {
+            click(*w, c.range->sql);
+            type(*w, c.range->statement, c.sql);
+            click(*w, c.range->execute);
+        }
+        click(*w, "确认");
+        EXPECT_TRUE(w->isVisible()) << c.what;
+        EXPECT_NE(w->result(), QDialog::Accepted) << c.what;
+        EXPECT_EQ(label_bytes(), before) << c.what;
+        EXPECT_EQ(find<QLineEdit>(*w, "文件名编辑框")->text().toStdString(), path(c.file)) << c.what;
+        if (c.sql != nullptr)
+            EXPECT_EQ(find<QLineEdit>(*w, c.range->statement)->text().toStdString(), c.sql) << c.what;
+        ASSERT_FALSE(messages_.empty()) << c.what;
+        EXPECT_EQ(messages_.back().text, c.message) << c.what;
+        EXPECT_EQ(messages_.back().icon, ui::MessageIcon::Error) << c.what;
+    }
+    // The files are as they were written: nothing ran against them.
+    DataSourceProps xlsx;
+    xlsx.kind = SRC_EXCEL;
+    xlsx.excel.path = path("data.xlsx");
+    kv::ado::DbConnection c;
+    ASSERT_TRUE(open_source_connection(xlsx, c));
+    kv::ado::DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open("select count(*) from [fixture$]"));
+    EXPECT_EQ(rs.field_long(0), 25);
+}
+
+// Which controls each range radio opens, and the statement preview's boundary:
+// 20 rows show whole, 21 show 20 and the row that says more follow.
+TEST_F(FileSourceWindowTest, RangeRadiosAndTheStatementPreviewBoundary)
+{
+    ASSERT_TRUE(fixture::write_xlsx(path("data.xlsx")));
+    ExcelSourceWindow w;
+    next_file_ = path("data.xlsx");
+    click(w, "excel按钮1");
+    struct Radio {
+        const char* radio;
+        bool boxes, statement, fields;
+    };
+    const Radio radios[] = {
+        {"excel范围单选框", true, false, true},
+        {"excel_sql单选框", false, true, false},
+        {"excel全部单选框", false, false, true},
+    };
+    for (const Radio& r : radios) {
+        click(w, r.radio);
+        EXPECT_EQ(find<QLineEdit>(w, "excel开始")->isEnabled(), r.boxes) << r.radio;
+        EXPECT_EQ(find<QLineEdit>(w, "excel结束")->isEnabled(), r.boxes) << r.radio;
+        EXPECT_EQ(find<QLineEdit>(w, "excel_sql编辑框")->isEnabled(), r.statement) << r.radio;
+        EXPECT_EQ(find<QPushButton>(w, "excel按钮")->isEnabled(), r.statement) << r.radio;
+        EXPECT_EQ(list(w, "字段名列表框")->isEnabled(), r.fields) << r.radio;
+    }
+    struct Statement {
+        const char* least;  // quantities from 100 in steps of 3
+        int rows;
+    };
+    const Statement statements[] = {{"115", 20}, {"112", 21}, {"175", 0}};
+    click(w, "excel_sql单选框");
+    auto* preview = find<QTreeWidget>(w, "excel超级框");
+    for (const Statement& st : statements) {
+        messages_.clear();
+        type(w, "excel_sql编辑框", std::string("select qty from [fixture$] where qty >= ") + st.least);
+        click(w, "excel按钮");
+        EXPECT_TRUE(messages_.empty()) << st.least;
+        const std::vector<std::string> shown = column(preview, 0);
+        ASSERT_EQ(shown.size(), size_t(std::min(st.rows, 20) + (st.rows > 20 ? 1 : 0))) << st.least;
+        if (st.rows > 0)
+            EXPECT_EQ(shown.front(), st.least) << st.least;
+        if (st.rows > 20)
+            EXPECT_EQ(shown.back(), "......") << st.least;
+        EXPECT_EQ(label(w), "共有" + std::to_string(st.rows) + "条数据！") << st.least;
     }
 }
 
