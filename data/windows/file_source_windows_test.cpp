@@ -479,6 +479,63 @@ TEST_F(FileSourceWindowTest, DbaseTableByThreeDriverForms)
 
 // ---------------------------------------------------------------- refusals and range rules
 
+// A stored source whose file has gone opens with its stored path and nothing
+// listed; confirming it is refused and the source keeps its kind and fields.
+// A relative path is the file in the label's folder and is stored as typed.
+TEST_F(FileSourceWindowTest, StoredSourcesWhoseFileIsGoneAreNotTurnedIntoNone)
+{
+    struct Case {
+        const char* what;
+        std::function<SourceWindow*()> make;
+        const char* file;
+        const char* connect;
+        const char* fields;
+        int kind;
+    };
+    const Case cases[] = {
+        {"Excel", [] { return new ExcelSourceWindow; }, "data.xlsx", "刷新按钮", "字段名列表框", SRC_EXCEL},
+        {"Access", [] { return new AccessSourceWindow; }, "data.mdb", "连接按钮", "字段名列表框", SRC_ACCESS},
+        {"dBase", [] { return new DbfSourceWindow; }, "goods.dbf", "连接按钮", "字段列表框", SRC_DBF},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(fixture::write_xlsx(path("data.xlsx")));
+        ASSERT_TRUE(fixture::write_dbase(path("goods.dbf")));
+        fs::copy_file(access_file("jet4-512-rows.mdb"), dir_ / "data.mdb", fs::copy_options::overwrite_existing);
+        g_objects[1].shape.data_source = DataSourceProps{};
+        {
+            std::unique_ptr<SourceWindow> w(c.make());
+            type(*w, "文件名编辑框", c.file);  // relative to the label's folder
+            click(*w, c.connect);
+            QListWidget* fields = list(*w, c.fields);
+            ASSERT_GT(fields->count(), 1) << c.what;
+            tick(fields, {1});
+            click(*w, "确认");
+            ASSERT_EQ(w->result(), QDialog::Accepted) << c.what;
+        }
+        const DataSourceProps stored = g_objects[1].shape.data_source;
+        EXPECT_EQ(stored.kind, c.kind) << c.what;
+        const std::string typed = c.kind == SRC_EXCEL    ? stored.excel.path
+                                  : c.kind == SRC_ACCESS ? stored.access.path
+                                                         : stored.dbf.path;
+        EXPECT_EQ(typed, c.file) << c.what;
+        EXPECT_EQ(stored.field_names.size(), 1u) << c.what;
+
+        fs::remove(path(c.file));
+        messages_.clear();
+        const Bytes before = label_bytes();
+        std::unique_ptr<SourceWindow> w(c.make());
+        w->show();
+        EXPECT_EQ(find<QLineEdit>(*w, "文件名编辑框")->text().toStdString(), c.file) << c.what;
+        click(*w, "确认");
+        EXPECT_TRUE(w->isVisible()) << c.what;
+        EXPECT_NE(w->result(), QDialog::Accepted) << c.what;
+        EXPECT_EQ(g_objects[1].shape.data_source, stored) << c.what;
+        EXPECT_EQ(label_bytes(), before) << c.what;
+        ASSERT_FALSE(messages_.empty()) << c.what;
+        EXPECT_EQ(messages_.back().text, "文件打开失败！请检查文件路径是否正确。") << c.what;
+    }
+}
+
 // A refused confirm keeps the window open with what the user entered, shows its
 // message and leaves the label's records as they were.
 TEST_F(FileSourceWindowTest, RefusalsOfTheThreeKindsKeepTheWindowAndTheLabel)
