@@ -477,6 +477,36 @@ TEST_F(FileSourceWindowTest, DbaseTableByThreeDriverForms)
     }
 }
 
+
+TEST_F(FileSourceWindowTest, DbaseFileNamesOfAtMostSixteenBytesConnect)
+{
+    struct Case {
+        const char* name;  // without the extension
+        bool connects;
+    };
+    const Case cases[] = {
+        {"abcdefghijklmnop", true},     // 16 letters
+        {"abcdefghijklmnopq", false},   // 17
+        {"商品商品商品商品", true},     // 8 Chinese characters: 16 bytes in GBK
+        {"商品商品商品商品a", false},
+    };
+    for (const Case& c : cases) {
+        const std::string file = path(std::string(c.name) + ".dbf");
+        ASSERT_TRUE(fixture::write_dbase(file)) << c.name;
+        messages_.clear();
+        DbfSourceWindow w;
+        next_file_ = file;
+        click(w, "dbf按钮1");
+        EXPECT_EQ(list(w, "字段列表框")->count(), c.connects ? int(kNames.size()) : 0) << c.name;
+        if (c.connects) {
+            EXPECT_TRUE(messages_.empty()) << c.name;
+        } else {
+            ASSERT_EQ(messages_.size(), 1u) << c.name;
+            EXPECT_EQ(messages_[0].text, "DBF文件名的长度不能大于16！") << c.name;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- refusals and range rules
 
 // A stored source whose file has gone opens with its stored path and nothing
