@@ -12,7 +12,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QStatusBar>
 
 #include <functional>
 
@@ -24,7 +23,7 @@ using fixture::kNames;
 using fixture::Row;
 namespace fs = std::filesystem;
 
-// How a case chooses its records, with the names of the window's range group.
+// How a case chooses its records.
 struct Mode {
     const char* what;
     enum { all, range, statement } form;
