@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/page_view.h"
 #include "app/services.h"
+#include "designer/designer_state.h"
 #include "document/label_document.h"
 #include "render/env.h"
 #include "render/renderers.h"
@@ -102,6 +103,8 @@ void forget_open_label()
     if (designer_passes().empty_designer)
         designer_passes().empty_designer();
     empty_open_label();
+    // No source is left for the tree or the property pages' combos.
+    designer::services().refresh_source_combos();
 }
 
 } // namespace kv

@@ -8,6 +8,7 @@
 #include "app/page_view.h"
 #include "app/services.h"
 #include "app/setup_link.h"
+#include "designer/designer_state.h"
 #include "document/file_commands.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
@@ -105,6 +106,8 @@ void install_file_hooks(MainWindow* window)
         g_hooked_window->fill_layer_combo();
         g_hooked_window->update_title();
         g_hooked_window->show_zoom();
+        // The opened label's sources replace the last label's in the tree and the combos.
+        designer::services().refresh_source_combos();
         g_document.reset_history();
         if (g_main_canvas != nullptr)
             g_main_canvas->setFocus();

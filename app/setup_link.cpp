@@ -8,6 +8,7 @@
 #include "app/print_link.h"
 #include "app/settings.h"
 #include "app/translation.h"
+#include "designer/designer_state.h"
 #include "document/file_commands.h"
 #include "platform/printing/queries.h"
 #include "platform/ui/canvas_control.h"
@@ -48,6 +49,7 @@ void install_setup_links(MainWindow* window)
         g_setup_window->fill_layer_combo();
         g_setup_window->show_page_properties();
         g_setup_window->update_title();
+        designer::services().refresh_source_combos();
         g_setup_window->set_undo_icon_disabled();
         g_setup_window->set_redo_icon_disabled();
         draw_all_objects();

@@ -11,7 +11,10 @@
 #include "document/label_document.h"
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
+#include "document/file_commands.h"
 #include "document/globals.h"
+#include "document/label_document.h"
+#include "document/label_format.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
@@ -173,6 +176,39 @@ TEST_F(SourcePanelLink, TheWizardOpensFromTheToolsMenuAndTheTreeButton)
     EXPECT_EQ(g_objects.size(), 2);
     EXPECT_EQ(g_objects[1].shape.data_source, stored);
     EXPECT_EQ(g_document.snapshots.size(), undo_now);
+// Opening and closing a label rebuild the tree and the combos from that label's
+// sources, never leaving the last label's there.
+TEST_F(SourcePanelLink, TheTreeFollowsTheLabelOpenedAndClosed)
+{
+    auto* tree = find<QTreeWidget>("数据源树型框");
+    ASSERT_NE(tree, nullptr);
+    designer::g_canvas.add_data_source_object(DataSourceProps{});
+    const std::string name = g_objects[1].name;
+    const std::string file = dir_.filePath("one_source.kvd").toStdString();
+    const Bytes bytes = build_label_file(capture_open_label(), "", "2026-01-01");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    designer::g_canvas.add_data_source_object(DataSourceProps{});
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    auto* combo = find<QComboBox>("高级文字_数据源组合框");
+
+    g_modified = false;
+    const auto saved = file_command_hooks().choose_open_path;
+    file_command_hooks().choose_open_path = [file] { return std::optional<std::string>(file); };
+    open_label_command();
+    file_command_hooks().choose_open_path = saved;
+    ASSERT_EQ(g_objects.size(), 1);
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0).toStdString(), name);
+    if (combo != nullptr)
+        EXPECT_EQ(combo->count(), 2);
+
+    g_modified = false;
+    ASSERT_TRUE(window_->close_label());
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
+    if (combo != nullptr)
+        EXPECT_EQ(combo->count(), 1);
+    EXPECT_TRUE(messages_.empty());
 }
 
 } // namespace

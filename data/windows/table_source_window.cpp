@@ -5,6 +5,7 @@
 #include "document/globals.h"
 #include "document/paths.h"
 #include "platform/ado/db_recordset.h"
+#include "platform/text/encoding.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ui_state.h"
 
@@ -221,6 +222,12 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
     preview_->setHeaderLabels({QString()});
     lower->addWidget(preview_, 1);
     layout->addLayout(lower);
+    if (n.kind == SRC_ACCESS) {
+        auto* note = new QLabel(zh("本连接采用ADO方式，因此请确保您的系统装有ADO 2.10.3711.9或以上版本。一般系统会自带。"), this);
+        note->setObjectName("说明标签");
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
     layout->addWidget(build_buttons());
     status_ = new QStatusBar(this);
     status_->setObjectName(n.status);
@@ -298,6 +305,12 @@ bool TableSourceWindow::connect_source()
     std::string resolved;
     if (!file_present(resolved)) {
         fail("文件打开失败！请检查文件路径是否正确。");
+        return false;
+    }
+    // The dBase drivers take table names of at most 16 bytes in the GBK code
+    // page; a label made here must open where they read it.
+    if (kind_ == SRC_DBF && text::utf8_to_gbk(file_name_of_path(resolved, 0)).size() > 16) {
+        fail("DBF文件名的长度不能大于16！");
         return false;
     }
     const bool server = is_server_kind(kind_);

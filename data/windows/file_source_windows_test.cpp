@@ -1,0 +1,690 @@
+// The Excel, Access and dBase windows driven as a user drives them, offscreen,
+// on real files of each kind: the file picked through the dialog hook, a table
+// or sheet chosen, fields ticked and previewed, then all records, a numbered
+// range or a statement confirmed; the stored source must equal the expected
+// record field by field, and reopening it must store the same again.
+#include "data/fixture_writers_testing.h"
+#include "data/sources.h"
+#include "data/windows/table_source_window.h"
+#include "data/windows/window_test_support.h"
+#include "platform/ado/db_recordset.h"
+#include "platform/ui/qt_test_env.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+#include <functional>
+
+namespace kv::data::windows {
+namespace {
+
+using fixture::fixture_rows;
+using fixture::kNames;
+using fixture::Row;
+namespace fs = std::filesystem;
+
+// How a case chooses its records.
+struct Mode {
+    const char* what;
+    enum { all, range, statement } form;
+    std::string start, end;  // range
+    std::string sql;         // statement
+};
+
+class FileSourceWindowTest : public testing::WindowTest {
+public:
+    static QListWidget* list(QWidget& w, const char* name) { return find<QListWidget>(w, name); }
+
+    static std::vector<std::string> items(QListWidget* l)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; l != nullptr && i < l->count(); ++i)
+            out.push_back(l->item(i)->text().toStdString());
+        return out;
+    }
+    static void tick(QListWidget* l, std::initializer_list<int> rows)
+    {
+        for (int r : rows)
+            l->item(r)->setCheckState(Qt::Checked);
+    }
+    static std::string label(QWidget& w) { return find<QLabel>(w, "数量标签")->text().toStdString(); }
+
+    // Chooses the mode's records through the range group; the count label must
+    // follow each step.
+    void choose(QWidget& w, const RangeNames& n, const Mode& m, int64_t total, int64_t statement_rows)
+    {
+        switch (m.form) {
+        case Mode::all:
+            click(w, n.all);
+            EXPECT_EQ(label(w), "共: " + std::to_string(total) + " 条记录") << m.what;
+            break;
+        case Mode::range:
+            click(w, n.range);
+            EXPECT_EQ(find<QLineEdit>(w, n.end)->text().toStdString(), std::to_string(total)) << m.what;
+            EXPECT_TRUE(find<QLineEdit>(w, n.start)->isEnabled()) << m.what;
+            type(w, n.start, m.start);
+            type(w, n.end, m.end);
+            EXPECT_EQ(label(w), "共: " + std::to_string(std::stoi(m.end) - std::stoi(m.start) + 1) + " 条记录")
+                << m.what;
+            break;
+        case Mode::statement:
+            click(w, n.sql);
+            EXPECT_TRUE(find<QLineEdit>(w, n.statement)->isEnabled()) << m.what;
+            type(w, n.statement, m.sql);
+            click(w, n.execute);
+            EXPECT_EQ(label(w), "共有" + std::to_string(statement_rows) + "条数据！") << m.what;
+            break;
+        }
+    }
+
+    // The stored source, field by field and whole, in the object and in the
+    // working record of the confirm step.
+    void expect_stored(const DataSourceProps& expected, const std::string& what)
+    {
+        const DataSourceProps& d = g_objects[1].shape.data_source;
+        EXPECT_EQ(d.kind, expected.kind) << what;
+        EXPECT_EQ(d.excel, expected.excel) << what;
+        EXPECT_EQ(d.access, expected.access) << what;
+        EXPECT_EQ(d.dbf, expected.dbf) << what;
+        EXPECT_EQ(d.field_names, expected.field_names) << what;
+        EXPECT_EQ(d.record_count, expected.record_count) << what;
+        EXPECT_EQ(d.first_record, expected.first_record) << what;
+        EXPECT_EQ(d, expected) << what;
+        EXPECT_EQ(designer::g_editing_source, expected) << what;
+    }
+
+    // Confirms with 确认: the window must close accepted, with no message.
+    void confirm(SourceWindow& w, const std::string& what)
+    {
+        click(w, "确认");
+        EXPECT_EQ(w.result(), QDialog::Accepted) << what;
+        for (const auto& m : messages_)
+            ADD_FAILURE() << what << ": " << m.text;
+        messages_.clear();
+    }
+};
+
+const Mode kFixtureModes[] = {
+    {"all records", Mode::all, "", "", ""},
+    {"records 4 to 7", Mode::range, "4", "7", ""},
+    {"a statement", Mode::statement, "", "", ""},
+};
+
+// Rows of the fixture whose quantity is at least 130: the 11th to the 25th.
+constexpr int kStatementRows = 15;
+
+std::string joined(const Row& names, const std::string& glue)
+{
+    std::string s;
+    for (size_t i = 0; i < names.size(); ++i)
+        s += (i ? glue : "") + names[i];
+    return s;
+}
+
+// ---------------------------------------------------------------- Excel
+
+const RangeNames kExcelRange = {"excel全部单选框", "excel范围单选框", "excel_sql单选框", "excel开始",
+                                "excel结束",      "excel_sql编辑框", "excel按钮"};
+
+TEST_F(FileSourceWindowTest, ExcelWorkbooksOfBothFormats)
+{
+    ASSERT_TRUE(fixture::write_xlsx(path("data.xlsx")));
+    ASSERT_TRUE(fixture::write_xls(dir_, path("data.xls"))) << "python3-xlwt is needed to write the .xls copy";
+    const auto rows = fixture_rows();
+    for (const char* file : {"data.xlsx", "data.xls"}) {
+        for (Mode m : kFixtureModes) {
+            if (m.form == Mode::statement)
+                m.sql = "select name, qty from [fixture$] where qty >= 130";
+            const std::string what = std::string(file) + ", " + m.what;
+            g_objects[1].shape.data_source = DataSourceProps{};
+            dialogs_.clear();
+            {
+                ExcelSourceWindow w;
+                next_file_ = path(file);
+                click(w, "excel按钮1");  // browsing analyses the first sheet at once
+                EXPECT_EQ(dialogs_, std::vector<std::string>{"通用对话框1"}) << what;
+                QListWidget* fields = list(w, "字段名列表框");
+                ASSERT_EQ(items(fields), kNames) << what;
+                EXPECT_EQ(label(w), "共: 25 条记录") << what;
+                tick(fields, {1, 3});
+                fields->setCurrentRow(1);
+                auto* preview = find<QTreeWidget>(w, "excel超级框");
+                const std::vector<std::string> shown = column(preview, 0);
+                ASSERT_EQ(shown.size(), 21u) << what;
+                EXPECT_EQ(shown.front(), rows[0][1]) << what;
+                EXPECT_EQ(shown[19], rows[19][1]) << what;
+                EXPECT_EQ(shown.back(), "......") << what;
+                choose(w, kExcelRange, m, 25, kStatementRows);
+                if (m.form == Mode::statement) {
+                    EXPECT_EQ(preview->topLevelItemCount(), kStatementRows) << what;  // all shown: no "......"
+                    EXPECT_EQ(preview->headerItem()->text(0), "name") << what;
+                    EXPECT_FALSE(fields->isEnabled()) << what;
+                }
+                confirm(w, what);
+            }
+
+            DataSourceProps expected;
+            expected.kind = SRC_EXCEL;
+            expected.excel.path = path(file);
+            expected.excel.sheet_number = "1";
+            expected.excel.sheet = "fixture$";
+            switch (m.form) {
+            case Mode::all:
+                expected.excel.field_indexes = {2, 4};
+                expected.excel.field_list = joined(kNames, "korvell2008");
+                expected.excel.sheet_record_count = 25;
+                expected.field_names = {"gtin", "name"};
+                expected.record_count = 25;
+                expected.first_record = rows[0];
+                break;
+            case Mode::range:
+                expected.excel.field_indexes = {2, 4};
+                expected.excel.field_list = joined(kNames, "korvell2008");
+                expected.excel.range = "4-7";
+                expected.excel.sheet_record_count = 25;
+                expected.field_names = {"gtin", "name"};
+                expected.record_count = 4;
+                expected.first_record = rows[3];
+                break;
+            case Mode::statement:
+                expected.excel.field_indexes = {1, 2};
+                expected.excel.field_list = "namekorvell2008qty";
+                expected.excel.range = "sql|" + m.sql;
+                expected.excel.sheet_record_count = kStatementRows;
+                expected.field_names = {"name", "qty"};
+                expected.record_count = kStatementRows;
+                expected.first_record = {rows[10][3], rows[10][0]};
+                break;
+            }
+            expect_stored(expected, what);
+
+            // Reopened, it shows what it stored and stores it again unchanged.
+            ExcelSourceWindow again;
+            EXPECT_EQ(find<QLineEdit>(again, "文件名编辑框")->text().toStdString(), path(file)) << what;
+            EXPECT_EQ(label(again), m.form == Mode::statement ? "共有15条数据！"
+                                    : m.form == Mode::range   ? "共: 4 条记录"
+                                                              : "共: 25 条记录")
+                << what;
+            confirm(again, what + ", reopened");
+            expect_stored(expected, what + ", reopened");
+        }
+    }
+}
+
+TEST_F(FileSourceWindowTest, ExcelSheetNumberChoosesTheSheet)
+{
+    // Two sheets: the second holds two rows of other fields.
+    {
+        lxw_workbook* wb = workbook_new(path("two.xlsx").c_str());
+        lxw_worksheet* first = workbook_add_worksheet(wb, "first");
+        worksheet_write_string(first, 0, 0, "a", nullptr);
+        worksheet_write_string(first, 1, 0, "x", nullptr);
+        lxw_worksheet* second = workbook_add_worksheet(wb, "second");
+        worksheet_write_string(second, 0, 0, "code", nullptr);
+        worksheet_write_string(second, 0, 1, "label", nullptr);
+        for (int r = 1; r <= 2; ++r) {
+            worksheet_write_string(second, lxw_row_t(r), 0, ("c" + std::to_string(r)).c_str(), nullptr);
+            worksheet_write_string(second, lxw_row_t(r), 1, ("l" + std::to_string(r)).c_str(), nullptr);
+        }
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    ExcelSourceWindow w;
+    type(w, "表单序号编辑框2", "2.9");  // truncated: the second sheet
+    next_file_ = path("two.xlsx");
+    click(w, "excel按钮1");
+    QListWidget* fields = list(w, "字段名列表框");
+    ASSERT_EQ(items(fields), (std::vector<std::string>{"code", "label"}));
+    tick(fields, {1});
+    confirm(w, "sheet 2.9");
+    const DataSourceProps& d = g_objects[1].shape.data_source;
+    EXPECT_EQ(d.excel.sheet_number, "2.9");
+    EXPECT_EQ(d.excel.sheet, "second$");
+    EXPECT_EQ(d.first_record, (std::vector<std::string>{"c1", "l1"}));
+
+    // A number past the sheets is refused and nothing is listed.
+    for (const char* n : {"3", "0", "-1"}) {
+        messages_.clear();
+        ExcelSourceWindow refused;
+        type(refused, "表单序号编辑框2", n);
+        next_file_ = path("two.xlsx");
+        click(refused, "excel按钮1");
+        EXPECT_TRUE(items(list(refused, "字段名列表框")).empty()) << n;
+        ASSERT_EQ(messages_.size(), 1u) << n;
+        EXPECT_EQ(messages_[0].text, "表格序号超出工作簿的表格数！") << n;
+    }
+}
+
+// ---------------------------------------------------------------- Access
+
+const RangeNames kAccessRange = {"全部单选框Access", "范围单选框Access", "sql单选框1", "开始Access",
+                                 "结束Access",       "sql编辑框",        "access按钮"};
+
+// The Access fixtures stay read-only: each test works on its own copy.
+fs::path access_file(const char* name)
+{
+    const char* data = std::getenv("KORVELL_TESTDATA");
+    return fs::path(data != nullptr ? data : "testdata") / "access" / name;
+}
+
+TEST_F(FileSourceWindowTest, AccessDatabaseOf512Rows)
+{
+    fs::copy_file(access_file("jet4-512-rows.mdb"), dir_ / "data.mdb");
+    const Mode modes[] = {
+        {"all records", Mode::all, "", "", ""},
+        {"records 300 to 310", Mode::range, "300", "310", ""},
+        {"a statement", Mode::statement, "", "", "select DC_AGENTE, CD_AGENTE from Table1 where CD_AGENTE < 100"},
+    };
+    for (const Mode& m : modes) {
+        const std::string what = m.what;
+        g_objects[1].shape.data_source = DataSourceProps{};
+        dialogs_.clear();
+        {
+            AccessSourceWindow w;
+            next_file_ = path("data.mdb");
+            click(w, "access按钮1");  // browsing only fills the path box
+            EXPECT_EQ(dialogs_, std::vector<std::string>{"通用对话框1"}) << what;
+            EXPECT_EQ(find<QLineEdit>(w, "文件名编辑框")->text().toStdString(), path("data.mdb")) << what;
+            EXPECT_TRUE(items(list(w, "表名列表框")).empty()) << what;
+            // The relative form of the same file, as a user may type it.
+            type(w, "文件名编辑框", "data.mdb");
+            click(w, "连接按钮");
+            QListWidget* tables = list(w, "表名列表框");
+            ASSERT_EQ(items(tables), std::vector<std::string>{"Table1"}) << what;
+            EXPECT_EQ(tables->item(0)->checkState(), Qt::Checked) << what;
+            QListWidget* fields = list(w, "字段名列表框");
+            ASSERT_EQ(items(fields), (std::vector<std::string>{"CD_AGENTE", "RS_AGENTE", "DC_AGENTE"})) << what;
+            EXPECT_EQ(label(w), "共: 512 条记录") << what;
+            tick(fields, {0, 2});
+            fields->setCurrentRow(0);
+            const std::vector<std::string> shown = column(find<QTreeWidget>(w, "access超级框"), 0);
+            ASSERT_EQ(shown.size(), 21u) << what;
+            EXPECT_EQ(shown[0], "19") << what;
+            EXPECT_EQ(shown[1], "27") << what;
+            EXPECT_EQ(shown.back(), "......") << what;
+            choose(w, kAccessRange, m, 512, 6);
+            confirm(w, what);
+        }
+        DataSourceProps expected;
+        expected.kind = SRC_ACCESS;
+        expected.access.path = "data.mdb";
+        expected.access.tables = {"Table1"};
+        expected.access.table_position = 1;
+        expected.access.fields = {"CD_AGENTE", "RS_AGENTE", "DC_AGENTE"};
+        expected.access.field_indexes = {0, 2};
+        expected.field_names = {"CD_AGENTE", "DC_AGENTE"};
+        switch (m.form) {
+        case Mode::all:
+            expected.record_count = 512;
+            expected.first_record = {"19", "abc", "def"};
+            break;
+        case Mode::range:
+            expected.access.range = "300-310";
+            expected.record_count = 11;
+            expected.first_record = {"3956", "abc", "def"};
+            break;
+        case Mode::statement:
+            expected.access.fields = {"DC_AGENTE", "CD_AGENTE"};
+            expected.access.field_indexes = {0, 1};
+            expected.access.range = "sql|" + m.sql;
+            expected.field_names = {"DC_AGENTE", "CD_AGENTE"};
+            expected.record_count = 6;  // the two rows without a number are not below 100
+            expected.first_record = {"def", "19"};
+            break;
+        }
+        expect_stored(expected, what);
+
+        AccessSourceWindow again;
+        EXPECT_EQ(find<QLineEdit>(again, "文件名编辑框")->text().toStdString(), "data.mdb") << what;
+        confirm(again, what + ", reopened");
+        expect_stored(expected, what + ", reopened");
+    }
+}
+
+TEST_F(FileSourceWindowTest, AccessTableChosenAmongSeveral)
+{
+    fs::copy_file(access_file("jet3-mixed-types.mdb"), dir_ / "mixed.mdb");
+    AccessSourceWindow w;
+    type(w, "文件名编辑框", path("mixed.mdb"));
+    click(w, "连接按钮");
+    QListWidget* tables = list(w, "表名列表框");
+    ASSERT_EQ(items(tables), (std::vector<std::string>{"Table1", "Table2", "Table3", "Table4"}));
+    EXPECT_EQ(items(list(w, "字段名列表框")),
+              (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G", "H", "I"}));
+    tables->setCurrentRow(2);
+    QListWidget* fields = list(w, "字段名列表框");
+    ASSERT_EQ(items(fields), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(tables->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(tables->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(label(w), "共: 0 条记录");
+    // An empty table falls back to all records.
+    click(w, "范围单选框Access");
+    EXPECT_TRUE(find<QRadioButton>(w, "全部单选框Access")->isChecked());
+    tables->setCurrentRow(0);
+    fields = list(w, "字段名列表框");
+    tick(fields, {0, 1, 5});
+    click(w, "范围单选框Access");
+    type(w, "开始Access", "2");
+    type(w, "结束Access", "2");
+    confirm(w, "Table1");
+
+    DataSourceProps expected;
+    expected.kind = SRC_ACCESS;
+    expected.access.path = path("mixed.mdb");
+    expected.access.tables = {"Table1", "Table2", "Table3", "Table4"};
+    expected.access.table_position = 1;
+    expected.access.fields = {"A", "B", "C", "D", "E", "F", "G", "H", "I"};
+    expected.access.field_indexes = {0, 1, 5};
+    expected.access.range = "2-2";
+    expected.field_names = {"A", "B", "F"};
+    expected.record_count = 1;
+    const DataSourceProps& d = g_objects[1].shape.data_source;
+    ASSERT_EQ(d.first_record.size(), 9u);
+    EXPECT_EQ(d.first_record[0], "abcdefg");
+    EXPECT_EQ(d.first_record[1], "hijklmnop");
+    EXPECT_EQ(d.first_record[2], "2");
+    EXPECT_EQ(d.first_record[3], "222");
+    EXPECT_EQ(d.first_record[4], "333333333");
+    EXPECT_EQ(d.first_record[5], "444.555");
+    expected.first_record = d.first_record;
+    expect_stored(expected, "Table1 of four");
+
+    // The fourth table reopens as the fourth, not as the first.
+    g_objects[1].shape.data_source.access.table_position = 4;
+    g_objects[1].shape.data_source.access.fields = {"name", "data"};
+    g_objects[1].shape.data_source.access.field_indexes = {0};
+    g_objects[1].shape.data_source.access.range = "";
+    AccessSourceWindow again;
+    ASSERT_NE(list(again, "表名列表框")->currentItem(), nullptr);
+    EXPECT_EQ(list(again, "表名列表框")->currentItem()->text(), "Table4");
+    EXPECT_EQ(items(list(again, "字段名列表框")), (std::vector<std::string>{"name", "data"}));
+}
+
+// ---------------------------------------------------------------- dBase
+
+const RangeNames kDbfRange = {"全部单选框dbf", "范围单选框dbf",    "sql单选框_dbf", "开始dbf",
+                              "结束dbf",       "dbf_sql语句编辑框", "dbf_sql按钮"};
+
+TEST_F(FileSourceWindowTest, DbaseTableByThreeDriverForms)
+{
+    ASSERT_TRUE(fixture::write_dbase(path("goods.dbf")));
+    auto rows = fixture_rows();
+    for (auto& r : rows)
+        r[4].resize(fixture::kDbaseTextMax);
+    // Each mode with another driver form: the choice is stored as chosen.
+    const std::pair<Mode, int32_t> cases[] = {
+        {kFixtureModes[0], DBF_JET},
+        {kFixtureModes[1], DBF_DBASE_ODBC_277},
+        {{"a statement", Mode::statement, "", "", "select name, qty from [goods.dbf] where qty >= 130"}, DBF_VFP_FILE},
+    };
+    for (const auto& [m, driver] : cases) {
+        const std::string what = m.what;
+        g_objects[1].shape.data_source = DataSourceProps{};
+        dialogs_.clear();
+        {
+            DbfSourceWindow w;
+            find<QComboBox>(w, "连接驱动组合框")->setCurrentIndex(driver);
+            next_file_ = path("goods.dbf");
+            click(w, "dbf按钮1");  // browsing connects at once
+            EXPECT_EQ(dialogs_, std::vector<std::string>{"通用对话框1"}) << what;
+            QListWidget* fields = list(w, "字段列表框");
+            ASSERT_EQ(items(fields), kNames) << what;
+            EXPECT_EQ(label(w), "共: 25 条记录") << what;
+            tick(fields, {0, 3});
+            fields->setCurrentRow(3);
+            const std::vector<std::string> shown = column(find<QTreeWidget>(w, "dbf超级框"), 0);
+            ASSERT_EQ(shown.size(), 21u) << what;
+            EXPECT_EQ(shown[0], rows[0][3]) << what;
+            EXPECT_EQ(shown.back(), "......") << what;
+            choose(w, kDbfRange, m, 25, kStatementRows);
+            confirm(w, what);
+        }
+        DataSourceProps expected;
+        expected.kind = SRC_DBF;
+        expected.dbf.path = path("goods.dbf");
+        expected.dbf.driver = driver;
+        expected.dbf.fields = kNames;
+        expected.dbf.field_indexes = {0, 3};
+        expected.field_names = {"qty", "name"};
+        switch (m.form) {
+        case Mode::all:
+            expected.record_count = 25;
+            expected.first_record = rows[0];
+            break;
+        case Mode::range:
+            expected.dbf.range = "4-7";
+            expected.record_count = 4;
+            expected.first_record = rows[3];
+            break;
+        case Mode::statement:
+            expected.dbf.fields = {"name", "qty"};
+            expected.dbf.field_indexes = {0, 1};
+            expected.dbf.range = "sql|" + m.sql;
+            expected.field_names = {"name", "qty"};
+            expected.record_count = kStatementRows;
+            expected.first_record = {rows[10][3], rows[10][0]};
+            break;
+        }
+        expect_stored(expected, what);
+
+        DbfSourceWindow again;
+        EXPECT_EQ(find<QComboBox>(again, "连接驱动组合框")->currentIndex(), driver) << what;
+        // The table's own fields, whatever the statement enabled; a statement keeps them out of reach.
+        EXPECT_EQ(items(list(again, "字段列表框")), kNames) << what;
+        EXPECT_EQ(list(again, "字段列表框")->isEnabled(), m.form != Mode::statement) << what;
+        confirm(again, what + ", reopened");
+        expect_stored(expected, what + ", reopened");
+    }
+}
+
+
+TEST_F(FileSourceWindowTest, DbaseFileNamesOfAtMostSixteenBytesConnect)
+{
+    struct Case {
+        const char* name;  // without the extension
+        bool connects;
+    };
+    const Case cases[] = {
+        {"abcdefghijklmnop", true},     // 16 letters
+        {"abcdefghijklmnopq", false},   // 17
+        {"商品商品商品商品", true},     // 8 Chinese characters: 16 bytes in GBK
+        {"商品商品商品商品a", false},
+    };
+    for (const Case& c : cases) {
+        const std::string file = path(std::string(c.name) + ".dbf");
+        ASSERT_TRUE(fixture::write_dbase(file)) << c.name;
+        messages_.clear();
+        DbfSourceWindow w;
+        next_file_ = file;
+        click(w, "dbf按钮1");
+        EXPECT_EQ(list(w, "字段列表框")->count(), c.connects ? int(kNames.size()) : 0) << c.name;
+        if (c.connects) {
+            EXPECT_TRUE(messages_.empty()) << c.name;
+        } else {
+            ASSERT_EQ(messages_.size(), 1u) << c.name;
+            EXPECT_EQ(messages_[0].text, "DBF文件名的长度不能大于16！") << c.name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- refusals and range rules
+
+// A stored source whose file has gone opens with its stored path and nothing
+// listed; confirming it is refused and the source keeps its kind and fields.
+// A relative path is the file in the label's folder and is stored as typed.
+TEST_F(FileSourceWindowTest, StoredSourcesWhoseFileIsGoneAreNotTurnedIntoNone)
+{
+    struct Case {
+        const char* what;
+        std::function<SourceWindow*()> make;
+        const char* file;
+        const char* connect;
+        const char* fields;
+        int kind;
+    };
+    const Case cases[] = {
+        {"Excel", [] { return new ExcelSourceWindow; }, "data.xlsx", "刷新按钮", "字段名列表框", SRC_EXCEL},
+        {"Access", [] { return new AccessSourceWindow; }, "data.mdb", "连接按钮", "字段名列表框", SRC_ACCESS},
+        {"dBase", [] { return new DbfSourceWindow; }, "goods.dbf", "连接按钮", "字段列表框", SRC_DBF},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(fixture::write_xlsx(path("data.xlsx")));
+        ASSERT_TRUE(fixture::write_dbase(path("goods.dbf")));
+        fs::copy_file(access_file("jet4-512-rows.mdb"), dir_ / "data.mdb", fs::copy_options::overwrite_existing);
+        g_objects[1].shape.data_source = DataSourceProps{};
+        {
+            std::unique_ptr<SourceWindow> w(c.make());
+            type(*w, "文件名编辑框", c.file);  // relative to the label's folder
+            click(*w, c.connect);
+            QListWidget* fields = list(*w, c.fields);
+            ASSERT_GT(fields->count(), 1) << c.what;
+            tick(fields, {1});
+            click(*w, "确认");
+            ASSERT_EQ(w->result(), QDialog::Accepted) << c.what;
+        }
+        const DataSourceProps stored = g_objects[1].shape.data_source;
+        EXPECT_EQ(stored.kind, c.kind) << c.what;
+        const std::string typed = c.kind == SRC_EXCEL    ? stored.excel.path
+                                  : c.kind == SRC_ACCESS ? stored.access.path
+                                                         : stored.dbf.path;
+        EXPECT_EQ(typed, c.file) << c.what;
+        EXPECT_EQ(stored.field_names.size(), 1u) << c.what;
+
+        fs::remove(path(c.file));
+        messages_.clear();
+        const Bytes before = label_bytes();
+        std::unique_ptr<SourceWindow> w(c.make());
+        w->show();
+        EXPECT_EQ(find<QLineEdit>(*w, "文件名编辑框")->text().toStdString(), c.file) << c.what;
+        click(*w, "确认");
+        EXPECT_TRUE(w->isVisible()) << c.what;
+        EXPECT_NE(w->result(), QDialog::Accepted) << c.what;
+        EXPECT_EQ(g_objects[1].shape.data_source, stored) << c.what;
+        EXPECT_EQ(label_bytes(), before) << c.what;
+        ASSERT_FALSE(messages_.empty()) << c.what;
+        EXPECT_EQ(messages_.back().text, "文件打开失败！请检查文件路径是否正确。") << c.what;
+    }
+}
+
+// A refused confirm keeps the window open with what the user entered, shows its
+// message and leaves the label's records as they were.
+TEST_F(FileSourceWindowTest, RefusalsOfTheThreeKindsKeepTheWindowAndTheLabel)
+{
+    ASSERT_TRUE(fixture::write_xlsx(path("data.xlsx")));
+    ASSERT_TRUE(fixture::write_dbase(path("goods.dbf")));
+    fs::copy_file(access_file("jet4-512-rows.mdb"), dir_ / "data.mdb");
+    {
+        lxw_workbook* wb = workbook_new(path("empty.xlsx").c_str());
+        workbook_add_worksheet(wb, "nothing");
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    struct Case {
+        const char* what;
+        std::function<SourceWindow*()> make;
+        const char* browse;
+        const char* file;
+        const RangeNames* range;
+        const char* sql;  // nullptr: confirm right after browsing and connecting
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Excel, a statement that writes", [] { return new ExcelSourceWindow; }, "excel按钮1", "data.xlsx",
+         &kExcelRange, "delete from [fixture$]", "执行Sql语句错误！"},
+        {"Excel, a statement naming no sheet", [] { return new ExcelSourceWindow; }, "excel按钮1", "data.xlsx",
+         &kExcelRange, "select * from [gone$]", "执行Sql语句错误！"},
+        {"Excel, an empty sheet", [] { return new ExcelSourceWindow; }, "excel按钮1", "empty.xlsx", &kExcelRange,
+         nullptr, "表中没有字段！"},
+        {"Access, a statement that writes", [] { return new AccessSourceWindow; }, "access按钮1", "data.mdb",
+         &kAccessRange, "delete from Table1", "执行Sql语句错误！"},
+        {"dBase, a statement that writes", [] { return new DbfSourceWindow; }, "dbf按钮1", "goods.dbf", &kDbfRange,
+         "update [goods.dbf] set qty = 0", "执行Sql语句错误！"},
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        g_objects[1].shape.data_source = DataSourceProps{};
+        const Bytes before = label_bytes();
+        std::unique_ptr<SourceWindow> w(c.make());
+        w->show();
+        next_file_ = path(c.file);
+        click(*w, c.browse);
+        if (w->kind() == SRC_ACCESS)
+            click(*w, "连接按钮");
+        if (QListWidget* fields = w->findChild<QListWidget*>(w->kind() == SRC_DBF ? "字段列表框" : "字段名列表框");
+            fields != nullptr && fields->count() > 0)
+            fields->item(0)->setCheckState(Qt::Checked);
+        if (c.sql != nullptr) {
+            click(*w, c.range->sql);
+            type(*w, c.range->statement, c.sql);
+            click(*w, c.range->execute);
+        }
+        click(*w, "确认");
+        EXPECT_TRUE(w->isVisible()) << c.what;
+        EXPECT_NE(w->result(), QDialog::Accepted) << c.what;
+        EXPECT_EQ(label_bytes(), before) << c.what;
+        EXPECT_EQ(find<QLineEdit>(*w, "文件名编辑框")->text().toStdString(), path(c.file)) << c.what;
+        if (c.sql != nullptr)
+            EXPECT_EQ(find<QLineEdit>(*w, c.range->statement)->text().toStdString(), c.sql) << c.what;
+        ASSERT_FALSE(messages_.empty()) << c.what;
+        EXPECT_EQ(messages_.back().text, c.message) << c.what;
+        EXPECT_EQ(messages_.back().icon, ui::MessageIcon::Error) << c.what;
+    }
+    // The files are as they were written: nothing ran against them.
+    DataSourceProps xlsx;
+    xlsx.kind = SRC_EXCEL;
+    xlsx.excel.path = path("data.xlsx");
+    kv::ado::DbConnection c;
+    ASSERT_TRUE(open_source_connection(xlsx, c));
+    kv::ado::DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open("select count(*) from [fixture$]"));
+    EXPECT_EQ(rs.field_long(0), 25);
+}
+
+// Which controls each range radio opens, and the statement preview's boundary:
+// 20 rows show whole, 21 show 20 and the row that says more follow.
+TEST_F(FileSourceWindowTest, RangeRadiosAndTheStatementPreviewBoundary)
+{
+    ASSERT_TRUE(fixture::write_xlsx(path("data.xlsx")));
+    ExcelSourceWindow w;
+    next_file_ = path("data.xlsx");
+    click(w, "excel按钮1");
+    struct Radio {
+        const char* radio;
+        bool boxes, statement, fields;
+    };
+    const Radio radios[] = {
+        {"excel范围单选框", true, false, true},
+        {"excel_sql单选框", false, true, false},
+        {"excel全部单选框", false, false, true},
+    };
+    for (const Radio& r : radios) {
+        click(w, r.radio);
+        EXPECT_EQ(find<QLineEdit>(w, "excel开始")->isEnabled(), r.boxes) << r.radio;
+        EXPECT_EQ(find<QLineEdit>(w, "excel结束")->isEnabled(), r.boxes) << r.radio;
+        EXPECT_EQ(find<QLineEdit>(w, "excel_sql编辑框")->isEnabled(), r.statement) << r.radio;
+        EXPECT_EQ(find<QPushButton>(w, "excel按钮")->isEnabled(), r.statement) << r.radio;
+        EXPECT_EQ(list(w, "字段名列表框")->isEnabled(), r.fields) << r.radio;
+    }
+    struct Statement {
+        const char* least;  // quantities from 100 in steps of 3
+        int rows;
+    };
+    const Statement statements[] = {{"115", 20}, {"112", 21}, {"175", 0}};
+    click(w, "excel_sql单选框");
+    auto* preview = find<QTreeWidget>(w, "excel超级框");
+    for (const Statement& st : statements) {
+        messages_.clear();
+        type(w, "excel_sql编辑框", std::string("select qty from [fixture$] where qty >= ") + st.least);
+        click(w, "excel按钮");
+        EXPECT_TRUE(messages_.empty()) << st.least;
+        const std::vector<std::string> shown = column(preview, 0);
+        ASSERT_EQ(shown.size(), size_t(std::min(st.rows, 20) + (st.rows > 20 ? 1 : 0))) << st.least;
+        if (st.rows > 0)
+            EXPECT_EQ(shown.front(), st.least) << st.least;
+        if (st.rows > 20)
+            EXPECT_EQ(shown.back(), "......") << st.least;
+        EXPECT_EQ(label(w), "共有" + std::to_string(st.rows) + "条数据！") << st.least;
+    }
+}
+
+} // namespace
+} // namespace kv::data::windows
