@@ -156,11 +156,11 @@ TEST_F(ExportCommands, BatchImagesFromTheCanvasPopupReadTheBoundSource)
     o.shape.barcode.binding.field_position = 1;
     g_objects.push_back(o);
     designer::selected_index() = 2;
-    auto* popup = window->findChild<QMenu*>("画板弹出菜单");
+    auto* popup = window->findChild<QMenu*>("复制");  // the object menu of the canvas
     ASSERT_NE(popup, nullptr);
     messages.clear();
     QDir(dir.path()).mkdir("out");
-    run_in_window(popup->findChild<QAction*>("批量导出条码图片"), "img");
+    run_in_window(popup->findChild<QAction*>("复制_批量导出条码图片"), "img");
     ASSERT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：3"});
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(decoded("img" + std::to_string(i) + ".bmp", "Code128"), "K-" + std::to_string(i));

@@ -176,6 +176,8 @@ TEST_F(SourcePanelLink, TheWizardOpensFromTheToolsMenuAndTheTreeButton)
     EXPECT_EQ(g_objects.size(), 2);
     EXPECT_EQ(g_objects[1].shape.data_source, stored);
     EXPECT_EQ(g_document.snapshots.size(), undo_now);
+}
+
 // Opening and closing a label rebuild the tree and the combos from that label's
 // sources, never leaving the last label's there.
 TEST_F(SourcePanelLink, TheTreeFollowsTheLabelOpenedAndClosed)
