@@ -1,5 +1,6 @@
 #include "panels/linear_page.h"
 
+#include "panels/content_page.h"
 #include "panels/numbers.h"
 #include "panels/page_form.h"
 #include "panels/panel_state.h"
@@ -267,6 +268,7 @@ void on_additional_box(bool on)
     o->shape.barcode.extra_on = on;
     if (on) {
         panel_services().draw_all_objects();
+        panel_services().push_undo_snapshot();
         return;
     }
     // A pair the painter does not store: the object is regenerated, redrawn and recorded.
@@ -593,6 +595,12 @@ void load_linear_barcode(const LinearBarcodeProps& b, LabelObject* live)
         set_visible("外形框AutoB", true);
     set_checked("AutoA选择框", b.options.code128_start == 1);
     set_checked("AutoB选择框", b.options.code128_start == 2);
+    {
+        ShapeRecord content;
+        content.kind = OBJ_BARCODE;
+        content.barcode = b;
+        load_content_section(ContentMember::linear, content);
+    }
     set_checked("条码_是否分段效果选择框", b.segment_on);
     set_enabled("条码_是否分段效果按钮", b.segment_on);
     set_checked("条码_是否附加字符选择框", b.extra_on);

@@ -804,6 +804,7 @@ void build_2d_page(QWidget* page)
         o->shape.barcode_2d.extra_on = on;
         o->shape.barcode_2d.cached_data.clear();
         panel_services().draw_all_objects();
+        panel_services().push_undo_snapshot();
     });
     on_click("二维条码_是否附加字符按钮", [] {
         if (object_2d() != nullptr)

@@ -616,26 +616,27 @@ void rotate_text_object(int)
 void apply_text_content_settings(const TextContentChange& c)
 {
     LabelObject* o = editable_current_object();
-    if (o == nullptr)
+    if (o == nullptr || o->shape.kind != OBJ_TEXT)
         return;
     TextProps t = o->shape.text;
-    bool redraw = false, stopped = false;
+    bool redraw = false, changed = false;
+    // Every value given is compared on its own: one equal value does not drop the others.
     auto take = [&](const auto& value, auto& field, bool shows) {
-        if (stopped || !value)
+        if (!value || field == *value)
             return;
-        if (field == *value) {
-            stopped = true;
-            return;
-        }
         field = *value;
+        changed = true;
         redraw = redraw || shows;
     };
     int32_t threshold_on = t.serial.threshold_on ? 1 : 0;
     take(c.head_text, t.head_text, true);
     take(c.tail_text, t.tail_text, true);
     take(c.serial_style, t.serial.style, true);
+    take(c.code_table, t.serial.code_table, true);
     take(c.direction, t.serial.direction, false);
-    take(c.step, t.serial.step, false);
+    // A serial that does not move is no serial: a step of 0 or less is not stored.
+    if (c.step && *c.step > 0)
+        take(c.step, t.serial.step, false);
     take(c.date_style, t.date.style, true);
     take(c.time_style, t.time.style, true);
     take(c.prompt, t.prompt.prompt_text, false);
@@ -645,8 +646,7 @@ void apply_text_content_settings(const TextContentChange& c)
     take(c.threshold, t.serial.threshold, false);
     take(c.day_offset, t.date.day_offset, true);
     take(c.minute_offset, t.time.minute_offset, true);
-    // A value equal to the stored one ends the call: nothing of it is stored.
-    if (stopped || t == o->shape.text)
+    if (!changed)
         return;
     o->shape.text = t;
     if (redraw)
