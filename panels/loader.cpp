@@ -3,6 +3,7 @@
 #include "panels/content_page.h"
 #include "panels/linear_page.h"
 #include "panels/page_2d.h"
+#include "panels/picture_page.h"
 #include "panels/numbers.h"
 #include "panels/pages.h"
 #include "panels/panel_state.h"
@@ -274,6 +275,7 @@ void load_properties_to_panel(int kind)
             set_number("曲线粗糙值", s.curve.roughness);
             break;
         case OBJ_PARAGRAPH: load_paragraph(s.paragraph); break;
+        case OBJ_PICTURE: load_picture(s.picture); break;
         case OBJ_TEXT: load_text(s); break;
         case OBJ_BARCODE: load_linear_barcode(s.barcode, current_object()); break;
         case OBJ_2D_BARCODE:

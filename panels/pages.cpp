@@ -4,6 +4,7 @@
 #include "panels/font_window.h"
 #include "panels/linear_page.h"
 #include "panels/page_2d.h"
+#include "panels/picture_page.h"
 #include "panels/numbers.h"
 #include "panels/page_form.h"
 #include "panels/panel_state.h"
@@ -873,6 +874,9 @@ void build_pages(QWidget* window, QTabWidget* pages)
         build_2d_page(p);
     if (QWidget* p = page("多边形"))
         build_shape_page(p, "多边形", &PropertyPanel::apply_polygon_properties);
+    if (QWidget* p = page("图片"))
+        build_picture_page(p);
+    build_picture_library(window);
     for (ContentMember m : {ContentMember::text, ContentMember::paragraph, ContentMember::linear,
                             ContentMember::barcode_2d})
         build_content_section(m);
