@@ -990,6 +990,33 @@ void build_content_section(ContentMember member)
         wire_serial(n);
 }
 
+void reset_content_section(ContentMember member)
+{
+    const Names& n = names_of(member);
+    const ui::UpdatingControls guard;
+    set_checked(n.fixed, true);
+    if (QTabWidget* t = tabs_of(n)) {
+        t->setCurrentIndex(0);
+        t->hide();
+    }
+    select_item(n.source, 0);
+    if (auto* f = ctl<QComboBox>(n.fields))
+        f->clear();
+    set_box(n.prompt_box, tr("请输入:"));
+    set_box(n.length_box, "0");
+    if (n.kind == OBJ_TEXT) {
+        set_box("高级文字_日期增减", "0");
+        set_box("高级文字_时间增减", "0");
+    }
+    if (n.style == nullptr)
+        return;
+    select_item(n.style, 0);
+    set_code_table_text(box(n.table), SERIAL_DEC);
+    set_checked(n.up, true);
+    set_box(n.step, "1");
+    set_checked(n.after_print, false);
+}
+
 void load_content_section(ContentMember member, const ShapeRecord& shape)
 {
     const Names& n = names_of(member);

@@ -29,6 +29,8 @@ bool decimal_only_type(int32_t type);
 
 // Builds the member's controls into its page's content area and wires them.
 void build_content_section(ContentMember member);
+// The member's controls back to fixed content and the serial defaults.
+void reset_content_section(ContentMember member);
 // Shows the object's content settings in the member's controls (g_updating_controls held
 // by the caller).
 void load_content_section(ContentMember member, const ShapeRecord& shape);

@@ -891,3 +891,24 @@ void build_2d_page(QWidget* page)
 }
 
 } // namespace kv::panels
+
+namespace kv::panels {
+
+void reset_2d_page()
+{
+    const ui::UpdatingControls guard;
+    if (auto* c = ctl<ColourButton>("二维_条码颜色器1"))
+        c->set_colour(0);
+    if (auto* c = ctl<ColourButton>("二维_条码颜色器2"))
+        c->set_colour(static_cast<int32_t>(0xFF000000u));
+    set_checked(kRotationRadios[0], true);
+    select_item("DataMatrix_大小", 1);
+    set_checked("二维条码_是否附加字符选择框", false);
+    set_enabled("二维条码_是否附加字符按钮", false);
+    if (LinesDataBox* d = data_box())
+        d->set_text("Korvell");
+    set_checked("QR_彩码选择框", false);
+    set_enabled("QR_彩码设置按钮", false);
+}
+
+} // namespace kv::panels
