@@ -988,6 +988,7 @@ void build_content_section(ContentMember member)
     wire_stepper(n.length_box, 0, 100);
     if (n.style != nullptr)
         wire_serial(n);
+    fit_to_panel(area);
 }
 
 void reset_content_section(ContentMember member)

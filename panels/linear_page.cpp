@@ -696,7 +696,7 @@ void build_linear_page(QWidget* page)
     f.add(nullptr, ai);
 
     f.section("旋转:");
-    f.add(nullptr, row(inner, {radio(inner, "条码0单选框", "0°"), radio(inner, "条码90单选框", "90°"),
+    f.add(nullptr, two_columns(inner, {radio(inner, "条码0单选框", "0°"), radio(inner, "条码90单选框", "90°"),
                                radio(inner, "条码180单选框", "180°"), radio(inner, "条码270单选框", "270°")}));
     f.add("前景:", colour_button(inner, "条码颜色器1"));
     f.add("背景:", colour_button(inner, "条码颜色器2", 0xFFFFFF));
@@ -727,7 +727,7 @@ void build_linear_page(QWidget* page)
         });
     }
     f.add(nullptr, reg(style));
-    f.add(nullptr, row(inner, {radio(inner, "条码中间对齐", "中间对齐"), radio(inner, "条码左对齐", "左对齐"),
+    f.add(nullptr, two_columns(inner, {radio(inner, "条码中间对齐", "中间对齐"), radio(inner, "条码左对齐", "左对齐"),
                                radio(inner, "条码右对齐", "右对齐"), radio(inner, "条码等宽对齐", "等宽")}));
     f.add("间距(mm):", number_box(inner, "条码字符间距", "0"));
 
@@ -817,11 +817,13 @@ void build_linear_page(QWidget* page)
     reg(frame14);
     f.add(nullptr, frame14);
     f.end();
+    fit_to_panel(inner);
     for (const char* b : {"条码附加码设置按钮", "条码_支承条设置按钮", "条码_是否附加字符按钮", "条码_是否分段效果按钮",
                           "一维_彩码设置按钮"})
         set_enabled(b, false);
     set_checked("条码0单选框", true);
     set_checked("条码中间对齐", true);
+    set_checked("条码显示字符选择框", true);
     ctl<QWidget>("支承条外形框")->hide();
     ctl<QWidget>("外形框AutoB")->hide();
     ctl<QWidget>("AutoA选择框")->hide();

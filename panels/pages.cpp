@@ -406,7 +406,7 @@ void open_window_on_click(const char* name, void (*open)(QWidget*))
 
 void build_paragraph_page(QWidget* page)
 {
-    Form f(page);
+    Form f(scrolled(page), 0);
     f.section("设置:");
     f.add("文字颜色:", colour_button(page, "字颜色"));
     f.add("背景颜色:", colour_button(page, "字背景色", kNone));
@@ -474,7 +474,7 @@ void apply_char_spacing()
 
 void build_text_page(QWidget* page)
 {
-    Form f(page);
+    Form f(scrolled(page), 0);
     f.add(nullptr, button(page, "超级按钮4", "文字属性(&S)"));
     f.add("字 间 距:", number_box(page, "高级字间距框", "0"));
     f.section("旋转:");

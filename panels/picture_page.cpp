@@ -3,6 +3,7 @@
 #include "panels/content_page.h"
 #include "panels/page_form.h"
 #include "panels/panel_state.h"
+#include "panels/position_boxes.h"
 #include "panels/property_panel.h"
 #include "panels/widgets.h"
 #include "data/counting.h"
@@ -257,7 +258,8 @@ bool apply_picture_properties(const PictureChange& c)
     }
     if (c.keep_aspect)
         p.keep_aspect = *c.keep_aspect;
-    if (p == before && corners == o->shape.corners) {
+    const std::array<PointF, 2> before_corners = o->shape.corners;
+    if (p == before && corners == before_corners) {
         panel_services().focus_main_canvas();
         return false;
     }
@@ -265,6 +267,8 @@ bool apply_picture_properties(const PictureChange& c)
     o->shape.corners = corners;
     if (reload)
         load_properties_to_panel(OBJ_PICTURE);
+    else if (corners != before_corners)
+        show_selection_size();  // a quarter turn exchanges the width and the height
     panel_services().draw_all_objects();
     panel_services().push_undo_snapshot();
     panel_services().focus_main_canvas();
@@ -371,7 +375,8 @@ void load_picture(const PictureProps& p)
 
 void build_picture_page(QWidget* page)
 {
-    Form f(page);
+    QWidget* inner = scrolled(page);
+    Form f(inner, 0);
     auto* frame = new QGroupBox(page);
     frame->setObjectName("外形框19");
     auto* g = new QGridLayout(frame);
@@ -401,6 +406,7 @@ void build_picture_page(QWidget* page)
     f.add(nullptr, check_box(page, "图片锁定比例选择框", "锁定长宽比"));
     f.add(nullptr, button(page, "图片恢复实际尺寸按钮", "恢复实际尺寸"));
     f.end();
+    fit_to_panel(inner);
     set_checked("图片嵌入单选框", true);
     set_enabled("图片透明色器", false);
     enable_for_source(false);

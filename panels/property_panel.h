@@ -69,10 +69,6 @@ extern PropertyPanel g_property_panel;
 
 // The text page: rotation from the four radios, character spacing, the flags.
 void rotate_text_object(int angle);
-// Re-measures a text object's extent after its font changed (stand-in for the
-// variable-data measuring until that code lands): the whole-point size follows
-// TextProps.font_size, the box follows the measured text.
-void refresh_text_measure(int32_t index);
 
 // The text page's content setter: optional values (head text, tail text, serial style,
 // custom alphabet, direction, step, date style, time style, prompt, length limit, threshold

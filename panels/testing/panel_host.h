@@ -127,6 +127,8 @@ public:
             return 1;
         };
         s.show_message = [this](const std::string& text, bool) { messages.push_back(text); };
+        // The designer's own changes (typed sizes) record through the same history.
+        designer::services().push_undo_snapshot = [this] { ++snapshots; };
         s.not_available = [this](const std::string& what) { messages.push_back(what); };
         g_document_open = true;
         g_page_setup.width = 60;
