@@ -200,6 +200,40 @@ TEST_F(PicturePage, FieldBindingTakesTheSourcesPositionAndNoSourceShowsTheOwnIma
     EXPECT_EQ(picture(i).field_position, 2);
 }
 
+TEST_F(PicturePage, EachSourceLoadedAndAppliedUnchangedKeepsTheRecordAndRecordsNothing)
+{
+    LabelObject source;
+    source.name = "源";
+    source.shape.kind = OBJ_DATA_SOURCE;
+    source.shape.data_source.kind = SRC_TEXT;
+    source.shape.data_source.field_names = {"路径"};
+    g_objects.push_back(source);
+    find<QComboBox>("图片_数据源组合框")->addItem(QString::fromUtf8("源"));
+    for (int32_t kind : {PIC_LINKED, PIC_EMBEDDED, PIC_FIELD}) {
+        SCOPED_TRACE(kind);
+        const int32_t i = select_picture(kind);
+        if (kind == PIC_FIELD) {
+            picture(i).source_name = "源";
+            picture(i).field_name = "路径";
+            picture(i).field_position = 1;
+        }
+        picture(i).transparent_colour = 0x00FF00;
+        picture(i).keep_aspect = true;
+        load_properties_to_panel(OBJ_PICTURE);
+        host.reset_counts();
+        const PictureProps loaded = picture(i);
+        click(kind == PIC_LINKED ? "图片链接单选框" : kind == PIC_EMBEDDED ? "图片嵌入单选框" : "图片数据库单选框");
+        if (kind == PIC_FIELD)
+            choose("图片_字段组合框", find<QComboBox>("图片_字段组合框")->currentIndex());
+        find<ColourButton>("图片透明色器")->choose(find<ColourButton>("图片透明色器")->colour());
+        PictureChange c;
+        c.keep_aspect = find<QAbstractButton>("图片锁定比例选择框")->isChecked();
+        apply_picture_properties(c);
+        EXPECT_TRUE(picture(i) == loaded);
+        EXPECT_EQ(host.snapshots, 0);
+    }
+}
+
 TEST_F(PicturePage, APasswordLockedPictureTakesNoChange)
 {
     const int32_t i = select_picture();
