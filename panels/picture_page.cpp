@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace kv::panels {
@@ -62,15 +63,48 @@ void enable_for_source(bool field)
     set_enabled("数据源向导按钮_图片", field);
 }
 
+void show_source_radio(int32_t source)
+{
+    if (source == PIC_LINKED)
+        set_checked("图片链接单选框", true);
+    else if (source == PIC_EMBEDDED)
+        set_checked("图片嵌入单选框", true);
+    else if (source == PIC_FIELD)
+        set_checked("图片数据库单选框", true);
+}
+
 void on_source_radio()
 {
     select_item("图片_数据源组合框", 0);
     select_item("图片_字段组合框", -1);
-    if (picture_object() != nullptr)
+    if (LabelObject* o = picture_object()) {
         apply_picture_properties({});
+        // A source the picture could not take is not shown as taken.
+        show_source_radio(o->shape.picture.source);
+    }
     select_item("图片_数据源组合框", 0);
     select_item("图片_字段组合框", -1);
     enable_for_source(false);
+}
+
+// The dialog's filter in the user's language: "text|patterns|..." pairs as the dialog lists them.
+QString picture_file_filter()
+{
+    const QStringList parts =
+        QString::fromStdString(tr("所有图片文件(*.bmp;*.jpg;*.gif;*.png;*.kvm)|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.kvm|BMP位图|*.bmp|"
+                                  "JPG图片|*.jpg;*.jpeg|GIF图片|*.gif|PNG图片|*.png|Korvell图片|*.kvm|"))
+            .split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        QString text = parts[i];
+        // The first text names its patterns already.
+        if (const int open = text.indexOf('('); open > 0)
+            text = text.left(open);
+        filters << QString("%1 (%2)").arg(text, patterns);
+    }
+    return filters.join(";;");
 }
 
 void on_change_button()
@@ -78,10 +112,7 @@ void on_change_button()
     if (picture_object() == nullptr)
         return;
     QWidget* parent = panel_services().main_window ? panel_services().main_window() : nullptr;
-    const QString file = QFileDialog::getOpenFileName(
-        parent, QString(), QString(),
-        q("所有图片文件(*.bmp *.jpg *.jpeg *.gif *.png *.kvm);;BMP位图(*.bmp);;JPG图片(*.jpg *.jpeg);;GIF图片(*.gif);;"
-          "PNG图片(*.png);;Korvell图片(*.kvm)"));
+    const QString file = QFileDialog::getOpenFileName(parent, QString(), QString(), picture_file_filter());
     if (file.isEmpty()) {
         panel_services().focus_main_canvas();
         return;
@@ -279,6 +310,7 @@ void fill_picture_thumbnails(const std::string& folder, QListWidget* list)
 {
     // The fill is never entered again while it runs.
     static bool filling = false;
+    const QPointer<QListWidget> guard(list);
     if (list == nullptr || filling)
         return;
     filling = true;
@@ -289,6 +321,8 @@ void fill_picture_thumbnails(const std::string& folder, QListWidget* list)
     for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
         // Only user input waits: a folder chosen meanwhile cannot start a second fill.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (guard.isNull())
+            break;
         const std::string path = dir.filePath(name).toStdString();
         // Containers by their extension through the bounded container reader, any other
         // file through the bounded picture reader; what gives no picture shows blank.

@@ -163,6 +163,14 @@ TEST_F(PicturePage, AFileThatGivesNoPictureKeepsTheOldOneAndSaysSo)
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_NE(host.messages[0].find(path), std::string::npos);
     }
+    // Linking to a stored path that names no picture is refused and shown so.
+    picture(i).path = dir.filePath("gone.png").toStdString();
+    const PictureProps embedded = picture(i);
+    host.reset_counts();
+    click("图片链接单选框");
+    EXPECT_TRUE(picture(i) == embedded);
+    EXPECT_TRUE(find<QAbstractButton>("图片嵌入单选框")->isChecked());
+    EXPECT_EQ(host.messages.size(), 1u);
     PictureChange good;
     good.new_path = tall_png;
     EXPECT_TRUE(apply_picture_properties(good));
