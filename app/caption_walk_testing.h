@@ -26,6 +26,11 @@
 #include "setup/template_page.h"
 #include "vardata/windows/variable_windows.h"
 #include "panels/font_window.h"
+#include "barcode/linear/windows/barcode_char_input_window.h"
+#include "barcode/linear/windows/option_windows.h"
+#include "barcode/paint/windows/maxicode_window.h"
+#include "barcode/paint/windows/qr_input_window.h"
+#include "render/multicolor_windows.h"
 #include "data/windows/edb_source_window.h"
 #include "data/windows/table_source_window.h"
 #include "data/windows/server_source_window.h"
@@ -60,6 +65,14 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<vardata::SpecialDataWindow>());
     windows.push_back(std::make_unique<vardata::InterfaceVariablesWindow>());
     windows.push_back(std::make_unique<panels::FontPropertiesWindow>());
+    // The windows the barcode pages' buttons open.
+    windows.push_back(std::make_unique<MaxiCodeWindow>("2", "", "", "", "", [](const std::string&) {}));
+    windows.push_back(std::make_unique<QrInputWindow>(51, "", 0, [](const std::string&, int) {}));
+    windows.push_back(std::make_unique<BarcodeCharInputWindow>());
+    windows.push_back(std::make_unique<BearerBarWindow>());
+    windows.push_back(std::make_unique<AddOnCodeWindow>());
+    windows.push_back(std::make_unique<render::MulticolorTextWindow>());
+    windows.push_back(std::make_unique<render::MulticolorQrWindow>());
     windows.push_back(std::make_unique<PrintSettingsWindow>());
     windows.push_back(std::make_unique<PageNumberWindow>());
     windows.push_back(std::make_unique<PageHeaderWindow>());

@@ -24,6 +24,7 @@
 #include "data/windows/source_wizard.h"
 #include "panels/colours.h"
 #include "panels/pages.h"
+#include "panels/picture_page.h"
 #include "panels/panel_link.h"
 #include "panels/position_boxes.h"
 #include "panels/property_panel.h"
@@ -577,7 +578,7 @@ void MainWindow::build_tool_bars()
     }
     picture_bar_ = addToolBar(tr_ui("图片工具条"));
     picture_bar_->setObjectName("图片工具条");
-    const char* picture_buttons[] = {"原始大小", "旋转", "水平翻转", "垂直翻转"};
+    const char* picture_buttons[] = {"水平镜像", "垂直镜像", "顺时针90度旋转", "逆时针90度旋转"};
     for (int i = 0; i < 4; ++i) {
         QAction* a = picture_bar_->addAction(tr_ui(picture_buttons[i]));
         a->setObjectName(QString("图片工具条_%1").arg(i));
@@ -1062,8 +1063,14 @@ void MainWindow::set_tool_cursor(int code)
 
 void MainWindow::on_picture_toolbar_button(int button)
 {
+    // Mirror left to right, top to bottom, a quarter turn clockwise, counter-clockwise.
+    panels::PictureChange change;
+    if (button <= 1)
+        change.mirror = button + 1;
+    else
+        change.rotate = button - 1;
     g_skip_size_apply = 1;
-    not_available(button + 1000);
+    panels::apply_picture_properties(change);
     g_skip_size_apply = 0;
 }
 

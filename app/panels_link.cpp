@@ -51,6 +51,7 @@ void link_panels(MainWindow* window)
         ui::show_message(ui_text("该功能尚未安装。"), ui::MessageIcon::Information, ui::MessageButtons::Ok, w.data());
     };
     s.main_window = [w]() -> QWidget* { return w.data(); };
+    s.program_folder = [] { return program_folder(); };
     // The multicolour window the text page opens redraws and records through the same passes.
     render::g_multicolor_window_hooks.redraw = [] { draw_all_objects(); };
     render::g_multicolor_window_hooks.push_undo = [] { push_undo_snapshot(); };

@@ -1,5 +1,7 @@
 // Before a new object is drawn: the tool's page back to its defaults, then the tool's
 // template record filled from the page.
+#include "panels/content_page.h"
+#include "panels/linear_page.h"
 #include "panels/numbers.h"
 #include "panels/page_2d.h"
 #include "panels/panel_state.h"
@@ -208,9 +210,19 @@ void reset_property_panel(int kind)
             suppress_editor_growth() = kept;
         }
         set_checked("段落_右排列选择框", false);
+        reset_content_section(ContentMember::paragraph);
         break;
     }
+    case OBJ_BARCODE:
+        reset_linear_page();
+        reset_content_section(ContentMember::linear);
+        break;
+    case OBJ_2D_BARCODE:
+        reset_2d_page();
+        reset_content_section(ContentMember::barcode_2d);
+        break;
     case OBJ_TEXT:
+        reset_content_section(ContentMember::text);
         set_text("高级字间距框", "0");
         for (const char* r : {"高级文字90单选框", "高级文字180单选框", "高级文字270单选框"})
             set_checked(r, false);
@@ -336,6 +348,11 @@ int build_new_object_record(int kind)
         return 1;
     }
     case OBJ_TABLE: return 1;
+    case OBJ_BARCODE:
+        build_linear_record();
+        if (render::g_view.back_buffer != nullptr)
+            render::apply_canvas_style(*render::g_view.back_buffer, {});
+        return 1;
     case OBJ_2D_BARCODE:
         build_2d_record();
         if (render::g_view.back_buffer != nullptr)

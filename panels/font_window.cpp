@@ -1,5 +1,7 @@
 #include "panels/font_window.h"
 
+#include "vardata/text_eval.h"
+
 #include "panels/numbers.h"
 #include "panels/panel_state.h"
 #include "panels/property_panel.h"
@@ -218,7 +220,7 @@ void FontPropertiesWindow::on_confirm()
         return;
     }
     TextProps t = o->shape.text;
-    bool remeasure = false;
+    bool remeasure = false, resized = false;
     const bool face_changed = face_combo->currentIndex() != opened_face_ && face_combo->currentIndex() >= 0;
     const std::string face = face_combo->currentText().toStdString();
     if (face_changed && !face.empty() && face != t.font.face) {
@@ -241,8 +243,10 @@ void FontPropertiesWindow::on_confirm()
             return;
         }
         if (std::fabs(size - double(t.font_size)) > 1e-7) {
+            // The whole-point size goes with the size as typed, fraction and all.
             t.font_size = static_cast<float>(size);
-            remeasure = true;
+            t.font.size = std::max<int32_t>(1, static_cast<int32_t>(std::lround(size)));
+            remeasure = resized = true;
         }
     }
     t.font.bold = style_pressed(0);
@@ -253,8 +257,9 @@ void FontPropertiesWindow::on_confirm()
         return;
     }
     o->shape.text = t;
+    // A new size sets the box from the font; a new face alone keeps the box.
     if (remeasure)
-        refresh_text_measure(designer::selected_index());
+        vardata::refresh_text_object(designer::selected_index(), resized);
     panel_services().draw_all_objects();
     panel_services().push_undo_snapshot();
     accept();

@@ -83,6 +83,25 @@ TEST_F(FontWindow, OkStoresTheFaceSizeStyleAndColoursTheUserChose)
     EXPECT_EQ(host.snapshots, 1);
 }
 
+TEST_F(FontWindow, ATypedSizeKeepsThePointSizeInStepAndSetsTheBoxFromTheFont)
+{
+    host.select(text_object("宋体", 12));
+    const float width_before = g_objects[1].shape.corners[1].x - g_objects[1].shape.corners[0].x;
+    FontPropertiesWindow w;
+    w.on_created();
+    w.size_combo->setCurrentIndex(-1);
+    w.size_combo->setEditText("30.5");
+    w.on_confirm();
+    const TextProps& t = g_objects[1].shape.text;
+    EXPECT_FLOAT_EQ(t.font_size, 30.5f);
+    EXPECT_EQ(t.font.size, 31);
+    const float height = g_objects[1].shape.corners[1].y - g_objects[1].shape.corners[0].y;
+    // One line of the new size: its em and the face's line gap.
+    EXPECT_GE(height, 30.5 * 2540.0 / 72.0);
+    EXPECT_LE(height, 1.6 * 30.5 * 2540.0 / 72.0);
+    EXPECT_NE(g_objects[1].shape.corners[1].x - g_objects[1].shape.corners[0].x, width_before);
+}
+
 TEST_F(FontWindow, ASizeThatIsNotAboveZeroIsRefusedAndNothingIsStored)
 {
     const LabelObject o = text_object("宋体", 12);

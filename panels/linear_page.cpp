@@ -1,5 +1,6 @@
 #include "panels/linear_page.h"
 
+#include "panels/content_page.h"
 #include "panels/numbers.h"
 #include "panels/page_form.h"
 #include "panels/panel_state.h"
@@ -7,6 +8,7 @@
 #include "panels/property_panel.h"
 #include "panels/widgets.h"
 #include "barcode/linear/input_rules.h"
+#include "barcode/linear/linear_data.h"
 #include "barcode/linear/windows/barcode_char_input_window.h"
 #include "barcode/linear/windows/option_windows.h"
 #include "barcode/linear/windows/window_links.h"
@@ -267,6 +269,7 @@ void on_additional_box(bool on)
     o->shape.barcode.extra_on = on;
     if (on) {
         panel_services().draw_all_objects();
+        panel_services().push_undo_snapshot();
         return;
     }
     // A pair the painter does not store: the object is regenerated, redrawn and recorded.
@@ -593,6 +596,12 @@ void load_linear_barcode(const LinearBarcodeProps& b, LabelObject* live)
         set_visible("外形框AutoB", true);
     set_checked("AutoA选择框", b.options.code128_start == 1);
     set_checked("AutoB选择框", b.options.code128_start == 2);
+    {
+        ShapeRecord content;
+        content.kind = OBJ_BARCODE;
+        content.barcode = b;
+        load_content_section(ContentMember::linear, content);
+    }
     set_checked("条码_是否分段效果选择框", b.segment_on);
     set_enabled("条码_是否分段效果按钮", b.segment_on);
     set_checked("条码_是否附加字符选择框", b.extra_on);
@@ -687,7 +696,7 @@ void build_linear_page(QWidget* page)
     f.add(nullptr, ai);
 
     f.section("旋转:");
-    f.add(nullptr, row(inner, {radio(inner, "条码0单选框", "0°"), radio(inner, "条码90单选框", "90°"),
+    f.add(nullptr, two_columns(inner, {radio(inner, "条码0单选框", "0°"), radio(inner, "条码90单选框", "90°"),
                                radio(inner, "条码180单选框", "180°"), radio(inner, "条码270单选框", "270°")}));
     f.add("前景:", colour_button(inner, "条码颜色器1"));
     f.add("背景:", colour_button(inner, "条码颜色器2", 0xFFFFFF));
@@ -718,7 +727,7 @@ void build_linear_page(QWidget* page)
         });
     }
     f.add(nullptr, reg(style));
-    f.add(nullptr, row(inner, {radio(inner, "条码中间对齐", "中间对齐"), radio(inner, "条码左对齐", "左对齐"),
+    f.add(nullptr, two_columns(inner, {radio(inner, "条码中间对齐", "中间对齐"), radio(inner, "条码左对齐", "左对齐"),
                                radio(inner, "条码右对齐", "右对齐"), radio(inner, "条码等宽对齐", "等宽")}));
     f.add("间距(mm):", number_box(inner, "条码字符间距", "0"));
 
@@ -808,11 +817,13 @@ void build_linear_page(QWidget* page)
     reg(frame14);
     f.add(nullptr, frame14);
     f.end();
+    fit_to_panel(inner);
     for (const char* b : {"条码附加码设置按钮", "条码_支承条设置按钮", "条码_是否附加字符按钮", "条码_是否分段效果按钮",
                           "一维_彩码设置按钮"})
         set_enabled(b, false);
     set_checked("条码0单选框", true);
     set_checked("条码中间对齐", true);
+    set_checked("条码显示字符选择框", true);
     ctl<QWidget>("支承条外形框")->hide();
     ctl<QWidget>("外形框AutoB")->hide();
     ctl<QWidget>("AutoA选择框")->hide();
@@ -973,6 +984,121 @@ void unlink_linear_page()
 {
     reset_paint_hooks();
     reset_linear_window_links();
+}
+
+} // namespace kv::panels
+
+namespace kv::panels {
+
+void build_linear_record()
+{
+    LinearBarcodeProps b;
+    b.font.face = "宋体";
+    b.font.size = 9;
+    b.type = chosen_type();
+    b.rotation = checked("条码0单选框") ? 0 : checked("条码90单选框") ? 90 : checked("条码180单选框") ? 180 : 270;
+    if (auto* c = ctl<ColourButton>("条码颜色器1"))
+        b.fore_colour = c->colour();
+    if (auto* c = ctl<ColourButton>("条码颜色器2"))
+        b.back_colour = c->colour();
+    b.show_text = checked("条码显示字符选择框");
+    if (auto* c = ctl<QComboBox>("条码字体组合框"))
+        b.font.face = c->currentText().toStdString();
+    b.font.size = 9;
+    auto* bearer = ctl<QWidget>("条码_支承条设置按钮");
+    const bool ean = b.type == 24 || b.type == 23 || b.type == 25 || b.type == 26;
+    if (bearer != nullptr && bearer->isEnabled() && (b.type == 36 || b.type == 39)) {
+        b.bearer = {true, 0, 9, 2};
+    } else if (ean) {
+        b.options.ean = EanOptions{};
+        b.options.ean.magnification = 4.0f;
+        const ui::UpdatingControls guard;
+        set_box("条码窄单元值", format_float(module_width_by_index(4)));
+    } else if (b.type == 43) {
+        b.gs1_layout = "2-14";
+    }
+    {
+        // The width the printer can make, shown where it was typed.
+        const ui::UpdatingControls guard;
+        set_box("条码窄单元值", format_float(paint_hooks().snap_module_to_printer_dots(
+                                           static_cast<float>(box_number("条码窄单元值")))));
+    }
+    b.options.check_digit = checked("条码自校验选择框");
+    if (auto* r = ctl<QComboBox>("条码比率组合框"))
+        b.options.ratio = static_cast<float>(read_number(r->currentText().toStdString()));
+    b.options.show_start_stop = checked("条码显示起终符选择框");
+    b.options.module_width = static_cast<float>(box_number("条码窄单元值"));
+    b.options.text_above = checked("条码字符位于上方");
+    b.char_spacing = 0.2f;
+    b.bar_adjust = 0;
+    b.options.code128_start = checked("AutoA选择框") ? 1 : checked("AutoB选择框") ? 2 : 0;
+    b.content_mode = CONTENT_FIXED;
+    b.text_align = BTA_CENTRE;
+    const std::string data = box("条码数字编辑框") != nullptr ? box("条码数字编辑框")->text().toStdString() : std::string();
+    b.data = data;
+    switch (b.type) {
+    case 35:
+        b.data = (box("监管码AI值") != nullptr ? box("监管码AI值")->text().toStdString() : std::string()) + data;
+        [[fallthrough]];
+    case 44:
+        b.segment_on = true;
+        b.segment_rule = "5,5,5,5";
+        break;
+    case 37:
+        b.segment_on = true;
+        b.segment_rule = "4,1,7,9,1";
+        b.options.check_digit = true;
+        break;
+    case 45:
+        b.segment_on = true;
+        b.segment_rule = "2,4,4,1";
+        b.extra_on = true;
+        b.head_text = "SA";
+        b.tail_text = "11";
+        break;
+    case 43: b.gs1_layout = "2-14"; break;
+    default: break;
+    }
+    b.multicolor.colours.clear();
+    b.multicolor.range = "-65535";
+    designer::g_default_barcode_style = b;
+}
+
+void reset_linear_page()
+{
+    const ui::UpdatingControls guard;
+    if (auto* c = ctl<ColourButton>("条码颜色器1"))
+        c->set_colour(0);
+    if (auto* c = ctl<ColourButton>("条码颜色器2"))
+        c->set_colour(static_cast<int32_t>(0xFF000000u));
+    if (auto* face = ctl<QComboBox>("条码字体组合框"))
+        if (select_by_prefix(face, "OCR-B 10 BT") < 0 && select_by_prefix(face, "OCR-B-10 BT") < 0)
+            select_by_prefix(face, "Arial");
+    if (auto* size = ctl<QComboBox>("条码字号组合框"))
+        for (int i = size->count() - 1; i >= 0; --i)
+            if (size->itemData(i).toInt() == 9) {
+                size->setCurrentIndex(i);
+                break;
+            }
+    set_checked("条码0单选框", true);
+    set_checked("条码中间对齐", true);
+    for (const char* pair : {"条码_是否分段效果", "条码_是否附加字符"}) {
+        set_checked((std::string(pair) + "选择框").c_str(), false);
+        set_enabled((std::string(pair) + "按钮").c_str(), false);
+    }
+    set_checked("一维_彩码选择框", false);
+    set_enabled("一维_彩码设置按钮", false);
+    set_enabled("条码_支承条设置按钮", true);
+    set_checked("条码_显示支承条选择框", true);
+    set_checked("条码附加码选择框", false);
+    set_enabled("条码附加码设置按钮", false);
+    select_item("条码缩放组合框", 4);
+    select_item("条码比率组合框", 0);
+    set_checked("AutoA选择框", false);
+    set_checked("AutoB选择框", false);
+    const int32_t type = chosen_type();
+    if (type > 0)
+        set_box("条码数字编辑框", sample_barcode_data(type));
 }
 
 } // namespace kv::panels

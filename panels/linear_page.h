@@ -39,6 +39,11 @@ void load_linear_barcode(const LinearBarcodeProps& b, LabelObject* live);
 void check_barcode_data_input();
 
 void build_linear_page(QWidget* page);
+// The new linear barcode record from the page (into designer::g_default_barcode_style).
+void build_linear_record();
+// The page's defaults before a new linear barcode is drawn; type, module width and the
+// symbology options stay as the page last showed them.
+void reset_linear_page();
 // The painter's and the linear windows' links to this page; put back on detach.
 void link_linear_page();
 void unlink_linear_page();

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kv::panels {
 namespace {
 
@@ -336,6 +338,61 @@ TEST_F(LinearPage, EachSettingsButtonOpensItsWindow)
     find<QAbstractButton>("条码_支承条设置按钮")->click();
     EXPECT_EQ(title, "支承条设置");
     vardata::reset_window_links();
+}
+
+TEST_F(LinearPage, ANewBarcodeTakesTheFixedSettingsOfItsSymbology)
+{
+    struct Case {
+        int32_t type;
+        bool bearer_button;
+        std::function<void(const LinearBarcodeProps&)> check;
+    } cases[] = {
+        {24, true,
+         [](const LinearBarcodeProps& b) {
+             EXPECT_EQ(b.options.ean.magnification, 4.0f);
+             EXPECT_FLOAT_EQ(b.options.module_width, 12.992f);
+         }},
+        {36, true, [](const LinearBarcodeProps& b) { EXPECT_EQ(b.bearer, (BearerBarOptions{true, 0, 9, 2})); }},
+        {36, false, [](const LinearBarcodeProps& b) { EXPECT_EQ(b.bearer, BearerBarOptions{}); }},
+        {37, true,
+         [](const LinearBarcodeProps& b) {
+             EXPECT_TRUE(b.options.check_digit);
+             EXPECT_TRUE(b.segment_on);
+             EXPECT_EQ(b.segment_rule, "4,1,7,9,1");
+             EXPECT_EQ(b.segment_separator, "");
+         }},
+        {45, true,
+         [](const LinearBarcodeProps& b) {
+             EXPECT_EQ(b.head_text, "SA");
+             EXPECT_EQ(b.tail_text, "11");
+             EXPECT_TRUE(b.extra_on);
+             EXPECT_EQ(b.segment_rule, "2,4,4,1");
+         }},
+        {35, true, [](const LinearBarcodeProps& b) { EXPECT_EQ(b.data.substr(0, 2), "21"); }},
+        {43, true, [](const LinearBarcodeProps& b) { EXPECT_EQ(b.gs1_layout, "2-14"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto* types = find<QComboBox>("条码类型组合框");
+        types->setCurrentIndex(types->findData(c.type));
+        fill_linear_barcode_page();
+        reset_property_panel(OBJ_BARCODE);
+        find<QLineEdit>("条码窄单元值")->setText("10");
+        find<QAbstractButton>("条码自校验选择框")->setChecked(false);
+        find<QWidget>("条码_支承条设置按钮")->setEnabled(c.bearer_button);
+        find<QAbstractButton>("条码右对齐")->setChecked(true);
+        ASSERT_EQ(build_new_object_record(OBJ_BARCODE), 1);
+        const LinearBarcodeProps& b = designer::g_default_barcode_style;
+        EXPECT_EQ(b.type, c.type);
+        EXPECT_EQ(b.content_mode, CONTENT_FIXED);
+        EXPECT_EQ(b.text_align, BTA_CENTRE);
+        EXPECT_EQ(b.font.size, 9);
+        EXPECT_FALSE(b.font.bold);
+        EXPECT_FLOAT_EQ(b.char_spacing, 0.2f);
+        EXPECT_EQ(b.multicolor.range, "-65535");
+        EXPECT_FALSE(b.data.empty());
+        c.check(b);
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The current object into its page: the frame of the load and the branches of the shape,
 // paragraph and text kinds. Writes controls only, all with g_updating_controls held.
+#include "panels/content_page.h"
 #include "panels/linear_page.h"
 #include "panels/page_2d.h"
+#include "panels/picture_page.h"
 #include "panels/numbers.h"
 #include "panels/pages.h"
 #include "panels/panel_state.h"
@@ -139,12 +141,18 @@ void load_paragraph(const ParagraphProps& src)
     const designer::RectF r = designer::g_canvas.drag_rect;
     g_property_panel.place_inplace_editor(r.x1, r.y1, r.x2, r.y2, true);
     set_checked("段落_右排列选择框", p.right_to_left);
+    ShapeRecord content;
+    content.kind = OBJ_PARAGRAPH;
+    content.paragraph = p;
+    load_content_section(ContentMember::paragraph, content);
+    set_enabled("段落_是否分段效果选择框", true);
     set_checked("段落_是否分段效果选择框", p.segment_on);
     set_enabled("段落_是否分段效果按钮", p.segment_on);
 }
 
-void load_text(const TextProps& t)
+void load_text(const ShapeRecord& s)
 {
+    const TextProps& t = s.text;
     const char* radios[] = {"高级文字0单选框", "高级文字90单选框", "高级文字180单选框", "高级文字270单选框"};
     for (const char* r : radios)
         set_checked(r, false);
@@ -153,6 +161,7 @@ void load_text(const TextProps& t)
     set_number("高级字间距框", t.char_spacing);
     set_checked("高级文字_右排列选择框", t.right_to_left);
     set_checked("高级文字_图片方式选择框", t.print_as_picture);
+    load_content_section(ContentMember::text, s);
     set_checked("高级文字_是否附加字符选择框", t.extra_on);
     set_checked("高级文字_是否分段效果选择框", t.segment_on);
     set_checked("高级文字_彩码选择框", t.multicolor.enabled);
@@ -266,9 +275,13 @@ void load_properties_to_panel(int kind)
             set_number("曲线粗糙值", s.curve.roughness);
             break;
         case OBJ_PARAGRAPH: load_paragraph(s.paragraph); break;
-        case OBJ_TEXT: load_text(s.text); break;
+        case OBJ_PICTURE: load_picture(s.picture); break;
+        case OBJ_TEXT: load_text(s); break;
         case OBJ_BARCODE: load_linear_barcode(s.barcode, current_object()); break;
-        case OBJ_2D_BARCODE: load_2d_barcode(s.barcode_2d); break;
+        case OBJ_2D_BARCODE:
+            load_2d_barcode(s.barcode_2d);
+            load_content_section(ContentMember::barcode_2d, s);
+            break;
         default: break;
         }
     }

@@ -642,7 +642,8 @@ void load_2d_barcode(const Barcode2DProps& b)
 
 void build_2d_page(QWidget* page)
 {
-    Form f(page);
+    QWidget* inner = scrolled(page);
+    Form f(inner, 0);
     auto* types = combo(page, "二维_条码类型组合框");
     for (const TypeItem& t : kTypes)
         types->addItem(q(t.text), t.type);
@@ -660,11 +661,11 @@ void build_2d_page(QWidget* page)
     f.add(nullptr, button(page, "辅助输入按钮1", "辅助输入"));
     f.section("旋转:");
     auto* rot = new QWidget(page);
-    auto* rl = new QHBoxLayout(rot);
+    auto* rl = new QGridLayout(rot);
     rl->setContentsMargins(0, 0, 0, 0);
     const char* captions[] = {"0°", "90°", "180°", "270°"};
     for (int i = 0; i < 4; ++i)
-        rl->addWidget(radio(rot, kRotationRadios[i], captions[i]));
+        rl->addWidget(radio(rot, kRotationRadios[i], captions[i]), i / 2, i % 2);
     set_checked(kRotationRadios[0], true);
     f.add(nullptr, rot);
     f.add("前景:", colour_button(page, "二维_条码颜色器1"));
@@ -756,6 +757,7 @@ void build_2d_page(QWidget* page)
     reg(content);
     f.add(nullptr, content);
     f.end();
+    fit_to_panel(inner);
     for (const char* b : {"二维条码_是否附加字符按钮", "QR_彩码设置按钮"})
         set_enabled(b, false);
     set_checked("QR编码_UTF8", true);
@@ -804,6 +806,7 @@ void build_2d_page(QWidget* page)
         o->shape.barcode_2d.extra_on = on;
         o->shape.barcode_2d.cached_data.clear();
         panel_services().draw_all_objects();
+        panel_services().push_undo_snapshot();
     });
     on_click("二维条码_是否附加字符按钮", [] {
         if (object_2d() != nullptr)
@@ -887,6 +890,27 @@ void build_2d_page(QWidget* page)
         c.maxicode_fixed = on ? 1 : 0;
         apply_one(c);
     });
+}
+
+} // namespace kv::panels
+
+namespace kv::panels {
+
+void reset_2d_page()
+{
+    const ui::UpdatingControls guard;
+    if (auto* c = ctl<ColourButton>("二维_条码颜色器1"))
+        c->set_colour(0);
+    if (auto* c = ctl<ColourButton>("二维_条码颜色器2"))
+        c->set_colour(static_cast<int32_t>(0xFF000000u));
+    set_checked(kRotationRadios[0], true);
+    select_item("DataMatrix_大小", 1);
+    set_checked("二维条码_是否附加字符选择框", false);
+    set_enabled("二维条码_是否附加字符按钮", false);
+    if (LinesDataBox* d = data_box())
+        d->set_text("Korvell");
+    set_checked("QR_彩码选择框", false);
+    set_enabled("QR_彩码设置按钮", false);
 }
 
 } // namespace kv::panels

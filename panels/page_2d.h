@@ -52,5 +52,8 @@ void build_2d_page(QWidget* page);
 void load_2d_barcode(const Barcode2DProps& b);
 // The new 2-D barcode record from the page (into designer::g_default_2d_barcode_style).
 void build_2d_record();
+// The page's defaults before a new 2-D barcode is drawn; the symbology, module size and
+// options stay as the page last showed them.
+void reset_2d_page();
 
 } // namespace kv::panels

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <array>
 
@@ -58,6 +60,44 @@ private:
     QGridLayout* grid_;
     int row_ = 0;
 };
+
+// A page whose rows scroll below the size group, for pages taller than the panel.
+inline QWidget* scrolled(QWidget* page)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 70, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* inner = new QWidget(scroll);
+    scroll->setWidget(inner);
+    return inner;
+}
+
+// Widgets two a row, so that four radios fit the narrow panel.
+inline QWidget* two_columns(QWidget* parent, std::initializer_list<QWidget*> widgets)
+{
+    auto* w = new QWidget(parent);
+    auto* g = new QGridLayout(w);
+    g->setContentsMargins(0, 0, 0, 0);
+    int i = 0;
+    for (QWidget* c : widgets) {
+        c->setParent(w);
+        g->addWidget(c, i / 2, i % 2);
+        ++i;
+    }
+    return w;
+}
+
+// Combos of a scrolled page shrink with the panel instead of widening the page.
+inline void fit_to_panel(QWidget* inner)
+{
+    for (QComboBox* c : inner->findChildren<QComboBox*>()) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(6);
+    }
+}
 
 template <std::size_t N>
 inline QComboBox* code_combo(QWidget* parent, const char* name, const std::array<CodeItem, N>& items)

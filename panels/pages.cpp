@@ -1,8 +1,10 @@
 #include "panels/pages.h"
 
+#include "panels/content_page.h"
 #include "panels/font_window.h"
 #include "panels/linear_page.h"
 #include "panels/page_2d.h"
+#include "panels/picture_page.h"
 #include "panels/numbers.h"
 #include "panels/page_form.h"
 #include "panels/panel_state.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/ui_state.h"
 #include "render/env.h"
 #include "render/multicolor_windows.h"
+#include "vardata/windows/variable_windows.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -391,9 +394,19 @@ void wire_flag_box(const char* box_name, const char* button_name, std::function<
     });
 }
 
+// A settings button: the window of the current object, over the main window.
+void open_window_on_click(const char* name, void (*open)(QWidget*))
+{
+    auto* b = ctl<QPushButton>(name);
+    QObject::connect(b, &QPushButton::clicked, b, [open] {
+        if (editable_current_object() != nullptr)
+            open(panel_services().main_window ? panel_services().main_window() : nullptr);
+    });
+}
+
 void build_paragraph_page(QWidget* page)
 {
-    Form f(page);
+    Form f(scrolled(page), 0);
     f.section("设置:");
     f.add("文字颜色:", colour_button(page, "字颜色"));
     f.add("背景颜色:", colour_button(page, "字背景色", kNone));
@@ -430,14 +443,8 @@ void build_paragraph_page(QWidget* page)
         }
         panel_services().push_undo_snapshot();
     });
-    for (const char* name : {"段落_是否分段效果按钮", "段落_特殊处理"}) {
-        auto* b = ctl<QPushButton>(name);
-        const std::string n = name;
-        QObject::connect(b, &QPushButton::clicked, b, [n] {
-            if (editable_current_object() != nullptr)
-                panel_services().not_available(n);
-        });
-    }
+    open_window_on_click("段落_是否分段效果按钮", &vardata::open_char_segment_window);
+    open_window_on_click("段落_特殊处理", &vardata::open_special_data_window);
 }
 
 void write_text_flag(bool TextProps::*field, bool on, bool redraw)
@@ -467,7 +474,7 @@ void apply_char_spacing()
 
 void build_text_page(QWidget* page)
 {
-    Form f(page);
+    Form f(scrolled(page), 0);
     f.add(nullptr, button(page, "超级按钮4", "文字属性(&S)"));
     f.add("字 间 距:", number_box(page, "高级字间距框", "0"));
     f.section("旋转:");
@@ -566,14 +573,9 @@ void build_text_page(QWidget* page)
         if (editable_current_object() != nullptr)
             open_multicolour_text_window();
     });
-    for (const char* name : {"高级文字_是否分段效果按钮", "高级文字_是否附加字符按钮", "高级文字_特殊处理"}) {
-        auto* b = ctl<QPushButton>(name);
-        const std::string n = name;
-        QObject::connect(b, &QPushButton::clicked, b, [n] {
-            if (editable_current_object() != nullptr)
-                panel_services().not_available(n);
-        });
-    }
+    open_window_on_click("高级文字_是否分段效果按钮", &vardata::open_char_segment_window);
+    open_window_on_click("高级文字_是否附加字符按钮", &vardata::open_additional_chars_window);
+    open_window_on_click("高级文字_特殊处理", &vardata::open_special_data_window);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -873,6 +875,12 @@ void build_pages(QWidget* window, QTabWidget* pages)
         build_2d_page(p);
     if (QWidget* p = page("多边形"))
         build_shape_page(p, "多边形", &PropertyPanel::apply_polygon_properties);
+    if (QWidget* p = page("图片"))
+        build_picture_page(p);
+    build_picture_library(window);
+    for (ContentMember m : {ContentMember::text, ContentMember::paragraph, ContentMember::linear,
+                            ContentMember::barcode_2d})
+        build_content_section(m);
     const std::pair<const char*, int> sinks[] = {{"页面", 1}, {"直线", 2}, {"圆", 3}, {"矩形", 4},
                                                  {"渐变矩形", 5}, {"菱形", 6}, {"文字", 7}, {"图片", 8},
                                                  {"条码", 9}, {"数据源", 10}, {"高级文字", 11}, {"多边形", 12},

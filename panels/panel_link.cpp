@@ -9,8 +9,10 @@
 #include "designer/designer_state.h"
 #include "designer/panel_defaults.h"
 #include "document/globals.h"
+#include "platform/ui/ui_state.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -34,6 +36,16 @@ void attach_panels(QWidget* window, QTabWidget* pages, QWidget* size_group)
         g_property_panel.place_inplace_editor(x1, y1, x2, y2, true);
     };
     s.reset_inplace_editor = [] { g_property_panel.reset_inplace_editor(); };
+    s.show_selection_size = [] { show_selection_size(); };
+    s.write_size_boxes = [](const std::string& width, const std::string& height) {
+        const ui::UpdatingControls guard;
+        if (auto* w = ctl<QLineEdit>("属性_总宽框"))
+            w->setText(QString::fromStdString(width));
+        if (auto* h = ctl<QLineEdit>("属性_总高框"))
+            h->setText(QString::fromStdString(height));
+    };
+    s.reflow_paragraph = [] { g_property_panel.reflow_paragraph(); };
+    s.sync_text_toolbars = [] { g_property_panel.sync_text_toolbars(); };
     s.open_object_editor = [](int kind) {
         if (kind == OBJ_TEXT) {
             open_font_properties_window();
@@ -76,6 +88,10 @@ void detach_panels()
     s.show_live_size = [](int) {};
     s.show_selection_position = [] {};
     s.open_object_editor = [](int) {};
+    s.show_selection_size = [] {};
+    s.write_size_boxes = [](const std::string&, const std::string&) {};
+    s.reflow_paragraph = [] {};
+    s.sync_text_toolbars = [] {};
     unlink_linear_page();
     clear_controls();
     bind_panel_flags({});

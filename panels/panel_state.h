@@ -34,6 +34,7 @@ struct PanelServices {
     std::function<bool()> picture_link_setting;        // [Pic] read is not "0"
     std::function<void(const std::string& what)> not_available;  // a window not built yet
     std::function<QWidget*()> main_window;
+    std::function<std::string()> program_folder;  // holds "Picture Library"
 };
 PanelServices& panel_services();
 void reset_panel_services();

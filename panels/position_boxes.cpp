@@ -142,56 +142,17 @@ void show_selection_size()
 
 bool resize_to_typed_size()
 {
-    LabelObject* o = editable_current_object();
-    if (o == nullptr)
-        return false;
-    const PointF a = o->shape.corners[0], b = o->shape.corners[1];
-    const double w = read_number(box_text("属性_总宽框"));
-    const double h = read_number(box_text("属性_总高框"));
-    const int kind = o->shape.kind;
-    const std::string cur_w = format_units_as_mm(std::fabs(double(b.x) - double(a.x)));
-    const std::string cur_h = format_units_as_mm(std::fabs(double(b.y) - double(a.y)));
-    float wu = 0, hu = 0;
-    bool refuse = !to_label_units(std::fabs(w), wu) || !to_label_units(std::fabs(h), hu);
-    if (format_two_decimals(w) == cur_w && format_two_decimals(h) == cur_h)
-        refuse = true;
-    if (kind == OBJ_LINE)
-        refuse = refuse || (w <= 1e-7 && h <= 1e-7) || w < 0 || h < 0;
-    else
-        refuse = refuse || w <= 1e-7 || h <= 1e-7;
-    // Barcode boxes follow their symbols: their pages change the module size instead.
-    refuse = refuse || kind == OBJ_BARCODE || kind == OBJ_2D_BARCODE;
-    if (refuse) {
+    // The designer sizes every kind (a barcode by its module width); the panel adds the
+    // lock and reads its boxes.
+    const LabelObject* o = editable_current_object();
+    if (o == nullptr || !panel_services().label_open()) {
         show_selection_size();
         return false;
     }
-    const int32_t index = designer::selected_index();
-    if (kind == OBJ_LINE) {
-        const float sx = designer::line_dx_mm() < 0 ? -1.0f : 1.0f;
-        const float sy = designer::line_dy_mm() < 0 ? -1.0f : 1.0f;
-        o->shape.corners[1] = {a.x + sx * wu, a.y + sy * hu};
-    } else {
-        const float x1 = std::min(a.x, b.x), y1 = std::min(a.y, b.y);
-        if (kind == OBJ_POLYGON)
-            designer::g_canvas.fit_polygon_to_rect(index, x1, y1, x1 + wu, y1 + hu);
-        else if (kind == OBJ_CURVE)
-            designer::g_canvas.fit_curve_to_rect(index, x1, y1, x1 + wu, y1 + hu);
-        else
-            o->shape.corners = {PointF{x1, y1}, PointF{x1 + wu, y1 + hu}};
-    }
-    if (kind == OBJ_PARAGRAPH) {
-        QTextEdit* e = ctl<QTextEdit>("文字编辑框");
-        const LabelObject& p = g_objects[index];
-        g_property_panel.place_inplace_editor(p.shape.corners[0].x, p.shape.corners[0].y, p.shape.corners[1].x,
-                                              p.shape.corners[1].y, true);
-        if (e == nullptr || !e->isVisible())
-            g_property_panel.sync_text_toolbars();
-        g_property_panel.reflow_paragraph();
-    }
-    show_selection_size();
-    panel_services().push_undo_snapshot();
-    panel_services().draw_all_objects();
-    return true;
+    const ShapeRecord before = o->shape;
+    designer::g_canvas.resize_to_typed_size(box_text("属性_总宽框"), box_text("属性_总高框"));
+    const LabelObject* now = current_object();
+    return now != nullptr && !(now->shape == before);
 }
 
 void show_live_size(int kind)

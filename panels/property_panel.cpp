@@ -1,5 +1,7 @@
 #include "panels/property_panel.h"
 
+#include "vardata/text_eval.h"
+
 #include "panels/numbers.h"
 #include "panels/panel_state.h"
 #include "panels/position_boxes.h"
@@ -342,10 +344,12 @@ void PropertyPanel::apply_text_style()
             panel_services().focus_main_canvas();
             return;
         }
-        const bool remeasure = t.font.face != o->shape.text.font.face || t.font_size != o->shape.text.font_size;
+        const bool resized = t.font_size != o->shape.text.font_size;
+        const bool remeasure = resized || t.font.face != o->shape.text.font.face;
         o->shape.text = t;
+        // A new size sets the box from the font; a new face keeps the box and fits the font to it.
         if (remeasure)
-            refresh_text_measure(designer::selected_index());
+            vardata::refresh_text_object(designer::selected_index(), resized);
         finish_change();
         return;
     }
@@ -616,26 +620,27 @@ void rotate_text_object(int)
 void apply_text_content_settings(const TextContentChange& c)
 {
     LabelObject* o = editable_current_object();
-    if (o == nullptr)
+    if (o == nullptr || o->shape.kind != OBJ_TEXT)
         return;
     TextProps t = o->shape.text;
-    bool redraw = false, stopped = false;
+    bool redraw = false, changed = false;
+    // Every value given is compared on its own: one equal value does not drop the others.
     auto take = [&](const auto& value, auto& field, bool shows) {
-        if (stopped || !value)
+        if (!value || field == *value)
             return;
-        if (field == *value) {
-            stopped = true;
-            return;
-        }
         field = *value;
+        changed = true;
         redraw = redraw || shows;
     };
     int32_t threshold_on = t.serial.threshold_on ? 1 : 0;
     take(c.head_text, t.head_text, true);
     take(c.tail_text, t.tail_text, true);
     take(c.serial_style, t.serial.style, true);
+    take(c.code_table, t.serial.code_table, true);
     take(c.direction, t.serial.direction, false);
-    take(c.step, t.serial.step, false);
+    // A serial that does not move is no serial: a step of 0 or less is not stored.
+    if (c.step && *c.step > 0)
+        take(c.step, t.serial.step, false);
     take(c.date_style, t.date.style, true);
     take(c.time_style, t.time.style, true);
     take(c.prompt, t.prompt.prompt_text, false);
@@ -645,38 +650,12 @@ void apply_text_content_settings(const TextContentChange& c)
     take(c.threshold, t.serial.threshold, false);
     take(c.day_offset, t.date.day_offset, true);
     take(c.minute_offset, t.time.minute_offset, true);
-    // A value equal to the stored one ends the call: nothing of it is stored.
-    if (stopped || t == o->shape.text)
+    if (!changed)
         return;
     o->shape.text = t;
     if (redraw)
         panel_services().draw_all_objects();
     panel_services().push_undo_snapshot();
-}
-
-void refresh_text_measure(int32_t index)
-{
-    LabelObject* o = g_objects.find(index);
-    if (o == nullptr || o->shape.kind != OBJ_TEXT)
-        return;
-    TextProps& t = o->shape.text;
-    if (t.font_size > 0)
-        t.font.size = std::max(1, static_cast<int32_t>(std::lround(t.font_size)));
-    t.char_width = 0;
-    t.char_height = -std::max(1, render::round_half_away(t.font_size * 2540.0 / 72.0));
-    const int spacing = gdi::mm_to_device_units(t.char_spacing, 3);
-    const int w = render::measure_text_width(t.font, t.text, t.char_width, t.char_height, spacing, t.font_detail,
-                                             t.extra_spacing);
-    const float h = static_cast<float>(std::abs(t.char_height));
-    PointF& c1 = o->shape.corners[0];
-    PointF& c2 = o->shape.corners[1];
-    if (t.rotation == 90 || t.rotation == 270) {
-        c2.x = c1.x + h;
-        c2.y = c1.y + static_cast<float>(w);
-    } else {
-        c2.x = c1.x + static_cast<float>(w);
-        c2.y = c1.y + h;
-    }
 }
 
 } // namespace kv::panels

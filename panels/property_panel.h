@@ -69,19 +69,17 @@ extern PropertyPanel g_property_panel;
 
 // The text page: rotation from the four radios, character spacing, the flags.
 void rotate_text_object(int angle);
-// Re-measures a text object's extent after its font changed (stand-in for the
-// variable-data measuring until that code lands): the whole-point size follows
-// TextProps.font_size, the box follows the measured text.
-void refresh_text_measure(int32_t index);
 
-// The text page's content setter: 13 optional values in this order: head text, tail text,
-// serial style, direction, step, date style, time style, prompt, length limit, threshold on,
-// threshold, day offset, minute offset. The first given value equal to the stored one ends
-// the call with nothing stored from it on; otherwise the values are stored, the label is
-// redrawn when one of them shows, and one undo step is recorded.
+// The text page's content setter: optional values (head text, tail text, serial style,
+// custom alphabet, direction, step, date style, time style, prompt, length limit, threshold
+// on, threshold, day offset, minute offset). Each given value that differs from the stored
+// one is stored; when any was, the label is redrawn if one of them shows, and one undo step
+// is recorded. A step below 1 is not stored.
 struct TextContentChange {
     std::optional<std::string> head_text, tail_text;
-    std::optional<int32_t> serial_style, direction, step, date_style, time_style;
+    std::optional<int32_t> serial_style;
+    std::optional<std::string> code_table;
+    std::optional<int32_t> direction, step, date_style, time_style;
     std::optional<std::string> prompt;
     std::optional<int32_t> max_length, threshold_on, threshold, day_offset, minute_offset;
 };

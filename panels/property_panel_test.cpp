@@ -659,7 +659,7 @@ TEST_F(Panels, ThePressResetsThePageAndTheTemplateIsReadFromIt)
     EXPECT_EQ(find<QComboBox>("字号组合框")->currentIndex(), 34);
 }
 
-TEST_F(Panels, TextContentSettingsStopAtTheFirstValueAlreadyStored)
+TEST_F(Panels, TextContentSettingsStoreEveryValueThatDiffersWithOneUndoStep)
 {
     LabelObject o = object_of(OBJ_TEXT);
     o.shape.text.serial.threshold_on = true;
@@ -673,9 +673,11 @@ TEST_F(Panels, TextContentSettingsStopAtTheFirstValueAlreadyStored)
     } cases[] = {
         {"head text shows", {.head_text = "H"}, true, 1},
         {"step does not show", {.step = 3}, true, 0},
-        {"threshold flag equal stops before the threshold", {.threshold_on = 1, .threshold = 9}, false, 0},
+        {"threshold flag equal, threshold stored", {.threshold_on = 1, .threshold = 9}, true, 0},
         {"same text again", {.head_text = "H"}, false, 0},
-        {"date offset", {.day_offset = -2}, true, 1},
+        {"equal first value, later ones stored", {.head_text = "H", .tail_text = "T", .day_offset = -2}, true, 1},
+        {"step of 0 refused", {.step = 0}, false, 0},
+        {"custom alphabet", {.serial_style = 7, .code_table = "AB"}, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -686,9 +688,13 @@ TEST_F(Panels, TextContentSettingsStopAtTheFirstValueAlreadyStored)
         EXPECT_EQ(host.snapshots, c.stored ? 1 : 0);
         EXPECT_EQ(host.redraws, c.redraws);
     }
-    EXPECT_EQ(g_objects[1].shape.text.serial.threshold, 5);
-    EXPECT_EQ(g_objects[1].shape.text.head_text, "H");
-    EXPECT_EQ(g_objects[1].shape.text.date.day_offset, -2);
+    const TextProps& t = g_objects[1].shape.text;
+    EXPECT_EQ(t.serial.threshold, 9);
+    EXPECT_EQ(t.head_text, "H");
+    EXPECT_EQ(t.tail_text, "T");
+    EXPECT_EQ(t.date.day_offset, -2);
+    EXPECT_EQ(t.serial.step, 3);
+    EXPECT_EQ(t.serial.code_table, "AB");
 }
 
 TEST_F(Panels, OutsideTheSimplifiedEditionTheSizeComboListsPointSizesOnly)

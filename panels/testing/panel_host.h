@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -39,8 +40,16 @@ public:
         tabs->setObjectName("总选择夹");
         auto* prop = new QWidget;
         tabs->addTab(prop, "属性栏");
-        for (const char* c : {"数据库", "模板", "图片库"})
+        for (const char* c : {"数据库", "模板"})
             tabs->addTab(new QWidget, QString::fromUtf8(c));
+        // The picture library page with its folder combo, as the main window makes it.
+        auto* library = new QWidget;
+        auto* library_layout = new QVBoxLayout(library);
+        auto* folders = new QComboBox(library);
+        folders->setObjectName("图片库目录组合框");
+        library_layout->addWidget(folders);
+        library_layout->addStretch(1);
+        tabs->addTab(library, "图片库");
         pages = new QTabWidget(prop);
         pages->setObjectName("选择夹2");
         const char* captions[] = {"无", "页面", "直线", "圆", "矩形", "渐变矩形", "菱形", "文字",
@@ -118,6 +127,8 @@ public:
             return 1;
         };
         s.show_message = [this](const std::string& text, bool) { messages.push_back(text); };
+        // The designer's own changes (typed sizes) record through the same history.
+        designer::services().push_undo_snapshot = [this] { ++snapshots; };
         s.not_available = [this](const std::string& what) { messages.push_back(what); };
         g_document_open = true;
         g_page_setup.width = 60;
