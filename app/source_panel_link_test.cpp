@@ -1,6 +1,7 @@
 // The data-source panel inside the running main window: a source added by the
 // designer shows in the tree, its page opens the ticked kind's window, and a
 // confirmed window updates the tree and the property pages' source combos.
+#include "app/document_link.h"
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -10,6 +11,8 @@
 #include "designer/designer_state.h"
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
+#include "platform/ui/canvas_control.h"
+#include "render/env.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
 
@@ -116,6 +119,89 @@ TEST_F(SourcePanelLink, ASourceDrawnOnTheLabelIsEditedFromItsPage)
     find<QPushButton>("删除数据源按钮")->click();
     EXPECT_EQ(g_objects.size(), 0);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
+}
+
+TEST_F(SourcePanelLink, ABoundTextShowsItsSourcesCurrentRecordUntilTheSourceIsDeleted)
+{
+    designer::g_canvas.add_data_source_object(DataSourceProps{});
+    ASSERT_EQ(g_objects.size(), 1);
+    const std::string source = g_objects[1].name;
+    const std::string file = dir_.filePath("data.txt").toStdString();
+    auto confirm_text_source = [&](const std::string& lines) {
+        std::ofstream(file, std::ios::binary) << lines;
+        data::windows::set_window_runner([&](QDialog& w) {
+            w.findChild<QLineEdit*>("文件名编辑框")->setText(QString::fromStdString(file));
+            w.findChild<QRadioButton*>("逗号单选框3")->click();
+            ASSERT_TRUE(static_cast<data::windows::SourceWindow&>(w).confirm());
+        });
+        find<QTreeWidget>("数据源树型框")->setCurrentItem(find<QTreeWidget>("数据源树型框")->topLevelItem(0)->child(0));
+        find<QRadioButton>("数据源1_文本单选框")->setChecked(true);
+        find<QPushButton>("数据源设置按钮2")->click();
+    };
+    confirm_text_source("WX-17,1\nWX-18,2\n");
+    ASSERT_EQ(g_objects[1].shape.data_source.record_count, 2);
+
+    auto text_object = [](const std::string& text) {
+        LabelObject t;
+        t.name = "bound";
+        t.shape.kind = OBJ_TEXT;
+        t.shape.corners = {PointF{500, 500}, PointF{3500, 1200}};
+        TextProps& p = t.shape.text;
+        p.text = text;
+        p.font.face = "Arial";
+        p.char_height = -500;
+        p.text_colour = 0;
+        p.back_colour = static_cast<int32_t>(COLOUR_NONE);
+        return t;
+    };
+    // What the designer shows for one object, drawn alone on the label.
+    auto shown = [&](const LabelObject& o) {
+        g_objects[2] = o;
+        render::g_view.selected_index = 0;
+        render::g_view.selection.clear();
+        draw_all_objects();
+        QApplication::processEvents();
+        return g_main_canvas->image().copy();
+    };
+    g_objects.push_back(text_object("own text"));
+    // A field-bound text; the same bound to no source shows `own` as its own content,
+    // with the same mark of a variable object.
+    auto bound_text = [&](const std::string& own, const std::string& to) {
+        LabelObject b = text_object(own);
+        b.shape.text.content_mode = CONTENT_FIELD;
+        b.shape.text.binding.source_name = to;
+        b.shape.text.binding.field_name = "字段1";
+        b.shape.text.binding.field_position = 1;
+        return b;
+    };
+    const LabelObject bound = bound_text("own text", source);
+
+    g_field_display_mode = 2;  // as the settings window stores it
+    const QImage value = shown(bound);
+    EXPECT_EQ(value, shown(bound_text("WX-17", "no such source")));
+    EXPECT_NE(value, shown(bound_text("own text", "no such source")));
+    g_field_display_mode = 1;  // as the settings window stores it
+    EXPECT_EQ(shown(bound), shown(bound_text("字段1", "no such source")));
+    g_field_display_mode = 0;  // as the settings window stores it
+    EXPECT_EQ(shown(bound), shown(bound_text("own text", "no such source")));
+    g_field_display_mode = 2;  // as the settings window stores it
+
+    // The source read again: the designer shows the new first record.
+    g_objects[2] = bound;
+    confirm_text_source("QZ-90,7\n");
+    EXPECT_EQ(g_objects[2].shape.text.content_mode, CONTENT_FIELD);
+    EXPECT_EQ(shown(g_objects[2]), shown(bound_text("QZ-90", "no such source")));
+
+    // Deleting the source breaks the binding: the text shows its own content.
+    g_objects[2] = bound;
+    auto* tree = find<QTreeWidget>("数据源树型框");
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    find<QPushButton>("删除数据源按钮")->click();
+    ASSERT_EQ(g_objects.size(), 1);
+    const TextProps& t = g_objects[1].shape.text;
+    EXPECT_EQ(t.content_mode, CONTENT_FIXED);
+    EXPECT_EQ(t.binding.source_name, "");
+    EXPECT_TRUE(messages_.empty());
 }
 
 } // namespace
