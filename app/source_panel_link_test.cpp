@@ -9,7 +9,9 @@
 #include "data/windows/source_panel.h"
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
+#include "document/file_commands.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "render/env.h"
@@ -202,6 +204,52 @@ TEST_F(SourcePanelLink, ABoundTextShowsItsSourcesCurrentRecordUntilTheSourceIsDe
     EXPECT_EQ(t.content_mode, CONTENT_FIXED);
     EXPECT_EQ(t.binding.source_name, "");
     EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SourcePanelLink, OpeningALabelRepairsItsBindingsToTheSourcesItHolds)
+{
+    // A label whose source lists qty and name (positions 1 and 3) while its texts
+    // are bound to name at an old position and to a field the source dropped.
+    reset_document_globals();
+    g_page_setup.width = 60;
+    g_page_setup.height = 40;
+    LabelObject source;
+    source.name = "＠数据源1";
+    source.shape.kind = OBJ_DATA_SOURCE;
+    source.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+    source.shape.data_source.kind = SRC_SQLITE;
+    source.shape.data_source.sqlite.path = dir_.filePath("none.db").toStdString();
+    source.shape.data_source.sqlite.table = "goods";
+    source.shape.data_source.sqlite.field_indexes = {1, 3};
+    source.shape.data_source.field_names = {"qty", "name"};
+    g_objects.push_back(source);
+    auto bound = [](const std::string& field, int32_t position) {
+        LabelObject t;
+        t.name = field;
+        t.shape.kind = OBJ_TEXT;
+        t.shape.corners = {PointF{500, 500}, PointF{2500, 1000}};
+        t.shape.text.text = "own";
+        t.shape.text.content_mode = CONTENT_FIELD;
+        t.shape.text.binding.source_name = "＠数据源1";
+        t.shape.text.binding.field_name = field;
+        t.shape.text.binding.field_position = position;
+        return t;
+    };
+    g_objects.push_back(bound("name", 2));
+    g_objects.push_back(bound("gtin", 2));
+    const std::string file = dir_.filePath("bound.kvd").toStdString();
+    LabelDocument doc;
+    ASSERT_TRUE(doc.save_label_file(file));
+
+    g_modified = false;
+    open_dropped_label(file);
+    ASSERT_EQ(g_label_path, file);
+    ASSERT_EQ(g_objects.size(), 3);
+    EXPECT_EQ(g_objects[2].shape.text.content_mode, CONTENT_FIELD);
+    EXPECT_EQ(g_objects[2].shape.text.binding.field_position, 3);
+    EXPECT_EQ(g_objects[3].shape.text.content_mode, CONTENT_FIXED);
+    EXPECT_EQ(g_objects[3].shape.text.binding.source_name, "");
+    EXPECT_EQ(g_objects[3].shape.text.binding.field_name, "");
 }
 
 } // namespace
