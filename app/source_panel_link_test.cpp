@@ -3,6 +3,7 @@
 // confirmed window updates the tree and the property pages' source combos.
 #include "app/document_link.h"
 #include "app/globals.h"
+#include "app/history_link.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "data/windows/source_frame.h"
@@ -250,6 +251,31 @@ TEST_F(SourcePanelLink, OpeningALabelRepairsItsBindingsToTheSourcesItHolds)
     EXPECT_EQ(g_objects[3].shape.text.content_mode, CONTENT_FIXED);
     EXPECT_EQ(g_objects[3].shape.text.binding.source_name, "");
     EXPECT_EQ(g_objects[3].shape.text.binding.field_name, "");
+}
+
+TEST_F(SourcePanelLink, CuttingASourceBreaksTheBindingsToIt)
+{
+    designer::g_canvas.add_data_source_object(DataSourceProps{});
+    ASSERT_EQ(g_objects.size(), 1);
+    g_objects[1].shape.data_source.kind = SRC_TEXT;
+    g_objects[1].shape.data_source.field_names = {"字段1"};
+    LabelObject t;
+    t.name = "bound";
+    t.shape.kind = OBJ_TEXT;
+    t.shape.corners = {PointF{500, 500}, PointF{2500, 1000}};
+    t.shape.text.text = "own";
+    t.shape.text.content_mode = CONTENT_FIELD;
+    t.shape.text.binding.source_name = g_objects[1].name;
+    t.shape.text.binding.field_name = "字段1";
+    t.shape.text.binding.field_position = 1;
+    g_objects.push_back(t);
+    designer::clear_selection();
+    designer::selected_index() = 1;
+    ASSERT_TRUE(cut_command(*window_));
+    ASSERT_EQ(g_objects.size(), 1);
+    EXPECT_EQ(g_objects[1].shape.text.content_mode, CONTENT_FIXED);
+    EXPECT_EQ(g_objects[1].shape.text.binding.source_name, "");
+    EXPECT_EQ(g_objects[1].shape.text.text, "own");
 }
 
 } // namespace
