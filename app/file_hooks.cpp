@@ -1,4 +1,6 @@
 #include "app/file_hooks.h"
+
+#include "data/links.h"
 #include "print/resolution.h"
 
 #include "app/commands.h"
@@ -94,6 +96,8 @@ void install_file_hooks(MainWindow* window)
         apply_printer_resolution(RES_LABEL_LOADED);
         // The opened label's pictures join the cache its undo images refer to.
         render::rebuild_picture_cache();
+        // Bindings to sources or fields the file no longer has go back to their own content.
+        data::relink_source_fields();
         if (!g_hooked_window) {
             g_document.reset_history();
             return;

@@ -96,6 +96,7 @@ bool cut_command(MainWindow& window)
     if (!designer::g_canvas.cut_selection())
         return false;
     designer::services().refresh_source_combos();
+    designer::services().relink_source_fields();
     draw_all_objects();
     push_undo_snapshot();
     window.select_pointer_tool();
@@ -123,6 +124,7 @@ bool paste_command(MainWindow& window)
     if (!designer::g_canvas.paste())
         return false;
     designer::services().refresh_source_combos();
+    designer::services().relink_source_fields();
     draw_all_objects();
     push_undo_snapshot();
     show_position_boxes(window, false);

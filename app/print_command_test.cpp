@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
 
 #include <sys/resource.h>
 
@@ -202,6 +206,182 @@ TEST_F(PrintCommand, TenThousandLabelsPrintEveryPageInTheMemoryOfAThousand)
         EXPECT_EQ(slot_box(slot, 19, 27).isNull(), slot >= 28);
     }
     QFile::remove(QString::fromStdString(out));
+}
+
+// ---------------------------------------------------------------- labels bound to data
+
+std::string decode_qr(const QImage& image)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                          static_cast<int>(grey.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    hints.setTryHarder(true);
+    const auto r = ZXing::ReadBarcode(view, hints);
+    return r.isValid() ? r.text() : std::string();
+}
+
+class PrintBoundLabel : public PrintCommand {
+protected:
+    // items(code, qty, note): B-01 .. B-25.
+    std::string make_items(const QString& name)
+    {
+        const std::string path = dir_.filePath(name).toStdString();
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        std::string sql = "create table items(code text, qty integer, note text);";
+        for (int i = 1; i <= 25; ++i) {
+            char code[8];
+            std::snprintf(code, sizeof code, "B-%02d", i);
+            sql += std::string("insert into items values('") + code + "', " + std::to_string(i) + ", 'n');";
+        }
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        return path;
+    }
+    // 40 x 20 mm labels, 2 across and 5 down on 100 x 120 mm paper.
+    void label_page()
+    {
+        reset_document_globals();
+        g_page_setup.width = 40;
+        g_page_setup.height = 20;
+        PrintSettings& ps = g_print_settings;
+        ps.paper_width = 100;
+        ps.paper_height = 120;
+        ps.columns = 2;
+        ps.rows = 5;
+        ps.left_margin = 5;
+        ps.top_margin = 5;
+        ps.horizontal_gap = 2;
+        ps.vertical_gap = 2;
+        ps.label_quantity = 1;
+        ps.quantity.copies = 1;
+    }
+    static void add_sqlite_source(const std::string& name, const std::string& path, int32_t records)
+    {
+        LabelObject o;
+        o.name = name;
+        o.shape.kind = OBJ_DATA_SOURCE;
+        o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+        DataSourceProps& d = o.shape.data_source;
+        d.kind = SRC_SQLITE;
+        d.sqlite.path = path;
+        d.sqlite.table = "items";
+        d.sqlite.field_indexes = {0, 1, 2};
+        d.field_names = {"code", "qty", "note"};
+        d.record_count = records;
+        g_objects.push_back(o);
+    }
+    // A QR code of the field at `position` of `source`, x from `x` mm on the label.
+    static void add_bound_qr(const std::string& name, const std::string& source, int32_t position, float x)
+    {
+        LabelObject o;
+        o.name = name;
+        o.shape.kind = OBJ_2D_BARCODE;
+        o.shape.corners = {PointF{x * 100 + 200, 200}, PointF{x * 100 + 1600, 1600}};
+        Barcode2DProps& b = o.shape.barcode_2d;
+        b.type = 51;
+        b.fore_colour = 0;
+        b.back_colour = 0xFFFFFF;
+        b.module_size = 20;
+        b.qr.error_level = 1;
+        b.qr.auto_grow = true;
+        b.qr.mask = -1;
+        b.content_mode = CONTENT_FIELD;
+        b.binding.source_name = source;
+        b.binding.field_position = position;
+        g_objects.push_back(o);
+    }
+    QString save(const char* name)
+    {
+        const QString file = dir_.filePath(name);
+        LabelDocument doc;
+        EXPECT_TRUE(doc.save_label_file(file.toStdString()));
+        return file;
+    }
+    // The half of label slot k (0-based on its page) that holds the QR code at x mm.
+    static QImage slot_half(const QImage& page, int k, float x, double dpi)
+    {
+        const double left = 5 + (k % 2) * 42 + x, top = 5 + (k / 2) * 22;
+        const auto px = [dpi](double mm) { return int(mm / 25.4 * dpi); };
+        return page.copy(QRect(QPoint(px(left), px(top)), QPoint(px(left + 20), px(top + 20))));
+    }
+};
+
+TEST_F(PrintBoundLabel, EveryLabelPrintsItsRecordsValuesAndTheSmallerSourceRunsOutBlank)
+{
+    label_page();
+    add_sqlite_source("big", make_items("items.db"), 25);
+    // A text source of 10 lines beside the label file, named by a relative path.
+    QFile lines(dir_.filePath("small.txt"));
+    ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 10; ++i)
+        lines.write(QString("S-%1,x\r\n").arg(i).toUtf8());
+    lines.close();
+    LabelObject small;
+    small.name = "small";
+    small.shape.kind = OBJ_DATA_SOURCE;
+    small.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+    small.shape.data_source.kind = SRC_TEXT;
+    small.shape.data_source.text.path = "small.txt";
+    small.shape.data_source.text.separator = ",";
+    small.shape.data_source.text.separator_kind = SEP_COMMA;
+    small.shape.data_source.field_names = {"字段1", "字段2"};
+    small.shape.data_source.record_count = 10;
+    g_objects.push_back(small);
+    add_bound_qr("code", "big", 0, 0);
+    add_bound_qr("line", "small", 1, 20);
+    const QString file = save("bound.kvd");
+
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    ASSERT_EQ(run(file), 0) << errors_.toStdString();
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    // 25 records, the larger source's count: three pages of ten labels.
+    const auto pages = printing::testing::render_pages(out, 200);
+    ASSERT_EQ(pages.size(), 3u);
+    for (int r = 1; r <= 25; ++r) {
+        SCOPED_TRACE(r);
+        const QImage& page = pages[size_t((r - 1) / 10)];
+        const int k = (r - 1) % 10;
+        char code[8];
+        std::snprintf(code, sizeof code, "B-%02d", r);
+        EXPECT_EQ(decode_qr(slot_half(page, k, 0, 200)), code);
+        const QImage right = slot_half(page, k, 20, 200);
+        if (r <= 10) {
+            EXPECT_EQ(decode_qr(right), "S-" + std::to_string(r));
+        } else {
+            // Past the small source's records its symbol is left out: nothing prints there.
+            EXPECT_TRUE(printing::testing::dark_box(right, 128).isNull());
+        }
+    }
+    QFile::remove(QString::fromStdString(out));
+}
+
+TEST_F(PrintBoundLabel, ASourceThatLostItsColumnIsReportedOnceAndNothingPrints)
+{
+    label_page();
+    const std::string db = make_items("items.db");
+    add_sqlite_source("big", db, 25);
+    add_bound_qr("code", "big", 0, 0);
+    add_bound_qr("note", "big", 2, 20);
+    add_bound_qr("note again", "big", 2, 20);
+    const QString file = save("dropped.kvd");
+    // The column goes after the label was made; its bindings still name it.
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, "alter table items drop column note;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(handle);
+
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    EXPECT_NE(run(file), 0);
+    EXPECT_EQ(errors_.count(QString::fromUtf8("连接Sqlite数据库失败！")), 1) << errors_.toStdString();
+    // The run stopped at the first label: no job reached the queue.
+    EXPECT_FALSE(cups_->wait_until_printed("kvdefault", 3000));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
 }
 
 TEST_F(PrintCommand, ADamagedFileExitsNonZeroAfterItsMessage)

@@ -26,10 +26,10 @@
 #include "print/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_windows.h"
+#include "print/printer/printer_renderer.h"
+#include "print/run_data.h"
 #include "print/resolution.h"
 #include "print/run_data.h"
-#include "render/env.h"
-#include "vardata/serial_counter.h"
 #include "setup/setup_links.h"
 
 #include <QComboBox>
@@ -49,16 +49,6 @@ T* main_child(const char* name)
     return g_print_window ? g_print_window->findChild<T*>(QString::fromUtf8(name)) : nullptr;
 }
 
-// A fetch result as the run's record texts carry it: the value, or a status marker.
-std::string fetch_marker_text(const data::FetchResult& r)
-{
-    switch (r.status) {
-    case data::FetchStatus::ok: return r.text;
-    case data::FetchStatus::failed: return render::FETCH_FAILED;
-    case data::FetchStatus::empty: break;
-    }
-    return render::FETCH_EMPTY;
-}
 
 } // namespace
 
@@ -129,19 +119,23 @@ void install_print_links(MainWindow* window)
     print_engine_services().total_print_quantity = []() { return data::total_print_quantity(); };
     print_engine_services().close_source_connections = []() { data::close_source_connections(); };
     install_print_driver_links();
-    // A run opens the data layer's connection cache as well as the serial counters, and
-    // the drivers and exports read field values through it.
-    p.prepare_print_run = []() {
+    // The driver's preparation starts the serial counters; the run's connection cache
+    // is the data layer's, and every field value of a run is fetched through it.
+    p.prepare_print_run = [serials = p.prepare_print_run]() {
+        if (serials)
+            serials();
         data::prepare_print_run();
-        vardata::reset_serial_counters();
-        vardata::prepare_serial_counters(g_print_settings.quantity);
     };
     run_data_services().fetch_field_value = [](int32_t index, int32_t record) {
-        return fetch_marker_text(data::fetch_field_value(index, record, false));
+        return data::fetch_field_value(index, record, false);
     };
     run_data_services().fetch_quantity_field = [](int32_t, int32_t record) {
-        return fetch_marker_text(data::fetch_field_value(0, record, true));
+        return data::fetch_field_value(0, record, true);
     };
+    printer_render_services().fetch_field_value = [](int32_t index, int32_t record) {
+        return data::fetch_field_value(index, record, false);
+    };
+    printer_render_services().header_objects_start = []() { return header_objects_start(); };
     e.serials_committed = []() { draw_all_objects(); };
     print_driver_services().process_events = []() { QCoreApplication::processEvents(); };
     p.open_page_range_window = []() { open_page_range_window(g_print_window); };
@@ -180,6 +174,8 @@ void remove_print_links()
     print_engine_services().serials_committed = nullptr;
     print_driver_services() = PrintDriverServices();
     run_data_services() = RunDataServices();
+    printer_render_services().fetch_field_value = nullptr;
+    printer_render_services().header_objects_start = nullptr;
 }
 
 bool run_print_command(int print, int ask_page_range)

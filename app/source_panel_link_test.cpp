@@ -1,7 +1,9 @@
 // The data-source panel inside the running main window: a source added by the
 // designer shows in the tree, its page opens the ticked kind's window, and a
 // confirmed window updates the tree and the property pages' source combos.
+#include "app/document_link.h"
 #include "app/globals.h"
+#include "app/history_link.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "data/windows/source_frame.h"
@@ -16,6 +18,8 @@
 #include "document/label_document.h"
 #include "document/label_format.h"
 #include "platform/gdi/canvas.h"
+#include "platform/ui/canvas_control.h"
+#include "render/env.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
 
@@ -211,6 +215,160 @@ TEST_F(SourcePanelLink, TheTreeFollowsTheLabelOpenedAndClosed)
     if (combo != nullptr)
         EXPECT_EQ(combo->count(), 1);
     EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SourcePanelLink, ABoundTextShowsItsSourcesCurrentRecordUntilTheSourceIsDeleted)
+{
+    designer::g_canvas.add_data_source_object(DataSourceProps{});
+    ASSERT_EQ(g_objects.size(), 1);
+    const std::string source = g_objects[1].name;
+    const std::string file = dir_.filePath("data.txt").toStdString();
+    auto confirm_text_source = [&](const std::string& lines) {
+        std::ofstream(file, std::ios::binary) << lines;
+        data::windows::set_window_runner([&](QDialog& w) {
+            w.findChild<QLineEdit*>("文件名编辑框")->setText(QString::fromStdString(file));
+            w.findChild<QRadioButton*>("逗号单选框3")->click();
+            ASSERT_TRUE(static_cast<data::windows::SourceWindow&>(w).confirm());
+        });
+        find<QTreeWidget>("数据源树型框")->setCurrentItem(find<QTreeWidget>("数据源树型框")->topLevelItem(0)->child(0));
+        find<QRadioButton>("数据源1_文本单选框")->setChecked(true);
+        find<QPushButton>("数据源设置按钮2")->click();
+    };
+    confirm_text_source("WX-17,1\nWX-18,2\n");
+    ASSERT_EQ(g_objects[1].shape.data_source.record_count, 2);
+
+    auto text_object = [](const std::string& text) {
+        LabelObject t;
+        t.name = "bound";
+        t.shape.kind = OBJ_TEXT;
+        t.shape.corners = {PointF{500, 500}, PointF{3500, 1200}};
+        TextProps& p = t.shape.text;
+        p.text = text;
+        p.font.face = "Arial";
+        p.char_height = -500;
+        p.text_colour = 0;
+        p.back_colour = static_cast<int32_t>(COLOUR_NONE);
+        return t;
+    };
+    // What the designer shows for one object, drawn alone on the label.
+    auto shown = [&](const LabelObject& o) {
+        g_objects[2] = o;
+        render::g_view.selected_index = 0;
+        render::g_view.selection.clear();
+        draw_all_objects();
+        QApplication::processEvents();
+        return g_main_canvas->image().copy();
+    };
+    g_objects.push_back(text_object("own text"));
+    // A field-bound text; the same bound to no source shows `own` as its own content,
+    // with the same mark of a variable object.
+    auto bound_text = [&](const std::string& own, const std::string& to) {
+        LabelObject b = text_object(own);
+        b.shape.text.content_mode = CONTENT_FIELD;
+        b.shape.text.binding.source_name = to;
+        b.shape.text.binding.field_name = "字段1";
+        b.shape.text.binding.field_position = 1;
+        return b;
+    };
+    const LabelObject bound = bound_text("own text", source);
+
+    g_field_display_mode = 2;  // as the settings window stores it
+    const QImage value = shown(bound);
+    EXPECT_EQ(value, shown(bound_text("WX-17", "no such source")));
+    EXPECT_NE(value, shown(bound_text("own text", "no such source")));
+    g_field_display_mode = 1;  // as the settings window stores it
+    EXPECT_EQ(shown(bound), shown(bound_text("字段1", "no such source")));
+    g_field_display_mode = 0;  // as the settings window stores it
+    EXPECT_EQ(shown(bound), shown(bound_text("own text", "no such source")));
+    g_field_display_mode = 2;  // as the settings window stores it
+
+    // The source read again: the designer shows the new first record.
+    g_objects[2] = bound;
+    confirm_text_source("QZ-90,7\n");
+    EXPECT_EQ(g_objects[2].shape.text.content_mode, CONTENT_FIELD);
+    EXPECT_EQ(shown(g_objects[2]), shown(bound_text("QZ-90", "no such source")));
+
+    // Deleting the source breaks the binding: the text shows its own content.
+    g_objects[2] = bound;
+    auto* tree = find<QTreeWidget>("数据源树型框");
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    find<QPushButton>("删除数据源按钮")->click();
+    ASSERT_EQ(g_objects.size(), 1);
+    const TextProps& t = g_objects[1].shape.text;
+    EXPECT_EQ(t.content_mode, CONTENT_FIXED);
+    EXPECT_EQ(t.binding.source_name, "");
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SourcePanelLink, OpeningALabelRepairsItsBindingsToTheSourcesItHolds)
+{
+    // A label whose source lists qty and name (positions 1 and 3) while its texts
+    // are bound to name at an old position and to a field the source dropped.
+    reset_document_globals();
+    g_page_setup.width = 60;
+    g_page_setup.height = 40;
+    LabelObject source;
+    source.name = "＠数据源1";
+    source.shape.kind = OBJ_DATA_SOURCE;
+    source.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+    source.shape.data_source.kind = SRC_SQLITE;
+    source.shape.data_source.sqlite.path = dir_.filePath("none.db").toStdString();
+    source.shape.data_source.sqlite.table = "goods";
+    source.shape.data_source.sqlite.field_indexes = {1, 3};
+    source.shape.data_source.field_names = {"qty", "name"};
+    g_objects.push_back(source);
+    auto bound = [](const std::string& field, int32_t position) {
+        LabelObject t;
+        t.name = field;
+        t.shape.kind = OBJ_TEXT;
+        t.shape.corners = {PointF{500, 500}, PointF{2500, 1000}};
+        t.shape.text.text = "own";
+        t.shape.text.content_mode = CONTENT_FIELD;
+        t.shape.text.binding.source_name = "＠数据源1";
+        t.shape.text.binding.field_name = field;
+        t.shape.text.binding.field_position = position;
+        return t;
+    };
+    g_objects.push_back(bound("name", 2));
+    g_objects.push_back(bound("gtin", 2));
+    const std::string file = dir_.filePath("bound.kvd").toStdString();
+    LabelDocument doc;
+    ASSERT_TRUE(doc.save_label_file(file));
+
+    g_modified = false;
+    open_dropped_label(file);
+    ASSERT_EQ(g_label_path, file);
+    ASSERT_EQ(g_objects.size(), 3);
+    EXPECT_EQ(g_objects[2].shape.text.content_mode, CONTENT_FIELD);
+    EXPECT_EQ(g_objects[2].shape.text.binding.field_position, 3);
+    EXPECT_EQ(g_objects[3].shape.text.content_mode, CONTENT_FIXED);
+    EXPECT_EQ(g_objects[3].shape.text.binding.source_name, "");
+    EXPECT_EQ(g_objects[3].shape.text.binding.field_name, "");
+}
+
+TEST_F(SourcePanelLink, CuttingASourceBreaksTheBindingsToIt)
+{
+    designer::g_canvas.add_data_source_object(DataSourceProps{});
+    ASSERT_EQ(g_objects.size(), 1);
+    g_objects[1].shape.data_source.kind = SRC_TEXT;
+    g_objects[1].shape.data_source.field_names = {"字段1"};
+    LabelObject t;
+    t.name = "bound";
+    t.shape.kind = OBJ_TEXT;
+    t.shape.corners = {PointF{500, 500}, PointF{2500, 1000}};
+    t.shape.text.text = "own";
+    t.shape.text.content_mode = CONTENT_FIELD;
+    t.shape.text.binding.source_name = g_objects[1].name;
+    t.shape.text.binding.field_name = "字段1";
+    t.shape.text.binding.field_position = 1;
+    g_objects.push_back(t);
+    designer::clear_selection();
+    designer::selected_index() = 1;
+    ASSERT_TRUE(cut_command(*window_));
+    ASSERT_EQ(g_objects.size(), 1);
+    EXPECT_EQ(g_objects[1].shape.text.content_mode, CONTENT_FIXED);
+    EXPECT_EQ(g_objects[1].shape.text.binding.source_name, "");
+    EXPECT_EQ(g_objects[1].shape.text.text, "own");
 }
 
 } // namespace

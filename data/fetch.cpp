@@ -298,6 +298,23 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
     return {FetchStatus::ok, row[size_t(index)]};
 }
 
+FetchResult current_record_value(const std::string& source_name, int32_t position)
+{
+    const int32_t s = find_source_object(source_name);
+    if (s < 1)
+        return {FetchStatus::failed, {}};
+    const DataSourceProps& src = g_objects[s].shape.data_source;
+    const std::vector<std::string>& values = src.first_record;
+    // A record read from a file holds one empty entry until its values come.
+    if (values.empty() || (values.size() == 1 && values[0].empty()))
+        return {FetchStatus::failed, {}};
+    // Text and Excel positions count from 1, every other kind's from 0.
+    const int64_t index = (src.kind == SRC_TEXT || src.kind == SRC_EXCEL) ? int64_t(position) - 1 : position;
+    if (index < 0 || index >= int64_t(values.size()) || values[size_t(index)].empty())
+        return {FetchStatus::empty, {}};
+    return {FetchStatus::ok, values[size_t(index)]};
+}
+
 void close_source_connections()
 {
     // Every entry reads its source whole when it opens and keeps no handle.

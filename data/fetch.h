@@ -62,4 +62,9 @@ void close_source_connections();
 // The message shown when a source of that kind cannot be read.
 std::string fetch_failure_message(int32_t kind);
 
+// The designer's value of a field: the current-record values its source's window
+// read (the first record of the range). failed: no data source of that name holds
+// any, so the object shows its own text; empty: the position names no value.
+FetchResult current_record_value(const std::string& source_name, int32_t position);
+
 } // namespace kv::data

@@ -159,6 +159,37 @@ TEST_F(FetchTest, MixedSourcesCountTheLargestAndTheSmallerRunsOutEmpty)
     EXPECT_TRUE(shown_.empty());
 }
 
+TEST_F(FetchTest, EachSourceIsReadOncePerRunWhateverTheRecordOrder)
+{
+    add_source("first", sqlite_source("1-10"));
+    add_source("third", sqlite_source("3-12"));
+    const int32_t a = add_bound("first", 0);
+    const int32_t b = add_bound("third", 0);
+    const int32_t name = add_bound("first", 1);
+    start_run();
+    // Records asked forward, back and out of order: each source keeps to its own range.
+    const struct {
+        int32_t record;
+        const char* first;
+        const char* third;
+    } cases[] = {{1, "1", "3"}, {2, "2", "4"}, {3, "3", "5"}, {2, "2", "4"}, {10, "10", "12"}, {1, "1", "3"}};
+    for (const auto& c : cases) {
+        expect_fetch(a, c.record, {FetchStatus::ok, c.first}, "first, record " + std::to_string(c.record));
+        expect_fetch(b, c.record, {FetchStatus::ok, c.third}, "third, record " + std::to_string(c.record));
+    }
+    // The file changes during the run: the run goes on with what it read.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(sqlite_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE items SET name = 'changed'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    expect_fetch(name, 4, {FetchStatus::ok, "n4"}, "read before the change");
+    // The next run reads the source again.
+    close_source_connections();
+    prepare_print_run();
+    expect_fetch(name, 4, {FetchStatus::ok, "changed"}, "the next run");
+    EXPECT_TRUE(shown_.empty());
+}
+
 TEST_F(FetchTest, PositionsRangesAndEmptyValues)
 {
     add_source("lines", text_source());

@@ -123,9 +123,10 @@ void place_linear_symbol(LinearBarcodeProps& t, const std::string& text, PointF 
 std::string linear_display_text(const LinearBarcodeProps& t)
 {
     std::string text = t.data;
+    std::string value;
     if (t.content_mode == CONTENT_FIELD && render::g_view.field_display_mode == 2 &&
-        render::source_has_values(t.binding.source_name))
-        text = render::source_field_value(t.binding.source_name, t.binding.field_position);
+        render::current_field_value(t.binding.source_name, t.binding.field_position, value))
+        text = value;
     return t.extra_on ? t.head_text + text + t.tail_text : text;
 }
 

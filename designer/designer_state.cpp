@@ -1,5 +1,7 @@
 #include "designer/designer_state.h"
 
+#include "data/links.h"
+
 #include "designer/panel_defaults.h"
 #include "render/barcodes.h"
 #include "render/env.h"
@@ -154,7 +156,7 @@ DesignerServices default_services()
     s.focus_main_canvas = [] {};
     s.ask_password = [](const std::string&) { return std::optional<std::string>(); };
     s.show_error_message = [](const std::string&) {};
-    s.relink_source_fields = [] {};
+    s.relink_source_fields = [] { data::relink_source_fields(); };
     s.set_property_tab = [](int) {};
     s.show_size_strip = [](bool) {};
     s.pointer_tool_chosen = [] { return pending_tool() == TOOL_POINTER; };

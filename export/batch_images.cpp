@@ -13,6 +13,7 @@
 #include "print/print_windows.h"
 #include "print/run_data.h"
 #include "render/barcodes.h"
+#include "data/fetch.h"
 #include "render/env.h"
 #include "render/ui_text.h"
 #include "vardata/serial_counter.h"
@@ -175,10 +176,11 @@ BatchExportResult export_barcode_images_for_records(const BatchExportRequest& re
     for (int32_t r = 1; r <= n; ++r) {
         std::string text;
         if (mode == CONTENT_FIELD) {
-            text = fetch ? fetch(index, r) : render::FETCH_EMPTY;
-            if (text == render::FETCH_FAILED)
+            const data::FetchResult value = fetch ? fetch(index, r) : data::FetchResult{};
+            if (value.status == data::FetchStatus::failed)
                 return result;  // the data layer has said why
-            if (text == render::FETCH_EMPTY || text.empty()) {
+            text = value.text;
+            if (value.status != data::FetchStatus::ok || text.empty()) {
                 ++result.skipped;
                 continue;
             }

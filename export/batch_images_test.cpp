@@ -169,7 +169,7 @@ TEST_F(BatchImages, AFetchFailureOnRecordTwoStopsWithItsMessageAndRestoresEveryt
     run_data_services().fetch_field_value = [real](int32_t index, int32_t record) {
         if (record == 2) {
             document_hooks().show_error("source gone");
-            return render::FETCH_FAILED;
+            return data::FetchResult{data::FetchStatus::failed, {}};
         }
         return real(index, record);
     };

@@ -3,6 +3,8 @@
 
 #include "print/print_driver.h"
 
+#include "data/counting.h"
+#include "data/fetch.h"
 #include "document/globals.h"
 #include "platform/printing/printer.h"
 #include "platform/printing/testing/pdf_pages.h"
@@ -124,6 +126,7 @@ protected:
         print_driver_services() = PrintDriverServices();
         print_window_links() = PrintWindowLinks();
         run_data_services() = RunDataServices();
+        data::close_source_connections();
         print_engine_services() = PrintEngineServices();
         g_print_engine.printer = nullptr;
         g_print_engine.job = nullptr;
@@ -244,14 +247,26 @@ TEST_F(PrintDriver, RecordsWithoutCopiesTakeNoSlot)
     ps.quantity.from_field = 1;
     ps.quantity.source_name = "src";
     ps.quantity.field_name = "qty";
+    ps.quantity.field_position = 1;
+    // The quantity of each record comes from a text source through the run's cache.
+    const QString lines = dir_.filePath("qty.txt");
+    QFile file(lines);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("2\r\n0\r\n-3\r\nx\r\n1\r\n");
+    file.close();
     LabelObject src;
     src.name = "src";
     src.shape.kind = OBJ_DATA_SOURCE;
+    src.shape.data_source.kind = SRC_TEXT;
+    src.shape.data_source.text.path = lines.toStdString();
     src.shape.data_source.field_names = {"qty"};
-    src.shape.data_source.record_count = 5;
     g_objects.push_back(src);
-    const std::vector<std::string> qty = {"2", "0", "-3", "x", "1"};
-    run_data_services().fetch_quantity_field = [&](int32_t, int32_t record) { return qty.at(size_t(record - 1)); };
+    data::count_all_source_records();
+    ASSERT_EQ(g_objects[g_objects.size()].shape.data_source.record_count, 5);
+    print_entry_services().prepare_print_run = [] { data::prepare_print_run(); };
+    run_data_services().fetch_quantity_field = [](int32_t, int32_t record) {
+        return data::fetch_field_value(0, record, true);
+    };
     print_engine_services().total_print_quantity = []() { return 3; };
     print();
     EXPECT_TRUE(errors_.empty()) << errors_.front();

@@ -3,6 +3,8 @@
 // they give, and the unit conversions the renderers share. One instance,
 // g_print_engine, lives for the whole program. Pure logic: no window code.
 
+#include "data/fetch.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -90,11 +92,11 @@ public:
     // ---- Printer rendering (print/printer)
     // The printer component the job draws on; null: no job can be drawn.
     PrinterSurface* printer = nullptr;
-    // The current record's texts, one per object, fetch status markers included.
-    std::vector<std::string> record_texts;
+    // The current record's fetched field values, one per object.
+    std::vector<data::FetchResult> record_values;
     // 1 while the engine holds a clip region on the printer page.
     int32_t clip_region = 0;
-    std::string record_text_of_object(int32_t index) const;
+    data::FetchResult record_value_of_object(int32_t index) const;
     // One label at (label_x, label_y): 1 drawn to its end, 0 stopped (job aborted, a source failed).
     int32_t draw_label_on_printer(int32_t copy_number, int32_t unused = 1);
     // The merged header-file objects with the header label's origin at (x, y), printer units.

@@ -78,8 +78,11 @@ int32_t copies_for_record(int32_t record)
     int32_t copies = 0;
     for (int32_t i = 1; i <= g_objects.size(); ++i) {
         const LabelObject& o = g_objects[i];
-        if (o.shape.kind == OBJ_DATA_SOURCE && o.name == q.source_name)
-            copies = fetch ? positive_count(fetch(i, record)) : 0;
+        if (o.shape.kind != OBJ_DATA_SOURCE || o.name != q.source_name)
+            continue;
+        // No value and a failed fetch alike print no copy of the record.
+        const data::FetchResult v = fetch ? fetch(i, record) : data::FetchResult{};
+        copies = v.status == data::FetchStatus::ok ? positive_count(v.text) : 0;
     }
     return copies;
 }
@@ -89,11 +92,11 @@ void build_record_texts(int32_t record)
     if (record == 0)
         return;
     const auto& fetch = run_data_services().fetch_field_value;
-    std::vector<std::string>& texts = g_print_engine.record_texts;
-    texts.assign(static_cast<std::size_t>(g_objects.size()), std::string());
+    std::vector<data::FetchResult>& values = g_print_engine.record_values;
+    values.assign(static_cast<std::size_t>(g_objects.size()), data::FetchResult{});
     for (int32_t i = 1; i <= g_objects.size(); ++i)
         if (fetch && takes_field_value(g_objects[i].shape))
-            texts[static_cast<std::size_t>(i - 1)] = fetch(i, record);
+            values[static_cast<std::size_t>(i - 1)] = fetch(i, record);
 }
 
 } // namespace kv

@@ -2,7 +2,9 @@
 // The data of the record a run draws: how many labels a record takes, its objects'
 // field values and the entries objects take at print time. The drivers call these
 // while they walk the slots; the renderers read field values only through
-// PrintEngine::record_text_of_object.
+// PrintEngine::record_values.
+
+#include "data/fetch.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,12 +13,13 @@
 
 namespace kv {
 
-// What the run asks of the data layer; unset: no field has a value.
+// What the run asks of the data layer (data::fetch_field_value); unset: no field has
+// a value.
 struct RunDataServices {
-    // Object `index`'s field value for a record, or a fetch status marker.
-    std::function<std::string(int32_t index, int32_t record)> fetch_field_value;
+    // Object `index`'s field value for a record.
+    std::function<data::FetchResult(int32_t index, int32_t record)> fetch_field_value;
     // The quantity field of the data-source object `source_index` for a record.
-    std::function<std::string(int32_t source_index, int32_t record)> fetch_quantity_field;
+    std::function<data::FetchResult(int32_t source_index, int32_t record)> fetch_quantity_field;
 };
 RunDataServices& run_data_services();
 
@@ -32,10 +35,10 @@ extern PrintInputLists g_print_input_lists;
 // Rebuilds g_print_input_lists; true when some object takes an entry.
 bool collect_print_time_inputs();
 // Labels of record `record`: the fixed copies, or the quantity field (0 when it is
-// not a positive number or its source is missing).
+// not a positive number, has no value, or its source is missing or fails).
 int32_t copies_for_record(int32_t record);
-// One text per object for record `record` into g_print_engine.record_texts; record 0
-// leaves them as they are.
+// One fetched value per object for record `record` into g_print_engine.record_values
+// (no value for objects that take none); record 0 leaves them as they are.
 void build_record_texts(int32_t record);
 
 } // namespace kv

@@ -71,15 +71,15 @@ bool bitmap_symbol_text(RenderContext& ctx, int32_t index, const P& p, SerialSet
                         std::string& text)
 {
     switch (p.content_mode) {
-    case CONTENT_FIELD:
-        text = ctx.run ? ctx.run->record_text(index) : "";
-        if (text == FETCH_FAILED) {
+    case CONTENT_FIELD: {
+        const data::FetchResult v = ctx.run ? ctx.run->record_value(index) : data::FetchResult{};
+        if (v.status == data::FetchStatus::failed) {
             ctx.end_label = true;
             return false;
         }
-        if (text == FETCH_EMPTY || text.empty())
-            return false;
-        return true;
+        text = v.text;
+        return v.status == data::FetchStatus::ok && !text.empty();
+    }
     case CONTENT_SERIAL:
         text = bitmap_serial_text(live_serial, p.serial, ctx);
         if (p.serial.direction != 0 && text == "-1")
@@ -189,9 +189,10 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
         }
     } else {
         text = p.data;
+        std::string value;
         if (ctx.designer() && p.content_mode == CONTENT_FIELD && g_view.field_display_mode == 2 &&
-            source_has_values(p.binding.source_name))
-            text = complete_field_text(p.type, source_field_value(p.binding.source_name, p.binding.field_position));
+            current_field_value(p.binding.source_name, p.binding.field_position, value))
+            text = complete_field_text(p.type, value);
         if (p.extra_on)
             text = p.head_text + text + p.tail_text;
     }
@@ -557,9 +558,10 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
     } else {
         text = p.data;
         if (ctx.designer()) {
+            std::string value;
             if (p.content_mode == CONTENT_FIELD && g_view.field_display_mode == 2 &&
-                source_has_values(p.binding.source_name))
-                text = source_field_value(p.binding.source_name, p.binding.field_position);
+                current_field_value(p.binding.source_name, p.binding.field_position, value))
+                text = value;
             if (p.extra_on)
                 text = p.head_text + text + p.tail_text;
         }

@@ -1,4 +1,7 @@
 #include "render/barcodes.h"
+#include "data/counting.h"
+#include "data/fetch.h"
+#include "document/hooks.h"
 #include "render/render_testing.h"
 #include "render/renderers.h"
 #include "vardata/serial_counter.h"
@@ -6,6 +9,9 @@
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
+#include <QTemporaryDir>
+
+#include <fstream>
 #include <set>
 
 using namespace kv;
@@ -134,6 +140,11 @@ TEST_F(BitmapRenderer, CutMarkSetsAt254Dpi)
 
 TEST_F(BitmapRenderer, FieldTextsFollowTheFetchRules)
 {
+    // A text source of two lines, fetched through the run's connection cache.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string lines = dir.filePath("lines.txt").toStdString();
+    std::ofstream(lines, std::ios::binary) << "first\r\nsecond\r\n";
     auto filled = [](float x, int32_t colour) {
         LabelObject f = make_object(OBJ_FILLED_RECT, x, 0, x + 200, 200);
         f.shape.filled_rect = {{colour, colour}, 0};
@@ -141,23 +152,74 @@ TEST_F(BitmapRenderer, FieldTextsFollowTheFetchRules)
     };
     g_objects.push_back(filled(0, 0x0000FF));
     g_objects.push_back(filled(300, 0x00FF00));
-    LabelObject t = make_object(OBJ_TEXT, 0, 500, 100, 600);
+    LabelObject t = make_object(OBJ_TEXT, 0, 500, 300, 700);
     t.shape.text.content_mode = CONTENT_FIELD;
+    t.shape.text.binding.source_name = "lines";
+    t.shape.text.binding.field_position = 1;
+    t.shape.text.font.face = "Arial";
+    t.shape.text.char_height = -150;
+    t.shape.text.text_colour = 0;
+    t.shape.text.back_colour = COLOUR_NONE;
     g_objects.push_back(t);
     g_objects.push_back(filled(600, 0xFF0000));
+    LabelObject source;
+    source.name = "lines";
+    source.shape.kind = OBJ_DATA_SOURCE;
+    source.shape.data_source.kind = SRC_TEXT;
+    source.shape.data_source.text.path = lines;
+    g_objects.push_back(source);
+    std::vector<std::string> shown;
+    reset_document_hooks();
+    document_hooks().show_error = [&shown](const std::string& m) { shown.push_back(m); };
+    data::count_all_source_records();
+    ASSERT_EQ(g_objects[5].shape.data_source.record_count, 2);
+    data::prepare_print_run();
+    auto fetch_record = [this](int32_t record) {
+        run.record_values.assign(size_t(g_objects.size()), data::FetchResult{});
+        run.record_values[2] = data::fetch_field_value(3, record, false);
+    };
+    // Dark pixels where the text stands (the box is 0-35 px across, 59-83 down).
+    auto text_ink = [this]() {
+        const QImage img = page.image();
+        int n = 0;
+        for (int y = 55; y < 90; ++y)
+            for (int x = 0; x < 110; ++x)
+                n += qGray(img.pixel(x, y)) < 100 ? 1 : 0;
+        return n;
+    };
+
+    // A value: the text is drawn, and everything after it.
+    fetch_record(1);
+    ASSERT_EQ(int(run.record_values[2].status), int(data::FetchStatus::ok));
+    EXPECT_EQ(run.record_values[2].text, "first");
+    EXPECT_EQ(draw(), 1);
+    EXPECT_GT(text_ink(), 20);
+    EXPECT_GT(count(page.image(), q(0xFF0000)), 0);
+
+    // Beyond the source's records: the text is left out, the label goes on.
+    page.clear();
+    fetch_record(3);
+    ASSERT_EQ(int(run.record_values[2].status), int(data::FetchStatus::empty));
+    EXPECT_EQ(draw(), 1);
+    EXPECT_EQ(text_ink(), 0);
+    EXPECT_GT(count(page.image(), q(0xFF0000)), 0);
+    EXPECT_TRUE(shown.empty());
+
+    // The binding names a source that is gone: the label stops at the text.
+    page.clear();
     run.print_border = true;
-    run.record_texts = {"", "", FETCH_FAILED, ""};
+    g_objects[3].shape.text.binding.source_name = "gone";
+    fetch_record(1);
+    ASSERT_EQ(int(run.record_values[2].status), int(data::FetchStatus::failed));
+    EXPECT_EQ(shown.size(), 1u);  // the data layer reported it
     EXPECT_EQ(draw(), 0);
-    QImage img = page.image();
+    const QImage img = page.image();
     EXPECT_GT(count(img, q(0x0000FF)), 0);
     EXPECT_GT(count(img, q(0x00FF00)), 0);
     EXPECT_EQ(count(img, q(0xFF0000)), 0); // nothing after the failed object
     EXPECT_EQ(count(img, q(0)), 0);        // no border either
-
-    page.clear();
-    run.record_texts = {"", "", FETCH_EMPTY, ""};
-    EXPECT_EQ(draw(), 1);
-    EXPECT_GT(count(page.image(), q(0xFF0000)), 0);
+    data::close_source_connections();
+    reset_document_hooks();
 }
 
 // At rotation 0 the page bitmap turns the text by the font's stored angle; the other
@@ -304,7 +366,7 @@ TEST_F(BitmapRenderer, LinearBarcodesDecodeOnEveryTarget)
     b.shape.barcode.show_text = false;
     g_objects.push_back(b);
     // Bitmap: the record's 12 digits get their check digit, the symbol fills the box.
-    run.record_texts = {"400638133393"};
+    run.record_values = {{data::FetchStatus::ok, "400638133393"}};
     page.resize(800, 400);
     page.clear();
     EXPECT_EQ(draw(), 1);
@@ -350,7 +412,7 @@ TEST_F(BitmapRenderer, SupervisionCodeTakesItsAiOnlyFromTheObjectsData)
         b.shape.barcode.back_colour = 0xFFFFFF;
         b.shape.barcode.show_text = false;
         g_objects.push_back(b);
-        run.record_texts = {"81234567890123456789"};
+        run.record_values = {{data::FetchStatus::ok, "81234567890123456789"}};
         page.resize(1000, 400);
         page.clear();
         EXPECT_EQ(draw(), 1);
@@ -507,7 +569,7 @@ TEST_F(BitmapRenderer, ChangingRecordTextsEncodeEachLabelAndEveryKindCaches)
         const std::uint64_t before = symbol_2d_encode_count();
         // Two labels of one record, then a new record on each label.
         for (const char* text : {"REC-1", "REC-1", "REC-2", "REC-3", "REC-3"}) {
-            records.record_texts = {text};
+            records.record_values = {{data::FetchStatus::ok, text}};
             page.clear();
             ASSERT_EQ(draw_label_on_bitmap(page, records, 24, 1), 1);
             if (k.type != 54) {

@@ -7,11 +7,11 @@
 
 namespace kv::render {
 
-std::string BitmapRun::record_text(int32_t index) const
+data::FetchResult BitmapRun::record_value(int32_t index) const
 {
-    if (index < 1 || static_cast<std::size_t>(index) > record_texts.size())
-        return "";
-    return record_texts[static_cast<std::size_t>(index - 1)];
+    if (index < 1 || static_cast<std::size_t>(index) > record_values.size())
+        return {};
+    return record_values[static_cast<std::size_t>(index - 1)];
 }
 
 int32_t PrinterParams::units(double mm100) const
@@ -27,11 +27,11 @@ void RenderContext::leave_object(bool no_value)
         skipped = true;
 }
 
-std::string RenderContext::field_text(int32_t index) const
+data::FetchResult RenderContext::field_value(int32_t index) const
 {
     if (printer && printer->header())
-        return printer->fetch_field ? printer->fetch_field(index) : FETCH_EMPTY;
-    return run ? run->record_text(index) : "";
+        return printer->fetch_field ? printer->fetch_field(index) : data::FetchResult{};
+    return run ? run->record_value(index) : data::FetchResult{};
 }
 
 int trunc_i(double v)

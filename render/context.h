@@ -2,6 +2,7 @@
 // One drawing routine per object kind serves three targets; what differs between
 // them is carried here.
 
+#include "data/fetch.h"
 #include "document/records.h"
 #include "platform/gdi/canvas.h"
 #include "render/style.h"
@@ -39,7 +40,8 @@ struct BitmapRun {
     int first_on_page = 1;
     std::string first_mark_text;
     std::string last_mark_text;
-    std::vector<std::string> record_texts;  // one per object of the label, in object order
+    // The record's fetched field values, one per object of the label in object order.
+    std::vector<data::FetchResult> record_values;
     bool print_border = false;
     bool inner_cut_lines = false;
     bool cut_points = false;
@@ -61,8 +63,8 @@ struct BitmapRun {
     // text and settings did not change since the last label is not encoded again.
     std::vector<Symbol2DRows> symbols_2d;
 
-    // The record's text for object `index`; "" beyond the list.
-    std::string record_text(int32_t index) const;
+    // The record's value for object `index`; no value (empty) beyond the list.
+    data::FetchResult record_value(int32_t index) const;
 };
 
 // Which printer frame runs: the label itself, the merged header-file objects at a
@@ -82,7 +84,7 @@ struct PrinterParams {
     int header_record_number = 0;
     int32_t header_alignment = 0;  // the page header's alignment (header frames)
     // A field value for the header label number (header frames).
-    std::function<std::string(int32_t index)> fetch_field;
+    std::function<data::FetchResult(int32_t index)> fetch_field;
     // The hidden canvas a text printed as a picture is drawn on; null: a private one.
     gdi::ImageCanvas* picture_canvas = nullptr;
     bool header() const { return frame != PrinterFrame::label; }
@@ -118,8 +120,8 @@ struct RenderContext {
     // A printer object left out: skipped on a label, failing a header frame. An object
     // without a value for this record (no_value) is skipped by the header-objects pass too.
     void leave_object(bool no_value = false);
-    // A field value of object `index`: the record text, or on a header frame the fetched value.
-    std::string field_text(int32_t index) const;
+    // A field value of object `index`: the record's, or on a header frame the fetched one.
+    data::FetchResult field_value(int32_t index) const;
 };
 
 // Truncation toward zero, as every float handed to a canvas.

@@ -1,5 +1,6 @@
 #include "render/env.h"
 
+#include "data/fetch.h"
 #include "document/globals.h"
 #include "render/picture.h"
 #include "render/text_chars.h"
@@ -40,39 +41,13 @@ int check_digit_for_type(int type, const std::string& text)
     return kv::check_digit_for_type(type, text);
 }
 
-namespace {
-const LabelObject* find_source(const std::string& name)
+bool current_field_value(const std::string& source_name, int32_t position, std::string& value)
 {
-    for (const LabelObject& o : g_objects)
-        if (o.name == name)
-            return &o;
-    return nullptr;
-}
-bool has_values(const DataSourceProps& ds)
-{
-    return std::any_of(ds.first_record.begin(), ds.first_record.end(), [](const std::string&) { return true; }) &&
-           !(ds.first_record.size() == 1 && ds.first_record[0].empty());
-}
-} // namespace
-
-bool source_has_values(const std::string& source_name)
-{
-    const LabelObject* o = find_source(source_name);
-    return o && has_values(o->shape.data_source);
-}
-
-std::string source_field_value(const std::string& source_name, int32_t position)
-{
-    const LabelObject* o = find_source(source_name);
-    if (!o)
-        return "";
-    const DataSourceProps& ds = o->shape.data_source;
-    long long p = position;
-    if (ds.kind >= SRC_ACCESS)
-        ++p;
-    if (p < 1 || p > static_cast<long long>(ds.first_record.size()))
-        return "";
-    return ds.first_record[static_cast<std::size_t>(p - 1)];
+    const data::FetchResult r = data::current_record_value(source_name, position);
+    if (r.status == data::FetchStatus::failed)
+        return false;
+    value = r.text;
+    return true;
 }
 
 int rebuild_picture_cache()

@@ -13,10 +13,6 @@
 
 namespace kv::render {
 
-// Fetch-status markers that can stand in place of a record text.
-inline const std::string FETCH_FAILED = std::string("\x01") + "FETCH_FAILED";
-inline const std::string FETCH_EMPTY = std::string("\x01") + "FETCH_EMPTY";
-
 // The designer's canvases and view state.
 struct DesignerView {
     gdi::Canvas* main_canvas = nullptr;   // "主画板组件"
@@ -56,9 +52,10 @@ std::string segment_text(const std::string& text, const std::string& lengths, co
 std::string serial_value_on_label(const SerialSettings& serial, std::int64_t label_number, std::int64_t& cycle_base);
 int check_digit_for_type(int type, const std::string& text);
 
-// Current-record values of the data-source object a binding names.
-bool source_has_values(const std::string& source_name);
-std::string source_field_value(const std::string& source_name, int32_t position);
+// The current-record value of a bound field, as the designer shows it in field
+// display mode 2 (the data layer's current_record_value); false when the source
+// holds no current-record values, so the object shows its own content.
+bool current_field_value(const std::string& source_name, int32_t position, std::string& value);
 
 // The distinct images of the label's pictures, 1-based; only ever grows. Held with the
 // label's records, since undo images refer to it.

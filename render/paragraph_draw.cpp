@@ -56,16 +56,16 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
         style_for_text(ctx, p);
         std::vector<std::string> lines;
         if (p.content_mode == CONTENT_FIELD) {
-            const std::string v = ctx.field_text(index);
-            if (v == FETCH_FAILED) {
+            const data::FetchResult v = ctx.field_value(index);
+            if (v.status == data::FetchStatus::failed) {
                 ctx.end_label = true;
                 return;
             }
-            if (v == FETCH_EMPTY) {
+            if (v.status == data::FetchStatus::empty) {
                 ctx.leave_object(true);
                 return;
             }
-            lines.push_back(v);
+            lines.push_back(v.text);
         } else if (ctx.on_printer() && p.content_mode == 2) {
             lines.push_back(p.prompt.entered_text);
         } else {
@@ -119,10 +119,10 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
         } else {
             std::vector<std::string> lines = p.lines;
             bool field_value = false;
+            std::string v;
             if (ctx.designer() && p.content_mode == CONTENT_FIELD && g_view.field_display_mode == 2 &&
-                source_has_values(p.binding.source_name)) {
+                current_field_value(p.binding.source_name, p.binding.field_position, v)) {
                 // The field value is processed once, as a whole.
-                std::string v = source_field_value(p.binding.source_name, p.binding.field_position);
                 v = apply_special_processing(v, index);
                 if (p.segment_on)
                     v = segment_text(v, p.segment_rule, p.segment_separator);

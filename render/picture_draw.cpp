@@ -100,15 +100,16 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
             return;
         case PIC_EMBEDDED: printer_picture(ctx, p, p.image, box, p.path); return;
         case PIC_FIELD: {
-            const std::string t = ctx.field_text(index);
-            if (t == FETCH_FAILED) {
+            const data::FetchResult v = ctx.field_value(index);
+            if (v.status == data::FetchStatus::failed) {
                 ctx.end_label = true;
                 return;
             }
-            if (t == FETCH_EMPTY) {
+            if (v.status == data::FetchStatus::empty) {
                 ctx.leave_object(true);
                 return;
             }
+            const std::string& t = v.text;
             std::string path;
             const bool local = local_field_picture_path(t, label_path(), path);
             if (!ctx.printer->header() && ctx.run && g_print_settings.page_numbers.mark_object == index)
@@ -142,14 +143,14 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
             return;
         case PIC_EMBEDDED: draw_image(ctx, p, p.image, box); return;
         case PIC_FIELD: {
-            std::string t = ctx.run ? ctx.run->record_text(index) : "";
-            if (t == FETCH_FAILED) {
+            const data::FetchResult v = ctx.run ? ctx.run->record_value(index) : data::FetchResult{};
+            if (v.status == data::FetchStatus::failed) {
                 ctx.end_label = true;
                 return;
             }
-            if (t == FETCH_EMPTY)
+            if (v.status == data::FetchStatus::empty)
                 return;
-            t = resolve_field_picture_path(t, label_path());
+            const std::string t = resolve_field_picture_path(v.text, label_path());
             if (ctx.run && g_print_settings.page_numbers.mark_object == index)
                 (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = t;
             draw_image(ctx, p, load_picture_file(t), box);
@@ -192,7 +193,8 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
     apply_canvas_style(c, dotted, ctx.units);
     c.rectangle({trunc_i(box.x1 - 50), trunc_i(box.y1 - 50), trunc_i(box.x2 + 50), trunc_i(box.y2 + 50)});
     const int mode = g_view.field_display_mode;
-    if (mode == 1 || !source_has_values(p.source_name)) {
+    std::string value;
+    if (mode == 1 || !current_field_value(p.source_name, p.field_position, value)) {
         diagonals(c, box);
         centred_text(c, box, p.field_name);
         return;
@@ -201,8 +203,7 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
         LabelObject* live = g_objects.find(index);
         Bytes* cached = live ? &live->shape.picture.field_image : &p.field_image;
         if (cached->empty()) {
-            const std::string v =
-                resolve_field_picture_path(source_field_value(p.source_name, p.field_position), label_path());
+            const std::string v = resolve_field_picture_path(value, label_path());
             if (!file_exists(v)) {
                 diagonals(c, box);
                 centred_text(c, box, translate_ui_text("图片链接丢失"));

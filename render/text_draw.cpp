@@ -215,22 +215,22 @@ bool shown_text(RenderContext& ctx, int32_t index, const TextProps& t, std::stri
         if (ctx.designer()) {
             if (g_view.field_display_mode == 1)
                 out = t.binding.field_name;
-            else if (g_view.field_display_mode == 2 && source_has_values(t.binding.source_name))
-                out = source_field_value(t.binding.source_name, t.binding.field_position);
-            else
+            else if (g_view.field_display_mode != 2 ||
+                     !current_field_value(t.binding.source_name, t.binding.field_position, out))
                 out = t.text;
         } else if (ctx.preview()) {
             out = t.binding.field_name;
         } else {
-            out = ctx.field_text(index);
-            if (out == FETCH_FAILED) {
+            const data::FetchResult v = ctx.field_value(index);
+            if (v.status == data::FetchStatus::failed) {
                 ctx.end_label = true;
                 return false;
             }
-            if (out == FETCH_EMPTY) {
+            if (v.status == data::FetchStatus::empty) {
                 ctx.leave_object(true);
                 return false;
             }
+            out = v.text;
         }
         return true;
     case CONTENT_SERIAL:

@@ -109,7 +109,7 @@ TEST_F(SampleLabelDrawn, BothSymbolsDecode)
     page.clear();
     render::BitmapRun run;
     run.dpi = 300;
-    run.record_texts.assign(static_cast<std::size_t>(g_objects.size()), std::string());
+    run.record_values.assign(static_cast<std::size_t>(g_objects.size()), data::FetchResult{});
     ASSERT_EQ(render::draw_label_on_bitmap(page, run, 24, 1), 1);
     EXPECT_EQ(decode_all(page.image(), "EAN-13"), std::vector<std::string>{"6901234567892"});
     EXPECT_EQ(decode_all(page.image(), "QRCode"), std::vector<std::string>{"Korvell sample label 0001"});

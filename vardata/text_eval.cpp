@@ -19,8 +19,9 @@ std::string designer_source_text(const TextProps& t)
     case CONTENT_FIELD:
         if (render::g_view.field_display_mode == 1)
             return t.binding.field_name;
-        if (render::g_view.field_display_mode == 2 && render::source_has_values(t.binding.source_name))
-            return render::source_field_value(t.binding.source_name, t.binding.field_position);
+        if (std::string v; render::g_view.field_display_mode == 2 &&
+                           render::current_field_value(t.binding.source_name, t.binding.field_position, v))
+            return v;
         return t.text;
     case CONTENT_DATE: return render::format_date_text(t.date.style, t.date.day_offset);
     case CONTENT_TIME: return render::format_time_text(t.time.style, t.time.minute_offset);

@@ -1,5 +1,7 @@
 #include "data/windows/source_frame.h"
 
+#include "data/links.h"
+
 #include "designer/designer_state.h"
 #include "document/globals.h"
 #include "platform/ui/messages.h"
@@ -459,8 +461,8 @@ void store_into_selected(const DataSourceProps& source)
     auto& sv = designer::services();
     if (sv.refresh_source_combos)
         sv.refresh_source_combos();
-    if (sv.relink_source_fields)
-        sv.relink_source_fields();
+    // Bindings follow the source's new field list, or go back to their own content.
+    relink_source_fields();
     if (sv.redraw)
         sv.redraw();
     if (sv.push_undo_snapshot)

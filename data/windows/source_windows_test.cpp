@@ -113,6 +113,59 @@ TEST_F(SqliteWindow, AllRecordsAndAStatementEnableWhatTheyRead)
     EXPECT_EQ(d.first_record, (std::vector<std::string>{"商品10", "130"}));
 }
 
+TEST_F(SqliteWindow, ConfirmMovesBindingsToTheirFieldsNewPlacesAndBreaksTheRest)
+{
+    {
+        SqliteSourceWindow w;
+        connect(w);
+        choose_table(w, "goods");
+        tick(w, {0, 1, 2});
+        ASSERT_TRUE(w.confirm());
+    }
+    LabelObject text;
+    text.name = "text";
+    text.shape.kind = OBJ_TEXT;
+    text.shape.text.content_mode = CONTENT_FIELD;
+    text.shape.text.binding.source_name = "＠数据源1";
+    text.shape.text.binding.field_name = "name";
+    text.shape.text.binding.field_position = 2;
+    g_objects.push_back(text);
+    LabelObject barcode;
+    barcode.name = "barcode";
+    barcode.shape.kind = OBJ_BARCODE;
+    barcode.shape.barcode.content_mode = CONTENT_FIELD;
+    barcode.shape.barcode.binding.source_name = "＠数据源1";
+    barcode.shape.barcode.binding.field_name = "qty";
+    g_objects.push_back(barcode);
+    LabelObject picture;
+    picture.name = "picture";
+    picture.shape.kind = OBJ_PICTURE;
+    picture.shape.picture.source = PIC_FIELD;
+    picture.shape.picture.source_name = "＠数据源1";
+    picture.shape.picture.field_name = "gtin";
+    picture.shape.picture.field_position = 1;
+    g_objects.push_back(picture);
+
+    // The source is defined again by a statement: name and qty change places, gtin goes.
+    SqliteSourceWindow w;
+    click(w, "sql单选框1");
+    type(w, "sql编辑框", "select name, qty from goods");
+    click(w, "Sqlite按钮");
+    ASSERT_TRUE(w.confirm());
+    ASSERT_EQ(g_objects[1].shape.data_source.field_names, (std::vector<std::string>{"name", "qty"}));
+    const TextProps& t = g_objects[2].shape.text;
+    EXPECT_EQ(t.content_mode, CONTENT_FIELD);
+    EXPECT_EQ(t.binding.field_name, "name");
+    EXPECT_EQ(t.binding.field_position, 0);
+    const LinearBarcodeProps& b = g_objects[3].shape.barcode;
+    EXPECT_EQ(b.content_mode, CONTENT_FIELD);
+    EXPECT_EQ(b.binding.field_position, 1);
+    const PictureProps& p = g_objects[4].shape.picture;
+    EXPECT_EQ(p.source, PIC_EMBEDDED);
+    EXPECT_EQ(p.source_name, "");
+    EXPECT_EQ(p.field_name, "");
+}
+
 TEST_F(SqliteWindow, ReopensTheStoredTableByItsExactName)
 {
     for (const char* table : {"goods", "goods_old"}) {

@@ -32,13 +32,6 @@
 
 namespace kv::testing {
 
-inline std::string marker_text(const data::FetchResult& r)
-{
-    if (r.status == data::FetchStatus::ok)
-        return r.text;
-    return r.status == data::FetchStatus::failed ? render::FETCH_FAILED : render::FETCH_EMPTY;
-}
-
 class ExportRunFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,7 +60,7 @@ protected:
         };
         print_engine_services().close_source_connections = []() { data::close_source_connections(); };
         run_data_services().fetch_field_value = [](int32_t index, int32_t record) {
-            return marker_text(data::fetch_field_value(index, record, false));
+            return data::fetch_field_value(index, record, false);
         };
     }
     void TearDown() override

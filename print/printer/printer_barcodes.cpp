@@ -53,17 +53,19 @@ TextEnd symbol_text(render::RenderContext& ctx, int32_t index, const P& p, Seria
                     std::string& text)
 {
     switch (p.content_mode) {
-    case CONTENT_FIELD:
-        text = ctx.field_text(index);
-        if (text == render::FETCH_FAILED) {
+    case CONTENT_FIELD: {
+        const data::FetchResult v = ctx.field_value(index);
+        if (v.status == data::FetchStatus::failed) {
             ctx.end_label = true;
             return TextEnd::leave;
         }
-        if (text == render::FETCH_EMPTY || text.empty()) {
+        text = v.text;
+        if (v.status == data::FetchStatus::empty || text.empty()) {
             ctx.leave_object(true);
             return TextEnd::leave;
         }
         return TextEnd::ok;
+    }
     case CONTENT_SERIAL:
         text = render::bitmap_serial_text(live_serial, p.serial, ctx);
         return p.serial.direction != 0 && text == "-1" ? TextEnd::below_zero : TextEnd::ok;

@@ -599,7 +599,9 @@ TEST_F(PrinterBarcodeCupsJobs, FieldBoundSymbolsDecodeOnEachLabelToThatLabelsRec
             ASSERT_TRUE(job.printer.new_page());
         const std::string r = "Record " + std::to_string(record);
         job.engine.record_number = record;
-        job.engine.record_texts = {maxicode_record(r + " maxi"), r + " qr", r + " 128"};
+        job.engine.record_values = {{data::FetchStatus::ok, maxicode_record(r + " maxi")},
+                                    {data::FetchStatus::ok, r + " qr"},
+                                    {data::FetchStatus::ok, r + " 128"}};
         ASSERT_EQ(job.engine.draw_label_on_printer(1), 1);
     }
     const auto pages = job.finish();

@@ -31,11 +31,11 @@ float printer_round_value(float value)
     return static_cast<float>(gdi::round_half_away(double(value) / (g_working_dpi / 25.4) * 100.0));
 }
 
-std::string PrintEngine::record_text_of_object(int32_t index) const
+data::FetchResult PrintEngine::record_value_of_object(int32_t index) const
 {
-    if (index < 1 || static_cast<std::size_t>(index) > record_texts.size())
-        return "";
-    return record_texts[static_cast<std::size_t>(index - 1)];
+    if (index < 1 || static_cast<std::size_t>(index) > record_values.size())
+        return {};
+    return record_values[static_cast<std::size_t>(index - 1)];
 }
 
 namespace {
@@ -185,7 +185,7 @@ public:
         run.first_on_page = e.first_on_page;
         run.first_mark_text = std::move(e.first_mark_text);
         run.last_mark_text = std::move(e.last_mark_text);
-        run.record_texts = std::move(e.record_texts);
+        run.record_values = std::move(e.record_values);
         run.picture_error_shown = e.picture_error_shown;
         run.barcode_error_shown = e.barcode_error_shown;
         run.show_error = printer_render_services().show_error;
@@ -195,7 +195,7 @@ public:
     {
         e_.first_mark_text = std::move(run.first_mark_text);
         e_.last_mark_text = std::move(run.last_mark_text);
-        e_.record_texts = std::move(run.record_texts);
+        e_.record_values = std::move(run.record_values);
         e_.picture_error_shown = run.picture_error_shown;
         e_.barcode_error_shown = run.barcode_error_shown;
     }
@@ -234,7 +234,7 @@ struct Frame {
         const int32_t record = e.header_record_number;
         params.fetch_field = [record](int32_t index) {
             const auto& fetch = printer_render_services().fetch_field_value;
-            return fetch ? fetch(index, record) : render::FETCH_EMPTY;
+            return fetch ? fetch(index, record) : data::FetchResult{};
         };
     }
 

@@ -22,7 +22,7 @@ struct PrinterRenderServices {
     // Index of the first object merged from a page-header file; 0 none.
     std::function<int32_t()> header_objects_start;
     // A field value of object `index` for a record number (header frames); unset: no value.
-    std::function<std::string(int32_t index, int32_t record)> fetch_field_value;
+    std::function<data::FetchResult(int32_t index, int32_t record)> fetch_field_value;
     // Shows the once-per-run message of a picture that cannot be read; unset: nothing shown.
     std::function<void(const std::string& text)> show_error;
     // The hidden canvas "变体字画板" for texts printed as pictures; unset: a private one.

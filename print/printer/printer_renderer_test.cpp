@@ -3,8 +3,12 @@
 
 #include "print/printer/printer_renderer.h"
 
+#include "data/counting.h"
+#include "data/fetch.h"
 #include "document/globals.h"
+#include "document/hooks.h"
 #include "platform/gdi/testing/recording_canvas.h"
+#include "print/run_data.h"
 #include "render/env.h"
 #include "render/picture.h"
 #include "render/render_testing.h"
@@ -52,9 +56,30 @@ protected:
     }
     void TearDown() override
     {
+        data::close_source_connections();
+        run_data_services() = RunDataServices{};
+        reset_document_hooks();
         printer_render_services() = PrinterRenderServices{};
         g_working_dpi = 0;
         reset_document_globals();
+    }
+    // A run's data as the print driver takes it: the label's sources counted, the
+    // connection cache built, and field values fetched through the data layer.
+    void start_data_run()
+    {
+        reset_document_hooks();
+        document_hooks().show_error = [this](const std::string& m) { data_messages.push_back(m); };
+        run_data_services().fetch_field_value = [](int32_t index, int32_t record) {
+            return data::fetch_field_value(index, record, false);
+        };
+        data::count_all_source_records();
+        data::prepare_print_run();
+    }
+    // The print driver's texts of a record, handed to this test's engine.
+    void fetch_record(int32_t record)
+    {
+        build_record_texts(record);
+        engine.record_values = g_print_engine.record_values;
     }
     void use_mm100()
     {
@@ -101,7 +126,17 @@ protected:
     RecordingCanvas page{1, 1};
     CanvasSurface surface{page};
     PrintEngine engine;
+    std::vector<std::string> data_messages;
 };
+
+// Record values of objects that all have one.
+std::vector<data::FetchResult> values(std::initializer_list<std::string> texts)
+{
+    std::vector<data::FetchResult> out;
+    for (const std::string& t : texts)
+        out.push_back({data::FetchStatus::ok, t});
+    return out;
+}
 
 // ---------------------------------------------------------------- places
 
@@ -342,28 +377,58 @@ TEST_F(PrinterRender, ASourceFailingOnTheThirdOfFiveObjectsStopsTheLabel)
     add_line(0, 100, 1000, 100);
     LabelObject& bound = add_text("", 0, 200, 1000, 500);
     bound.shape.text.content_mode = CONTENT_FIELD;
+    bound.shape.text.binding.source_name = "gone";  // no data source bears it
     add_line(0, 300, 1000, 300);
     add_line(0, 400, 1000, 400);
     engine.border = 1;
-    engine.record_texts = {"", "", render::FETCH_FAILED, "", ""};
+    start_data_run();
+    fetch_record(1);
+    EXPECT_EQ(data_messages.size(), 1u);  // the data layer reported the binding
     EXPECT_EQ(engine.draw_label_on_printer(1), 0);
     EXPECT_EQ(drawn({"line", "text", "rectangle"}),
               (Log{"line 1000,2000 2000,2000 pen0/0 000000", "line 1000,2100 2000,2100 pen0/0 000000"}));
     EXPECT_EQ(drawn({"clip"}), Log{"clip rect 987,1987 7013,6013"});  // no paper clip
-    EXPECT_EQ(engine.record_texts.size(), 5u);  // handed back to the engine
+    EXPECT_EQ(engine.record_values.size(), 5u);  // handed back to the engine
 }
 
-TEST_F(PrinterRender, EmptyAndMissingRecordTextsSkipOnTheLabel)
+TEST_F(PrinterRender, EmptyAndMissingFieldValuesSkipOnTheLabel)
 {
-    LabelObject& empty = add_text("stored", 0, 0, 1000, 300);
-    empty.shape.text.content_mode = CONTENT_FIELD;
-    LabelObject& missing = add_text("stored", 0, 400, 1000, 700);
-    missing.shape.text.content_mode = CONTENT_FIELD;
-    add_line(0, 900, 1000, 900);
-    engine.record_texts = {"", render::FETCH_EMPTY, ""};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("row.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("A,,C\r\n");
+    file.close();
+    auto bind = [this](float y, int32_t position) {
+        LabelObject& t = add_text("stored", 0, y, 1000, y + 300);
+        t.shape.text.content_mode = CONTENT_FIELD;
+        t.shape.text.binding.source_name = "row";
+        t.shape.text.binding.field_position = position;
+    };
+    bind(0, 1);     // A
+    bind(400, 2);   // an empty value
+    bind(800, 4);   // past the line's fields
+    add_line(0, 1200, 1000, 1200);
+    LabelObject& source = add(OBJ_DATA_SOURCE, 0, 0, 0, 0, "row");
+    source.shape.data_source.kind = SRC_TEXT;
+    source.shape.data_source.text.path = file.fileName().toStdString();
+    source.shape.data_source.text.separator = ",";
+    source.shape.data_source.text.separator_kind = SEP_COMMA;
+    start_data_run();
+    fetch_record(1);
     EXPECT_EQ(engine.draw_label_on_printer(1), 1);
-    EXPECT_TRUE(page.of("text").empty());  // the empty text draws nothing visible; the missing one is left out
+    const auto texts = page.of("text");
+    ASSERT_EQ(texts.size(), 1u);  // the empty value and the missing field are left out
+    EXPECT_EQ(texts[0].text, "A");
     EXPECT_EQ(page.of("line").size(), 1u);
+
+    // Beyond the source's one record every bound text is left out.
+    page.calls.clear();
+    fetch_record(2);
+    EXPECT_EQ(engine.draw_label_on_printer(1), 1);
+    EXPECT_TRUE(page.of("text").empty());
+    EXPECT_EQ(page.of("line").size(), 1u);
+    EXPECT_TRUE(data_messages.empty());
 }
 
 TEST_F(PrinterRender, AbortedJobDrawsNothing)
@@ -682,7 +747,7 @@ TEST_F(PrinterRender, BoundParagraphWrapsToItsWidthInPrinterUnitsAndKeepsAllItsT
     pp.back_colour = static_cast<int32_t>(COLOUR_NONE);
     pp.font.face = "Arial";
     pp.font.size = 9;
-    engine.record_texts = {value};
+    engine.record_values = {{data::FetchStatus::ok, value}};
     for (const bool dots : {false, true}) {
         SCOPED_TRACE(dots);
         page.calls.clear();
@@ -786,8 +851,8 @@ TEST_F(PrinterPictures, BadPicturesPrintNothingTheRestPrintsOneReport)
     picture(PIC_FIELD, 0, 0, 1000, 1000);
     picture(PIC_FIELD, 2000, 0, 3000, 1000);
     add_line(0, 2000, 1000, 2000);
-    engine.record_texts = {"", "", "", "http://example.com/good.png", "/dev/zero", "missing\\x.png", "pics\\good.png",
-                           ""};
+    engine.record_values = values({"", "", "", "http://example.com/good.png", "/dev/zero", "missing\\x.png",
+                                   "pics\\good.png", ""});
     for (int label = 0; label < 2; ++label) {
         page.calls.clear();
         EXPECT_EQ(engine.draw_label_on_printer(1), 1);
@@ -812,7 +877,7 @@ TEST_F(PrinterPictures, KeptProportionsAndTheMarkText)
     tall.shape.picture.rotation = 90;
     LabelObject& field = picture(PIC_FIELD, 4000, 0, 5000, 1000);
     (void)field;
-    engine.record_texts = {"", "", "pics/good.png"};
+    engine.record_values = values({"", "", "pics/good.png"});
     g_print_settings.page_numbers.mark_object = 3;
     ASSERT_EQ(engine.draw_label_on_printer(1), 1);
     const auto images = page.of("image");
@@ -891,7 +956,8 @@ TEST_F(PrinterRender, HeaderFramesFailWhereTheLabelSkips)
     std::vector<std::pair<int32_t, int32_t>> asked;
     printer_render_services().fetch_field_value = [&asked](int32_t index, int32_t record) {
         asked.emplace_back(index, record);
-        return record <= 2 ? std::string("R") + std::to_string(record) : render::FETCH_EMPTY;
+        return record <= 2 ? data::FetchResult{data::FetchStatus::ok, "R" + std::to_string(record)}
+                           : data::FetchResult{data::FetchStatus::empty, {}};
     };
     printer_render_services().header_objects_start = [] { return 1; };
     engine.header_record_number = 2;
@@ -913,7 +979,9 @@ TEST_F(PrinterRender, HeaderFramesFailWhereTheLabelSkips)
 
     // A source that cannot be read ends the pass.
     page.calls.clear();
-    printer_render_services().fetch_field_value = [](int32_t, int32_t) { return render::FETCH_FAILED; };
+    printer_render_services().fetch_field_value = [](int32_t, int32_t) {
+        return data::FetchResult{data::FetchStatus::failed, {}};
+    };
     EXPECT_EQ(engine.draw_header_objects_on_printer(surface, 0, 0), 0);
     EXPECT_TRUE(page.of("line").empty());
 
