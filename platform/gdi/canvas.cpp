@@ -648,6 +648,10 @@ QBrush PainterCanvas::device_brush(const Brush& b) const {
       // Bits 0 take the brush colour, bits 1 the gap colour.
       return QBrush(tile_image(b.pattern, gap, colour));
     }
+    case BrushStyle::picture:
+      if (forced) return QBrush(*forced);
+      if (!b.picture || b.picture->isNull()) return QBrush(Qt::NoBrush);
+      return QBrush(*b.picture);
   }
   return QBrush(Qt::NoBrush);
 }
@@ -1269,6 +1273,11 @@ void ImageCanvas::set_image_dpi(int dpi_x, int dpi_y) {
 }
 
 const QImage& ImageCanvas::image() {
+  end_painting();
+  return image_;
+}
+
+QImage& ImageCanvas::writable_image() {
   end_painting();
   return image_;
 }

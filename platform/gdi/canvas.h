@@ -168,7 +168,7 @@ using Tile = std::array<std::uint8_t, 8>;
 // The tile of a hatch style: set bits are the hatch lines.
 Tile hatch_tile(HatchStyle style);
 
-enum class BrushStyle { none, solid, hatch, pattern };
+enum class BrushStyle { none, solid, hatch, pattern, picture };
 
 struct Brush {
   BrushStyle style = BrushStyle::solid;
@@ -177,11 +177,16 @@ struct Brush {
   // Pattern tile: bits 0 take the brush colour, bits 1 the text background colour
   // (the canvas background colour when that is none).
   Tile pattern{};
+  // Picture brush: the picture tiled from the device origin, in its own colours.
+  std::shared_ptr<const QImage> picture;
 
   static Brush none() { return Brush{BrushStyle::none, 0, HatchStyle::horizontal, {}}; }
   static Brush solid(Rgb c) { return Brush{BrushStyle::solid, c, HatchStyle::horizontal, {}}; }
   static Brush hatched(HatchStyle h, Rgb c) { return Brush{BrushStyle::hatch, c, h, {}}; }
   static Brush tiled(const Tile& t, Rgb c) { return Brush{BrushStyle::pattern, c, HatchStyle::horizontal, t}; }
+  static Brush of_picture(std::shared_ptr<const QImage> img) {
+    return Brush{BrushStyle::picture, 0, HatchStyle::horizontal, {}, std::move(img)};
+  }
   friend bool operator==(const Brush&, const Brush&) = default;
 };
 
@@ -600,6 +605,9 @@ class ImageCanvas : public PainterCanvas {
   void copy_to(Canvas& dest, const Rect& dest_rect, const Rect& src_device = {});
   // Replaces the picture (converted to RGB32); the canvas takes its size.
   void set_image(const QImage& img);
+  // The picture for writing pixels directly (RGB32, same size); the drawing
+  // calls carry on on it afterwards.
+  QImage& writable_image();
 
  private:
   QImage image_;

@@ -591,5 +591,180 @@ TEST(CanvasBrush, BackgroundPictureTilesAndFillColours) {
   EXPECT_EQ(c.fill_brush().color(), std::int64_t(kNoColour));
 }
 
+TEST(CanvasBrush, PatternFillBrushTilesItsPicture) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(8, 8, 0xFFFFFF), DibResult::ok);
+  QImage tile(4, 2, QImage::Format_RGB32);
+  tile.fill(Qt::white);
+  tile.setPixel(1, 0, qRgb(255, 0, 0));
+  CanvasBrush fill;
+  ASSERT_TRUE(fill.create(std::nullopt, std::string_view(png_of(tile))));
+  c.set_fill_brush(fill);
+  c.fill_rect(Rect{0, 0, 8, 8});
+  EXPECT_EQ(px(c, 1, 0), 0x0000FFu);
+  EXPECT_EQ(px(c, 5, 2), 0x0000FFu);  // tiled from the top-left corner
+  EXPECT_EQ(px(c, 5, 6), 0x0000FFu);
+  EXPECT_EQ(px(c, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(px(c, 1, 1), 0xFFFFFFu);
+  // A shape with a pen takes the pattern inside.
+  c.clear();
+  c.set_pen(Pen{PenStyle::solid, 1, 0});
+  c.rectangle(Rect{0, 0, 8, 8});
+  EXPECT_EQ(px(c, 0, 0), 0u);
+  EXPECT_EQ(px(c, 5, 2), 0x0000FFu);
+}
+
+// Source: left half black, right half red (Windows RGB 0x0000FF); target:
+// top half white, bottom half green.
+struct CopyFixture {
+  DibCanvas src, dst;
+  CopyFixture() {
+    EXPECT_EQ(src.create(4, 4, 0x000000), DibResult::ok);
+    src.fill_rect(Rect{2, 0, 4, 4}, Brush::solid(0x0000FF));
+    EXPECT_EQ(dst.create(4, 4, 0xFFFFFF), DibResult::ok);
+    dst.fill_rect(Rect{0, 2, 4, 4}, Brush::solid(0x00FF00));
+  }
+};
+
+TEST(DibCopies, ModesCombineSourceTargetAndBrush) {
+  const struct {
+    std::optional<int> mode;
+    Rgb black_on_white, red_on_white, black_on_green, red_on_green;
+  } cases[] = {
+      {std::nullopt, 0x000000, 0x0000FF, 0x000000, 0x0000FF},  // copy
+      {1, 0x000000, 0x0000FF, 0x000000, 0x0000FF},
+      {2, 0xFFFFFF, 0xFFFF00, 0xFFFFFF, 0xFFFF00},             // inverted copy
+      {4, 0xFFFFFF, 0xFFFFFF, 0x00FF00, 0x00FFFF},             // OR
+      {5, 0x000000, 0x0000FF, 0x000000, 0x000000},             // AND
+      {0x660046, 0xFFFFFF, 0xFFFF00, 0x00FF00, 0x00FFFF},      // XOR (SRCINVERT)
+      {0xF00021, 0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000},      // the brush (PATCOPY), blue fill
+      {0x00AA0029, 0xFFFFFF, 0xFFFFFF, 0x00FF00, 0x00FF00},    // the target unchanged (NOP)
+      {-0x0000FF, 0x000000, 0xFFFFFF, 0x000000, 0x00FF00},     // leaves out red
+      {0, 0xFFFFFF, 0x0000FF, 0x00FF00, 0x0000FF},             // leaves out black
+  };
+  for (const auto& k : cases) {
+    CopyFixture f;
+    f.src.set_fill_brush([] {
+      CanvasBrush b;
+      b.create(0xFF0000);
+      return b;
+    }());
+    f.src.copy_to(0, 0, std::nullopt, std::nullopt, &f.dst, 0, 0, k.mode);
+    const int m = k.mode.value_or(1);
+    EXPECT_EQ(px(f.dst, 0, 0), k.black_on_white) << m;
+    EXPECT_EQ(px(f.dst, 3, 0), k.red_on_white) << m;
+    EXPECT_EQ(px(f.dst, 0, 3), k.black_on_green) << m;
+    EXPECT_EQ(px(f.dst, 3, 3), k.red_on_green) << m;
+  }
+}
+
+TEST(DibCopies, PlacesSidesStretchAndMirror) {
+  CopyFixture f;
+  // Part of the source to a place on the target; nothing beyond its picture.
+  f.src.copy_to(1, 0, 2, 1, &f.dst, 2, 0);
+  EXPECT_EQ(px(f.dst, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(px(f.dst, 1, 0), 0x0000FFu);
+  EXPECT_EQ(px(f.dst, 2, 0), 0x0000FFu);
+  EXPECT_EQ(px(f.dst, 3, 0), 0xFFFFFFu);
+  f.src.copy_to(3, 3, 100000, 100000, &f.dst);  // cut at the target's edge
+  EXPECT_EQ(px(f.dst, 3, 3), 0x000000u);
+
+  // Two source columns stretched over the whole target, then mirrored.
+  CopyFixture g;
+  g.src.draw_image_stretched(0, 0, 4, 4, &g.dst, 1, 0, 2, 1);
+  EXPECT_EQ(px(g.dst, 0, 3), 0x000000u);
+  EXPECT_EQ(px(g.dst, 1, 3), 0x000000u);
+  EXPECT_EQ(px(g.dst, 2, 0), 0x0000FFu);
+  EXPECT_EQ(px(g.dst, 3, 0), 0x0000FFu);
+  g.src.draw_image_stretched(4, 0, -4, 4, &g.dst, 0, 0, 4, 4);
+  EXPECT_EQ(px(g.dst, 0, 0), 0x0000FFu);
+  EXPECT_EQ(px(g.dst, 3, 0), 0x000000u);
+
+  // Onto itself, overlapping: the picture as it was is read.
+  CopyFixture h;
+  h.src.copy_to(1, 0, 3, 4, nullptr, 0, 0);
+  EXPECT_EQ(px(h.src, 1, 0), 0x000000u);
+  EXPECT_EQ(px(h.src, 2, 0), 0x000000u);
+  EXPECT_EQ(px(h.src, 3, 0), 0x0000FFu);
+}
+
+TEST(DibCopies, DrawPictureAtItsSizeStretchedCutAndInUnits) {
+  QImage pic(2, 2, QImage::Format_RGB32);
+  pic.fill(qRgb(0, 0, 255));
+  pic.setPixel(0, 0, qRgb(255, 0, 0));
+  DibCanvas c;
+  ASSERT_EQ(c.create(20, 20, 0xFFFFFF), DibResult::ok);
+  c.draw_picture(pic, 1, 1);
+  EXPECT_EQ(px(c, 1, 1), 0x0000FFu);
+  EXPECT_EQ(px(c, 2, 2), 0xFF0000u);
+  EXPECT_EQ(px(c, 3, 3), 0xFFFFFFu);
+  c.clear();
+  c.draw_picture(pic, 0, 0, 8, 8);  // stretched: each pixel a 4 x 4 block
+  EXPECT_EQ(px(c, 3, 3), 0x0000FFu);
+  EXPECT_EQ(px(c, 4, 4), 0xFF0000u);
+  EXPECT_EQ(px(c, 8, 8), 0xFFFFFFu);
+  c.clear();
+  c.draw_picture(pic, 0, 0, 1, 1, std::nullopt, 1, 1, false);  // one pixel cut out
+  EXPECT_EQ(px(c, 0, 0), 0xFF0000u);
+  EXPECT_EQ(px(c, 1, 0), 0xFFFFFFu);
+  c.clear();
+  c.draw_picture(pic, 0, 0, std::nullopt, std::nullopt, -0xFF0000);  // blue left out
+  EXPECT_EQ(px(c, 0, 0), 0x0000FFu);
+  EXPECT_EQ(px(c, 1, 1), 0xFFFFFFu);
+  // In 0.1 mm the place and size are converted; 96 dpi: 2.646 mm is 10 px.
+  c.clear();
+  c.set_map_mode(MapUnit::mm10);
+  c.draw_picture(pic, 26, 0, 26, 26);
+  EXPECT_EQ(px(c, 9, 0), 0xFFFFFFu);
+  EXPECT_EQ(px(c, 10, 0), 0x0000FFu);
+  EXPECT_EQ(px(c, 19, 9), 0xFF0000u);
+  EXPECT_EQ(px(c, 19, 10), 0xFFFFFFu);
+}
+
+TEST(DibCanvas, PixelRowsAtTheDepthAndAt32Bits) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(3, 2, 0xFFFFFF, 1), DibResult::ok);
+  c.set_pixel(0, 0, 0x000000);   // top row, first pixel black (entry 1)
+  c.set_pixel(2, 1, 0x303030);   // nearest to black
+  const std::string rows = c.get_pixel_rows();
+  ASSERT_EQ(rows.size(), 8u);    // 3 bits padded to 4 bytes, two rows
+  EXPECT_EQ(std::uint8_t(rows[0]), 0x20);  // bottom row first: its third pixel
+  EXPECT_EQ(std::uint8_t(rows[4]), 0x80);  // then the top row
+  const std::string bmp = c.get_image_bytes();
+  EXPECT_EQ(bmp.substr(u32(bmp, 10)), rows);
+  const std::string rows32 = c.get_pixel_rows_32();
+  ASSERT_EQ(rows32.size(), 24u);
+  // Bottom row, third pixel: the palette's black, not the drawn grey.
+  EXPECT_EQ(rows32.substr(8, 3), std::string(3, '\0'));
+  EXPECT_EQ(rows32.substr(4, 3), std::string(3, '\xFF'));
+  EXPECT_EQ(c.get_pixel_rows(6, 4).size(), 16u);  // stretched
+  for (const auto& [w, h] : {std::pair{0, 0}, std::pair{-5, 2}, std::pair{100000, 100000}}) {
+    EXPECT_TRUE(c.get_pixel_rows(w, h).empty()) << w;
+    EXPECT_TRUE(c.get_pixel_rows_32(w, h).empty()) << w;
+  }
+  DibCanvas none;
+  EXPECT_TRUE(none.get_pixel_rows().empty());
+}
+
+TEST(DibCanvas, PictureToGreyBmp) {
+  QImage pic(2, 1, QImage::Format_ARGB32);
+  pic.setPixel(0, 0, qRgba(30, 60, 91, 255));
+  pic.setPixel(1, 0, qRgba(0, 0, 0, 0));  // transparent: white
+  const std::string bytes = DibCanvas::picture_to_grey_bmp(png_of(pic));
+  ASSERT_EQ(bytes.size(), 54u + 8u);
+  EXPECT_EQ(bytes.substr(0, 2), "BM");
+  EXPECT_EQ(u32(bytes, 2), 62u);
+  EXPECT_EQ(u32(bytes, 10), 54u);
+  EXPECT_EQ(u32(bytes, 14), 40u);
+  EXPECT_EQ(u16(bytes, 28), 32);
+  EXPECT_EQ(u32(bytes, 34), 8u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(std::uint8_t(bytes[54 + i]), 60) << i;  // (30 + 60 + 91) / 3
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(std::uint8_t(bytes[58 + i]), 255) << i;
+  const QImage back = read_with_qt(bytes);
+  ASSERT_FALSE(back.isNull());
+  EXPECT_EQ(back.pixel(0, 0) & 0xFFFFFF, qRgb(60, 60, 60) & 0xFFFFFF);
+  EXPECT_TRUE(DibCanvas::picture_to_grey_bmp("not a picture").empty());
+}
+
 }  // namespace
 }  // namespace kv::gdi

@@ -130,7 +130,9 @@ struct MetafileCanvas::Writer {
         if (brush_state && *brush_state == b && brush_hatch == raw_hatch) return;
         uint32_t style = U_BS_SOLID;
         int hatch = 0;
-        if (b.style == gdi::BrushStyle::none || gdi::is_none(b.colour)) style = U_BS_NULL;
+        // Picture brushes are not recorded: such shapes keep their outline only.
+        if (b.style == gdi::BrushStyle::none || b.style == gdi::BrushStyle::picture || gdi::is_none(b.colour))
+            style = U_BS_NULL;
         else if (raw_hatch >= 0) {
             style = U_BS_HATCHED;
             hatch = raw_hatch;
@@ -519,7 +521,9 @@ void MetafileCanvas::fill_rect(const gdi::Rect& r0) {
     if (!ok()) return;
     const gdi::Rect r = dev(r0);
     if (r.width() == 0 || r.height() == 0) return;
-    if (brush_.style == gdi::BrushStyle::none || gdi::is_none(brush_.colour)) return;
+    if (brush_.style == gdi::BrushStyle::none || brush_.style == gdi::BrushStyle::picture ||
+        gdi::is_none(brush_.colour))
+        return;
     // A rectangle without an outline covers one unit less each way than the
     // fill of the same corners: grow it by one unit so neighbours meet.
     const gdi::Pen saved = pen_;
