@@ -482,6 +482,22 @@ TEST(MetafileAttributes, DrawModeFillStyleAndTextBackgroundReachTheFile) {
     EXPECT_EQ(s.back_colours, std::vector<int>{0x00FF00});
 }
 
+// The converters fill hatch brushes solid, so the brushes are checked by their records.
+TEST(MetafileAttributes, EveryHatchFillStyleIsItsSystemHatch) {
+    MetafileCanvas c(Format::emf, 12000, 2000);
+    c.fill_color(0x000000);
+    for (int k = 0; k < 6; ++k) {
+        c.fill_style(2 + k);
+        c.rectangle(gdi::Rect{k * 2000, 0, k * 2000 + 2000, 2000});
+    }
+    const testing::EmfSummary s = saved_summary(c);
+    ASSERT_EQ(s.brushes.size(), 6u);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(s.brushes[k].style, 2) << k;   // BS_HATCHED
+        EXPECT_EQ(s.brushes[k].hatch, k) << k;   // HS_HORIZONTAL .. HS_DIAGCROSS
+    }
+}
+
 TEST(MetafileGradient, RecordsByType) {
     const int L = 100, T = 200, W = 1000, H = 500, R = L + W, B = T + H;
     const struct {
