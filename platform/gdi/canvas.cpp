@@ -197,6 +197,18 @@ int font_height_for_points(int points, MapUnit u, int pixel_dpi) {
   return -round_half_away(double(points) * upi / 72.0);
 }
 
+Font font_of_record(const FontRecord& r, MapUnit u, int pixel_dpi) {
+  Font f;
+  f.face = r.face;
+  f.height = font_height_for_points(r.size, u, pixel_dpi);
+  f.weight = r.bold ? 700 : 400;
+  f.italic = r.italic;
+  f.underline = r.underline;
+  f.strikeout = r.strikeout;
+  f.escapement = r.escapement;
+  return f;
+}
+
 int Canvas::length_to_device_x(int v) const {
   const int upi = units_per_inch(mapping_.unit);
   const double d = upi == 0 ? double(v) : double(v) * mapping_.dpi_x / upi;
@@ -1060,6 +1072,7 @@ const QFont& PainterCanvas::device_font() {
     px = ref_cell > 0 ? round_half_away(cell * 200.0 / ref_cell) : cell;
   }
   f.setPixelSize(std::clamp(px, 1, 16384));
+  if (char_extra_ != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, length_to_device_x(char_extra_));
   if (font_.width > 0) {
     const int want = std::abs(length_to_device_x(font_.width));
     const int natural = QFontMetrics(f).averageCharWidth();

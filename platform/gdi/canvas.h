@@ -212,6 +212,23 @@ struct Font {
   friend bool operator==(const Font&, const Font&) = default;
 };
 
+// A font as the label records give it: points and flags. Canvases make the
+// logical font from it in their unit.
+struct FontRecord {
+  int escapement = 0;  // tenths of a degree
+  bool bold = false;
+  bool italic = false;
+  bool strikeout = false;
+  bool underline = false;
+  int size = 9;  // points
+  std::string face = "宋体";
+  friend bool operator==(const FontRecord&, const FontRecord&) = default;
+};
+// The logical font of a record in a unit: height -(points x units per inch / 72)
+// (the pixel unit counts pixel_dpi an inch), weight 700 or 400, the flags, face
+// and escapement as they are.
+Font font_of_record(const FontRecord& r, MapUnit u, int pixel_dpi = 96);
+
 // The installed family a Windows face name maps to (宋体 -> Noto Serif CJK SC, ...).
 // Faces outside the table are returned unchanged, for fontconfig to resolve.
 std::string resolve_face(std::string_view windows_face);
@@ -391,6 +408,12 @@ class Canvas {
   // Stretched pictures are resampled smoothly instead of by nearest pixel.
   void set_image_smoothing(bool on) { smooth_images_ = on; }
   bool image_smoothing() const { return smooth_images_; }
+  // Extra space after every character of a text, logical units; 0 unless set.
+  void set_char_extra(int extra) {
+    char_extra_ = extra;
+    font_changed();
+  }
+  int char_extra() const { return char_extra_; }
   // Polygon fill mode; alternate unless set.
   void set_fill_mode(FillMode m) { fill_mode_ = m; }
   FillMode fill_mode() const { return fill_mode_; }
@@ -489,6 +512,7 @@ class Canvas {
   bool smooth_images_ = false;
   FillMode fill_mode_ = FillMode::alternate;
   Point current_;
+  int char_extra_ = 0;
 };
 
 // ---------------------------------------------------------------- QPainter implementation

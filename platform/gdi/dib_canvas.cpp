@@ -42,6 +42,7 @@ DibResult DibCanvas::create(int width, int height, Rgb back, int depth, int dpi_
   release();
   if (!valid_depth(depth)) return DibResult::bad_depth;
   set_mapping(Mapping{MapUnit::pixel, kReferenceDevice.dpi, kReferenceDevice.dpi, false});
+  if (record_font_ && *record_font_ == font()) font_record(font_record_);
   back_brush_.release();
   back_brush_.create(back == kNoColour ? kButtonFace : (back & 0xFFFFFF));
   set_back_brush(back_brush_);
@@ -86,7 +87,41 @@ void DibCanvas::set_map_mode(MapUnit unit) {
   m.y_up = false;
   m.origin_x = m.origin_y = 0;
   set_mapping(m);
-  set_font(font());  // the height follows the unit
+  // The height follows the unit.
+  if (record_font_ && *record_font_ == font()) {
+    font_record(font_record_);
+    return;
+  }
+  set_font(font());
+}
+
+FontRecord DibCanvas::font_record(std::optional<FontRecord> record, FaceLookup* lookup) {
+  if (!record) return font_record_;
+  const FaceLookup found = find_font_face(record->face);
+  if (lookup) *lookup = found;
+  font_record_ = *record;
+  font_record_.face = found.face;
+  record_font_ = font_of_record(font_record_, mapping().unit, mapping().dpi_y);
+  set_font(*record_font_);
+  return font_record_;
+}
+
+bool DibCanvas::select_font_record(const FontRecord& record, int width, int height, std::string_view face) {
+  if (face.empty()) return false;
+  Font f = font_of_record(record, mapping().unit, mapping().dpi_y);
+  f.face = std::string(face);
+  f.height = height;
+  f.width = width;
+  font_record_ = record;
+  record_font_.reset();
+  set_font(f);
+  return true;
+}
+
+int DibCanvas::set_char_extra(std::optional<int> extra) {
+  if (!created_) return -1;
+  if (extra) Canvas::set_char_extra(*extra);
+  return char_extra();
 }
 
 void DibCanvas::clear() {

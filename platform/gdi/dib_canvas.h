@@ -83,6 +83,17 @@ class DibCanvas : public ImageCanvas {
   // The font with its face looked up: a face that is not installed gives way to
   // the fallback face, and the answer says so. The caller's record is not touched.
   FaceLookup choose_font(const Font& f);
+  // The font from a record in points: its height follows the unit, also when the
+  // unit changes later. Answers the record in force (with the face drawn with);
+  // lookup, when given, says whether the face fell back.
+  FontRecord font_record(std::optional<FontRecord> record = {}, FaceLookup* lookup = nullptr);
+  // A text object's font with its own logical height and width (canvas units,
+  // taken as they are) and the face of its detail record; false, changing
+  // nothing, for an empty face. The height does not follow later unit changes.
+  bool select_font_record(const FontRecord& record, int width, int height, std::string_view face);
+  // Extra space after each character of the text operations, canvas units; -1
+  // on a canvas that is not created.
+  int set_char_extra(std::optional<int> extra = {});
   int line_height();
   // Each line at the write position, one below the other; the write position
   // ends at the start of the line below the last.
@@ -153,6 +164,8 @@ class DibCanvas : public ImageCanvas {
   std::string bmp_bytes(std::optional<int> width, std::optional<int> height, bool full_colour,
                         int dpi_x, int dpi_y);
 
+  FontRecord font_record_;
+  std::optional<Font> record_font_;  // the font made from font_record_, while in use
   bool created_ = false;
   int depth_ = 24;
   int dpi_x_ = 0;

@@ -766,5 +766,70 @@ TEST(DibCanvas, PictureToGreyBmp) {
   EXPECT_TRUE(DibCanvas::picture_to_grey_bmp("not a picture").empty());
 }
 
+
+TEST(DibText, FontRecordHeightFollowsTheUnitAndMissingFacesFallBack) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(200, 100, 0xFFFFFF), DibResult::ok);
+  FontRecord r;
+  r.face = "Arial";
+  r.size = 12;
+  r.bold = true;
+  FaceLookup found;
+  const FontRecord used = c.font_record(r, &found);
+  EXPECT_FALSE(found.fell_back);
+  EXPECT_EQ(used.face, "Arial");
+  EXPECT_EQ(c.font().height, -16);  // 96 dpi
+  EXPECT_EQ(c.font().weight, 700);
+  EXPECT_EQ(c.font_record().size, 12);
+  // Size 9 in every unit, made again at each change.
+  r.size = 9;
+  c.font_record(r);
+  const std::pair<MapUnit, int> units[] = {{MapUnit::mm10, -32},    {MapUnit::mm100, -318},
+                                           {MapUnit::inch100, -13}, {MapUnit::inch1000, -125},
+                                           {MapUnit::twips, -180},  {MapUnit::pixel, -12}};
+  for (const auto& [u, h] : units) {
+    c.set_map_mode(u);
+    EXPECT_EQ(c.font().height, h) << int(u);
+  }
+  // A face that is not installed: the canvas says so and draws with another;
+  // the caller's record keeps its face.
+  FontRecord missing;
+  missing.face = "No Such Face Korvell";
+  const FontRecord in_force = c.font_record(missing, &found);
+  EXPECT_TRUE(found.fell_back);
+  EXPECT_FALSE(in_force.face.empty());
+  EXPECT_NE(in_force.face, missing.face);
+  EXPECT_EQ(missing.face, "No Such Face Korvell");
+  // A text object's own logical height stays whatever the unit.
+  ASSERT_TRUE(c.select_font_record(r, 0, -40, "Arial"));
+  EXPECT_EQ(c.font().height, -40);
+  c.set_map_mode(MapUnit::mm10);
+  EXPECT_EQ(c.font().height, -40);
+  EXPECT_FALSE(c.select_font_record(r, 0, -40, ""));
+}
+
+TEST(DibText, CharacterExtraWidensTextAndItsDrawing) {
+  DibCanvas none;
+  EXPECT_EQ(none.set_char_extra(5), -1);
+  DibCanvas c;
+  ASSERT_EQ(c.create(300, 60, 0xFFFFFF), DibResult::ok);
+  FontRecord r;
+  r.face = "Arial";
+  r.size = 20;
+  c.font_record(r);
+  const int plain = c.text_extent("IIII").cx;
+  EXPECT_EQ(c.set_char_extra(), 0);
+  EXPECT_EQ(c.set_char_extra(10), 10);
+  const int spaced = c.text_extent("IIII").cx;
+  EXPECT_GE(spaced - plain, 30);  // at least between the four characters
+  EXPECT_LE(spaced - plain, 40);
+  c.text_out(0, 0, "IIII");
+  int right = 0;
+  for (int x = 0; x < 300; ++x)
+    for (int y = 0; y < 60; ++y)
+      if (qGray(c.image().pixel(x, y)) < 128) right = std::max(right, x);
+  EXPECT_GT(right, plain + 20);
+}
+
 }  // namespace
 }  // namespace kv::gdi

@@ -789,15 +789,7 @@ gdi::Rgb MetafileCanvas::text_back_color(std::optional<gdi::Rgb> colour) {
 }
 
 gdi::Font MetafileCanvas::font_of(const FontRecord& r) const {
-    gdi::Font f;
-    f.face = r.face;
-    f.height = gdi::font_height_for_points(r.size, unit(), gdi::kReferenceDevice.dpi);
-    f.weight = r.bold ? 700 : 400;
-    f.italic = r.italic;
-    f.underline = r.underline;
-    f.strikeout = r.strikeout;
-    f.escapement = r.escapement;
-    return f;
+    return gdi::font_of_record(r, unit(), gdi::kReferenceDevice.dpi);
 }
 
 FontRecord MetafileCanvas::font_record(std::optional<FontRecord> font) {

@@ -16,18 +16,7 @@ namespace kv::metafile {
 
 enum class Format { emf, wmf };
 
-// The font of the text operations as the label records give it: points and flags;
-// the canvas makes the height in its unit at every change of unit.
-struct FontRecord {
-    int escapement = 0;   // tenths of a degree
-    bool bold = false;
-    bool italic = false;
-    bool strikeout = false;
-    bool underline = false;
-    int size = 9;         // points
-    std::string face = "宋体";
-    friend bool operator==(const FontRecord&, const FontRecord&) = default;
-};
+using gdi::FontRecord;
 
 class MetafileCanvas : public gdi::Canvas {
 public:
