@@ -266,29 +266,41 @@ TEST_F(Symbols2D, BitmapMaxiCodeKeepsTheShiftedRowsWhole)
     };
     g_page_setup.colour = 0xFFFFFF;
     g_page_setup.pattern = 1;
-    const float mils = 30;
-    const double cell = mils * 2.54;
-    const float sw = static_cast<float>(30 * cell + 29 * cell / 4);
-    const float sh = static_cast<float>(33 * (cell / std::sqrt(3.0) * 2) - 32 * cell / 12);
-    g_objects.push_back(maxicode_object(0, mils, 1000 + sw, 1000 + sh));
-    QRect box;
-    const QImage img = draw_on(Where::bitmap_stretched, box);
+    // 30 mils: cells of 9 pixels at 300 dpi; 33.3 mils: cells of 10 pixels, whose
+    // measure (377) is below the drawn extent (378.75).
+    for (const float mils : {30.0f, 100.0f / 3}) {
+        SCOPED_TRACE(mils);
+        const double cell = mils * 2.54;
+        const float sw = static_cast<float>(30 * cell + 29 * cell / 4);
+        const float sh = static_cast<float>(33 * (cell / std::sqrt(3.0) * 2) - 32 * cell / 12);
+        g_objects.clear();
+        g_objects.push_back(maxicode_object(0, mils, 1000 + sw, 1000 + sh));
+        QRect box;
+        const QImage img = draw_on(Where::bitmap_stretched, box);
+        dump(img, "bitmap_maxi_full");
+        const double px = cell * 300 / 2540;
+        int sw_px = 0, sh_px = 0;
+        bitmap_maxicode_extent(dark, px, 0, sw_px, sh_px);
+        const double sx = box.width() / static_cast<double>(sw_px), sy = box.height() / static_cast<double>(sh_px);
+        const double hex = px / std::sqrt(3.0) * 2;
+        // The middle line of the second row, an even one.
+        const int y = box.top() + static_cast<int>((1.5 * hex - px / 12) * sy);
+        int x = box.right() + 20;
+        while (x > box.left() && qGray(img.pixel(x, y)) > 128)
+            --x;
+        int run = 0;
+        while (x > box.left() && qGray(img.pixel(x, y)) <= 128)
+            --x, ++run;
+        // Whole: as wide as the cell before it in the row.
+        while (x > box.left() && qGray(img.pixel(x, y)) > 128)
+            --x;
+        int before = 0;
+        while (x > box.left() && qGray(img.pixel(x, y)) <= 128)
+            --x, ++before;
+        EXPECT_GE(run, before) << "last cell of row 2 is " << run << " pixels wide, the one before " << before;
+        EXPECT_GT(run, 0.8 * px * sx);
+    }
     g_2d_engine = saved;
-    dump(img, "bitmap_maxi_full");
-    const double px = cell * 300 / 2540;
-    int sw_px = 0, sh_px = 0;
-    bitmap_maxicode_extent(dark, px, 0, sw_px, sh_px);
-    const double sx = box.width() / static_cast<double>(sw_px), sy = box.height() / static_cast<double>(sh_px);
-    const double hex = px / std::sqrt(3.0) * 2;
-    // The middle line of the second row, an even one.
-    const int y = box.top() + static_cast<int>((1.5 * hex - px / 12) * sy);
-    int x = box.right() + 20;
-    while (x > box.left() && qGray(img.pixel(x, y)) > 128)
-        --x;
-    int run = 0;
-    while (x > box.left() && qGray(img.pixel(x, y)) <= 128)
-        --x, ++run;
-    EXPECT_GT(run, 0.8 * px * sx) << "last cell of row 2 is " << run << " pixels wide";
 }
 
 // The random orders choose their colours once per encoding: redrawing the
