@@ -324,6 +324,43 @@ void Canvas::fill_rects(std::span<const Rect> rects, const Brush& b) {
   brush_ = keep;
 }
 
+// Points on the ellipse from the start ray counter-clockwise to the end ray, the
+// angles measured with y up as the device shows them.
+static std::vector<Point> arc_points(const Canvas& c, const Rect& box0, Point start, Point end) {
+  const Rect box = box0.normalised();
+  const double cx = (double(box.left) + box.right) / 2, cy = (double(box.top) + box.bottom) / 2;
+  const double rx = box.width() / 2.0, ry = box.height() / 2.0;
+  std::vector<Point> pts;
+  if (rx <= 0 || ry <= 0) return pts;
+  const double pi = std::acos(-1.0);
+  const double a0 = std::atan2(-(start.y - cy) * rx, (start.x - cx) * ry);
+  double a1 = std::atan2(-(end.y - cy) * rx, (end.x - cx) * ry);
+  while (a1 <= a0) a1 += 2 * pi;
+  // About one point every two device pixels along the ellipse.
+  const double rd = std::max(std::abs(c.length_to_device_x(int(rx))), std::abs(c.length_to_device_y(int(ry))));
+  const int n = std::clamp(int((a1 - a0) * rd / 2), 8, 4096);
+  pts.reserve(std::size_t(n) + 1);
+  for (int i = 0; i <= n; ++i) {
+    const double a = a0 + (a1 - a0) * i / n;
+    pts.push_back({round_half_away(cx + rx * std::cos(a)), round_half_away(cy - ry * std::sin(a))});
+  }
+  return pts;
+}
+
+void Canvas::arc(const Rect& box, Point start, Point end, ArcKind kind) {
+  std::vector<Point> pts = arc_points(*this, box, start, end);
+  if (pts.size() < 2) return;
+  if (kind == ArcKind::arc) {
+    polyline(pts);
+    return;
+  }
+  if (kind == ArcKind::pie) {
+    const Rect b = box.normalised();
+    pts.push_back({round_half_away((double(b.left) + b.right) / 2), round_half_away((double(b.top) + b.bottom) / 2)});
+  }
+  polygon(pts);
+}
+
 void Canvas::polygons(std::span<const Point> points, std::span<const int> counts) {
   std::size_t at = 0;
   for (const int n : counts) {

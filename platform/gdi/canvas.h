@@ -441,6 +441,13 @@ class Canvas {
   virtual void rectangle(const Rect& r) = 0;
   virtual void round_rect(const Rect& r, int corner_w, int corner_h) = 0;
   virtual void ellipse(const Rect& r) = 0;
+  // The part of the ellipse in the box that runs counter-clockwise (as seen on the
+  // device) from the ray through start to the ray through end; the same ray twice
+  // is the whole ellipse. An arc is the outline only; a chord closes it with a
+  // straight line and a pie with the two radii, both filled with the brush. This
+  // form draws them as polylines and polygons of points on the ellipse.
+  enum class ArcKind { arc, chord, pie };
+  virtual void arc(const Rect& box, Point start, Point end, ArcKind kind = ArcKind::arc);
   // Fills with the current brush, no outline.
   virtual void fill_rect(const Rect& r) = 0;
   void fill_rect(const Rect& r, const Brush& b);

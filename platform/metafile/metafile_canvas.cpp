@@ -517,6 +517,28 @@ void MetafileCanvas::ellipse(const gdi::Rect& r0) {
                                             point16_set(clamp16(r.right), clamp16(r.bottom)))));
 }
 
+void MetafileCanvas::arc(const gdi::Rect& box, gdi::Point start, gdi::Point end, ArcKind kind) {
+    if (!ok()) return;
+    const gdi::Rect r = dev(box);
+    const gdi::Point a = dev(start.x, start.y), b = dev(end.x, end.y);
+    Writer& w = *writer_;
+    begin_shape();
+    if (format_ == Format::emf) {
+        const U_RECTL rl = rectl_set(point32_set(r.left, r.top), point32_set(r.right, r.bottom));
+        const U_POINTL pa = point32_set(a.x, a.y), pb = point32_set(b.x, b.y);
+        w.add(kind == ArcKind::arc     ? U_EMRARC_set(rl, pa, pb)
+              : kind == ArcKind::chord ? U_EMRCHORD_set(rl, pa, pb)
+                                       : U_EMRPIE_set(rl, pa, pb));
+    } else {
+        const U_RECT16 rs = U_RECT16_set(point16_set(clamp16(r.left), clamp16(r.top)),
+                                         point16_set(clamp16(r.right), clamp16(r.bottom)));
+        const U_POINT16 pa = point16_set(clamp16(a.x), clamp16(a.y)), pb = point16_set(clamp16(b.x), clamp16(b.y));
+        w.add(kind == ArcKind::arc     ? U_WMRARC_set(pa, pb, rs)
+              : kind == ArcKind::chord ? U_WMRCHORD_set(pa, pb, rs)
+                                       : U_WMRPIE_set(pa, pb, rs));
+    }
+}
+
 void MetafileCanvas::fill_rect(const gdi::Rect& r0) {
     if (!ok()) return;
     const gdi::Rect r = dev(r0);

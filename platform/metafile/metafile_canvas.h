@@ -95,6 +95,8 @@ public:
     void rectangle(const gdi::Rect& r) override;
     void round_rect(const gdi::Rect& r, int corner_w, int corner_h) override;
     void ellipse(const gdi::Rect& r) override;
+    // Recorded as ARC, CHORD and PIE records.
+    void arc(const gdi::Rect& box, gdi::Point start, gdi::Point end, ArcKind kind = ArcKind::arc) override;
     void fill_rect(const gdi::Rect& r) override;
     using Canvas::fill_rect;
     void gradient_rect(int x, int y, int w, int h, int direction, gdi::Rgb c1, gdi::Rgb c2) override;

@@ -4,6 +4,7 @@
 #include "platform/metafile/metafile_testing.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -70,6 +71,39 @@ TEST_P(MetafileFormats, ShapesReadBackWhereTheyWereDrawn) {
     EXPECT_GT(dark(*img, 890, 300, 910, 390), 300);
     EXPECT_EQ(dark(*img, 320, 50, 480, 450), 0);
     EXPECT_EQ(dark(*img, 10, 10, 90, 90), 0);
+}
+
+TEST_P(MetafileFormats, ArcsChordsAndPiesAreRecordedAndRender) {
+    const bool wmf = GetParam() == Format::wmf;
+    using K = gdi::Canvas::ArcKind;
+    MetafileCanvas c(GetParam(), 3000, 1000);
+    c.fill_color(0x000000);
+    // Three circles of 8 mm, each from east counter-clockwise to north.
+    const K kinds[] = {K::arc, K::chord, K::pie};
+    for (int k = 0; k < 3; ++k) {
+        const int l = 100 + k * 1000;
+        c.arc(gdi::Rect{l, 100, l + 800, 900}, gdi::Point{l + 800, 500}, gdi::Point{l + 400, 100}, kinds[k]);
+    }
+    const auto path = testing::temp_path(wmf ? "arcs.wmf" : "arcs.emf");
+    ASSERT_TRUE(c.save(path));
+    if (!wmf) EXPECT_EQ(testing::read_emf(path).arc_records, (std::vector<int>{45, 46, 47}));
+    // wmf2svg draws the old-style arc records from the wrong points: the EMF is rendered.
+    const auto img = !wmf && testing::converters_available(false) ? testing::render_metafile(path, false, 300)
+                                                                   : std::nullopt;
+    QFile::remove(QString::fromStdString(path));
+    if (wmf || !testing::converters_available(false)) GTEST_SKIP() << "not rendered";
+    ASSERT_TRUE(img.has_value());
+    if (std::getenv("KV_DUMP")) img->save("/tmp/kv_arcs_emf.png");
+    // 10 pixels a millimetre; the circles' centres at x 50, 150 and 250, y 50.
+    EXPECT_GT(dark(*img, 262, 22, 270, 30), 60);    // pie: its quarter, near the rim
+    EXPECT_GT(dark(*img, 252, 40, 260, 48), 60);    // and near the centre
+    EXPECT_EQ(dark(*img, 215, 55, 245, 85), 0);     // nothing in the other quarters
+    EXPECT_EQ(dark(*img, 255, 55, 285, 85), 0);
+    EXPECT_GT(dark(*img, 172, 24, 178, 30), 30);    // chord: beyond its line
+    EXPECT_EQ(dark(*img, 158, 40, 164, 46), 0);     // not on the centre side
+    EXPECT_EQ(dark(*img, 60, 25, 70, 35), 0);       // the arc fills nothing
+    EXPECT_GT(dark(*img, 75, 10, 95, 50), 20);      // but its line is drawn
+    EXPECT_EQ(dark(*img, 10, 50, 50, 95), 0);       // only from east to north
 }
 
 TEST_P(MetafileFormats, PolygonsFollowTheFillMode) {

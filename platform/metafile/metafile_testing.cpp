@@ -106,6 +106,9 @@ EmfSummary read_emf(const std::string& path) {
             break;
         }
         case 39: s.brushes.push_back({i32(at + 12), i32(at + 16), i32(at + 20)}); break;
+        case 45:
+        case 46:
+        case 47: s.arc_records.push_back(int(type)); break;
         case 20: s.mix_modes.push_back(i32(at + 8)); break;
         case 18: s.back_modes.push_back(i32(at + 8)); break;
         case 25: s.back_colours.push_back(i32(at + 8)); break;

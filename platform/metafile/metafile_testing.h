@@ -48,6 +48,7 @@ struct EmfSummary {
         std::vector<int> meshes;     // vertex indices, 2 per rectangle or 3 per triangle
     };
     std::vector<Gradient> gradients;
+    std::vector<int> arc_records;    // 45 ARC, 46 CHORD, 47 PIE, in order
 };
 EmfSummary read_emf(const std::string& path);
 
