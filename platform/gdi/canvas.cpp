@@ -95,6 +95,28 @@ PenStyle pen_style_from_index(int index) {
   }
 }
 
+int pen_style_index(PenStyle style) {
+  switch (style) {
+    case PenStyle::null: return 0;
+    case PenStyle::solid: return 1;
+    case PenStyle::dash: return 2;
+    case PenStyle::dot: return 3;
+    case PenStyle::dash_dot: return 4;
+    case PenStyle::dash_dot_dot: return 5;
+    case PenStyle::inside_frame: return 6;
+  }
+  return 1;
+}
+
+std::vector<Point> points_of_pairs(std::span<const int> xy, std::optional<int> count) {
+  std::size_t n = xy.size() / 2;
+  if (count) n = std::min<std::size_t>(n, std::size_t(std::max(0, *count)));
+  std::vector<Point> pts;
+  pts.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) pts.push_back({xy[2 * i], xy[2 * i + 1]});
+  return pts;
+}
+
 RasterOp raster_op_from_code(int code) {
   if (code < 0 || code > 15) return RasterOp::copy_pen;
   return RasterOp(code);

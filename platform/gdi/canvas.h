@@ -144,6 +144,8 @@ enum class PenStyle {
 // Pen style codes stored in label records: 0 none, 1 solid, 2 dash, 3 dot,
 // 4 dash-dot, 5 dash-dot-dot, 6 inside frame. Unknown codes give solid.
 PenStyle pen_style_from_index(int index);
+// The stored code of a pen style, the reverse of pen_style_from_index.
+int pen_style_index(PenStyle style);
 
 struct Pen {
   PenStyle style = PenStyle::solid;
@@ -246,6 +248,11 @@ struct TextMetrics {
   int ave_char_width = 0;
   int max_char_width = 0;
 };
+
+// The points of a flat list x1, y1, x2, y2, ...: whole pairs only, at most count
+// of them when a count is given (a negative count gives none). The list is read,
+// never written.
+std::vector<Point> points_of_pairs(std::span<const int> xy, std::optional<int> count = {});
 
 // ---------------------------------------------------------------- raster operations
 

@@ -53,6 +53,7 @@ DibResult DibCanvas::create(int width, int height, Rgb back, int depth, int dpi_
   dpi_y_ = dpi_y;
   set_image_dpi(dpi_x, dpi_y);
   set_pen(Pen{PenStyle::solid, 1, 0});
+  pen_width_ = 1;
   fill_brush_.release();
   fill_brush_.create(0xFFFFFF);
   set_fill_brush(fill_brush_);
@@ -122,6 +123,92 @@ int DibCanvas::set_char_extra(std::optional<int> extra) {
   if (!created_) return -1;
   if (extra) Canvas::set_char_extra(*extra);
   return char_extra();
+}
+
+int DibCanvas::set_pen_style(std::optional<int> index) {
+  if (index && *index >= 0 && *index <= 6) {
+    Pen p = pen();
+    p.style = pen_style_from_index(*index);
+    const bool styled = p.style != PenStyle::solid && p.style != PenStyle::null && p.style != PenStyle::inside_frame;
+    p.width = styled ? 1 : pen_width_;
+    set_pen(p);
+  }
+  return pen_style_index(pen().style);
+}
+
+int DibCanvas::set_pen_width(std::optional<int> width) {
+  if (width) {
+    pen_width_ = *width;
+    set_pen_style(pen_style_index(pen().style));
+  }
+  return pen_width_;
+}
+
+Rgb DibCanvas::set_pen_color(std::optional<Rgb> colour) {
+  if (colour) {
+    Pen p = pen();
+    p.colour = *colour;
+    set_pen(p);
+  }
+  return pen().colour;
+}
+
+int DibCanvas::set_draw_mode(std::optional<int> index) {
+  if (index && *index >= 0 && *index <= 15) set_raster_op(RasterOp(*index));
+  return int(raster_op());
+}
+
+std::int64_t DibCanvas::set_fill_color(std::optional<Rgb> colour) {
+  if (colour) {
+    CanvasBrush b;
+    b.create(*colour);
+    set_fill_brush(b);
+  }
+  return fill_brush_.color();
+}
+
+Rgb DibCanvas::set_back_color(std::optional<Rgb> colour) {
+  if (colour) {
+    CanvasBrush b;
+    b.create(*colour == kNoColour ? kButtonFace : *colour);
+    set_back_brush(b);
+  }
+  return background_colour();
+}
+
+Rgb DibCanvas::set_text_color(std::optional<Rgb> colour) {
+  if (colour) set_text_colour(*colour);
+  return text_colour();
+}
+
+Rgb DibCanvas::set_text_back_color(std::optional<Rgb> colour) {
+  if (colour) set_text_background(*colour);
+  return text_background();
+}
+
+void DibCanvas::clear_area(std::optional<int> left, std::optional<int> top, std::optional<int> width,
+                           std::optional<int> height) {
+  const int lw = logical_width(), lh = logical_height();
+  const int l = std::min(left.value_or(0), lw), t = std::min(top.value_or(0), lh);
+  write_position_ = {l, t};
+  const int r = width ? int(std::min<std::int64_t>(std::int64_t(l) + *width, lw)) : lw;
+  const int b = height ? int(std::min<std::int64_t>(std::int64_t(t) + *height, lh)) : lh;
+  if (r <= l || b <= t) return;
+  // The background brush, whatever the raster operation.
+  const RasterOp op = raster_op();
+  set_raster_op(RasterOp::copy_pen);
+  const Rect area{l, t, r, b};
+  if (!background_image().isNull()) {
+    Brush tiles = Brush::of_picture(std::make_shared<const QImage>(background_image()));
+    fill_rect(area, tiles);
+  } else {
+    fill_rect(area, Brush::solid(background_colour()));
+  }
+  set_raster_op(op);
+}
+
+void DibCanvas::draw_polygon(std::span<const int> xy, std::optional<int> count) {
+  polygon(points_of_pairs(xy, count));
 }
 
 void DibCanvas::clear() {

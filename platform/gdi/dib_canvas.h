@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,29 @@ class DibCanvas : public ImageCanvas {
   MapUnit map_mode() const { return mapping().unit; }
   int logical_width() const { return length_to_logical_x(device_width()); }
   int logical_height() const { return length_to_logical_y(device_height()); }
+
+  // ---- attributes by the label codes: each takes an optional new value and
+  // answers the value in force after the call.
+  // Pen style 0 none .. 6 inside frame; a dashed or dotted pen is one pixel wide
+  // whatever width is stored.
+  int set_pen_style(std::optional<int> index = {});
+  int set_pen_width(std::optional<int> width = {});
+  Rgb set_pen_color(std::optional<Rgb> colour = {});
+  // Raster operation 0..15; others are ignored.
+  int set_draw_mode(std::optional<int> index = {});
+  // The fill brush as a canvas-owned solid brush (kNoColour: none); answers its colour.
+  std::int64_t set_fill_color(std::optional<Rgb> colour = {});
+  // The background as a solid colour (kNoColour: the button face); answers it.
+  Rgb set_back_color(std::optional<Rgb> colour = {});
+  Rgb set_text_color(std::optional<Rgb> colour = {});
+  Rgb set_text_back_color(std::optional<Rgb> colour = {});
+  // The background over the part of the picture from (left, top), width x height
+  // (the rest of the picture when a side is left out); the write position to its
+  // corner. A corner beyond the picture is cut to its edge.
+  void clear_area(std::optional<int> left, std::optional<int> top, std::optional<int> width = {},
+                  std::optional<int> height = {});
+  // A polygon of the whole x, y pairs of the list, at most count of them.
+  void draw_polygon(std::span<const int> xy, std::optional<int> count = {});
 
   // ---- brushes. The fill brush fills shapes; the background brush is what
   // clear() paints, a picture tiled from the top-left corner or a colour
@@ -164,6 +188,7 @@ class DibCanvas : public ImageCanvas {
   std::string bmp_bytes(std::optional<int> width, std::optional<int> height, bool full_colour,
                         int dpi_x, int dpi_y);
 
+  int pen_width_ = 1;  // the stored width; dashed pens draw one pixel wide
   FontRecord font_record_;
   std::optional<Font> record_font_;  // the font made from font_record_, while in use
   bool created_ = false;

@@ -831,5 +831,70 @@ TEST(DibText, CharacterExtraWidensTextAndItsDrawing) {
   EXPECT_GT(right, plain + 20);
 }
 
+
+TEST(DibCanvas, AttributeCodesAnswerTheValueInForce) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(100, 50, 0xFFFFFF), DibResult::ok);
+  EXPECT_EQ(c.set_pen_style(), 1);
+  EXPECT_EQ(c.set_pen_width(), 1);
+  EXPECT_EQ(c.set_pen_style(2), 2);
+  EXPECT_EQ(c.set_pen_width(3), 3);
+  EXPECT_EQ(c.pen().style, PenStyle::dash);
+  EXPECT_EQ(c.pen().width, 1);  // dashed: one pixel whatever is stored
+  EXPECT_EQ(c.set_pen_style(1), 1);
+  EXPECT_EQ(c.pen().width, 3);
+  EXPECT_EQ(c.set_pen_style(7), 1);  // out of range: unchanged
+  EXPECT_EQ(c.set_pen_color(0x00FF00), 0x00FF00u);
+  EXPECT_EQ(c.set_draw_mode(9), 9);
+  EXPECT_EQ(c.raster_op(), RasterOp::not_xor_pen);
+  EXPECT_EQ(c.set_draw_mode(16), 9);
+  EXPECT_EQ(c.set_draw_mode(12), 12);
+  EXPECT_EQ(c.set_text_color(0xFF), 0xFFu);
+  EXPECT_EQ(c.set_text_back_color(kNoColour), kNoColour);
+  EXPECT_EQ(c.set_back_color(kNoColour), kButtonFace);
+  EXPECT_EQ(c.set_back_color(0x123456), 0x123456u);
+  // A null fill: the outline only.
+  EXPECT_EQ(c.set_fill_color(kNoColour), std::int64_t(kNoColour));
+  c.set_pen_style(1);
+  c.set_pen_width(1);
+  c.set_pen_color(0);
+  c.rectangle(Rect{0, 0, 20, 20});
+  EXPECT_EQ(px(c, 0, 0), 0u);
+  EXPECT_EQ(px(c, 10, 10), 0xFFFFFFu);
+  EXPECT_EQ(c.set_fill_color(0x0000FF), 0x0000FF);
+  c.rectangle(Rect{0, 0, 20, 20});
+  EXPECT_EQ(px(c, 10, 10), 0x0000FFu);
+}
+
+TEST(DibCanvas, ClearAreaAndPolygonsOfPairs) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(100, 50, 0xFFFFFF), DibResult::ok);
+  c.set_back_color(0x00FF00);
+  c.clear_area(10, 5);
+  EXPECT_EQ(px(c, 9, 5), 0xFFFFFFu);
+  EXPECT_EQ(px(c, 10, 4), 0xFFFFFFu);
+  EXPECT_EQ(px(c, 10, 5), 0x00FF00u);
+  EXPECT_EQ(px(c, 99, 49), 0x00FF00u);
+  EXPECT_EQ(c.write_position(), (Point{10, 5}));
+  c.clear_area(200, 80);
+  EXPECT_EQ(c.write_position(), (Point{100, 50}));
+  c.set_back_color(0xFFFFFF);
+  c.clear_area(0, 0, 5, 5);
+  EXPECT_EQ(px(c, 4, 4), 0xFFFFFFu);
+  EXPECT_EQ(px(c, 12, 6), 0x00FF00u);
+  c.clear();
+  // Seven numbers and a count of 5: the triangle of the first three points.
+  const int xy[] = {10, 10, 40, 10, 10, 40, 90, 40, 7};
+  c.set_fill_color(0x000000);
+  c.draw_polygon(std::span<const int>(xy, 7), 5);
+  EXPECT_EQ(px(c, 15, 15), 0u);
+  EXPECT_EQ(px(c, 60, 38), 0xFFFFFFu);
+  c.clear();
+  c.draw_polygon(std::span<const int>(xy, 7), -1);
+  EXPECT_EQ(px(c, 15, 15), 0xFFFFFFu);
+  c.draw_polygon(std::span<const int>(xy, 8));  // all four points
+  EXPECT_EQ(px(c, 60, 38), 0u);
+}
+
 }  // namespace
 }  // namespace kv::gdi

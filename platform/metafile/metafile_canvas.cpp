@@ -724,18 +724,6 @@ namespace {
 constexpr gdi::MapUnit kUnitOfCode[] = {gdi::MapUnit::pixel,   gdi::MapUnit::mm10,     gdi::MapUnit::mm100,
                                         gdi::MapUnit::inch100, gdi::MapUnit::inch1000, gdi::MapUnit::twips};
 
-int code_of_pen_style(gdi::PenStyle s) {
-    switch (s) {
-    case gdi::PenStyle::null: return 0;
-    case gdi::PenStyle::solid: return 1;
-    case gdi::PenStyle::dash: return 2;
-    case gdi::PenStyle::dot: return 3;
-    case gdi::PenStyle::dash_dot: return 4;
-    case gdi::PenStyle::dash_dot_dot: return 5;
-    case gdi::PenStyle::inside_frame: return 6;
-    }
-    return 1;
-}
 } // namespace
 
 int MetafileCanvas::unit_code(std::optional<int> code) {
@@ -746,7 +734,7 @@ int MetafileCanvas::unit_code(std::optional<int> code) {
 }
 
 int MetafileCanvas::pen_style_code(std::optional<int> code) {
-    const int old = code_of_pen_style(pen_.style);
+    const int old = gdi::pen_style_index(pen_.style);
     if (code && *code >= 0 && *code <= 6) pen_.style = gdi::pen_style_from_index(*code);
     return old;
 }
@@ -822,6 +810,11 @@ FontRecord MetafileCanvas::font_record(std::optional<FontRecord> font) {
         set_font(*record_font_);
     }
     return old;
+}
+
+void MetafileCanvas::draw_polygon(std::span<const int> xy, std::optional<int> count) {
+    const std::vector<gdi::Point> pts = gdi::points_of_pairs(xy, count);
+    polygon(pts);
 }
 
 bool MetafileCanvas::fill_gradient(int left, int top, int width, int height, gdi::Rgb c1, gdi::Rgb c2,

@@ -69,6 +69,9 @@ public:
     // The record is copied in and out; its size becomes -(points x units per inch / 72).
     FontRecord font_record(std::optional<FontRecord> font = {});
 
+    // A polygon of the whole x, y pairs of the list, at most count of them.
+    void draw_polygon(std::span<const int> xy, std::optional<int> count = {});
+
     // A two-colour gradient over (left, top, width, height); type 1 top to bottom,
     // 2 left to right (when left out), 3 top-left to bottom-right, 4 top-right to
     // bottom-left, 5 bottom to top, 6 right to left, 7 bottom-right to top-left,
