@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace kv::gdi {
@@ -894,6 +895,36 @@ TEST(DibCanvas, ClearAreaAndPolygonsOfPairs) {
   EXPECT_EQ(px(c, 15, 15), 0xFFFFFFu);
   c.draw_polygon(std::span<const int>(xy, 8));  // all four points
   EXPECT_EQ(px(c, 60, 38), 0u);
+}
+
+
+// A picture of the export bitmap's drawing, written at 8 bits, read back.
+TEST(DibCanvas, AnExportedPictureHoldsWhatWasDrawn) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(240, 120, 0xFFFFFF, 8, 300, 300), DibResult::ok);
+  const Rgb ramp[] = {0x0000FF, 0x00FF00, 0xFF0000};
+  c.gradient_fill(0, 0, 120, 60, 3, ramp);
+  QImage tile(8, 8, QImage::Format_RGB32);
+  tile.fill(Qt::white);
+  for (int k = 0; k < 8; ++k) tile.setPixel(k, k, qRgb(0, 0, 0));
+  CanvasBrush pattern;
+  ASSERT_TRUE(pattern.create(std::nullopt, std::string_view(png_of(tile))));
+  c.set_fill_brush(pattern);
+  c.ellipse(Rect{130, 10, 230, 110});
+  c.arc(Rect{10, 70, 110, 170}, Point{110, 120}, Point{60, 70}, Canvas::ArcKind::pie);
+  c.copy_to(0, 60, 60, 60, nullptr, 0, 0, 2);  // the ramp's corner inverted below it
+  const std::string bmp = c.get_image_bytes({}, {}, 300, 300);
+  if (std::getenv("KV_DUMP")) image::save_bytes("/tmp/kv_dib_export.bmp", bmp);
+  const QImage back = read_with_qt(bmp);
+  ASSERT_EQ(back.size(), QSize(240, 120));
+  EXPECT_EQ(back.dotsPerMeterX(), 11811);
+  // Red at the ramp's first corner, and its inverse (cyan) below it.
+  EXPECT_EQ(back.pixel(1, 1) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(back.pixel(1, 61) & 0xFFFFFF, 0x00FFFFu);
+  // The pattern's diagonal inside the ellipse, tiled from the corner; white beside it.
+  EXPECT_EQ(back.pixel(184, 56) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(back.pixel(185, 57) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(back.pixel(186, 56) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 }  // namespace
