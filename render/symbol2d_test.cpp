@@ -4,6 +4,7 @@
 #include "render/render_testing.h"
 #include "render/barcodes.h"
 #include "render/renderers.h"
+#include "render/symbol2d.h"
 
 #include "barcode/matrix/rows.h"
 #include "barcode/paint/canvas_target.h"
@@ -13,6 +14,7 @@
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
+#include <QPainter>
 #include <QTransform>
 
 #include <cmath>
@@ -266,29 +268,41 @@ TEST_F(Symbols2D, BitmapMaxiCodeKeepsTheShiftedRowsWhole)
     };
     g_page_setup.colour = 0xFFFFFF;
     g_page_setup.pattern = 1;
-    const float mils = 30;
-    const double cell = mils * 2.54;
-    const float sw = static_cast<float>(30 * cell + 29 * cell / 4);
-    const float sh = static_cast<float>(33 * (cell / std::sqrt(3.0) * 2) - 32 * cell / 12);
-    g_objects.push_back(maxicode_object(0, mils, 1000 + sw, 1000 + sh));
-    QRect box;
-    const QImage img = draw_on(Where::bitmap_stretched, box);
+    // 30 mils: cells of 9 pixels at 300 dpi; 33.3 mils: cells of 10 pixels, whose
+    // measure (377) is below the drawn extent (378.75).
+    for (const float mils : {30.0f, 100.0f / 3}) {
+        SCOPED_TRACE(mils);
+        const double cell = mils * 2.54;
+        const float sw = static_cast<float>(30 * cell + 29 * cell / 4);
+        const float sh = static_cast<float>(33 * (cell / std::sqrt(3.0) * 2) - 32 * cell / 12);
+        g_objects.clear();
+        g_objects.push_back(maxicode_object(0, mils, 1000 + sw, 1000 + sh));
+        QRect box;
+        const QImage img = draw_on(Where::bitmap_stretched, box);
+        dump(img, "bitmap_maxi_full");
+        const double px = cell * 300 / 2540;
+        int sw_px = 0, sh_px = 0;
+        bitmap_maxicode_extent(dark, px, 0, sw_px, sh_px);
+        const double sx = box.width() / static_cast<double>(sw_px), sy = box.height() / static_cast<double>(sh_px);
+        const double hex = px / std::sqrt(3.0) * 2;
+        // The middle line of the second row, an even one.
+        const int y = box.top() + static_cast<int>((1.5 * hex - px / 12) * sy);
+        int x = box.right() + 20;
+        while (x > box.left() && qGray(img.pixel(x, y)) > 128)
+            --x;
+        int run = 0;
+        while (x > box.left() && qGray(img.pixel(x, y)) <= 128)
+            --x, ++run;
+        // Whole: as wide as the cell before it in the row.
+        while (x > box.left() && qGray(img.pixel(x, y)) > 128)
+            --x;
+        int before = 0;
+        while (x > box.left() && qGray(img.pixel(x, y)) <= 128)
+            --x, ++before;
+        EXPECT_GE(run, before) << "last cell of row 2 is " << run << " pixels wide, the one before " << before;
+        EXPECT_GT(run, 0.8 * px * sx);
+    }
     g_2d_engine = saved;
-    dump(img, "bitmap_maxi_full");
-    const double px = cell * 300 / 2540;
-    int sw_px = 0, sh_px = 0;
-    bitmap_maxicode_extent(dark, px, 0, sw_px, sh_px);
-    const double sx = box.width() / static_cast<double>(sw_px), sy = box.height() / static_cast<double>(sh_px);
-    const double hex = px / std::sqrt(3.0) * 2;
-    // The middle line of the second row, an even one.
-    const int y = box.top() + static_cast<int>((1.5 * hex - px / 12) * sy);
-    int x = box.right() + 20;
-    while (x > box.left() && qGray(img.pixel(x, y)) > 128)
-        --x;
-    int run = 0;
-    while (x > box.left() && qGray(img.pixel(x, y)) <= 128)
-        --x, ++run;
-    EXPECT_GT(run, 0.8 * px * sx) << "last cell of row 2 is " << run << " pixels wide";
 }
 
 // The random orders choose their colours once per encoding: redrawing the
@@ -369,4 +383,59 @@ TEST(BitmapMaxiCode, DrawnCellsReachPastTheMeasuredWidth)
     EXPECT_LE(right + 1, 380);
     EXPECT_GT(right + 1, w);
     EXPECT_LE(bottom + 1, h + 1);
+}
+
+// PDF417, QR Code and Data Matrix drawn by the bitmap pass at 10 mils and 300 dpi,
+// on both bitmap paths and at every rotation, decode to their data.
+TEST_F(Symbols2D, SymbolsAtTenMilsAnd300DpiDecodeOnTheBitmapPaths)
+{
+    struct Case {
+        int type;
+        const char* format;
+        const char* data;
+    };
+    const Case cases[] = {
+        {50, "PDF417", "Korvell PDF417 10 mils"},
+        {51, "QRCode", "Korvell QR 10 mils"},
+        {52, "DataMatrix", "Korvell DM 10 mils"},
+    };
+    for (const Case& c : cases)
+        for (const int rotation : {0, 90, 180, 270})
+            for (const Where where : {Where::bitmap_stretched, Where::bitmap_pixel_driver}) {
+                SCOPED_TRACE(std::string(c.format) + " at " + std::to_string(rotation) + " " + name_of(where));
+                LabelObject o = make_object(OBJ_2D_BARCODE, 500, 500, 600, 600);
+                Barcode2DProps& b = o.shape.barcode_2d;
+                b.type = c.type;
+                b.data = c.data;
+                b.rotation = rotation;
+                b.module_size = 10;
+                b.fore_colour = 0;
+                b.back_colour = 0xFFFFFF;
+                b.pdf417.error_level = 2;
+                b.pdf417.rows = -1;
+                b.pdf417.columns = -1;
+                b.pdf417.row_height = 3;
+                b.qr.error_level = 1;
+                b.qr.mask = -1;
+                b.data_matrix.size = -1;
+                std::vector<std::string> rows;
+                ASSERT_TRUE(encode_2d_symbol(b, b.data, 1, rows));
+                const PointF ext = symbol_2d_extent(b, rows, b.module_size);
+                o.shape.corners[1] = {500 + ext.x, 500 + ext.y};
+                g_objects.clear();
+                g_objects.push_back(o);
+                QRect box;
+                const QImage img = draw_on(where, box);
+                QImage framed(box.width() + 100, box.height() + 100, QImage::Format_RGB32);
+                framed.fill(Qt::white);
+                {
+                    QPainter p(&framed);
+                    p.drawImage(40, 40, img.copy(box.adjusted(-10, -10, 10, 10)));
+                }
+                QTransform t;
+                t.rotate(-rotation);
+                const QImage upright = framed.transformed(t);
+                dump(upright, std::string("tenmil_") + c.format + "_" + name_of(where) + std::to_string(rotation));
+                EXPECT_EQ(decode(upright, c.format, false), c.data);
+            }
 }

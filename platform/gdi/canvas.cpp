@@ -95,6 +95,28 @@ PenStyle pen_style_from_index(int index) {
   }
 }
 
+int pen_style_index(PenStyle style) {
+  switch (style) {
+    case PenStyle::null: return 0;
+    case PenStyle::solid: return 1;
+    case PenStyle::dash: return 2;
+    case PenStyle::dot: return 3;
+    case PenStyle::dash_dot: return 4;
+    case PenStyle::dash_dot_dot: return 5;
+    case PenStyle::inside_frame: return 6;
+  }
+  return 1;
+}
+
+std::vector<Point> points_of_pairs(std::span<const int> xy, std::optional<int> count) {
+  std::size_t n = xy.size() / 2;
+  if (count) n = std::min<std::size_t>(n, std::size_t(std::max(0, *count)));
+  std::vector<Point> pts;
+  pts.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) pts.push_back({xy[2 * i], xy[2 * i + 1]});
+  return pts;
+}
+
 RasterOp raster_op_from_code(int code) {
   if (code < 0 || code > 15) return RasterOp::copy_pen;
   return RasterOp(code);
@@ -195,6 +217,18 @@ int units_per_inch(MapUnit u) {
 int font_height_for_points(int points, MapUnit u, int pixel_dpi) {
   const int upi = units_per_inch(u) ? units_per_inch(u) : pixel_dpi;
   return -round_half_away(double(points) * upi / 72.0);
+}
+
+Font font_of_record(const FontRecord& r, MapUnit u, int pixel_dpi) {
+  Font f;
+  f.face = r.face;
+  f.height = font_height_for_points(r.size, u, pixel_dpi);
+  f.weight = r.bold ? 700 : 400;
+  f.italic = r.italic;
+  f.underline = r.underline;
+  f.strikeout = r.strikeout;
+  f.escapement = r.escapement;
+  return f;
 }
 
 int Canvas::length_to_device_x(int v) const {
@@ -310,6 +344,43 @@ void Canvas::fill_rects(std::span<const Rect> rects, const Brush& b) {
   brush_ = b;
   fill_rects(rects);
   brush_ = keep;
+}
+
+// Points on the ellipse from the start ray counter-clockwise to the end ray, the
+// angles measured with y up as the device shows them.
+static std::vector<Point> arc_points(const Canvas& c, const Rect& box0, Point start, Point end) {
+  const Rect box = box0.normalised();
+  const double cx = (double(box.left) + box.right) / 2, cy = (double(box.top) + box.bottom) / 2;
+  const double rx = box.width() / 2.0, ry = box.height() / 2.0;
+  std::vector<Point> pts;
+  if (rx <= 0 || ry <= 0) return pts;
+  const double pi = std::acos(-1.0);
+  const double a0 = std::atan2(-(start.y - cy) * rx, (start.x - cx) * ry);
+  double a1 = std::atan2(-(end.y - cy) * rx, (end.x - cx) * ry);
+  while (a1 <= a0) a1 += 2 * pi;
+  // About one point every two device pixels along the ellipse.
+  const double rd = std::max(std::abs(c.length_to_device_x(int(rx))), std::abs(c.length_to_device_y(int(ry))));
+  const int n = std::clamp(int((a1 - a0) * rd / 2), 8, 4096);
+  pts.reserve(std::size_t(n) + 1);
+  for (int i = 0; i <= n; ++i) {
+    const double a = a0 + (a1 - a0) * i / n;
+    pts.push_back({round_half_away(cx + rx * std::cos(a)), round_half_away(cy - ry * std::sin(a))});
+  }
+  return pts;
+}
+
+void Canvas::arc(const Rect& box, Point start, Point end, ArcKind kind) {
+  std::vector<Point> pts = arc_points(*this, box, start, end);
+  if (pts.size() < 2) return;
+  if (kind == ArcKind::arc) {
+    polyline(pts);
+    return;
+  }
+  if (kind == ArcKind::pie) {
+    const Rect b = box.normalised();
+    pts.push_back({round_half_away((double(b.left) + b.right) / 2), round_half_away((double(b.top) + b.bottom) / 2)});
+  }
+  polygon(pts);
 }
 
 void Canvas::polygons(std::span<const Point> points, std::span<const int> counts) {
@@ -648,6 +719,10 @@ QBrush PainterCanvas::device_brush(const Brush& b) const {
       // Bits 0 take the brush colour, bits 1 the gap colour.
       return QBrush(tile_image(b.pattern, gap, colour));
     }
+    case BrushStyle::picture:
+      if (forced) return QBrush(*forced);
+      if (!b.picture || b.picture->isNull()) return QBrush(Qt::NoBrush);
+      return QBrush(*b.picture);
   }
   return QBrush(Qt::NoBrush);
 }
@@ -1056,6 +1131,7 @@ const QFont& PainterCanvas::device_font() {
     px = ref_cell > 0 ? round_half_away(cell * 200.0 / ref_cell) : cell;
   }
   f.setPixelSize(std::clamp(px, 1, 16384));
+  if (char_extra_ != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, length_to_device_x(char_extra_));
   if (font_.width > 0) {
     const int want = std::abs(length_to_device_x(font_.width));
     const int natural = QFontMetrics(f).averageCharWidth();
@@ -1269,6 +1345,11 @@ void ImageCanvas::set_image_dpi(int dpi_x, int dpi_y) {
 }
 
 const QImage& ImageCanvas::image() {
+  end_painting();
+  return image_;
+}
+
+QImage& ImageCanvas::writable_image() {
   end_painting();
   return image_;
 }

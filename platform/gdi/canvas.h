@@ -144,6 +144,8 @@ enum class PenStyle {
 // Pen style codes stored in label records: 0 none, 1 solid, 2 dash, 3 dot,
 // 4 dash-dot, 5 dash-dot-dot, 6 inside frame. Unknown codes give solid.
 PenStyle pen_style_from_index(int index);
+// The stored code of a pen style, the reverse of pen_style_from_index.
+int pen_style_index(PenStyle style);
 
 struct Pen {
   PenStyle style = PenStyle::solid;
@@ -168,7 +170,7 @@ using Tile = std::array<std::uint8_t, 8>;
 // The tile of a hatch style: set bits are the hatch lines.
 Tile hatch_tile(HatchStyle style);
 
-enum class BrushStyle { none, solid, hatch, pattern };
+enum class BrushStyle { none, solid, hatch, pattern, picture };
 
 struct Brush {
   BrushStyle style = BrushStyle::solid;
@@ -177,11 +179,16 @@ struct Brush {
   // Pattern tile: bits 0 take the brush colour, bits 1 the text background colour
   // (the canvas background colour when that is none).
   Tile pattern{};
+  // Picture brush: the picture tiled from the device origin, in its own colours.
+  std::shared_ptr<const QImage> picture;
 
   static Brush none() { return Brush{BrushStyle::none, 0, HatchStyle::horizontal, {}}; }
   static Brush solid(Rgb c) { return Brush{BrushStyle::solid, c, HatchStyle::horizontal, {}}; }
   static Brush hatched(HatchStyle h, Rgb c) { return Brush{BrushStyle::hatch, c, h, {}}; }
   static Brush tiled(const Tile& t, Rgb c) { return Brush{BrushStyle::pattern, c, HatchStyle::horizontal, t}; }
+  static Brush of_picture(std::shared_ptr<const QImage> img) {
+    return Brush{BrushStyle::picture, 0, HatchStyle::horizontal, {}, std::move(img)};
+  }
   friend bool operator==(const Brush&, const Brush&) = default;
 };
 
@@ -207,6 +214,23 @@ struct Font {
   friend bool operator==(const Font&, const Font&) = default;
 };
 
+// A font as the label records give it: points and flags. Canvases make the
+// logical font from it in their unit.
+struct FontRecord {
+  int escapement = 0;  // tenths of a degree
+  bool bold = false;
+  bool italic = false;
+  bool strikeout = false;
+  bool underline = false;
+  int size = 9;  // points
+  std::string face = "宋体";
+  friend bool operator==(const FontRecord&, const FontRecord&) = default;
+};
+// The logical font of a record in a unit: height -(points x units per inch / 72)
+// (the pixel unit counts pixel_dpi an inch), weight 700 or 400, the flags, face
+// and escapement as they are.
+Font font_of_record(const FontRecord& r, MapUnit u, int pixel_dpi = 96);
+
 // The installed family a Windows face name maps to (宋体 -> Noto Serif CJK SC, ...).
 // Faces outside the table are returned unchanged, for fontconfig to resolve.
 std::string resolve_face(std::string_view windows_face);
@@ -224,6 +248,11 @@ struct TextMetrics {
   int ave_char_width = 0;
   int max_char_width = 0;
 };
+
+// The points of a flat list x1, y1, x2, y2, ...: whole pairs only, at most count
+// of them when a count is given (a negative count gives none). The list is read,
+// never written.
+std::vector<Point> points_of_pairs(std::span<const int> xy, std::optional<int> count = {});
 
 // ---------------------------------------------------------------- raster operations
 
@@ -386,6 +415,12 @@ class Canvas {
   // Stretched pictures are resampled smoothly instead of by nearest pixel.
   void set_image_smoothing(bool on) { smooth_images_ = on; }
   bool image_smoothing() const { return smooth_images_; }
+  // Extra space after every character of a text, logical units; 0 unless set.
+  void set_char_extra(int extra) {
+    char_extra_ = extra;
+    font_changed();
+  }
+  int char_extra() const { return char_extra_; }
   // Polygon fill mode; alternate unless set.
   void set_fill_mode(FillMode m) { fill_mode_ = m; }
   FillMode fill_mode() const { return fill_mode_; }
@@ -413,6 +448,13 @@ class Canvas {
   virtual void rectangle(const Rect& r) = 0;
   virtual void round_rect(const Rect& r, int corner_w, int corner_h) = 0;
   virtual void ellipse(const Rect& r) = 0;
+  // The part of the ellipse in the box that runs counter-clockwise (as seen on the
+  // device) from the ray through start to the ray through end; the same ray twice
+  // is the whole ellipse. An arc is the outline only; a chord closes it with a
+  // straight line and a pie with the two radii, both filled with the brush. This
+  // form draws them as polylines and polygons of points on the ellipse.
+  enum class ArcKind { arc, chord, pie };
+  virtual void arc(const Rect& box, Point start, Point end, ArcKind kind = ArcKind::arc);
   // Fills with the current brush, no outline.
   virtual void fill_rect(const Rect& r) = 0;
   void fill_rect(const Rect& r, const Brush& b);
@@ -484,6 +526,7 @@ class Canvas {
   bool smooth_images_ = false;
   FillMode fill_mode_ = FillMode::alternate;
   Point current_;
+  int char_extra_ = 0;
 };
 
 // ---------------------------------------------------------------- QPainter implementation
@@ -600,6 +643,9 @@ class ImageCanvas : public PainterCanvas {
   void copy_to(Canvas& dest, const Rect& dest_rect, const Rect& src_device = {});
   // Replaces the picture (converted to RGB32); the canvas takes its size.
   void set_image(const QImage& img);
+  // The picture for writing pixels directly (RGB32, same size); the drawing
+  // calls carry on on it afterwards.
+  QImage& writable_image();
 
  private:
   QImage image_;

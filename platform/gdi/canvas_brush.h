@@ -4,6 +4,7 @@
 // or the picture bytes it was made from.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,8 +32,8 @@ class CanvasBrush {
   // The picture's bytes, empty for a colour brush.
   const std::string& pattern_picture() const { return picture_; }
   const QImage& pattern_image() const { return pattern_; }
-  // The brush for the canvas's fill: solid, or none for the transparent colour
-  // and for no brush. Pattern brushes fill through pattern_image().
+  // The brush for the canvas's fill: solid, the picture tiled for a pattern, or
+  // none for the transparent colour and for no brush.
   Brush fill() const;
 
  private:
@@ -40,6 +41,7 @@ class CanvasBrush {
   std::int64_t colour_ = -1;
   std::string picture_;
   QImage pattern_;
+  std::shared_ptr<const QImage> shared_pattern_;
 };
 
 }  // namespace kv::gdi

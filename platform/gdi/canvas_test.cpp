@@ -926,4 +926,53 @@ TEST(Shapes, PolygonFillModes) {
 }
 
 }  // namespace
+TEST(Arcs, PieChordAndArcRunCounterClockwiseFromStartToEnd) {
+  using K = Canvas::ArcKind;
+  auto draw = [](K kind, Point start, Point end) {
+    ImageCanvas c(100, 100, 0xFFFFFF);
+    c.set_pen(Pen{PenStyle::solid, 0, 0});
+    c.set_brush(Brush::solid(0x0000FF));
+    c.arc(Rect{10, 10, 90, 90}, start, end, kind);
+    return c.image().copy();
+  };
+  auto red = [](const QImage& img, int x, int y) { return img.pixel(x, y) == qRgb(255, 0, 0); };
+  auto dark_near = [](const QImage& img, int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (qGray(img.pixel(x + dx, y + dy)) < 128) return true;
+    return false;
+  };
+  const Point east{90, 50}, north{50, 10};
+  // East to north, counter-clockwise: the upper right quarter.
+  const QImage pie = draw(K::pie, east, north);
+  EXPECT_TRUE(red(pie, 65, 35));
+  EXPECT_TRUE(red(pie, 75, 25));
+  EXPECT_FALSE(red(pie, 35, 35));
+  EXPECT_FALSE(red(pie, 65, 65));
+  EXPECT_TRUE(dark_near(pie, 70, 50));  // the radius to the east
+  // North to east runs the other way round: three quarters.
+  const QImage big = draw(K::pie, north, east);
+  EXPECT_FALSE(red(big, 75, 25));
+  EXPECT_TRUE(red(big, 35, 35));
+  EXPECT_TRUE(red(big, 65, 65));
+  // The chord keeps only the part beyond the straight line.
+  const QImage chord = draw(K::chord, east, north);
+  EXPECT_TRUE(red(chord, 75, 25));
+  EXPECT_FALSE(red(chord, 62, 38));
+  // The arc is the outline only: on the ellipse at 45 degrees, nothing inside.
+  const QImage arc = draw(K::arc, east, north);
+  EXPECT_TRUE(dark_near(arc, 78, 22));
+  EXPECT_FALSE(dark_near(arc, 70, 30));
+  EXPECT_FALSE(dark_near(arc, 22, 78));
+  // The same ray twice: the whole ellipse.
+  const QImage whole = draw(K::arc, east, east);
+  EXPECT_TRUE(dark_near(whole, 10, 50));
+  EXPECT_TRUE(dark_near(whole, 50, 89));
+  EXPECT_TRUE(dark_near(whole, 50, 10));
+  // An empty box draws nothing.
+  ImageCanvas e(20, 20, 0xFFFFFF);
+  e.arc(Rect{5, 5, 5, 15}, east, north, K::pie);
+  EXPECT_EQ(e.image().pixel(5, 10), qRgb(255, 255, 255));
+}
+
 }  // namespace kv::gdi

@@ -4,6 +4,9 @@
 #include "platform/image/image.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+#include <QPainter>
 
 namespace kv::gdi {
 
@@ -39,6 +42,7 @@ DibResult DibCanvas::create(int width, int height, Rgb back, int depth, int dpi_
   release();
   if (!valid_depth(depth)) return DibResult::bad_depth;
   set_mapping(Mapping{MapUnit::pixel, kReferenceDevice.dpi, kReferenceDevice.dpi, false});
+  if (record_font_ && *record_font_ == font()) font_record(font_record_);
   back_brush_.release();
   back_brush_.create(back == kNoColour ? kButtonFace : (back & 0xFFFFFF));
   set_back_brush(back_brush_);
@@ -49,6 +53,7 @@ DibResult DibCanvas::create(int width, int height, Rgb back, int depth, int dpi_
   dpi_y_ = dpi_y;
   set_image_dpi(dpi_x, dpi_y);
   set_pen(Pen{PenStyle::solid, 1, 0});
+  pen_width_ = 1;
   fill_brush_.release();
   fill_brush_.create(0xFFFFFF);
   set_fill_brush(fill_brush_);
@@ -83,7 +88,127 @@ void DibCanvas::set_map_mode(MapUnit unit) {
   m.y_up = false;
   m.origin_x = m.origin_y = 0;
   set_mapping(m);
-  set_font(font());  // the height follows the unit
+  // The height follows the unit.
+  if (record_font_ && *record_font_ == font()) {
+    font_record(font_record_);
+    return;
+  }
+  set_font(font());
+}
+
+FontRecord DibCanvas::font_record(std::optional<FontRecord> record, FaceLookup* lookup) {
+  if (!record) return font_record_;
+  const FaceLookup found = find_font_face(record->face);
+  if (lookup) *lookup = found;
+  font_record_ = *record;
+  font_record_.face = found.face;
+  record_font_ = font_of_record(font_record_, mapping().unit, mapping().dpi_y);
+  set_font(*record_font_);
+  return font_record_;
+}
+
+bool DibCanvas::select_font_record(const FontRecord& record, int width, int height, std::string_view face) {
+  if (face.empty()) return false;
+  Font f = font_of_record(record, mapping().unit, mapping().dpi_y);
+  f.face = std::string(face);
+  f.height = height;
+  f.width = width;
+  font_record_ = record;
+  record_font_.reset();
+  set_font(f);
+  return true;
+}
+
+int DibCanvas::set_char_extra(std::optional<int> extra) {
+  if (!created_) return -1;
+  if (extra) Canvas::set_char_extra(*extra);
+  return char_extra();
+}
+
+int DibCanvas::set_pen_style(std::optional<int> index) {
+  if (index && *index >= 0 && *index <= 6) {
+    Pen p = pen();
+    p.style = pen_style_from_index(*index);
+    const bool styled = p.style != PenStyle::solid && p.style != PenStyle::null && p.style != PenStyle::inside_frame;
+    p.width = styled ? 1 : pen_width_;
+    set_pen(p);
+  }
+  return pen_style_index(pen().style);
+}
+
+int DibCanvas::set_pen_width(std::optional<int> width) {
+  if (width) {
+    pen_width_ = *width;
+    set_pen_style(pen_style_index(pen().style));
+  }
+  return pen_width_;
+}
+
+Rgb DibCanvas::set_pen_color(std::optional<Rgb> colour) {
+  if (colour) {
+    Pen p = pen();
+    p.colour = *colour;
+    set_pen(p);
+  }
+  return pen().colour;
+}
+
+int DibCanvas::set_draw_mode(std::optional<int> index) {
+  if (index && *index >= 0 && *index <= 15) set_raster_op(RasterOp(*index));
+  return int(raster_op());
+}
+
+std::int64_t DibCanvas::set_fill_color(std::optional<Rgb> colour) {
+  if (colour) {
+    CanvasBrush b;
+    b.create(*colour);
+    set_fill_brush(b);
+  }
+  return fill_brush_.color();
+}
+
+Rgb DibCanvas::set_back_color(std::optional<Rgb> colour) {
+  if (colour) {
+    CanvasBrush b;
+    b.create(*colour == kNoColour ? kButtonFace : *colour);
+    set_back_brush(b);
+  }
+  return background_colour();
+}
+
+Rgb DibCanvas::set_text_color(std::optional<Rgb> colour) {
+  if (colour) set_text_colour(*colour);
+  return text_colour();
+}
+
+Rgb DibCanvas::set_text_back_color(std::optional<Rgb> colour) {
+  if (colour) set_text_background(*colour);
+  return text_background();
+}
+
+void DibCanvas::clear_area(std::optional<int> left, std::optional<int> top, std::optional<int> width,
+                           std::optional<int> height) {
+  const int lw = logical_width(), lh = logical_height();
+  const int l = std::min(left.value_or(0), lw), t = std::min(top.value_or(0), lh);
+  write_position_ = {l, t};
+  const int r = width ? int(std::min<std::int64_t>(std::int64_t(l) + *width, lw)) : lw;
+  const int b = height ? int(std::min<std::int64_t>(std::int64_t(t) + *height, lh)) : lh;
+  if (r <= l || b <= t) return;
+  // The background brush, whatever the raster operation.
+  const RasterOp op = raster_op();
+  set_raster_op(RasterOp::copy_pen);
+  const Rect area{l, t, r, b};
+  if (!background_image().isNull()) {
+    Brush tiles = Brush::of_picture(std::make_shared<const QImage>(background_image()));
+    fill_rect(area, tiles);
+  } else {
+    fill_rect(area, Brush::solid(background_colour()));
+  }
+  set_raster_op(op);
+}
+
+void DibCanvas::draw_polygon(std::span<const int> xy, std::optional<int> count) {
+  polygon(points_of_pairs(xy, count));
 }
 
 void DibCanvas::clear() {
@@ -93,7 +218,7 @@ void DibCanvas::clear() {
 
 void DibCanvas::set_fill_brush(const CanvasBrush& b) {
   fill_brush_ = b;
-  if (!b.has_pattern()) set_brush(b.fill());
+  set_brush(b.fill());
 }
 
 void DibCanvas::set_back_brush(const CanvasBrush& b) {
@@ -177,8 +302,8 @@ QImage DibCanvas::image_at_depth() {
   return image::load_bytes(bmp).image;
 }
 
-std::string DibCanvas::get_image_bytes(std::optional<int> width, std::optional<int> height, int dpi_x,
-                                       int dpi_y) {
+std::string DibCanvas::bmp_bytes(std::optional<int> width, std::optional<int> height,
+                                 bool full_colour, int dpi_x, int dpi_y) {
   if (!created_) return {};
   if (width.value_or(0) == 0 && height.value_or(0) == 0 && width && height) return {};
   int w = width.value_or(0), h = height.value_or(0);
@@ -186,11 +311,183 @@ std::string DibCanvas::get_image_bytes(std::optional<int> width, std::optional<i
   if (w == 0) w = device_width();
   if (h == 0) h = device_height();
   if (!size_fits(w, h) || dpi_x < 0 || dpi_y < 0 || dpi_x > kMaxDpi || dpi_y > kMaxDpi) return {};
-  const image::BmpOptions options{bits_per_pixel(), dpi_x, dpi_y, palette_};
-  const QImage& img = image();
+  // 32 bits show the colours the depth holds.
+  const QImage& img = full_colour ? image_at_depth() : image();
+  const image::BmpOptions options{full_colour ? 32 : bits_per_pixel(), dpi_x, dpi_y,
+                                  full_colour ? std::vector<std::uint32_t>{} : palette_};
   if (w == img.width() && h == img.height()) return image::encode_bmp(img, options);
   // Each target pixel takes one source pixel's colour.
   return image::encode_bmp(img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation), options);
+}
+
+std::string DibCanvas::get_image_bytes(std::optional<int> width, std::optional<int> height, int dpi_x,
+                                       int dpi_y) {
+  return bmp_bytes(width, height, false, dpi_x, dpi_y);
+}
+
+namespace {
+std::string rows_of(const std::string& bmp) {
+  if (bmp.size() < 54) return {};
+  std::uint32_t offset = 0;
+  for (int i = 3; i >= 0; --i) offset = (offset << 8) | std::uint8_t(bmp[10 + i]);
+  return offset <= bmp.size() ? bmp.substr(offset) : std::string();
+}
+}  // namespace
+
+std::string DibCanvas::get_pixel_rows(std::optional<int> width, std::optional<int> height) {
+  return rows_of(bmp_bytes(width, height, false, 0, 0));
+}
+
+std::string DibCanvas::get_pixel_rows_32(std::optional<int> width, std::optional<int> height) {
+  return rows_of(bmp_bytes(width, height, true, 0, 0));
+}
+
+std::string DibCanvas::picture_to_grey_bmp(std::string_view picture) {
+  image::Loaded loaded = image::load_bytes(picture);
+  if (!loaded.ok()) return {};
+  QImage grey(loaded.image.size(), QImage::Format_RGB32);
+  grey.fill(Qt::white);
+  {
+    QPainter p(&grey);
+    p.drawImage(0, 0, loaded.image);
+  }
+  for (int y = 0; y < grey.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+    for (int x = 0; x < grey.width(); ++x) {
+      const int g = (qRed(line[x]) + qGreen(line[x]) + qBlue(line[x])) / 3;
+      line[x] = qRgb(g, g, g);
+    }
+  }
+  return image::encode_bmp(grey, image::BmpOptions{32, 0, 0, {}});
+}
+
+std::uint32_t copy_mode_to_rop(int mode) {
+  switch (mode) {
+    case 1: return 0xCC0020;  // SRCCOPY
+    case 2: return 0x330008;  // NOTSRCCOPY
+    case 4: return 0xEE0086;  // SRCPAINT
+    case 5: return 0x8800C6;  // SRCAND
+    default: return mode > 0 ? std::uint32_t(mode) : 0;
+  }
+}
+
+namespace {
+
+// The ternary operation's truth table: bit (p s d) of the code's third byte.
+std::uint32_t apply_rop3(std::uint8_t code, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
+  switch (code) {  // the common ones directly
+    case 0xCC: return s;
+    case 0x33: return ~s;
+    case 0xEE: return s | d;
+    case 0x88: return s & d;
+    case 0x66: return s ^ d;
+    case 0x00: return 0;
+    case 0xFF: return ~0u;
+    default: break;
+  }
+  std::uint32_t out = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (!(code & (1 << i))) continue;
+    out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  }
+  return out;
+}
+
+}  // namespace
+
+void copy_pixels(QImage& dst, const Rect& dst_rect, const QImage& src0, const Rect& src_rect, int mode,
+                 Rgb pattern) {
+  if (dst.isNull() || src0.isNull() || mode == 0x00AA0029) return;  // NOP
+  const QImage src = src0.format() == QImage::Format_RGB32 || src0.format() == QImage::Format_ARGB32
+                         ? src0
+                         : src0.convertToFormat(QImage::Format_ARGB32);
+  std::int64_t dw = dst_rect.width(), dh = dst_rect.height();
+  std::int64_t sw = src_rect.width(), sh = src_rect.height();
+  if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
+  // Opposite signs mirror.
+  const bool flip_x = (dw < 0) != (sw < 0), flip_y = (dh < 0) != (sh < 0);
+  const std::int64_t dx0 = dw < 0 ? std::int64_t(dst_rect.left) + dw : dst_rect.left;
+  const std::int64_t dy0 = dh < 0 ? std::int64_t(dst_rect.top) + dh : dst_rect.top;
+  const std::int64_t sx0 = sw < 0 ? std::int64_t(src_rect.left) + sw : src_rect.left;
+  const std::int64_t sy0 = sh < 0 ? std::int64_t(src_rect.top) + sh : src_rect.top;
+  dw = std::abs(dw), dh = std::abs(dh), sw = std::abs(sw), sh = std::abs(sh);
+  const bool transparent = mode <= 0;
+  const QRgb leave_out = qRgb(red_of(Rgb(-std::int64_t(mode))), green_of(Rgb(-std::int64_t(mode))),
+                              blue_of(Rgb(-std::int64_t(mode))));
+  const std::uint8_t code = std::uint8_t((copy_mode_to_rop(mode) >> 16) & 0xFF);
+  const std::uint32_t p = (std::uint32_t(red_of(pattern)) << 16) | (std::uint32_t(green_of(pattern)) << 8) |
+                          std::uint32_t(blue_of(pattern));
+  // Only target pixels on the picture; nothing is sized by the requested sides.
+  const std::int64_t y_from = std::max<std::int64_t>(0, dy0), y_to = std::min<std::int64_t>(dst.height(), dy0 + dh);
+  const std::int64_t x_from = std::max<std::int64_t>(0, dx0), x_to = std::min<std::int64_t>(dst.width(), dx0 + dw);
+  for (std::int64_t y = y_from; y < y_to; ++y) {
+    std::int64_t j = (y - dy0) * sh / dh;
+    if (flip_y) j = sh - 1 - j;
+    const std::int64_t sy = sy0 + j;
+    if (sy < 0 || sy >= src.height()) continue;
+    const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(int(sy)));
+    auto* out = reinterpret_cast<QRgb*>(dst.scanLine(int(y)));
+    for (std::int64_t x = x_from; x < x_to; ++x) {
+      std::int64_t i = (x - dx0) * sw / dw;
+      if (flip_x) i = sw - 1 - i;
+      const std::int64_t sx = sx0 + i;
+      if (sx < 0 || sx >= src.width()) continue;
+      const QRgb sp = in[sx];
+      if (transparent) {
+        if ((sp & 0xFFFFFF) != (leave_out & 0xFFFFFF)) out[x] = sp | 0xFF000000u;
+        continue;
+      }
+      out[x] = (apply_rop3(code, p, sp & 0xFFFFFF, out[x] & 0xFFFFFF) & 0xFFFFFF) | 0xFF000000u;
+    }
+  }
+}
+
+namespace {
+Rgb pattern_colour(const CanvasBrush& b) {
+  const std::int64_t c = b.color();
+  return c < 0 || c == std::int64_t(kNoColour) ? 0 : Rgb(c);
+}
+}  // namespace
+
+void DibCanvas::copy_to(std::optional<int> x, std::optional<int> y, std::optional<int> width,
+                        std::optional<int> height, ImageCanvas* target, int source_x, int source_y,
+                        std::optional<int> mode) {
+  const int w = width.value_or(device_width()), h = height.value_or(device_height());
+  const Rect d{x.value_or(0), y.value_or(0), Rect::saturate(std::int64_t(x.value_or(0)) + w),
+               Rect::saturate(std::int64_t(y.value_or(0)) + h)};
+  const Rect s{source_x, source_y, Rect::saturate(std::int64_t(source_x) + w),
+               Rect::saturate(std::int64_t(source_y) + h)};
+  ImageCanvas& to = target ? *target : *this;
+  const QImage source = image().copy();  // a copy onto itself reads the picture as it was
+  copy_pixels(to.writable_image(), d, source, s, mode.value_or(1), pattern_colour(fill_brush_));
+}
+
+void DibCanvas::draw_image_stretched(int x, int y, int width, int height, ImageCanvas* target,
+                                     int source_x, int source_y, int source_width, int source_height,
+                                     std::optional<int> mode) {
+  const Rect d{x, y, Rect::saturate(std::int64_t(x) + width), Rect::saturate(std::int64_t(y) + height)};
+  const Rect s{source_x, source_y, Rect::saturate(std::int64_t(source_x) + source_width),
+               Rect::saturate(std::int64_t(source_y) + source_height)};
+  ImageCanvas& to = target ? *target : *this;
+  const QImage source = image().copy();
+  copy_pixels(to.writable_image(), d, source, s, mode.value_or(1), pattern_colour(fill_brush_));
+}
+
+void DibCanvas::draw_picture(const QImage& picture, std::optional<int> x, std::optional<int> y,
+                             std::optional<int> width, std::optional<int> height,
+                             std::optional<int> mode, int source_x, int source_y, bool stretch) {
+  if (picture.isNull()) return;
+  const int dx = to_device_x(x.value_or(0)), dy = to_device_y(y.value_or(0));
+  const int dw = width ? length_to_device_x(*width) : picture.width();
+  const int dh = height ? length_to_device_y(*height) : picture.height();
+  const Rect d{dx, dy, Rect::saturate(std::int64_t(dx) + dw), Rect::saturate(std::int64_t(dy) + dh)};
+  const int m = mode.value_or(1);
+  // Transparent copies always stretch, as the system's transparent copy does.
+  const bool whole = stretch || m <= 0;
+  const int sw = whole ? picture.width() : dw, sh = whole ? picture.height() : dh;
+  const Rect s{source_x, source_y, Rect::saturate(std::int64_t(source_x) + sw),
+               Rect::saturate(std::int64_t(source_y) + sh)};
+  copy_pixels(writable_image(), d, picture, s, m, pattern_colour(fill_brush_));
 }
 
 }  // namespace kv::gdi

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi/canvas.h"
@@ -16,6 +18,15 @@ namespace kv::gdi {
 
 // The system's button-face colour, the background when none is given.
 inline constexpr Rgb kButtonFace = 0xF0F0F0;
+
+// The ternary raster operation of a copy mode above 0: 1 SRCCOPY, 2 NOTSRCCOPY,
+// 4 SRCPAINT, 5 SRCAND; any other value unchanged. 0 for modes of 0 and below.
+std::uint32_t copy_mode_to_rop(int mode);
+// Copies src_rect of src into dst_rect of dst (RGB32 pictures, pixels), stretched
+// by nearest pixel, a negative side mirroring; mode as DibCanvas's copies, with
+// pattern as the brush colour of the raster operations (Windows RGB).
+void copy_pixels(QImage& dst, const Rect& dst_rect, const QImage& src, const Rect& src_rect, int mode,
+                 Rgb pattern);
 
 enum class DibResult {
   ok,
@@ -60,10 +71,33 @@ class DibCanvas : public ImageCanvas {
   int logical_width() const { return length_to_logical_x(device_width()); }
   int logical_height() const { return length_to_logical_y(device_height()); }
 
+  // ---- attributes by the label codes: each takes an optional new value and
+  // answers the value in force after the call.
+  // Pen style 0 none .. 6 inside frame; a dashed or dotted pen is one pixel wide
+  // whatever width is stored.
+  int set_pen_style(std::optional<int> index = {});
+  int set_pen_width(std::optional<int> width = {});
+  Rgb set_pen_color(std::optional<Rgb> colour = {});
+  // Raster operation 0..15; others are ignored.
+  int set_draw_mode(std::optional<int> index = {});
+  // The fill brush as a canvas-owned solid brush (kNoColour: none); answers its colour.
+  std::int64_t set_fill_color(std::optional<Rgb> colour = {});
+  // The background as a solid colour (kNoColour: the button face); answers it.
+  Rgb set_back_color(std::optional<Rgb> colour = {});
+  Rgb set_text_color(std::optional<Rgb> colour = {});
+  Rgb set_text_back_color(std::optional<Rgb> colour = {});
+  // The background over the part of the picture from (left, top), width x height
+  // (the rest of the picture when a side is left out); the write position to its
+  // corner. A corner beyond the picture is cut to its edge.
+  void clear_area(std::optional<int> left, std::optional<int> top, std::optional<int> width = {},
+                  std::optional<int> height = {});
+  // A polygon of the whole x, y pairs of the list, at most count of them.
+  void draw_polygon(std::span<const int> xy, std::optional<int> count = {});
+
   // ---- brushes. The fill brush fills shapes; the background brush is what
   // clear() paints, a picture tiled from the top-left corner or a colour
-  // (kNoColour: the button face). A pattern fill brush fills with the fill
-  // colour in force, as patterns are for the background.
+  // (kNoColour: the button face). A pattern fill brush tiles its picture from
+  // the top-left corner.
   void set_fill_brush(const CanvasBrush& b);
   const CanvasBrush& fill_brush() const { return fill_brush_; }
   void set_back_brush(const CanvasBrush& b);
@@ -73,6 +107,17 @@ class DibCanvas : public ImageCanvas {
   // The font with its face looked up: a face that is not installed gives way to
   // the fallback face, and the answer says so. The caller's record is not touched.
   FaceLookup choose_font(const Font& f);
+  // The font from a record in points: its height follows the unit, also when the
+  // unit changes later. Answers the record in force (with the face drawn with);
+  // lookup, when given, says whether the face fell back.
+  FontRecord font_record(std::optional<FontRecord> record = {}, FaceLookup* lookup = nullptr);
+  // A text object's font with its own logical height and width (canvas units,
+  // taken as they are) and the face of its detail record; false, changing
+  // nothing, for an empty face. The height does not follow later unit changes.
+  bool select_font_record(const FontRecord& record, int width, int height, std::string_view face);
+  // Extra space after each character of the text operations, canvas units; -1
+  // on a canvas that is not created.
+  int set_char_extra(std::optional<int> extra = {});
   int line_height();
   // Each line at the write position, one below the other; the write position
   // ends at the start of the line below the last.
@@ -99,11 +144,53 @@ class DibCanvas : public ImageCanvas {
   // canvas is not created.
   std::string get_image_bytes(std::optional<int> width = {}, std::optional<int> height = {},
                               int dpi_x = 0, int dpi_y = 0);
+  // The pixel rows alone, bottom row first, each padded to 4 bytes: at the
+  // canvas's depth (indices into palette()) or at 32 bits (blue, green, red, 0,
+  // the colours as the depth shows them). Sizes as get_image_bytes; empty when refused.
+  std::string get_pixel_rows(std::optional<int> width = {}, std::optional<int> height = {});
+  std::string get_pixel_rows_32(std::optional<int> width = {}, std::optional<int> height = {});
+  // A picture (any format the image loader reads) as 32-bit BMP file bytes with
+  // each pixel's blue, green and red all (blue + green + red) / 3; transparent
+  // parts over white. Empty when the bytes do not load.
+  static std::string picture_to_grey_bmp(std::string_view picture);
+
   // The picture with every pixel taken to its nearest palette entry, as the
   // bytes show it (the picture itself for 24 and 32 bits).
   QImage image_at_depth();
 
+  // ---- copies between canvases, in device pixels. Copy mode: 1 copy (when left
+  // out), 2 inverted copy, 4 OR, 5 AND with the target; any other value above 0
+  // is a ternary raster operation code of the system (its third byte, over the
+  // source, the target and the fill colour as the pattern); 0 or -c a
+  // transparent copy that leaves out the source colour c. The target is this
+  // canvas when none is given; parts outside either picture are left out, and
+  // the clip plays no part.
+  using ImageCanvas::copy_to;
+  // (source x, source y, width, height) of this picture to (x, y) of the target,
+  // unstretched; a side left out is the picture's, a place left out 0.
+  void copy_to(std::optional<int> x, std::optional<int> y, std::optional<int> width,
+               std::optional<int> height, ImageCanvas* target = nullptr, int source_x = 0,
+               int source_y = 0, std::optional<int> mode = {});
+  // The source rectangle stretched, pixel for pixel without averaging, into the
+  // rectangle of the target; a negative side mirrors.
+  void draw_image_stretched(int x, int y, int width, int height, ImageCanvas* target, int source_x,
+                            int source_y, int source_width, int source_height,
+                            std::optional<int> mode = {});
+  // A caller's picture drawn at (x, y) in canvas units; a side left out takes the
+  // picture's size. Stretched into (width, height) unless stretch is false, when
+  // that much of the picture from (source x, source y) is copied unstretched.
+  void draw_picture(const QImage& picture, std::optional<int> x = {}, std::optional<int> y = {},
+                    std::optional<int> width = {}, std::optional<int> height = {},
+                    std::optional<int> mode = {}, int source_x = 0, int source_y = 0,
+                    bool stretch = true);
+
  private:
+  std::string bmp_bytes(std::optional<int> width, std::optional<int> height, bool full_colour,
+                        int dpi_x, int dpi_y);
+
+  int pen_width_ = 1;  // the stored width; dashed pens draw one pixel wide
+  FontRecord font_record_;
+  std::optional<Font> record_font_;  // the font made from font_record_, while in use
   bool created_ = false;
   int depth_ = 24;
   int dpi_x_ = 0;

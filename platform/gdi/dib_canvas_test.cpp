@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace kv::gdi {
@@ -589,6 +590,341 @@ TEST(CanvasBrush, BackgroundPictureTilesAndFillColours) {
   EXPECT_EQ(px(c, 0, 0), 0u);
   EXPECT_EQ(px(c, 4, 4), kButtonFace);
   EXPECT_EQ(c.fill_brush().color(), std::int64_t(kNoColour));
+}
+
+TEST(CanvasBrush, PatternFillBrushTilesItsPicture) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(8, 8, 0xFFFFFF), DibResult::ok);
+  QImage tile(4, 2, QImage::Format_RGB32);
+  tile.fill(Qt::white);
+  tile.setPixel(1, 0, qRgb(255, 0, 0));
+  CanvasBrush fill;
+  ASSERT_TRUE(fill.create(std::nullopt, std::string_view(png_of(tile))));
+  c.set_fill_brush(fill);
+  c.fill_rect(Rect{0, 0, 8, 8});
+  EXPECT_EQ(px(c, 1, 0), 0x0000FFu);
+  EXPECT_EQ(px(c, 5, 2), 0x0000FFu);  // tiled from the top-left corner
+  EXPECT_EQ(px(c, 5, 6), 0x0000FFu);
+  EXPECT_EQ(px(c, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(px(c, 1, 1), 0xFFFFFFu);
+  // A shape with a pen takes the pattern inside.
+  c.clear();
+  c.set_pen(Pen{PenStyle::solid, 1, 0});
+  c.rectangle(Rect{0, 0, 8, 8});
+  EXPECT_EQ(px(c, 0, 0), 0u);
+  EXPECT_EQ(px(c, 5, 2), 0x0000FFu);
+}
+
+// Source: left half black, right half red (Windows RGB 0x0000FF); target:
+// top half white, bottom half green.
+struct CopyFixture {
+  DibCanvas src, dst;
+  CopyFixture() {
+    EXPECT_EQ(src.create(4, 4, 0x000000), DibResult::ok);
+    src.fill_rect(Rect{2, 0, 4, 4}, Brush::solid(0x0000FF));
+    EXPECT_EQ(dst.create(4, 4, 0xFFFFFF), DibResult::ok);
+    dst.fill_rect(Rect{0, 2, 4, 4}, Brush::solid(0x00FF00));
+  }
+};
+
+TEST(DibCopies, ModesCombineSourceTargetAndBrush) {
+  const struct {
+    std::optional<int> mode;
+    Rgb black_on_white, red_on_white, black_on_green, red_on_green;
+  } cases[] = {
+      {std::nullopt, 0x000000, 0x0000FF, 0x000000, 0x0000FF},  // copy
+      {1, 0x000000, 0x0000FF, 0x000000, 0x0000FF},
+      {2, 0xFFFFFF, 0xFFFF00, 0xFFFFFF, 0xFFFF00},             // inverted copy
+      {4, 0xFFFFFF, 0xFFFFFF, 0x00FF00, 0x00FFFF},             // OR
+      {5, 0x000000, 0x0000FF, 0x000000, 0x000000},             // AND
+      {0x660046, 0xFFFFFF, 0xFFFF00, 0x00FF00, 0x00FFFF},      // XOR (SRCINVERT)
+      {0xF00021, 0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000},      // the brush (PATCOPY), blue fill
+      {0x00AA0029, 0xFFFFFF, 0xFFFFFF, 0x00FF00, 0x00FF00},    // the target unchanged (NOP)
+      {-0x0000FF, 0x000000, 0xFFFFFF, 0x000000, 0x00FF00},     // leaves out red
+      {0, 0xFFFFFF, 0x0000FF, 0x00FF00, 0x0000FF},             // leaves out black
+  };
+  for (const auto& k : cases) {
+    CopyFixture f;
+    f.src.set_fill_brush([] {
+      CanvasBrush b;
+      b.create(0xFF0000);
+      return b;
+    }());
+    f.src.copy_to(0, 0, std::nullopt, std::nullopt, &f.dst, 0, 0, k.mode);
+    const int m = k.mode.value_or(1);
+    EXPECT_EQ(px(f.dst, 0, 0), k.black_on_white) << m;
+    EXPECT_EQ(px(f.dst, 3, 0), k.red_on_white) << m;
+    EXPECT_EQ(px(f.dst, 0, 3), k.black_on_green) << m;
+    EXPECT_EQ(px(f.dst, 3, 3), k.red_on_green) << m;
+  }
+}
+
+TEST(DibCopies, PlacesSidesStretchAndMirror) {
+  CopyFixture f;
+  // Part of the source to a place on the target; nothing beyond its picture.
+  f.src.copy_to(1, 0, 2, 1, &f.dst, 2, 0);
+  EXPECT_EQ(px(f.dst, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(px(f.dst, 1, 0), 0x0000FFu);
+  EXPECT_EQ(px(f.dst, 2, 0), 0x0000FFu);
+  EXPECT_EQ(px(f.dst, 3, 0), 0xFFFFFFu);
+  f.src.copy_to(3, 3, 100000, 100000, &f.dst);  // cut at the target's edge
+  EXPECT_EQ(px(f.dst, 3, 3), 0x000000u);
+
+  // Two source columns stretched over the whole target, then mirrored.
+  CopyFixture g;
+  g.src.draw_image_stretched(0, 0, 4, 4, &g.dst, 1, 0, 2, 1);
+  EXPECT_EQ(px(g.dst, 0, 3), 0x000000u);
+  EXPECT_EQ(px(g.dst, 1, 3), 0x000000u);
+  EXPECT_EQ(px(g.dst, 2, 0), 0x0000FFu);
+  EXPECT_EQ(px(g.dst, 3, 0), 0x0000FFu);
+  g.src.draw_image_stretched(4, 0, -4, 4, &g.dst, 0, 0, 4, 4);
+  EXPECT_EQ(px(g.dst, 0, 0), 0x0000FFu);
+  EXPECT_EQ(px(g.dst, 3, 0), 0x000000u);
+
+  // Onto itself, overlapping: the picture as it was is read.
+  CopyFixture h;
+  h.src.copy_to(1, 0, 3, 4, nullptr, 0, 0);
+  EXPECT_EQ(px(h.src, 1, 0), 0x000000u);
+  EXPECT_EQ(px(h.src, 2, 0), 0x000000u);
+  EXPECT_EQ(px(h.src, 3, 0), 0x0000FFu);
+}
+
+TEST(DibCopies, DrawPictureAtItsSizeStretchedCutAndInUnits) {
+  QImage pic(2, 2, QImage::Format_RGB32);
+  pic.fill(qRgb(0, 0, 255));
+  pic.setPixel(0, 0, qRgb(255, 0, 0));
+  DibCanvas c;
+  ASSERT_EQ(c.create(20, 20, 0xFFFFFF), DibResult::ok);
+  c.draw_picture(pic, 1, 1);
+  EXPECT_EQ(px(c, 1, 1), 0x0000FFu);
+  EXPECT_EQ(px(c, 2, 2), 0xFF0000u);
+  EXPECT_EQ(px(c, 3, 3), 0xFFFFFFu);
+  c.clear();
+  c.draw_picture(pic, 0, 0, 8, 8);  // stretched: each pixel a 4 x 4 block
+  EXPECT_EQ(px(c, 3, 3), 0x0000FFu);
+  EXPECT_EQ(px(c, 4, 4), 0xFF0000u);
+  EXPECT_EQ(px(c, 8, 8), 0xFFFFFFu);
+  c.clear();
+  c.draw_picture(pic, 0, 0, 1, 1, std::nullopt, 1, 1, false);  // one pixel cut out
+  EXPECT_EQ(px(c, 0, 0), 0xFF0000u);
+  EXPECT_EQ(px(c, 1, 0), 0xFFFFFFu);
+  c.clear();
+  c.draw_picture(pic, 0, 0, std::nullopt, std::nullopt, -0xFF0000);  // blue left out
+  EXPECT_EQ(px(c, 0, 0), 0x0000FFu);
+  EXPECT_EQ(px(c, 1, 1), 0xFFFFFFu);
+  // In 0.1 mm the place and size are converted; 96 dpi: 2.646 mm is 10 px.
+  c.clear();
+  c.set_map_mode(MapUnit::mm10);
+  c.draw_picture(pic, 26, 0, 26, 26);
+  EXPECT_EQ(px(c, 9, 0), 0xFFFFFFu);
+  EXPECT_EQ(px(c, 10, 0), 0x0000FFu);
+  EXPECT_EQ(px(c, 19, 9), 0xFF0000u);
+  EXPECT_EQ(px(c, 19, 10), 0xFFFFFFu);
+}
+
+TEST(DibCanvas, PixelRowsAtTheDepthAndAt32Bits) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(3, 2, 0xFFFFFF, 1), DibResult::ok);
+  c.set_pixel(0, 0, 0x000000);   // top row, first pixel black (entry 1)
+  c.set_pixel(2, 1, 0x303030);   // nearest to black
+  const std::string rows = c.get_pixel_rows();
+  ASSERT_EQ(rows.size(), 8u);    // 3 bits padded to 4 bytes, two rows
+  EXPECT_EQ(std::uint8_t(rows[0]), 0x20);  // bottom row first: its third pixel
+  EXPECT_EQ(std::uint8_t(rows[4]), 0x80);  // then the top row
+  const std::string bmp = c.get_image_bytes();
+  EXPECT_EQ(bmp.substr(u32(bmp, 10)), rows);
+  const std::string rows32 = c.get_pixel_rows_32();
+  ASSERT_EQ(rows32.size(), 24u);
+  // Bottom row, third pixel: the palette's black, not the drawn grey.
+  EXPECT_EQ(rows32.substr(8, 3), std::string(3, '\0'));
+  EXPECT_EQ(rows32.substr(4, 3), std::string(3, '\xFF'));
+  EXPECT_EQ(c.get_pixel_rows(6, 4).size(), 16u);  // stretched
+  for (const auto& [w, h] : {std::pair{0, 0}, std::pair{-5, 2}, std::pair{100000, 100000}}) {
+    EXPECT_TRUE(c.get_pixel_rows(w, h).empty()) << w;
+    EXPECT_TRUE(c.get_pixel_rows_32(w, h).empty()) << w;
+  }
+  DibCanvas none;
+  EXPECT_TRUE(none.get_pixel_rows().empty());
+}
+
+TEST(DibCanvas, PictureToGreyBmp) {
+  QImage pic(2, 1, QImage::Format_ARGB32);
+  pic.setPixel(0, 0, qRgba(30, 60, 91, 255));
+  pic.setPixel(1, 0, qRgba(0, 0, 0, 0));  // transparent: white
+  const std::string bytes = DibCanvas::picture_to_grey_bmp(png_of(pic));
+  ASSERT_EQ(bytes.size(), 54u + 8u);
+  EXPECT_EQ(bytes.substr(0, 2), "BM");
+  EXPECT_EQ(u32(bytes, 2), 62u);
+  EXPECT_EQ(u32(bytes, 10), 54u);
+  EXPECT_EQ(u32(bytes, 14), 40u);
+  EXPECT_EQ(u16(bytes, 28), 32);
+  EXPECT_EQ(u32(bytes, 34), 8u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(std::uint8_t(bytes[54 + i]), 60) << i;  // (30 + 60 + 91) / 3
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(std::uint8_t(bytes[58 + i]), 255) << i;
+  const QImage back = read_with_qt(bytes);
+  ASSERT_FALSE(back.isNull());
+  EXPECT_EQ(back.pixel(0, 0) & 0xFFFFFF, qRgb(60, 60, 60) & 0xFFFFFF);
+  EXPECT_TRUE(DibCanvas::picture_to_grey_bmp("not a picture").empty());
+}
+
+
+TEST(DibText, FontRecordHeightFollowsTheUnitAndMissingFacesFallBack) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(200, 100, 0xFFFFFF), DibResult::ok);
+  FontRecord r;
+  r.face = "Arial";
+  r.size = 12;
+  r.bold = true;
+  FaceLookup found;
+  const FontRecord used = c.font_record(r, &found);
+  EXPECT_FALSE(found.fell_back);
+  EXPECT_EQ(used.face, "Arial");
+  EXPECT_EQ(c.font().height, -16);  // 96 dpi
+  EXPECT_EQ(c.font().weight, 700);
+  EXPECT_EQ(c.font_record().size, 12);
+  // Size 9 in every unit, made again at each change.
+  r.size = 9;
+  c.font_record(r);
+  const std::pair<MapUnit, int> units[] = {{MapUnit::mm10, -32},    {MapUnit::mm100, -318},
+                                           {MapUnit::inch100, -13}, {MapUnit::inch1000, -125},
+                                           {MapUnit::twips, -180},  {MapUnit::pixel, -12}};
+  for (const auto& [u, h] : units) {
+    c.set_map_mode(u);
+    EXPECT_EQ(c.font().height, h) << int(u);
+  }
+  // A face that is not installed: the canvas says so and draws with another;
+  // the caller's record keeps its face.
+  FontRecord missing;
+  missing.face = "No Such Face Korvell";
+  const FontRecord in_force = c.font_record(missing, &found);
+  EXPECT_TRUE(found.fell_back);
+  EXPECT_FALSE(in_force.face.empty());
+  EXPECT_NE(in_force.face, missing.face);
+  EXPECT_EQ(missing.face, "No Such Face Korvell");
+  // A text object's own logical height stays whatever the unit.
+  ASSERT_TRUE(c.select_font_record(r, 0, -40, "Arial"));
+  EXPECT_EQ(c.font().height, -40);
+  c.set_map_mode(MapUnit::mm10);
+  EXPECT_EQ(c.font().height, -40);
+  EXPECT_FALSE(c.select_font_record(r, 0, -40, ""));
+}
+
+TEST(DibText, CharacterExtraWidensTextAndItsDrawing) {
+  DibCanvas none;
+  EXPECT_EQ(none.set_char_extra(5), -1);
+  DibCanvas c;
+  ASSERT_EQ(c.create(300, 60, 0xFFFFFF), DibResult::ok);
+  FontRecord r;
+  r.face = "Arial";
+  r.size = 20;
+  c.font_record(r);
+  const int plain = c.text_extent("IIII").cx;
+  EXPECT_EQ(c.set_char_extra(), 0);
+  EXPECT_EQ(c.set_char_extra(10), 10);
+  const int spaced = c.text_extent("IIII").cx;
+  EXPECT_GE(spaced - plain, 30);  // at least between the four characters
+  EXPECT_LE(spaced - plain, 40);
+  c.text_out(0, 0, "IIII");
+  int right = 0;
+  for (int x = 0; x < 300; ++x)
+    for (int y = 0; y < 60; ++y)
+      if (qGray(c.image().pixel(x, y)) < 128) right = std::max(right, x);
+  EXPECT_GT(right, plain + 20);
+}
+
+
+TEST(DibCanvas, AttributeCodesAnswerTheValueInForce) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(100, 50, 0xFFFFFF), DibResult::ok);
+  EXPECT_EQ(c.set_pen_style(), 1);
+  EXPECT_EQ(c.set_pen_width(), 1);
+  EXPECT_EQ(c.set_pen_style(2), 2);
+  EXPECT_EQ(c.set_pen_width(3), 3);
+  EXPECT_EQ(c.pen().style, PenStyle::dash);
+  EXPECT_EQ(c.pen().width, 1);  // dashed: one pixel whatever is stored
+  EXPECT_EQ(c.set_pen_style(1), 1);
+  EXPECT_EQ(c.pen().width, 3);
+  EXPECT_EQ(c.set_pen_style(7), 1);  // out of range: unchanged
+  EXPECT_EQ(c.set_pen_color(0x00FF00), 0x00FF00u);
+  EXPECT_EQ(c.set_draw_mode(9), 9);
+  EXPECT_EQ(c.raster_op(), RasterOp::not_xor_pen);
+  EXPECT_EQ(c.set_draw_mode(16), 9);
+  EXPECT_EQ(c.set_draw_mode(12), 12);
+  EXPECT_EQ(c.set_text_color(0xFF), 0xFFu);
+  EXPECT_EQ(c.set_text_back_color(kNoColour), kNoColour);
+  EXPECT_EQ(c.set_back_color(kNoColour), kButtonFace);
+  EXPECT_EQ(c.set_back_color(0x123456), 0x123456u);
+  // A null fill: the outline only.
+  EXPECT_EQ(c.set_fill_color(kNoColour), std::int64_t(kNoColour));
+  c.set_pen_style(1);
+  c.set_pen_width(1);
+  c.set_pen_color(0);
+  c.rectangle(Rect{0, 0, 20, 20});
+  EXPECT_EQ(px(c, 0, 0), 0u);
+  EXPECT_EQ(px(c, 10, 10), 0xFFFFFFu);
+  EXPECT_EQ(c.set_fill_color(0x0000FF), 0x0000FF);
+  c.rectangle(Rect{0, 0, 20, 20});
+  EXPECT_EQ(px(c, 10, 10), 0x0000FFu);
+}
+
+TEST(DibCanvas, ClearAreaAndPolygonsOfPairs) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(100, 50, 0xFFFFFF), DibResult::ok);
+  c.set_back_color(0x00FF00);
+  c.clear_area(10, 5);
+  EXPECT_EQ(px(c, 9, 5), 0xFFFFFFu);
+  EXPECT_EQ(px(c, 10, 4), 0xFFFFFFu);
+  EXPECT_EQ(px(c, 10, 5), 0x00FF00u);
+  EXPECT_EQ(px(c, 99, 49), 0x00FF00u);
+  EXPECT_EQ(c.write_position(), (Point{10, 5}));
+  c.clear_area(200, 80);
+  EXPECT_EQ(c.write_position(), (Point{100, 50}));
+  c.set_back_color(0xFFFFFF);
+  c.clear_area(0, 0, 5, 5);
+  EXPECT_EQ(px(c, 4, 4), 0xFFFFFFu);
+  EXPECT_EQ(px(c, 12, 6), 0x00FF00u);
+  c.clear();
+  // Seven numbers and a count of 5: the triangle of the first three points.
+  const int xy[] = {10, 10, 40, 10, 10, 40, 90, 40, 7};
+  c.set_fill_color(0x000000);
+  c.draw_polygon(std::span<const int>(xy, 7), 5);
+  EXPECT_EQ(px(c, 15, 15), 0u);
+  EXPECT_EQ(px(c, 60, 38), 0xFFFFFFu);
+  c.clear();
+  c.draw_polygon(std::span<const int>(xy, 7), -1);
+  EXPECT_EQ(px(c, 15, 15), 0xFFFFFFu);
+  c.draw_polygon(std::span<const int>(xy, 8));  // all four points
+  EXPECT_EQ(px(c, 60, 38), 0u);
+}
+
+
+// A picture of the export bitmap's drawing, written at 8 bits, read back.
+TEST(DibCanvas, AnExportedPictureHoldsWhatWasDrawn) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(240, 120, 0xFFFFFF, 8, 300, 300), DibResult::ok);
+  const Rgb ramp[] = {0x0000FF, 0x00FF00, 0xFF0000};
+  c.gradient_fill(0, 0, 120, 60, 3, ramp);
+  QImage tile(8, 8, QImage::Format_RGB32);
+  tile.fill(Qt::white);
+  for (int k = 0; k < 8; ++k) tile.setPixel(k, k, qRgb(0, 0, 0));
+  CanvasBrush pattern;
+  ASSERT_TRUE(pattern.create(std::nullopt, std::string_view(png_of(tile))));
+  c.set_fill_brush(pattern);
+  c.ellipse(Rect{130, 10, 230, 110});
+  c.arc(Rect{10, 70, 110, 170}, Point{110, 120}, Point{60, 70}, Canvas::ArcKind::pie);
+  c.copy_to(0, 60, 60, 60, nullptr, 0, 0, 2);  // the ramp's corner inverted below it
+  const std::string bmp = c.get_image_bytes({}, {}, 300, 300);
+  if (std::getenv("KV_DUMP")) image::save_bytes("/tmp/kv_dib_export.bmp", bmp);
+  const QImage back = read_with_qt(bmp);
+  ASSERT_EQ(back.size(), QSize(240, 120));
+  EXPECT_EQ(back.dotsPerMeterX(), 11811);
+  // Red at the ramp's first corner, and its inverse (cyan) below it.
+  EXPECT_EQ(back.pixel(1, 1) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(back.pixel(1, 61) & 0xFFFFFF, 0x00FFFFu);
+  // The pattern's diagonal inside the ellipse, tiled from the corner; white beside it.
+  EXPECT_EQ(back.pixel(184, 56) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(back.pixel(185, 57) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(back.pixel(186, 56) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 }  // namespace

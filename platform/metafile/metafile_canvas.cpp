@@ -9,6 +9,7 @@ extern "C" {
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,7 @@ U_COLORREF colour_of(gdi::Rgb c) {
 
 int16_t clamp16(int v) { return static_cast<int16_t>(std::max(-32768, std::min(32767, v))); }
 
-uint32_t pen_style_code(gdi::PenStyle s) {
+uint32_t system_pen_style(gdi::PenStyle s) {
     switch (s) {
     case gdi::PenStyle::solid: return U_PS_SOLID;
     case gdi::PenStyle::dash: return U_PS_DASH;
@@ -80,6 +81,8 @@ struct MetafileCanvas::Writer {
     uint32_t pen = 0, brush = 0, font = 0;   // handles in use, 0 none
     std::optional<gdi::Pen> pen_state;
     std::optional<gdi::Brush> brush_state;
+    int brush_hatch = -1;
+    gdi::RasterOp rop = gdi::RasterOp::copy_pen;   // the readers' initial mix mode
     std::optional<gdi::Font> font_state;
     std::optional<gdi::Rgb> text_colour;
     gdi::FillMode fill_mode = gdi::FillMode::alternate;   // as set in the header records
@@ -103,7 +106,7 @@ struct MetafileCanvas::Writer {
 
     void select_pen(const gdi::Pen& p) {
         if (pen_state && *pen_state == p) return;
-        const uint32_t style = pen_style_code(p.style);
+        const uint32_t style = system_pen_style(p.style);
         // Only solid pens have a width; the dashed and dotted ones are one device pixel.
         const int width = style == U_PS_SOLID || style == U_PS_INSIDEFRAME ? p.width : 0;
         uint32_t ih = 0;
@@ -122,12 +125,18 @@ struct MetafileCanvas::Writer {
         pen_state = p;
     }
 
-    void select_brush(const gdi::Brush& b) {
-        if (brush_state && *brush_state == b) return;
+    // raw_hatch >= 0: a hatch brush with that code, whatever the brush's own hatch.
+    void select_brush(const gdi::Brush& b, int raw_hatch = -1) {
+        if (brush_state && *brush_state == b && brush_hatch == raw_hatch) return;
         uint32_t style = U_BS_SOLID;
         int hatch = 0;
-        if (b.style == gdi::BrushStyle::none || gdi::is_none(b.colour)) style = U_BS_NULL;
-        else if (b.style == gdi::BrushStyle::hatch) {
+        // Picture brushes are not recorded: such shapes keep their outline only.
+        if (b.style == gdi::BrushStyle::none || b.style == gdi::BrushStyle::picture || gdi::is_none(b.colour))
+            style = U_BS_NULL;
+        else if (raw_hatch >= 0) {
+            style = U_BS_HATCHED;
+            hatch = raw_hatch;
+        } else if (b.style == gdi::BrushStyle::hatch) {
             style = U_BS_HATCHED;
             hatch = static_cast<int>(b.hatch);
         }
@@ -144,6 +153,14 @@ struct MetafileCanvas::Writer {
         }
         brush = ih;
         brush_state = b;
+        brush_hatch = raw_hatch;
+    }
+
+    void set_rop(gdi::RasterOp op) {
+        if (rop == op) return;
+        const uint32_t mode = uint32_t(op) + 1;   // the mix modes count from 1
+        add(format == Format::emf ? U_EMRSETROP2_set(mode) : U_WMRSETROP2_set(uint16_t(mode)));
+        rop = op;
     }
 
     void select_font(const gdi::Font& f, bool wide_text) {
@@ -193,6 +210,7 @@ MetafileCanvas::MetafileCanvas(Format format, int width, int height, gdi::MapUni
       height_(frame_h_), writer_(new Writer(format)), measurer_(1, 1) {
     if (width < 1 || height < 1) writer_->failed = true;
     set_unit(unit);
+    font_record(FontRecord{});
     Writer& w = *writer_;
     if (format == Format::emf) {
         w.add(U_EMRSETBKMODE_set(U_TRANSPARENT));
@@ -239,6 +257,11 @@ void MetafileCanvas::set_unit(gdi::MapUnit unit) {
     own.unit = unit;
     own.dpi_x = own.dpi_y = upi_of(unit);
     measurer_.set_mapping(own);
+    // A font made from the record follows the unit.
+    if (record_font_ && font_ == *record_font_) {
+        record_font_ = font_of(font_record_);
+        set_font(*record_font_);
+    }
     measurer_.set_font(font_);
     write_mapping();
 }
@@ -359,7 +382,7 @@ void MetafileCanvas::clear() {
 void MetafileCanvas::line_to(int x, int y) {
     if (!ok()) return;
     Writer& w = *writer_;
-    w.select_pen(device_pen());
+    begin_shape();
     const gdi::Point a = dev(current_.x, current_.y), b = dev(x, y);
     if (format_ == Format::emf) {
         w.add(U_EMRMOVETOEX_set(point32_set(a.x, a.y)));
@@ -409,7 +432,7 @@ static std::vector<U_POINT16> wmf_points(std::span<const gdi::Point> points) {
 void MetafileCanvas::polyline(std::span<const gdi::Point> points) {
     if (!ok() || points.size() < 2) return;
     Writer& w = *writer_;
-    w.select_pen(device_pen());
+    begin_shape();
     const std::vector<gdi::Point> dp = device_points(*this, points);
     if (format_ == Format::emf) {
         std::vector<U_POINTL> p = emf_points(dp);
@@ -423,8 +446,7 @@ void MetafileCanvas::polyline(std::span<const gdi::Point> points) {
 void MetafileCanvas::polygon(std::span<const gdi::Point> points) {
     if (!ok() || points.size() < 2) return;
     Writer& w = *writer_;
-    w.select_pen(device_pen());
-    w.select_brush(brush_);
+    begin_shape();
     const std::vector<gdi::Point> dp = device_points(*this, points);
     if (fill_mode() != w.fill_mode) {
         w.fill_mode = fill_mode();
@@ -447,7 +469,7 @@ void MetafileCanvas::poly_bezier(std::span<const gdi::Point> points) {
         return;
     }
     Writer& w = *writer_;
-    w.select_pen(device_pen());
+    begin_shape();
     const std::vector<gdi::Point> dp = device_points(*this, points);
     std::vector<U_POINTL> p = emf_points(dp);
     w.add(U_EMRPOLYBEZIER_set(bounds_of(dp), uint32_t(p.size()), p.data()));
@@ -460,8 +482,7 @@ void MetafileCanvas::rectangle(const gdi::Rect& r0) {
 
 void MetafileCanvas::record_rectangle(const gdi::Rect& r) {
     Writer& w = *writer_;
-    w.select_pen(device_pen());
-    w.select_brush(brush_);
+    begin_shape();
     if (format_ == Format::emf)
         w.add(U_EMRRECTANGLE_set(rectl_set(point32_set(r.left, r.top), point32_set(r.right, r.bottom))));
     else
@@ -474,8 +495,7 @@ void MetafileCanvas::round_rect(const gdi::Rect& r0, int cw0, int ch0) {
     const gdi::Rect r = dev(r0);
     const int cw = length_to_device_x(cw0), ch = length_to_device_y(ch0);
     Writer& w = *writer_;
-    w.select_pen(device_pen());
-    w.select_brush(brush_);
+    begin_shape();
     if (format_ == Format::emf)
         w.add(U_EMRROUNDRECT_set(rectl_set(point32_set(r.left, r.top), point32_set(r.right, r.bottom)),
                                  sizel_set(cw, ch)));
@@ -489,8 +509,7 @@ void MetafileCanvas::ellipse(const gdi::Rect& r0) {
     if (!ok()) return;
     const gdi::Rect r = dev(r0);
     Writer& w = *writer_;
-    w.select_pen(device_pen());
-    w.select_brush(brush_);
+    begin_shape();
     if (format_ == Format::emf)
         w.add(U_EMRELLIPSE_set(rectl_set(point32_set(r.left, r.top), point32_set(r.right, r.bottom))));
     else
@@ -498,11 +517,35 @@ void MetafileCanvas::ellipse(const gdi::Rect& r0) {
                                             point16_set(clamp16(r.right), clamp16(r.bottom)))));
 }
 
+void MetafileCanvas::arc(const gdi::Rect& box, gdi::Point start, gdi::Point end, ArcKind kind) {
+    if (!ok()) return;
+    const gdi::Rect r = dev(box);
+    const gdi::Point a = dev(start.x, start.y), b = dev(end.x, end.y);
+    Writer& w = *writer_;
+    begin_shape();
+    if (format_ == Format::emf) {
+        const U_RECTL rl = rectl_set(point32_set(r.left, r.top), point32_set(r.right, r.bottom));
+        const U_POINTL pa = point32_set(a.x, a.y), pb = point32_set(b.x, b.y);
+        w.add(kind == ArcKind::arc     ? U_EMRARC_set(rl, pa, pb)
+              : kind == ArcKind::chord ? U_EMRCHORD_set(rl, pa, pb)
+                                       : U_EMRPIE_set(rl, pa, pb));
+    } else {
+        const U_RECT16 rs = U_RECT16_set(point16_set(clamp16(r.left), clamp16(r.top)),
+                                         point16_set(clamp16(r.right), clamp16(r.bottom)));
+        const U_POINT16 pa = point16_set(clamp16(a.x), clamp16(a.y)), pb = point16_set(clamp16(b.x), clamp16(b.y));
+        w.add(kind == ArcKind::arc     ? U_WMRARC_set(pa, pb, rs)
+              : kind == ArcKind::chord ? U_WMRCHORD_set(pa, pb, rs)
+                                       : U_WMRPIE_set(pa, pb, rs));
+    }
+}
+
 void MetafileCanvas::fill_rect(const gdi::Rect& r0) {
     if (!ok()) return;
     const gdi::Rect r = dev(r0);
     if (r.width() == 0 || r.height() == 0) return;
-    if (brush_.style == gdi::BrushStyle::none || gdi::is_none(brush_.colour)) return;
+    if (brush_.style == gdi::BrushStyle::none || brush_.style == gdi::BrushStyle::picture ||
+        gdi::is_none(brush_.colour))
+        return;
     // A rectangle without an outline covers one unit less each way than the
     // fill of the same corners: grow it by one unit so neighbours meet.
     const gdi::Pen saved = pen_;
@@ -512,25 +555,8 @@ void MetafileCanvas::fill_rect(const gdi::Rect& r0) {
 }
 
 void MetafileCanvas::gradient_rect(int x, int y, int w, int h, int direction, gdi::Rgb c1, gdi::Rgb c2) {
-    // Recorded as bands of the blended colour along the direction's main axis.
     if (w <= 0 || h <= 0) return;
-    const bool vertical = direction == 1 || direction == 5 || direction == 3 || direction == 7;
-    const bool reverse = direction >= 5;
-    const int steps = 32;
-    const gdi::Brush saved = brush_;
-    for (int i = 0; i < steps; ++i) {
-        const double t = (i + 0.5) / steps;
-        const double f = reverse ? 1 - t : t;
-        auto mix = [&](int a, int b) { return int(a + (b - a) * f + 0.5); };
-        brush_ = gdi::Brush::solid(gdi::rgb(mix(gdi::red_of(c1), gdi::red_of(c2)),
-                                            mix(gdi::green_of(c1), gdi::green_of(c2)),
-                                            mix(gdi::blue_of(c1), gdi::blue_of(c2))));
-        if (vertical)
-            fill_rect(gdi::Rect{x, y + h * i / steps, x + w, y + h * (i + 1) / steps});
-        else
-            fill_rect(gdi::Rect{x + w * i / steps, y, x + w * (i + 1) / steps, y + h});
-    }
-    brush_ = saved;
+    fill_gradient(x, y, w, h, c1, c2, std::clamp(direction, 1, 8));
 }
 
 void MetafileCanvas::set_pixel(int x, int y, gdi::Rgb c) { fill_rect(gdi::Rect{x, y, x + 1, y + 1}, gdi::Brush::solid(c)); }
@@ -568,16 +594,25 @@ void MetafileCanvas::text_out(int x, int y, std::string_view utf8) {
         const gdi::Size ext = measurer_.text_extent(text);
         const U_RECTL bounds = rectl_set(point32_set(at.x, at.y), point32_set(at.x + length_to_device_x(ext.cx),
                                                                            at.y + length_to_device_y(ext.cy)));
+        const bool opaque = !gdi::is_none(text_background_);
+        if (opaque) {
+            w.add(U_EMRSETBKCOLOR_set(colour_of(text_background_)));
+            w.add(U_EMRSETBKMODE_set(U_OPAQUE));
+        }
         w.add(U_EMREXTTEXTOUTW_set(bounds, U_GM_COMPATIBLE, 1.0f, 1.0f, reinterpret_cast<PU_EMRTEXT>(et)));
+        if (opaque) w.add(U_EMRSETBKMODE_set(U_TRANSPARENT));
         std::free(et);
     } else {
         std::string bytes = text::utf8_to_gbk(text);
         if (bytes.size() > 32767) bytes.resize(32767);
         const U_RECT16 none = U_RECT16_set(point16_set(0, 0), point16_set(0, 0));
-        w.add(U_WMRSETBKMODE_set(U_TRANSPARENT));
+        const bool opaque = !gdi::is_none(text_background_);
+        if (opaque) w.add(U_WMRSETBKCOLOR_set(colour_of(text_background_)));
+        else w.add(U_WMRSETBKMODE_set(U_TRANSPARENT));
         w.add(U_WMREXTTEXTOUT_set(point16_set(clamp16(at.x), clamp16(at.y)), int16_t(bytes.size()), 0, bytes.c_str(),
                                   nullptr, none));
-        w.add(U_WMRSETBKMODE_set(U_OPAQUE));
+        if (opaque) w.add(U_WMRSETBKCOLOR_set(colour_of(0xFFFFFF)));
+        else w.add(U_WMRSETBKMODE_set(U_OPAQUE));
     }
 }
 
@@ -676,6 +711,180 @@ void MetafileCanvas::stretch_image(const gdi::Rect& dest, const QImage& img, con
                                    uint32_t(px.size()), px.data()));
     }
     std::free(bmi);
+}
+
+void MetafileCanvas::begin_shape() {
+    Writer& w = *writer_;
+    w.set_rop(rop_);
+    w.select_pen(device_pen());
+    w.select_brush(brush_, raw_hatch_ >= 0 && brush_ == raw_brush_ ? raw_hatch_ : -1);
+}
+
+namespace {
+constexpr gdi::MapUnit kUnitOfCode[] = {gdi::MapUnit::pixel,   gdi::MapUnit::mm10,     gdi::MapUnit::mm100,
+                                        gdi::MapUnit::inch100, gdi::MapUnit::inch1000, gdi::MapUnit::twips};
+
+} // namespace
+
+int MetafileCanvas::unit_code(std::optional<int> code) {
+    const int old = int(unit());
+    // Setting applies the mapping again, also for the same unit.
+    if (code && *code >= 0 && *code <= 5) set_unit(kUnitOfCode[*code]);
+    return old;
+}
+
+int MetafileCanvas::pen_style_code(std::optional<int> code) {
+    const int old = gdi::pen_style_index(pen_.style);
+    if (code && *code >= 0 && *code <= 6) pen_.style = gdi::pen_style_from_index(*code);
+    return old;
+}
+
+int MetafileCanvas::draw_mode(std::optional<int> code) {
+    const int old = int(rop_);
+    if (code && *code >= 0 && *code <= 15) rop_ = gdi::RasterOp(*code);
+    return old;
+}
+
+int MetafileCanvas::pen_width(std::optional<int> width) {
+    const int old = pen_.width;
+    if (width) pen_.width = *width;
+    return old;
+}
+
+gdi::Rgb MetafileCanvas::pen_color(std::optional<gdi::Rgb> colour) {
+    const gdi::Rgb old = pen_.colour;
+    if (colour) pen_.colour = *colour;
+    return old;
+}
+
+int MetafileCanvas::fill_style(std::optional<int> code) {
+    int old = 1;
+    if (raw_hatch_ >= 0 && brush_ == raw_brush_) old = raw_hatch_ + 2;
+    else if (brush_.style == gdi::BrushStyle::none) old = 0;
+    else if (brush_.style == gdi::BrushStyle::hatch) old = int(brush_.hatch) + 2;
+    if (!code || *code < 0 || *code > 55) return old;
+    const gdi::Rgb colour = brush_.colour;
+    raw_hatch_ = -1;
+    if (*code == 0) brush_ = gdi::Brush{gdi::BrushStyle::none, colour, gdi::HatchStyle::horizontal, {}};
+    else if (*code == 1) brush_ = gdi::Brush::solid(colour);
+    else if (*code <= 7) brush_ = gdi::Brush::hatched(gdi::HatchStyle(*code - 2), colour);
+    else {
+        brush_ = gdi::Brush::hatched(gdi::HatchStyle::horizontal, colour);
+        raw_hatch_ = *code - 2;
+        raw_brush_ = brush_;
+    }
+    return old;
+}
+
+gdi::Rgb MetafileCanvas::fill_color(std::optional<gdi::Rgb> colour) {
+    const gdi::Rgb old = brush_.colour;
+    if (colour) {
+        const bool raw = raw_hatch_ >= 0 && brush_ == raw_brush_;
+        brush_.colour = *colour;
+        if (raw) raw_brush_ = brush_;
+    }
+    return old;
+}
+
+gdi::Rgb MetafileCanvas::text_color(std::optional<gdi::Rgb> colour) {
+    const gdi::Rgb old = text_colour_;
+    if (colour) text_colour_ = *colour;
+    return old;
+}
+
+gdi::Rgb MetafileCanvas::text_back_color(std::optional<gdi::Rgb> colour) {
+    const gdi::Rgb old = text_background_;
+    if (colour) text_background_ = *colour;
+    return old;
+}
+
+gdi::Font MetafileCanvas::font_of(const FontRecord& r) const {
+    return gdi::font_of_record(r, unit(), gdi::kReferenceDevice.dpi);
+}
+
+FontRecord MetafileCanvas::font_record(std::optional<FontRecord> font) {
+    const FontRecord old = font_record_;
+    if (font) {
+        font_record_ = *font;
+        record_font_ = font_of(font_record_);
+        set_font(*record_font_);
+    }
+    return old;
+}
+
+void MetafileCanvas::draw_polygon(std::span<const int> xy, std::optional<int> count) {
+    const std::vector<gdi::Point> pts = gdi::points_of_pairs(xy, count);
+    polygon(pts);
+}
+
+bool MetafileCanvas::fill_gradient(int left, int top, int width, int height, gdi::Rgb c1, gdi::Rgb c2,
+                                   std::optional<int> type0) {
+    const int type = type0.value_or(2);
+    if (type < 1 || type > 8) return false;
+    if (!ok()) return true;
+    const int L = left, T = top;
+    const int R = gdi::Rect::saturate(std::int64_t(left) + width), B = gdi::Rect::saturate(std::int64_t(top) + height);
+    if (format_ == Format::wmf) {
+        // Bands along the main axis; the diagonals band from the corner of colour 1.
+        const int w = R - L, h = B - T;
+        if (w == 0 || h == 0) return true;
+        const bool vertical = type == 1 || type == 5;
+        const bool reverse = type == 5 || type == 6 || type == 7 || type == 4;
+        const int steps = 32;
+        const gdi::Brush saved = brush_;
+        for (int i = 0; i < steps; ++i) {
+            const double t = (i + 0.5) / steps;
+            const double f = reverse ? 1 - t : t;
+            auto mix = [&](int a, int b) { return int(a + (b - a) * f + 0.5); };
+            brush_ = gdi::Brush::solid(gdi::rgb(mix(gdi::red_of(c1), gdi::red_of(c2)),
+                                                mix(gdi::green_of(c1), gdi::green_of(c2)),
+                                                mix(gdi::blue_of(c1), gdi::blue_of(c2))));
+            if (vertical)
+                fill_rect(gdi::Rect{L, T + h * i / steps, R, T + h * (i + 1) / steps});
+            else
+                fill_rect(gdi::Rect{L + w * i / steps, T, L + w * (i + 1) / steps, B});
+        }
+        brush_ = saved;
+        return true;
+    }
+    auto vertex = [&](int x, int y, gdi::Rgb c) {
+        const gdi::Point d = dev(x, y);
+        U_TRIVERTEX v{};
+        v.x = d.x;
+        v.y = d.y;
+        v.Red = uint16_t(gdi::red_of(c) << 8);
+        v.Green = uint16_t(gdi::green_of(c) << 8);
+        v.Blue = uint16_t(gdi::blue_of(c) << 8);
+        v.Alpha = 0;
+        return v;
+    };
+    const gdi::Rgb avg = gdi::rgb((gdi::red_of(c1) + gdi::red_of(c2)) / 2, (gdi::green_of(c1) + gdi::green_of(c2)) / 2,
+                                  (gdi::blue_of(c1) + gdi::blue_of(c2)) / 2);
+    int xs[4] = {L, R, L, R}, ys[4] = {T, B, B, T};
+    switch (type) {
+    case 4: xs[0] = R; xs[1] = L; xs[2] = R; xs[3] = L; break;
+    case 5: ys[0] = B; ys[1] = T; break;
+    case 6: xs[0] = R; xs[1] = L; break;
+    case 7:
+        xs[0] = R; xs[1] = L; xs[2] = R; xs[3] = L;
+        ys[0] = B; ys[1] = T; ys[2] = T; ys[3] = B;
+        break;
+    case 8: ys[0] = B; ys[1] = T; ys[2] = T; ys[3] = B; break;
+    default: break;
+    }
+    U_TRIVERTEX v[4] = {vertex(xs[0], ys[0], c1), vertex(xs[1], ys[1], c2), vertex(xs[2], ys[2], avg),
+                        vertex(xs[3], ys[3], avg)};
+    const uint32_t mesh[6] = {0, 1, 2, 0, 1, 3};
+    const bool triangles = type == 3 || type == 4 || type == 7 || type == 8;
+    const uint32_t mode = triangles ? U_GRADIENT_FILL_TRIANGLE
+                          : (type == 1 || type == 5) ? U_GRADIENT_FILL_RECT_V
+                                                     : U_GRADIENT_FILL_RECT_H;
+    const gdi::Rect box = dev(gdi::Rect{L, T, R, B});
+    Writer& w = *writer_;
+    begin_shape();
+    w.add(U_EMRGRADIENTFILL_set(rectl_set(point32_set(box.left, box.top), point32_set(box.right, box.bottom)),
+                                triangles ? 4 : 2, triangles ? 2 : 1, mode, v, mesh));
+    return true;
 }
 
 void MetafileCanvas::font_changed() { measurer_.set_font(font_); }

@@ -16,6 +16,8 @@ namespace kv::metafile {
 
 enum class Format { emf, wmf };
 
+using gdi::FontRecord;
+
 class MetafileCanvas : public gdi::Canvas {
 public:
     // width and height: the drawing's extent in 0.01 mm (at least 1, else ok() is
@@ -45,6 +47,41 @@ public:
     // rename. False (and no file) on any failure. The canvas takes no drawing after it.
     bool save(const std::string& path);
 
+    // ---- attributes by the codes of the label system. Each takes an optional new
+    // value and answers the value held before; a value outside the accepted range
+    // changes nothing and the current value is answered.
+    // CanvasUnit 0 pixel, 1 0.1 mm, 2 0.01 mm, 3 0.01 inch, 4 0.001 inch, 5 1/1440 inch.
+    int unit_code(std::optional<int> code = {});
+    // 0 none, 1 solid, 2 dash, 3 dot, 4 dash-dot, 5 dash-dot-dot, 6 inside frame.
+    int pen_style_code(std::optional<int> code = {});
+    // Raster operation 0..15 (the Windows mix mode minus one), 12 copy.
+    int draw_mode(std::optional<int> code = {});
+    int pen_width(std::optional<int> width = {});
+    gdi::Rgb pen_color(std::optional<gdi::Rgb> colour = {});
+    // 0 no fill, 1 solid, 2..7 the hatches horizontal, vertical, falling, rising,
+    // cross and diagonal cross; 8..55 recorded as hatch code (style - 2) unchanged.
+    int fill_style(std::optional<int> code = {});
+    gdi::Rgb fill_color(std::optional<gdi::Rgb> colour = {});
+    gdi::Rgb text_color(std::optional<gdi::Rgb> colour = {});
+    // kNoColour: text on a transparent background; any other colour is painted
+    // behind the text.
+    gdi::Rgb text_back_color(std::optional<gdi::Rgb> colour = {});
+    // The record is copied in and out; its size becomes -(points x units per inch / 72).
+    FontRecord font_record(std::optional<FontRecord> font = {});
+
+    // A polygon of the whole x, y pairs of the list, at most count of them.
+    void draw_polygon(std::span<const int> xy, std::optional<int> count = {});
+
+    // A two-colour gradient over (left, top, width, height); type 1 top to bottom,
+    // 2 left to right (when left out), 3 top-left to bottom-right, 4 top-right to
+    // bottom-left, 5 bottom to top, 6 right to left, 7 bottom-right to top-left,
+    // 8 bottom-left to top-right. An EMF records one gradient record: a rectangle
+    // for 1, 2, 5, 6, two triangles whose other corners take the average colour
+    // for the diagonals. A WMF has no such record: bands of the blended colour.
+    // False, drawing nothing, for a type outside 1..8.
+    bool fill_gradient(int left, int top, int width, int height, gdi::Rgb c1, gdi::Rgb c2,
+                       std::optional<int> type = {});
+
     int device_width() const override { return width_; }
     int device_height() const override { return height_; }
 
@@ -61,6 +98,8 @@ public:
     void rectangle(const gdi::Rect& r) override;
     void round_rect(const gdi::Rect& r, int corner_w, int corner_h) override;
     void ellipse(const gdi::Rect& r) override;
+    // Recorded as ARC, CHORD and PIE records.
+    void arc(const gdi::Rect& box, gdi::Point start, gdi::Point end, ArcKind kind = ArcKind::arc) override;
     void fill_rect(const gdi::Rect& r) override;
     using Canvas::fill_rect;
     void gradient_rect(int x, int y, int w, int h, int direction, gdi::Rgb c1, gdi::Rgb c2) override;
@@ -93,6 +132,8 @@ private:
     void record_rectangle(const gdi::Rect& device);
     gdi::Pen device_pen() const;
     gdi::Font device_font() const;
+    gdi::Font font_of(const FontRecord& r) const;
+    void begin_shape();
 
     Format format_;
     int frame_w_;   // 0.01 mm
@@ -101,6 +142,10 @@ private:
     int height_;
     gdi::MapUnit recorded_ = gdi::MapUnit::mm100;
     bool clipped_ = false;
+    int raw_hatch_ = -1;          // fill styles 8..55: the hatch code recorded as it is
+    gdi::Brush raw_brush_;        // the brush that code was set with
+    FontRecord font_record_;
+    std::optional<gdi::Font> record_font_;   // the font made from it, while in use
     std::unique_ptr<Writer> writer_;
     gdi::ImageCanvas measurer_;
 };

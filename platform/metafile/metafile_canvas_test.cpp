@@ -4,6 +4,7 @@
 #include "platform/metafile/metafile_testing.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -70,6 +71,39 @@ TEST_P(MetafileFormats, ShapesReadBackWhereTheyWereDrawn) {
     EXPECT_GT(dark(*img, 890, 300, 910, 390), 300);
     EXPECT_EQ(dark(*img, 320, 50, 480, 450), 0);
     EXPECT_EQ(dark(*img, 10, 10, 90, 90), 0);
+}
+
+TEST_P(MetafileFormats, ArcsChordsAndPiesAreRecordedAndRender) {
+    const bool wmf = GetParam() == Format::wmf;
+    using K = gdi::Canvas::ArcKind;
+    MetafileCanvas c(GetParam(), 3000, 1000);
+    c.fill_color(0x000000);
+    // Three circles of 8 mm, each from east counter-clockwise to north.
+    const K kinds[] = {K::arc, K::chord, K::pie};
+    for (int k = 0; k < 3; ++k) {
+        const int l = 100 + k * 1000;
+        c.arc(gdi::Rect{l, 100, l + 800, 900}, gdi::Point{l + 800, 500}, gdi::Point{l + 400, 100}, kinds[k]);
+    }
+    const auto path = testing::temp_path(wmf ? "arcs.wmf" : "arcs.emf");
+    ASSERT_TRUE(c.save(path));
+    if (!wmf) EXPECT_EQ(testing::read_emf(path).arc_records, (std::vector<int>{45, 46, 47}));
+    // wmf2svg draws the old-style arc records from the wrong points: the EMF is rendered.
+    const auto img = !wmf && testing::converters_available(false) ? testing::render_metafile(path, false, 300)
+                                                                   : std::nullopt;
+    QFile::remove(QString::fromStdString(path));
+    if (wmf || !testing::converters_available(false)) GTEST_SKIP() << "not rendered";
+    ASSERT_TRUE(img.has_value());
+    if (std::getenv("KV_DUMP")) img->save("/tmp/kv_arcs_emf.png");
+    // 10 pixels a millimetre; the circles' centres at x 50, 150 and 250, y 50.
+    EXPECT_GT(dark(*img, 262, 22, 270, 30), 60);    // pie: its quarter, near the rim
+    EXPECT_GT(dark(*img, 252, 40, 260, 48), 60);    // and near the centre
+    EXPECT_EQ(dark(*img, 215, 55, 245, 85), 0);     // nothing in the other quarters
+    EXPECT_EQ(dark(*img, 255, 55, 285, 85), 0);
+    EXPECT_GT(dark(*img, 172, 24, 178, 30), 30);    // chord: beyond its line
+    EXPECT_EQ(dark(*img, 158, 40, 164, 46), 0);     // not on the centre side
+    EXPECT_EQ(dark(*img, 60, 25, 70, 35), 0);       // the arc fills nothing
+    EXPECT_GT(dark(*img, 75, 10, 95, 50), 20);      // but its line is drawn
+    EXPECT_EQ(dark(*img, 10, 50, 50, 95), 0);       // only from east to north
 }
 
 TEST_P(MetafileFormats, PolygonsFollowTheFillMode) {
@@ -383,6 +417,188 @@ TEST(Metafile, LargeWmfTakesACoarserUnit) {
     EXPECT_EQ(dark(*img, 202, 2, 298, 98), 96 * 96);
     EXPECT_EQ(dark(*img, 0, 0, 198, 100), 0);
     EXPECT_EQ(dark(*img, 302, 0, 500, 100), 0);
+}
+
+testing::EmfSummary saved_summary(MetafileCanvas& c) {
+    const auto path = testing::temp_path("attr.emf");
+    EXPECT_TRUE(c.save(path));
+    testing::EmfSummary s = testing::read_emf(path);
+    QFile::remove(QString::fromStdString(path));
+    return s;
+}
+
+TEST(MetafileAttributes, DefaultsOldValuesAndRefusals) {
+    MetafileCanvas c(Format::emf, 1000, 1000);
+    EXPECT_EQ(c.unit_code(), 2);
+    EXPECT_EQ(c.pen_style_code(), 1);
+    EXPECT_EQ(c.draw_mode(), 12);
+    EXPECT_EQ(c.pen_width(), 0);
+    EXPECT_EQ(c.pen_color(), 0u);
+    EXPECT_EQ(c.fill_style(), 1);
+    EXPECT_EQ(c.fill_color(), 0xFFFFFFu);
+    EXPECT_EQ(c.text_color(), 0u);
+    EXPECT_EQ(c.text_back_color(), gdi::kNoColour);
+    EXPECT_EQ(c.font_record().size, 9);
+    EXPECT_EQ(c.font_record().face, "宋体");
+    EXPECT_EQ(c.font().height, -318);
+
+    // Setting answers the value held before; out of range changes nothing.
+    const struct {
+        int (MetafileCanvas::*op)(std::optional<int>);
+        int set, refused_low, refused_high;
+    } cases[] = {
+        {&MetafileCanvas::unit_code, 3, -1, 6},
+        {&MetafileCanvas::pen_style_code, 4, -1, 7},
+        {&MetafileCanvas::draw_mode, 9, -1, 16},
+        {&MetafileCanvas::fill_style, 6, -1, 56},
+    };
+    for (const auto& k : cases) {
+        const int before = (c.*k.op)(std::nullopt);
+        EXPECT_EQ((c.*k.op)(k.set), before);
+        EXPECT_EQ((c.*k.op)(k.refused_low), k.set);
+        EXPECT_EQ((c.*k.op)(k.refused_high), k.set);
+        EXPECT_EQ((c.*k.op)(std::nullopt), k.set);
+    }
+    EXPECT_EQ(c.pen_width(25), 0);
+    EXPECT_EQ(c.pen_width(), 25);
+    EXPECT_EQ(c.fill_color(0x123456), 0xFFFFFFu);
+    EXPECT_EQ(c.text_back_color(0x00FF00), gdi::kNoColour);
+    FontRecord f;
+    f.size = 12;
+    f.bold = true;
+    EXPECT_EQ(c.font_record(f).size, 9);
+    FontRecord back = c.font_record();
+    back.size = 99;   // a copy: the canvas keeps its own
+    EXPECT_EQ(c.font_record().size, 12);
+}
+
+TEST(MetafileAttributes, FontHeightFollowsTheUnit) {
+    // Size 9 in each unit, made again whenever the unit changes.
+    const std::pair<int, int> cases[] = {{0, -12}, {1, -32}, {2, -318}, {3, -13}, {4, -125}, {5, -180}};
+    MetafileCanvas c(Format::emf, 2000, 1000);
+    for (const auto& [unit, height] : cases) {
+        c.unit_code(unit);
+        EXPECT_EQ(c.font().height, height) << unit;
+        c.text_out(0, 0, "A");
+    }
+    const testing::EmfSummary s = saved_summary(c);
+    ASSERT_TRUE(s.valid);
+    ASSERT_EQ(s.font_heights.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(s.font_heights[i], cases[i].second) << i;
+}
+
+TEST(MetafileAttributes, DrawModeFillStyleAndTextBackgroundReachTheFile) {
+    MetafileCanvas c(Format::emf, 1000, 1000);
+    c.draw_mode(9);        // R2_NOTXORPEN
+    c.fill_style(5);       // HS_BDIAGONAL
+    c.fill_color(0x0000FF);
+    c.rectangle(gdi::Rect{0, 0, 500, 500});
+    c.fill_style(20);      // hatch code 18, passed on as it is
+    c.ellipse(gdi::Rect{0, 0, 500, 500});
+    c.fill_style(0);
+    c.rectangle(gdi::Rect{0, 0, 100, 100});
+    c.text_back_color(0x00FF00);
+    c.text_out(0, 0, "A");
+    c.text_back_color(gdi::kNoColour);
+    c.text_out(0, 0, "B");
+    const testing::EmfSummary s = saved_summary(c);
+    ASSERT_TRUE(s.valid);
+    ASSERT_EQ(s.mix_modes, std::vector<int>{10});
+    ASSERT_EQ(s.brushes.size(), 3u);
+    EXPECT_EQ(s.brushes[0].style, 2);   // BS_HATCHED
+    EXPECT_EQ(s.brushes[0].hatch, 3);
+    EXPECT_EQ(s.brushes[0].colour, 0x0000FF);
+    EXPECT_EQ(s.brushes[1].style, 2);
+    EXPECT_EQ(s.brushes[1].hatch, 18);
+    EXPECT_EQ(s.brushes[2].style, 1);   // BS_NULL
+    // Transparent from the start; opaque in green around the first text only.
+    EXPECT_EQ(s.back_modes, (std::vector<int>{1, 2, 1}));
+    EXPECT_EQ(s.back_colours, std::vector<int>{0x00FF00});
+}
+
+// The converters fill hatch brushes solid, so the brushes are checked by their records.
+TEST(MetafileAttributes, EveryHatchFillStyleIsItsSystemHatch) {
+    MetafileCanvas c(Format::emf, 12000, 2000);
+    c.fill_color(0x000000);
+    for (int k = 0; k < 6; ++k) {
+        c.fill_style(2 + k);
+        c.rectangle(gdi::Rect{k * 2000, 0, k * 2000 + 2000, 2000});
+    }
+    const testing::EmfSummary s = saved_summary(c);
+    ASSERT_EQ(s.brushes.size(), 6u);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(s.brushes[k].style, 2) << k;   // BS_HATCHED
+        EXPECT_EQ(s.brushes[k].hatch, k) << k;   // HS_HORIZONTAL .. HS_DIAGCROSS
+    }
+}
+
+TEST(MetafileGradient, RecordsByType) {
+    const int L = 100, T = 200, W = 1000, H = 500, R = L + W, B = T + H;
+    const struct {
+        std::optional<int> type;
+        int mode;                       // 0 RECT_H, 1 RECT_V, 2 TRIANGLE
+        std::vector<std::pair<int, int>> corners;   // logical corners of the vertices
+    } cases[] = {
+        {std::nullopt, 0, {{L, T}, {R, B}}},
+        {1, 1, {{L, T}, {R, B}}},
+        {2, 0, {{L, T}, {R, B}}},
+        {3, 2, {{L, T}, {R, B}, {L, B}, {R, T}}},
+        {4, 2, {{R, T}, {L, B}, {R, B}, {L, T}}},
+        {5, 1, {{L, B}, {R, T}}},
+        {6, 0, {{R, T}, {L, B}}},
+        {7, 2, {{R, B}, {L, T}, {R, T}, {L, B}}},
+        {8, 2, {{L, B}, {R, T}, {L, T}, {R, B}}},
+    };
+    for (const auto& k : cases) {
+        MetafileCanvas c(Format::emf, 2000, 2000);
+        EXPECT_TRUE(c.fill_gradient(L, T, W, H, 0x0000FF, 0xFF0000, k.type));
+        const testing::EmfSummary s = saved_summary(c);
+        ASSERT_EQ(s.gradients.size(), 1u);
+        const auto& g = s.gradients[0];
+        EXPECT_EQ(g.mode, k.mode) << k.type.value_or(0);
+        ASSERT_EQ(g.vertices.size(), k.corners.size());
+        for (size_t i = 0; i < k.corners.size(); ++i) {
+            EXPECT_EQ(g.vertices[i].x, c.to_device_x(k.corners[i].first)) << i;
+            EXPECT_EQ(g.vertices[i].y, c.to_device_y(k.corners[i].second)) << i;
+        }
+        // Colour 1 on vertex 0, colour 2 on vertex 1, the average on the others.
+        EXPECT_EQ(g.vertices[0].red, 0xFF00);
+        EXPECT_EQ(g.vertices[0].blue, 0);
+        EXPECT_EQ(g.vertices[1].red, 0);
+        EXPECT_EQ(g.vertices[1].blue, 0xFF00);
+        for (size_t i = 2; i < g.vertices.size(); ++i) {
+            EXPECT_EQ(g.vertices[i].red, 0x7F00);
+            EXPECT_EQ(g.vertices[i].green, 0);
+            EXPECT_EQ(g.vertices[i].blue, 0x7F00);
+        }
+        EXPECT_EQ(g.meshes, k.mode == 2 ? (std::vector<int>{0, 1, 2, 0, 1, 3}) : (std::vector<int>{0, 1}));
+    }
+    MetafileCanvas c(Format::emf, 2000, 2000);
+    EXPECT_FALSE(c.fill_gradient(L, T, W, H, 0x0000FF, 0xFF0000, 9));
+    EXPECT_FALSE(c.fill_gradient(L, T, W, H, 0x0000FF, 0xFF0000, 0));
+    EXPECT_TRUE(saved_summary(c).gradients.empty());
+}
+
+// libemf2svg draws no gradient records: the EMF is checked by its records above.
+TEST(Metafile, WmfGradientsRenderFromColourOneToColourTwo) {
+    const bool wmf = true;
+    if (!testing::converters_available(wmf)) GTEST_SKIP() << "converter not installed";
+    const auto path = testing::temp_path("grad.wmf");
+    MetafileCanvas c(Format::wmf, 1000, 1000);
+    c.fill_gradient(0, 0, 1000, 500, 0x0000FF, 0xFF0000);       // red left, blue right
+    c.fill_gradient(0, 500, 1000, 500, 0x00FF00, 0x000000, 1);  // green top, black bottom
+    ASSERT_TRUE(c.save(path));
+    const auto img = testing::render_metafile(path, wmf, 200);
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_TRUE(img);
+    const QColor left = img->pixelColor(5, 50), right = img->pixelColor(194, 50);
+    EXPECT_GT(left.red(), 200);
+    EXPECT_LT(left.blue(), 60);
+    EXPECT_GT(right.blue(), 200);
+    EXPECT_LT(right.red(), 60);
+    const QColor top = img->pixelColor(100, 104), bottom = img->pixelColor(100, 195);
+    EXPECT_GT(top.green(), 200);
+    EXPECT_LT(bottom.green(), 60);
 }
 
 TEST(Metafile, FailuresAreReported) {

@@ -105,6 +105,27 @@ EmfSummary read_emf(const std::string& path) {
             s.text_points.push_back({i32(text), i32(text + 4)});
             break;
         }
+        case 39: s.brushes.push_back({i32(at + 12), i32(at + 16), i32(at + 20)}); break;
+        case 45:
+        case 46:
+        case 47: s.arc_records.push_back(int(type)); break;
+        case 20: s.mix_modes.push_back(i32(at + 8)); break;
+        case 18: s.back_modes.push_back(i32(at + 8)); break;
+        case 25: s.back_colours.push_back(i32(at + 8)); break;
+        case 118: {   // EMR_GRADIENTFILL: bounds, counts, mode, vertices, meshes
+            EmfSummary::Gradient g;
+            const uint32_t nv = u32(at + 24), nm = u32(at + 28);
+            g.mode = i32(at + 32);
+            const bool triangles = g.mode == 2;
+            qsizetype v = at + 36;
+            for (uint32_t i = 0; i < nv && i < 1024; ++i, v += 16) {
+                auto u16 = [&](qsizetype o) { return int(u32(o) & 0xFFFF); };
+                g.vertices.push_back({i32(v), i32(v + 4), u16(v + 8), u16(v + 10), u16(v + 12)});
+            }
+            for (uint32_t i = 0; i < nm * (triangles ? 3 : 2) && i < 3072; ++i, v += 4) g.meshes.push_back(i32(v));
+            s.gradients.push_back(g);
+            break;
+        }
         case 14: s.valid = true; break;   // EMR_EOF
         default: break;
         }

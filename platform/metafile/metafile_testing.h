@@ -32,6 +32,23 @@ struct EmfSummary {
     int map_mode = 0;                // the last SETMAPMODE
     int pictures = 0;                // STRETCHDIBITS records
     std::vector<std::pair<int, int>> pens;   // style and width of each pen made
+    struct BrushMade {
+        int style = 0, colour = 0, hatch = 0;
+    };
+    std::vector<BrushMade> brushes;  // each CREATEBRUSHINDIRECT
+    std::vector<int> mix_modes;      // each SETROP2
+    std::vector<int> back_modes;     // each SETBKMODE
+    std::vector<int> back_colours;   // each SETBKCOLOR
+    struct Vertex {
+        int x = 0, y = 0, red = 0, green = 0, blue = 0;
+    };
+    struct Gradient {
+        int mode = 0;
+        std::vector<Vertex> vertices;
+        std::vector<int> meshes;     // vertex indices, 2 per rectangle or 3 per triangle
+    };
+    std::vector<Gradient> gradients;
+    std::vector<int> arc_records;    // 45 ARC, 46 CHORD, 47 PIE, in order
 };
 EmfSummary read_emf(const std::string& path);
 

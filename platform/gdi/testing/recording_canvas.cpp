@@ -180,6 +180,9 @@ std::string brush_text(const Brush& b)
     case BrushStyle::solid: return "solid " + hex(b.colour);
     case BrushStyle::hatch: return "hatch" + std::to_string(static_cast<int>(b.hatch)) + " " + hex(b.colour);
     case BrushStyle::pattern: return "pattern " + hex(b.colour);
+    case BrushStyle::picture:
+        return "picture " + (b.picture ? std::to_string(b.picture->width()) + "x" + std::to_string(b.picture->height())
+                                       : std::string("none"));
     }
     return "?";
 }
