@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -210,17 +211,25 @@ TEST_F(PrintCommand, TenThousandLabelsPrintEveryPageInTheMemoryOfAThousand)
 
 // ---------------------------------------------------------------- labels bound to data
 
-std::string decode_qr(const QImage& image)
+std::string decode_symbol(const QImage& image, ZXing::BarcodeFormat format)
 {
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    // On a white border: a symbol at the edge of its label has its quiet zone beyond the crop.
+    QImage grey(image.width() + 80, image.height() + 80, QImage::Format_Grayscale8);
+    grey.fill(255);
+    {
+        QPainter p(&grey);
+        p.drawImage(40, 40, image.convertToFormat(QImage::Format_Grayscale8));
+    }
     ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                           static_cast<int>(grey.bytesPerLine()));
     ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    hints.setFormats(format);
     hints.setTryHarder(true);
     const auto r = ZXing::ReadBarcode(view, hints);
     return r.isValid() ? r.text() : std::string();
 }
+
+std::string decode_qr(const QImage& image) { return decode_symbol(image, ZXing::BarcodeFormat::QRCode); }
 
 class PrintBoundLabel : public PrintCommand {
 protected:
@@ -293,6 +302,56 @@ protected:
         b.binding.field_position = position;
         g_objects.push_back(o);
     }
+    // A Code 128 of the field at `position` of `source`, x from `x` mm on the label.
+    static void add_bound_code128(const std::string& name, const std::string& source, int32_t position, float x)
+    {
+        LabelObject o;
+        o.name = name;
+        o.shape.kind = OBJ_BARCODE;
+        o.shape.corners = {PointF{x * 100 + 200, 200}, PointF{x * 100 + 1600, 1400}};
+        LinearBarcodeProps& b = o.shape.barcode;
+        b.type = 33;  // Code 128, code sets chosen by the data
+        b.fore_colour = 0;
+        b.back_colour = 0xFFFFFF;
+        b.show_text = false;
+        b.font.face = "Arial";
+        b.font.size = 8;
+        b.options.module_width = 10;
+        b.options.ratio = 2.5f;
+        b.content_mode = CONTENT_FIELD;
+        b.binding.source_name = source;
+        b.binding.field_position = position;
+        g_objects.push_back(o);
+    }
+    // A text of the field at `position` of `source` along the label's foot.
+    static void add_bound_text(const std::string& name, const std::string& source, int32_t position)
+    {
+        LabelObject o;
+        o.name = name;
+        o.shape.kind = OBJ_TEXT;
+        o.shape.corners = {PointF{200, 1600}, PointF{3000, 1950}};
+        o.shape.text.text = name;
+        o.shape.text.font.face = "Arial";
+        o.shape.text.char_height = -300;
+        o.shape.text.back_colour = static_cast<int32_t>(COLOUR_NONE);
+        o.shape.text.content_mode = CONTENT_FIELD;
+        o.shape.text.binding.source_name = source;
+        o.shape.text.binding.field_position = position;
+        g_objects.push_back(o);
+    }
+    // Page `page` (1-based) of a printed PDF alone, rendered.
+    QImage one_page(const std::string& pdf, int page, double dpi)
+    {
+        const QString single = dir_.filePath("one_page.pdf");
+        QFile::remove(single);
+        QProcess split;
+        split.start("pdfseparate", {"-f", QString::number(page), "-l", QString::number(page),
+                                    QString::fromStdString(pdf), single});
+        if (!split.waitForFinished(60000) || split.exitCode() != 0)
+            return {};
+        const auto pages = printing::testing::render_pages(single.toStdString(), dpi);
+        return pages.size() == 1 ? pages[0] : QImage();
+    }
     QString save(const char* name)
     {
         const QString file = dir_.filePath(name);
@@ -301,11 +360,13 @@ protected:
         return file;
     }
     // The half of label slot k (0-based on its page) that holds the QR code at x mm.
-    static QImage slot_half(const QImage& page, int k, float x, double dpi)
+    static QImage slot_half(const QImage& page, int k, float x, double dpi) { return slot_part(page, k, x, 20, dpi); }
+    // `width` mm of label slot k from x mm, its whole height.
+    static QImage slot_part(const QImage& page, int k, float x, float width, double dpi)
     {
         const double left = 5 + (k % 2) * 42 + x, top = 5 + (k / 2) * 22;
         const auto px = [dpi](double mm) { return int(mm / 25.4 * dpi); };
-        return page.copy(QRect(QPoint(px(left), px(top)), QPoint(px(left + 20), px(top + 20))));
+        return page.copy(QRect(QPoint(px(left), px(top)), QPoint(px(left + width), px(top + 20))));
     }
 };
 
@@ -382,6 +443,97 @@ TEST_F(PrintBoundLabel, ASourceThatLostItsColumnIsReportedOnceAndNothingPrints)
     // The run stopped at the first label: no job reached the queue.
     EXPECT_FALSE(cups_->wait_until_printed("kvdefault", 3000));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+}
+
+TEST_F(PrintBoundLabel, TenThousandRecordsOfACsvOrOfSqlitePrintInTheMemoryOfAThousand)
+{
+    // code, name: 100001 .. 110000 and "Item 1" .. "Item 10000".
+    auto write_sources = [this](int32_t records) {
+        std::string csv;
+        std::string sql = "begin; create table items(code text, name text);";
+        for (int32_t r = 1; r <= records; ++r) {
+            const std::string code = std::to_string(100000 + r), name = "Item " + std::to_string(r);
+            csv += code + "," + name + "\r\n";
+            sql += "insert into items values('" + code + "', '" + name + "');";
+        }
+        sql += "commit;";
+        QFile text(dir_.filePath(QString("items%1.txt").arg(records)));
+        EXPECT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write(csv.data(), qint64(csv.size()));
+        text.close();
+        const std::string db = dir_.filePath(QString("items%1.db").arg(records)).toStdString();
+        sqlite3* handle = nullptr;
+        EXPECT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(handle);
+        return std::pair{text.fileName().toStdString(), db};
+    };
+    // Text positions count from 1, SQLite's from 0.
+    auto bound_label = [this](bool sqlite, const std::string& path, int32_t records) {
+        label_page();
+        LabelObject o;
+        o.name = "items";
+        o.shape.kind = OBJ_DATA_SOURCE;
+        o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+        DataSourceProps& d = o.shape.data_source;
+        if (sqlite) {
+            d.kind = SRC_SQLITE;
+            d.sqlite.path = path;
+            d.sqlite.table = "items";
+            d.sqlite.field_indexes = {0, 1};
+            d.field_names = {"code", "name"};
+        } else {
+            d.kind = SRC_TEXT;
+            d.text.path = path;
+            d.text.separator = ",";
+            d.text.separator_kind = SEP_COMMA;
+            d.field_names = {"字段1", "字段2"};
+        }
+        d.record_count = records;
+        g_objects.push_back(o);
+        // At 10 mils the Code 128 of "100001" is 17 mm long: the QR code goes right of it.
+        add_bound_code128("code", "items", sqlite ? 0 : 1, 0);
+        add_bound_qr("name", "items", sqlite ? 1 : 2, 26);
+        add_bound_text("caption", "items", sqlite ? 1 : 2);
+        return save(sqlite ? "many_sqlite.kvd" : "many_text.kvd");
+    };
+    const auto [text_1000, db_1000] = write_sources(1000);
+    const auto [text_10000, db_10000] = write_sources(10000);
+    const std::string out = cups_->output_path("kvdefault");
+    for (const bool sqlite : {false, true}) {
+        SCOPED_TRACE(sqlite ? "SQLite" : "text");
+        QFile::remove(QString::fromStdString(out));
+        ASSERT_EQ(run(bound_label(sqlite, sqlite ? db_1000 : text_1000, 1000)), 0) << errors_.toStdString();
+        const long thousand = peak_child_rss_kb();
+        ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 60000)) << cups_->error();
+        auto info = printing::testing::pdf_info(out);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->pages, 100);
+        QFile::remove(QString::fromStdString(out));
+
+        ASSERT_EQ(run(bound_label(sqlite, sqlite ? db_10000 : text_10000, 10000)), 0) << errors_.toStdString();
+        const long ten_thousand = peak_child_rss_kb();
+        EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
+        ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 120000)) << cups_->error();
+        info = printing::testing::pdf_info(out);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->pages, 1000);
+        EXPECT_LT(double(ten_thousand), 1.3 * double(thousand)) << thousand << " kB, then " << ten_thousand << " kB";
+        // Spot pages: each label's symbols read back as its own record.
+        for (const int page : {1, 517, 1000}) {
+            SCOPED_TRACE(page);
+            const QImage image = one_page(out, page, 300);
+            ASSERT_FALSE(image.isNull());
+            for (const int k : {0, 5, 9}) {
+                const int r = (page - 1) * 10 + k + 1;
+                SCOPED_TRACE(r);
+                EXPECT_EQ(decode_symbol(slot_part(image, k, 0, 27, 300), ZXing::BarcodeFormat::Code128),
+                          std::to_string(100000 + r));
+                EXPECT_EQ(decode_qr(slot_part(image, k, 27, 13, 300)), "Item " + std::to_string(r));
+            }
+        }
+        QFile::remove(QString::fromStdString(out));
+    }
 }
 
 TEST_F(PrintCommand, ADamagedFileExitsNonZeroAfterItsMessage)
