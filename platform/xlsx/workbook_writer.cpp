@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv::xlsx {
@@ -18,10 +20,25 @@ bool write_text_sheet(const std::string& path, const std::string& sheet_name,
             *error = "cannot create a file in the target folder";
         return false;
     }
+    {
+        // The new file takes the old one's permissions, or the usual ones.
+        struct stat old {};
+        mode_t mode = 0644;
+        if (::stat(path.c_str(), &old) == 0) {
+            mode = old.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode &= ~mask;
+        }
+        ::fchmod(fd, mode);
+    }
     ::close(fd);
     lxw_workbook* book = workbook_new(temp.c_str());
     if (book == nullptr) {
         std::remove(temp.c_str());
+        if (error)
+            *error = "cannot create the workbook";
         return false;
     }
     lxw_worksheet* sheet = workbook_add_worksheet(book, sheet_name.c_str());
@@ -37,6 +54,17 @@ bool write_text_sheet(const std::string& path, const std::string& sheet_name,
         if (error)
             *error = closed != LXW_NO_ERROR ? lxw_strerror(closed) : "a cell cannot be written";
         std::remove(temp.c_str());
+        return false;
+    }
+    // On disk before it replaces the old file.
+    const int synced = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool durable = synced >= 0 && ::fsync(synced) == 0;
+    if (synced >= 0)
+        ::close(synced);
+    if (!durable) {
+        std::remove(temp.c_str());
+        if (error)
+            *error = "the file cannot be written";
         return false;
     }
     if (std::rename(temp.c_str(), path.c_str()) != 0) {

@@ -1,6 +1,7 @@
 #include "vardata/windows/batch_window.h"
 
 #include "document/records.h"
+#include "platform/text/chars.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/events.h"
 #include "platform/ui/input_window.h"
@@ -11,6 +12,7 @@
 #include "vardata/batch_file.h"
 #include "vardata/batch_generate.h"
 #include "vardata/batch_import.h"
+#include "vardata/batch_targets.h"
 #include "vardata/windows/window_links.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -29,6 +32,7 @@
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -41,11 +45,11 @@ namespace {
 
 QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
 std::string s(const QString& text) { return text.toStdString(); }
-std::string tr(const std::string& text) { return ui::translate_text(text); }
+std::string ui_text(const std::string& text) { return ui::translate_text(text); }
 
 void warn(QWidget* parent, const std::string& text)
 {
-    ui::show_message(tr(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, parent);
+    ui::show_message(ui_text(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, parent);
 }
 
 void fail(QWidget* parent, const std::string& text)
@@ -145,7 +149,7 @@ BatchBarcodeWindow::BatchBarcodeWindow(QWidget* parent, const std::string& pendi
         if (window_links().translate_window)
             window_links().translate_window(this);
         for (QAction* a : menu_->actions())
-            a->setText(q(tr(s(a->text()))));
+            a->setText(q(ui_text(s(a->text()))));
         for (int k = 0; k < 3; ++k)
             type_->removeItem(type_->count() - 1);
     }
@@ -352,13 +356,13 @@ void BatchBarcodeWindow::setup_batch_grid_columns(const std::vector<std::string>
     for (int k = 0; k < grid_->columnCount(); ++k) {
         std::string heading;
         if (k == 0)
-            heading = tr("启用");
+            heading = ui_text("启用");
         else if (k == 1)
-            heading = tr("数量");
+            heading = ui_text("数量");
         else if (use_names && static_cast<std::size_t>(k - 2) < names.size())
             heading = names[static_cast<std::size_t>(k - 2)];
         else
-            heading = tr("字段") + std::to_string(k - 1);
+            heading = ui_text("字段") + std::to_string(k - 1);
         auto* h = new QTableWidgetItem(q(heading));
         h->setTextAlignment(Qt::AlignCenter);
         h->setData(check_kind_role, k == 0 ? 1 : 0);
@@ -545,7 +549,7 @@ void BatchBarcodeWindow::on_batch_type_selected()
             start_->setValidator(new QRegularExpressionValidator(QRegularExpression("[^a-z]*"), start_));
         check_on_->setChecked(e->check == 2);
         check_on_->setEnabled(e->check == 1);
-        description_->setText(q(tr("提示：") + "\r\n" + tr(e->description)));
+        description_->setText(q(ui_text("提示：") + "\r\n" + ui_text(e->description)));
     }
     start_->setFocus();
 }
@@ -623,7 +627,7 @@ void BatchBarcodeWindow::on_batch_generate()
     setup_batch_grid_columns({}, false);
     g_batch_busy = 0;
     show_batch_total();
-    ui::show_message(tr("生成完毕！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
+    ui::show_message(ui_text("生成完毕！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
 }
 
 void BatchBarcodeWindow::fill_batch_grid()
@@ -667,7 +671,7 @@ void BatchBarcodeWindow::fill_batch_grid()
 
 void BatchBarcodeWindow::show_batch_total()
 {
-    total_->setText(q(tr("共计: ") + std::to_string(grid_->rowCount()) + tr(" 行")));
+    total_->setText(q(ui_text("共计: ") + std::to_string(grid_->rowCount()) + ui_text(" 行")));
 }
 
 // ---------------------------------------------------------------- batch data file
@@ -694,10 +698,10 @@ void BatchBarcodeWindow::save_batch_data_file()
         return;
     const std::string path = ui::complete_extension(res.path, req.filter, res.filter_index, "xdb");
     if (!save_batch_file(path, grid())) {
-        fail(this, tr("编制数据保存失败：") + path);
+        fail(this, ui_text("编制数据保存失败：") + path);
         return;
     }
-    ui::show_message(tr("编制数据保存成功！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
+    ui::show_message(ui_text("编制数据保存成功！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
 }
 
 void BatchBarcodeWindow::open_batch_data_file()
@@ -710,7 +714,7 @@ void BatchBarcodeWindow::open_batch_data_file()
         return;
     const std::string problem = load_batch_data_file(res.path);
     if (!problem.empty())
-        fail(this, tr(problem) + "\r\n" + res.path);
+        fail(this, ui_text(problem) + "\r\n" + res.path);
 }
 
 // ---------------------------------------------------------------- export
@@ -725,7 +729,7 @@ void BatchBarcodeWindow::on_batch_export()
     }
     ui::FileDialogRequest req;
     req.object_name = "导出对话框";
-    req.title = tr("数据导出为:");
+    req.title = ui_text("数据导出为:");
     req.filter = "文本文件(TXT)|*.txt|Excel工作簿(xlsx)|*.xlsx|SQLite数据库(db)|*.db";
     req.save_mode = true;
     const ui::FileDialogResult res = ui::run_file_dialog(req, this);
@@ -749,14 +753,9 @@ void BatchBarcodeWindow::on_batch_export()
         done(QDialog::Accepted);
 }
 
-void BatchBarcodeWindow::offer_as_source(DataSourceProps source)
-{
-    (void)source;
-}
-
 bool BatchBarcodeWindow::export_text(const std::string& path)
 {
-    const TextSettingsChoice choice = ask_text_settings(tr("导出文本设置:"), this);
+    const TextSettingsChoice choice = ask_text_settings(ui_text("导出文本设置:"), this);
     const BatchGrid g = grid();
     std::int64_t records = 0;
     bool written = false;
@@ -765,10 +764,10 @@ bool BatchBarcodeWindow::export_text(const std::string& path)
         written = export_batch_text(path, g, choice.separator, &records);
     }
     if (!written) {
-        fail(this, tr("导出失败，文件无法写入：") + path);
+        fail(this, ui_text("导出失败，文件无法写入：") + path);
         return false;
     }
-    const int answer = ui::show_message(tr("导出成功！") + tr("是否把该文件作为数据源使用？"),
+    const int answer = ui::show_message(ui_text("导出成功！") + ui_text("是否把该文件作为数据源使用？"),
                                         ui::MessageIcon::Question, ui::MessageButtons::YesNo, this);
     if (answer != ui::ANSWER_YES || !window_links().add_data_source)
         return false;
@@ -787,10 +786,10 @@ bool BatchBarcodeWindow::export_xlsx(const std::string& path)
         written = export_batch_xlsx(path, g, &records, &error);
     }
     if (!written) {
-        fail(this, tr("导出失败，文件无法写入：") + path + (error.empty() ? "" : "\r\n" + error));
+        fail(this, ui_text("导出失败，文件无法写入：") + path + (error.empty() ? "" : "\r\n" + error));
         return false;
     }
-    const int answer = ui::show_message(tr("导出成功！") + tr("是否把该文件作为数据源使用？"),
+    const int answer = ui::show_message(ui_text("导出成功！") + ui_text("是否把该文件作为数据源使用？"),
                                         ui::MessageIcon::Question, ui::MessageButtons::YesNo, this);
     if (answer != ui::ANSWER_YES || !window_links().add_data_source)
         return false;
@@ -804,15 +803,15 @@ bool BatchBarcodeWindow::export_sqlite(const std::string& path)
     std::string table;
     for (;;) {
         std::string answer;
-        if (ui::ask_text(tr("请输入表名："), ui::g_message_title, "", answer, ui::INPUT_TEXT, this) != 1)
+        if (ui::ask_text(ui_text("请输入表名："), ui::g_message_title, "", answer, ui::INPUT_TEXT, this) != 1)
             return false;
         answer.erase(std::remove(answer.begin(), answer.end(), ' '), answer.end());
         if (answer.empty()) {
-            fail(this, tr("表名不得为空！"));
+            fail(this, ui_text("表名不得为空！"));
             continue;
         }
         if (sqlite_table_exists(path, answer)) {
-            fail(this, tr("您输入的表名已存在，请重新输入！"));
+            fail(this, ui_text("您输入的表名已存在，请重新输入！"));
             continue;
         }
         table = answer;
@@ -826,10 +825,10 @@ bool BatchBarcodeWindow::export_sqlite(const std::string& path)
         written = export_batch_sqlite(path, table, g, &records, &error);
     }
     if (!written) {
-        fail(this, tr("创建表失败，该表可能已经存在！") + (error.empty() ? "" : "\r\n" + error));
+        fail(this, ui_text("创建表失败，该表可能已经存在！") + (error.empty() ? "" : "\r\n" + error));
         return false;
     }
-    const int answer = ui::show_message(tr("导出成功！") + tr("是否把该文件作为数据源使用？"),
+    const int answer = ui::show_message(ui_text("导出成功！") + ui_text("是否把该文件作为数据源使用？"),
                                         ui::MessageIcon::Question, ui::MessageButtons::YesNo, this);
     if (answer != ui::ANSWER_YES || !window_links().add_data_source)
         return false;
@@ -845,7 +844,7 @@ void BatchBarcodeWindow::on_batch_import()
         return;
     ui::FileDialogRequest req;
     req.object_name = "导入对话框";
-    req.title = tr("数据导入:");
+    req.title = ui_text("数据导入:");
     req.filter = "文本文件(*.txt;*.csv)|*.txt;*.csv|Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx|"
                  "Access数据库(*.mdb;*.accdb)|*.mdb;*.accdb|SQLite数据库(*.db;*.sqlite)|*.db;*.sqlite";
     const ui::FileDialogResult res = ui::run_file_dialog(req, this);
@@ -865,12 +864,12 @@ void BatchBarcodeWindow::on_batch_import()
     if (!self || !done_ok)
         return;
     show_batch_total();
-    ui::show_message(tr("导入成功！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
+    ui::show_message(ui_text("导入成功！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
 }
 
 bool BatchBarcodeWindow::import_text(const std::string& path)
 {
-    const TextSettingsChoice choice = ask_text_settings(tr("导入文本设置:"), this);
+    const TextSettingsChoice choice = ask_text_settings(ui_text("导入文本设置:"), this);
     reset_batch_grid();
     ImportedTable t;
     std::string error;
@@ -879,7 +878,7 @@ bool BatchBarcodeWindow::import_text(const std::string& path)
         if (!import_text_table(path, choice.separator, t, &error))
             return false;
     }
-    BatchGrid g = imported_grid(t, false, tr("字段"));
+    BatchGrid g = imported_grid(t, false, ui_text("字段"));
     set_grid(g);
     return true;
 }
@@ -890,22 +889,22 @@ bool BatchBarcodeWindow::import_table(const std::string& path, const std::string
     ImportedTable t;
     std::string error;
     if (ext == "mdb" || ext == "accdb") {
-        ui::ask_text("", tr("请输入密码："), "", password, ui::INPUT_PASSWORD, this);
+        ui::ask_text("", ui_text("请输入密码："), "", password, ui::INPUT_PASSWORD, this);
         std::vector<std::string> tables;
         if (!list_import_tables(path, password, tables, &error) || tables.empty()) {
-            fail(this, tr("Access 库打开失败！"));
+            fail(this, ui_text("Access 库打开失败！"));
             return false;
         }
         const std::string table = choose_import_table(tables, this);
         WaitCursor wait;
         if (!import_database_table(path, password, table, t, &error)) {
-            fail(this, tr("Access 库打开失败！"));
+            fail(this, ui_text("Access 库打开失败！"));
             return false;
         }
     } else {
         std::vector<std::string> tables;
         if (!list_import_tables(path, "", tables, &error)) {
-            fail(this, tr("打开文件") + tr("“") + path + tr("”") + tr("失败！"));
+            fail(this, ui_text("打开文件") + ui_text("“") + path + ui_text("”") + ui_text("失败！"));
             return false;
         }
         if (tables.empty())
@@ -913,15 +912,49 @@ bool BatchBarcodeWindow::import_table(const std::string& path, const std::string
         const std::string table = (ext == "db" || ext == "sqlite") ? choose_import_table(tables, this) : tables.front();
         WaitCursor wait;
         if (!import_database_table(path, "", table, t, &error)) {
-            fail(this, tr("打开文件") + tr("“") + path + tr("”") + tr("失败！"));
+            fail(this, ui_text("打开文件") + ui_text("“") + path + ui_text("”") + ui_text("失败！"));
             return false;
         }
     }
-    set_grid(imported_grid(t, true, tr("字段")));
+    set_grid(imported_grid(t, true, ui_text("字段")));
     return true;
 }
 
 // ---------------------------------------------------------------- small windows
+
+std::string choose_import_table(const std::vector<std::string>& tables, QWidget* parent)
+{
+    if (tables.empty())
+        return "";
+    QDialog w(parent);
+    w.setObjectName(QString::fromUtf8("导入Access设置"));
+    w.setWindowTitle(QString::fromUtf8("导入Access设置:"));
+    w.setFixedSize(298, 192);
+    auto* group = new QGroupBox(QString::fromUtf8("请选择要导入的表:"), &w);
+    group->setObjectName(QString::fromUtf8("分组框1"));
+    group->setGeometry(10, 8, 278, 140);
+    auto* list = new QListWidget(group);
+    list->setObjectName(QString::fromUtf8("选择列表框1"));
+    list->setGeometry(10, 20, 258, 110);
+    for (const std::string& t : tables) {
+        auto* it = new QListWidgetItem(q(t), list);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(Qt::Unchecked);
+    }
+    list->item(0)->setCheckState(Qt::Checked);
+    list->setCurrentRow(0);
+    auto* ok = button(&w, "确认", "确定(&O)", 210, 156);
+    QObject::connect(ok, &QPushButton::clicked, &w, &QDialog::accept);
+    if (window_links().edition_language && window_links().edition_language() != 0 && window_links().translate_window) {
+        const ui::UpdatingControls guard;
+        window_links().translate_window(&w);
+    }
+    // Ends only through "确定(&O)"; the current item is the choice.
+    while (w.exec() != QDialog::Accepted) {
+    }
+    const QListWidgetItem* current = list->currentItem();
+    return current ? s(current->text()) : tables.front();
+}
 
 TextSettingsChoice ask_text_settings(const std::string& caption, QWidget* parent)
 {

@@ -73,7 +73,6 @@ private:
     bool export_sqlite(const std::string& path);
     bool import_text(const std::string& path);
     bool import_table(const std::string& path, const std::string& ext);
-    void offer_as_source(struct DataSourceProps source);
     void set_row_defaults(int table_row);
 
     QComboBox* type_ = nullptr;
@@ -105,6 +104,8 @@ struct TextSettingsChoice {
     int kind = 0;
 };
 TextSettingsChoice ask_text_settings(const std::string& caption, QWidget* parent);
+// "导入Access设置:": the table to import, item 0 chosen at the start.
+std::string choose_import_table(const std::vector<std::string>& tables, QWidget* parent);
 
 // Opens the window modally over the main window.
 void open_batch_window(QWidget* parent, const std::string& pending_file = "");
