@@ -21,6 +21,7 @@
 #include "setup/label_properties_window.h"
 #include "setup/new_label_window.h"
 #include "setup/template_page.h"
+#include "vardata/windows/batch_window.h"
 #include "vardata/windows/variable_windows.h"
 #include "panels/font_window.h"
 #include "data/windows/edb_source_window.h"
@@ -52,6 +53,7 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<vardata::CharSegmentWindow>());
     windows.push_back(std::make_unique<vardata::SpecialDataWindow>());
     windows.push_back(std::make_unique<vardata::InterfaceVariablesWindow>());
+    windows.push_back(std::make_unique<vardata::BatchBarcodeWindow>());
     windows.push_back(std::make_unique<panels::FontPropertiesWindow>());
     windows.push_back(std::make_unique<PrintSettingsWindow>());
     windows.push_back(std::make_unique<PageNumberWindow>());

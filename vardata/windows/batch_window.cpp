@@ -690,7 +690,7 @@ void BatchBarcodeWindow::save_batch_data_file()
 {
     ui::FileDialogRequest req;
     req.object_name = "通用对话框3";
-    req.filter = "编制数据(*.xdb)|*.xdb";
+    req.filter = ui_text("编制数据(*.xdb)|*.xdb");
     req.save_mode = true;
     req.default_extension = "xdb";
     const ui::FileDialogResult res = ui::run_file_dialog(req, this);
@@ -708,7 +708,7 @@ void BatchBarcodeWindow::open_batch_data_file()
 {
     ui::FileDialogRequest req;
     req.object_name = "通用对话框3";
-    req.filter = "编制数据(*.xdb)|*.xdb";
+    req.filter = ui_text("编制数据(*.xdb)|*.xdb");
     const ui::FileDialogResult res = ui::run_file_dialog(req, this);
     if (!res.accepted)
         return;
@@ -730,7 +730,7 @@ void BatchBarcodeWindow::on_batch_export()
     ui::FileDialogRequest req;
     req.object_name = "导出对话框";
     req.title = ui_text("数据导出为:");
-    req.filter = "文本文件(TXT)|*.txt|Excel工作簿(xlsx)|*.xlsx|SQLite数据库(db)|*.db";
+    req.filter = ui_text("文本文件(TXT)|*.txt|Excel工作簿(xlsx)|*.xlsx|SQLite数据库(db，代替Access)|*.db");
     req.save_mode = true;
     const ui::FileDialogResult res = ui::run_file_dialog(req, this);
     if (!res.accepted)
@@ -739,7 +739,8 @@ void BatchBarcodeWindow::on_batch_export()
     bool close_after = false;
     {
         BatchBusy busy;
-        const std::string& path = res.path;
+        // A name typed without an extension takes the chosen entry's.
+        const std::string path = ui::complete_extension(res.path, req.filter, res.filter_index, "txt");
         const auto dot = path.find_last_of('.');
         const std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
         if (ext == "txt")
@@ -845,8 +846,8 @@ void BatchBarcodeWindow::on_batch_import()
     ui::FileDialogRequest req;
     req.object_name = "导入对话框";
     req.title = ui_text("数据导入:");
-    req.filter = "文本文件(*.txt;*.csv)|*.txt;*.csv|Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx|"
-                 "Access数据库(*.mdb;*.accdb)|*.mdb;*.accdb|SQLite数据库(*.db;*.sqlite)|*.db;*.sqlite";
+    req.filter = ui_text("文本文件(*.txt;*.csv)|*.txt;*.csv|Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx|"
+                         "Access数据库(*.mdb;*.accdb)|*.mdb;*.accdb|SQLite数据库(*.db;*.sqlite)|*.db;*.sqlite");
     const ui::FileDialogResult res = ui::run_file_dialog(req, this);
     if (!res.accepted)
         return;
