@@ -871,53 +871,58 @@ void BatchBarcodeWindow::on_batch_import()
 bool BatchBarcodeWindow::import_text(const std::string& path)
 {
     const TextSettingsChoice choice = ask_text_settings(ui_text("导入文本设置:"), this);
-    reset_batch_grid();
     ImportedTable t;
     std::string error;
     {
         WaitCursor wait;
-        if (!import_text_table(path, choice.separator, t, &error))
+        if (!import_text_table(path, choice.separator, t, &error)) {
+            // The grid stays as it was: nothing of it is dropped before the file was read.
+            fail(this, open_failure(path, error));
             return false;
+        }
     }
-    BatchGrid g = imported_grid(t, false, ui_text("字段"));
-    set_grid(g);
+    set_grid(imported_grid(t, false, ui_text("字段"), ui_text("启用"), ui_text("数量")));
     return true;
+}
+
+std::string BatchBarcodeWindow::open_failure(const std::string& path, const std::string& reason) const
+{
+    std::string text = ui_text("打开文件") + ui_text("“") + path + ui_text("”") + ui_text("失败！");
+    return reason.empty() ? text : text + "\r\n" + reason;
 }
 
 bool BatchBarcodeWindow::import_table(const std::string& path, const std::string& ext)
 {
-    std::string password; // held only for this import
+    // The password lives only for this import and is wiped when it ends.
+    std::string password;
+    struct Wipe {
+        std::string& text;
+        ~Wipe() { std::fill(text.begin(), text.end(), '\0'); }
+    } wipe{password};
+    const bool access = ext == "mdb" || ext == "accdb";
     ImportedTable t;
     std::string error;
-    if (ext == "mdb" || ext == "accdb") {
+    std::vector<std::string> tables;
+    if (access)
         ui::ask_text("", ui_text("请输入密码："), "", password, ui::INPUT_PASSWORD, this);
-        std::vector<std::string> tables;
-        if (!list_import_tables(path, password, tables, &error) || tables.empty()) {
-            fail(this, ui_text("Access 库打开失败！"));
-            return false;
-        }
-        const std::string table = choose_import_table(tables, this);
+    if (!list_import_tables(path, password, tables, &error)) {
+        fail(this, access ? ui_text("Access 库打开失败！") : open_failure(path, error));
+        return false;
+    }
+    if (tables.empty()) {
+        fail(this, ui_text("文件中没有可导入的表！") + "\r\n" + path);
+        return false;
+    }
+    // A workbook gives its first sheet; a database asks which table.
+    const std::string table = ext == "xls" || ext == "xlsx" ? tables.front() : choose_import_table(tables, this);
+    {
         WaitCursor wait;
         if (!import_database_table(path, password, table, t, &error)) {
-            fail(this, ui_text("Access 库打开失败！"));
-            return false;
-        }
-    } else {
-        std::vector<std::string> tables;
-        if (!list_import_tables(path, "", tables, &error)) {
-            fail(this, ui_text("打开文件") + ui_text("“") + path + ui_text("”") + ui_text("失败！"));
-            return false;
-        }
-        if (tables.empty())
-            return false;
-        const std::string table = (ext == "db" || ext == "sqlite") ? choose_import_table(tables, this) : tables.front();
-        WaitCursor wait;
-        if (!import_database_table(path, "", table, t, &error)) {
-            fail(this, ui_text("打开文件") + ui_text("“") + path + ui_text("”") + ui_text("失败！"));
+            fail(this, access ? ui_text("Access 库打开失败！") : open_failure(path, error));
             return false;
         }
     }
-    set_grid(imported_grid(t, true, ui_text("字段")));
+    set_grid(imported_grid(t, true, ui_text("字段"), ui_text("启用"), ui_text("数量")));
     return true;
 }
 

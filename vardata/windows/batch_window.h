@@ -73,6 +73,7 @@ private:
     bool export_sqlite(const std::string& path);
     bool import_text(const std::string& path);
     bool import_table(const std::string& path, const std::string& ext);
+    std::string open_failure(const std::string& path, const std::string& reason) const;
     void set_row_defaults(int table_row);
 
     QComboBox* type_ = nullptr;

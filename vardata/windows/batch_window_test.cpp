@@ -14,6 +14,7 @@
 #include "platform/ui/qt_test_env.h"
 #include "vardata/batch_file.h"
 #include "vardata/batch_import.h"
+#include "data/testing/fixture_files.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -438,6 +439,82 @@ TEST_F(BatchWindowTest, FailedExportKeepsTheOldFileAndRegistersNothing)
     EXPECT_TRUE(registered.empty());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2) << "no temporary file is left";
     EXPECT_TRUE(w.isVisible());
+}
+
+
+// Confirms "导入Access设置" on the given table.
+void choose_table(const char* table)
+{
+    when_modal_opens([table](QWidget* m) {
+        auto* list = m->findChild<QListWidget*>(QString::fromUtf8("选择列表框1"));
+        const auto found = list->findItems(QString::fromUtf8(table), Qt::MatchExactly);
+        if (!found.isEmpty())
+            list->setCurrentItem(found.front());
+        m->findChild<QPushButton*>(QString::fromUtf8("确认"))->click();
+    });
+}
+
+TEST_F(BatchWindowTest, ImportsReplaceTheGridAndFailuresKeepIt)
+{
+    using namespace kv::data::fixture;
+    ASSERT_TRUE(write_sqlite(path("fixture.db")));
+    ASSERT_TRUE(write_xlsx(path("fixture.xlsx")));
+    std::ofstream(path("fixture.csv"), std::ios::binary) << encode(delimited_text(","), Encoding::gbk);
+
+    BatchBarcodeWindow w;
+    w.show();
+    next_path = path("fixture.db");
+    choose_table("fixture");
+    w.on_batch_import();
+    EXPECT_EQ(dialogs.back(), "导入对话框");
+    EXPECT_EQ(messages.back(), "导入成功！");
+    ASSERT_EQ(w.table()->rowCount(), 25);
+    EXPECT_EQ(w.table()->horizontalHeaderItem(3)->text(), QString::fromUtf8("gtin"));
+    EXPECT_EQ(cell(w, 24, 5), fixture_rows()[24][3]);
+    EXPECT_EQ(child<QLabel>(&w, "数量行标签")->text(), QString::fromUtf8("共计: 25 行"));
+    const BatchGrid from_db = w.grid();
+
+    next_path = path("fixture.xlsx");
+    w.on_batch_import();
+    EXPECT_EQ(w.grid(), from_db) << "the workbook gives the same grid";
+
+    next_path = path("fixture.csv");
+    choose_separator("逗号单选框3");
+    w.on_batch_import();
+    ASSERT_EQ(w.table()->rowCount(), 26) << "the names line is a record";
+    EXPECT_EQ(w.table()->horizontalHeaderItem(2)->text(), QString::fromUtf8("字段1"));
+    EXPECT_EQ(cell(w, 25, 5), fixture_rows()[24][3]);
+
+    // Failures: each gives its message and the grid stays.
+    const BatchGrid before = w.grid();
+    std::ofstream(path("junk.xlsx"), std::ios::binary) << "not a workbook";
+    { std::ofstream(path("empty.db"), std::ios::binary); }
+    for (const char* file : {"junk.xlsx", "missing.csv", "empty.db"}) {
+        messages.clear();
+        next_path = path(file);
+        if (std::string(file).ends_with(".csv"))
+            choose_separator("逗号单选框3");
+        w.on_batch_import();
+        ASSERT_EQ(messages.size(), 1u) << file;
+        EXPECT_NE(messages[0], "导入成功！") << file;
+        EXPECT_EQ(w.grid(), before) << file;
+        EXPECT_EQ(g_batch_busy, 0);
+    }
+
+    // Access, read only, through the password prompt and the table list.
+    const fs::path users = fs::path(std::getenv("KORVELL_TESTDATA")) / "access" / "jet4-users.mdb";
+    fs::copy_file(users, path("users.mdb"));
+    next_path = path("users.mdb");
+    messages.clear();
+    when_modal_opens([this](QWidget* m) {
+        m->findChild<QPushButton*>(QString::fromUtf8("确定输入(&O)"))->click();
+        choose_table("users");
+    });
+    w.on_batch_import();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "导入成功！");
+    EXPECT_EQ(cell(w, 0, 3), "CORE USER");
+    EXPECT_EQ(w.table()->horizontalHeaderItem(2)->text(), QString::fromUtf8("i_user_id"));
 }
 
 } // namespace
