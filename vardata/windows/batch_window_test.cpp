@@ -14,7 +14,10 @@
 #include "platform/ui/qt_test_env.h"
 #include "vardata/batch_file.h"
 #include "vardata/batch_import.h"
+#include "data/counting.h"
+#include "data/fetch.h"
 #include "data/testing/fixture_files.h"
+#include "document/globals.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -57,6 +60,39 @@ std::string read_bytes(const fs::path& p)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The records of a registered source as a print run fetches them, field by field.
+std::vector<std::vector<std::string>> print_fetch(const DataSourceProps& source, int fields)
+{
+    g_objects.clear();
+    LabelObject src;
+    src.name = "批量";
+    src.shape.kind = OBJ_DATA_SOURCE;
+    src.shape.data_source = source;
+    g_objects.push_back(src);
+    for (int k = 0; k < fields; ++k) {
+        LabelObject o;
+        o.name = "t" + std::to_string(k);
+        o.shape.kind = OBJ_TEXT;
+        o.shape.text.content_mode = CONTENT_FIELD;
+        o.shape.text.binding.source_name = "批量";
+        // Text and workbook fields count from 1, database fields from 0.
+        o.shape.text.binding.field_position = source.kind == SRC_TEXT || source.kind == SRC_EXCEL ? k + 1 : k;
+        g_objects.push_back(o);
+    }
+    data::count_all_source_records();
+    data::prepare_print_run();
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r <= source.record_count; ++r) {
+        std::vector<std::string> row;
+        for (int k = 0; k < fields; ++k)
+            row.push_back(data::fetch_field_value(k + 2, r, false).text);
+        rows.push_back(row);
+    }
+    data::close_source_connections();
+    g_objects.clear();
+    return rows;
 }
 
 class BatchWindowTest : public ::testing::Test {
@@ -325,6 +361,11 @@ TEST_F(BatchWindowTest, TextExportIsGbkAndRegistersTheSource)
     EXPECT_EQ(registered[0].text.separator_kind, SEP_COMMA);
     EXPECT_EQ(registered[0].record_count, 3);
     EXPECT_EQ(registered[0].first_record, std::vector<std::string>{"苹果,红"});
+    // The text source cuts lines without reading quotes, so only the plain records are compared.
+    const auto fetched = print_fetch(registered[0], 1);
+    ASSERT_EQ(fetched.size(), 3u);
+    EXPECT_EQ(fetched[1], std::vector<std::string>{"2"});
+    EXPECT_EQ(fetched[2], std::vector<std::string>{"2"});
 }
 
 TEST_F(BatchWindowTest, WorkbookExportReadsBackThroughTheImporter)
@@ -346,6 +387,8 @@ TEST_F(BatchWindowTest, WorkbookExportReadsBackThroughTheImporter)
     EXPECT_EQ(p.excel.field_indexes, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(p.excel.field_list, "字段1korvell2008字段2");
     EXPECT_EQ(p.record_count, 2);
+
+    EXPECT_EQ(print_fetch(p, 2), (std::vector<std::vector<std::string>>{{"10", "名0"}, {"12", "名2"}}));
 
     ImportedTable t;
     ASSERT_TRUE(import_database_table(path("out.xlsx"), "", "Sheet1$", t));
@@ -380,6 +423,7 @@ TEST_F(BatchWindowTest, DatabaseExportIsRegisteredAndFetchesThroughTheLayer)
         values.push_back(rs.field_text(0));
     EXPECT_EQ(values, (std::vector<std::string>{"7", "7", "8"}));
     c.close();
+    EXPECT_EQ(print_fetch(p, 1), (std::vector<std::vector<std::string>>{{"7"}, {"7"}, {"8"}}));
 
     // A second export into the same file keeps the first table; its name is refused again.
     registered.clear();
