@@ -54,6 +54,8 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<vardata::SpecialDataWindow>());
     windows.push_back(std::make_unique<vardata::InterfaceVariablesWindow>());
     windows.push_back(std::make_unique<vardata::BatchBarcodeWindow>());
+    windows.push_back(std::make_unique<vardata::ImportTextSettingsWindow>());
+    windows.push_back(std::make_unique<vardata::ImportAccessSettingsWindow>());
     windows.push_back(std::make_unique<panels::FontPropertiesWindow>());
     windows.push_back(std::make_unique<PrintSettingsWindow>());
     windows.push_back(std::make_unique<PageNumberWindow>());

@@ -928,84 +928,118 @@ bool BatchBarcodeWindow::import_table(const std::string& path, const std::string
 
 // ---------------------------------------------------------------- small windows
 
+namespace {
+
+void localise_small_window(QDialog* w)
+{
+    if (window_links().edition_language && window_links().edition_language() != 0 && window_links().translate_window) {
+        const ui::UpdatingControls guard;
+        window_links().translate_window(w);
+    }
+}
+
+struct SeparatorChoice {
+    const char* name;
+    const char* text;
+    const char* separator;
+    int kind;
+};
+constexpr SeparatorChoice separator_choices[] = {
+    {"行单选框0", "一行一个记录", "\r\n", 0}, {"空格单选框1", "以空格分割", " ", 1},
+    {"斜杠单选框2", "以斜杠“/”分割", "/", 2}, {"逗号单选框3", "以逗号分割", ",", 3},
+    {"TAB单选框", "Tab键制表符分割", "\t", 6},
+};
+
+} // namespace
+
+ImportTextSettingsWindow::ImportTextSettingsWindow(const std::string& caption, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QString::fromUtf8("导入文本设置"));
+    setWindowTitle(QString::fromUtf8("导入文本设置:"));
+    setFixedSize(333, 213);
+    auto* group = new QGroupBox(QString::fromUtf8("字段分割选项:"), this);
+    group->setObjectName(QString::fromUtf8("分组框1"));
+    group->setGeometry(10, 8, 313, 160);
+    int y = 20;
+    for (const SeparatorChoice& c : separator_choices) {
+        radios_.push_back(checkable<QRadioButton>(group, c.name, c.text, 12, y, 200));
+        y += 22;
+    }
+    radios_.front()->setChecked(true);
+    checkable<QRadioButton>(group, "其他单选框4", "其他分割符:", 12, y, 110);
+    other_text_ = edit(group, "分割符编辑框", "", 124, y, 80);
+    auto* ok = button(this, "确认", "确定(&O)", 240, 178);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    localise_small_window(this);
+    if (!caption.empty())
+        setWindowTitle(q(caption));
+}
+
+TextSettingsChoice ImportTextSettingsWindow::choice() const
+{
+    for (std::size_t i = 0; i < radios_.size(); ++i)
+        if (radios_[i]->isChecked())
+            return {separator_choices[i].separator, separator_choices[i].kind};
+    return {text::to_half_width(s(other_text_->text().toLower())), 4};
+}
+
+// The window ends only through "确定(&O)", so the caller always gets a choice.
+void ImportTextSettingsWindow::reject() {}
+
+void ImportTextSettingsWindow::closeEvent(QCloseEvent* e) { e->ignore(); }
+
+ImportAccessSettingsWindow::ImportAccessSettingsWindow(const std::vector<std::string>& tables, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QString::fromUtf8("导入Access设置"));
+    setWindowTitle(QString::fromUtf8("导入Access设置:"));
+    setFixedSize(298, 192);
+    auto* group = new QGroupBox(QString::fromUtf8("请选择要导入的表:"), this);
+    group->setObjectName(QString::fromUtf8("分组框1"));
+    group->setGeometry(10, 8, 278, 140);
+    list_ = new QListWidget(group);
+    list_->setObjectName(QString::fromUtf8("选择列表框1"));
+    list_->setGeometry(10, 20, 258, 110);
+    for (const std::string& t : tables) {
+        auto* it = new QListWidgetItem(q(t), list_);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(Qt::Unchecked);
+    }
+    if (list_->count() > 0) {
+        list_->item(0)->setCheckState(Qt::Checked);
+        list_->setCurrentRow(0);
+    }
+    auto* ok = button(this, "确认", "确定(&O)", 210, 156);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    localise_small_window(this);
+}
+
+// The current item is the choice; the check marks play no part.
+std::string ImportAccessSettingsWindow::chosen_table() const
+{
+    const QListWidgetItem* current = list_->currentItem();
+    return current ? s(current->text()) : std::string();
+}
+
+void ImportAccessSettingsWindow::reject() {}
+
+void ImportAccessSettingsWindow::closeEvent(QCloseEvent* e) { e->ignore(); }
+
 std::string choose_import_table(const std::vector<std::string>& tables, QWidget* parent)
 {
     if (tables.empty())
         return "";
-    QDialog w(parent);
-    w.setObjectName(QString::fromUtf8("导入Access设置"));
-    w.setWindowTitle(QString::fromUtf8("导入Access设置:"));
-    w.setFixedSize(298, 192);
-    auto* group = new QGroupBox(QString::fromUtf8("请选择要导入的表:"), &w);
-    group->setObjectName(QString::fromUtf8("分组框1"));
-    group->setGeometry(10, 8, 278, 140);
-    auto* list = new QListWidget(group);
-    list->setObjectName(QString::fromUtf8("选择列表框1"));
-    list->setGeometry(10, 20, 258, 110);
-    for (const std::string& t : tables) {
-        auto* it = new QListWidgetItem(q(t), list);
-        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-        it->setCheckState(Qt::Unchecked);
-    }
-    list->item(0)->setCheckState(Qt::Checked);
-    list->setCurrentRow(0);
-    auto* ok = button(&w, "确认", "确定(&O)", 210, 156);
-    QObject::connect(ok, &QPushButton::clicked, &w, &QDialog::accept);
-    if (window_links().edition_language && window_links().edition_language() != 0 && window_links().translate_window) {
-        const ui::UpdatingControls guard;
-        window_links().translate_window(&w);
-    }
-    // Ends only through "确定(&O)"; the current item is the choice.
-    while (w.exec() != QDialog::Accepted) {
-    }
-    const QListWidgetItem* current = list->currentItem();
-    return current ? s(current->text()) : tables.front();
+    ImportAccessSettingsWindow w(tables, parent);
+    w.exec();
+    const std::string chosen = w.chosen_table();
+    return chosen.empty() ? tables.front() : chosen;
 }
 
 TextSettingsChoice ask_text_settings(const std::string& caption, QWidget* parent)
 {
-    QDialog w(parent);
-    w.setObjectName(QString::fromUtf8("导入文本设置"));
-    w.setWindowTitle(q(caption));
-    w.setFixedSize(333, 213);
-    auto* group = new QGroupBox(QString::fromUtf8("字段分割选项:"), &w);
-    group->setObjectName(QString::fromUtf8("分组框1"));
-    group->setGeometry(10, 8, 313, 160);
-    struct Choice {
-        const char* name;
-        const char* text;
-        const char* separator;
-        int kind;
-    };
-    static const Choice choices[] = {
-        {"行单选框0", "一行一个记录", "\r\n", 0}, {"空格单选框1", "以空格分割", " ", 1},
-        {"斜杠单选框2", "以斜杠“/”分割", "/", 2}, {"逗号单选框3", "以逗号分割", ",", 3},
-        {"TAB单选框", "Tab键制表符分割", "\t", 6},
-    };
-    std::vector<QRadioButton*> radios;
-    int y = 20;
-    for (const Choice& c : choices) {
-        radios.push_back(checkable<QRadioButton>(group, c.name, c.text, 12, y, 200));
-        y += 22;
-    }
-    radios.front()->setChecked(true);
-    auto* other = checkable<QRadioButton>(group, "其他单选框4", "其他分割符:", 12, y, 110);
-    auto* other_text = edit(group, "分割符编辑框", "", 124, y, 80);
-    auto* ok = button(&w, "确认", "确定(&O)", 240, 178);
-    QObject::connect(ok, &QPushButton::clicked, &w, &QDialog::accept);
-    (void)other;
-    if (window_links().edition_language && window_links().edition_language() != 0 && window_links().translate_window) {
-        const ui::UpdatingControls guard;
-        window_links().translate_window(&w);
-        w.setWindowTitle(q(caption));
-    }
-    // The window ends only through "确定(&O)", so the caller always gets a choice.
-    while (w.exec() != QDialog::Accepted) {
-    }
-    for (std::size_t i = 0; i < radios.size(); ++i)
-        if (radios[i]->isChecked())
-            return {choices[i].separator, choices[i].kind};
-    return {text::to_half_width(s(other_text->text().toLower())), 4};
+    ImportTextSettingsWindow w(caption, parent);
+    w.exec();
+    return w.choice();
 }
 
 void open_batch_window(QWidget* parent, const std::string& pending_file)

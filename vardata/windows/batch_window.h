@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QRadioButton;
 class QTableWidget;
@@ -105,6 +106,36 @@ struct TextSettingsChoice {
     int kind = 0;
 };
 TextSettingsChoice ask_text_settings(const std::string& caption, QWidget* parent);
+
+// "导入文本设置:" (also opened by the text export with its own caption). It can be
+// closed only through "确定(&O)", so the caller always has a choice.
+class ImportTextSettingsWindow : public QDialog {
+public:
+    explicit ImportTextSettingsWindow(const std::string& caption = "", QWidget* parent = nullptr);
+    TextSettingsChoice choice() const;
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    std::vector<QRadioButton*> radios_;
+    QLineEdit* other_text_ = nullptr;
+};
+
+// "导入Access设置:": the tables offered, item 0 current at the start.
+class ImportAccessSettingsWindow : public QDialog {
+public:
+    explicit ImportAccessSettingsWindow(const std::vector<std::string>& tables = {}, QWidget* parent = nullptr);
+    std::string chosen_table() const;
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QListWidget* list_ = nullptr;
+};
 // "导入Access设置:": the table to import, item 0 chosen at the start.
 std::string choose_import_table(const std::vector<std::string>& tables, QWidget* parent);
 
