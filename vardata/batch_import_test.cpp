@@ -29,6 +29,12 @@ protected:
     fs::path dir_;
 };
 
+std::string read_all(const std::string& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // The value cells of data rows from `first` on.
 std::vector<Row> values(const BatchGrid& g, int first = 1)
 {
@@ -168,7 +174,7 @@ TEST_F(BatchImportTest, DatabaseExportQuotesNamesAndKeepsOtherTables)
     g.at(2, 0).checked = false;
     g.at(2, 1).text = "1";
     std::int64_t records = 0;
-    ASSERT_TRUE(export_batch_sqlite(path("fixture.db"), "new \"table\"", g, &records));
+    ASSERT_EQ(export_batch_sqlite(path("fixture.db"), "new \"table\"", g, &records), SqliteExportProblem::none);
     EXPECT_EQ(records, 2);
     std::vector<std::string> tables;
     ASSERT_TRUE(sqlite_user_tables(path("fixture.db"), tables));
@@ -184,10 +190,16 @@ TEST_F(BatchImportTest, DatabaseExportQuotesNamesAndKeepsOtherTables)
     // A table that is already there: refused, and the file is as it was.
     const auto size = fs::file_size(path("fixture.db"));
     std::string error;
-    EXPECT_FALSE(export_batch_sqlite(path("fixture.db"), "fixture", g, &records, &error));
+    EXPECT_EQ(export_batch_sqlite(path("fixture.db"), "fixture", g, &records, &error),
+              SqliteExportProblem::table_not_created);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(fs::file_size(path("fixture.db")), size);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1) << "no temporary file is left";
+    // Not a database, or no folder to write in: nothing is written.
+    std::ofstream(path("text.db"), std::ios::binary) << "plain text, no database";
+    EXPECT_EQ(export_batch_sqlite(path("text.db"), "t", g, &records, &error), SqliteExportProblem::database_unreadable);
+    EXPECT_EQ(read_all(path("text.db")), "plain text, no database");
+    EXPECT_EQ(export_batch_sqlite(path("gone/x.db"), "t", g, &records, &error), SqliteExportProblem::not_written);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2) << "no temporary file is left";
 }
 
 } // namespace

@@ -120,27 +120,28 @@ bool sqlite_table_exists(const std::string& path, const std::string& table)
     return std::find(tables.begin(), tables.end(), table) != tables.end();
 }
 
-bool export_batch_sqlite(const std::string& path, const std::string& table, const BatchGrid& grid,
-                         std::int64_t* records, std::string* error)
+SqliteExportProblem export_batch_sqlite(const std::string& path, const std::string& table, const BatchGrid& grid,
+                                        std::int64_t* records, std::string* error)
 {
     const std::vector<std::string> headings = batch_value_headings(grid);
+    using P = SqliteExportProblem;
     if (!usable_name(table) || headings.empty()) {
         if (error)
             *error = "the table name cannot be used";
-        return false;
+        return P::table_not_created;
     }
     for (const std::string& h : headings)
         if (!usable_name(h)) {
             if (error)
                 *error = "a column heading is empty";
-            return false;
+            return P::table_not_created;
         }
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         if (error)
             *error = "cannot create a file in the target folder";
-        return false;
+        return P::not_written;
     }
     {
         // The new file takes the old one's permissions, or the usual ones.
@@ -156,44 +157,46 @@ bool export_batch_sqlite(const std::string& path, const std::string& table, cons
         ::fchmod(fd, mode);
     }
     ::close(fd);
-    auto give_up = [&](const std::string& why) {
+    auto give_up = [&](P problem, const std::string& why) {
         if (error && error->empty())
             *error = why;
         std::remove(temp.c_str());
         std::remove((temp + "-journal").c_str());
-        return false;
+        return problem;
     };
     {
         Db out;
         if (sqlite3_open_v2(temp.c_str(), &out.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            return give_up("cannot open the new database");
+            return give_up(P::not_written, "cannot open the new database");
         std::error_code ec;
         if (std::filesystem::exists(path, ec)) {
             // An existing database keeps its tables: it is copied into the new file first.
             Db in;
             if (sqlite3_open_v2(path.c_str(), &in.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-                return give_up("the existing file is no database that can be read");
+                return give_up(P::database_unreadable, "the existing file is no database that can be read");
             sqlite3_backup* b = sqlite3_backup_init(out.db, "main", in.db, "main");
             if (b == nullptr)
-                return give_up(sqlite3_errmsg(out.db));
+                return give_up(P::database_unreadable, sqlite3_errmsg(out.db));
             const int rc = sqlite3_backup_step(b, -1);
             sqlite3_backup_finish(b);
             if (rc != SQLITE_DONE)
-                return give_up("the existing file is no database that can be read");
+                return give_up(P::database_unreadable, "the existing file is no database that can be read");
         }
         std::string create = "create table " + sql_identifier(table) + " (";
         for (std::size_t k = 0; k < headings.size(); ++k)
             create += (k ? ", " : "") + sql_identifier(headings[k]) + " varchar(255) null";
         create += ")";
-        if (!out.exec("begin", error) || !out.exec(create, error))
-            return give_up("cannot create the table");
+        if (!out.exec("begin", error))
+            return give_up(P::not_written, "cannot write the database");
+        if (!out.exec(create, error))
+            return give_up(P::table_not_created, "cannot create the table");
         std::string insert = "insert into " + sql_identifier(table) + " values (";
         for (std::size_t k = 0; k < headings.size(); ++k)
             insert += k ? ", ?" : "?";
         insert += ")";
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(out.db, insert.c_str(), -1, &st, nullptr) != SQLITE_OK)
-            return give_up(sqlite3_errmsg(out.db));
+            return give_up(P::not_written, sqlite3_errmsg(out.db));
         std::int64_t n = 0;
         bool ok = true;
         for (const auto& row : batch_export_rows(grid)) {
@@ -210,18 +213,18 @@ bool export_batch_sqlite(const std::string& path, const std::string& table, cons
             *error = sqlite3_errmsg(out.db);
         sqlite3_finalize(st);
         if (!ok || !out.exec("commit", error))
-            return give_up("a record cannot be written");
+            return give_up(P::not_written, "a record cannot be written");
         if (sqlite3_close(out.db) != SQLITE_OK) {
             out.db = nullptr;
-            return give_up("the database cannot be closed");
+            return give_up(P::not_written, "the database cannot be closed");
         }
         out.db = nullptr;
         if (records)
             *records = n;
     }
     if (std::rename(temp.c_str(), path.c_str()) != 0)
-        return give_up("cannot replace the file");
-    return true;
+        return give_up(P::not_written, "cannot replace the file");
+    return P::none;
 }
 
 DataSourceProps text_export_source(const BatchGrid& grid, const std::string& path, const std::string& separator,

@@ -29,8 +29,9 @@ bool sqlite_table_exists(const std::string& path, const std::string& table);
 // Adds the table (one TEXT column per value heading) to the database at path, or
 // makes a new database. Names are quoted as identifiers; the tables already in
 // an existing file are kept.
-bool export_batch_sqlite(const std::string& path, const std::string& table, const BatchGrid& grid,
-                         std::int64_t* records = nullptr, std::string* error = nullptr);
+enum class SqliteExportProblem { none, database_unreadable, table_not_created, not_written };
+SqliteExportProblem export_batch_sqlite(const std::string& path, const std::string& table, const BatchGrid& grid,
+                                        std::int64_t* records = nullptr, std::string* error = nullptr);
 
 DataSourceProps text_export_source(const BatchGrid& grid, const std::string& path, const std::string& separator,
                                    int separator_kind, std::int64_t records);

@@ -801,9 +801,16 @@ bool BatchBarcodeWindow::export_xlsx(const std::string& path)
 bool BatchBarcodeWindow::export_sqlite(const std::string& path)
 {
     const BatchGrid g = grid();
+    std::vector<std::string> tables;
+    std::string error;
+    if (!sqlite_user_tables(path, tables, &error)) {
+        fail(this, ui_text("数据库连接失败！") + "\r\n" + path);
+        return false;
+    }
     std::string table;
     for (;;) {
         std::string answer;
+        // Cancelling the name abandons the export.
         if (ui::ask_text(ui_text("请输入表名："), ui::g_message_title, "", answer, ui::INPUT_TEXT, this) != 1)
             return false;
         answer.erase(std::remove(answer.begin(), answer.end(), ' '), answer.end());
@@ -811,7 +818,7 @@ bool BatchBarcodeWindow::export_sqlite(const std::string& path)
             fail(this, ui_text("表名不得为空！"));
             continue;
         }
-        if (sqlite_table_exists(path, answer)) {
+        if (std::find(tables.begin(), tables.end(), answer) != tables.end()) {
             fail(this, ui_text("您输入的表名已存在，请重新输入！"));
             continue;
         }
@@ -819,14 +826,17 @@ bool BatchBarcodeWindow::export_sqlite(const std::string& path)
         break;
     }
     std::int64_t records = 0;
-    std::string error;
-    bool written = false;
+    SqliteExportProblem problem = SqliteExportProblem::none;
     {
         WaitCursor wait;
-        written = export_batch_sqlite(path, table, g, &records, &error);
+        problem = export_batch_sqlite(path, table, g, &records, &error);
     }
-    if (!written) {
-        fail(this, ui_text("创建表失败，该表可能已经存在！") + (error.empty() ? "" : "\r\n" + error));
+    if (problem != SqliteExportProblem::none) {
+        const std::string head = problem == SqliteExportProblem::table_not_created ? ui_text("创建表失败，该表可能已经存在！")
+                                 : problem == SqliteExportProblem::database_unreadable
+                                     ? ui_text("数据库连接失败！")
+                                     : ui_text("导出失败，文件无法写入：") + path;
+        fail(this, head + (error.empty() ? "" : "\r\n" + error));
         return false;
     }
     const int answer = ui::show_message(ui_text("导出成功！") + ui_text("是否把该文件作为数据源使用？"),

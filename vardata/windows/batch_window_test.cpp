@@ -471,17 +471,27 @@ TEST_F(BatchWindowTest, FailedExportKeepsTheOldFileAndRegistersNothing)
         EXPECT_NE(messages.back().find("导出失败"), std::string::npos) << name;
     }
     // A folder that cannot be written (missing here, so that it holds for root too).
-    for (const char* name : {"gone/x.txt", "gone/x.xlsx"}) {
+    for (const char* name : {"gone/x.txt", "gone/x.xlsx", "gone/x.db"}) {
         messages.clear();
         next_path = path(name);
         if (std::string(name).ends_with(".txt"))
             choose_separator("行单选框0");
+        if (std::string(name).ends_with(".db"))
+            answer_input("t");
         w.on_batch_export();
         ASSERT_FALSE(messages.empty()) << name;
         EXPECT_NE(messages.back().find("导出失败"), std::string::npos) << name;
     }
+    // A file at the database path that is no database is refused before a name is asked.
+    std::ofstream(path("plain.db"), std::ios::binary) << "old bytes";
+    messages.clear();
+    next_path = path("plain.db");
+    w.on_batch_export();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("数据库连接失败！"), std::string::npos);
+    EXPECT_EQ(read_bytes(path("plain.db")), "old bytes");
     EXPECT_TRUE(registered.empty());
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2) << "no temporary file is left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "no temporary file is left";
     EXPECT_TRUE(w.isVisible());
 }
 
