@@ -406,7 +406,7 @@ TEST_F(BatchWindowTest, DatabaseExportIsRegisteredAndFetchesThroughTheLayer)
     next_path = path("out.db");
     answer_input(" my table ");
     w.on_batch_export();
-    ASSERT_EQ(registered.size(), 1u);
+    ASSERT_EQ(registered.size(), 1u) << (messages.empty() ? "" : messages.back());
     const DataSourceProps& p = registered[0];
     EXPECT_EQ(p.kind, SRC_SQLITE);
     EXPECT_EQ(p.sqlite.table, "mytable") << "spaces are removed";
