@@ -24,6 +24,7 @@
 #include "setup/label_properties_window.h"
 #include "setup/new_label_window.h"
 #include "setup/template_page.h"
+#include "vardata/windows/batch_window.h"
 #include "vardata/windows/variable_windows.h"
 #include "panels/font_window.h"
 #include "barcode/linear/windows/barcode_char_input_window.h"
@@ -64,6 +65,9 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     windows.push_back(std::make_unique<vardata::CharSegmentWindow>());
     windows.push_back(std::make_unique<vardata::SpecialDataWindow>());
     windows.push_back(std::make_unique<vardata::InterfaceVariablesWindow>());
+    windows.push_back(std::make_unique<vardata::BatchBarcodeWindow>());
+    windows.push_back(std::make_unique<vardata::ImportTextSettingsWindow>());
+    windows.push_back(std::make_unique<vardata::ImportAccessSettingsWindow>());
     windows.push_back(std::make_unique<panels::FontPropertiesWindow>());
     // The windows the barcode pages' buttons open.
     windows.push_back(std::make_unique<MaxiCodeWindow>("2", "", "", "", "", [](const std::string&) {}));

@@ -45,6 +45,7 @@
 #include "app/translation.h"
 #include "barcode/linear/windows/check_digit_command.h"
 #include "barcode/linear/windows/window_links.h"
+#include "vardata/windows/batch_window.h"
 #include "vardata/windows/variable_windows.h"
 #include "vardata/windows/window_links.h"
 #include "platform/gdi/canvas.h"
@@ -447,6 +448,7 @@ void MainWindow::build_menus()
     variable.translate_window = [](QWidget* w) { translate_window(w); };
     variable.main_window = [w = QPointer<QWidget>(this)]() -> QWidget* { return w.data(); };
     variable.program_folder = [] { return program_folder(); };
+    variable.add_data_source = [](const DataSourceProps& source) { designer::g_canvas.add_data_source_object(source); };
     QAction* verify = by_menu[Menu::Tools]->addAction(tr_ui("校对条码的正确性"));
     verify->setObjectName(QString::fromUtf8("校对条码的正确性"));
     connect(verify, &QAction::triggered, this, [] { check_digit_menu_command(); });
@@ -863,8 +865,8 @@ bool MainWindow::run_command(int command)
     case CMD_BATCH_BARCODES:
         if (!document_open() || !canvas_enabled)
             return false;
-        not_available(command);
-        return false;
+        vardata::open_batch_window(this);
+        return true;
     case CMD_EXPORT_SELECTED_BARCODE:
         if (!document_open())
             return false;

@@ -26,6 +26,8 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
+#include "vardata/batch_file.h"
+#include "vardata/windows/batch_window.h"
 
 #include "document/password.h"
 
@@ -44,6 +46,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -692,6 +695,54 @@ TEST_F(MainWindowTest, CommandLineOpensAnUpperCaseLabelName)
     ASSERT_FALSE(g_recent_files.empty());
     EXPECT_EQ(g_recent_files[0], path);
     set_program_folder("");
+}
+
+// The tool command opens the batch window over the open label; "退出(&Q)" closes it.
+TEST_F(MainWindowTest, BatchCommandOpensTheBatchWindow)
+{
+    QString opened;
+    ui::testing::when_modal_opens([&opened](QWidget* modal) {
+        opened = modal->objectName();
+        modal->findChild<QPushButton*>(QString::fromUtf8("超级按钮4"))->click();
+    });
+    EXPECT_TRUE(window_->run_command(CMD_BATCH_BARCODES));
+    EXPECT_EQ(opened, QString::fromUtf8("条码批量编制"));
+}
+
+// "korvell x.XDB": the window opens with the file's grid over a new label.
+TEST_F(MainWindowTest, CommandLineBatchFileOpensTheBatchWindowWithIt)
+{
+    QTemporaryDir folder;
+    const std::string path = QDir(folder.path()).filePath("批量.XDB").toStdString();
+    vardata::BatchGrid grid;
+    grid.resize(3, 3);
+    grid.at(0, 2).text = "名称";
+    grid.at(1, 2).text = "6901234567892";
+    grid.at(2, 2).text = "6901234567908";
+    ASSERT_TRUE(vardata::save_batch_file(path, grid));
+    window_->close();
+    settle();
+    delete window_.data();
+
+    reset_document_globals();
+    g_command_line = {path};
+    int rows = -1;
+    std::string first;
+    ui::testing::when_modal_opens([&](QWidget* modal) {
+        if (auto* w = dynamic_cast<vardata::BatchBarcodeWindow*>(modal)) {
+            rows = w->table()->rowCount();
+            first = w->table()->item(0, 2)->text().toStdString();
+        }
+        modal->findChild<QPushButton*>(QString::fromUtf8("超级按钮4"))->click();
+    });
+    window_ = open_main_window();
+    for (int i = 0; i < 50 && rows < 0; ++i)
+        settle();
+    g_command_line.clear();
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(first, "6901234567892");
+    EXPECT_TRUE(g_pending_batch_file.empty());
+    EXPECT_TRUE(g_document_open) << "a new label is open behind the window";
 }
 
 TEST_F(MainWindowTest, RuntimeErrorSavesARecoveryCopyBesideTheLabel)

@@ -20,6 +20,7 @@
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
+#include "vardata/windows/batch_window.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -160,8 +161,13 @@ void on_main_window_created(MainWindow* window)
         new_label_from_defaults();
         g_pending_batch_file = request.path;
         window->showMaximized();
-        ui::show_message(ui_text("条码批量编制功能尚未安装，无法打开批量数据文件：") + request.path,
-                         ui::MessageIcon::Warning, ui::MessageButtons::Ok, window);
+        // The window takes the file and the name is emptied once used; start-up then ends as usual.
+        QTimer::singleShot(0, window, [w = QPointer<MainWindow>(window)]() {
+            const std::string path = g_pending_batch_file;
+            g_pending_batch_file.clear();
+            if (w)
+                vardata::open_batch_window(w, path);
+        });
         break;
     case StartAction::OpenLabel:
         load_view_settings(window);

@@ -4,7 +4,6 @@
 // by libxlsxwriter, .xls by python3-xlwt and dBase by shapelib's DBFCreate.
 // Every copy must give the same field names, count and values.
 #include "data/counting.h"
-#include "data/fixture_writers_testing.h"
 #include "data/fetch.h"
 #include "data/quantity.h"
 #include "data/sources.h"
@@ -15,6 +14,7 @@
 #include "platform/ado/testing/private_odbc.h"
 #include "platform/ado/utf16.h"
 #include "platform/text/encoding.h"
+#include "data/testing/fixture_files.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -59,48 +59,6 @@ void expect_fixture(const Table& t, const std::string& what)
 
 // ---------------------------------------------------------------- writers
 
-enum class Encoding { utf8_bom, utf8, utf16le, utf16be, gbk };
-
-std::string encode(const std::string& utf8, Encoding e)
-{
-    switch (e) {
-    case Encoding::utf8_bom:
-        return "\xEF\xBB\xBF" + utf8;
-    case Encoding::utf8:
-        return utf8;
-    case Encoding::gbk:
-        return kv::text::utf8_to_gbk(utf8);
-    case Encoding::utf16le:
-    case Encoding::utf16be: {
-        const bool be = e == Encoding::utf16be;
-        std::string out = be ? "\xFE\xFF" : "\xFF\xFE";
-        for (char16_t u : utf8_to_utf16(utf8)) {
-            const char hi = char(u >> 8), lo = char(u & 0xFF);
-            out += be ? std::string{hi, lo} : std::string{lo, hi};
-        }
-        return out;
-    }
-    }
-    return utf8;
-}
-
-// Writes the fixture cut by a separator (the empty note on the last column
-// leaves the line without its field, as the separator rule reads it back).
-std::string delimited_text(const std::string& sep)
-{
-    std::string text;
-    auto line = [&](const Row& r) {
-        std::string l;
-        for (size_t c = 0; c < r.size(); ++c)
-            l += (c ? sep : "") + r[c];
-        text += l + "\r\n";
-    };
-    line(kNames);
-    for (const auto& r : fixture_rows())
-        line(r);
-    return text;
-}
-
 // Fixed widths 3,14,7,4,300 in characters; the note is the rest of the line.
 std::string fixed_width_text()
 {
@@ -119,39 +77,6 @@ std::string fixed_width_text()
     for (const auto& r : fixture_rows())
         line(r);
     return text;
-}
-
-bool write_sqlite(const std::string& path)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
-        return false;
-    bool ok = sqlite3_exec(db,
-                           "CREATE TABLE fixture (qty INTEGER, gtin INTEGER, price DECIMAL(20,4), name TEXT, "
-                           "long TEXT, note TEXT)",
-                           nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_stmt* st = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO fixture VALUES (?,?,?,?,?,?)", -1, &st, nullptr) == SQLITE_OK;
-    int i = 0;
-    for (const auto& r : fixture_rows()) {
-        if (!ok)
-            break;
-        sqlite3_reset(st);
-        sqlite3_bind_int64(st, 1, std::stoll(r[0]));
-        sqlite3_bind_int64(st, 2, std::stoll(r[1]));
-        sqlite3_bind_double(st, 3, std::stod(r[2]));
-        sqlite3_bind_text(st, 4, r[3].c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 5, r[4].c_str(), -1, SQLITE_TRANSIENT);
-        // The empty note is stored as NULL on some rows and as '' on others.
-        if (r[5].empty() && (i++ % 2 == 0))
-            sqlite3_bind_null(st, 6);
-        else
-            sqlite3_bind_text(st, 6, r[5].c_str(), -1, SQLITE_TRANSIENT);
-        ok = sqlite3_step(st) == SQLITE_DONE;
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return ok;
 }
 
 bool write_mariadb(testing::PrivateMariaDb& server)

@@ -3,12 +3,14 @@
 // or sheet chosen, fields ticked and previewed, then all records, a numbered
 // range or a statement confirmed; the stored source must equal the expected
 // record field by field, and reopening it must store the same again.
-#include "data/fixture_writers_testing.h"
+#include "data/testing/fixture_files.h"
 #include "data/sources.h"
 #include "data/windows/table_source_window.h"
 #include "data/windows/window_test_support.h"
 #include "platform/ado/db_recordset.h"
 #include "platform/ui/qt_test_env.h"
+
+#include <xlsxwriter.h>
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,6 +3,8 @@
 // designer passes, the edition and the caption translation. The application wires
 // its own; the defaults work on the open label's records alone, and tests count calls.
 
+#include "document/records.h"
+
 #include <functional>
 #include <string>
 
@@ -20,6 +22,8 @@ struct WindowLinks {
     std::function<void(QWidget*)> translate_window;   // default: captions through ui::translate_text
     std::function<QWidget*()> main_window;            // owner of the modal windows (default: none)
     std::function<std::string()> program_folder;      // for the help file (default: "")
+    // Adds the data-source object of an exported batch file to the label (default: none).
+    std::function<void(const DataSourceProps&)> add_data_source;
 };
 
 WindowLinks& window_links();

@@ -1,31 +1,26 @@
-#pragma once
-// The data layer's 25-row fixture table and its writers for the file kinds that
-// no library of ours writes: .xlsx by libxlsxwriter, .xls by python3-xlwt and
-// dBase by shapelib's DBFCreate. Tests that include this link xlsxwriter and
-// shapelib.
+#include "data/testing/fixture_files.h"
 
+#include "platform/ado/utf16.h"
 #include "platform/text/encoding.h"
 
 #include <shapefil.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <filesystem>
 #include <fstream>
-#include <string>
-#include <vector>
 
 namespace kv::data::fixture {
 
-using Row = std::vector<std::string>;
+namespace fs = std::filesystem;
+using kv::ado::utf8_to_utf16;
 
-inline const Row kNames = {"qty", "gtin", "price", "name", "long", "note"};
+const Row kNames = {"qty", "gtin", "price", "name", "long", "note"};
 
 // Every value of a column has the same length, so that the fixed-width copy
 // needs no padding; the note, last, is empty on every fifth row.
-inline std::vector<Row> fixture_rows()
+std::vector<Row> fixture_rows()
 {
     static const char* digits[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
     std::vector<Row> rows;
@@ -48,8 +43,81 @@ inline std::vector<Row> fixture_rows()
     return rows;
 }
 
+std::string encode(const std::string& utf8, Encoding e)
+{
+    switch (e) {
+    case Encoding::utf8_bom:
+        return "\xEF\xBB\xBF" + utf8;
+    case Encoding::utf8:
+        return utf8;
+    case Encoding::gbk:
+        return kv::text::utf8_to_gbk(utf8);
+    case Encoding::utf16le:
+    case Encoding::utf16be: {
+        const bool be = e == Encoding::utf16be;
+        std::string out = be ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t u : utf8_to_utf16(utf8)) {
+            const char hi = char(u >> 8), lo = char(u & 0xFF);
+            out += be ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return out;
+    }
+    }
+    return utf8;
+}
+
+// Writes the fixture cut by a separator (the empty note on the last column
+// leaves the line without its field, as the separator rule reads it back).
+std::string delimited_text(const std::string& sep)
+{
+    std::string text;
+    auto line = [&](const Row& r) {
+        std::string l;
+        for (size_t c = 0; c < r.size(); ++c)
+            l += (c ? sep : "") + r[c];
+        text += l + "\r\n";
+    };
+    line(kNames);
+    for (const auto& r : fixture_rows())
+        line(r);
+    return text;
+}
+
+bool write_sqlite(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        return false;
+    bool ok = sqlite3_exec(db,
+                           "CREATE TABLE fixture (qty INTEGER, gtin INTEGER, price DECIMAL(20,4), name TEXT, "
+                           "long TEXT, note TEXT)",
+                           nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* st = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO fixture VALUES (?,?,?,?,?,?)", -1, &st, nullptr) == SQLITE_OK;
+    int i = 0;
+    for (const auto& r : fixture_rows()) {
+        if (!ok)
+            break;
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, std::stoll(r[0]));
+        sqlite3_bind_int64(st, 2, std::stoll(r[1]));
+        sqlite3_bind_double(st, 3, std::stod(r[2]));
+        sqlite3_bind_text(st, 4, r[3].c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 5, r[4].c_str(), -1, SQLITE_TRANSIENT);
+        // The empty note is stored as NULL on some rows and as '' on others.
+        if (r[5].empty() && (i++ % 2 == 0))
+            sqlite3_bind_null(st, 6);
+        else
+            sqlite3_bind_text(st, 6, r[5].c_str(), -1, SQLITE_TRANSIENT);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ok;
+}
+
 // The sheet "fixture" with the names in its first row; the empty notes are blank cells.
-inline bool write_xlsx(const std::string& path)
+bool write_xlsx(const std::string& path)
 {
     lxw_workbook* wb = workbook_new(path.c_str());
     if (!wb)
@@ -70,7 +138,7 @@ inline bool write_xlsx(const std::string& path)
 }
 
 // Runs a program by its argument list; true when it exits with 0.
-inline bool run_program(const std::vector<std::string>& args)
+bool run_program(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
     for (const auto& a : args)
@@ -84,7 +152,7 @@ inline bool run_program(const std::vector<std::string>& args)
 }
 
 // xlwt reads the rows from a tab-separated UTF-8 file beside the workbook.
-inline bool write_xls(const std::filesystem::path& dir, const std::string& path)
+bool write_xls(const fs::path& dir, const std::string& path)
 {
     std::string rows;
     for (const auto& r : fixture_rows()) {
@@ -113,10 +181,8 @@ wb.save(sys.argv[2])
     return run_program({"/usr/bin/python3", (dir / "write_xls.py").string(), (dir / "rows.tsv").string(), path, names});
 }
 
-// dBase text fields hold 254 bytes at most: the long field is cut there.
-inline constexpr size_t kDbaseTextMax = 254;
 
-inline bool write_dbase(const std::string& path)
+bool write_dbase(const std::string& path)
 {
     DBFHandle h = DBFCreateEx(path.c_str(), "LDID/122");  // GBK
     if (!h)

@@ -1,0 +1,575 @@
+// The batch window offscreen, driven by control name: generation, editing, the
+// right-button menu, saving and reopening, refusing damaged files, closing while
+// a long command runs, and the exports with their failures.
+
+#include "vardata/windows/batch_window.h"
+#include "vardata/windows/window_links.h"
+
+#include "platform/ado/db_connection.h"
+#include "platform/ado/db_recordset.h"
+#include "platform/text/encoding.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/input_window.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/qt_test_env.h"
+#include "vardata/batch_file.h"
+#include "vardata/batch_import.h"
+#include "data/counting.h"
+#include "data/fetch.h"
+#include "data/testing/fixture_files.h"
+#include "document/globals.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+
+namespace kv::vardata {
+namespace {
+
+namespace fs = std::filesystem;
+using ui::testing::when_modal_opens;
+
+template <typename T>
+T* child(QWidget* window, const char* name)
+{
+    T* w = window->findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+std::string read_bytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The records of a registered source as a print run fetches them, field by field.
+std::vector<std::vector<std::string>> print_fetch(const DataSourceProps& source, int fields)
+{
+    g_objects.clear();
+    LabelObject src;
+    src.name = "批量";
+    src.shape.kind = OBJ_DATA_SOURCE;
+    src.shape.data_source = source;
+    g_objects.push_back(src);
+    for (int k = 0; k < fields; ++k) {
+        LabelObject o;
+        o.name = "t" + std::to_string(k);
+        o.shape.kind = OBJ_TEXT;
+        o.shape.text.content_mode = CONTENT_FIELD;
+        o.shape.text.binding.source_name = "批量";
+        // Text and workbook fields count from 1, database fields from 0.
+        o.shape.text.binding.field_position = source.kind == SRC_TEXT || source.kind == SRC_EXCEL ? k + 1 : k;
+        g_objects.push_back(o);
+    }
+    data::count_all_source_records();
+    data::prepare_print_run();
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r <= source.record_count; ++r) {
+        std::vector<std::string> row;
+        for (int k = 0; k < fields; ++k)
+            row.push_back(data::fetch_field_value(k + 2, r, false).text);
+        rows.push_back(row);
+    }
+    data::close_source_connections();
+    g_objects.clear();
+    return rows;
+}
+
+class BatchWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_window_links();
+        window_links().add_data_source = [this](const DataSourceProps& p) { registered.push_back(p); };
+        char tmpl[] = "/tmp/kv-batchwin-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        ui::set_message_hook([this](const ui::MessageRequest& r) {
+            messages.push_back(r.text);
+            return answer;
+        });
+        ui::set_file_dialog_hook([this](const ui::FileDialogRequest& r) {
+            dialogs.push_back(r.object_name);
+            ui::FileDialogResult res;
+            res.accepted = !next_path.empty();
+            res.path = next_path;
+            return res;
+        });
+    }
+    void TearDown() override
+    {
+        ui::set_message_hook({});
+        ui::set_file_dialog_hook({});
+        reset_window_links();
+        fs::remove_all(dir_);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    void click(QWidget* w, const char* name) { child<QPushButton>(w, name)->click(); }
+    // Generates count values from start in the decimal system.
+    void generate(BatchBarcodeWindow& w, const std::string& start, int count)
+    {
+        child<QLineEdit>(&w, "条码数字")->setText(QString::fromStdString(start));
+        child<QLineEdit>(&w, "数量编辑框")->setText(QString::number(count));
+        click(&w, "生成按钮");
+    }
+    static std::string cell(BatchBarcodeWindow& w, int row, int col)
+    {
+        const QTableWidgetItem* it = w.table()->item(row, col);
+        return it ? it->text().toStdString() : std::string();
+    }
+    static bool checked(BatchBarcodeWindow& w, int row) { return w.table()->item(row, 0)->checkState() == Qt::Checked; }
+    // Chooses a separator in "导入文本设置"/"导出文本设置" as soon as it opens.
+    static void choose_separator(const char* radio)
+    {
+        when_modal_opens([radio](QWidget* m) {
+            m->findChild<QRadioButton*>(QString::fromUtf8(radio))->setChecked(true);
+            m->findChild<QPushButton*>(QString::fromUtf8("确认"))->click();
+        });
+    }
+    static void answer_input(const std::string& text)
+    {
+        when_modal_opens([text](QWidget* m) {
+            if (auto* e = m->findChild<QLineEdit*>())
+                e->setText(QString::fromStdString(text));
+            for (QPushButton* b : m->findChildren<QPushButton*>())
+                if (b->text().contains(QString::fromUtf8("确定")) || b->text().contains("OK")) {
+                    b->click();
+                    return;
+                }
+        });
+    }
+
+    fs::path dir_;
+    std::vector<std::string> messages;
+    std::vector<std::string> dialogs;
+    std::vector<DataSourceProps> registered;
+    std::string next_path;
+    int answer = ui::ANSWER_YES;
+};
+
+TEST_F(BatchWindowTest, OpensInTheResetStateWithTheFullTypeList)
+{
+    BatchBarcodeWindow w;
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("条码批量编制:"));
+    QTableWidget* t = w.table();
+    EXPECT_EQ(t->objectName(), QString::fromUtf8("高级表格1"));
+    ASSERT_EQ(t->columnCount(), 3);
+    EXPECT_EQ(t->rowCount(), 0);
+    EXPECT_EQ(t->horizontalHeaderItem(0)->text(), QString::fromUtf8("启用"));
+    EXPECT_EQ(t->horizontalHeaderItem(1)->text(), QString::fromUtf8("数量"));
+    EXPECT_EQ(t->horizontalHeaderItem(2)->text(), QString::fromUtf8("字段1"));
+    EXPECT_EQ(t->columnWidth(0), 48);
+    EXPECT_EQ(t->columnWidth(2), 165);
+    EXPECT_EQ(child<QComboBox>(&w, "类型组合框")->count(), 43);
+
+    window_links().edition_language = [] { return 2; };
+    BatchBarcodeWindow english;
+    QComboBox* types = child<QComboBox>(&english, "类型组合框");
+    ASSERT_EQ(types->count(), 40);
+    EXPECT_EQ(types->itemData(39).toInt(), 21) << "the last entry is Code PostNet";
+}
+
+TEST_F(BatchWindowTest, GenerateEditCheckAndDeleteRows)
+{
+    BatchBarcodeWindow w;
+    generate(w, "0098", 4);
+    ASSERT_EQ(w.table()->rowCount(), 4);
+    EXPECT_EQ(cell(w, 0, 2), "0098");
+    EXPECT_EQ(cell(w, 3, 2), "0101");
+    EXPECT_EQ(cell(w, 2, 1), "1");
+    EXPECT_TRUE(checked(w, 1));
+    EXPECT_EQ(child<QLabel>(&w, "数量行标签")->text(), QString::fromUtf8("共计: 4 行"));
+    EXPECT_EQ(messages.back(), "生成完毕！");
+
+    // The menu items act on column 0 of every data row.
+    QMenu* menu = child<QMenu>(&w, "右键");
+    auto item = [menu](const char* name) { return menu->findChild<QAction*>(QString::fromUtf8(name)); };
+    item("取消选择")->trigger();
+    for (int r = 0; r < 4; ++r)
+        EXPECT_FALSE(checked(w, r));
+    w.table()->item(1, 0)->setCheckState(Qt::Checked);
+    item("反选")->trigger();
+    EXPECT_TRUE(checked(w, 0));
+    EXPECT_FALSE(checked(w, 1));
+    item("全选")->trigger();
+    EXPECT_TRUE(checked(w, 1));
+    EXPECT_EQ(w.table()->horizontalHeaderItem(0)->text(), QString::fromUtf8("启用"));
+
+    // Editing: a cell, a row added after row 1 with its defaults, rows deleted.
+    w.table()->item(0, 2)->setText("first");
+    w.table()->setCurrentCell(1, 2);
+    click(&w, "加行按钮");
+    ASSERT_EQ(w.table()->rowCount(), 5);
+    EXPECT_EQ(w.table()->currentRow(), 2);
+    EXPECT_EQ(cell(w, 2, 1), "1");
+    EXPECT_TRUE(checked(w, 2));
+    click(&w, "删除行按钮");
+    EXPECT_EQ(w.table()->rowCount(), 4);
+    EXPECT_EQ(cell(w, 2, 2), "0100");
+    w.table()->setCurrentCell(-1, -1);
+    click(&w, "删除行按钮");
+    EXPECT_EQ(w.table()->rowCount(), 3) << "no current row: the last goes";
+    EXPECT_EQ(cell(w, 2, 2), "0100");
+    EXPECT_EQ(cell(w, 0, 2), "first");
+
+    // Columns: added right of the current one, deleted only from the value columns.
+    w.table()->setCurrentCell(0, 2);
+    click(&w, "加列按钮");
+    ASSERT_EQ(w.table()->columnCount(), 4);
+    EXPECT_EQ(w.table()->horizontalHeaderItem(3)->text(), QString::fromUtf8("字段2"));
+    w.table()->setCurrentCell(0, 1);
+    click(&w, "删除列按钮");
+    EXPECT_EQ(w.table()->columnCount(), 4);
+    w.table()->setCurrentCell(0, 2);
+    click(&w, "删除列按钮");
+    ASSERT_EQ(w.table()->columnCount(), 3);
+    w.table()->setCurrentCell(0, 2);
+    click(&w, "删除列按钮");
+    EXPECT_EQ(w.table()->columnCount(), 2);
+    w.table()->setCurrentCell(0, 1);
+    click(&w, "删除列按钮");
+    EXPECT_EQ(w.table()->columnCount(), 2);
+
+    click(&w, "清空按钮");
+    EXPECT_EQ(w.table()->columnCount(), 3);
+    EXPECT_EQ(w.table()->rowCount(), 0);
+}
+
+TEST_F(BatchWindowTest, SavedFileReopensEqualAndDamagedFilesChangeNothing)
+{
+    BatchBarcodeWindow w;
+    generate(w, "A1", 3);
+    w.table()->item(1, 0)->setCheckState(Qt::Unchecked);
+    w.table()->item(2, 1)->setText("7");
+    w.table()->setColumnWidth(2, 200);
+    w.table()->item(0, 2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const BatchGrid before = w.grid();
+
+    next_path = path("saved");
+    click(&w, "保存按钮");
+    EXPECT_EQ(dialogs.back(), "通用对话框3");
+    EXPECT_EQ(messages.back(), "编制数据保存成功！");
+    ASSERT_TRUE(fs::exists(path("saved.xdb"))) << "the extension is added";
+
+    BatchBarcodeWindow reopened(nullptr, path("saved.xdb"));
+    EXPECT_EQ(reopened.grid(), before);
+    EXPECT_EQ(reopened.table()->columnWidth(2), 200);
+    EXPECT_FALSE(checked(reopened, 1));
+
+    // Through "打开" into a window that holds something else.
+    BatchBarcodeWindow other;
+    generate(other, "5", 2);
+    next_path = path("saved.xdb");
+    click(&other, "打开按钮");
+    EXPECT_EQ(other.grid(), before);
+
+    const std::string good = read_bytes(path("saved.xdb"));
+    std::string newer = good;
+    newer[8] = 2;
+    std::string huge = good;
+    huge.replace(12, 4, std::string("\xff\xff\xff\x0f", 4));
+    const std::pair<const char*, std::string> damaged[] = {
+        {"truncated", good.substr(0, good.size() / 2)}, {"header only", good.substr(0, 12)},
+        {"newer", newer},   {"huge count", huge}, {"not a batch file", "hello"}};
+    for (const auto& [what, bytes] : damaged) {
+        std::ofstream(path("bad.xdb"), std::ios::binary) << bytes;
+        messages.clear();
+        next_path = path("bad.xdb");
+        click(&other, "打开按钮");
+        EXPECT_EQ(other.grid(), before) << what;
+        EXPECT_EQ(messages.size(), 1u) << what;
+    }
+    // Opened at start-up, a damaged file leaves the form's empty grid without a word.
+    messages.clear();
+    BatchBarcodeWindow at_start(nullptr, path("bad.xdb"));
+    EXPECT_EQ(at_start.table()->rowCount(), 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(BatchWindowTest, FailedSaveIsReportedAndKeepsTheOldFile)
+{
+    BatchBarcodeWindow w;
+    generate(w, "1", 2);
+    next_path = path("none/missing/x.xdb");
+    click(&w, "保存按钮");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back(), "编制数据保存成功！");
+    EXPECT_NE(messages.back().find("编制数据保存失败"), std::string::npos);
+}
+
+TEST_F(BatchWindowTest, ClosingIsRefusedWhileAGenerationRuns)
+{
+    auto* w = new BatchBarcodeWindow;
+    QPointer<BatchBarcodeWindow> alive(w);
+    w->show();
+    int refused_while_busy = 0;
+    // Fires inside the generation's event processing: both ways of closing are refused.
+    QTimer::singleShot(0, w, [&] {
+        if (g_batch_busy != 1)
+            return;
+        w->findChild<QPushButton*>(QString::fromUtf8("超级按钮4"))->click();
+        EXPECT_FALSE(w->close());
+        if (alive && w->isVisible())
+            ++refused_while_busy;
+    });
+    generate(*w, "1", 20000);
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(refused_while_busy, 1);
+    EXPECT_EQ(w->table()->rowCount(), 20000);
+    EXPECT_EQ(cell(*w, 19999, 2), "20000");
+    EXPECT_EQ(g_batch_busy, 0);
+    // Between commands "退出(&Q)" closes.
+    click(w, "超级按钮4");
+    EXPECT_FALSE(w->isVisible());
+    delete w;
+}
+
+TEST_F(BatchWindowTest, TextExportIsGbkAndRegistersTheSource)
+{
+    BatchBarcodeWindow w;
+    w.show();
+    generate(w, "1", 2);
+    w.table()->item(0, 2)->setText("苹果,红");
+    w.table()->item(1, 1)->setText("2");
+    next_path = path("out.txt");
+    choose_separator("逗号单选框3");
+    w.on_batch_export();
+    EXPECT_EQ(dialogs.back(), "导出对话框");
+    EXPECT_EQ(read_bytes(path("out.txt")), text::utf8_to_gbk("\"苹果,红\"\r\n2\r\n2"));
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_EQ(registered[0].kind, SRC_TEXT);
+    EXPECT_EQ(registered[0].text.path, path("out.txt"));
+    EXPECT_EQ(registered[0].text.separator_kind, SEP_COMMA);
+    EXPECT_EQ(registered[0].record_count, 3);
+    EXPECT_EQ(registered[0].first_record, std::vector<std::string>{"苹果,红"});
+    // The text source cuts lines without reading quotes, so only the plain records are compared.
+    const auto fetched = print_fetch(registered[0], 1);
+    ASSERT_EQ(fetched.size(), 3u);
+    EXPECT_EQ(fetched[1], std::vector<std::string>{"2"});
+    EXPECT_EQ(fetched[2], std::vector<std::string>{"2"});
+}
+
+TEST_F(BatchWindowTest, WorkbookExportReadsBackThroughTheImporter)
+{
+    BatchBarcodeWindow w;
+    w.show();
+    generate(w, "10", 3);
+    w.table()->setCurrentCell(0, 2);
+    click(&w, "加列按钮");
+    for (int r = 0; r < 3; ++r)
+        w.table()->setItem(r, 3, new QTableWidgetItem(QString::fromUtf8("名") + QString::number(r)));
+    w.table()->item(1, 0)->setCheckState(Qt::Unchecked);
+    next_path = path("out.xlsx");
+    w.on_batch_export();
+    ASSERT_EQ(registered.size(), 1u);
+    const DataSourceProps& p = registered[0];
+    EXPECT_EQ(p.kind, SRC_EXCEL);
+    EXPECT_EQ(p.excel.sheet, "Sheet1$");
+    EXPECT_EQ(p.excel.field_indexes, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(p.excel.field_list, "字段1korvell2008字段2");
+    EXPECT_EQ(p.record_count, 2);
+
+    EXPECT_EQ(print_fetch(p, 2), (std::vector<std::vector<std::string>>{{"10", "名0"}, {"12", "名2"}}));
+
+    ImportedTable t;
+    ASSERT_TRUE(import_database_table(path("out.xlsx"), "", "Sheet1$", t));
+    EXPECT_EQ(t.names, (std::vector<std::string>{"字段1", "字段2"}));
+    EXPECT_EQ(t.rows, (std::vector<std::vector<std::string>>{{"10", "名0"}, {"12", "名2"}}));
+}
+
+TEST_F(BatchWindowTest, DatabaseExportIsRegisteredAndFetchesThroughTheLayer)
+{
+    BatchBarcodeWindow w;
+    w.show();
+    generate(w, "7", 2);
+    w.table()->horizontalHeaderItem(2)->setText("co\"de]");
+    w.table()->item(0, 1)->setText("2");
+    next_path = path("out.db");
+    answer_input(" my table ");
+    w.on_batch_export();
+    ASSERT_EQ(registered.size(), 1u) << (messages.empty() ? "" : messages.back());
+    const DataSourceProps& p = registered[0];
+    EXPECT_EQ(p.kind, SRC_SQLITE);
+    EXPECT_EQ(p.sqlite.table, "mytable") << "spaces are removed";
+    EXPECT_EQ(p.record_count, 3);
+
+    ado::DbConnection c;
+    ASSERT_TRUE(c.open_sqlite(p.sqlite.path));
+    ado::DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open(p.sqlite.table, ado::kSourceTable));
+    EXPECT_EQ(rs.field_name(0), "co\"de]");
+    std::vector<std::string> values;
+    for (rs.move_first(); !rs.at_end(); rs.move_next())
+        values.push_back(rs.field_text(0));
+    EXPECT_EQ(values, (std::vector<std::string>{"7", "7", "8"}));
+    c.close();
+    EXPECT_EQ(print_fetch(p, 1), (std::vector<std::vector<std::string>>{{"7"}, {"7"}, {"8"}}));
+
+    // A second export into the same file keeps the first table; its name is refused again.
+    registered.clear();
+    messages.clear();
+    when_modal_opens([](QWidget* m) {
+        m->findChild<QLineEdit*>()->setText("mytable");
+        for (QPushButton* b : m->findChildren<QPushButton*>())
+            if (b->text().contains(QString::fromUtf8("确定"))) {
+                b->click();
+                break;
+            }
+        answer_input("second");
+    });
+    w.on_batch_export();
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "您输入的表名已存在，请重新输入！"), messages.end());
+    std::vector<std::string> tables;
+    ASSERT_TRUE(list_import_tables(path("out.db"), "", tables));
+    std::sort(tables.begin(), tables.end());
+    EXPECT_EQ(tables, (std::vector<std::string>{"mytable", "second"}));
+}
+
+TEST_F(BatchWindowTest, FailedExportKeepsTheOldFileAndRegistersNothing)
+{
+    BatchBarcodeWindow w;
+    w.show();
+    generate(w, "1", 2);
+    w.table()->item(0, 2)->setText(QString(200000, 'x'));
+    for (const char* name : {"old.txt", "old.xlsx"}) {
+        std::ofstream(path(name), std::ios::binary) << "old bytes";
+        messages.clear();
+        next_path = path(name);
+        if (std::string(name) == "old.txt")
+            choose_separator("逗号单选框3");
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old_limit{};
+        ::getrlimit(RLIMIT_FSIZE, &old_limit);
+        rlimit small = old_limit;
+        small.rlim_cur = 5000;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        w.on_batch_export();
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        EXPECT_EQ(read_bytes(path(name)), "old bytes") << name;
+        ASSERT_FALSE(messages.empty()) << name;
+        EXPECT_NE(messages.back().find("导出失败"), std::string::npos) << name;
+    }
+    // A folder that cannot be written (missing here, so that it holds for root too).
+    for (const char* name : {"gone/x.txt", "gone/x.xlsx", "gone/x.db"}) {
+        messages.clear();
+        next_path = path(name);
+        if (std::string(name).ends_with(".txt"))
+            choose_separator("行单选框0");
+        if (std::string(name).ends_with(".db"))
+            answer_input("t");
+        w.on_batch_export();
+        ASSERT_FALSE(messages.empty()) << name;
+        EXPECT_NE(messages.back().find("导出失败"), std::string::npos) << name;
+    }
+    // A file at the database path that is no database is refused before a name is asked.
+    std::ofstream(path("plain.db"), std::ios::binary) << "old bytes";
+    messages.clear();
+    next_path = path("plain.db");
+    w.on_batch_export();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("数据库连接失败！"), std::string::npos);
+    EXPECT_EQ(read_bytes(path("plain.db")), "old bytes");
+    EXPECT_TRUE(registered.empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "no temporary file is left";
+    EXPECT_TRUE(w.isVisible());
+}
+
+
+// Confirms "导入Access设置" on the given table.
+void choose_table(const char* table)
+{
+    when_modal_opens([table](QWidget* m) {
+        auto* list = m->findChild<QListWidget*>(QString::fromUtf8("选择列表框1"));
+        const auto found = list->findItems(QString::fromUtf8(table), Qt::MatchExactly);
+        if (!found.isEmpty())
+            list->setCurrentItem(found.front());
+        m->findChild<QPushButton*>(QString::fromUtf8("确认"))->click();
+    });
+}
+
+TEST_F(BatchWindowTest, ImportsReplaceTheGridAndFailuresKeepIt)
+{
+    using namespace kv::data::fixture;
+    ASSERT_TRUE(write_sqlite(path("fixture.db")));
+    ASSERT_TRUE(write_xlsx(path("fixture.xlsx")));
+    std::ofstream(path("fixture.csv"), std::ios::binary) << encode(delimited_text(","), Encoding::gbk);
+
+    BatchBarcodeWindow w;
+    w.show();
+    next_path = path("fixture.db");
+    choose_table("fixture");
+    w.on_batch_import();
+    EXPECT_EQ(dialogs.back(), "导入对话框");
+    EXPECT_EQ(messages.back(), "导入成功！");
+    ASSERT_EQ(w.table()->rowCount(), 25);
+    EXPECT_EQ(w.table()->horizontalHeaderItem(3)->text(), QString::fromUtf8("gtin"));
+    EXPECT_EQ(cell(w, 24, 5), fixture_rows()[24][3]);
+    EXPECT_EQ(child<QLabel>(&w, "数量行标签")->text(), QString::fromUtf8("共计: 25 行"));
+    const BatchGrid from_db = w.grid();
+
+    next_path = path("fixture.xlsx");
+    w.on_batch_import();
+    EXPECT_EQ(w.grid(), from_db) << "the workbook gives the same grid";
+
+    next_path = path("fixture.csv");
+    choose_separator("逗号单选框3");
+    w.on_batch_import();
+    ASSERT_EQ(w.table()->rowCount(), 26) << "the names line is a record";
+    EXPECT_EQ(w.table()->horizontalHeaderItem(2)->text(), QString::fromUtf8("字段1"));
+    EXPECT_EQ(cell(w, 25, 5), fixture_rows()[24][3]);
+
+    // Failures: each gives its message and the grid stays.
+    const BatchGrid before = w.grid();
+    std::ofstream(path("junk.xlsx"), std::ios::binary) << "not a workbook";
+    { std::ofstream(path("empty.db"), std::ios::binary); }
+    for (const char* file : {"junk.xlsx", "missing.csv", "empty.db"}) {
+        messages.clear();
+        next_path = path(file);
+        if (std::string(file).ends_with(".csv"))
+            choose_separator("逗号单选框3");
+        w.on_batch_import();
+        ASSERT_EQ(messages.size(), 1u) << file;
+        EXPECT_NE(messages[0], "导入成功！") << file;
+        EXPECT_EQ(w.grid(), before) << file;
+        EXPECT_EQ(g_batch_busy, 0);
+    }
+
+    // Access, read only, through the password prompt and the table list.
+    const fs::path users = fs::path(std::getenv("KORVELL_TESTDATA")) / "access" / "jet4-users.mdb";
+    fs::copy_file(users, path("users.mdb"));
+    next_path = path("users.mdb");
+    messages.clear();
+    when_modal_opens([this](QWidget* m) {
+        m->findChild<QPushButton*>(QString::fromUtf8("确定输入(&O)"))->click();
+        choose_table("users");
+    });
+    w.on_batch_import();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "导入成功！");
+    EXPECT_EQ(cell(w, 0, 3), "CORE USER");
+    EXPECT_EQ(w.table()->horizontalHeaderItem(2)->text(), QString::fromUtf8("i_user_id"));
+}
+
+} // namespace
+} // namespace kv::vardata
