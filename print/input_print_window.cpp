@@ -25,18 +25,6 @@ namespace {
 
 QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
 
-PromptSettings* prompt_of(ShapeRecord& s)
-{
-    switch (s.kind) {
-    case OBJ_TEXT: return s.text.content_mode == CONTENT_PROMPT ? &s.text.prompt : nullptr;
-    case OBJ_BARCODE: return s.barcode.content_mode == CONTENT_PROMPT_BARCODE ? &s.barcode.prompt : nullptr;
-    case OBJ_PARAGRAPH: return s.paragraph.content_mode == CONTENT_PROMPT_PARAGRAPH ? &s.paragraph.prompt : nullptr;
-    case OBJ_2D_BARCODE:
-        return s.barcode_2d.content_mode == CONTENT_PROMPT_BARCODE ? &s.barcode_2d.prompt : nullptr;
-    default: return nullptr;
-    }
-}
-
 std::vector<PromptSettings*> prompts()
 {
     std::vector<PromptSettings*> r;

@@ -16,8 +16,6 @@ RunDataServices& run_data_services()
     return services;
 }
 
-namespace {
-
 const PromptSettings* prompt_of(const ShapeRecord& s)
 {
     switch (s.kind) {
@@ -29,6 +27,8 @@ const PromptSettings* prompt_of(const ShapeRecord& s)
     default: return nullptr;
     }
 }
+
+namespace {
 
 bool takes_field_value(const ShapeRecord& s)
 {

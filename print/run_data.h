@@ -5,6 +5,7 @@
 // PrintEngine::record_values.
 
 #include "data/fetch.h"
+#include "document/records.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,13 @@ struct PrintInputLists {
     std::vector<int32_t> objects;  // their indexes
 };
 extern PrintInputLists g_print_input_lists;
+
+// The prompt settings of an object entered at print time; nullptr for the others.
+const PromptSettings* prompt_of(const ShapeRecord& shape);
+inline PromptSettings* prompt_of(ShapeRecord& shape)
+{
+    return const_cast<PromptSettings*>(prompt_of(static_cast<const ShapeRecord&>(shape)));
+}
 
 // Rebuilds g_print_input_lists; true when some object takes an entry.
 bool collect_print_time_inputs();
