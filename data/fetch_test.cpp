@@ -283,5 +283,30 @@ TEST_F(FetchTest, QuantityBindingAndExcelPositionZero)
     EXPECT_EQ(count_objects_using_source("db"), 1);
 }
 
+TEST(RunCache, OneClosedEntryPerSourceObjectInObjectOrder)
+{
+    g_objects.clear();
+    LabelObject src;
+    src.name = "s1";
+    src.shape.kind = OBJ_DATA_SOURCE;
+    src.shape.data_source.kind = SRC_MYSQL;
+    LabelObject text;
+    text.name = "t";
+    text.shape.kind = OBJ_TEXT;
+    LabelObject src2 = src;
+    src2.name = "s2";
+    src2.shape.data_source.kind = SRC_TEXT;
+    for (const auto* o : {&src, &text, &src2})
+        g_objects.push_back(*o);
+    prepare_print_run();
+    ASSERT_EQ(g_source_connections.size(), 2u);
+    EXPECT_EQ(g_source_connections[0].name, "s1");
+    EXPECT_EQ(g_source_connections[0].conn_class, CONN_MYSQL);
+    EXPECT_EQ(g_source_connections[1].conn_class, CONN_TEXT);
+    EXPECT_EQ(g_source_connections[1].record, 0);
+    close_source_connections();
+    g_objects.clear();
+}
+
 } // namespace
 } // namespace kv::data

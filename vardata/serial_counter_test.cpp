@@ -435,5 +435,94 @@ TEST_F(SerialRun, CommitOfBarcodes)
     EXPECT_EQ(g_objects.find(hex)->shape.barcode.data, "FF");
 }
 
+TEST(SerialStartText, EanUpcAndGs1Cuts)
+{
+    const auto shape = [](int32_t type, const std::string& data, bool addon = false, bool five = false,
+                          const std::string& segments = {}) {
+        ShapeRecord r;
+        r.kind = OBJ_BARCODE;
+        r.barcode.type = type;
+        r.barcode.data = data;
+        r.barcode.options.ean.addon_on = addon;
+        r.barcode.options.ean.addon_five = five ? 1 : 0;
+        r.barcode.gs1_layout = segments;
+        return r;
+    };
+    const struct {
+        const char* what;
+        ShapeRecord shape;
+        std::string start;
+        int32_t removed;
+    } cases[] = {
+        {"EAN-13 loses its check digit", shape(24, "6901234567892"), "690123456789", 0},
+        {"two-digit add-on", shape(24, "690123456789212", true), "690123456789", 0},
+        {"five-digit add-on", shape(24, "690123456789212345", true, true), "690123456789", 0},
+        {"EAN-8", shape(23, "12345670"), "1234567", 0},
+        {"UPC-E inverted", shape(27, "01234565"), "0123456", 0},
+        {"cut whether or not a check digit is there", shape(25, "12345"), "1234", 0},
+        {"empty data", shape(24, ""), "", 0},
+        {"GS1 AI 01 ends the string", shape(43, "0106901234567892", false, false, "2-14"), "010690123456789", 1},
+        {"GS1 AI 10 ends the string", shape(43, "010690123456789210ABC123", false, false, "2-14,2-6"),
+         "010690123456789210ABC123", 0},
+        {"GS1 without segments", shape(43, "0106901234567892"), "0106901234567892", 0},
+        {"GS1 with broken segments", shape(43, "01069", false, false, "-9,x-y"), "01069", 0},
+        {"Code 128 untouched", shape(33, "ABC1"), "ABC1", 0},
+    };
+    for (const auto& c : cases) {
+        int32_t removed = -1;
+        EXPECT_EQ(serial_start_text(c.shape, &removed), c.start) << c.what;
+        EXPECT_EQ(removed, c.removed) << c.what;
+    }
+}
+
+TEST_F(SerialRun, InternalSerialObjectByNameOrNameAndAlias)
+{
+    const int32_t plain = add_text("1");
+    const int32_t aliased = add_text("1");
+    const int32_t self_alias = add_text("1");
+    for (int32_t i : {plain, aliased, self_alias})
+        g_objects.find(i)->name = "N";
+    g_objects.find(aliased)->shape.alias = "A";
+    g_objects.find(self_alias)->shape.alias = "N";
+    const struct {
+        int32_t o;
+        const char* layer;
+        bool on;
+        bool expected;
+    } cases[] = {
+        {plain, "N", true, true},      {plain, "N(A)", true, false}, {aliased, "N", true, false},
+        {aliased, "N(A)", true, true}, {self_alias, "N", true, true}, {self_alias, "N(N)", true, false},
+        {plain, "N", false, false},
+    };
+    for (const auto& c : cases) {
+        PrintQuantity q;
+        q.internal_serial = c.on;
+        q.serial_object = c.layer;
+        reset_serial_counters();
+        prepare_serial_counters(q);
+        EXPECT_EQ(serial(c.o).per_copy, c.expected ? 1 : 0) << c.o << " " << c.layer;
+    }
+}
+
+TEST_F(SerialRun, RunStartsEverySerialObjectFromItsOwnStart)
+{
+    const int32_t text = add_text("A001");
+    serial(text).style = SERIAL_BASE36;
+    const int32_t ean = add_barcode(24, "6901234567892");
+    const int32_t fixed = add_text("9");
+    g_objects.find(fixed)->shape.text.content_mode = CONTENT_FIXED;
+    PrintQuantity q;
+    q.internal_serial = true;
+    q.serial_object = g_objects.find(ean)->name;
+    prepare_serial_counters(q);
+    EXPECT_EQ(serial(text).counter.start_text, "A001");
+    EXPECT_EQ(serial(text).counter.base_code, 36);
+    EXPECT_EQ(serial(text).per_copy, 0);
+    EXPECT_EQ(serial(ean).counter.start_text, "690123456789");
+    EXPECT_EQ(serial(ean).counter.base_code, 10);
+    EXPECT_EQ(serial(ean).per_copy, 1);
+    EXPECT_FALSE(g_objects.find(fixed)->shape.text.serial.counter.initialised) << "a fixed text counts nothing";
+}
+
 } // namespace
 } // namespace kv::vardata
