@@ -186,15 +186,8 @@ bool EdbSourceWindow::store_controls()
     }
     std::string range;
     int32_t count = 0;
-    read_range(range, count);
-    if (range_radio_->isChecked()) {
-        const double a = read_number(s(start_box_->text()));
-        const double b = read_number(s(end_box_->text()));
-        if (a < 1 || b < a || b > double(record_total_) + 1e-7) {
-            fail("记录范围超出了记录数！");
-            return false;
-        }
-    }
+    if (!read_checked_range(range, count))
+        return false;
     DataSourceProps p = working_;
     p.kind = SRC_EDB;
     p.edb.path = typed;
@@ -203,15 +196,8 @@ bool EdbSourceWindow::store_controls()
     p.edb.range = range;
     std::vector<std::string> enabled;
     std::vector<int32_t> positions;
-    for (int i = 0; i < field_list_->count() && i < int(table_.fields.size()); ++i)
-        if (field_list_->item(i)->checkState() == Qt::Checked) {
-            enabled.push_back(table_.fields[size_t(i)]);
-            positions.push_back(i);
-        }
-    if (enabled.empty()) {
-        fail("请选择启用的字段！");
+    if (!read_enabled_fields(field_list_, table_.fields, false, enabled, positions))
         return false;
-    }
     p.edb.field_indexes = positions;
     p.field_names = enabled;
     p.record_count = count;

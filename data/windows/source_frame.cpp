@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -392,6 +393,37 @@ void SourceWindow::read_range(std::string& range, int32_t& count) const
         range = "sql|" + s(statement_box_->text());
         count = int32_t(record_total_);
     }
+}
+
+bool SourceWindow::read_checked_range(std::string& range, int32_t& count)
+{
+    read_range(range, count);
+    if (range_radio_->isChecked()) {
+        const double a = read_number(s(start_box_->text()));
+        const double b = read_number(s(end_box_->text()));
+        if (a < 1 || b < a || b > double(record_total_) + 1e-7) {
+            fail("记录范围超出了记录数！");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SourceWindow::read_enabled_fields(const QListWidget* list, const std::vector<std::string>& fields, bool every,
+                                       std::vector<std::string>& enabled, std::vector<int32_t>& positions)
+{
+    enabled.clear();
+    positions.clear();
+    for (int i = 0; i < int(fields.size()); ++i)
+        if (every || (i < list->count() && list->item(i)->checkState() == Qt::Checked)) {
+            enabled.push_back(fields[size_t(i)]);
+            positions.push_back(i);
+        }
+    if (enabled.empty()) {
+        fail("请选择启用的字段！");
+        return false;
+    }
+    return true;
 }
 
 void SourceWindow::restore_range(const std::string& range)

@@ -102,6 +102,13 @@ protected:
 
     // Reads the range group into a range text and a record count.
     void read_range(std::string& range, int32_t& count) const;
+    // The same for confirm: a numbered range must lie within the record total,
+    // else it refuses with the message shown.
+    bool read_checked_range(std::string& range, int32_t& count);
+    // The ticked fields of `list` (every one of `fields` when `every`), with
+    // their positions; refuses with the message shown when there are none.
+    bool read_enabled_fields(const QListWidget* list, const std::vector<std::string>& fields, bool every,
+                             std::vector<std::string>& enabled, std::vector<int32_t>& positions);
     // Puts a stored range text back (all, a span or a statement).
     void restore_range(const std::string& range);
 

@@ -524,29 +524,15 @@ bool TableSourceWindow::store_controls()
     }
     std::string range;
     int32_t count = 0;
-    read_range(range, count);
-    if (range_radio_->isChecked()) {
-        const double a = read_number(s(start_box_->text()));
-        const double b = read_number(s(end_box_->text()));
-        if (a < 1 || b < a || b > double(record_total_) + 1e-7) {
-            fail("记录范围超出了记录数！");
-            return false;
-        }
-    }
+    if (!read_checked_range(range, count))
+        return false;
 
     // Enabled fields: every statement column, else the ticked fields.
-    std::vector<std::string> all = statement ? statement_columns_ : fields_;
+    const std::vector<std::string> all = statement ? statement_columns_ : fields_;
     std::vector<std::string> enabled;
     std::vector<int32_t> positions;
-    for (int i = 0; i < int(all.size()); ++i)
-        if (statement || (i < field_list_->count() && field_list_->item(i)->checkState() == Qt::Checked)) {
-            enabled.push_back(all[size_t(i)]);
-            positions.push_back(i);
-        }
-    if (enabled.empty()) {
-        fail("请选择启用的字段！");
+    if (!read_enabled_fields(field_list_, all, statement, enabled, positions))
         return false;
-    }
 
     // The first record of the range, every field.
     std::vector<std::string> first;

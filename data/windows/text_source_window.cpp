@@ -287,15 +287,8 @@ bool TextSourceWindow::store_controls()
             return false;
     std::string range;
     int32_t count = 0;
-    read_range(range, count);
-    if (range_radio_->isChecked()) {
-        const double a = read_number(s(start_box_->text()));
-        const double b = read_number(s(end_box_->text()));
-        if (a < 1 || b < a || b > double(record_total_) + 1e-7) {
-            fail("记录范围超出了记录数！");
-            return false;
-        }
-    }
+    if (!read_checked_range(range, count))
+        return false;
     DataSourceProps p = working_;
     p.kind = SRC_TEXT;
     p.text.path = typed;
