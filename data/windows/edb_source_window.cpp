@@ -60,20 +60,7 @@ EdbSourceWindow::EdbSourceWindow(QWidget* parent) : SourceWindow(SRC_EDB, "数�
     field_list_ = new QListWidget(field_group);
     field_list_->setObjectName("字段列表框");
     fl->addWidget(field_list_, 0, 0, 1, 3);
-    const std::pair<const char*, const char*> buttons[] = {
-        {"全选按钮", "全选(&A)"}, {"反选按钮", "反选(&I)"}, {"取消选按钮", "取消(&D)"}};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(zh(buttons[i].second), field_group);
-        b->setObjectName(buttons[i].first);
-        fl->addWidget(b, 1, i);
-        connect(b, &QPushButton::clicked, this, [this, i] {
-            for (int r = 0; r < field_list_->count(); ++r) {
-                QListWidgetItem* it = field_list_->item(r);
-                const bool on = i == 0 || (i == 1 && it->checkState() != Qt::Checked);
-                it->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-            }
-        });
-    }
+    add_tick_buttons(fl, 1, field_list_);
     middle->addWidget(field_group);
     preview_ = new QTreeWidget(this);
     preview_->setObjectName("edb超级框");
@@ -146,11 +133,8 @@ bool EdbSourceWindow::open_table(const std::string& typed, const std::string& pa
     connected_path_ = typed;
     connected_password_ = password;
     const ui::UpdatingControls guard;
-    for (const std::string& f : table_.fields) {
-        auto* it = new QListWidgetItem(QString::fromStdString(f), field_list_);
-        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-        it->setCheckState(Qt::Unchecked);
-    }
+    for (const std::string& f : table_.fields)
+        add_checkable(field_list_, f);
     record_total_ = int64_t(table_.records.size());
     count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
     set_status(ui::translate_text(" 数据库连接成功！"));

@@ -160,6 +160,37 @@ void on_double_click(QWidget* widget, std::function<void()> action)
     widget->installEventFilter(new DoubleClickFilter(widget, std::move(action)));
 }
 
+QListWidgetItem* add_checkable(QListWidget* list, const std::string& text)
+{
+    auto* it = new QListWidgetItem(QString::fromStdString(text), list);
+    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+    it->setCheckState(Qt::Unchecked);
+    return it;
+}
+
+void add_tick_buttons(QGridLayout* grid, int row, QListWidget* list)
+{
+    const struct {
+        const char* name;
+        const char* caption;
+        int how;  // 1 all, -1 invert, 0 none
+    } buttons[] = {{"全选按钮", "全选(&A)", 1}, {"反选按钮", "反选(&I)", -1}, {"取消选按钮", "取消(&D)", 0}};
+    QWidget* group = grid->parentWidget();
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QPushButton(zh(buttons[i].caption), group);
+        b->setObjectName(buttons[i].name);
+        grid->addWidget(b, row, i);
+        const int how = buttons[i].how;
+        QObject::connect(b, &QPushButton::clicked, list, [list, how] {
+            for (int r = 0; r < list->count(); ++r) {
+                QListWidgetItem* it = list->item(r);
+                const bool on = how == 1 || (how == -1 && it->checkState() != Qt::Checked);
+                it->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+            }
+        });
+    }
+}
+
 int enabled_field_count(const DataSourceProps& source)
 {
     const auto& f = source.field_names;

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
@@ -65,6 +67,12 @@ void fill_preview(QTreeWidget* list, const std::vector<std::string>& titles,
 std::string path_tip(const std::string& example);
 // Runs `action` when the widget is double-clicked (path boxes browse, kind radios open).
 void on_double_click(QWidget* widget, std::function<void()> action);
+
+// A list item with an unticked check box.
+QListWidgetItem* add_checkable(QListWidget* list, const std::string& text);
+// The 全选, 反选 and 取消 buttons that tick every field of `list`, put under it
+// in row `row` of its group's grid.
+void add_tick_buttons(QGridLayout* grid, int row, QListWidget* list);
 
 // The enabled field names of a source; the stored form of "none" is one empty name.
 int enabled_field_count(const DataSourceProps& source);

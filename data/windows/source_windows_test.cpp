@@ -41,6 +41,25 @@ public:
     }
 };
 
+// The ticks of a field list after each of 全选, 反选 and 取消, from the second field ticked.
+std::vector<std::string> tick_buttons_run(QWidget& w, const char* list_name)
+{
+    auto* fields = w.findChild<QListWidget*>(list_name);
+    const auto ticks = [fields] {
+        std::string t;
+        for (int i = 0; i < fields->count(); ++i)
+            t += fields->item(i)->checkState() == Qt::Checked ? 'x' : '-';
+        return t;
+    };
+    fields->item(1)->setCheckState(Qt::Checked);
+    std::vector<std::string> seen;
+    for (const char* button : {"反选按钮", "全选按钮", "反选按钮", "全选按钮", "取消选按钮"}) {
+        w.findChild<QPushButton*>(button)->click();
+        seen.push_back(ticks());
+    }
+    return seen;
+}
+
 TEST_F(SqliteWindow, PicksATableTicksFieldsAndStoresARange)
 {
     SqliteSourceWindow w;
@@ -81,6 +100,15 @@ TEST_F(SqliteWindow, PicksATableTicksFieldsAndStoresARange)
     EXPECT_EQ(stored.first_record, expected.first_record);
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(designer::g_editing_source, expected);
+}
+
+TEST_F(SqliteWindow, TheTickButtonsTickAllInvertAndClear)
+{
+    SqliteSourceWindow w;
+    connect(w);
+    choose_table(w, "goods");
+    ASSERT_EQ(w.findChild<QListWidget*>("字段名列表框")->count(), 3);
+    EXPECT_EQ(tick_buttons_run(w, "字段名列表框"), (std::vector<std::string>{"x-x", "xxx", "---", "xxx", "---"}));
 }
 
 TEST_F(SqliteWindow, AllRecordsAndAStatementEnableWhatTheyRead)
@@ -627,6 +655,17 @@ TEST_F(EdbWindow, ConnectsWithThePasswordTicksFieldsAndStoresARange)
     EdbSourceWindow again;
     EXPECT_EQ(again.findChild<QListWidget*>("字段列表框")->item(2)->checkState(), Qt::Checked);
     EXPECT_EQ(again.findChild<QLabel*>("数量标签")->text().toStdString(), "共: 3 条记录");
+}
+
+TEST_F(EdbWindow, TheTickButtonsTickAllInvertAndClear)
+{
+    make_table("data.edb", nullptr);
+    EdbSourceWindow w;
+    next_file_ = path("data.edb");
+    click(w, "edb按钮1");
+    click(w, "连接按钮");
+    ASSERT_EQ(w.findChild<QListWidget*>("字段列表框")->count(), 3);
+    EXPECT_EQ(tick_buttons_run(w, "字段列表框"), (std::vector<std::string>{"x-x", "xxx", "---", "xxx", "---"}));
 }
 
 TEST_F(EdbWindow, RefusesWithAMessageAndStoresNothing)

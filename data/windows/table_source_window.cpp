@@ -77,22 +77,6 @@ const char* const kDbfDrivers[] = {
     "Microsoft ACE OLEDB 12.0",
 };
 
-void tick_all(QListWidget* list, int how)  // 1 all, 0 none, -1 invert
-{
-    for (int i = 0; i < list->count(); ++i) {
-        QListWidgetItem* it = list->item(i);
-        const bool on = how == 1 || (how == -1 && it->checkState() != Qt::Checked);
-        it->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-    }
-}
-
-QListWidgetItem* checkable(QListWidget* list, const std::string& text)
-{
-    auto* it = new QListWidgetItem(QString::fromStdString(text), list);
-    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-    it->setCheckState(Qt::Unchecked);
-    return it;
-}
 
 } // namespace
 
@@ -194,16 +178,9 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
     field_list_ = new QListWidget(field_group);
     field_list_->setObjectName(n.field_list);
     fl->addWidget(field_list_, 0, 0, 1, 3);
-    const std::pair<const char*, const char*> buttons[] = {
-        {"全选按钮", "全选(&A)"}, {"反选按钮", "反选(&I)"}, {"取消选按钮", "取消(&D)"}};
     // The server windows tick fields one by one.
-    for (int i = 0; i < (server ? 0 : 3); ++i) {
-        auto* b = new QPushButton(zh(buttons[i].second), field_group);
-        b->setObjectName(buttons[i].first);
-        fl->addWidget(b, 1, i);
-        const int how = i == 0 ? 1 : (i == 1 ? -1 : 0);
-        connect(b, &QPushButton::clicked, this, [this, how] { tick_all(field_list_, how); });
-    }
+    if (!server)
+        add_tick_buttons(fl, 1, field_list_);
     lists->addWidget(field_group);
     layout->addLayout(lists);
     connect(field_list_, &QListWidget::currentRowChanged, this, [this](int r) {
@@ -357,7 +334,7 @@ bool TableSourceWindow::connect_source()
     {
         const ui::UpdatingControls guard;
         for (const auto& t : tables)
-            checkable(table_list_, t);
+            add_checkable(table_list_, t);
     }
     if (!tables.empty()) {
         table_list_->item(0)->setCheckState(Qt::Checked);
@@ -390,7 +367,7 @@ void TableSourceWindow::choose_table(int row)
     if (listed) {
         for (int i = 0; i < rs.field_count(); ++i) {
             fields_.push_back(rs.field_name(i));
-            checkable(field_list_, fields_.back());
+            add_checkable(field_list_, fields_.back());
         }
     }
     rs.close();
@@ -728,7 +705,7 @@ void TableSourceWindow::restore()
         }
         int row = -1;
         for (size_t i = 0; i < tables.size(); ++i) {
-            QListWidgetItem* it = checkable(table_list_, tables[i]);
+            QListWidgetItem* it = add_checkable(table_list_, tables[i]);
             // The stored table by its exact name, never a name it begins.
             if (tables[i] == table) {
                 row = int(i);
