@@ -13,10 +13,10 @@
 #include "barcode/paint/symbol2d.h"
 #include "document/globals.h"
 #include "print/resolution.h"
-#include "platform/gdi/gui_test_env.h"
 #include "platform/printing/printer.h"
 #include "platform/printing/testing/pdf_pages.h"
-#include "platform/printing/testing/private_cups.h"
+#include "print/printer/testing/gs1_check.h"
+#include "print/printer/testing/label_queues.h"
 #include "vardata/serial_counter.h"
 
 #include <ZXing/ReadBarcode.h>
@@ -35,42 +35,14 @@
 namespace kv {
 namespace {
 
-using printing::testing::PrivateCups;
+using printing::testing::g_cups;
+using printing::testing::g_cups_error;
+using printing::testing::g_cups_ok;
+using printing::testing::gs1_check;
 
-PrivateCups* g_cups = nullptr;
-bool g_cups_ok = false;
-std::string g_cups_error;
-
-class CupsEnvironment : public gdi::testing::GuiEnvironment {
-protected:
-    void before_application() override
-    {
-        g_cups = new PrivateCups;
-        g_cups_ok = g_cups->start() && g_cups->add_queue("kv203", 203) && g_cups->add_queue("kv300", 300);
-        if (!g_cups_ok)
-            g_cups_error = g_cups->error();
-    }
-    void after_application() override { gdi::set_screen_dpi(96); }
-    void after_exit() override
-    {
-        delete g_cups;
-        g_cups = nullptr;
-    }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CupsEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new printing::testing::LabelQueueEnvironment);
 
 const std::string GS = "\x1d";
-
-// The GS1 mod-10 check digit, worked out here independently of the program.
-std::string gs1_check(const std::string& digits)
-{
-    int sum = 0;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        const int d = digits[digits.size() - 1 - i] - '0';
-        sum += i % 2 == 0 ? 3 * d : d;
-    }
-    return std::to_string((10 - sum % 10) % 10);
-}
 
 struct Symbol {
     const char* what;

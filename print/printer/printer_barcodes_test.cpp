@@ -9,6 +9,7 @@
 #include "barcode/paint/symbol2d.h"
 #include "document/globals.h"
 #include "platform/gdi/testing/recording_canvas.h"
+#include "print/printer/testing/gs1_check.h"
 #include "print/resolution.h"
 #include "render/render_testing.h"
 
@@ -23,17 +24,7 @@ namespace {
 
 using gdi::testing::DrawCall;
 using gdi::testing::RecordingCanvas;
-
-// The GS1 mod-10 check digit, worked out here independently of the program.
-std::string gs1_check(const std::string& digits)
-{
-    int sum = 0;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        const int d = digits[digits.size() - 1 - i] - '0';
-        sum += i % 2 == 0 ? 3 * d : d;
-    }
-    return std::to_string((10 - sum % 10) % 10);
-}
+using printing::testing::gs1_check;
 
 class PrinterBarcodes : public ::testing::Test {
 protected:

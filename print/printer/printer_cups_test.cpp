@@ -5,10 +5,9 @@
 #include "print/printer/printer_renderer.h"
 
 #include "document/globals.h"
-#include "platform/gdi/gui_test_env.h"
 #include "platform/printing/printer.h"
 #include "platform/printing/testing/pdf_pages.h"
-#include "platform/printing/testing/private_cups.h"
+#include "print/printer/testing/label_queues.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -21,29 +20,11 @@
 namespace kv {
 namespace {
 
-using printing::testing::PrivateCups;
+using printing::testing::g_cups;
+using printing::testing::g_cups_error;
+using printing::testing::g_cups_ok;
 
-PrivateCups* g_cups = nullptr;
-bool g_cups_ok = false;
-std::string g_cups_error;
-
-class CupsEnvironment : public gdi::testing::GuiEnvironment {
-protected:
-    void before_application() override
-    {
-        g_cups = new PrivateCups;
-        g_cups_ok = g_cups->start() && g_cups->add_queue("kv203", 203) && g_cups->add_queue("kv300", 300);
-        if (!g_cups_ok)
-            g_cups_error = g_cups->error();
-    }
-    void after_application() override { gdi::set_screen_dpi(96); }
-    void after_exit() override
-    {
-        delete g_cups;
-        g_cups = nullptr;
-    }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CupsEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new printing::testing::LabelQueueEnvironment);
 
 // Label units (0.01 mm from the label's corner) of each object.
 struct Placed {
