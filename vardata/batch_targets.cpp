@@ -1,5 +1,6 @@
 #include "vardata/batch_targets.h"
 
+#include "platform/profile/profile.h"
 #include "platform/xlsx/workbook_writer.h"
 
 #include <sqlite3.h>
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv::vardata {
@@ -136,25 +136,12 @@ SqliteExportProblem export_batch_sqlite(const std::string& path, const std::stri
                 *error = "a column heading is empty";
             return P::table_not_created;
         }
-    std::string temp = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    std::string temp;
+    const int fd = profile::create_file_beside(path, temp);
     if (fd < 0) {
         if (error)
             *error = "cannot create a file in the target folder";
         return P::not_written;
-    }
-    {
-        // The new file takes the old one's permissions, or the usual ones.
-        struct stat old {};
-        mode_t mode = 0644;
-        if (::stat(path.c_str(), &old) == 0) {
-            mode = old.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode &= ~mask;
-        }
-        ::fchmod(fd, mode);
     }
     ::close(fd);
     auto give_up = [&](P problem, const std::string& why) {

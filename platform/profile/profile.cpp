@@ -362,12 +362,13 @@ std::optional<std::string> read_file_bounded(const std::string& path, std::size_
     return bytes;
 }
 
-bool write_file_atomic(const std::string& path, std::string_view bytes)
+int create_file_beside(const std::string& path, std::string& temp)
 {
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    temp = path + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return false;
+        return -1;
+    // mkstemp makes the file private; the new file takes the old one's mode, or the usual one.
     struct stat old {};
     mode_t mode;
     if (::stat(path.c_str(), &old) == 0) {
@@ -377,7 +378,21 @@ bool write_file_atomic(const std::string& path, std::string_view bytes)
         ::umask(mask);
         mode = 0644 & ~mask;
     }
-    bool ok = ::fchmod(fd, mode) == 0;
+    if (::fchmod(fd, mode) != 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+bool write_file_atomic(const std::string& path, std::string_view bytes)
+{
+    std::string temp;
+    const int fd = create_file_beside(path, temp);
+    if (fd < 0)
+        return false;
+    bool ok = true;
     std::size_t done = 0;
     while (ok && done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

@@ -93,6 +93,10 @@ bool delete_profile_key(const std::string& path, std::string_view section, std::
 // Bounded whole-file read: nullopt when missing, unreadable or larger than max_size.
 std::optional<std::string> read_file_bounded(const std::string& path, std::size_t max_size,
                                              LoadStatus* status = nullptr);
+// An empty temporary file in path's folder (path + ".tmp-" and six characters),
+// with the mode an existing file at path has, or 0644 less the umask; its open
+// descriptor, or -1 (and no file) when none can be made.
+int create_file_beside(const std::string& path, std::string& temp);
 // Writes through a temporary file in the same folder, flushed, then renamed.
 // A new file gets mode 0644 (less the umask); an existing file keeps its mode.
 bool write_file_atomic(const std::string& path, std::string_view bytes);

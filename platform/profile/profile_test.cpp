@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace kv::profile;
@@ -233,6 +234,33 @@ TEST(ProfileCalls, ReadOnlyFolderFailsCleanly)
     fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_FALSE(write_profile_string(path, "A", "k", "2"));
     EXPECT_EQ(read_profile_string(path, "A", "k", ""), "1");
+}
+
+TEST(ProfileCalls, AFileBesideTakesTheTargetsModeOrTheUsualOne)
+{
+    TempDir dir;
+    const mode_t mask = ::umask(0022);
+    const auto mode_of = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+    };
+    std::string temp;
+    int fd = create_file_beside(dir.file("new.xlsx"), temp);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(fs::path(temp).parent_path(), dir.path);
+    EXPECT_EQ(fs::path(temp).filename().string().rfind("new.xlsx.tmp-", 0), 0u) << temp;
+    EXPECT_EQ(mode_of(temp), 0644u) << "a new file, not mkstemp's private mode";
+
+    write_bytes(dir.file("old.db"), "x");
+    ::chmod(dir.file("old.db").c_str(), 0640);
+    fd = create_file_beside(dir.file("old.db"), temp);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(mode_of(temp), 0640u);
+    ::umask(mask);
+
+    EXPECT_EQ(create_file_beside(dir.file("missing/x.db"), temp), -1) << "no folder, no file";
 }
 
 TEST(ProfileCalls, AtomicWriteKeepsTheFileMode)

@@ -1,11 +1,12 @@
 #include "platform/xlsx/workbook_writer.h"
 
+#include "platform/profile/profile.h"
+
 #include <xlsxwriter.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv::xlsx {
@@ -13,25 +14,12 @@ namespace kv::xlsx {
 bool write_text_sheet(const std::string& path, const std::string& sheet_name,
                       const std::vector<std::vector<std::string>>& rows, std::string* error)
 {
-    std::string temp = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    std::string temp;
+    const int fd = profile::create_file_beside(path, temp);
     if (fd < 0) {
         if (error)
             *error = "cannot create a file in the target folder";
         return false;
-    }
-    {
-        // The new file takes the old one's permissions, or the usual ones.
-        struct stat old {};
-        mode_t mode = 0644;
-        if (::stat(path.c_str(), &old) == 0) {
-            mode = old.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode &= ~mask;
-        }
-        ::fchmod(fd, mode);
     }
     ::close(fd);
     lxw_workbook* book = workbook_new(temp.c_str());
