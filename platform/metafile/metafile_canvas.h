@@ -115,7 +115,8 @@ public:
     std::vector<int> char_widths(std::string_view utf8) override;
     gdi::TextMetrics text_metrics() override;
 
-    // Pictures are recorded as 24-bit DIBs (STRETCHDIBITS); the transparent colour
+    // Pictures are recorded as 24-bit DIBs (STRETCHDIBITS), picture brushes as DIB
+    // pattern brushes of the same form; the transparent colour
     // is not kept. draw_image takes one image pixel as one reference-device pixel.
     void draw_image(int x, int y, const QImage& img) override;
     void stretch_image(const gdi::Rect& dest, const QImage& img, const gdi::Rect& src = {},

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include <QFile>
@@ -86,12 +87,31 @@ TEST_P(MetafileFormats, ArcsChordsAndPiesAreRecordedAndRender) {
     }
     const auto path = testing::temp_path(wmf ? "arcs.wmf" : "arcs.emf");
     ASSERT_TRUE(c.save(path));
-    if (!wmf) EXPECT_EQ(testing::read_emf(path).arc_records, (std::vector<int>{45, 46, 47}));
+    // Each record with its box and rays, in 0.01 mm as drawn.
+    const testing::EmfSummary s = wmf ? testing::read_wmf(path) : testing::read_emf(path);
+    ASSERT_TRUE(s.valid);
+    const std::vector<int> kinds_recorded = wmf ? std::vector<int>{0x0817, 0x0830, 0x081A} : std::vector<int>{45, 46, 47};
+    EXPECT_EQ(s.arc_records, kinds_recorded);
+    ASSERT_EQ(s.arcs.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        const testing::EmfSummary::Arc& a = s.arcs[k];
+        const int l = 100 + k * 1000;
+        EXPECT_EQ(a.kind, k);
+        EXPECT_EQ((std::vector<int>{a.box[0], a.box[1], a.box[2], a.box[3]}),
+                  (std::vector<int>{l, 100, l + 800, 900})) << k;
+        EXPECT_EQ((std::vector<int>{a.start[0], a.start[1], a.end[0], a.end[1]}),
+                  (std::vector<int>{l + 800, 500, l + 400, 100})) << k;
+    }
+    // The chord and the pie are filled with the black brush, the arc only outlined.
+    ASSERT_FALSE(s.brushes.empty());
+    EXPECT_EQ(s.brushes.back().style, 0);   // BS_SOLID
+    EXPECT_EQ(s.brushes.back().colour, 0);
     // wmf2svg draws the old-style arc records from the wrong points: the EMF is rendered.
     const auto img = !wmf && testing::converters_available(false) ? testing::render_metafile(path, false, 300)
                                                                    : std::nullopt;
     QFile::remove(QString::fromStdString(path));
-    if (wmf || !testing::converters_available(false)) GTEST_SKIP() << "not rendered";
+    if (wmf) return;   // checked by its records
+    if (!testing::converters_available(false)) GTEST_SKIP() << "rsvg-convert missing";
     ASSERT_TRUE(img.has_value());
     if (std::getenv("KV_DUMP")) img->save("/tmp/kv_arcs_emf.png");
     // 10 pixels a millimetre; the circles' centres at x 50, 150 and 250, y 50.
@@ -220,21 +240,10 @@ TEST_P(MetafileFormats, PicturesAreRecorded) {
     ASSERT_TRUE(c.save(path));
     if (wmf) {
         // wmf2svg writes pictures as a broken SVG: find the STRETCHDIB record instead.
-        QFile f(QString::fromStdString(path));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray d = f.readAll();
-        f.close();
+        const testing::EmfSummary s = testing::read_wmf(path);
         QFile::remove(QString::fromStdString(path));
-        int found = 0;
-        for (qsizetype at = 22 + 18; at + 6 <= d.size();) {
-            const uint32_t words = uint8_t(d[at]) | (uint8_t(d[at + 1]) << 8) | (uint8_t(d[at + 2]) << 16) |
-                                   (uint32_t(uint8_t(d[at + 3])) << 24);
-            const int function = uint8_t(d[at + 4]) | (uint8_t(d[at + 5]) << 8);
-            if (function == 0x0F43) ++found;
-            if (words < 3) break;
-            at += qsizetype(words) * 2;
-        }
-        EXPECT_EQ(found, 1);
+        EXPECT_TRUE(s.valid);
+        EXPECT_EQ(s.pictures, 1);
         return;
     }
     EXPECT_EQ(testing::read_emf(path).pictures, 1);
@@ -411,12 +420,81 @@ TEST(Metafile, LargeWmfTakesACoarserUnit) {
     c.fill_rect(gdi::Rect{20000, 0, 30000, 10000}, gdi::Brush::solid(0));
     const auto path = testing::temp_path("wide.wmf");
     ASSERT_TRUE(c.save(path));
+    // The file's window and header are in twips: 500 x 100 mm.
+    const testing::EmfSummary s = testing::read_wmf(path);
+    ASSERT_TRUE(s.valid);
+    EXPECT_EQ(s.map_mode, 8);   // anisotropic
+    EXPECT_EQ(s.window_ext[0], 28346);
+    EXPECT_EQ(s.window_ext[1], 5669);
+    EXPECT_EQ(s.wmf_inch, 1440);
     const auto img = testing::render_metafile(path, true, 500);   // 1 pixel a millimetre
     QFile::remove(QString::fromStdString(path));
     ASSERT_TRUE(img.has_value());
     EXPECT_EQ(dark(*img, 202, 2, 298, 98), 96 * 96);
     EXPECT_EQ(dark(*img, 0, 0, 198, 100), 0);
     EXPECT_EQ(dark(*img, 302, 0, 500, 100), 0);
+}
+
+// A WMF carries the font height in its unit and Chinese text as GBK, one byte pair
+// a character; the header's box is the extent.
+TEST(Metafile, WmfHeaderFontsAndText) {
+    MetafileCanvas c(Format::wmf, 5000, 2500);
+    c.font_record(gdi::FontRecord{});   // 9 points
+    c.text_out(100, 200, "条码AB");
+    const auto path = testing::temp_path("head.wmf");
+    ASSERT_TRUE(c.save(path));
+    const testing::EmfSummary s = testing::read_wmf(path);
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_TRUE(s.valid);
+    EXPECT_EQ(s.wmf_inch, 2540);
+    EXPECT_EQ((std::vector<int>{s.wmf_box[0], s.wmf_box[1], s.wmf_box[2], s.wmf_box[3]}),
+              (std::vector<int>{0, 0, 5000, 2500}));
+    EXPECT_EQ(s.map_mode, 8);
+    EXPECT_EQ(s.window_ext[0], 5000);
+    EXPECT_EQ(s.window_ext[1], 2500);
+    EXPECT_GE(s.wmf_objects, 2);   // at least the font and a pen or brush
+    ASSERT_EQ(s.font_heights.size(), 1u);
+    EXPECT_EQ(s.font_heights[0], -318);
+    ASSERT_EQ(s.wmf_texts.size(), 1u);
+    EXPECT_EQ(s.wmf_texts[0], "\xCC\xF5\xC2\xEB" "AB");
+    ASSERT_EQ(s.text_points.size(), 1u);
+    EXPECT_EQ(s.text_points[0], (std::pair<int, int>{100, 200}));
+}
+
+// Shapes filled with a picture brush carry the picture as a pattern brush, made
+// once while the brush stays, again for a new picture.
+TEST_P(MetafileFormats, PictureBrushesAreRecordedAsPatterns) {
+    const bool wmf = GetParam() == Format::wmf;
+    QImage pic(5, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) pic.setPixel(x, y, qRgb(40 * x, 80 * y, 200));
+    QImage other(2, 2, QImage::Format_RGB32);
+    other.fill(qRgb(255, 0, 0));
+    MetafileCanvas c(GetParam(), 4000, 2000);
+    c.set_brush(gdi::Brush::of_picture(std::make_shared<const QImage>(pic)));
+    c.rectangle(gdi::Rect{100, 100, 1000, 1000});
+    c.ellipse(gdi::Rect{1100, 100, 2000, 1000});
+    c.fill_rect(gdi::Rect{2100, 100, 3000, 1000});
+    c.set_brush(gdi::Brush::of_picture(std::make_shared<const QImage>(other)));
+    c.fill_rect(gdi::Rect{3100, 100, 3900, 1000});
+    c.set_brush(gdi::Brush::of_picture(nullptr));   // no picture: no fill
+    c.rectangle(gdi::Rect{100, 1100, 1000, 1900});
+    const auto path = testing::temp_path(wmf ? "pattern.wmf" : "pattern.emf");
+    ASSERT_TRUE(c.save(path));
+    const testing::EmfSummary s = wmf ? testing::read_wmf(path) : testing::read_emf(path);
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_TRUE(s.valid);
+    ASSERT_EQ(s.pattern_brushes.size(), 2u);
+    for (const auto& b : s.pattern_brushes) EXPECT_EQ(b.usage, 0);   // DIB_RGB_COLORS
+    ASSERT_EQ(s.pattern_brushes[0].picture.size(), pic.size());
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(s.pattern_brushes[0].picture.pixel(x, y), pic.pixel(x, y)) << x << "," << y;
+    ASSERT_EQ(s.pattern_brushes[1].picture.size(), other.size());
+    EXPECT_EQ(s.pattern_brushes[1].picture.pixel(1, 1), qRgb(255, 0, 0));
+    // The brush without a picture is the null brush.
+    ASSERT_FALSE(s.brushes.empty());
+    EXPECT_EQ(s.brushes.back().style, 1);   // BS_NULL
 }
 
 testing::EmfSummary saved_summary(MetafileCanvas& c) {
