@@ -4,6 +4,7 @@
 // entry and without dither, when its bytes are taken.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,6 +71,17 @@ class DibCanvas : public ImageCanvas {
   MapUnit map_mode() const { return mapping().unit; }
   int logical_width() const { return length_to_logical_x(device_width()); }
   int logical_height() const { return length_to_logical_y(device_height()); }
+
+  // One coordinate between canvas units and pixels: kind 1 an x to pixels, 2 a
+  // y to pixels, 3 an x to canvas units, 4 a y to canvas units; a kind below 2
+  // other than 1 works as 2, one above 4 as 4.
+  int convert_coordinate(int value, int kind) const;
+
+  // The brush origin: when x or y is given it becomes (x, y), the one left out 0.
+  // The origin is a device pixel: in the units other than the pixel the y goes in
+  // negated, as the label code hands it to the system, and comes back negated, so
+  // the answer is the pair given.
+  Point brush_origin(std::optional<int> x = {}, std::optional<int> y = {});
 
   // ---- attributes by the label codes: each takes an optional new value and
   // answers the value in force after the call.
@@ -144,6 +156,10 @@ class DibCanvas : public ImageCanvas {
   // canvas is not created.
   std::string get_image_bytes(std::optional<int> width = {}, std::optional<int> height = {},
                               int dpi_x = 0, int dpi_y = 0);
+  // The same file image in a new block that the caller owns; answers its byte
+  // count, or -1 (block untouched) where get_image_bytes gives nothing.
+  std::int64_t get_image_memory(std::unique_ptr<std::uint8_t[]>& block, std::optional<int> width = {},
+                                std::optional<int> height = {}, int dpi_x = 0, int dpi_y = 0);
   // The pixel rows alone, bottom row first, each padded to 4 bytes: at the
   // canvas's depth (indices into palette()) or at 32 bits (blue, green, red, 0,
   // the colours as the depth shows them). Sizes as get_image_bytes; empty when refused.
