@@ -255,6 +255,68 @@ TEST_P(MetafileFormats, PicturesAreRecorded) {
     EXPECT_EQ(dark(*img, 0, 0, 95, 200), 0);
 }
 
+// A drawing with every kind of shape, solid and outlined, renders where it was drawn.
+TEST_P(MetafileFormats, EveryShapeRenders) {
+    const bool wmf = GetParam() == Format::wmf;
+    if (!testing::converters_available(wmf)) GTEST_SKIP() << "rsvg-convert or wmf2svg missing";
+    MetafileCanvas c(GetParam(), 6000, 2000);
+    c.fill_rect(gdi::Rect{0, 0, 6000, 2000}, gdi::Brush::solid(0xFFFFFF));
+    c.set_pen(gdi::Pen{gdi::PenStyle::null, 0, 0});
+    c.set_brush(gdi::Brush::solid(0));
+    c.rectangle(gdi::Rect{200, 200, 1000, 1000});
+    c.round_rect(gdi::Rect{1200, 200, 2000, 1000}, 200, 200);
+    c.ellipse(gdi::Rect{2200, 200, 3000, 1000});
+    const gdi::Point tri[] = {{3200, 1000}, {4000, 1000}, {3600, 200}};
+    c.polygon(tri);
+    c.set_pen(gdi::Pen{gdi::PenStyle::solid, 60, 0});
+    c.set_brush(gdi::Brush::none());
+    c.rectangle(gdi::Rect{4200, 200, 5000, 1000});   // outline only
+    const gdi::Point zig[] = {{200, 1300}, {1000, 1800}, {1800, 1300}};
+    c.polyline(zig);
+    c.line(2200, 1500, 3000, 1500);
+    const gdi::Point curve[] = {{3200, 1800}, {3200, 1300}, {4000, 1300}, {4000, 1800}};
+    c.poly_bezier(curve);
+    const auto path = testing::temp_path(wmf ? "every.wmf" : "every.emf");
+    ASSERT_TRUE(c.save(path));
+    const auto img = testing::render_metafile(path, wmf, 600);   // 10 pixels a millimetre
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_TRUE(img.has_value());
+    // libemf2svg draws pens thinner than their width and wmf2svg fills open
+    // figures: strokes are checked as lines crossing a spot, the inside of open
+    // figures only in the EMF.
+    enum Look { solid, stroke, empty };
+    const struct {
+        const char* what;
+        int x1, y1, x2, y2;
+        Look look;
+        bool emf_only = false;
+    } spots[] = {
+        {"rectangle", 30, 30, 90, 90, solid},
+        {"round rectangle", 130, 30, 190, 90, solid},
+        {"round corner", 120, 20, 122, 22, empty},
+        {"ellipse centre", 250, 50, 270, 70, solid},
+        {"ellipse corner", 221, 21, 226, 26, empty},
+        {"triangle", 350, 80, 370, 95, solid},
+        {"beside the triangle", 322, 25, 330, 40, empty},
+        {"outline", 418, 40, 424, 90, stroke},
+        {"inside the outline", 440, 40, 480, 80, empty},
+        {"polyline's corner", 95, 172, 105, 182, stroke},
+        {"polyline's ends", 15, 128, 25, 136, stroke},
+        {"line", 240, 146, 260, 154, stroke},
+        {"curve's ends", 316, 170, 324, 178, stroke},
+        {"below the curve's top", 350, 160, 370, 178, empty, true},
+        {"under the polyline", 90, 140, 110, 160, empty, true},
+        {"below everything", 0, 190, 600, 200, empty},
+    };
+    for (const auto& k : spots) {
+        if (k.emf_only && wmf) continue;
+        const int n = dark(*img, k.x1, k.y1, k.x2, k.y2), all = (k.x2 - k.x1) * (k.y2 - k.y1);
+        if (k.look == solid) EXPECT_GT(n, all * 9 / 10) << k.what;
+        else if (k.look == stroke) EXPECT_GE(n, std::max(k.x2 - k.x1, k.y2 - k.y1)) << k.what;
+        else EXPECT_EQ(n, 0) << k.what;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, MetafileFormats, ::testing::Values(Format::emf, Format::wmf));
 
 TEST(Metafile, HeaderCarriesFrameDeviceAndDescription) {
@@ -360,8 +422,9 @@ TEST(Metafile, TextByCharacterFollowsTheEscapement) {
     EXPECT_EQ(s.text_points[0], (std::pair{700, 900}));
 }
 
-TEST(Metafile, PenStylesAndWidths) {
-    MetafileCanvas c(Format::emf, 2000, 1000);
+TEST_P(MetafileFormats, PenStylesAndWidths) {
+    const bool wmf = GetParam() == Format::wmf;
+    MetafileCanvas c(GetParam(), 2000, 1000);
     const struct {
         gdi::PenStyle style;
         int code, width;
@@ -376,9 +439,9 @@ TEST(Metafile, PenStylesAndWidths) {
         c.line(10, y, 1900, y);
         y += 100;
     }
-    const auto path = testing::temp_path("pens.emf");
+    const auto path = testing::temp_path(wmf ? "pens.wmf" : "pens.emf");
     ASSERT_TRUE(c.save(path));
-    const testing::EmfSummary s = testing::read_emf(path);
+    const testing::EmfSummary s = wmf ? testing::read_wmf(path) : testing::read_emf(path);
     QFile::remove(QString::fromStdString(path));
     ASSERT_EQ(s.pens.size(), std::size(cases));
     for (std::size_t i = 0; i < s.pens.size(); ++i) {
@@ -497,10 +560,10 @@ TEST_P(MetafileFormats, PictureBrushesAreRecordedAsPatterns) {
     EXPECT_EQ(s.brushes.back().style, 1);   // BS_NULL
 }
 
-testing::EmfSummary saved_summary(MetafileCanvas& c) {
-    const auto path = testing::temp_path("attr.emf");
+testing::EmfSummary saved_summary(MetafileCanvas& c, Format f = Format::emf) {
+    const auto path = testing::temp_path(f == Format::wmf ? "attr.wmf" : "attr.emf");
     EXPECT_TRUE(c.save(path));
-    testing::EmfSummary s = testing::read_emf(path);
+    testing::EmfSummary s = f == Format::wmf ? testing::read_wmf(path) : testing::read_emf(path);
     QFile::remove(QString::fromStdString(path));
     return s;
 }
@@ -595,14 +658,14 @@ TEST(MetafileAttributes, DrawModeFillStyleAndTextBackgroundReachTheFile) {
 }
 
 // The converters fill hatch brushes solid, so the brushes are checked by their records.
-TEST(MetafileAttributes, EveryHatchFillStyleIsItsSystemHatch) {
-    MetafileCanvas c(Format::emf, 12000, 2000);
+TEST_P(MetafileFormats, EveryHatchFillStyleIsItsSystemHatch) {
+    MetafileCanvas c(GetParam(), 12000, 2000);
     c.fill_color(0x000000);
     for (int k = 0; k < 6; ++k) {
         c.fill_style(2 + k);
         c.rectangle(gdi::Rect{k * 2000, 0, k * 2000 + 2000, 2000});
     }
-    const testing::EmfSummary s = saved_summary(c);
+    const testing::EmfSummary s = saved_summary(c, GetParam());
     ASSERT_EQ(s.brushes.size(), 6u);
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(s.brushes[k].style, 2) << k;   // BS_HATCHED
