@@ -867,6 +867,69 @@ void MetafileCanvas::draw_polygon(std::span<const int> xy, std::optional<int> co
     polygon(pts);
 }
 
+void MetafileCanvas::move_to(std::optional<int> x, std::optional<int> y) {
+    if (!x && !y) return;
+    current_ = {x.value_or(current_.x), y.value_or(current_.y)};
+}
+
+void MetafileCanvas::write_line(std::string_view utf8) {
+    const gdi::Point at = current_;
+    text_out(at.x, at.y, utf8);
+    current_ = {at.x, gdi::Rect::saturate(std::int64_t(at.y) + text_height(utf8))};
+}
+
+void MetafileCanvas::write_text(std::string_view utf8) {
+    const gdi::Point at = current_;
+    text_out(at.x, at.y, utf8);
+    current_ = {gdi::Rect::saturate(std::int64_t(at.x) + text_width(utf8)), at.y};
+}
+
+int MetafileCanvas::text_width(std::string_view utf8) { return utf8.empty() ? 0 : text_extent(utf8).cx; }
+int MetafileCanvas::text_height(std::string_view utf8) { return utf8.empty() ? 0 : text_extent(utf8).cy; }
+
+int MetafileCanvas::convert_units(int value, int kind) const {
+    if (kind < 1 || kind > 4) return 0;
+    const int upi = gdi::units_per_inch(unit());
+    if (upi == 0) return value;   // the pixel unit
+    const int dpi = gdi::kReferenceDevice.dpi;
+    return kind <= 2 ? gdi::round_half_away(double(value) * dpi / upi)
+                     : gdi::round_half_away(double(value) * upi / dpi);
+}
+
+namespace {
+QImage picture_of(std::string_view bytes) {
+    QImage img;
+    if (!bytes.empty()) img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()));
+    return img;
+}
+
+// Pixels to 0.01 mm at the screen's 96 dpi, cut to whole units, then to pixels
+// of the reference device, rounded.
+int picture_pixels(int pixels) {
+    const int himetric = int(std::int64_t(pixels) * 2540 / 96);
+    return gdi::round_half_away(double(himetric) * gdi::kReferenceDevice.dpi / 2540.0);
+}
+} // namespace
+
+int MetafileCanvas::picture_width(std::string_view bytes) {
+    const QImage img = picture_of(bytes);
+    return img.isNull() ? 0 : picture_pixels(img.width());
+}
+
+int MetafileCanvas::picture_height(std::string_view bytes) {
+    const QImage img = picture_of(bytes);
+    return img.isNull() ? 0 : picture_pixels(img.height());
+}
+
+void MetafileCanvas::draw_picture(std::string_view bytes, int x, int y, std::optional<int> width,
+                                  std::optional<int> height) {
+    const QImage img = picture_of(bytes);
+    if (img.isNull()) return;
+    const int w = width.value_or(picture_pixels(img.width())), h = height.value_or(picture_pixels(img.height()));
+    stretch_image(gdi::Rect{x, y, gdi::Rect::saturate(std::int64_t(x) + w), gdi::Rect::saturate(std::int64_t(y) + h)},
+                  img);
+}
+
 bool MetafileCanvas::fill_gradient(int left, int top, int width, int height, gdi::Rgb c1, gdi::Rgb c2,
                                    std::optional<int> type0) {
     const int type = type0.value_or(2);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -740,6 +741,67 @@ TEST(Metafile, WmfGradientsRenderFromColourOneToColourTwo) {
     const QColor top = img->pixelColor(100, 104), bottom = img->pixelColor(100, 195);
     EXPECT_GT(top.green(), 200);
     EXPECT_LT(bottom.green(), 60);
+}
+
+TEST(MetafileText, WriteTextAndWriteLineMoveTheCurrentPosition) {
+    MetafileCanvas c(Format::emf, 10000, 5000);
+    c.font_record(gdi::FontRecord{});
+    const int w = c.text_width("AB"), h = c.text_height("AB");
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(c.text_width(""), 0);
+    c.move_to(100, 200);
+    c.move_to(std::nullopt, 300);   // x kept
+    EXPECT_EQ(c.current_position(), (gdi::Point{100, 300}));
+    c.move_to(std::nullopt, std::nullopt);
+    EXPECT_EQ(c.current_position(), (gdi::Point{100, 300}));
+    c.write_text("AB");
+    EXPECT_EQ(c.current_position(), (gdi::Point{100 + w, 300}));
+    c.write_line("AB");
+    EXPECT_EQ(c.current_position(), (gdi::Point{100 + w, 300 + h}));
+    c.write_text("条码");
+    const testing::EmfSummary s = saved_summary(c);
+    ASSERT_EQ(s.texts.size(), 3u);
+    EXPECT_EQ(s.texts[2], u"条码");
+    EXPECT_EQ(s.text_points[0], (std::pair<int, int>{100, 300}));
+    EXPECT_EQ(s.text_points[1], (std::pair<int, int>{100 + w, 300}));
+    EXPECT_EQ(s.text_points[2], (std::pair<int, int>{100 + w, 300 + h}));
+}
+
+TEST(Metafile, ConvertUnitsByKindAndUnit) {
+    const struct {
+        int unit_code, value, kind, result;
+    } cases[] = {
+        {2, 2540, 1, 96}, {2, 2540, 2, 96}, {2, 96, 3, 2540}, {2, 96, 4, 2540}, {2, 2540, 5, 0},
+        {2, 2540, 0, 0},  {0, 37, 1, 37},   {0, 37, 4, 37},   {5, 1440, 1, 96}, {1, 254, 2, 96},
+        {3, 96, 3, 100},  {4, 1000, 1, 96},
+    };
+    for (const auto& k : cases) {
+        MetafileCanvas c(Format::emf, 1000, 1000);
+        c.unit_code(k.unit_code);
+        EXPECT_EQ(c.convert_units(k.value, k.kind), k.result) << k.unit_code << " kind " << k.kind;
+    }
+}
+
+TEST(Metafile, PictureBytesSizeAndDrawing) {
+    QImage pic(100, 40, QImage::Format_RGB32);
+    pic.fill(Qt::black);
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        pic.save(&b, "PNG");
+    }
+    const std::string bytes(png.constData(), size_t(png.size()));
+    EXPECT_EQ(MetafileCanvas::picture_width(bytes), 100);
+    EXPECT_EQ(MetafileCanvas::picture_height(bytes), 40);
+    EXPECT_EQ(MetafileCanvas::picture_width("no picture"), 0);
+    EXPECT_EQ(MetafileCanvas::picture_height(""), 0);
+    MetafileCanvas c(Format::emf, 4000, 2000);
+    c.draw_picture("no picture", 0, 0);
+    c.draw_picture(bytes, 100, 100, 2000, 800);
+    c.draw_picture(bytes, 100, 1000);
+    EXPECT_EQ(saved_summary(c).pictures, 2);
 }
 
 TEST(Metafile, FailuresAreReported) {
