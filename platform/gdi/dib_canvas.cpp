@@ -261,6 +261,29 @@ FaceLookup DibCanvas::choose_font(const Font& f) {
 
 int DibCanvas::line_height() { return std::max(1, text_metrics().height); }
 
+int DibCanvas::text_width(std::string_view utf8) { return utf8.empty() ? 0 : text_extent(utf8).cx; }
+
+int DibCanvas::text_height(std::string_view utf8) {
+  if (utf8.empty()) return line_height();
+  const int h = text_extent(utf8).cy;
+  return h > 0 ? h : line_height();
+}
+
+bool DibCanvas::set_fill_picture(std::string_view picture) {
+  CanvasBrush b;
+  if (!b.create(std::nullopt, picture)) return false;
+  set_fill_brush(b);
+  return true;
+}
+
+std::string DibCanvas::set_back_picture(std::optional<std::string_view> picture) {
+  if (picture) {
+    CanvasBrush b;
+    if (b.create(std::nullopt, *picture)) set_back_brush(b);
+  }
+  return back_brush_.pattern_picture();
+}
+
 namespace {
 
 // Text goes only inside the picture.

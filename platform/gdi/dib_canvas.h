@@ -114,6 +114,12 @@ class DibCanvas : public ImageCanvas {
   const CanvasBrush& fill_brush() const { return fill_brush_; }
   void set_back_brush(const CanvasBrush& b);
   const CanvasBrush& back_brush() const { return back_brush_; }
+  // The fill brush as a canvas-owned pattern of the picture; false, the brush
+  // unchanged, when the bytes are no picture.
+  bool set_fill_picture(std::string_view picture);
+  // The background as a pattern of the picture, when given and a picture; answers
+  // the background picture's bytes, empty while the background is a colour.
+  std::string set_back_picture(std::optional<std::string_view> picture = {});
 
   // ---- text. Lines are cut at CR LF; the line height is the font's cell height.
   // The font with its face looked up: a face that is not installed gives way to
@@ -131,6 +137,10 @@ class DibCanvas : public ImageCanvas {
   // on a canvas that is not created.
   int set_char_extra(std::optional<int> extra = {});
   int line_height();
+  // The text's measured width and height in canvas units; the height of an empty
+  // text is the line height.
+  int text_width(std::string_view utf8);
+  int text_height(std::string_view utf8);
   // Each line at the write position, one below the other; the write position
   // ends at the start of the line below the last.
   void write_lines(std::string_view utf8);

@@ -485,6 +485,14 @@ struct TextCanvas : ::testing::Test {
   int lh = 0;
 };
 
+TEST_F(TextCanvas, TextWidthAndHeight) {
+  const int w = c.text_width("Korvell");
+  EXPECT_GT(w, c.text_width("Kor"));
+  EXPECT_EQ(c.text_width(""), 0);
+  EXPECT_EQ(c.text_height(""), lh);
+  EXPECT_EQ(c.text_height("Korvell"), c.text_extent("Korvell").cy);
+}
+
 TEST_F(TextCanvas, WriteTextAtWritesEachLineAndKeepsThePosition) {
   c.set_write_position({5, 7});
   c.write_text_at(10, 10, "ab\r\n\r\ncd");
@@ -675,6 +683,30 @@ CanvasBrush red_dot_brush() {
   CanvasBrush b;
   EXPECT_TRUE(b.create(std::nullopt, std::string_view(png_of(tile))));
   return b;
+}
+
+TEST(CanvasBrush, FillAndBackPicturesFromBytes) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(8, 8, 0xFFFFFF), DibResult::ok);
+  QImage tile(4, 2, QImage::Format_RGB32);
+  tile.fill(Qt::white);
+  tile.setPixel(1, 0, qRgb(255, 0, 0));
+  const std::string bytes = png_of(tile);
+  EXPECT_FALSE(c.set_fill_picture("no picture"));
+  EXPECT_EQ(c.fill_brush().color(), 0xFFFFFF);  // unchanged
+  ASSERT_TRUE(c.set_fill_picture(bytes));
+  EXPECT_TRUE(c.fill_brush().has_pattern());
+  c.fill_rect(Rect{0, 0, 8, 8});
+  EXPECT_EQ(px(c, 5, 2), 0x0000FFu);
+  EXPECT_EQ(px(c, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(c.set_back_picture(), "");  // a colour so far
+  EXPECT_EQ(c.set_back_picture(std::string_view("no picture")), "");
+  EXPECT_EQ(c.set_back_picture(std::string_view(bytes)), bytes);
+  c.clear();
+  EXPECT_EQ(px(c, 1, 2), 0x0000FFu);
+  EXPECT_EQ(px(c, 2, 2), 0xFFFFFFu);
+  c.set_back_color(0x00FF00);
+  EXPECT_EQ(c.set_back_picture(), "");
 }
 
 TEST(CanvasBrush, BrushOriginShiftsTheTilesAndAnswersThePairGiven) {
