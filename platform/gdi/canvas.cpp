@@ -757,7 +757,7 @@ void PainterCanvas::draw_shape(const QPainterPath& fill_path, const QPainterPath
     if (!prepare_rop(*p)) return;
     p->setPen(Qt::NoPen);
     p->setBrush(device_brush(brush_));
-    p->setBrushOrigin(0, 0);
+    p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
     p->drawPath(fill_path);
   }
   stroke_path(stroke);
@@ -793,7 +793,7 @@ void PainterCanvas::clear() {
   p->fillRect(all, to_qcolor(background_ == kNoColour ? 0xFFFFFF : background_));
   if (!background_image_.isNull()) {
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p->setBrushOrigin(0, 0);
+    p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
     p->fillRect(all, QBrush(background_image_));
   }
   apply_clip();
@@ -885,7 +885,7 @@ bool PainterCanvas::draw_box_spans(const Rect& r, int corner_w, int corner_h, bo
   if (brush_.style != BrushStyle::none && !spans.inner.empty()) {
     p->setPen(Qt::NoPen);
     p->setBrush(device_brush(brush_));
-    p->setBrushOrigin(0, 0);
+    p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
     p->drawRects(spans.inner.data(), int(spans.inner.size()));
   }
   if (outline && !spans.outline.empty()) {
@@ -928,7 +928,7 @@ void PainterCanvas::fill_rect(const Rect& r) {
   if (d.width() <= 0 || d.height() <= 0) return;
   p->setPen(Qt::NoPen);
   p->setBrush(device_brush(brush_));
-  p->setBrushOrigin(0, 0);
+  p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
   p->drawRect(QRect(d.left, d.top, d.width(), d.height()));
 }
 
@@ -997,7 +997,7 @@ void PainterCanvas::fill_rects(std::span<const Rect> rects) {
   merge_touching(device);
   p->setPen(Qt::NoPen);
   p->setBrush(device_brush(brush_));
-  p->setBrushOrigin(0, 0);
+  p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
   p->drawRects(device.data(), int(device.size()));
 }
 
@@ -1013,7 +1013,7 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
   if (!p || !prepare_rop(*p)) return;
   p->setPen(Qt::NoPen);
   p->setBrush(device_brush(brush_));
-  p->setBrushOrigin(0, 0);
+  p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
   const Qt::FillRule rule = fill_mode_ == FillMode::winding ? Qt::WindingFill : Qt::OddEvenFill;
   QPolygonF poly;
   std::size_t at = 0;

@@ -421,6 +421,10 @@ class Canvas {
     font_changed();
   }
   int char_extra() const { return char_extra_; }
+  // The device pixel that hatch, pattern and picture brushes (and the background
+  // picture) tile from; (0, 0) unless set.
+  void set_brush_origin(Point device) { brush_origin_ = device; }
+  Point brush_origin() const { return brush_origin_; }
   // Polygon fill mode; alternate unless set.
   void set_fill_mode(FillMode m) { fill_mode_ = m; }
   FillMode fill_mode() const { return fill_mode_; }
@@ -526,6 +530,7 @@ class Canvas {
   bool smooth_images_ = false;
   FillMode fill_mode_ = FillMode::alternate;
   Point current_;
+  Point brush_origin_;
   int char_extra_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include <QPainter>
 
@@ -62,6 +63,7 @@ DibResult DibCanvas::create(int width, int height, Rgb back, int depth, int dpi_
   set_raster_op(RasterOp::copy_pen);
   clear_clip();
   write_position_ = {};
+  set_brush_origin({});
   created_ = true;
   return DibResult::ok;
 }
@@ -211,6 +213,23 @@ void DibCanvas::draw_polygon(std::span<const int> xy, std::optional<int> count) 
   polygon(points_of_pairs(xy, count));
 }
 
+int DibCanvas::convert_coordinate(int value, int kind) const {
+  if (kind == 1) return to_device_x(value);
+  if (kind <= 2) return to_device_y(value);
+  if (kind == 3) return to_logical_x(value);
+  return to_logical_y(value);
+}
+
+Point DibCanvas::brush_origin(std::optional<int> x, std::optional<int> y) {
+  const bool metric = map_mode() != MapUnit::pixel;
+  if (x || y) {
+    const int given_y = y.value_or(0);
+    set_brush_origin({x.value_or(0), metric ? Rect::saturate(-std::int64_t(given_y)) : given_y});
+  }
+  const Point device = Canvas::brush_origin();
+  return {device.x, metric ? Rect::saturate(-std::int64_t(device.y)) : device.y};
+}
+
 void DibCanvas::clear() {
   PainterCanvas::clear();
   write_position_ = {};
@@ -241,6 +260,29 @@ FaceLookup DibCanvas::choose_font(const Font& f) {
 }
 
 int DibCanvas::line_height() { return std::max(1, text_metrics().height); }
+
+int DibCanvas::text_width(std::string_view utf8) { return utf8.empty() ? 0 : text_extent(utf8).cx; }
+
+int DibCanvas::text_height(std::string_view utf8) {
+  if (utf8.empty()) return line_height();
+  const int h = text_extent(utf8).cy;
+  return h > 0 ? h : line_height();
+}
+
+bool DibCanvas::set_fill_picture(std::string_view picture) {
+  CanvasBrush b;
+  if (!b.create(std::nullopt, picture)) return false;
+  set_fill_brush(b);
+  return true;
+}
+
+std::string DibCanvas::set_back_picture(std::optional<std::string_view> picture) {
+  if (picture) {
+    CanvasBrush b;
+    if (b.create(std::nullopt, *picture)) set_back_brush(b);
+  }
+  return back_brush_.pattern_picture();
+}
 
 namespace {
 
@@ -318,6 +360,15 @@ std::string DibCanvas::bmp_bytes(std::optional<int> width, std::optional<int> he
   if (w == img.width() && h == img.height()) return image::encode_bmp(img, options);
   // Each target pixel takes one source pixel's colour.
   return image::encode_bmp(img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation), options);
+}
+
+std::int64_t DibCanvas::get_image_memory(std::unique_ptr<std::uint8_t[]>& block, std::optional<int> width,
+                                         std::optional<int> height, int dpi_x, int dpi_y) {
+  const std::string bytes = bmp_bytes(width, height, false, dpi_x, dpi_y);
+  if (bytes.empty()) return -1;
+  block = std::make_unique<std::uint8_t[]>(bytes.size());
+  std::memcpy(block.get(), bytes.data(), bytes.size());
+  return std::int64_t(bytes.size());
 }
 
 std::string DibCanvas::get_image_bytes(std::optional<int> width, std::optional<int> height, int dpi_x,

@@ -4,6 +4,7 @@
 // entry and without dither, when its bytes are taken.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,6 +72,17 @@ class DibCanvas : public ImageCanvas {
   int logical_width() const { return length_to_logical_x(device_width()); }
   int logical_height() const { return length_to_logical_y(device_height()); }
 
+  // One coordinate between canvas units and pixels: kind 1 an x to pixels, 2 a
+  // y to pixels, 3 an x to canvas units, 4 a y to canvas units; a kind below 2
+  // other than 1 works as 2, one above 4 as 4.
+  int convert_coordinate(int value, int kind) const;
+
+  // The brush origin: when x or y is given it becomes (x, y), the one left out 0.
+  // The origin is a device pixel: in the units other than the pixel the y goes in
+  // negated, as the label code hands it to the system, and comes back negated, so
+  // the answer is the pair given.
+  Point brush_origin(std::optional<int> x = {}, std::optional<int> y = {});
+
   // ---- attributes by the label codes: each takes an optional new value and
   // answers the value in force after the call.
   // Pen style 0 none .. 6 inside frame; a dashed or dotted pen is one pixel wide
@@ -102,6 +114,12 @@ class DibCanvas : public ImageCanvas {
   const CanvasBrush& fill_brush() const { return fill_brush_; }
   void set_back_brush(const CanvasBrush& b);
   const CanvasBrush& back_brush() const { return back_brush_; }
+  // The fill brush as a canvas-owned pattern of the picture; false, the brush
+  // unchanged, when the bytes are no picture.
+  bool set_fill_picture(std::string_view picture);
+  // The background as a pattern of the picture, when given and a picture; answers
+  // the background picture's bytes, empty while the background is a colour.
+  std::string set_back_picture(std::optional<std::string_view> picture = {});
 
   // ---- text. Lines are cut at CR LF; the line height is the font's cell height.
   // The font with its face looked up: a face that is not installed gives way to
@@ -119,6 +137,10 @@ class DibCanvas : public ImageCanvas {
   // on a canvas that is not created.
   int set_char_extra(std::optional<int> extra = {});
   int line_height();
+  // The text's measured width and height in canvas units; the height of an empty
+  // text is the line height.
+  int text_width(std::string_view utf8);
+  int text_height(std::string_view utf8);
   // Each line at the write position, one below the other; the write position
   // ends at the start of the line below the last.
   void write_lines(std::string_view utf8);
@@ -144,6 +166,10 @@ class DibCanvas : public ImageCanvas {
   // canvas is not created.
   std::string get_image_bytes(std::optional<int> width = {}, std::optional<int> height = {},
                               int dpi_x = 0, int dpi_y = 0);
+  // The same file image in a new block that the caller owns; answers its byte
+  // count, or -1 (block untouched) where get_image_bytes gives nothing.
+  std::int64_t get_image_memory(std::unique_ptr<std::uint8_t[]>& block, std::optional<int> width = {},
+                                std::optional<int> height = {}, int dpi_x = 0, int dpi_y = 0);
   // The pixel rows alone, bottom row first, each padded to 4 bytes: at the
   // canvas's depth (indices into palette()) or at 32 bits (blue, green, red, 0,
   // the colours as the depth shows them). Sizes as get_image_bytes; empty when refused.

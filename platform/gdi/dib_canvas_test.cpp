@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace kv::gdi {
 namespace {
@@ -174,6 +175,57 @@ TEST(DibCanvas, ImageBytesSizesAndHeaders) {
   EXPECT_TRUE(c.get_image_bytes(-5, 10).empty());
   EXPECT_TRUE(c.get_image_bytes(100000, 100000).empty());
   EXPECT_EQ(c.get_image_bytes().size(), 54u + 32 * 10);
+}
+
+TEST(DibCanvas, ImageMemoryHoldsTheImageBytes) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(30, 7, 0xFFFFFF, 8, 300, 300), DibResult::ok);
+  c.fill_rect(Rect{0, 0, 10, 3}, Brush::solid(0x0000FF));
+  const struct {
+    std::optional<int> w, h;
+  } asks[] = {{{}, {}}, {61, 5}, {0, 9}};
+  for (const auto& a : asks) {
+    std::unique_ptr<std::uint8_t[]> block;
+    const std::string bytes = c.get_image_bytes(a.w, a.h, 300, 300);
+    const std::int64_t n = c.get_image_memory(block, a.w, a.h, 300, 300);
+    ASSERT_EQ(n, std::int64_t(bytes.size()));
+    ASSERT_TRUE(block);
+    EXPECT_EQ(std::memcmp(block.get(), bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(u16(bytes, 6), 0u);  // reserved words
+    EXPECT_EQ(u16(bytes, 8), 0u);
+  }
+  // Refused sizes answer -1 and allocate nothing.
+  const std::pair<int, int> refused[] = {{0, 0}, {-5, 10}, {100000, 100000}};
+  for (const auto& [w, h] : refused) {
+    std::unique_ptr<std::uint8_t[]> block;
+    EXPECT_EQ(c.get_image_memory(block, w, h), -1) << w;
+    EXPECT_FALSE(block) << w;
+  }
+  DibCanvas none;
+  std::unique_ptr<std::uint8_t[]> block;
+  EXPECT_EQ(none.get_image_memory(block), -1);
+}
+
+TEST(DibCanvas, ConvertCoordinateByKindAndUnit) {
+  struct Case {
+    MapUnit unit;
+    int value, kind, result;
+  };
+  // The reference device's 96 pixels an inch.
+  const Case cases[] = {
+      {MapUnit::pixel, 37, 1, 37},    {MapUnit::pixel, 37, 4, 37},
+      {MapUnit::mm10, 254, 1, 96},    {MapUnit::mm10, 254, 2, 96},
+      {MapUnit::mm10, 96, 3, 254},    {MapUnit::mm10, 96, 4, 254},
+      {MapUnit::inch100, 100, 0, 96}, {MapUnit::inch100, 100, -3, 96},  // as 2
+      {MapUnit::inch100, 96, 9, 100},                                     // as 4
+      {MapUnit::twips, 1440, 1, 96},  {MapUnit::mm100, 2540, 2, 96},
+  };
+  for (const Case& k : cases) {
+    DibCanvas c;
+    ASSERT_EQ(c.create(200, 200), DibResult::ok);
+    c.set_map_mode(k.unit);
+    EXPECT_EQ(c.convert_coordinate(k.value, k.kind), k.result) << int(k.unit) << " kind " << k.kind;
+  }
 }
 
 TEST(DibCanvas, ResolutionsInPixelsPerMetre) {
@@ -433,6 +485,14 @@ struct TextCanvas : ::testing::Test {
   int lh = 0;
 };
 
+TEST_F(TextCanvas, TextWidthAndHeight) {
+  const int w = c.text_width("Korvell");
+  EXPECT_GT(w, c.text_width("Kor"));
+  EXPECT_EQ(c.text_width(""), 0);
+  EXPECT_EQ(c.text_height(""), lh);
+  EXPECT_EQ(c.text_height("Korvell"), c.text_extent("Korvell").cy);
+}
+
 TEST_F(TextCanvas, WriteTextAtWritesEachLineAndKeepsThePosition) {
   c.set_write_position({5, 7});
   c.write_text_at(10, 10, "ab\r\n\r\ncd");
@@ -613,6 +673,73 @@ TEST(CanvasBrush, PatternFillBrushTilesItsPicture) {
   c.rectangle(Rect{0, 0, 8, 8});
   EXPECT_EQ(px(c, 0, 0), 0u);
   EXPECT_EQ(px(c, 5, 2), 0x0000FFu);
+}
+
+// A 4 x 2 tile with one red pixel at (1, 0).
+CanvasBrush red_dot_brush() {
+  QImage tile(4, 2, QImage::Format_RGB32);
+  tile.fill(Qt::white);
+  tile.setPixel(1, 0, qRgb(255, 0, 0));
+  CanvasBrush b;
+  EXPECT_TRUE(b.create(std::nullopt, std::string_view(png_of(tile))));
+  return b;
+}
+
+TEST(CanvasBrush, FillAndBackPicturesFromBytes) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(8, 8, 0xFFFFFF), DibResult::ok);
+  QImage tile(4, 2, QImage::Format_RGB32);
+  tile.fill(Qt::white);
+  tile.setPixel(1, 0, qRgb(255, 0, 0));
+  const std::string bytes = png_of(tile);
+  EXPECT_FALSE(c.set_fill_picture("no picture"));
+  EXPECT_EQ(c.fill_brush().color(), 0xFFFFFF);  // unchanged
+  ASSERT_TRUE(c.set_fill_picture(bytes));
+  EXPECT_TRUE(c.fill_brush().has_pattern());
+  c.fill_rect(Rect{0, 0, 8, 8});
+  EXPECT_EQ(px(c, 5, 2), 0x0000FFu);
+  EXPECT_EQ(px(c, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(c.set_back_picture(), "");  // a colour so far
+  EXPECT_EQ(c.set_back_picture(std::string_view("no picture")), "");
+  EXPECT_EQ(c.set_back_picture(std::string_view(bytes)), bytes);
+  c.clear();
+  EXPECT_EQ(px(c, 1, 2), 0x0000FFu);
+  EXPECT_EQ(px(c, 2, 2), 0xFFFFFFu);
+  c.set_back_color(0x00FF00);
+  EXPECT_EQ(c.set_back_picture(), "");
+}
+
+TEST(CanvasBrush, BrushOriginShiftsTheTilesAndAnswersThePairGiven) {
+  DibCanvas c;
+  ASSERT_EQ(c.create(8, 8, 0xFFFFFF), DibResult::ok);
+  EXPECT_EQ(c.brush_origin(), (Point{0, 0}));
+  const CanvasBrush fill = red_dot_brush();
+  c.set_fill_brush(fill);
+  EXPECT_EQ(c.brush_origin(2, 1), (Point{2, 1}));
+  EXPECT_EQ(c.brush_origin(), (Point{2, 1}));  // asked, not moved
+  c.fill_rect(Rect{0, 0, 8, 8});
+  EXPECT_EQ(px(c, 3, 1), 0x0000FFu);
+  EXPECT_EQ(px(c, 7, 3), 0x0000FFu);
+  EXPECT_EQ(px(c, 1, 0), 0xFFFFFFu);
+  // The background picture tiles from it too.
+  c.set_back_brush(fill);
+  c.clear();
+  EXPECT_EQ(px(c, 3, 1), 0x0000FFu);
+  EXPECT_EQ(px(c, 1, 0), 0xFFFFFFu);
+  // One side given: the other is 0.
+  EXPECT_EQ(c.brush_origin(3), (Point{3, 0}));
+  EXPECT_EQ(c.brush_origin(std::nullopt, 5), (Point{0, 5}));
+  // In the other units the y reaches the device negated: 1 puts the tile's row 0
+  // one pixel above the top, so at the odd rows.
+  c.set_map_mode(MapUnit::mm10);
+  EXPECT_EQ(c.brush_origin(1, 1), (Point{1, 1}));
+  c.set_fill_brush(fill);
+  c.fill_rect(Rect{0, 0, c.logical_width(), c.logical_height()});
+  EXPECT_EQ(px(c, 2, 1), 0x0000FFu);
+  EXPECT_EQ(px(c, 2, 0), 0xFFFFFFu);
+  // A new picture starts at (0, 0) again.
+  ASSERT_EQ(c.create(8, 8, 0xFFFFFF), DibResult::ok);
+  EXPECT_EQ(c.brush_origin(), (Point{0, 0}));
 }
 
 // Source: left half black, right half red (Windows RGB 0x0000FF); target:

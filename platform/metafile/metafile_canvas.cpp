@@ -69,6 +69,43 @@ bool has_non_ascii(std::string_view s) {
     return false;
 }
 
+// A picture as a 24-bit bottom-up DIB: its header and its pixel rows, each padded
+// to four bytes; transparent parts shown over white. The header is null on failure.
+struct Dib {
+    PU_BITMAPINFO header = nullptr;
+    std::vector<char> pixels;
+    int width = 0, height = 0;
+    Dib() = default;
+    Dib(const Dib&) = delete;
+    Dib& operator=(const Dib&) = delete;
+    ~Dib() { std::free(header); }
+};
+
+void make_dib(const QImage& img, const QRect& part, Dib& out) {
+    QImage pic(part.size(), QImage::Format_RGB32);
+    pic.fill(Qt::white);
+    {
+        QPainter p(&pic);
+        p.drawImage(QPoint(0, 0), img, part);
+    }
+    const int w = pic.width(), h = pic.height();
+    const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
+    out.pixels.assign(stride * size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pic.constScanLine(y));
+        char* row = out.pixels.data() + size_t(h - 1 - y) * stride;
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = char(qBlue(line[x]));
+            row[3 * x + 1] = char(qGreen(line[x]));
+            row[3 * x + 2] = char(qRed(line[x]));
+        }
+    }
+    out.width = w;
+    out.height = h;
+    out.header = bitmapinfo_set(bitmapinfoheader_set(w, h, 1, 24, U_BI_RGB, uint32_t(out.pixels.size()), 0, 0, 0, 0),
+                                nullptr);
+}
+
 } // namespace
 
 struct MetafileCanvas::Writer {
@@ -128,32 +165,61 @@ struct MetafileCanvas::Writer {
     // raw_hatch >= 0: a hatch brush with that code, whatever the brush's own hatch.
     void select_brush(const gdi::Brush& b, int raw_hatch = -1) {
         if (brush_state && *brush_state == b && brush_hatch == raw_hatch) return;
-        uint32_t style = U_BS_SOLID;
-        int hatch = 0;
-        // Picture brushes are not recorded: such shapes keep their outline only.
-        if (b.style == gdi::BrushStyle::none || b.style == gdi::BrushStyle::picture || gdi::is_none(b.colour))
-            style = U_BS_NULL;
-        else if (raw_hatch >= 0) {
-            style = U_BS_HATCHED;
-            hatch = raw_hatch;
-        } else if (b.style == gdi::BrushStyle::hatch) {
-            style = U_BS_HATCHED;
-            hatch = static_cast<int>(b.hatch);
+        if (b.style == gdi::BrushStyle::picture && b.picture && !b.picture->isNull()) {
+            select_pattern_brush(*b.picture);
+        } else {
+            uint32_t style = U_BS_SOLID;
+            int hatch = 0;
+            if (b.style == gdi::BrushStyle::none || b.style == gdi::BrushStyle::picture || gdi::is_none(b.colour))
+                style = U_BS_NULL;
+            else if (raw_hatch >= 0) {
+                style = U_BS_HATCHED;
+                hatch = raw_hatch;
+            } else if (b.style == gdi::BrushStyle::hatch) {
+                style = U_BS_HATCHED;
+                hatch = static_cast<int>(b.hatch);
+            }
+            uint32_t ih = 0;
+            if (format == Format::emf) {
+                add(createbrushindirect_set(&ih, eht, logbrush_set(style, colour_of(b.colour), hatch)));
+            } else {
+                add(wcreatebrushindirect_set(&ih, wht, U_WLOGBRUSH_set(uint16_t(style), colour_of(b.colour),
+                                                                      uint16_t(hatch))));
+            }
+            use_brush(ih);
+        }
+        brush_state = b;
+        brush_hatch = raw_hatch;
+    }
+
+    // A picture brush: the picture as a DIB pattern, tiled by the reader.
+    void select_pattern_brush(const QImage& picture) {
+        Dib dib;
+        make_dib(picture, picture.rect(), dib);
+        if (!dib.header) {
+            failed = true;
+            return;
         }
         uint32_t ih = 0;
+        if (format == Format::emf)
+            add(createdibpatternbrushpt_set(&ih, eht, U_DIB_RGB_COLORS, dib.header, uint32_t(dib.pixels.size()),
+                                            dib.pixels.data()));
+        else
+            add(wcreatedibpatternbrush_srcdib_set(&ih, wht, U_DIB_RGB_COLORS, dib.header,
+                                                  uint32_t(dib.pixels.size()), dib.pixels.data()));
+        use_brush(ih);
+    }
+
+    // Selects the brush just made and deletes the one it replaces.
+    void use_brush(uint32_t ih) {
         if (format == Format::emf) {
-            add(createbrushindirect_set(&ih, eht, logbrush_set(style, colour_of(b.colour), hatch)));
             add(selectobject_set(ih, eht));
             if (brush) add(deleteobject_set(&brush, eht));
         } else {
-            add(wcreatebrushindirect_set(&ih, wht, U_WLOGBRUSH_set(uint16_t(style), colour_of(b.colour),
-                                                                  uint16_t(hatch))));
             add(wselectobject_set(ih, wht));
             if (brush) add(wdeleteobject_set(&brush, wht));
         }
         brush = ih;
-        brush_state = b;
-        brush_hatch = raw_hatch;
     }
 
     void set_rop(gdi::RasterOp op) {
@@ -543,8 +609,9 @@ void MetafileCanvas::fill_rect(const gdi::Rect& r0) {
     if (!ok()) return;
     const gdi::Rect r = dev(r0);
     if (r.width() == 0 || r.height() == 0) return;
-    if (brush_.style == gdi::BrushStyle::none || brush_.style == gdi::BrushStyle::picture ||
-        gdi::is_none(brush_.colour))
+    const bool picture = brush_.style == gdi::BrushStyle::picture;
+    if (brush_.style == gdi::BrushStyle::none || (picture && (!brush_.picture || brush_.picture->isNull())) ||
+        (!picture && gdi::is_none(brush_.colour)))
         return;
     // A rectangle without an outline covers one unit less each way than the
     // fill of the same corners: grow it by one unit so neighbours meet.
@@ -673,31 +740,15 @@ void MetafileCanvas::stretch_image(const gdi::Rect& dest, const QImage& img, con
     part = part.intersected(img.rect());
     const gdi::Rect d = dev(dest);
     if (part.isEmpty() || d.width() == 0 || d.height() == 0) return;
-    // A 24-bit bottom-up DIB; transparent parts shown over white.
-    QImage pic(part.size(), QImage::Format_RGB32);
-    pic.fill(Qt::white);
-    {
-        QPainter p(&pic);
-        p.drawImage(QPoint(0, 0), img, part);
-    }
-    const int w = pic.width(), h = pic.height();
-    const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
-    std::vector<char> px(stride * size_t(h), 0);
-    for (int y = 0; y < h; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(pic.constScanLine(y));
-        char* row = px.data() + size_t(h - 1 - y) * stride;
-        for (int x = 0; x < w; ++x) {
-            row[3 * x] = char(qBlue(line[x]));
-            row[3 * x + 1] = char(qGreen(line[x]));
-            row[3 * x + 2] = char(qRed(line[x]));
-        }
-    }
-    PU_BITMAPINFO bmi =
-        bitmapinfo_set(bitmapinfoheader_set(w, h, 1, 24, U_BI_RGB, uint32_t(px.size()), 0, 0, 0, 0), nullptr);
-    if (!bmi) {
+    Dib dib;
+    make_dib(img, part, dib);
+    if (!dib.header) {
         writer_->failed = true;
         return;
     }
+    const int w = dib.width, h = dib.height;
+    PU_BITMAPINFO bmi = dib.header;
+    std::vector<char>& px = dib.pixels;
     Writer& wr = *writer_;
     if (format_ == Format::emf) {
         wr.add(U_EMRSTRETCHDIBITS_set(rectl_set(point32_set(d.left, d.top), point32_set(d.right, d.bottom)),
@@ -710,7 +761,6 @@ void MetafileCanvas::stretch_image(const gdi::Rect& dest, const QImage& img, con
                                    point16_set(clamp16(w), clamp16(h)), U_DIB_RGB_COLORS, U_SRCCOPY, bmi,
                                    uint32_t(px.size()), px.data()));
     }
-    std::free(bmi);
 }
 
 void MetafileCanvas::begin_shape() {
@@ -815,6 +865,69 @@ FontRecord MetafileCanvas::font_record(std::optional<FontRecord> font) {
 void MetafileCanvas::draw_polygon(std::span<const int> xy, std::optional<int> count) {
     const std::vector<gdi::Point> pts = gdi::points_of_pairs(xy, count);
     polygon(pts);
+}
+
+void MetafileCanvas::move_to(std::optional<int> x, std::optional<int> y) {
+    if (!x && !y) return;
+    current_ = {x.value_or(current_.x), y.value_or(current_.y)};
+}
+
+void MetafileCanvas::write_line(std::string_view utf8) {
+    const gdi::Point at = current_;
+    text_out(at.x, at.y, utf8);
+    current_ = {at.x, gdi::Rect::saturate(std::int64_t(at.y) + text_height(utf8))};
+}
+
+void MetafileCanvas::write_text(std::string_view utf8) {
+    const gdi::Point at = current_;
+    text_out(at.x, at.y, utf8);
+    current_ = {gdi::Rect::saturate(std::int64_t(at.x) + text_width(utf8)), at.y};
+}
+
+int MetafileCanvas::text_width(std::string_view utf8) { return utf8.empty() ? 0 : text_extent(utf8).cx; }
+int MetafileCanvas::text_height(std::string_view utf8) { return utf8.empty() ? 0 : text_extent(utf8).cy; }
+
+int MetafileCanvas::convert_units(int value, int kind) const {
+    if (kind < 1 || kind > 4) return 0;
+    const int upi = gdi::units_per_inch(unit());
+    if (upi == 0) return value;   // the pixel unit
+    const int dpi = gdi::kReferenceDevice.dpi;
+    return kind <= 2 ? gdi::round_half_away(double(value) * dpi / upi)
+                     : gdi::round_half_away(double(value) * upi / dpi);
+}
+
+namespace {
+QImage picture_of(std::string_view bytes) {
+    QImage img;
+    if (!bytes.empty()) img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()));
+    return img;
+}
+
+// Pixels to 0.01 mm at the screen's 96 dpi, cut to whole units, then to pixels
+// of the reference device, rounded.
+int picture_pixels(int pixels) {
+    const int himetric = int(std::int64_t(pixels) * 2540 / 96);
+    return gdi::round_half_away(double(himetric) * gdi::kReferenceDevice.dpi / 2540.0);
+}
+} // namespace
+
+int MetafileCanvas::picture_width(std::string_view bytes) {
+    const QImage img = picture_of(bytes);
+    return img.isNull() ? 0 : picture_pixels(img.width());
+}
+
+int MetafileCanvas::picture_height(std::string_view bytes) {
+    const QImage img = picture_of(bytes);
+    return img.isNull() ? 0 : picture_pixels(img.height());
+}
+
+void MetafileCanvas::draw_picture(std::string_view bytes, int x, int y, std::optional<int> width,
+                                  std::optional<int> height) {
+    const QImage img = picture_of(bytes);
+    if (img.isNull()) return;
+    const int w = width.value_or(picture_pixels(img.width())), h = height.value_or(picture_pixels(img.height()));
+    stretch_image(gdi::Rect{x, y, gdi::Rect::saturate(std::int64_t(x) + w), gdi::Rect::saturate(std::int64_t(y) + h)},
+                  img);
 }
 
 bool MetafileCanvas::fill_gradient(int left, int top, int width, int height, gdi::Rgb c1, gdi::Rgb c2,

@@ -72,6 +72,30 @@ public:
     // A polygon of the whole x, y pairs of the list, at most count of them.
     void draw_polygon(std::span<const int> xy, std::optional<int> count = {});
 
+    // The current position; a side left out keeps its value.
+    using gdi::Canvas::move_to;
+    void move_to(std::optional<int> x, std::optional<int> y);
+    // The text at the current position, which then moves below it (write_line) or
+    // behind it (write_text) by the text's measured height or width.
+    void write_line(std::string_view utf8);
+    void write_text(std::string_view utf8);
+    // The measured width and height of a text in the unit; 0 for an empty text.
+    int text_width(std::string_view utf8);
+    int text_height(std::string_view utf8);
+    // A distance between the unit and pixels of the reference device: kind 1 along
+    // x to pixels, 2 along y to pixels, 3 along x from pixels, 4 along y from
+    // pixels; any other kind answers 0.
+    int convert_units(int value, int kind) const;
+    // A picture's size in reference-device pixels (through its size in 0.01 mm); 0
+    // when the bytes are no picture.
+    static int picture_width(std::string_view bytes);
+    static int picture_height(std::string_view bytes);
+    // The picture at (x, y), stretched to width x height in the unit; a side left
+    // out takes the picture's size in pixels as units. Nothing for bytes that are
+    // no picture.
+    void draw_picture(std::string_view bytes, int x, int y, std::optional<int> width = {},
+                      std::optional<int> height = {});
+
     // A two-colour gradient over (left, top, width, height); type 1 top to bottom,
     // 2 left to right (when left out), 3 top-left to bottom-right, 4 top-right to
     // bottom-left, 5 bottom to top, 6 right to left, 7 bottom-right to top-left,
@@ -115,7 +139,8 @@ public:
     std::vector<int> char_widths(std::string_view utf8) override;
     gdi::TextMetrics text_metrics() override;
 
-    // Pictures are recorded as 24-bit DIBs (STRETCHDIBITS); the transparent colour
+    // Pictures are recorded as 24-bit DIBs (STRETCHDIBITS), picture brushes as DIB
+    // pattern brushes of the same form; the transparent colour
     // is not kept. draw_image takes one image pixel as one reference-device pixel.
     void draw_image(int x, int y, const QImage& img) override;
     void stretch_image(const gdi::Rect& dest, const QImage& img, const gdi::Rect& src = {},

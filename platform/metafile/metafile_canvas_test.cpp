@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -86,12 +88,31 @@ TEST_P(MetafileFormats, ArcsChordsAndPiesAreRecordedAndRender) {
     }
     const auto path = testing::temp_path(wmf ? "arcs.wmf" : "arcs.emf");
     ASSERT_TRUE(c.save(path));
-    if (!wmf) EXPECT_EQ(testing::read_emf(path).arc_records, (std::vector<int>{45, 46, 47}));
+    // Each record with its box and rays, in 0.01 mm as drawn.
+    const testing::EmfSummary s = wmf ? testing::read_wmf(path) : testing::read_emf(path);
+    ASSERT_TRUE(s.valid);
+    const std::vector<int> kinds_recorded = wmf ? std::vector<int>{0x0817, 0x0830, 0x081A} : std::vector<int>{45, 46, 47};
+    EXPECT_EQ(s.arc_records, kinds_recorded);
+    ASSERT_EQ(s.arcs.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        const testing::EmfSummary::Arc& a = s.arcs[k];
+        const int l = 100 + k * 1000;
+        EXPECT_EQ(a.kind, k);
+        EXPECT_EQ((std::vector<int>{a.box[0], a.box[1], a.box[2], a.box[3]}),
+                  (std::vector<int>{l, 100, l + 800, 900})) << k;
+        EXPECT_EQ((std::vector<int>{a.start[0], a.start[1], a.end[0], a.end[1]}),
+                  (std::vector<int>{l + 800, 500, l + 400, 100})) << k;
+    }
+    // The chord and the pie are filled with the black brush, the arc only outlined.
+    ASSERT_FALSE(s.brushes.empty());
+    EXPECT_EQ(s.brushes.back().style, 0);   // BS_SOLID
+    EXPECT_EQ(s.brushes.back().colour, 0);
     // wmf2svg draws the old-style arc records from the wrong points: the EMF is rendered.
     const auto img = !wmf && testing::converters_available(false) ? testing::render_metafile(path, false, 300)
                                                                    : std::nullopt;
     QFile::remove(QString::fromStdString(path));
-    if (wmf || !testing::converters_available(false)) GTEST_SKIP() << "not rendered";
+    if (wmf) return;   // checked by its records
+    if (!testing::converters_available(false)) GTEST_SKIP() << "rsvg-convert missing";
     ASSERT_TRUE(img.has_value());
     if (std::getenv("KV_DUMP")) img->save("/tmp/kv_arcs_emf.png");
     // 10 pixels a millimetre; the circles' centres at x 50, 150 and 250, y 50.
@@ -220,21 +241,10 @@ TEST_P(MetafileFormats, PicturesAreRecorded) {
     ASSERT_TRUE(c.save(path));
     if (wmf) {
         // wmf2svg writes pictures as a broken SVG: find the STRETCHDIB record instead.
-        QFile f(QString::fromStdString(path));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray d = f.readAll();
-        f.close();
+        const testing::EmfSummary s = testing::read_wmf(path);
         QFile::remove(QString::fromStdString(path));
-        int found = 0;
-        for (qsizetype at = 22 + 18; at + 6 <= d.size();) {
-            const uint32_t words = uint8_t(d[at]) | (uint8_t(d[at + 1]) << 8) | (uint8_t(d[at + 2]) << 16) |
-                                   (uint32_t(uint8_t(d[at + 3])) << 24);
-            const int function = uint8_t(d[at + 4]) | (uint8_t(d[at + 5]) << 8);
-            if (function == 0x0F43) ++found;
-            if (words < 3) break;
-            at += qsizetype(words) * 2;
-        }
-        EXPECT_EQ(found, 1);
+        EXPECT_TRUE(s.valid);
+        EXPECT_EQ(s.pictures, 1);
         return;
     }
     EXPECT_EQ(testing::read_emf(path).pictures, 1);
@@ -244,6 +254,68 @@ TEST_P(MetafileFormats, PicturesAreRecorded) {
     EXPECT_GT(dark(*img, 105, 55, 195, 145), 80 * 85);     // the black half, 10..20 mm
     EXPECT_EQ(dark(*img, 205, 55, 295, 145), 0);           // the white half
     EXPECT_EQ(dark(*img, 0, 0, 95, 200), 0);
+}
+
+// A drawing with every kind of shape, solid and outlined, renders where it was drawn.
+TEST_P(MetafileFormats, EveryShapeRenders) {
+    const bool wmf = GetParam() == Format::wmf;
+    if (!testing::converters_available(wmf)) GTEST_SKIP() << "rsvg-convert or wmf2svg missing";
+    MetafileCanvas c(GetParam(), 6000, 2000);
+    c.fill_rect(gdi::Rect{0, 0, 6000, 2000}, gdi::Brush::solid(0xFFFFFF));
+    c.set_pen(gdi::Pen{gdi::PenStyle::null, 0, 0});
+    c.set_brush(gdi::Brush::solid(0));
+    c.rectangle(gdi::Rect{200, 200, 1000, 1000});
+    c.round_rect(gdi::Rect{1200, 200, 2000, 1000}, 200, 200);
+    c.ellipse(gdi::Rect{2200, 200, 3000, 1000});
+    const gdi::Point tri[] = {{3200, 1000}, {4000, 1000}, {3600, 200}};
+    c.polygon(tri);
+    c.set_pen(gdi::Pen{gdi::PenStyle::solid, 60, 0});
+    c.set_brush(gdi::Brush::none());
+    c.rectangle(gdi::Rect{4200, 200, 5000, 1000});   // outline only
+    const gdi::Point zig[] = {{200, 1300}, {1000, 1800}, {1800, 1300}};
+    c.polyline(zig);
+    c.line(2200, 1500, 3000, 1500);
+    const gdi::Point curve[] = {{3200, 1800}, {3200, 1300}, {4000, 1300}, {4000, 1800}};
+    c.poly_bezier(curve);
+    const auto path = testing::temp_path(wmf ? "every.wmf" : "every.emf");
+    ASSERT_TRUE(c.save(path));
+    const auto img = testing::render_metafile(path, wmf, 600);   // 10 pixels a millimetre
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_TRUE(img.has_value());
+    // libemf2svg draws pens thinner than their width and wmf2svg fills open
+    // figures: strokes are checked as lines crossing a spot, the inside of open
+    // figures only in the EMF.
+    enum Look { solid, stroke, empty };
+    const struct {
+        const char* what;
+        int x1, y1, x2, y2;
+        Look look;
+        bool emf_only = false;
+    } spots[] = {
+        {"rectangle", 30, 30, 90, 90, solid},
+        {"round rectangle", 130, 30, 190, 90, solid},
+        {"round corner", 120, 20, 122, 22, empty},
+        {"ellipse centre", 250, 50, 270, 70, solid},
+        {"ellipse corner", 221, 21, 226, 26, empty},
+        {"triangle", 350, 80, 370, 95, solid},
+        {"beside the triangle", 322, 25, 330, 40, empty},
+        {"outline", 418, 40, 424, 90, stroke},
+        {"inside the outline", 440, 40, 480, 80, empty},
+        {"polyline's corner", 95, 172, 105, 182, stroke},
+        {"polyline's ends", 15, 128, 25, 136, stroke},
+        {"line", 240, 146, 260, 154, stroke},
+        {"curve's ends", 316, 170, 324, 178, stroke},
+        {"below the curve's top", 350, 160, 370, 178, empty, true},
+        {"under the polyline", 90, 140, 110, 160, empty, true},
+        {"below everything", 0, 190, 600, 200, empty},
+    };
+    for (const auto& k : spots) {
+        if (k.emf_only && wmf) continue;
+        const int n = dark(*img, k.x1, k.y1, k.x2, k.y2), all = (k.x2 - k.x1) * (k.y2 - k.y1);
+        if (k.look == solid) EXPECT_GT(n, all * 9 / 10) << k.what;
+        else if (k.look == stroke) EXPECT_GE(n, std::max(k.x2 - k.x1, k.y2 - k.y1)) << k.what;
+        else EXPECT_EQ(n, 0) << k.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, MetafileFormats, ::testing::Values(Format::emf, Format::wmf));
@@ -351,8 +423,9 @@ TEST(Metafile, TextByCharacterFollowsTheEscapement) {
     EXPECT_EQ(s.text_points[0], (std::pair{700, 900}));
 }
 
-TEST(Metafile, PenStylesAndWidths) {
-    MetafileCanvas c(Format::emf, 2000, 1000);
+TEST_P(MetafileFormats, PenStylesAndWidths) {
+    const bool wmf = GetParam() == Format::wmf;
+    MetafileCanvas c(GetParam(), 2000, 1000);
     const struct {
         gdi::PenStyle style;
         int code, width;
@@ -367,9 +440,9 @@ TEST(Metafile, PenStylesAndWidths) {
         c.line(10, y, 1900, y);
         y += 100;
     }
-    const auto path = testing::temp_path("pens.emf");
+    const auto path = testing::temp_path(wmf ? "pens.wmf" : "pens.emf");
     ASSERT_TRUE(c.save(path));
-    const testing::EmfSummary s = testing::read_emf(path);
+    const testing::EmfSummary s = wmf ? testing::read_wmf(path) : testing::read_emf(path);
     QFile::remove(QString::fromStdString(path));
     ASSERT_EQ(s.pens.size(), std::size(cases));
     for (std::size_t i = 0; i < s.pens.size(); ++i) {
@@ -411,6 +484,13 @@ TEST(Metafile, LargeWmfTakesACoarserUnit) {
     c.fill_rect(gdi::Rect{20000, 0, 30000, 10000}, gdi::Brush::solid(0));
     const auto path = testing::temp_path("wide.wmf");
     ASSERT_TRUE(c.save(path));
+    // The file's window and header are in twips: 500 x 100 mm.
+    const testing::EmfSummary s = testing::read_wmf(path);
+    ASSERT_TRUE(s.valid);
+    EXPECT_EQ(s.map_mode, 8);   // anisotropic
+    EXPECT_EQ(s.window_ext[0], 28346);
+    EXPECT_EQ(s.window_ext[1], 5669);
+    EXPECT_EQ(s.wmf_inch, 1440);
     const auto img = testing::render_metafile(path, true, 500);   // 1 pixel a millimetre
     QFile::remove(QString::fromStdString(path));
     ASSERT_TRUE(img.has_value());
@@ -419,10 +499,72 @@ TEST(Metafile, LargeWmfTakesACoarserUnit) {
     EXPECT_EQ(dark(*img, 302, 0, 500, 100), 0);
 }
 
-testing::EmfSummary saved_summary(MetafileCanvas& c) {
-    const auto path = testing::temp_path("attr.emf");
+// A WMF carries the font height in its unit and Chinese text as GBK, one byte pair
+// a character; the header's box is the extent.
+TEST(Metafile, WmfHeaderFontsAndText) {
+    MetafileCanvas c(Format::wmf, 5000, 2500);
+    c.font_record(gdi::FontRecord{});   // 9 points
+    c.text_out(100, 200, "条码AB");
+    const auto path = testing::temp_path("head.wmf");
+    ASSERT_TRUE(c.save(path));
+    const testing::EmfSummary s = testing::read_wmf(path);
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_TRUE(s.valid);
+    EXPECT_EQ(s.wmf_inch, 2540);
+    EXPECT_EQ((std::vector<int>{s.wmf_box[0], s.wmf_box[1], s.wmf_box[2], s.wmf_box[3]}),
+              (std::vector<int>{0, 0, 5000, 2500}));
+    EXPECT_EQ(s.map_mode, 8);
+    EXPECT_EQ(s.window_ext[0], 5000);
+    EXPECT_EQ(s.window_ext[1], 2500);
+    EXPECT_GE(s.wmf_objects, 2);   // at least the font and a pen or brush
+    ASSERT_EQ(s.font_heights.size(), 1u);
+    EXPECT_EQ(s.font_heights[0], -318);
+    ASSERT_EQ(s.wmf_texts.size(), 1u);
+    EXPECT_EQ(s.wmf_texts[0], "\xCC\xF5\xC2\xEB" "AB");
+    ASSERT_EQ(s.text_points.size(), 1u);
+    EXPECT_EQ(s.text_points[0], (std::pair<int, int>{100, 200}));
+}
+
+// Shapes filled with a picture brush carry the picture as a pattern brush, made
+// once while the brush stays, again for a new picture.
+TEST_P(MetafileFormats, PictureBrushesAreRecordedAsPatterns) {
+    const bool wmf = GetParam() == Format::wmf;
+    QImage pic(5, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) pic.setPixel(x, y, qRgb(40 * x, 80 * y, 200));
+    QImage other(2, 2, QImage::Format_RGB32);
+    other.fill(qRgb(255, 0, 0));
+    MetafileCanvas c(GetParam(), 4000, 2000);
+    c.set_brush(gdi::Brush::of_picture(std::make_shared<const QImage>(pic)));
+    c.rectangle(gdi::Rect{100, 100, 1000, 1000});
+    c.ellipse(gdi::Rect{1100, 100, 2000, 1000});
+    c.fill_rect(gdi::Rect{2100, 100, 3000, 1000});
+    c.set_brush(gdi::Brush::of_picture(std::make_shared<const QImage>(other)));
+    c.fill_rect(gdi::Rect{3100, 100, 3900, 1000});
+    c.set_brush(gdi::Brush::of_picture(nullptr));   // no picture: no fill
+    c.rectangle(gdi::Rect{100, 1100, 1000, 1900});
+    const auto path = testing::temp_path(wmf ? "pattern.wmf" : "pattern.emf");
+    ASSERT_TRUE(c.save(path));
+    const testing::EmfSummary s = wmf ? testing::read_wmf(path) : testing::read_emf(path);
+    QFile::remove(QString::fromStdString(path));
+    ASSERT_TRUE(s.valid);
+    ASSERT_EQ(s.pattern_brushes.size(), 2u);
+    for (const auto& b : s.pattern_brushes) EXPECT_EQ(b.usage, 0);   // DIB_RGB_COLORS
+    ASSERT_EQ(s.pattern_brushes[0].picture.size(), pic.size());
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(s.pattern_brushes[0].picture.pixel(x, y), pic.pixel(x, y)) << x << "," << y;
+    ASSERT_EQ(s.pattern_brushes[1].picture.size(), other.size());
+    EXPECT_EQ(s.pattern_brushes[1].picture.pixel(1, 1), qRgb(255, 0, 0));
+    // The brush without a picture is the null brush.
+    ASSERT_FALSE(s.brushes.empty());
+    EXPECT_EQ(s.brushes.back().style, 1);   // BS_NULL
+}
+
+testing::EmfSummary saved_summary(MetafileCanvas& c, Format f = Format::emf) {
+    const auto path = testing::temp_path(f == Format::wmf ? "attr.wmf" : "attr.emf");
     EXPECT_TRUE(c.save(path));
-    testing::EmfSummary s = testing::read_emf(path);
+    testing::EmfSummary s = f == Format::wmf ? testing::read_wmf(path) : testing::read_emf(path);
     QFile::remove(QString::fromStdString(path));
     return s;
 }
@@ -517,14 +659,14 @@ TEST(MetafileAttributes, DrawModeFillStyleAndTextBackgroundReachTheFile) {
 }
 
 // The converters fill hatch brushes solid, so the brushes are checked by their records.
-TEST(MetafileAttributes, EveryHatchFillStyleIsItsSystemHatch) {
-    MetafileCanvas c(Format::emf, 12000, 2000);
+TEST_P(MetafileFormats, EveryHatchFillStyleIsItsSystemHatch) {
+    MetafileCanvas c(GetParam(), 12000, 2000);
     c.fill_color(0x000000);
     for (int k = 0; k < 6; ++k) {
         c.fill_style(2 + k);
         c.rectangle(gdi::Rect{k * 2000, 0, k * 2000 + 2000, 2000});
     }
-    const testing::EmfSummary s = saved_summary(c);
+    const testing::EmfSummary s = saved_summary(c, GetParam());
     ASSERT_EQ(s.brushes.size(), 6u);
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(s.brushes[k].style, 2) << k;   // BS_HATCHED
@@ -599,6 +741,67 @@ TEST(Metafile, WmfGradientsRenderFromColourOneToColourTwo) {
     const QColor top = img->pixelColor(100, 104), bottom = img->pixelColor(100, 195);
     EXPECT_GT(top.green(), 200);
     EXPECT_LT(bottom.green(), 60);
+}
+
+TEST(MetafileText, WriteTextAndWriteLineMoveTheCurrentPosition) {
+    MetafileCanvas c(Format::emf, 10000, 5000);
+    c.font_record(gdi::FontRecord{});
+    const int w = c.text_width("AB"), h = c.text_height("AB");
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(c.text_width(""), 0);
+    c.move_to(100, 200);
+    c.move_to(std::nullopt, 300);   // x kept
+    EXPECT_EQ(c.current_position(), (gdi::Point{100, 300}));
+    c.move_to(std::nullopt, std::nullopt);
+    EXPECT_EQ(c.current_position(), (gdi::Point{100, 300}));
+    c.write_text("AB");
+    EXPECT_EQ(c.current_position(), (gdi::Point{100 + w, 300}));
+    c.write_line("AB");
+    EXPECT_EQ(c.current_position(), (gdi::Point{100 + w, 300 + h}));
+    c.write_text("条码");
+    const testing::EmfSummary s = saved_summary(c);
+    ASSERT_EQ(s.texts.size(), 3u);
+    EXPECT_EQ(s.texts[2], u"条码");
+    EXPECT_EQ(s.text_points[0], (std::pair<int, int>{100, 300}));
+    EXPECT_EQ(s.text_points[1], (std::pair<int, int>{100 + w, 300}));
+    EXPECT_EQ(s.text_points[2], (std::pair<int, int>{100 + w, 300 + h}));
+}
+
+TEST(Metafile, ConvertUnitsByKindAndUnit) {
+    const struct {
+        int unit_code, value, kind, result;
+    } cases[] = {
+        {2, 2540, 1, 96}, {2, 2540, 2, 96}, {2, 96, 3, 2540}, {2, 96, 4, 2540}, {2, 2540, 5, 0},
+        {2, 2540, 0, 0},  {0, 37, 1, 37},   {0, 37, 4, 37},   {5, 1440, 1, 96}, {1, 254, 2, 96},
+        {3, 96, 3, 100},  {4, 1000, 1, 96},
+    };
+    for (const auto& k : cases) {
+        MetafileCanvas c(Format::emf, 1000, 1000);
+        c.unit_code(k.unit_code);
+        EXPECT_EQ(c.convert_units(k.value, k.kind), k.result) << k.unit_code << " kind " << k.kind;
+    }
+}
+
+TEST(Metafile, PictureBytesSizeAndDrawing) {
+    QImage pic(100, 40, QImage::Format_RGB32);
+    pic.fill(Qt::black);
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        pic.save(&b, "PNG");
+    }
+    const std::string bytes(png.constData(), size_t(png.size()));
+    EXPECT_EQ(MetafileCanvas::picture_width(bytes), 100);
+    EXPECT_EQ(MetafileCanvas::picture_height(bytes), 40);
+    EXPECT_EQ(MetafileCanvas::picture_width("no picture"), 0);
+    EXPECT_EQ(MetafileCanvas::picture_height(""), 0);
+    MetafileCanvas c(Format::emf, 4000, 2000);
+    c.draw_picture("no picture", 0, 0);
+    c.draw_picture(bytes, 100, 100, 2000, 800);
+    c.draw_picture(bytes, 100, 1000);
+    EXPECT_EQ(saved_summary(c).pictures, 2);
 }
 
 TEST(Metafile, FailuresAreReported) {

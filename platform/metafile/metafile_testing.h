@@ -16,7 +16,8 @@ bool converters_available(bool wmf);
 // The metafile at path as an image width pixels wide; nullopt when a step fails.
 std::optional<QImage> render_metafile(const std::string& path, bool wmf, int width_px);
 
-// What our own reader takes from an EMF: the header and the records the canvas writes.
+// What our own reader takes from an EMF or a WMF: the header and the records the
+// canvas writes. Coordinates are in the file's units.
 struct EmfSummary {
     bool valid = false;
     int bounds[4] = {0, 0, 0, 0};    // device pixels
@@ -48,9 +49,29 @@ struct EmfSummary {
         std::vector<int> meshes;     // vertex indices, 2 per rectangle or 3 per triangle
     };
     std::vector<Gradient> gradients;
-    std::vector<int> arc_records;    // 45 ARC, 46 CHORD, 47 PIE, in order
+    std::vector<int> arc_records;    // EMF 45 ARC, 46 CHORD, 47 PIE; WMF 0x0817, 0x0830, 0x081A; in order
+    struct Arc {
+        int kind = 0;                // 0 arc, 1 chord, 2 pie
+        int box[4] = {0, 0, 0, 0};   // left, top, right, bottom
+        int start[2] = {0, 0};
+        int end[2] = {0, 0};
+    };
+    std::vector<Arc> arcs;
+    struct PatternBrush {
+        int usage = -1;              // 0 RGB colours
+        QImage picture;              // null unless a 24-bit DIB
+    };
+    std::vector<PatternBrush> pattern_brushes;   // EMR_CREATEDIBPATTERNBRUSHPT, META_DIBCREATEPATTERNBRUSH
+    // WMF only: the placeable header's box and units an inch, the object count of
+    // the header, and each EXTTEXTOUT's bytes (GBK).
+    int wmf_box[4] = {0, 0, 0, 0};
+    int wmf_inch = 0;
+    int wmf_objects = 0;
+    std::vector<std::string> wmf_texts;
 };
 EmfSummary read_emf(const std::string& path);
+// The same from a placeable WMF; valid when the file ends in its EOF record.
+EmfSummary read_wmf(const std::string& path);
 
 // A fresh file path in the temporary folder.
 std::string temp_path(const std::string& name);
