@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -30,6 +33,13 @@ std::string g_cups_error;
 class CupsEnvironment : public kv::gdi::testing::GuiEnvironment {
  protected:
   void before_application() override {
+    // A temporary folder of this program's own: the spool-file checks must not see
+    // the jobs of tests running beside it.
+    char tmp[] = "/tmp/kv_cups_test_XXXXXX";
+    if (::mkdtemp(tmp) != nullptr) {
+      tmp_dir_ = tmp;
+      ::setenv("TMPDIR", tmp, 1);
+    }
     g_cups = new PrivateCups;
     g_cups_ok = g_cups->start() && g_cups->add_queue("kvlabel", 203) &&
                 g_cups->add_queue("kvoffice", 600) && g_cups->set_default("kvlabel");
@@ -38,7 +48,11 @@ class CupsEnvironment : public kv::gdi::testing::GuiEnvironment {
   void after_exit() override {
     delete g_cups;  // stops cupsd
     g_cups = nullptr;
+    if (!tmp_dir_.empty()) std::filesystem::remove_all(tmp_dir_);
   }
+
+ private:
+  std::string tmp_dir_;
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CupsEnvironment);
 
