@@ -182,10 +182,10 @@ struct Brush {
   // Picture brush: the picture tiled from the device origin, in its own colours.
   std::shared_ptr<const QImage> picture;
 
-  static Brush none() { return Brush{BrushStyle::none, 0, HatchStyle::horizontal, {}}; }
-  static Brush solid(Rgb c) { return Brush{BrushStyle::solid, c, HatchStyle::horizontal, {}}; }
-  static Brush hatched(HatchStyle h, Rgb c) { return Brush{BrushStyle::hatch, c, h, {}}; }
-  static Brush tiled(const Tile& t, Rgb c) { return Brush{BrushStyle::pattern, c, HatchStyle::horizontal, t}; }
+  static Brush none() { return Brush{BrushStyle::none, 0, HatchStyle::horizontal, {}, {}}; }
+  static Brush solid(Rgb c) { return Brush{BrushStyle::solid, c, HatchStyle::horizontal, {}, {}}; }
+  static Brush hatched(HatchStyle h, Rgb c) { return Brush{BrushStyle::hatch, c, h, {}, {}}; }
+  static Brush tiled(const Tile& t, Rgb c) { return Brush{BrushStyle::pattern, c, HatchStyle::horizontal, t, {}}; }
   static Brush of_picture(std::shared_ptr<const QImage> img) {
     return Brush{BrushStyle::picture, 0, HatchStyle::horizontal, {}, std::move(img)};
   }
