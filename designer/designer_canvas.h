@@ -125,6 +125,8 @@ public:
     void fill_layer_combo();
     void insert_layer_entry(const std::string& name);
     void select_current_in_layer_combo();
+    // The last entry, the label page: what the list shows with no object current.
+    void select_label_page_in_layer_combo();
     void sync_panel_with_current();
     void add_data_source_object(const DataSourceProps& source);
     // The paragraph just created, when it stayed without text, leaves the label again.

@@ -177,6 +177,13 @@ void DesignerCanvas::select_current_in_layer_combo()
             list.set_current(p);
 }
 
+void DesignerCanvas::select_label_page_in_layer_combo()
+{
+    LayerList& list = layer_list();
+    if (list.count() > 0)
+        list.set_current(list.count() - 1);
+}
+
 void DesignerCanvas::sync_panel_with_current()
 {
     if (!services().canvas_enabled()) {
