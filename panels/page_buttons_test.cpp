@@ -126,6 +126,39 @@ TEST(PageButtons, EachButtonOpensItsWindowAndItsConfirmationIsOneUndoStep)
     vardata::reset_window_links();
 }
 
+TEST(PageButtons, SegmentedObjectsWithSpecialProcessingConfirmedUnchangedKeepTheirRecordAndRecordNothing)
+{
+    testing::PanelHost host;
+    vardata::window_links().selected_index = [] { return designer::selected_index(); };
+    vardata::window_links().push_undo_snapshot = [&host] { ++host.snapshots; };
+    const std::pair<int, const char*> cases[] = {
+        {OBJ_TEXT, "高级文字_是否分段效果按钮"},
+        {OBJ_PARAGRAPH, "段落_是否分段效果按钮"},
+        {OBJ_BARCODE, "条码_是否分段效果按钮"},
+    };
+    for (const auto& [kind, button] : cases) {
+        SCOPED_TRACE(button);
+        g_objects.clear();
+        LabelObject o = object_of(kind);
+        ShapeRecord& s = o.shape;
+        s.text.segment_separator = s.paragraph.segment_separator = s.barcode.segment_separator = "-";
+        s.text.segment_rule = s.paragraph.segment_rule = s.barcode.segment_rule = "3,3";
+        for (SpecialProcessing* p : {&s.text.special, &s.paragraph.special}) {
+            p->mode = SPECIAL_DECIMALS;
+            p->decimals = 3;
+            p->thousands = true;
+            p->length_limit = 4;
+        }
+        const int32_t i = host.select(o);
+        const ShapeRecord loaded = g_objects[i].shape;
+        host.reset_counts();
+        EXPECT_EQ(confirm_window_of(button, [](QDialog&) {}), QString::fromUtf8("字符分段设置"));
+        EXPECT_TRUE(g_objects[i].shape == loaded);
+        EXPECT_EQ(host.snapshots, 0);
+    }
+    vardata::reset_window_links();
+}
+
 TEST(PageButtons, EachConnectionWizardButtonOpensTheDataSourceWizard)
 {
     testing::PanelHost host;
