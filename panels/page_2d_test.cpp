@@ -67,7 +67,8 @@ void choose(const char* combo, int index)
 }
 
 // The label drawn by the bitmap renderer at 300 dpi and read back with zxing-cpp.
-std::string decode_label(const char* format, bool pure_object = false)
+// The text read from the label's picture; `level` takes the error correction level zxing read.
+std::string decode_label(const char* format, bool pure_object = false, std::string* level = nullptr)
 {
     g_page_setup.width = 60;
     g_page_setup.height = 60;
@@ -95,6 +96,8 @@ std::string decode_label(const char* format, bool pure_object = false)
     hints.setTryHarder(true);
     hints.setIsPure(pure_object);
     const ZXing::Result r = ZXing::ReadBarcode(view, hints);
+    if (level != nullptr)
+        *level = ZXing::TextUtfEncoding::ToUtf8(r.ecLevel());
     return r.isValid() ? ZXing::TextUtfEncoding::ToUtf8(r.text()) : std::string("(not read)");
 }
 
@@ -363,7 +366,9 @@ TEST_F(Page2D, SymbolsSetUpThroughThePageDecode)
         data->set_text("Korvell<GS>QR");
         emit data->enter_pressed();
         EXPECT_EQ(g_objects[i].shape.barcode_2d.qr.version, 4);
-        EXPECT_EQ(decode_label("QRCode"), "Korvell\x1dQR");
+        std::string level;
+        EXPECT_EQ(decode_label("QRCode", false, &level), "Korvell\x1dQR");
+        EXPECT_EQ(level, "H");
         g_objects.clear();
     }
     {
@@ -389,7 +394,9 @@ TEST_F(Page2D, SymbolsSetUpThroughThePageDecode)
         emit data->enter_pressed();
         EXPECT_EQ(g_objects[1].shape.barcode_2d.pdf417.columns, 4);
         EXPECT_EQ(g_objects[1].shape.barcode_2d.pdf417.error_level, 2);
-        EXPECT_EQ(decode_label("PDF417"), "Korvell PDF417");
+        std::string level;
+        EXPECT_EQ(decode_label("PDF417", false, &level), "Korvell PDF417");
+        EXPECT_EQ(level, "2");
         g_objects.clear();
     }
 }
