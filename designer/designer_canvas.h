@@ -127,6 +127,9 @@ public:
     void select_current_in_layer_combo();
     // The last entry, the label page: what the list shows with no object current.
     void select_label_page_in_layer_combo();
+    // The user picked the entry at position: an object's entry makes it the one current
+    // object, marked and shown on its page; the label-page entry changes nothing.
+    void choose_layer_entry(int position);
     void sync_panel_with_current();
     void add_data_source_object(const DataSourceProps& source);
     // The paragraph just created, when it stayed without text, leaves the label again.
