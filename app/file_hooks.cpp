@@ -109,9 +109,7 @@ void install_file_hooks(MainWindow* window)
             g_page_view->refresh_view();
         g_hooked_window->show_page_properties();
         g_hooked_window->fill_layer_combo();
-        // The list agrees with the page shown: the current object's entry, else the label page's.
-        if (designer::selected_index() == 0)
-            designer::g_canvas.select_label_page_in_layer_combo();
+        designer::g_canvas.select_shown_in_layer_combo();
         g_hooked_window->update_title();
         g_hooked_window->show_zoom();
         // The opened label's sources replace the last label's in the tree and the combos.

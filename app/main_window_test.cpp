@@ -609,6 +609,24 @@ TEST_F(MainWindowTest, LayerListAfterStartAndOpenIsTheDesignersList)
     ASSERT_EQ(designer::selected_index(), 1);
     EXPECT_EQ(find<QComboBox>("图层组合框")->currentText().toStdString(), "矩形1");
     EXPECT_EQ(find<QTabWidget>("选择夹2")->currentIndex(), 4);
+
+    // Started with the label named on the command line, nothing current: the same agreement.
+    designer::selected_index() = 0;
+    g_modified = true;
+    ASSERT_TRUE(window_->run_command(CMD_SAVE));
+    g_modified = false;
+    window_->close();
+    settle();
+    delete window_.data();
+    reset_document_globals();
+    g_command_line = {path};
+    window_ = open_main_window();
+    settle();
+    g_command_line.clear();
+    ASSERT_EQ(g_label_path, path);
+    EXPECT_EQ(designer::selected_index(), 0);
+    EXPECT_EQ(find<QComboBox>("图层组合框")->currentText().toStdString(), page);
+    EXPECT_EQ(find<QTabWidget>("选择夹2")->currentIndex(), 1);
     set_program_folder("");
 }
 

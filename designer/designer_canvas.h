@@ -127,6 +127,9 @@ public:
     void select_current_in_layer_combo();
     // The last entry, the label page: what the list shows with no object current.
     void select_label_page_in_layer_combo();
+    // After a label is opened: the current object's entry, else the label page's, so the
+    // list agrees with the property page shown.
+    void select_shown_in_layer_combo();
     // The user picked the entry at position: an object's entry makes it the one current
     // object, marked and shown on its page; the label-page entry changes nothing.
     void choose_layer_entry(int position);

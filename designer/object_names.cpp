@@ -184,6 +184,14 @@ void DesignerCanvas::select_label_page_in_layer_combo()
         list.set_current(list.count() - 1);
 }
 
+void DesignerCanvas::select_shown_in_layer_combo()
+{
+    if (selected_index() != 0)
+        select_current_in_layer_combo();
+    else
+        select_label_page_in_layer_combo();
+}
+
 void DesignerCanvas::choose_layer_entry(int position)
 {
     if (!services().canvas_enabled())
