@@ -137,6 +137,8 @@ void link_creation(const CreationControls& c)
     if (c.layer_combo != nullptr) {
         g_layer_combo = std::make_unique<designer::ComboLayerList>(c.layer_combo);
         designer::set_layer_list(g_layer_combo.get());
+        QObject::connect(c.layer_combo, &QComboBox::activated, c.layer_combo,
+                         [](int position) { designer::g_canvas.choose_layer_entry(position); });
     }
 }
 

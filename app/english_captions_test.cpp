@@ -21,6 +21,7 @@
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QAction>
 #include <QMenu>
@@ -66,6 +67,17 @@ TEST_F(EnglishCaptions, MainWindowHasNoChineseCaptionLeft)
               "Step the arrow keys move the selected objects by\r\nFive times as far with Shift held down");
     EXPECT_EQ(g_tooltip->tool_text(window->findChild<QWidget*>("横尺子画板")),
               "Press and drag from the ruler to place a guide line");
+    // The walk reached the content, barcode and picture pages and the picture library.
+    for (const char* name : {"数据源向导按钮_文字", "数据源向导按钮_段落", "数据源向导按钮_条码", "数据源向导按钮_二维",
+                             "数据源向导按钮_图片"}) {
+        auto* b = window->findChild<QAbstractButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->text().toStdString(), "Database connection wizard") << name;
+    }
+    for (const char* name : {"条码_支承条设置按钮", "条码附加码设置按钮", "辅助输入按钮1", "二维条码_MaxiCode向导按钮",
+                             "图片更换按钮", "图片恢复实际尺寸按钮", "打开图形文件按钮", "条码_流水号单选框",
+                             "二维_条码_打印输入单选框", "高级_日期文本单选框3"})
+        EXPECT_NE(window->findChild<QAbstractButton*>(name), nullptr) << name;
     g_modified = false;
     window->close();
     QApplication::processEvents();

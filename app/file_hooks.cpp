@@ -10,6 +10,7 @@
 #include "app/page_view.h"
 #include "app/services.h"
 #include "app/setup_link.h"
+#include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "document/file_commands.h"
 #include "document/hooks.h"
@@ -108,10 +109,13 @@ void install_file_hooks(MainWindow* window)
             g_page_view->refresh_view();
         g_hooked_window->show_page_properties();
         g_hooked_window->fill_layer_combo();
+        designer::g_canvas.select_shown_in_layer_combo();
         g_hooked_window->update_title();
         g_hooked_window->show_zoom();
         // The opened label's sources replace the last label's in the tree and the combos.
         designer::services().refresh_source_combos();
+        // After the combos' refill, so a current object's page shows its own binding.
+        designer::g_canvas.sync_panel_with_current();
         g_document.reset_history();
         if (g_main_canvas != nullptr)
             g_main_canvas->setFocus();

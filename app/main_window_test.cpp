@@ -593,7 +593,40 @@ TEST_F(MainWindowTest, LayerListAfterStartAndOpenIsTheDesignersList)
     };
     const std::string page = "----------标签页面----------";
     EXPECT_EQ(items(), (std::vector<std::string>{"矩形2(上层)", "矩形1", page}));
-    EXPECT_EQ(find<QComboBox>("图层组合框")->currentIndex(), 0);
+    // Nothing current: the list and the property pages both show the label page.
+    EXPECT_EQ(designer::selected_index(), 0);
+    EXPECT_EQ(find<QComboBox>("图层组合框")->currentText().toStdString(), page);
+    EXPECT_EQ(find<QTabWidget>("选择夹2")->currentIndex(), 1);
+
+    // A label saved with an object current opens with that object in both.
+    designer::selected_index() = 1;
+    g_modified = true;
+    ASSERT_TRUE(window_->run_command(CMD_SAVE));
+    window_->run_command(CMD_CLOSE);
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    window_->run_command(CMD_OPEN);
+    ui::set_file_dialog_hook({});
+    ASSERT_EQ(designer::selected_index(), 1);
+    EXPECT_EQ(find<QComboBox>("图层组合框")->currentText().toStdString(), "矩形1");
+    EXPECT_EQ(find<QTabWidget>("选择夹2")->currentIndex(), 4);
+
+    // Started with the label named on the command line, nothing current: the same agreement.
+    designer::selected_index() = 0;
+    g_modified = true;
+    ASSERT_TRUE(window_->run_command(CMD_SAVE));
+    g_modified = false;
+    window_->close();
+    settle();
+    delete window_.data();
+    reset_document_globals();
+    g_command_line = {path};
+    window_ = open_main_window();
+    settle();
+    g_command_line.clear();
+    ASSERT_EQ(g_label_path, path);
+    EXPECT_EQ(designer::selected_index(), 0);
+    EXPECT_EQ(find<QComboBox>("图层组合框")->currentText().toStdString(), page);
+    EXPECT_EQ(find<QTabWidget>("选择夹2")->currentIndex(), 1);
     set_program_folder("");
 }
 

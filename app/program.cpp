@@ -193,6 +193,8 @@ void on_main_window_created(MainWindow* window)
     }
     window->show_page_properties();
     designer::g_canvas.fill_layer_combo();
+    designer::g_canvas.select_shown_in_layer_combo();
+    designer::g_canvas.sync_panel_with_current();
     window->update_title();
     if (g_page_view != nullptr)
         g_page_view->refresh_view();

@@ -105,9 +105,7 @@ void after_delete_tool_state()
 void select_label_page_entry()
 {
     g_canvas.fill_layer_combo();
-    LayerList& list = layer_list();
-    if (list.count() > 0)
-        list.set_current(list.count() - 1);
+    g_canvas.select_label_page_in_layer_combo();
 }
 
 bool all_usable(const std::vector<int32_t>& sel)

@@ -130,8 +130,7 @@ bool DesignerCanvas::cut_selection()
     clear_selection();
     draw_all_objects();
     renumber_object_names();
-    LayerList& list = layer_list();
-    list.set_current(list.count() - 1);
+    select_label_page_in_layer_combo();
     return true;
 }
 

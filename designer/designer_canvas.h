@@ -125,6 +125,14 @@ public:
     void fill_layer_combo();
     void insert_layer_entry(const std::string& name);
     void select_current_in_layer_combo();
+    // The last entry, the label page: what the list shows with no object current.
+    void select_label_page_in_layer_combo();
+    // After a label is opened: the current object's entry, else the label page's, so the
+    // list agrees with the property page shown.
+    void select_shown_in_layer_combo();
+    // The user picked the entry at position: an object's entry makes it the one current
+    // object, marked and shown on its page; the label-page entry changes nothing.
+    void choose_layer_entry(int position);
     void sync_panel_with_current();
     void add_data_source_object(const DataSourceProps& source);
     // The paragraph just created, when it stayed without text, leaves the label again.

@@ -177,6 +177,37 @@ void DesignerCanvas::select_current_in_layer_combo()
             list.set_current(p);
 }
 
+void DesignerCanvas::select_label_page_in_layer_combo()
+{
+    LayerList& list = layer_list();
+    if (list.count() > 0)
+        list.set_current(list.count() - 1);
+}
+
+void DesignerCanvas::select_shown_in_layer_combo()
+{
+    if (selected_index() != 0)
+        select_current_in_layer_combo();
+    else
+        select_label_page_in_layer_combo();
+}
+
+void DesignerCanvas::choose_layer_entry(int position)
+{
+    if (!services().canvas_enabled())
+        return;
+    const int32_t n = g_objects.size();
+    if (position < 0 || position >= n)
+        return;
+    const int32_t index = n - position;
+    clear_selection();
+    selected_index() = index;
+    draw_selection_marks(index);
+    sync_panel_with_current();
+    if (services().show_selection_position)
+        services().show_selection_position();
+}
+
 void DesignerCanvas::sync_panel_with_current()
 {
     if (!services().canvas_enabled()) {

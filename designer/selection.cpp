@@ -25,13 +25,6 @@ bool usable(const LabelObject& o) { return o.is_hidden == 0 && o.is_locked == 0;
 
 bool contains(const std::vector<int32_t>& v, int32_t i) { return std::find(v.begin(), v.end(), i) != v.end(); }
 
-void select_label_page_entry()
-{
-    LayerList& list = layer_list();
-    if (list.count() > 0)
-        list.set_current(list.count() - 1);
-}
-
 gdi::Canvas* main_canvas() { return render::g_view.main_canvas; }
 
 void set_band_style(gdi::Canvas& c)
@@ -192,7 +185,7 @@ int DesignerCanvas::hit_test_left_press(int x, int y, int keys)
             clear_selection();
             services().set_cursor(1);
             services().show_page_properties();
-            select_label_page_entry();
+            select_label_page_in_layer_combo();
         }
         return 0;
     }

@@ -800,5 +800,35 @@ TEST_F(SelectMode, DegenerateObjectsAreHitMovedAndResizedWithFiniteCorners)
     EXPECT_TRUE(all_finite());
 }
 
+TEST_F(SelectMode, AnObjectPickedInTheLayerListBecomesTheOneCurrentObjectOnItsPage)
+{
+    add(OBJ_RECTANGLE, {500, 500}, {1500, 1500});
+    add(OBJ_ELLIPSE, {2000, 500}, {3000, 1500});
+    add(OBJ_LINE, {500, 2000}, {3000, 2000});
+    g_canvas.fill_layer_combo();
+    selection() = {1, 2};
+    std::vector<int> loaded;
+    services().load_properties_to_panel = [&loaded](int kind) { loaded.push_back(kind); };
+    int positions_shown = 0;
+    services().show_selection_position = [&positions_shown] { ++positions_shown; };
+    // Entry 0 is the top layer, the last object.
+    g_canvas.choose_layer_entry(0);
+    EXPECT_EQ(selected_index(), 3);
+    EXPECT_TRUE(selection().empty());
+    EXPECT_EQ(loaded, std::vector<int>{OBJ_LINE});
+    EXPECT_EQ(positions_shown, 1);
+    g_canvas.choose_layer_entry(2);
+    EXPECT_EQ(selected_index(), 1);
+    EXPECT_EQ(loaded.back(), OBJ_RECTANGLE);
+    // The label-page entry, an entry past the end and a disabled canvas change nothing.
+    for (int position : {3, 7, -1})
+        g_canvas.choose_layer_entry(position);
+    services().canvas_enabled = [] { return false; };
+    g_canvas.choose_layer_entry(0);
+    EXPECT_EQ(selected_index(), 1);
+    EXPECT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(snapshots_, 0);
+}
+
 } // namespace
 } // namespace kv::designer

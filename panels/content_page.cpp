@@ -9,6 +9,7 @@
 #include "barcode/linear/input_rules.h"
 #include "data/counting.h"
 #include "data/links.h"
+#include "data/windows/source_panel.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
 #include "platform/ui/ui_state.h"
@@ -721,6 +722,16 @@ QWidget* page_of(std::initializer_list<std::pair<const char*, QWidget*>> rows)
     return page;
 }
 
+const char* wizard_button_name(int kind)
+{
+    switch (kind) {
+    case OBJ_TEXT: return "数据源向导按钮_文字";
+    case OBJ_PARAGRAPH: return "数据源向导按钮_段落";
+    case OBJ_BARCODE: return "数据源向导按钮_条码";
+    default: return "数据源向导按钮_二维";
+    }
+}
+
 QWidget* source_page(const Names& n)
 {
     auto* source = new QComboBox;
@@ -731,6 +742,10 @@ QWidget* source_page(const Names& n)
     reg(source);
     reg(fields);
     auto* wizard = new QPushButton(q("数据库连接向导"));
+    wizard->setObjectName(q(wizard_button_name(n.kind)));
+    reg(wizard);
+    // The same wizard as the Tools menu's, so a source made here is linked at once.
+    QObject::connect(wizard, &QPushButton::clicked, wizard, [] { data::windows::new_data_source(); });
     return page_of({{"连接数据库:", nullptr}, {"数据源名:", source}, {"连接字段:", fields}, {nullptr, wizard}});
 }
 

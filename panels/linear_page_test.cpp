@@ -8,6 +8,7 @@
 #include "panels/widgets.h"
 #include "barcode/linear/input_rules.h"
 #include "render/barcodes.h"
+#include "render/multicolor_windows.h"
 #include "vardata/windows/window_links.h"
 #include "designer/designer_state.h"
 #include "platform/gdi/canvas.h"
@@ -18,6 +19,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -338,6 +341,71 @@ TEST_F(LinearPage, EachSettingsButtonOpensItsWindow)
     find<QAbstractButton>("条码_支承条设置按钮")->click();
     EXPECT_EQ(title, "支承条设置");
     vardata::reset_window_links();
+}
+
+TEST_F(LinearPage, EachSettingsWindowConfirmedWithAnEditChangesTheBarcodeWithOneUndoStep)
+{
+    render::g_multicolor_window_hooks.push_undo = [this] { ++host.snapshots; };
+    struct Case {
+        int32_t type;
+        const char* data;
+        const char* box;  // the check box that enables the button
+        const char* button;
+        std::function<void(QDialog&)> edit;
+    } cases[] = {
+        {24, "5901234123457", "条码附加码选择框", "条码附加码设置按钮",
+         [](QDialog& d) { d.findChild<QComboBox*>("样式组合框")->setCurrentIndex(1); }},
+        {36, "1234567890123", "条码_显示支承条选择框", "条码_支承条设置按钮",
+         [](QDialog& d) {
+             auto* c = d.findChild<QComboBox*>("组合框1");
+             c->setCurrentIndex((c->currentIndex() + 1) % c->count());
+         }},
+        {16, "ABC123", "一维_彩码选择框", "一维_彩码设置按钮",
+         [](QDialog& d) {
+             d.findChild<QRadioButton*>("颜色范围_单选框2")->setChecked(true);
+             d.findChild<QLineEdit*>("颜色范围_编辑框")->setText("1-3");
+         }},
+        {16, "ABC123", nullptr, "辅助输入按钮",
+         [](QDialog& d) { d.findChild<QLineEdit*>("条码数字辅助")->setText("KORVELL7"); }},
+    };
+    vardata::window_links().selected_index = [] { return designer::selected_index(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        g_objects.clear();
+        const int32_t i = host.select(linear_object(c.type, c.data));
+        if (c.box != nullptr)
+            find<QAbstractButton>(c.box)->click();
+        const ShapeRecord before = g_objects[i].shape;
+        host.reset_counts();
+        bool opened = false;
+        QString message;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (d == nullptr)
+                return;
+            opened = true;
+            c.edit(*d);
+            // A refused entry shows a message: close it so that the test reports instead of waiting.
+            QTimer::singleShot(50, [&] {
+                if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    message = m->text();
+                    m->accept();
+                }
+            });
+            d->findChild<QAbstractButton*>("确认")->click();
+            if (d->isVisible())
+                d->reject();
+        });
+        auto* b = find<QAbstractButton>(c.button);
+        ASSERT_TRUE(b->isEnabled());
+        b->click();
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+        EXPECT_FALSE(g_objects[i].shape == before);
+        EXPECT_EQ(host.snapshots, 1);
+    }
+    vardata::reset_window_links();
+    render::g_multicolor_window_hooks = {};
 }
 
 TEST_F(LinearPage, ANewBarcodeTakesTheFixedSettingsOfItsSymbology)

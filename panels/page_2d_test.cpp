@@ -9,6 +9,7 @@
 #include "barcode/paint/windows/maxicode_window.h"
 #include "designer/designer_state.h"
 #include "render/context.h"
+#include "render/multicolor_windows.h"
 #include "render/renderers.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/qt_test_env.h"
@@ -16,6 +17,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QRadioButton>
+#include <QTextEdit>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -28,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 
 namespace kv::panels {
@@ -67,7 +72,8 @@ void choose(const char* combo, int index)
 }
 
 // The label drawn by the bitmap renderer at 300 dpi and read back with zxing-cpp.
-std::string decode_label(const char* format, bool pure_object = false)
+// The text read from the label's picture; `level` takes the error correction level zxing read.
+std::string decode_label(const char* format, bool pure_object = false, std::string* level = nullptr)
 {
     g_page_setup.width = 60;
     g_page_setup.height = 60;
@@ -95,6 +101,8 @@ std::string decode_label(const char* format, bool pure_object = false)
     hints.setTryHarder(true);
     hints.setIsPure(pure_object);
     const ZXing::Result r = ZXing::ReadBarcode(view, hints);
+    if (level != nullptr)
+        *level = ZXing::TextUtfEncoding::ToUtf8(r.ecLevel());
     return r.isValid() ? ZXing::TextUtfEncoding::ToUtf8(r.text()) : std::string("(not read)");
 }
 
@@ -363,7 +371,9 @@ TEST_F(Page2D, SymbolsSetUpThroughThePageDecode)
         data->set_text("Korvell<GS>QR");
         emit data->enter_pressed();
         EXPECT_EQ(g_objects[i].shape.barcode_2d.qr.version, 4);
-        EXPECT_EQ(decode_label("QRCode"), "Korvell\x1dQR");
+        std::string level;
+        EXPECT_EQ(decode_label("QRCode", false, &level), "Korvell\x1dQR");
+        EXPECT_EQ(level, "H");
         g_objects.clear();
     }
     {
@@ -389,9 +399,58 @@ TEST_F(Page2D, SymbolsSetUpThroughThePageDecode)
         emit data->enter_pressed();
         EXPECT_EQ(g_objects[1].shape.barcode_2d.pdf417.columns, 4);
         EXPECT_EQ(g_objects[1].shape.barcode_2d.pdf417.error_level, 2);
-        EXPECT_EQ(decode_label("PDF417"), "Korvell PDF417");
+        std::string level;
+        EXPECT_EQ(decode_label("PDF417", false, &level), "Korvell PDF417");
+        EXPECT_EQ(level, "2");
         g_objects.clear();
     }
+}
+
+TEST_F(Page2D, TheInputAndColourButtonsOpenTheirWindowsAndAConfirmationIsOneUndoStep)
+{
+    render::g_multicolor_window_hooks.push_undo = [this] { ++host.snapshots; };
+    struct Case {
+        const char* button;
+        const char* window;
+        std::function<void(QDialog&)> edit;
+        std::function<bool(const Barcode2DProps&)> changed;
+    } cases[] = {
+        {"辅助输入按钮1", "QrInputWindow",
+         [](QDialog& d) { d.findChild<QTextEdit*>("TXT编辑框")->setPlainText("Korvell input"); },
+         [](const Barcode2DProps& b) { return b.data == "Korvell input"; }},
+        {"QR_彩码设置按钮", "MulticolorQrWindow",
+         [](QDialog& d) { d.findChild<QRadioButton*>("单选框3")->setChecked(true); },
+         [](const Barcode2DProps& b) { return b.multicolor.range == "3"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        g_objects.clear();
+        LabelObject o = object_2d(51, "x");
+        o.shape.barcode_2d.multicolor.enabled = true;
+        o.shape.barcode_2d.multicolor.colours = {0x0000FF, 0x00FF00};
+        o.shape.barcode_2d.multicolor.range = "1";
+        const int32_t i = host.select(o);
+        host.reset_counts();
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (d == nullptr)
+                return;
+            // The window's object name, or its class where it has none.
+            opened = d->objectName() + " " + d->metaObject()->className();
+            c.edit(*d);
+            d->findChild<QAbstractButton*>("确认")->click();
+            if (d->isVisible())
+                d->reject();
+        });
+        auto* b = find<QAbstractButton>(c.button);
+        ASSERT_TRUE(b->isEnabled());
+        b->click();
+        EXPECT_TRUE(opened.contains(c.window)) << opened.toStdString();
+        EXPECT_TRUE(c.changed(g_objects[i].shape.barcode_2d));
+        EXPECT_EQ(host.snapshots, 1);
+    }
+    render::g_multicolor_window_hooks = {};
 }
 
 TEST_F(Page2D, AMaxiCodeMessageEnteredInItsWindowDecodes)

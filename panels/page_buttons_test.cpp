@@ -3,6 +3,8 @@
 #include "panels/testing/panel_host.h"
 #include "designer/designer_state.h"
 #include "platform/ui/qt_test_env.h"
+#include "data/windows/source_panel.h"
+#include "data/windows/source_wizard.h"
 #include "vardata/windows/window_links.h"
 
 #include <QAbstractButton>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace kv::panels {
@@ -121,6 +124,81 @@ TEST(PageButtons, EachButtonOpensItsWindowAndItsConfirmationIsOneUndoStep)
         EXPECT_EQ(confirm_window_of(c.button, [](QDialog&) {}), QString());
     }
     vardata::reset_window_links();
+}
+
+TEST(PageButtons, SegmentedObjectsWithSpecialProcessingConfirmedUnchangedKeepTheirRecordAndRecordNothing)
+{
+    testing::PanelHost host;
+    vardata::window_links().selected_index = [] { return designer::selected_index(); };
+    vardata::window_links().push_undo_snapshot = [&host] { ++host.snapshots; };
+    const std::pair<int, const char*> cases[] = {
+        {OBJ_TEXT, "高级文字_是否分段效果按钮"},
+        {OBJ_PARAGRAPH, "段落_是否分段效果按钮"},
+        {OBJ_BARCODE, "条码_是否分段效果按钮"},
+    };
+    for (const auto& [kind, button] : cases) {
+        SCOPED_TRACE(button);
+        g_objects.clear();
+        LabelObject o = object_of(kind);
+        ShapeRecord& s = o.shape;
+        s.text.segment_separator = s.paragraph.segment_separator = s.barcode.segment_separator = "-";
+        s.text.segment_rule = s.paragraph.segment_rule = s.barcode.segment_rule = "3,3";
+        for (SpecialProcessing* p : {&s.text.special, &s.paragraph.special}) {
+            p->mode = SPECIAL_DECIMALS;
+            p->decimals = 3;
+            p->thousands = true;
+            p->length_limit = 4;
+        }
+        const int32_t i = host.select(o);
+        const ShapeRecord loaded = g_objects[i].shape;
+        host.reset_counts();
+        EXPECT_EQ(confirm_window_of(button, [](QDialog&) {}), QString::fromUtf8("字符分段设置"));
+        EXPECT_TRUE(g_objects[i].shape == loaded);
+        EXPECT_EQ(host.snapshots, 0);
+    }
+    vardata::reset_window_links();
+}
+
+TEST(PageButtons, EachConnectionWizardButtonOpensTheDataSourceWizard)
+{
+    testing::PanelHost host;
+    designer::services().label_open = [] { return true; };
+    int opened = 0;
+    // As the main window sets it up: the button goes the Tools menu's way.
+    data::windows::set_wizard_opener([&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* w = qobject_cast<data::windows::DataSourceWizardWindow*>(QApplication::activeModalWidget())) {
+                ++opened;
+                w->cancel();
+            }
+        });
+        data::windows::run_source_wizard(nullptr);
+    });
+    const std::pair<int, const char*> cases[] = {
+        {OBJ_TEXT, "数据源向导按钮_文字"},     {OBJ_PARAGRAPH, "数据源向导按钮_段落"},
+        {OBJ_BARCODE, "数据源向导按钮_条码"},  {OBJ_2D_BARCODE, "数据源向导按钮_二维"},
+        {OBJ_PICTURE, "数据源向导按钮_图片"},
+    };
+    for (const auto& [kind, button] : cases) {
+        SCOPED_TRACE(button);
+        g_objects.clear();
+        host.select(object_of(kind));
+        if (kind == OBJ_PICTURE)
+            ctl<QAbstractButton>("图片数据库单选框")->click();
+        auto* b = ctl<QAbstractButton>(button);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isEnabled());
+        const int before = opened;
+        b->click();
+        QApplication::processEvents();
+        EXPECT_EQ(opened, before + 1);
+        // Cancelled: the label holds no new source.
+        EXPECT_EQ(std::count_if(g_objects.begin(), g_objects.end(),
+                                [](const LabelObject& o) { return o.shape.kind == OBJ_DATA_SOURCE; }),
+                  0);
+    }
+    data::windows::set_wizard_opener(nullptr);
+    designer::services().label_open = nullptr;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "panels/widgets.h"
 #include "data/counting.h"
 #include "data/links.h"
+#include "data/windows/source_panel.h"
 #include "designer/creation_handlers.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
@@ -459,6 +460,7 @@ void build_picture_page(QWidget* page)
     QObject::connect(source, &QComboBox::activated, source, [](int i) { on_source_combo(i); });
     QObject::connect(fields, &QComboBox::activated, fields, [](int i) { on_field_combo(i); });
     click("图片透明色选择框", [] { on_transparent_box(); });
+    click("数据源向导按钮_图片", [] { data::windows::new_data_source(); });
     auto* picker = ctl<ColourButton>("图片透明色器");
     QObject::connect(picker, &ColourButton::colour_chosen, picker, [picker](int32_t colour) {
         picker->set_colour(visible_black(colour));

@@ -255,6 +255,7 @@ CharSegmentWindow::CharSegmentWindow(QWidget* parent) : QDialog(parent)
 
 void CharSegmentWindow::on_confirm()
 {
+    bool changed = false;
     if (LabelObject* o = g_objects.find(index_)) {
         ShapeRecord& s = o->shape;
         std::string* sep = nullptr;
@@ -270,14 +271,18 @@ void CharSegmentWindow::on_confirm()
             rule = &s.paragraph.segment_rule;
         }
         if (sep != nullptr) {
-            *sep = separator_->text().toStdString();
-            *rule = rule_->text().toStdString();
+            const std::string new_sep = separator_->text().toStdString();
+            const std::string new_rule = rule_->text().toStdString();
+            changed = new_sep != *sep || new_rule != *rule;
+            *sep = new_sep;
+            *rule = new_rule;
         }
     }
     window_links().draw_all_objects();
     // A changed setting is a change of the label: one undo step, which marks it modified,
-    // so closing the program asks to save it.
-    window_links().push_undo_snapshot();
+    // so closing the program asks to save it. Confirming it unchanged records nothing.
+    if (changed)
+        window_links().push_undo_snapshot();
     accept();
 }
 

@@ -224,6 +224,12 @@ TEST_F(VariableWindows, SegmentationOfEachKind)
         EXPECT_EQ(snapshots, 0);
         {
             CharSegmentWindow w;
+            click(&w, "确认");
+        }
+        EXPECT_EQ(shape(i), before);
+        EXPECT_EQ(snapshots, 0) << "confirmed unchanged: no undo step";
+        {
+            CharSegmentWindow w;
             set(&w, "分段符号编辑框", "");
             set(&w, "分段规则编辑框", "1,2,3,4");
             click(&w, "确认");
@@ -248,6 +254,7 @@ TEST_F(VariableWindows, SegmentationOfOtherKindsShowsAndStoresNothing)
     click(&w, "确认");
     EXPECT_EQ(shape(i), before);
     EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(snapshots, 0);
 }
 
 TEST_F(VariableWindows, SpecialDataShowsAndKeepsTheRecord)
