@@ -815,7 +815,7 @@ int MetafileCanvas::fill_style(std::optional<int> code) {
     if (!code || *code < 0 || *code > 55) return old;
     const gdi::Rgb colour = brush_.colour;
     raw_hatch_ = -1;
-    if (*code == 0) brush_ = gdi::Brush{gdi::BrushStyle::none, colour, gdi::HatchStyle::horizontal, {}};
+    if (*code == 0) brush_ = gdi::Brush{gdi::BrushStyle::none, colour, gdi::HatchStyle::horizontal, {}, {}};
     else if (*code == 1) brush_ = gdi::Brush::solid(colour);
     else if (*code <= 7) brush_ = gdi::Brush::hatched(gdi::HatchStyle(*code - 2), colour);
     else {
