@@ -465,46 +465,42 @@ void on_field_chosen(const Names& n, int item)
 // ---------------------------------------------------------------------------------------------
 // Prompt, length, date and time boxes
 
-void on_prompt_text(const Names& n)
+// One content setting from a control: a text object goes through the text page's
+// apply, which compares and snapshots; the others store it when it differs, with
+// one undo step.
+template <class T, class Member>
+void store_content_value(const Names& n, std::optional<T> TextContentChange::*change, const T& value, Member member)
 {
-    if (ui::g_updating_controls != 0)
-        return;
     if (n.kind == OBJ_TEXT) {
         TextContentChange c;
-        c.prompt = box_text(n.prompt_box);
+        c.*change = value;
         apply_text_content_settings(c);
         return;
     }
     LabelObject* o = member_object(n);
     if (o == nullptr)
         return;
-    PromptSettings& p = *content_of(o->shape, n.kind).prompt;
-    const std::string text = box_text(n.prompt_box);
-    if (p.prompt_text == text)
+    T& stored = member(content_of(o->shape, n.kind));
+    if (stored == value)
         return;
-    p.prompt_text = text;
+    stored = value;
     snapshot();
+}
+
+void on_prompt_text(const Names& n)
+{
+    if (ui::g_updating_controls != 0)
+        return;
+    store_content_value(n, &TextContentChange::prompt, box_text(n.prompt_box),
+                        [](Content c) -> std::string& { return c.prompt->prompt_text; });
 }
 
 void on_length_text(const Names& n)
 {
     if (ui::g_updating_controls != 0)
         return;
-    const int32_t v = length_limit(n.length_box);
-    if (n.kind == OBJ_TEXT) {
-        TextContentChange c;
-        c.max_length = v;
-        apply_text_content_settings(c);
-        return;
-    }
-    LabelObject* o = member_object(n);
-    if (o == nullptr)
-        return;
-    PromptSettings& p = *content_of(o->shape, n.kind).prompt;
-    if (p.max_length == v)
-        return;
-    p.max_length = v;
-    snapshot();
+    store_content_value(n, &TextContentChange::max_length, length_limit(n.length_box),
+                        [](Content c) -> int32_t& { return c.prompt->max_length; });
 }
 
 // A box whose up and down buttons step its whole number within [low, high].
@@ -603,20 +599,8 @@ void on_code_table_text(const Names& n)
 
 void on_direction(const Names& n, int32_t direction)
 {
-    if (n.kind == OBJ_TEXT) {
-        TextContentChange c;
-        c.direction = direction;
-        apply_text_content_settings(c);
-        return;
-    }
-    LabelObject* o = member_object(n);
-    if (o == nullptr)
-        return;
-    SerialSettings& s = *content_of(o->shape, n.kind).serial;
-    if (s.direction == direction)
-        return;
-    s.direction = direction;
-    snapshot();
+    store_content_value(n, &TextContentChange::direction, direction,
+                        [](Content c) -> int32_t& { return c.serial->direction; });
 }
 
 void on_step_text(const Names& n)
@@ -667,21 +651,8 @@ void on_threshold_text(const Names& n)
 {
     if (ui::g_updating_controls != 0)
         return;
-    const int32_t threshold = box_whole(n.threshold_box);
-    if (n.kind == OBJ_TEXT) {
-        TextContentChange c;
-        c.threshold = threshold;
-        apply_text_content_settings(c);
-        return;
-    }
-    LabelObject* o = member_object(n);
-    if (o == nullptr)
-        return;
-    SerialSettings& s = *content_of(o->shape, n.kind).serial;
-    if (s.threshold == threshold)
-        return;
-    s.threshold = threshold;
-    snapshot();
+    store_content_value(n, &TextContentChange::threshold, box_whole(n.threshold_box),
+                        [](Content c) -> int32_t& { return c.serial->threshold; });
 }
 
 void on_after_print(const Names& n, bool on)
