@@ -43,25 +43,6 @@ std::string statement_count_query(const DataSourceProps& src, const std::string&
     }
 }
 
-const std::string& range_of(const DataSourceProps& s)
-{
-    static const std::string none;
-    switch (s.kind) {
-    case SRC_TEXT: return s.text.range;
-    case SRC_EXCEL: return s.excel.range;
-    case SRC_ACCESS: return s.access.range;
-    case SRC_MYSQL: return s.mysql.range;
-    case SRC_SQLSERVER: return s.sql_server.range;
-    case SRC_EDB: return s.edb.range;
-    case SRC_DBF: return s.dbf.range;
-    case SRC_ORACLE: return s.oracle.range;
-    case SRC_SQLITE: return s.sqlite.range;
-    case SRC_DB2: return s.db2.range;
-    case SRC_CUSTOM: return s.custom.range;
-    default: return none;
-    }
-}
-
 bool shows_a_field(const ShapeRecord& s)
 {
     switch (s.kind) {
@@ -100,7 +81,7 @@ int32_t count_source_records(const DataSourceProps& src)
 {
     if (src.kind < SRC_TEXT || src.kind > SRC_CUSTOM)
         return 0;
-    const RecordRange range = parse_record_range(range_of(src));
+    const RecordRange range = parse_record_range(source_range_text(src));
     if (range.form == RANGE_SPAN)
         return low_32(range.count);
     if (src.kind == SRC_TEXT)

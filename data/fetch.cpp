@@ -28,25 +28,6 @@ int32_t class_of(int32_t kind)
     }
 }
 
-const std::string& range_text(const DataSourceProps& s)
-{
-    static const std::string none;
-    switch (s.kind) {
-    case SRC_TEXT: return s.text.range;
-    case SRC_EXCEL: return s.excel.range;
-    case SRC_ACCESS: return s.access.range;
-    case SRC_MYSQL: return s.mysql.range;
-    case SRC_SQLSERVER: return s.sql_server.range;
-    case SRC_EDB: return s.edb.range;
-    case SRC_DBF: return s.dbf.range;
-    case SRC_ORACLE: return s.oracle.range;
-    case SRC_SQLITE: return s.sqlite.range;
-    case SRC_DB2: return s.db2.range;
-    case SRC_CUSTOM: return s.custom.range;
-    default: return none;
-    }
-}
-
 struct Binding {
     std::string source;
     int32_t position = 0;
@@ -274,7 +255,7 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
         return failed(&src, &e, fetch_failure_message(src.kind));
     if (record < 1 || record > src.record_count)
         return {FetchStatus::empty, {}};
-    const RecordRange range = parse_record_range(range_text(src));
+    const RecordRange range = parse_record_range(source_range_text(src));
     if (!e.opened) {
         if (!open_entry(src, range, e))
             return failed(&src, &e, fetch_failure_message(src.kind));

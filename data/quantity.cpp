@@ -27,25 +27,6 @@ int64_t truncated(double v)
     return static_cast<int64_t>(std::trunc(v));
 }
 
-const std::string& range_text(const DataSourceProps& s)
-{
-    static const std::string none;
-    switch (s.kind) {
-    case SRC_TEXT: return s.text.range;
-    case SRC_EXCEL: return s.excel.range;
-    case SRC_ACCESS: return s.access.range;
-    case SRC_MYSQL: return s.mysql.range;
-    case SRC_SQLSERVER: return s.sql_server.range;
-    case SRC_EDB: return s.edb.range;
-    case SRC_DBF: return s.dbf.range;
-    case SRC_ORACLE: return s.oracle.range;
-    case SRC_SQLITE: return s.sqlite.range;
-    case SRC_DB2: return s.db2.range;
-    case SRC_CUSTOM: return s.custom.range;
-    default: return none;
-    }
-}
-
 // START and END as written, M = START - 1 and K = END - START + 1.
 struct Span {
     std::string end;
@@ -77,7 +58,7 @@ std::string top_n(const std::string& f, const std::string& t, const std::string&
 
 std::vector<std::string> quantity_sum_queries(const DataSourceProps& src, const std::string& f)
 {
-    const std::string& range = range_text(src);
+    const std::string& range = source_range_text(src);
     const RecordRange r = parse_record_range(range);
     const std::string t = source_table_name(src);
     const std::string q = r.statement;
@@ -146,7 +127,7 @@ std::vector<std::string> quantity_sum_queries(const DataSourceProps& src, const 
 
 int32_t sum_source_quantity(const DataSourceProps& src, const std::string& field)
 {
-    const RecordRange r = parse_record_range(range_text(src));
+    const RecordRange r = parse_record_range(source_range_text(src));
     if (src.kind == SRC_TEXT) {
         // The file is read without a header line: the field 字段3 is the column F3.
         std::string column = field;

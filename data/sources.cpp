@@ -113,6 +113,25 @@ bool is_db2_connection_string(const std::string& connection_string)
     return kv::ado::to_upper_ascii(connection_string).find("{IBM DB2 ODBC DRIVER}") != std::string::npos;
 }
 
+const std::string& source_range_text(const DataSourceProps& s)
+{
+    static const std::string none;
+    switch (s.kind) {
+    case SRC_TEXT: return s.text.range;
+    case SRC_EXCEL: return s.excel.range;
+    case SRC_ACCESS: return s.access.range;
+    case SRC_MYSQL: return s.mysql.range;
+    case SRC_SQLSERVER: return s.sql_server.range;
+    case SRC_EDB: return s.edb.range;
+    case SRC_DBF: return s.dbf.range;
+    case SRC_ORACLE: return s.oracle.range;
+    case SRC_SQLITE: return s.sqlite.range;
+    case SRC_DB2: return s.db2.range;
+    case SRC_CUSTOM: return s.custom.range;
+    default: return none;
+    }
+}
+
 std::string source_table_name(const DataSourceProps& src)
 {
     switch (src.kind) {

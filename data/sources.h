@@ -44,6 +44,9 @@ std::string build_oracle_connection_string(const OracleSourceSettings& settings)
 std::string build_db2_connection_string(const Db2SourceSettings& settings);
 bool is_db2_connection_string(const std::string& connection_string);
 
+// The stored record range of a source of any kind ("" for none).
+const std::string& source_range_text(const DataSourceProps& source);
+
 // The table the queries of a source read, unquoted: the sheet, the chosen Access
 // table, the file name of a dBase file, or the settings' table.
 std::string source_table_name(const DataSourceProps& source);
