@@ -62,6 +62,7 @@ protected:
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir_.path());
         env.insert("XDG_RUNTIME_DIR", dir_.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("KORVELL_UNATTENDED", "1");

@@ -31,6 +31,7 @@ protected:
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", runtime_.path());
         env.insert("XDG_RUNTIME_DIR", runtime_.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("KORVELL_UNATTENDED", "1");
