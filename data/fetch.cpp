@@ -28,6 +28,13 @@ int32_t class_of(int32_t kind)
     }
 }
 
+// The column a stored field position names: text and Excel positions count from 1,
+// every other kind's from 0.
+int64_t column_of_position(int32_t kind, int32_t position)
+{
+    return (kind == SRC_TEXT || kind == SRC_EXCEL) ? int64_t(position) - 1 : int64_t(position);
+}
+
 struct Binding {
     std::string source;
     int32_t position = 0;
@@ -268,8 +275,7 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
     if (line < 1 || line > int64_t(e.rows.size()))
         return {FetchStatus::empty, {}};
     const auto& row = e.rows[size_t(line - 1)];
-    // Text and Excel positions count from 1, every other kind's from 0.
-    const int64_t index = (src.kind == SRC_TEXT || src.kind == SRC_EXCEL) ? int64_t(b.position) - 1 : b.position;
+    const int64_t index = column_of_position(src.kind, b.position);
     // A table's fields are the same on every row: a position past them names a
     // column the source no longer has. A text line may simply be short.
     if (src.kind != SRC_TEXT && (index < 0 || index >= e.field_count))
@@ -289,8 +295,7 @@ FetchResult current_record_value(const std::string& source_name, int32_t positio
     // A record read from a file holds one empty entry until its values come.
     if (values.empty() || (values.size() == 1 && values[0].empty()))
         return {FetchStatus::failed, {}};
-    // Text and Excel positions count from 1, every other kind's from 0.
-    const int64_t index = (src.kind == SRC_TEXT || src.kind == SRC_EXCEL) ? int64_t(position) - 1 : position;
+    const int64_t index = column_of_position(src.kind, position);
     if (index < 0 || index >= int64_t(values.size()) || values[size_t(index)].empty())
         return {FetchStatus::empty, {}};
     return {FetchStatus::ok, values[size_t(index)]};
