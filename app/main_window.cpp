@@ -795,10 +795,7 @@ bool MainWindow::run_command(int command)
             return true;
         if (!document_open())
             return false;
-        if (command == CMD_CUT || command == CMD_COPY || command == CMD_PASTE)
-            return run_clipboard_command(command);
-        not_available(command);
-        return false;
+        return run_clipboard_command(command);
     case CMD_SELECT_ALL:
         if (edit_command_to_focused_text(command))
             return true;
