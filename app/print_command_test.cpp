@@ -7,6 +7,7 @@
 #include "platform/printing/testing/private_cups.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -20,8 +21,8 @@
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
-#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -57,7 +58,20 @@ protected:
         ASSERT_TRUE(QFileInfo::exists(program_path())) << program_path().toStdString();
     }
 
-    // Exit code of `korvell -Print path`, -1 when it did not finish.
+    // The high-water mark of a running process's resident memory in kB, 0 when gone.
+    static long resident_peak_kb(qint64 pid)
+    {
+        QFile status(QString("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+        return 0;
+    }
+
+    // Exit code of `korvell -Print path`, -1 when it did not finish; peak_kb_ is the
+    // run's own memory peak, read while it runs.
     int run(const QString& path)
     {
         QProcess p;
@@ -69,8 +83,14 @@ protected:
         env.insert("CUPS_SERVER", QString::fromStdString(cups_->socket_path()));
         p.setProcessEnvironment(env);
         p.start(program_path(), {"-Print", path});
-        if (!p.waitForFinished(60000))
-            return -1;
+        peak_kb_ = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (!p.waitForFinished(20)) {
+            if (clock.elapsed() > 60000 || p.state() == QProcess::NotRunning)
+                return -1;
+            peak_kb_ = std::max(peak_kb_, resident_peak_kb(p.processId()));
+        }
         errors_ = QString::fromUtf8(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
@@ -80,6 +100,7 @@ protected:
     static std::string error_;
     QTemporaryDir dir_;
     QString errors_;
+    long peak_kb_ = 0;
 };
 PrivateCups* PrintCommand::cups_ = nullptr;
 bool PrintCommand::ok_ = false;
@@ -127,13 +148,6 @@ TEST_F(PrintCommand, PrintsEveryPageOfTheLabelFileToTheDefaultQueueAndExitsZero)
     QFile::remove(QString::fromStdString(out));
 }
 
-long peak_child_rss_kb()
-{
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return u.ru_maxrss;
-}
-
 TEST_F(PrintCommand, TenThousandLabelsPrintEveryPageInTheMemoryOfAThousand)
 {
     // 36 labels a page: 50 x 30 mm on A4 in 4 columns and 9 rows.
@@ -175,7 +189,8 @@ TEST_F(PrintCommand, TenThousandLabelsPrintEveryPageInTheMemoryOfAThousand)
     const std::string out = cups_->output_path("kvdefault");
     QFile::remove(QString::fromStdString(out));
     ASSERT_EQ(run(write(1000)), 0) << errors_.toStdString();
-    const long thousand = peak_child_rss_kb();
+    const long thousand = peak_kb_;
+    ASSERT_GT(thousand, 0) << "the run's memory was not read";
     ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
     auto info = printing::testing::pdf_info(out);
     ASSERT_TRUE(info);
@@ -183,7 +198,7 @@ TEST_F(PrintCommand, TenThousandLabelsPrintEveryPageInTheMemoryOfAThousand)
     QFile::remove(QString::fromStdString(out));
 
     ASSERT_EQ(run(write(10000)), 0) << errors_.toStdString();
-    const long ten_thousand = peak_child_rss_kb();
+    const long ten_thousand = peak_kb_;
     ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 60000)) << cups_->error();
     info = printing::testing::pdf_info(out);
     ASSERT_TRUE(info);
@@ -505,7 +520,8 @@ TEST_F(PrintBoundLabel, TenThousandRecordsOfACsvOrOfSqlitePrintInTheMemoryOfATho
         SCOPED_TRACE(sqlite ? "SQLite" : "text");
         QFile::remove(QString::fromStdString(out));
         ASSERT_EQ(run(bound_label(sqlite, sqlite ? db_1000 : text_1000, 1000)), 0) << errors_.toStdString();
-        const long thousand = peak_child_rss_kb();
+        const long thousand = peak_kb_;
+        ASSERT_GT(thousand, 0) << "the run's memory was not read";
         ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 60000)) << cups_->error();
         auto info = printing::testing::pdf_info(out);
         ASSERT_TRUE(info);
@@ -513,7 +529,7 @@ TEST_F(PrintBoundLabel, TenThousandRecordsOfACsvOrOfSqlitePrintInTheMemoryOfATho
         QFile::remove(QString::fromStdString(out));
 
         ASSERT_EQ(run(bound_label(sqlite, sqlite ? db_10000 : text_10000, 10000)), 0) << errors_.toStdString();
-        const long ten_thousand = peak_child_rss_kb();
+        const long ten_thousand = peak_kb_;
         EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
         ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 120000)) << cups_->error();
         info = printing::testing::pdf_info(out);
