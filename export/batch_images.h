@@ -66,7 +66,6 @@ private:
     QCheckBox* by_barcode_ = nullptr;
     QComboBox* type_ = nullptr;
 };
-using BatchImageWindow = BatchExportImagesWindow;
 
 // The menu command: refuses without a printable barcode selected, else opens the window.
 void open_batch_export_images_window(gdi::ImageCanvas& canvas, QWidget* parent = nullptr);
