@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds Korvell into build/ (or $KORVELL_BUILD_DIR).
-# KORVELL_SANITIZE=ON builds with ASan and UBSan.
+# KORVELL_SANITIZE=ON builds with ASan and UBSan; KORVELL_BENCH=OFF leaves out bench/;
+# KORVELL_DEBUG_INFO=lines keeps line tables only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVELL_BUILD_DIR:-$root/build}
@@ -16,5 +17,6 @@ fi
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE="${KORVELL_BUILD_TYPE:-RelWithDebInfo}" \
-  -DKORVELL_SANITIZE="${KORVELL_SANITIZE:-OFF}" "${launcher[@]}" ${KORVELL_CMAKE_ARGS:-} >/dev/null
+  -DKORVELL_SANITIZE="${KORVELL_SANITIZE:-OFF}" -DKORVELL_BENCH="${KORVELL_BENCH:-ON}" \
+  -DKORVELL_DEBUG_INFO="${KORVELL_DEBUG_INFO:-full}" "${launcher[@]}" ${KORVELL_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "$jobs"

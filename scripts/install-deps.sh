@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config git clang libclang-rt-14-dev ccache
+  cmake ninja-build g++ pkg-config git clang libclang-rt-14-dev ccache mold
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # Qt 6 Widgets, Gui, PrintSupport
   qt6-base-dev qt6-base-dev-tools libgl-dev libvulkan-dev libxkbcommon-dev
