@@ -1,7 +1,7 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
 #   korvell_library(NAME SOURCES a.cpp ... [DEPS target ...] [QT])
-#   korvell_test(NAME SOURCES a_test.cpp ... [DEPS target ...] [ENV VAR=value ...])
+#   korvell_test(NAME SOURCES a_test.cpp ... [DEPS target ...] [ENV VAR=value ...] [GROUP program])
 #   korvell_bench(NAME SOURCES a_bench.cpp ... [DEPS target ...])
 
 find_program(KORVELL_CLANGXX clang++)
@@ -31,23 +31,99 @@ set(KORVELL_TEST_ENV
   LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testdata/lsan.supp:print_suppressions=0
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 
+# The tests' own code compiles without optimisation: with the sanitizers on, that halves
+# its compile time, and the code under test keeps the build's optimisation.
+set(KORVELL_TEST_CODE_OPTIONS -O0)
+
+# The gtest filter that selects the tests defined in the given sources.
+function(korvell_test_filter out)
+  set(patterns)
+  set(ws "[ \t\r\n]*")
+  set(id "[A-Za-z_][A-Za-z0-9_]*")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT path MATCHES "_test\\.cpp$")
+      continue()
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+    file(READ ${path} text)
+    string(REGEX MATCHALL "(^|[^A-Za-z0-9_])(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)${ws}\\(${ws}${id}${ws},${ws}${id}${ws}\\)"
+      found "${text}")
+    foreach(macro IN LISTS found)
+      string(REGEX REPLACE "^.*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)${ws}\\(${ws}(${id})${ws},${ws}(${id})${ws}\\)$"
+        "\\1;\\2;\\3" parts "${macro}")
+      list(GET parts 0 kind)
+      list(GET parts 1 suite)
+      list(GET parts 2 test)
+      if(kind STREQUAL "TEST_P")
+        list(APPEND patterns "${suite}.${test}/*" "*/${suite}.${test}/*")
+      elseif(kind STREQUAL "TYPED_TEST")
+        list(APPEND patterns "${suite}/*.${test}")
+      elseif(kind STREQUAL "TYPED_TEST_P")
+        list(APPEND patterns "*/${suite}/*.${test}")
+      else()
+        list(APPEND patterns "${suite}.${test}")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES patterns)
+  list(JOIN patterns ":" filter)
+  set(${out} "${filter}" PARENT_SCOPE)
+endfunction()
+
+# GROUP puts the test's code into one program shared with the other tests of that group
+# (fewer large programs to link); each test stays a ctest test of its own name that runs
+# only its own cases, through a gtest filter made from its sources.
 function(korvell_test name)
   if(NOT KORVELL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(K "" "TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(K "" "TIMEOUT;GROUP" "SOURCES;DEPS;ENV" ${ARGN})
+  if(NOT K_TIMEOUT)
+    set(K_TIMEOUT 900)
+  endif()
   # Every test program works on its own temporary program folder and home (tests/test_folders.cpp).
   if(NOT TARGET kv_test_folders)
     add_library(kv_test_folders OBJECT ${PROJECT_SOURCE_DIR}/tests/test_folders.cpp)
   endif()
-  add_executable(${name} ${K_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${K_DEPS} kv_test_folders GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
-  if(NOT K_TIMEOUT)
-    set(K_TIMEOUT 900)
+  if(K_GROUP)
+    # An object library under the test's name keeps target_* calls on it working.
+    add_library(${name} OBJECT ${K_SOURCES})
+    target_link_libraries(${name} PUBLIC ${K_DEPS} GTest::gtest GTest::gmock)
+    target_compile_options(${name} PRIVATE ${KORVELL_TEST_CODE_OPTIONS})
+    korvell_test_filter(filter ${K_SOURCES})
+    if(NOT filter)
+      message(FATAL_ERROR "${name}: no test found in ${K_SOURCES}")
+    endif()
+    if(NOT TARGET ${K_GROUP})
+      add_executable(${K_GROUP} $<TARGET_OBJECTS:kv_test_folders>)
+      set_target_properties(${K_GROUP} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      target_link_libraries(${K_GROUP} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+      # A deferred call reads its arguments when it runs: write the name in now.
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL korvell_test_group_check [[${K_GROUP}]])")
+    endif()
+    target_link_libraries(${K_GROUP} PRIVATE ${name})
+    set_property(TARGET ${K_GROUP} APPEND PROPERTY KORVELL_GROUP_FILTERS "${filter}")
+    add_test(NAME ${name} COMMAND ${K_GROUP} --gtest_filter=${filter})
+  else()
+    add_executable(${name} ${K_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${K_DEPS} kv_test_folders GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_options(${name} PRIVATE ${KORVELL_TEST_CODE_OPTIONS})
+    add_test(NAME ${name} COMMAND ${name})
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${KORVELL_TEST_ENV};${K_ENV}" TIMEOUT ${K_TIMEOUT})
+endfunction()
+
+# Every case of a group's program is run by one of its tests: a case that no test's
+# filter selects (a test macro the filter does not know) fails this check.
+function(korvell_test_group_check group)
+  get_target_property(filters ${group} KORVELL_GROUP_FILTERS)
+  list(JOIN filters ":" all)
+  add_test(NAME ${group}_runs_every_case
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${group}> "-DFILTER=${all}"
+      -P ${PROJECT_SOURCE_DIR}/cmake/check_test_group.cmake)
+  set_tests_properties(${group}_runs_every_case PROPERTIES ENVIRONMENT "${KORVELL_TEST_ENV}")
 endfunction()
 
 function(korvell_bench name)
@@ -78,15 +154,22 @@ endfunction()
 
 # Every fuzz target also gets a replay program, built with any compiler, that runs
 # the target over its seed corpus under ctest.
+# LIBRARY names the library that holds the fuzzed sources: the fuzzer compiles them
+# itself (for its coverage), the replay only needs the harness (*_fuzz.cpp) and links
+# the library, so the sources are not compiled twice.
 function(korvell_fuzz_replay name)
-  cmake_parse_arguments(K "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "CORPUS;LIBRARY" "SOURCES;DEPS" ${ARGN})
   korvell_fuzzer(${name} SOURCES ${K_SOURCES} DEPS ${K_DEPS})
   if(NOT KORVELL_TESTS)
     return()
   endif()
-  add_executable(${name}_replay ${K_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+  set(replay_sources ${K_SOURCES})
+  if(K_LIBRARY)
+    list(FILTER replay_sources INCLUDE REGEX "_fuzz\\.cpp$")
+  endif()
+  add_executable(${name}_replay ${replay_sources} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
   set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name}_replay PRIVATE ${K_DEPS})
+  target_link_libraries(${name}_replay PRIVATE ${K_LIBRARY} ${K_DEPS})
   add_test(NAME ${name}_replay COMMAND ${name}_replay ${K_CORPUS})
   set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "${KORVELL_TEST_ENV}")
 endfunction()
