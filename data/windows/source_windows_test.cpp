@@ -1,4 +1,5 @@
 #include "data/windows/edb_source_window.h"
+#include "data/windows/source_panel.h"
 #include "data/windows/table_source_window.h"
 #include "document/password.h"
 #include "data/windows/text_source_window.h"
@@ -11,6 +12,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
+
+#include <map>
+#include <memory>
 
 namespace kv::data::windows {
 namespace {
@@ -699,6 +703,146 @@ TEST_F(EdbWindow, RefusesWithAMessageAndStoresNothing)
         EXPECT_EQ(label_bytes(), before) << c.what;
         ASSERT_FALSE(messages_.empty()) << c.what;
         EXPECT_EQ(messages_.front().text, c.message) << c.what;
+    }
+}
+
+// Every button of a window, counted by name when it is pressed.
+using Presses = std::shared_ptr<std::map<std::string, int>>;
+Presses count_presses(QWidget& w)
+{
+    auto presses = std::make_shared<std::map<std::string, int>>();
+    for (QPushButton* b : w.findChildren<QPushButton*>()) {
+        const std::string name = b->objectName().toStdString();
+        QObject::connect(b, &QPushButton::clicked, &w, [presses, name] { ++(*presses)[name]; });
+    }
+    return presses;
+}
+std::string first_press(const Presses& p) { return p->empty() ? "" : p->begin()->first; }
+
+void press_enter(QLineEdit* box)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Enter);
+}
+
+TEST_F(WindowTest, EnterInAnyBoxOfEverySourceWindowPressesNoButton)
+{
+    for (int kind = SRC_TEXT; kind <= SRC_CUSTOM; ++kind) {
+        SCOPED_TRACE(kind);
+        std::unique_ptr<QDialog> w(make_source_window(kind, nullptr));
+        ASSERT_NE(w, nullptr);
+        w->show();
+        for (QPushButton* b : w->findChildren<QPushButton*>()) {
+            EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+            EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+        }
+        const Presses presses = count_presses(*w);
+        for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+            if (!box->isEnabled() || !box->isVisibleTo(w.get()))
+                continue;
+            press_enter(box);
+            EXPECT_TRUE(w->isVisible()) << box->objectName().toStdString();
+        }
+        EXPECT_TRUE(presses->empty()) << first_press(presses);
+        EXPECT_TRUE(dialogs_.empty()) << (dialogs_.empty() ? "" : dialogs_.front());
+        dialogs_.clear();
+        messages_.clear();
+    }
+}
+
+TEST_F(TextWindow, EnterInTheRangeBoxesSettlesThemAndOpensNoDialog)
+{
+    write_file("data.txt", text_lines(25, ","));
+    TextSourceWindow w;
+    w.show();
+    type(w, "文件名编辑框", "data.txt");
+    click(w, "逗号单选框3");
+    click(w, "范围单选框txt");
+    const Presses presses = count_presses(w);
+    auto* start = find<QLineEdit>(w, "开始txt");
+    auto* end = find<QLineEdit>(w, "结束txt");
+    start->setText("0");
+    press_enter(start);
+    EXPECT_EQ(start->text(), "1");
+    end->setText("99");
+    press_enter(end);
+    EXPECT_EQ(end->text(), "25");
+    end->setText("9");
+    press_enter(end);
+    EXPECT_EQ(find<QLabel>(w, "数量标签")->text().toStdString(), "共: 9 条记录");
+    EXPECT_TRUE(dialogs_.empty()) << (dialogs_.empty() ? "" : dialogs_.front());
+    EXPECT_TRUE(presses->empty()) << first_press(presses);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(SqliteWindow, EnterInTheStatementBoxChoosesNoFile)
+{
+    SqliteSourceWindow w;
+    w.show();
+    connect(w);
+    dialogs_.clear();
+    click(w, "sql单选框1");
+    const Presses presses = count_presses(w);
+    auto* box = find<QLineEdit>(w, "sql编辑框");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isEnabled());
+    box->setText("select * from goods");
+    press_enter(box);
+    EXPECT_TRUE(dialogs_.empty()) << (dialogs_.empty() ? "" : dialogs_.front());
+    EXPECT_TRUE(presses->empty()) << first_press(presses);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(SqliteWindow, ConnectListsTablesByNameWithoutViewsAndPreviewsTheFirstField)
+{
+    const std::string file = path("made.sdb");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    // Made in an order that is not the order of their names.
+    sqlite3_exec(db,
+                 "create table zeta(z text); create table beta(code text, n integer);"
+                 "create table Alpha(a text); create view a_view as select * from beta;"
+                 "insert into beta values('b1', 1); insert into beta values('b2', 2);"
+                 "insert into Alpha values('x');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    SqliteSourceWindow w;
+    w.show();
+    type(w, "文件名编辑框", file);
+    click(w, "连接");
+    auto* tables = find<QListWidget>(w, "表名列表框");
+    std::vector<std::string> names;
+    for (int i = 0; i < tables->count(); ++i)
+        names.push_back(tables->item(i)->text().toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "zeta"}));
+    EXPECT_EQ(tables->currentRow(), 0);
+    EXPECT_EQ(tables->item(0)->checkState(), Qt::Checked);
+    auto* fields = find<QListWidget>(w, "字段名列表框");
+    EXPECT_EQ(fields->currentRow(), 0);
+    auto* preview = find<QTreeWidget>(w, "Sqlite超级框");
+    EXPECT_EQ(preview->headerItem()->text(0), "a");
+    EXPECT_EQ(column(preview, 0), std::vector<std::string>{"x"});
+}
+
+TEST_F(WindowTest, TheHelpButtonOfEverySourceWindowExplainsItsWindow)
+{
+    const std::pair<int, const char*> kinds[] = {
+        {SRC_TEXT, "文本文件"}, {SRC_EXCEL, "Excel"},        {SRC_ACCESS, "Access"}, {SRC_MYSQL, "MySQL"},
+        {SRC_SQLSERVER, "SQL Server"}, {SRC_EDB, "EDB"},   {SRC_DBF, "DBF"},       {SRC_ORACLE, "Oracle"},
+        {SRC_SQLITE, "Sqlite"},  {SRC_DB2, "DB2"},          {SRC_CUSTOM, "连接字符串"}};
+    for (const auto& [kind, names] : kinds) {
+        SCOPED_TRACE(kind);
+        std::unique_ptr<QDialog> w(make_source_window(kind, nullptr));
+        ASSERT_NE(w, nullptr);
+        w->show();
+        messages_.clear();
+        click(*w, "帮助");
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].icon, ui::MessageIcon::Information);
+        EXPECT_NE(messages_[0].text.find(names), std::string::npos) << messages_[0].text;
+        EXPECT_NE(messages_[0].text.find("全部记录"), std::string::npos);
+        EXPECT_TRUE(w->isVisible());
     }
 }
 

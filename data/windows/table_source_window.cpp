@@ -315,6 +315,9 @@ bool TableSourceWindow::connect_source()
         tables.push_back(file_name_of_path(resolved, 1));
     } else {
         connection_.list_tables(tables);
+        // The database keeps tables in the order they were made; the list shows them by name.
+        if (kind_ == SRC_SQLITE)
+            std::sort(tables.begin(), tables.end());
     }
     if (kind_ == SRC_EXCEL) {
         const int n = int(read_number(s(sheet_box_->text())));
@@ -341,9 +344,22 @@ bool TableSourceWindow::connect_source()
         const ui::UpdatingControls guard;
         table_list_->setCurrentRow(0);
     }
-    if (!tables.empty())
+    if (!tables.empty()) {
         choose_table(0);
+        preview_first_field();
+    }
     return true;
+}
+
+void TableSourceWindow::preview_first_field()
+{
+    if (fields_.empty())
+        return;
+    {
+        const ui::UpdatingControls guard;
+        field_list_->setCurrentRow(0);
+    }
+    preview_field(0);
 }
 
 void TableSourceWindow::choose_table(int row)

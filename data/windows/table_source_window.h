@@ -54,6 +54,8 @@ public:
     bool connect_source();
     void choose_table(int row);
     void preview_field(int row);
+    // The first field current and previewed, as a connect leaves the window.
+    void preview_first_field();
 
 protected:
     bool store_controls() override;

@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,6 +96,8 @@ QPushButton* button(QWidget* parent, const char* name, const char* text, int x, 
     auto* b = new QPushButton(QString::fromUtf8(text), parent);
     b->setObjectName(QString::fromUtf8(name));
     b->setGeometry(x, y, w, 26);
+    // Enter in a box must not press the first button of the window.
+    b->setAutoDefault(false);
     return b;
 }
 
@@ -486,6 +489,15 @@ void BatchBarcodeWindow::closeEvent(QCloseEvent* e)
         return;
     }
     QDialog::closeEvent(e);
+}
+
+void BatchBarcodeWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void BatchBarcodeWindow::resizeEvent(QResizeEvent* e)

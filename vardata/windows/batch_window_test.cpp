@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -343,6 +344,35 @@ TEST_F(BatchWindowTest, ClosingIsRefusedWhileAGenerationRuns)
     delete w;
 }
 
+TEST_F(BatchWindowTest, EnterInEveryBoxPressesNoButton)
+{
+    BatchBarcodeWindow w;
+    w.show();
+    generate(w, "1", 3);
+    int presses = 0;
+    std::string pressed;
+    for (QPushButton* b : w.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+        QObject::connect(b, &QPushButton::clicked, &w, [&presses, &pressed, b] {
+            ++presses;
+            pressed = b->objectName().toStdString();
+        });
+    }
+    const int columns = w.table()->columnCount();
+    const int rows = w.table()->rowCount();
+    for (QLineEdit* box : w.findChildren<QLineEdit*>()) {
+        if (!box->isEnabled() || !box->isVisibleTo(&w))
+            continue;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Enter);
+    }
+    EXPECT_EQ(presses, 0) << pressed;
+    EXPECT_EQ(w.table()->columnCount(), columns) << "Enter in 起始数字 added a column";
+    EXPECT_EQ(w.table()->rowCount(), rows);
+    EXPECT_TRUE(w.isVisible());
+}
+
 TEST_F(BatchWindowTest, TextExportReadsBackRecordByRecordAndRefusesValuesHoldingTheSeparator)
 {
     BatchBarcodeWindow w;
@@ -358,8 +388,9 @@ TEST_F(BatchWindowTest, TextExportReadsBackRecordByRecordAndRefusesValuesHolding
     // A comma inside a value: a comma-separated text source would cut it in two.
     next_path = path("out.txt");
     choose_separator("逗号单选框3");
+    messages.clear();
     w.on_batch_export();
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages.size(), 1u) << messages.back();
     EXPECT_NE(messages[0].find("第8条记录（第7行）的字段“字段2”含有分隔符"), std::string::npos) << messages[0];
     EXPECT_FALSE(fs::exists(path("out.txt")));
     EXPECT_TRUE(registered.empty());
