@@ -483,7 +483,7 @@ void SourceWindow::on_execute()
     record_total_ = total;
     statement_columns_ = titles;
     statement_run_ = sql;
-    fill_preview(preview_, titles, rows, total, preview_limit_);
+    fill_preview(preview_, titles, rows, total, statement_preview_limit_);
     set_status(ui::translate_text(" 连接表共有") + std::to_string(titles.size()) + ui::translate_text("个字段！"));
     count_label_->setText(zh("共有") + QString::number(total) + zh("条数据！"));
 }

@@ -153,6 +153,7 @@ protected:
     int64_t record_total_ = 0;
     int64_t end_limit_ = 0;
     int preview_limit_ = kPreviewRows;  // rows a preview shows before "......"
+    int statement_preview_limit_ = kPreviewRows;  // the same for a statement's preview
     // The statement preview's column titles, enabled whole in statement mode.
     std::vector<std::string> statement_columns_;
     // The statement those columns came from, as it ran.

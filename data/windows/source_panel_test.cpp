@@ -124,7 +124,7 @@ TEST_F(SourcePanel, TheSourcePageExplainsTheConnectionAndTheTreeMarksFollowItsLe
     g_objects[1].shape.data_source = text_source(25, {"字段 1"});
     add_source("＠数据源2");
     rebuild_source_tree();
-    const auto mark = [this](const char* name) { return item(name)->icon(0).pixmap(on.size()).toImage(); };
+    const auto mark = [this, &on](const char* name) { return item(name)->icon(0).pixmap(on.size()).toImage(); };
     EXPECT_EQ(mark("＠数据源1"), on);
     EXPECT_EQ(mark("＠数据源2"), off);
 }

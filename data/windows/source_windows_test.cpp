@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 
 #include <map>
@@ -23,12 +24,13 @@ using testing::WindowTest;
 
 class SqliteWindow : public WindowTest {
 public:
-    // Browse to the fixture and connect; the first table is chosen.
+    // Browse to the fixture, connect and choose goods (the first by name is empty_t).
     void connect(SqliteSourceWindow& w)
     {
         next_file_ = make_sqlite("data.sdb");
         click(w, "Sqlite选择文件");
         click(w, "连接");
+        choose_table(w, "goods");
     }
     static void choose_table(SqliteSourceWindow& w, const char* name)
     {
@@ -630,10 +632,10 @@ TEST_F(EdbWindow, ConnectsWithThePasswordTicksFieldsAndStoresARange)
     make_table("data.edb", "pw");
     EdbSourceWindow w;
     next_file_ = path("data.edb");
-    click(w, "edb按钮1");
     type(w, "密码编辑框", "pw");
-    click(w, "连接按钮");
-    ASSERT_TRUE(messages_.empty());
+    // Choosing the file connects to it.
+    click(w, "edb按钮1");
+    ASSERT_TRUE(messages_.empty()) << messages_.front().text;
     auto* fields = w.findChild<QListWidget*>("字段列表框");
     ASSERT_EQ(fields->count(), 3);
     fields->item(2)->setCheckState(Qt::Checked);
@@ -656,9 +658,32 @@ TEST_F(EdbWindow, ConnectsWithThePasswordTicksFieldsAndStoresARange)
     EXPECT_EQ(g_objects[1].shape.data_source, expected);
 
     // Reopened, it shows what it stored.
-    EdbSourceWindow again;
-    EXPECT_EQ(again.findChild<QListWidget*>("字段列表框")->item(2)->checkState(), Qt::Checked);
-    EXPECT_EQ(again.findChild<QLabel*>("数量标签")->text().toStdString(), "共: 3 条记录");
+    {
+        EdbSourceWindow again;
+        EXPECT_EQ(again.findChild<QListWidget*>("字段列表框")->item(2)->checkState(), Qt::Checked);
+        EXPECT_EQ(again.findChild<QLabel*>("数量标签")->text().toStdString(), "共: 3 条记录");
+        // The range changed without connecting again: the file is read at confirm.
+        type(again, "开始edb", "3");
+        ASSERT_TRUE(again.confirm()) << (messages_.empty() ? "" : messages_.front().text);
+        EXPECT_EQ(g_objects[1].shape.data_source.edb.range, "3-4");
+        EXPECT_EQ(g_objects[1].shape.data_source.first_record, fixture_line(2));
+    }
+
+    // Opening the window does not read the file: a file damaged since then goes unnoticed
+    // until its rows are wanted, and the stored fields are shown as they were kept.
+    write_file("data.edb", "KVEDB junk");
+    messages_.clear();
+    EdbSourceWindow damaged;
+    auto* kept = damaged.findChild<QListWidget*>("字段列表框");
+    ASSERT_EQ(kept->count(), 3);
+    EXPECT_EQ(kept->item(0)->text(), "qty");
+    EXPECT_EQ(kept->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(damaged.findChild<QStatusBar*>("edb状态条")->currentMessage().toStdString().find("失败"),
+              std::string::npos);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(damaged.findChild<QTreeWidget*>("edb超级框")->topLevelItemCount(), 0);
+    EXPECT_FALSE(damaged.confirm());
+    EXPECT_EQ(g_objects[1].shape.data_source.edb.range, "3-4") << "nothing stored from a file that does not read";
 }
 
 TEST_F(EdbWindow, TheTickButtonsTickAllInvertAndClear)
