@@ -261,10 +261,8 @@ QWidget* SourceWindow::build_range_group(const RangeNames& n)
 
 std::string source_window_help(int kind)
 {
-    const char* common =
-        "\r\n\r\n启用条件：“全部记录”使用表中的全部记录；“序号从”只使用两个序号之间的记录（含两端）；"
-        "“sql语句”使用语句查询出的记录，输入语句后点击“执行”预览。\r\n勾选的字段可以在标签对象中作为数据源字段使用。"
-        "点击“确定”保存数据源，点击“取消”放弃修改。";
+    // Text and EDB windows have no statement radio.
+    const bool statement = kind != SRC_TEXT && kind != SRC_EDB;
     const char* what = "";
     switch (kind) {
     case SRC_TEXT:
@@ -307,7 +305,13 @@ std::string source_window_help(int kind)
     default:
         break;
     }
-    return ui::translate_text(what) + ui::translate_text(common);
+    std::string text = ui::translate_text(what) + "\r\n\r\n" +
+                       ui::translate_text("启用条件：“全部记录”使用全部记录；“序号从”只使用两个序号之间的记录（含两端）");
+    if (statement)
+        text += ui::translate_text("；“sql语句”使用语句查询出的记录，输入语句后点击“执行”预览");
+    text += ui::translate_text("。") + "\r\n" +
+            ui::translate_text("勾选的字段可以在标签对象中作为数据源字段使用。点击“确定”保存数据源，点击“取消”放弃修改。");
+    return text;
 }
 
 QWidget* SourceWindow::build_buttons()

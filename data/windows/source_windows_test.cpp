@@ -867,6 +867,9 @@ TEST_F(WindowTest, TheHelpButtonOfEverySourceWindowExplainsItsWindow)
         EXPECT_EQ(messages_[0].icon, ui::MessageIcon::Information);
         EXPECT_NE(messages_[0].text.find(names), std::string::npos) << messages_[0].text;
         EXPECT_NE(messages_[0].text.find("全部记录"), std::string::npos);
+        // Only a window with a statement radio speaks of statements.
+        const bool statement = kind != SRC_TEXT && kind != SRC_EDB;
+        EXPECT_EQ(messages_[0].text.find("sql语句") != std::string::npos, statement) << messages_[0].text;
         EXPECT_TRUE(w->isVisible());
     }
 }
