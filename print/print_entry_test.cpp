@@ -184,6 +184,7 @@ TEST_F(EntryFixture, TheSmallestSourceCountIsTheQuantity)
     start_print_or_preview(1, 0);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(g_print_engine.record_quantity, 10);
+    EXPECT_EQ(g_print_engine.page_count, 1);
 
     // A one-object header's own source feeds the header, not the count.
     g_print_settings.page_header_on = 1;
