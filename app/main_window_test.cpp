@@ -2,6 +2,8 @@
 
 #include "app/version_check.h"
 #include "print/print_entry.h"
+#include "print/print_engine.h"
+#include "vardata/serial_counter.h"
 #include "designer/designer_state.h"
 #include "document/hooks.h"
 
@@ -50,6 +52,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTest>
@@ -1007,6 +1010,65 @@ TEST_F(MainWindowTest, LayerAliasOfTheCurrentObjectIsAChange)
     EXPECT_EQ(snapshots, 1);
     render::g_view.selected_index = 0;
     designer_passes() = {};
+}
+
+// The print driver's last two steps of a complete job, with the program's own links:
+// the serials move on and the selected barcode's page follows.
+TEST_F(MainWindowTest, AfterACompleteJobTheSelectedBarcodesDataBoxShowsTheNextStart)
+{
+    window_->show();
+    settle();
+    struct Case {
+        int kind;
+        const char* box;
+    };
+    for (const Case& c : {Case{OBJ_BARCODE, "条码数字编辑框"}, Case{OBJ_2D_BARCODE, "二维_条码数字编辑框"}}) {
+        SCOPED_TRACE(c.box);
+        g_objects.clear();
+        LabelObject b;
+        b.name = "条码1";
+        b.shape.kind = c.kind;
+        b.shape.corners = {PointF{200, 200}, PointF{2200, 1200}};
+        SerialSettings* serial = nullptr;
+        if (c.kind == OBJ_BARCODE) {
+            b.shape.barcode.type = 33;
+            b.shape.barcode.data = "1000";
+            b.shape.barcode.font.face = "Arial";
+            b.shape.barcode.content_mode = CONTENT_SERIAL;
+            serial = &b.shape.barcode.serial;
+        } else {
+            b.shape.barcode_2d.type = 51;
+            b.shape.barcode_2d.data = "1000";
+            b.shape.barcode_2d.content_mode = CONTENT_SERIAL;
+            serial = &b.shape.barcode_2d.serial;
+        }
+        serial->step = 1;
+        serial->update_after_print = true;
+        g_objects.push_back(b);
+        designer::selected_index() = 1;
+        designer::g_canvas.sync_panel_with_current();
+        settle();
+        auto* box = find<QWidget>(c.box);
+        ASSERT_NE(box, nullptr);
+        const auto shown = [box] {
+            if (auto* line = qobject_cast<QLineEdit*>(box))
+                return line->text().toStdString();
+            if (auto* text = qobject_cast<QPlainTextEdit*>(box))
+                return text->toPlainText().toStdString();
+            return std::string("?");
+        };
+        EXPECT_EQ(shown(), "1000");
+
+        vardata::prepare_serial_counters(g_print_settings.quantity);
+        vardata::commit_serial_numbers(5, {});
+        ASSERT_TRUE(print_engine_services().serials_committed);
+        print_engine_services().serials_committed();
+        const std::string stored = c.kind == OBJ_BARCODE ? g_objects[1].shape.barcode.data : g_objects[1].shape.barcode_2d.data;
+        EXPECT_EQ(stored, "1005");
+        EXPECT_EQ(shown(), "1005");
+    }
+    designer::selected_index() = 0;
+    g_modified = false;
 }
 
 TEST_F(MainWindowTest, VersionCheckWithoutAnEndpointAnswersNoNetwork)

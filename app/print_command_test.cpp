@@ -249,14 +249,14 @@ std::string decode_qr(const QImage& image) { return decode_symbol(image, ZXing::
 
 class PrintBoundLabel : public PrintCommand {
 protected:
-    // items(code, qty, note): B-01 .. B-25.
-    std::string make_items(const QString& name)
+    // items(code, qty, note): B-01 .. B-25, or as many rows as asked.
+    std::string make_items(const QString& name, int rows = 25)
     {
         const std::string path = dir_.filePath(name).toStdString();
         sqlite3* db = nullptr;
         EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
         std::string sql = "create table items(code text, qty integer, note text);";
-        for (int i = 1; i <= 25; ++i) {
+        for (int i = 1; i <= rows; ++i) {
             char code[8];
             std::snprintf(code, sizeof code, "B-%02d", i);
             sql += std::string("insert into items values('") + code + "', " + std::to_string(i) + ", 'n');";
@@ -386,29 +386,30 @@ protected:
     }
 };
 
-TEST_F(PrintBoundLabel, EveryLabelPrintsItsRecordsValuesAndTheSmallerSourceRunsOutBlank)
+TEST_F(PrintBoundLabel, ACsvOfAHundredAndATableOfFortyPrintFortyLabelsEachWithBothFields)
 {
     label_page();
-    add_sqlite_source("big", make_items("items.db"), 25);
-    // A text source of 10 lines beside the label file, named by a relative path.
-    QFile lines(dir_.filePath("small.txt"));
+    // A CSV source of 100 lines beside the label file, named by a relative path.
+    QFile lines(dir_.filePath("hundred.csv"));
     ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
-    for (int i = 1; i <= 10; ++i)
+    for (int i = 1; i <= 100; ++i)
         lines.write(QString("S-%1,x\r\n").arg(i).toUtf8());
     lines.close();
-    LabelObject small;
-    small.name = "small";
-    small.shape.kind = OBJ_DATA_SOURCE;
-    small.shape.corners = {PointF{0, 0}, PointF{10, 10}};
-    small.shape.data_source.kind = SRC_TEXT;
-    small.shape.data_source.text.path = "small.txt";
-    small.shape.data_source.text.separator = ",";
-    small.shape.data_source.text.separator_kind = SEP_COMMA;
-    small.shape.data_source.field_names = {"字段1", "字段2"};
-    small.shape.data_source.record_count = 10;
-    g_objects.push_back(small);
-    add_bound_qr("code", "big", 0, 0);
-    add_bound_qr("line", "small", 1, 20);
+    LabelObject csv;
+    csv.name = "csv";
+    csv.shape.kind = OBJ_DATA_SOURCE;
+    csv.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+    csv.shape.data_source.kind = SRC_TEXT;
+    csv.shape.data_source.text.path = "hundred.csv";
+    csv.shape.data_source.text.separator = ",";
+    csv.shape.data_source.text.separator_kind = SEP_COMMA;
+    csv.shape.data_source.field_names = {"字段1", "字段2"};
+    csv.shape.data_source.record_count = 100;
+    g_objects.push_back(csv);
+    // The stored counts are stale on purpose: the run counts the sources itself.
+    add_sqlite_source("forty", make_items("forty.db", 40), 7);
+    add_bound_qr("line", "csv", 1, 0);
+    add_bound_qr("code", "forty", 0, 20);
     const QString file = save("bound.kvd");
 
     const std::string out = cups_->output_path("kvdefault");
@@ -416,23 +417,17 @@ TEST_F(PrintBoundLabel, EveryLabelPrintsItsRecordsValuesAndTheSmallerSourceRunsO
     ASSERT_EQ(run(file), 0) << errors_.toStdString();
     EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
     ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
-    // 25 records, the larger source's count: three pages of ten labels.
+    // 40 records, the smaller source's count: four full pages of ten labels.
     const auto pages = printing::testing::render_pages(out, 200);
-    ASSERT_EQ(pages.size(), 3u);
-    for (int r = 1; r <= 25; ++r) {
+    ASSERT_EQ(pages.size(), 4u);
+    for (int r = 1; r <= 40; ++r) {
         SCOPED_TRACE(r);
         const QImage& page = pages[size_t((r - 1) / 10)];
         const int k = (r - 1) % 10;
         char code[8];
         std::snprintf(code, sizeof code, "B-%02d", r);
-        EXPECT_EQ(decode_qr(slot_half(page, k, 0, 200)), code);
-        const QImage right = slot_half(page, k, 20, 200);
-        if (r <= 10) {
-            EXPECT_EQ(decode_qr(right), "S-" + std::to_string(r));
-        } else {
-            // Past the small source's records its symbol is left out: nothing prints there.
-            EXPECT_TRUE(printing::testing::dark_box(right, 128).isNull());
-        }
+        EXPECT_EQ(decode_qr(slot_half(page, k, 0, 200)), "S-" + std::to_string(r));
+        EXPECT_EQ(decode_qr(slot_half(page, k, 20, 200)), code);
     }
     QFile::remove(QString::fromStdString(out));
 }

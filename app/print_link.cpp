@@ -136,7 +136,16 @@ void install_print_links(MainWindow* window)
         return data::fetch_field_value(index, record, false);
     };
     printer_render_services().header_objects_start = []() { return header_objects_start(); };
-    e.serials_committed = []() { draw_all_objects(); };
+    e.serials_committed = []() {
+        draw_all_objects();
+        // The selected barcode's page shows the start the next job takes.
+        const int32_t i = designer::selected_index();
+        if (!g_objects.valid_index(i) || !designer::services().load_properties_to_panel)
+            return;
+        const int kind = g_objects[i].shape.kind;
+        if (kind == OBJ_BARCODE || kind == OBJ_2D_BARCODE)
+            designer::services().load_properties_to_panel(kind);
+    };
     print_driver_services().process_events = []() { QCoreApplication::processEvents(); };
     p.open_page_range_window = []() { open_page_range_window(g_print_window); };
     p.open_print_settings_window = []() { open_print_settings_window(g_print_window); };

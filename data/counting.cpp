@@ -136,16 +136,19 @@ void count_all_source_records(int32_t header_objects_start)
     int32_t unused = 0;
     if (!count_bound_objects(unused, false, header_objects_start))
         return;
-    int32_t largest = 0;
+    // A run prints as many labels as its smallest source has records: a larger
+    // source would print its extra records with the smaller one's fields blank.
+    bool counted = false;
+    int32_t smallest = 0;
     for (int32_t i = 1; i <= g_objects.size(); ++i) {
         if (g_objects[i].shape.kind != OBJ_DATA_SOURCE)
             continue;
         DataSourceProps& src = g_objects[i].shape.data_source;
         src.record_count = count_source_records(src);
-        largest = std::max(largest, src.record_count);
+        smallest = counted ? std::min(smallest, src.record_count) : src.record_count;
+        counted = true;
     }
-    // A run prints as many labels as its largest source has records.
-    g_print_settings.label_quantity = largest;
+    g_print_settings.label_quantity = smallest;
 }
 
 } // namespace kv::data

@@ -29,7 +29,7 @@ int32_t count_source_records(const DataSourceProps& source);
 // file) and a one-object page header are not looked at.
 bool count_bound_objects(int32_t& count, bool want_count, int32_t header_objects_start = 0);
 
-// Stores every data-source object's record count, and the largest of them as
+// Stores every data-source object's record count, and the smallest of them as
 // the label quantity of g_print_settings. Opens nothing when nothing is bound.
 void count_all_source_records(int32_t header_objects_start = 0);
 

@@ -122,11 +122,10 @@ TEST_F(CountingTest, EachFormOfRangeCounts)
         EXPECT_EQ(count_source_records(c.source), c.count) << c.what;
 }
 
-TEST_F(CountingTest, LabelPassStoresEachCountAndTheLargestAsQuantity)
+TEST_F(CountingTest, LabelPassStoresEachCountAndTheSmallestAsQuantityInEitherOrder)
 {
     g_objects.push_back(source_object("small", edb_source("")));
     g_objects.push_back(source_object("big", sqlite_source("items", "")));
-    g_objects.push_back(source_object("none", DataSourceProps{}));
     g_print_settings.label_quantity = 7;
 
     // Nothing bound: nothing is opened or changed.
@@ -138,8 +137,18 @@ TEST_F(CountingTest, LabelPassStoresEachCountAndTheLargestAsQuantity)
     count_all_source_records();
     EXPECT_EQ(g_objects[1].shape.data_source.record_count, 10);
     EXPECT_EQ(g_objects[2].shape.data_source.record_count, 25);
-    EXPECT_EQ(g_objects[3].shape.data_source.record_count, 0) << "SRC_NONE counts 0, not the count before it";
-    EXPECT_EQ(g_print_settings.label_quantity, 25);
+    EXPECT_EQ(g_print_settings.label_quantity, 10);
+
+    // The larger source last does not raise the quantity.
+    std::swap(g_objects[1], g_objects[2]);
+    count_all_source_records();
+    EXPECT_EQ(g_objects[1].shape.data_source.record_count, 25);
+    EXPECT_EQ(g_print_settings.label_quantity, 10);
+
+    g_objects.push_back(source_object("none", DataSourceProps{}));
+    count_all_source_records();
+    EXPECT_EQ(g_objects[4].shape.data_source.record_count, 0) << "SRC_NONE counts 0, not the count before it";
+    EXPECT_EQ(g_print_settings.label_quantity, 0);
 }
 
 TEST_F(CountingTest, BoundObjectsSkipThePageHeader)

@@ -130,7 +130,7 @@ void expect_fetch(int32_t object, int32_t record, const Expect& e, const std::st
         EXPECT_EQ(r.text, e.text) << what;
 }
 
-TEST_F(FetchTest, MixedSourcesCountTheLargestAndTheSmallerRunsOutEmpty)
+TEST_F(FetchTest, MixedSourcesCountTheSmallestAndAFetchPastASourcesEndIsEmpty)
 {
     add_source("big", sqlite_source());
     add_source("small", edb_source());
@@ -138,7 +138,7 @@ TEST_F(FetchTest, MixedSourcesCountTheLargestAndTheSmallerRunsOutEmpty)
     const int32_t name = add_bound("big", 1);
     const int32_t code = add_bound("small", 0);
     start_run();
-    EXPECT_EQ(g_print_settings.label_quantity, 25);
+    EXPECT_EQ(g_print_settings.label_quantity, 10);
     ASSERT_EQ(g_source_connections.size(), 2u);
     EXPECT_EQ(g_source_connections[0].name, "big");
     EXPECT_EQ(g_source_connections[1].conn_class, CONN_EDB);

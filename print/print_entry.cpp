@@ -212,8 +212,9 @@ int32_t printable_record_count()
     }
     if (counts.empty())
         return 0;
-    const int32_t largest = *std::max_element(counts.begin(), counts.end());
-    return largest == 0 ? -1 : largest;
+    // Records past the end of a smaller source would print with its fields blank.
+    const int32_t smallest = *std::min_element(counts.begin(), counts.end());
+    return smallest == 0 ? -1 : smallest;
 }
 
 bool configure_print_engine_for_run()

@@ -42,7 +42,7 @@ bool configure_print_engine_for_run();
 
 // 1 when no other object is bound to the source the named object is bound to.
 int32_t data_source_is_exclusive(const std::string& object_name);
-// The largest record count among the sources the label's objects and the quantity
+// The smallest record count among the sources the label's objects and the quantity
 // field use; -1 when that is 0; 0 when no source was counted.
 int32_t printable_record_count();
 // 1 when a label object (not a merged header copy) is bound, or the quantity is a

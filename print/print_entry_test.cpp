@@ -175,22 +175,22 @@ TEST_F(EntryFixture, QuantityFieldThatSumsBelowOneIsRefused)
     EXPECT_EQ(g_print_engine.record_quantity, 4);
 }
 
-TEST_F(EntryFixture, TheLargestSourceCountIsTheQuantity)
+TEST_F(EntryFixture, TheSmallestSourceCountIsTheQuantity)
 {
-    g_objects.push_back(source("＠数据源1", 10));
-    g_objects.push_back(source("＠数据源2", 25));
+    g_objects.push_back(source("＠数据源1", 25));
+    g_objects.push_back(source("＠数据源2", 10));
     g_objects.push_back(text_bound_to("Ｔ文字1", "＠数据源1"));
     g_objects.push_back(text_bound_to("Ｔ文字2", "＠数据源2"));
     start_print_or_preview(1, 0);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(g_print_engine.record_quantity, 25);
-    EXPECT_EQ(g_print_engine.page_count, 2);
+    EXPECT_EQ(g_print_engine.record_quantity, 10);
+    EXPECT_EQ(g_print_engine.page_count, 1);
 
     // A one-object header's own source feeds the header, not the count.
     g_print_settings.page_header_on = 1;
     g_print_settings.page_header.header_kind = 1;
     g_print_settings.page_header.object_name = "Ｔ文字2";
-    EXPECT_EQ(printable_record_count(), 10);
+    EXPECT_EQ(printable_record_count(), 25);
 }
 
 TEST_F(EntryFixture, RoutesToPreviewPageRangeOrPrint)

@@ -4,25 +4,26 @@
 #include "platform/text/encoding.h"
 
 namespace kv::vardata {
-namespace {
-
-std::string quoted_field(const std::string& value, const std::string& separator)
+BatchTextConflict find_batch_text_conflict(const BatchGrid& grid, const std::string& separator)
 {
-    const bool needs = (!separator.empty() && value.find(separator) != std::string::npos) ||
-                       value.find_first_of("\r\n") != std::string::npos ||
-                       (!separator.empty() && value.find('"') != std::string::npos);
-    if (!needs)
-        return value;
-    std::string out = "\"";
-    for (char ch : value) {
-        if (ch == '"')
-            out += '"';
-        out += ch;
+    const std::string sep = separator == "\r\n" ? std::string() : separator;
+    std::int64_t written = 0;
+    for (int r = 1; r < grid.rows; ++r) {
+        if (!grid.at(r, 0).checked)
+            continue;
+        const std::int64_t q = batch_row_quantity(grid, r);
+        if (q < 1)
+            continue;
+        for (int c = 2; c < grid.cols; ++c) {
+            const std::string& v = grid.at(r, c).text;
+            const bool breaks = v.find_first_of("\r\n") != std::string::npos;
+            if (breaks || (!sep.empty() && v.find(sep) != std::string::npos))
+                return {r, c, written + 1, breaks};
+        }
+        written += q;
     }
-    return out + "\"";
+    return {};
 }
-
-} // namespace
 
 std::string batch_text_bytes(const BatchGrid& grid, const std::string& separator, std::int64_t* records)
 {
@@ -36,7 +37,7 @@ std::string batch_text_bytes(const BatchGrid& grid, const std::string& separator
         for (int c = 2; c < grid.cols; ++c) {
             if (c > 2)
                 line += sep;
-            line += quoted_field(grid.at(r, c).text, sep);
+            line += grid.at(r, c).text;
         }
         line = text::utf8_to_gbk(line);
         const std::int64_t q = batch_row_quantity(grid, r);

@@ -10,9 +10,20 @@ namespace kv::vardata {
 
 // The text file's bytes: value columns joined by the separator (nothing for "\r\n"
 // or empty), GBK, CR LF after every line except the final copy of the grid's last
-// row. A field holding the separator, a quote or a line break is quoted with its
-// quotes doubled.
+// row. Values are written as they stand: a text source reads no quotes, so a
+// value that holds the separator or a line break is refused beforehand (below).
 std::string batch_text_bytes(const BatchGrid& grid, const std::string& separator, std::int64_t* records = nullptr);
+
+// The first written value that a text source could not read back: one holding
+// the separator (when there is one) or a line break. Rows that write no record
+// are not looked at.
+struct BatchTextConflict {
+    int row = 0;              // grid row, 0 when there is no conflict
+    int column = 0;           // grid column
+    std::int64_t record = 0;  // the first record (from 1) that row would write
+    bool line_break = false;  // a line break rather than the separator
+};
+BatchTextConflict find_batch_text_conflict(const BatchGrid& grid, const std::string& separator);
 
 // Writes atomically: an existing file is replaced only by a complete new one.
 bool export_batch_text(const std::string& path, const BatchGrid& grid, const std::string& separator,

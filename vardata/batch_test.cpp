@@ -206,19 +206,56 @@ std::string temp_folder()
     return ::mkdtemp(tmpl);
 }
 
-TEST(BatchExport, TextIsGbkWithCrLfQuotedAndRepeated)
+TEST(BatchExport, TextIsGbkWithCrLfValuesAsTheyStandAndRepeated)
 {
     BatchGrid g = sample_grid();
     std::int64_t records = 0;
-    EXPECT_EQ(batch_text_bytes(g, ",", &records),
-              text::utf8_to_gbk("苹果,\"A,1\"\r\n苹果,\"A,1\"\r\n\"say \"\"hi\"\"\",B\r\n"));
+    // Quotes are plain characters: a text source reads them back as they are.
+    EXPECT_EQ(batch_text_bytes(g, "\t", &records),
+              text::utf8_to_gbk("苹果\tA,1\r\n苹果\tA,1\r\nsay \"hi\"\tB\r\n"));
     EXPECT_EQ(records, 3);
     // The last row, when written, ends without CR LF; one record per line runs the values together.
     g.at(3, 1).text = "1";
     EXPECT_EQ(batch_text_bytes(g, "\r\n"), text::utf8_to_gbk("苹果A,1\r\n苹果A,1\r\nsay \"hi\"B\r\nskipC"));
     g.at(1, 0).checked = false;
     g.at(3, 1).text = "-2";
-    EXPECT_EQ(batch_text_bytes(g, "\t"), text::utf8_to_gbk("\"say \"\"hi\"\"\"\tB\r\n"));
+    EXPECT_EQ(batch_text_bytes(g, "\t"), text::utf8_to_gbk("say \"hi\"\tB\r\n"));
+}
+
+TEST(BatchExport, ValuesATextSourceCannotReadBackAreFound)
+{
+    struct Case {
+        const char* what;
+        std::string separator;
+        int row, column;
+        std::int64_t record;
+        bool line_break;
+    };
+    const Case cases[] = {
+        {"comma inside a value", ",", 1, 3, 1, false},
+        {"slash nowhere", "/", 0, 0, 0, false},
+        {"one record per line: a comma is a plain character", "\r\n", 0, 0, 0, false},
+        {"space inside the second row", " ", 2, 2, 3, false},
+    };
+    const BatchGrid g = sample_grid();
+    for (const Case& c : cases) {
+        const BatchTextConflict found = find_batch_text_conflict(g, c.separator);
+        EXPECT_EQ(found.row, c.row) << c.what;
+        EXPECT_EQ(found.column, c.column) << c.what;
+        EXPECT_EQ(found.record, c.record) << c.what;
+        EXPECT_EQ(found.line_break, c.line_break) << c.what;
+    }
+    // A line break is refused with every separator; rows that write nothing are not looked at.
+    BatchGrid broken = sample_grid();
+    broken.at(2, 3).text = "B\n2";
+    for (const char* sep : {"\r\n", "\t", ""}) {
+        const BatchTextConflict found = find_batch_text_conflict(broken, sep);
+        EXPECT_EQ(found.row, 2) << sep;
+        EXPECT_TRUE(found.line_break) << sep;
+    }
+    broken.at(2, 0).checked = false;
+    broken.at(3, 2).text = "x\r";
+    EXPECT_EQ(find_batch_text_conflict(broken, "\t").row, 0) << "a quantity that is no number writes nothing";
 }
 
 // A write that fails halfway (a file size limit, or a read-only folder for users

@@ -87,15 +87,22 @@ EdbSourceWindow::EdbSourceWindow(QWidget* parent) : SourceWindow(SRC_EDB, "数�
 
     if (working_.kind != SRC_EDB)
         return;
+    // The stored source as it was kept: the file is read only when its rows are wanted.
     const EdbSourceSettings& e = working_.edb;
     path_box_->setText(QString::fromStdString(e.path));
     password_box_->setText(QString::fromStdString(e.password));
-    if (!open_table(e.path, e.password, true))
-        return;
+    restored_path_ = e.path;
+    {
+        const ui::UpdatingControls guard;
+        for (const std::string& f : e.fields)
+            add_checkable(field_list_, f);
+    }
     for (int32_t v : e.field_indexes)
         if (v >= 0 && v < field_list_->count())
             field_list_->item(v)->setCheckState(Qt::Checked);
+    record_total_ = working_.record_count;
     end_limit_ = record_total_;
+    count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
     restore_range(e.range);
 }
 
@@ -106,17 +113,16 @@ void EdbSourceWindow::browse()
     r.title = ui::translate_text("请选择");
     r.filter = "EDB 数据库(*.edb)|*.edb";
     const ui::FileDialogResult res = ui::run_file_dialog(r, this);
-    if (res.accepted)
-        path_box_->setText(QString::fromStdString(res.path));
+    if (!res.accepted)
+        return;
+    path_box_->setText(QString::fromStdString(res.path));
+    connect_source();
 }
 
-bool EdbSourceWindow::open_table(const std::string& typed, const std::string& password, bool quiet)
+bool EdbSourceWindow::load_table(const std::string& typed, const std::string& password, bool quiet)
 {
     connected_ = false;
     table_ = edb::Table{};
-    field_list_->clear();
-    preview_->clear();
-    record_total_ = 0;
     const std::string resolved = typed.empty() ? std::string() : local_source_path(typed);
     edb::Table t;
     const edb::Error e = resolved.empty() ? edb::Error::missing : edb::read_table(resolved, t);
@@ -132,12 +138,47 @@ bool EdbSourceWindow::open_table(const std::string& typed, const std::string& pa
     connected_ = true;
     connected_path_ = typed;
     connected_password_ = password;
+    set_status(ui::translate_text(" 数据库连接成功！"));
+    return true;
+}
+
+bool EdbSourceWindow::read_open()
+{
+    if (connected_)
+        return true;
+    const std::string typed = s(path_box_->text().trimmed());
+    if (restored_path_.empty() || typed != restored_path_)
+        return false;
+    if (!load_table(typed, s(password_box_->text()), true))
+        return false;
+    // The file must still hold the fields the list shows.
+    bool same = int(table_.fields.size()) == field_list_->count();
+    for (int i = 0; same && i < field_list_->count(); ++i)
+        same = s(field_list_->item(i)->text()) == table_.fields[size_t(i)];
+    if (!same) {
+        connected_ = false;
+        table_ = edb::Table{};
+        return false;
+    }
+    // From here the range is held to what the file holds, not to the stored count.
+    record_total_ = int64_t(table_.records.size());
+    end_limit_ = record_total_;
+    return true;
+}
+
+bool EdbSourceWindow::open_table(const std::string& typed, const std::string& password, bool quiet)
+{
+    restored_path_.clear();
+    field_list_->clear();
+    preview_->clear();
+    record_total_ = 0;
+    if (!load_table(typed, password, quiet))
+        return false;
     const ui::UpdatingControls guard;
     for (const std::string& f : table_.fields)
         add_checkable(field_list_, f);
     record_total_ = int64_t(table_.records.size());
     count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
-    set_status(ui::translate_text(" 数据库连接成功！"));
     return true;
 }
 
@@ -148,7 +189,7 @@ bool EdbSourceWindow::connect_source()
 
 void EdbSourceWindow::preview_field(int row)
 {
-    if (!connected_ || row < 0 || row >= int(table_.fields.size()))
+    if (row < 0 || !read_open() || row >= int(table_.fields.size()))
         return;
     std::vector<std::vector<std::string>> rows;
     for (size_t i = 0; i < table_.records.size() && int(rows.size()) < kPreviewRows; ++i)
@@ -164,7 +205,7 @@ bool EdbSourceWindow::store_controls()
         fail("文件打开失败！请检查文件路径是否正确。");
         return false;
     }
-    if (!connected_ || typed != connected_path_) {
+    if ((!connected_ && !read_open()) || typed != connected_path_) {
         fail("请先连接数据库并选择表！");
         return false;
     }

@@ -14,6 +14,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QStatusBar>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -242,6 +244,24 @@ TEST_F(FileSourceWindowTest, ExcelSheetNumberChoosesTheSheet)
     EXPECT_EQ(d.excel.sheet_number, "2.9");
     EXPECT_EQ(d.excel.sheet, "second$");
     EXPECT_EQ(d.first_record, (std::vector<std::string>{"c1", "l1"}));
+
+    // The analysis tells the sheet's size and previews its first field at once.
+    {
+        ExcelSourceWindow w;
+        type(w, "表单序号编辑框2", "2");
+        next_file_ = path("two.xlsx");
+        click(w, "excel按钮1");
+        EXPECT_EQ(find<QStatusBar>(w, "excel状态条")->currentMessage().toStdString(), "该文件有 2 列×2 行数据！");
+        EXPECT_EQ(list(w, "字段名列表框")->currentRow(), 0);
+        auto* preview = find<QTreeWidget>(w, "excel超级框");
+        EXPECT_EQ(preview->headerItem()->text(0), "code");
+        EXPECT_EQ(column(preview, 0), (std::vector<std::string>{"c1", "c2"}));
+        // A sheet number of 0 afterwards: nothing is listed, and the count says so.
+        type(w, "表单序号编辑框2", "0");
+        click(w, "刷新按钮");
+        EXPECT_TRUE(items(list(w, "字段名列表框")).empty());
+        EXPECT_EQ(label(w), "共: 0 条记录");
+    }
 
     // A number past the sheets is refused and nothing is listed.
     for (const char* n : {"3", "0", "-1"}) {
@@ -670,7 +690,8 @@ TEST_F(FileSourceWindowTest, RangeRadiosAndTheStatementPreviewBoundary)
         const char* least;  // quantities from 100 in steps of 3
         int rows;
     };
-    const Statement statements[] = {{"115", 20}, {"112", 21}, {"175", 0}};
+    // A workbook's statement preview shows 21 rows before its "......".
+    const Statement statements[] = {{"112", 21}, {"109", 22}, {"175", 0}};
     click(w, "excel_sql单选框");
     auto* preview = find<QTreeWidget>(w, "excel超级框");
     for (const Statement& st : statements) {
@@ -679,11 +700,13 @@ TEST_F(FileSourceWindowTest, RangeRadiosAndTheStatementPreviewBoundary)
         click(w, "excel按钮");
         EXPECT_TRUE(messages_.empty()) << st.least;
         const std::vector<std::string> shown = column(preview, 0);
-        ASSERT_EQ(shown.size(), size_t(std::min(st.rows, 20) + (st.rows > 20 ? 1 : 0))) << st.least;
+        ASSERT_EQ(shown.size(), size_t(std::min(st.rows, 21) + (st.rows > 21 ? 1 : 0))) << st.least;
         if (st.rows > 0)
             EXPECT_EQ(shown.front(), st.least) << st.least;
-        if (st.rows > 20)
+        if (st.rows > 21)
             EXPECT_EQ(shown.back(), "......") << st.least;
+        else if (st.rows > 0)
+            EXPECT_NE(shown.back(), "......") << st.least;
         EXPECT_EQ(label(w), "共有" + std::to_string(st.rows) + "条数据！") << st.least;
     }
 }

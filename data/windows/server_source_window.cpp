@@ -203,7 +203,7 @@ bool TableSourceWindow::list_server_tables(std::vector<std::string>& tables)
     return true;
 }
 
-void TableSourceWindow::report_connect_failure()
+void TableSourceWindow::report_connect_failure(bool timed_out)
 {
     const char* status = " 数据库连接失败！";
     const char* message = "数据库连接失败！";
@@ -215,7 +215,12 @@ void TableSourceWindow::report_connect_failure()
     }
     // The layer's reason never holds the password.
     set_status(ui::translate_text(status) + " " + connection_.last_error());
-    fail(message);
+    if (!timed_out) {
+        fail(message);
+        return;
+    }
+    fail(ui::translate_text(message) + "\r\n" + ui::translate_text("服务器在") + std::to_string(kServerConnectSeconds) +
+         ui::translate_text("秒内没有应答，请检查服务器地址和端口。"));
 }
 
 namespace {

@@ -16,6 +16,15 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include <QPointer>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 
@@ -506,6 +515,84 @@ TEST_F(ServerWindow, TheServerWindowsOpenFromTheirKinds)
         ASSERT_NE(w, nullptr) << name;
         EXPECT_EQ(w->objectName().toStdString(), name);
     }
+}
+
+// A server that takes the connection and never says a word: the client waits for
+// its greeting until its own time-out.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(fd_, 8) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port_ = ntohs(a.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(ServerWindow, AServerThatNeverAnswersIsGivenUpInBoundedTimeWithTheWindowKeptResponsive)
+{
+    SilentServer silent;
+    ASSERT_GT(silent.port(), 0);
+    auto* w = new MySqlSourceWindow;
+    w->show();
+    fill_mysql(*w, server_->password(), silent.port());
+    // While the connect waits, the window's events go on, and closing it is refused.
+    int ticks = 0;
+    bool disabled_meanwhile = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        disabled_meanwhile = disabled_meanwhile || !w->isEnabled();
+        if (ticks == 5) {
+            w->close();
+            w->reject();
+        }
+    });
+    tick.start(100);
+    const auto started = std::chrono::steady_clock::now();
+    click(*w, "连接");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    tick.stop();
+    EXPECT_GE(seconds, kServerConnectSeconds - 0.5);
+    EXPECT_LT(seconds, kServerConnectSeconds + 3.0);
+    EXPECT_GT(ticks, 10) << "the window was frozen while it connected";
+    EXPECT_TRUE(disabled_meanwhile);
+    EXPECT_TRUE(w->isVisible()) << "closed while connecting";
+    EXPECT_TRUE(w->isEnabled());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].text.find("数据库连接失败！"), std::string::npos);
+    EXPECT_NE(messages_[0].text.find(std::to_string(kServerConnectSeconds) + "秒"), std::string::npos) << messages_[0].text;
+    EXPECT_TRUE(find<QListWidget>(*w, "表名列表框")->count() == 0);
+
+    // The window taken away while it waits: the connect ends quietly.
+    messages_.clear();
+    QPointer<MySqlSourceWindow> gone(w);
+    QTimer::singleShot(300, [w] { delete w; });
+    EXPECT_FALSE(w->connect_source());
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_TRUE(messages_.empty());
+
+    // A server that answers is still reached through the same path.
+    MySqlSourceWindow live;
+    fill_mysql(live, server_->password());
+    click(live, "连接");
+    EXPECT_TRUE(messages_.empty()) << messages_.front().text;
+    EXPECT_FALSE(items(live, "表名列表框").empty());
 }
 
 } // namespace

@@ -259,6 +259,61 @@ QWidget* SourceWindow::build_range_group(const RangeNames& n)
     return group;
 }
 
+std::string source_window_help(int kind)
+{
+    // Text and EDB windows have no statement radio.
+    const bool statement = kind != SRC_TEXT && kind != SRC_EDB;
+    const char* what = "";
+    switch (kind) {
+    case SRC_TEXT:
+        what = "文本文件数据源：选择一个文本文件(*.txt;*.csv)，文件名可以是与标签文件同一目录的相对路径。"
+               "选择分割方式（一行一个记录、空格、斜杠、逗号、Tab 或其他分割符，或按固定宽度分段），"
+               "每一行是一条记录，分割出的每一段是一个字段。文本文件不识别引号，值中不能含有分割符。";
+        break;
+    case SRC_EXCEL:
+        what = "Excel 数据源：选择一个 Excel 工作簿(*.xls;*.xlsx)，在“表格序号”中输入使用第几个表格，"
+               "点击“刷新”分析文件。表格的第一行是字段名，其下每一行是一条记录。";
+        break;
+    case SRC_ACCESS:
+        what = "Access 数据源：选择一个 Access 数据库(*.mdb;*.accdb)，有密码时输入密码，点击“连接”，"
+               "然后选择一个表和要启用的字段。";
+        break;
+    case SRC_MYSQL:
+        what = "MySQL 数据源：输入服务器地址、用户名、密码、数据库名和端口，点击“连接”，然后选择一个表和要启用的字段。";
+        break;
+    case SRC_SQLSERVER:
+        what = "SQL Server 数据源：输入服务器地址、数据库名、用户名和密码，点击“连接”，然后选择一个表和要启用的字段。";
+        break;
+    case SRC_EDB:
+        what = "EDB 数据源：选择一个 EDB 数据库文件，有密码时输入密码，点击“连接”，然后选择要启用的字段。";
+        break;
+    case SRC_DBF:
+        what = "DBF 数据源：选择一个 dBase 文件(*.dbf)并选择驱动方式，点击“连接”，一个文件就是一个表，然后选择要启用的字段。";
+        break;
+    case SRC_ORACLE:
+        what = "Oracle 数据源：选择版本，输入服务器地址、数据库名、用户名和密码，点击“连接”，然后选择一个表和要启用的字段。";
+        break;
+    case SRC_SQLITE:
+        what = "Sqlite 数据源：选择一个 Sqlite 数据库文件，点击“连接”，表按名称排列，然后选择一个表和要启用的字段。";
+        break;
+    case SRC_DB2:
+        what = "DB2 数据源：输入服务器地址、用户名、密码、数据库名、端口和协议，点击“连接”，然后选择一个表和要启用的字段。";
+        break;
+    case SRC_CUSTOM:
+        what = "自定义数据源：输入完整的连接字符串，点击“连接”，然后选择一个表和要启用的字段。";
+        break;
+    default:
+        break;
+    }
+    std::string text = ui::translate_text(what) + "\r\n\r\n" +
+                       ui::translate_text("启用条件：“全部记录”使用全部记录；“序号从”只使用两个序号之间的记录（含两端）");
+    if (statement)
+        text += ui::translate_text("；“sql语句”使用语句查询出的记录，输入语句后点击“执行”预览");
+    text += ui::translate_text("。") + "\r\n" +
+            ui::translate_text("勾选的字段可以在标签对象中作为数据源字段使用。点击“确定”保存数据源，点击“取消”放弃修改。");
+    return text;
+}
+
 QWidget* SourceWindow::build_buttons()
 {
     auto* row = new QWidget(this);
@@ -276,6 +331,10 @@ QWidget* SourceWindow::build_buttons()
     l->addWidget(help);
     connect(ok_button_, &QPushButton::clicked, this, [this] { confirm(); });
     connect(cancel_button_, &QPushButton::clicked, this, &QDialog::reject);
+    // No help viewer ships with the program: the window explains itself.
+    connect(help, &QPushButton::clicked, this, [this] {
+        ui::show_message(source_window_help(kind_), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
+    });
     return row;
 }
 
@@ -293,6 +352,27 @@ bool SourceWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void SourceWindow::keyPressEvent(QKeyEvent* event)
+{
+    // The box has already settled on the key (editingFinished); a dialog would
+    // go on to press its default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void SourceWindow::showEvent(QShowEvent* event)
+{
+    // Kinds add their buttons after the frame: none of them may become the default.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    QDialog::showEvent(event);
 }
 
 void SourceWindow::on_start_settled(int step)
@@ -407,7 +487,7 @@ void SourceWindow::on_execute()
     record_total_ = total;
     statement_columns_ = titles;
     statement_run_ = sql;
-    fill_preview(preview_, titles, rows, total, preview_limit_);
+    fill_preview(preview_, titles, rows, total, statement_preview_limit_);
     set_status(ui::translate_text(" 连接表共有") + std::to_string(titles.size()) + ui::translate_text("个字段！"));
     count_label_->setText(zh("共有") + QString::number(total) + zh("条数据！"));
 }

@@ -74,6 +74,9 @@ QListWidgetItem* add_checkable(QListWidget* list, const std::string& text);
 // in row `row` of its group's grid.
 void add_tick_buttons(QGridLayout* grid, int row, QListWidget* list);
 
+// What the help button of a kind's window says: how the window is used.
+std::string source_window_help(int kind);
+
 // The enabled field names of a source; the stored form of "none" is one empty name.
 int enabled_field_count(const DataSourceProps& source);
 
@@ -103,6 +106,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Enter settles the box it was typed in and presses no button.
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // The range group, built into the window's layout by the kind.
     QWidget* build_range_group(const RangeNames& names);
     // The row of 确认, 取消 and 帮助.
@@ -147,6 +153,7 @@ protected:
     int64_t record_total_ = 0;
     int64_t end_limit_ = 0;
     int preview_limit_ = kPreviewRows;  // rows a preview shows before "......"
+    int statement_preview_limit_ = kPreviewRows;  // the same for a statement's preview
     // The statement preview's column titles, enabled whole in statement mode.
     std::vector<std::string> statement_columns_;
     // The statement those columns came from, as it ran.

@@ -13,8 +13,11 @@
 #include "platform/ui/ui_state.h"
 
 #include <QComboBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -83,6 +86,21 @@ std::string item_name(const LabelObject& o)
 
 // Each item carries its source's name beside its index.
 constexpr int kNameRole = Qt::UserRole + 1;
+constexpr int kConnectedRole = Qt::UserRole + 2;  // the mark the item shows
+
+// The mark of a source in the tree and in the page's legend: green once a
+// connection is set, grey while the source has none.
+QPixmap connection_mark(bool connected)
+{
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(connected ? QColor(40, 170, 60) : QColor(190, 190, 190));
+    p.drawEllipse(QRectF(1.5, 1.5, 11, 11));
+    return pm;
+}
 
 void set_source_lines(QTreeWidgetItem* source, const DataSourceProps& d)
 {
@@ -212,6 +230,24 @@ void attach_source_panel(QWidget* root, QWidget* database_tab, QWidget* source_p
         open->setObjectName("数据源设置按钮2");
         grid->addWidget(open, row++, 0);
         grid->addWidget(new QLabel(zh("连接说明:"), source_page), row++, 0);
+        auto* explain = new QLabel(zh("选中一个数据源对象，在上面选择连接方式，再点击“↑连接设置↓”设置它的连接。"
+                                      "也可以在“数据库”页的数据源树中双击数据源进行设置。"),
+                                   source_page);
+        explain->setObjectName("连接说明文字");
+        explain->setWordWrap(true);
+        grid->addWidget(explain, row++, 0);
+        auto* legend = new QHBoxLayout;
+        for (const bool connected : {true, false}) {
+            auto* mark = new QLabel(source_page);
+            mark->setObjectName(connected ? "已连接图片" : "未连接图片");
+            mark->setPixmap(connection_mark(connected));
+            auto* caption = new QLabel(zh(connected ? "已连接" : "未连接"), source_page);
+            caption->setObjectName(connected ? "已连接标签" : "未连接标签");
+            legend->addWidget(mark);
+            legend->addWidget(caption);
+        }
+        legend->addStretch(1);
+        grid->addLayout(legend, row++, 0);
         grid->setRowStretch(row, 1);
         QObject::connect(open, &QPushButton::clicked, [] { open_source_window_for_kind(); });
         // The page shows the selected source's kind each time it comes up.
@@ -252,6 +288,8 @@ void rebuild_source_tree()
         item->setText(0, QString::fromStdString(item_name(g_objects[i])));
         item->setData(0, Qt::UserRole, i);
         item->setData(0, kNameRole, QString::fromStdString(g_objects[i].name));
+        item->setIcon(0, QIcon(connection_mark(g_objects[i].shape.data_source.kind != SRC_NONE)));
+        item->setData(0, kConnectedRole, g_objects[i].shape.data_source.kind != SRC_NONE);
         set_source_lines(item, g_objects[i].shape.data_source);
         if (i == designer::selected_index())
             current = item;

@@ -6,6 +6,7 @@
 #include "platform/ui/qt_test_env.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -102,6 +103,30 @@ TEST_F(SourcePanel, TheTreeShowsEachSourceWithKindRecordsAndFields)
                                   "  ＠数据源2(层2)\n    类型: Sqlite 数据库\n    记录数: 7\n    字段数: 3\n"
                                   "  ＠数据源3\n    类型: 无数据库连接！\n    记录数: 0\n    字段数: 0\n");
     EXPECT_EQ(tree()->currentItem(), item("＠数据源1"));
+}
+
+TEST_F(SourcePanel, TheSourcePageExplainsTheConnectionAndTheTreeMarksFollowItsLegend)
+{
+    auto* explain = source_page_->findChild<QLabel*>("连接说明文字");
+    ASSERT_NE(explain, nullptr);
+    EXPECT_NE(explain->text().toStdString().find("↑连接设置↓"), std::string::npos);
+    auto* connected = source_page_->findChild<QLabel*>("已连接图片");
+    auto* unconnected = source_page_->findChild<QLabel*>("未连接图片");
+    ASSERT_NE(connected, nullptr);
+    ASSERT_NE(unconnected, nullptr);
+    EXPECT_EQ(source_page_->findChild<QLabel*>("已连接标签")->text(), "已连接");
+    EXPECT_EQ(source_page_->findChild<QLabel*>("未连接标签")->text(), "未连接");
+    const QImage on = connected->pixmap().toImage();
+    const QImage off = unconnected->pixmap().toImage();
+    ASSERT_FALSE(on.isNull());
+    EXPECT_NE(on, off);
+
+    g_objects[1].shape.data_source = text_source(25, {"字段 1"});
+    add_source("＠数据源2");
+    rebuild_source_tree();
+    const auto mark = [this, &on](const char* name) { return item(name)->icon(0).pixmap(on.size()).toImage(); };
+    EXPECT_EQ(mark("＠数据源1"), on);
+    EXPECT_EQ(mark("＠数据源2"), off);
 }
 
 TEST_F(SourcePanel, RefreshListsEverySourceAndSelectsNoSource)

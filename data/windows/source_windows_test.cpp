@@ -1,4 +1,5 @@
 #include "data/windows/edb_source_window.h"
+#include "data/windows/source_panel.h"
 #include "data/windows/table_source_window.h"
 #include "document/password.h"
 #include "data/windows/text_source_window.h"
@@ -10,7 +11,11 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QStatusBar>
 #include <QTest>
+
+#include <map>
+#include <memory>
 
 namespace kv::data::windows {
 namespace {
@@ -19,12 +24,13 @@ using testing::WindowTest;
 
 class SqliteWindow : public WindowTest {
 public:
-    // Browse to the fixture and connect; the first table is chosen.
+    // Browse to the fixture, connect and choose goods (the first by name is empty_t).
     void connect(SqliteSourceWindow& w)
     {
         next_file_ = make_sqlite("data.sdb");
         click(w, "Sqlite选择文件");
         click(w, "连接");
+        choose_table(w, "goods");
     }
     static void choose_table(SqliteSourceWindow& w, const char* name)
     {
@@ -626,10 +632,10 @@ TEST_F(EdbWindow, ConnectsWithThePasswordTicksFieldsAndStoresARange)
     make_table("data.edb", "pw");
     EdbSourceWindow w;
     next_file_ = path("data.edb");
-    click(w, "edb按钮1");
     type(w, "密码编辑框", "pw");
-    click(w, "连接按钮");
-    ASSERT_TRUE(messages_.empty());
+    // Choosing the file connects to it.
+    click(w, "edb按钮1");
+    ASSERT_TRUE(messages_.empty()) << messages_.front().text;
     auto* fields = w.findChild<QListWidget*>("字段列表框");
     ASSERT_EQ(fields->count(), 3);
     fields->item(2)->setCheckState(Qt::Checked);
@@ -652,9 +658,32 @@ TEST_F(EdbWindow, ConnectsWithThePasswordTicksFieldsAndStoresARange)
     EXPECT_EQ(g_objects[1].shape.data_source, expected);
 
     // Reopened, it shows what it stored.
-    EdbSourceWindow again;
-    EXPECT_EQ(again.findChild<QListWidget*>("字段列表框")->item(2)->checkState(), Qt::Checked);
-    EXPECT_EQ(again.findChild<QLabel*>("数量标签")->text().toStdString(), "共: 3 条记录");
+    {
+        EdbSourceWindow again;
+        EXPECT_EQ(again.findChild<QListWidget*>("字段列表框")->item(2)->checkState(), Qt::Checked);
+        EXPECT_EQ(again.findChild<QLabel*>("数量标签")->text().toStdString(), "共: 3 条记录");
+        // The range changed without connecting again: the file is read at confirm.
+        type(again, "开始edb", "3");
+        ASSERT_TRUE(again.confirm()) << (messages_.empty() ? "" : messages_.front().text);
+        EXPECT_EQ(g_objects[1].shape.data_source.edb.range, "3-4");
+        EXPECT_EQ(g_objects[1].shape.data_source.first_record, fixture_line(2));
+    }
+
+    // Opening the window does not read the file: a file damaged since then goes unnoticed
+    // until its rows are wanted, and the stored fields are shown as they were kept.
+    write_file("data.edb", "KVEDB junk");
+    messages_.clear();
+    EdbSourceWindow damaged;
+    auto* kept = damaged.findChild<QListWidget*>("字段列表框");
+    ASSERT_EQ(kept->count(), 3);
+    EXPECT_EQ(kept->item(0)->text(), "qty");
+    EXPECT_EQ(kept->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(damaged.findChild<QStatusBar*>("edb状态条")->currentMessage().toStdString().find("失败"),
+              std::string::npos);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(damaged.findChild<QTreeWidget*>("edb超级框")->topLevelItemCount(), 0);
+    EXPECT_FALSE(damaged.confirm());
+    EXPECT_EQ(g_objects[1].shape.data_source.edb.range, "3-4") << "nothing stored from a file that does not read";
 }
 
 TEST_F(EdbWindow, TheTickButtonsTickAllInvertAndClear)
@@ -699,6 +728,149 @@ TEST_F(EdbWindow, RefusesWithAMessageAndStoresNothing)
         EXPECT_EQ(label_bytes(), before) << c.what;
         ASSERT_FALSE(messages_.empty()) << c.what;
         EXPECT_EQ(messages_.front().text, c.message) << c.what;
+    }
+}
+
+// Every button of a window, counted by name when it is pressed.
+using Presses = std::shared_ptr<std::map<std::string, int>>;
+Presses count_presses(QWidget& w)
+{
+    auto presses = std::make_shared<std::map<std::string, int>>();
+    for (QPushButton* b : w.findChildren<QPushButton*>()) {
+        const std::string name = b->objectName().toStdString();
+        QObject::connect(b, &QPushButton::clicked, &w, [presses, name] { ++(*presses)[name]; });
+    }
+    return presses;
+}
+std::string first_press(const Presses& p) { return p->empty() ? "" : p->begin()->first; }
+
+void press_enter(QLineEdit* box)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Enter);
+}
+
+TEST_F(WindowTest, EnterInAnyBoxOfEverySourceWindowPressesNoButton)
+{
+    for (int kind = SRC_TEXT; kind <= SRC_CUSTOM; ++kind) {
+        SCOPED_TRACE(kind);
+        std::unique_ptr<QDialog> w(make_source_window(kind, nullptr));
+        ASSERT_NE(w, nullptr);
+        w->show();
+        for (QPushButton* b : w->findChildren<QPushButton*>()) {
+            EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+            EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+        }
+        const Presses presses = count_presses(*w);
+        for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+            if (!box->isEnabled() || !box->isVisibleTo(w.get()))
+                continue;
+            press_enter(box);
+            EXPECT_TRUE(w->isVisible()) << box->objectName().toStdString();
+        }
+        EXPECT_TRUE(presses->empty()) << first_press(presses);
+        EXPECT_TRUE(dialogs_.empty()) << (dialogs_.empty() ? "" : dialogs_.front());
+        dialogs_.clear();
+        messages_.clear();
+    }
+}
+
+TEST_F(TextWindow, EnterInTheRangeBoxesSettlesThemAndOpensNoDialog)
+{
+    write_file("data.txt", text_lines(25, ","));
+    TextSourceWindow w;
+    w.show();
+    type(w, "文件名编辑框", "data.txt");
+    click(w, "逗号单选框3");
+    click(w, "范围单选框txt");
+    const Presses presses = count_presses(w);
+    auto* start = find<QLineEdit>(w, "开始txt");
+    auto* end = find<QLineEdit>(w, "结束txt");
+    start->setText("0");
+    press_enter(start);
+    EXPECT_EQ(start->text(), "1");
+    end->setText("99");
+    press_enter(end);
+    EXPECT_EQ(end->text(), "25");
+    end->setText("9");
+    press_enter(end);
+    EXPECT_EQ(find<QLabel>(w, "数量标签")->text().toStdString(), "共: 9 条记录");
+    EXPECT_TRUE(dialogs_.empty()) << (dialogs_.empty() ? "" : dialogs_.front());
+    EXPECT_TRUE(presses->empty()) << first_press(presses);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(SqliteWindow, EnterInTheStatementBoxChoosesNoFile)
+{
+    SqliteSourceWindow w;
+    w.show();
+    connect(w);
+    dialogs_.clear();
+    click(w, "sql单选框1");
+    const Presses presses = count_presses(w);
+    auto* box = find<QLineEdit>(w, "sql编辑框");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isEnabled());
+    box->setText("select * from goods");
+    press_enter(box);
+    EXPECT_TRUE(dialogs_.empty()) << (dialogs_.empty() ? "" : dialogs_.front());
+    EXPECT_TRUE(presses->empty()) << first_press(presses);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(SqliteWindow, ConnectListsTablesByNameWithoutViewsAndPreviewsTheFirstField)
+{
+    const std::string file = path("made.sdb");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    // Made in an order that is not the order of their names.
+    sqlite3_exec(db,
+                 "create table zeta(z text); create table beta(code text, n integer);"
+                 "create table Alpha(a text); create view a_view as select * from beta;"
+                 "insert into beta values('b1', 1); insert into beta values('b2', 2);"
+                 "insert into Alpha values('x');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    SqliteSourceWindow w;
+    w.show();
+    type(w, "文件名编辑框", file);
+    click(w, "连接");
+    auto* tables = find<QListWidget>(w, "表名列表框");
+    std::vector<std::string> names;
+    for (int i = 0; i < tables->count(); ++i)
+        names.push_back(tables->item(i)->text().toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "zeta"}));
+    EXPECT_EQ(tables->currentRow(), 0);
+    EXPECT_EQ(tables->item(0)->checkState(), Qt::Checked);
+    auto* fields = find<QListWidget>(w, "字段名列表框");
+    EXPECT_EQ(fields->currentRow(), 0);
+    auto* preview = find<QTreeWidget>(w, "Sqlite超级框");
+    EXPECT_EQ(preview->headerItem()->text(0), "a");
+    EXPECT_EQ(column(preview, 0), std::vector<std::string>{"x"});
+}
+
+TEST_F(WindowTest, TheHelpButtonOfEverySourceWindowExplainsItsWindow)
+{
+    const std::pair<int, const char*> kinds[] = {
+        {SRC_TEXT, "文本文件"}, {SRC_EXCEL, "Excel"},        {SRC_ACCESS, "Access"}, {SRC_MYSQL, "MySQL"},
+        {SRC_SQLSERVER, "SQL Server"}, {SRC_EDB, "EDB"},   {SRC_DBF, "DBF"},       {SRC_ORACLE, "Oracle"},
+        {SRC_SQLITE, "Sqlite"},  {SRC_DB2, "DB2"},          {SRC_CUSTOM, "连接字符串"}};
+    for (const auto& [kind, names] : kinds) {
+        SCOPED_TRACE(kind);
+        std::unique_ptr<QDialog> w(make_source_window(kind, nullptr));
+        ASSERT_NE(w, nullptr);
+        w->show();
+        messages_.clear();
+        click(*w, "帮助");
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].icon, ui::MessageIcon::Information);
+        EXPECT_NE(messages_[0].text.find(names), std::string::npos) << messages_[0].text;
+        EXPECT_NE(messages_[0].text.find("全部记录"), std::string::npos);
+        // Only a window with a statement radio speaks of statements.
+        const bool statement = kind != SRC_TEXT && kind != SRC_EDB;
+        EXPECT_EQ(messages_[0].text.find("sql语句") != std::string::npos, statement) << messages_[0].text;
+        EXPECT_TRUE(w->isVisible());
     }
 }
 

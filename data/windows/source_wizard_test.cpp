@@ -73,6 +73,10 @@ public:
         next_file_ = sqlite_;
         click(w, "Sqlite选择文件");
         click(w, "连接");
+        auto* tables = w.findChild<QListWidget*>("表名列表框");
+        const auto goods = tables->findItems("goods", Qt::MatchExactly);
+        ASSERT_FALSE(goods.isEmpty());
+        tables->setCurrentItem(goods.front());
         auto* fields = w.findChild<QListWidget*>("字段名列表框");
         for (int i = 0; i < fields->count(); ++i)
             fields->item(i)->setCheckState(Qt::Checked);

@@ -10,6 +10,10 @@
 #include "platform/ui/ui_state.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,6 +28,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 namespace kv::data::windows {
 
@@ -136,6 +143,8 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
     : SourceWindow(n.kind, n.title, parent), names_(n)
 {
     preview_limit_ = n.preview_rows;
+    // A workbook's statement preview shows one row more than its field preview.
+    statement_preview_limit_ = n.kind == SRC_EXCEL ? kPreviewRows + 1 : n.preview_rows;
     auto* layout = new QVBoxLayout(this);
     const bool server = is_server_kind(n.kind);
     if (n.kind == SRC_CUSTOM) {
@@ -279,6 +288,8 @@ bool TableSourceWindow::connect_source()
         table_list_->clear();
     preview_->clear();
     record_total_ = 0;
+    // The lists are empty until the connect succeeds; the count says so too.
+    count_label_->setText(QString::fromStdString(count_label_text(0)));
     std::string resolved;
     if (!file_present(resolved)) {
         fail("文件打开失败！请检查文件路径是否正确。");
@@ -292,13 +303,21 @@ bool TableSourceWindow::connect_source()
     }
     const bool server = is_server_kind(kind_);
     bool opened = false;
-    {
+    bool timed_out = false;
+    if (server) {
+        const QPointer<TableSourceWindow> self(this);
+        const ServerConnect outcome = connect_server();
+        if (!self)
+            return false;  // the window went while the server was asked
+        opened = outcome == ServerConnect::opened;
+        timed_out = outcome == ServerConnect::timed_out;
+    } else {
         const WaitCursor wait;
         opened = open_source_connection(connection_settings(), connection_);
     }
     if (!opened) {
         if (server) {
-            report_connect_failure();
+            report_connect_failure(timed_out);
             return false;
         }
         set_status(ui::translate_text("连接失败！") + " " + connection_.last_error());
@@ -315,6 +334,9 @@ bool TableSourceWindow::connect_source()
         tables.push_back(file_name_of_path(resolved, 1));
     } else {
         connection_.list_tables(tables);
+        // The database keeps tables in the order they were made; the list shows them by name.
+        if (kind_ == SRC_SQLITE)
+            std::sort(tables.begin(), tables.end());
     }
     if (kind_ == SRC_EXCEL) {
         const int n = int(read_number(s(sheet_box_->text())));
@@ -324,6 +346,9 @@ bool TableSourceWindow::connect_source()
         }
         table_ = tables[size_t(n - 1)];
         choose_table(-1);
+        set_status(ui::translate_text("该文件有 ") + std::to_string(fields_.size()) + ui::translate_text(" 列×") +
+                   std::to_string(record_total_) + ui::translate_text(" 行数据！"));
+        preview_first_field();
         return true;
     }
     if (table_list_ == nullptr) {
@@ -341,9 +366,85 @@ bool TableSourceWindow::connect_source()
         const ui::UpdatingControls guard;
         table_list_->setCurrentRow(0);
     }
-    if (!tables.empty())
+    if (!tables.empty()) {
         choose_table(0);
+        preview_first_field();
+    }
     return true;
+}
+
+void TableSourceWindow::preview_first_field()
+{
+    if (fields_.empty())
+        return;
+    {
+        const ui::UpdatingControls guard;
+        field_list_->setCurrentRow(0);
+    }
+    preview_field(0);
+}
+
+TableSourceWindow::ServerConnect TableSourceWindow::connect_server()
+{
+    // The driver blocks for as long as the server keeps it waiting: it runs on its
+    // own thread with its own handle, and the window waits a bounded time for it,
+    // painting and moving meanwhile. A late answer closes its handle unseen.
+    struct Attempt {
+        kv::ado::DbConnection connection;
+        std::atomic<int> result{-1};
+    };
+    auto attempt = std::make_shared<Attempt>();
+    attempt->connection.set_timeout(kServerConnectSeconds);
+    const DataSourceProps settings = connection_settings();
+    std::thread([attempt, settings] {
+        const bool ok = open_source_connection(settings, attempt->connection);
+        attempt->result.store(ok ? 1 : 0);
+    }).detach();
+
+    const QPointer<TableSourceWindow> self(this);
+    connecting_ = true;
+    setEnabled(false);
+    const WaitCursor wait;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 budget = qint64(kServerConnectSeconds) * 1000 + 500;
+    while (attempt->result.load() < 0 && clock.elapsed() < budget) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!self)
+            return ServerConnect::failed;
+        if (attempt->result.load() < 0)
+            QThread::msleep(10);
+    }
+    connecting_ = false;
+    setEnabled(true);
+    const int result = attempt->result.load();
+    if (result < 0) {
+        connection_ = kv::ado::DbConnection();
+        connection_.set_error(ui::translate_text("服务器在") + std::to_string(kServerConnectSeconds) +
+                              ui::translate_text("秒内没有应答。"));
+        return ServerConnect::timed_out;
+    }
+    connection_ = attempt->connection;
+    if (result == 1)
+        return ServerConnect::opened;
+    return clock.elapsed() >= qint64(kServerConnectSeconds) * 1000 ? ServerConnect::timed_out : ServerConnect::failed;
+}
+
+void TableSourceWindow::reject()
+{
+    if (connecting_)
+        return;
+    SourceWindow::reject();
+}
+
+void TableSourceWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing waits for the connect in hand to end.
+    if (connecting_) {
+        event->ignore();
+        return;
+    }
+    SourceWindow::closeEvent(event);
 }
 
 void TableSourceWindow::choose_table(int row)
@@ -440,7 +541,7 @@ bool TableSourceWindow::preview_statement(const std::string& sql, std::vector<st
     }
     for (int i = 0; i < rs.field_count(); ++i)
         titles.push_back(rs.field_name(i));
-    for (rs.move_first(); !rs.at_end() && int(rows.size()) < preview_limit_; rs.move_next()) {
+    for (rs.move_first(); !rs.at_end() && int(rows.size()) < statement_preview_limit_; rs.move_next()) {
         std::vector<std::string> r;
         for (int i = 0; i < rs.field_count(); ++i)
             r.push_back(rs.field_text(i));

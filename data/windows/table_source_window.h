@@ -38,6 +38,9 @@ struct TableWindowNames {
     int preview_rows = kPreviewRows;
 };
 
+// How long a server window waits for a server to answer a connect.
+inline constexpr int kServerConnectSeconds = 5;
+
 // The kinds reached through a server or a typed connection string rather than a file.
 bool is_server_kind(int kind);
 // A password box: masked, its text never shown.
@@ -54,6 +57,10 @@ public:
     bool connect_source();
     void choose_table(int row);
     void preview_field(int row);
+    // The first field current and previewed, as a connect leaves the window.
+    void preview_first_field();
+    // Refused while a server connect is waiting.
+    void reject() override;
 
 protected:
     bool store_controls() override;
@@ -79,7 +86,12 @@ protected:
     void server_settings(DataSourceProps& p) const;
     void put_server_boxes(const DataSourceProps& stored);
     bool list_server_tables(std::vector<std::string>& tables);
-    void report_connect_failure();
+    void report_connect_failure(bool timed_out = false);
+    enum class ServerConnect { opened, failed, timed_out };
+    // A server kind's connect, bounded in time, the window kept painting.
+    ServerConnect connect_server();
+    void closeEvent(QCloseEvent* event) override;
+    bool connecting_ = false;
     std::string box_text(const char* name) const;
 
     TableWindowNames names_;

@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,6 +96,8 @@ QPushButton* button(QWidget* parent, const char* name, const char* text, int x, 
     auto* b = new QPushButton(QString::fromUtf8(text), parent);
     b->setObjectName(QString::fromUtf8(name));
     b->setGeometry(x, y, w, 26);
+    // Enter in a box must not press the first button of the window.
+    b->setAutoDefault(false);
     return b;
 }
 
@@ -488,6 +491,15 @@ void BatchBarcodeWindow::closeEvent(QCloseEvent* e)
     QDialog::closeEvent(e);
 }
 
+void BatchBarcodeWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 void BatchBarcodeWindow::resizeEvent(QResizeEvent* e)
 {
     QDialog::resizeEvent(e);
@@ -743,12 +755,17 @@ void BatchBarcodeWindow::on_batch_export()
         const std::string path = ui::complete_extension(res.path, req.filter, res.filter_index, "txt");
         const auto dot = path.find_last_of('.');
         const std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
-        if (ext == "txt")
+        const std::string kind = QString::fromStdString(ext).toLower().toStdString();
+        if (kind == "txt")
             close_after = export_text(path);
-        else if (ext == "xlsx")
+        else if (kind == "xlsx")
             close_after = export_xlsx(path);
-        else if (ext == "db")
+        else if (kind == "db")
             close_after = export_sqlite(path);
+        else
+            ui::show_message(ui_text("不能导出为该类型的文件：") + path + "\r\n" +
+                                 ui_text("请选择文本文件(.txt)、Excel工作簿(.xlsx)或SQLite数据库(.db)。"),
+                             ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
     }
     if (close_after && self)
         done(QDialog::Accepted);
@@ -758,6 +775,15 @@ bool BatchBarcodeWindow::export_text(const std::string& path)
 {
     const TextSettingsChoice choice = ask_text_settings(ui_text("导出文本设置:"), this);
     const BatchGrid g = grid();
+    // A text source splits on every separator and line end and reads no quotes.
+    const BatchTextConflict conflict = find_batch_text_conflict(g, choice.separator);
+    if (conflict.row > 0) {
+        fail(this, ui_text("导出失败：第") + std::to_string(conflict.record) + ui_text("条记录（第") +
+                       std::to_string(conflict.row) + ui_text("行）的字段“") + g.at(0, conflict.column).text +
+                       (conflict.line_break ? ui_text("”含有换行符") : ui_text("”含有分隔符")) +
+                       ui_text("，文本文件无法区分，请更换分隔符或修改该值。"));
+        return false;
+    }
     std::int64_t records = 0;
     bool written = false;
     {

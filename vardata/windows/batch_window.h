@@ -65,6 +65,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
     void resizeEvent(QResizeEvent* e) override;
+    // Enter in a box presses no button.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void build();

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -343,29 +344,102 @@ TEST_F(BatchWindowTest, ClosingIsRefusedWhileAGenerationRuns)
     delete w;
 }
 
-TEST_F(BatchWindowTest, TextExportIsGbkAndRegistersTheSource)
+TEST_F(BatchWindowTest, EnterInEveryBoxPressesNoButton)
 {
     BatchBarcodeWindow w;
     w.show();
-    generate(w, "1", 2);
-    w.table()->item(0, 2)->setText("苹果,红");
+    generate(w, "1", 3);
+    int presses = 0;
+    std::string pressed;
+    for (QPushButton* b : w.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+        QObject::connect(b, &QPushButton::clicked, &w, [&presses, &pressed, b] {
+            ++presses;
+            pressed = b->objectName().toStdString();
+        });
+    }
+    const int columns = w.table()->columnCount();
+    const int rows = w.table()->rowCount();
+    for (QLineEdit* box : w.findChildren<QLineEdit*>()) {
+        if (!box->isEnabled() || !box->isVisibleTo(&w))
+            continue;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Enter);
+    }
+    EXPECT_EQ(presses, 0) << pressed;
+    EXPECT_EQ(w.table()->columnCount(), columns) << "Enter in 起始数字 added a column";
+    EXPECT_EQ(w.table()->rowCount(), rows);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(BatchWindowTest, TextExportReadsBackRecordByRecordAndRefusesValuesHoldingTheSeparator)
+{
+    BatchBarcodeWindow w;
+    w.show();
+    generate(w, "1", 50);
+    w.table()->setCurrentCell(0, 2);
+    click(&w, "加列按钮");
+    for (int r = 0; r < 50; ++r)
+        w.table()->setItem(r, 3, new QTableWidgetItem(QString::fromUtf8("名") + QString::number(r)));
+    w.table()->item(6, 3)->setText("苹果,红");
     w.table()->item(1, 1)->setText("2");
+
+    // A comma inside a value: a comma-separated text source would cut it in two.
     next_path = path("out.txt");
     choose_separator("逗号单选框3");
+    messages.clear();
     w.on_batch_export();
-    EXPECT_EQ(dialogs.back(), "导出对话框");
-    EXPECT_EQ(read_bytes(path("out.txt")), text::utf8_to_gbk("\"苹果,红\"\r\n2\r\n2"));
+    ASSERT_EQ(messages.size(), 1u) << messages.back();
+    EXPECT_NE(messages[0].find("第8条记录（第7行）的字段“字段2”含有分隔符"), std::string::npos) << messages[0];
+    EXPECT_FALSE(fs::exists(path("out.txt")));
+    EXPECT_TRUE(registered.empty());
+    EXPECT_EQ(g_batch_busy, 0);
+
+    // With a separator the values do not hold, every record prints back as written.
+    messages.clear();
+    choose_separator("斜杠单选框2");
+    w.on_batch_export();
+    const std::string bytes = read_bytes(path("out.txt"));
+    EXPECT_TRUE(bytes.starts_with(text::utf8_to_gbk("1/名0\r\n2/名1\r\n2/名1\r\n3/名2\r\n"))) << bytes.substr(0, 40);
+    EXPECT_NE(bytes.find(text::utf8_to_gbk("\r\n7/苹果,红\r\n")), std::string::npos);
+    EXPECT_TRUE(bytes.ends_with(text::utf8_to_gbk("\r\n50/名49"))) << "no line end after the last record";
     ASSERT_EQ(registered.size(), 1u);
     EXPECT_EQ(registered[0].kind, SRC_TEXT);
     EXPECT_EQ(registered[0].text.path, path("out.txt"));
-    EXPECT_EQ(registered[0].text.separator_kind, SEP_COMMA);
-    EXPECT_EQ(registered[0].record_count, 3);
-    EXPECT_EQ(registered[0].first_record, std::vector<std::string>{"苹果,红"});
-    // The text source cuts lines without reading quotes, so only the plain records are compared.
-    const auto fetched = print_fetch(registered[0], 1);
-    ASSERT_EQ(fetched.size(), 3u);
-    EXPECT_EQ(fetched[1], std::vector<std::string>{"2"});
-    EXPECT_EQ(fetched[2], std::vector<std::string>{"2"});
+    EXPECT_EQ(registered[0].text.separator_kind, SEP_SLASH);
+    EXPECT_EQ(registered[0].record_count, 51);
+    EXPECT_EQ(registered[0].first_record, (std::vector<std::string>{"1", "名0"}));
+    const auto fetched = print_fetch(registered[0], 2);
+    ASSERT_EQ(fetched.size(), 51u);
+    std::vector<std::vector<std::string>> expected;
+    for (int r = 0; r < 50; ++r)
+        for (int k = 0; k < (r == 1 ? 2 : 1); ++k)
+            expected.push_back({std::to_string(r + 1), r == 6 ? "苹果,红" : "名" + std::to_string(r)});
+    EXPECT_EQ(fetched, expected);
+}
+
+TEST_F(BatchWindowTest, ExportToAnOfferedTypeOnlyAndOtherNamesAreRefusedAloud)
+{
+    BatchBarcodeWindow w;
+    w.show();
+    generate(w, "1", 3);
+    for (const char* name : {"old.xls", "old.mdb", "old.csv"}) {
+        messages.clear();
+        next_path = path(name);
+        w.on_batch_export();
+        ASSERT_EQ(messages.size(), 1u) << name;
+        EXPECT_NE(messages[0].find("不能导出为该类型的文件："), std::string::npos) << name;
+        EXPECT_NE(messages[0].find(path(name)), std::string::npos) << name;
+        EXPECT_FALSE(fs::exists(path(name))) << name;
+        EXPECT_EQ(g_batch_busy, 0);
+    }
+    // The extension is read without regard to letter case.
+    messages.clear();
+    next_path = path("OUT.XLSX");
+    w.on_batch_export();
+    EXPECT_TRUE(fs::exists(path("OUT.XLSX")));
+    EXPECT_EQ(registered.size(), 1u);
 }
 
 TEST_F(BatchWindowTest, WorkbookExportReadsBackThroughTheImporter)
