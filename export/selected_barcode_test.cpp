@@ -1,6 +1,9 @@
 // The selected barcode exported through the command: every format reads back and
 // decodes, and only a written file is reported as exported.
 
+// zbar first: ZXing's macros clash with its wrappers.
+#include "export/testing/zbar_read.h"
+
 #include "export/selected_barcode.h"
 
 #include "barcode/paint/object_draw.h"
@@ -164,16 +167,62 @@ TEST_F(SelectedBarcodeExport, EveryFormatWritesAPictureThatDecodes)
             EXPECT_EQ(image::detect_format(bytes), expected);
             const image::Loaded img = image::load_bytes(bytes);
             ASSERT_TRUE(img.ok()) << img.message;
-            // 100 % of the object plus the 2-pixel margin on every side.
+            // The symbol at 100 % with its quiet zones inside the picture: at least
+            // the object's size, and it reads without a margin added.
             const PointF a = f.object.shape.corners[0], b = f.object.shape.corners[1];
-            EXPECT_EQ(img.image.width(), gdi::mm_to_device_units(int(b.x - a.x), 1) + 4);
-            EXPECT_EQ(img.image.height(), gdi::mm_to_device_units(int(b.y - a.y), 2) + 4);
+            EXPECT_GE(img.image.width(), gdi::mm_to_device_units(int(b.x - a.x), 1));
+            EXPECT_GE(img.image.height(), gdi::mm_to_device_units(int(b.y - a.y), 2));
+            EXPECT_EQ(without_spaces(testing::decode(img.image, f.formats, f.addon).text), without_spaces(f.text));
             if (std::getenv("KV_DUMP"))
                 img.image.save(QString("/tmp/kv_sel_%1_%2.png").arg(f.object.shape.kind == OBJ_BARCODE ? 0 : f.object.shape.barcode_2d.type).arg(ext));
             const auto d = testing::decode(testing::with_margin(img.image, 20), f.formats, f.addon);
             EXPECT_EQ(without_spaces(d.text), without_spaces(f.text));
             // The label itself is untouched.
             EXPECT_EQ(g_objects[1], f.object);
+        }
+    }
+}
+
+TEST_F(SelectedBarcodeExport, AFieldBoundBarcodeAtNinetySixDpiScansWithNoDesignerFrame)
+{
+    // A bound barcode draws its stored data by the bitmap painter: no red dashed
+    // frame, one-pixel modules for 13 mils, quiet zones inside the edges.
+    struct Case {
+        int type;
+        const char* data;
+        const char* formats;
+        const char* want;
+    };
+    for (const Case c : {Case{24, "590123412345", "EAN-13", "5901234123457"}, Case{33, "KV-0013", "Code128", "KV-0013"}}) {
+        LabelObject o;
+        o.name = "bound";
+        o.shape.kind = OBJ_BARCODE;
+        o.shape.corners = {PointF{500, 500}, PointF{4500, 1800}};
+        auto& b = o.shape.barcode;
+        b.type = c.type;
+        b.data = c.data;
+        b.fore_colour = 0;
+        b.back_colour = COLOUR_NONE;
+        b.show_text = true;
+        b.font.face = "Arial";
+        b.font.size = 9;
+        b.options.ratio = 2.0f;
+        b.options.module_width = 13;
+        b.content_mode = CONTENT_FIELD;
+        b.binding.source_name = "src";
+        b.binding.field_position = 1;
+        for (const char* ext : {"bmp", "jpg", "tif"}) {
+            SCOPED_TRACE(std::string(c.formats) + " ." + ext);
+            select(o);
+            const std::string file = path(std::string("bound.") + ext);
+            ASSERT_EQ(run(file), ExportResult::written);
+            const image::Loaded img = image::load_file(file);
+            ASSERT_TRUE(img.ok()) << img.message;
+            EXPECT_EQ(testing::decode(img.image, c.formats).text, c.want);
+            EXPECT_EQ(testing::zbar_read(img.image), c.want);
+            EXPECT_EQ(testing::red_pixels(img.image), 0);
+            // The export canvas shows the picture that was written.
+            EXPECT_EQ(canvas.image().size(), img.image.size());
         }
     }
 }
