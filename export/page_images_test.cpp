@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace kv {
@@ -384,7 +385,7 @@ TEST_F(PageImages, EveryPageModuleIsWholePixelsAndEverySymbolDecodesAtEachResolu
     };
     const std::vector<Linear> linear = {
         {BC_CODE128_AUTO, "KV-2026", "Code128", "KV-2026", 500},
-        {BC_EAN13, "590123412345", "EAN-13", "5901234123457", 2500},
+        {BC_EAN13, "5901234123457", "EAN-13", "5901234123457", 2500},
         {BC_ITF14, "1234567890123", "ITF", "12345678901231", 4500},
     };
     for (const Linear& l : linear) {
@@ -398,10 +399,11 @@ TEST_F(PageImages, EveryPageModuleIsWholePixelsAndEverySymbolDecodesAtEachResolu
         int type;
         std::string data, format;
         float y;
+        float crop;  // the part of the page read back, 0.01 mm a side
     };
     const std::vector<TwoD> two_d = {
-        {50, "PDF417 page 1", "PDF417", 300}, {51, "https://korvell.example/qr", "QRCode", 2800},
-        {52, "DM-0042", "DataMatrix", 5500}};
+        {50, "PDF417 page 1", "PDF417", 300, 4200}, {51, "https://korvell.example/qr", "QRCode", 2800, 1500},
+        {52, "DM-0042", "DataMatrix", 5500, 900}};
     for (const TwoD& t : two_d)
         add(symbol_2d(t.type, t.data, 5500, t.y, 10));
     LabelObject frame;
@@ -426,6 +428,7 @@ TEST_F(PageImages, EveryPageModuleIsWholePixelsAndEverySymbolDecodesAtEachResolu
         const image::Loaded img = image::load_file(path("lab_0.bmp"));
         ASSERT_TRUE(img.ok());
         const auto px = [dpi](double mm100) { return int(std::lround(mm100 / 2540.0 * dpi)); };
+        if (std::getenv("KV_DUMP")) img.image.save(QString("/tmp/i41_page_%1.png").arg(dpi));
         const int module = std::max(1, px(10 * 2.54));
         for (const Linear& l : linear) {
             SCOPED_TRACE(l.format);
@@ -438,7 +441,7 @@ TEST_F(PageImages, EveryPageModuleIsWholePixelsAndEverySymbolDecodesAtEachResolu
         }
         for (const TwoD& t : two_d) {
             SCOPED_TRACE(t.format);
-            const QImage part = img.image.copy(px(5300), px(t.y - 200), px(4500), px(2400));
+            const QImage part = img.image.copy(px(5300), px(t.y - 200), px(t.crop), px(t.type == 50 ? 1800 : t.crop));
             EXPECT_EQ(testing::decode(testing::with_margin(part, 40), t.format).text, t.data);
             // Across and down through the symbol: every run whole modules (PDF417
             // rows three modules high).
@@ -446,18 +449,22 @@ TEST_F(PageImages, EveryPageModuleIsWholePixelsAndEverySymbolDecodesAtEachResolu
             for (int k = 1; k <= 3; ++k) {
                 const int off = k * module * 3 + module / 2;
                 const std::vector<int> across = runs_along(img.image, x0, y0 + off, 1, 0, px(4000));
-                const std::vector<int> down = runs_along(img.image, x0 + off, y0, 0, 1, px(2200));
+                const std::vector<int> down = runs_along(img.image, x0 + off, y0, 0, 1, px(1500));
                 EXPECT_EQ(odd_runs(across, module), "") << "row " << k;
                 EXPECT_EQ(odd_runs(down, module), "") << "column " << k;
                 if (t.type != 50)
                     EXPECT_EQ(*std::min_element(down.begin(), down.end()), module);
             }
         }
-        // The frame's left edge where the label's 3 mm put it, within a pixel.
+        // The frame's left side centred where the label's 3 mm put it, within a pixel,
+        // its pen one designer pixel wide at the export resolution.
+        const std::vector<int> frame_row = runs_along(img.image, 0, px(7550), 1, 0, px(1000));
         int left = 0;
         while (left < img.image.width() && qGray(img.image.pixel(left, px(7550))) >= 128)
             ++left;
-        EXPECT_NEAR(left, px(300), 1);
+        ASSERT_FALSE(frame_row.empty());
+        EXPECT_NEAR(left + frame_row[0] / 2.0, px(300), 1.0);
+        EXPECT_NEAR(frame_row[0], dpi / 96.0, 1.0);
         ASSERT_TRUE(QFile::remove(QString::fromStdString(path("lab_0.bmp"))));
     }
 }

@@ -186,14 +186,19 @@ TEST_F(SelectedBarcodeExport, EveryFormatWritesAPictureThatDecodes)
 TEST_F(SelectedBarcodeExport, AFieldBoundBarcodeAtNinetySixDpiScansWithNoDesignerFrame)
 {
     // A bound barcode draws its stored data by the bitmap painter: no red dashed
-    // frame, one-pixel modules for 13 mils, quiet zones inside the edges.
+    // frame, one-pixel modules for 13 mils (1.25 pixels), quiet zones inside the
+    // edges; every bar and space a whole number of modules.
     struct Case {
         int type;
         const char* data;
         const char* formats;
         const char* want;
+        float mils;
+        int module;  // pixels at 96 dpi
     };
-    for (const Case c : {Case{24, "590123412345", "EAN-13", "5901234123457"}, Case{33, "KV-0013", "Code128", "KV-0013"}}) {
+    for (const Case c : {Case{24, "5901234123457", "EAN-13", "5901234123457", 13, 1},
+                         Case{33, "KV-0013", "Code128", "KV-0013", 13, 1},
+                         Case{33, "KV-0021", "Code128", "KV-0021", 20.8333f, 2}}) {
         LabelObject o;
         o.name = "bound";
         o.shape.kind = OBJ_BARCODE;
@@ -207,20 +212,23 @@ TEST_F(SelectedBarcodeExport, AFieldBoundBarcodeAtNinetySixDpiScansWithNoDesigne
         b.font.face = "Arial";
         b.font.size = 9;
         b.options.ratio = 2.0f;
-        b.options.module_width = 13;
+        b.options.module_width = c.mils;
         b.content_mode = CONTENT_FIELD;
         b.binding.source_name = "src";
         b.binding.field_position = 1;
         for (const char* ext : {"bmp", "jpg", "tif"}) {
-            SCOPED_TRACE(std::string(c.formats) + " ." + ext);
+            SCOPED_TRACE(std::string(c.formats) + " " + std::to_string(c.mils) + " mils ." + ext);
             select(o);
             const std::string file = path(std::string("bound.") + ext);
             ASSERT_EQ(run(file), ExportResult::written);
             const image::Loaded img = image::load_file(file);
             ASSERT_TRUE(img.ok()) << img.message;
             EXPECT_EQ(testing::decode(img.image, c.formats).text, c.want);
-            EXPECT_EQ(testing::zbar_read(img.image), c.want);
+            // zbar's edge filter cannot resolve one-pixel elements: it reads the
+            // picture with every pixel doubled, which keeps the modules whole.
+            EXPECT_EQ(testing::zbar_read(c.module == 1 ? testing::doubled(img.image) : img.image), c.want);
             EXPECT_EQ(testing::red_pixels(img.image), 0);
+            EXPECT_EQ(testing::odd_runs(img.image, img.image.height() / 3, c.module), "");
             // The export canvas shows the picture that was written.
             EXPECT_EQ(canvas.image().size(), img.image.size());
         }

@@ -573,7 +573,6 @@ TEST_F(BitmapRenderer, ChangingRecordTextsEncodeEachLabelAndEveryKindCaches)
             page.clear();
             ASSERT_EQ(draw_label_on_bitmap(page, records, 24, 1), 1);
             if (k.type != 54) {
-                if (k.type == 52) page.image().save("/tmp/i41_dm.png");
                 EXPECT_EQ(decode(page.image(), k.format), text) << k.format;
             }
         }

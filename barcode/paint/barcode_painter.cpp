@@ -139,6 +139,11 @@ double clamp_module_ratio(int type, double ratio) {
     return r;
 }
 
+double BarcodePainter::bar_correction() const {
+    if (element_pixel > 0) return std::floor(element_widths[0] / element_pixel / 13.0 + 0.5) * element_pixel;
+    return element_widths[0] / 13.0;
+}
+
 void BarcodePainter::set_module_widths(int type_, double ratio, float module_width_mils) {
     const double r = clamp_module_ratio(type_, ratio);
     if (element_pixel > 0) {

@@ -45,4 +45,35 @@ inline int red_pixels(const QImage& image)
     return n;
 }
 
+// The picture with every pixel made 2 x 2.
+inline QImage doubled(const QImage& image) { return image.scaled(image.width() * 2, image.height() * 2); }
+
+// Along row y from the first dark pixel to the last: the lengths of the dark and
+// light runs that are not whole multiples of `module` or are wider than
+// `max_modules` of them (0: any width), as a text ("" when none).
+inline std::string odd_runs(const QImage& image, int y, int module, int max_modules = 4)
+{
+    std::vector<int> runs;
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        if (qGray(image.pixel(x, y)) < 128) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    bool dark = true;
+    for (int x = first; first >= 0 && x <= last; ++x) {
+        const bool d = qGray(image.pixel(x, y)) < 128;
+        if (x == first || d != dark)
+            runs.push_back(0);
+        dark = d;
+        ++runs.back();
+    }
+    std::string out;
+    for (int r : runs)
+        if (r % module != 0 || (max_modules > 0 && r > max_modules * module))
+            out += std::to_string(r) + " ";
+    return runs.size() < 10 ? "too few runs" : out;
+}
+
 } // namespace kv::testing
