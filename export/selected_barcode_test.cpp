@@ -235,6 +235,44 @@ TEST_F(SelectedBarcodeExport, AFieldBoundBarcodeAtNinetySixDpiScansWithNoDesigne
     }
 }
 
+TEST_F(SelectedBarcodeExport, EveryRotationKeepsTenModulesOfQuietZoneInsideThePicture)
+{
+    for (const int rotation : {0, 90, 180, 270}) {
+        SCOPED_TRACE(rotation);
+        LabelObject o;
+        o.name = "turned";
+        o.shape.kind = OBJ_BARCODE;
+        const bool upright = rotation == 0 || rotation == 180;
+        o.shape.corners = {PointF{500, 500}, upright ? PointF{4500, 1800} : PointF{1800, 4500}};
+        auto& b = o.shape.barcode;
+        b.type = 33;
+        b.data = "TURN-42";
+        b.rotation = rotation;
+        b.fore_colour = 0;
+        b.back_colour = COLOUR_NONE;
+        b.options.ratio = 2.0f;
+        b.options.module_width = 20.8333f;  // 2 pixels at 96 dpi
+        select(o);
+        const std::string file = path("turned.bmp");
+        ASSERT_EQ(run(file), ExportResult::written);
+        const image::Loaded img = image::load_file(file);
+        ASSERT_TRUE(img.ok()) << img.message;
+        const QImage shown = testing::unrotate(img.image, rotation);
+        EXPECT_EQ(testing::decode(shown, "Code128").text, "TURN-42");
+        EXPECT_EQ(testing::zbar_read(shown), "TURN-42");
+        // Twenty pixels of white before the first bar and after the last.
+        const int y = shown.height() / 2;
+        int first = 0, last = shown.width() - 1;
+        while (first < shown.width() && qGray(shown.pixel(first, y)) >= 128)
+            ++first;
+        while (last > 0 && qGray(shown.pixel(last, y)) >= 128)
+            --last;
+        EXPECT_EQ(first, 20);
+        EXPECT_EQ(shown.width() - 1 - last, 20);
+        EXPECT_EQ(testing::odd_runs(shown, y, 2), "");
+    }
+}
+
 TEST_F(SelectedBarcodeExport, MetafilesHoldTheMeasuredSymbolAndDecode)
 {
     for (const Fixture& f : fixtures()) {
