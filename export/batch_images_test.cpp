@@ -3,11 +3,15 @@
 // from field values stay inside the folder; and a run that stops leaves the label, its
 // connections and its serial counters as they were.
 
+// zbar first: ZXing's macros clash with its wrappers.
+#include "export/testing/zbar_read.h"
+
 #include "export/batch_images.h"
 #include "export/export_paths.h"
 #include "export/testing/export_run_fixture.h"
 #include "barcode/linear/barcode_types.h"
 #include "platform/metafile/metafile_testing.h"
+#include "render/barcodes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -87,6 +91,61 @@ TEST_F(BatchImages, ThreeRecordsGiveThreePicturesOfTheCompletedValuesByBothRoute
                     EXPECT_EQ(got, c.decoded[size_t(i - 1)]) << file;
             }
             EXPECT_EQ(label_bytes(), before);
+            for (const QString& f : files())
+                if (!f.endsWith(".csv"))
+                    QFile::remove(dir.filePath(f));
+        }
+    }
+}
+
+TEST_F(BatchImages, TwentyFiveFieldBoundPicturesAtNinetySixDpiScanAsTheyAreWithNoDesignerMarks)
+{
+    // 13 mils is 1.25 pixels at 96 dpi: one-pixel modules, never rounded bar by bar,
+    // with the quiet zones inside the picture. Read as written, no margin added.
+    std::vector<std::string> codes, eans;
+    for (int i = 1; i <= 25; ++i) {
+        codes.push_back("KV" + std::to_string(1000 + i) + ",59012341" + std::to_string(2300 + i));
+    }
+    const std::string src = add_csv_source("src", codes);
+    struct Case {
+        int type;
+        int field;
+        const char* formats;
+    };
+    for (const Case c : {Case{BC_CODE128_AUTO, 1, "Code128"}, Case{BC_EAN13, 2, "EAN-13"}}) {
+        for (const char* item : {"BMP位图", "JPG图片", "TIF图片"}) {
+            SCOPED_TRACE(std::string(c.formats) + " " + item);
+            LabelObject o = testing::linear_barcode(c.type, c.type == BC_EAN13 ? "590123412345" : "fixed");
+            o.shape.barcode.options.module_width = 13;
+            o.shape.barcode.back_colour = COLOUR_NONE;
+            testing::bind(o, src, c.field);
+            designer::selected_index() = add(o);
+            exporting::BatchExportImagesWindow w(canvas);
+            w.findChild<QLineEdit*>("目录编辑框")->setText(QString::fromStdString(folder()));
+            w.findChild<QLineEdit*>("名称编辑框")->setText("img");
+            auto* type = w.findChild<QComboBox*>("图片类型组合框");
+            type->setCurrentIndex(type->findText(QString::fromUtf8(item)));
+            messages.clear();
+            w.findChild<QPushButton*>("确认")->click();
+            ASSERT_FALSE(messages.empty());
+            EXPECT_EQ(messages.back().rfind("图片保存完成！", 0), 0u) << messages.back();
+            const std::string ext = exporting::batch_image_extension(type->currentIndex());
+            for (int i = 1; i <= 25; ++i) {
+                const std::string file = path("img" + std::to_string(i) + ext);
+                const image::Loaded img = image::load_file(file);
+                ASSERT_TRUE(img.ok()) << file;
+                std::string want = c.type == BC_EAN13 ? "59012341" + std::to_string(2300 + i) : "KV" + std::to_string(1000 + i);
+                if (c.type == BC_EAN13)
+                    want = render::complete_field_text(BC_EAN13, want);
+                EXPECT_EQ(testing::decode(img.image, c.formats).text, want) << file;
+                // zbar's edge filter cannot resolve one-pixel elements: it reads
+                // the picture with every pixel doubled, which keeps the modules whole.
+                EXPECT_EQ(testing::zbar_read(testing::doubled(img.image)), want) << file;
+                if (item == std::string("BMP位图"))
+                    EXPECT_EQ(testing::odd_runs(img.image, img.image.height() / 3, 1), "") << file;
+                EXPECT_EQ(testing::red_pixels(img.image), 0) << file;
+            }
+            g_objects.erase(g_objects.size());
             for (const QString& f : files())
                 if (!f.endsWith(".csv"))
                     QFile::remove(dir.filePath(f));

@@ -1,11 +1,17 @@
 #include "document/globals.h"
 #include "export/export_paths.h"
 #include "platform/gdi/canvas.h"
+#include "platform/gdi/dib_canvas.h"
 #include "platform/image/image.h"
+#include "platform/ui/messages.h"
+#include "print/page_marks.h"
 #include "print/print_driver.h"
 #include "print/print_engine.h"
-
-#include <QImage>
+#include "print/printer/printer_renderer.h"
+#include "print/printer/printer_surface.h"
+#include "print/run_data.h"
+#include "render/renderers.h"
+#include "render/ui_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,32 +20,111 @@ namespace kv {
 
 namespace {
 
-// Holds what the page walk reads and puts it back on every exit.
+// The page canvas and the renderer's run state of the export going on; null
+// outside a run.
+struct PageRun {
+    gdi::DibCanvas* page = nullptr;
+    render::BitmapRun run;
+};
+PageRun* g_page_run = nullptr;
+
+// Holds what the page walk changes and puts it back on every exit.
 struct PageRunScope {
-    PrintEngine& engine;
-    gdi::ImageCanvas* canvas;
-    int32_t dpi;
+    PageRun* previous;
     int32_t pixel_driver;
-    std::function<void()> process_events;
-    PageRunScope(PrintEngine& e, gdi::ImageCanvas& page, int32_t at_dpi)
-        : engine(e), canvas(e.preview_canvas), dpi(e.preview_dpi), pixel_driver(g_print_settings.pixel_driver),
-          process_events(print_driver_services().process_events)
+    PageRunScope(PageRun& run) : previous(g_page_run), pixel_driver(g_print_settings.pixel_driver)
     {
-        // Pages are drawn in 0.01 mm at the export resolution, whatever the printer's
-        // dot driver does, and no window event gets in while they are.
+        // The page marks are written in 0.01 mm at the export resolution, whatever
+        // the printer's dot driver does.
         g_print_settings.pixel_driver = 0;
-        print_driver_services().process_events = nullptr;
-        e.set_preview_canvas(&page, at_dpi);
+        g_page_run = &run;
     }
     ~PageRunScope()
     {
-        engine.set_preview_canvas(canvas, dpi);
+        g_page_run = previous;
         g_print_settings.pixel_driver = pixel_driver;
-        print_driver_services().process_events = std::move(process_events);
     }
 };
 
+void advance_slot(PrintEngine& e)
+{
+    if (e.vertical_order == 0) {
+        if (e.column_index >= e.grid_columns - 1) {
+            e.column_index = 0;
+            ++e.row_index;
+        } else {
+            ++e.column_index;
+        }
+    } else if (e.row_index >= e.grid_rows - 1) {
+        e.row_index = 0;
+        ++e.column_index;
+    } else {
+        ++e.row_index;
+    }
+}
+
+// Page numbers and the text header on the page canvas, in 0.01 mm at the export
+// resolution as on a printed page. A header the bitmap cannot draw says so once.
+void draw_page_marks(gdi::DibCanvas& page, int32_t number, bool& header_refused)
+{
+    const PrintSettings& ps = g_print_settings;
+    const gdi::Mapping pixels = page.mapping();
+    page.clear_clip();
+    page.set_mm100_mapping(g_image_dpi, g_image_dpi);
+    CanvasSurface surface(page);
+    draw_page_numbers(surface, number);
+    if (ps.page_header_on == 1) {
+        if (ps.page_header.header_kind == HEADER_TEXT) {
+            draw_page_header(surface, number);
+        } else if (!header_refused) {
+            header_refused = true;
+            ui::show_message(render::translate_ui_text(ps.page_header.header_kind == HEADER_OBJECT
+                                                           ? "目前不支持页眉图形！"
+                                                           : "目前不支持页眉文件！"),
+                             ui::MessageIcon::Warning, ui::MessageButtons::Ok);
+        }
+    }
+    page.set_mapping(pixels);
+}
+
 } // namespace
+
+int32_t PrintEngine::draw_label_on_bitmap(int32_t bits_per_pixel, int32_t copy_number)
+{
+    if (g_page_run == nullptr || g_page_run->page == nullptr)
+        return 0;
+    render::BitmapRun& run = g_page_run->run;
+    run.label_origin_x = label_x;
+    run.label_origin_y = label_y;
+    run.dpi = g_image_dpi;
+    run.record_number = record_number;
+    run.first_on_page = first_on_page;
+    run.first_mark_text = std::move(first_mark_text);
+    run.last_mark_text = std::move(last_mark_text);
+    run.record_values = std::move(record_values);
+    run.picture_error_shown = picture_error_shown;
+    run.print_border = border != 0;
+    run.inner_cut_lines = inner_cut_lines != 0;
+    run.cut_points = cut_points != 0;
+    run.outer_cut_lines = outer_cut_lines != 0;
+    run.cut_line_colour = cut_line_colour;
+    run.outer_cut_offset = outer_cut_offset;
+    run.vertical_order = vertical_order != 0;
+    run.mirrored = mirror != 0;
+    run.column_count = grid_columns;
+    run.row_count = grid_rows;
+    run.row_index = row_index;
+    run.column_index = column_index;
+    const auto& start = printer_render_services().header_objects_start;
+    run.header_objects_start = start ? start() : 0;
+    run.show_error = printer_render_services().show_error;
+    const int drawn = render::draw_label_on_bitmap(*g_page_run->page, run, bits_per_pixel, copy_number);
+    first_mark_text = std::move(run.first_mark_text);
+    last_mark_text = std::move(run.last_mark_text);
+    record_values = std::move(run.record_values);
+    picture_error_shown = run.picture_error_shown;
+    return drawn;
+}
 
 PrintEngine::PageImagesResult PrintEngine::export_pages_as_bitmaps(const std::string& folder,
                                                                    const std::string& start_name, int32_t depth,
@@ -54,56 +139,124 @@ PrintEngine::PageImagesResult PrintEngine::export_pages_as_bitmaps(const std::st
     result.pages = pages;
     g_image_dpi = std::max(dpi_x, dpi_y);
 
-    // The page as the preview walk draws it: the paper, turned for a sheet printer in
+    // The page as the preview shows it: the paper, turned for a sheet printer in
     // landscape; a label printer's page is its whole row of columns.
     double across = std::trunc(double(paper_width) * 10), down = std::trunc(double(paper_height) * 10);
     if (landscape == 1 && g_print_settings.printer_kind != 1)
         std::swap(across, down);
-    const int canvas_w = gdi::mm_to_device_units(int(across), 1, g_image_dpi, g_image_dpi);
-    const int canvas_h = gdi::mm_to_device_units(int(down), 2, g_image_dpi, g_image_dpi);
+    const int canvas_w = mm100_to_export_pixels(across);
+    const int canvas_h = mm100_to_export_pixels(down);
     const int file_w = mm100_to_pixels(across, dpi_x);
     const int file_h = mm100_to_pixels(down, dpi_y);
 
-    gdi::ImageCanvas page;
+    gdi::DibCanvas page;
     // A side the picture would cut, or more pixels than it can hold, is no page.
-    if (canvas_w < 1 || canvas_h < 1 || canvas_w > 32767 || canvas_h > 32767 || file_w > 32767 || file_h > 32767 ||
-        int64_t(canvas_w) * canvas_h > gdi::ImageCanvas::kMaxPixels ||
-        int64_t(file_w) * file_h > gdi::ImageCanvas::kMaxPixels || !page.resize(canvas_w, canvas_h)) {
+    if (canvas_w < 1 || canvas_h < 1 || file_w > 32767 || file_h > 32767 ||
+        int64_t(file_w) * file_h > gdi::ImageCanvas::kMaxPixels ||
+        page.create(canvas_w, canvas_h, 0xFFFFFF, depth, g_image_dpi, g_image_dpi) != gdi::DibResult::ok) {
         result.canvas_failed = true;
         return result;
     }
 
-    const PageRunScope scope(*this, page, g_image_dpi);
-    image::BmpOptions bmp;
-    bmp.bits_per_pixel = depth;
-    bmp.dpi_x = dpi_x;
-    bmp.dpi_y = dpi_y;
+    PageRun page_run;
+    page_run.page = &page;
+    page_run.run.dpi = g_image_dpi;
+    const PageRunScope scope(page_run);
+    // The cut line's outer offset is drawn in export pixels.
+    const int32_t kept_cut_offset = outer_cut_offset;
+    outer_cut_offset = mm100_to_export_pixels(outer_cut_offset);
+
     int32_t file_number = 0;
-    for (int32_t k = 1; k <= pages; ++k) {
-        if (use_page_list) {
-            if (page_list.empty())
-                break;
-            if (take_page_from_list(page_list, k) == 0)
-                continue;
-        }
-        if (render_preview_page(k) == 0) {
-            result.draw_failed = true;
-            break;
-        }
-        QImage picture = page.image();
-        if (picture.width() != file_w || picture.height() != file_h)
-            picture = picture.scaled(file_w, file_h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    bool header_refused = false;
+    bool stopped = false;
+    auto write_page = [&]() {
+        const std::string bytes = page.get_image_bytes(file_w, file_h, dpi_x, dpi_y);
         const std::string name = start_name + "_" + std::to_string(file_number) + ".bmp";
         const std::string path = exporting::path_in_folder(folder, name);
-        const std::string bytes = image::encode_bmp(picture, bmp);
+        page.clear_clip();
+        page.clear();
         if (path.empty() || bytes.empty() || !image::save_bytes(path, bytes)) {
             result.failed_file = exporting::with_final_separator(folder) + name;
-            break;
+            return false;
         }
         ++file_number;
         ++result.written;
+        return true;
+    };
+
+    record_number = 0;
+    header_record_number = 0;
+    row_index = 0;
+    column_index = 0;
+    const int64_t start = start_position < 1 ? 1 : start_position;
+    const int64_t slot_count = int64_t(record_quantity) + start - 1;
+    const int64_t per_page = std::max<int64_t>(1, int64_t(grid_columns) * grid_rows);
+    int64_t placed = 0, texts_slot = 0;
+    int32_t page_number = 0;
+    bool wanted = true;
+    for (int64_t i = 1; i <= slot_count && !stopped; ++i) {
+        int32_t copies = 1;
+        if (i >= start) {
+            ++record_number;
+            copies = copies_for_record(record_number);
+        }
+        if (copies <= 0) {
+            if (i == slot_count && wanted && page_number > 0 && placed % per_page != 0)
+                draw_page_marks(page, page_number, header_refused);
+            continue;
+        }
+        for (int32_t j = 1; j <= copies; ++j) {
+            ++placed;
+            if (row_index == 0 && column_index == 0) {
+                ++page_number;
+                wanted = !use_page_list || take_page_from_list(page_list, page_number) == 1;
+                if (wanted) {
+                    first_on_page = 1;
+                    first_mark_text.clear();
+                    last_mark_text.clear();
+                }
+            } else if (i == start && j == copies) {
+                first_on_page = 1;
+                first_mark_text.clear();
+                last_mark_text.clear();
+            } else {
+                first_on_page = 0;
+            }
+            if ((record_number != 0 || (i == start && i != 1)) && wanted && texts_slot != i) {
+                texts_slot = i;
+                build_record_texts(record_number);
+            }
+            place_label(true);
+            // The cut marks read the next slot: advance before drawing.
+            advance_slot(*this);
+            if (i >= start && wanted && draw_label_on_bitmap(depth, j) == 0) {
+                result.draw_failed = true;
+                stopped = true;
+                break;
+            }
+            const bool page_full = placed % per_page == 0;
+            if ((page_full || (i == slot_count && j == copies)) && wanted)
+                draw_page_marks(page, page_number, header_refused);
+            if (page_full) {
+                if (wanted && !write_page()) {
+                    stopped = true;
+                    break;
+                }
+                row_index = 0;
+                column_index = 0;
+                if (use_page_list && page_list.empty()) {
+                    i = slot_count;
+                    break;
+                }
+            }
+        }
     }
+    // A page begun and not full.
+    if (!stopped && (row_index != 0 || column_index != 0) && wanted)
+        write_page();
+    outer_cut_offset = kept_cut_offset;
     release_clip_region();
+    page.release();
     return result;
 }
 

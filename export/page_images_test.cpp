@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace kv {
@@ -315,6 +318,155 @@ TEST_F(PageImages, APageTooLargeToHoldAndAFailedWriteAreReported)
     EXPECT_NE(messages[0].find("lab_1.bmp"), std::string::npos);
     EXPECT_NE(messages[0].find("已保存图片文件数：1"), std::string::npos);
     EXPECT_EQ(files(), QStringList{"lab_0.bmp"});
+}
+
+// The lengths of the runs of dark and light pixels along a line of the picture
+// from (x, y) in steps (dx, dy), from the first dark pixel to the last.
+std::vector<int> runs_along(const QImage& img, int x, int y, int dx, int dy, int count)
+{
+    std::vector<int> runs;
+    int first = -1, last = -1;
+    std::vector<bool> dark;
+    for (int k = 0; k < count; ++k) {
+        const int px = x + k * dx, py = y + k * dy;
+        const bool d = px >= 0 && py >= 0 && px < img.width() && py < img.height() && qGray(img.pixel(px, py)) < 128;
+        dark.push_back(d);
+        if (d) {
+            if (first < 0)
+                first = k;
+            last = k;
+        }
+    }
+    for (int k = first; first >= 0 && k <= last; ++k) {
+        if (k == first || dark[std::size_t(k)] != dark[std::size_t(k - 1)])
+            runs.push_back(0);
+        ++runs.back();
+    }
+    return runs;
+}
+
+// Runs that are not whole multiples of the module, as a text for the failure.
+std::string odd_runs(const std::vector<int>& runs, int module)
+{
+    std::string out;
+    for (int r : runs)
+        if (r % module != 0)
+            out += std::to_string(r) + " ";
+    return out;
+}
+
+LabelObject symbol_2d(int type, const std::string& data, float x, float y, float module_mils)
+{
+    LabelObject o = testing::qr_code(data, x, y);
+    auto& b = o.shape.barcode_2d;
+    b.type = type;
+    b.module_size = module_mils;
+    b.pdf417.error_level = 2;
+    b.pdf417.rows = -1;
+    b.pdf417.columns = 3;
+    b.pdf417.row_height = 3;
+    b.data_matrix.size = -1;
+    return o;
+}
+
+TEST_F(PageImages, EveryPageModuleIsWholePixelsAndEverySymbolDecodesAtEachResolution)
+{
+    // One label a page on a label printer: three linear and three 2-D symbols and a
+    // frame, drawn through the window's run by the bitmap renderer.
+    g_page_setup.width = 100;
+    g_page_setup.height = 80;
+    g_print_settings.printer_kind = 1;
+    g_print_settings.printer_columns = 1;
+    g_print_settings.label_quantity = 1;
+    struct Linear {
+        int type;
+        std::string data, format, decoded;
+        float y;
+    };
+    const std::vector<Linear> linear = {
+        {BC_CODE128_AUTO, "KV-2026", "Code128", "KV-2026", 500},
+        {BC_EAN13, "5901234123457", "EAN-13", "5901234123457", 2500},
+        {BC_ITF14, "1234567890123", "ITF", "12345678901231", 4500},
+    };
+    for (const Linear& l : linear) {
+        LabelObject o = testing::linear_barcode(l.type, l.data, 500, l.y);
+        o.shape.corners[1] = PointF{4000, l.y + 1500};
+        o.shape.barcode.options.module_width = 10;
+        o.shape.barcode.options.check_digit = l.type == BC_ITF14;
+        add(o);
+    }
+    struct TwoD {
+        int type;
+        std::string data, format;
+        float y;
+        float crop;  // the part of the page read back, 0.01 mm a side
+    };
+    const std::vector<TwoD> two_d = {
+        {50, "PDF417 page 1", "PDF417", 300, 4200}, {51, "https://korvell.example/qr", "QRCode", 2800, 1500},
+        {52, "DM-0042", "DataMatrix", 5500, 900}};
+    for (const TwoD& t : two_d)
+        add(symbol_2d(t.type, t.data, 5500, t.y, 10));
+    LabelObject frame;
+    frame.name = "frame";
+    frame.shape.kind = OBJ_RECTANGLE;
+    frame.shape.corners = {PointF{300, 7300}, PointF{9700, 7800}};
+    frame.shape.rectangle.pen_style = 1;
+    frame.shape.rectangle.width = 1;
+    frame.shape.rectangle.border_colour = 0;
+    frame.shape.rectangle.fill_colour = COLOUR_NONE;
+    add(frame);
+
+    for (const int dpi : {203, 300, 600}) {
+        SCOPED_TRACE("dpi " + std::to_string(dpi));
+        choose_preset("自定义...");
+        box("分辨率编辑框1")->setText(QString::number(dpi));
+        box("分辨率编辑框2")->setText(QString::number(dpi));
+        auto* depth = window().findChild<QComboBox*>("位深度组合框");
+        depth->setCurrentIndex(depth->findData(24));
+        ok();
+        ASSERT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：1"});
+        const image::Loaded img = image::load_file(path("lab_0.bmp"));
+        ASSERT_TRUE(img.ok());
+        const auto px = [dpi](double mm100) { return int(std::lround(mm100 / 2540.0 * dpi)); };
+        if (std::getenv("KV_DUMP")) img.image.save(QString("/tmp/i41_page_%1.png").arg(dpi));
+        const int module = std::max(1, px(10 * 2.54));
+        for (const Linear& l : linear) {
+            SCOPED_TRACE(l.format);
+            const QImage part = img.image.copy(px(300), px(l.y - 200), px(5000), px(1900));
+            EXPECT_EQ(testing::decode(testing::with_margin(part, 40), l.format).text, l.decoded);
+            const std::vector<int> runs = runs_along(img.image, px(300), px(l.y + 750), 1, 0, px(5000));
+            ASSERT_GT(runs.size(), 20u);
+            EXPECT_EQ(odd_runs(runs, module), "") << "module " << module;
+            EXPECT_EQ(*std::min_element(runs.begin(), runs.end()), module);
+        }
+        for (const TwoD& t : two_d) {
+            SCOPED_TRACE(t.format);
+            const QImage part = img.image.copy(px(5300), px(t.y - 200), px(t.crop), px(t.type == 50 ? 1800 : t.crop));
+            EXPECT_EQ(testing::decode(testing::with_margin(part, 40), t.format).text, t.data);
+            // Across and down through the symbol: every run whole modules (PDF417
+            // rows three modules high).
+            const int x0 = px(5500), y0 = px(t.y);
+            for (int k = 1; k <= 3; ++k) {
+                const int off = k * module * 3 + module / 2;
+                const std::vector<int> across = runs_along(img.image, x0, y0 + off, 1, 0, px(4000));
+                const std::vector<int> down = runs_along(img.image, x0 + off, y0, 0, 1, px(1500));
+                EXPECT_EQ(odd_runs(across, module), "") << "row " << k;
+                EXPECT_EQ(odd_runs(down, module), "") << "column " << k;
+                if (t.type != 50)
+                    EXPECT_EQ(*std::min_element(down.begin(), down.end()), module);
+            }
+        }
+        // The frame's left side centred where the label's 3 mm put it, within a pixel,
+        // its pen one designer pixel wide at the export resolution.
+        const std::vector<int> frame_row = runs_along(img.image, 0, px(7550), 1, 0, px(1000));
+        int left = 0;
+        while (left < img.image.width() && qGray(img.image.pixel(left, px(7550))) >= 128)
+            ++left;
+        ASSERT_FALSE(frame_row.empty());
+        EXPECT_NEAR(left + frame_row[0] / 2.0, px(300), 1.0);
+        EXPECT_NEAR(frame_row[0], dpi / 96.0, 1.0);
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(path("lab_0.bmp"))));
+    }
 }
 
 TEST_F(PageImages, TheFolderChooserStartsOnTheLastFolder)

@@ -1,6 +1,9 @@
 // The selected barcode exported through the command: every format reads back and
 // decodes, and only a written file is reported as exported.
 
+// zbar first: ZXing's macros clash with its wrappers.
+#include "export/testing/zbar_read.h"
+
 #include "export/selected_barcode.h"
 
 #include "barcode/paint/object_draw.h"
@@ -164,10 +167,12 @@ TEST_F(SelectedBarcodeExport, EveryFormatWritesAPictureThatDecodes)
             EXPECT_EQ(image::detect_format(bytes), expected);
             const image::Loaded img = image::load_bytes(bytes);
             ASSERT_TRUE(img.ok()) << img.message;
-            // 100 % of the object plus the 2-pixel margin on every side.
+            // The symbol at 100 % with its quiet zones inside the picture: at least
+            // the object's size, and it reads without a margin added.
             const PointF a = f.object.shape.corners[0], b = f.object.shape.corners[1];
-            EXPECT_EQ(img.image.width(), gdi::mm_to_device_units(int(b.x - a.x), 1) + 4);
-            EXPECT_EQ(img.image.height(), gdi::mm_to_device_units(int(b.y - a.y), 2) + 4);
+            EXPECT_GE(img.image.width(), gdi::mm_to_device_units(int(b.x - a.x), 1));
+            EXPECT_GE(img.image.height(), gdi::mm_to_device_units(int(b.y - a.y), 2));
+            EXPECT_EQ(without_spaces(testing::decode(img.image, f.formats, f.addon).text), without_spaces(f.text));
             if (std::getenv("KV_DUMP"))
                 img.image.save(QString("/tmp/kv_sel_%1_%2.png").arg(f.object.shape.kind == OBJ_BARCODE ? 0 : f.object.shape.barcode_2d.type).arg(ext));
             const auto d = testing::decode(testing::with_margin(img.image, 20), f.formats, f.addon);
@@ -175,6 +180,96 @@ TEST_F(SelectedBarcodeExport, EveryFormatWritesAPictureThatDecodes)
             // The label itself is untouched.
             EXPECT_EQ(g_objects[1], f.object);
         }
+    }
+}
+
+TEST_F(SelectedBarcodeExport, AFieldBoundBarcodeAtNinetySixDpiScansWithNoDesignerFrame)
+{
+    // A bound barcode draws its stored data by the bitmap painter: no red dashed
+    // frame, one-pixel modules for 13 mils (1.25 pixels), quiet zones inside the
+    // edges; every bar and space a whole number of modules.
+    struct Case {
+        int type;
+        const char* data;
+        const char* formats;
+        const char* want;
+        float mils;
+        int module;  // pixels at 96 dpi
+    };
+    for (const Case c : {Case{24, "5901234123457", "EAN-13", "5901234123457", 13, 1},
+                         Case{33, "KV-0013", "Code128", "KV-0013", 13, 1},
+                         Case{33, "KV-0021", "Code128", "KV-0021", 20.8333f, 2}}) {
+        LabelObject o;
+        o.name = "bound";
+        o.shape.kind = OBJ_BARCODE;
+        o.shape.corners = {PointF{500, 500}, PointF{4500, 1800}};
+        auto& b = o.shape.barcode;
+        b.type = c.type;
+        b.data = c.data;
+        b.fore_colour = 0;
+        b.back_colour = COLOUR_NONE;
+        b.show_text = true;
+        b.font.face = "Arial";
+        b.font.size = 9;
+        b.options.ratio = 2.0f;
+        b.options.module_width = c.mils;
+        b.content_mode = CONTENT_FIELD;
+        b.binding.source_name = "src";
+        b.binding.field_position = 1;
+        for (const char* ext : {"bmp", "jpg", "tif"}) {
+            SCOPED_TRACE(std::string(c.formats) + " " + std::to_string(c.mils) + " mils ." + ext);
+            select(o);
+            const std::string file = path(std::string("bound.") + ext);
+            ASSERT_EQ(run(file), ExportResult::written);
+            const image::Loaded img = image::load_file(file);
+            ASSERT_TRUE(img.ok()) << img.message;
+            EXPECT_EQ(testing::decode(img.image, c.formats).text, c.want);
+            // zbar's edge filter cannot resolve one-pixel elements: it reads the
+            // picture with every pixel doubled, which keeps the modules whole.
+            EXPECT_EQ(testing::zbar_read(c.module == 1 ? testing::doubled(img.image) : img.image), c.want);
+            EXPECT_EQ(testing::red_pixels(img.image), 0);
+            EXPECT_EQ(testing::odd_runs(img.image, img.image.height() / 3, c.module), "");
+            // The export canvas shows the picture that was written.
+            EXPECT_EQ(canvas.image().size(), img.image.size());
+        }
+    }
+}
+
+TEST_F(SelectedBarcodeExport, EveryRotationKeepsTenModulesOfQuietZoneInsideThePicture)
+{
+    for (const int rotation : {0, 90, 180, 270}) {
+        SCOPED_TRACE(rotation);
+        LabelObject o;
+        o.name = "turned";
+        o.shape.kind = OBJ_BARCODE;
+        const bool upright = rotation == 0 || rotation == 180;
+        o.shape.corners = {PointF{500, 500}, upright ? PointF{4500, 1800} : PointF{1800, 4500}};
+        auto& b = o.shape.barcode;
+        b.type = 33;
+        b.data = "TURN-42";
+        b.rotation = rotation;
+        b.fore_colour = 0;
+        b.back_colour = COLOUR_NONE;
+        b.options.ratio = 2.0f;
+        b.options.module_width = 20.8333f;  // 2 pixels at 96 dpi
+        select(o);
+        const std::string file = path("turned.bmp");
+        ASSERT_EQ(run(file), ExportResult::written);
+        const image::Loaded img = image::load_file(file);
+        ASSERT_TRUE(img.ok()) << img.message;
+        const QImage shown = testing::unrotate(img.image, rotation);
+        EXPECT_EQ(testing::decode(shown, "Code128").text, "TURN-42");
+        EXPECT_EQ(testing::zbar_read(shown), "TURN-42");
+        // Twenty pixels of white before the first bar and after the last.
+        const int y = shown.height() / 2;
+        int first = 0, last = shown.width() - 1;
+        while (first < shown.width() && qGray(shown.pixel(first, y)) >= 128)
+            ++first;
+        while (last > 0 && qGray(shown.pixel(last, y)) >= 128)
+            --last;
+        EXPECT_EQ(first, 20);
+        EXPECT_EQ(shown.width() - 1 - last, 20);
+        EXPECT_EQ(testing::odd_runs(shown, y, 2), "");
     }
 }
 

@@ -139,6 +139,10 @@ public:
     int32_t preview_canvas_dpi() const;
 
     // ---- Page images (export/page_images)
+    // One label at (label_x, label_y) on the page canvas of an image export run, by
+    // the bitmap renderer at g_image_dpi: 1 drawn to its end, 0 stopped (a source
+    // failed, or no run is going).
+    int32_t draw_label_on_bitmap(int32_t bits_per_pixel, int32_t copy_number);
     struct PageImagesResult {
         int32_t pages = 0;           // pages of the layout
         int32_t written = 0;         // files written

@@ -198,43 +198,21 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
     }
     p.data = text;
     if (ctx.bitmap()) {
-        // The painter works in label units: the bitmap is drawn on in 0.01 mm at its resolution.
+        // Straight onto the bitmap in 0.01 mm at its resolution, every element a
+        // whole number of pixels from the box's corner: never stretched, which
+        // would round bar by bar.
         const int dpi = ctx.units.dpi;
         const double to_label = 2540.0 / dpi;
         const gdi::Rect dest = gdi::Rect{trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)}.normalised();
         bool drawn = false;
-        if (g_print_settings.pixel_driver) {
-            const gdi::Mapping saved = c.mapping();
-            c.set_mm100_mapping(dpi, dpi);
-            LinearSymbolRequest req{&p, {static_cast<float>(box.x1 * to_label), static_cast<float>(box.y1 * to_label),
-                                         static_cast<float>(box.x2 * to_label), static_cast<float>(box.y2 * to_label)},
-                                    1.0, index, false, to_label};
-            paint_linear(c, req, drawn);
-            c.set_mapping(saved);
-            return;
-        }
-        // At its own size on a scratch bitmap, then stretched into the box.
-        gdi::ImageCanvas scratch(1, 1, 0xFFFFFF);
-        scratch.set_mm100_mapping(dpi, dpi);
-        const bool vertical = p.rotation == 90 || p.rotation == 270;
-        const float bw = static_cast<float>(dest.width() * to_label), bh = static_cast<float>(dest.height() * to_label);
-        LinearSymbolRequest req{&p, {0, 0, bw, bh}, 1.0, index, true, to_label};
-        const float len = paint_linear(scratch, req, drawn);
-        if (!drawn)
-            return;
-        const int w = std::max(1, vertical ? dest.width() : mm100_to_pixels(len, dpi));
-        const int h = std::max(1, vertical ? mm100_to_pixels(len, dpi) : dest.height());
-        if (w > 20000 || h > 20000)
-            return;
-        scratch.resize(w, h);
-        scratch.clear();
-        if (const QImage* under = c.backing_image())
-            scratch.stretch_image({0, 0, scratch.length_to_logical_x(w), scratch.length_to_logical_y(h)}, *under, dest);
-        apply_canvas_style(scratch, {}, {false, dpi});
-        req.measure_only = false;
-        req.box = {0, 0, static_cast<float>(w * to_label), static_cast<float>(h * to_label)};
-        paint_linear(scratch, req, drawn);
-        c.stretch_image(dest, scratch.image());
+        const gdi::Mapping saved = c.mapping();
+        c.set_mm100_mapping(dpi, dpi);
+        LinearSymbolRequest req{&p,
+                                {static_cast<float>(dest.left * to_label), static_cast<float>(dest.top * to_label),
+                                 static_cast<float>(dest.right * to_label), static_cast<float>(dest.bottom * to_label)},
+                                1.0, index, false, to_label};
+        paint_linear(c, req, drawn);
+        c.set_mapping(saved);
         return;
     }
     bool drawn = false;
@@ -511,19 +489,16 @@ void draw_2d(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps& p, const 
 void draw_2d_on_bitmap(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps& p, const std::vector<std::string>& rows,
                        const Box& box, double scale)
 {
-    if (g_print_settings.pixel_driver) {
-        draw_2d(ctx, c, p, rows, p.module_size, box, scale);
+    const gdi::Rect dest = gdi::Rect{trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)}.normalised();
+    if (p.type != 53) {
+        // Every module a square of whole pixels from the box's corner, at least one
+        // pixel: the symbol takes its own size, never stretched into the box.
+        draw_2d_symbol_in_pixels(c, p, rows, module_pixels(p.module_size, ctx.units.dpi), dest.left, dest.top);
         return;
     }
-    // At its own size, then stretched into the object's box.
+    // MaxiCode's hexagons at their own size, then into the object's box.
     int w = 1, h = 1;
-    if (p.type == 53) {
-        bitmap_maxicode_extent(rows, p.module_size * 2.54 * ctx.units.dpi / 2540.0, p.rotation, w, h);
-    } else {
-        const PointF ext = symbol_2d_extent(p, rows, p.module_size);
-        w = mm100_to_pixels(ext.x, ctx.units.dpi);
-        h = mm100_to_pixels(ext.y, ctx.units.dpi);
-    }
+    bitmap_maxicode_extent(rows, p.module_size * 2.54 * ctx.units.dpi / 2540.0, p.rotation, w, h);
     w = std::max(1, w);
     h = std::max(1, h);
     if (w > 20000 || h > 20000)
@@ -531,10 +506,9 @@ void draw_2d_on_bitmap(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps&
     // A MaxiCode's shifted rows reach up to about two cells' fraction past its
     // measure: a margin of one cell round the symbol keeps those cells whole, and
     // only their pixels go back beyond the box.
-    const int m = p.type == 53 ? static_cast<int>(std::ceil(p.module_size * 2.54 * ctx.units.dpi / 2540.0)) : 0;
+    const int m = static_cast<int>(std::ceil(p.module_size * 2.54 * ctx.units.dpi / 2540.0));
     const gdi::Rgb key = (p.fore_colour & 0xFFFFFF) == 0xFFFFFF ? 0x000000 : 0xFFFFFF;
     gdi::ImageCanvas scratch(w + 2 * m, h + 2 * m, key);
-    const gdi::Rect dest = gdi::Rect{trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)}.normalised();
     const gdi::Rect inner{m, m, m + w, m + h};
     if (const QImage* under = c.backing_image())
         scratch.stretch_image(inner, *under, dest);
@@ -545,8 +519,6 @@ void draw_2d_on_bitmap(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps&
             {static_cast<float>(m), static_cast<float>(m), static_cast<float>(m + w), static_cast<float>(m + h)}, scale);
     const QImage& drawn = scratch.image();
     c.stretch_image(dest, drawn, inner);
-    if (m == 0)
-        return;
     const double sx = dest.width() / static_cast<double>(w), sy = dest.height() / static_cast<double>(h);
     const int mx = std::max(1, gdi::round_half_away(m * sx)), my = std::max(1, gdi::round_half_away(m * sy));
     const gdi::Rect strips[4][2] = {

@@ -8,6 +8,7 @@
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
+#include <dmtx.h>
 
 #include <QTemporaryDir>
 
@@ -30,6 +31,28 @@ std::string decode(const QImage& image, const char* formats)
     hints.setTryHarder(true);
     const auto r = ZXing::ReadBarcode(view, hints);
     return r.isValid() ? r.text() : std::string();
+}
+
+// zxing-cpp's Data Matrix detector misses small synthetic symbols; libdmtx reads them.
+std::string decode_datamatrix(const QImage& image)
+{
+    QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < rgb.height(); ++y)
+        pixels.insert(pixels.end(), rgb.constScanLine(y), rgb.constScanLine(y) + rgb.width() * 3);
+    std::string text;
+    DmtxImage* img = dmtxImageCreate(pixels.data(), rgb.width(), rgb.height(), DmtxPack24bppRGB);
+    DmtxDecode* dec = dmtxDecodeCreate(img, 1);
+    if (DmtxRegion* reg = dmtxRegionFindNext(dec, nullptr)) {
+        if (DmtxMessage* msg = dmtxDecodeMatrixRegion(dec, reg, DmtxUndefined)) {
+            text.assign(reinterpret_cast<const char*>(msg->output), msg->outputIdx);
+            dmtxMessageDestroy(&msg);
+        }
+        dmtxRegionDestroy(&reg);
+    }
+    dmtxDecodeDestroy(&dec);
+    dmtxImageDestroy(&img);
+    return text;
 }
 
 class BitmapRenderer : public kv::render::testing::RenderTest {
@@ -553,7 +576,7 @@ TEST_F(BitmapRenderer, ChangingRecordTextsEncodeEachLabelAndEveryKindCaches)
         reset_document_globals();
         g_page_setup.width = 50;
         g_page_setup.height = 50;
-        // Wide enough for the row symbols' modules, stretched to the box.
+        // The symbols take their own size of whole-pixel modules from the box's corner.
         LabelObject o = make_object(OBJ_2D_BARCODE, 200, 200, 4800, k.type == 50 || k.type == 54 ? 2000 : 4800);
         Barcode2DProps& b = o.shape.barcode_2d;
         b.type = k.type;
@@ -573,7 +596,10 @@ TEST_F(BitmapRenderer, ChangingRecordTextsEncodeEachLabelAndEveryKindCaches)
             page.clear();
             ASSERT_EQ(draw_label_on_bitmap(page, records, 24, 1), 1);
             if (k.type != 54) {
-                EXPECT_EQ(decode(page.image(), k.format), text) << k.format;
+                // zxing-cpp's Data Matrix detector misses this small symbol of
+                // whole-pixel modules; libdmtx reads it.
+                EXPECT_EQ(k.type == 52 ? decode_datamatrix(page.image()) : decode(page.image(), k.format), text)
+                    << k.format;
             }
         }
         EXPECT_EQ(symbol_2d_encode_count() - before, 3u) << k.format;

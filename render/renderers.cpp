@@ -1,14 +1,18 @@
 #include "render/renderers.h"
 
+#include "barcode/linear/linear_data.h"
 #include "document/globals.h"
+#include "platform/gdi/dib_canvas.h"
 #include "render/barcodes.h"
 #include "render/env.h"
 #include "render/geometry.h"
 #include "render/paragraph_draw.h"
 #include "render/picture_draw.h"
 #include "render/shapes.h"
+#include "render/symbol2d.h"
 #include "render/text_draw.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv::render {
@@ -366,6 +370,108 @@ int draw_label_on_bitmap(gdi::ImageCanvas& c, BitmapRun& run, int bits_per_pixel
     }
     closing_steps(c, run);
     return 1;
+}
+
+namespace {
+
+// Quiet zones in modules beyond what the painter measures: EAN and UPC carry
+// theirs in the measured width; other linear symbols take ten modules a side.
+int linear_quiet_modules(int type) { return type >= 23 && type <= 29 ? 0 : 10; }
+
+int quiet_modules_2d(int type)
+{
+    switch (type) {
+    case 50: return 2;
+    case 51: return 4;
+    default: return 1;
+    }
+}
+
+} // namespace
+
+std::string render_barcode_bitmap(gdi::DibCanvas& canvas, int32_t index, const LabelObject& object, int dpi)
+{
+    const ShapeRecord& shape = object.shape;
+    if ((shape.kind != OBJ_BARCODE && shape.kind != OBJ_2D_BARCODE) || shape.corners.size() < 2)
+        return {};
+    if (dpi < 1)
+        dpi = gdi::screen_dpi();
+    ShapeRecord work = shape;
+    BitmapRun run;
+    run.dpi = dpi;
+    RenderContext ctx;
+    ctx.target = Target::bitmap;
+    ctx.units = UnitScale{true, dpi};
+    ctx.run = &run;
+    ctx.canvas = &canvas;
+    const PointF a = shape.corners[0], b = shape.corners[1];
+    const int w = std::max(1, mm100_to_pixels(std::fabs(b.x - a.x), dpi));
+    const int h = std::max(1, mm100_to_pixels(std::fabs(b.y - a.y), dpi));
+    const int margin = 2;  // pixels across the bars
+    int width = 0, height = 0;
+    Box box;
+    if (shape.kind == OBJ_BARCODE) {
+        LinearBarcodeProps& p = work.barcode;
+        // The stored data, whatever the content: the export draws what the object holds.
+        p.content_mode = CONTENT_FIXED;
+        LinearBarcodeProps measured = p;
+        std::string text = p.data;
+        if (p.extra_on)
+            text = p.head_text + text + p.tail_text;
+        if (p.type == 35)
+            text = supervision_symbol_data(p.data, text);
+        measured.data = text;
+        const double to_label = 2540.0 / dpi;
+        gdi::ImageCanvas scratch(1, 1, 0xFFFFFF);
+        scratch.set_mm100_mapping(dpi, dpi);
+        bool drawn = false;
+        LinearSymbolRequest req{&measured,
+                                {0, 0, static_cast<float>(w * to_label), static_cast<float>(h * to_label)},
+                                1.0, index, true, to_label};
+        const float len_mm100 = paint_linear(scratch, req, drawn);
+        if (!drawn)
+            return {};
+        const int len = std::max(1, gdi::round_half_away(len_mm100 / to_label));
+        const int module = std::max(1, gdi::round_half_away(p.options.module_width * 2.54 / to_label));
+        const int quiet = linear_quiet_modules(p.type) * module;
+        if (p.rotation == 90 || p.rotation == 270) {
+            width = w + 2 * margin;
+            height = len + 2 * quiet;
+            box = {float(margin), float(quiet), float(margin + w), float(quiet + len)};
+        } else {
+            width = len + 2 * quiet;
+            height = h + 2 * margin;
+            box = {float(quiet), float(margin), float(quiet + len), float(margin + h)};
+        }
+    } else {
+        Barcode2DProps& p = work.barcode_2d;
+        if (p.type < 50 || p.type > 54)
+            return {};
+        p.content_mode = CONTENT_FIXED;
+        std::string text = p.data;
+        if (p.extra_on)
+            text = p.head_text + text + p.tail_text;
+        std::vector<std::string> rows;
+        if (!encode_2d_symbol(p, text, index, rows) || rows.empty())
+            return {};
+        int sw = 0, sh = 0, module = module_pixels(p.module_size, dpi);
+        if (p.type == 53) {
+            const double cell = p.module_size * 2.54 * dpi / 2540.0;
+            bitmap_maxicode_extent(rows, cell, p.rotation, sw, sh);
+            module = std::max(1, static_cast<int>(std::ceil(cell)));
+        } else {
+            symbol_2d_pixel_size(p, rows, module, sw, sh);
+        }
+        const int quiet = quiet_modules_2d(p.type) * module;
+        width = sw + 2 * quiet;
+        height = sh + 2 * quiet;
+        box = {float(quiet), float(quiet), float(quiet + sw), float(quiet + sh)};
+    }
+    if (canvas.create(width, height, 0xFFFFFF, 24, dpi, dpi) != gdi::DibResult::ok)
+        return {};
+    draw_object(ctx, index, work, box);
+    canvas.clear_clip();
+    return canvas.get_image_bytes();
 }
 
 } // namespace kv::render

@@ -6,6 +6,12 @@
 
 #include <QImage>
 
+#include <string>
+
+namespace kv::gdi {
+class DibCanvas;
+}
+
 namespace kv::render {
 
 // Draws one object through its kind; tables and unknown kinds draw nothing.
@@ -31,5 +37,12 @@ QImage render_label_preview(gdi::ImageCanvas& canvas);
 // One label of an image export at the run's label origin; 1 when drawn to the
 // end, 0 when a bound field could not be read.
 int draw_label_on_bitmap(gdi::ImageCanvas& image_canvas, BitmapRun& run, int bits_per_pixel, int copy_number);
+
+// One barcode object alone as BMP file bytes at `dpi`, drawn by the bitmap
+// painter with its stored data: whole-pixel modules (at least one pixel), the
+// symbology's quiet zones inside the picture's edges, no designer marks. The
+// picture stays on `canvas`. Empty when the object is no barcode or its symbol
+// cannot be made.
+std::string render_barcode_bitmap(gdi::DibCanvas& canvas, int32_t index, const LabelObject& object, int dpi);
 
 } // namespace kv::render

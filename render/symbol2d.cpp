@@ -4,8 +4,10 @@
 #include "barcode/paint/canvas_target.h"
 #include "barcode/paint/object_draw.h"
 #include "barcode/paint/symbol2d.h"
+#include "render/geometry.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kv::render {
 
@@ -15,8 +17,11 @@ bool encode_2d_symbol(const Barcode2DProps& p, const std::string& text, int32_t,
     return kv::encode_2d_rows(p, text, rows);
 }
 
-void draw_2d_symbol(gdi::Canvas& c, const Barcode2DProps& p, const std::vector<std::string>& rows, float module_size,
-                    const Box& box, double scale)
+namespace {
+
+// w: one module in canvas units.
+void draw_2d_modules(gdi::Canvas& c, const Barcode2DProps& p, const std::vector<std::string>& rows, double w,
+                     const Box& box)
 {
     if (rows.empty())
         return;
@@ -33,29 +38,67 @@ void draw_2d_symbol(gdi::Canvas& c, const Barcode2DProps& p, const std::vector<s
         CanvasTarget target(c);
         switch (p.type) {
         case 50:
-            draw_run_length_rows(target, rows, module_size, scale, std::max(1, p.pdf417.row_height), p.rotation, x1, y1,
-                                 x2, y2, bar, back);
+            draw_run_length_rows_in_units(target, rows, w, std::max(1, p.pdf417.row_height), p.rotation, x1, y1, x2,
+                                          y2, bar, back);
             break;
         case 54:
-            draw_run_length_rows(target, rows, module_size, scale, std::max(1, p.micro_pdf417.row_height), p.rotation,
-                                 x1, y1, x2, y2, bar, back);
+            draw_run_length_rows_in_units(target, rows, w, std::max(1, p.micro_pdf417.row_height), p.rotation, x1,
+                                          y1, x2, y2, bar, back);
             break;
-        case 52:
-            draw_datamatrix_rows(target, rows, module_size, scale, p.rotation, x1, y1, x2, y2, bar, back);
-            break;
+        case 52: draw_run_length_rows_in_units(target, rows, w, 1, p.rotation, x1, y1, x2, y2, bar, back); break;
         case 51: {
             QrColouring colouring(p.multicolor, rows);
-            draw_qr_matrix(target, rows, module_size, scale, p.rotation, x1, y1, x2, y2, bar, back, &colouring);
+            draw_qr_matrix_in_units(target, rows, w, p.rotation, x1, y1, x2, y2, bar, back, &colouring);
             break;
         }
-        case 53:
-            draw_maxicode_symbol(target, rows, module_size, scale, p.rotation, x1, y1, x2, y2, bar, back);
-            break;
-        default:
-            break;
+        case 53: draw_maxicode_symbol_in_units(target, rows, w, p.rotation, x1, y1, x2, y2, bar, back); break;
+        default: break;
         }
     }
     c.set_state(saved);
+}
+
+} // namespace
+
+void draw_2d_symbol(gdi::Canvas& c, const Barcode2DProps& p, const std::vector<std::string>& rows, float module_size,
+                    const Box& box, double scale)
+{
+    draw_2d_modules(c, p, rows, module_units(module_size, scale), box);
+}
+
+int module_pixels(float module_mils, int dpi)
+{
+    return std::max(1, mm100_to_pixels(double(module_mils) * 2.54, dpi));
+}
+
+void symbol_2d_pixel_size(const Barcode2DProps& p, const std::vector<std::string>& rows, int module_px, int& w,
+                          int& h)
+{
+    int across = 0;
+    if (!rows.empty())
+        for (std::size_t i = 0, n = rows.front().size(); i < n;) {
+            const std::size_t comma = std::min(rows.front().find(',', i), n);
+            across += std::abs(std::atoi(rows.front().substr(i, comma - i).c_str()));
+            i = comma + 1;
+        }
+    int down = static_cast<int>(rows.size());
+    if (p.type == 50)
+        down *= std::max(1, p.pdf417.row_height);
+    else if (p.type == 54)
+        down *= std::max(1, p.micro_pdf417.row_height);
+    w = across * module_px;
+    h = down * module_px;
+    if (p.rotation == 90 || p.rotation == 270)
+        std::swap(w, h);
+}
+
+void draw_2d_symbol_in_pixels(gdi::Canvas& c, const Barcode2DProps& p, const std::vector<std::string>& rows,
+                              int module_px, int x, int y)
+{
+    int w = 0, h = 0;
+    symbol_2d_pixel_size(p, rows, module_px, w, h);
+    draw_2d_modules(c, p, rows, module_px,
+                    {static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + w), static_cast<float>(y + h)});
 }
 
 } // namespace kv::render

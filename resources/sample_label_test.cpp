@@ -88,10 +88,12 @@ std::vector<std::string> decode_all(const QImage& image, const char* formats)
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormatsFromString(formats));
     hints.setTryHarder(true);
+    // One symbol of each format: zxing-cpp 1.4's search for several symbols asserts
+    // on this page while it merges the results it found more than once.
     std::vector<std::string> texts;
-    for (const auto& r : ZXing::ReadBarcodes(view, hints))
-        if (r.isValid())
-            texts.push_back(r.text());
+    const ZXing::Result r = ZXing::ReadBarcode(view, hints);
+    if (r.isValid())
+        texts.push_back(r.text());
     return texts;
 }
 

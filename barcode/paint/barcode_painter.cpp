@@ -139,12 +139,18 @@ double clamp_module_ratio(int type, double ratio) {
     return r;
 }
 
+double BarcodePainter::bar_correction() const {
+    if (element_pixel > 0) return std::floor(element_widths[0] / element_pixel / 13.0 + 0.5) * element_pixel;
+    return element_widths[0] / 13.0;
+}
+
 void BarcodePainter::set_module_widths(int type_, double ratio, float module_width_mils) {
     const double r = clamp_module_ratio(type_, ratio);
     if (element_pixel > 0) {
         // In pixels, halves up; [3] and [4] from the rounded wide element.
         const auto round_up = [](double v) { return std::floor(v + 0.5 + 1e-9); };
-        const double m = round_up(module_width_mils * 2.54 / element_pixel);
+        // A module narrower than a pixel is one pixel: never a bar of no width.
+        const double m = std::max(1.0, round_up(module_width_mils * 2.54 / element_pixel));
         const double wide = round_up(m * r);
         element_widths[0] = static_cast<float>(m * element_pixel);
         element_widths[1] = static_cast<float>(wide * element_pixel);

@@ -82,7 +82,9 @@ public:
     // Element widths u1..u4 in target units from the narrow width in mils (times the zoom).
     virtual void set_module_widths(int type, double ratio, float module_width_mils);
     // How much an EAN/UPC element marked "x" or "y" is widened or narrowed: u1 / 13.
-    virtual double bar_correction() const { return element_widths[0] / 13.0; }
+    // The EAN/UPC 1/13-module correction; on bitmaps a whole number of pixels,
+    // so every element stays whole pixels (none below 6.5-pixel modules).
+    virtual double bar_correction() const;
     void fill_background(float x1, float y1, float x2, float y2);
 
     // ---- drawing and sizing ----
