@@ -363,13 +363,18 @@ TEST_F(DesignerPass, PartialRepaintsAfterMovesResizesEditsAndUndosEqualAWholePas
         {"move after scroll", [&] { move(20, 200, -200); }, 1},
         {"guide line", [&] { g_guide_lines[1].position = 4000; }, 0},
         {"page colour", [&] { g_page_setup.colour = 0xF0FFF0; }, 0},
+        {"a pass that keeps the screen, then a move", [&] {
+             move(14, 100, 100);
+             draw_all_objects(1);
+             move(17, -100, 100);
+         }, 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        step.change();
         g_view.main_canvas = &main;
         g_view.back_buffer = &back;
         g_view.work_canvas2 = &work2;
+        step.change();
         draw_all_objects();
         if (step.partial >= 0)
             EXPECT_EQ(last_designer_pass().full, step.partial == 0);

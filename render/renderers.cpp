@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace kv::render {
@@ -93,12 +94,33 @@ void guide_line(gdi::Canvas& c, const GuideLine& g, const PointF& offset, int32_
     }
 }
 
-void copy_whole(gdi::ImageCanvas& from, gdi::Canvas& to)
+// The back buffer's picture onto another canvas; onto an image canvas of the same
+// size row by row into its own picture (only the rows and columns of `part` when
+// given), so that neither picture is shared and the next pass copies nothing first.
+void copy_whole(gdi::ImageCanvas& from, gdi::Canvas& to, const gdi::Rect* part = nullptr)
 {
     if (&from == &to)
         return;
     if (auto* img = dynamic_cast<gdi::ImageCanvas*>(&to)) {
-        img->set_image(from.image());
+        const QImage& src = from.image();
+        if (img->device_width() == src.width() && img->device_height() == src.height()) {
+            QImage& dst = img->writable_image();
+            if (dst.format() == src.format() && dst.bytesPerLine() == src.bytesPerLine() && src.depth() == 32) {
+                const gdi::Rect r = part ? *part : gdi::Rect{0, 0, src.width(), src.height()};
+                const int left = std::clamp(r.left, 0, src.width()), right = std::clamp(r.right, 0, src.width());
+                const int top = std::clamp(r.top, 0, src.height()), bottom = std::clamp(r.bottom, 0, src.height());
+                if (left < right && top < bottom) {
+                    const size_t bytes = static_cast<size_t>(right - left) * 4;
+                    for (int y = top; y < bottom; ++y)
+                        std::memcpy(dst.scanLine(y) + static_cast<size_t>(left) * 4,
+                                    src.constScanLine(y) + static_cast<size_t>(left) * 4, bytes);
+                }
+                dst.setDotsPerMeterX(src.dotsPerMeterX());
+                dst.setDotsPerMeterY(src.dotsPerMeterY());
+                return;
+            }
+        }
+        img->set_image(src);
         return;
     }
     to.clear_clip();
@@ -124,6 +146,10 @@ struct PassMemory {
     std::vector<LabelObject> objects;  // as drawn, after the renderers' own updates
     std::vector<gdi::Rect> extents;    // device pixels; empty for hidden objects
     std::vector<float> line_heights;   // paragraph line step after each paragraph, else -1
+    // The second work canvas as the pass left it: while unchanged, only the
+    // repainted part needs copying onto it.
+    const gdi::Canvas* work = nullptr;
+    qint64 work_key = 0;
 };
 
 std::vector<PassMemory> g_pass_memory;
@@ -444,12 +470,25 @@ void draw_all_objects(int keep_screen)
     if (!partial_pass(*back, offset))
         full_pass(*back, offset);
 
-    if (keep_screen != 0)
+    if (keep_screen != 0) {
+        // The work canvas misses this pass's part now.
+        if (PassMemory* mem = memory_of(back))
+            mem->work = nullptr;
         return;
+    }
     if (g_view.main_canvas)
         copy_whole(*back, *g_view.main_canvas);
-    if (g_view.work_canvas2)
-        copy_whole(*back, *g_view.work_canvas2);
+    if (g_view.work_canvas2) {
+        PassMemory* mem = memory_of(back);
+        auto* work = dynamic_cast<gdi::ImageCanvas*>(g_view.work_canvas2);
+        const bool kept = mem != nullptr && work != nullptr && !g_last_pass.full && mem->work == work &&
+                          mem->work_key == work->image().cacheKey();
+        copy_whole(*back, *g_view.work_canvas2, kept ? &g_last_pass.damage : nullptr);
+        if (mem != nullptr) {
+            mem->work = work;
+            mem->work_key = work != nullptr ? work->image().cacheKey() : 0;
+        }
+    }
     if (g_view.current_guide >= 1) {
         draw_guide_lines(g_view.current_guide, offset);
         return;
