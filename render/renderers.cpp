@@ -241,13 +241,74 @@ gdi::Rect extent_of(const gdi::Canvas& c, const RenderContext& ctx, const LabelO
         take(s.curve.points);
     const double zoom = std::max(1.0, static_cast<double>(ctx.zoom));
     const double font_px = largest_font(s) * gdi::screen_dpi() / 72.0 * zoom;
-    double margin = 8 + 2.0 * widest_pen(s) * zoom + 2.0 * font_px;
-    if (turned(s) || s.kind == OBJ_PARAGRAPH)
-        margin += std::max(r.width(), r.height()) + 2.0 * font_px;
-    const int m = static_cast<int>(std::min(margin, 1.0e6));
+    double mx = 8 + 2.0 * widest_pen(s) * zoom, my = mx;
+    // Texts written on the box can be wider than it: field names, the notes of a
+    // symbol that cannot be made or a picture not found, the human-readable line. A
+    // byte of text is taken as an em at most; the notes as 16 ems.
+    double text_ems = 0;
+    bool has_text = false;
+    switch (s.kind) {
+    case OBJ_TEXT: has_text = true; break;
+    case OBJ_PARAGRAPH:
+        has_text = true;
+        text_ems = static_cast<double>(s.paragraph.binding.field_name.size());
+        break;
+    case OBJ_BARCODE:
+        has_text = true;
+        text_ems = static_cast<double>(s.barcode.data.size() + s.barcode.head_text.size() +
+                                       s.barcode.tail_text.size() + s.barcode.binding.field_name.size() + 2);
+        break;
+    case OBJ_2D_BARCODE:
+        has_text = true;
+        text_ems = std::max<double>(16, static_cast<double>(s.barcode_2d.binding.field_name.size()));
+        break;
+    case OBJ_PICTURE:
+        has_text = true;
+        text_ems = std::max<double>(16, static_cast<double>(s.picture.field_name.size()));
+        break;
+    case OBJ_DATA_SOURCE:
+        has_text = true;
+        text_ems = 16 + static_cast<double>(o.name.size());
+        break;
+    default: break;
+    }
+    if (has_text) {
+        mx += 2.0 * font_px + std::max(0.0, text_ems * font_px - r.width());
+        my += 2.0 * font_px;
+    }
+    if (turned(s)) {
+        const double side = std::max(r.width(), r.height()) + 2.0 * font_px;
+        mx = std::max(mx, my) + side;
+        my = mx;
+    }
+    const int m = static_cast<int>(std::min(mx, 1.0e6)), mv = static_cast<int>(std::min(my, 1.0e6));
     const auto clampi = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 28), 1 << 28)); };
-    return {clampi(std::int64_t(r.left) - m), clampi(std::int64_t(r.top) - m), clampi(std::int64_t(r.right) + m + 1),
-            clampi(std::int64_t(r.bottom) + m + 1)};
+    return {clampi(std::int64_t(r.left) - m), clampi(std::int64_t(r.top) - mv), clampi(std::int64_t(r.right) + m + 1),
+            clampi(std::int64_t(r.bottom) + mv + 1)};
+}
+
+// Whether two states of an object draw alike in the designer: the box, the
+// visibility and the properties of its own kind (the others' lie unused).
+bool draws_alike(const LabelObject& a, const LabelObject& b)
+{
+    const ShapeRecord &x = a.shape, &y = b.shape;
+    if (a.is_hidden != b.is_hidden || x.kind != y.kind || !(x.corners == y.corners))
+        return false;
+    switch (x.kind) {
+    case OBJ_LINE: return x.line == y.line;
+    case OBJ_ELLIPSE: return x.ellipse == y.ellipse;
+    case OBJ_RECTANGLE: return x.rectangle == y.rectangle;
+    case OBJ_FILLED_RECT: return x.filled_rect == y.filled_rect;
+    case OBJ_DIAMOND: return x.diamond == y.diamond;
+    case OBJ_PARAGRAPH: return x.paragraph == y.paragraph;
+    case OBJ_PICTURE: return x.picture == y.picture;
+    case OBJ_BARCODE: return x.barcode == y.barcode;
+    case OBJ_TEXT: return x.text == y.text;
+    case OBJ_CURVE: return x.curve == y.curve;
+    case OBJ_POLYGON: return x.polygon == y.polygon;
+    case OBJ_2D_BARCODE: return x.barcode_2d == y.barcode_2d;
+    default: return x == y;
+    }
 }
 
 PassMemory* memory_of(const gdi::Canvas* back)
@@ -396,7 +457,7 @@ bool partial_pass(gdi::ImageCanvas& back, const PointF& offset)
         if (has)
             extents[k] = extent_of(back, ctx, g_objects[static_cast<int32_t>(k + 1)]);
         const LabelObject* now = has ? &g_objects[static_cast<int32_t>(k + 1)] : nullptr;
-        const bool changed = !had || !has || !(m.objects[k] == *now) || changes_by_itself(now->shape) ||
+        const bool changed = !had || !has || !draws_alike(m.objects[k], *now) || changes_by_itself(now->shape) ||
                              changes_by_itself(m.objects[k].shape);
         if (!changed)
             continue;
@@ -437,7 +498,7 @@ bool partial_pass(gdi::ImageCanvas& back, const PointF& offset)
     }
     m.objects.resize(n);
     for (size_t k = 0; k < n; ++k)
-        if (!(m.objects[k] == g_objects[static_cast<int32_t>(k + 1)]))
+        if (!draws_alike(m.objects[k], g_objects[static_cast<int32_t>(k + 1)]))
             m.objects[k] = g_objects[static_cast<int32_t>(k + 1)];
     // The line step stays that of the label's last paragraph, as after a whole pass.
     for (size_t k = n; k-- > 0;)
