@@ -258,12 +258,17 @@ gdi::Rect extent_of(const gdi::Canvas& c, const RenderContext& ctx, const LabelO
         text_ems = static_cast<double>(s.barcode.data.size() + s.barcode.head_text.size() +
                                        s.barcode.tail_text.size() + s.barcode.binding.field_name.size() + 2);
         break;
-    case OBJ_2D_BARCODE:
+    case OBJ_2D_BARCODE: {
+        // The note only where the symbol made from the text it shows is not at hand.
+        const Barcode2DProps& p = s.barcode_2d;
+        const bool made = p.content_mode == CONTENT_FIXED && p.rows.size() > 1 &&
+                          p.cached_data == (p.extra_on ? p.head_text + p.data + p.tail_text : p.data);
         has_text = true;
-        text_ems = std::max<double>(16, static_cast<double>(s.barcode_2d.binding.field_name.size()));
+        text_ems = std::max<double>(made ? 0 : 16, static_cast<double>(p.binding.field_name.size()));
         break;
+    }
     case OBJ_PICTURE:
-        has_text = true;
+        has_text = s.picture.source != PIC_EMBEDDED;
         text_ems = std::max<double>(16, static_cast<double>(s.picture.field_name.size()));
         break;
     case OBJ_DATA_SOURCE:
