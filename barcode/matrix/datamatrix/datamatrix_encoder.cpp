@@ -162,11 +162,132 @@ std::string rows_from_codewords(const unsigned char* code, int size_idx)
     return symbol_text(size_idx, [&](int r, int c) { return placement.dark(code, r, c); });
 }
 
+namespace {
+
+// GF(256) over x^8 + x^5 + x^3 + x^2 + 1, as ECC200 counts.
+struct Field {
+    unsigned char exp[512];
+    unsigned char log[256];
+    Field()
+    {
+        int v = 1;
+        for (int i = 0; i < 255; ++i) {
+            exp[i] = static_cast<unsigned char>(v);
+            log[v] = static_cast<unsigned char>(i);
+            v <<= 1;
+            if (v & 0x100) v ^= 0x12D;
+        }
+        for (int i = 255; i < 512; ++i) exp[i] = exp[i - 255];
+        log[0] = 0;
+    }
+};
+
+const Field& field()
+{
+    static const Field f;
+    return f;
+}
+
+// The placement of every size below 144 x 144, made once.
+const Placement& placement_of(int size_idx)
+{
+    static const std::vector<Placement> all = [] {
+        std::vector<Placement> v;
+        v.reserve(DmtxSymbolSquareCount + DmtxSymbolRectCount);
+        for (int i = 0; i < DmtxSymbolSquareCount + DmtxSymbolRectCount; ++i) {
+            v.emplace_back(dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixRows, i),
+                           dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixCols, i));
+            v.back().run();
+        }
+        return v;
+    }();
+    return all[static_cast<size_t>(size_idx)];
+}
+
+// The ASCII encodation as libdmtx writes it: digit pairs, bytes above 127 behind
+// an upper shift, the smallest size of the requested shape, one plain pad and then
+// the 253-state pads, the error correction of each interleaved block. Empty for no
+// fitting size or for 144 x 144 (whose blocks libdmtx lays out its own way).
+std::optional<std::string> ascii_rows(std::string_view data, int size_request)
+{
+    unsigned char code[1558 + 620];
+    int n = 0;
+    const size_t len = data.size();
+    for (size_t i = 0; i < len; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (n + 2 > 1558) return std::nullopt;
+        if (c >= '0' && c <= '9' && i + 1 < len && data[i + 1] >= '0' && data[i + 1] <= '9') {
+            code[n++] = static_cast<unsigned char>((c - '0') * 10 + (data[i + 1] - '0') + 130);
+            ++i;
+        } else if (c < 128) {
+            code[n++] = static_cast<unsigned char>(c + 1);
+        } else {
+            code[n++] = 235;
+            code[n++] = static_cast<unsigned char>(c - 127);
+        }
+    }
+    int size_idx = -1;
+    if (size_request == DmtxSymbolSquareAuto || size_request == DmtxSymbolRectAuto) {
+        const int first = size_request == DmtxSymbolSquareAuto ? 0 : DmtxSymbolSquareCount;
+        const int last = size_request == DmtxSymbolSquareAuto ? DmtxSymbolSquareCount
+                                                              : DmtxSymbolSquareCount + DmtxSymbolRectCount;
+        for (int i = first; i < last; ++i)
+            if (n <= dmtxGetSymbolAttribute(DmtxSymAttribSymbolDataWords, i)) {
+                size_idx = i;
+                break;
+            }
+    } else if (n <= dmtxGetSymbolAttribute(DmtxSymAttribSymbolDataWords, size_request)) {
+        size_idx = size_request;
+    }
+    if (size_idx < 0 || dmtxGetSymbolAttribute(DmtxSymAttribSymbolRows, size_idx) >= 144) return std::nullopt;
+    const int data_words = dmtxGetSymbolAttribute(DmtxSymAttribSymbolDataWords, size_idx);
+    const int error_words = dmtxGetSymbolAttribute(DmtxSymAttribSymbolErrorWords, size_idx);
+    const int blocks = dmtxGetSymbolAttribute(DmtxSymAttribInterleavedBlocks, size_idx);
+    if (n < data_words) code[n++] = 129;
+    while (n < data_words) {
+        int v = 129 + ((149 * (n + 1)) % 253) + 1;
+        if (v > 254) v -= 254;
+        code[n++] = static_cast<unsigned char>(v);
+    }
+    // Reed-Solomon per block, generator (x - a)(x - a^2)...(x - a^k).
+    const Field& f = field();
+    const int k = error_words / blocks;
+    unsigned char gen[70] = {1};
+    for (int i = 1; i <= k; ++i) {
+        gen[i] = 0;
+        for (int j = i; j >= 1; --j)
+            gen[j] = static_cast<unsigned char>(gen[j - 1] ^ (gen[j] ? f.exp[f.log[gen[j]] + i] : 0));
+        gen[0] = gen[0] ? f.exp[f.log[gen[0]] + i] : 0;
+    }
+    // gen[j] is the coefficient of x^j; gen[k] = 1.
+    for (int b = 0; b < blocks; ++b) {
+        unsigned char ecc[70] = {};
+        for (int d = b; d < data_words; d += blocks) {
+            const unsigned char fb = code[d] ^ ecc[0];
+            for (int j = 0; j < k - 1; ++j) ecc[j] = ecc[j + 1];
+            ecc[k - 1] = 0;
+            if (fb) {
+                const int lf = f.log[fb];
+                for (int j = 0; j < k; ++j)
+                    if (gen[k - 1 - j]) ecc[j] ^= f.exp[lf + f.log[gen[k - 1 - j]]];
+            }
+        }
+        for (int j = 0; j < k; ++j) code[data_words + b + j * blocks] = ecc[j];
+    }
+    const Placement& placement = placement_of(size_idx);
+    return symbol_text(size_idx, [&](int r, int c) { return placement.dark(code, r, c); });
+}
+
+} // namespace
+
 std::optional<std::string> encode_rows(std::string_view data, int size, int scheme)
 {
+
     if (data.empty() || data.size() > kMaxInput) return std::nullopt;
     int size_request = size >= 0 && size <= 29 ? size : size == -2 ? DmtxSymbolRectAuto : DmtxSymbolSquareAuto;
     int dmtx_scheme = scheme >= 1 && scheme <= 5 ? scheme : DmtxSchemeAscii;
+    if (dmtx_scheme == DmtxSchemeAscii)
+        if (auto rows = ascii_rows(data, size_request)) return rows;
     std::vector<unsigned char> input(data.begin(), data.end());
 
     struct Encoder {
