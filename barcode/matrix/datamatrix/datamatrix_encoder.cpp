@@ -4,6 +4,7 @@
 
 #include <dmtx.h>
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -204,6 +205,29 @@ const Placement& placement_of(int size_idx)
     return all[static_cast<size_t>(size_idx)];
 }
 
+// The logarithms of the generator's coefficients of x^(k-1) down to x^0 for k error
+// words, (x - a)(x - a^2)...(x - a^k); every coefficient is non-zero.
+const unsigned char* generator_logs(int k)
+{
+    static const std::vector<std::vector<unsigned char>> all = [] {
+        const Field& f = field();
+        std::vector<std::vector<unsigned char>> v(70);
+        for (int n = 1; n < 70; ++n) {
+            unsigned char gen[70] = {1};
+            for (int i = 1; i <= n; ++i) {
+                gen[i] = 0;
+                for (int j = i; j >= 1; --j)
+                    gen[j] = static_cast<unsigned char>(gen[j - 1] ^ (gen[j] ? f.exp[f.log[gen[j]] + i] : 0));
+                gen[0] = gen[0] ? f.exp[f.log[gen[0]] + i] : 0;
+            }
+            v[static_cast<size_t>(n)].resize(static_cast<size_t>(n));
+            for (int j = 0; j < n; ++j) v[static_cast<size_t>(n)][static_cast<size_t>(j)] = f.log[gen[n - 1 - j]];
+        }
+        return v;
+    }();
+    return all[static_cast<size_t>(k)].data();
+}
+
 // The ASCII encodation as libdmtx writes it: digit pairs, bytes above 127 behind
 // an upper shift, the smallest size of the requested shape, one plain pad and then
 // the 253-state pads, the error correction of each interleaved block. Empty for no
@@ -249,28 +273,23 @@ std::optional<std::string> ascii_rows(std::string_view data, int size_request)
         if (v > 254) v -= 254;
         code[n++] = static_cast<unsigned char>(v);
     }
-    // Reed-Solomon per block, generator (x - a)(x - a^2)...(x - a^k).
+    // Reed-Solomon per block: the remainder by the generator of k error words,
+    // highest power first.
     const Field& f = field();
     const int k = error_words / blocks;
-    unsigned char gen[70] = {1};
-    for (int i = 1; i <= k; ++i) {
-        gen[i] = 0;
-        for (int j = i; j >= 1; --j)
-            gen[j] = static_cast<unsigned char>(gen[j - 1] ^ (gen[j] ? f.exp[f.log[gen[j]] + i] : 0));
-        gen[0] = gen[0] ? f.exp[f.log[gen[0]] + i] : 0;
-    }
-    // gen[j] is the coefficient of x^j; gen[k] = 1.
+    const unsigned char* lg = generator_logs(k);
     for (int b = 0; b < blocks; ++b) {
         unsigned char ecc[70] = {};
         for (int d = b; d < data_words; d += blocks) {
             const unsigned char fb = code[d] ^ ecc[0];
-            for (int j = 0; j < k - 1; ++j) ecc[j] = ecc[j + 1];
-            ecc[k - 1] = 0;
-            if (fb) {
-                const int lf = f.log[fb];
-                for (int j = 0; j < k; ++j)
-                    if (gen[k - 1 - j]) ecc[j] ^= f.exp[lf + f.log[gen[k - 1 - j]]];
+            if (fb == 0) {
+                std::memmove(ecc, ecc + 1, static_cast<size_t>(k - 1));
+                ecc[k - 1] = 0;
+                continue;
             }
+            const unsigned char* e = f.exp + f.log[fb];
+            for (int j = 0; j < k - 1; ++j) ecc[j] = static_cast<unsigned char>(ecc[j + 1] ^ e[lg[j]]);
+            ecc[k - 1] = e[lg[k - 1]];
         }
         for (int j = 0; j < k; ++j) code[data_words + b + j * blocks] = ecc[j];
     }
