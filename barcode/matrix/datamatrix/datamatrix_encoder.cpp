@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kv::matrix {
@@ -126,19 +127,25 @@ std::string symbol_text(int size_idx, Data data)
     out.reserve(static_cast<size_t>(rows) * cols);
     RunLengthWriter w(out);
     bool row[144];
+    // Per column: its place in its region (0 the solid column, region_cols + 1 the
+    // clock column) and its mapping column.
+    int rx_of[144], mc_of[144];
+    for (int x = 0; x < cols && x < 144; ++x) {
+        rx_of[x] = x % (region_cols + 2);
+        mc_of[x] = x / (region_cols + 2) * region_cols + rx_of[x] - 1;
+    }
     for (int y = 0; y < rows; ++y) {
         const int ry = y % (region_rows + 2); // 0 the clock row on top, region_rows + 1 the solid row
         const int mr = y / (region_rows + 2) * region_rows + ry - 1;
-        for (int x = 0; x < cols; ++x) {
-            const int rx = x % (region_cols + 2); // 0 the solid column, region_cols + 1 the clock column
-            if (rx == 0 || ry == region_rows + 1) {
-                row[x] = true;
-            } else if (ry == 0) {
-                row[x] = x % 2 == 0;
-            } else if (rx == region_cols + 1) {
-                row[x] = y % 2 == 1;
-            } else {
-                row[x] = data(mr, x / (region_cols + 2) * region_cols + rx - 1);
+        if (ry == region_rows + 1) {
+            for (int x = 0; x < cols; ++x) row[x] = true;
+        } else if (ry == 0) {
+            for (int x = 0; x < cols; ++x) row[x] = rx_of[x] == 0 || x % 2 == 0;
+        } else {
+            const bool clock = y % 2 == 1;
+            for (int x = 0; x < cols; ++x) {
+                const int rx = rx_of[x];
+                row[x] = rx == 0 ? true : rx == region_cols + 1 ? clock : data(mr, mc_of[x]);
             }
         }
         for (int x = 0; x < cols;) {
@@ -205,27 +212,44 @@ const Placement& placement_of(int size_idx)
     return all[static_cast<size_t>(size_idx)];
 }
 
-// The logarithms of the generator's coefficients of x^(k-1) down to x^0 for k error
-// words, (x - a)(x - a^2)...(x - a^k); every coefficient is non-zero.
-const unsigned char* generator_logs(int k)
+// For k error words: the products of every byte with the generator's coefficients
+// of x^(k-1) down to x^0, (x - a)(x - a^2)...(x - a^k), k bytes a row.
+const unsigned char* generator_products(int k)
 {
     static const std::vector<std::vector<unsigned char>> all = [] {
         const Field& f = field();
         std::vector<std::vector<unsigned char>> v(70);
-        for (int n = 1; n < 70; ++n) {
+        for (int i = 0; i < DmtxSymbolSquareCount + DmtxSymbolRectCount; ++i) {
+            const int n = dmtxGetSymbolAttribute(DmtxSymAttribSymbolErrorWords, i) /
+                          dmtxGetSymbolAttribute(DmtxSymAttribInterleavedBlocks, i);
+            if (n <= 0 || n >= 70 || !v[static_cast<size_t>(n)].empty()) continue;
             unsigned char gen[70] = {1};
-            for (int i = 1; i <= n; ++i) {
-                gen[i] = 0;
-                for (int j = i; j >= 1; --j)
-                    gen[j] = static_cast<unsigned char>(gen[j - 1] ^ (gen[j] ? f.exp[f.log[gen[j]] + i] : 0));
-                gen[0] = gen[0] ? f.exp[f.log[gen[0]] + i] : 0;
+            for (int r = 1; r <= n; ++r) {
+                gen[r] = 0;
+                for (int j = r; j >= 1; --j)
+                    gen[j] = static_cast<unsigned char>(gen[j - 1] ^ (gen[j] ? f.exp[f.log[gen[j]] + r] : 0));
+                gen[0] = gen[0] ? f.exp[f.log[gen[0]] + r] : 0;
             }
-            v[static_cast<size_t>(n)].resize(static_cast<size_t>(n));
-            for (int j = 0; j < n; ++j) v[static_cast<size_t>(n)][static_cast<size_t>(j)] = f.log[gen[n - 1 - j]];
+            std::vector<unsigned char>& t = v[static_cast<size_t>(n)];
+            t.assign(static_cast<size_t>(256 * n), 0);
+            for (int b = 1; b < 256; ++b)
+                for (int j = 0; j < n; ++j) {
+                    const unsigned char g = gen[n - 1 - j];
+                    t[static_cast<size_t>(b * n + j)] = g ? f.exp[f.log[b] + f.log[g]] : 0;
+                }
         }
         return v;
     }();
-    return all[static_cast<size_t>(k)].data();
+    const std::vector<unsigned char>& t = all[static_cast<size_t>(k)];
+    return t.empty() ? nullptr : t.data();
+}
+
+// out[j] = in[j] ^ p[j] for j < k - 1, out[k - 1] = p[k - 1].
+void shift_xor(unsigned char* __restrict out, const unsigned char* __restrict in, const unsigned char* __restrict p,
+               int k)
+{
+    for (int j = 0; j < k - 1; ++j) out[j] = static_cast<unsigned char>(in[j] ^ p[j]);
+    out[k - 1] = p[k - 1];
 }
 
 // The ASCII encodation as libdmtx writes it: digit pairs, bytes above 127 behind
@@ -275,22 +299,20 @@ std::optional<std::string> ascii_rows(std::string_view data, int size_request)
     }
     // Reed-Solomon per block: the remainder by the generator of k error words,
     // highest power first.
-    const Field& f = field();
     const int k = error_words / blocks;
-    const unsigned char* lg = generator_logs(k);
+    const unsigned char* products = k > 0 && k < 70 ? generator_products(k) : nullptr;
+    if (products == nullptr) return std::nullopt;
     for (int b = 0; b < blocks; ++b) {
-        unsigned char ecc[70] = {};
+        // Two registers in turn, so that each step is a plain run of xors.
+        unsigned char one[72] = {}, two[72] = {};
+        unsigned char* cur = one;
+        unsigned char* next = two;
         for (int d = b; d < data_words; d += blocks) {
-            const unsigned char fb = code[d] ^ ecc[0];
-            if (fb == 0) {
-                std::memmove(ecc, ecc + 1, static_cast<size_t>(k - 1));
-                ecc[k - 1] = 0;
-                continue;
-            }
-            const unsigned char* e = f.exp + f.log[fb];
-            for (int j = 0; j < k - 1; ++j) ecc[j] = static_cast<unsigned char>(ecc[j + 1] ^ e[lg[j]]);
-            ecc[k - 1] = e[lg[k - 1]];
+            const unsigned char fb = code[d] ^ cur[0];
+            shift_xor(next, cur + 1, products + static_cast<size_t>(fb) * static_cast<size_t>(k), k);
+            std::swap(cur, next);
         }
+        const unsigned char* ecc = cur;
         for (int j = 0; j < k; ++j) code[data_words + b + j * blocks] = ecc[j];
     }
     const Placement& placement = placement_of(size_idx);
