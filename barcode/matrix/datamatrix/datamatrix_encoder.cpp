@@ -4,6 +4,7 @@
 
 #include <dmtx.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -248,7 +249,15 @@ const unsigned char* generator_products(int k)
 void shift_xor(unsigned char* __restrict out, const unsigned char* __restrict in, const unsigned char* __restrict p,
                int k)
 {
-    for (int j = 0; j < k - 1; ++j) out[j] = static_cast<unsigned char>(in[j] ^ p[j]);
+    int j = 0;
+    for (; j + 8 <= k - 1; j += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, in + j, 8);
+        std::memcpy(&b, p + j, 8);
+        a ^= b;
+        std::memcpy(out + j, &a, 8);
+    }
+    for (; j < k - 1; ++j) out[j] = static_cast<unsigned char>(in[j] ^ p[j]);
     out[k - 1] = p[k - 1];
 }
 
