@@ -248,34 +248,41 @@ std::optional<std::vector<uint8_t>> encode_text(std::string_view text)
     return encode_units(*units);
 }
 
-std::vector<uint8_t> error_correction(const std::vector<uint8_t>& data, int n)
-{
-    if (n <= 0 || n > 32) return {};
-    // For each degree, the generator with roots alpha^1 .. alpha^n (highest
-    // coefficient first) multiplied by every field element, built once.
-    static std::vector<uint8_t> products[64];
-    std::vector<uint8_t>& prod = products[n];
-    if (prod.empty()) {
-        std::vector<uint8_t> g{1};
-        for (int i = 1; i <= n; ++i) {
-            std::vector<uint8_t> next(g.size() + 1, 0);
-            const uint8_t root = kGf64.exp[i];
-            for (size_t j = 0; j < g.size(); ++j) {
-                next[j] ^= g[j];
-                next[j + 1] ^= kGf64.mul[g[j]][root];
+namespace {
+
+// For each degree 1..32, the generator with roots alpha^1 .. alpha^n (highest
+// coefficient first) multiplied by every field element: rows of 32 bytes, zero
+// beyond the degree, so that they can be applied eight bytes at a time. Made once.
+struct Generators {
+    uint8_t rows[33][64 * 32] = {};
+    Generators()
+    {
+        for (int n = 1; n <= 32; ++n) {
+            std::vector<uint8_t> g{1};
+            for (int i = 1; i <= n; ++i) {
+                std::vector<uint8_t> next(g.size() + 1, 0);
+                const uint8_t root = kGf64.exp[i];
+                for (size_t j = 0; j < g.size(); ++j) {
+                    next[j] ^= g[j];
+                    next[j + 1] ^= kGf64.mul[g[j]][root];
+                }
+                g = std::move(next);
             }
-            g = std::move(next);
-        }
-        // Rows of 32 bytes, zero beyond the degree, so that they can be
-        // applied eight bytes at a time.
-        prod.assign(static_cast<size_t>(64) * 32, 0);
-        for (int f = 0; f < 64; ++f) {
-            for (int j = 0; j < n; ++j) prod[static_cast<size_t>(f) * 32 + j] = kGf64.mul[f][g[j + 1]];
+            for (int f = 0; f < 64; ++f) {
+                for (int j = 0; j < n; ++j) rows[n][f * 32 + j] = kGf64.mul[f][g[static_cast<size_t>(j) + 1]];
+            }
         }
     }
+};
+
+// The n error codewords of data[0], data[step], data[2 step], ... (count of them).
+void error_words(const uint8_t* data, size_t count, size_t step, int n, uint8_t* out)
+{
+    static const Generators generators;
+    const uint8_t* prod = generators.rows[n];
     uint8_t rem[48] = {}; // rem[n ..] stays 0
-    for (uint8_t d : data) {
-        const uint8_t* row = prod.data() + static_cast<size_t>((d ^ rem[0]) & 63) * 32;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* row = prod + static_cast<size_t>((data[i * step] ^ rem[0]) & 63) * 32;
         // rem[j] = rem[j + 1] ^ row[j]; each chunk reads only bytes not yet written.
         for (int j = 0; j < n; j += 8) {
             uint64_t x, y;
@@ -285,7 +292,17 @@ std::vector<uint8_t> error_correction(const std::vector<uint8_t>& data, int n)
             std::memcpy(rem + j, &x, 8);
         }
     }
-    return std::vector<uint8_t>(rem, rem + n);
+    std::memcpy(out, rem, static_cast<size_t>(n));
+}
+
+} // namespace
+
+std::vector<uint8_t> error_correction(const std::vector<uint8_t>& data, int n)
+{
+    if (n <= 0 || n > 32) return {};
+    std::vector<uint8_t> out(static_cast<size_t>(n));
+    error_words(data.data(), data.size(), 1, n, out.data());
+    return out;
 }
 
 std::optional<Codewords> build_codewords(const MaxiCodeOptions& o)
@@ -376,15 +393,15 @@ std::optional<Codewords> build_codewords(const MaxiCodeOptions& o)
     message.resize(secondary_data, kPad);
 
     Codewords cw{};
-    auto pec = error_correction(primary, 10);
+    uint8_t pec[10], eec[32], oec[32];
+    error_words(primary.data(), primary.size(), 1, 10, pec);
     for (int i = 0; i < 10; ++i) {
         cw[i] = primary[i];
         cw[10 + i] = pec[i];
     }
-    std::vector<uint8_t> even, odd;
-    for (int i = 0; i < secondary_data; ++i) (i % 2 ? odd : even).push_back(message[i]);
-    auto eec = error_correction(even, half_ec);
-    auto oec = error_correction(odd, half_ec);
+    // The even and the odd positions of the secondary message, each its own block.
+    error_words(message.data(), static_cast<size_t>(secondary_data + 1) / 2, 2, half_ec, eec);
+    error_words(message.data() + 1, static_cast<size_t>(secondary_data) / 2, 2, half_ec, oec);
     for (int i = 0; i < secondary_data; ++i) cw[20 + i] = message[i];
     for (int i = 0; i < half_ec; ++i) {
         cw[20 + secondary_data + 2 * i] = eec[i];
@@ -418,9 +435,7 @@ std::string grid_rows(const Codewords& cw)
     char* p = out.data();
     for (int k = 0; k < 144; ++k) {
         const uint8_t c = cw[k];
-        for (int b = 0; b < 6; ++b) {
-            if ((c >> (5 - b)) & 1) p[layout.offset[k][b]] = '1';
-        }
+        for (int b = 0; b < 6; ++b) p[layout.offset[k][b]] = static_cast<char>('0' | ((c >> (5 - b)) & 1));
     }
     return out;
 }
