@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <string_view>
+#include <unordered_map>
 
 namespace kv {
 
@@ -190,25 +191,37 @@ std::string gs1_ai_display_list() {
     return out;
 }
 
+// The first entry of each code in the table, found by hashing instead of a walk.
+const std::unordered_map<std::string_view, size_t>& first_entries() {
+    static const auto m = [] {
+        std::unordered_map<std::string_view, size_t> r;
+        const AiTable& t = table();
+        r.reserve(t.codes.size());
+        for (size_t i = 0; i < t.codes.size(); ++i) r.emplace(t.codes[i], i);
+        return r;
+    }();
+    return m;
+}
+
 int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index, int32_t) {
     const AiTable& t = table();
-    for (size_t i = 0; i < t.codes.size(); ++i) {
-        if (t.codes[i] != code) continue;
-        const std::string& len = t.lengths[i];
-        if (len.empty()) return -1;
-        size_t dash = len.find('-');
-        size_t n = 0;
-        if (dash == std::string::npos) {
-            if (!parse_count(len, n)) return -1;
-            variable = 0;
-        } else {
-            if (!parse_count(std::string_view(len).substr(dash + 1), n)) return -1;
-            variable = 1;
-        }
-        index = static_cast<int32_t>(i + 1);
-        return static_cast<int32_t>(n);
+    const auto& entries = first_entries();
+    const auto found = entries.find(std::string_view(code));
+    if (found == entries.end()) return -1;
+    const size_t i = found->second;
+    const std::string& len = t.lengths[i];
+    if (len.empty()) return -1;
+    size_t dash = len.find('-');
+    size_t n = 0;
+    if (dash == std::string::npos) {
+        if (!parse_count(len, n)) return -1;
+        variable = 0;
+    } else {
+        if (!parse_count(std::string_view(len).substr(dash + 1), n)) return -1;
+        variable = 1;
     }
-    return -1;
+    index = static_cast<int32_t>(i + 1);
+    return static_cast<int32_t>(n);
 }
 
 int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index) {
@@ -225,9 +238,15 @@ bool gs1_ai_has_check_digit(const std::string& ai) {
 }
 
 bool is_gs1_character(unsigned char c) {
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-    static constexpr std::string_view kPunctuation = "!\"%&'()*+,-./:;<=>?_";
-    return c != 0 && kPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
+    static constexpr auto kTable = [] {
+        std::array<bool, 256> t{};
+        for (int v = '0'; v <= '9'; ++v) t[static_cast<size_t>(v)] = true;
+        for (int v = 'A'; v <= 'Z'; ++v) t[static_cast<size_t>(v)] = true;
+        for (int v = 'a'; v <= 'z'; ++v) t[static_cast<size_t>(v)] = true;
+        for (char v : std::string_view("!\"%&'()*+,-./:;<=>?_")) t[static_cast<unsigned char>(v)] = true;
+        return t;
+    }();
+    return kTable[c];
 }
 
 const char* const kGs1CharacterSetText = "0~9,A~Z,a~z,!\"%&'()*+,-./:;<=>?_";
