@@ -143,6 +143,8 @@ struct PassMemory {
     std::vector<GuideLine> guides;
     int32_t current_guide = 0, field_display_mode = 0, mark_line_style = 0, mark_line_colour = 0;
     bool paragraph_editor_visible = false;
+    int32_t selected_index = 0;  // draws differently while the paragraph editor shows
+    bool pixel_driver = false;   // symbol sizes follow it
     std::vector<LabelObject> objects;  // as drawn, after the renderers' own updates
     std::vector<gdi::Rect> extents;    // device pixels; empty for hidden objects
     std::vector<float> line_heights;   // paragraph line step after each paragraph, else -1
@@ -332,6 +334,8 @@ bool same_view(const PassMemory& m, gdi::ImageCanvas& back, const PointF& offset
         m.current_guide != g_view.current_guide || m.field_display_mode != g_view.field_display_mode ||
         m.mark_line_style != g_view.mark_line_style || m.mark_line_colour != g_view.mark_line_colour ||
         m.paragraph_editor_visible != g_view.paragraph_editor_visible ||
+        (g_view.paragraph_editor_visible && m.selected_index != g_view.selected_index) ||
+        m.pixel_driver != g_print_settings.pixel_driver ||
         m.guides.size() != static_cast<size_t>(g_guide_lines.size()))
         return false;
     for (int32_t j = 1; j <= g_guide_lines.size(); ++j)
@@ -414,6 +418,8 @@ void remember_view(PassMemory& m, gdi::ImageCanvas& back, const PointF& offset)
     m.mark_line_style = g_view.mark_line_style;
     m.mark_line_colour = g_view.mark_line_colour;
     m.paragraph_editor_visible = g_view.paragraph_editor_visible;
+    m.selected_index = g_view.selected_index;
+    m.pixel_driver = g_print_settings.pixel_driver;
 }
 
 void full_pass(gdi::ImageCanvas& back, const PointF& offset)
@@ -513,6 +519,7 @@ bool partial_pass(gdi::ImageCanvas& back, const PointF& offset)
                 g_view.paragraph_line_height = m.line_heights[k];
             break;
         }
+    m.selected_index = g_view.selected_index;
     m.picture_key = back.image().cacheKey();
     g_last_pass = {false, damage, static_cast<int>(drawn.size())};
     return true;
