@@ -90,13 +90,15 @@ struct Unit {
 
 std::optional<std::vector<Unit>> resolve_escapes(std::string_view t)
 {
-    std::vector<Unit> out;
-    out.reserve(t.size());
+    // Every escape gives at most as many units as it has characters: the units
+    // are written in place and the vector cut to them at the end.
+    std::vector<Unit> out(t.size());
+    Unit* w = out.data();
     auto starts = [&](size_t i, const char* name) { return t.compare(i, std::strlen(name), name) == 0; };
     for (size_t i = 0; i < t.size();) {
         auto c = static_cast<uint8_t>(t[i]);
         if (c != '\\') {
-            out.push_back({false, c});
+            *w++ = {false, c};
             ++i;
             continue;
         }
@@ -108,7 +110,7 @@ std::optional<std::vector<Unit>> resolve_escapes(std::string_view t)
         bool done = false;
         for (const auto& e : kEscapes) {
             if (t.size() - i >= e.name.size() && t[i + 1] == e.name[1] && t.compare(i, e.name.size(), e.name) == 0) {
-                for (char b : e.bytes) out.push_back({false, static_cast<uint8_t>(b)});
+                for (char b : e.bytes) *w++ = {false, static_cast<uint8_t>(b)};
                 i += e.name.size();
                 done = true;
                 break;
@@ -127,14 +129,15 @@ std::optional<std::vector<Unit>> resolve_escapes(std::string_view t)
                 ++n;
             }
             if (n > 0) {
-                out.push_back({true, v});
+                *w++ = {true, v};
                 i = j;
                 continue;
             }
         }
-        out.push_back({false, '\\'}); // a lone backslash stays one
+        *w++ = {false, '\\'}; // a lone backslash stays one
         ++i;
     }
+    out.resize(static_cast<size_t>(w - out.data()));
     return out;
 }
 
