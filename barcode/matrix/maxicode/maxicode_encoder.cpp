@@ -143,8 +143,11 @@ std::optional<std::vector<Unit>> resolve_escapes(std::string_view t)
 
 std::optional<std::vector<uint8_t>> encode_units(const std::vector<Unit>& units)
 {
-    std::vector<uint8_t> cw;
-    cw.reserve(units.size() + 8);
+    // A unit takes at most six codewords (a numeric shift): they are written in
+    // place and the vector cut to them at the end.
+    std::vector<uint8_t> cw(units.size() * 6 + 8);
+    uint8_t* w = cw.data();
+    auto put = [&w](uint8_t v) { *w++ = v; };
     bool in_b = false;
     const size_t n = units.size();
     auto in_a = [&](size_t k) { return k < n && !units[k].numeric && set_a(static_cast<uint8_t>(units[k].value)) >= 0; };
@@ -155,52 +158,53 @@ std::optional<std::vector<uint8_t>> encode_units(const std::vector<Unit>& units)
     for (size_t i = 0; i < n;) {
         const Unit& u = units[i];
         if (u.numeric) {
-            cw.push_back(kNumericShift);
-            for (int s = 24; s >= 0; s -= 6) cw.push_back(static_cast<uint8_t>((u.value >> s) & 63));
+            put(kNumericShift);
+            for (int s = 24; s >= 0; s -= 6) put(static_cast<uint8_t>((u.value >> s) & 63));
             ++i;
             continue;
         }
         auto c = static_cast<uint8_t>(u.value);
         int a = set_a(c), b = set_b(c), e = set_e(c);
         if (!in_b && a >= 0) {
-            cw.push_back(static_cast<uint8_t>(a));
+            put(static_cast<uint8_t>(a));
             ++i;
         } else if (in_b && b >= 0) {
-            cw.push_back(static_cast<uint8_t>(b));
+            put(static_cast<uint8_t>(b));
             ++i;
         } else if (!in_b && b >= 0) {
             if (b_only(i + 1)) {
-                cw.push_back(kLatch);
+                put(kLatch);
                 in_b = true;
             } else {
-                cw.push_back(kShiftB);
+                put(kShiftB);
             }
-            cw.push_back(static_cast<uint8_t>(b));
+            put(static_cast<uint8_t>(b));
             ++i;
         } else if (in_b && a >= 0) {
             size_t run = 0;
             while (run < 4 && in_a(i + run)) ++run;
             if (run >= 4) {
-                cw.push_back(kLatch);
+                put(kLatch);
                 in_b = false;
                 continue; // written in set A from here
             }
-            cw.push_back(run == 3 ? kShift3A : run == 2 ? kShift2A : kShiftA);
-            for (size_t k = 0; k < run; ++k) cw.push_back(static_cast<uint8_t>(set_a(static_cast<uint8_t>(units[i + k].value))));
+            put(run == 3 ? kShift3A : run == 2 ? kShift2A : kShiftA);
+            for (size_t k = 0; k < run; ++k) put(static_cast<uint8_t>(set_a(static_cast<uint8_t>(units[i + k].value))));
             i += run;
         } else if (e >= 0) {
-            cw.push_back(kShiftE);
-            cw.push_back(static_cast<uint8_t>(e));
+            put(kShiftE);
+            put(static_cast<uint8_t>(e));
             ++i;
         } else if (c >= 128) {
             // Sets A and B shift into C, D and E with the same codewords.
-            cw.push_back(kHighBytes[c - 128].shift);
-            cw.push_back(kHighBytes[c - 128].value);
+            put(kHighBytes[c - 128].shift);
+            put(kHighBytes[c - 128].value);
             ++i;
         } else {
             return std::nullopt; // not carried by sets A, B or E
         }
     }
+    cw.resize(static_cast<size_t>(w - cw.data()));
     return cw;
 }
 
