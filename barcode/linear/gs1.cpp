@@ -191,6 +191,8 @@ std::string gs1_ai_display_list() {
     return out;
 }
 
+namespace {
+
 // The first entry of each code in the table, found by hashing instead of a walk.
 const std::unordered_map<std::string_view, size_t>& first_entries() {
     static const auto m = [] {
@@ -203,10 +205,10 @@ const std::unordered_map<std::string_view, size_t>& first_entries() {
     return m;
 }
 
-int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index, int32_t) {
+int32_t lookup_ai(std::string_view code, int32_t& variable, int32_t& index) {
     const AiTable& t = table();
     const auto& entries = first_entries();
-    const auto found = entries.find(std::string_view(code));
+    const auto found = entries.find(code);
     if (found == entries.end()) return -1;
     const size_t i = found->second;
     const std::string& len = t.lengths[i];
@@ -222,6 +224,18 @@ int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index
     }
     index = static_cast<int32_t>(i + 1);
     return static_cast<int32_t>(n);
+}
+
+bool predefined_length(std::string_view ai) {
+    if (ai.size() < 2 || ai[0] < '0' || ai[0] > '9' || ai[1] < '0' || ai[1] > '9') return false;
+    const int two = (ai[0] - '0') * 10 + (ai[1] - '0');
+    return two <= 4 || (two >= 11 && two <= 20) || (two >= 31 && two <= 36) || two == 41;
+}
+
+}  // namespace
+
+int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index, int32_t) {
+    return lookup_ai(code, variable, index);
 }
 
 int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index) {
@@ -251,24 +265,21 @@ bool is_gs1_character(unsigned char c) {
 
 const char* const kGs1CharacterSetText = "0~9,A~Z,a~z,!\"%&'()*+,-./:;<=>?_";
 
-bool gs1_ai_has_predefined_length(const std::string& ai) {
-    if (ai.size() < 2 || ai[0] < '0' || ai[0] > '9' || ai[1] < '0' || ai[1] > '9') return false;
-    const int two = (ai[0] - '0') * 10 + (ai[1] - '0');
-    return two <= 4 || (two >= 11 && two <= 20) || (two >= 31 && two <= 36) || two == 41;
-}
+bool gs1_ai_has_predefined_length(const std::string& ai) { return predefined_length(ai); }
 
 std::string gs1_with_separators(const std::string& text) {
     std::string out;
     out.reserve(text.size() + 4);
+    const std::string_view tv(text);
     size_t pos = 0;
     while (pos < text.size()) {
-        std::string ai;
+        std::string_view ai;
         int32_t length = -1, variable = 0;
         for (size_t n = 2; n <= 4 && pos + n <= text.size(); ++n) {
             int32_t var = 0, index = 0;
-            const int32_t len = lookup_gs1_ai(text.substr(pos, n), var, index);
+            const int32_t len = lookup_ai(tv.substr(pos, n), var, index);
             if (len >= 0) {
-                ai = text.substr(pos, n);
+                ai = tv.substr(pos, n);
                 length = len;
                 variable = var;
                 break;
@@ -286,7 +297,7 @@ std::string gs1_with_separators(const std::string& text) {
         if (text[pos] == '\x1d') {
             out += '\x1d';
             ++pos;
-        } else if (!gs1_ai_has_predefined_length(ai)) {
+        } else if (!predefined_length(ai)) {
             out += '\x1d';
         }
     }
