@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace kv {
 
@@ -193,13 +193,29 @@ std::string gs1_ai_display_list() {
 
 namespace {
 
-// The first entry of each code in the table, found by hashing instead of a walk.
-const std::unordered_map<std::string_view, size_t>& first_entries() {
-    static const auto m = [] {
-        std::unordered_map<std::string_view, size_t> r;
+// The first entry of each code of two to four digits in the table, looked up by
+// the code's length and value instead of a walk; -1 for none.
+struct FirstEntries {
+    std::vector<int32_t> at = std::vector<int32_t>(3 * 10000, -1);
+    static int slot(std::string_view code) {
+        if (code.size() < 2 || code.size() > 4) return -1;
+        int v = 0;
+        for (char c : code) {
+            if (c < '0' || c > '9') return -1;
+            v = v * 10 + (c - '0');
+        }
+        return static_cast<int>(code.size() - 2) * 10000 + v;
+    }
+};
+
+const FirstEntries& first_entries() {
+    static const FirstEntries m = [] {
+        FirstEntries r;
         const AiTable& t = table();
-        r.reserve(t.codes.size());
-        for (size_t i = 0; i < t.codes.size(); ++i) r.emplace(t.codes[i], i);
+        for (size_t i = 0; i < t.codes.size(); ++i) {
+            const int k = FirstEntries::slot(t.codes[i]);
+            if (k >= 0 && r.at[static_cast<size_t>(k)] < 0) r.at[static_cast<size_t>(k)] = static_cast<int32_t>(i);
+        }
         return r;
     }();
     return m;
@@ -207,10 +223,11 @@ const std::unordered_map<std::string_view, size_t>& first_entries() {
 
 int32_t lookup_ai(std::string_view code, int32_t& variable, int32_t& index) {
     const AiTable& t = table();
-    const auto& entries = first_entries();
-    const auto found = entries.find(code);
-    if (found == entries.end()) return -1;
-    const size_t i = found->second;
+    const int k = FirstEntries::slot(code);
+    if (k < 0) return -1;
+    const int32_t entry = first_entries().at[static_cast<size_t>(k)];
+    if (entry < 0) return -1;
+    const size_t i = static_cast<size_t>(entry);
     const std::string& len = t.lengths[i];
     if (len.empty()) return -1;
     size_t dash = len.find('-');
