@@ -20,6 +20,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -214,6 +215,12 @@ bool resolution_accepted(PrintEngine& e)
 bool ask_entries()
 {
     PrintDriverServices& s = print_driver_services();
+    // Nobody is there to type the entries: the run ends instead of waiting.
+    if (!s.open_input_window && ui::unattended()) {
+        show_error(t("标签含有打印时输入的内容，无人输入时无法打印！"));
+        g_input_keep_showing = 0;
+        return false;
+    }
     if (s.open_input_window)
         s.open_input_window();
     else
@@ -231,8 +238,16 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
 {
     const std::vector<int32_t> given = use_page_list ? page_list : std::vector<int32_t>();
     int32_t total = 0;
-    if (e.compute_layout(total) <= 0 || e.job == nullptr)
+    const int32_t pages = e.compute_layout(total);
+    if (pages <= 0 || e.job == nullptr)
         return false;
+    // A page list that names no page of this layout prints nothing: no job starts and
+    // no serial number moves on.
+    if (use_page_list
+        && std::none_of(page_list.begin(), page_list.end(), [pages](int32_t p) { return p >= 1 && p <= pages; })) {
+        show_error(t("页码范围无效！"));
+        return false;
+    }
     printing::Printer& job = *e.job;
     if (collect_print_time_inputs()) {
         if (g_input_keep_showing == 1) {

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QComboBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -325,6 +326,24 @@ TEST_F(SerialRun, AStoppedJobPrintsNothingAndCommitsNothing)
     EXPECT_EQ(start_text(), "103");
 }
 
+TEST_F(SerialRun, APageListNamingNoPageOfTheLayoutStartsNoJobAndCommitsNothing)
+{
+    // "当前页" remembers page 7 of an earlier preview; this run has one page.
+    print({7});
+    EXPECT_TRUE(drawn_.empty());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path_)));
+    EXPECT_FALSE(g_print_engine.last_job_printed);
+    EXPECT_EQ(start_text(), "100");
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], "页码范围无效！");
+    // The page that exists still prints.
+    errors_.clear();
+    print({1});
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_EQ(drawn_.size(), 3u);
+    EXPECT_TRUE(g_print_engine.last_job_printed);
+}
+
 TEST_F(SerialRun, AJobThatCannotStartNamesThePrinterAndCommitsNothing)
 {
     ASSERT_TRUE(printer_.select_pdf_output(dir_.filePath("missing/folder/job.pdf").toStdString(), 100));
@@ -477,6 +496,48 @@ TEST_F(PrintDriver, EachPreviewPageMatchesThePrintedPageWithinAPixel)
         };
         start_print_or_preview(0, 0);
     }
+}
+
+TEST_F(PrintDriver, OkInTheSettingsOverThePreviewRefusesAPaperNarrowerThanTheLabel)
+{
+    g_print_settings.label_quantity = 4;
+    gdi::set_screen_dpi(100);
+    int settings_shown = 0;
+    print_entry_services().open_preview_window = [&]() {
+        PrintPreviewWindow w;
+        w.resize(500, 400);
+        w.show();
+        // Runs inside the settings window's own loop, once it is open.
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [&, timer]() {
+            auto* settings = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (settings == nullptr || settings == &w)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            ++settings_shown;
+            auto* width = settings->findChild<QLineEdit*>(QString::fromUtf8("纸张宽度编辑框"));
+            ASSERT_NE(width, nullptr);
+            width->setText("30");
+            errors_.clear();
+            settings->findChild<QPushButton*>(QString::fromUtf8("确定(&O)"))->click();
+            EXPECT_EQ(errors_, std::vector<std::string>{"纸张页面尺寸小于标签尺寸！"});
+            EXPECT_TRUE(settings->isVisible());
+            settings->findChild<QPushButton*>(QString::fromUtf8("取消(&C)"))->click();
+        });
+        timer->start();
+        w.findChild<QPushButton*>(QString::fromUtf8("打印设置(&U)"))->click();
+        // Cancelled: the preview keeps the layout it had, four labels on page 1.
+        int labels = 0;
+        for (const QRect& r : label_boxes(w.page_image()))
+            labels += r.isNull() ? 0 : 1;
+        EXPECT_EQ(labels, 4);
+        EXPECT_FLOAT_EQ(g_print_settings.paper_width, 100.0f);
+    };
+    start_print_or_preview(0, 0);
+    gdi::set_screen_dpi(0);
+    EXPECT_EQ(settings_shown, 1);
 }
 
 TEST_F(PrintDriver, ThePreviewWindowPagesZoomsAndScrolls)
