@@ -176,6 +176,7 @@ void remove_print_links()
     print_engine_services().total_print_quantity = nullptr;
     print_engine_services().close_source_connections = nullptr;
     print_engine_services().serials_committed = nullptr;
+    print_engine_services().rewind_serial_object = nullptr;
     print_driver_services() = PrintDriverServices();
     run_data_services() = RunDataServices();
     printer_render_services().fetch_field_value = nullptr;

@@ -19,6 +19,7 @@
 #include "vardata/serial_counter.h"
 
 #include <QImage>
+#include <QTransform>
 
 #include <algorithm>
 #include <chrono>
@@ -411,22 +412,47 @@ int32_t PrintEngine::render_preview_page(int32_t wanted_page)
 {
     if (preview_canvas == nullptr)
         return 0;
-    gdi::ImageCanvas& canvas = *preview_canvas;
+    gdi::ImageCanvas& shown = *preview_canvas;
     const int32_t dpi = preview_canvas_dpi();
     double across = std::trunc(double(paper_width) * 10), down = std::trunc(double(paper_height) * 10);
     if (landscape == 1 && g_print_settings.printer_kind != 1)
         std::swap(across, down);
-    canvas.resize(gdi::mm_to_device_units(int(across), 1, dpi, dpi), gdi::mm_to_device_units(int(down), 2, dpi, dpi));
+    // A label printer in landscape prints on a turned page, its labels running down it.
+    // The preview draws that page as printed and shows it a quarter turn anticlockwise:
+    // the roll as it comes out, each label turned the way it is printed.
+    const bool turned = g_print_settings.printer_kind == 1 && landscape == 1;
+    gdi::ImageCanvas printed_page;
+    gdi::ImageCanvas& canvas = turned ? printed_page : shown;
     gdi::Mapping m;
     // Printer units: 0.01 mm, or dots with the printer-dot driver.
     m.unit = g_print_settings.pixel_driver ? gdi::MapUnit::pixel : gdi::MapUnit::mm100;
     m.dpi_x = dpi;
     m.dpi_y = dpi;
-    canvas.set_mapping(m);
-    canvas.clear_clip();
-    canvas.set_background_colour(0xFFFFFF);
-    canvas.set_background_image(QImage());
-    canvas.clear();
+    const int across_px = gdi::mm_to_device_units(int(across), 1, dpi, dpi);
+    const int down_px = gdi::mm_to_device_units(int(down), 2, dpi, dpi);
+    for (gdi::ImageCanvas* c : {&shown, &printed_page}) {
+        if (c == &printed_page && !turned)
+            continue;
+        if (c == &printed_page)
+            c->resize(down_px, across_px);
+        else
+            c->resize(across_px, down_px);
+        c->set_mapping(m);
+        c->clear_clip();
+        c->set_background_colour(0xFFFFFF);
+        c->set_background_image(QImage());
+        c->clear();
+    }
+    struct ShowTurned {
+        bool turned;
+        gdi::ImageCanvas& printed;
+        gdi::ImageCanvas& shown;
+        ~ShowTurned()
+        {
+            if (turned)
+                shown.set_image(printed.image().transformed(QTransform().rotate(-90)));
+        }
+    } show_turned{turned, printed_page, shown};
     PrintDriverServices& s = print_driver_services();
     if (s.process_events)
         s.process_events();
@@ -439,10 +465,15 @@ int32_t PrintEngine::render_preview_page(int32_t wanted_page)
     CanvasSurface surface(canvas);
     PrinterSurface* const job_surface = printer;
     printer = &surface;
+    previewing = true;
     struct Restore {
         PrintEngine& e;
         PrinterSurface* p;
-        ~Restore() { e.printer = p; }
+        ~Restore()
+        {
+            e.printer = p;
+            e.previewing = false;
+        }
     } restore{*this, job_surface};
 
     record_number = 0;
@@ -495,7 +526,7 @@ int32_t PrintEngine::render_preview_page(int32_t wanted_page)
                 built_slot = i;
                 build_record_texts(record_number);
             }
-            place_label(true);
+            place_label(!turned);
             advance_slot(*this);
             if (i >= start && drawing) {
                 if (draw_label_on_printer(j) == 0)
@@ -528,6 +559,8 @@ void install_print_driver_links()
         vardata::reset_serial_counters();
         vardata::prepare_serial_counters(g_print_settings.quantity);
     };
+    // A reset run starts its serial numbers again from the label's stored values.
+    print_engine_services().rewind_serial_object = [](int32_t index) { vardata::rewind_serial_object(index); };
 }
 
 } // namespace kv

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QThread>
 
 #include "platform/printing/printer.h"
 #include "platform/gdi/gui_test_env.h"
@@ -86,6 +87,20 @@ TEST_F(Cups, QueriesSeeTheQueues) {
   for (const PaperSize& s : sizes)
     if (s.width_mm10 == 2100 && s.height_mm10 == 2970) a4 = true;
   EXPECT_TRUE(a4) << sizes.size() << " sizes";
+}
+
+TEST_F(Cups, TheServerWritesItsQueueListInItsOwnFolder) {
+  // Every file the server writes stays in its temporary folder, the printcap list too.
+  const QString printcap = QDir(QString::fromStdString(g_cups->folder())).filePath("printcap");
+  QByteArray text;
+  for (int i = 0; i < 100 && !text.contains("kvoffice"); ++i) {
+    QThread::msleep(100);
+    QFile f(printcap);
+    if (f.open(QIODevice::ReadOnly)) text = f.readAll();
+  }
+  EXPECT_TRUE(text.contains("kvlabel")) << text.toStdString();
+  EXPECT_TRUE(text.contains("kvoffice")) << text.toStdString();
+  EXPECT_EQ(g_cups->log_tail().find("printcap"), std::string::npos) << g_cups->log_tail();
 }
 
 TEST_F(Cups, DefaultPrinterAndItsResolution) {
