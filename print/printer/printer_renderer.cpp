@@ -273,7 +273,9 @@ bool shows_stored_entry(ShapeRecord& work)
     case OBJ_PARAGRAPH:
         if (work.paragraph.content_mode != CONTENT_PROMPT_PARAGRAPH)
             return false;
-        work.paragraph.content_mode = CONTENT_FIXED;  // the stored lines
+        work.paragraph.prompt.entered_text.clear();
+        for (std::size_t k = 0; k < work.paragraph.lines.size(); ++k)
+            work.paragraph.prompt.entered_text += (k > 0 ? "\r\n" : "") + work.paragraph.lines[k];
         return true;
     case OBJ_BARCODE:
         if (work.barcode.content_mode != CONTENT_PROMPT_BARCODE)
