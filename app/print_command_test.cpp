@@ -690,6 +690,7 @@ TEST_F(PrintBoundLabel, AQuantityFieldChosenInTheSettingsWindowPrintsEachRecordT
               SQLITE_OK);
     sqlite3_close(handle);
     label_page();
+    g_print_settings.printer_columns = 2;  // the window's column box shows this one
     add_sqlite_source("items", db, 3);
     add_bound_qr("code", "items", 0, 0);
 
@@ -733,7 +734,11 @@ TEST_F(PrintBoundLabel, AQuantityFieldChosenInTheSettingsWindowPrintsEachRecordT
     ASSERT_EQ(run(file), 0) << errors_.toStdString();
     ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
     const auto pages = printing::testing::render_pages(out, 200);
-    ASSERT_EQ(pages.size(), 1u);
+    std::string seen;
+    for (const QImage& page : pages)
+        for (int k = 0; k < 10; ++k)
+            seen += decode_qr(slot_half(page, k, 0, 200)) + (k == 9 ? "|" : ",");
+    ASSERT_EQ(pages.size(), 1u) << seen << " rows " << g_print_settings.rows << " columns " << g_print_settings.columns;
     const char* expected[] = {"B-01", "B-01", "B-02", "B-03", "B-03", "B-03", "", "", "", ""};
     for (int k = 0; k < 10; ++k) {
         SCOPED_TRACE(k);

@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QPointer>
 #include <QTransform>
 
 #include <gtest/gtest.h>
@@ -670,6 +671,7 @@ TEST_F(PrintDriver, APreviewShowsPrintTimeEntriesWithTheirStoredContentInARedDot
 TEST_F(PrintDriver, OkInTheSettingsOverThePreviewRefusesAPaperNarrowerThanTheLabel)
 {
     g_print_settings.label_quantity = 4;
+    g_document_open = true;
     gdi::set_screen_dpi(100);
     int settings_shown = 0;
     print_entry_services().open_preview_window = [&]() {
@@ -696,7 +698,10 @@ TEST_F(PrintDriver, OkInTheSettingsOverThePreviewRefusesAPaperNarrowerThanTheLab
             settings->findChild<QPushButton*>(QString::fromUtf8("取消(&C)"))->click();
         });
         timer->start();
+        QPointer<QTimer> watch(timer);
         w.findChild<QPushButton*>(QString::fromUtf8("打印设置(&U)"))->click();
+        if (watch)
+            delete watch.data();  // the window never opened: nothing more to answer
         // Cancelled: the preview keeps the layout it had, four labels on page 1.
         int labels = 0;
         for (const QRect& r : label_boxes(w.page_image()))

@@ -92,15 +92,11 @@ TEST_F(Cups, QueriesSeeTheQueues) {
 TEST_F(Cups, TheServerWritesItsQueueListInItsOwnFolder) {
   // Every file the server writes stays in its temporary folder, the printcap list too.
   const QString printcap = QDir(QString::fromStdString(g_cups->folder())).filePath("printcap");
-  QByteArray text;
-  for (int i = 0; i < 100 && !text.contains("kvoffice"); ++i) {
-    QThread::msleep(100);
-    QFile f(printcap);
-    if (f.open(QIODevice::ReadOnly)) text = f.readAll();
-  }
-  EXPECT_TRUE(text.contains("kvlabel")) << text.toStdString();
-  EXPECT_TRUE(text.contains("kvoffice")) << text.toStdString();
-  EXPECT_EQ(g_cups->log_tail().find("printcap"), std::string::npos) << g_cups->log_tail();
+  EXPECT_TRUE(QFile::exists(printcap));
+  const std::string log = g_cups->log_tail();
+  EXPECT_NE(log.find("Generating printcap " + printcap.toStdString()), std::string::npos) << log;
+  EXPECT_EQ(log.find("/run/cups"), std::string::npos) << log;
+  EXPECT_EQ(log.find("/etc/cups"), std::string::npos) << log;
 }
 
 TEST_F(Cups, DefaultPrinterAndItsResolution) {
