@@ -9,7 +9,9 @@
 #include "platform/ui/qt_test_env.h"
 #include "print/print_engine.h"
 #include "print/print_entry.h"
+#include "print/print_driver.h"
 #include "print/print_settings_window.h"
+#include "platform/gdi/canvas.h"
 #include "platform/printing/testing/pdf_pages.h"
 #include "platform/printing/testing/private_cups.h"
 
@@ -26,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -673,6 +676,102 @@ TEST_F(PrintCommand, WithoutADisplayARunPrintsAndExitsZero)
     ASSERT_TRUE(info);
     EXPECT_EQ(info->pages, 1);
     QFile::remove(QString::fromStdString(out));
+}
+
+// ---------------------------------------------------------------- the preview is the printed page
+
+// Dark pixels of `a` without a dark pixel of `b` within `reach` pixels, `a` moved by (sx, sy).
+int unmatched_dark_pixels(const QImage& a, const QImage& b, int reach, int sx = 0, int sy = 0)
+{
+    const auto dark = [](const QImage& img, int x, int y) {
+        return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 128;
+    };
+    int missing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (!dark(a, x, y))
+                continue;
+            bool found = false;
+            for (int dy = -reach; dy <= reach && !found; ++dy)
+                for (int dx = -reach; dx <= reach && !found; ++dx)
+                    found = dark(b, x + sx + dx, y + sy + dy);
+            missing += found ? 0 : 1;
+        }
+    return missing;
+}
+
+TEST_F(PrintCommand, ALabelPrinterJobAndItsPreviewAgreeWithinAPrinterDotInBothOrientations)
+{
+    for (const int32_t landscape : {0, 1}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        reset_document_globals();
+        g_page_setup.width = 40;
+        g_page_setup.height = 30;
+        PrintSettings& ps = g_print_settings;
+        ps.printer_kind = 1;
+        ps.landscape = landscape;
+        ps.printer_columns = 2;
+        ps.horizontal_gap = 2;
+        ps.left_margin = 0;
+        ps.top_margin = 0;
+        ps.label_quantity = 2;
+        ps.quantity.copies = 1;
+        // An L of two bars in each label's top-left corner shows which way it is turned.
+        LabelObject box;
+        box.name = "box";
+        box.shape.kind = OBJ_RECTANGLE;
+        box.shape.corners = {PointF{200, 200}, PointF{1000, 800}};
+        box.shape.rectangle = {1, 0, 0, 0, 1, 0, false, 0, 0};
+        g_objects.push_back(box);
+        box.name = "bar";
+        box.shape.corners = {PointF{200, 1000}, PointF{400, 2600}};
+        g_objects.push_back(box);
+        const QString file = dir_.filePath("roll.kvd");
+        LabelDocument doc;
+        ASSERT_TRUE(doc.save_label_file(file.toStdString()));
+
+        const std::string out = cups_->output_path("kvdefault");
+        QFile::remove(QString::fromStdString(out));
+        ASSERT_EQ(run(file), 0) << errors_.toStdString();
+        ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+        const auto printed = printing::testing::render_pages(out, 300);
+        ASSERT_EQ(printed.size(), 1u);
+
+        // The same label's preview at the queue's 300 dpi, drawn in this process.
+        gdi::ImageCanvas canvas;
+        install_print_driver_links();
+        print_entry_services().open_preview_window = [&canvas]() {
+            g_print_engine.set_preview_canvas(&canvas, 300);
+            g_print_engine.render_preview_page(1);
+            g_print_engine.set_preview_canvas(nullptr);
+        };
+        start_print_or_preview(0, 0);
+        print_entry_services() = PrintEntryServices();
+        const QImage shown = canvas.image();
+        QImage paper = printed[0];
+        // A landscape roll prints on a turned page, the labels down it; the preview shows it
+        // as it comes out of the printer, a quarter turn anticlockwise.
+        if (landscape == 1) {
+            EXPECT_LT(paper.width(), paper.height());
+            paper = paper.transformed(QTransform().rotate(-90));
+        }
+        // The queue rounds its paper to whole points (1/72 inch, about 4 dots here), and a
+        // turned page keeps its far edge: the printed page may sit that much off the preview.
+        const int dw = shown.width() - paper.width(), dh = shown.height() - paper.height();
+        EXPECT_LE(std::abs(dw), 5);
+        EXPECT_LE(std::abs(dh), 5);
+        // Within that shift, every inked dot of the one lies within a dot of ink of the other.
+        int best = -1;
+        for (int sx = -std::abs(dw); sx <= std::abs(dw); ++sx)
+            for (int sy = -std::abs(dh); sy <= std::abs(dh); ++sy) {
+                const int missing = std::max(unmatched_dark_pixels(paper, shown, 1, sx, sy),
+                                             unmatched_dark_pixels(shown, paper, 1, -sx, -sy));
+                if (best < 0 || missing < best)
+                    best = missing;
+            }
+        EXPECT_EQ(best, 0);
+        QFile::remove(QString::fromStdString(out));
+    }
 }
 
 // ---------------------------------------------------------------- a quantity from a field
