@@ -28,7 +28,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTransform>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -748,18 +747,18 @@ TEST_F(PrintCommand, ALabelPrinterJobAndItsPreviewAgreeWithinAPrinterDotInBothOr
         start_print_or_preview(0, 0);
         print_entry_services() = PrintEntryServices();
         const QImage shown = canvas.image();
-        QImage paper = printed[0];
-        // A landscape roll prints on a turned page, the labels down it; the preview shows it
-        // as it comes out of the printer, a quarter turn anticlockwise.
-        if (landscape == 1) {
-            EXPECT_LT(paper.width(), paper.height());
-            paper = paper.transformed(QTransform().rotate(-90));
-        }
+        const QImage& paper = printed[0];
+        // The queue's page of a landscape roll lies across, the labels side by side, turned:
+        // as the preview shows it.
+        if (landscape == 1)
+            EXPECT_GT(paper.width(), paper.height());
         // The queue rounds its paper to whole points (1/72 inch, about 4 dots here), and a
         // turned page keeps its far edge: the printed page may sit that much off the preview.
         const int dw = shown.width() - paper.width(), dh = shown.height() - paper.height();
-        EXPECT_LE(std::abs(dw), 5);
-        EXPECT_LE(std::abs(dh), 5);
+        ASSERT_LE(std::abs(dw), 5) << shown.width() << " x " << shown.height() << " shown, printed " << paper.width()
+                                   << " x " << paper.height();
+        ASSERT_LE(std::abs(dh), 5) << shown.width() << " x " << shown.height() << " shown, printed " << paper.width()
+                                   << " x " << paper.height();
         // Within that shift, every inked dot of the one lies within a dot of ink of the other.
         int best = -1;
         for (int sx = -std::abs(dw); sx <= std::abs(dw); ++sx)
