@@ -2,8 +2,6 @@
 
 #include "document/globals.h"
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -97,11 +95,6 @@ int32_t PrintEngine::compute_layout(int32_t& total, int32_t)
     }
     if (grid_columns <= 0 || grid_rows <= 0)
         return 0;
-    // The print settings window holds the start slot to the first page; a label
-    // file can carry any value, and every slot before it would be walked and paged.
-    const int64_t slots_per_page = int64_t(grid_columns) * grid_rows;
-    if (start_position > slots_per_page)
-        start_position = static_cast<int32_t>(std::min<int64_t>(slots_per_page, INT32_MAX));
 
     int64_t count = 0;
     if (ps.quantity.from_field == 0) {

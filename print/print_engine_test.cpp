@@ -1,11 +1,6 @@
 #include "print/print_engine.h"
 
 #include "document/globals.h"
-#include "document/label_format.h"
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -71,30 +66,6 @@ TEST_F(PrintEngineTest, PageCountCoversTheSlotsBeforeTheStartPosition)
         EXPECT_EQ(g_print_engine.compute_layout(total), c.pages) << c.quantity << " from " << c.start;
         EXPECT_EQ(total, c.total);
     }
-}
-
-// A damaged label's start position of 1,627,389,953 on a page of 10 slots: the run
-// would walk and page every slot before it. It is held to the page, as the print
-// settings window holds it.
-TEST_F(PrintEngineTest, StartPositionFromADamagedLabelIsHeldToThePage)
-{
-    const char* source = std::getenv("KORVELL_SOURCE_DIR");
-    const std::string path = std::string(source ? source : ".") + "/print/testdata/huge_start_position.kvd";
-    std::ifstream in(path, std::ios::binary);
-    const Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LabelFileRead read = read_label_file(image);
-    ASSERT_EQ(read.status, LabelFileStatus::ok) << path;
-    ASSERT_TRUE(read.body_complete);
-    g_print_settings = read.content.print_settings;
-    g_page_setup = read.content.page_setup;
-    const PrintSettings& ps = g_print_settings;
-    ASSERT_EQ(ps.start_position, 1627389953);
-    g_print_engine.configure(0, 0, 0, ps.label_quantity, -1, ps.paper_width * 10, ps.paper_height * 10, 2, 2, 4, 5,
-                             ps.start_position, 0, 0, 0, 0, 0, 0, 0);
-    int32_t total = 0;
-    EXPECT_EQ(g_print_engine.compute_layout(total), 2);
-    EXPECT_EQ(g_print_engine.start_position, 10);
-    EXPECT_EQ(total, 3);
 }
 
 TEST_F(PrintEngineTest, RefusalsComeInTheirOrder)
