@@ -325,7 +325,7 @@ int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected,
     // A body that ran into the trailer lost what the file held after the damage;
     // opening it would show a partial label that a save then writes back.
     if (!read.body_complete) {
-        hooks.show_error(t("标签文件已损坏，无法打开！"));
+        hooks.show_error(t("文件打开失败！") + "\n" + t("标签文件已损坏。"));
         return 0;
     }
 

@@ -395,7 +395,7 @@ TEST_F(LabelFiles, DamagedBodyIsRefusedAndNothingChanges)
         SCOPED_TRACE(preview);
         errors_.clear();
         EXPECT_EQ(open(path("cut.kvd"), preview), 0);
-        EXPECT_EQ(errors_, std::vector<std::string>{"标签文件已损坏，无法打开！"});
+        EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏。"});
         EXPECT_EQ(capture_open_label(), before);
         EXPECT_EQ(g_document.byte_image, (Bytes{7, 7}));
         EXPECT_FALSE(g_modified);
