@@ -660,8 +660,6 @@ void read_linear_options(ByteReader& in, float version, const Form& form, Linear
             o.check_digit = true;
         }
         o.ratio = in.read_float();
-        if (!form.snapshot && std::fabs(o.ratio) <= 1e-7f)
-            o.ratio = 2.0f;
         o.show_start_stop = in.read_bool();
         if (at(version, 3.01f))
             o.module_width = in.read_float();
@@ -681,6 +679,10 @@ void read_linear_options(ByteReader& in, float version, const Form& form, Linear
         if (at(version, 6.5f))
             o.code128_start = in.read_int();
     }
+    // A type that reads an options group gets a usable ratio; a first-generation
+    // Code 39 too: its record has none and it writes back in the newer form.
+    if (!form.snapshot && b.type >= 10 && std::fabs(o.ratio) <= 1e-7f)
+        o.ratio = 2.0f;
 }
 
 void write_linear_barcode(ByteWriter& out, const LinearBarcodeProps& b)

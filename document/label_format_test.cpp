@@ -868,6 +868,7 @@ TEST_F(LabelFormat, OldLinearBarcodeRecords)
     LinearBarcodeProps c39 = read_old_barcode({1.1f, 5, code39});
     EXPECT_EQ(c39.type, 13);
     EXPECT_EQ(c39.options.module_width, 12.0f);
+    EXPECT_EQ(c39.options.ratio, 2.0f);  // none stored; it writes back as a newer record
     Raw code39_old;
     code39_old.i32(1).f32(2.0f).i32(0);
     EXPECT_EQ(read_old_barcode({1.0f, 5, code39_old}).type, 13);
