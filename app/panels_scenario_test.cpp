@@ -23,6 +23,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -287,6 +289,77 @@ TEST_F(PanelScenario, TheLabelPageStoresOnlyWhatChanged)
     window_->canvas("颜色画板2")->on_left_release(2 * 15 + 5, 5, 0);
     EXPECT_EQ(static_cast<std::uint32_t>(g_page_setup.colour), g_palette_colours[3]);
     EXPECT_EQ(find<panels::ColourButton>("底色选择器")->colour(), g_page_setup.colour);
+}
+
+// A right click in the paragraph editor opens "文字1" over it and keeps what was typed;
+// the next click stores the text in the paragraph.
+TEST_F(PanelScenario, RightClickInTheParagraphEditorKeepsTheTypedText)
+{
+    drag(11, {200, 500}, {330, 560});
+    ASSERT_EQ(g_objects.size(), 1);
+    auto* editor = find<QTextEdit>("文字编辑框");
+    ASSERT_TRUE(editor->isVisible());
+    QTest::keyClicks(editor, "typed words");
+    settle();
+    QWidget* port = editor->viewport();
+    const QPoint at(10, 10);
+    // As Qt delivers a right click: the press, the menu event to the viewport, the release.
+    QTest::mousePress(port, Qt::RightButton, {}, at);
+    QContextMenuEvent menu_event(QContextMenuEvent::Mouse, at, port->mapToGlobal(at));
+    QApplication::sendEvent(port, &menu_event);
+    QTest::mouseRelease(port, Qt::RightButton, {}, at);
+    settle();
+    auto* menu = find<QMenu>("文字1");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(menu_event.isAccepted());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->toPlainText(), "typed words");
+    menu->close();
+    settle();
+    // A click beside the paragraph ends the edit: the paragraph keeps its text.
+    window_->select_pointer_tool();
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {700, 200});
+    settle();
+    ASSERT_EQ(g_objects.size(), 1);
+    EXPECT_EQ(g_objects[1].shape.paragraph.text, "typed words");
+}
+
+// 2-D barcode data typed without Enter is applied when the box loses the focus; Enter
+// and Ctrl+Enter apply it too, without a line break.
+TEST_F(PanelScenario, TwoDimensionalDataTypedWithoutEnterIsApplied)
+{
+    drag(2, {300, 300}, {400, 400});
+    ASSERT_EQ(g_objects.size(), 1);
+    ASSERT_EQ(g_objects[1].shape.kind, OBJ_2D_BARCODE);
+    auto* data = find<panels::LinesDataBox>("二维_条码数字编辑框");
+    ASSERT_NE(data, nullptr);
+    window_->activateWindow();
+    data->setFocus();
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), data);
+    data->selectAll();
+    QTest::keyClicks(data, "typed QR data");
+    const int steps = snapshots_;
+    // The user clicks into the canvas beside the symbol.
+    canvas()->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_EQ(g_objects[1].shape.barcode_2d.data, "typed QR data");
+    EXPECT_EQ(snapshots_, steps + 1);
+    // Leaving it again unchanged records nothing.
+    data->setFocus();
+    canvas()->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_EQ(snapshots_, steps + 1);
+    for (Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        data->setFocus();
+        settle();
+        data->selectAll();
+        QTest::keyClicks(data, keys == Qt::NoModifier ? "with enter" : "with ctrl enter");
+        QTest::keyClick(data, Qt::Key_Return, keys);
+        settle();
+        EXPECT_EQ(g_objects[1].shape.barcode_2d.data, keys == Qt::NoModifier ? "with enter" : "with ctrl enter");
+    }
 }
 
 } // namespace
