@@ -23,6 +23,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QLineEdit>
@@ -37,7 +40,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 
 namespace kv {
@@ -360,6 +365,144 @@ TEST_F(PanelScenario, TwoDimensionalDataTypedWithoutEnterIsApplied)
         settle();
         EXPECT_EQ(g_objects[1].shape.barcode_2d.data, keys == Qt::NoModifier ? "with enter" : "with ctrl enter");
     }
+}
+
+// A click on empty canvas shows the label page's own page; a right press on an object
+// leaves its position boxes alone while its page is shown.
+TEST_F(PanelScenario, EmptyCanvasShowsTheLabelPageAndARightPressKeepsThePosition)
+{
+    auto* pages = find<QTabWidget>("选择夹2");
+    drag(6, {300, 300}, {420, 380});
+    ASSERT_EQ(pages->currentIndex(), 4);
+    window_->select_pointer_tool();
+    const QString left = find<QLineEdit>("状左边框")->text();
+    ASSERT_NE(left, "0.00 mm");
+    QTest::mousePress(canvas(), Qt::RightButton, {}, {360, 340});
+    settle();
+    EXPECT_EQ(designer::selected_index(), 1);
+    EXPECT_EQ(pages->currentIndex(), 4);
+    EXPECT_EQ(find<QLineEdit>("状左边框")->text(), left);
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {800, 150});
+    settle();
+    EXPECT_EQ(designer::selected_index(), 0);
+    EXPECT_EQ(pages->currentIndex(), 1);
+}
+
+// The data-source page ticks the kind of the source shown, also when the source before it
+// was one too; a source of no kind shows the text-file kind.
+TEST_F(PanelScenario, TheDataSourcePageShowsEachSourcesOwnKind)
+{
+    const int kinds[] = {SRC_ACCESS, SRC_NONE, SRC_SQLITE, SRC_EXCEL};
+    for (int kind : kinds) {
+        DataSourceProps d;
+        d.kind = kind;
+        designer::g_canvas.add_data_source_object(d);
+    }
+    ASSERT_EQ(g_objects.size(), 4);
+    const char* expected[] = {"数据源3_Access单选框", "数据源1_文本单选框", "数据源9_Sqlite单选框",
+                              "数据源2_Excel表格选框"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i]);
+        ASSERT_EQ(g_objects[i + 1].shape.kind, OBJ_DATA_SOURCE);
+        designer::selected_index() = i + 1;
+        designer::g_canvas.sync_panel_with_current();
+        settle();
+        auto* radio = find<QRadioButton>(expected[i]);
+        ASSERT_NE(radio, nullptr);
+        EXPECT_TRUE(radio->isChecked());
+    }
+}
+
+// With the pixel driver on, the size spinners of a 2-D barcode step its module size; while
+// the symbol is resized by the mouse the size box across its rows stays disabled.
+TEST_F(PanelScenario, SizeSpinnersAndLiveSizeOfATwoDimensionalBarcode)
+{
+    drag(2, {300, 300}, {400, 400});
+    ASSERT_EQ(g_objects.size(), 1);
+    g_print_settings.pixel_driver = 1;
+    const float before = g_objects[1].shape.barcode_2d.module_size;
+    const QString shown = find<QLineEdit>("二维条码窄单元值")->text();
+    auto* up = find<QToolButton>("属性_总宽框_上");
+    ASSERT_NE(up, nullptr);
+    ASSERT_TRUE(up->isEnabled());
+    QTest::mouseClick(up, Qt::LeftButton);
+    settle();
+    EXPECT_NE(find<QLineEdit>("二维条码窄单元值")->text(), shown);
+    EXPECT_GT(g_objects[1].shape.barcode_2d.module_size, before);
+    g_print_settings.pixel_driver = 0;
+
+    // A resize by the bottom-right handle, as the mouse gives it.
+    window_->select_pointer_tool();
+    const PointF corner = designer::g_canvas.label_to_canvas(g_objects[1].shape.corners[1]);
+    QPoint at(gdi::mm_to_device_units(static_cast<int>(corner.x), 1),
+              gdi::mm_to_device_units(static_cast<int>(corner.y), 2));
+    const auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(p), canvas()->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &e);
+    };
+    // The handle's mark sits just outside the corner.
+    for (int d = 0; d < 8; ++d) {
+        send(QEvent::MouseMove, at + QPoint(d, d), Qt::NoButton, Qt::NoButton);
+        if (designer::hover_handle() == designer::HANDLE_BOTTOM_RIGHT) {
+            at += QPoint(d, d);
+            break;
+        }
+    }
+    ASSERT_EQ(designer::hover_handle(), designer::HANDLE_BOTTOM_RIGHT);
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPoint(30, 30), Qt::NoButton, Qt::LeftButton);
+    ASSERT_EQ(designer::resizing(), 1);
+    EXPECT_TRUE(find<QLineEdit>("属性_总宽框")->isEnabled());
+    EXPECT_FALSE(find<QLineEdit>("属性_总高框")->isEnabled());
+    send(QEvent::MouseButtonRelease, at + QPoint(30, 30), Qt::LeftButton, Qt::NoButton);
+    settle();
+}
+
+// A double click on the second-colour swatch applies the chosen colour to the current
+// object as its second colour, in one undo step.
+TEST_F(PanelScenario, SecondColourSwatchDoubleClickColoursTheObject)
+{
+    drag(6, {300, 300}, {420, 380});
+    ASSERT_EQ(g_objects.size(), 1);
+    const int steps = snapshots_;
+    dialog_colour_ = 0x00FF00;
+    ui::CanvasControl* swatch = window_->canvas("颜色画板4");
+    QTest::mouseDClick(swatch, Qt::LeftButton, {}, {5, 5});
+    settle();
+    EXPECT_EQ(g_objects[1].shape.rectangle.border_colour, 0x00FF00);
+    EXPECT_EQ(swatch->background(), 0x00FF00u);
+    EXPECT_EQ(snapshots_, steps + 1);
+}
+
+// Typed sizes keep their decimals under a locale whose decimal separator is a comma.
+TEST_F(PanelScenario, TypedDecimalsUnderACommaLocale)
+{
+    // A German locale built for this test alone, so the machine needs none installed.
+    const QString locales = folder_.filePath("locales");
+    QDir().mkpath(locales);
+    const std::string build = "localedef -i de_DE -f UTF-8 '" + locales.toStdString() + "/de_DE.UTF-8' >/dev/null 2>&1";
+    std::system(build.c_str());
+    const QByteArray kept_path = qgetenv("LOCPATH");
+    qputenv("LOCPATH", locales.toUtf8());
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        qputenv("LOCPATH", kept_path);
+        GTEST_SKIP() << "no de_DE locale could be built";
+    }
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    drag(6, {300, 300}, {420, 380});
+    ASSERT_EQ(g_objects.size(), 1);
+    type_enter("属性_总宽框", "30.5");
+    const float width = g_objects[1].shape.corners[1].x - g_objects[1].shape.corners[0].x;
+    const QString shown = find<QLineEdit>("属性_总宽框")->text();
+    type_enter("状左边框", "12.25");
+    const float x = g_objects[1].shape.corners[0].x;
+    std::setlocale(LC_NUMERIC, "C");
+    qputenv("LOCPATH", kept_path);
+    EXPECT_STREQ(probe, "0,5") << "the locale is in force";
+    EXPECT_FLOAT_EQ(width, 3050.0f);
+    EXPECT_EQ(shown, "30.50");
+    EXPECT_FLOAT_EQ(x, 1225.0f);
 }
 
 } // namespace
