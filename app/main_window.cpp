@@ -511,7 +511,7 @@ void MainWindow::build_tool_bars()
     main_bar_->setObjectName("主工具条");
     main_bar_->setIconSize(QSize(24, 24));
     const int codes[] = {CMD_NEW,         CMD_OPEN,         CMD_SAVE,           0,
-                         CMD_CUT,         CMD_COPY,         CMD_PASTE,          CMD_DELETE,
+                         CMD_CUT,         CMD_COPY,         CMD_PASTE,          CMD_DELETE,  CMD_DUPLICATE,
                          0,               CMD_UNDO,         CMD_REDO,           0,
                          CMD_ZOOM_IN,     CMD_ZOOM_OUT,     CMD_ZOOM_ACTUAL,    CMD_ZOOM_AREA,
                          0,               CMD_PRINT_PREVIEW, CMD_PRINT_DIRECT,  CMD_BATCH_BARCODES};
@@ -531,6 +531,8 @@ void MainWindow::build_tool_bars()
             a->setObjectName("工具条_重做");
         if (code == CMD_PASTE)
             a->setObjectName("工具条_粘贴");
+        if (code == CMD_DUPLICATE)
+            a->setObjectName("工具条_再制");
         connect(a, &QAction::triggered, this, [this, code]() { run_main_toolbar_command(code); });
         if (code == CMD_UNDO)
             undo_icon_ = a->icon();

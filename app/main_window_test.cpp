@@ -32,6 +32,8 @@
 
 #include "document/password.h"
 
+#include <map>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -557,6 +559,42 @@ TEST_F(MainWindowTest, SavedLabelOpensAgainFromTheRecentList)
     EXPECT_FLOAT_EQ(g_page_setup.width, 64.0f);
     EXPECT_EQ(find<QLineEdit>("属性_总宽框")->text(), "64.00");
     set_program_folder("");
+}
+
+// Every item of the Edit menu has a mnemonic of its own, Cut and Paste the usual X and V;
+// the main tool bar's "工具条_再制" duplicates the current object.
+TEST_F(MainWindowTest, EditMenuMnemonicsAndTheDuplicateButton)
+{
+    auto* edit = find<QMenu>("编辑菜单");
+    ASSERT_NE(edit, nullptr);
+    std::map<QChar, QString> seen;
+    QStringList captions;
+    for (QAction* a : edit->actions()) {
+        const QString t = a->text();
+        captions << t;
+        const int at = t.indexOf('&');
+        if (a->isSeparator() || at < 0 || at + 1 >= t.size())
+            continue;
+        const QChar key = t[at + 1].toUpper();
+        EXPECT_FALSE(seen.count(key)) << t.toStdString() << " and " << seen[key].toStdString();
+        seen[key] = t;
+    }
+    EXPECT_TRUE(captions.contains("剪切(&X)"));
+    EXPECT_TRUE(captions.contains("粘贴(&V)"));
+    EXPECT_TRUE(captions.contains("再制(&D)"));
+
+    LabelObject rect;
+    rect.name = "矩形1";
+    rect.shape.kind = OBJ_RECTANGLE;
+    rect.shape.corners[1] = {1000, 1000};
+    g_objects.push_back(rect);
+    designer::selected_index() = 1;
+    auto* button = find<QAction>("工具条_再制");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(find<QToolBar>("主工具条")->actions().contains(button));
+    button->trigger();
+    ASSERT_EQ(g_objects.size(), 2);
+    EXPECT_FLOAT_EQ(g_objects[2].shape.corners[0].x, 313.0f);
 }
 
 // A text holding both forms of the euro sign (0x80 and A2 E3) is opened and saved back

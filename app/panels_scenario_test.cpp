@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -472,6 +473,29 @@ TEST_F(PanelScenario, SecondColourSwatchDoubleClickColoursTheObject)
     EXPECT_EQ(g_objects[1].shape.rectangle.border_colour, 0x00FF00);
     EXPECT_EQ(swatch->background(), 0x00FF00u);
     EXPECT_EQ(snapshots_, steps + 1);
+}
+
+// The colour dialog of a swatch button is the window's, so the swatch's style sheet does
+// not paint the dialog's buttons.
+TEST_F(PanelScenario, TheColourDialogKeepsItsOwnButtonColours)
+{
+    drag(6, {300, 300}, {420, 380});
+    panels::set_colour_dialog_hook({});
+    auto* swatch = find<QPushButton>("矩形边框颜色");
+    ASSERT_FALSE(swatch->styleSheet().isEmpty());
+    QString sheets = "none";
+    QWidget* owner = nullptr;
+    ui::testing::when_modal_opens([&](QWidget* modal) {
+        owner = modal->parentWidget();
+        sheets.clear();
+        for (QWidget* w = modal->parentWidget(); w != nullptr; w = w->parentWidget())
+            sheets += w->styleSheet();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    swatch->click();
+    settle();
+    EXPECT_EQ(owner, window_.data());
+    EXPECT_FALSE(sheets.contains("QPushButton")) << sheets.toStdString();
 }
 
 // Typed sizes keep their decimals under a locale whose decimal separator is a comma.
