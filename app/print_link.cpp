@@ -33,6 +33,7 @@
 #include "print/run_data.h"
 #include "setup/setup_links.h"
 
+#include <charconv>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPointer>
@@ -88,7 +89,9 @@ void install_print_links(MainWindow* window)
             paint_hooks().show_module_width(text);
     };
     r.show_2d_module_size = [](const std::string& text) {
-        designer::services().show_2d_module_size(static_cast<float>(std::atof(text.c_str())));
+        float size = 0;
+        std::from_chars(text.data(), text.data() + text.size(), size);
+        designer::services().show_2d_module_size(size);
     };
     r.translate = [](const std::string& text) { return ui_text(text); };
     r.ask = [](const std::string& text, bool question) {
