@@ -223,7 +223,8 @@ bool print_label_file_from_command_line(const std::string& path)
     }
     g_document_open = true;
     g_label_path = file;
-    merge_page_header_file();
+    // The run below merges the header file again and says so when it does not open.
+    merge_page_header_file(false);
     apply_printer_resolution(RES_LABEL_LOADED);
     if (print_entry_services().count_all_source_records)
         print_entry_services().count_all_source_records();
