@@ -1168,9 +1168,12 @@ const QFont& PainterCanvas::device_font() {
     const int natural = QFontMetrics(f).averageCharWidth();
     if (natural > 0 && want > 0) f.setStretch(std::clamp(round_half_away(100.0 * want / natural), 1, 4000));
   }
-  qfont_ = f;
+  // The same font made again keeps the one in use, its loaded face and the advances measured in it.
+  if (!(f == qfont_) || advances_.empty()) {
+    qfont_ = f;
+    advances_.clear();
+  }
   font_ready_ = true;
-  advances_.clear();
   return qfont_;
 }
 
