@@ -107,12 +107,13 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, SourceConn
         TextFileTable t;
         if (!t.open_with_format(local_source_path(src.text.path), text_format_of(src.text, false), 1))
             return false;
-        const std::unique_ptr<kv::ado::RowCursor> rows = t.open_rows();
+        std::unique_ptr<kv::ado::RowCursor> rows = t.open_rows();
         if (!rows)
             return false;
         e.field_count = int32_t(rows->columns().size());
         const bool read = read_rows(*rows, 0, e.rows,
                                     [](const kv::ado::Value& v, int32_t) { return kv::ado::value_as_variant_text(v); });
+        rows.reset();  // before the connection it reads
         t.close();
         return read;
     }
