@@ -17,6 +17,9 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <string>
 #include <vector>
@@ -142,6 +145,52 @@ TEST_P(CaptionFit, EveryPropertyPageShowsItsControlsWhole)
     window->close();
     QApplication::processEvents();
     delete window.data();
+}
+
+// The font window's style row keeps its buttons in place under the mouse: hover and press
+// re-lay nothing out, and a click lands on the button under the pointer.
+TEST_P(CaptionFit, FontWindowStyleRowStaysPutUnderTheMouse)
+{
+    panels::FontPropertiesWindow w;
+    w.show();
+    QApplication::processEvents();
+    auto* bar = w.findChild<QToolBar*>("高级字型工具条");
+    ASSERT_NE(bar, nullptr);
+    const QList<QAction*> actions = bar->actions();
+    ASSERT_EQ(actions.size(), 3);
+    std::vector<QRect> places;
+    for (QAction* a : actions) {
+        QWidget* b = bar->widgetForAction(a);
+        ASSERT_NE(b, nullptr) << a->text().toStdString();
+        // Every button on the row itself, none folded into the extension menu.
+        EXPECT_TRUE(b->isVisible()) << a->text().toStdString();
+        EXPECT_TRUE(bar->rect().contains(b->geometry())) << a->text().toStdString();
+        places.push_back(b->geometry());
+    }
+    for (auto* ext : bar->findChildren<QToolButton*>("qt_toolbar_ext_button"))
+        EXPECT_FALSE(ext->isVisible());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(actions[i]->text().toStdString());
+        QWidget* b = bar->widgetForAction(actions[i]);
+        const QPoint centre = places[i].center();
+        QTest::mouseMove(bar, centre);
+        QApplication::processEvents();
+        const bool before = actions[i]->isChecked();
+        QTest::mousePress(b, Qt::LeftButton, {}, b->mapFrom(bar, centre));
+        QApplication::processEvents();
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(bar->widgetForAction(actions[j])->geometry(), places[j]) << "while pressing " << i;
+        QTest::mouseRelease(b, Qt::LeftButton, {}, b->mapFrom(bar, centre));
+        QApplication::processEvents();
+        EXPECT_NE(actions[i]->isChecked(), before);
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(bar->widgetForAction(actions[j])->geometry(), places[j]) << "after clicking " << i;
+            if (j != i)
+                EXPECT_FALSE(actions[j]->isChecked());
+        }
+        actions[i]->setChecked(false);
+    }
+    w.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndDpi, CaptionFit,
