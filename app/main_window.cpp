@@ -1441,8 +1441,17 @@ void MainWindow::fit_property_bar()
         wanted = std::max(wanted, page_width_needed(pages_->widget(i)) + page_chrome_);
     for (int i = 1; i < property_tabs_->count(); ++i)
         wanted = std::max(wanted, property_tabs_->widget(i)->minimumSizeHint().width() + outer_chrome_);
-    if (wanted != property_tabs_->width())
+    if (wanted != property_tabs_->width()) {
         property_tabs_->setFixedWidth(wanted);
+        // The tool bar that holds the area sized itself to the old width: let it grow too.
+        for (QWidget* w = property_tabs_->parentWidget(); w != nullptr && w != this; w = w->parentWidget()) {
+            w->updateGeometry();
+            if (w->layout() != nullptr)
+                w->layout()->invalidate();
+        }
+        if (layout() != nullptr)
+            layout()->invalidate();
+    }
 }
 
 bool MainWindow::property_bar_open() const { return property_tabs_->isVisible(); }
