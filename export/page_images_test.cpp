@@ -6,6 +6,7 @@
 #include "export/export_paths.h"
 #include "export/testing/export_run_fixture.h"
 #include "barcode/linear/barcode_types.h"
+#include "barcode/paint/symbol2d.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -355,6 +356,21 @@ std::string odd_runs(const std::vector<int>& runs, int module)
     return out;
 }
 
+// The bounding box of the pixels darker than mid-grey; null when there are none.
+QRect printing_dark_box(const QImage& img)
+{
+    int x1 = img.width(), y1 = img.height(), x2 = -1, y2 = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                x1 = std::min(x1, x);
+                y1 = std::min(y1, y);
+                x2 = std::max(x2, x);
+                y2 = std::max(y2, y);
+            }
+    return x2 < 0 ? QRect() : QRect(QPoint(x1, y1), QPoint(x2, y2));
+}
+
 LabelObject symbol_2d(int type, const std::string& data, float x, float y, float module_mils)
 {
     LabelObject o = testing::qr_code(data, x, y);
@@ -465,6 +481,59 @@ TEST_F(PageImages, EveryPageModuleIsWholePixelsAndEverySymbolDecodesAtEachResolu
         ASSERT_FALSE(frame_row.empty());
         EXPECT_NEAR(left + frame_row[0] / 2.0, px(300), 1.0);
         EXPECT_NEAR(frame_row[0], dpi / 96.0, 1.0);
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(path("lab_0.bmp"))));
+    }
+}
+
+TEST_F(PageImages, AMaxiCodeStaysWholeInsideItsBoxAndDecodesAtEachResolution)
+{
+    g_page_setup.width = 60;
+    g_page_setup.height = 50;
+    g_print_settings.printer_kind = 1;
+    g_print_settings.printer_columns = 1;
+    g_print_settings.label_quantity = 1;
+    LabelObject o = testing::qr_code("", 500, 500);
+    auto& b = o.shape.barcode_2d;
+    b.type = 53;
+    b.module_size = 40;
+    b.maxicode.mode = "3";
+    b.maxicode.postal_code = "B1050";
+    b.maxicode.country_code = "056";
+    b.maxicode.service_class = "999";
+    b.maxicode.secondary_message = "Korvell MaxiCode";
+    // The box the designer sizes to the symbol.
+    float w = 0, h = 0;
+    maxicode_symbol_extent(b.module_size, w, h);
+    o.shape.corners[1] = PointF{500 + w, 500 + h};
+    add(o);
+    for (const int dpi : {203, 300, 600}) {
+        SCOPED_TRACE("dpi " + std::to_string(dpi));
+        choose_preset("自定义...");
+        box("分辨率编辑框1")->setText(QString::number(dpi));
+        box("分辨率编辑框2")->setText(QString::number(dpi));
+        auto* depth = window().findChild<QComboBox*>("位深度组合框");
+        depth->setCurrentIndex(depth->findData(24));
+        ok();
+        ASSERT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：1"});
+        const image::Loaded img = image::load_file(path("lab_0.bmp"));
+        ASSERT_TRUE(img.ok());
+        if (std::getenv("KV_DUMP"))
+            img.image.save(QString("/tmp/i41_maxi_%1.png").arg(dpi));
+        const auto px = [dpi](double mm100) { return int(std::lround(mm100 / 2540.0 * dpi)); };
+        const QRect inside(px(500), px(500), px(w), px(h));
+        // Every dark pixel of the symbol within its box, give or take a pixel.
+        const QRect ink = printing_dark_box(img.image);
+        ASSERT_FALSE(ink.isNull());
+        EXPECT_TRUE(inside.adjusted(-1, -1, 1, 1).contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width()
+                                                                 << "x" << ink.height() << " in " << inside.x() << ","
+                                                                 << inside.y() << " " << inside.width() << "x"
+                                                                 << inside.height();
+        // The symbol fills its box: the hexagons at their size, not squeezed.
+        EXPECT_GE(ink.width(), inside.width() - 2 * px(w / 30));
+        EXPECT_GE(ink.height(), inside.height() - 2 * px(h / 33));
+        const QImage part = img.image.copy(inside.adjusted(-px(200), -px(200), px(200), px(200)));
+        EXPECT_EQ(testing::decode(part, "MaxiCode", false, true).text.find("Korvell MaxiCode") != std::string::npos, true)
+            << testing::decode(part, "MaxiCode", false, true).text;
         ASSERT_TRUE(QFile::remove(QString::fromStdString(path("lab_0.bmp"))));
     }
 }

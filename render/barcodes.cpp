@@ -496,39 +496,17 @@ void draw_2d_on_bitmap(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps&
         draw_2d_symbol_in_pixels(c, p, rows, module_pixels(p.module_size, ctx.units.dpi), dest.left, dest.top);
         return;
     }
-    // MaxiCode's hexagons at their own size, then into the object's box.
+    // MaxiCode's hexagons cannot be whole pixels: they keep their own size, a cell
+    // of the module's width in pixels, from the box's corner, never stretched into
+    // the box (a stretched symbol squeezes its cells apart and does not scan).
     int w = 1, h = 1;
     bitmap_maxicode_extent(rows, p.module_size * 2.54 * ctx.units.dpi / 2540.0, p.rotation, w, h);
-    w = std::max(1, w);
-    h = std::max(1, h);
-    if (w > 20000 || h > 20000)
+    if (w < 1 || h < 1 || w > 20000 || h > 20000)
         return;
-    // A MaxiCode's shifted rows reach up to about two cells' fraction past its
-    // measure: a margin of one cell round the symbol keeps those cells whole, and
-    // only their pixels go back beyond the box.
-    const int m = static_cast<int>(std::ceil(p.module_size * 2.54 * ctx.units.dpi / 2540.0));
-    const gdi::Rgb key = (p.fore_colour & 0xFFFFFF) == 0xFFFFFF ? 0x000000 : 0xFFFFFF;
-    gdi::ImageCanvas scratch(w + 2 * m, h + 2 * m, key);
-    const gdi::Rect inner{m, m, m + w, m + h};
-    if (const QImage* under = c.backing_image())
-        scratch.stretch_image(inner, *under, dest);
-    RenderContext sctx = ctx;
-    sctx.canvas = &scratch;
-    style_2d(sctx, p);
-    draw_2d(sctx, scratch, p, rows, p.module_size,
-            {static_cast<float>(m), static_cast<float>(m), static_cast<float>(m + w), static_cast<float>(m + h)}, scale);
-    const QImage& drawn = scratch.image();
-    c.stretch_image(dest, drawn, inner);
-    const double sx = dest.width() / static_cast<double>(w), sy = dest.height() / static_cast<double>(h);
-    const int mx = std::max(1, gdi::round_half_away(m * sx)), my = std::max(1, gdi::round_half_away(m * sy));
-    const gdi::Rect strips[4][2] = {
-        {{0, 0, w + 2 * m, m}, {dest.left - mx, dest.top - my, dest.right + mx, dest.top}},
-        {{0, m + h, w + 2 * m, h + 2 * m}, {dest.left - mx, dest.bottom, dest.right + mx, dest.bottom + my}},
-        {{0, m, m, m + h}, {dest.left - mx, dest.top, dest.left, dest.bottom}},
-        {{m + w, m, w + 2 * m, m + h}, {dest.right, dest.top, dest.right + mx, dest.bottom}},
-    };
-    for (const auto& [from, to] : strips)
-        c.stretch_image(to, drawn, from, key);
+    draw_2d(ctx, c, p, rows, p.module_size,
+            {static_cast<float>(dest.left), static_cast<float>(dest.top), static_cast<float>(dest.left + w),
+             static_cast<float>(dest.top + h)},
+            scale);
 }
 
 } // namespace
