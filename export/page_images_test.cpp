@@ -444,7 +444,7 @@ TEST_F(PageImages, EveryPageModuleIsWholePixelsAndEverySymbolDecodesAtEachResolu
         const image::Loaded img = image::load_file(path("lab_0.bmp"));
         ASSERT_TRUE(img.ok());
         const auto px = [dpi](double mm100) { return int(std::lround(mm100 / 2540.0 * dpi)); };
-        if (std::getenv("KV_DUMP")) img.image.save(QString("/tmp/i41_page_%1.png").arg(dpi));
+        if (std::getenv("KV_DUMP")) img.image.save(QString("/tmp/kv_page_%1.png").arg(dpi));
         const int module = std::max(1, px(10 * 2.54));
         for (const Linear& l : linear) {
             SCOPED_TRACE(l.format);
@@ -518,7 +518,7 @@ TEST_F(PageImages, AMaxiCodeStaysWholeInsideItsBoxAndDecodesAtEachResolution)
         const image::Loaded img = image::load_file(path("lab_0.bmp"));
         ASSERT_TRUE(img.ok());
         if (std::getenv("KV_DUMP"))
-            img.image.save(QString("/tmp/i41_maxi_%1.png").arg(dpi));
+            img.image.save(QString("/tmp/kv_maxicode_page_%1.png").arg(dpi));
         const auto px = [dpi](double mm100) { return int(std::lround(mm100 / 2540.0 * dpi)); };
         const QRect inside(px(500), px(500), px(w), px(h));
         // Every dark pixel of the symbol within its box, give or take a pixel.
