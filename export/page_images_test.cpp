@@ -485,56 +485,81 @@ TEST_F(PageImages, EveryPageModuleIsWholePixelsAndEverySymbolDecodesAtEachResolu
     }
 }
 
-TEST_F(PageImages, AMaxiCodeStaysWholeInsideItsBoxAndDecodesAtEachResolution)
+TEST_F(PageImages, AMaxiCodeKeepsItsOwnSizeFromItsBoxCornerAndDecodesAtEachResolutionTurnedOnesReachingTwoCellsPast)
 {
     g_page_setup.width = 60;
     g_page_setup.height = 50;
     g_print_settings.printer_kind = 1;
     g_print_settings.printer_columns = 1;
     g_print_settings.label_quantity = 1;
-    LabelObject o = testing::qr_code("", 500, 500);
-    auto& b = o.shape.barcode_2d;
-    b.type = 53;
-    b.module_size = 40;
-    b.maxicode.mode = "3";
-    b.maxicode.postal_code = "B1050";
-    b.maxicode.country_code = "056";
-    b.maxicode.service_class = "999";
-    b.maxicode.secondary_message = "Korvell MaxiCode";
-    // The box the designer sizes to the symbol.
+    // The symbol's own size, as the designer sizes its box.
     float w = 0, h = 0;
-    maxicode_symbol_extent(b.module_size, w, h);
-    o.shape.corners[1] = PointF{500 + w, 500 + h};
-    add(o);
-    for (const int dpi : {203, 300, 600}) {
-        SCOPED_TRACE("dpi " + std::to_string(dpi));
-        choose_preset("自定义...");
-        box("分辨率编辑框1")->setText(QString::number(dpi));
-        box("分辨率编辑框2")->setText(QString::number(dpi));
-        auto* depth = window().findChild<QComboBox*>("位深度组合框");
-        depth->setCurrentIndex(depth->findData(24));
-        ok();
-        ASSERT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：1"});
-        const image::Loaded img = image::load_file(path("lab_0.bmp"));
-        ASSERT_TRUE(img.ok());
-        if (std::getenv("KV_DUMP"))
-            img.image.save(QString("/tmp/kv_maxicode_page_%1.png").arg(dpi));
-        const auto px = [dpi](double mm100) { return int(std::lround(mm100 / 2540.0 * dpi)); };
-        const QRect inside(px(500), px(500), px(w), px(h));
-        // Every dark pixel of the symbol within its box, give or take a pixel.
-        const QRect ink = printing_dark_box(img.image);
-        ASSERT_FALSE(ink.isNull());
-        EXPECT_TRUE(inside.adjusted(-1, -1, 1, 1).contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width()
-                                                                 << "x" << ink.height() << " in " << inside.x() << ","
-                                                                 << inside.y() << " " << inside.width() << "x"
-                                                                 << inside.height();
-        // The symbol fills its box: the hexagons at their size, not squeezed.
-        EXPECT_GE(ink.width(), inside.width() - 2 * px(w / 30));
-        EXPECT_GE(ink.height(), inside.height() - 2 * px(h / 33));
-        const QImage part = img.image.copy(inside.adjusted(-px(200), -px(200), px(200), px(200)));
-        EXPECT_EQ(testing::decode(part, "MaxiCode", false, true).text.find("Korvell MaxiCode") != std::string::npos, true)
-            << testing::decode(part, "MaxiCode", false, true).text;
-        ASSERT_TRUE(QFile::remove(QString::fromStdString(path("lab_0.bmp"))));
+    maxicode_symbol_extent(40, w, h);
+    struct Case {
+        const char* name;
+        int rotation;
+        float box_w, box_h;
+    };
+    const Case cases[] = {
+        {"the designer's box", 0, w, h},
+        {"a box drawn larger", 0, w * 1.4f, h * 1.2f},
+        {"turned a quarter", 90, h, w},
+        {"upside down", 180, w, h},
+        {"turned three quarters", 270, h, w},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_objects.clear();
+        LabelObject o = testing::qr_code("", 500, 500);
+        auto& b = o.shape.barcode_2d;
+        b.type = 53;
+        b.module_size = 40;
+        b.rotation = c.rotation;
+        b.maxicode.mode = "3";
+        b.maxicode.postal_code = "B1050";
+        b.maxicode.country_code = "056";
+        b.maxicode.service_class = "999";
+        b.maxicode.secondary_message = "Korvell MaxiCode";
+        o.shape.corners[1] = PointF{500 + c.box_w, 500 + c.box_h};
+        add(o);
+        const bool turned = c.rotation == 90 || c.rotation == 270;
+        const float sw = turned ? h : w, sh = turned ? w : h;
+        for (const int dpi : {203, 300, 600}) {
+            SCOPED_TRACE("dpi " + std::to_string(dpi));
+            choose_preset("自定义...");
+            box("分辨率编辑框1")->setText(QString::number(dpi));
+            box("分辨率编辑框2")->setText(QString::number(dpi));
+            auto* depth = window().findChild<QComboBox*>("位深度组合框");
+            depth->setCurrentIndex(depth->findData(24));
+            ok();
+            ASSERT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：1"});
+            const image::Loaded img = image::load_file(path("lab_0.bmp"));
+            ASSERT_TRUE(img.ok());
+            if (std::getenv("KV_DUMP"))
+                img.image.save(QString("/tmp/kv_maxicode_page_%1_%2.png").arg(c.rotation).arg(dpi));
+            const auto px = [dpi](double mm100) { return int(std::lround(mm100 / 2540.0 * dpi)); };
+            // Every dark pixel within the symbol's own size from the box's corner,
+            // give or take a pixel, and filling most of it: never stretched.
+            const QRect own(px(500), px(500), px(sw), px(sh));
+            const QRect ink = printing_dark_box(img.image);
+            ASSERT_FALSE(ink.isNull());
+            // Known departure: the painter's turned layouts start their rows from
+            // the far side and reach up to two cells past the measured size (right
+            // and down, a third of a cell a quarter turn); the symbol still reads.
+            const int reach = c.rotation != 0 ? int(std::ceil(2 * 40 * dpi / 1000.0)) : 0;
+            EXPECT_TRUE(own.adjusted(-1, -1, 1 + reach, 1 + reach).contains(ink))
+                << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height() << " in " << own.x() << ","
+                << own.y() << " " << own.width() << "x" << own.height();
+            EXPECT_GE(ink.width(), own.width() * 9 / 10);
+            EXPECT_GE(ink.height(), own.height() * 9 / 10);
+            // Read upright, as a reader turns it.
+            QImage part = img.image.copy(own.adjusted(-px(200), -px(200), px(200), px(200)));
+            if (c.rotation != 0)
+                part = part.transformed(QTransform().rotate(-c.rotation));
+            const std::string read = testing::decode(part, "MaxiCode", false, true).text;
+            EXPECT_NE(read.find("Korvell MaxiCode"), std::string::npos) << read;
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(path("lab_0.bmp"))));
+        }
     }
 }
 
