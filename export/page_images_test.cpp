@@ -485,7 +485,7 @@ TEST_F(PageImages, EveryPageModuleIsWholePixelsAndEverySymbolDecodesAtEachResolu
     }
 }
 
-TEST_F(PageImages, AMaxiCodeKeepsItsOwnSizeFromItsBoxCornerAndDecodesAtEachResolutionTurnedOnesReachingTwoCellsPast)
+TEST_F(PageImages, AMaxiCodeKeepsItsOwnSizeAndDecodesAtEachResolutionTurnedOnesSittingUpToTwoCellsPastTheCorner)
 {
     g_page_setup.width = 60;
     g_page_setup.height = 50;
@@ -543,9 +543,10 @@ TEST_F(PageImages, AMaxiCodeKeepsItsOwnSizeFromItsBoxCornerAndDecodesAtEachResol
             const QRect own(px(500), px(500), px(sw), px(sh));
             const QRect ink = printing_dark_box(img.image);
             ASSERT_FALSE(ink.isNull());
-            // Known departure: the painter's turned layouts start their rows from
-            // the far side and reach up to two cells past the measured size (right
-            // and down, a third of a cell a quarter turn); the symbol still reads.
+            // Known departure: the painter's turned layouts sit up to two cells
+            // right of and below the box's corner (half turn two across, three
+            // quarters two down, a quarter turn a third of a cell); the symbol
+            // keeps its size and reads.
             const int reach = c.rotation != 0 ? int(std::ceil(2 * 40 * dpi / 1000.0)) : 0;
             EXPECT_TRUE(own.adjusted(-1, -1, 1 + reach, 1 + reach).contains(ink))
                 << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height() << " in " << own.x() << ","

@@ -423,6 +423,29 @@ void bitmap_maxicode_extent(const std::vector<std::string>& rows, double cell, i
         std::swap(w, h);
 }
 
+void maxicode_drawn_size(const std::vector<std::string>& rows, double cell, int rotation, double& w, double& h)
+{
+    const double gap = cell / 4, tip = cell / 12, hex = cell / std::sqrt(3.0) * 2;
+    double cells = 0;
+    if (!rows.empty()) {
+        const std::string& first = rows.front();
+        for (std::size_t start = 0; start <= first.size();) {
+            const std::size_t comma = first.find(',', start);
+            const std::size_t end = comma == std::string::npos ? first.size() : comma;
+            if (end > start)
+                ++cells;
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    }
+    const double r = static_cast<double>(rows.size());
+    w = cells * (cell + gap) + 2 * cell - gap;
+    h = r * hex - r * tip + hex / 2;
+    if (rotation == 90 || rotation == 270)
+        std::swap(w, h);
+}
+
 namespace {
 
 void failure_display(RenderContext& ctx, const Box& b)
@@ -499,8 +522,11 @@ void draw_2d_on_bitmap(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps&
     // MaxiCode's hexagons cannot be whole pixels: they keep their own size, a cell
     // of the module's width in pixels, from the box's corner, never stretched into
     // the box (a stretched symbol squeezes its cells apart and does not scan).
-    int w = 1, h = 1;
-    bitmap_maxicode_extent(rows, p.module_size * 2.54 * ctx.units.dpi / 2540.0, p.rotation, w, h);
+    // The cells advance by fractions of a pixel: the rectangle is the size they
+    // take, not the measure cut to whole pixels at every step, so the bull's-eye
+    // stays in the middle of the cells.
+    double w = 0, h = 0;
+    maxicode_drawn_size(rows, p.module_size * 2.54 * ctx.units.dpi / 2540.0, p.rotation, w, h);
     if (w < 1 || h < 1 || w > 20000 || h > 20000)
         return;
     draw_2d(ctx, c, p, rows, p.module_size,
