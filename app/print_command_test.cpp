@@ -2,6 +2,9 @@
 // file to the default queue of a private CUPS server with no window shown.
 
 #include "app/print_link.h"
+#include "barcode/linear/barcode_types.h"
+#include "export/print_images_window.h"
+#include "platform/image/image.h"
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
@@ -20,7 +23,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QBuffer>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -786,6 +791,205 @@ TEST_F(PrintCommand, ALabelPrinterJobAndItsPreviewAgreeWithinAPrinterDotInBothOr
         EXPECT_EQ(best, 0);
         QFile::remove(QString::fromStdString(out));
     }
+}
+
+// The non-barcode objects of a label's page exported as a picture lie where the
+// printer's page puts them, within a pixel, at each export resolution.
+TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheBarcodeAndTheTextWithinItsFontRounding)
+{
+    reset_document_globals();
+    g_page_setup.width = 50;
+    g_page_setup.height = 30;
+    PrintSettings& ps = g_print_settings;
+    ps.printer_kind = 1;
+    ps.printer_columns = 1;
+    ps.left_margin = 0;
+    ps.top_margin = 0;
+    ps.label_quantity = 1;
+    ps.quantity.copies = 1;
+    LabelObject o;
+    o.name = "text";
+    o.shape.kind = OBJ_TEXT;
+    o.shape.corners = {PointF{300, 200}, PointF{3000, 700}};
+    o.shape.text.text = "Korvell 41";
+    o.shape.text.font.face = "Arial";
+    o.shape.text.char_height = -380;
+    o.shape.text.back_colour = static_cast<int32_t>(COLOUR_NONE);
+    g_objects.push_back(o);
+    o = LabelObject();
+    o.name = "line";
+    o.shape.kind = OBJ_LINE;
+    o.shape.corners = {PointF{300, 900}, PointF{4700, 1300}};
+    o.shape.line.pen_style = 1;
+    o.shape.line.width = 2;
+    o.shape.line.colour = 0;
+    g_objects.push_back(o);
+    o = LabelObject();
+    o.name = "frame";
+    o.shape.kind = OBJ_RECTANGLE;
+    o.shape.corners = {PointF{300, 1500}, PointF{1800, 2700}};
+    o.shape.rectangle = {1, 1, 0, static_cast<int32_t>(COLOUR_NONE), 1, 0, false, 0, 0};
+    g_objects.push_back(o);
+    o.name = "ring";
+    o.shape.kind = OBJ_ELLIPSE;
+    o.shape.corners = {PointF{2000, 1500}, PointF{3000, 2700}};
+    o.shape.ellipse = {1, 2, 0, static_cast<int32_t>(COLOUR_NONE), 1, 0};
+    g_objects.push_back(o);
+    // A picture of four black and white squares.
+    QImage checks(4, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            checks.setPixel(x, y, ((x / 2 + y / 2) % 2) ? 0xFFFFFFFF : 0xFF000000);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(checks.save(&buffer, "PNG"));
+    o = LabelObject();
+    o.name = "picture";
+    o.shape.kind = OBJ_PICTURE;
+    o.shape.corners = {PointF{3200, 1500}, PointF{4400, 2700}};
+    o.shape.picture.source = PIC_EMBEDDED;
+    o.shape.picture.image.assign(png.begin(), png.end());
+    o.shape.picture.transparent_colour = static_cast<int32_t>(COLOUR_NONE);
+    g_objects.push_back(o);
+    o = LabelObject();
+    o.name = "bar";
+    o.shape.kind = OBJ_BARCODE;
+    o.shape.corners = {PointF{3200, 200}, PointF{4800, 1100}};
+    o.shape.barcode.type = BC_CODE128_AUTO;
+    o.shape.barcode.data = "41";
+    o.shape.barcode.back_colour = COLOUR_NONE;
+    o.shape.barcode.font.face = "Arial";
+    o.shape.barcode.font.size = 9;
+    o.shape.barcode.options.ratio = 2.0f;
+    o.shape.barcode.options.module_width = 10;
+    g_objects.push_back(o);
+    const QString file = dir_.filePath("shapes.kvd");
+    {
+        LabelDocument doc;
+        ASSERT_TRUE(doc.save_label_file(file.toStdString()));
+    }
+    g_document_open = true;
+    std::vector<std::string> messages;
+    ui::set_message_hook([&messages](const ui::MessageRequest& r) {
+        messages.push_back(r.text);
+        return int(ui::ANSWER_OK);
+    });
+    install_print_links(nullptr);
+    for (const int dpi : {203, 300, 600}) {
+        SCOPED_TRACE("dpi " + std::to_string(dpi));
+        // Printed on a queue of the export's resolution, read back at it.
+        const std::string queue = "kvexport" + std::to_string(dpi);
+        ASSERT_TRUE(cups_->add_queue(queue, dpi) && cups_->set_default(queue)) << cups_->error();
+        const std::string out = cups_->output_path(queue);
+        QFile::remove(QString::fromStdString(out));
+        const int code = run(file);
+        cups_->set_default("kvdefault");
+        ASSERT_EQ(code, 0) << errors_.toStdString();
+        ASSERT_TRUE(cups_->wait_until_printed(queue)) << cups_->error();
+        const auto printed = printing::testing::render_pages(out, dpi);
+        QFile::remove(QString::fromStdString(out));
+        ASSERT_EQ(printed.size(), 1u);
+        QImage paper = printed[0].convertToFormat(QImage::Format_RGB32);
+        messages.clear();
+        {
+            PrintToImagesWindow window;
+            window.findChild<QLineEdit*>("目录编辑框")->setText(dir_.path() + "/");
+            window.findChild<QLineEdit*>("名称编辑框")->setText("page");
+            auto* presets = window.findChild<QComboBox*>("分辨率组合框");
+            presets->setCurrentIndex(presets->findText(QString::fromUtf8("自定义...")));
+            window.apply_resolution_preset(presets->currentIndex());
+            window.findChild<QLineEdit*>("分辨率编辑框1")->setText(QString::number(dpi));
+            window.findChild<QLineEdit*>("分辨率编辑框2")->setText(QString::number(dpi));
+            auto* depth = window.findChild<QComboBox*>("位深度组合框");
+            depth->setCurrentIndex(depth->findData(24));
+            window.findChild<QPushButton*>("确认")->click();
+        }
+        ASSERT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：1"});
+        const image::Loaded loaded = image::load_file(dir_.filePath("page_0.bmp").toStdString());
+        ASSERT_TRUE(loaded.ok());
+        QImage shown = loaded.image.convertToFormat(QImage::Format_RGB32);
+        // The barcode's box with a margin is left out of both.
+        const auto px = [dpi](double mm100) { return int(std::lround(mm100 / 2540.0 * dpi)); };
+        const QRect barcode(px(3100), 0, px(1900), px(1120));
+        for (QImage* img : {&paper, &shown}) {
+            QPainter p(img);
+            p.fillRect(barcode, Qt::white);
+        }
+        if (std::getenv("KV_DUMP")) {
+            shown.save(QString("/tmp/kv_exported_page_%1.png").arg(dpi));
+            paper.save(QString("/tmp/kv_printed_page_%1.png").arg(dpi));
+        }
+        // The queue rounds its paper to whole points.
+        const int dw = shown.width() - paper.width(), dh = shown.height() - paper.height();
+        ASSERT_LE(std::abs(dw), dpi / 72 + 1) << shown.width() << " x " << shown.height() << " exported, printed "
+                                              << paper.width() << " x " << paper.height();
+        ASSERT_LE(std::abs(dh), dpi / 72 + 1);
+        // Every part of each object appears in both.
+        for (const QRect& part : {QRect(px(300), px(200), px(2700), px(500)), QRect(px(300), px(900), px(4400), px(400)),
+                                  QRect(px(300), px(1500), px(1500), px(1200)),
+                                  QRect(px(2000), px(1500), px(1000), px(1200)),
+                                  QRect(px(3200), px(1500), px(1200), px(1200))}) {
+            EXPECT_FALSE(printing::testing::dark_box(shown, 128, part.adjusted(-2, -2, 2, 2)).isNull());
+            EXPECT_FALSE(printing::testing::dark_box(paper, 128, part.adjusted(-2, -2, 2, 2)).isNull());
+        }
+        int missing_shown = -1, missing_paper = -1, best_sx = 0, best_sy = 0;
+        const int reach_x = std::max(1, std::abs(dw)), reach_y = std::max(1, std::abs(dh));
+        for (int sx = -reach_x; sx <= reach_x; ++sx)
+            for (int sy = -reach_y; sy <= reach_y; ++sy) {
+                const int a = unmatched_dark_pixels(paper, shown, 1, sx, sy);
+                const int b = unmatched_dark_pixels(shown, paper, 1, -sx, -sy);
+                if (missing_shown < 0 || std::max(a, b) < std::max(missing_shown, missing_paper)) {
+                    missing_shown = a;
+                    missing_paper = b;
+                    best_sx = sx;
+                    best_sy = sy;
+                }
+            }
+        if (std::getenv("KV_DUMP")) {
+            // Red: exported only; blue: printed only; black: both.
+            QImage both(std::max(shown.width(), paper.width()), std::max(shown.height(), paper.height()),
+                        QImage::Format_RGB32);
+            both.fill(Qt::white);
+            const auto dark = [](const QImage& img, int x, int y) {
+                return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 128;
+            };
+            for (int y = 0; y < both.height(); ++y)
+                for (int x = 0; x < both.width(); ++x) {
+                    const bool a = dark(shown, x, y), b = dark(paper, x - best_sx, y - best_sy);
+                    if (a || b)
+                        both.setPixel(x, y, a && b ? 0xFF000000 : a ? 0xFFFF0000 : 0xFF0000FF);
+                }
+            both.save(QString("/tmp/kv_page_difference_%1.png").arg(dpi));
+        }
+        // Object by object at that shift.
+        const char* names[] = {"text", "line", "rectangle", "ellipse", "picture"};
+        const QRect parts[] = {QRect(px(200), px(100), px(2900), px(700)), QRect(px(200), px(800), px(4600), px(600)),
+                               QRect(px(200), px(1400), px(1700), px(1400)), QRect(px(1900), px(1400), px(1200), px(1400)),
+                               QRect(px(3100), px(1400), px(1400), px(1400))};
+        // The text: the printer sizes its glyphs by its own canvas's metrics, a
+        // little smaller at some resolutions than the bitmap's (a 3.8 mm font at
+        // 300 dpi ends 3 pixels short in 200): the ink starts, tops and bottoms
+        // within a pixel, and ends within 1.5 % of its length.
+        {
+            const QImage a = paper.copy(parts[0].translated(-best_sx, -best_sy)), b = shown.copy(parts[0]);
+            const QRect pa = printing::testing::dark_box(a), pb = printing::testing::dark_box(b);
+            ASSERT_FALSE(pa.isNull() || pb.isNull());
+            EXPECT_LE(std::abs(pa.left() - pb.left()), 1);
+            EXPECT_LE(std::abs(pa.top() - pb.top()), 1);
+            EXPECT_LE(std::abs(pa.bottom() - pb.bottom()), 1);
+            EXPECT_LE(std::abs(pa.right() - pb.right()), std::max(1, int(std::ceil(pb.width() * 0.015))))
+                << "printed " << pa.width() << " exported " << pb.width();
+        }
+        for (int k = 1; k < 5; ++k) {
+            const QImage a = paper.copy(parts[k].translated(-best_sx, -best_sy)), b = shown.copy(parts[k]);
+            EXPECT_EQ(unmatched_dark_pixels(a, b, 1), 0) << names[k] << ": printed dots with no exported dot within a pixel";
+            EXPECT_EQ(unmatched_dark_pixels(b, a, 1), 0) << names[k] << ": exported dots with no printed dot within a pixel";
+        }
+        QFile::remove(dir_.filePath("page_0.bmp"));
+    }
+    remove_print_links();
+    ui::set_message_hook({});
 }
 
 // ---------------------------------------------------------------- a quantity from a field

@@ -6,6 +6,7 @@
 #include "export/export_paths.h"
 #include "export/testing/export_run_fixture.h"
 #include "barcode/linear/barcode_types.h"
+#include "barcode/paint/symbol2d.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -355,6 +356,21 @@ std::string odd_runs(const std::vector<int>& runs, int module)
     return out;
 }
 
+// The bounding box of the pixels darker than mid-grey; null when there are none.
+QRect printing_dark_box(const QImage& img)
+{
+    int x1 = img.width(), y1 = img.height(), x2 = -1, y2 = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                x1 = std::min(x1, x);
+                y1 = std::min(y1, y);
+                x2 = std::max(x2, x);
+                y2 = std::max(y2, y);
+            }
+    return x2 < 0 ? QRect() : QRect(QPoint(x1, y1), QPoint(x2, y2));
+}
+
 LabelObject symbol_2d(int type, const std::string& data, float x, float y, float module_mils)
 {
     LabelObject o = testing::qr_code(data, x, y);
@@ -428,7 +444,7 @@ TEST_F(PageImages, EveryPageModuleIsWholePixelsAndEverySymbolDecodesAtEachResolu
         const image::Loaded img = image::load_file(path("lab_0.bmp"));
         ASSERT_TRUE(img.ok());
         const auto px = [dpi](double mm100) { return int(std::lround(mm100 / 2540.0 * dpi)); };
-        if (std::getenv("KV_DUMP")) img.image.save(QString("/tmp/i41_page_%1.png").arg(dpi));
+        if (std::getenv("KV_DUMP")) img.image.save(QString("/tmp/kv_page_%1.png").arg(dpi));
         const int module = std::max(1, px(10 * 2.54));
         for (const Linear& l : linear) {
             SCOPED_TRACE(l.format);
@@ -466,6 +482,85 @@ TEST_F(PageImages, EveryPageModuleIsWholePixelsAndEverySymbolDecodesAtEachResolu
         EXPECT_NEAR(left + frame_row[0] / 2.0, px(300), 1.0);
         EXPECT_NEAR(frame_row[0], dpi / 96.0, 1.0);
         ASSERT_TRUE(QFile::remove(QString::fromStdString(path("lab_0.bmp"))));
+    }
+}
+
+TEST_F(PageImages, AMaxiCodeKeepsItsOwnSizeAndDecodesAtEachResolutionTurnedOnesSittingUpToTwoCellsPastTheCorner)
+{
+    g_page_setup.width = 60;
+    g_page_setup.height = 50;
+    g_print_settings.printer_kind = 1;
+    g_print_settings.printer_columns = 1;
+    g_print_settings.label_quantity = 1;
+    // The symbol's own size, as the designer sizes its box.
+    float w = 0, h = 0;
+    maxicode_symbol_extent(40, w, h);
+    struct Case {
+        const char* name;
+        int rotation;
+        float box_w, box_h;
+    };
+    const Case cases[] = {
+        {"the designer's box", 0, w, h},
+        {"a box drawn larger", 0, w * 1.4f, h * 1.2f},
+        {"turned a quarter", 90, h, w},
+        {"upside down", 180, w, h},
+        {"turned three quarters", 270, h, w},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_objects.clear();
+        LabelObject o = testing::qr_code("", 500, 500);
+        auto& b = o.shape.barcode_2d;
+        b.type = 53;
+        b.module_size = 40;
+        b.rotation = c.rotation;
+        b.maxicode.mode = "3";
+        b.maxicode.postal_code = "B1050";
+        b.maxicode.country_code = "056";
+        b.maxicode.service_class = "999";
+        b.maxicode.secondary_message = "Korvell MaxiCode";
+        o.shape.corners[1] = PointF{500 + c.box_w, 500 + c.box_h};
+        add(o);
+        const bool turned = c.rotation == 90 || c.rotation == 270;
+        const float sw = turned ? h : w, sh = turned ? w : h;
+        for (const int dpi : {203, 300, 600}) {
+            SCOPED_TRACE("dpi " + std::to_string(dpi));
+            choose_preset("自定义...");
+            box("分辨率编辑框1")->setText(QString::number(dpi));
+            box("分辨率编辑框2")->setText(QString::number(dpi));
+            auto* depth = window().findChild<QComboBox*>("位深度组合框");
+            depth->setCurrentIndex(depth->findData(24));
+            ok();
+            ASSERT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：1"});
+            const image::Loaded img = image::load_file(path("lab_0.bmp"));
+            ASSERT_TRUE(img.ok());
+            if (std::getenv("KV_DUMP"))
+                img.image.save(QString("/tmp/kv_maxicode_page_%1_%2.png").arg(c.rotation).arg(dpi));
+            const auto px = [dpi](double mm100) { return int(std::lround(mm100 / 2540.0 * dpi)); };
+            // Every dark pixel within the symbol's own size from the box's corner,
+            // give or take a pixel, and filling most of it: never stretched.
+            const QRect own(px(500), px(500), px(sw), px(sh));
+            const QRect ink = printing_dark_box(img.image);
+            ASSERT_FALSE(ink.isNull());
+            // Known departure: the painter's turned layouts sit up to two cells
+            // right of and below the box's corner (half turn two across, three
+            // quarters two down, a quarter turn a third of a cell); the symbol
+            // keeps its size and reads.
+            const int reach = c.rotation != 0 ? int(std::ceil(2 * 40 * dpi / 1000.0)) : 0;
+            EXPECT_TRUE(own.adjusted(-1, -1, 1 + reach, 1 + reach).contains(ink))
+                << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height() << " in " << own.x() << ","
+                << own.y() << " " << own.width() << "x" << own.height();
+            EXPECT_GE(ink.width(), own.width() * 9 / 10);
+            EXPECT_GE(ink.height(), own.height() * 9 / 10);
+            // Read upright, as a reader turns it.
+            QImage part = img.image.copy(own.adjusted(-px(200), -px(200), px(200), px(200)));
+            if (c.rotation != 0)
+                part = part.transformed(QTransform().rotate(-c.rotation));
+            const std::string read = testing::decode(part, "MaxiCode", false, true).text;
+            EXPECT_NE(read.find("Korvell MaxiCode"), std::string::npos) << read;
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(path("lab_0.bmp"))));
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "export/testing/zbar_read.h"
 
 #include "export/selected_barcode.h"
+#include "barcode/paint/symbol2d.h"
 
 #include "barcode/paint/object_draw.h"
 #include "barcode/paint/testing/paint_test_support.h"
@@ -270,6 +271,49 @@ TEST_F(SelectedBarcodeExport, EveryRotationKeepsTenModulesOfQuietZoneInsideThePi
         EXPECT_EQ(first, 20);
         EXPECT_EQ(shown.width() - 1 - last, 20);
         EXPECT_EQ(testing::odd_runs(shown, y, 2), "");
+    }
+}
+
+TEST_F(SelectedBarcodeExport, AMaxiCodeAtEveryRotationStaysInsideThePictureAndDecodes)
+{
+    for (const int rotation : {0, 90, 180, 270}) {
+        SCOPED_TRACE(rotation);
+        LabelObject o;
+        o.name = "maxi";
+        o.shape.kind = OBJ_2D_BARCODE;
+        auto& b = o.shape.barcode_2d;
+        b.type = 53;
+        b.module_size = 40;
+        b.rotation = rotation;
+        b.fore_colour = 0;
+        b.back_colour = 0xFFFFFF;
+        b.maxicode.mode = "3";
+        b.maxicode.postal_code = "B1050";
+        b.maxicode.country_code = "056";
+        b.maxicode.service_class = "999";
+        b.maxicode.secondary_message = "Korvell MaxiCode";
+        float w = 0, h = 0;
+        maxicode_symbol_extent(b.module_size, w, h);
+        if (rotation == 90 || rotation == 270)
+            std::swap(w, h);
+        o.shape.corners = {PointF{500, 500}, PointF{500 + w, 500 + h}};
+        select(o);
+        const std::string file = path("maxi.bmp");
+        ASSERT_EQ(run(file), ExportResult::written);
+        const image::Loaded img = image::load_file(file);
+        ASSERT_TRUE(img.ok()) << img.message;
+        if (std::getenv("KV_DUMP"))
+            img.image.save(QString("/tmp/kv_selected_maxicode_%1.png").arg(rotation));
+        // No cell cut by the picture's edge: its outer pixels are all light.
+        int dark_edge = 0;
+        for (int x = 0; x < img.image.width(); ++x)
+            dark_edge += (qGray(img.image.pixel(x, 0)) < 128) + (qGray(img.image.pixel(x, img.image.height() - 1)) < 128);
+        for (int y = 0; y < img.image.height(); ++y)
+            dark_edge += (qGray(img.image.pixel(0, y)) < 128) + (qGray(img.image.pixel(img.image.width() - 1, y)) < 128);
+        EXPECT_EQ(dark_edge, 0) << img.image.width() << " x " << img.image.height();
+        const QImage upright = img.image.transformed(QTransform().rotate(-rotation));
+        const std::string read = testing::decode(testing::with_margin(upright, 20), "MaxiCode", false, true).text;
+        EXPECT_NE(read.find("Korvell MaxiCode"), std::string::npos) << read;
     }
 }
 

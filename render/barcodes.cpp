@@ -423,6 +423,29 @@ void bitmap_maxicode_extent(const std::vector<std::string>& rows, double cell, i
         std::swap(w, h);
 }
 
+void maxicode_drawn_size(const std::vector<std::string>& rows, double cell, int rotation, double& w, double& h)
+{
+    const double gap = cell / 4, tip = cell / 12, hex = cell / std::sqrt(3.0) * 2;
+    double cells = 0;
+    if (!rows.empty()) {
+        const std::string& first = rows.front();
+        for (std::size_t start = 0; start <= first.size();) {
+            const std::size_t comma = first.find(',', start);
+            const std::size_t end = comma == std::string::npos ? first.size() : comma;
+            if (end > start)
+                ++cells;
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    }
+    const double r = static_cast<double>(rows.size());
+    w = cells * (cell + gap) + 2 * cell - gap;
+    h = r * hex - r * tip + hex / 2;
+    if (rotation == 90 || rotation == 270)
+        std::swap(w, h);
+}
+
 namespace {
 
 void failure_display(RenderContext& ctx, const Box& b)
@@ -496,39 +519,20 @@ void draw_2d_on_bitmap(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps&
         draw_2d_symbol_in_pixels(c, p, rows, module_pixels(p.module_size, ctx.units.dpi), dest.left, dest.top);
         return;
     }
-    // MaxiCode's hexagons at their own size, then into the object's box.
-    int w = 1, h = 1;
-    bitmap_maxicode_extent(rows, p.module_size * 2.54 * ctx.units.dpi / 2540.0, p.rotation, w, h);
-    w = std::max(1, w);
-    h = std::max(1, h);
-    if (w > 20000 || h > 20000)
+    // MaxiCode's hexagons cannot be whole pixels: they keep their own size, a cell
+    // of the module's width in pixels, from the box's corner, never stretched into
+    // the box (a stretched symbol squeezes its cells apart and does not scan).
+    // The cells advance by fractions of a pixel: the rectangle is the size they
+    // take, not the measure cut to whole pixels at every step, so the bull's-eye
+    // stays in the middle of the cells.
+    double w = 0, h = 0;
+    maxicode_drawn_size(rows, p.module_size * 2.54 * ctx.units.dpi / 2540.0, p.rotation, w, h);
+    if (w < 1 || h < 1 || w > 20000 || h > 20000)
         return;
-    // A MaxiCode's shifted rows reach up to about two cells' fraction past its
-    // measure: a margin of one cell round the symbol keeps those cells whole, and
-    // only their pixels go back beyond the box.
-    const int m = static_cast<int>(std::ceil(p.module_size * 2.54 * ctx.units.dpi / 2540.0));
-    const gdi::Rgb key = (p.fore_colour & 0xFFFFFF) == 0xFFFFFF ? 0x000000 : 0xFFFFFF;
-    gdi::ImageCanvas scratch(w + 2 * m, h + 2 * m, key);
-    const gdi::Rect inner{m, m, m + w, m + h};
-    if (const QImage* under = c.backing_image())
-        scratch.stretch_image(inner, *under, dest);
-    RenderContext sctx = ctx;
-    sctx.canvas = &scratch;
-    style_2d(sctx, p);
-    draw_2d(sctx, scratch, p, rows, p.module_size,
-            {static_cast<float>(m), static_cast<float>(m), static_cast<float>(m + w), static_cast<float>(m + h)}, scale);
-    const QImage& drawn = scratch.image();
-    c.stretch_image(dest, drawn, inner);
-    const double sx = dest.width() / static_cast<double>(w), sy = dest.height() / static_cast<double>(h);
-    const int mx = std::max(1, gdi::round_half_away(m * sx)), my = std::max(1, gdi::round_half_away(m * sy));
-    const gdi::Rect strips[4][2] = {
-        {{0, 0, w + 2 * m, m}, {dest.left - mx, dest.top - my, dest.right + mx, dest.top}},
-        {{0, m + h, w + 2 * m, h + 2 * m}, {dest.left - mx, dest.bottom, dest.right + mx, dest.bottom + my}},
-        {{0, m, m, m + h}, {dest.left - mx, dest.top, dest.left, dest.bottom}},
-        {{m + w, m, w + 2 * m, m + h}, {dest.right, dest.top, dest.right + mx, dest.bottom}},
-    };
-    for (const auto& [from, to] : strips)
-        c.stretch_image(to, drawn, from, key);
+    draw_2d(ctx, c, p, rows, p.module_size,
+            {static_cast<float>(dest.left), static_cast<float>(dest.top), static_cast<float>(dest.left + w),
+             static_cast<float>(dest.top + h)},
+            scale);
 }
 
 } // namespace

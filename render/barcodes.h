@@ -67,6 +67,9 @@ PointF symbol_2d_extent(const Barcode2DProps& p, const std::vector<std::string>&
 // A MaxiCode symbol's size in bitmap pixels for a cell `cell` pixels wide: wide
 // enough for the shifted even rows, which reach past the designer's extent.
 void bitmap_maxicode_extent(const std::vector<std::string>& rows, double cell, int rotation, int& w, int& h);
+// The size the cells of a MaxiCode take when drawn with cells `cell` pixels wide,
+// without the measure's cut to whole pixels at every step; rotation applied.
+void maxicode_drawn_size(const std::vector<std::string>& rows, double cell, int rotation, double& w, double& h);
 
 void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box box);
 

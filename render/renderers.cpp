@@ -872,7 +872,10 @@ std::string render_barcode_bitmap(gdi::DibCanvas& canvas, int32_t index, const L
         int sw = 0, sh = 0, module = module_pixels(p.module_size, dpi);
         if (p.type == 53) {
             const double cell = p.module_size * 2.54 * dpi / 2540.0;
-            bitmap_maxicode_extent(rows, cell, p.rotation, sw, sh);
+            double dw = 0, dh = 0;
+            maxicode_drawn_size(rows, cell, p.rotation, dw, dh);
+            sw = static_cast<int>(std::ceil(dw));
+            sh = static_cast<int>(std::ceil(dh));
             module = std::max(1, static_cast<int>(std::ceil(cell)));
         } else {
             symbol_2d_pixel_size(p, rows, module, sw, sh);

@@ -451,9 +451,12 @@ void draw_text_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box 
     const int spacing = mm100_to_pixels(s_label, dpi);
     const int fw = mm100_to_pixels(t.char_width, dpi);
     const int fh = mm100_to_pixels(t.char_height, dpi);
-    const int stored_fit = mm100_to_pixels(t.extra_spacing, dpi);
     c.set_font(text_object_font(t.font, fw, fh, t.font_detail, ctx.units));
-    const int C = spaced_text_width(c, D, spacing, stored_fit);
+    // The characters fill the width measured on the screen, as on a printed page:
+    // their own rounded widths at the export resolution would add up to a longer
+    // text than the printer's.
+    const int C = mm100_to_pixels(
+        measure_text_width(t.font, D, t.char_width, t.char_height, s_label, t.font_detail, t.extra_spacing), dpi);
     const double origin = vertical ? (ctx.run ? ctx.run->label_origin_y : 0) : (ctx.run ? ctx.run->label_origin_x : 0);
     const PointF& c1 = work.corners[0];
     const PointF& c2 = work.corners[1];
@@ -480,7 +483,7 @@ void draw_text_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box 
     }
     begin += static_cast<float>(shift);
     end += static_cast<float>(shift);
-    const int fit = trunc_i(spacing_to_fit_on(c, D, C, spacing) + spread);
+    const int fit = fit_chars_to(c, D, C, spacing) + spread;
     const gdi::Rect area = gdi::Rect{trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)}.normalised();
     if (t.back_colour != COLOUR_NONE)
         c.fill_rect(area, gdi::Brush::solid(static_cast<gdi::Rgb>(t.back_colour)));
