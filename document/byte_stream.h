@@ -24,6 +24,7 @@ public:
     void put_bytes(const Bytes& bytes);
     // Bytes with no count (the file magic).
     void put_raw(std::string_view raw);
+    void reserve(size_t size) { bytes_.reserve(size); }
 
     const Bytes& bytes() const { return bytes_; }
     Bytes take() { return std::move(bytes_); }
@@ -45,7 +46,10 @@ public:
     std::uint8_t read_byte();
     // A text as UTF-8; the stored bytes end early at a zero byte.
     std::string read_text();
+    // The same into text, reusing its storage.
+    void read_text_into(std::string& text);
     Bytes read_bytes();
+    void read_bytes_into(Bytes& bytes);
     // A list count: negative counts read as 0, and a count is capped by the items
     // of at least min_item_bytes each that the rest of the image could hold.
     int32_t read_count(int32_t min_item_bytes);

@@ -179,8 +179,8 @@ public:
     void f32(float& value) { value = in_.read_float(); }
     void flag(bool& value) { value = in_.read_bool(); }
     void u8(std::uint8_t& value) { value = in_.read_byte(); }
-    void text(std::string& value) { value = in_.read_text(); }
-    void bytes(Bytes& value) { value = in_.read_bytes(); }
+    void text(std::string& value) { in_.read_text_into(value); }
+    void bytes(Bytes& value) { in_.read_bytes_into(value); }
     // The flag is set when not 0; the fields it guards follow only when it is 1.
     bool guard(bool& flag)
     {
@@ -201,7 +201,7 @@ public:
         const int32_t n = in_.read_count(MIN_TEXT_ITEM);
         list.resize(static_cast<size_t>(n));
         for (std::string& t : list)
-            t = in_.read_text();
+            in_.read_text_into(t);
     }
     void point_list(std::vector<PointF>& points)
     {
@@ -1083,7 +1083,7 @@ template <class Ar> void transfer(Ar& ar, PrintSettings& p)
 // Outside transfer_body: GCC stops with an internal error on the temporary there.
 template <class T> void append_default(OneBased<T>& list)
 {
-    list.push_back(T());
+    list.emplace_back();
 }
 
 // The body between the format version and the trailer. The password and the
@@ -1243,6 +1243,8 @@ void read_label_body(ByteReader& in, float version, const ReadOptions& options, 
 Bytes build_label_file(const LabelContent& content, std::string_view stored_password, std::string_view saved_time)
 {
     ByteWriter out;
+    // Most entries take a few hundred bytes; one reservation saves the regrowing.
+    out.reserve(1024 + static_cast<size_t>(content.objects.size()) * 256);
     out.put_raw(LABEL_FILE_MAGIC);
     out.put_float(LABEL_FILE_VERSION);
     write_label_body(out, content, stored_password, saved_time);
