@@ -58,8 +58,22 @@ void BM_ReadAndWriteLabelFile(benchmark::State& state)
     state.counters["file_bytes"] = static_cast<double>(image.size());
 }
 
+// The floor under reading: 1,000 objects built with their start values (every kind's
+// record, with its one-entry lists) and freed again, with no file involved.
+void BM_BuildAndFreeObjects(benchmark::State& state)
+{
+    for (auto _ : state) {
+        LabelContent content;
+        content.objects.reserve(1000);
+        for (int i = 0; i < 1000; ++i)
+            content.objects.emplace_back();
+        benchmark::DoNotOptimize(content.objects.size());
+    }
+}
+
 BENCHMARK(BM_WriteLabelFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLabelFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndWriteLabelFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndFreeObjects)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -116,17 +116,12 @@ size_t ByteReader::remaining() const
     return start >= size_ ? 0 : size_ - static_cast<size_t>(start);
 }
 
-int32_t ByteReader::read_int()
+int32_t ByteReader::read_int_at_end()
 {
     std::uint32_t u = 0;
-    const auto start = static_cast<uint64_t>(cursor_ - 1);
-    if (std::endian::native == std::endian::little && start + 4 <= size_) {
-        std::memcpy(&u, data_ + start, 4);
-    } else {
-        size_t avail = std::min<size_t>(remaining(), 4);
-        for (size_t i = 0; i < avail; ++i)
-            u |= static_cast<std::uint32_t>(data_[static_cast<size_t>(start) + i]) << (8 * i);
-    }
+    size_t avail = std::min<size_t>(remaining(), 4);
+    for (size_t i = 0; i < avail; ++i)
+        u |= static_cast<std::uint32_t>(data_[static_cast<size_t>(cursor_ - 1) + i]) << (8 * i);
     skip(4);
     return static_cast<int32_t>(u);
 }
