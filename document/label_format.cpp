@@ -168,7 +168,6 @@ public:
 
     Reader(ByteReader& in, float version, const Form& form) : in_(in), version_(version), form_(form) {}
     const Form& form() const { return form_; }
-    ByteReader& stream() { return in_; }
 
     bool since(float threshold) const { return at(version_, threshold); }
     // The few fields whose rule demands a greater version.
