@@ -148,6 +148,7 @@ void link_arrange_services(QWidget* window, QTabWidget* pages, QWidget* size_str
         if (pages != nullptr && tab >= 0 && tab < pages->count())
             pages->setCurrentIndex(tab);
     };
+    s.property_tab = [pages] { return pages != nullptr ? pages->currentIndex() : -1; };
     s.show_size_strip = [size_strip](bool shown) {
         if (size_strip != nullptr)
             size_strip->setVisible(shown);

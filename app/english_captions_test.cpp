@@ -58,6 +58,8 @@ TEST_F(EnglishCaptions, MainWindowHasNoChineseCaptionLeft)
     EXPECT_TRUE(window->findChild<QAction*>("撤消(&U)")->text().contains("Undo"));
     // The layer menu, the arrangement tool bar and the canvas pop-ups.
     EXPECT_EQ(window->findChild<QMenu*>("图层菜单")->title().toStdString(), " &Layer ");
+    // The text menu's mnemonic is a letter of its English name, not a "(W)" after it.
+    EXPECT_EQ(window->findChild<QMenu*>("文字1")->title().toStdString(), " Te&xt ");
     EXPECT_EQ(window->findChild<QAction*>("工具条_左对齐")->text().toStdString(), "Align left");
     EXPECT_EQ(window->findChild<QAction*>("锁定_解除锁定")->text().toStdString(), "Unlock");
     EXPECT_EQ(window->findChild<QAction*>("复制_设置图层别名...")->text().toStdString(), "Layer alias...");

@@ -107,6 +107,9 @@ void install_file_hooks(MainWindow* window)
         g_hooked_window->set_redo_icon_disabled();
         if (g_page_view != nullptr)
             g_page_view->refresh_view();
+        // With no object current the label page's own page shows, not the last object's.
+        if (designer::selected_index() == 0 && designer::selection().empty())
+            designer::services().set_property_tab(1);
         g_hooked_window->show_page_properties();
         g_hooked_window->fill_layer_combo();
         designer::g_canvas.select_shown_in_layer_combo();
@@ -194,7 +197,7 @@ bool save_label_as_command()
     if (!chosen)
         return false;
     if (!g_document.save_label_file(*chosen)) {
-        h.show_error(ui_text("文件保存失败！"));
+        h.show_error(save_failure_message(g_document.last_save_error));
         return false;
     }
     g_label_path = *chosen;

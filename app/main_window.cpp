@@ -511,7 +511,7 @@ void MainWindow::build_tool_bars()
     main_bar_->setObjectName("主工具条");
     main_bar_->setIconSize(QSize(24, 24));
     const int codes[] = {CMD_NEW,         CMD_OPEN,         CMD_SAVE,           0,
-                         CMD_CUT,         CMD_COPY,         CMD_PASTE,          CMD_DELETE,
+                         CMD_CUT,         CMD_COPY,         CMD_PASTE,          CMD_DELETE,  CMD_DUPLICATE,
                          0,               CMD_UNDO,         CMD_REDO,           0,
                          CMD_ZOOM_IN,     CMD_ZOOM_OUT,     CMD_ZOOM_ACTUAL,    CMD_ZOOM_AREA,
                          0,               CMD_PRINT_PREVIEW, CMD_PRINT_DIRECT,  CMD_BATCH_BARCODES};
@@ -531,6 +531,8 @@ void MainWindow::build_tool_bars()
             a->setObjectName("工具条_重做");
         if (code == CMD_PASTE)
             a->setObjectName("工具条_粘贴");
+        if (code == CMD_DUPLICATE)
+            a->setObjectName("工具条_再制");
         connect(a, &QAction::triggered, this, [this, code]() { run_main_toolbar_command(code); });
         if (code == CMD_UNDO)
             undo_icon_ = a->icon();
@@ -660,15 +662,8 @@ void MainWindow::build_status_bar()
         const int i = palette_index_at(x, y);
         palette_strip_->setToolTip(i > 0 ? QString::fromStdString(ui_text(g_palette_names[i])) : QString());
     };
-    canvases_["颜色画板3"]->on_double_click = [this](int, int, int) { on_fill_swatch_double_click(); };
-    canvases_["颜色画板4"]->on_double_click = [this](int, int, int) {
-        std::uint32_t c = canvases_["颜色画板4"]->background();
-        if (ui::choose_colour(c, this)) {
-            canvases_["颜色画板4"]->set_background(c);
-            canvases_["颜色画板4"]->clear();
-            canvases_["颜色画板4"]->present();
-        }
-    };
+    canvases_["颜色画板3"]->on_double_click = [this](int, int, int) { on_fill_swatch_double_click(false); };
+    canvases_["颜色画板4"]->on_double_click = [this](int, int, int) { on_fill_swatch_double_click(true); };
 }
 
 void MainWindow::connect_canvas_handlers()
@@ -1456,9 +1451,9 @@ void MainWindow::on_palette_press(int x, int y, bool right)
         panels::show_page_properties();
 }
 
-void MainWindow::on_fill_swatch_double_click()
+void MainWindow::on_fill_swatch_double_click(bool second)
 {
-    ui::CanvasControl* swatch = canvases_["颜色画板3"];
+    ui::CanvasControl* swatch = canvases_[second ? "颜色画板4" : "颜色画板3"];
     std::vector<std::int32_t> custom(16);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     for (std::int32_t& c : custom)
@@ -1476,9 +1471,10 @@ void MainWindow::on_fill_swatch_double_click()
         return;
     show_fill_swatch(swatch, colour);
     const std::int32_t value = static_cast<std::int32_t>(colour);
-    if (document_open() && designer::palette_colour_for_current(value, true))
+    if (document_open() && designer::palette_colour_for_current(value, !second))
         return;
-    if (g_page_view != nullptr && document_open() &&
+    // The label page takes a first colour only.
+    if (!second && g_page_view != nullptr && document_open() &&
         g_page_view->update_page_setup(0, 0, 0, 0, 0, 0, value, 1, 0, 0, 0, 0) != 0)
         panels::show_page_properties();
 }

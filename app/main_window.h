@@ -134,7 +134,8 @@ private:
     void connect_canvas_handlers();
     void not_available(int command);
     void on_palette_press(int x, int y, bool right);
-    void on_fill_swatch_double_click();
+    // The colour dialog over "颜色画板3" (first colour) or "颜色画板4" (second colour).
+    void on_fill_swatch_double_click(bool second);
     void on_drawing_button(int button);
     void on_picture_toolbar_button(int button);
     // Cut, Copy or Paste on the label's objects, after the window's guards.

@@ -28,10 +28,13 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
+#include "platform/text/encoding.h"
 #include "vardata/batch_file.h"
 #include "vardata/windows/batch_window.h"
 
 #include "document/password.h"
+
+#include <map>
 
 #include <QAction>
 #include <QDir>
@@ -558,6 +561,91 @@ TEST_F(MainWindowTest, SavedLabelOpensAgainFromTheRecentList)
     EXPECT_EQ(g_label_path, path);
     EXPECT_FLOAT_EQ(g_page_setup.width, 64.0f);
     EXPECT_EQ(find<QLineEdit>("属性_总宽框")->text(), "64.00");
+    set_program_folder("");
+}
+
+// Every item of the Edit menu has a mnemonic of its own, Cut and Paste the usual X and V;
+// the main tool bar's "工具条_再制" duplicates the current object.
+TEST_F(MainWindowTest, EditMenuMnemonicsAndTheDuplicateButton)
+{
+    auto* edit = find<QMenu>("编辑菜单");
+    ASSERT_NE(edit, nullptr);
+    std::map<QChar, QString> seen;
+    QStringList captions;
+    for (QAction* a : edit->actions()) {
+        const QString t = a->text();
+        captions << t;
+        const int at = t.indexOf('&');
+        if (a->isSeparator() || at < 0 || at + 1 >= t.size())
+            continue;
+        const QChar key = t[at + 1].toUpper();
+        EXPECT_FALSE(seen.count(key)) << t.toStdString() << " and " << seen[key].toStdString();
+        seen[key] = t;
+    }
+    EXPECT_TRUE(captions.contains("剪切(&X)"));
+    EXPECT_TRUE(captions.contains("粘贴(&V)"));
+    EXPECT_TRUE(captions.contains("再制(&D)"));
+
+    LabelObject rect;
+    rect.name = "矩形1";
+    rect.shape.kind = OBJ_RECTANGLE;
+    rect.shape.corners[1] = {1000, 1000};
+    g_objects.push_back(rect);
+    designer::selected_index() = 1;
+    auto* button = find<QAction>("工具条_再制");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(find<QToolBar>("主工具条")->actions().contains(button));
+    button->trigger();
+    ASSERT_EQ(g_objects.size(), 2);
+    EXPECT_FLOAT_EQ(g_objects[2].shape.corners[0].x, 313.0f);
+}
+
+// A text holding both forms of the euro sign (0x80 and A2 E3) is opened and saved back
+// byte for byte; the label opens with its own page under the label-page heading.
+TEST_F(MainWindowTest, BothEuroFormsSurviveOpenAndSaveAndTheLabelPageShows)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    const std::string first = QDir(folder.path()).filePath("euro.kvd").toStdString();
+    const std::string second = QDir(folder.path()).filePath("euro2.kvd").toStdString();
+    LabelObject o;
+    o.name = "文字1";
+    o.shape.kind = OBJ_TEXT;
+    o.shape.corners[1] = {2000, 500};
+    o.shape.text.text = text::code_page_to_utf8("A\xA2\xE3" "B\x80" "C");
+    g_objects.push_back(o);
+    g_label_path = first;
+    ASSERT_TRUE(g_document.save_label_file(first));
+    const auto bytes = [](const std::string& path) {
+        QFile f(QString::fromStdString(path));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    ASSERT_TRUE(bytes(first).contains("A\xA2\xE3" "B\x80" "C"));
+    g_objects.clear();
+    g_label_path.clear();
+
+    // A rectangle current, its page shown; then the label opens with nothing current.
+    LabelObject rect;
+    rect.name = "矩形1";
+    rect.shape.kind = OBJ_RECTANGLE;
+    rect.shape.corners[1] = {1000, 1000};
+    g_objects.push_back(rect);
+    designer::selected_index() = 1;
+    designer::g_canvas.sync_panel_with_current();
+    ASSERT_EQ(find<QTabWidget>("选择夹2")->currentIndex(), 4);
+    g_modified = false;
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, first, 1}; });
+    window_->run_command(CMD_OPEN);
+    ASSERT_EQ(g_label_path, first);
+    EXPECT_EQ(designer::selected_index(), 0);
+    EXPECT_EQ(find<QTabWidget>("选择夹2")->currentIndex(), 1);
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, second, 1}; });
+    g_modified = true;
+    ASSERT_TRUE(window_->run_command(CMD_SAVE_AS));
+    ui::set_file_dialog_hook({});
+    // The text is written back as it was read, each euro sign in its own form.
+    EXPECT_TRUE(bytes(second).contains("A\xA2\xE3" "B\x80" "C"));
     set_program_folder("");
 }
 

@@ -1,6 +1,7 @@
 #include "app/page_view.h"
 
 #include "app/document_link.h"
+#include "render/renderers.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/ui_state.h"
@@ -222,6 +223,7 @@ void PageView::set_shadow_colour(std::uint32_t colour)
     if (colour == shadow_colour_)
         return;
     shadow_colour_ = colour;
+    render::invalidate_designer_buffer();
     draw_all_objects();
 }
 

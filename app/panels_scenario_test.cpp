@@ -23,6 +23,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -35,7 +41,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 
 namespace kv {
@@ -287,6 +295,238 @@ TEST_F(PanelScenario, TheLabelPageStoresOnlyWhatChanged)
     window_->canvas("颜色画板2")->on_left_release(2 * 15 + 5, 5, 0);
     EXPECT_EQ(static_cast<std::uint32_t>(g_page_setup.colour), g_palette_colours[3]);
     EXPECT_EQ(find<panels::ColourButton>("底色选择器")->colour(), g_page_setup.colour);
+}
+
+// A right click in the paragraph editor opens "文字1" over it and keeps what was typed;
+// the next click stores the text in the paragraph.
+TEST_F(PanelScenario, RightClickInTheParagraphEditorKeepsTheTypedText)
+{
+    drag(11, {200, 500}, {330, 560});
+    ASSERT_EQ(g_objects.size(), 1);
+    auto* editor = find<QTextEdit>("文字编辑框");
+    ASSERT_TRUE(editor->isVisible());
+    QTest::keyClicks(editor, "typed words");
+    settle();
+    QWidget* port = editor->viewport();
+    const QPoint at(10, 10);
+    // As Qt delivers a right click: the press, the menu event to the viewport, the release.
+    QTest::mousePress(port, Qt::RightButton, {}, at);
+    QContextMenuEvent menu_event(QContextMenuEvent::Mouse, at, port->mapToGlobal(at));
+    QApplication::sendEvent(port, &menu_event);
+    QTest::mouseRelease(port, Qt::RightButton, {}, at);
+    settle();
+    auto* menu = find<QMenu>("文字1");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(menu_event.isAccepted());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->toPlainText(), "typed words");
+    menu->close();
+    settle();
+    // A click beside the paragraph ends the edit: the paragraph keeps its text.
+    window_->select_pointer_tool();
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {700, 200});
+    settle();
+    ASSERT_EQ(g_objects.size(), 1);
+    EXPECT_EQ(g_objects[1].shape.paragraph.text, "typed words");
+}
+
+// 2-D barcode data typed without Enter is applied when the box loses the focus; Enter
+// and Ctrl+Enter apply it too, without a line break.
+TEST_F(PanelScenario, TwoDimensionalDataTypedWithoutEnterIsApplied)
+{
+    drag(2, {300, 300}, {400, 400});
+    ASSERT_EQ(g_objects.size(), 1);
+    ASSERT_EQ(g_objects[1].shape.kind, OBJ_2D_BARCODE);
+    auto* data = find<panels::LinesDataBox>("二维_条码数字编辑框");
+    ASSERT_NE(data, nullptr);
+    window_->activateWindow();
+    data->setFocus();
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), data);
+    data->selectAll();
+    QTest::keyClicks(data, "typed QR data");
+    const int steps = snapshots_;
+    // The user clicks into the canvas beside the symbol.
+    canvas()->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_EQ(g_objects[1].shape.barcode_2d.data, "typed QR data");
+    EXPECT_EQ(snapshots_, steps + 1);
+    // Leaving it again unchanged records nothing.
+    data->setFocus();
+    canvas()->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_EQ(snapshots_, steps + 1);
+    for (Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        data->setFocus();
+        settle();
+        data->selectAll();
+        QTest::keyClicks(data, keys == Qt::NoModifier ? "with enter" : "with ctrl enter");
+        QTest::keyClick(data, Qt::Key_Return, keys);
+        settle();
+        EXPECT_EQ(g_objects[1].shape.barcode_2d.data, keys == Qt::NoModifier ? "with enter" : "with ctrl enter");
+    }
+}
+
+// A click on empty canvas shows the label page's own page; a right press on an object
+// leaves its position boxes alone while its page is shown.
+TEST_F(PanelScenario, EmptyCanvasShowsTheLabelPageAndARightPressKeepsThePosition)
+{
+    auto* pages = find<QTabWidget>("选择夹2");
+    drag(6, {300, 300}, {420, 380});
+    ASSERT_EQ(pages->currentIndex(), 4);
+    window_->select_pointer_tool();
+    const QString left = find<QLineEdit>("状左边框")->text();
+    ASSERT_NE(left, "0.00 mm");
+    QTest::mousePress(canvas(), Qt::RightButton, {}, {360, 340});
+    settle();
+    EXPECT_EQ(designer::selected_index(), 1);
+    EXPECT_EQ(pages->currentIndex(), 4);
+    EXPECT_EQ(find<QLineEdit>("状左边框")->text(), left);
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {800, 150});
+    settle();
+    EXPECT_EQ(designer::selected_index(), 0);
+    EXPECT_EQ(pages->currentIndex(), 1);
+}
+
+// The data-source page ticks the kind of the source shown, also when the source before it
+// was one too; a source of no kind shows the text-file kind.
+TEST_F(PanelScenario, TheDataSourcePageShowsEachSourcesOwnKind)
+{
+    const int kinds[] = {SRC_ACCESS, SRC_NONE, SRC_SQLITE, SRC_EXCEL};
+    for (int kind : kinds) {
+        DataSourceProps d;
+        d.kind = kind;
+        designer::g_canvas.add_data_source_object(d);
+    }
+    ASSERT_EQ(g_objects.size(), 4);
+    const char* expected[] = {"数据源3_Access单选框", "数据源1_文本单选框", "数据源9_Sqlite单选框",
+                              "数据源2_Excel表格选框"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i]);
+        ASSERT_EQ(g_objects[i + 1].shape.kind, OBJ_DATA_SOURCE);
+        designer::selected_index() = i + 1;
+        designer::g_canvas.sync_panel_with_current();
+        settle();
+        auto* radio = find<QRadioButton>(expected[i]);
+        ASSERT_NE(radio, nullptr);
+        EXPECT_TRUE(radio->isChecked());
+    }
+}
+
+// With the pixel driver on, the size spinners of a 2-D barcode step its module size; while
+// the symbol is resized by the mouse the size box across its rows stays disabled.
+TEST_F(PanelScenario, SizeSpinnersAndLiveSizeOfATwoDimensionalBarcode)
+{
+    drag(2, {300, 300}, {400, 400});
+    ASSERT_EQ(g_objects.size(), 1);
+    g_print_settings.pixel_driver = 1;
+    const float before = g_objects[1].shape.barcode_2d.module_size;
+    const QString shown = find<QLineEdit>("二维条码窄单元值")->text();
+    auto* up = find<QToolButton>("属性_总宽框_上");
+    ASSERT_NE(up, nullptr);
+    ASSERT_TRUE(up->isEnabled());
+    QTest::mouseClick(up, Qt::LeftButton);
+    settle();
+    EXPECT_NE(find<QLineEdit>("二维条码窄单元值")->text(), shown);
+    EXPECT_GT(g_objects[1].shape.barcode_2d.module_size, before);
+    g_print_settings.pixel_driver = 0;
+
+    // A resize by the bottom-right handle, as the mouse gives it.
+    window_->select_pointer_tool();
+    const PointF corner = designer::g_canvas.label_to_canvas(g_objects[1].shape.corners[1]);
+    QPoint at(gdi::mm_to_device_units(static_cast<int>(corner.x), 1),
+              gdi::mm_to_device_units(static_cast<int>(corner.y), 2));
+    const auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(p), canvas()->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &e);
+    };
+    // The handle's mark sits just outside the corner.
+    for (int d = 0; d < 8; ++d) {
+        send(QEvent::MouseMove, at + QPoint(d, d), Qt::NoButton, Qt::NoButton);
+        if (designer::hover_handle() == designer::HANDLE_BOTTOM_RIGHT) {
+            at += QPoint(d, d);
+            break;
+        }
+    }
+    ASSERT_EQ(designer::hover_handle(), designer::HANDLE_BOTTOM_RIGHT);
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPoint(30, 30), Qt::NoButton, Qt::LeftButton);
+    ASSERT_EQ(designer::resizing(), 1);
+    EXPECT_TRUE(find<QLineEdit>("属性_总宽框")->isEnabled());
+    EXPECT_FALSE(find<QLineEdit>("属性_总高框")->isEnabled());
+    send(QEvent::MouseButtonRelease, at + QPoint(30, 30), Qt::LeftButton, Qt::NoButton);
+    settle();
+}
+
+// A double click on the second-colour swatch applies the chosen colour to the current
+// object as its second colour, in one undo step.
+TEST_F(PanelScenario, SecondColourSwatchDoubleClickColoursTheObject)
+{
+    drag(6, {300, 300}, {420, 380});
+    ASSERT_EQ(g_objects.size(), 1);
+    const int steps = snapshots_;
+    dialog_colour_ = 0x00FF00;
+    ui::CanvasControl* swatch = window_->canvas("颜色画板4");
+    QTest::mouseDClick(swatch, Qt::LeftButton, {}, {5, 5});
+    settle();
+    EXPECT_EQ(g_objects[1].shape.rectangle.border_colour, 0x00FF00);
+    EXPECT_EQ(swatch->background(), 0x00FF00u);
+    EXPECT_EQ(snapshots_, steps + 1);
+}
+
+// The colour dialog of a swatch button is the window's, so the swatch's style sheet does
+// not paint the dialog's buttons.
+TEST_F(PanelScenario, TheColourDialogKeepsItsOwnButtonColours)
+{
+    drag(6, {300, 300}, {420, 380});
+    panels::set_colour_dialog_hook({});
+    auto* swatch = find<QPushButton>("矩形边框颜色");
+    ASSERT_FALSE(swatch->styleSheet().isEmpty());
+    QString sheets = "none";
+    QWidget* owner = nullptr;
+    ui::testing::when_modal_opens([&](QWidget* modal) {
+        owner = modal->parentWidget();
+        sheets.clear();
+        for (QWidget* w = modal->parentWidget(); w != nullptr; w = w->parentWidget())
+            sheets += w->styleSheet();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    swatch->click();
+    settle();
+    EXPECT_EQ(owner, window_.data());
+    EXPECT_FALSE(sheets.contains("QPushButton")) << sheets.toStdString();
+}
+
+// Typed sizes keep their decimals under a locale whose decimal separator is a comma.
+TEST_F(PanelScenario, TypedDecimalsUnderACommaLocale)
+{
+    // A German locale built for this test alone, so the machine needs none installed.
+    const QString locales = folder_.filePath("locales");
+    QDir().mkpath(locales);
+    const std::string build = "localedef -i de_DE -f UTF-8 '" + locales.toStdString() + "/de_DE.UTF-8' >/dev/null 2>&1";
+    std::system(build.c_str());
+    const QByteArray kept_path = qgetenv("LOCPATH");
+    qputenv("LOCPATH", locales.toUtf8());
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        qputenv("LOCPATH", kept_path);
+        GTEST_SKIP() << "no de_DE locale could be built";
+    }
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    drag(6, {300, 300}, {420, 380});
+    ASSERT_EQ(g_objects.size(), 1);
+    type_enter("属性_总宽框", "30.5");
+    const float width = g_objects[1].shape.corners[1].x - g_objects[1].shape.corners[0].x;
+    const QString shown = find<QLineEdit>("属性_总宽框")->text();
+    type_enter("状左边框", "12.25");
+    const float x = g_objects[1].shape.corners[0].x;
+    std::setlocale(LC_NUMERIC, "C");
+    qputenv("LOCPATH", kept_path);
+    EXPECT_STREQ(probe, "0,5") << "the locale is in force";
+    EXPECT_FLOAT_EQ(width, 3050.0f);
+    EXPECT_EQ(shown, "30.50");
+    EXPECT_FLOAT_EQ(x, 1225.0f);
 }
 
 } // namespace

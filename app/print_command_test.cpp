@@ -1,8 +1,17 @@
 // korvell -Print: the program started as a user's script starts it, printing a label
 // file to the default queue of a private CUPS server with no window shown.
 
+#include "app/print_link.h"
 #include "document/globals.h"
+#include "document/hooks.h"
 #include "document/label_document.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/qt_test_env.h"
+#include "print/print_engine.h"
+#include "print/print_entry.h"
+#include "print/print_driver.h"
+#include "print/print_settings_window.h"
+#include "platform/gdi/canvas.h"
 #include "platform/printing/testing/pdf_pages.h"
 #include "platform/printing/testing/private_cups.h"
 
@@ -11,9 +20,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QComboBox>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -45,6 +59,9 @@ protected:
         ok_ = cups_->start() && cups_->add_queue("kvdefault", 300) && cups_->set_default("kvdefault");
         if (!ok_)
             error_ = cups_->error();
+        // Windows made in this process ask the same server for its printers.
+        else
+            qputenv("CUPS_SERVER", QByteArray::fromStdString(cups_->socket_path()));
     }
     static void TearDownTestSuite()
     {
@@ -72,23 +89,35 @@ protected:
 
     // Exit code of `korvell -Print path`, -1 when it did not finish; peak_kb_ is the
     // run's own memory peak, read while it runs.
-    int run(const QString& path)
+    // The environment of a run as a script starts it: the private server, the test's home.
+    QProcessEnvironment run_environment(bool unattended = true) const
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", dir_.path());
         env.insert("XDG_RUNTIME_DIR", dir_.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("KORVELL_UNATTENDED", "1");
+        env.remove("KORVELL_UNATTENDED");
+        if (unattended)
+            env.insert("KORVELL_UNATTENDED", "1");
         env.insert("CUPS_SERVER", QString::fromStdString(cups_->socket_path()));
+        return env;
+    }
+    int run(const QString& path) { return run(path, run_environment()); }
+    int run(const QString& path, const QProcessEnvironment& env, int timeout_ms = 60000)
+    {
+        QProcess p;
         p.setProcessEnvironment(env);
         p.start(program_path(), {"-Print", path});
         peak_kb_ = 0;
         QElapsedTimer clock;
         clock.start();
         while (!p.waitForFinished(20)) {
-            if (clock.elapsed() > 60000 || p.state() == QProcess::NotRunning)
+            if (clock.elapsed() > timeout_ms || p.state() == QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished(5000);
+                errors_ = QString::fromUtf8(p.readAllStandardError());
                 return -1;
+            }
             peak_kb_ = std::max(peak_kb_, resident_peak_kb(p.processId()));
         }
         errors_ = QString::fromUtf8(p.readAllStandardError());
@@ -557,6 +586,258 @@ TEST_F(PrintCommand, ADamagedFileExitsNonZeroAfterItsMessage)
     f.close();
     EXPECT_EQ(run(file), 1);
     EXPECT_FALSE(errors_.isEmpty());
+}
+
+// ---------------------------------------------------------------- runs that print nothing
+
+// A label that fits on 100 x 80 mm paper; `paper_width` narrower than it when `too_small`.
+QString write_box_label(const QString& file, bool too_small)
+{
+    reset_document_globals();
+    g_page_setup.width = 40;
+    g_page_setup.height = 30;
+    PrintSettings& ps = g_print_settings;
+    ps.paper_width = too_small ? 30 : 100;
+    ps.paper_height = 80;
+    ps.columns = 1;
+    ps.rows = 1;
+    ps.auto_layout = 0;
+    ps.left_margin = 5;
+    ps.top_margin = 5;
+    ps.label_quantity = 1;
+    ps.quantity.copies = 1;
+    LabelObject box;
+    box.name = "box";
+    box.shape.kind = OBJ_RECTANGLE;
+    box.shape.corners = {PointF{200, 200}, PointF{1000, 800}};
+    box.shape.rectangle = {1, 0, 0, 0, 1, 0, false, 0, 0};
+    g_objects.push_back(box);
+    LabelDocument doc;
+    EXPECT_TRUE(doc.save_label_file(file.toStdString()));
+    return file;
+}
+
+TEST_F(PrintCommand, ARunRefusedBecauseKorvellIsRunningExitsNonZeroAndSaysWhyOnStandardError)
+{
+    const QString label = write_box_label(dir_.filePath("box.kvd"), false);
+    QProcess designer;
+    designer.setProcessEnvironment(run_environment());
+    designer.start(program_path(), {});
+    ASSERT_TRUE(designer.waitForStarted(10000));
+    const QString lock = QDir(dir_.path()).filePath("Korvell7911082005.lock");
+    for (int i = 0; i < 600 && !QFileInfo::exists(lock); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(lock));
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    // With boxes written to stderr, and on the offscreen platform alone, whose box nobody could click.
+    for (const bool unattended : {true, false}) {
+        SCOPED_TRACE(unattended ? "KORVELL_UNATTENDED" : "offscreen");
+        EXPECT_EQ(run(label, run_environment(unattended), 30000), 1) << errors_.toStdString();
+        EXPECT_TRUE(errors_.contains(QString::fromUtf8("Korvell 已经启动，请不要重复运行！"))) << errors_.toStdString();
+    }
+    EXPECT_EQ(designer.state(), QProcess::Running);
+    designer.kill();
+    designer.waitForFinished(10000);
+    EXPECT_FALSE(cups_->wait_until_printed("kvdefault", 2000));
+}
+
+TEST_F(PrintCommand, APaperSmallerThanTheLabelEndsTheRunWithItsMessageAndOpensNoWindow)
+{
+    const QString label = write_box_label(dir_.filePath("narrow.kvd"), true);
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    for (const bool unattended : {true, false}) {
+        SCOPED_TRACE(unattended ? "KORVELL_UNATTENDED" : "offscreen");
+        EXPECT_EQ(run(label, run_environment(unattended), 30000), 1) << errors_.toStdString();
+        EXPECT_TRUE(errors_.contains(QString::fromUtf8("纸张页面尺寸小于标签尺寸！"))) << errors_.toStdString();
+        EXPECT_TRUE(errors_.contains("korvell -Print: " + label)) << errors_.toStdString();
+    }
+    EXPECT_FALSE(cups_->wait_until_printed("kvdefault", 2000));
+}
+
+TEST_F(PrintCommand, WithoutADisplayARunPrintsAndExitsZero)
+{
+    const QString label = write_box_label(dir_.filePath("box.kvd"), false);
+    QProcessEnvironment env = run_environment(false);
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    ASSERT_EQ(run(label, env, 60000), 0) << errors_.toStdString();
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    const auto info = printing::testing::pdf_info(out);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->pages, 1);
+    QFile::remove(QString::fromStdString(out));
+}
+
+// ---------------------------------------------------------------- the preview is the printed page
+
+// Dark pixels of `a` without a dark pixel of `b` within `reach` pixels, `a` moved by (sx, sy).
+int unmatched_dark_pixels(const QImage& a, const QImage& b, int reach, int sx = 0, int sy = 0)
+{
+    const auto dark = [](const QImage& img, int x, int y) {
+        return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 128;
+    };
+    int missing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (!dark(a, x, y))
+                continue;
+            bool found = false;
+            for (int dy = -reach; dy <= reach && !found; ++dy)
+                for (int dx = -reach; dx <= reach && !found; ++dx)
+                    found = dark(b, x + sx + dx, y + sy + dy);
+            missing += found ? 0 : 1;
+        }
+    return missing;
+}
+
+TEST_F(PrintCommand, ALabelPrinterJobAndItsPreviewAgreeWithinAPrinterDotInBothOrientations)
+{
+    for (const int32_t landscape : {0, 1}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        reset_document_globals();
+        g_page_setup.width = 40;
+        g_page_setup.height = 30;
+        PrintSettings& ps = g_print_settings;
+        ps.printer_kind = 1;
+        ps.landscape = landscape;
+        ps.printer_columns = 2;
+        ps.horizontal_gap = 2;
+        ps.left_margin = 0;
+        ps.top_margin = 0;
+        ps.label_quantity = 2;
+        ps.quantity.copies = 1;
+        // An L of two bars in each label's top-left corner shows which way it is turned.
+        LabelObject box;
+        box.name = "box";
+        box.shape.kind = OBJ_RECTANGLE;
+        box.shape.corners = {PointF{200, 200}, PointF{1000, 800}};
+        box.shape.rectangle = {1, 0, 0, 0, 1, 0, false, 0, 0};
+        g_objects.push_back(box);
+        box.name = "bar";
+        box.shape.corners = {PointF{200, 1000}, PointF{400, 2600}};
+        g_objects.push_back(box);
+        const QString file = dir_.filePath("roll.kvd");
+        LabelDocument doc;
+        ASSERT_TRUE(doc.save_label_file(file.toStdString()));
+
+        const std::string out = cups_->output_path("kvdefault");
+        QFile::remove(QString::fromStdString(out));
+        ASSERT_EQ(run(file), 0) << errors_.toStdString();
+        ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+        const auto printed = printing::testing::render_pages(out, 300);
+        ASSERT_EQ(printed.size(), 1u);
+
+        // The same label's preview at the queue's 300 dpi, drawn in this process.
+        gdi::ImageCanvas canvas;
+        install_print_driver_links();
+        print_entry_services().open_preview_window = [&canvas]() {
+            g_print_engine.set_preview_canvas(&canvas, 300);
+            g_print_engine.render_preview_page(1);
+            g_print_engine.set_preview_canvas(nullptr);
+        };
+        start_print_or_preview(0, 0);
+        print_entry_services() = PrintEntryServices();
+        const QImage shown = canvas.image();
+        const QImage& paper = printed[0];
+        // The queue's page of a landscape roll lies across, the labels side by side, turned:
+        // as the preview shows it.
+        if (landscape == 1)
+            EXPECT_GT(paper.width(), paper.height());
+        // The queue rounds its paper to whole points (1/72 inch, about 4 dots here), and a
+        // turned page keeps its far edge: the printed page may sit that much off the preview.
+        const int dw = shown.width() - paper.width(), dh = shown.height() - paper.height();
+        ASSERT_LE(std::abs(dw), 5) << shown.width() << " x " << shown.height() << " shown, printed " << paper.width()
+                                   << " x " << paper.height();
+        ASSERT_LE(std::abs(dh), 5) << shown.width() << " x " << shown.height() << " shown, printed " << paper.width()
+                                   << " x " << paper.height();
+        // Within that shift, every inked dot of the one lies within a dot of ink of the other.
+        int best = -1;
+        for (int sx = -std::abs(dw); sx <= std::abs(dw); ++sx)
+            for (int sy = -std::abs(dh); sy <= std::abs(dh); ++sy) {
+                const int missing = std::max(unmatched_dark_pixels(paper, shown, 1, sx, sy),
+                                             unmatched_dark_pixels(shown, paper, 1, -sx, -sy));
+                if (best < 0 || missing < best)
+                    best = missing;
+            }
+        EXPECT_EQ(best, 0);
+        QFile::remove(QString::fromStdString(out));
+    }
+}
+
+// ---------------------------------------------------------------- a quantity from a field
+
+TEST_F(PrintBoundLabel, AQuantityFieldChosenInTheSettingsWindowPrintsEachRecordThatManyTimes)
+{
+    // items(code, qty, note): B-01 twice, B-02 once, B-03 three times.
+    const std::string db = dir_.filePath("counts.db").toStdString();
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle,
+                           "create table items(code text, qty integer, note text);"
+                           "insert into items values('B-01', 2, 'n'), ('B-02', 1, 'n'), ('B-03', 3, 'n');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+    label_page();
+    g_print_settings.printer_columns = 2;  // the window's column box shows this one
+    add_sqlite_source("items", db, 3);
+    add_bound_qr("code", "items", 0, 0);
+
+    // The user chooses the field in the print settings window, with the program's own links.
+    g_document_open = true;
+    std::vector<std::string> messages;
+    ui::set_message_hook([&messages](const ui::MessageRequest& r) {
+        messages.push_back(r.text);
+        return int(ui::ANSWER_OK);
+    });
+    install_print_links(nullptr);
+    {
+        PrintSettingsWindow window;
+        ASSERT_TRUE(window.opened());
+        window.show();
+        window.findChild<QRadioButton*>(QString::fromUtf8("字段数量单选框"))->click();
+        auto* source = window.findChild<QComboBox*>(QString::fromUtf8("数据源组合框"));
+        auto* field = window.findChild<QComboBox*>(QString::fromUtf8("字段组合框"));
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(field, nullptr);
+        source->setFocus();
+        QTest::keyClick(source, Qt::Key_Down);
+        ASSERT_EQ(source->currentText(), "items");
+        ASSERT_EQ(field->count(), 3);
+        field->setFocus();
+        while (field->currentText() != "qty" && field->currentIndex() < field->count() - 1)
+            QTest::keyClick(field, Qt::Key_Down);
+        ASSERT_EQ(field->currentText(), "qty");
+        EXPECT_EQ(g_print_settings.quantity.field_name, "qty");
+        window.findChild<QPushButton*>(QString::fromUtf8("确定(&O)"))->click();
+    }
+    remove_print_links();
+    ui::set_message_hook({});
+    EXPECT_EQ(g_print_settings.quantity.from_field, 1);
+    EXPECT_EQ(g_print_settings.quantity.source_name, "items");
+    const QString file = save("counts.kvd");
+    g_document_open = false;
+
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    ASSERT_EQ(run(file), 0) << errors_.toStdString();
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    const auto pages = printing::testing::render_pages(out, 200);
+    std::string seen;
+    for (const QImage& page : pages)
+        for (int k = 0; k < 10; ++k)
+            seen += decode_qr(slot_half(page, k, 0, 200)) + (k == 9 ? "|" : ",");
+    ASSERT_EQ(pages.size(), 1u) << seen << " rows " << g_print_settings.rows << " columns " << g_print_settings.columns;
+    const char* expected[] = {"B-01", "B-01", "B-02", "B-03", "B-03", "B-03", "", "", "", ""};
+    for (int k = 0; k < 10; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(decode_qr(slot_half(pages[0], k, 0, 200)), expected[k]);
+    }
+    QFile::remove(QString::fromStdString(out));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "data/counting.h"
 #include "data/fetch.h"
+#include "data/links.h"
 #include "data/quantity.h"
 
 #include "app/document_link.h"
@@ -32,10 +33,13 @@
 #include "print/run_data.h"
 #include "setup/setup_links.h"
 
+#include <charconv>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTextEdit>
+
+#include <cstdio>
 
 namespace kv {
 
@@ -85,7 +89,9 @@ void install_print_links(MainWindow* window)
             paint_hooks().show_module_width(text);
     };
     r.show_2d_module_size = [](const std::string& text) {
-        designer::services().show_2d_module_size(static_cast<float>(std::atof(text.c_str())));
+        float size = 0;
+        std::from_chars(text.data(), text.data() + text.size(), size);
+        designer::services().show_2d_module_size(size);
     };
     r.translate = [](const std::string& text) { return ui_text(text); };
     r.ask = [](const std::string& text, bool question) {
@@ -115,6 +121,7 @@ void install_print_links(MainWindow* window)
         return count;
     };
     p.find_source_object = [](const std::string& name) { return data::find_source_object(name); };
+    p.source_field_position = [](int32_t source, int32_t j) { return data::source_field_position(source, j); };
     p.prepare_print_run = []() { data::prepare_print_run(); };
     print_engine_services().total_print_quantity = []() { return data::total_print_quantity(); };
     print_engine_services().close_source_connections = []() { data::close_source_connections(); };
@@ -181,6 +188,7 @@ void remove_print_links()
     print_engine_services().total_print_quantity = nullptr;
     print_engine_services().close_source_connections = nullptr;
     print_engine_services().serials_committed = nullptr;
+    print_engine_services().rewind_serial_object = nullptr;
     print_driver_services() = PrintDriverServices();
     run_data_services() = RunDataServices();
     printer_render_services().fetch_field_value = nullptr;
@@ -207,8 +215,11 @@ bool print_label_file_from_command_line(const std::string& path)
 {
     std::string file = path;
     int32_t is_protected = 0;
-    if (g_document.open_label_file(file, is_protected, 0) != 1)
+    if (g_document.open_label_file(file, is_protected, 0) != 1) {
+        std::fprintf(stderr, "korvell -Print: %s: %s\n", path.c_str(), ui_text("没有打印任何标签").c_str());
+        std::fflush(stderr);
         return false;
+    }
     g_document_open = true;
     g_label_path = file;
     merge_page_header_file();
@@ -216,7 +227,17 @@ bool print_label_file_from_command_line(const std::string& path)
     if (print_entry_services().count_all_source_records)
         print_entry_services().count_all_source_records();
     g_print_engine.last_job_printed = false;
+    // A command-line print opens no settings window to wait in: a layout that does not
+    // fit ends the run with its message.
+    PrintEntryServices& p = print_entry_services();
+    const auto open_settings = p.open_print_settings_window;
+    p.open_print_settings_window = nullptr;
     start_print_or_preview(1, 0);
+    p.open_print_settings_window = open_settings;
+    if (!g_print_engine.last_job_printed) {
+        std::fprintf(stderr, "korvell -Print: %s: %s\n", file.c_str(), ui_text("没有打印任何标签").c_str());
+        std::fflush(stderr);
+    }
     return g_print_engine.last_job_printed;
 }
 

@@ -23,6 +23,7 @@
 #include "vardata/windows/batch_window.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
@@ -31,6 +32,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace kv {
 
@@ -213,9 +216,49 @@ MainWindow* open_main_window()
     return window;
 }
 
+namespace {
+
+bool started_to_print(int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    return parse_command_line(arguments).action == StartAction::PrintLabel;
+}
+
+bool environment_set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// A "-Print" run from a script: with no display it still prints (printing needs none),
+// and every message also goes to standard error. Nobody watches a run without a screen,
+// so its boxes are answered at once instead of waiting for a click.
+void prepare_command_line_print()
+{
+    if (!environment_set("QT_QPA_PLATFORM") && !environment_set("DISPLAY") && !environment_set("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+void watch_command_line_print()
+{
+    ui::set_messages_to_stderr(true);
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "offscreen" || platform == "minimal")
+        ui::set_unattended(true);
+}
+
+} // namespace
+
 int program_entry(int argc, char** argv)
 {
+    const bool printing = started_to_print(argc, argv);
+    if (printing)
+        prepare_command_line_print();
     KorvellApplication app(argc, argv);
+    if (printing)
+        watch_command_line_print();
     app.setApplicationName("korvell");
     ui::set_text_translator([](const std::string& t) { return ui_text(t); });
     initialise_globals();
@@ -232,7 +275,8 @@ int program_entry(int argc, char** argv)
     if (!splash->start([]() { open_main_window(); })) {
         delete splash;
         finalise_at_exit();
-        return 0;
+        // A refused "-Print" printed nothing: the script that asked must see it failed.
+        return printing ? 1 : 0;
     }
     const int rc = app.exec();
     delete g_splash.data();

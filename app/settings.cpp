@@ -119,10 +119,12 @@ std::optional<double> parse_decimal(std::string_view text)
     std::string t(trimmed(text));
     if (t.empty())
         return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(t.c_str(), &end);
-    if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v))
+    // The settings file writes a point whatever the locale's decimal separator.
+    const char* first = t.c_str() + (t[0] == '+' ? 1 : 0);
+    const char* last = t.c_str() + t.size();
+    double v = 0;
+    const auto r = std::from_chars(first, last, v);
+    if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v))
         return std::nullopt;
     return v;
 }

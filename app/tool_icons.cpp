@@ -162,6 +162,13 @@ QIcon command_icon(int command)
         p.drawRect(QRectF(4, 3, 10, 13));
         p.drawRect(QRectF(9, 8, 10, 13));
         break;
+    case CMD_DUPLICATE:
+        // Two sheets, the copy stepped down and right of the first.
+        p.setBrush(QColor(200, 220, 245));
+        p.drawRect(QRectF(3, 3, 12, 12));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(9, 9, 12, 12));
+        break;
     case CMD_PASTE:
         p.setBrush(QColor(200, 160, 90));
         p.drawRect(QRectF(5, 4, 14, 17));

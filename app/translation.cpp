@@ -9,6 +9,9 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -373,6 +376,31 @@ void set_ui_language(int language)
     // The renderers' fixed texts and default face follow the program's language.
     render::set_ui_language(language);
     render::set_ui_translator([](std::string_view text) { return translate_ui_text(text); });
+    load_qt_translation(language);
+}
+
+bool load_qt_translation(int language)
+{
+    // Qt's own dialogs (file, colour, the message boxes' buttons) speak the program's language.
+    static QTranslator* installed = nullptr;
+    if (QCoreApplication::instance() == nullptr)
+        return false;
+    if (installed != nullptr) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    const char* names[] = {"qtbase_zh_CN", "qtbase_zh_TW", nullptr, "qtbase_ja"};
+    if (language < 0 || language > 3 || names[language] == nullptr)
+        return true;
+    auto* t = new QTranslator;
+    if (!t->load(QString::fromLatin1(names[language]), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    installed = t;
+    return true;
 }
 
 bool open_translation(int ui_language, const std::string& database_path)

@@ -24,6 +24,8 @@ extern int g_edition_language;
 
 // Sets g_ui_language and g_edition_language (out-of-range values give 0).
 void set_ui_language(int language);
+// Loads Qt's own translations for the language (none for English); false when they are missing.
+bool load_qt_translation(int language);
 
 // Opens the translation database and sets the UI language. An empty path means
 // program_folder() + "/LANGUAGE/All.lngu". False when the database cannot be

@@ -5,6 +5,8 @@
 #include "render/ui_text.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -115,6 +117,24 @@ TEST_F(TranslationTest, SimplifiedChineseLeavesTextsAlone)
     EXPECT_EQ(translate_ui_text("确定"), "确定");
     EXPECT_EQ(translate_ui_text(QStringLiteral("文件")), QStringLiteral("文件"));
     EXPECT_EQ(ui_font_face("宋体"), "宋体");
+}
+
+// Qt's own message-box buttons follow the chosen language.
+TEST_F(TranslationTest, QtsOwnButtonsSpeakTheChosenLanguage)
+{
+    const auto yes_text = [] {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        return box.button(QMessageBox::Yes)->text();
+    };
+    set_ui_language(2);
+    EXPECT_EQ(yes_text(), "&Yes");
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        set_ui_language(language);
+        EXPECT_TRUE(yes_text().contains(QChar(0x662F))) << yes_text().toStdString();  // 是
+    }
+    set_ui_language(0);
 }
 
 TEST_F(TranslationTest, EnglishLooksUpTheDatabase)

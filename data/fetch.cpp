@@ -6,6 +6,7 @@
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "platform/ado/db_recordset.h"
+#include "platform/ado/sql_text.h"
 #include "platform/edb/table_file.h"
 
 #include <cmath>
@@ -87,18 +88,11 @@ bool read_rows(kv::ado::DbRecordSet& rs, int width, std::vector<std::vector<std:
     return true;
 }
 
-// The query of a kind that goes through DbConnection.
-std::string default_query(const DataSourceProps& src)
+// The query of a kind that goes through DbConnection. The table name comes from
+// the label file, so it is quoted as the record set quotes a table it opens.
+std::string default_query(const DataSourceProps& src, kv::ado::Dialect dialect)
 {
-    const std::string table = source_table_name(src);
-    switch (src.kind) {
-    case SRC_EXCEL:
-    case SRC_ACCESS:
-    case SRC_DBF:
-        return "select * from [" + table + "]";
-    default:
-        return "select * from " + table;
-    }
+    return "select * from " + kv::ado::quote_table_name(source_table_name(src), dialect);
 }
 
 // Opens the source and reads every row of it (from its first line; the
@@ -133,7 +127,7 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, SourceConn
         return false;
     kv::ado::DbRecordSet rs;
     rs.set_connection(c);
-    const std::string query = range.form == RANGE_SQL ? range.statement : default_query(src);
+    const std::string query = range.form == RANGE_SQL ? range.statement : default_query(src, c.dialect());
     if (!rs.open(query)) {
         // A query that fails on an open source reads as a source without rows,
         // except for dBase, whose table is the file itself.

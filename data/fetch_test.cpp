@@ -260,6 +260,34 @@ TEST_F(FetchTest, FailuresAreReportedOncePerSourceAndRun)
     close_source_connections();
 }
 
+TEST_F(FetchTest, TableNamesFromTheLabelReachSqlQuoted)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(sqlite_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE \"odd \"\"name] ok\" (code TEXT); INSERT INTO \"odd \"\"name] ok\" VALUES ('c1');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    // A table name that is a statement of its own must name no table at all.
+    DataSourceProps injected = sqlite_source();
+    injected.sqlite.table = "items union select 99, 'leak', 'x'";
+    injected.record_count = 26;
+    add_source("injected", injected);
+    DataSourceProps odd = sqlite_source();
+    odd.sqlite.table = "odd \"name] ok";
+    odd.record_count = 1;
+    add_source("odd", odd);
+    const int32_t leaked = add_bound("injected", 1);
+    const int32_t quoted = add_bound("odd", 0);
+    prepare_print_run();
+
+    for (int32_t record = 1; record <= 26; ++record) {
+        const FetchResult r = fetch_field_value(leaked, record, false);
+        EXPECT_NE(r.status, FetchStatus::ok) << record << ": " << r.text;
+    }
+    expect_fetch(quoted, 1, {FetchStatus::ok, "c1"}, "a name with quotes and brackets");
+}
+
 TEST_F(FetchTest, QuantityBindingAndExcelPositionZero)
 {
     add_source("db", sqlite_source());

@@ -158,6 +158,7 @@ DesignerServices default_services()
     s.show_error_message = [](const std::string&) {};
     s.relink_source_fields = [] { data::relink_source_fields(); };
     s.set_property_tab = [](int) {};
+    s.property_tab = [] { return -1; };
     s.show_size_strip = [](bool) {};
     s.pointer_tool_chosen = [] { return pending_tool() == TOOL_POINTER; };
     s.clear_clipboard_setting = [] { return false; };

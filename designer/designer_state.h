@@ -205,6 +205,7 @@ struct DesignerServices {
     std::function<void(const std::string& text)> show_error_message;
     std::function<void()> relink_source_fields;       // bindings to vanished sources cleared
     std::function<void(int tab)> set_property_tab;    // "选择夹2": 0 none, 1 the page, kind + 1
+    std::function<int()> property_tab;                // the page "选择夹2" shows
     std::function<void(bool shown)> show_size_strip;  // "属性_总底"
     std::function<bool()> pointer_tool_chosen;        // the drawing tool bar's pointer button
     // Object clipboard: [Clipboard] Default is "1"; the paste button's pictures.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <map>
 
@@ -75,7 +76,11 @@ double read_typed_number(const std::string& text)
     }
     if (end == digits_from || (end == digits_from + 1 && s[digits_from] == '.'))
         return 0;
-    const double v = std::strtod(s.substr(i, end - i).c_str(), nullptr);
+    // The point is the decimal separator whatever the locale says.
+    const std::size_t from = s[i] == '+' ? i + 1 : i;
+    double v = 0;
+    if (std::from_chars(s.data() + from, s.data() + end, v).ec != std::errc())
+        return 0;
     return std::isfinite(v) ? v : 0;
 }
 

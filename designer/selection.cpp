@@ -183,6 +183,8 @@ int DesignerCanvas::hit_test_left_press(int x, int y, int keys)
     if (hit == 0) {
         if (services().label_open() && canvas_mode() == CANVAS_MODE_SELECT && current_tool() == TOOL_POINTER) {
             clear_selection();
+            // The label page's values belong under its own heading.
+            services().set_property_tab(1);
             services().set_cursor(1);
             services().show_page_properties();
             select_label_page_in_layer_combo();

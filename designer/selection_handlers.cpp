@@ -122,7 +122,9 @@ void select_mode_press(int x, int y, int keys)
         return;
     }
     if (g_canvas.hit_test_left_press(x, y, keys) == 0 && rubber_banding() == 0 && current_tool() == TOOL_POINTER) {
-        services().clear_position_boxes();
+        // The position boxes show the label page's values only while its page is shown.
+        if (services().property_tab() == 1)
+            services().clear_position_boxes();
         rubber_banding() = 1;
         services().capture_mouse(true);
         return;
@@ -237,7 +239,7 @@ bool on_canvas_right_press(int x, int y, int keys)
         return true;
     }
     if (canvas_mode() == CANVAS_MODE_SELECT && current_guide() == 0 && drawing_active() == 0) {
-        if (g_canvas.hit_test_left_press(x, y, keys) != 0)
+        if (g_canvas.hit_test_left_press(x, y, keys) != 0 && services().property_tab() == 1)
             services().clear_position_boxes();
         g_canvas.sync_panel_with_current();
     }

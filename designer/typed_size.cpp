@@ -6,6 +6,7 @@
 
 #include "document/globals.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -20,8 +21,8 @@ double round2(double v) { return std::round(v * 100.0) / 100.0; }
 std::string two_decimals(double v)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    return std::string(buf, r.ptr);
 }
 
 // The module width (mils, three decimals) that makes the symbol `length` label units long.

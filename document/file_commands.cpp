@@ -130,7 +130,7 @@ int32_t confirm_save_changes()
     }
     if (g_document.save_label_file(g_label_path))
         return 1;
-    h.show_error(t("文件保存失败！"));
+    h.show_error(save_failure_message(g_document.last_save_error));
     return 0;
 }
 
@@ -156,7 +156,7 @@ void save_label_command()
     if (saved)
         h.reset_history();
     else
-        h.show_error(t("文件保存失败！"));
+        h.show_error(save_failure_message(g_document.last_save_error));
 }
 
 void new_label_command()

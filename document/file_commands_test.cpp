@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "document/file_commands.h"
@@ -244,6 +245,34 @@ TEST_F(FileCommands, SaveCommandAndQuestion)
     questions_.clear();
     EXPECT_EQ(confirm_save_changes(), 1);
     EXPECT_TRUE(questions_.empty());
+}
+
+TEST_F(FileCommands, FailedSaveSaysWhy)
+{
+    install_open_label(testing::sample_label());
+    g_document_open = true;
+    g_modified = true;
+    fs::create_directories(dir_ / "taken.kvd");
+    struct Case {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {(dir_ / "missing" / "x.kvd").string(), "文件保存失败！\n文件夹不存在。"},
+        {(dir_ / (std::string(300, 'n') + ".kvd")).string(), "文件保存失败！\n文件名无效。"},
+        {(dir_ / "taken.kvd").string(), "文件保存失败！\n已有同名的文件夹。"},
+    };
+    for (const auto& c : cases) {
+        g_label_path = c.path;
+        errors_.clear();
+        save_label_command();
+        EXPECT_EQ(errors_, std::vector<std::string>{c.message}) << c.path.size();
+        EXPECT_TRUE(g_modified);
+    }
+    // The reasons the errno of a failed write can carry.
+    EXPECT_EQ(save_failure_message(ENOSPC), "文件保存失败！\n磁盘空间不足。");
+    EXPECT_EQ(save_failure_message(EROFS), "文件保存失败！\n文件夹是只读的。");
+    EXPECT_EQ(save_failure_message(EACCES), "文件保存失败！\n没有写入该文件夹的权限。");
+    EXPECT_EQ(save_failure_message(0), "文件保存失败！");
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +30,48 @@ auto read_at_cursor(LabelDocument& doc, Read read)
     return value;
 }
 
+// Temporary files are named target + ".tmp-" + six characters from mkstemp.
+constexpr const char* TEMP_SUFFIX = ".tmp-XXXXXX";
+
+bool is_temp_name_of(const std::string& name, const std::string& target)
+{
+    static constexpr std::string_view mark = ".tmp-";
+    if (name.size() != target.size() + mark.size() + 6 || name.compare(0, target.size(), target) != 0
+        || name.compare(target.size(), mark.size(), mark) != 0)
+        return false;
+    for (size_t i = name.size() - 6; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// A save killed between writing and renaming leaves its temporary file; the next
+// save of the same label removes those of the label and of its backup.
+void remove_stale_temporaries(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (is_temp_name_of(name, base) || is_temp_name_of(name, base + ".bak"))
+            stale.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : stale) {
+        const std::string full = folder + "/" + name;
+        struct stat st;
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(full.c_str());
+    }
+}
+
 bool write_all(int fd, const Bytes& bytes)
 {
     size_t done = 0;
@@ -45,16 +89,19 @@ bool write_all(int fd, const Bytes& bytes)
     return true;
 }
 
+// The copy keeps the mode of the file it copies (mkstemp makes it private).
 bool copy_file_contents(const std::string& from, const std::string& to)
 {
     Bytes bytes;
-    if (!read_whole_file(from, bytes, MAX_LABEL_FILE_SIZE))
+    struct stat source;
+    if (::stat(from.c_str(), &source) != 0 || !read_whole_file(from, bytes, MAX_LABEL_FILE_SIZE))
         return false;
-    std::string temp = to + ".tmp-XXXXXX";
+    std::string temp = to + TEMP_SUFFIX;
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
-    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, source.st_mode & 07777) == 0;
+    ok = ok && write_all(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok)
         ok = ::rename(temp.c_str(), to.c_str()) == 0;
@@ -64,12 +111,14 @@ bool copy_file_contents(const std::string& from, const std::string& to)
 }
 
 // Writes bytes to a fresh temporary file in path's folder; returns its name.
-bool write_temporary_beside(const std::string& path, const Bytes& bytes, std::string& temp)
+bool write_temporary_beside(const std::string& path, const Bytes& bytes, std::string& temp, int& error)
 {
-    temp = path + ".tmp-XXXXXX";
+    temp = path + TEMP_SUFFIX;
     int fd = ::mkstemp(temp.data());
-    if (fd < 0)
+    if (fd < 0) {
+        error = errno;
         return false;
+    }
     // mkstemp makes the file private; a label file gets the mode an ordinary new
     // file would have, or the mode of the file it replaces.
     struct stat existing;
@@ -83,7 +132,12 @@ bool write_temporary_beside(const std::string& path, const Bytes& bytes, std::st
     }
     bool ok = ::fchmod(fd, mode) == 0;
     ok = ok && write_all(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        error = errno;
+    if (::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
     if (!ok)
         ::unlink(temp.c_str());
     return ok;
@@ -155,10 +209,38 @@ std::string current_saved_time()
     return format_saved_time(document_hooks().now());
 }
 
+std::string save_failure_message(int error)
+{
+    const char* reason = nullptr;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: reason = "磁盘空间不足。"; break;
+    case EROFS: reason = "文件夹是只读的。"; break;
+    case EACCES:
+    case EPERM: reason = "没有写入该文件夹的权限。"; break;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ: reason = "文件名无效。"; break;
+    case ENOENT:
+    case ENOTDIR: reason = "文件夹不存在。"; break;
+    case EISDIR: reason = "已有同名的文件夹。"; break;
+    case EFBIG: reason = "文件太大。"; break;
+    case EIO: reason = "写入磁盘时出错。"; break;
+    default: break;
+    }
+    std::string message = t("文件保存失败！");
+    if (reason != nullptr)
+        message += "\n" + t(reason);
+    return message;
+}
+
 bool LabelDocument::save_label_file(const std::string& path)
 {
-    if (path.empty())
+    last_save_error = 0;
+    if (path.empty()) {
+        last_save_error = ENOENT;
         return false;
+    }
     g_label_header.magic = LABEL_FILE_MAGIC;
     g_label_header.format_version = LABEL_FILE_VERSION;
     g_label_header.trailer_mark = LABEL_FILE_TRAILER;
@@ -176,14 +258,16 @@ bool LabelDocument::save_label_file(const std::string& path)
     byte_image = build_label_file(capture_open_label(), stored_password, current_saved_time());
 
     std::string temp;
-    if (!write_temporary_beside(path, byte_image, temp))
+    if (!write_temporary_beside(path, byte_image, temp, last_save_error))
         return false;
     if (file_exists(path) && document_hooks().backup_enabled())
         copy_file_contents(path, path + ".bak");  // a failed backup does not stop the save
     if (::rename(temp.c_str(), path.c_str()) != 0) {
+        last_save_error = errno;
         ::unlink(temp.c_str());
         return false;
     }
+    remove_stale_temporaries(path);
     return true;
 }
 
@@ -193,8 +277,10 @@ bool confirm_label_password(const std::string& stored_password, std::string* typ
     Bytes decoded = decode_label_password(stored_password);
     std::string hash(decoded.begin(), decoded.end());
     if (!is_password_hash(hash)) {
-        // A damaged password field must not open the label unprotected.
-        hooks.show_error(t("文件打开失败！"));
+        // A damaged password field must not open the label unprotected, and a plain
+        // password of an older form cannot be checked against a hash.
+        hooks.show_error(t("文件打开失败！") + "\n"
+                         + t(decoded.empty() ? "标签密码已损坏。" : "标签密码是旧的明文形式，无法验证。"));
         return false;
     }
     static const char* const titles[] = {nullptr, "您还有2次输入机会！", "您还有1次输入机会！"};
@@ -234,6 +320,12 @@ int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected,
     if (read.status == LabelFileStatus::newer_version) {
         hooks.show_error(t("您打开的标签文件是Korvell ") + format_version_text(read.version)
                          + t(" 高版本保存的，请升级程序到最新版本！"));
+        return 0;
+    }
+    // A body that ran into the trailer lost what the file held after the damage;
+    // opening it would show a partial label that a save then writes back.
+    if (!read.body_complete) {
+        hooks.show_error(t("文件打开失败！") + "\n" + t("标签文件已损坏。"));
         return 0;
     }
 

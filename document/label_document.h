@@ -66,6 +66,9 @@ public:
     // previous file is copied to path + ".bak" before the rename when backups are
     // on. False when the file could not be written; the old file is then intact.
     bool save_label_file(const std::string& path);
+    // The errno of the step that made the last save fail; 0 after a save that worked
+    // or one that failed before writing (a password that could not be stored).
+    int last_save_error = 0;
 
     // Reads a label file into the open label. The file is read and checked into
     // temporaries; the open label's records change only when the open succeeds.
@@ -99,6 +102,10 @@ void install_open_label(LabelContent content);
 
 // The saved-time text of the present moment.
 std::string current_saved_time();
+
+// "文件保存失败！" with the reason of error (an errno of a failed save) on a second
+// line when it is one a user can act on, in the UI language.
+std::string save_failure_message(int error);
 
 // The most bytes a label file may have; larger files are refused.
 inline constexpr size_t MAX_LABEL_FILE_SIZE = 256u * 1024u * 1024u;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -182,6 +183,30 @@ TEST_F(LabelFiles, BackupCopyFollowsTheSetting)
     EXPECT_TRUE(stray_files({"b.kvd", "b.kvd.bak"}).empty());
 }
 
+TEST_F(LabelFiles, BackupKeepsTheLabelsFileMode)
+{
+    load_sample();
+    ASSERT_TRUE(g_document.save_label_file(path("m.kvd")));
+    fs::permissions(path("m.kvd"), fs::perms(0640));
+    ASSERT_TRUE(g_document.save_label_file(path("m.kvd")));
+    EXPECT_EQ(fs::status(path("m.kvd.bak")).permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(path("m.kvd")).permissions(), fs::perms(0640));
+}
+
+TEST_F(LabelFiles, SaveRemovesTemporariesLeftByAKilledSave)
+{
+    load_sample();
+    // What a save killed before its rename leaves: the label's and the backup's.
+    for (const char* name : {"s.kvd.tmp-Ab3xQ9", "s.kvd.bak.tmp-zz0011", "s.kvd.tmp-other", "s.kvd.tmp-Ab3xQ9x",
+                             "t.kvd.tmp-Ab3xQ9", "s.kvd.tmp-Ab3x.9"})
+        put_file(path(name), Bytes{'h', 'a', 'l', 'f'});
+    ASSERT_TRUE(g_document.save_label_file(path("s.kvd")));
+    std::vector<std::string> left = stray_files({"s.kvd"});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"s.kvd.tmp-Ab3x.9", "s.kvd.tmp-Ab3xQ9x", "s.kvd.tmp-other",
+                                              "t.kvd.tmp-Ab3xQ9"}));
+}
+
 TEST_F(LabelFiles, FailedWriteLeavesTheOldFileIntact)
 {
     load_sample();
@@ -321,8 +346,8 @@ TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
         {"locked.kvd", {"a", "b", "c"}, "文件打开失败！", 3},
         {"locked.kvd", {std::nullopt}, "文件打开失败！", 1},
         {"locked.kvd", {"a", std::nullopt}, "文件打开失败！", 2},
-        {"badpw.kvd", {"", "", ""}, "文件打开失败！", 0},
-        {"foreign.kvd", {"pw", "pw", "pw"}, "文件打开失败！", 0},
+        {"badpw.kvd", {"", "", ""}, "文件打开失败！\n标签密码已损坏。", 0},
+        {"foreign.kvd", {"pw", "pw", "pw"}, "文件打开失败！\n标签密码是旧的明文形式，无法验证。", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.answers.size()));
@@ -341,6 +366,43 @@ TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
         EXPECT_EQ(file_bytes(path("locked.kvd")), before.file);
         EXPECT_EQ(file_bytes(path("locked.kvd.bak")), before.backup);
     }
+}
+
+// A copy whose body runs into the trailer: the first part of the sample label with
+// its own trailer after it, as a cut or a length field set too high leaves it.
+fs::path damaged_fixture(const char* name)
+{
+    const char* source = std::getenv("KORVELL_SOURCE_DIR");
+    return fs::path(source ? source : ".") / "document" / "testdata" / name;
+}
+
+TEST_F(LabelFiles, DamagedBodyIsRefusedAndNothingChanges)
+{
+    Bytes damaged = file_bytes(damaged_fixture("cut_inside_objects.kvd"));
+    ASSERT_FALSE(damaged.empty());
+    LabelFileRead read = read_label_file(damaged);
+    ASSERT_EQ(read.status, LabelFileStatus::ok);
+    ASSERT_FALSE(read.body_complete);
+    put_file(path("cut.kvd"), damaged);
+    put_file(path("cut.kvd.bak"), Bytes{1, 2, 3});
+
+    load_sample();
+    g_label_header.label_name = "the open label";
+    g_document.byte_image = Bytes{7, 7};
+    g_modified = false;
+    LabelContent before = capture_open_label();
+    for (int32_t preview : {0, 1}) {
+        SCOPED_TRACE(preview);
+        errors_.clear();
+        EXPECT_EQ(open(path("cut.kvd"), preview), 0);
+        EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏。"});
+        EXPECT_EQ(capture_open_label(), before);
+        EXPECT_EQ(g_document.byte_image, (Bytes{7, 7}));
+        EXPECT_FALSE(g_modified);
+        EXPECT_EQ(file_bytes(path("cut.kvd")), damaged);
+        EXPECT_EQ(file_bytes(path("cut.kvd.bak")), (Bytes{1, 2, 3}));
+    }
+    EXPECT_EQ(stray_files({"cut.kvd", "cut.kvd.bak"}), std::vector<std::string>{});
 }
 
 TEST_F(LabelFiles, LockPasswordsTravelAsHashes)

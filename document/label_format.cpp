@@ -592,9 +592,6 @@ template <class Ar> void transfer_linear_options(Ar& ar, LinearBarcodeProps& b)
             o.check_digit = true;
         }
         ar.f32(o.ratio);
-        if constexpr (Ar::reading)
-            if (!ar.form().snapshot && std::fabs(o.ratio) <= 1e-7f)
-                o.ratio = 2.0f;
         ar.flag(o.show_start_stop);
         if (ar.since(3.01f)) {
             ar.f32(o.module_width);
@@ -617,6 +614,11 @@ template <class Ar> void transfer_linear_options(Ar& ar, LinearBarcodeProps& b)
         if (ar.since(6.5f))
             ar.i32(o.code128_start);
     }
+    // A type that reads an options group gets a usable ratio; a first-generation
+    // Code 39 too: its record has none and it writes back in the newer form.
+    if constexpr (Ar::reading)
+        if (!ar.form().snapshot && b.type >= 10 && std::fabs(o.ratio) <= 1e-7f)
+            o.ratio = 2.0f;
 }
 
 template <class Ar> void transfer(Ar& ar, LinearBarcodeProps& b)

@@ -876,6 +876,7 @@ TEST_F(LabelFormat, OldLinearBarcodeRecords)
     LinearBarcodeProps c39 = read_old_barcode({1.1f, 5, code39});
     EXPECT_EQ(c39.type, 13);
     EXPECT_EQ(c39.options.module_width, 12.0f);
+    EXPECT_EQ(c39.options.ratio, 2.0f);  // none stored; it writes back as a newer record
     Raw code39_old;
     code39_old.i32(1).f32(2.0f).i32(0);
     EXPECT_EQ(read_old_barcode({1.0f, 5, code39_old}).type, 13);
@@ -1204,16 +1205,21 @@ TEST_F(LabelFormat, StoredFixturesRewriteToTheSameBytes)
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         const Bytes image = file_bytes_of(entry.path());
         lines["file " + entry.path().filename().string()] = fixture_line(image);
-        // A file of the newest layout comes back byte for byte.
+        // A file this writer made comes back byte for byte (a first-generation
+        // record in a newest-version file is written back in its newer form).
+        const std::string name = entry.path().filename().string();
+        const bool made_by_writer = name == "sample.kvd" || name == "empty.kvd" || name == "password.kvd" ||
+                                    name.starts_with("kind");
         LabelFileRead read = read_label_file(image);
-        if (read.status == LabelFileStatus::ok && read.version == LABEL_FILE_VERSION) {
+        if (made_by_writer) {
+            ASSERT_EQ(read.version, LABEL_FILE_VERSION);
             SCOPED_TRACE(entry.path().filename().string());
             ++newest;
             EXPECT_EQ(build_label_file(read.content, read.stored_password, read.content.header.modified_time), image);
         }
     }
-    EXPECT_GE(newest, 17);
-    ASSERT_GE(lines.size(), 44u);
+    EXPECT_EQ(newest, 17);
+    ASSERT_GE(lines.size(), 45u);
     const Bytes sample = file_bytes_of(corpus / "sample.kvd");
     ASSERT_GT(sample.size(), 100u);
     for (float version : every_version_threshold()) {

@@ -66,6 +66,14 @@ TEST_F(Korsetup, RefusesBadCommandLinesAndPackagesWithoutWritingAnything)
     std::string big_endian = bytes;
     big_endian.replace(0, 4, std::string("\x02\xBB\xF4\xF8", 4));
     write_file(home.root + "/big_endian.dat", big_endian);
+    // Packages cut where a record list starts: their counts are missing.
+    const char* source = std::getenv("KORVELL_SOURCE_DIR");
+    const std::string fixtures = std::string(source ? source : ".") + "/installer/testdata/";
+    for (const char* name : {"cut_after_header.pkg", "cut_after_file_records.pkg"}) {
+        const std::string fixture = read_file(fixtures + name);
+        ASSERT_FALSE(fixture.empty()) << name;
+        write_file(home.root + "/" + name, fixture);
+    }
     const auto before = every_file(home.root);
 
     struct Case {
@@ -80,6 +88,8 @@ TEST_F(Korsetup, RefusesBadCommandLinesAndPackagesWithoutWritingAnything)
         {{QString::fromStdString(home.root + "/escaping.dat")}, kBadPackageMessage},
         {{QString::fromStdString(home.root + "/self_parent.dat")}, kBadPackageMessage},
         {{QString::fromStdString(home.root + "/big_endian.dat")}, kBadPackageMessage},
+        {{QString::fromStdString(home.root + "/cut_after_header.pkg")}, kBadPackageMessage},
+        {{QString::fromStdString(home.root + "/cut_after_file_records.pkg")}, kBadPackageMessage},
     };
     for (const auto& c : cases) {
         const Result r = run_korsetup(c.arguments);

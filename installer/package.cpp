@@ -297,12 +297,11 @@ PackageError read_package_header(ByteSource& source, PackageHeader& h)
 
 namespace {
 
-// Payload numbers: missing at the very end reads as zero (an empty payload), cut is an error.
+// Payload counts: a package cut where a count should start lost its records, so a
+// missing count is as damaged as a cut one; an empty list is written as a count of 0.
 PackageError read_count(ByteSource& s, int32_t& out, std::int64_t smallest_item)
 {
     out = 0;
-    if (s.left() == 0)
-        return PackageError::none;
     unsigned char b[4];
     if (!s.read(b, 4))
         return PackageError::truncated;

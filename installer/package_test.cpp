@@ -103,7 +103,8 @@ TEST(PackageHeader, APackageEndingAfterTheDefaultFolderReadsItsFlagsAsFalse)
     s.end_after_default_folder = true;
     const std::string bytes = write_package(s);
     PackageHeader h;
-    ASSERT_EQ(read(bytes, h), PackageError::none);
+    MemorySource source(bytes);
+    ASSERT_EQ(read_package_header(source, h), PackageError::none);
     EXPECT_EQ(h.default_folder, "Korvell");
     EXPECT_EQ(h.under_program_files + h.uninstall_support + h.start_menu_shortcuts + h.desktop_shortcut
                   + h.offer_run_after_exit,
@@ -149,6 +150,40 @@ TEST(PackageRefusals, WrongMagicVersionsAndCutFiles)
     };
     for (const auto& c : cases)
         EXPECT_EQ(read(c.bytes, h), c.error) << c.what;
+}
+
+TEST(PackageRefusals, PackagesCutAtARecordBoundary)
+{
+    PackageSpec s;
+    s.files = {{PKG_FILE_MAIN_PROGRAM, "korvell", "", "#!/bin/sh\n"}, {0, "Ksystem.ini", "", "[Open]\r\n"}};
+    s.tree = {{0, false, "ico", ""}, {1, true, "a.ico", "ico"}};
+    const std::string good = write_package(s);
+    PackageHeader h;
+    ASSERT_EQ(read(good, h), PackageError::none);
+    const auto files_at = static_cast<std::size_t>(h.payload_offset);
+    PackageSpec no_tree = s;
+    no_tree.tree.clear();
+    const std::string files_only = write_package(no_tree);
+    PackageSpec header_only = s;
+    header_only.end_after_default_folder = true;
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        PackageError error;
+    } cases[] = {
+        {"after the header", good.substr(0, files_at), PackageError::truncated},
+        {"after the default folder", write_package(header_only), PackageError::truncated},
+        {"after the file records", files_only.substr(0, files_only.size() - 4), PackageError::truncated},
+        // The tree count then claims more entries than the bytes left can hold.
+        {"after the first tree entry", good.substr(0, good.find("a.ico") - 12), PackageError::too_long},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read(c.bytes, h), c.error) << c.what;
+    // Empty lists written as counts of 0 are a whole package.
+    PackageSpec empty;
+    EXPECT_EQ(read(write_package(empty), h), PackageError::none);
+    EXPECT_EQ(read(files_only, h), PackageError::none);
 }
 
 TEST(PackageRefusals, LengthsAndCountsLargerThanTheFile)

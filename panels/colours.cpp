@@ -46,7 +46,9 @@ bool choose_colour(const ColourDialogRequest& r, std::uint32_t& colour)
     if (hook()) {
         accepted = hook()(result, custom);
     } else {
-        QColorDialog dialog(r.owner);
+        // Owned by the window, not by a swatch button: the swatch's style sheet would
+        // paint every button of the dialog in the swatch's colour.
+        QColorDialog dialog(r.owner != nullptr ? r.owner->window() : nullptr);
         dialog.setObjectName("颜色对话框");
         for (int i = 0; i < 16; ++i)
             QColorDialog::setCustomColor(i, ui::colour_from_rgb(static_cast<std::uint32_t>(custom[i]) & 0xFFFFFF));

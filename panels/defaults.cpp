@@ -11,6 +11,7 @@
 #include "designer/panel_defaults.h"
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
+#include "platform/profile/profile.h"
 #include "platform/ui/ui_state.h"
 #include "render/env.h"
 #include "render/style.h"
@@ -213,6 +214,19 @@ void reset_property_panel(int kind)
         reset_content_section(ContentMember::paragraph);
         break;
     }
+    case OBJ_PICTURE: {
+        set_checked("图片透明色选择框", false);
+        set_enabled("图片透明色器", false);
+        const auto& folder = panel_services().program_folder;
+        const std::string ini = (folder ? folder() : std::string()) + "/Ksystem.ini";
+        const bool embed = profile::read_profile_string(ini, "Pic", "read", "0") == "0";
+        set_checked(embed ? "图片嵌入单选框" : "图片链接单选框", true);
+        set_enabled("图片更换按钮", true);
+        set_text("图片路径", "");
+        set_checked("图片锁定比例选择框", false);
+        break;
+    }
+    case OBJ_DATA_SOURCE: set_checked("数据源1_文本单选框", true); break;
     case OBJ_BARCODE:
         reset_linear_page();
         reset_content_section(ContentMember::linear);

@@ -9,6 +9,7 @@
 #include "designer/designer_state.h"
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
+#include "platform/ui/canvas_control.h"
 #include "platform/ui/ui_state.h"
 #include "render/date_time.h"
 
@@ -69,8 +70,15 @@ FontPropertiesWindow::FontPropertiesWindow(QWidget* parent) : QDialog(parent)
         a->setObjectName(QString("高级字型工具条_%1").arg(i));
         a->setCheckable(true);
     }
+    // A tool bar outside a main window folds actions it thinks it lacks room for into an
+    // extension that re-lays the row out under the mouse: it gets the room it asks for.
+    style_bar->setMovable(false);
+    style_bar->setFloatable(false);
+    style_bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    style_bar->setMinimumSize(style_bar->sizeHint());
+    style_bar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     grid->addWidget(new QLabel(q("字型:"), page), r, 0);
-    grid->addWidget(style_bar, r++, 1);
+    grid->addWidget(style_bar, r++, 1, Qt::AlignLeft);
     text_colour = new ColourButton("高级字颜色", page);
     grid->addWidget(new QLabel(q("文字颜色:"), page), r, 0);
     grid->addWidget(text_colour, r++, 1);
@@ -100,6 +108,26 @@ FontPropertiesWindow::FontPropertiesWindow(QWidget* parent) : QDialog(parent)
     connect(ok, &QPushButton::clicked, this, [this] { on_confirm(); });
     connect(cancel, &QPushButton::clicked, this, [this] { on_cancel(); });
     connect(face_combo, &QComboBox::activated, this, [this](int) { show_face_sample(); });
+    for (QAction* a : style_bar->actions())
+        connect(a, &QAction::toggled, this, [this](bool) { show_sample_style(); });
+    for (ColourButton* c : {text_colour, back_colour})
+        connect(c, &ColourButton::colour_chosen, this, [this](std::int32_t) { show_sample_style(); });
+}
+
+void FontPropertiesWindow::show_sample_style()
+{
+    QFont f = sample->font();
+    f.setBold(style_pressed(0));
+    f.setItalic(style_pressed(1));
+    f.setUnderline(style_pressed(2));
+    sample->setFont(f);
+    constexpr std::int32_t none = static_cast<std::int32_t>(0xFF000000u);
+    QPalette p = sample->palette();
+    p.setColor(QPalette::WindowText, ui::colour_from_rgb(static_cast<std::uint32_t>(text_colour->colour()) & 0xFFFFFF));
+    sample->setAutoFillBackground(back_colour->colour() != none);
+    if (back_colour->colour() != none)
+        p.setColor(QPalette::Window, ui::colour_from_rgb(static_cast<std::uint32_t>(back_colour->colour()) & 0xFFFFFF));
+    sample->setPalette(p);
 }
 
 void FontPropertiesWindow::localise()
@@ -120,6 +148,7 @@ void FontPropertiesWindow::show_face_sample()
     f.setFamily(QString::fromStdString(gdi::resolve_face(face_combo->currentText().toStdString())));
     f.setPointSize(14);
     sample->setFont(f);
+    show_sample_style();
 }
 
 bool FontPropertiesWindow::style_pressed(int button) const
@@ -176,6 +205,7 @@ void FontPropertiesWindow::on_created()
     opened_size_text_ = size_combo->currentText();
     g_font_window_serial_style = t.serial.style;
     g_font_window_content_mode = t.content_mode;
+    show_sample_style();
 }
 
 int FontPropertiesWindow::validate_serial_start()

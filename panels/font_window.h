@@ -24,6 +24,8 @@ public:
     void on_created();
     void localise();
     void show_face_sample();
+    // The sample line in the chosen style and colours; its face stays as it is.
+    void show_sample_style();
     int validate_serial_start();
     void on_confirm();
     void on_cancel();

@@ -6,6 +6,9 @@
 #include "platform/ui/qt_test_env.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolBar>
@@ -81,6 +84,38 @@ TEST_F(FontWindow, OkStoresTheFaceSizeStyleAndColoursTheUserChose)
     EXPECT_EQ(t.text_colour, 0x0000FF);
     EXPECT_GT(g_objects[1].shape.corners[1].x, g_objects[1].shape.corners[0].x);  // measured again
     EXPECT_EQ(host.snapshots, 1);
+}
+
+// The style row keeps its place under the mouse, and the sample line shows the style and
+// the colour the user picks.
+TEST_F(FontWindow, StyleRowStaysInPlaceAndTheSampleShowsStyleAndColour)
+{
+    host.select(text_object("宋体", 12));
+    FontPropertiesWindow w;
+    w.on_created();
+    w.show();
+    QApplication::processEvents();
+    QList<QRect> places;
+    for (QAction* a : w.style_bar->actions()) {
+        QWidget* b = w.style_bar->widgetForAction(a);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->isVisible()) << a->text().toStdString();
+        places.push_back(b->geometry());
+    }
+    if (auto* more = w.style_bar->findChild<QWidget*>("qt_toolbar_ext_button"))
+        EXPECT_FALSE(more->isVisible()) << "no action is folded away";
+    QWidget* bold = w.style_bar->widgetForAction(w.style_bar->actions()[0]);
+    QTest::mouseMove(bold, bold->rect().center());
+    QTest::mouseClick(bold, Qt::LeftButton, {}, bold->rect().center());
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(w.style_bar->widgetForAction(w.style_bar->actions()[i])->geometry(), places[i]);
+    EXPECT_TRUE(w.style_bar->actions()[0]->isChecked());
+    EXPECT_TRUE(w.sample->font().bold());
+    EXPECT_FALSE(w.sample->font().italic());
+    w.text_colour->choose(0x0000FF);  // red, as Windows writes it
+    EXPECT_EQ(w.sample->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    w.reject();
 }
 
 TEST_F(FontWindow, ATypedSizeKeepsThePointSizeInStepAndSetsTheBoxFromTheFont)

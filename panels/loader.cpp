@@ -177,6 +177,18 @@ void load_text(const ShapeRecord& s)
     show_style_buttons(t.font);
 }
 
+// The kind radio of a data source; a source of no known kind shows the text-file kind.
+void load_source_kind(int32_t kind)
+{
+    static const char* const radios[] = {"数据源1_文本单选框",   "数据源2_Excel表格选框", "数据源3_Access单选框",
+                                         "数据源4_MySQL单选框",  "数据源5_SQLServer单选框", "数据源6_edb单选框",
+                                         "数据源7_dbf单选框",    "数据源8_oracle单选框",  "数据源9_Sqlite单选框",
+                                         "数据源10_DB2单选框",   "数据源11_自定义单选框"};
+    const int i = kind >= 1 && kind <= 11 ? kind - 1 : 0;
+    if (auto* r = ctl<QRadioButton>(radios[i]))
+        r->setChecked(true);
+}
+
 int page_of(int kind)
 {
     if ((kind >= 1 && kind <= 10) || (kind >= 12 && kind <= 14))
@@ -275,6 +287,7 @@ void load_properties_to_panel(int kind)
             set_number("曲线粗糙值", s.curve.roughness);
             break;
         case OBJ_PARAGRAPH: load_paragraph(s.paragraph); break;
+        case OBJ_DATA_SOURCE: load_source_kind(s.data_source.kind); break;
         case OBJ_PICTURE: load_picture(s.picture); break;
         case OBJ_TEXT: load_text(s); break;
         case OBJ_BARCODE: load_linear_barcode(s.barcode, current_object()); break;

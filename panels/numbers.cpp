@@ -1,5 +1,6 @@
 #include "panels/numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -74,9 +75,15 @@ double read_number(std::string_view raw)
         if (j > exp_start)
             end = j;
     }
-    // Only the matched characters reach strtod, so it never sees hex, inf or nan.
-    const std::string number = text.substr(start, end - start);
-    const double v = std::strtod(number.c_str(), nullptr);
+    // Only the matched characters are converted, so hex, inf or nan never are; from_chars
+    // reads the point whatever the locale's decimal separator.
+    std::size_t from = start;
+    if (from < end && text[from] == '+')
+        ++from;
+    double v = 0.0;
+    const auto r = std::from_chars(text.data() + from, text.data() + end, v);
+    if (r.ec == std::errc::result_out_of_range)
+        return 0.0;
     return std::isfinite(v) ? v : 0.0;
 }
 
@@ -150,8 +157,8 @@ std::string trimmed_g(double value, int digits)
     if (!std::isfinite(value))
         return "0";
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*g", digits, value);
-    std::string s = buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+    std::string s(buf, r.ptr);
     const std::size_t e = s.find_first_of("eE");
     std::string mantissa = e == std::string::npos ? s : s.substr(0, e);
     const std::string exponent = e == std::string::npos ? "" : s.substr(e);

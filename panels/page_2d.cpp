@@ -769,6 +769,8 @@ void build_2d_page(QWidget* page)
 
     on_item("二维_条码类型组合框", [](int i) { on_type_chosen(i); });
     QObject::connect(data, &LinesDataBox::enter_pressed, data, [] { apply_data(); });
+    // Typed data is kept when the user leaves the box without Enter.
+    QObject::connect(data, &LinesDataBox::focus_left, data, [] { apply_data(); });
     on_item("二维码_控制符号组合框", [](int) {
         if (LinesDataBox* d = data_box())
             d->setFocus();

@@ -633,12 +633,24 @@ void on_editor_text_changed()
 class EditorMenuFilter : public QObject {
 public:
     using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         // The renderer leaves the paragraph under an open editor to the editor.
         if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            if (watched != parent())
+                return false;
             render::g_view.paragraph_editor_visible = event->type() == QEvent::Show;
             return false;
+        }
+        // The right button belongs to the editor: the edit box ignores a right press, and
+        // on the canvas below it would reload the paragraph over the typed text.
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+            event->type() == QEvent::MouseButtonDblClick) {
+            auto* m = static_cast<QMouseEvent*>(event);
+            if (m->button() != Qt::RightButton)
+                return false;
+            m->accept();
+            return true;
         }
         if (event->type() != QEvent::ContextMenu)
             return false;
@@ -703,7 +715,10 @@ void wire_style_controls(QWidget* window)
     if (QTextEdit* e = ctl<QTextEdit>("文字编辑框")) {
         e->setAcceptRichText(false);
         e->setContextMenuPolicy(Qt::DefaultContextMenu);
-        e->installEventFilter(new EditorMenuFilter(e));
+        // The edit box's mouse and menu events arrive at its viewport, not at the box.
+        auto* filter = new EditorMenuFilter(e);
+        e->installEventFilter(filter);
+        e->viewport()->installEventFilter(filter);
         QObject::connect(e, &QTextEdit::textChanged, e, [] { on_editor_text_changed(); });
     }
 }

@@ -9,6 +9,7 @@
 #include "document/globals.h"
 #include "platform/ui/ui_state.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QLabel>
 #include <QGridLayout>
@@ -174,6 +175,13 @@ void show_live_size(int kind)
             write_box("属性_总高框", h);
             box("属性_总宽框")->setEnabled(true);
             box("属性_总高框")->setEnabled(true);
+            // A 2-D symbol is sized along its rows only, as its typed size is.
+            if (kind == OBJ_2D_BARCODE) {
+                auto* flat0 = ctl<QAbstractButton>("二维_条码0单选框");
+                auto* flat180 = ctl<QAbstractButton>("二维_条码180单选框");
+                const bool flat = (flat0 != nullptr && flat0->isChecked()) || (flat180 != nullptr && flat180->isChecked());
+                box(flat ? "属性_总高框" : "属性_总宽框")->setEnabled(false);
+            }
         }
     }
     panel_services().focus_main_canvas();
@@ -207,8 +215,12 @@ void on_size_spinner(bool width, int direction)
         const int kind = o->shape.kind;
         const int rot = o->shape.barcode.rotation;
         const bool along_bars = kind == OBJ_BARCODE && (width ? (rot == 0 || rot == 180) : (rot == 90 || rot == 270));
-        if (along_bars || kind == OBJ_2D_BARCODE)
-            return;  // the barcode pages step the module width
+        // The press steps the barcode's module width, as on its page's own spinner.
+        if (along_bars || kind == OBJ_2D_BARCODE) {
+            if (auto* module = ctl<NumberBox>(kind == OBJ_2D_BARCODE ? "二维条码窄单元值" : "条码窄单元值"))
+                module->press_spinner(direction);
+            return;
+        }
     }
     const char* name = width ? "属性_总宽框" : "属性_总高框";
     {

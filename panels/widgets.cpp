@@ -127,6 +127,14 @@ void LinesDataBox::keyPressEvent(QKeyEvent* event)
     QPlainTextEdit::keyPressEvent(event);
 }
 
+void LinesDataBox::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    // A menu or a window of our own opening over the box is no end of typing.
+    if (event->reason() != Qt::PopupFocusReason)
+        emit focus_left();
+}
+
 void NumberBox::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);

@@ -71,9 +71,11 @@ public:
     std::size_t caret() const;
 signals:
     void enter_pressed();
+    void focus_left();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 // A colour picker: shows a Windows RGB colour (0xFF000000 = none). A click opens the colour

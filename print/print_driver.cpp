@@ -19,7 +19,9 @@
 #include "vardata/serial_counter.h"
 
 #include <QImage>
+#include <QTransform>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -214,6 +216,12 @@ bool resolution_accepted(PrintEngine& e)
 bool ask_entries()
 {
     PrintDriverServices& s = print_driver_services();
+    // Nobody is there to type the entries: the run ends instead of waiting.
+    if (!s.open_input_window && ui::unattended()) {
+        show_error(t("标签含有打印时输入的内容，无人输入时无法打印！"));
+        g_input_keep_showing = 0;
+        return false;
+    }
     if (s.open_input_window)
         s.open_input_window();
     else
@@ -231,8 +239,16 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
 {
     const std::vector<int32_t> given = use_page_list ? page_list : std::vector<int32_t>();
     int32_t total = 0;
-    if (e.compute_layout(total) <= 0 || e.job == nullptr)
+    const int32_t pages = e.compute_layout(total);
+    if (pages <= 0 || e.job == nullptr)
         return false;
+    // A page list that names no page of this layout prints nothing: no job starts and
+    // no serial number moves on.
+    if (use_page_list
+        && std::none_of(page_list.begin(), page_list.end(), [pages](int32_t p) { return p >= 1 && p <= pages; })) {
+        show_error(t("页码范围无效！"));
+        return false;
+    }
     printing::Printer& job = *e.job;
     if (collect_print_time_inputs()) {
         if (g_input_keep_showing == 1) {
@@ -396,22 +412,47 @@ int32_t PrintEngine::render_preview_page(int32_t wanted_page)
 {
     if (preview_canvas == nullptr)
         return 0;
-    gdi::ImageCanvas& canvas = *preview_canvas;
+    gdi::ImageCanvas& shown = *preview_canvas;
     const int32_t dpi = preview_canvas_dpi();
     double across = std::trunc(double(paper_width) * 10), down = std::trunc(double(paper_height) * 10);
     if (landscape == 1 && g_print_settings.printer_kind != 1)
         std::swap(across, down);
-    canvas.resize(gdi::mm_to_device_units(int(across), 1, dpi, dpi), gdi::mm_to_device_units(int(down), 2, dpi, dpi));
+    // A label printer in landscape prints on a turned page, its labels running down it.
+    // The preview draws that page as printed and shows it a quarter turn anticlockwise:
+    // the roll as it comes out, each label turned the way it is printed.
+    const bool turned = g_print_settings.printer_kind == 1 && landscape == 1;
+    gdi::ImageCanvas printed_page;
+    gdi::ImageCanvas& canvas = turned ? printed_page : shown;
     gdi::Mapping m;
     // Printer units: 0.01 mm, or dots with the printer-dot driver.
     m.unit = g_print_settings.pixel_driver ? gdi::MapUnit::pixel : gdi::MapUnit::mm100;
     m.dpi_x = dpi;
     m.dpi_y = dpi;
-    canvas.set_mapping(m);
-    canvas.clear_clip();
-    canvas.set_background_colour(0xFFFFFF);
-    canvas.set_background_image(QImage());
-    canvas.clear();
+    const int across_px = gdi::mm_to_device_units(int(across), 1, dpi, dpi);
+    const int down_px = gdi::mm_to_device_units(int(down), 2, dpi, dpi);
+    for (gdi::ImageCanvas* c : {&shown, &printed_page}) {
+        if (c == &printed_page && !turned)
+            continue;
+        if (c == &printed_page)
+            c->resize(down_px, across_px);
+        else
+            c->resize(across_px, down_px);
+        c->set_mapping(m);
+        c->clear_clip();
+        c->set_background_colour(0xFFFFFF);
+        c->set_background_image(QImage());
+        c->clear();
+    }
+    struct ShowTurned {
+        bool turned;
+        gdi::ImageCanvas& printed;
+        gdi::ImageCanvas& shown;
+        ~ShowTurned()
+        {
+            if (turned)
+                shown.set_image(printed.image().transformed(QTransform().rotate(-90)));
+        }
+    } show_turned{turned, printed_page, shown};
     PrintDriverServices& s = print_driver_services();
     if (s.process_events)
         s.process_events();
@@ -424,10 +465,15 @@ int32_t PrintEngine::render_preview_page(int32_t wanted_page)
     CanvasSurface surface(canvas);
     PrinterSurface* const job_surface = printer;
     printer = &surface;
+    previewing = true;
     struct Restore {
         PrintEngine& e;
         PrinterSurface* p;
-        ~Restore() { e.printer = p; }
+        ~Restore()
+        {
+            e.printer = p;
+            e.previewing = false;
+        }
     } restore{*this, job_surface};
 
     record_number = 0;
@@ -480,7 +526,7 @@ int32_t PrintEngine::render_preview_page(int32_t wanted_page)
                 built_slot = i;
                 build_record_texts(record_number);
             }
-            place_label(true);
+            place_label(!turned);
             advance_slot(*this);
             if (i >= start && drawing) {
                 if (draw_label_on_printer(j) == 0)
@@ -513,6 +559,8 @@ void install_print_driver_links()
         vardata::reset_serial_counters();
         vardata::prepare_serial_counters(g_print_settings.quantity);
     };
+    // A reset run starts its serial numbers again from the label's stored values.
+    print_engine_services().rewind_serial_object = [](int32_t index) { vardata::rewind_serial_object(index); };
 }
 
 } // namespace kv

@@ -16,6 +16,7 @@
 #include "print/print_progress_window.h"
 #include "platform/gdi/canvas.h"
 #include "print/print_windows.h"
+#include "print/printer/printer_renderer.h"
 #include "print/printer/printer_surface.h"
 #include "print/run_data.h"
 
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QComboBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QPointer>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -325,6 +329,37 @@ TEST_F(SerialRun, AStoppedJobPrintsNothingAndCommitsNothing)
     EXPECT_EQ(start_text(), "103");
 }
 
+TEST_F(SerialRun, AResetRunRewindsTheSerialObjectsItPrepared)
+{
+    print_entry_services().prepare_print_run();
+    SerialSettings& s = g_objects[2].shape.text.serial;
+    ASSERT_TRUE(s.counter.initialised);
+    s.threshold_base = 7;
+    s.per_copy = 1;
+    g_print_engine.reset_print_state();
+    EXPECT_EQ(s.threshold_base, 0);
+    EXPECT_EQ(s.per_copy, 0);
+    EXPECT_FALSE(s.counter.initialised);
+}
+
+TEST_F(SerialRun, APageListNamingNoPageOfTheLayoutStartsNoJobAndCommitsNothing)
+{
+    // "当前页" remembers page 7 of an earlier preview; this run has one page.
+    print({7});
+    EXPECT_TRUE(drawn_.empty());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path_)));
+    EXPECT_FALSE(g_print_engine.last_job_printed);
+    EXPECT_EQ(start_text(), "100");
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], "页码范围无效！");
+    // The page that exists still prints.
+    errors_.clear();
+    print({1});
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_EQ(drawn_.size(), 3u);
+    EXPECT_TRUE(g_print_engine.last_job_printed);
+}
+
 TEST_F(SerialRun, AJobThatCannotStartNamesThePrinterAndCommitsNothing)
 {
     ASSERT_TRUE(printer_.select_pdf_output(dir_.filePath("missing/folder/job.pdf").toStdString(), 100));
@@ -477,6 +512,206 @@ TEST_F(PrintDriver, EachPreviewPageMatchesThePrintedPageWithinAPixel)
         };
         start_print_or_preview(0, 0);
     }
+}
+
+// Dark pixels of `a` without a dark pixel of `b` within `reach` pixels.
+int unmatched_dark_pixels(const QImage& a, const QImage& b, int reach)
+{
+    const auto dark = [](const QImage& img, int x, int y) {
+        return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 128;
+    };
+    int missing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (!dark(a, x, y))
+                continue;
+            bool found = false;
+            for (int dy = -reach; dy <= reach && !found; ++dy)
+                for (int dx = -reach; dx <= reach && !found; ++dx)
+                    found = dark(b, x + dx, y + dy);
+            missing += found ? 0 : 1;
+        }
+    return missing;
+}
+
+int dark_pixels(const QImage& a)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += qGray(a.pixel(x, y)) < 128 ? 1 : 0;
+    return n;
+}
+
+TEST_F(PrintDriver, ThePreviewOfEveryOrientationAndPrinterKindIsThePrintedPage)
+{
+    // An L of two bars in the label's top-left corner shows which way a label is turned.
+    LabelObject bar = g_objects[1];
+    bar.shape.corners = {PointF{200, 1000}, PointF{400, 2600}};
+    g_objects.push_back(bar);
+    struct Case {
+        const char* what;
+        int32_t printer_kind, landscape;
+    } cases[] = {
+        {"sheet, portrait", 0, 0},
+        {"sheet, landscape", 0, 1},
+        {"label printer, portrait", 1, 0},
+        {"label printer, landscape", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintSettings& ps = g_print_settings;
+        ps.printer_kind = c.printer_kind;
+        ps.landscape = c.landscape;
+        ps.printer_columns = 2;
+        ps.label_quantity = 4;
+        ps.paper_width = 100;
+        ps.paper_height = 90;
+        QFile::remove(QString::fromStdString(path_));
+        print();
+        ASSERT_TRUE(errors_.empty()) << errors_.front();
+        const auto printed = printing::testing::render_pages(path_, 100);
+        ASSERT_FALSE(printed.empty());
+
+        gdi::ImageCanvas canvas;
+        print_entry_services().open_preview_window = [&]() {
+            g_print_engine.set_preview_canvas(&canvas, 100);
+            g_print_engine.render_preview_page(1);
+            g_print_engine.set_preview_canvas(nullptr);
+        };
+        start_print_or_preview(0, 0);
+        const QImage shown = canvas.image();
+        QImage paper = printed[0];
+        // The turned label-printer page comes out of the printer turned back: the roll.
+        if (c.printer_kind == 1 && c.landscape == 1)
+            paper = paper.transformed(QTransform().rotate(-90));
+        EXPECT_NEAR(shown.width(), paper.width(), 1);
+        EXPECT_NEAR(shown.height(), paper.height(), 1);
+        const int ink = dark_pixels(paper);
+        ASSERT_GT(ink, 0);
+        // Every inked dot of the one lies within a dot of ink of the other.
+        EXPECT_EQ(unmatched_dark_pixels(paper, shown, 1), 0) << ink;
+        EXPECT_EQ(unmatched_dark_pixels(shown, paper, 1), 0) << dark_pixels(shown);
+    }
+}
+
+TEST_F(PrintDriver, APreviewShowsPrintTimeEntriesWithTheirStoredContentInARedDottedFrame)
+{
+    g_objects.clear();
+    LabelObject t;
+    t.name = "entry";
+    t.shape.kind = OBJ_TEXT;
+    t.shape.corners = {PointF{1000, 300}, PointF{3600, 1200}};
+    t.shape.text.text = "ABC";
+    t.shape.text.content_mode = CONTENT_PROMPT;
+    t.shape.text.prompt.prompt_text = "Batch";
+    t.shape.text.font.face = "Arial";
+    t.shape.text.char_height = -500;
+    t.shape.text.back_colour = static_cast<int32_t>(COLOUR_NONE);
+    g_objects.push_back(t);
+    LabelObject b;
+    b.name = "code";
+    b.shape.kind = OBJ_BARCODE;
+    b.shape.corners = {PointF{1000, 1600}, PointF{3600, 2700}};
+    LinearBarcodeProps& p = b.shape.barcode;
+    p.type = 33;  // Code 128
+    p.fore_colour = 0;
+    p.back_colour = 0xFFFFFF;
+    p.show_text = false;
+    p.font.face = "Arial";
+    p.font.size = 8;
+    p.options.module_width = 10;
+    p.options.ratio = 2.5f;
+    p.data = "12345";
+    p.content_mode = CONTENT_PROMPT_BARCODE;
+    p.prompt.prompt_text = "Code";
+    g_objects.push_back(b);
+    g_print_settings.label_quantity = 1;
+    int asked = 0;
+    printer_render_services().ask_cancel_job = [&asked](const std::string&) {
+        ++asked;
+        return false;
+    };
+
+    gdi::ImageCanvas canvas;
+    print_entry_services().open_preview_window = [&]() {
+        g_print_engine.set_preview_canvas(&canvas, 100);
+        g_print_engine.render_preview_page(1);
+        g_print_engine.set_preview_canvas(nullptr);
+    };
+    start_print_or_preview(0, 0);
+    printer_render_services().ask_cancel_job = nullptr;
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    const QImage page = canvas.image();
+    // mm of the first label (origin 5, 5 mm) to pixels at 100 dpi.
+    const auto area = [](double x0, double y0, double x1, double y1) {
+        return QRect(QPoint(int((5 + x0) / 25.4 * 100), int((5 + y0) / 25.4 * 100)),
+                     QPoint(int((5 + x1) / 25.4 * 100), int((5 + y1) / 25.4 * 100)));
+    };
+    const auto count = [&page](const QRect& r, auto&& wanted) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += wanted(QColor(page.pixel(x, y))) ? 1 : 0;
+        return n;
+    };
+    const auto black = [](const QColor& c) { return c.red() < 100 && c.green() < 100 && c.blue() < 100; };
+    const auto red = [](const QColor& c) { return c.red() > 180 && c.green() < 100 && c.blue() < 100; };
+    // The stored text and the stored data are drawn inside their boxes.
+    EXPECT_GT(count(area(10.5, 3.5, 35.5, 11.5), black), 20);
+    EXPECT_GT(count(area(10.5, 16.5, 35.5, 26.5), black), 100);
+    // Each box has its red frame half a millimetre outside it, and no red is inside.
+    for (const QRect& box : {area(10, 3, 36, 12), area(10, 16, 36, 27)}) {
+        EXPECT_GT(count(box.adjusted(-3, -3, 3, 3), red), 20);
+        EXPECT_EQ(count(box.adjusted(4, 4, -4, -4), red), 0);
+    }
+}
+
+TEST_F(PrintDriver, OkInTheSettingsOverThePreviewRefusesAPaperNarrowerThanTheLabel)
+{
+    g_print_settings.label_quantity = 4;
+    g_document_open = true;
+    gdi::set_screen_dpi(100);
+    int settings_shown = 0;
+    print_entry_services().open_preview_window = [&]() {
+        PrintPreviewWindow w;
+        w.resize(500, 400);
+        w.show();
+        // Runs inside the settings window's own loop, once it is open.
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [&, timer]() {
+            auto* settings = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (settings == nullptr || settings == &w)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            ++settings_shown;
+            auto* width = settings->findChild<QLineEdit*>(QString::fromUtf8("纸张宽度编辑框"));
+            ASSERT_NE(width, nullptr);
+            width->setText("30");
+            errors_.clear();
+            settings->findChild<QPushButton*>(QString::fromUtf8("确定(&O)"))->click();
+            EXPECT_EQ(errors_, std::vector<std::string>{"纸张页面尺寸小于标签尺寸！"});
+            EXPECT_TRUE(settings->isVisible());
+            settings->findChild<QPushButton*>(QString::fromUtf8("取消(&C)"))->click();
+        });
+        timer->start();
+        QPointer<QTimer> watch(timer);
+        w.findChild<QPushButton*>(QString::fromUtf8("打印设置(&U)"))->click();
+        if (watch)
+            delete watch.data();  // the window never opened: nothing more to answer
+        // Cancelled: the preview keeps the layout it had, four labels on page 1.
+        int labels = 0;
+        for (const QRect& r : label_boxes(w.page_image()))
+            labels += r.isNull() ? 0 : 1;
+        EXPECT_EQ(labels, 4);
+        EXPECT_FLOAT_EQ(g_print_settings.paper_width, 100.0f);
+    };
+    start_print_or_preview(0, 0);
+    gdi::set_screen_dpi(0);
+    EXPECT_EQ(settings_shown, 1);
 }
 
 TEST_F(PrintDriver, ThePreviewWindowPagesZoomsAndScrolls)

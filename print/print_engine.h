@@ -131,6 +131,9 @@ public:
     // working resolution, dot for dot, as the printer does.
     gdi::ImageCanvas* preview_canvas = nullptr;
     int32_t preview_dpi = 0;
+    // Set while render_preview_page draws: print-time entries are not made yet, so their
+    // objects show their stored content in a red dotted frame.
+    bool previewing = false;
     void set_preview_canvas(gdi::ImageCanvas* canvas, int32_t dpi = 0);
     // Draws page `page` of the prepared run on the preview canvas, walking the slots
     // as print_pages does. 0 when a label could not be drawn.

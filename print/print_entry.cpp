@@ -95,6 +95,8 @@ bool quantity_binding_usable()
     return true;
 }
 
+} // namespace
+
 // Gaps must not be negative and the margins must leave room for a label on the sheet.
 bool sheet_geometry_fits()
 {
@@ -109,6 +111,8 @@ bool sheet_geometry_fits()
            && double(ps.top_margin) + g_page_setup.height <= down + 1e-6 && ps.left_margin >= 0.0f
            && ps.top_margin >= 0.0f;
 }
+
+namespace {
 
 void end_of_print()
 {

@@ -22,6 +22,9 @@ struct PrintEntryServices {
     std::function<int32_t()> count_bound_objects;
     // Index of the data-source object of that name, 0 when none.
     std::function<int32_t(const std::string& name)> find_source_object;
+    // The stored position of the j-th (from 1) listed field of the source at that index
+    // of g_objects, as bindings keep it; 0 when there is none.
+    std::function<int32_t(int32_t source_index, int32_t j)> source_field_position;
     std::function<void()> prepare_print_run;
     std::function<int32_t()> installed_printer_count;
     // The modal windows and the driver.
@@ -39,6 +42,9 @@ void start_print_or_preview(int32_t print, int32_t ask_page_range);
 // and the label page, as every run does; false (after its message) when the record
 // count or the quantity binding refuses the run.
 bool configure_print_engine_for_run();
+
+// False when the margins and gaps leave no room for a label on the sheet.
+bool sheet_geometry_fits();
 
 // 1 when no other object is bound to the source the named object is bound to.
 int32_t data_source_is_exclusive(const std::string& object_name);

@@ -655,10 +655,12 @@ void PrintSettingsWindow::fill_field_combo()
         print_window_links().fill_field_combo(field_, index);
         return;
     }
-    // Without the data layer: the field names the data-source object keeps.
-    for (const std::string& name : g_objects[index].shape.data_source.field_names)
-        if (!name.empty())
-            field_->addItem(QString::fromStdString(name));
+    // Without the data layer: the field names the data-source object keeps, each with
+    // its place (from 1) in that list.
+    const std::vector<std::string>& names = g_objects[index].shape.data_source.field_names;
+    for (std::size_t j = 0; j < names.size(); ++j)
+        if (!names[j].empty())
+            field_->addItem(QString::fromStdString(names[j]), static_cast<int>(j + 1));
 }
 
 void PrintSettingsWindow::read_print_settings_window()
@@ -987,7 +989,14 @@ void PrintSettingsWindow::on_quantity_field_chosen()
     const PrintQuantity before = q;
     q.source_name = source_name;
     q.field_name = field_->currentText().toStdString();
-    q.field_position = field_->currentIndex() + 1;
+    // The field's place in the source's list; a text source reads that column, every other
+    // kind the column its stored field-index list gives for it.
+    const QVariant place = field_->currentData();
+    const int32_t j = place.isValid() ? place.toInt() : field_->currentIndex() + 1;
+    int32_t position = j;
+    if (g_objects[index].shape.data_source.kind != SRC_TEXT && s.source_field_position)
+        position = s.source_field_position(index, j);
+    q.field_position = position;
     PrintEngineServices& e = print_engine_services();
     q.from_field = 1;
     const int32_t total = e.total_print_quantity ? e.total_print_quantity() : -1;
@@ -1065,6 +1074,22 @@ void PrintSettingsWindow::on_print_settings_ok()
     read_print_settings_window();
     apply_printer_resolution(RES_SETTINGS_CHANGED);
     configure_engine();
+    // Over an open preview the new layout is drawn at once: one that cannot be laid out
+    // keeps this window open (the preview prepares its run again when it redraws).
+    if (print_window_links().preview_window_open && print_window_links().preview_window_open()) {
+        int32_t scratch = 0;
+        int32_t pages = g_print_engine.compute_layout(scratch);
+        if (pages < 0) {
+            error_box("打印数量无效！", this);
+            return;
+        }
+        if (pages > 0 && !sheet_geometry_fits())
+            pages = 0;
+        if (pages == 0) {
+            error_box("纸张页面尺寸小于标签尺寸！", this);
+            return;
+        }
+    }
     close_with(QDialog::Accepted);
 }
 
@@ -1078,11 +1103,13 @@ void PrintSettingsWindow::preview_or_print_from_settings(int print)
     apply_printer_resolution(RES_SETTINGS_CHANGED);
     configure_engine();
     int32_t scratch = 0;
-    const int32_t pages = g_print_engine.compute_layout(scratch);
+    int32_t pages = g_print_engine.compute_layout(scratch);
     if (pages < 0) {
         error_box("打印数量无效！", this);
         return;
     }
+    if (pages > 0 && !sheet_geometry_fits())
+        pages = 0;
     if (pages == 0) {
         error_box("纸张尺寸小于标签尺寸！", this);
         return;

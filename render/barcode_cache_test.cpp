@@ -158,6 +158,10 @@ TEST_F(Barcode2D, QrEveryPassAndAdditionalCharactersInTheCache)
     LabelObject qr = symbol(51);
     g_objects.push_back(qr);
     draw_all_objects();
+    invalidate_designer_buffer(); // a whole pass draws it again
+    draw_all_objects();
+    EXPECT_EQ(encodes, 2);
+    // A pass that finds nothing changed leaves it as it is.
     draw_all_objects();
     EXPECT_EQ(encodes, 2);
     LabelObject pdf = symbol(50);
@@ -196,9 +200,11 @@ TEST_F(Barcode2D, DataMatrixFailureShowsTheMarkAndKeepsTheCache)
     EXPECT_EQ(draws, 0);
     EXPECT_EQ(g_objects[1].shape, before); // neither cache nor box changed
     EXPECT_GT(count(back.image(), q(0x0000FF)), 20); // the red failure text
+    invalidate_designer_buffer();
     draw_all_objects();
-    EXPECT_EQ(encodes, 2); // tried again on the next pass
+    EXPECT_EQ(encodes, 2); // tried again on the next whole pass
     fail_datamatrix = false;
+    invalidate_designer_buffer();
     draw_all_objects();
     EXPECT_EQ(draws, 1);
 }

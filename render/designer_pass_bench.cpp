@@ -133,8 +133,10 @@ void BM_DesignerPass(benchmark::State& state)
     g_view.main_canvas = &main;
     g_view.back_buffer = &back;
     g_view.work_canvas2 = &work2;
-    for (auto _ : state)
+    for (auto _ : state) {
+        invalidate_designer_buffer(); // a whole pass each time, not the repaint of nothing
         draw_all_objects();
+    }
     g_view = DesignerView{};
 }
 BENCHMARK(BM_DesignerPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

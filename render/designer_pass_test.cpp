@@ -3,6 +3,9 @@
 #include "render/text_chars.h"
 #include "render/text_draw.h"
 
+#include <QBuffer>
+
+#include <functional>
 #include <vector>
 
 using namespace kv;
@@ -191,4 +194,218 @@ TEST_F(DesignerPass, PreviewCanvasTakesTheLabelSizeAndShape)
     const QImage objects = render_label_preview(canvas);
     EXPECT_GT(count(objects, q(0x00FF00)), 100);
     EXPECT_EQ(count(objects, q(0x00FFFF)), 0);
+}
+
+namespace {
+
+// A label with one or more of every kind, overlapping, some turned, on a 600 x 400 canvas.
+void build_mixed_label()
+{
+    g_page_setup.width = 150;
+    g_page_setup.height = 100;
+    QImage img(24, 16, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    for (int i = 0; i < 60; ++i) {
+        const float x = static_cast<float>((i % 10) * 1400 + 200), y = static_cast<float>((i / 10) * 1500 + 200);
+        LabelObject o = make_object(OBJ_RECTANGLE, x, y, x + 1600, y + 900);
+        switch (i % 12) {
+        case 0:
+            o.shape.kind = OBJ_TEXT;
+            o.shape.text.text = "Text " + std::to_string(i);
+            o.shape.text.back_colour = COLOUR_NONE;
+            o.shape.text.font.size = 10 + i % 5;
+            o.shape.text.rotation = (i / 12) % 2 == 1 ? 90 : 0;
+            break;
+        case 1:
+            o.shape.kind = OBJ_PARAGRAPH;
+            o.shape.paragraph.lines = {"first line of text", "second"};
+            o.shape.paragraph.back_colour = (i / 12) % 2 == 0 ? COLOUR_NONE : 0xE0E0FF;
+            break;
+        case 2:
+            o.shape.kind = OBJ_BARCODE;
+            o.shape.barcode.type = 24;
+            o.shape.barcode.data = "6901234567892";
+            o.shape.barcode.options.module_width = 8;
+            o.shape.barcode.back_colour = 0xFFFFFF;
+            o.shape.barcode.show_text = true;
+            o.shape.barcode.rotation = (i / 12) % 2 == 1 ? 90 : 0;
+            break;
+        case 3: o.shape.rectangle = {1, 3, 0, 0xFFFFFF, 6, 0xFF0000, i % 2 == 1, 200, 200}; break;
+        case 4:
+            o.shape.kind = OBJ_ELLIPSE;
+            o.shape.ellipse = {2, 1, 0xFF, COLOUR_NONE, 1, 0};
+            break;
+        case 5:
+            o.shape.kind = OBJ_PICTURE;
+            o.shape.picture.source = PIC_EMBEDDED;
+            o.shape.picture.image = Bytes(png.begin(), png.end());
+            o.shape.picture.transparent_colour = COLOUR_NONE;
+            break;
+        case 6:
+            o.shape.kind = OBJ_LINE;
+            o.shape.line.width = 4;
+            o.shape.line.pen_style = 1;
+            break;
+        case 7:
+            o.shape.kind = OBJ_DIAMOND;
+            o.shape.diamond = {1, 2, 0x00AA00, 0x88FF88, 1, 0};
+            break;
+        case 8:
+            o.shape.kind = OBJ_POLYGON;
+            o.shape.polygon.points = {{x, y}, {x + 1600, y + 300}, {x + 700, y + 900}};
+            o.shape.polygon.pen_style = 1;
+            o.shape.polygon.width = 2;
+            o.shape.polygon.fill_colour = 0xFFAA00;
+            o.shape.polygon.hatch_style = 1;
+            break;
+        case 9:
+            o.shape.kind = OBJ_FILLED_RECT;
+            o.shape.filled_rect = {{0xFF0000, 0x0000FF}, 3};
+            break;
+        default: {
+            o.shape.kind = OBJ_2D_BARCODE;
+            Barcode2DProps& p = o.shape.barcode_2d;
+            p.type = 50 + i % 5;
+            p.data = "Korvell " + std::to_string(i);
+            p.module_size = 6;
+            p.back_colour = 0xFFFFFF;
+            p.pdf417 = {-1, -1, -1, 3, false};
+            p.qr = {1, 0, true, -1, 0, 0};
+            p.data_matrix = {-1, 0};
+            p.micro_pdf417.row_height = 2;
+            p.maxicode.mode = "2";
+            p.maxicode.postal_code = "152382802";
+            p.maxicode.country_code = "840";
+            p.maxicode.service_class = "001";
+            p.maxicode.secondary_message = "Korvell";
+            break;
+        }
+        }
+        g_objects.push_back(o);
+    }
+}
+
+} // namespace
+
+// The buffer a run of partial repaints leaves equals, byte for byte, the one a whole
+// pass paints from the same label; and the moves really are repainted in part.
+TEST_F(DesignerPass, PartialRepaintsAfterMovesResizesEditsAndUndosEqualAWholePass)
+{
+    for (gdi::ImageCanvas* c : {&main, &back, &work2})
+        c->resize(600, 400);
+    gdi::ImageCanvas ref_main(600, 400), ref_back(600, 400), ref_work2(600, 400);
+    for (gdi::ImageCanvas* c : {&ref_main, &ref_back, &ref_work2}) {
+        c->set_mm100_mapping(96, 96);
+        c->set_background_colour(0x7F8F6E);
+    }
+    build_mixed_label();
+    g_guide_lines.push_back({1, 5100});
+    g_view.selected_index = 3;
+    g_view.draw_selection_marks = [](int32_t i) {
+        const LabelObject& o = g_objects[i];
+        gdi::Canvas& c = *g_view.main_canvas;
+        const int x = gdi::mm_to_device_units(static_cast<int>(o.shape.corners[0].x), 1);
+        const int y = gdi::mm_to_device_units(static_cast<int>(o.shape.corners[0].y), 1);
+        c.fill_rect({c.to_logical_x(x - 3), c.to_logical_y(y - 3), c.to_logical_x(x + 3), c.to_logical_y(y + 3)},
+                    gdi::Brush::solid(0x0000FF));
+    };
+    invalidate_designer_buffer();
+    draw_all_objects();
+    EXPECT_TRUE(last_designer_pass().full);
+
+    const OneBased<LabelObject> original = g_objects;
+    auto move = [](int32_t i, float dx, float dy) {
+        ShapeRecord& s = g_objects[i].shape;
+        for (PointF& p : s.corners)
+            p = {p.x + dx, p.y + dy};
+        for (PointF& p : s.polygon.points)
+            p = {p.x + dx, p.y + dy};
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int partial;  // 1 in part, 0 whole, -1 either
+    };
+    const std::vector<Step> steps = {
+        {"move a rectangle", [&] { move(4, 330, 170); }, 1},
+        {"move it again, over its neighbour", [&] { move(4, 700, 0); }, 1},
+        {"move a text", [&] { move(1, 250, 400); }, 1},
+        {"move a turned text", [&] { move(13, -150, 90); }, 1},
+        {"move a QR Code", [&] { move(12, 120, 80); }, 1},
+        {"move a MaxiCode", [&] { move(24, -300, 40); }, 1},
+        {"move a polygon", [&] { move(9, 90, 60); }, 1},
+        {"resize a barcode", [&] { g_objects[3].shape.corners[1].x += 800; }, 1},
+        {"resize an ellipse", [&] { g_objects[5].shape.corners[1] = {g_objects[5].shape.corners[1].x + 300,
+                                                                      g_objects[5].shape.corners[1].y + 500}; }, 1},
+        {"longer text", [&] { g_objects[1].shape.text.text = "A much longer text than before"; }, 1},
+        {"bigger font", [&] { g_objects[25].shape.text.font.size = 20; }, 1},
+        {"new QR data", [&] { g_objects[23].shape.barcode_2d.data = "other data, longer than it was"; }, 1},
+        {"fill colour", [&] { g_objects[16].shape.rectangle.fill_colour = 0x00FFFF; }, 1},
+        {"hide", [&] { g_objects[6].is_hidden = true; }, 1},
+        {"show", [&] { g_objects[6].is_hidden = false; }, 1},
+        {"selection moves on", [&] { g_view.selected_index = 8; }, 1},
+        {"undo the first moves", [&] { g_objects[4] = original[4]; g_objects[1] = original[1]; }, 1},
+        {"bring to top", [&] {
+             const LabelObject o = g_objects[2];
+             g_objects.erase(2);
+             g_objects.push_back(o);
+         }, 0},
+        {"undo all", [&] { g_objects = original; }, 0},
+        {"delete the last", [&] { g_objects.erase(g_objects.size()); }, 1},
+        {"paste it back", [&] { g_objects.push_back(original.last()); }, 1},
+        {"a symbol that cannot be made", [&] { g_objects[23].shape.barcode_2d.data_matrix = {0, 0}; }, 1},
+        {"made again", [&] { g_objects[23].shape.barcode_2d.data_matrix = {-1, 0}; }, 1},
+        {"the paragraph editor shows", [&] { g_view.selected_index = 2; g_view.paragraph_editor_visible = true; }, 0},
+        {"another paragraph selected under it", [&] { g_view.selected_index = 14; }, 0},
+        {"the editor closes", [&] { g_view.paragraph_editor_visible = false; }, 0},
+        {"pixel driver", [&] { g_print_settings.pixel_driver = !g_print_settings.pixel_driver; }, 0},
+        {"zoom", [&] { g_view.zoom = 1.5f; }, 0},
+        {"move after zoom", [&] { move(20, -200, 200); }, 1},
+        {"scroll", [&] { g_view.canvas_origin = {-10, -5}; }, 0},
+        {"move after scroll", [&] { move(20, 200, -200); }, 1},
+        {"guide line", [&] { g_guide_lines[1].position = 4000; }, 0},
+        {"page colour", [&] { g_page_setup.colour = 0xF0FFF0; }, 0},
+        {"a pass that keeps the screen, then a move", [&] {
+             move(14, 100, 100);
+             draw_all_objects(1);
+             move(17, -100, 100);
+         }, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        g_view.main_canvas = &main;
+        g_view.back_buffer = &back;
+        g_view.work_canvas2 = &work2;
+        step.change();
+        draw_all_objects();
+        if (step.partial >= 0)
+            EXPECT_EQ(last_designer_pass().full, step.partial == 0);
+        if (step.partial == 1)
+            EXPECT_LT(last_designer_pass().objects_drawn, g_objects.size());
+        g_view.main_canvas = &ref_main;
+        g_view.back_buffer = &ref_back;
+        g_view.work_canvas2 = &ref_work2;
+        invalidate_designer_buffer(&ref_back);
+        draw_all_objects();
+        ASSERT_TRUE(back.image() == ref_back.image());
+        ASSERT_TRUE(main.image() == ref_main.image());
+        ASSERT_TRUE(work2.image() == ref_work2.image());
+    }
+}
+
+// Drawing on the back buffer outside the pass (a preview) brings a whole pass.
+TEST_F(DesignerPass, ABackBufferDrawnOnOutsideThePassIsPaintedWhole)
+{
+    g_objects.push_back(make_object(OBJ_RECTANGLE, 500, 500, 2500, 1500));
+    draw_all_objects();
+    draw_all_objects();
+    EXPECT_FALSE(last_designer_pass().full);
+    back.fill_rect({0, 0, 3000, 3000}, gdi::Brush::solid(0xFF));
+    draw_all_objects();
+    EXPECT_TRUE(last_designer_pass().full);
+    EXPECT_EQ(rgb_pixel(back.image(), 2, 2), q(0xFFFFFF));
 }

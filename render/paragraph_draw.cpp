@@ -76,10 +76,17 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
         if (!lines.empty() && p.segment_on)
             lines[0] = segment_text(lines[0], p.segment_rule, p.segment_separator);
         const int h = c.text_extent("b").cy;
+        // A header object's single line wider than its box is broken by columns first.
+        const bool rebreak = ctx.printer && ctx.printer->header() && p.content_mode != CONTENT_FIXED;
         std::vector<std::string> split;
-        for (const std::string& line : lines)
-            for (std::string& part : split_text_lines(apply_special_processing(line, index)))
+        for (const std::string& line : lines) {
+            std::string processed = apply_special_processing(line, index);
+            if (rebreak && processed.find('\n') == std::string::npos
+                && c.text_extent(processed).cx > double(box.x2) - box.x1 + 1e-7)
+                processed = wrap_text_to_width(processed, trunc_i(double(box.x2) - box.x1), c.text_extent("b").cx);
+            for (std::string& part : split_text_lines(processed))
                 split.push_back(std::move(part));
+        }
         lines = std::move(split);
         if (p.content_mode != CONTENT_FIXED)
             wrap_paragraph_lines(lines, box.x2 - box.x1, c.text_extent("b").cx,

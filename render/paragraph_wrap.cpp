@@ -3,6 +3,7 @@
 #include "render/text_chars.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace kv::render {
 
@@ -56,6 +57,39 @@ void wrap_paragraph_lines(std::vector<std::string>& lines, double width, double 
         }
     }
     lines = std::move(out);
+}
+
+std::string wrap_text_to_width(std::string_view text, int width, int char_width)
+{
+    if (char_width <= 0)
+        return {};
+    int64_t n = width / char_width;
+    if (n <= 0)
+        n = 1;
+    int64_t length = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += char_length_at(text, pos))
+        length += static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : 2;
+    int64_t m = length / n + (length % n != 0 ? 1 : 0);
+    int64_t parts = 1;
+    for (std::size_t at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 2))
+        ++parts;
+    if (parts > m)
+        m = parts;
+    const int columns = n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
+    std::string_view rest = text;
+    std::string result;
+    for (int64_t k = 1; k <= m; ++k) {
+        const std::size_t count = fit_prefix_length(rest, columns);
+        result.append(rest.substr(0, count));
+        rest.remove_prefix(count);
+        if (k != m)
+            result += "\r\n";
+    }
+    if (!rest.empty()) {
+        result += "\r\n";
+        result.append(rest);
+    }
+    return result;
 }
 
 } // namespace kv::render

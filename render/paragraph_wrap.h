@@ -16,4 +16,11 @@ using TextWidthFn = std::function<double(std::string_view)>;
 void wrap_paragraph_lines(std::vector<std::string>& lines, double width, double char_width,
                           const TextWidthFn& measure);
 
+// Breaks one line (no line break in it) into lines of at most width / char_width
+// columns (integer quotient, at least 1), joined by "\r\n": as many lines as the text's
+// columns need, the last holding whatever those did not take (a double-byte character
+// never split). Empty when char_width is 0. The header objects' paragraphs use it for a
+// line wider than their box.
+std::string wrap_text_to_width(std::string_view text, int width, int char_width);
+
 } // namespace kv::render

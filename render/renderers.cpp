@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace kv::render {
 
@@ -95,12 +97,33 @@ void guide_line(gdi::Canvas& c, const GuideLine& g, const PointF& offset, int32_
     }
 }
 
-void copy_whole(gdi::ImageCanvas& from, gdi::Canvas& to)
+// The back buffer's picture onto another canvas; onto an image canvas of the same
+// size row by row into its own picture (only the rows and columns of `part` when
+// given), so that neither picture is shared and the next pass copies nothing first.
+void copy_whole(gdi::ImageCanvas& from, gdi::Canvas& to, const gdi::Rect* part = nullptr)
 {
     if (&from == &to)
         return;
     if (auto* img = dynamic_cast<gdi::ImageCanvas*>(&to)) {
-        img->set_image(from.image());
+        const QImage& src = from.image();
+        if (img->device_width() == src.width() && img->device_height() == src.height()) {
+            QImage& dst = img->writable_image();
+            if (dst.format() == src.format() && dst.bytesPerLine() == src.bytesPerLine() && src.depth() == 32) {
+                const gdi::Rect r = part ? *part : gdi::Rect{0, 0, src.width(), src.height()};
+                const int left = std::clamp(r.left, 0, src.width()), right = std::clamp(r.right, 0, src.width());
+                const int top = std::clamp(r.top, 0, src.height()), bottom = std::clamp(r.bottom, 0, src.height());
+                if (left < right && top < bottom) {
+                    const size_t bytes = static_cast<size_t>(right - left) * 4;
+                    for (int y = top; y < bottom; ++y)
+                        std::memcpy(dst.scanLine(y) + static_cast<size_t>(left) * 4,
+                                    src.constScanLine(y) + static_cast<size_t>(left) * 4, bytes);
+                }
+                dst.setDotsPerMeterX(src.dotsPerMeterX());
+                dst.setDotsPerMeterY(src.dotsPerMeterY());
+                return;
+            }
+        }
+        img->set_image(src);
         return;
     }
     to.clear_clip();
@@ -109,22 +132,238 @@ void copy_whole(gdi::ImageCanvas& from, gdi::Canvas& to)
 
 } // namespace
 
-void draw_all_objects(int keep_screen)
+namespace {
+
+// What the last pass of one back buffer drew it from, to find what a change damages.
+struct PassMemory {
+    const gdi::Canvas* back = nullptr;
+    qint64 picture_key = 0;  // the back buffer's picture as the pass left it
+    float zoom = 0;
+    PointF offset;
+    int width = 0, height = 0;
+    gdi::Rgb background = 0;
+    PageSetup page;
+    std::vector<GuideLine> guides;
+    int32_t current_guide = 0, field_display_mode = 0, mark_line_style = 0, mark_line_colour = 0;
+    bool paragraph_editor_visible = false;
+    int32_t selected_index = 0;  // draws differently while the paragraph editor shows
+    bool pixel_driver = false;   // symbol sizes follow it
+    std::vector<LabelObject> objects;  // as drawn, after the renderers' own updates
+    std::vector<gdi::Rect> extents;    // device pixels; empty for hidden objects
+    std::vector<float> line_heights;   // paragraph line step after each paragraph, else -1
+    // The second work canvas as the pass left it: while unchanged, only the
+    // repainted part needs copying onto it.
+    const gdi::Canvas* work = nullptr;
+    qint64 work_key = 0;
+};
+
+std::vector<PassMemory> g_pass_memory;
+DesignerPassReport g_last_pass;
+
+bool empty_rect(const gdi::Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+gdi::Rect unite(const gdi::Rect& a, const gdi::Rect& b)
 {
-    auto* back = dynamic_cast<gdi::ImageCanvas*>(g_view.back_buffer);
-    if (!back)
-        return;
-    back->clear_clip();
-    back->clear();
-    const PointF offset = designer_view_offset();
+    if (empty_rect(a))
+        return b;
+    if (empty_rect(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+gdi::Rect intersect(const gdi::Rect& a, const gdi::Rect& b)
+{
+    const gdi::Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                      std::min(a.bottom, b.bottom)};
+    return empty_rect(r) ? gdi::Rect{} : r;
+}
+
+bool contains(const gdi::Rect& outer, const gdi::Rect& inner)
+{
+    return empty_rect(inner) || (inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+                                 inner.bottom <= outer.bottom);
+}
+
+int32_t widest_pen(const ShapeRecord& s)
+{
+    return std::max({s.line.width, s.ellipse.width, s.rectangle.width, s.diamond.width, s.polygon.width,
+                     s.curve.width, 0});
+}
+
+int32_t largest_font(const ShapeRecord& s)
+{
+    return std::max({s.text.font.size, static_cast<int32_t>(std::ceil(s.text.font_size)), s.paragraph.font.size,
+                     s.barcode.font.size, 9});
+}
+
+bool turned(const ShapeRecord& s)
+{
+    switch (s.kind) {
+    case OBJ_TEXT: return s.text.rotation % 360 != 0 || s.text.font.escapement % 3600 != 0;
+    case OBJ_PARAGRAPH: return s.paragraph.font.escapement % 3600 != 0;
+    case OBJ_BARCODE: return s.barcode.rotation % 360 != 0;
+    case OBJ_2D_BARCODE: return s.barcode_2d.rotation % 360 != 0;
+    case OBJ_PICTURE: return s.picture.rotation % 360 != 0;
+    default: return false;
+    }
+}
+
+// Whether the picture of an object can change with nothing in its record changing:
+// the current record's values, the clock.
+bool changes_by_itself(const ShapeRecord& s)
+{
+    switch (s.kind) {
+    case OBJ_TEXT: return s.text.content_mode != CONTENT_FIXED && s.text.content_mode != CONTENT_SERIAL;
+    case OBJ_PARAGRAPH: return s.paragraph.content_mode == CONTENT_FIELD;
+    case OBJ_BARCODE: return s.barcode.content_mode == CONTENT_FIELD;
+    case OBJ_2D_BARCODE: return s.barcode_2d.content_mode == CONTENT_FIELD;
+    case OBJ_PICTURE: return s.picture.source == PIC_FIELD;
+    default: return false;
+    }
+}
+
+// Device pixels an object can draw on, generously: its box and points, widened by its
+// pens and fonts, and by its larger side when it can turn around a corner.
+gdi::Rect extent_of(const gdi::Canvas& c, const RenderContext& ctx, const LabelObject& o)
+{
+    if (o.is_hidden)
+        return {};
+    const ShapeRecord& s = o.shape;
+    const Box b = ctx.box_of(s);
+    gdi::Rect r = gdi::Rect{c.to_device_x(trunc_i(b.x1)), c.to_device_y(trunc_i(b.y1)), c.to_device_x(trunc_i(b.x2)),
+                            c.to_device_y(trunc_i(b.y2))}
+                      .normalised();
+    auto take = [&](const std::vector<PointF>& points) {
+        for (const PointF& p : points) {
+            const gdi::Point q = ctx.point(p);
+            const int x = c.to_device_x(q.x), y = c.to_device_y(q.y);
+            r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x), std::max(r.bottom, y)};
+        }
+    };
+    if (s.kind == OBJ_POLYGON)
+        take(s.polygon.points);
+    if (s.kind == OBJ_CURVE)
+        take(s.curve.points);
+    const double zoom = std::max(1.0, static_cast<double>(ctx.zoom));
+    const double font_px = largest_font(s) * gdi::screen_dpi() / 72.0 * zoom;
+    double mx = 8 + 2.0 * widest_pen(s) * zoom, my = mx;
+    // Texts written on the box can be wider than it: field names, the notes of a
+    // symbol that cannot be made or a picture not found, the human-readable line. A
+    // byte of text is taken as an em at most; the notes as 16 ems.
+    double text_ems = 0;
+    bool has_text = false;
+    switch (s.kind) {
+    case OBJ_TEXT: has_text = true; break;
+    case OBJ_PARAGRAPH:
+        has_text = true;
+        text_ems = static_cast<double>(s.paragraph.binding.field_name.size());
+        break;
+    case OBJ_BARCODE:
+        has_text = true;
+        text_ems = static_cast<double>(s.barcode.data.size() + s.barcode.head_text.size() +
+                                       s.barcode.tail_text.size() + s.barcode.binding.field_name.size() + 2);
+        break;
+    case OBJ_2D_BARCODE: {
+        // The note only where the symbol made from the text it shows is not at hand.
+        const Barcode2DProps& p = s.barcode_2d;
+        const bool made = p.content_mode == CONTENT_FIXED && p.rows.size() > 1 &&
+                          p.cached_data == (p.extra_on ? p.head_text + p.data + p.tail_text : p.data);
+        has_text = true;
+        text_ems = std::max<double>(made ? 0 : 16, static_cast<double>(p.binding.field_name.size()));
+        break;
+    }
+    case OBJ_PICTURE:
+        has_text = s.picture.source != PIC_EMBEDDED;
+        text_ems = std::max<double>(16, static_cast<double>(s.picture.field_name.size()));
+        break;
+    case OBJ_DATA_SOURCE:
+        has_text = true;
+        text_ems = 16 + static_cast<double>(o.name.size());
+        break;
+    default: break;
+    }
+    if (has_text) {
+        mx += 2.0 * font_px + std::max(0.0, text_ems * font_px - r.width());
+        my += 2.0 * font_px;
+    }
+    if (turned(s)) {
+        const double side = std::max(r.width(), r.height()) + 2.0 * font_px;
+        mx = std::max(mx, my) + side;
+        my = mx;
+    }
+    const int m = static_cast<int>(std::min(mx, 1.0e6)), mv = static_cast<int>(std::min(my, 1.0e6));
+    const auto clampi = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 28), 1 << 28)); };
+    return {clampi(std::int64_t(r.left) - m), clampi(std::int64_t(r.top) - mv), clampi(std::int64_t(r.right) + m + 1),
+            clampi(std::int64_t(r.bottom) + mv + 1)};
+}
+
+// Whether two states of an object draw alike in the designer: the box, the
+// visibility and the properties of its own kind (the others' lie unused).
+bool draws_alike(const LabelObject& a, const LabelObject& b)
+{
+    const ShapeRecord &x = a.shape, &y = b.shape;
+    if (a.is_hidden != b.is_hidden || x.kind != y.kind || !(x.corners == y.corners))
+        return false;
+    switch (x.kind) {
+    case OBJ_LINE: return x.line == y.line;
+    case OBJ_ELLIPSE: return x.ellipse == y.ellipse;
+    case OBJ_RECTANGLE: return x.rectangle == y.rectangle;
+    case OBJ_FILLED_RECT: return x.filled_rect == y.filled_rect;
+    case OBJ_DIAMOND: return x.diamond == y.diamond;
+    case OBJ_PARAGRAPH: return x.paragraph == y.paragraph;
+    case OBJ_PICTURE: return x.picture == y.picture;
+    case OBJ_BARCODE: return x.barcode == y.barcode;
+    case OBJ_TEXT: return x.text == y.text;
+    case OBJ_CURVE: return x.curve == y.curve;
+    case OBJ_POLYGON: return x.polygon == y.polygon;
+    case OBJ_2D_BARCODE: return x.barcode_2d == y.barcode_2d;
+    default: return x == y;
+    }
+}
+
+PassMemory* memory_of(const gdi::Canvas* back)
+{
+    for (PassMemory& m : g_pass_memory)
+        if (m.back == back)
+            return &m;
+    return nullptr;
+}
+
+bool same_view(const PassMemory& m, gdi::ImageCanvas& back, const PointF& offset)
+{
+    if (m.picture_key != back.image().cacheKey() || m.zoom != g_view.zoom || !(m.offset == offset) ||
+        m.width != back.device_width() || m.height != back.device_height() ||
+        m.background != back.background_colour() || !(m.page == g_page_setup) ||
+        m.current_guide != g_view.current_guide || m.field_display_mode != g_view.field_display_mode ||
+        m.mark_line_style != g_view.mark_line_style || m.mark_line_colour != g_view.mark_line_colour ||
+        m.paragraph_editor_visible != g_view.paragraph_editor_visible ||
+        (g_view.paragraph_editor_visible && m.selected_index != g_view.selected_index) ||
+        m.pixel_driver != g_print_settings.pixel_driver ||
+        m.guides.size() != static_cast<size_t>(g_guide_lines.size()))
+        return false;
+    for (int32_t j = 1; j <= g_guide_lines.size(); ++j)
+        if (!(m.guides[static_cast<size_t>(j - 1)] == g_guide_lines[j]))
+            return false;
+    return true;
+}
+
+// The page, the objects whose extents meet `damage` (everything when it is empty and
+// `all`), and the guide lines, onto the back buffer.
+void paint_back(gdi::ImageCanvas& back, const PointF& offset, PassMemory& mem, bool all, const gdi::Rect& damage,
+                std::vector<int32_t>& drawn)
+{
+    if (!all)
+        back.set_base_clip(damage);
+    back.clear_clip();
+    back.clear();
     if (g_view.draw_page)
-        g_view.draw_page(*back, offset);
+        g_view.draw_page(back, offset);
     else
-        draw_label_page(*back, screen_units(), offset.x, offset.y, g_view.zoom);
+        draw_label_page(back, screen_units(), offset.x, offset.y, g_view.zoom);
 
     RenderContext ctx;
     ctx.target = Target::designer;
-    ctx.canvas = back;
+    ctx.canvas = &back;
     ctx.units = screen_units();
     ctx.zoom = g_view.zoom;
     ctx.view_offset = offset;
@@ -133,23 +372,199 @@ void draw_all_objects(int keep_screen)
     for (int32_t i = 1; i <= n && i <= g_objects.size(); ++i) {
         if (g_objects[i].is_hidden)
             continue;
+        const size_t k = static_cast<size_t>(i - 1);
+        if (!all && k < mem.extents.size() && empty_rect(intersect(mem.extents[k], damage)))
+            continue;
         work = g_objects[i].shape;
         const Box box = ctx.box_of(work);
         draw_object(ctx, i, work, box);
+        drawn.push_back(i);
+        if (work.kind == OBJ_PARAGRAPH && k < mem.line_heights.size())
+            mem.line_heights[k] = g_view.paragraph_line_height;
     }
 
     const int32_t m = g_guide_lines.size();
     for (int32_t j = 1; j <= m; ++j) {
         if (j == g_view.current_guide)
             continue;
-        guide_line(*back, g_guide_lines[j], offset, g_view.mark_line_colour);
+        guide_line(back, g_guide_lines[j], offset, g_view.mark_line_colour);
     }
-    if (keep_screen != 0)
+    back.clear_clip();
+    if (!all)
+        back.set_base_clip(std::nullopt);
+}
+
+RenderContext extent_context(const PointF& offset)
+{
+    RenderContext ctx;
+    ctx.target = Target::designer;
+    ctx.units = screen_units();
+    ctx.zoom = g_view.zoom;
+    ctx.view_offset = offset;
+    return ctx;
+}
+
+void remember_view(PassMemory& m, gdi::ImageCanvas& back, const PointF& offset)
+{
+    m.back = &back;
+    m.zoom = g_view.zoom;
+    m.offset = offset;
+    m.width = back.device_width();
+    m.height = back.device_height();
+    m.background = back.background_colour();
+    m.page = g_page_setup;
+    m.guides.clear();
+    for (int32_t j = 1; j <= g_guide_lines.size(); ++j)
+        m.guides.push_back(g_guide_lines[j]);
+    m.current_guide = g_view.current_guide;
+    m.field_display_mode = g_view.field_display_mode;
+    m.mark_line_style = g_view.mark_line_style;
+    m.mark_line_colour = g_view.mark_line_colour;
+    m.paragraph_editor_visible = g_view.paragraph_editor_visible;
+    m.selected_index = g_view.selected_index;
+    m.pixel_driver = g_print_settings.pixel_driver;
+}
+
+void full_pass(gdi::ImageCanvas& back, const PointF& offset)
+{
+    PassMemory* mem = memory_of(&back);
+    if (mem == nullptr) {
+        if (g_pass_memory.size() >= 4)
+            g_pass_memory.erase(g_pass_memory.begin());
+        g_pass_memory.emplace_back();
+        mem = &g_pass_memory.back();
+    }
+    PassMemory& m = *mem;
+    m.objects.clear();
+    m.extents.clear();
+    m.line_heights.assign(static_cast<size_t>(g_objects.size()), -1.0f);
+    std::vector<int32_t> drawn;
+    paint_back(back, offset, m, true, {}, drawn);
+    remember_view(m, back, offset);
+    const RenderContext ctx = extent_context(offset);
+    const int32_t n = g_objects.size();
+    m.objects.reserve(static_cast<size_t>(n));
+    m.extents.reserve(static_cast<size_t>(n));
+    for (int32_t i = 1; i <= n; ++i) {
+        m.objects.push_back(g_objects[i]);
+        m.extents.push_back(extent_of(back, ctx, g_objects[i]));
+    }
+    m.picture_key = back.image().cacheKey();
+    g_last_pass = {true, {0, 0, back.device_width(), back.device_height()}, static_cast<int>(drawn.size())};
+}
+
+// The repaint of what changed since the last pass; false when a full pass is due.
+bool partial_pass(gdi::ImageCanvas& back, const PointF& offset)
+{
+    PassMemory* mem = memory_of(&back);
+    if (mem == nullptr || !same_view(*mem, back, offset))
+        return false;
+    PassMemory& m = *mem;
+    const RenderContext ctx = extent_context(offset);
+    const gdi::Rect whole{0, 0, back.device_width(), back.device_height()};
+    const size_t old_n = m.objects.size();
+    const size_t n = static_cast<size_t>(g_objects.size());
+    std::vector<gdi::Rect> extents(n);
+    gdi::Rect damage;
+    for (size_t k = 0; k < std::max(n, old_n); ++k) {
+        const bool had = k < old_n, has = k < n;
+        if (has)
+            extents[k] = extent_of(back, ctx, g_objects[static_cast<int32_t>(k + 1)]);
+        const LabelObject* now = has ? &g_objects[static_cast<int32_t>(k + 1)] : nullptr;
+        const bool changed = !had || !has || !draws_alike(m.objects[k], *now) || changes_by_itself(now->shape) ||
+                             changes_by_itself(m.objects[k].shape);
+        if (!changed)
+            continue;
+        if (had)
+            damage = unite(damage, m.extents[k]);
+        if (has)
+            damage = unite(damage, extents[k]);
+    }
+    damage = intersect(damage, whole);
+    const auto area = [](const gdi::Rect& r) { return std::int64_t(r.width()) * r.height(); };
+    // Most of the picture: a whole pass costs less than sorting out the objects.
+    if (area(damage) * 2 > area(whole))
+        return false;
+    m.line_heights.resize(n, -1.0f);
+    m.extents = extents;
+    std::vector<int32_t> drawn;
+    if (!empty_rect(damage)) {
+        // The renderers may move an object's far corner as they draw it (texts, 2-D
+        // symbols): what they drew then reaches further, and the part grows to it.
+        for (int round = 0;; ++round) {
+            drawn.clear();
+            paint_back(back, offset, m, false, damage, drawn);
+            gdi::Rect grown = damage;
+            for (int32_t i : drawn) {
+                const size_t k = static_cast<size_t>(i - 1);
+                const gdi::Rect after = extent_of(back, ctx, g_objects[i]);
+                if (contains(m.extents[k], after))
+                    continue;
+                m.extents[k] = unite(m.extents[k], after);
+                grown = unite(grown, intersect(m.extents[k], whole));
+            }
+            if (contains(damage, grown))
+                break;
+            if (round == 2 || area(grown) * 2 > area(whole))
+                return false;
+            damage = grown;
+        }
+    }
+    m.objects.resize(n);
+    for (size_t k = 0; k < n; ++k)
+        if (!draws_alike(m.objects[k], g_objects[static_cast<int32_t>(k + 1)]))
+            m.objects[k] = g_objects[static_cast<int32_t>(k + 1)];
+    // The line step stays that of the label's last paragraph, as after a whole pass.
+    for (size_t k = n; k-- > 0;)
+        if (g_objects[static_cast<int32_t>(k + 1)].shape.kind == OBJ_PARAGRAPH &&
+            !g_objects[static_cast<int32_t>(k + 1)].is_hidden) {
+            if (m.line_heights[k] >= 0)
+                g_view.paragraph_line_height = m.line_heights[k];
+            break;
+        }
+    m.selected_index = g_view.selected_index;
+    m.picture_key = back.image().cacheKey();
+    g_last_pass = {false, damage, static_cast<int>(drawn.size())};
+    return true;
+}
+
+} // namespace
+
+void invalidate_designer_buffer(const gdi::Canvas* back)
+{
+    std::erase_if(g_pass_memory, [back](const PassMemory& m) { return back == nullptr || m.back == back; });
+}
+
+const DesignerPassReport& last_designer_pass() { return g_last_pass; }
+
+void draw_all_objects(int keep_screen)
+{
+    auto* back = dynamic_cast<gdi::ImageCanvas*>(g_view.back_buffer);
+    if (!back)
         return;
+    const PointF offset = designer_view_offset();
+    if (!partial_pass(*back, offset))
+        full_pass(*back, offset);
+
+    if (keep_screen != 0) {
+        // The work canvas misses this pass's part now.
+        if (PassMemory* mem = memory_of(back))
+            mem->work = nullptr;
+        return;
+    }
     if (g_view.main_canvas)
         copy_whole(*back, *g_view.main_canvas);
-    if (g_view.work_canvas2)
-        copy_whole(*back, *g_view.work_canvas2);
+    if (g_view.work_canvas2) {
+        PassMemory* mem = memory_of(back);
+        auto* work = dynamic_cast<gdi::ImageCanvas*>(g_view.work_canvas2);
+        const bool kept = mem != nullptr && work != nullptr && !g_last_pass.full && mem->work == work &&
+                          mem->work_key == work->image().cacheKey();
+        copy_whole(*back, *g_view.work_canvas2, kept ? &g_last_pass.damage : nullptr);
+        if (mem != nullptr) {
+            mem->work = work;
+            mem->work_key = work != nullptr ? work->image().cacheKey() : 0;
+        }
+    }
     if (g_view.current_guide >= 1) {
         draw_guide_lines(g_view.current_guide, offset);
         return;

@@ -24,7 +24,23 @@ void draw_label_page(gdi::Canvas& canvas, const UnitScale& units, double origin_
 // The designer pass: the page, every visible object and the guide lines into the
 // back buffer; unless keep_screen, then onto the main canvas and the second work
 // canvas, and the selection marks or the current guide line on the main canvas.
+// A pass that finds the back buffer as the last pass left it, in the same view,
+// repaints only the objects that meet the part the changed objects cover (before and
+// after the change), clipped to that part; the rest of the buffer is kept. Zoom,
+// scroll, a new size, another page or guide lines, or any drawing on the back buffer
+// outside the pass bring a full pass.
 void draw_all_objects(int keep_screen = 0);
+// The next pass onto that back buffer (null: onto any) is a full one, for changes the
+// pass cannot see, such as the page view's own colours.
+void invalidate_designer_buffer(const gdi::Canvas* back = nullptr);
+// What the last designer pass repainted: the device rectangle, empty when nothing;
+// full is true for a whole pass.
+struct DesignerPassReport {
+    bool full = true;
+    gdi::Rect damage;
+    int objects_drawn = 0;
+};
+const DesignerPassReport& last_designer_pass();
 // The current guide line `index`, highlighted in cyan on the main canvas.
 void draw_guide_lines(int32_t index, const PointF& offset);
 // (canvas origin + scroll origin) x zoom x 100.

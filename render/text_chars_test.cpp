@@ -66,6 +66,29 @@ double col_width(std::string_view s)
 }
 } // namespace
 
+TEST(WrapTextToWidth, BreaksByColumnsOfTheLetterB)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        int width, b;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"n = 5, twelve letters: three lines", "ABCDEFGHIJKL", 1000, 200, "ABCDE\r\nFGHIJ\r\nKL"},
+        {"six wide characters, two a line", "一二三四五六", 1000, 200, "一二\r\n三四\r\n五六"},
+        {"four wide characters and n = 3: the fourth after another break", "一二三四", 600, 200,
+         "一\r\n二\r\n三\r\n四"},
+        {"narrower than one b: letters one a line", "abc", 100, 200, "a\r\nb\r\nc"},
+        {"narrower than one b: from the wide character on the pieces are empty", "a中b", 100, 200,
+         "a\r\n\r\n\r\n\r\n中b"},
+        {"a column width of 0", "ABCDEFGHIJKL", 1000, 0, ""},
+        {"an empty text", "", 1000, 200, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wrap_text_to_width(c.text, c.width, c.b), c.want) << c.name;
+}
+
 TEST(ParagraphWrap, Cases)
 {
     struct Case {

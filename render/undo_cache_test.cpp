@@ -49,16 +49,21 @@ TEST_F(UndoDrawCache, RestoredSymbolsEncodeOnlyWhereTheirOwnDrawingWould)
         g_objects.push_back(o);
         history_hooks().refresh_after_load = [] { draw_all_objects(); };
         // Every edit is drawn before its image is taken; a second drawing tells
-        // whether that state encodes again.
+        // whether that state encodes again. A whole pass draws the symbol again: a
+        // repaint of the changed part alone would leave an unchanged one as it is.
+        auto whole_pass = [] {
+            invalidate_designer_buffer();
+            draw_all_objects();
+        };
         draw_all_objects();
         encodes = 0;
-        draw_all_objects();
+        whole_pass();
         const int first_state = encodes;
         g_document.reset_history();
         g_objects[1].shape.barcode_2d.data = "45678";
         draw_all_objects();
         encodes = 0;
-        draw_all_objects();
+        whole_pass();
         const int second_state = encodes;
         g_document.push_undo_snapshot();
 

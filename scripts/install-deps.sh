@@ -9,6 +9,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # Qt 6 Widgets, Gui, PrintSupport
   qt6-base-dev qt6-base-dev-tools libgl-dev libvulkan-dev libxkbcommon-dev
+  # Qt's own dialogs in Chinese and Japanese
+  qt6-translations-l10n
   # libraries under the platform layers
   libsqlite3-dev sqlite3 libmariadb-dev unixodbc-dev odbc-mariadb libsqliteodbc tdsodbc odbc-mdbtools
   mdbtools-dev libfreexl-dev libzip-dev libpugixml-dev libshp-dev libxlsxwriter-dev python3-xlwt mdbtools

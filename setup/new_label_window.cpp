@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -109,8 +111,61 @@ QLineEdit* NewLabelWindow::make_box(const char* name, QWidget* parent, bool spin
     box->setObjectName(QString::fromUtf8(name));
     box->installEventFilter(this);
     box->setProperty("spinner", spinner);
+    if (!spinner)
+        return box;
+    // The spinner's two buttons inside the box's right edge, as an up-down control.
+    for (int direction : {1, -1}) {
+        auto* b = new QToolButton(box);
+        b->setObjectName(box->objectName() + (direction > 0 ? "_上" : "_下"));
+        b->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setCursor(Qt::ArrowCursor);
+        b->setAutoRaise(true);
+        b->setAutoRepeat(true);
+        connect(b, &QToolButton::clicked, this, [this, box, direction] { step_box(box, direction); });
+    }
+    box->setTextMargins(0, 0, 14, 0);
     return box;
 }
+
+namespace {
+
+// The two spinner buttons of a box, stacked in its right edge.
+void place_spinner(QLineEdit* box)
+{
+    auto* up = box->findChild<QToolButton*>(box->objectName() + "_上", Qt::FindDirectChildrenOnly);
+    auto* down = box->findChild<QToolButton*>(box->objectName() + "_下", Qt::FindDirectChildrenOnly);
+    if (up == nullptr || down == nullptr)
+        return;
+    const int w = 14, h = box->height() / 2;
+    up->setGeometry(box->width() - w - 1, 1, w, h - 1);
+    down->setGeometry(box->width() - w - 1, h, w, box->height() - h - 1);
+}
+
+// The shape a picture beside a shape radio shows: 0 rectangle, 1 circle, 2 rounded
+// rectangle, 3 diamond.
+QPixmap shape_picture(int shape, QSize size)
+{
+    QPixmap pm(size);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(Qt::black, 1));
+    const QRectF r(3.5, 2.5, size.width() - 7, size.height() - 5);
+    switch (shape) {
+    case 0: p.drawRect(r); break;
+    case 1: p.drawEllipse(QRectF(r.center().x() - r.height() / 2, r.top(), r.height(), r.height())); break;
+    case 2: p.drawRoundedRect(r, 3, 3); break;
+    default:
+        p.drawPolygon(QPolygonF() << QPointF(r.center().x(), r.top()) << QPointF(r.right(), r.center().y())
+                                  << QPointF(r.center().x(), r.bottom()) << QPointF(r.left(), r.center().y()));
+        break;
+    }
+    p.end();
+    return pm;
+}
+
+} // namespace
 
 void NewLabelWindow::build()
 {
@@ -269,7 +324,8 @@ void NewLabelWindow::build()
         auto* picture = new QLabel(shapes);
         picture->setObjectName(QString::fromUtf8(pictures[i]));
         picture->setFixedSize(24, 16);
-        picture->setFrameShape(QFrame::Box);
+        picture->setFrameShape(QFrame::NoFrame);
+        picture->setPixmap(shape_picture(i, picture->size()));
         picture->installEventFilter(this);
         sl->addWidget(picture, i, 0);
         sl->addWidget(shape_radios[i], i, 1);
@@ -400,6 +456,8 @@ bool NewLabelWindow::eventFilter(QObject* watched, QEvent* event)
     auto* box = qobject_cast<QLineEdit*>(watched);
     if (box != nullptr) {
         const bool spinner = box->property("spinner").toBool();
+        if (spinner && event->type() == QEvent::Resize)
+            place_spinner(box);
         if (event->type() == QEvent::FocusOut && box != corner_ && box != columns_ && box != rows_) {
             const ui::UpdatingControls updating;
             box->setText(QString::fromStdString(mm_text(number(box))));

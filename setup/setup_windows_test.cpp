@@ -17,6 +17,7 @@
 #include "setup/template_page.h"
 #include "setup/template_preview.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -249,6 +251,44 @@ TEST_F(SetupWindows, OkFromTheBoxesMakesTheLabelAndStoresTheDefaults)
     EXPECT_EQ(settings_["Newsice/shape"], "0");
     EXPECT_EQ(settings_.count("Newsice/shapejd"), 0u);
     EXPECT_EQ(settings_["Newsice/paper1"], "4");
+}
+
+// The mm boxes step by their spinner buttons; each shape picture shows its shape.
+TEST_F(SetupWindows, SpinnerButtonsStepTheBoxesAndThePicturesShowTheShapes)
+{
+    NewLabelWindow w;
+    child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
+    w.resize(700, 500);
+    w.show();
+    QApplication::processEvents();
+    auto* width = child<QLineEdit>(w, "标签宽度框");
+    width->setText("90.00");
+    auto* up = w.findChild<QToolButton*>("标签宽度框_上");
+    auto* down = w.findChild<QToolButton*>("标签宽度框_下");
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(down, nullptr);
+    EXPECT_TRUE(up->isVisibleTo(width));
+    EXPECT_TRUE(width->rect().contains(up->geometry()));
+    up->click();
+    EXPECT_EQ(width->text(), "91.00");
+    down->click();
+    down->click();
+    EXPECT_EQ(width->text(), "89.00");
+
+    // Rectangle and rounded rectangle differ at the corner, circle and diamond at the middle.
+    std::vector<QImage> pictures;
+    for (const char* name : {"图片框4", "图片框5", "图片框6", "图片框8"}) {
+        auto* picture = child<QLabel>(w, name);
+        ASSERT_FALSE(picture->pixmap().isNull()) << name;
+        pictures.push_back(picture->pixmap().toImage());
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        for (std::size_t j = i + 1; j < pictures.size(); ++j)
+            EXPECT_NE(pictures[i], pictures[j]) << i << " and " << j;
+    const QImage& rect = pictures[0];
+    EXPECT_LT(QColor(rect.pixel(3, 2)).lightness(), 128) << "the rectangle has its corner";
+    EXPECT_GT(QColor(pictures[2].pixel(3, 2)).lightness(), 128) << "the rounded one has none";
+    w.hide();
 }
 
 TEST_F(SetupWindows, OkFromATemplateOpensTheTemplateItself)

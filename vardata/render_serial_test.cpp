@@ -72,6 +72,8 @@ TEST_F(RendererSerials, DesignerAndBitmapLabelsShowTheCountersValues)
         g_objects.push_back(t);
         prepare_serial_counters({});
 
+        // Each case is a new label: a whole pass draws its one text once.
+        render::invalidate_designer_buffer();
         drawn.clear();
         render::draw_all_objects();
         ASSERT_EQ(drawn.size(), 1u);

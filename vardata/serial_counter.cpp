@@ -508,16 +508,28 @@ std::size_t ean_counted_length(int32_t type)
 
 } // namespace
 
+namespace {
+void rewind(LabelObject& o)
+{
+    if (SerialSettings* s = serial_of(o.shape)) {
+        serial_reset(s->counter);
+        s->threshold_base = 0;
+        s->per_copy = 0;
+        s->gs1_check_digit = 0;
+    }
+}
+} // namespace
+
 void reset_serial_counters()
 {
-    for (LabelObject& o : g_objects) {
-        if (SerialSettings* s = serial_of(o.shape)) {
-            serial_reset(s->counter);
-            s->threshold_base = 0;
-            s->per_copy = 0;
-            s->gs1_check_digit = 0;
-        }
-    }
+    for (LabelObject& o : g_objects)
+        rewind(o);
+}
+
+void rewind_serial_object(int32_t index)
+{
+    if (LabelObject* o = g_objects.find(index))
+        rewind(*o);
 }
 
 void prepare_serial_counters(const PrintQuantity& quantity)

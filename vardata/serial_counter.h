@@ -75,6 +75,8 @@ bool gs1_segment_ends_with_check_digit(const std::string& data, const std::strin
 
 // Fresh counters and cleared run flags on every serial object of g_objects.
 void reset_serial_counters();
+// The same for the object at that index of g_objects (1-based) alone.
+void rewind_serial_object(int32_t index);
 // Starts every serial object's counter for a run and marks the per-copy object.
 void prepare_serial_counters(const PrintQuantity& quantity);
 

@@ -5,6 +5,7 @@
 #include "platform/text/encoding.h"
 #include "vardata/text_steps.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -154,15 +155,22 @@ void write_whole(DigitRun& run, long long n, int top, bool capital)
 
 } // namespace
 
+int bounded_places(int places)
+{
+    // A label file can carry any count; past these bounds no more digits can show.
+    return std::clamp(places, -MAX_DECIMAL_PLACES, MAX_DECIMAL_PLACES);
+}
+
 std::string format_decimals(double value, int places, bool thousands)
 {
+    places = bounded_places(places);
     std::string s = drop_sign_of_zero(with_places(general_13(round_places(value, places)), places));
     return thousands ? group_thousands(s) : s;
 }
 
 std::string cut_decimals(double value, int places, bool thousands, std::size_t text_length)
 {
-    places = std::max(places, 0);
+    places = std::max(bounded_places(places), 0);
     const int fine = static_cast<int>(std::min<std::size_t>(text_length, 30));
     const std::string p = format_decimals(value, fine, thousands);
     const std::size_t point = p.find('.');

@@ -17,6 +17,10 @@ std::string apply_special(const std::string& text, const SpecialProcessing& sett
 // else its text record's). No such object: the text unchanged.
 std::string apply_special_processing(const std::string& text, int32_t index);
 
+// The most decimal places either way that the decimals mode writes; a larger count
+// (only a damaged or hand-made file has one) writes as many as this.
+inline constexpr int MAX_DECIMAL_PLACES = 100;
+
 // The value with `places` decimals, halves away from zero, optional "," grouping.
 std::string format_decimals(double value, int places, bool thousands);
 // The value cut (not rounded) to `places` decimals; `text_length` is the length of

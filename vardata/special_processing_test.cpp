@@ -4,6 +4,12 @@
 #include "vardata/special_processing.h"
 
 #include "document/globals.h"
+#include "document/label_format.h"
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +165,34 @@ TEST(SpecialProcessing, ObjectIndexPicksTheParagraphsOrTheTextsSettings)
     EXPECT_EQ(apply_special_processing("１.5", 2), "１.5");
     EXPECT_EQ(apply_special_processing("ab", 3), "ab");
     EXPECT_EQ(apply_special_processing("ab", 0), "ab");
+    reset_document_globals();
+}
+
+// A label whose texts ask for 2,147,483,647 and -2,147,483,648 decimal places, as a
+// damaged count field leaves it: the decimals are bounded, not allocated.
+TEST(SpecialProcessing, DecimalPlacesFromADamagedLabelAreBounded)
+{
+    const char* source = std::getenv("KORVELL_SOURCE_DIR");
+    const std::string path = std::string(source ? source : ".") + "/vardata/testdata/huge_decimals.kvd";
+    std::ifstream in(path, std::ios::binary);
+    const Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const LabelFileRead read = read_label_file(image);
+    ASSERT_EQ(read.status, LabelFileStatus::ok) << path;
+    ASSERT_TRUE(read.body_complete);
+    reset_document_globals();
+    g_objects = read.content.objects;
+    ASSERT_EQ(g_objects.size(), 3);
+    EXPECT_EQ(g_objects[1].shape.text.special.decimals, INT32_MAX);
+    const std::string hundred_places = "3." + std::string(MAX_DECIMAL_PLACES, '0');
+    // Rounded, cut, and a paragraph's count below any sense.
+    const std::string rounded = apply_special_processing("3", 1);
+    const std::string cut = apply_special_processing("3", 2);
+    const std::string negative = apply_special_processing("3", 3);
+    EXPECT_EQ(rounded, hundred_places);
+    EXPECT_EQ(cut, hundred_places);
+    EXPECT_EQ(negative, "0");
+    EXPECT_EQ(format_decimals(2.5, INT32_MIN, false), "0");
+    EXPECT_EQ(cut_decimals(2.5, INT32_MAX, true, 3), "2." + std::string(MAX_DECIMAL_PLACES, '0').replace(0, 1, "5"));
     reset_document_globals();
 }
 

@@ -67,6 +67,9 @@ std::array<int, 3> tie_order(int32_t preference) {
 }
 
 constexpr int kInf = std::numeric_limits<int>::max() / 4;
+// The data limit counts the characters given; GS1 data also carries its leading FNC1 and
+// the separators put after variable-length elements, at most one per three characters.
+constexpr size_t kMaxItems = kMaxLinearDataLength + kMaxLinearDataLength / 3 + 2;
 
 // Fewest symbol values for the whole input, by dynamic programming over the
 // position and the current set: cost[i][s] is the number of symbols that
@@ -74,9 +77,9 @@ constexpr int kInf = std::numeric_limits<int>::max() / 4;
 // set change at i.
 bool encode_auto(const std::vector<int>& items, int32_t preference, std::vector<int>& values) {
     const size_t n = items.size();
-    if (n > kMaxLinearDataLength + 1) return false;
-    static std::array<int, 3> cost[kMaxLinearDataLength + 3];
-    static std::array<int, 3> stay[kMaxLinearDataLength + 3];
+    if (n > kMaxItems) return false;
+    static std::array<int, 3> cost[kMaxItems + 2];
+    static std::array<int, 3> stay[kMaxItems + 2];
     cost[n] = {0, 0, 0};
     cost[n + 1] = {kInf, kInf, kInf};
     for (size_t k = n; k-- > 0;) {
@@ -205,7 +208,10 @@ bool encode_items(const std::vector<int>& items, Code128Mode mode, int32_t prefe
 }
 
 bool to_items(const std::string& data, bool gs1, std::vector<int>& items) {
-    if (data.size() > kMaxLinearDataLength) return false;
+    // The separators of GS1 data are not part of what the user gave.
+    const size_t given = gs1 ? data.size() - static_cast<size_t>(std::count(data.begin(), data.end(), '\x1d'))
+                             : data.size();
+    if (given > kMaxLinearDataLength) return false;
     for (unsigned char c : data) {
         if (c >= 128) return false;
         // GS1 data holds only the GS1 character set; 29 stands for FNC1.

@@ -1,5 +1,7 @@
 // EAN-13, EAN-8, UPC-A, UPC-E and the EAN/UPC add-ons (ISO/IEC 15420).
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "barcode/linear/check_digits.h"
 #include "barcode/linear/linear_encoders.h"
@@ -48,18 +50,34 @@ std::string digit_elements(int digit, int set) {
     return out;
 }
 
-// Elements of every digit in the sets A, B and C, built once.
-const std::string& elements_of(int digit, int set) {
-    static const auto table = [] {
-        std::array<std::array<std::string, 10>, 3> t;
+// Elements of every digit in the sets A, B and C, built once: at most four
+// elements and their corrections, kept in eight bytes so that they copy whole.
+struct DigitText {
+    char text[8];
+    unsigned char length;
+};
+struct DigitTexts {
+    DigitText t[3][10];
+    DigitTexts() {
         for (int s = 1; s <= 3; ++s)
-            for (int d = 0; d < 10; ++d) t[s - 1][d] = digit_elements(d, s);
-        return t;
-    }();
-    return table[set - 1][digit];
+            for (int d = 0; d < 10; ++d) {
+                const std::string e = digit_elements(d, s);
+                DigitText& x = t[s - 1][d];
+                std::memset(x.text, 0, sizeof x.text);
+                x.length = static_cast<unsigned char>(std::min(e.size(), sizeof x.text));
+                std::memcpy(x.text, e.data(), x.length);
+            }
+    }
+};
+const DigitText& digit_text(int digit, int set) {
+    static const DigitTexts table;
+    return table.t[set - 1][digit];
 }
 
-void append_digit(std::string& out, int digit, int set) { out += elements_of(digit, set); }
+void append_digit(std::string& out, int digit, int set) {
+    const DigitText& t = digit_text(digit, set);
+    out.append(t.text, t.length);
+}
 
 constexpr const char* kStartGuard = "505";
 constexpr const char* kCentreGuard = "05050";
@@ -78,14 +96,25 @@ constexpr std::array<const char*, 10> kAddon5Parity = {"BBAAA", "BABAA", "BAABA"
 int set_of(char parity) { return parity == 'A' ? 1 : 2; }
 
 
+// The symbol is put together in a local buffer and appended in one piece.
 bool ean13_into(const int* d, std::string& out) {
     const char* parity = kEan13Parity[d[0]];
-    out.reserve(out.size() + 100);
-    out += kStartGuard;
-    for (int i = 0; i < 6; ++i) append_digit(out, d[1 + i], set_of(parity[i]));
-    out += kCentreGuard;
-    for (int i = 0; i < 6; ++i) append_digit(out, d[7 + i], 3);
-    out += kEndGuard;
+    char buf[3 + 12 * 8 + 5 + 3 + 8];
+    char* p = buf;
+    auto put_digit = [&p](int digit, int set) {
+        const DigitText& t = digit_text(digit, set);
+        std::memcpy(p, t.text, sizeof t.text);
+        p += t.length;
+    };
+    std::memcpy(p, "505", 3);
+    p += 3;
+    for (int i = 0; i < 6; ++i) put_digit(d[1 + i], set_of(parity[i]));
+    std::memcpy(p, "05050", 5);
+    p += 5;
+    for (int i = 0; i < 6; ++i) put_digit(d[7 + i], 3);
+    std::memcpy(p, "505", 3);
+    p += 3;
+    out.append(buf, static_cast<size_t>(p - buf));
     return true;
 }
 

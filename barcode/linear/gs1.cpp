@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -190,25 +191,68 @@ std::string gs1_ai_display_list() {
     return out;
 }
 
-int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index, int32_t) {
-    const AiTable& t = table();
-    for (size_t i = 0; i < t.codes.size(); ++i) {
-        if (t.codes[i] != code) continue;
-        const std::string& len = t.lengths[i];
-        if (len.empty()) return -1;
-        size_t dash = len.find('-');
-        size_t n = 0;
-        if (dash == std::string::npos) {
-            if (!parse_count(len, n)) return -1;
-            variable = 0;
-        } else {
-            if (!parse_count(std::string_view(len).substr(dash + 1), n)) return -1;
-            variable = 1;
+namespace {
+
+// The first entry of each code of two to four digits in the table, looked up by
+// the code's length and value instead of a walk; -1 for none.
+struct FirstEntries {
+    std::vector<int32_t> at = std::vector<int32_t>(3 * 10000, -1);
+    static int slot(std::string_view code) {
+        if (code.size() < 2 || code.size() > 4) return -1;
+        int v = 0;
+        for (char c : code) {
+            if (c < '0' || c > '9') return -1;
+            v = v * 10 + (c - '0');
         }
-        index = static_cast<int32_t>(i + 1);
-        return static_cast<int32_t>(n);
+        return static_cast<int>(code.size() - 2) * 10000 + v;
     }
-    return -1;
+};
+
+const FirstEntries& first_entries() {
+    static const FirstEntries m = [] {
+        FirstEntries r;
+        const AiTable& t = table();
+        for (size_t i = 0; i < t.codes.size(); ++i) {
+            const int k = FirstEntries::slot(t.codes[i]);
+            if (k >= 0 && r.at[static_cast<size_t>(k)] < 0) r.at[static_cast<size_t>(k)] = static_cast<int32_t>(i);
+        }
+        return r;
+    }();
+    return m;
+}
+
+int32_t lookup_ai(std::string_view code, int32_t& variable, int32_t& index) {
+    const AiTable& t = table();
+    const int k = FirstEntries::slot(code);
+    if (k < 0) return -1;
+    const int32_t entry = first_entries().at[static_cast<size_t>(k)];
+    if (entry < 0) return -1;
+    const size_t i = static_cast<size_t>(entry);
+    const std::string& len = t.lengths[i];
+    if (len.empty()) return -1;
+    size_t dash = len.find('-');
+    size_t n = 0;
+    if (dash == std::string::npos) {
+        if (!parse_count(len, n)) return -1;
+        variable = 0;
+    } else {
+        if (!parse_count(std::string_view(len).substr(dash + 1), n)) return -1;
+        variable = 1;
+    }
+    index = static_cast<int32_t>(i + 1);
+    return static_cast<int32_t>(n);
+}
+
+bool predefined_length(std::string_view ai) {
+    if (ai.size() < 2 || ai[0] < '0' || ai[0] > '9' || ai[1] < '0' || ai[1] > '9') return false;
+    const int two = (ai[0] - '0') * 10 + (ai[1] - '0');
+    return two <= 4 || (two >= 11 && two <= 20) || (two >= 31 && two <= 36) || two == 41;
+}
+
+}  // namespace
+
+int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index, int32_t) {
+    return lookup_ai(code, variable, index);
 }
 
 int32_t lookup_gs1_ai(const std::string& code, int32_t& variable, int32_t& index) {
@@ -225,31 +269,34 @@ bool gs1_ai_has_check_digit(const std::string& ai) {
 }
 
 bool is_gs1_character(unsigned char c) {
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-    static constexpr std::string_view kPunctuation = "!\"%&'()*+,-./:;<=>?_";
-    return c != 0 && kPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
+    static constexpr auto kTable = [] {
+        std::array<bool, 256> t{};
+        for (int v = '0'; v <= '9'; ++v) t[static_cast<size_t>(v)] = true;
+        for (int v = 'A'; v <= 'Z'; ++v) t[static_cast<size_t>(v)] = true;
+        for (int v = 'a'; v <= 'z'; ++v) t[static_cast<size_t>(v)] = true;
+        for (char v : std::string_view("!\"%&'()*+,-./:;<=>?_")) t[static_cast<unsigned char>(v)] = true;
+        return t;
+    }();
+    return kTable[c];
 }
 
 const char* const kGs1CharacterSetText = "0~9,A~Z,a~z,!\"%&'()*+,-./:;<=>?_";
 
-bool gs1_ai_has_predefined_length(const std::string& ai) {
-    if (ai.size() < 2 || ai[0] < '0' || ai[0] > '9' || ai[1] < '0' || ai[1] > '9') return false;
-    const int two = (ai[0] - '0') * 10 + (ai[1] - '0');
-    return two <= 4 || (two >= 11 && two <= 20) || (two >= 31 && two <= 36) || two == 41;
-}
+bool gs1_ai_has_predefined_length(const std::string& ai) { return predefined_length(ai); }
 
 std::string gs1_with_separators(const std::string& text) {
     std::string out;
     out.reserve(text.size() + 4);
+    const std::string_view tv(text);
     size_t pos = 0;
     while (pos < text.size()) {
-        std::string ai;
+        std::string_view ai;
         int32_t length = -1, variable = 0;
         for (size_t n = 2; n <= 4 && pos + n <= text.size(); ++n) {
             int32_t var = 0, index = 0;
-            const int32_t len = lookup_gs1_ai(text.substr(pos, n), var, index);
+            const int32_t len = lookup_ai(tv.substr(pos, n), var, index);
             if (len >= 0) {
-                ai = text.substr(pos, n);
+                ai = tv.substr(pos, n);
                 length = len;
                 variable = var;
                 break;
@@ -267,7 +314,7 @@ std::string gs1_with_separators(const std::string& text) {
         if (text[pos] == '\x1d') {
             out += '\x1d';
             ++pos;
-        } else if (!gs1_ai_has_predefined_length(ai)) {
+        } else if (!predefined_length(ai)) {
             out += '\x1d';
         }
     }

@@ -268,6 +268,22 @@ TEST(LinearDecode, MultiElementGs1PutsFnc1AfterVariableElementsOnly) {
     set_gs1_ai_list("");
 }
 
+// GS1-128 Auto takes as much data as Code 128 Auto does: the separator its encoding adds
+// after a variable-length element does not count against the limit.
+TEST(LinearDecode, Gs1AutoTakesTheFullDataLimit) {
+    const std::string letters(510, 'A');
+    const std::string data = "10" + letters;
+    ASSERT_EQ(data.size(), kMaxLinearDataLength);
+    std::string modules;
+    ASSERT_TRUE(encode_linear_barcode(std::string(512, 'A'), BC_CODE128_AUTO, 0, modules, 0));
+    ASSERT_TRUE(encode_linear_barcode(data, BC_GS1_128_AUTO, 0, modules, 0));
+    Decoded d = decode(test_render::render({modules}, 2.0), BarcodeFormat::Code128);
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.text, "10" + letters.substr(0, 20) + GS + letters.substr(20));
+    EXPECT_EQ(d.symbology, "]C1");
+    EXPECT_FALSE(encode_linear_barcode(data + "A", BC_GS1_128_AUTO, 0, modules, 0)) << "one more is too many";
+}
+
 TEST(LinearDecode, TrailingSeparatorsOfGs1DataLeaveNoFnc1) {
     struct Row {
         int32_t type;

@@ -23,7 +23,17 @@ namespace {
 namespace fs = std::filesystem;
 using Row = std::vector<std::string>;
 
-const fs::path kAccessFixtures = fs::path(std::getenv("KORVELL_TESTDATA")) / "access";
+// The Access fixtures under the test-data folder that ctest names; without it each test
+// that needs them fails with a message instead of the program crashing at start.
+fs::path access_fixtures()
+{
+    const char* root = std::getenv("KORVELL_TESTDATA");
+    if (root == nullptr || *root == '\0') {
+        ADD_FAILURE() << "KORVELL_TESTDATA is not set: run this test through ctest, or set it to the testdata folder";
+        return fs::path("KORVELL_TESTDATA-unset") / "access";
+    }
+    return fs::path(root) / "access";
+}
 
 class FileSourcesTest : public ::testing::Test {
 protected:
@@ -104,7 +114,7 @@ TEST_F(FileSourcesTest, AccessTablesEqualMdbExport)
 {
     for (const char* file : {"jet3-mixed-types.mdb", "jet4-512-rows.mdb", "jet4-users.mdb"}) {
         const fs::path copy = dir_ / file;
-        fs::copy_file(kAccessFixtures / file, copy);
+        fs::copy_file(access_fixtures() / file, copy);
         std::string listing;
         ASSERT_TRUE(capture({"mdb-tables", "-1", copy.string()}, dir_ / "tables.txt", listing)) << "mdbtools is needed";
         Row expected_tables;
@@ -139,7 +149,7 @@ TEST_F(FileSourcesTest, AccessTablesEqualMdbExport)
                 EXPECT_EQ(got, expected[r]) << file << " " << table << " row " << r;
             }
         }
-        EXPECT_EQ(read_bytes(copy), read_bytes(kAccessFixtures / file)) << "the reader wrote to " << file;
+        EXPECT_EQ(read_bytes(copy), read_bytes(access_fixtures() / file)) << "the reader wrote to " << file;
     }
 }
 
@@ -301,7 +311,7 @@ TEST_F(FileSourcesTest, DamagedWorkbooksAndTablesFailWithAMessage)
         EXPECT_FALSE(read_dbase_table(short_dbf, t, error));
         EXPECT_FALSE(error.empty());
     }
-    const std::string mdb = read_bytes(kAccessFixtures / "jet4-512-rows.mdb");
+    const std::string mdb = read_bytes(access_fixtures() / "jet4-512-rows.mdb");
     for (size_t cut : {size_t(0), size_t(100), size_t(4096), mdb.size() / 2, mdb.size() - 1}) {
         const std::string p = write("cut" + std::to_string(cut) + ".mdb", mdb.substr(0, cut));
         DbConnection con;

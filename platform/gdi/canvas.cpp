@@ -567,10 +567,21 @@ void PainterCanvas::apply_clip() {
   QPainter* p = external_ ? external_ : &own_;
   if (!p->isActive()) return;
   p->resetTransform();  // the clip is in device pixels
-  if (clip_)
+  if (base_clip_) {
+    const Rect& b = *base_clip_;
+    p->setClipRect(QRect(b.left, b.top, b.width(), b.height()));
+    if (clip_) p->setClipPath(*clip_, Qt::IntersectClip);
+  } else if (clip_) {
     p->setClipPath(*clip_);
-  else
+  } else {
     p->setClipping(false);
+  }
+}
+
+void PainterCanvas::set_base_clip(const std::optional<Rect>& device) {
+  base_clip_ = device;
+  if (base_clip_) *base_clip_ = base_clip_->normalised();
+  apply_clip();
 }
 
 void PainterCanvas::set_clip_rect(const Rect& r) {
@@ -787,7 +798,12 @@ void PainterCanvas::clear() {
   QPainter* p = painter();
   if (!p) return;
   p->resetTransform();
-  p->setClipping(false);
+  if (base_clip_) {
+    const Rect& b = *base_clip_;
+    p->setClipRect(QRect(b.left, b.top, b.width(), b.height()));
+  } else {
+    p->setClipping(false);
+  }
   p->setCompositionMode(QPainter::CompositionMode_Source);
   const QRect all(0, 0, device_width(), device_height());
   p->fillRect(all, to_qcolor(background_ == kNoColour ? 0xFFFFFF : background_));

@@ -554,6 +554,11 @@ class PainterCanvas : public Canvas {
   void set_clip_region(const Region& r) override;
   void clear_clip() override;
   bool has_clip() const override { return clip_.has_value(); }
+  // Confines every drawing, clear() included, to a device rectangle on top of the
+  // clip, whatever the clip is set to meanwhile; nullopt lifts it. Repaints of a
+  // damaged part of a back buffer use it so that nothing outside changes.
+  void set_base_clip(const std::optional<Rect>& device);
+  const std::optional<Rect>& base_clip() const { return base_clip_; }
 
   void clear() override;
   void line_to(int x, int y) override;
@@ -617,6 +622,7 @@ class PainterCanvas : public Canvas {
   QPainter own_;
   QPainter* external_ = nullptr;
   std::optional<QPainterPath> clip_;  // device units
+  std::optional<Rect> base_clip_;     // device pixels
   QFont qfont_;
   bool font_ready_ = false;
 };

@@ -55,6 +55,39 @@ TEST(Canvas, FillRectCoversLeftTopNotRightBottom) {
   EXPECT_EQ(pixel(c, 1, 1), 0xFFFFFFu);
 }
 
+// Drawing under a base clip equals drawing the whole picture, inside the base clip,
+// and leaves everything outside it; the clips set and cleared meanwhile, and clear(),
+// stay inside it.
+TEST(Canvas, BaseClipConfinesEveryDrawingAndEqualsTheWholeDrawingInside) {
+  auto draw = [](ImageCanvas& c) {
+    c.set_background_colour(0x336699);
+    c.clear();
+    c.set_pen({PenStyle::solid, 3, 0x0000FF});
+    c.set_brush(Brush::hatched(HatchStyle::diagcross, 0x00AA00));
+    c.ellipse({2, 3, 37, 28});
+    c.set_clip_rect({10, 0, 30, 30});
+    c.fill_rect({0, 0, 40, 30}, Brush::solid(0xFF00FF));
+    c.clear_clip();
+    c.line(0, 29, 39, 0);
+    c.text_out(4, 8, "Kv");
+  };
+  ImageCanvas whole(40, 30), part(40, 30);
+  draw(whole);
+  part.set_background_colour(0x000000);
+  part.clear();
+  const Rect base{5, 6, 23, 19};
+  part.set_base_clip(base);
+  draw(part);
+  part.set_base_clip(std::nullopt);
+  const QImage& w = whole.image();
+  const QImage& p = part.image();
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool inside = x >= base.left && x < base.right && y >= base.top && y < base.bottom;
+      ASSERT_EQ(p.pixel(x, y), inside ? w.pixel(x, y) : qRgb(0, 0, 0)) << x << "," << y;
+    }
+}
+
 TEST(Fonts, WindowsFacesResolveToInstalledFamilies) {
   struct Case { const char* face; const char* family; };
   const Case cases[] = {{"宋体", "Noto Serif CJK SC"}, {"黑体", "Noto Sans CJK SC"},

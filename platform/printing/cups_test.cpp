@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QThread>
 
 #include "platform/printing/printer.h"
 #include "platform/gdi/gui_test_env.h"
@@ -86,6 +87,16 @@ TEST_F(Cups, QueriesSeeTheQueues) {
   for (const PaperSize& s : sizes)
     if (s.width_mm10 == 2100 && s.height_mm10 == 2970) a4 = true;
   EXPECT_TRUE(a4) << sizes.size() << " sizes";
+}
+
+TEST_F(Cups, TheServerWritesItsQueueListInItsOwnFolder) {
+  // Every file the server writes stays in its temporary folder, the printcap list too.
+  const QString printcap = QDir(QString::fromStdString(g_cups->folder())).filePath("printcap");
+  EXPECT_TRUE(QFile::exists(printcap));
+  const std::string log = g_cups->log_tail();
+  EXPECT_NE(log.find("Generating printcap " + printcap.toStdString()), std::string::npos) << log;
+  EXPECT_EQ(log.find("/run/cups"), std::string::npos) << log;
+  EXPECT_EQ(log.find("/etc/cups"), std::string::npos) << log;
 }
 
 TEST_F(Cups, DefaultPrinterAndItsResolution) {

@@ -131,9 +131,29 @@ std::string convert_keeping(const char* to, const char* from, std::string_view i
 
 constexpr std::string_view kEuroUtf8 = "\xE2\x82\xAC";
 
-} // namespace
+// The euro sign read from its two-byte form A2 E3 carries this invisible selector after it,
+// so that it is written back as A2 E3 and not as code page 936's single byte 0x80.
+constexpr std::string_view kWideEuroUtf8 = "\xE2\x82\xAC\xEF\xB8\x8E";
+constexpr std::string_view kWideEuroBytes = "\xA2\xE3";
 
-std::string code_page_to_utf8(std::string_view bytes)
+// Length of the character that starts at `at`, walked as GB18030 does; a byte that starts
+// no character counts as one.
+std::size_t gb18030_char_length(std::string_view in, std::size_t at)
+{
+    const auto u = [&in](std::size_t i) { return static_cast<unsigned char>(in[i]); };
+    const unsigned char b = u(at);
+    if (b < 0x81 || b > 0xFE || at + 1 >= in.size())
+        return 1;
+    const unsigned char t = u(at + 1);
+    if ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFE))
+        return 2;
+    if (t >= 0x30 && t <= 0x39 && at + 3 < in.size() && u(at + 2) >= 0x81 && u(at + 2) <= 0xFE &&
+        u(at + 3) >= 0x30 && u(at + 3) <= 0x39)
+        return 4;
+    return 1;
+}
+
+std::string code_page_part_to_utf8(std::string_view bytes)
 {
     return convert_keeping("UTF-8", "GB18030", bytes, [](unsigned char b, std::string& out) {
         if (b == 0x80)
@@ -141,6 +161,25 @@ std::string code_page_to_utf8(std::string_view bytes)
         else
             out.push_back(static_cast<char>(b));
     });
+}
+
+} // namespace
+
+std::string code_page_to_utf8(std::string_view bytes)
+{
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t n = gb18030_char_length(bytes, at);
+        if (n == 2 && bytes.substr(at, 2) == kWideEuroBytes) {
+            out += code_page_part_to_utf8(bytes.substr(from, at - from));
+            out += kWideEuroUtf8;
+            from = at + 2;
+        }
+        at += n;
+    }
+    out += code_page_part_to_utf8(bytes.substr(from));
+    return out;
 }
 
 std::string utf8_to_code_page(std::string_view utf8)
@@ -155,8 +194,13 @@ std::string utf8_to_code_page(std::string_view utf8)
     std::size_t from = 0;
     for (std::size_t at = utf8.find(kEuroUtf8); at != std::string_view::npos; at = utf8.find(kEuroUtf8, from)) {
         convert_part(utf8.substr(from, at - from));
-        out.push_back(static_cast<char>(0x80));
-        from = at + kEuroUtf8.size();
+        if (utf8.substr(at, kWideEuroUtf8.size()) == kWideEuroUtf8) {
+            out += kWideEuroBytes;
+            from = at + kWideEuroUtf8.size();
+        } else {
+            out.push_back(static_cast<char>(0x80));
+            from = at + kEuroUtf8.size();
+        }
     }
     convert_part(utf8.substr(from));
     return out;
@@ -164,7 +208,11 @@ std::string utf8_to_code_page(std::string_view utf8)
 
 std::string utf8_to_gbk(std::string_view utf8)
 {
-    return convert("GB18030", "UTF-8", utf8, "?", false).value_or(std::string());
+    // The selector that marks a euro sign read as A2 E3 is no character of its own.
+    std::string plain(utf8);
+    for (std::size_t at = plain.find(kWideEuroUtf8); at != std::string::npos; at = plain.find(kWideEuroUtf8, at))
+        plain.erase(at + kEuroUtf8.size(), kWideEuroUtf8.size() - kEuroUtf8.size());
+    return convert("GB18030", "UTF-8", plain, "?", false).value_or(std::string());
 }
 
 std::string gbk_to_utf8(std::string_view gbk)

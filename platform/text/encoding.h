@@ -21,7 +21,8 @@ std::optional<std::string> gbk_to_utf8_strict(std::string_view gbk);
 // Text of label files and their undo images, in code page 936's form and without loss:
 // the euro sign is the byte 0x80, and a byte that starts no character (a lead byte
 // without its trail, 0xFF) stays in the UTF-8 text as that same byte, so the text
-// converts back to exactly the bytes it came from.
+// converts back to exactly the bytes it came from. The euro sign's two-byte form A2 E3
+// reads as the euro sign followed by U+FE0E (no glyph of its own) and writes back as A2 E3.
 std::string code_page_to_utf8(std::string_view bytes);
 std::string utf8_to_code_page(std::string_view utf8);
 

@@ -52,6 +52,10 @@ TEST(Encoding, CodePageTextKeepsEveryByte)
         {"\xFF", "\xFF"},
         {"\x81\x30Z", "\x81" "0Z"},      // half of a four-byte sequence
         {"\xFF\x80\xCC", "\xFF€\xCC"},
+        // Both forms of the euro sign read as the euro sign and write back as they were.
+        {"\x80" "5\xA2\xE3" "6", "€5€\xEF\xB8\x8E" "6"},
+        {"\xA2\xE3\xA2\xE3\x80", "€\xEF\xB8\x8E€\xEF\xB8\x8E€"},
+        {"\xB0\xA2\xE3\x41", "阿\xE9\x89\x87"},  // A2 E3 straddling two characters
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -61,4 +65,5 @@ TEST(Encoding, CodePageTextKeepsEveryByte)
     }
     // A typed euro sign is written as code page 936 writes it; other characters as GB18030 does.
     EXPECT_EQ(utf8_to_code_page("€5 条码 😀"), std::string("\x80" "5 ") + utf8_to_gbk("条码 😀"));
+    EXPECT_EQ(utf8_to_gbk("€\xEF\xB8\x8E" "5"), "\xA2\xE3" "5");
 }

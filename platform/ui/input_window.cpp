@@ -1,5 +1,6 @@
 #include "platform/ui/input_window.h"
 
+#include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 
 #include <QHBoxLayout>
@@ -8,6 +9,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace kv::ui {
 
@@ -72,6 +75,12 @@ std::string InputWindow::entered_text() const { return entry_->text().toStdStrin
 int ask_text(const std::string& prompt, const std::string& title, const std::string& default_text,
              std::string& out, int mode, QWidget* parent)
 {
+    // Nobody is there to type: answered as if cancelled, and the question is left on stderr.
+    if (unattended()) {
+        std::fprintf(stderr, "%s %s\n", title.c_str(), prompt.c_str());
+        std::fflush(stderr);
+        return 0;
+    }
     InputWindow window(prompt, title, default_text, mode, parent);
     if (window.exec() != QDialog::Accepted)
         return 0;

@@ -32,6 +32,21 @@ QMessageBox::Icon qt_icon(MessageIcon icon)
 
 void set_message_hook(MessageHook h) { hook() = std::move(h); }
 
+namespace {
+bool g_unattended = false;
+bool g_to_stderr = false;
+
+void write_to_stderr(const MessageRequest& request)
+{
+    std::fprintf(stderr, "%s %s\n", request.title.c_str(), request.text.c_str());
+    std::fflush(stderr);
+}
+} // namespace
+
+void set_unattended(bool on) { g_unattended = on; }
+bool unattended() { return g_unattended || std::getenv("KORVELL_UNATTENDED") != nullptr; }
+void set_messages_to_stderr(bool on) { g_to_stderr = on; }
+
 int closed_answer(MessageButtons buttons)
 {
     switch (buttons) {
@@ -53,11 +68,12 @@ int show_message(const MessageRequest& request, QWidget* parent)
     const MessageButtons buttons = request.buttons;
     if (hook())
         return hook()(request);
-    if (std::getenv("KORVELL_UNATTENDED") != nullptr) {
-        std::fprintf(stderr, "%s %s\n", request.title.c_str(), request.text.c_str());
-        std::fflush(stderr);
+    if (unattended()) {
+        write_to_stderr(request);
         return closed_answer(buttons);
     }
+    if (g_to_stderr)
+        write_to_stderr(request);
 
     QMessageBox box(qt_icon(request.icon), QString::fromStdString(request.title),
                     QString::fromStdString(request.text), QMessageBox::NoButton, parent);

@@ -38,6 +38,14 @@ int show_message(const MessageRequest& request, QWidget* parent = nullptr);
 using MessageHook = std::function<int(const MessageRequest&)>;
 void set_message_hook(MessageHook hook);
 
+// A run nobody watches (the environment variable above, or set by the program): every box
+// goes to standard error and is answered as if closed.
+void set_unattended(bool on);
+bool unattended();
+// Every box is also written to standard error before it is shown (command-line runs, so
+// the calling script learns why).
+void set_messages_to_stderr(bool on);
+
 // The answer a closed box gives.
 int closed_answer(MessageButtons buttons);
 

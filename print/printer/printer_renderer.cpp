@@ -260,6 +260,51 @@ struct Frame {
     }
 };
 
+// An object whose content is entered at print time; in the preview it shows its stored
+// content instead of the entry not made yet.
+bool shows_stored_entry(ShapeRecord& work)
+{
+    switch (work.kind) {
+    case OBJ_TEXT:
+        if (work.text.content_mode != CONTENT_PROMPT)
+            return false;
+        work.text.prompt.entered_text = work.text.text;
+        return true;
+    case OBJ_PARAGRAPH:
+        if (work.paragraph.content_mode != CONTENT_PROMPT_PARAGRAPH)
+            return false;
+        work.paragraph.prompt.entered_text.clear();
+        for (std::size_t k = 0; k < work.paragraph.lines.size(); ++k)
+            work.paragraph.prompt.entered_text += (k > 0 ? "\r\n" : "") + work.paragraph.lines[k];
+        return true;
+    case OBJ_BARCODE:
+        if (work.barcode.content_mode != CONTENT_PROMPT_BARCODE)
+            return false;
+        work.barcode.prompt.entered_text = work.barcode.data;
+        return true;
+    case OBJ_2D_BARCODE:
+        if (work.barcode_2d.content_mode != CONTENT_PROMPT_BARCODE)
+            return false;
+        work.barcode_2d.prompt.entered_text = work.barcode_2d.data;
+        return true;
+    default: return false;
+    }
+}
+
+// Red, dotted, half a millimetre outside the object's box.
+void draw_entry_frame(PrinterSurface& target, const render::PrinterParams& params, const render::Box& box)
+{
+    gdi::Canvas& c = target.canvas();
+    render::CanvasStyle s;
+    s.pen_style = 3;
+    s.pen_colour = 0xFF;
+    s.brush_style = 0;
+    render::apply_canvas_style(c, s, printer_unit_scale());
+    const int32_t pad = params.units(50);
+    c.rectangle({render::trunc_i(box.x1) - pad, render::trunc_i(box.y1) - pad, render::trunc_i(box.x2) + pad,
+                 render::trunc_i(box.y2) + pad});
+}
+
 int32_t header_start()
 {
     const auto& f = printer_render_services().header_objects_start;
@@ -292,9 +337,12 @@ int32_t PrintEngine::draw_label_on_printer(int32_t copy_number, int32_t)
         if (header_object && header_key(o) == ps.page_header.object_name)
             continue;
         work = o.shape;
+        const bool stored_entry = previewing && shows_stored_entry(work);
         const render::Box box = frame.ctx.box_of(work);
         if (frame.section(i, work, box) == SectionEnd::fail)
             return 0;
+        if (stored_entry)
+            draw_entry_frame(target, frame.params, box);
     }
     clip_to_paper();
     draw_guides(*this, target);

@@ -807,6 +807,36 @@ TEST_F(PrinterRender, ParagraphLinesBreaksPromptsAndAlignment)
     EXPECT_EQ(lines[0].at.x, 100 - (page.text_extent("x").cx - 2000));
 }
 
+TEST_F(PrinterRender, AHeaderParagraphLineWiderThanItsBoxIsBrokenByColumnsOfTheLetterB)
+{
+    const std::string value = "ab cdefgh ijk lmnop qrs";
+    LabelObject& p = add(OBJ_PARAGRAPH, 0, 0, 1000, 3000);
+    ParagraphProps& pp = p.shape.paragraph;
+    pp.back_colour = static_cast<int32_t>(COLOUR_NONE);
+    pp.font.face = "Courier New";  // every letter as wide as "b"
+    pp.content_mode = CONTENT_FIELD;
+    pp.binding.source_name = "items";
+    printer_render_services().fetch_field_value = [&value](int32_t, int32_t) {
+        return data::FetchResult{data::FetchStatus::ok, value};
+    };
+    ASSERT_EQ(engine.draw_object_on_printer(surface, 1, 0, 0), 1);
+    const auto lines = page.of("text");
+    ASSERT_FALSE(lines.empty());
+    page.set_font(lines[0].font);
+    const int b = page.text_extent("b").cx;
+    ASSERT_GT(b, 0);
+    const std::size_t n = std::max<std::size_t>(1, std::size_t(1000 / b));
+    ASSERT_LT(n, value.size());
+    // Cut every n columns, spaces or not (a label's own paragraph breaks after a space).
+    std::vector<std::string> want;
+    for (std::size_t at = 0; at < value.size(); at += n)
+        want.push_back(value.substr(at, n));
+    std::vector<std::string> got;
+    for (const auto& l : lines)
+        got.push_back(l.text);
+    EXPECT_EQ(got, want);
+}
+
 // ---------------------------------------------------------------- pictures
 
 class PrinterPictures : public PrinterRender {

@@ -90,13 +90,15 @@ struct Unit {
 
 std::optional<std::vector<Unit>> resolve_escapes(std::string_view t)
 {
-    std::vector<Unit> out;
-    out.reserve(t.size());
+    // Every escape gives at most as many units as it has characters: the units
+    // are written in place and the vector cut to them at the end.
+    std::vector<Unit> out(t.size());
+    Unit* w = out.data();
     auto starts = [&](size_t i, const char* name) { return t.compare(i, std::strlen(name), name) == 0; };
     for (size_t i = 0; i < t.size();) {
         auto c = static_cast<uint8_t>(t[i]);
         if (c != '\\') {
-            out.push_back({false, c});
+            *w++ = {false, c};
             ++i;
             continue;
         }
@@ -108,7 +110,7 @@ std::optional<std::vector<Unit>> resolve_escapes(std::string_view t)
         bool done = false;
         for (const auto& e : kEscapes) {
             if (t.size() - i >= e.name.size() && t[i + 1] == e.name[1] && t.compare(i, e.name.size(), e.name) == 0) {
-                for (char b : e.bytes) out.push_back({false, static_cast<uint8_t>(b)});
+                for (char b : e.bytes) *w++ = {false, static_cast<uint8_t>(b)};
                 i += e.name.size();
                 done = true;
                 break;
@@ -127,21 +129,25 @@ std::optional<std::vector<Unit>> resolve_escapes(std::string_view t)
                 ++n;
             }
             if (n > 0) {
-                out.push_back({true, v});
+                *w++ = {true, v};
                 i = j;
                 continue;
             }
         }
-        out.push_back({false, '\\'}); // a lone backslash stays one
+        *w++ = {false, '\\'}; // a lone backslash stays one
         ++i;
     }
+    out.resize(static_cast<size_t>(w - out.data()));
     return out;
 }
 
 std::optional<std::vector<uint8_t>> encode_units(const std::vector<Unit>& units)
 {
-    std::vector<uint8_t> cw;
-    cw.reserve(units.size() + 8);
+    // A unit takes at most six codewords (a numeric shift): they are written in
+    // place and the vector cut to them at the end.
+    std::vector<uint8_t> cw(units.size() * 6 + 8);
+    uint8_t* w = cw.data();
+    auto put = [&w](uint8_t v) { *w++ = v; };
     bool in_b = false;
     const size_t n = units.size();
     auto in_a = [&](size_t k) { return k < n && !units[k].numeric && set_a(static_cast<uint8_t>(units[k].value)) >= 0; };
@@ -152,52 +158,53 @@ std::optional<std::vector<uint8_t>> encode_units(const std::vector<Unit>& units)
     for (size_t i = 0; i < n;) {
         const Unit& u = units[i];
         if (u.numeric) {
-            cw.push_back(kNumericShift);
-            for (int s = 24; s >= 0; s -= 6) cw.push_back(static_cast<uint8_t>((u.value >> s) & 63));
+            put(kNumericShift);
+            for (int s = 24; s >= 0; s -= 6) put(static_cast<uint8_t>((u.value >> s) & 63));
             ++i;
             continue;
         }
         auto c = static_cast<uint8_t>(u.value);
         int a = set_a(c), b = set_b(c), e = set_e(c);
         if (!in_b && a >= 0) {
-            cw.push_back(static_cast<uint8_t>(a));
+            put(static_cast<uint8_t>(a));
             ++i;
         } else if (in_b && b >= 0) {
-            cw.push_back(static_cast<uint8_t>(b));
+            put(static_cast<uint8_t>(b));
             ++i;
         } else if (!in_b && b >= 0) {
             if (b_only(i + 1)) {
-                cw.push_back(kLatch);
+                put(kLatch);
                 in_b = true;
             } else {
-                cw.push_back(kShiftB);
+                put(kShiftB);
             }
-            cw.push_back(static_cast<uint8_t>(b));
+            put(static_cast<uint8_t>(b));
             ++i;
         } else if (in_b && a >= 0) {
             size_t run = 0;
             while (run < 4 && in_a(i + run)) ++run;
             if (run >= 4) {
-                cw.push_back(kLatch);
+                put(kLatch);
                 in_b = false;
                 continue; // written in set A from here
             }
-            cw.push_back(run == 3 ? kShift3A : run == 2 ? kShift2A : kShiftA);
-            for (size_t k = 0; k < run; ++k) cw.push_back(static_cast<uint8_t>(set_a(static_cast<uint8_t>(units[i + k].value))));
+            put(run == 3 ? kShift3A : run == 2 ? kShift2A : kShiftA);
+            for (size_t k = 0; k < run; ++k) put(static_cast<uint8_t>(set_a(static_cast<uint8_t>(units[i + k].value))));
             i += run;
         } else if (e >= 0) {
-            cw.push_back(kShiftE);
-            cw.push_back(static_cast<uint8_t>(e));
+            put(kShiftE);
+            put(static_cast<uint8_t>(e));
             ++i;
         } else if (c >= 128) {
             // Sets A and B shift into C, D and E with the same codewords.
-            cw.push_back(kHighBytes[c - 128].shift);
-            cw.push_back(kHighBytes[c - 128].value);
+            put(kHighBytes[c - 128].shift);
+            put(kHighBytes[c - 128].value);
             ++i;
         } else {
             return std::nullopt; // not carried by sets A, B or E
         }
     }
+    cw.resize(static_cast<size_t>(w - cw.data()));
     return cw;
 }
 
@@ -248,34 +255,41 @@ std::optional<std::vector<uint8_t>> encode_text(std::string_view text)
     return encode_units(*units);
 }
 
-std::vector<uint8_t> error_correction(const std::vector<uint8_t>& data, int n)
-{
-    if (n <= 0 || n > 32) return {};
-    // For each degree, the generator with roots alpha^1 .. alpha^n (highest
-    // coefficient first) multiplied by every field element, built once.
-    static std::vector<uint8_t> products[64];
-    std::vector<uint8_t>& prod = products[n];
-    if (prod.empty()) {
-        std::vector<uint8_t> g{1};
-        for (int i = 1; i <= n; ++i) {
-            std::vector<uint8_t> next(g.size() + 1, 0);
-            const uint8_t root = kGf64.exp[i];
-            for (size_t j = 0; j < g.size(); ++j) {
-                next[j] ^= g[j];
-                next[j + 1] ^= kGf64.mul[g[j]][root];
+namespace {
+
+// For each degree 1..32, the generator with roots alpha^1 .. alpha^n (highest
+// coefficient first) multiplied by every field element: rows of 32 bytes, zero
+// beyond the degree, so that they can be applied eight bytes at a time. Made once.
+struct Generators {
+    uint8_t rows[33][64 * 32] = {};
+    Generators()
+    {
+        for (int n = 1; n <= 32; ++n) {
+            std::vector<uint8_t> g{1};
+            for (int i = 1; i <= n; ++i) {
+                std::vector<uint8_t> next(g.size() + 1, 0);
+                const uint8_t root = kGf64.exp[i];
+                for (size_t j = 0; j < g.size(); ++j) {
+                    next[j] ^= g[j];
+                    next[j + 1] ^= kGf64.mul[g[j]][root];
+                }
+                g = std::move(next);
             }
-            g = std::move(next);
-        }
-        // Rows of 32 bytes, zero beyond the degree, so that they can be
-        // applied eight bytes at a time.
-        prod.assign(static_cast<size_t>(64) * 32, 0);
-        for (int f = 0; f < 64; ++f) {
-            for (int j = 0; j < n; ++j) prod[static_cast<size_t>(f) * 32 + j] = kGf64.mul[f][g[j + 1]];
+            for (int f = 0; f < 64; ++f) {
+                for (int j = 0; j < n; ++j) rows[n][f * 32 + j] = kGf64.mul[f][g[static_cast<size_t>(j) + 1]];
+            }
         }
     }
+};
+
+// The n error codewords of data[0], data[step], data[2 step], ... (count of them).
+void error_words(const uint8_t* data, size_t count, size_t step, int n, uint8_t* out)
+{
+    static const Generators generators;
+    const uint8_t* prod = generators.rows[n];
     uint8_t rem[48] = {}; // rem[n ..] stays 0
-    for (uint8_t d : data) {
-        const uint8_t* row = prod.data() + static_cast<size_t>((d ^ rem[0]) & 63) * 32;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* row = prod + static_cast<size_t>((data[i * step] ^ rem[0]) & 63) * 32;
         // rem[j] = rem[j + 1] ^ row[j]; each chunk reads only bytes not yet written.
         for (int j = 0; j < n; j += 8) {
             uint64_t x, y;
@@ -285,7 +299,17 @@ std::vector<uint8_t> error_correction(const std::vector<uint8_t>& data, int n)
             std::memcpy(rem + j, &x, 8);
         }
     }
-    return std::vector<uint8_t>(rem, rem + n);
+    std::memcpy(out, rem, static_cast<size_t>(n));
+}
+
+} // namespace
+
+std::vector<uint8_t> error_correction(const std::vector<uint8_t>& data, int n)
+{
+    if (n <= 0 || n > 32) return {};
+    std::vector<uint8_t> out(static_cast<size_t>(n));
+    error_words(data.data(), data.size(), 1, n, out.data());
+    return out;
 }
 
 std::optional<Codewords> build_codewords(const MaxiCodeOptions& o)
@@ -376,15 +400,15 @@ std::optional<Codewords> build_codewords(const MaxiCodeOptions& o)
     message.resize(secondary_data, kPad);
 
     Codewords cw{};
-    auto pec = error_correction(primary, 10);
+    uint8_t pec[10], eec[32], oec[32];
+    error_words(primary.data(), primary.size(), 1, 10, pec);
     for (int i = 0; i < 10; ++i) {
         cw[i] = primary[i];
         cw[10 + i] = pec[i];
     }
-    std::vector<uint8_t> even, odd;
-    for (int i = 0; i < secondary_data; ++i) (i % 2 ? odd : even).push_back(message[i]);
-    auto eec = error_correction(even, half_ec);
-    auto oec = error_correction(odd, half_ec);
+    // The even and the odd positions of the secondary message, each its own block.
+    error_words(message.data(), static_cast<size_t>(secondary_data + 1) / 2, 2, half_ec, eec);
+    error_words(message.data() + 1, static_cast<size_t>(secondary_data) / 2, 2, half_ec, oec);
     for (int i = 0; i < secondary_data; ++i) cw[20 + i] = message[i];
     for (int i = 0; i < half_ec; ++i) {
         cw[20 + secondary_data + 2 * i] = eec[i];
@@ -418,9 +442,7 @@ std::string grid_rows(const Codewords& cw)
     char* p = out.data();
     for (int k = 0; k < 144; ++k) {
         const uint8_t c = cw[k];
-        for (int b = 0; b < 6; ++b) {
-            if ((c >> (5 - b)) & 1) p[layout.offset[k][b]] = '1';
-        }
+        for (int b = 0; b < 6; ++b) p[layout.offset[k][b]] = static_cast<char>('0' | ((c >> (5 - b)) & 1));
     }
     return out;
 }

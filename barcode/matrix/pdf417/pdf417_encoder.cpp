@@ -375,11 +375,17 @@ std::string symbol_rows(const Symbol& s, bool truncated)
     static constexpr char kStartText[] = "8,-1,1,-1,1,-1,1,-3,";
     static constexpr char kStopText[] = "7,-1,1,-3,1,-1,1,-2,1#";
     const size_t row_max = 20 + static_cast<size_t>(s.columns + 2) * 24 + 24;
-    std::string out(static_cast<size_t>(s.rows) * row_max, '\0');
+    // Slack at the end: a pattern is copied whole (its fixed 28 bytes) and the end
+    // moved on by its length.
+    std::string out(static_cast<size_t>(s.rows) * row_max + sizeof(PatternText::text), '\0');
     char* p = out.data();
     auto put = [&](const char* t, size_t n) {
         std::memcpy(p, t, n);
         p += n;
+    };
+    auto put_pattern = [&](const PatternText& t) {
+        std::memcpy(p, t.text, sizeof t.text);
+        p += t.length;
     };
     for (int i = 0; i < s.rows; ++i) {
         const int k = i % 3;
@@ -388,17 +394,14 @@ std::string symbol_rows(const Symbol& s, bool truncated)
         const int left = base + (k == 0 ? r1 : k == 1 ? r2 : c1);
         const int right = base + (k == 0 ? c1 : k == 1 ? r1 : r2);
         put(kStartText, sizeof kStartText - 1);
-        const auto& l = codeword_text(k, left);
-        put(l.text, l.length);
-        for (int j = 0; j < s.columns; ++j) {
-            const auto& t = codeword_text(k, s.codewords[static_cast<size_t>(i) * s.columns + j]);
-            put(t.text, t.length);
-        }
+        put_pattern(codeword_text(k, left));
+        const int* row = s.codewords.data() + static_cast<size_t>(i) * s.columns;
+        const PatternText* cluster = &codeword_text(k, 0);  // the cluster's 929 patterns in order
+        for (int j = 0; j < s.columns; ++j) put_pattern(cluster[row[j]]);
         if (truncated) {
             put("1#", 2); // the one-module stop bar
         } else {
-            const auto& r = codeword_text(k, right);
-            put(r.text, r.length);
+            put_pattern(codeword_text(k, right));
             put(kStopText, sizeof kStopText - 1);
         }
     }

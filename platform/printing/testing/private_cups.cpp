@@ -191,7 +191,8 @@ PreserveJobHistory No
   const std::string files_conf = "ServerRoot " + f + "\nRequestRoot " + f + "/spool\nCacheDir " + f +
                                  "/cache\nStateDir " + f + "/state\nTempDir " + f +
                                  "/tmp\nErrorLog " + f + "/log/error_log\nAccessLog " + f +
-                                 "/log/access_log\nPageLog " + f + "/log/page_log\nFileDevice Yes\n";
+                                 "/log/access_log\nPageLog " + f + "/log/page_log\nPrintcap " + f +
+                                 "/printcap\nServerKeychain " + f + "/ssl\nFileDevice Yes\n";
   if (!write_file(d.path("cupsd.conf"), cupsd_conf) || !write_file(d.path("cups-files.conf"), files_conf)) {
     d.error = "cannot write the server configuration";
     return false;
