@@ -1,6 +1,8 @@
 #include "document/byte_stream.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/text/encoding.h"
@@ -13,27 +15,69 @@ bool is_ascii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// The last few conversions of texts that are not plain ASCII: a label repeats the
+// same few (font faces, object names), and each conversion opens a converter.
+class ConversionCache {
+public:
+    template <class Convert> const std::string& get(std::string_view from, Convert convert)
+    {
+        for (const Slot& slot : slots_)
+            if (slot.used && slot.from == from)
+                return slot.to;
+        Slot& slot = slots_[next_];
+        next_ = (next_ + 1) % slots_.size();
+        slot.from.assign(from);
+        slot.to = convert(from);
+        slot.used = true;
+        return slot.to;
+    }
+
+private:
+    struct Slot {
+        bool used = false;
+        std::string from;
+        std::string to;
+    };
+    std::array<Slot, 8> slots_;
+    size_t next_ = 0;
+};
+
+const std::string& cached_to_utf8(std::string_view gbk)
+{
+    thread_local ConversionCache cache;
+    return cache.get(gbk, [](std::string_view t) { return text::code_page_to_utf8(t); });
+}
+
+const std::string& cached_to_file_text(std::string_view utf8)
+{
+    thread_local ConversionCache cache;
+    return cache.get(utf8, [](std::string_view t) { return text::utf8_to_code_page(t); });
+}
+
 } // namespace
 
 std::string file_text_to_utf8(std::string_view gbk)
 {
     if (is_ascii(gbk))
         return std::string(gbk);
-    return text::code_page_to_utf8(gbk);
+    return cached_to_utf8(gbk);
 }
 
 std::string utf8_to_file_text(std::string_view utf8)
 {
     if (is_ascii(utf8))
         return std::string(utf8);
-    return text::utf8_to_code_page(utf8);
+    return cached_to_file_text(utf8);
 }
 
 void ByteWriter::put_int(int32_t value)
 {
     auto u = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        bytes_.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+    if constexpr (std::endian::native == std::endian::big)
+        u = ((u & 0xFFu) << 24) | ((u & 0xFF00u) << 8) | ((u >> 8) & 0xFF00u) | (u >> 24);
+    const size_t at = bytes_.size();
+    bytes_.resize(at + 4);
+    std::memcpy(bytes_.data() + at, &u, 4);
 }
 
 void ByteWriter::put_float(float value)
@@ -45,7 +89,7 @@ void ByteWriter::put_float(float value)
 
 void ByteWriter::put_text(std::string_view utf8)
 {
-    std::string stored = utf8_to_file_text(utf8);
+    const std::string_view stored = is_ascii(utf8) ? utf8 : std::string_view(cached_to_file_text(utf8));
     put_int(static_cast<int32_t>(stored.size()));
     bytes_.insert(bytes_.end(), stored.begin(), stored.end());
 }
@@ -72,7 +116,7 @@ size_t ByteReader::remaining() const
     return start >= size_ ? 0 : size_ - static_cast<size_t>(start);
 }
 
-int32_t ByteReader::read_int()
+int32_t ByteReader::read_int_at_end()
 {
     std::uint32_t u = 0;
     size_t avail = std::min<size_t>(remaining(), 4);
@@ -110,17 +154,34 @@ std::string_view ByteReader::take_counted()
 
 std::string ByteReader::read_text()
 {
+    std::string text;
+    read_text_into(text);
+    return text;
+}
+
+void ByteReader::read_text_into(std::string& text)
+{
     std::string_view stored = take_counted();
     size_t zero = stored.find('\0');
     if (zero != std::string_view::npos)
         stored = stored.substr(0, zero);
-    return file_text_to_utf8(stored);
+    if (is_ascii(stored))
+        text.assign(stored);
+    else
+        text = cached_to_utf8(stored);
 }
 
 Bytes ByteReader::read_bytes()
 {
+    Bytes bytes;
+    read_bytes_into(bytes);
+    return bytes;
+}
+
+void ByteReader::read_bytes_into(Bytes& bytes)
+{
     std::string_view stored = take_counted();
-    return Bytes(stored.begin(), stored.end());
+    bytes.assign(stored.begin(), stored.end());
 }
 
 int32_t ByteReader::read_count(int32_t min_item_bytes)

@@ -4,8 +4,10 @@
 // The reader is bounded: a value past the end of the image reads as zero or empty
 // and reading goes on; a negative count never moves the cursor back.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,7 @@ public:
     void put_bytes(const Bytes& bytes);
     // Bytes with no count (the file magic).
     void put_raw(std::string_view raw);
+    void reserve(size_t size) { bytes_.reserve(size); }
 
     const Bytes& bytes() const { return bytes_; }
     Bytes take() { return std::move(bytes_); }
@@ -39,13 +42,26 @@ public:
     explicit ByteReader(const Bytes& bytes, int64_t cursor = 1)
         : ByteReader(bytes.data(), bytes.size(), cursor) {}
 
-    int32_t read_int();
+    int32_t read_int()
+    {
+        const auto start = static_cast<uint64_t>(cursor_ - 1);
+        if (std::endian::native == std::endian::little && start + 4 <= size_) {
+            int32_t value;
+            std::memcpy(&value, data_ + start, 4);
+            cursor_ += 4;
+            return value;
+        }
+        return read_int_at_end();
+    }
     float read_float();
     bool read_bool() { return read_int() != 0; }
     std::uint8_t read_byte();
     // A text as UTF-8; the stored bytes end early at a zero byte.
     std::string read_text();
+    // The same into text, reusing its storage.
+    void read_text_into(std::string& text);
     Bytes read_bytes();
+    void read_bytes_into(Bytes& bytes);
     // A list count: negative counts read as 0, and a count is capped by the items
     // of at least min_item_bytes each that the rest of the image could hold.
     int32_t read_count(int32_t min_item_bytes);
@@ -57,6 +73,8 @@ public:
     size_t size() const { return size_; }
 
 private:
+    // read_int where fewer than 4 bytes remain (or on a big-endian host).
+    int32_t read_int_at_end();
     // Advances by n bytes (n >= 0).
     void skip(int64_t n) { cursor_ += n; }
     // Reads the stored bytes of a text or byte array and advances past them.

@@ -74,379 +74,365 @@ std::vector<size_t> code_point_starts(const std::string& text)
     return starts;
 }
 
-// Reads a guard flag: set when not 0; the texts it guards follow only when it is
-// exactly 1.
-bool read_guard(ByteReader& in, bool& flag)
-{
-    int32_t value = in.read_int();
-    flag = value != 0;
-    return value == 1;
-}
+// ---------------------------------------------------------------- archives
 
-std::vector<int32_t> read_int_list(ByteReader& in)
-{
-    std::vector<int32_t> list;
-    int32_t n = in.read_count(MIN_INT_ITEM);
-    list.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        list.push_back(in.read_int());
-    return list;
-}
+// Each record is transferred by one routine that names its fields once, in file
+// order, with the version in which each arrived. The routine runs over a Writer
+// or a Reader: the writer always writes the newest layout, so for it every
+// version test holds and every legacy branch is dead; the reader applies the
+// version rules and the corrections of older files (under `if (ar.before(...))`
+// or `if constexpr (Ar::reading)`). The writer never changes a record; the entry
+// points hand it their const records through const_cast for that reason.
+class Writer {
+public:
+    static constexpr bool reading = false;
 
-std::vector<std::string> read_text_list(ByteReader& in)
-{
-    std::vector<std::string> list;
-    int32_t n = in.read_count(MIN_TEXT_ITEM);
-    list.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        list.push_back(in.read_text());
-    return list;
-}
+    Writer(ByteWriter& out, const Form& form) : out_(out), form_(form) {}
+    const Form& form() const { return form_; }
 
-std::vector<PointF> read_point_list(ByteReader& in)
-{
-    std::vector<PointF> points;
-    int32_t n = in.read_count(MIN_POINT_ITEM);
-    points.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        PointF p;
-        p.x = in.read_float();
-        p.y = in.read_float();
-        points.push_back(p);
+    static constexpr bool since(float) { return true; }
+    static constexpr bool after(float) { return true; }
+    static constexpr bool before(float) { return false; }
+
+    void i32(int32_t value) { out_.put_int(value); }
+    void f32(float value) { out_.put_float(value); }
+    void flag(bool value) { out_.put_bool(value); }
+    void u8(std::uint8_t value) { out_.put_byte(value); }
+    void text(const std::string& value) { out_.put_text(value); }
+    void bytes(const Bytes& value) { out_.put_bytes(value); }
+    // A guard flag: the fields it guards follow when it is set.
+    bool guard(bool value)
+    {
+        out_.put_bool(value);
+        return value;
     }
-    return points;
-}
-
-void write_int_list(ByteWriter& out, const std::vector<int32_t>& list)
-{
-    out.put_int(static_cast<int32_t>(list.size()));
-    for (int32_t v : list)
-        out.put_int(v);
-}
-
-void write_text_list(ByteWriter& out, const std::vector<std::string>& list)
-{
-    out.put_int(static_cast<int32_t>(list.size()));
-    for (const auto& t : list)
-        out.put_text(t);
-}
-
-void write_point_list(ByteWriter& out, const std::vector<PointF>& points)
-{
-    out.put_int(static_cast<int32_t>(points.size()));
-    for (const auto& p : points) {
-        out.put_float(p.x);
-        out.put_float(p.y);
+    // A list count; returns the number of items that follow.
+    int32_t count(size_t size, int32_t /*min_item_bytes*/)
+    {
+        const auto n = static_cast<int32_t>(size);
+        out_.put_int(n);
+        return n;
     }
-}
+    void int_list(const std::vector<int32_t>& list)
+    {
+        count(list.size(), MIN_INT_ITEM);
+        for (int32_t v : list)
+            out_.put_int(v);
+    }
+    void text_list(const std::vector<std::string>& list)
+    {
+        count(list.size(), MIN_TEXT_ITEM);
+        for (const auto& t : list)
+            out_.put_text(t);
+    }
+    void point_list(const std::vector<PointF>& points)
+    {
+        count(points.size(), MIN_POINT_ITEM);
+        for (const auto& p : points) {
+            out_.put_float(p.x);
+            out_.put_float(p.y);
+        }
+    }
+    void byte_list(const std::vector<std::uint8_t>& list)
+    {
+        count(list.size(), 1);
+        for (std::uint8_t b : list)
+            out_.put_byte(b);
+    }
+    // An undo image's picture: the 1-based entry of the run's picture cache that
+    // holds it (appended when no entry does), 0 for no picture.
+    void picture_reference(const Bytes& image)
+    {
+        int32_t reference = 0;
+        if (form_.write_cache != nullptr && !image.empty()) {
+            OneBased<Bytes>& cache = *form_.write_cache;
+            for (int32_t i = 1; i <= cache.size() && reference == 0; ++i)
+                if (cache[i] == image)
+                    reference = i;
+            if (reference == 0) {
+                cache.push_back(image);
+                reference = cache.size();
+            }
+        }
+        out_.put_int(reference);
+    }
+
+private:
+    ByteWriter& out_;
+    const Form& form_;
+};
+
+class Reader {
+public:
+    static constexpr bool reading = true;
+
+    Reader(ByteReader& in, float version, const Form& form) : in_(in), version_(version), form_(form) {}
+    const Form& form() const { return form_; }
+
+    bool since(float threshold) const { return at(version_, threshold); }
+    // The few fields whose rule demands a greater version.
+    bool after(float threshold) const { return version_ > threshold; }
+    bool before(float threshold) const { return !at(version_, threshold); }
+
+    void i32(int32_t& value) { value = in_.read_int(); }
+    void f32(float& value) { value = in_.read_float(); }
+    void flag(bool& value) { value = in_.read_bool(); }
+    void u8(std::uint8_t& value) { value = in_.read_byte(); }
+    void text(std::string& value) { in_.read_text_into(value); }
+    void bytes(Bytes& value) { in_.read_bytes_into(value); }
+    // The flag is set when not 0; the fields it guards follow only when it is 1.
+    bool guard(bool& flag)
+    {
+        const int32_t value = in_.read_int();
+        flag = value != 0;
+        return value == 1;
+    }
+    int32_t count(size_t /*size*/, int32_t min_item_bytes) { return in_.read_count(min_item_bytes); }
+    void int_list(std::vector<int32_t>& list)
+    {
+        const int32_t n = in_.read_count(MIN_INT_ITEM);
+        list.resize(static_cast<size_t>(n));
+        for (int32_t& v : list)
+            v = in_.read_int();
+    }
+    void text_list(std::vector<std::string>& list)
+    {
+        const int32_t n = in_.read_count(MIN_TEXT_ITEM);
+        list.resize(static_cast<size_t>(n));
+        for (std::string& t : list)
+            in_.read_text_into(t);
+    }
+    void point_list(std::vector<PointF>& points)
+    {
+        const int32_t n = in_.read_count(MIN_POINT_ITEM);
+        points.resize(static_cast<size_t>(n));
+        for (PointF& p : points) {
+            p.x = in_.read_float();
+            p.y = in_.read_float();
+        }
+    }
+    void byte_list(std::vector<std::uint8_t>& list)
+    {
+        const int32_t n = in_.read_count(1);
+        list.resize(static_cast<size_t>(n));
+        for (std::uint8_t& b : list)
+            b = in_.read_byte();
+    }
+    void picture_reference(Bytes& image)
+    {
+        const int32_t reference = in_.read_int();
+        image.clear();
+        if (form_.read_cache != nullptr && form_.read_cache->valid_index(reference))
+            image = (*form_.read_cache)[reference];
+    }
+
+private:
+    ByteReader& in_;
+    float version_;
+    const Form& form_;
+};
 
 // ---------------------------------------------------------------- shared forms
 
-void write_special(ByteWriter& out, const SpecialProcessing& s)
+template <class Ar> void transfer(Ar& ar, SpecialProcessing& s)
 {
-    out.put_int(s.mode);
-    out.put_int(s.decimals);
-    out.put_bool(s.thousands);
-    out.put_bool(s.rounding);
-    out.put_int(s.length_limit);
+    ar.i32(s.mode);
+    ar.i32(s.decimals);
+    ar.flag(s.thousands);
+    ar.flag(s.rounding);
+    ar.i32(s.length_limit);
 }
 
-void read_special(ByteReader& in, SpecialProcessing& s)
+template <class Ar> void transfer_segmentation(Ar& ar, bool& on, std::string& separator, std::string& rule)
 {
-    s.mode = in.read_int();
-    s.decimals = in.read_int();
-    s.thousands = in.read_bool();
-    s.rounding = in.read_bool();
-    s.length_limit = in.read_int();
-}
-
-void write_segmentation(ByteWriter& out, bool on, const std::string& separator, const std::string& rule)
-{
-    out.put_bool(on);
-    if (on) {
-        out.put_text(separator);
-        out.put_text(rule);
+    if (ar.guard(on)) {
+        ar.text(separator);
+        ar.text(rule);
     }
 }
 
-void read_segmentation(ByteReader& in, bool& on, std::string& separator, std::string& rule)
+// Head and tail texts behind their guard flag.
+template <class Ar> void transfer_extra_texts(Ar& ar, bool& on, std::string& head, std::string& tail)
 {
-    if (read_guard(in, on)) {
-        separator = in.read_text();
-        rule = in.read_text();
+    if (ar.guard(on)) {
+        ar.text(head);
+        ar.text(tail);
     }
 }
 
 // Escapement, bold, italic, underline, size, face: the barcode and paragraph form.
-void write_font_short(ByteWriter& out, const FontProps& f)
+template <class Ar> void transfer_font_short(Ar& ar, FontProps& f)
 {
-    out.put_int(f.escapement);
-    out.put_bool(f.bold);
-    out.put_bool(f.italic);
-    out.put_bool(f.underline);
-    out.put_int(f.size);
-    out.put_text(f.face);
-}
-
-void read_font_short(ByteReader& in, FontProps& f)
-{
-    f.escapement = in.read_int();
-    f.bold = in.read_bool();
-    f.italic = in.read_bool();
-    f.underline = in.read_bool();
-    f.size = in.read_int();
-    f.face = in.read_text();
+    ar.i32(f.escapement);
+    ar.flag(f.bold);
+    ar.flag(f.italic);
+    ar.flag(f.underline);
+    ar.i32(f.size);
+    ar.text(f.face);
 }
 
 // Bold, italic, underline, strikeout, size, face: the print settings form.
-void write_font_print(ByteWriter& out, const FontProps& f)
+template <class Ar> void transfer_font_print(Ar& ar, FontProps& f)
 {
-    out.put_bool(f.bold);
-    out.put_bool(f.italic);
-    out.put_bool(f.underline);
-    out.put_bool(f.strikeout);
-    out.put_int(f.size);
-    out.put_text(f.face);
+    ar.flag(f.bold);
+    ar.flag(f.italic);
+    ar.flag(f.underline);
+    ar.flag(f.strikeout);
+    ar.i32(f.size);
+    ar.text(f.face);
 }
 
-void read_font_print(ByteReader& in, FontProps& f)
+// Older files have no multicolour settings; their range is the kind's default.
+template <class Ar> void transfer(Ar& ar, MulticolorSettings& m, const char* default_range)
 {
-    f.bold = in.read_bool();
-    f.italic = in.read_bool();
-    f.underline = in.read_bool();
-    f.strikeout = in.read_bool();
-    f.size = in.read_int();
-    f.face = in.read_text();
-}
-
-void write_multicolor(ByteWriter& out, const MulticolorSettings& m)
-{
-    out.put_bool(m.enabled);
-    if (m.enabled) {
-        write_int_list(out, m.colours);
-        out.put_int(m.order);
-        out.put_text(m.range);
-    }
-}
-
-void read_multicolor(ByteReader& in, float version, MulticolorSettings& m, const char* default_range)
-{
-    m.colours.clear();
-    if (at(version, 8.0f)) {
-        m.enabled = in.read_bool();
+    if constexpr (Ar::reading)
+        m.colours.clear();
+    if (ar.since(8.0f)) {
+        ar.flag(m.enabled);
         if (m.enabled) {
-            m.colours = read_int_list(in);
-            m.order = in.read_int();
-            m.range = in.read_text();
+            ar.int_list(m.colours);
+            ar.i32(m.order);
+            ar.text(m.range);
             return;
         }
     }
-    m.range = default_range;
+    if constexpr (Ar::reading)
+        m.range = default_range;
 }
 
-void write_barcode_binding(ByteWriter& out, const FieldBinding& b)
+// The data-source binding of a barcode; the auxiliary texts of a linear barcode
+// arrived in 1.5, those of a 2-D barcode were always there.
+template <class Ar> void transfer_barcode_binding(Ar& ar, FieldBinding& b, bool aux_from_1_5)
 {
-    out.put_text(b.source_name);
-    out.put_text(b.field_name);
-    out.put_int(b.field_position);
-    out.put_bool(b.aux_flag);
-    if (b.aux_flag) {
-        out.put_text(b.aux_text_1);
-        out.put_text(b.aux_text_2);
+    ar.text(b.source_name);
+    ar.text(b.field_name);
+    ar.i32(b.field_position);
+    if (!aux_from_1_5 || ar.since(1.5f))
+        transfer_extra_texts(ar, b.aux_flag, b.aux_text_1, b.aux_text_2);
+}
+
+template <class Ar> void transfer_barcode_serial(Ar& ar, SerialSettings& s)
+{
+    ar.i32(s.style);
+    ar.i32(s.direction);
+    ar.i32(s.step);
+    transfer_extra_texts(ar, s.aux_flag, s.aux_text_1, s.aux_text_2);
+    if (ar.since(5.0f)) {
+        ar.flag(s.threshold_on);
+        ar.i32(s.threshold);
     }
+    if (ar.since(6.9f))
+        ar.flag(s.update_after_print);
+    if (ar.since(7.0f))
+        ar.text(s.code_table);
 }
 
-void read_barcode_binding(ByteReader& in, float version, FieldBinding& b, bool aux_from_1_5)
+template <class Ar> void transfer(Ar& ar, PromptSettings& p)
 {
-    b.source_name = in.read_text();
-    b.field_name = in.read_text();
-    b.field_position = in.read_int();
-    if (!aux_from_1_5 || at(version, 1.5f)) {
-        if (read_guard(in, b.aux_flag)) {
-            b.aux_text_1 = in.read_text();
-            b.aux_text_2 = in.read_text();
-        }
-    }
-}
-
-void write_barcode_serial(ByteWriter& out, const SerialSettings& s)
-{
-    out.put_int(s.style);
-    out.put_int(s.direction);
-    out.put_int(s.step);
-    out.put_bool(s.aux_flag);
-    if (s.aux_flag) {
-        out.put_text(s.aux_text_1);
-        out.put_text(s.aux_text_2);
-    }
-    out.put_bool(s.threshold_on);
-    out.put_int(s.threshold);
-    out.put_bool(s.update_after_print);
-    out.put_text(s.code_table);
-}
-
-void read_barcode_serial(ByteReader& in, float version, SerialSettings& s)
-{
-    s.style = in.read_int();
-    s.direction = in.read_int();
-    s.step = in.read_int();
-    if (read_guard(in, s.aux_flag)) {
-        s.aux_text_1 = in.read_text();
-        s.aux_text_2 = in.read_text();
-    }
-    if (at(version, 5.0f)) {
-        s.threshold_on = in.read_bool();
-        s.threshold = in.read_int();
-    }
-    if (at(version, 6.9f))
-        s.update_after_print = in.read_bool();
-    if (at(version, 7.0f))
-        s.code_table = in.read_text();
-}
-
-void write_prompt(ByteWriter& out, const PromptSettings& p)
-{
-    out.put_text(p.prompt_text);
-    out.put_int(p.max_length);
-}
-
-void read_prompt(ByteReader& in, PromptSettings& p)
-{
-    p.prompt_text = in.read_text();
-    p.max_length = in.read_int();
+    ar.text(p.prompt_text);
+    ar.i32(p.max_length);
 }
 
 // ---------------------------------------------------------------- shapes
 
-void write_ellipse(ByteWriter& out, const EllipseProps& e)
+template <class Ar> void transfer(Ar& ar, LineProps& l)
 {
-    out.put_int(e.pen_style);
-    out.put_int(e.width);
-    out.put_int(e.border_colour);
-    out.put_int(e.fill_colour);
-    out.put_int(e.hatch_style);
-    out.put_int(e.hatch_colour);
+    ar.i32(l.pen_style);
+    ar.i32(l.width);
+    ar.i32(l.colour);
+    ar.flag(l.head_arrow);
+    ar.flag(l.tail_arrow);
+    if (ar.since(1.3f))
+        ar.i32(l.arrow_size);
 }
 
-void read_ellipse(ByteReader& in, EllipseProps& e)
+template <class Ar> void transfer(Ar& ar, EllipseProps& e)
 {
-    e.pen_style = in.read_int();
-    e.width = in.read_int();
-    e.border_colour = in.read_int();
-    e.fill_colour = in.read_int();
-    e.hatch_style = in.read_int();
-    e.hatch_colour = in.read_int();
+    ar.i32(e.pen_style);
+    ar.i32(e.width);
+    ar.i32(e.border_colour);
+    ar.i32(e.fill_colour);
+    ar.i32(e.hatch_style);
+    ar.i32(e.hatch_colour);
+}
+
+template <class Ar> void transfer(Ar& ar, RectangleProps& r)
+{
+    ar.i32(r.pen_style);
+    ar.i32(r.width);
+    ar.i32(r.border_colour);
+    ar.i32(r.fill_colour);
+    ar.i32(r.hatch_style);
+    ar.i32(r.hatch_colour);
+    ar.flag(r.rounded);
+    ar.i32(r.corner_width);
+    ar.i32(r.corner_height);
+}
+
+template <class Ar> void transfer(Ar& ar, FilledRectProps& f)
+{
+    ar.i32(f.colours[0]);
+    ar.i32(f.colours[1]);
+    ar.i32(f.mode);
+}
+
+template <class Ar> void transfer(Ar& ar, PolygonProps& p)
+{
+    ar.point_list(p.points);
+    ar.i32(p.pen_style);
+    ar.i32(p.width);
+    ar.i32(p.border_colour);
+    ar.i32(p.fill_colour);
+    ar.i32(p.hatch_style);
+    ar.i32(p.hatch_colour);
+}
+
+template <class Ar> void transfer(Ar& ar, CurveProps& c)
+{
+    ar.i32(c.pen_style);
+    ar.i32(c.width);
+    ar.i32(c.colour);
+    ar.point_list(c.points);
+    ar.i32(c.roughness);
 }
 
 // ---------------------------------------------------------------- text
 
-void write_text_props(ByteWriter& out, const TextProps& t)
+template <class Ar> void transfer(Ar& ar, TextProps& t, const std::array<PointF, 2>& corners)
 {
-    out.put_text(t.text);
-    out.put_bool(t.extra_on);
-    if (t.extra_on) {
-        out.put_text(t.head_text);
-        out.put_text(t.tail_text);
-    }
-    out.put_int(t.char_spacing);
-    out.put_int(t.char_width);
-    out.put_int(t.extra_spacing);
-    out.put_text(t.font.face);
-    out.put_int(t.font.size);
-    out.put_bool(t.font.bold);
-    out.put_bool(t.font.italic);
-    out.put_bool(t.font.underline);
-    out.put_bool(t.font.strikeout);
-    out.put_int(t.font.escapement);
-    out.put_float(t.font_size);
-    out.put_int(t.char_height);
-    out.put_int(t.text_colour);
-    out.put_int(t.back_colour);
-    out.put_int(t.rotation);
-    out.put_int(t.content_mode);
-    switch (t.content_mode) {
-    case CONTENT_FIELD:
-        out.put_text(t.binding.source_name);
-        out.put_text(t.binding.field_name);
-        out.put_int(t.binding.field_position);
-        break;
-    case CONTENT_SERIAL:
-        out.put_int(t.serial.style);
-        out.put_int(t.serial.direction);
-        out.put_int(t.serial.step);
-        out.put_bool(t.serial.threshold_on);
-        out.put_int(t.serial.threshold);
-        out.put_bool(t.serial.update_after_print);
-        out.put_text(t.serial.code_table);
-        break;
-    case CONTENT_DATE:
-        out.put_int(t.date.style);
-        out.put_int(t.date.day_offset);
-        break;
-    case CONTENT_TIME:
-        out.put_int(t.time.style);
-        out.put_int(t.time.minute_offset);
-        break;
-    case CONTENT_PROMPT:
-        write_prompt(out, t.prompt);
-        break;
-    default:
-        break;
-    }
-    write_special(out, t.special);
-    out.put_bool(t.right_to_left);
-    out.put_byte(t.font_detail.charset);
-    out.put_byte(t.font_detail.out_precision);
-    out.put_byte(t.font_detail.clip_precision);
-    out.put_byte(t.font_detail.quality);
-    out.put_byte(t.font_detail.pitch_and_family);
-    out.put_int(static_cast<int32_t>(t.font_detail.face_bytes.size()));
-    for (std::uint8_t b : t.font_detail.face_bytes)
-        out.put_byte(b);
-    out.put_bool(t.print_as_picture);
-    out.put_int(t.text_align);
-    out.put_int(t.designed_width);
-    write_segmentation(out, t.segment_on, t.segment_separator, t.segment_rule);
-    write_multicolor(out, t.multicolor);
-}
-
-void read_text_props(ByteReader& in, float version, const std::array<PointF, 2>& corners, TextProps& t)
-{
-    DocumentHooks& hooks = document_hooks();
-    const bool old_segment_place = at(version, 1.5f) && !at(version, 8.0f);
-    t.text = in.read_text();
-    if (at(version, 8.0f)) {
-        if (read_guard(in, t.extra_on)) {
-            t.head_text = in.read_text();
-            t.tail_text = in.read_text();
-        }
+    // Between 1.5 and 8.0 the segmentation stood inside the field and serial forms.
+    const bool old_segment_place = ar.since(1.5f) && ar.before(8.0f);
+    ar.text(t.text);
+    if (ar.since(8.0f)) {
+        transfer_extra_texts(ar, t.extra_on, t.head_text, t.tail_text);
     } else {
-        t.head_text = in.read_text();
-        t.tail_text = in.read_text();
+        ar.text(t.head_text);
+        ar.text(t.tail_text);
         t.extra_on = !t.head_text.empty() || !t.tail_text.empty();
     }
-    t.char_spacing = in.read_int();
-    t.char_width = in.read_int();
-    if (version > 1.2f)
-        t.extra_spacing = in.read_int();
-    t.font.face = in.read_text();
-    t.font.size = in.read_int();
-    t.font.bold = in.read_bool();
-    t.font.italic = in.read_bool();
-    t.font.underline = in.read_bool();
-    t.font.strikeout = in.read_bool();
-    t.font.escapement = in.read_int();
-    if (at(version, 3.6f)) {
-        t.font_size = in.read_float();
-        t.char_height = in.read_int();
+    ar.i32(t.char_spacing);
+    ar.i32(t.char_width);
+    if (ar.after(1.2f))
+        ar.i32(t.extra_spacing);
+    ar.text(t.font.face);
+    ar.i32(t.font.size);
+    ar.flag(t.font.bold);
+    ar.flag(t.font.italic);
+    ar.flag(t.font.underline);
+    ar.flag(t.font.strikeout);
+    ar.i32(t.font.escapement);
+    if (ar.since(3.6f)) {
+        ar.f32(t.font_size);
+        ar.i32(t.char_height);
     }
-    t.text_colour = in.read_int();
-    t.back_colour = in.read_int();
-    t.rotation = in.read_int();
-    t.content_mode = in.read_int();
-    if (!at(version, 3.6f)) {
+    ar.i32(t.text_colour);
+    ar.i32(t.back_colour);
+    ar.i32(t.rotation);
+    ar.i32(t.content_mode);
+    if (ar.before(3.6f)) {
+        // Older files sized the text by the font and the object's frame.
         t.font_size = static_cast<float>(t.font.size);
-        t.char_width = hooks.device_pixels_to_label_units(t.char_width);
+        t.char_width = document_hooks().device_pixels_to_label_units(t.char_width);
         double extent = (t.rotation == 0 || t.rotation == 180)
                             ? static_cast<double>(corners[1].y) - static_cast<double>(corners[0].y)
                             : static_cast<double>(corners[1].x) - static_cast<double>(corners[0].x);
@@ -454,201 +440,147 @@ void read_text_props(ByteReader& in, float version, const std::array<PointF, 2>&
     }
     switch (t.content_mode) {
     case CONTENT_FIELD:
-        t.binding.source_name = in.read_text();
-        t.binding.field_name = in.read_text();
-        t.binding.field_position = in.read_int();
+        ar.text(t.binding.source_name);
+        ar.text(t.binding.field_name);
+        ar.i32(t.binding.field_position);
         if (old_segment_place)
-            read_segmentation(in, t.segment_on, t.segment_separator, t.segment_rule);
+            transfer_segmentation(ar, t.segment_on, t.segment_separator, t.segment_rule);
         break;
     case CONTENT_SERIAL:
-        t.serial.style = in.read_int();
-        t.serial.direction = in.read_int();
-        t.serial.step = in.read_int();
+        ar.i32(t.serial.style);
+        ar.i32(t.serial.direction);
+        ar.i32(t.serial.step);
         if (old_segment_place)
-            read_segmentation(in, t.segment_on, t.segment_separator, t.segment_rule);
-        if (at(version, 5.0f)) {
-            t.serial.threshold_on = in.read_bool();
-            t.serial.threshold = in.read_int();
+            transfer_segmentation(ar, t.segment_on, t.segment_separator, t.segment_rule);
+        if (ar.since(5.0f)) {
+            ar.flag(t.serial.threshold_on);
+            ar.i32(t.serial.threshold);
         }
-        if (at(version, 6.9f))
-            t.serial.update_after_print = in.read_bool();
-        if (at(version, 7.0f))
-            t.serial.code_table = in.read_text();
+        if (ar.since(6.9f))
+            ar.flag(t.serial.update_after_print);
+        if (ar.since(7.0f))
+            ar.text(t.serial.code_table);
         break;
     case CONTENT_DATE:
-        t.date.style = in.read_int();
+        ar.i32(t.date.style);
         // Version 8.0 inserted three date styles at index 36.
-        if (!at(version, 8.0f) && t.date.style >= 36 && t.date.style < std::numeric_limits<int32_t>::max() - 3)
+        if (ar.before(8.0f) && t.date.style >= 36 && t.date.style < std::numeric_limits<int32_t>::max() - 3)
             t.date.style += 3;
-        if (version > 5.0f)
-            t.date.day_offset = in.read_int();
+        if (ar.after(5.0f))
+            ar.i32(t.date.day_offset);
         break;
     case CONTENT_TIME:
-        t.time.style = in.read_int();
-        if (version > 5.0f)
-            t.time.minute_offset = in.read_int();
+        ar.i32(t.time.style);
+        if (ar.after(5.0f))
+            ar.i32(t.time.minute_offset);
         break;
     case CONTENT_PROMPT:
-        read_prompt(in, t.prompt);
+        transfer(ar, t.prompt);
         break;
     default:
         break;
     }
-    if (at(version, 2.5f))
-        read_special(in, t.special);
-    if (at(version, 3.0f))
-        t.right_to_left = in.read_bool();
-    if (at(version, 3.01f)) {
-        t.font_detail.charset = in.read_byte();
-        t.font_detail.out_precision = in.read_byte();
-        t.font_detail.clip_precision = in.read_byte();
-        t.font_detail.quality = in.read_byte();
-        t.font_detail.pitch_and_family = in.read_byte();
-        int32_t n = in.read_count(1);
-        t.font_detail.face_bytes.clear();
-        t.font_detail.face_bytes.reserve(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i)
-            t.font_detail.face_bytes.push_back(in.read_byte());
-        t.print_as_picture = in.read_bool();
-    } else if (auto installed = hooks.find_installed_font(t.font.face)) {
+    if (ar.since(2.5f))
+        transfer(ar, t.special);
+    if (ar.since(3.0f))
+        ar.flag(t.right_to_left);
+    if (ar.since(3.01f)) {
+        ar.u8(t.font_detail.charset);
+        ar.u8(t.font_detail.out_precision);
+        ar.u8(t.font_detail.clip_precision);
+        ar.u8(t.font_detail.quality);
+        ar.u8(t.font_detail.pitch_and_family);
+        ar.byte_list(t.font_detail.face_bytes);
+        ar.flag(t.print_as_picture);
+    } else if (auto installed = document_hooks().find_installed_font(t.font.face)) {
         t.font_detail = *installed;
     }
-    if (at(version, 7.0f)) {
-        t.text_align = in.read_int();
-        t.designed_width = in.read_int();
+    if (ar.since(7.0f)) {
+        ar.i32(t.text_align);
+        ar.i32(t.designed_width);
     }
-    if (at(version, 8.0f))
-        read_segmentation(in, t.segment_on, t.segment_separator, t.segment_rule);
-    read_multicolor(in, version, t.multicolor, "-65535");
+    if (ar.since(8.0f))
+        transfer_segmentation(ar, t.segment_on, t.segment_separator, t.segment_rule);
+    transfer(ar, t.multicolor, "-65535");
 }
 
-void write_paragraph_props(ByteWriter& out, const ParagraphProps& p)
+template <class Ar> void transfer(Ar& ar, ParagraphProps& p)
 {
-    write_text_list(out, p.lines);
-    out.put_text(p.text);
-    out.put_int(p.text_align);
-    out.put_int(p.text_colour);
-    out.put_int(p.back_colour);
-    write_font_short(out, p.font);
-    out.put_int(p.content_mode);
-    if (p.content_mode == CONTENT_FIELD) {
-        out.put_text(p.binding.source_name);
-        out.put_text(p.binding.field_name);
-        out.put_int(p.binding.field_position);
-    } else if (p.content_mode == CONTENT_PROMPT_PARAGRAPH) {
-        write_prompt(out, p.prompt);
-    }
-    write_special(out, p.special);
-    out.put_bool(p.right_to_left);
-    write_segmentation(out, p.segment_on, p.segment_separator, p.segment_rule);
-}
-
-void read_paragraph_props(ByteReader& in, float version, ParagraphProps& p)
-{
-    p.lines = read_text_list(in);
-    p.text = in.read_text();
-    p.text_align = in.read_int();
-    p.text_colour = in.read_int();
-    p.back_colour = in.read_int();
-    read_font_short(in, p.font);
-    bool bound;
-    if (at(version, 1.5f)) {
-        p.content_mode = in.read_int();
+    ar.text_list(p.lines);
+    ar.text(p.text);
+    ar.i32(p.text_align);
+    ar.i32(p.text_colour);
+    ar.i32(p.back_colour);
+    transfer_font_short(ar, p.font);
+    bool bound = false;
+    if (ar.since(1.5f)) {
+        ar.i32(p.content_mode);
         bound = p.content_mode == CONTENT_FIELD;
     } else {
-        bound = in.read_bool();
-        p.content_mode = CONTENT_FIXED;
+        ar.flag(bound);  // before 1.5: bound to a field or fixed
+        p.content_mode = bound ? CONTENT_FIELD : CONTENT_FIXED;
     }
     if (bound) {
-        p.binding.source_name = in.read_text();
-        p.binding.field_name = in.read_text();
-        p.binding.field_position = in.read_int();
-        if (at(version, 1.5f) && !at(version, 8.0f))
-            read_segmentation(in, p.segment_on, p.segment_separator, p.segment_rule);
-        p.content_mode = CONTENT_FIELD;
+        ar.text(p.binding.source_name);
+        ar.text(p.binding.field_name);
+        ar.i32(p.binding.field_position);
+        if (ar.since(1.5f) && ar.before(8.0f))
+            transfer_segmentation(ar, p.segment_on, p.segment_separator, p.segment_rule);
     } else if (p.content_mode == CONTENT_PROMPT_PARAGRAPH) {
-        read_prompt(in, p.prompt);
+        transfer(ar, p.prompt);
     }
-    if (at(version, 2.5f))
-        read_special(in, p.special);
-    if (at(version, 3.0f))
-        p.right_to_left = in.read_bool();
-    if (at(version, 8.0f))
-        read_segmentation(in, p.segment_on, p.segment_separator, p.segment_rule);
+    if (ar.since(2.5f))
+        transfer(ar, p.special);
+    if (ar.since(3.0f))
+        ar.flag(p.right_to_left);
+    if (ar.since(8.0f))
+        transfer_segmentation(ar, p.segment_on, p.segment_separator, p.segment_rule);
 }
 
 // ---------------------------------------------------------------- linear barcode
 
-void write_linear_options(ByteWriter& out, const LinearBarcodeProps& b)
+// The options group takes its form from the type: the four first-generation
+// forms, which the reader converts to the newer types, or the newer form for
+// types 10 and above; types 6 to 9 have none.
+template <class Ar> void transfer_linear_options(Ar& ar, LinearBarcodeProps& b)
 {
-    // The options group takes the form the reader will choose by the type, so
-    // that any record written reads back in step.
-    if (b.type >= 0 && b.type <= 3) {
-        out.put_float(b.legacy_ean.magnification);
-        out.put_bool(b.legacy_ean.quiet_zone_marks);
-    } else if (b.type == 4) {
-        out.put_float(b.legacy_codabar.value);
-        out.put_bool(b.legacy_codabar.flag);
-    } else if (b.type == 5) {
-        out.put_bool(b.legacy_code39.flag_1);
-        out.put_float(b.legacy_code39.value_1);
-        out.put_bool(b.legacy_code39.flag_2);
-        out.put_float(b.options.module_width);
-        out.put_float(b.legacy_code39.value_2);
-        out.put_bool(b.legacy_code39.flag_3);
-    } else if (b.type >= 10) {
-        const LinearBarcodeOptions& o = b.options;
-        out.put_bool(o.check_digit);
-        out.put_float(o.ratio);
-        out.put_bool(o.show_start_stop);
-        out.put_float(o.module_width);
-        out.put_float(o.reserved_value);
-        out.put_bool(o.text_above);
-        out.put_float(o.ean.magnification);
-        out.put_bool(o.ean.quiet_zone_marks);
-        out.put_bool(o.ean.truncated);
-        out.put_bool(o.ean.addon_on);
-        out.put_int(o.ean.addon_five);
-        out.put_int(o.ean.addon_style);
-        out.put_float(o.ean.addon_gap);
-        out.put_int(o.code128_start);
-    }
-}
-
-void read_linear_options(ByteReader& in, float version, const Form& form, LinearBarcodeProps& b)
-{
-    DocumentHooks& hooks = document_hooks();
     LinearBarcodeOptions& o = b.options;
     if (b.type >= 0 && b.type <= 3) {
-        static constexpr int32_t converted[] = {BC_EAN13, BC_EAN8, BC_UPCA, BC_UPCE};
-        b.legacy_ean.magnification = in.read_float();
-        b.legacy_ean.quiet_zone_marks = in.read_bool();
-        b.type = converted[b.type];
-        o.ean.magnification = b.legacy_ean.magnification;
-        o.ean.quiet_zone_marks = b.legacy_ean.quiet_zone_marks;
-        float width = module_width_by_index(truncate_to_int32(b.legacy_ean.magnification));
-        o.module_width = width > 0.0f ? width : hooks.panel_module_width();
-        o.ratio = 2.0f;
-    } else if (b.type == 4) {
-        b.legacy_codabar.value = in.read_float();
-        b.legacy_codabar.flag = in.read_bool();
-        b.type = BC_CODABAR;
-        o.module_width = 10.0f;
-        o.ratio = 2.6f;
-    } else if (b.type == 5) {
-        b.legacy_code39.flag_1 = in.read_bool();
-        b.legacy_code39.value_1 = in.read_float();
-        b.legacy_code39.flag_2 = in.read_bool();
-        if (at(version, 1.1f)) {
-            b.legacy_code39.module_width = in.read_float();
-            o.module_width = b.legacy_code39.module_width;
-            b.legacy_code39.value_2 = in.read_float();
-            b.legacy_code39.flag_3 = in.read_bool();
+        ar.f32(b.legacy_ean.magnification);
+        ar.flag(b.legacy_ean.quiet_zone_marks);
+        if constexpr (Ar::reading) {
+            static constexpr int32_t converted[] = {BC_EAN13, BC_EAN8, BC_UPCA, BC_UPCE};
+            b.type = converted[b.type];
+            o.ean.magnification = b.legacy_ean.magnification;
+            o.ean.quiet_zone_marks = b.legacy_ean.quiet_zone_marks;
+            float width = module_width_by_index(truncate_to_int32(b.legacy_ean.magnification));
+            o.module_width = width > 0.0f ? width : document_hooks().panel_module_width();
+            o.ratio = 2.0f;
         }
-        b.type = BC_CODE39;
+    } else if (b.type == 4) {
+        ar.f32(b.legacy_codabar.value);
+        ar.flag(b.legacy_codabar.flag);
+        if constexpr (Ar::reading) {
+            b.type = BC_CODABAR;
+            o.module_width = 10.0f;
+            o.ratio = 2.6f;
+        }
+    } else if (b.type == 5) {
+        ar.flag(b.legacy_code39.flag_1);
+        ar.f32(b.legacy_code39.value_1);
+        ar.flag(b.legacy_code39.flag_2);
+        if (ar.since(1.1f)) {
+            ar.f32(o.module_width);
+            ar.f32(b.legacy_code39.value_2);
+            ar.flag(b.legacy_code39.flag_3);
+            if constexpr (Ar::reading)
+                b.legacy_code39.module_width = o.module_width;
+        }
+        if constexpr (Ar::reading)
+            b.type = BC_CODE39;
     } else if (b.type >= 10) {
-        o.check_digit = in.read_bool();
-        if (!at(version, 7.0f) && (b.type == BC_SSCC18 || b.type == BC_EAN14 || b.type == BC_SCC14_GS1)) {
+        ar.flag(o.check_digit);
+        if (ar.before(7.0f) && (b.type == BC_SSCC18 || b.type == BC_EAN14 || b.type == BC_SCC14_GS1)) {
             // Older files kept the application identifier in front and the check
             // digit at the end of the data.
             std::vector<size_t> starts = code_point_starts(b.data);
@@ -659,989 +591,463 @@ void read_linear_options(ByteReader& in, float version, const Form& form, Linear
                 b.data.clear();
             o.check_digit = true;
         }
-        o.ratio = in.read_float();
-        o.show_start_stop = in.read_bool();
-        if (at(version, 3.01f))
-            o.module_width = in.read_float();
-        else
-            o.module_width = static_cast<float>(in.read_int());
-        o.reserved_value = in.read_float();
-        o.text_above = in.read_bool();
-        if (at(version, 3.2f)) {
-            o.ean.magnification = in.read_float();
-            o.ean.quiet_zone_marks = in.read_bool();
-            o.ean.truncated = in.read_bool();
-            o.ean.addon_on = in.read_bool();
-            o.ean.addon_five = in.read_int();
-            o.ean.addon_style = in.read_int();
-            o.ean.addon_gap = in.read_float();
+        ar.f32(o.ratio);
+        ar.flag(o.show_start_stop);
+        if (ar.since(3.01f)) {
+            ar.f32(o.module_width);
+        } else {
+            int32_t whole_mils = 0;
+            ar.i32(whole_mils);
+            o.module_width = static_cast<float>(whole_mils);
         }
-        if (at(version, 6.5f))
-            o.code128_start = in.read_int();
+        ar.f32(o.reserved_value);
+        ar.flag(o.text_above);
+        if (ar.since(3.2f)) {
+            ar.f32(o.ean.magnification);
+            ar.flag(o.ean.quiet_zone_marks);
+            ar.flag(o.ean.truncated);
+            ar.flag(o.ean.addon_on);
+            ar.i32(o.ean.addon_five);
+            ar.i32(o.ean.addon_style);
+            ar.f32(o.ean.addon_gap);
+        }
+        if (ar.since(6.5f))
+            ar.i32(o.code128_start);
     }
     // A type that reads an options group gets a usable ratio; a first-generation
     // Code 39 too: its record has none and it writes back in the newer form.
-    if (!form.snapshot && b.type >= 10 && std::fabs(o.ratio) <= 1e-7f)
-        o.ratio = 2.0f;
+    if constexpr (Ar::reading)
+        if (!ar.form().snapshot && b.type >= 10 && std::fabs(o.ratio) <= 1e-7f)
+            o.ratio = 2.0f;
 }
 
-void write_linear_barcode(ByteWriter& out, const LinearBarcodeProps& b)
+template <class Ar> void transfer(Ar& ar, LinearBarcodeProps& b)
 {
-    out.put_int(b.type);
-    out.put_text(b.data);
-    out.put_int(b.rotation);
-    out.put_int(b.fore_colour);
-    out.put_int(b.back_colour);
-    out.put_bool(b.show_text);
-    out.put_int(b.content_mode);
-    write_font_short(out, b.font);
-    if (b.content_mode == CONTENT_FIELD)
-        write_barcode_binding(out, b.binding);
-    else if (b.content_mode == CONTENT_SERIAL)
-        write_barcode_serial(out, b.serial);
-    else if (b.content_mode == CONTENT_PROMPT_BARCODE)
-        write_prompt(out, b.prompt);
-    write_segmentation(out, b.segment_on, b.segment_separator, b.segment_rule);
-    out.put_bool(b.extra_on);
-    if (b.extra_on) {
-        out.put_text(b.head_text);
-        out.put_text(b.tail_text);
-    }
-    write_linear_options(out, b);
-    out.put_int(b.text_align);
-    out.put_float(b.char_spacing);
-    out.put_bool(b.bearer.show);
-    out.put_int(b.bearer.style);
-    out.put_int(b.bearer.quiet_width);
-    out.put_int(b.bearer.bar_width);
-    out.put_text(b.gs1_layout);
-    out.put_bool(b.hide_ai_brackets);
-    out.put_int(b.bar_adjust);
-    write_multicolor(out, b.multicolor);
-}
-
-void read_linear_barcode(ByteReader& in, float version, const Form& form, LinearBarcodeProps& b)
-{
-    b.type = in.read_int();
-    b.data = in.read_text();
-    b.rotation = in.read_int();
-    b.fore_colour = in.read_int();
-    b.back_colour = in.read_int();
-    b.show_text = in.read_bool();
-    bool bound;
-    if (at(version, 1.5f)) {
-        b.content_mode = in.read_int();
+    ar.i32(b.type);
+    ar.text(b.data);
+    ar.i32(b.rotation);
+    ar.i32(b.fore_colour);
+    ar.i32(b.back_colour);
+    ar.flag(b.show_text);
+    bool bound = false;
+    if (ar.since(1.5f)) {
+        ar.i32(b.content_mode);
         bound = b.content_mode == CONTENT_FIELD;
     } else {
-        bound = in.read_bool();
-        b.content_mode = CONTENT_FIXED;
+        ar.flag(bound);  // before 1.5: bound to a field or fixed
+        b.content_mode = bound ? CONTENT_FIELD : CONTENT_FIXED;
     }
-    if (at(version, 1.1f))
-        read_font_short(in, b.font);
-    if (bound) {
-        read_barcode_binding(in, version, b.binding, true);
-        b.content_mode = CONTENT_FIELD;
-    } else if (b.content_mode == CONTENT_SERIAL) {
-        read_barcode_serial(in, version, b.serial);
-    } else if (b.content_mode == CONTENT_PROMPT_BARCODE) {
-        read_prompt(in, b.prompt);
+    if (ar.since(1.1f))
+        transfer_font_short(ar, b.font);
+    if (bound)
+        transfer_barcode_binding(ar, b.binding, true);
+    else if (b.content_mode == CONTENT_SERIAL)
+        transfer_barcode_serial(ar, b.serial);
+    else if (b.content_mode == CONTENT_PROMPT_BARCODE)
+        transfer(ar, b.prompt);
+    if (ar.since(2.2f))
+        transfer_segmentation(ar, b.segment_on, b.segment_separator, b.segment_rule);
+    if (ar.since(3.0f))
+        transfer_extra_texts(ar, b.extra_on, b.head_text, b.tail_text);
+    transfer_linear_options(ar, b);
+    if (ar.since(1.92f))
+        ar.i32(b.text_align);
+    if (ar.since(3.01f))
+        ar.f32(b.char_spacing);
+    if (ar.since(3.1f)) {
+        ar.flag(b.bearer.show);
+        ar.i32(b.bearer.style);
+        ar.i32(b.bearer.quiet_width);
+        ar.i32(b.bearer.bar_width);
     }
-    if (at(version, 2.2f))
-        read_segmentation(in, b.segment_on, b.segment_separator, b.segment_rule);
-    if (at(version, 3.0f)) {
-        if (read_guard(in, b.extra_on)) {
-            b.head_text = in.read_text();
-            b.tail_text = in.read_text();
-        }
-    }
-    read_linear_options(in, version, form, b);
-    if (at(version, 1.92f))
-        b.text_align = in.read_int();
-    if (at(version, 3.01f))
-        b.char_spacing = in.read_float();
-    if (at(version, 3.1f)) {
-        b.bearer.show = in.read_bool();
-        b.bearer.style = in.read_int();
-        b.bearer.quiet_width = in.read_int();
-        b.bearer.bar_width = in.read_int();
-    }
-    if (at(version, 3.5f))
-        b.gs1_layout = in.read_text();
-    if (at(version, 4.2f))
-        b.hide_ai_brackets = in.read_bool();
-    if (at(version, 6.5f))
-        b.bar_adjust = in.read_int();
-    read_multicolor(in, version, b.multicolor, "-65535");
+    if (ar.since(3.5f))
+        ar.text(b.gs1_layout);
+    if (ar.since(4.2f))
+        ar.flag(b.hide_ai_brackets);
+    if (ar.since(6.5f))
+        ar.i32(b.bar_adjust);
+    transfer(ar, b.multicolor, "-65535");
 }
 
 // ---------------------------------------------------------------- 2-D barcode
 
 // The option record of the symbology: the live one, or in undo images also the
-// cached copy the redraw compares with.
-void write_2d_options(ByteWriter& out, int32_t type, const Pdf417Options& pdf417, const QrOptions& qr,
-                      const DataMatrixOptions& data_matrix, const MaxiCodeOptions& maxicode,
-                      const MicroPdf417Options& micro_pdf417)
+// cached copy the redraw compares with. Before 3.5 the module size stood inside
+// the PDF417 and QR records (module_size is then where it goes).
+template <class Ar>
+void transfer_2d_options(Ar& ar, int32_t type, Pdf417Options& pdf417, QrOptions& qr, DataMatrixOptions& data_matrix,
+                         MaxiCodeOptions& maxicode, MicroPdf417Options& micro_pdf417, float& module_size)
 {
+    const bool module_in_options = ar.before(3.5f);
     switch (type) {
     case 50:
-        out.put_int(pdf417.error_level);
-        out.put_int(pdf417.rows);
-        out.put_int(pdf417.columns);
-        out.put_int(pdf417.row_height);
-        out.put_bool(pdf417.truncated);
+        ar.i32(pdf417.error_level);
+        ar.i32(pdf417.rows);
+        ar.i32(pdf417.columns);
+        if (module_in_options)
+            ar.f32(module_size);
+        ar.i32(pdf417.row_height);
+        if (!module_in_options)
+            ar.flag(pdf417.truncated);
         break;
     case 51:
-        out.put_int(qr.error_level);
-        out.put_int(qr.version);
-        out.put_bool(qr.auto_grow);
-        out.put_int(qr.mask);
-        out.put_int(qr.utf8);
-        out.put_int(qr.input_form);
+        ar.i32(qr.error_level);
+        ar.i32(qr.version);
+        ar.flag(qr.auto_grow);
+        ar.i32(qr.mask);
+        if (module_in_options)
+            ar.f32(module_size);
+        if (ar.since(6.9f)) {
+            ar.i32(qr.utf8);
+            ar.i32(qr.input_form);
+        }
         break;
     case 52:
-        out.put_int(data_matrix.size);
-        out.put_int(data_matrix.scheme);
+        ar.i32(data_matrix.size);
+        ar.i32(data_matrix.scheme);
         break;
     case 53:
-        out.put_text(maxicode.postal_code);
-        out.put_text(maxicode.country_code);
-        out.put_text(maxicode.service_class);
-        out.put_text(maxicode.mode);
-        out.put_text(maxicode.primary_message);
-        out.put_text(maxicode.secondary_message);
-        out.put_text(maxicode.special_message);
-        out.put_bool(maxicode.fixed_size);
+        ar.text(maxicode.postal_code);
+        ar.text(maxicode.country_code);
+        ar.text(maxicode.service_class);
+        ar.text(maxicode.mode);
+        ar.text(maxicode.primary_message);
+        ar.text(maxicode.secondary_message);
+        ar.text(maxicode.special_message);
+        ar.flag(maxicode.fixed_size);
         break;
     case 54:
-        out.put_int(micro_pdf417.input.columns);
-        out.put_int(micro_pdf417.input.rows);
-        out.put_int(micro_pdf417.row_height);
+        ar.i32(micro_pdf417.input.columns);
+        ar.i32(micro_pdf417.input.rows);
+        ar.i32(micro_pdf417.row_height);
         break;
     default:
         break;
     }
 }
 
-void read_cached_2d_options(ByteReader& in, Barcode2DProps& b)
+template <class Ar> void transfer(Ar& ar, Barcode2DProps& b)
 {
-    switch (b.type) {
-    case 50:
-        b.cached_pdf417.error_level = in.read_int();
-        b.cached_pdf417.rows = in.read_int();
-        b.cached_pdf417.columns = in.read_int();
-        b.cached_pdf417.row_height = in.read_int();
-        b.cached_pdf417.truncated = in.read_bool();
-        break;
-    case 51:
-        b.cached_qr.error_level = in.read_int();
-        b.cached_qr.version = in.read_int();
-        b.cached_qr.auto_grow = in.read_bool();
-        b.cached_qr.mask = in.read_int();
-        b.cached_qr.utf8 = in.read_int();
-        b.cached_qr.input_form = in.read_int();
-        break;
-    case 52:
-        b.cached_data_matrix.size = in.read_int();
-        b.cached_data_matrix.scheme = in.read_int();
-        break;
-    case 53:
-        b.cached_maxicode.postal_code = in.read_text();
-        b.cached_maxicode.country_code = in.read_text();
-        b.cached_maxicode.service_class = in.read_text();
-        b.cached_maxicode.mode = in.read_text();
-        b.cached_maxicode.primary_message = in.read_text();
-        b.cached_maxicode.secondary_message = in.read_text();
-        b.cached_maxicode.special_message = in.read_text();
-        b.cached_maxicode.fixed_size = in.read_bool();
-        break;
-    case 54:
-        b.cached_micro_pdf417.input.columns = in.read_int();
-        b.cached_micro_pdf417.input.rows = in.read_int();
-        b.cached_micro_pdf417.row_height = in.read_int();
-        break;
-    default:
-        break;
-    }
-}
-
-void write_barcode_2d(ByteWriter& out, const Barcode2DProps& b, const Form& form)
-{
-    out.put_int(b.type);
-    out.put_text(b.data);
-    out.put_int(b.rotation);
-    out.put_int(b.fore_colour);
-    out.put_int(b.back_colour);
-    out.put_float(b.module_size);
-    write_2d_options(out, b.type, b.pdf417, b.qr, b.data_matrix, b.maxicode, b.micro_pdf417);
-    out.put_int(b.content_mode);
+    ar.i32(b.type);
+    ar.text(b.data);
+    ar.i32(b.rotation);
+    ar.i32(b.fore_colour);
+    ar.i32(b.back_colour);
+    if (ar.since(3.5f))
+        ar.f32(b.module_size);
+    transfer_2d_options(ar, b.type, b.pdf417, b.qr, b.data_matrix, b.maxicode, b.micro_pdf417, b.module_size);
+    ar.i32(b.content_mode);
     if (b.content_mode == CONTENT_FIELD)
-        write_barcode_binding(out, b.binding);
+        transfer_barcode_binding(ar, b.binding, false);
     else if (b.content_mode == CONTENT_SERIAL)
-        write_barcode_serial(out, b.serial);
+        transfer_barcode_serial(ar, b.serial);
     else if (b.content_mode == CONTENT_PROMPT_BARCODE)
-        write_prompt(out, b.prompt);
-    if (form.snapshot) {
+        transfer(ar, b.prompt);
+    if (ar.form().snapshot) {
         // The draw cache, so that a restored symbol is encoded again only when its
         // drawing before the image would have encoded it too.
-        write_2d_options(out, b.type, b.cached_pdf417, b.cached_qr, b.cached_data_matrix, b.cached_maxicode,
-                         b.cached_micro_pdf417);
-        write_text_list(out, b.rows);
-        out.put_text(b.cached_data);
-        out.put_float(b.cached_module_size);
+        float unused_module_size = 0.0f;
+        transfer_2d_options(ar, b.type, b.cached_pdf417, b.cached_qr, b.cached_data_matrix, b.cached_maxicode,
+                            b.cached_micro_pdf417, unused_module_size);
+        ar.text_list(b.rows);
+        ar.text(b.cached_data);
+        ar.f32(b.cached_module_size);
     }
-    out.put_bool(b.extra_on);
-    if (b.extra_on) {
-        out.put_text(b.head_text);
-        out.put_text(b.tail_text);
-    }
-    out.put_int(b.bar_adjust);
-    write_multicolor(out, b.multicolor);
-}
-
-void read_barcode_2d(ByteReader& in, float version, const Form& form, Barcode2DProps& b)
-{
-    const bool module_in_options = !at(version, 3.5f);
-    b.type = in.read_int();
-    b.data = in.read_text();
-    b.rotation = in.read_int();
-    b.fore_colour = in.read_int();
-    b.back_colour = in.read_int();
-    if (!module_in_options)
-        b.module_size = in.read_float();
-    switch (b.type) {
-    case 50:
-        b.pdf417.error_level = in.read_int();
-        b.pdf417.rows = in.read_int();
-        b.pdf417.columns = in.read_int();
-        if (module_in_options)
-            b.module_size = in.read_float();
-        b.pdf417.row_height = in.read_int();
-        if (!module_in_options)
-            b.pdf417.truncated = in.read_bool();
-        break;
-    case 51:
-        b.qr.error_level = in.read_int();
-        b.qr.version = in.read_int();
-        b.qr.auto_grow = in.read_bool();
-        b.qr.mask = in.read_int();
-        if (module_in_options)
-            b.module_size = in.read_float();
-        if (at(version, 6.9f)) {
-            b.qr.utf8 = in.read_int();
-            b.qr.input_form = in.read_int();
-        }
-        break;
-    case 52:
-        b.data_matrix.size = in.read_int();
-        b.data_matrix.scheme = in.read_int();
-        break;
-    case 53:
-        b.maxicode.postal_code = in.read_text();
-        b.maxicode.country_code = in.read_text();
-        b.maxicode.service_class = in.read_text();
-        b.maxicode.mode = in.read_text();
-        b.maxicode.primary_message = in.read_text();
-        b.maxicode.secondary_message = in.read_text();
-        b.maxicode.special_message = in.read_text();
-        b.maxicode.fixed_size = in.read_bool();
-        break;
-    case 54:
-        b.micro_pdf417.input.columns = in.read_int();
-        b.micro_pdf417.input.rows = in.read_int();
-        b.micro_pdf417.row_height = in.read_int();
-        break;
-    default:
-        break;
-    }
-    b.content_mode = in.read_int();
-    if (b.content_mode == CONTENT_FIELD)
-        read_barcode_binding(in, version, b.binding, false);
-    else if (b.content_mode == CONTENT_SERIAL)
-        read_barcode_serial(in, version, b.serial);
-    else if (b.content_mode == CONTENT_PROMPT_BARCODE)
-        read_prompt(in, b.prompt);
-    if (form.snapshot) {
-        read_cached_2d_options(in, b);
-        b.rows = read_text_list(in);
-        b.cached_data = in.read_text();
-        b.cached_module_size = in.read_float();
-    }
-    if (at(version, 3.5f)) {
-        if (read_guard(in, b.extra_on)) {
-            b.head_text = in.read_text();
-            b.tail_text = in.read_text();
-        }
-    }
-    if (at(version, 6.5f))
-        b.bar_adjust = in.read_int();
-    read_multicolor(in, version, b.multicolor, "1");
+    if (ar.since(3.5f))
+        transfer_extra_texts(ar, b.extra_on, b.head_text, b.tail_text);
+    if (ar.since(6.5f))
+        ar.i32(b.bar_adjust);
+    transfer(ar, b.multicolor, "1");
 }
 
 // ---------------------------------------------------------------- picture, data source
 
-// The 1-based cache entry holding image; an image no entry holds is appended, so
-// that every picture comes back from the image. 0 for an empty image.
-int32_t picture_reference(OneBased<Bytes>& cache, const Bytes& image)
+template <class Ar> void transfer(Ar& ar, PictureProps& p)
 {
-    if (image.empty())
-        return 0;
-    for (int32_t i = 1; i <= cache.size(); ++i)
-        if (cache[i] == image)
-            return i;
-    cache.push_back(image);
-    return cache.size();
-}
-
-void write_picture(ByteWriter& out, const PictureProps& p, const Form& form)
-{
-    out.put_int(p.source);
-    out.put_text(p.path);
-    if (form.snapshot && (p.source == PIC_LINKED || p.source == PIC_EMBEDDED))
-        out.put_int(form.write_cache != nullptr ? picture_reference(*form.write_cache, p.image) : 0);
+    ar.i32(p.source);
+    ar.text(p.path);
+    if (ar.form().snapshot && (p.source == PIC_LINKED || p.source == PIC_EMBEDDED))
+        ar.picture_reference(p.image);
     else if (p.source == PIC_EMBEDDED)
-        out.put_bytes(p.image);
+        ar.bytes(p.image);
     if (p.source == PIC_FIELD) {
-        out.put_text(p.source_name);
-        out.put_text(p.field_name);
-        out.put_int(p.field_position);
+        ar.text(p.source_name);
+        ar.text(p.field_name);
+        ar.i32(p.field_position);
     }
-    out.put_int(p.transparent_colour);
-    out.put_bool(p.mirror_horizontal);
-    out.put_bool(p.mirror_vertical);
-    out.put_int(p.rotation);
-    out.put_bool(p.keep_aspect);
+    ar.i32(p.transparent_colour);
+    ar.flag(p.mirror_horizontal);
+    ar.flag(p.mirror_vertical);
+    ar.i32(p.rotation);
+    if (ar.since(6.6f))
+        ar.flag(p.keep_aspect);
 }
 
-void read_picture(ByteReader& in, float version, const Form& form, PictureProps& p)
+template <class Ar> void transfer(Ar& ar, DataSourceProps& d)
 {
-    p.source = in.read_int();
-    p.path = in.read_text();
-    if (form.snapshot && (p.source == PIC_LINKED || p.source == PIC_EMBEDDED)) {
-        const int32_t reference = in.read_int();
-        p.image.clear();
-        if (form.read_cache != nullptr && form.read_cache->valid_index(reference))
-            p.image = (*form.read_cache)[reference];
-    } else if (p.source == PIC_EMBEDDED) {
-        p.image = in.read_bytes();
-    }
-    if (p.source == PIC_FIELD) {
-        p.source_name = in.read_text();
-        p.field_name = in.read_text();
-        p.field_position = in.read_int();
-    }
-    p.transparent_colour = in.read_int();
-    p.mirror_horizontal = in.read_bool();
-    p.mirror_vertical = in.read_bool();
-    p.rotation = in.read_int();
-    if (at(version, 6.6f))
-        p.keep_aspect = in.read_bool();
-}
-
-void write_data_source(ByteWriter& out, const DataSourceProps& d)
-{
-    out.put_int(d.kind);
+    ar.i32(d.kind);
     switch (d.kind) {
     case SRC_TEXT:
-        out.put_text(d.text.path);
-        out.put_text(d.text.separator);
-        out.put_text(d.text.range);
-        out.put_int(d.text.separator_kind);
-        out.put_bool(d.text.reserved_flag);
+        ar.text(d.text.path);
+        ar.text(d.text.separator);
+        ar.text(d.text.range);
+        if (ar.since(2.6f))
+            ar.i32(d.text.separator_kind);
+        if (ar.since(3.9f))
+            ar.flag(d.text.reserved_flag);
         break;
     case SRC_EXCEL:
-        out.put_text(d.excel.path);
-        out.put_text(d.excel.sheet_number);
-        out.put_text(d.excel.sheet);
-        write_int_list(out, d.excel.field_indexes);
-        out.put_text(d.excel.field_list);
-        out.put_text(d.excel.range);
-        out.put_int(d.excel.sheet_record_count);
-        break;
-    case SRC_ACCESS:
-        out.put_text(d.access.path);
-        out.put_text(d.access.password);
-        write_text_list(out, d.access.tables);
-        out.put_int(d.access.table_position);
-        write_text_list(out, d.access.fields);
-        write_int_list(out, d.access.field_indexes);
-        out.put_text(d.access.range);
-        break;
-    case SRC_MYSQL:
-        out.put_text(d.mysql.server);
-        out.put_text(d.mysql.user);
-        out.put_text(d.mysql.password);
-        out.put_text(d.mysql.database);
-        out.put_int(d.mysql.port);
-        out.put_text(d.mysql.table);
-        write_int_list(out, d.mysql.field_indexes);
-        out.put_text(d.mysql.range);
-        break;
-    case SRC_SQLSERVER:
-        out.put_text(d.sql_server.server);
-        out.put_text(d.sql_server.database);
-        out.put_text(d.sql_server.user);
-        out.put_text(d.sql_server.password);
-        out.put_text(d.sql_server.table);
-        write_int_list(out, d.sql_server.field_indexes);
-        out.put_text(d.sql_server.range);
-        break;
-    case SRC_EDB:
-        out.put_text(d.edb.path);
-        out.put_text(d.edb.password);
-        write_text_list(out, d.edb.fields);
-        write_int_list(out, d.edb.field_indexes);
-        out.put_text(d.edb.range);
-        break;
-    case SRC_DBF:
-        out.put_text(d.dbf.path);
-        out.put_text(d.dbf.password);
-        write_text_list(out, d.dbf.fields);
-        write_int_list(out, d.dbf.field_indexes);
-        out.put_text(d.dbf.range);
-        out.put_int(d.dbf.driver);
-        break;
-    case SRC_ORACLE:
-        out.put_int(d.oracle.version);
-        out.put_text(d.oracle.server);
-        out.put_text(d.oracle.database);
-        out.put_text(d.oracle.user);
-        out.put_text(d.oracle.password);
-        out.put_text(d.oracle.table);
-        write_int_list(out, d.oracle.field_indexes);
-        out.put_text(d.oracle.range);
-        out.put_int(d.oracle.table_record_count);
-        break;
-    case SRC_SQLITE:
-        out.put_text(d.sqlite.path);
-        out.put_text(d.sqlite.password);
-        out.put_text(d.sqlite.table);
-        write_int_list(out, d.sqlite.field_indexes);
-        out.put_text(d.sqlite.range);
-        break;
-    case SRC_DB2:
-        out.put_text(d.db2.server);
-        out.put_text(d.db2.database);
-        out.put_text(d.db2.user);
-        out.put_text(d.db2.password);
-        out.put_text(d.db2.port);
-        out.put_text(d.db2.protocol);
-        out.put_text(d.db2.table);
-        write_int_list(out, d.db2.field_indexes);
-        out.put_text(d.db2.range);
-        break;
-    case SRC_CUSTOM:
-        out.put_text(d.custom.connection);
-        out.put_text(d.custom.table);
-        write_int_list(out, d.custom.field_indexes);
-        out.put_text(d.custom.range);
-        break;
-    default:
-        break;
-    }
-    write_text_list(out, d.field_names);
-    out.put_int(d.record_count);
-    write_text_list(out, d.first_record);
-}
-
-void read_data_source(ByteReader& in, float version, DataSourceProps& d)
-{
-    d.kind = in.read_int();
-    switch (d.kind) {
-    case SRC_TEXT:
-        d.text.path = in.read_text();
-        d.text.separator = in.read_text();
-        d.text.range = in.read_text();
-        if (at(version, 2.6f))
-            d.text.separator_kind = in.read_int();
-        if (at(version, 3.9f))
-            d.text.reserved_flag = in.read_bool();
-        break;
-    case SRC_EXCEL:
-        d.excel.path = in.read_text();
-        d.excel.sheet_number = in.read_text();
-        d.excel.sheet = in.read_text();
-        d.excel.field_indexes = read_int_list(in);
-        d.excel.field_list = in.read_text();
-        if (at(version, 1.2f)) {
-            d.excel.range = in.read_text();
-            d.excel.sheet_record_count = in.read_int();
+        ar.text(d.excel.path);
+        ar.text(d.excel.sheet_number);
+        ar.text(d.excel.sheet);
+        ar.int_list(d.excel.field_indexes);
+        ar.text(d.excel.field_list);
+        if (ar.since(1.2f)) {
+            ar.text(d.excel.range);
+            ar.i32(d.excel.sheet_record_count);
         }
         break;
     case SRC_ACCESS:
-        d.access.path = in.read_text();
-        d.access.password = in.read_text();
-        d.access.tables = read_text_list(in);
-        d.access.table_position = in.read_int();
-        d.access.fields = read_text_list(in);
-        d.access.field_indexes = read_int_list(in);
-        d.access.range = in.read_text();
+        ar.text(d.access.path);
+        ar.text(d.access.password);
+        ar.text_list(d.access.tables);
+        ar.i32(d.access.table_position);
+        ar.text_list(d.access.fields);
+        ar.int_list(d.access.field_indexes);
+        ar.text(d.access.range);
         break;
     case SRC_MYSQL:
-        d.mysql.server = in.read_text();
-        d.mysql.user = in.read_text();
-        d.mysql.password = in.read_text();
-        d.mysql.database = in.read_text();
-        d.mysql.port = in.read_int();
-        d.mysql.table = in.read_text();
-        d.mysql.field_indexes = read_int_list(in);
-        d.mysql.range = in.read_text();
+        ar.text(d.mysql.server);
+        ar.text(d.mysql.user);
+        ar.text(d.mysql.password);
+        ar.text(d.mysql.database);
+        ar.i32(d.mysql.port);
+        ar.text(d.mysql.table);
+        ar.int_list(d.mysql.field_indexes);
+        ar.text(d.mysql.range);
         break;
     case SRC_SQLSERVER:
-        d.sql_server.server = in.read_text();
-        d.sql_server.database = in.read_text();
-        d.sql_server.user = in.read_text();
-        d.sql_server.password = in.read_text();
-        d.sql_server.table = in.read_text();
-        d.sql_server.field_indexes = read_int_list(in);
-        d.sql_server.range = in.read_text();
+        ar.text(d.sql_server.server);
+        ar.text(d.sql_server.database);
+        ar.text(d.sql_server.user);
+        ar.text(d.sql_server.password);
+        ar.text(d.sql_server.table);
+        ar.int_list(d.sql_server.field_indexes);
+        ar.text(d.sql_server.range);
         break;
     case SRC_EDB:
-        d.edb.path = in.read_text();
-        d.edb.password = in.read_text();
-        d.edb.fields = read_text_list(in);
-        d.edb.field_indexes = read_int_list(in);
-        d.edb.range = in.read_text();
+        ar.text(d.edb.path);
+        ar.text(d.edb.password);
+        ar.text_list(d.edb.fields);
+        ar.int_list(d.edb.field_indexes);
+        ar.text(d.edb.range);
         break;
     case SRC_DBF:
-        d.dbf.path = in.read_text();
-        d.dbf.password = in.read_text();
-        d.dbf.fields = read_text_list(in);
-        d.dbf.field_indexes = read_int_list(in);
-        d.dbf.range = in.read_text();
-        if (at(version, 3.8f))
-            d.dbf.driver = in.read_int();
+        ar.text(d.dbf.path);
+        ar.text(d.dbf.password);
+        ar.text_list(d.dbf.fields);
+        ar.int_list(d.dbf.field_indexes);
+        ar.text(d.dbf.range);
+        if (ar.since(3.8f))
+            ar.i32(d.dbf.driver);
         break;
     case SRC_ORACLE:
-        d.oracle.version = in.read_int();
-        d.oracle.server = in.read_text();
-        d.oracle.database = in.read_text();
-        d.oracle.user = in.read_text();
-        d.oracle.password = in.read_text();
-        d.oracle.table = in.read_text();
-        d.oracle.field_indexes = read_int_list(in);
-        d.oracle.range = in.read_text();
-        d.oracle.table_record_count = in.read_int();
+        ar.i32(d.oracle.version);
+        ar.text(d.oracle.server);
+        ar.text(d.oracle.database);
+        ar.text(d.oracle.user);
+        ar.text(d.oracle.password);
+        ar.text(d.oracle.table);
+        ar.int_list(d.oracle.field_indexes);
+        ar.text(d.oracle.range);
+        ar.i32(d.oracle.table_record_count);
         break;
     case SRC_SQLITE:
-        d.sqlite.path = in.read_text();
-        d.sqlite.password = in.read_text();
-        d.sqlite.table = in.read_text();
-        d.sqlite.field_indexes = read_int_list(in);
-        d.sqlite.range = in.read_text();
+        ar.text(d.sqlite.path);
+        ar.text(d.sqlite.password);
+        ar.text(d.sqlite.table);
+        ar.int_list(d.sqlite.field_indexes);
+        ar.text(d.sqlite.range);
         break;
     case SRC_DB2:
-        d.db2.server = in.read_text();
-        d.db2.database = in.read_text();
-        d.db2.user = in.read_text();
-        d.db2.password = in.read_text();
-        d.db2.port = in.read_text();
-        d.db2.protocol = in.read_text();
-        d.db2.table = in.read_text();
-        d.db2.field_indexes = read_int_list(in);
-        d.db2.range = in.read_text();
+        ar.text(d.db2.server);
+        ar.text(d.db2.database);
+        ar.text(d.db2.user);
+        ar.text(d.db2.password);
+        ar.text(d.db2.port);
+        ar.text(d.db2.protocol);
+        ar.text(d.db2.table);
+        ar.int_list(d.db2.field_indexes);
+        ar.text(d.db2.range);
         break;
     case SRC_CUSTOM:
-        d.custom.connection = in.read_text();
-        d.custom.table = in.read_text();
-        d.custom.field_indexes = read_int_list(in);
-        d.custom.range = in.read_text();
+        ar.text(d.custom.connection);
+        ar.text(d.custom.table);
+        ar.int_list(d.custom.field_indexes);
+        ar.text(d.custom.range);
         break;
     default:
         break;
     }
-    d.field_names = read_text_list(in);
-    d.record_count = in.read_int();
-    d.first_record.clear();
-    if (at(version, 6.9f))
-        d.first_record = read_text_list(in);
+    ar.text_list(d.field_names);
+    ar.i32(d.record_count);
+    if (ar.since(6.9f))
+        ar.text_list(d.first_record);
+    else
+        d.first_record.clear();
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- object entry
 
-namespace {
-
-void write_object_entry(ByteWriter& out, const LabelObject& object, const Form& form)
+// The object fields, the shape framing, the kind's property record and the
+// interface-variable flag. options only concern reading.
+template <class Ar> void transfer(Ar& ar, LabelObject& object, const ReadOptions& options)
 {
-    const ShapeRecord& s = object.shape;
-    out.put_text(object.name);
-    out.put_bool(object.is_locked);
-    out.put_bool(object.is_hidden);
-    out.put_bool(object.not_printable);
-    out.put_int(object.reserved_1);
-    out.put_int(object.reserved_2);
-    out.put_text(object.lock_password);
-    out.put_text(s.alias);
-    out.put_float(s.corners[0].x);
-    out.put_float(s.corners[0].y);
-    out.put_float(s.corners[1].x);
-    out.put_float(s.corners[1].y);
-    out.put_int(s.kind);
-    switch (s.kind) {
-    case OBJ_LINE:
-        out.put_int(s.line.pen_style);
-        out.put_int(s.line.width);
-        out.put_int(s.line.colour);
-        out.put_bool(s.line.head_arrow);
-        out.put_bool(s.line.tail_arrow);
-        out.put_int(s.line.arrow_size);
-        break;
-    case OBJ_ELLIPSE:
-        write_ellipse(out, s.ellipse);
-        break;
-    case OBJ_DIAMOND:
-        write_ellipse(out, s.diamond);
-        break;
-    case OBJ_RECTANGLE:
-        out.put_int(s.rectangle.pen_style);
-        out.put_int(s.rectangle.width);
-        out.put_int(s.rectangle.border_colour);
-        out.put_int(s.rectangle.fill_colour);
-        out.put_int(s.rectangle.hatch_style);
-        out.put_int(s.rectangle.hatch_colour);
-        out.put_bool(s.rectangle.rounded);
-        out.put_int(s.rectangle.corner_width);
-        out.put_int(s.rectangle.corner_height);
-        break;
-    case OBJ_FILLED_RECT:
-        out.put_int(s.filled_rect.colours[0]);
-        out.put_int(s.filled_rect.colours[1]);
-        out.put_int(s.filled_rect.mode);
-        break;
-    case OBJ_POLYGON:
-        write_point_list(out, s.polygon.points);
-        out.put_int(s.polygon.pen_style);
-        out.put_int(s.polygon.width);
-        out.put_int(s.polygon.border_colour);
-        out.put_int(s.polygon.fill_colour);
-        out.put_int(s.polygon.hatch_style);
-        out.put_int(s.polygon.hatch_colour);
-        break;
-    case OBJ_CURVE:
-        out.put_int(s.curve.pen_style);
-        out.put_int(s.curve.width);
-        out.put_int(s.curve.colour);
-        write_point_list(out, s.curve.points);
-        out.put_int(s.curve.roughness);
-        break;
-    case OBJ_PARAGRAPH:
-        write_paragraph_props(out, s.paragraph);
-        break;
-    case OBJ_TEXT:
-        write_text_props(out, s.text);
-        break;
-    case OBJ_BARCODE:
-        write_linear_barcode(out, s.barcode);
-        break;
-    case OBJ_2D_BARCODE:
-        write_barcode_2d(out, s.barcode_2d, form);
-        break;
-    case OBJ_PICTURE:
-        write_picture(out, s.picture, form);
-        break;
-    case OBJ_DATA_SOURCE:
-        write_data_source(out, s.data_source);
-        break;
-    default:  // tables and unknown kinds have no property record
-        break;
-    }
-    out.put_bool(s.is_interface_variable);
-}
-
-// Reads an entry into object, which is newly built.
-void read_object_entry(ByteReader& in, float version, const ReadOptions& options, const Form& form,
-                       LabelObject& object)
-{
-    DocumentHooks& hooks = document_hooks();
     ShapeRecord& s = object.shape;
-    const bool rename_text = !at(version, 1.15f);
-    const std::string word_text = rename_text ? hooks.translate_ui_text("文字") : std::string();
-    const std::string word_paragraph = rename_text ? hooks.translate_ui_text("段落") : std::string();
-
-    object.name = in.read_text();
+    // Before 1.15 the text tool's objects were named "text" where they now say "paragraph".
+    const bool rename_text = ar.before(1.15f);
+    ar.text(object.name);
     if (rename_text)
-        replace_all(object.name, word_text, word_paragraph);
-    object.is_locked = in.read_bool();
-    object.is_hidden = in.read_bool();
-    object.not_printable = in.read_bool();
-    object.reserved_1 = in.read_int();
-    object.reserved_2 = in.read_int();
-    if (at(version, 4.5f))
-        object.lock_password = in.read_text();
-    s.alias = in.read_text();
-    if (rename_text)
-        replace_all(s.alias, word_text, word_paragraph);
-    if (!options.keep_alias_equal_to_name && s.alias == object.name)
-        s.alias.clear();
-    s.corners[0].x = in.read_float();
-    s.corners[0].y = in.read_float();
-    s.corners[1].x = in.read_float();
-    s.corners[1].y = in.read_float();
-    s.kind = in.read_int();
-    switch (s.kind) {
-    case OBJ_LINE:
-        s.line.pen_style = in.read_int();
-        s.line.width = in.read_int();
-        s.line.colour = in.read_int();
-        s.line.head_arrow = in.read_bool();
-        s.line.tail_arrow = in.read_bool();
-        if (at(version, 1.3f))
-            s.line.arrow_size = in.read_int();
-        break;
-    case OBJ_ELLIPSE:
-        read_ellipse(in, s.ellipse);
-        break;
-    case OBJ_DIAMOND:
-        read_ellipse(in, s.diamond);
-        break;
-    case OBJ_RECTANGLE:
-        s.rectangle.pen_style = in.read_int();
-        s.rectangle.width = in.read_int();
-        s.rectangle.border_colour = in.read_int();
-        s.rectangle.fill_colour = in.read_int();
-        s.rectangle.hatch_style = in.read_int();
-        s.rectangle.hatch_colour = in.read_int();
-        s.rectangle.rounded = in.read_bool();
-        s.rectangle.corner_width = in.read_int();
-        s.rectangle.corner_height = in.read_int();
-        break;
-    case OBJ_FILLED_RECT:
-        s.filled_rect.colours[0] = in.read_int();
-        s.filled_rect.colours[1] = in.read_int();
-        s.filled_rect.mode = in.read_int();
-        break;
-    case OBJ_POLYGON:
-        s.polygon.points = read_point_list(in);
-        s.polygon.pen_style = in.read_int();
-        s.polygon.width = in.read_int();
-        s.polygon.border_colour = in.read_int();
-        s.polygon.fill_colour = in.read_int();
-        s.polygon.hatch_style = in.read_int();
-        s.polygon.hatch_colour = in.read_int();
-        break;
-    case OBJ_CURVE:
-        s.curve.pen_style = in.read_int();
-        s.curve.width = in.read_int();
-        s.curve.colour = in.read_int();
-        s.curve.points = read_point_list(in);
-        s.curve.roughness = in.read_int();
-        break;
-    case OBJ_PARAGRAPH:
-        read_paragraph_props(in, version, s.paragraph);
-        break;
-    case OBJ_TEXT:
-        read_text_props(in, version, s.corners, s.text);
-        break;
-    case OBJ_BARCODE:
-        read_linear_barcode(in, version, form, s.barcode);
-        break;
-    case OBJ_2D_BARCODE:
-        read_barcode_2d(in, version, form, s.barcode_2d);
-        break;
-    case OBJ_PICTURE:
-        read_picture(in, version, form, s.picture);
-        break;
-    case OBJ_DATA_SOURCE:
-        read_data_source(in, version, s.data_source);
-        break;
-    default:
-        break;
+        replace_all(object.name, document_hooks().translate_ui_text("文字"), document_hooks().translate_ui_text("段落"));
+    ar.flag(object.is_locked);
+    ar.flag(object.is_hidden);
+    ar.flag(object.not_printable);
+    ar.i32(object.reserved_1);
+    ar.i32(object.reserved_2);
+    if (ar.since(4.5f))
+        ar.text(object.lock_password);
+    ar.text(s.alias);
+    if constexpr (Ar::reading) {
+        if (rename_text)
+            replace_all(s.alias, document_hooks().translate_ui_text("文字"), document_hooks().translate_ui_text("段落"));
+        if (!options.keep_alias_equal_to_name && s.alias == object.name)
+            s.alias.clear();
     }
-    if (at(version, 1.5f))
-        s.is_interface_variable = in.read_bool();
-}
-
-} // namespace
-
-void write_object_entry(ByteWriter& out, const LabelObject& object)
-{
-    write_object_entry(out, object, FILE_FORM);
-}
-
-LabelObject read_object_entry(ByteReader& in, float version, const ReadOptions& options)
-{
-    LabelObject object;
-    read_object_entry(in, version, options, FILE_FORM, object);
-    return object;
+    ar.f32(s.corners[0].x);
+    ar.f32(s.corners[0].y);
+    ar.f32(s.corners[1].x);
+    ar.f32(s.corners[1].y);
+    ar.i32(s.kind);
+    switch (s.kind) {
+    case OBJ_LINE: transfer(ar, s.line); break;
+    case OBJ_ELLIPSE: transfer(ar, s.ellipse); break;
+    case OBJ_DIAMOND: transfer(ar, s.diamond); break;
+    case OBJ_RECTANGLE: transfer(ar, s.rectangle); break;
+    case OBJ_FILLED_RECT: transfer(ar, s.filled_rect); break;
+    case OBJ_POLYGON: transfer(ar, s.polygon); break;
+    case OBJ_CURVE: transfer(ar, s.curve); break;
+    case OBJ_PARAGRAPH: transfer(ar, s.paragraph); break;
+    case OBJ_TEXT: transfer(ar, s.text, s.corners); break;
+    case OBJ_BARCODE: transfer(ar, s.barcode); break;
+    case OBJ_2D_BARCODE: transfer(ar, s.barcode_2d); break;
+    case OBJ_PICTURE: transfer(ar, s.picture); break;
+    case OBJ_DATA_SOURCE: transfer(ar, s.data_source); break;
+    default: break;  // tables and unknown kinds have no property record
+    }
+    if (ar.since(1.5f))
+        ar.flag(s.is_interface_variable);
 }
 
 // ---------------------------------------------------------------- print settings
 
-void write_print_settings(ByteWriter& out, const PrintSettings& p)
+// Sub-records the image leaves out keep what p holds.
+template <class Ar> void transfer(Ar& ar, PrintSettings& p)
 {
-    out.put_int(p.printer_kind);
-    out.put_int(p.paper_index);
-    out.put_float(p.paper_width);
-    out.put_float(p.paper_height);
-    out.put_float(p.horizontal_gap);
-    out.put_float(p.vertical_gap);
-    out.put_float(p.top_margin);
-    out.put_float(p.left_margin);
-    out.put_int(p.start_position);
-    out.put_int(p.vertical_order);
-    out.put_int(p.auto_layout);
-    out.put_int(p.page_numbers_on);
-    out.put_bool(p.print_border);
-    out.put_int(p.label_quantity);
-    out.put_bool(p.inner_cut_lines);
-    out.put_bool(p.cut_points);
-    out.put_int(p.landscape);
-    out.put_bool(p.mirror);
-    out.put_int(p.printer_columns);
-    if (p.page_numbers_on == 1) {
-        const PageNumberSettings& n = p.page_numbers;
-        out.put_int(n.position);
-        out.put_int(n.alignment);
-        out.put_int(n.number_style);
-        out.put_int(n.start_number);
-        write_font_print(out, n.font);
-        out.put_int(n.colour);
-        out.put_text(n.prefix);
-        out.put_text(n.suffix);
-        out.put_float(n.top_margin);
-        out.put_float(n.left_margin);
-        out.put_bool(n.production_mark_on);
-        out.put_int(n.mark_object);
-        out.put_text(n.connector);
-        out.put_bool(n.hide_number);
-        out.put_int(n.page_filter);
-    }
-    out.put_int(p.columns);
-    out.put_int(p.rows);
-    out.put_int(p.page_header_on);
-    if (p.page_header_on == 1) {
-        const PageHeaderSettings& h = p.page_header;
-        out.put_int(h.position);
-        out.put_int(h.alignment);
-        out.put_float(h.top_margin);
-        out.put_float(h.left_margin);
-        out.put_int(h.header_kind);
-        if (h.header_kind == 0) {
-            out.put_text(h.text);
-            write_font_print(out, h.font);
-            out.put_int(h.colour);
-        } else if (h.header_kind == 1) {
-            out.put_text(h.object_name);
-            out.put_int(h.print_on_labels);
-        } else if (h.header_kind == 2) {
-            out.put_text(h.file_path);
-        }
-    }
-    out.put_float(p.horizontal_correction);
-    out.put_float(p.vertical_correction);
-    out.put_float(p.horizontal_gap_correction);
-    out.put_float(p.vertical_gap_correction);
-    out.put_bool(p.outer_cut_lines);
-    out.put_int(p.cut_line_colour);
-    out.put_float(p.outer_cut_offset);
-    out.put_int(p.printer_dpi);
-    out.put_bool(p.pixel_driver);
-    out.put_byte(p.quantity.from_field);
-    out.put_int(p.quantity.copies);
-    out.put_text(p.quantity.source_name);
-    out.put_text(p.quantity.field_name);
-    out.put_int(p.quantity.field_position);
-    out.put_bool(p.quantity.internal_serial);
-    out.put_text(p.quantity.serial_object);
-}
-
-namespace {
-
-// Reads into p: sub-records the image leaves out keep what p holds.
-void read_print_settings_into(ByteReader& in, float version, const Form& form, PrintSettings& p)
-{
-    p.printer_kind = in.read_int();
-    p.paper_index = in.read_int();
-    p.paper_width = in.read_float();
-    p.paper_height = in.read_float();
-    p.horizontal_gap = in.read_float();
-    p.vertical_gap = in.read_float();
-    p.top_margin = in.read_float();
-    p.left_margin = in.read_float();
-    p.start_position = in.read_int();
-    if (p.start_position == 0 && !form.snapshot)
-        p.start_position = 1;
-    p.vertical_order = in.read_int();
-    p.auto_layout = in.read_int();
-    if (!at(version, 3.5f))
+    const bool snapshot = ar.form().snapshot;
+    ar.i32(p.printer_kind);
+    ar.i32(p.paper_index);
+    ar.f32(p.paper_width);
+    ar.f32(p.paper_height);
+    ar.f32(p.horizontal_gap);
+    ar.f32(p.vertical_gap);
+    ar.f32(p.top_margin);
+    ar.f32(p.left_margin);
+    ar.i32(p.start_position);
+    if constexpr (Ar::reading)
+        if (p.start_position == 0 && !snapshot)
+            p.start_position = 1;
+    ar.i32(p.vertical_order);
+    ar.i32(p.auto_layout);
+    if (ar.before(3.5f))
         p.auto_layout = p.auto_layout == 0 ? 1 : 0;
-    p.page_numbers_on = in.read_int();
-    p.print_border = in.read_bool();
-    p.label_quantity = in.read_int();
-    p.inner_cut_lines = in.read_bool();
-    if (at(version, 1.35f))
-        p.cut_points = in.read_bool();
-    p.landscape = in.read_int();
-    if (at(version, 1.1f))
-        p.mirror = in.read_bool();
-    if (at(version, 1.2f))
-        p.printer_columns = in.read_int();
+    ar.i32(p.page_numbers_on);
+    ar.flag(p.print_border);
+    ar.i32(p.label_quantity);
+    ar.flag(p.inner_cut_lines);
+    if (ar.since(1.35f))
+        ar.flag(p.cut_points);
+    ar.i32(p.landscape);
+    if (ar.since(1.1f))
+        ar.flag(p.mirror);
+    if (ar.since(1.2f))
+        ar.i32(p.printer_columns);
     if (p.page_numbers_on == 1) {
         PageNumberSettings& n = p.page_numbers;
-        n.position = in.read_int();
-        n.alignment = in.read_int();
-        n.number_style = in.read_int();
-        n.start_number = in.read_int();
-        read_font_print(in, n.font);
-        n.colour = in.read_int();
-        n.prefix = in.read_text();
-        n.suffix = in.read_text();
-        if (at(version, 3.0f)) {
-            n.top_margin = in.read_float();
-            n.left_margin = in.read_float();
+        ar.i32(n.position);
+        ar.i32(n.alignment);
+        ar.i32(n.number_style);
+        ar.i32(n.start_number);
+        transfer_font_print(ar, n.font);
+        ar.i32(n.colour);
+        ar.text(n.prefix);
+        ar.text(n.suffix);
+        if (ar.since(3.0f)) {
+            ar.f32(n.top_margin);
+            ar.f32(n.left_margin);
         } else {
-            n.top_margin = static_cast<float>(in.read_int());
+            int32_t whole_top_margin = 0;
+            ar.i32(whole_top_margin);
+            n.top_margin = static_cast<float>(whole_top_margin);
         }
-        if (at(version, 2.7f)) {
-            n.production_mark_on = in.read_bool();
-            n.mark_object = in.read_int();
-            n.connector = in.read_text();
-            n.hide_number = in.read_bool();
-            n.page_filter = in.read_int();
+        if (ar.since(2.7f)) {
+            ar.flag(n.production_mark_on);
+            ar.i32(n.mark_object);
+            ar.text(n.connector);
+            ar.flag(n.hide_number);
+            ar.i32(n.page_filter);
         }
     }
-    if (at(version, 1.35f)) {
-        p.columns = in.read_int();
-        p.rows = in.read_int();
-        p.page_header_on = in.read_int();
+    if (ar.since(1.35f)) {
+        ar.i32(p.columns);
+        ar.i32(p.rows);
+        ar.i32(p.page_header_on);
         if (p.page_header_on == 1) {
             PageHeaderSettings& h = p.page_header;
-            h.position = in.read_int();
-            h.alignment = in.read_int();
-            h.top_margin = in.read_float();
-            h.left_margin = in.read_float();
-            h.header_kind = in.read_int();
+            ar.i32(h.position);
+            ar.i32(h.alignment);
+            ar.f32(h.top_margin);
+            ar.f32(h.left_margin);
+            ar.i32(h.header_kind);
             if (h.header_kind == 0) {
-                h.text = in.read_text();
-                read_font_print(in, h.font);
-                h.colour = in.read_int();
+                ar.text(h.text);
+                transfer_font_print(ar, h.font);
+                ar.i32(h.colour);
             } else if (h.header_kind == 1) {
-                h.object_name = in.read_text();
-                h.print_on_labels = in.read_int();
+                ar.text(h.object_name);
+                ar.i32(h.print_on_labels);
             } else if (h.header_kind == 2) {
-                h.file_path = in.read_text();
+                ar.text(h.file_path);
             }
         }
     }
-    if (at(version, 3.0f)) {
-        p.horizontal_correction = in.read_float();
-        p.vertical_correction = in.read_float();
+    if (ar.since(3.0f)) {
+        ar.f32(p.horizontal_correction);
+        ar.f32(p.vertical_correction);
     }
-    if (at(version, 6.5f)) {
-        p.horizontal_gap_correction = in.read_float();
-        p.vertical_gap_correction = in.read_float();
+    if (ar.since(6.5f)) {
+        ar.f32(p.horizontal_gap_correction);
+        ar.f32(p.vertical_gap_correction);
     }
-    if (at(version, 6.6f)) {
-        p.outer_cut_lines = in.read_bool();
-        p.cut_line_colour = in.read_int();
+    if (ar.since(6.6f)) {
+        ar.flag(p.outer_cut_lines);
+        ar.i32(p.cut_line_colour);
     }
-    if (at(version, 7.0f))
-        p.outer_cut_offset = in.read_float();
-    if (at(version, 3.5f)) {
-        p.printer_dpi = in.read_int();
-        p.pixel_driver = in.read_bool();
-        if (!at(version, 3.6f)) {
+    if (ar.since(7.0f))
+        ar.f32(p.outer_cut_offset);
+    if (ar.since(3.5f)) {
+        ar.i32(p.printer_dpi);
+        ar.flag(p.pixel_driver);
+        if (ar.before(3.6f)) {
             // Version 3.5 stored the position in the resolution list. A position
             // outside the list takes the resolution the program holds, as 0 does.
             static constexpr int32_t dpi_by_position[] = {200, 203, 300, 400, 600, 1200, 120,
@@ -1652,178 +1058,194 @@ void read_print_settings_into(ByteReader& in, float version, const Form& form, P
                 p.printer_dpi = document_hooks().printer_dpi();
         }
     }
-    if (at(version, 3.9f)) {
+    if (ar.since(3.9f)) {
         PrintQuantity& q = p.quantity;
-        q.from_field = in.read_byte();
-        q.copies = in.read_int();
-        if (q.copies == 0 && !form.snapshot)
-            q.copies = 1;
-        q.source_name = in.read_text();
-        q.field_name = in.read_text();
-        q.field_position = in.read_int();
+        ar.u8(q.from_field);
+        ar.i32(q.copies);
+        if constexpr (Ar::reading)
+            if (q.copies == 0 && !snapshot)
+                q.copies = 1;
         // The quantity binding is checked when printing; reading never connects
         // to a data source.
-        if (at(version, 8.0f)) {
-            q.internal_serial = in.read_bool();
-            q.serial_object = in.read_text();
+        ar.text(q.source_name);
+        ar.text(q.field_name);
+        ar.i32(q.field_position);
+        if (ar.since(8.0f)) {
+            ar.flag(q.internal_serial);
+            ar.text(q.serial_object);
         }
     } else {
         p.quantity.copies = 1;
     }
 }
 
+// ---------------------------------------------------------------- body
+
+// Outside transfer_body: GCC stops with an internal error on the temporary there.
+template <class T> void append_default(OneBased<T>& list)
+{
+    list.emplace_back();
+}
+
+// The body between the format version and the trailer. The password and the
+// saved-time fields go through the given texts: the writer's chosen forms, the
+// reader's results.
+template <class Ar>
+void transfer_body(Ar& ar, LabelContent& c, std::string& stored_password, std::string& saved_time,
+                   const ReadOptions& options)
+{
+    const bool snapshot = ar.form().snapshot;
+    LabelHeader& h = c.header;
+    ar.text(h.label_name);
+    ar.text(h.description);
+    ar.text(h.author);
+    ar.text(h.post_code);
+    ar.text(h.address);
+    ar.text(h.phone);
+    ar.text(h.fax);
+    ar.text(h.email);
+    ar.text(h.home_page);
+    ar.i32(h.show_tip_on_open);
+    ar.i32(h.reserved_value);
+    ar.text(stored_password);
+    if (ar.since(3.5f)) {
+        ar.text(h.created_time);
+        ar.text(saved_time);
+    }
+    ar.i32(c.view.selected_index);
+    ar.int_list(c.view.selection);
+    if (snapshot) {
+        // Undo never changes the zoom; a current object and a multiple selection
+        // are not restored together.
+        if constexpr (Ar::reading)
+            if (c.view.selected_index > 0)
+                c.view.selection.clear();
+    } else {
+        ar.f32(c.view.zoom);
+        if constexpr (Ar::reading)
+            if (!(std::fabs(c.view.zoom) > 1e-7f) || !std::isfinite(c.view.zoom))
+                c.view.zoom = 1.0f;
+    }
+    ar.text(c.label_path);
+    PageSetup& ps = c.page_setup;
+    ar.f32(ps.width);
+    ar.f32(ps.height);
+    ar.i32(ps.shape);
+    ar.i32(ps.colour);
+    ar.i32(ps.pattern);
+    ar.i32(ps.pattern_colour);
+    ar.bytes(ps.picture);
+    ar.i32(ps.corner);
+    ar.i32(ps.reserved_value);
+    ar.text(ps.reserved_text);
+    const int32_t count = ar.count(static_cast<size_t>(c.objects.size()), MIN_OBJECT_ENTRY);
+    if constexpr (Ar::reading) {
+        c.objects.clear();
+        c.objects.reserve(count);
+    }
+    for (int32_t i = 1; i <= count; ++i) {
+        if constexpr (Ar::reading)
+            append_default(c.objects);
+        transfer(ar, c.objects[i], options);
+    }
+    if constexpr (Ar::reading)
+        if (!snapshot)
+            c.print_settings = PrintSettings{};
+    transfer(ar, c.print_settings);
+    if (ar.since(1.92f)) {
+        const int32_t n = ar.count(static_cast<size_t>(c.guide_lines.size()), MIN_GUIDE_ITEM);
+        if constexpr (Ar::reading) {
+            c.guide_lines.clear();
+            c.guide_lines.reserve(n);
+        }
+        for (int32_t i = 1; i <= n; ++i) {
+            if constexpr (Ar::reading)
+                append_default(c.guide_lines);
+            ar.i32(c.guide_lines[i].orientation);
+            ar.f32(c.guide_lines[i].position);
+        }
+    } else {
+        c.guide_lines.clear();
+    }
+    if constexpr (Ar::reading) {
+        // Indexes that name no object would reach past the object list.
+        if (!c.objects.valid_index(c.view.selected_index))
+            c.view.selected_index = 0;
+        std::erase_if(c.view.selection, [&](int32_t i) { return !c.objects.valid_index(i); });
+        // A repeated entry would be moved or copied twice; its first place stays.
+        std::vector<int32_t> kept;
+        for (int32_t i : c.view.selection)
+            if (std::find(kept.begin(), kept.end(), i) == kept.end())
+                kept.push_back(i);
+        c.view.selection = std::move(kept);
+    }
+}
+
+void write_body(ByteWriter& out, const LabelContent& c, std::string_view stored_password,
+                std::string_view saved_time, const Form& form)
+{
+    Writer ar(out, form);
+    std::string password(stored_password);
+    std::string time(saved_time);
+    transfer_body(ar, const_cast<LabelContent&>(c), password, time, ReadOptions{});
+}
+
+void read_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& c,
+               std::string& stored_password, const Form& form)
+{
+    Reader ar(in, version, form);
+    transfer_body(ar, c, stored_password, c.header.modified_time, options);
+}
+
 } // namespace
+
+// ---------------------------------------------------------------- public entry points
+
+void write_object_entry(ByteWriter& out, const LabelObject& object)
+{
+    Writer ar(out, FILE_FORM);
+    transfer(ar, const_cast<LabelObject&>(object), ReadOptions{});
+}
+
+LabelObject read_object_entry(ByteReader& in, float version, const ReadOptions& options)
+{
+    LabelObject object;
+    Reader ar(in, version, FILE_FORM);
+    transfer(ar, object, options);
+    return object;
+}
+
+void write_print_settings(ByteWriter& out, const PrintSettings& settings)
+{
+    Writer ar(out, FILE_FORM);
+    transfer(ar, const_cast<PrintSettings&>(settings));
+}
 
 PrintSettings read_print_settings(ByteReader& in, float version)
 {
     PrintSettings p;
-    read_print_settings_into(in, version, FILE_FORM, p);
+    Reader ar(in, version, FILE_FORM);
+    transfer(ar, p);
     return p;
 }
-
-// ---------------------------------------------------------------- body and file
-
-namespace {
-
-void write_label_body(ByteWriter& out, const LabelContent& c, std::string_view stored_password,
-                      std::string_view saved_time, const Form& form)
-{
-    const LabelHeader& h = c.header;
-    out.put_text(h.label_name);
-    out.put_text(h.description);
-    out.put_text(h.author);
-    out.put_text(h.post_code);
-    out.put_text(h.address);
-    out.put_text(h.phone);
-    out.put_text(h.fax);
-    out.put_text(h.email);
-    out.put_text(h.home_page);
-    out.put_int(h.show_tip_on_open);
-    out.put_int(h.reserved_value);
-    out.put_text(stored_password);
-    out.put_text(h.created_time);
-    out.put_text(saved_time);
-    out.put_int(c.view.selected_index);
-    write_int_list(out, c.view.selection);
-    if (!form.snapshot)  // undo never changes the zoom
-        out.put_float(c.view.zoom);
-    out.put_text(c.label_path);
-    const PageSetup& ps = c.page_setup;
-    out.put_float(ps.width);
-    out.put_float(ps.height);
-    out.put_int(ps.shape);
-    out.put_int(ps.colour);
-    out.put_int(ps.pattern);
-    out.put_int(ps.pattern_colour);
-    out.put_bytes(ps.picture);
-    out.put_int(ps.corner);
-    out.put_int(ps.reserved_value);
-    out.put_text(ps.reserved_text);
-    out.put_int(c.objects.size());
-    for (const LabelObject& object : c.objects)
-        write_object_entry(out, object, form);
-    write_print_settings(out, c.print_settings);
-    out.put_int(c.guide_lines.size());
-    for (const GuideLine& g : c.guide_lines) {
-        out.put_int(g.orientation);
-        out.put_float(g.position);
-    }
-}
-
-void read_label_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& c,
-                     std::string& stored_password, const Form& form)
-{
-    LabelHeader& h = c.header;
-    h.label_name = in.read_text();
-    h.description = in.read_text();
-    h.author = in.read_text();
-    h.post_code = in.read_text();
-    h.address = in.read_text();
-    h.phone = in.read_text();
-    h.fax = in.read_text();
-    h.email = in.read_text();
-    h.home_page = in.read_text();
-    h.show_tip_on_open = in.read_int();
-    h.reserved_value = in.read_int();
-    stored_password = in.read_text();
-    if (at(version, 3.5f)) {
-        h.created_time = in.read_text();
-        h.modified_time = in.read_text();
-    }
-    c.view.selected_index = in.read_int();
-    c.view.selection = read_int_list(in);
-    if (form.snapshot) {
-        // A current object and a multiple selection are not restored together.
-        if (c.view.selected_index > 0)
-            c.view.selection.clear();
-    } else {
-        c.view.zoom = in.read_float();
-        if (!(std::fabs(c.view.zoom) > 1e-7f) || !std::isfinite(c.view.zoom))
-            c.view.zoom = 1.0f;
-    }
-    c.label_path = in.read_text();
-    PageSetup& ps = c.page_setup;
-    ps.width = in.read_float();
-    ps.height = in.read_float();
-    ps.shape = in.read_int();
-    ps.colour = in.read_int();
-    ps.pattern = in.read_int();
-    ps.pattern_colour = in.read_int();
-    ps.picture = in.read_bytes();
-    ps.corner = in.read_int();
-    ps.reserved_value = in.read_int();
-    ps.reserved_text = in.read_text();
-    c.objects.clear();
-    int32_t count = in.read_count(MIN_OBJECT_ENTRY);
-    c.objects.reserve(count);
-    for (int32_t i = 0; i < count; ++i) {
-        c.objects.push_back(LabelObject{});
-        read_object_entry(in, version, options, form, c.objects.last());
-    }
-    if (form.snapshot)
-        read_print_settings_into(in, version, form, c.print_settings);
-    else
-        c.print_settings = read_print_settings(in, version);
-    c.guide_lines.clear();
-    if (at(version, 1.92f)) {
-        int32_t n = in.read_count(MIN_GUIDE_ITEM);
-        c.guide_lines.reserve(n);
-        for (int32_t i = 0; i < n; ++i) {
-            GuideLine g;
-            g.orientation = in.read_int();
-            g.position = in.read_float();
-            c.guide_lines.push_back(g);
-        }
-    }
-    // Indexes that name no object would reach past the object list.
-    if (!c.objects.valid_index(c.view.selected_index))
-        c.view.selected_index = 0;
-    std::erase_if(c.view.selection, [&](int32_t i) { return !c.objects.valid_index(i); });
-    // A repeated entry would be moved or copied twice; its first place stays.
-    std::vector<int32_t> kept;
-    for (int32_t i : c.view.selection)
-        if (std::find(kept.begin(), kept.end(), i) == kept.end())
-            kept.push_back(i);
-    c.view.selection = std::move(kept);
-}
-
-} // namespace
 
 void write_label_body(ByteWriter& out, const LabelContent& c, std::string_view stored_password,
                       std::string_view saved_time)
 {
-    write_label_body(out, c, stored_password, saved_time, FILE_FORM);
+    write_body(out, c, stored_password, saved_time, FILE_FORM);
 }
 
 void read_label_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& c,
                      std::string& stored_password)
 {
-    read_label_body(in, version, options, c, stored_password, FILE_FORM);
+    read_body(in, version, options, c, stored_password, FILE_FORM);
 }
 
 Bytes build_label_file(const LabelContent& content, std::string_view stored_password, std::string_view saved_time)
 {
     ByteWriter out;
+    // Most entries take a few hundred bytes; one reservation saves the regrowing.
+    out.reserve(1024 + static_cast<size_t>(content.objects.size()) * 256);
     out.put_raw(LABEL_FILE_MAGIC);
     out.put_float(LABEL_FILE_VERSION);
     write_label_body(out, content, stored_password, saved_time);
@@ -1866,7 +1288,7 @@ Bytes build_snapshot_image(const LabelContent& content, OneBased<Bytes>& picture
     form.snapshot = true;
     form.write_cache = &picture_cache;
     ByteWriter out;
-    write_label_body(out, content, content.header.password, content.header.modified_time, form);
+    write_body(out, content, content.header.password, content.header.modified_time, form);
     return out.take();
 }
 
@@ -1879,7 +1301,7 @@ void read_snapshot_image(const Bytes& image, const OneBased<Bytes>& picture_cach
     ReadOptions options;
     options.keep_alias_equal_to_name = true;
     std::string password;
-    read_label_body(in, LABEL_FILE_VERSION, options, content, password, form);
+    read_body(in, LABEL_FILE_VERSION, options, content, password, form);
     content.header.password = password;
 }
 

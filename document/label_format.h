@@ -1,7 +1,9 @@
 #pragma once
-// The label file format: one writer and one reader for the whole label, for its
+// The label file format: a writer and a reader for the whole label, for its
 // object entries and for its print settings, shared by label files, undo images
-// and the page-header loader. No window, no settings file, no event processing.
+// and the page-header loader. Both run the same transfer routine of each record,
+// so they cannot disagree on a field's order or width. No window, no settings
+// file, no event processing.
 //
 // Layout of a label file: the 7 bytes "Korvell", the float32 format version, the
 // body (header texts, view state, page setup, objects, print settings, guide

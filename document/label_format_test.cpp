@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "document/hooks.h"
 #include "document/label_document.h"
@@ -1119,6 +1127,120 @@ TEST_F(LabelFormat, OldPageNumbersAndQuantity)
     EXPECT_EQ(pq.quantity.copies, 1);
     EXPECT_EQ(pq.quantity.source_name, "missing");
     EXPECT_FALSE(pq.quantity.internal_serial);
+}
+
+
+// ---------------------------------------------------------------- stored fixtures
+
+// Every seed file (one per format version, every object kind, the sample label)
+// read and written again, as a label file and as an undo image, must give the
+// bytes this format wrote when the fixtures were made; the manifest holds their
+// size and FNV-1a hash. The sample label is also read under every version
+// threshold (and the floats either side), so that each version rule of the
+// reader is pinned, misaligned reads included. The last column says whether an
+// undo image read and built again is the same (a current object drops the
+// selection). KORVELL_WRITE_FIXTURES=1 rewrites the manifest.
+uint64_t fnv1a(const Bytes& bytes)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (std::uint8_t b : bytes) {
+        h ^= b;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::filesystem::path document_source_dir()
+{
+    const char* source = std::getenv("KORVELL_SOURCE_DIR");
+    return std::filesystem::path(source ? source : ".") / "document";
+}
+
+Bytes file_bytes_of(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string fixture_line(const Bytes& image)
+{
+    LabelFileRead read = read_label_file(image);
+    if (read.status != LabelFileStatus::ok)
+        return "refused " + std::to_string(static_cast<int>(read.status));
+    Bytes rewritten = build_label_file(read.content, read.stored_password, read.content.header.modified_time);
+    OneBased<Bytes> cache;
+    Bytes snapshot = build_snapshot_image(read.content, cache);
+    LabelContent restored;
+    read_snapshot_image(snapshot, cache, restored);
+    OneBased<Bytes> cache_again = cache;
+    Bytes snapshot_again = build_snapshot_image(restored, cache_again);
+    char line[160];
+    std::snprintf(line, sizeof line, "%zu %016llx %zu %016llx %s", rewritten.size(),
+                  static_cast<unsigned long long>(fnv1a(rewritten)), snapshot.size(),
+                  static_cast<unsigned long long>(fnv1a(snapshot)),
+                  snapshot_again == snapshot && cache_again.size() == cache.size() ? "same" : "differs");
+    return line;
+}
+
+std::vector<float> every_version_threshold()
+{
+    std::vector<float> thresholds = {1.0f,  1.1f, 1.15f, 1.2f, 1.3f, 1.35f, 1.5f, 1.92f, 2.2f, 2.5f,
+                                     2.6f,  2.7f, 3.0f,  3.01f, 3.1f, 3.2f, 3.5f, 3.6f, 3.8f, 3.9f,
+                                     4.2f,  4.5f, 5.0f,  6.5f, 6.6f, 6.9f, 7.0f, 8.0f};
+    std::vector<float> versions;
+    for (float v : thresholds) {
+        versions.push_back(std::nextafter(v, 0.0f));
+        versions.push_back(v);
+        if (v < 8.0f)
+            versions.push_back(std::nextafter(v, 9.0f));
+    }
+    return versions;
+}
+
+TEST_F(LabelFormat, StoredFixturesRewriteToTheSameBytes)
+{
+    std::map<std::string, std::string> lines;
+    const auto corpus = document_source_dir() / "fuzz_corpus";
+    int newest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        const Bytes image = file_bytes_of(entry.path());
+        lines["file " + entry.path().filename().string()] = fixture_line(image);
+        // A file this writer made comes back byte for byte (a first-generation
+        // record in a newest-version file is written back in its newer form).
+        const std::string name = entry.path().filename().string();
+        const bool made_by_writer = name == "sample.kvd" || name == "empty.kvd" || name == "password.kvd" ||
+                                    name.starts_with("kind");
+        LabelFileRead read = read_label_file(image);
+        if (made_by_writer) {
+            ASSERT_EQ(read.version, LABEL_FILE_VERSION);
+            SCOPED_TRACE(entry.path().filename().string());
+            ++newest;
+            EXPECT_EQ(build_label_file(read.content, read.stored_password, read.content.header.modified_time), image);
+        }
+    }
+    EXPECT_EQ(newest, 17);
+    ASSERT_GE(lines.size(), 45u);
+    const Bytes sample = file_bytes_of(corpus / "sample.kvd");
+    ASSERT_GT(sample.size(), 100u);
+    for (float version : every_version_threshold()) {
+        Bytes patched = sample;
+        std::memcpy(patched.data() + 7, &version, 4);
+        char name[64];
+        std::snprintf(name, sizeof name, "sample-as %.9g", static_cast<double>(version));
+        lines[name] = fixture_line(patched);
+    }
+    std::ostringstream text;
+    for (const auto& [name, line] : lines)
+        text << name << ": " << line << "\n";
+    const auto manifest = document_source_dir() / "testing" / "rewrite_fixtures.txt";
+    if (const char* write = std::getenv("KORVELL_WRITE_FIXTURES"); write && std::strcmp(write, "1") == 0) {
+        std::ofstream(manifest, std::ios::trunc) << text.str();
+        GTEST_SKIP() << "manifest written";
+    }
+    std::ifstream stored_in(manifest);
+    std::stringstream stored;
+    stored << stored_in.rdbuf();
+    EXPECT_EQ(text.str(), stored.str());
 }
 
 } // namespace

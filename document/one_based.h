@@ -46,6 +46,8 @@ public:
 
     void push_back(const T& item) { items_.push_back(item); }
     void push_back(T&& item) { items_.push_back(std::move(item)); }
+    // Appends a value-initialised element in place and returns it.
+    T& emplace_back() { return items_.emplace_back(); }
     // Inserts so that the new element gets index i (1 to size() + 1).
     void insert(int32_t i, T item)
     {

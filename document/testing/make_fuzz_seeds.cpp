@@ -37,7 +37,8 @@ int main(int argc, char** argv)
         one.print_settings = testing::sample_print_settings(kind % 2 == 0, kind % 4 - 1);
         put(folder, "kind" + std::to_string(kind) + ".kvd", build_label_file(one, "", ""));
     }
-    for (float version : {1.0f, 1.1f, 1.2f, 1.35f, 1.5f, 1.92f, 2.5f, 3.0f, 3.5f, 3.9f, 5.0f, 6.5f, 7.0f}) {
+    for (float version : {1.0f, 1.1f, 1.15f, 1.2f, 1.3f, 1.35f, 1.5f, 1.92f, 2.2f, 2.5f, 2.6f, 2.7f, 3.0f, 3.01f,
+                          3.1f, 3.2f, 3.5f, 3.6f, 3.8f, 3.9f, 4.2f, 4.5f, 5.0f, 6.5f, 6.6f, 6.9f, 7.0f}) {
         testing::Raw objects;
         objects.append(testing::raw_entry_head(version, std::string(testing::GBK_WENZI), OBJ_LINE));
         objects.i32(1).i32(2).i32(3).i32(1).i32(0);

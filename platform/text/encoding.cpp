@@ -1,18 +1,73 @@
 #include "platform/text/encoding.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace kv::text {
 namespace {
+
+// Opening a converter costs far more than converting a short text, and label files
+// convert thousands of them: each thread keeps the few it has opened.
+class Converters {
+public:
+    ~Converters()
+    {
+        for (Entry& e : entries_)
+            if (e.cd != invalid())
+                iconv_close(e.cd);
+    }
+    // A converter in its initial state, or invalid().
+    iconv_t get(const char* to, const char* from)
+    {
+        for (Entry& e : entries_) {
+            if (e.cd == invalid()) {
+                e.cd = iconv_open(to, from);
+                if (e.cd == invalid())
+                    return invalid();
+                e.to = to;
+                e.from = from;
+                return e.cd;
+            }
+            if (std::strcmp(e.to, to) == 0 && std::strcmp(e.from, from) == 0) {
+                iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+                return e.cd;
+            }
+        }
+        return iconv_open(to, from);  // every slot taken: release closes it
+    }
+    // Closes cd unless a slot keeps it.
+    void release(iconv_t cd)
+    {
+        for (const Entry& e : entries_)
+            if (e.cd == cd)
+                return;
+        iconv_close(cd);
+    }
+    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+
+private:
+    struct Entry {
+        iconv_t cd = reinterpret_cast<iconv_t>(-1);
+        const char* to = "";
+        const char* from = "";
+    };
+    Entry entries_[4];
+};
+
+Converters& converters()
+{
+    thread_local Converters cache;
+    return cache;
+}
 
 // One conversion; on an invalid or incomplete sequence either skips one input
 // byte and writes the replacement, or (strict) gives up.
 std::optional<std::string> convert(const char* to, const char* from, std::string_view in,
                                    std::string_view replacement, bool strict)
 {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    iconv_t cd = converters().get(to, from);
+    if (cd == Converters::invalid())
         return std::nullopt;
     std::string out;
     out.reserve(in.size() * 2 + 4);
@@ -39,7 +94,7 @@ std::optional<std::string> convert(const char* to, const char* from, std::string
         --src_left;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    iconv_close(cd);
+    converters().release(cd);
     if (!ok)
         return std::nullopt;
     return out;
@@ -50,8 +105,8 @@ std::optional<std::string> convert(const char* to, const char* from, std::string
 template <class Bad>
 std::string convert_keeping(const char* to, const char* from, std::string_view in, Bad bad)
 {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    iconv_t cd = converters().get(to, from);
+    if (cd == Converters::invalid())
         return std::string();
     std::string out;
     out.reserve(in.size() * 2 + 4);
@@ -70,7 +125,7 @@ std::string convert_keeping(const char* to, const char* from, std::string_view i
         --src_left;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    iconv_close(cd);
+    converters().release(cd);
     return out;
 }
 

@@ -1,0 +1,79 @@
+// Reading and writing a label file of 1,000 objects of every kind, in process:
+// the image built from the records, and the records read back from the image.
+// Goal: read + write <= 2 ms.
+#include <benchmark/benchmark.h>
+
+#include "document/label_format.h"
+#include "document/testing/sample_label.h"
+
+namespace {
+
+using namespace kv;
+
+LabelContent thousand_objects()
+{
+    LabelContent label = testing::sample_label();
+    label.objects.clear();
+    for (int i = 0; label.objects.size() < 1000; ++i) {
+        LabelObject o = testing::sample_object(1 + i % 14);
+        o.name += std::to_string(i);
+        o.shape.corners[0].x += static_cast<float>(i);
+        label.objects.push_back(o);
+    }
+    return label;
+}
+
+void BM_WriteLabelFile(benchmark::State& state)
+{
+    const LabelContent label = thousand_objects();
+    size_t size = 0;
+    for (auto _ : state) {
+        Bytes image = build_label_file(label, "", label.header.modified_time);
+        size = image.size();
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.counters["file_bytes"] = static_cast<double>(size);
+}
+
+void BM_ReadLabelFile(benchmark::State& state)
+{
+    const LabelContent label = thousand_objects();
+    const Bytes image = build_label_file(label, "", label.header.modified_time);
+    for (auto _ : state) {
+        LabelFileRead read = read_label_file(image);
+        benchmark::DoNotOptimize(read.content.objects.size());
+    }
+    state.counters["file_bytes"] = static_cast<double>(image.size());
+}
+
+void BM_ReadAndWriteLabelFile(benchmark::State& state)
+{
+    const LabelContent label = thousand_objects();
+    const Bytes image = build_label_file(label, "", label.header.modified_time);
+    for (auto _ : state) {
+        LabelFileRead read = read_label_file(image);
+        Bytes again = build_label_file(read.content, read.stored_password, read.content.header.modified_time);
+        benchmark::DoNotOptimize(again.data());
+    }
+    state.counters["file_bytes"] = static_cast<double>(image.size());
+}
+
+// The floor under reading: 1,000 objects built with their start values (every kind's
+// record, with its one-entry lists) and freed again, with no file involved.
+void BM_BuildAndFreeObjects(benchmark::State& state)
+{
+    for (auto _ : state) {
+        LabelContent content;
+        content.objects.reserve(1000);
+        for (int i = 0; i < 1000; ++i)
+            content.objects.emplace_back();
+        benchmark::DoNotOptimize(content.objects.size());
+    }
+}
+
+BENCHMARK(BM_WriteLabelFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLabelFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndWriteLabelFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndFreeObjects)->Unit(benchmark::kMillisecond);
+
+} // namespace
