@@ -1,6 +1,7 @@
 #include "platform/gdi/canvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -1031,6 +1032,18 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
   p->setBrush(device_brush(brush_));
   p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
   const Qt::FillRule rule = fill_mode_ == FillMode::winding ? Qt::WindingFill : Qt::OddEvenFill;
+  // While a clip is set, the polygons wholly outside it are left out: a symbol of
+  // many cells repainted for a small part of it then costs only that part. Two
+  // pixels of slack cover a translation by half a pixel and smoothed edges.
+  std::optional<QRectF> keep;
+  const QTransform& t = p->transform();
+  if ((base_clip_ || clip_) && t.type() <= QTransform::TxTranslate && std::abs(t.dx()) <= 1 &&
+      std::abs(t.dy()) <= 1) {
+    QRectF r = base_clip_ ? QRectF(base_clip_->left, base_clip_->top, base_clip_->width(), base_clip_->height())
+                          : clip_->boundingRect();
+    if (base_clip_ && clip_) r = r.intersected(clip_->boundingRect());
+    keep = r.adjusted(-2, -2, 2, 2);
+  }
   QPolygonF poly;
   std::size_t at = 0;
   for (const int n : counts) {
@@ -1039,10 +1052,17 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
     at += k;
     if (one.size() < 3) continue;
     poly.clear();
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
     for (const Point& pt : one) {
       const Point d = to_device(pt);
+      left = std::min(left, d.x);
+      right = std::max(right, d.x);
+      top = std::min(top, d.y);
+      bottom = std::max(bottom, d.y);
       poly << QPointF(d.x, d.y);
     }
+    if (keep && (right < keep->left() || left > keep->right() || bottom < keep->top() || top > keep->bottom()))
+      continue;
     QPainterPath path;
     path.addPolygon(poly);
     path.closeSubpath();
