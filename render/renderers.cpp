@@ -466,7 +466,6 @@ void full_pass(gdi::ImageCanvas& back, const PointF& offset)
         mem = &g_pass_memory.back();
     }
     PassMemory& m = *mem;
-    m.objects.clear();
     m.extents.clear();
     m.line_heights.assign(static_cast<size_t>(g_objects.size()), -1.0f);
     m.noted.assign(static_cast<size_t>(g_objects.size()), true);
@@ -475,10 +474,11 @@ void full_pass(gdi::ImageCanvas& back, const PointF& offset)
     remember_view(m, back, offset);
     const RenderContext ctx = extent_context(offset);
     const int32_t n = g_objects.size();
-    m.objects.reserve(static_cast<size_t>(n));
+    // Assigned over the last pass's copies, which keeps their texts' and lists' storage.
+    m.objects.resize(static_cast<size_t>(n));
     m.extents.reserve(static_cast<size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
-        m.objects.push_back(g_objects[i]);
+        m.objects[static_cast<size_t>(i - 1)] = g_objects[i];
         m.extents.push_back(extent_of(back, ctx, g_objects[i], m.noted[static_cast<size_t>(i - 1)]));
     }
     m.picture_key = back.image().cacheKey();
