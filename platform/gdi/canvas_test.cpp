@@ -86,7 +86,11 @@ TEST(Canvas, BaseClipConfinesEveryDrawingAndEqualsTheWholeDrawingInside) {
     c.set_brush(Brush::solid(0xEE8800));
     for (Point& pt : cells) pt.x += 1;
     c.polygons(cells, counts);
+    std::vector<Rect> bars;
+    for (int x = -4; x < 44; x += 3) bars.push_back({x, 2, x + 2, 27});
+    c.fill_rects(bars);
     c.clear_clip();
+    c.fill_rects(bars);
   };
   ImageCanvas whole(40, 30), part(40, 30);
   draw(whole);
