@@ -17,6 +17,7 @@
 namespace kv::render {
 
 namespace {
+std::uint64_t g_failure_notes = 0;
 // Every encoding the renderers ask for, counted for the row caches' tests.
 std::uint64_t g_2d_encodes = 0;
 } // namespace
@@ -333,6 +334,8 @@ bool same_2d_encoding(const Barcode2DProps& a, const Barcode2DProps& b)
     }
 }
 
+std::uint64_t failure_note_count() { return g_failure_notes; }
+
 std::uint64_t symbol_2d_encode_count()
 {
     return g_2d_encodes;
@@ -450,6 +453,7 @@ namespace {
 
 void failure_display(RenderContext& ctx, const Box& b)
 {
+    ++g_failure_notes;
     gdi::Canvas& c = *ctx.canvas;
     CanvasStyle s;
     s.brush_style = 0;

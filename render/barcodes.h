@@ -75,6 +75,8 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
 
 // How many 2-D symbols the renderers have encoded since the program started.
 std::uint64_t symbol_2d_encode_count();
+// Notes drawn so far for symbols that could not be made.
+std::uint64_t failure_note_count();
 
 // Whether two records encode a text the same way: the same type and the
 // settings that reach its encoder (the module size, row heights, colours and

@@ -359,6 +359,23 @@ TEST_F(DesignerPass, PartialRepaintsAfterMovesResizesEditsAndUndosEqualAWholePas
         {"paste it back", [&] { g_objects.push_back(original.last()); }, 1},
         {"a symbol that cannot be made", [&] { g_objects[23].shape.barcode_2d.data_matrix = {0, 0}; }, 1},
         {"made again", [&] { g_objects[23].shape.barcode_2d.data_matrix = {-1, 0}; }, 1},
+        {"move a barcode", [&] { move(27, 250, 120); }, 1},
+        {"a barcode that cannot be made, its note wider than its data", [&] { g_objects[27].shape.barcode.data = "x"; }, 1},
+        {"move it while it cannot be made", [&] { move(27, -200, 60); }, 1},
+        {"its symbol made again", [&] { g_objects[27].shape.barcode.data = "6901234567892"; }, 1},
+        {"move it once more", [&] { move(27, 300, -100); }, 1},
+        {"its digits wider than its bars", [&] {
+             g_objects[27].shape.barcode.font.size = 16;
+             g_objects[27].shape.barcode.options.module_width = 2;
+         }, 1},
+        {"move the wide digits", [&] { move(27, 150, 50); }, 1},
+        {"a centred line wider than its bars", [&] {
+             g_objects[39].shape.barcode.type = 33;
+             g_objects[39].shape.barcode.data = "Korvell";
+             g_objects[39].shape.barcode.font.size = 16;
+             g_objects[39].shape.barcode.options.module_width = 2;
+         }, -1},
+        {"move the centred line", [&] { move(39, -150, 50); }, -1},
         {"the paragraph editor shows", [&] { g_view.selected_index = 2; g_view.paragraph_editor_visible = true; }, 0},
         {"another paragraph selected under it", [&] { g_view.selected_index = 14; }, 0},
         {"the editor closes", [&] { g_view.paragraph_editor_visible = false; }, 0},

@@ -11,6 +11,7 @@
 #include "render/shapes.h"
 #include "render/symbol2d.h"
 #include "render/text_draw.h"
+#include "render/ui_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +152,7 @@ struct PassMemory {
     std::vector<LabelObject> objects;  // as drawn, after the renderers' own updates
     std::vector<gdi::Rect> extents;    // device pixels; empty for hidden objects
     std::vector<float> line_heights;   // paragraph line step after each paragraph, else -1
+    std::vector<bool> noted;           // drew a note for a symbol that could not be made
     // The second work canvas as the pass left it: while unchanged, only the
     // repainted part needs copying onto it.
     const gdi::Canvas* work = nullptr;
@@ -224,7 +226,7 @@ bool changes_by_itself(const ShapeRecord& s)
 
 // Device pixels an object can draw on, generously: its box and points, widened by its
 // pens and fonts, and by its larger side when it can turn around a corner.
-gdi::Rect extent_of(const gdi::Canvas& c, const RenderContext& ctx, const LabelObject& o)
+gdi::Rect extent_of(const gdi::Canvas& c, const RenderContext& ctx, const LabelObject& o, bool may_note = true)
 {
     if (o.is_hidden)
         return {};
@@ -252,17 +254,28 @@ gdi::Rect extent_of(const gdi::Canvas& c, const RenderContext& ctx, const LabelO
     // byte of text is taken as an em at most; the notes as 16 ems.
     double text_ems = 0;
     bool has_text = false;
+    // Texts centred on the box overrun it on each side by half of what they are wider.
+    double overrun = 1;
     switch (s.kind) {
     case OBJ_TEXT: has_text = true; break;
     case OBJ_PARAGRAPH:
         has_text = true;
         text_ems = static_cast<double>(s.paragraph.binding.field_name.size());
         break;
-    case OBJ_BARCODE:
+    case OBJ_BARCODE: {
         has_text = true;
         text_ems = static_cast<double>(s.barcode.data.size() + s.barcode.head_text.size() +
                                        s.barcode.tail_text.size() + s.barcode.binding.field_name.size() + 2);
+        // The field name and the note of a symbol that cannot be made stand centred;
+        // so does the human-readable line when centred, and the EAN and UPC digits,
+        // spread over their bars, with the outer ones within the two ems below.
+        if (may_note)
+            text_ems = std::max(text_ems, static_cast<double>(translate_ui_text("不能生成条码").size() + 2));
+        const int32_t t = s.barcode.type;
+        if (s.barcode.text_align == BTA_CENTRE || (t >= 23 && t <= 26))
+            overrun = 0.5;
         break;
+    }
     case OBJ_2D_BARCODE: {
         // The note only where the symbol made from the text it shows is not at hand.
         const Barcode2DProps& p = s.barcode_2d;
@@ -283,7 +296,7 @@ gdi::Rect extent_of(const gdi::Canvas& c, const RenderContext& ctx, const LabelO
     default: break;
     }
     if (has_text) {
-        mx += 2.0 * font_px + std::max(0.0, text_ems * font_px - r.width());
+        mx += 2.0 * font_px + overrun * std::max(0.0, text_ems * font_px - r.width()) + 1;
         my += 2.0 * font_px;
     }
     if (turned(s)) {
@@ -319,6 +332,21 @@ bool draws_alike(const LabelObject& a, const LabelObject& b)
     case OBJ_2D_BARCODE: return x.barcode_2d == y.barcode_2d;
     default: return x == y;
     }
+}
+
+// Whether a linear symbol drawn as `a` draws again as `b` does, wherever it stands:
+// the same properties and the same size, fixed data.
+bool makes_the_same_symbol(const LabelObject& a, const LabelObject& b)
+{
+    const ShapeRecord &x = a.shape, &y = b.shape;
+    if (x.kind != OBJ_BARCODE || y.kind != OBJ_BARCODE || x.barcode.content_mode != CONTENT_FIXED ||
+        !(x.barcode == y.barcode) || x.corners.size() != y.corners.size())
+        return false;
+    for (size_t i = 1; i < x.corners.size(); ++i)
+        if (x.corners[i].x - x.corners[0].x != y.corners[i].x - y.corners[0].x ||
+            x.corners[i].y - x.corners[0].y != y.corners[i].y - y.corners[0].y)
+            return false;
+    return true;
 }
 
 PassMemory* memory_of(const gdi::Canvas* back)
@@ -377,8 +405,11 @@ void paint_back(gdi::ImageCanvas& back, const PointF& offset, PassMemory& mem, b
             continue;
         work = g_objects[i].shape;
         const Box box = ctx.box_of(work);
+        const std::uint64_t notes = failure_note_count();
         draw_object(ctx, i, work, box);
         drawn.push_back(i);
+        if (k < mem.noted.size())
+            mem.noted[k] = failure_note_count() != notes;
         if (work.kind == OBJ_PARAGRAPH && k < mem.line_heights.size())
             mem.line_heights[k] = g_view.paragraph_line_height;
     }
@@ -435,19 +466,20 @@ void full_pass(gdi::ImageCanvas& back, const PointF& offset)
         mem = &g_pass_memory.back();
     }
     PassMemory& m = *mem;
-    m.objects.clear();
     m.extents.clear();
     m.line_heights.assign(static_cast<size_t>(g_objects.size()), -1.0f);
+    m.noted.assign(static_cast<size_t>(g_objects.size()), true);
     std::vector<int32_t> drawn;
     paint_back(back, offset, m, true, {}, drawn);
     remember_view(m, back, offset);
     const RenderContext ctx = extent_context(offset);
     const int32_t n = g_objects.size();
-    m.objects.reserve(static_cast<size_t>(n));
+    // Assigned over the last pass's copies, which keeps their texts' and lists' storage.
+    m.objects.resize(static_cast<size_t>(n));
     m.extents.reserve(static_cast<size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
-        m.objects.push_back(g_objects[i]);
-        m.extents.push_back(extent_of(back, ctx, g_objects[i]));
+        m.objects[static_cast<size_t>(i - 1)] = g_objects[i];
+        m.extents.push_back(extent_of(back, ctx, g_objects[i], m.noted[static_cast<size_t>(i - 1)]));
     }
     m.picture_key = back.image().cacheKey();
     g_last_pass = {true, {0, 0, back.device_width(), back.device_height()}, static_cast<int>(drawn.size())};
@@ -468,9 +500,10 @@ bool partial_pass(gdi::ImageCanvas& back, const PointF& offset)
     gdi::Rect damage;
     for (size_t k = 0; k < std::max(n, old_n); ++k) {
         const bool had = k < old_n, has = k < n;
-        if (has)
-            extents[k] = extent_of(back, ctx, g_objects[static_cast<int32_t>(k + 1)]);
         const LabelObject* now = has ? &g_objects[static_cast<int32_t>(k + 1)] : nullptr;
+        if (has)
+            extents[k] = extent_of(back, ctx, *now, !had || k >= m.noted.size() || m.noted[k] ||
+                                                         !makes_the_same_symbol(m.objects[k], *now));
         const bool changed = !had || !has || !draws_alike(m.objects[k], *now) || changes_by_itself(now->shape) ||
                              changes_by_itself(m.objects[k].shape);
         if (!changed)
@@ -487,6 +520,8 @@ bool partial_pass(gdi::ImageCanvas& back, const PointF& offset)
         return false;
     m.line_heights.resize(n, -1.0f);
     m.extents = extents;
+    // Objects that were not there take the generous extent until drawn.
+    m.noted.resize(n, true);
     std::vector<int32_t> drawn;
     if (!empty_rect(damage)) {
         // The renderers may move an object's far corner as they draw it (texts, 2-D
@@ -497,7 +532,7 @@ bool partial_pass(gdi::ImageCanvas& back, const PointF& offset)
             gdi::Rect grown = damage;
             for (int32_t i : drawn) {
                 const size_t k = static_cast<size_t>(i - 1);
-                const gdi::Rect after = extent_of(back, ctx, g_objects[i]);
+                const gdi::Rect after = extent_of(back, ctx, g_objects[i], m.noted[k]);
                 if (contains(m.extents[k], after))
                     continue;
                 m.extents[k] = unite(m.extents[k], after);

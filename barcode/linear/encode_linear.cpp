@@ -116,7 +116,10 @@ bool encode_linear_barcode(const std::string& data, int32_t type, int32_t check_
         case BC_EAN14:
         case BC_SCC14_GS1:
             if (!check_digit) {
-                ok = encode_gs1_128_into(gs1_with_separators(data), Code128Mode::Auto, code128_start, scratch);
+                static std::string separated;
+                separated.clear();
+                append_gs1_with_separators(data, separated);
+                ok = encode_gs1_128_into(separated, Code128Mode::Auto, code128_start, scratch);
                 break;
             }
             [[fallthrough]];

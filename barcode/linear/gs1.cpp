@@ -194,9 +194,14 @@ std::string gs1_ai_display_list() {
 namespace {
 
 // The first entry of each code of two to four digits in the table, looked up by
-// the code's length and value instead of a walk; -1 for none.
+// the code's length and value instead of a walk, with its length already read.
 struct FirstEntries {
-    std::vector<int32_t> at = std::vector<int32_t>(3 * 10000, -1);
+    struct Entry {
+        int32_t index = -1;  // from 0; -1 for none
+        int32_t length = -1;  // -1 for a length the table cannot give
+        int32_t variable = 0;
+    };
+    std::vector<Entry> at = std::vector<Entry>(3 * 10000);
     static int slot(std::string_view code) {
         if (code.size() < 2 || code.size() > 4) return -1;
         int v = 0;
@@ -214,7 +219,19 @@ const FirstEntries& first_entries() {
         const AiTable& t = table();
         for (size_t i = 0; i < t.codes.size(); ++i) {
             const int k = FirstEntries::slot(t.codes[i]);
-            if (k >= 0 && r.at[static_cast<size_t>(k)] < 0) r.at[static_cast<size_t>(k)] = static_cast<int32_t>(i);
+            if (k < 0 || r.at[static_cast<size_t>(k)].index >= 0) continue;
+            FirstEntries::Entry& e = r.at[static_cast<size_t>(k)];
+            e.index = static_cast<int32_t>(i);
+            const std::string& len = t.lengths[i];
+            const size_t dash = len.find('-');
+            size_t n = 0;
+            if (len.empty()) continue;
+            if (dash == std::string::npos) {
+                if (parse_count(len, n)) e.length = static_cast<int32_t>(n);
+            } else if (parse_count(std::string_view(len).substr(dash + 1), n)) {
+                e.length = static_cast<int32_t>(n);
+                e.variable = 1;
+            }
         }
         return r;
     }();
@@ -222,25 +239,13 @@ const FirstEntries& first_entries() {
 }
 
 int32_t lookup_ai(std::string_view code, int32_t& variable, int32_t& index) {
-    const AiTable& t = table();
     const int k = FirstEntries::slot(code);
     if (k < 0) return -1;
-    const int32_t entry = first_entries().at[static_cast<size_t>(k)];
-    if (entry < 0) return -1;
-    const size_t i = static_cast<size_t>(entry);
-    const std::string& len = t.lengths[i];
-    if (len.empty()) return -1;
-    size_t dash = len.find('-');
-    size_t n = 0;
-    if (dash == std::string::npos) {
-        if (!parse_count(len, n)) return -1;
-        variable = 0;
-    } else {
-        if (!parse_count(std::string_view(len).substr(dash + 1), n)) return -1;
-        variable = 1;
-    }
-    index = static_cast<int32_t>(i + 1);
-    return static_cast<int32_t>(n);
+    const FirstEntries::Entry& e = first_entries().at[static_cast<size_t>(k)];
+    if (e.index < 0 || e.length < 0) return -1;
+    variable = e.variable;
+    index = e.index + 1;
+    return e.length;
 }
 
 bool predefined_length(std::string_view ai) {
@@ -268,35 +273,26 @@ bool gs1_ai_has_check_digit(const std::string& ai) {
     return false;
 }
 
-bool is_gs1_character(unsigned char c) {
-    static constexpr auto kTable = [] {
-        std::array<bool, 256> t{};
-        for (int v = '0'; v <= '9'; ++v) t[static_cast<size_t>(v)] = true;
-        for (int v = 'A'; v <= 'Z'; ++v) t[static_cast<size_t>(v)] = true;
-        for (int v = 'a'; v <= 'z'; ++v) t[static_cast<size_t>(v)] = true;
-        for (char v : std::string_view("!\"%&'()*+,-./:;<=>?_")) t[static_cast<unsigned char>(v)] = true;
-        return t;
-    }();
-    return kTable[c];
-}
-
 const char* const kGs1CharacterSetText = "0~9,A~Z,a~z,!\"%&'()*+,-./:;<=>?_";
 
 bool gs1_ai_has_predefined_length(const std::string& ai) { return predefined_length(ai); }
 
 std::string gs1_with_separators(const std::string& text) {
     std::string out;
-    out.reserve(text.size() + 4);
-    const std::string_view tv(text);
+    append_gs1_with_separators(text, out);
+    return out;
+}
+
+void append_gs1_with_separators(std::string_view text, std::string& out) {
     size_t pos = 0;
     while (pos < text.size()) {
         std::string_view ai;
         int32_t length = -1, variable = 0;
         for (size_t n = 2; n <= 4 && pos + n <= text.size(); ++n) {
             int32_t var = 0, index = 0;
-            const int32_t len = lookup_ai(tv.substr(pos, n), var, index);
+            const int32_t len = lookup_ai(text.substr(pos, n), var, index);
             if (len >= 0) {
-                ai = tv.substr(pos, n);
+                ai = text.substr(pos, n);
                 length = len;
                 variable = var;
                 break;
@@ -305,8 +301,8 @@ std::string gs1_with_separators(const std::string& text) {
         if (ai.empty()) break;
         size_t end = std::min(text.size(), pos + ai.size() + static_cast<size_t>(length));
         if (variable) {
-            const size_t gs = text.find('\x1d', pos + ai.size());
-            if (gs != std::string::npos && gs < end) end = gs;
+            const size_t gs = text.substr(0, end).find('\x1d', pos + ai.size());
+            if (gs != std::string_view::npos && gs < end) end = gs;
         }
         out.append(text, pos, end - pos);
         pos = end;
@@ -318,8 +314,7 @@ std::string gs1_with_separators(const std::string& text) {
             out += '\x1d';
         }
     }
-    out.append(text, pos, std::string::npos);
-    return out;
+    if (pos < text.size()) out.append(text.substr(pos));
 }
 
 void set_gs1_ai_list(const std::string& list) { g_ai_list = list; }

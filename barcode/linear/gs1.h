@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -31,7 +32,11 @@ bool gs1_ai_has_predefined_length(const std::string& ai);
 // True for the characters GS1 element strings may hold (its 82-character set:
 // digits, letters and !"%&'()*+,-./:;<=>?_); space and control characters are
 // not among them.
-bool is_gs1_character(unsigned char c);
+inline bool is_gs1_character(unsigned char c) {
+    // Bit c % 64 of word c / 64: digits, letters and !"%&'()*+,-./:;<=>?_.
+    constexpr uint64_t kSet[4] = {0xffffffe600000000ull, 0x07fffffe87fffffeull, 0, 0};
+    return (kSet[c >> 6] >> (c & 63)) & 1;
+}
 // The set as the input window names it.
 extern const char* const kGs1CharacterSetText;
 
@@ -40,6 +45,8 @@ extern const char* const kGs1CharacterSetText;
 // 29 is put after each one that has no predefined length and is followed by
 // another. Text from the first unknown AI on is kept as it stands.
 std::string gs1_with_separators(const std::string& element_string);
+// The same appended to `out`.
+void append_gs1_with_separators(std::string_view element_string, std::string& out);
 
 // Segment list ("2-14,2-3": AI length and data length per element) used by the
 // several-element GS1-128 encoder and split_gs1_element_string.

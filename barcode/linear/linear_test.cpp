@@ -13,6 +13,13 @@
 
 namespace kv {
 
+// The encoder as it stood before its fast paths (reference_code128.cpp).
+namespace reference {
+bool encode_code128_into(const std::string& data, Code128Mode mode, int32_t start_preference, std::string& out);
+bool encode_gs1_128_into(const std::string& data, Code128Mode mode, int32_t start_preference, std::string& out);
+std::string gs1_with_separators(const std::string& text);
+}  // namespace reference
+
 namespace {
 
 TEST(CheckDigits, WorkedExamples) {
@@ -234,6 +241,40 @@ TEST(Code128, StartPreferenceChoosesBetweenEqualSets) {
     std::string c;
     ASSERT_TRUE(encode_linear_barcode("abc", BC_CODE128_AUTO, 0, c, AUTO_START_A));
     EXPECT_EQ(c.substr(0, 6), "605153");
+}
+
+TEST(Code128, RandomDataEncodesAsTheReferenceEncoderDoes) {
+    uint32_t state = 4242;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    // Digit runs, both sets, the characters only one set holds, GS1 separators.
+    const std::string alphabets[] = {"0123456789", "0123456789AB", "0123456789ab\x01\x1d", "0123456789-/AZaz\x1d\x1d",
+                                     std::string("\x00\x1f\x7f\x60 09Aa\x80", 11)};
+    const Code128Mode modes[] = {Code128Mode::Auto, Code128Mode::SetA, Code128Mode::SetB, Code128Mode::SetC};
+    for (int round = 0; round < 30000; ++round) {
+        const std::string& alphabet = alphabets[next() % 5];
+        // Now and then past the data limit and the item limit of the automatic sets.
+        const size_t len = next() % 50 == 0 ? 500 + next() % 700 : next() % 40;
+        std::string data;
+        for (size_t i = 0; i < len; ++i) data += alphabet[next() % alphabet.size()];
+        if (next() % 3 == 0) {
+            std::string elements = "01095011015300031714070410AB-123\x1d" "21" + data.substr(0, 20);
+            EXPECT_EQ(gs1_with_separators(elements), reference::gs1_with_separators(elements));
+            data = gs1_with_separators(data);
+        }
+        const Code128Mode mode = modes[next() % 4];
+        const int32_t start = static_cast<int32_t>(next() % 3);
+        SCOPED_TRACE(data);
+        std::string ours = "kept", theirs = "kept";
+        EXPECT_EQ(encode_code128_into(data, mode, start, ours), reference::encode_code128_into(data, mode, start, theirs));
+        EXPECT_EQ(ours, theirs);
+        ours = theirs = "kept";
+        EXPECT_EQ(encode_gs1_128_into(data, mode, start, ours), reference::encode_gs1_128_into(data, mode, start, theirs));
+        EXPECT_EQ(ours, theirs);
+        EXPECT_EQ(gs1_with_separators(data), reference::gs1_with_separators(data));
+    }
 }
 
 TEST(Gs1128, FixedSetsAndCheckDigitFlag) {

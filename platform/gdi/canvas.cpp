@@ -1,6 +1,7 @@
 #include "platform/gdi/canvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -1011,10 +1012,25 @@ void merge_touching(std::vector<QRect>& rects) {
 
 // The brush and raster operation are set up once and touching rectangles are
 // filled as one; the pixels are those of fill_rect for each.
+// Device pixels a drawing can reach through the clip, with two pixels of slack for
+// a translation by half a pixel and smoothed edges; none while nothing is clipped or
+// the painter is turned or scaled.
+std::optional<QRectF> PainterCanvas::cull_bounds(const QPainter& p) const {
+  const QTransform& t = p.transform();
+  if (!(base_clip_ || clip_) || t.type() > QTransform::TxTranslate || std::abs(t.dx()) > 1 || std::abs(t.dy()) > 1)
+    return std::nullopt;
+  QRectF r = base_clip_ ? QRectF(base_clip_->left, base_clip_->top, base_clip_->width(), base_clip_->height())
+                        : clip_->boundingRect();
+  if (base_clip_ && clip_) r = r.intersected(clip_->boundingRect());
+  return r.adjusted(-2, -2, 2, 2);
+}
+
 void PainterCanvas::fill_rects(std::span<const Rect> rects) {
   if (brush_.style == BrushStyle::none || rects.empty()) return;
   QPainter* p = painter();
   if (!p || !prepare_rop(*p)) return;
+  // Rectangles wholly outside the clip are left out: they cover no pixel it lets through.
+  const std::optional<QRectF> keep = cull_bounds(*p);
   std::vector<QRect> device;
   device.reserve(rects.size());
   for (const Rect& r : rects) {
@@ -1022,6 +1038,8 @@ void PainterCanvas::fill_rects(std::span<const Rect> rects) {
         Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
             .normalised();
     if (d.width() <= 0 || d.height() <= 0) continue;
+    if (keep && (d.right < keep->left() || d.left > keep->right() || d.bottom < keep->top() || d.top > keep->bottom()))
+      continue;
     device.emplace_back(d.left, d.top, d.width(), d.height());
   }
   if (device.empty()) return;
@@ -1046,6 +1064,10 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
   p->setBrush(device_brush(brush_));
   p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
   const Qt::FillRule rule = fill_mode_ == FillMode::winding ? Qt::WindingFill : Qt::OddEvenFill;
+  // While a clip is set, the polygons wholly outside it are left out: a symbol of
+  // many cells repainted for a small part of it then costs only that part. Two
+  // pixels of slack cover a translation by half a pixel and smoothed edges.
+  const std::optional<QRectF> keep = cull_bounds(*p);
   QPolygonF poly;
   std::size_t at = 0;
   for (const int n : counts) {
@@ -1054,10 +1076,17 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
     at += k;
     if (one.size() < 3) continue;
     poly.clear();
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
     for (const Point& pt : one) {
       const Point d = to_device(pt);
+      left = std::min(left, d.x);
+      right = std::max(right, d.x);
+      top = std::min(top, d.y);
+      bottom = std::max(bottom, d.y);
       poly << QPointF(d.x, d.y);
     }
+    if (keep && (right < keep->left() || left > keep->right() || bottom < keep->top() || top > keep->bottom()))
+      continue;
     QPainterPath path;
     path.addPolygon(poly);
     path.closeSubpath();

@@ -622,6 +622,7 @@ class PainterCanvas : public Canvas {
   QPaintDevice* device_ = nullptr;
   QPainter own_;
   QPainter* external_ = nullptr;
+  std::optional<QRectF> cull_bounds(const QPainter& p) const;
   std::optional<QPainterPath> clip_;  // device units
   std::optional<Rect> base_clip_;     // device pixels
   QFont qfont_;

@@ -70,6 +70,27 @@ TEST(Canvas, BaseClipConfinesEveryDrawingAndEqualsTheWholeDrawingInside) {
     c.clear_clip();
     c.line(0, 29, 39, 0);
     c.text_out(4, 8, "Kv");
+    // Cells of a symbol without a pen, wholly inside, outside and across the
+    // clips' edges, under a clip rectangle too.
+    c.set_pen({PenStyle::null, 0, 0});
+    c.set_brush(Brush::solid(0x112233));
+    std::vector<Point> cells;
+    std::vector<int> counts;
+    for (int y = -3; y < 32; y += 4)
+      for (int x = -3; x < 42; x += 4) {
+        cells.insert(cells.end(), {{x, y}, {x + 3, y + 1}, {x + 1, y + 3}});
+        counts.push_back(3);
+      }
+    c.polygons(cells, counts);
+    c.set_clip_rect({12, 9, 21, 16});
+    c.set_brush(Brush::solid(0xEE8800));
+    for (Point& pt : cells) pt.x += 1;
+    c.polygons(cells, counts);
+    std::vector<Rect> bars;
+    for (int x = -4; x < 44; x += 3) bars.push_back({x, 2, x + 2, 27});
+    c.fill_rects(bars);
+    c.clear_clip();
+    c.fill_rects(bars);
   };
   ImageCanvas whole(40, 30), part(40, 30);
   draw(whole);

@@ -32,7 +32,7 @@ constexpr uint8_t kNumericShift = 31;
 constexpr int kMaxField = 255;
 
 // Values of a byte in code sets A, B and E, or -1.
-int set_a(uint8_t c)
+constexpr int set_a_value(int c)
 {
     if (c == 13) return 0;
     if (c >= 'A' && c <= 'Z') return c - 'A' + 1;
@@ -42,25 +42,42 @@ int set_a(uint8_t c)
     return -1;
 }
 
-int set_b(uint8_t c)
+constexpr int set_b_value(int c)
 {
     if (c == '`') return 0;
     if (c >= 'a' && c <= 'z') return c - 'a' + 1;
     if (c >= 28 && c <= 30) return c;
-    static constexpr char kB[] = "{\0}~\x7F;<=>?[\\]^_ ,./:@!|";
+    constexpr char kB[] = "{\0}~\x7F;<=>?[\\]^_ ,./:@!|";
     for (int i = 0; i < static_cast<int>(sizeof kB) - 1; ++i) {
         if (i != 1 && static_cast<uint8_t>(kB[i]) == c) return 32 + i;
     }
     return -1;
 }
 
-int set_e(uint8_t c)
+constexpr int set_e_value(int c)
 {
     if (c >= 1 && c <= 26 && c != 13) return c;
     if (c == 27) return 30; // ESC
     if (c == 31) return 35; // US
     return -1;
 }
+
+struct SetTables {
+    int8_t a[256], b[256], e[256];
+    constexpr SetTables() : a(), b(), e()
+    {
+        for (int c = 0; c < 256; ++c) {
+            a[c] = static_cast<int8_t>(set_a_value(c));
+            b[c] = static_cast<int8_t>(set_b_value(c));
+            e[c] = static_cast<int8_t>(set_e_value(c));
+        }
+    }
+};
+constexpr SetTables kSets{};
+
+int set_a(uint8_t c) { return kSets.a[c]; }
+int set_b(uint8_t c) { return kSets.b[c]; }
+int set_e(uint8_t c) { return kSets.e[c]; }
 
 // Bytes 128-255: the shift into code set C (60), D (61) or E (62) and the
 // byte's value there, as ISO/IEC 16023 tabulates them.
@@ -230,6 +247,14 @@ struct Gf64 {
 
 constexpr Gf64 kGf64{};
 
+// The value of a text of at most nine digits.
+uint32_t digits_value(std::string_view s)
+{
+    uint32_t v = 0;
+    for (char c : s) v = v * 10 + static_cast<uint32_t>(c - '0');
+    return v;
+}
+
 bool all_digits(std::string_view s)
 {
     for (char c : s) {
@@ -282,24 +307,72 @@ struct Generators {
     }
 };
 
+const Generators& generators()
+{
+    static const Generators g;
+    return g;
+}
+
+// The remainder register of the division by the generator, in W words of eight
+// bytes held in registers (byte 0 the highest coefficient): the division is one
+// long dependency chain, and a register in memory would add a store's latency,
+// or a failed forwarding, to every step.
+template <int W>
+struct Remainder {
+    uint64_t w[W] = {};
+    void step(uint8_t data, const uint8_t* rows)
+    {
+        const uint8_t* row = rows + static_cast<size_t>((data ^ static_cast<uint8_t>(w[0])) & 63) * 32;
+        for (int i = 0; i < W; ++i) {
+            uint64_t r;
+            std::memcpy(&r, row + 8 * i, 8);
+            const uint64_t next = i + 1 < W ? w[i + 1] << 56 : 0;
+            w[i] = ((w[i] >> 8) | next) ^ r;
+        }
+    }
+    void store(uint8_t* out, int n) const
+    {
+        uint8_t bytes[8 * W];
+        std::memcpy(bytes, w, sizeof bytes);
+        std::memcpy(out, bytes, static_cast<size_t>(n));
+    }
+};
+
+// The n error codewords of each of two blocks, data[0], data[step], ... (count of
+// them) and data2[0], data2[step], ... (count2), divided side by side.
+template <int W>
+void error_words_pair(const uint8_t* data, size_t count, const uint8_t* data2, size_t count2, size_t step, int n,
+                      uint8_t* out, uint8_t* out2)
+{
+    const uint8_t* rows = generators().rows[n];
+    Remainder<W> r, r2;
+    const size_t both = std::min(count, count2);
+    for (size_t i = 0; i < both; ++i) {
+        r.step(data[i * step], rows);
+        r2.step(data2[i * step], rows);
+    }
+    for (size_t i = both; i < count; ++i) r.step(data[i * step], rows);
+    for (size_t i = both; i < count2; ++i) r2.step(data2[i * step], rows);
+    r.store(out, n);
+    r2.store(out2, n);
+}
+
+void error_words_pair(const uint8_t* data, size_t count, const uint8_t* data2, size_t count2, size_t step, int n,
+                      uint8_t* out, uint8_t* out2)
+{
+    switch ((n + 7) / 8) {
+        case 1: return error_words_pair<1>(data, count, data2, count2, step, n, out, out2);
+        case 2: return error_words_pair<2>(data, count, data2, count2, step, n, out, out2);
+        case 3: return error_words_pair<3>(data, count, data2, count2, step, n, out, out2);
+        default: return error_words_pair<4>(data, count, data2, count2, step, n, out, out2);
+    }
+}
+
 // The n error codewords of data[0], data[step], data[2 step], ... (count of them).
 void error_words(const uint8_t* data, size_t count, size_t step, int n, uint8_t* out)
 {
-    static const Generators generators;
-    const uint8_t* prod = generators.rows[n];
-    uint8_t rem[48] = {}; // rem[n ..] stays 0
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* row = prod + static_cast<size_t>((data[i * step] ^ rem[0]) & 63) * 32;
-        // rem[j] = rem[j + 1] ^ row[j]; each chunk reads only bytes not yet written.
-        for (int j = 0; j < n; j += 8) {
-            uint64_t x, y;
-            std::memcpy(&x, rem + j + 1, 8);
-            std::memcpy(&y, row + j, 8);
-            x ^= y;
-            std::memcpy(rem + j, &x, 8);
-        }
-    }
-    std::memcpy(out, rem, static_cast<size_t>(n));
+    uint8_t unused[32];
+    error_words_pair(data, count, data, 0, step, n, out, unused);
 }
 
 } // namespace
@@ -338,10 +411,10 @@ std::optional<Codewords> build_codewords(const MaxiCodeOptions& o)
         if (country < 0) return std::nullopt;
     } else {
         if (o.country.size() > 3 || !all_digits(o.country)) return std::nullopt;
-        country = std::stoi(o.country);
+        country = static_cast<int>(digits_value(o.country));
     }
     if (o.service_class.size() > 3 || !all_digits(o.service_class)) return std::nullopt;
-    const int service = std::stoi(o.service_class); // one or two digits read as zero-padded
+    const int service = static_cast<int>(digits_value(o.service_class)); // one or two digits read as zero-padded
 
     std::string postal = o.primary_text.empty() ? o.postal_code : o.primary_text;
     std::vector<uint8_t> primary(10, 0);
@@ -352,7 +425,7 @@ std::optional<Codewords> build_codewords(const MaxiCodeOptions& o)
     if (mode == 2 || mode == 3) {
         if (mode == 2) {
             if (postal.size() > 9 || !all_digits(postal)) return std::nullopt;
-            const uint32_t p = static_cast<uint32_t>(std::stoul(postal));
+            const uint32_t p = digits_value(postal);
             const uint32_t n = static_cast<uint32_t>(postal.size());
             const uint32_t c = static_cast<uint32_t>(country), s = static_cast<uint32_t>(service);
             const uint32_t v[10] = {((p & 3) << 4) | 2, (p >> 2) & 63, (p >> 8) & 63, (p >> 14) & 63, (p >> 20) & 63,
@@ -407,8 +480,8 @@ std::optional<Codewords> build_codewords(const MaxiCodeOptions& o)
         cw[10 + i] = pec[i];
     }
     // The even and the odd positions of the secondary message, each its own block.
-    error_words(message.data(), static_cast<size_t>(secondary_data + 1) / 2, 2, half_ec, eec);
-    error_words(message.data() + 1, static_cast<size_t>(secondary_data) / 2, 2, half_ec, oec);
+    error_words_pair(message.data(), static_cast<size_t>(secondary_data + 1) / 2, message.data() + 1,
+                     static_cast<size_t>(secondary_data) / 2, 2, half_ec, eec, oec);
     for (int i = 0; i < secondary_data; ++i) cw[20 + i] = message[i];
     for (int i = 0; i < half_ec; ++i) {
         cw[20 + secondary_data + 2 * i] = eec[i];
@@ -417,60 +490,114 @@ std::optional<Codewords> build_codewords(const MaxiCodeOptions& o)
     return cw;
 }
 
-std::string grid_rows(const Codewords& cw)
-{
-    // The text with every data cell light, and for each codeword bit the
-    // offset of its cell's character.
-    struct Layout {
-        char blank[33 * 60];
-        uint16_t offset[144][6];
-        Layout()
-        {
-            for (int y = 0; y < 33; ++y) {
-                for (int x = 0; x < 30; ++x) {
-                    const int v = kGrid[y][x];
-                    const int at = y * 60 + 2 * x;
-                    blank[at] = v == -1 ? '1' : '0';
-                    blank[at + 1] = x == 29 ? '#' : ',';
-                    if (v >= 0) offset[v / 6][v % 6] = static_cast<uint16_t>(at);
+namespace {
+
+// Most codewords fill blocks of two columns by three rows, so that a pair of
+// cells shows two bits of one codeword, the left one the more significant.
+// Such a pair is written as four characters at once from a table by the
+// codeword's value, the other cells one by one.
+struct Layout {
+    static constexpr size_t kSize = 33 * 60;
+    // The text with every data cell light.
+    char blank[kSize];
+    struct Pair {
+        uint16_t at;
+        uint8_t codeword, table;
+    };
+    struct Cell {
+        uint16_t at, bit;
+    };
+    Pair pairs[144 * 3];
+    Cell cells[144 * 6];
+    size_t pair_count = 0, cell_count = 0;
+    // Four characters by the bit pair (bits 1 and 0, 3 and 2, 5 and 4, counted from
+    // the most significant) and the end of the row after the pair or not.
+    uint32_t table[6][64];
+    Layout()
+    {
+        for (int y = 0; y < 33; ++y) {
+            for (int x = 0; x < 30; ++x) {
+                const int at = y * 60 + 2 * x;
+                blank[at] = kGrid[y][x] == -1 ? '1' : '0';
+                blank[at + 1] = x == 29 ? '#' : ',';
+            }
+            for (int x = 0; x < 30; x += 2) {
+                const int l = kGrid[y][x], r = kGrid[y][x + 1];
+                const int at = y * 60 + 2 * x;
+                if (l >= 0 && r >= 0 && l == r + 1 && r % 2 == 0) {
+                    pairs[pair_count++] = {static_cast<uint16_t>(at), static_cast<uint8_t>(r / 6),
+                                           static_cast<uint8_t>((x + 1 == 29 ? 3 : 0) + r % 6 / 2)};
+                    continue;
                 }
+                if (l >= 0) cells[cell_count++] = {static_cast<uint16_t>(at), static_cast<uint16_t>(l)};
+                if (r >= 0) cells[cell_count++] = {static_cast<uint16_t>(at + 2), static_cast<uint16_t>(r)};
             }
         }
-    };
-    static const Layout layout;
-    std::string out(layout.blank, sizeof layout.blank);
-    char* p = out.data();
-    for (int k = 0; k < 144; ++k) {
-        const uint8_t c = cw[k];
-        for (int b = 0; b < 6; ++b) p[layout.offset[k][b]] = static_cast<char>('0' | ((c >> (5 - b)) & 1));
+        for (int t = 0; t < 6; ++t) {
+            const int right = 2 * (t % 3), left = right + 1;
+            for (int v = 0; v < 64; ++v) {
+                const char c[4] = {static_cast<char>('0' | ((v >> (5 - left)) & 1)), ',',
+                                   static_cast<char>('0' | ((v >> (5 - right)) & 1)), t >= 3 ? '#' : ','};
+                std::memcpy(&table[t][v], c, 4);
+            }
+        }
     }
+};
+
+const Layout& layout()
+{
+    static const Layout l;
+    return l;
+}
+
+// Writes the 33 x 60 characters of the rows.
+void write_grid(const Codewords& cw, char* out)
+{
+    const Layout& l = layout();
+    std::memcpy(out, l.blank, Layout::kSize);
+    // Locals: the characters written could alias the layout's counts.
+    const Layout::Pair* const pairs = l.pairs;
+    const Layout::Pair* const pairs_end = pairs + l.pair_count;
+    const uint32_t(*const table)[64] = l.table;
+    uint8_t v[144];
+    std::memcpy(v, cw.data(), 144);
+    for (const Layout::Pair* p = pairs; p != pairs_end; ++p) std::memcpy(out + p->at, &table[p->table][v[p->codeword] & 63], 4);
+    const Layout::Cell* const cells_end = l.cells + l.cell_count;
+    for (const Layout::Cell* c = l.cells; c != cells_end; ++c)
+        out[c->at] = static_cast<char>('0' | ((v[c->bit / 6] >> (5 - c->bit % 6)) & 1));
+}
+
+} // namespace
+
+std::string grid_rows(const Codewords& cw)
+{
+    std::string out(Layout::kSize, '\0');
+    write_grid(cw, out.data());
     return out;
 }
 
 } // namespace maxicode
 
 namespace {
-std::unique_ptr<std::string> g_maxicode_result;
+// The rows of the last symbol; the buffer is kept for the next one.
+std::string g_maxicode_result;
 }
 
 const char* enMaxiCode(const MaxiCodeOptions* options)
 {
-    g_maxicode_result.reset();
     if (!options) return nullptr;
     try {
         auto cw = maxicode::build_codewords(*options);
         if (!cw) return nullptr;
-        g_maxicode_result = std::make_unique<std::string>(maxicode::grid_rows(*cw));
-        return g_maxicode_result->c_str();
+        g_maxicode_result.resize(maxicode::Layout::kSize);
+        maxicode::write_grid(*cw, g_maxicode_result.data());
+        return g_maxicode_result.c_str();
     } catch (const std::exception&) {
-        g_maxicode_result.reset();
         return nullptr;
     }
 }
 
-void freeMe3()
-{
-    g_maxicode_result.reset();
-}
+// The rows' buffer is kept for the next symbol.
+void freeMe3() {}
 
 } // namespace kv::matrix

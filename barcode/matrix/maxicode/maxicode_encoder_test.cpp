@@ -245,3 +245,74 @@ TEST(MaxiCodeEncoder, HighBytesShortNumericShiftsAndPostalCodesRead)
     ASSERT_TRUE(d);
     EXPECT_EQ(d->bytes, "152382802" + kGS + "840" + kGS + "001" + kGS + "A\xD6\xD0" "B 000000042");
 }
+
+namespace {
+
+constexpr int16_t kTestGrid[33][30] = {
+#include "barcode/matrix/maxicode/maxicode_grid.inc"
+};
+
+// GF(64) with x^6 + x + 1, one multiplication at a time.
+uint8_t gf_mul(uint8_t a, uint8_t b)
+{
+    uint8_t r = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (b & (1 << i)) r ^= a;
+        a = static_cast<uint8_t>(a << 1);
+        if (a & 64) a ^= 0x43;
+    }
+    return r;
+}
+
+// Textbook division by the generator with roots alpha^1 .. alpha^n.
+std::vector<uint8_t> plain_error_correction(const std::vector<uint8_t>& data, int n)
+{
+    std::vector<uint8_t> g{1};
+    uint8_t root = 1;
+    for (int i = 1; i <= n; ++i) {
+        root = gf_mul(root, 2);
+        std::vector<uint8_t> next(g.size() + 1, 0);
+        for (size_t j = 0; j < g.size(); ++j) {
+            next[j] ^= g[j];
+            next[j + 1] ^= gf_mul(g[j], root);
+        }
+        g = next;
+    }
+    std::vector<uint8_t> rem(static_cast<size_t>(n), 0);
+    for (uint8_t d : data) {
+        const uint8_t f = d ^ rem[0];
+        for (int j = 0; j + 1 < n; ++j) rem[j] = rem[j + 1] ^ gf_mul(f, g[j + 1]);
+        rem[n - 1] = gf_mul(f, g[n]);
+    }
+    return rem;
+}
+
+} // namespace
+
+TEST(MaxiCodeEncoder, ErrorWordsAndCellsEqualAPlainComputationOnRandomCodewords)
+{
+    uint32_t state = 9001;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<uint8_t> data(1 + next() % 100);
+        for (auto& d : data) d = static_cast<uint8_t>(next() % 64);
+        const int n = 1 + static_cast<int>(next() % 32);
+        EXPECT_EQ(maxicode::error_correction(data, n), plain_error_correction(data, n)) << n;
+
+        maxicode::Codewords cw;
+        for (auto& c : cw) c = static_cast<uint8_t>(next() % 64);
+        const std::string rows = maxicode::grid_rows(cw);
+        std::string expected;
+        for (int y = 0; y < 33; ++y) {
+            for (int x = 0; x < 30; ++x) {
+                const int v = kTestGrid[y][x];
+                expected += v == -1 ? '1' : v == -2 ? '0' : static_cast<char>('0' + ((cw[v / 6] >> (5 - v % 6)) & 1));
+                expected += x == 29 ? '#' : ',';
+            }
+        }
+        ASSERT_EQ(rows, expected);
+    }
+}
