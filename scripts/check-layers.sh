@@ -50,12 +50,13 @@ sources=$(printf '%s\n' "$files" | grep -E '\.(c|cc|cpp|h|hpp)$' |
   grep -Ev '(^|/)testing/|_test\.|_test_|(^|/)test_|_bench\.|_fuzz\.' || true)
 
 # awk reads the layer list, then the list of repository files, then every source.
-printf '%s\n' "$files" >"${TMPDIR:-/tmp}/check-layers.$$"
-trap 'rm -f "${TMPDIR:-/tmp}/check-layers.$$"' EXIT
+list=$(mktemp)
+trap 'rm -f "$list"' EXIT
+printf '%s\n' "$files" >"$list"
 status=0
-# shellcheck disable=SC2086
-printf '%s\n' $sources | sed 's|^|./|' | xargs awk -v layers="$LAYERS" -v unchecked="$UNCHECKED" \
-  -v filelist="${TMPDIR:-/tmp}/check-layers.$$" '
+# "./" keeps awk from reading a name with "=" as an assignment.
+printf '%s\n' "$sources" | sed 's|^|./|' | tr '\n' '\0' | xargs -0 awk -v layers="$LAYERS" -v unchecked="$UNCHECKED" \
+  -v filelist="$list" '
 function folder_of(path,    best, f) {
   best = ""
   for (f in layer)
