@@ -16,7 +16,10 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <cmath>
 #include <memory>
@@ -131,6 +134,12 @@ void link_creation(const CreationControls& c)
         };
         s.hide_inplace_editor = [editor] { editor->hide(); };
         s.inplace_editor_visible = [editor] { return editor->isVisible(); };
+        s.inplace_editor_extent = [editor] {
+            int lines = 0;
+            for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next())
+                lines += b.layout() != nullptr && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+            return std::pair<int, int>(lines, editor->height());
+        };
         s.inplace_editor_text = [editor] { return editor->toPlainText().toStdString(); };
         s.focus_inplace_editor = [editor] { editor->setFocus(); };
     }

@@ -23,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
@@ -60,6 +61,11 @@ TEST_F(EnglishCaptions, MainWindowHasNoChineseCaptionLeft)
     EXPECT_EQ(window->findChild<QMenu*>("图层菜单")->title().toStdString(), " &Layer ");
     // The text menu's mnemonic is a letter of its English name, not a "(W)" after it.
     EXPECT_EQ(window->findChild<QMenu*>("文字1")->title().toStdString(), " Te&xt ");
+    // The barcode page keeps the Chinese font sizes; they read as short English type sizes.
+    auto* sizes = window->findChild<QComboBox*>("条码字号组合框");
+    ASSERT_NE(sizes, nullptr);
+    EXPECT_EQ(sizes->itemText(34).toStdString(), "Small No. 5");  // 9 points
+    EXPECT_EQ(sizes->itemText(sizes->count() - 1).toStdString(), "No. 7");
     EXPECT_EQ(window->findChild<QAction*>("工具条_左对齐")->text().toStdString(), "Align left");
     EXPECT_EQ(window->findChild<QAction*>("锁定_解除锁定")->text().toStdString(), "Unlock");
     EXPECT_EQ(window->findChild<QAction*>("复制_设置图层别名...")->text().toStdString(), "Layer alias...");

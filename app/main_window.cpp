@@ -79,6 +79,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -99,6 +100,59 @@ namespace kv {
 QPointer<MainWindow> g_main_window;
 
 namespace {
+
+constexpr int kPropertyBarWidth = 268;
+
+// The property bar keeps its width in every UI language and at every dpi: long list
+// entries and captions give way inside it rather than push controls out of sight.
+void fit_to_panel_width(QWidget* panel)
+{
+    for (auto* c : panel->findChildren<QComboBox*>()) {
+        // Room for the longest entry, but no more than twelve letters unless the list asks
+        // for whole entries: a long barcode type name may be cut, the arrow never is.
+        const QFontMetrics fm = c->fontMetrics();
+        int widest = 0;
+        for (int i = 0; i < c->count(); ++i)
+            widest = std::max(widest, fm.horizontalAdvance(c->itemText(i)));
+        const int letter = std::max(1, fm.horizontalAdvance(QLatin1Char('X')));
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        const int most = c->property("whole_entries").toBool() ? 32 : 12;
+        c->setMinimumContentsLength(std::clamp((widest + letter - 1) / letter, 3, most));
+    }
+    for (auto* a : panel->findChildren<QScrollArea*>())
+        a->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (auto* t : panel->findChildren<QTabWidget*>())
+        t->setUsesScrollButtons(true);
+    // A button is as wide as its caption needs, not the style's 80-pixel minimum.
+    for (auto* b : panel->findChildren<QPushButton*>()) {
+        QString text = b->text();
+        text.remove('&');
+        if (text.isEmpty())
+            continue;
+        const int need = b->fontMetrics().horizontalAdvance(text) + 16;
+        if (need < b->sizeHint().width())
+            b->setMinimumWidth(need);
+    }
+}
+
+// The width a page needs to show all of it; a scrolled page counts its whole content.
+int page_width_needed(QWidget* page)
+{
+    int need = page->minimumSizeHint().width();
+    for (auto* area : page->findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly)) {
+        if (area->widget() == nullptr)
+            continue;
+        int left = 0, right = 0;
+        if (page->layout() != nullptr) {
+            const QMargins m = page->layout()->contentsMargins();
+            left = m.left();
+            right = m.right();
+        }
+        need = std::max(need, area->widget()->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width() +
+                                  2 * area->frameWidth() + left + right);
+    }
+    return need;
+}
 
 // A swatch shows its colour; the transparent one white with two diagonals.
 void show_fill_swatch(ui::CanvasControl* swatch, std::uint32_t colour)
@@ -161,6 +215,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     link_panels(this);
     link_history(this);
     data::windows::attach_source_panel(this, findChild<QWidget*>("数据库"), findChild<QWidget*>("选择夹2_数据源"));
+    fit_to_panel_width(property_tabs_);
     data::windows::set_wizard_opener([this] { data::windows::run_source_wizard(this); });
     for (ui::CanvasControl* c : {main_canvas_, g_back_buffer, g_work_canvas2})
         c->set_background(g_canvas_background);
@@ -312,7 +367,7 @@ void MainWindow::build_property_area()
 
     property_tabs_ = new QTabWidget(property_area_);
     property_tabs_->setObjectName("总选择夹");
-    property_tabs_->setFixedWidth(268);
+    property_tabs_->setFixedWidth(kPropertyBarWidth);
     row->addWidget(property_tabs_);
 
     // Page "属性栏": the layer combo, then the frame with the size group and the property pages.
@@ -1307,6 +1362,7 @@ void MainWindow::layout_main_window()
         page_bar_->show();
     }
     size_group_->raise();
+    fit_property_bar();
 }
 
 bool MainWindow::layer_alias_command()
@@ -1366,6 +1422,36 @@ void MainWindow::program_password_command()
     const bool ok = first.empty() ? remove_program_password() : set_program_password(first);
     ui::show_message(ui_text(ok ? "程序密码已保存！" : "程序密码保存失败！"),
                      ok ? ui::MessageIcon::Information : ui::MessageIcon::Error, ui::MessageButtons::Ok, this);
+}
+
+void MainWindow::fit_property_bar()
+{
+    if (property_tabs_ == nullptr || pages_ == nullptr || !property_tabs_->isVisible())
+        return;
+    // The frames around the pages are measured once they have been laid out.
+    if (property_tabs_->currentIndex() == 0 && pages_->currentWidget() != nullptr &&
+        pages_->currentWidget()->width() > 0 && property_tabs_->currentWidget()->width() > 0) {
+        page_chrome_ = property_tabs_->width() - pages_->currentWidget()->width();
+        outer_chrome_ = property_tabs_->width() - property_tabs_->currentWidget()->width();
+    }
+    if (page_chrome_ <= 0 || outer_chrome_ <= 0)
+        return;
+    int wanted = kPropertyBarWidth;
+    for (int i = 0; i < pages_->count(); ++i)
+        wanted = std::max(wanted, page_width_needed(pages_->widget(i)) + page_chrome_);
+    for (int i = 1; i < property_tabs_->count(); ++i)
+        wanted = std::max(wanted, property_tabs_->widget(i)->minimumSizeHint().width() + outer_chrome_);
+    if (wanted != property_tabs_->width()) {
+        property_tabs_->setFixedWidth(wanted);
+        // The tool bar that holds the area sized itself to the old width: let it grow too.
+        for (QWidget* w = property_tabs_->parentWidget(); w != nullptr && w != this; w = w->parentWidget()) {
+            w->updateGeometry();
+            if (w->layout() != nullptr)
+                w->layout()->invalidate();
+        }
+        if (layout() != nullptr)
+            layout()->invalidate();
+    }
 }
 
 bool MainWindow::property_bar_open() const { return property_tabs_->isVisible(); }

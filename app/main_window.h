@@ -172,6 +172,10 @@ private:
     QWidget* size_group_ = nullptr;       // "属性_总底"
     QPushButton* property_button_ = nullptr;
     int remembered_property_width_ = 0;
+    // Widens "总选择夹" until every page fits beside its frames (long captions, high dpi).
+    void fit_property_bar();
+    int page_chrome_ = 0;   // width of "总选择夹" less that of a page of "选择夹2"
+    int outer_chrome_ = 0;  // width of "总选择夹" less that of its own page
 
     QLineEdit* status_left_ = nullptr;
     QLineEdit* status_top_ = nullptr;

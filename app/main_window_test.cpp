@@ -44,6 +44,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -938,6 +939,35 @@ TEST_F(MainWindowTest, EditCommandsGoToAFocusedTextBoxFirst)
     EXPECT_TRUE(window_->run_command(CMD_PASTE));
     EXPECT_EQ(box->text(), "12.50");
     EXPECT_TRUE(messages_.empty()); // the label's own cut was not asked for
+}
+
+// A wheel turned over the width box takes the focus to the canvas; the height box keeps it.
+TEST_F(MainWindowTest, WheelOverTheWidthBoxFocusesTheCanvas)
+{
+    window_->show();
+    window_->activateWindow();
+    QLineEdit* width = find<QLineEdit>("属性_总宽框");
+    QLineEdit* height = find<QLineEdit>("属性_总高框");
+    QWidget* canvas = find<QWidget>("主画板组件");
+    auto wheel = [](QWidget* w) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+        QApplication::processEvents();
+    };
+    height->setFocus();
+    settle();
+    if (QApplication::focusWidget() != height)
+        GTEST_SKIP() << "no keyboard focus on this platform";
+    wheel(height);
+    EXPECT_EQ(QApplication::focusWidget(), height);
+    width->setFocus();
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), width);
+    wheel(width);
+    EXPECT_FALSE(width->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), canvas);
 }
 
 TEST_F(MainWindowTest, PaletteFillsTheStripAndSetsTheLabelColour)

@@ -591,7 +591,7 @@ TEST_F(PrintCommand, ADamagedFileExitsNonZeroAfterItsMessage)
 // ---------------------------------------------------------------- runs that print nothing
 
 // A label that fits on 100 x 80 mm paper; `paper_width` narrower than it when `too_small`.
-QString write_box_label(const QString& file, bool too_small)
+QString write_box_label(const QString& file, bool too_small, const QString& header_file = {})
 {
     reset_document_globals();
     g_page_setup.width = 40;
@@ -606,6 +606,11 @@ QString write_box_label(const QString& file, bool too_small)
     ps.top_margin = 5;
     ps.label_quantity = 1;
     ps.quantity.copies = 1;
+    if (!header_file.isEmpty()) {
+        ps.page_header_on = 1;
+        ps.page_header.header_kind = 2;
+        ps.page_header.file_path = header_file.toStdString();
+    }
     LabelObject box;
     box.name = "box";
     box.shape.kind = OBJ_RECTANGLE;
@@ -654,6 +659,21 @@ TEST_F(PrintCommand, APaperSmallerThanTheLabelEndsTheRunWithItsMessageAndOpensNo
         EXPECT_TRUE(errors_.contains("korvell -Print: " + label)) << errors_.toStdString();
     }
     EXPECT_FALSE(cups_->wait_until_printed("kvdefault", 2000));
+}
+
+// The label is printed without the header that does not open, and that is said once.
+TEST_F(PrintCommand, AHeaderFileThatDoesNotOpenIsSaidOnceAndTheLabelPrints)
+{
+    const char* root = std::getenv("KORVELL_SOURCE_DIR");
+    const QString header = dir_.filePath("header.kvd");
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(root ? root : ".") + "/print/testdata/damaged_header.kvd", header));
+    const QString label = write_box_label(dir_.filePath("with_header.kvd"), false, header);
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    EXPECT_EQ(run(label), 0) << errors_.toStdString();
+    EXPECT_EQ(errors_.count(QString::fromUtf8("页眉文件打开失败！")), 1) << errors_.toStdString();
+    EXPECT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    QFile::remove(QString::fromStdString(out));
 }
 
 TEST_F(PrintCommand, WithoutADisplayARunPrintsAndExitsZero)

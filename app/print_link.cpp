@@ -115,6 +115,7 @@ void install_print_links(MainWindow* window)
     p.installed_printer_count = []() { return printing::installed_printer_count(); };
     // The data layer counts, prepares and sums the label's sources for a run.
     p.count_all_source_records = []() { data::count_all_source_records(header_objects_start()); };
+    p.source_count_failures = []() { return data::source_count_failures(); };
     p.count_bound_objects = []() {
         int32_t count = 0;
         data::count_bound_objects(count, true, header_objects_start());
@@ -222,7 +223,8 @@ bool print_label_file_from_command_line(const std::string& path)
     }
     g_document_open = true;
     g_label_path = file;
-    merge_page_header_file();
+    // The run below merges the header file again and says so when it does not open.
+    merge_page_header_file(false);
     apply_printer_resolution(RES_LABEL_LOADED);
     if (print_entry_services().count_all_source_records)
         print_entry_services().count_all_source_records();

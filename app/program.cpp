@@ -271,6 +271,7 @@ int program_entry(int argc, char** argv)
     g_offer_new_label_at_start = true;
 
     auto* splash = new SplashWindow;
+    splash->set_printing_from_command_line(printing);
     g_splash = splash;
     if (!splash->start([]() { open_main_window(); })) {
         delete splash;

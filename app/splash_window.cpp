@@ -59,7 +59,7 @@ bool SplashWindow::start(std::function<void()> open_main_window)
     if (QScreen* screen = this->screen())
         move(screen->geometry().center() - rect().center());
     show();
-    delay_ms_ = start_screen_setting() ? 0 : 400;
+    delay_ms_ = start_screen_setting() || printing_ ? 0 : 400;
     QTimer::singleShot(delay_ms_, this, [open_main_window]() { open_main_window(); });
     return true;
 }

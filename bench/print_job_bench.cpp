@@ -1,8 +1,11 @@
-// The whole program printing a label run: `korvell -Print label.kvd` sends 1,000 and
-// 10,000 labels (a serial-number text and a box) to the default queue of a private
-// CUPS server, which writes the PDF. Reports labels per second and the program's
-// peak resident memory; the goal is 10,000 labels within 5 s and 250 MB, linear
-// from 1,000 on.
+// The whole program printing a label run: `korvell -Print label.kvd` sends its labels
+// to the default queue of a private CUPS server, which writes the PDF.
+// BM_PrintCommand: 1,000 and 10,000 labels of a serial-number text and a box.
+// BM_PrintBoundCode128: 1,000, 10,000 and 100,000 records of a text file or an SQLite
+// table, each label a Code 128 of the record's code. Goals: 10,000 within 1 s,
+// 100,000 within 10 s, the peak memory the same at every count.
+// Reports the seconds of the run (until the queue holds the PDF), labels per second and
+// the program's own peak resident memory.
 
 #include "document/globals.h"
 #include "document/label_document.h"
@@ -17,10 +20,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 using namespace kv;
 
@@ -108,6 +120,173 @@ void BM_PrintCommand(benchmark::State& state)
     state.counters["peak_rss_MB"] = double(peak_child_rss_kb()) / 1024.0;
 }
 BENCHMARK(BM_PrintCommand)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// code: 100001, 100002, ...; the text file as "code,name" lines, the table items(code, name).
+std::string write_source(const QTemporaryDir& dir, bool sqlite, int32_t records)
+{
+    if (!sqlite) {
+        const QString path = dir.filePath(QString("items%1.txt").arg(records));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        std::string text;
+        for (int32_t r = 1; r <= records; ++r)
+            text += std::to_string(100000 + r) + ",Item " + std::to_string(r) + "\r\n";
+        f.write(text.data(), qint64(text.size()));
+        return path.toStdString();
+    }
+    const std::string path = dir.filePath(QString("items%1.db").arg(records)).toStdString();
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        return {};
+    sqlite3_exec(db, "begin; create table items(code text, name text);", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "insert into items values(?, ?)", -1, &st, nullptr);
+    for (int32_t r = 1; r <= records; ++r) {
+        const std::string code = std::to_string(100000 + r), name = "Item " + std::to_string(r);
+        sqlite3_bind_text(st, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return path;
+}
+
+// 50 x 30 mm labels, 4 x 9 on A4, each a Code 128 of the record's code with its text.
+void write_bound_label(const std::string& path, bool sqlite, const std::string& source, int32_t records)
+{
+    reset_document_globals();
+    g_page_setup.width = 50;
+    g_page_setup.height = 30;
+    PrintSettings& ps = g_print_settings;
+    ps.paper_width = 210;
+    ps.paper_height = 297;
+    ps.columns = 4;
+    ps.rows = 9;
+    ps.left_margin = 4;
+    ps.top_margin = 8;
+    ps.label_quantity = 1;
+    ps.quantity.copies = 1;
+    LabelObject o;
+    o.name = "items";
+    o.shape.kind = OBJ_DATA_SOURCE;
+    o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+    DataSourceProps& d = o.shape.data_source;
+    if (sqlite) {
+        d.kind = SRC_SQLITE;
+        d.sqlite.path = source;
+        d.sqlite.table = "items";
+        d.sqlite.field_indexes = {0, 1};
+        d.field_names = {"code", "name"};
+    } else {
+        d.kind = SRC_TEXT;
+        d.text.path = source;
+        d.text.separator = ",";
+        d.text.separator_kind = SEP_COMMA;
+        d.field_names = {"字段1", "字段2"};
+    }
+    d.record_count = records;
+    g_objects.push_back(o);
+    LabelObject c;
+    c.name = "code";
+    c.shape.kind = OBJ_BARCODE;
+    c.shape.corners = {PointF{400, 400}, PointF{4000, 2400}};
+    LinearBarcodeProps& b = c.shape.barcode;
+    b.type = 33;  // Code 128, code sets chosen by the data
+    b.fore_colour = 0;
+    b.back_colour = 0xFFFFFF;
+    b.show_text = true;
+    b.font.face = "Arial";
+    b.font.size = 8;
+    b.options.module_width = 10;
+    b.options.ratio = 2.5f;
+    b.content_mode = CONTENT_FIELD;
+    b.binding.source_name = "items";
+    b.binding.field_position = sqlite ? 0 : 1;  // text positions count from 1
+    g_objects.push_back(c);
+    LabelDocument doc;
+    doc.save_label_file(path);
+}
+
+// Runs `korvell -Print label` and waits for it: its exit code (-1 not started or
+// killed) and its own peak resident memory in kB.
+int run_program(const std::string& label, const std::vector<std::string>& env, long& peak_kb)
+{
+    const std::string program = program_path().toStdString();
+    std::vector<std::string> args{program, "-Print", label};
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> e = env;
+    for (std::string& v : e)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    int status = 0;
+    rusage u{};
+    if (wait4(pid, &status, 0, &u) != pid)
+        return -1;
+    peak_kb = u.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_PrintBoundCode128(benchmark::State& state)
+{
+    const int32_t records = static_cast<int32_t>(state.range(0));
+    const bool sqlite = state.range(1) == 1;
+    QTemporaryDir dir;
+    const std::string source = write_source(dir, sqlite, records);
+    const std::string label = dir.filePath("bound.kvd").toStdString();
+    write_bound_label(label, sqlite, source, records);
+    std::vector<std::string> env;
+    for (char** v = environ; *v != nullptr; ++v) {
+        const std::string s = *v;
+        for (const char* drop : {"XDG_RUNTIME_DIR=", "QT_QPA_PLATFORM=", "KORVELL_UNATTENDED=", "CUPS_SERVER="})
+            if (s.rfind(drop, 0) == 0)
+                goto skip;
+        env.push_back(s);
+    skip:;
+    }
+    env.push_back("XDG_RUNTIME_DIR=" + dir.path().toStdString());
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back("KORVELL_UNATTENDED=1");
+    env.push_back("CUPS_SERVER=" + g_cups->socket_path());
+    long peak_kb = 0;
+    double program_s = 0;
+    for (auto _ : state) {
+        QFile::remove(QString::fromStdString(g_cups->output_path("kvbench")));
+        const auto started = std::chrono::steady_clock::now();
+        const int code = run_program(label, env, peak_kb);
+        program_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (code != 0) {
+            state.SkipWithError("korvell -Print failed");
+            break;
+        }
+        if (!g_cups->wait_until_printed("kvbench", 600000)) {
+            state.SkipWithError("the queue did not print the job");
+            break;
+        }
+    }
+    const auto info = printing::testing::pdf_info(g_cups->output_path("kvbench"));
+    state.SetLabel(sqlite ? "sqlite" : "text file");
+    state.counters["labels_per_s"] = benchmark::Counter(double(records), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pages"] = info ? info->pages : -1;
+    state.counters["peak_rss_MB"] = double(peak_kb) / 1024.0;
+    state.counters["program_s"] = program_s;  // until korvell exits; the rest is the queue's
+    state.counters["cores"] = double(std::thread::hardware_concurrency());
+}
+BENCHMARK(BM_PrintBoundCode128)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"records", "sqlite"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -3,10 +3,15 @@
 #include "data/sources.h"
 #include "data/text_file_table.h"
 #include "document/globals.h"
+#include "document/hooks.h"
 #include "platform/ado/db_recordset.h"
+#include "platform/ado/sql_text.h"
 #include "platform/edb/table_file.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace kv::data {
 
@@ -17,16 +22,11 @@ int32_t low_32(int64_t n)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n)));
 }
 
-// The whole-table count query of a kind that goes through DbConnection.
-std::string table_count_query(const DataSourceProps& src)
+// The whole-table count query of a kind that goes through DbConnection. The
+// table name comes from the label file, so it is quoted as a fetch quotes it.
+std::string table_count_query(const DataSourceProps& src, kv::ado::Dialect dialect)
 {
-    switch (src.kind) {
-    case SRC_EXCEL:
-    case SRC_DBF:
-        return "select count(*) from [" + source_table_name(src) + "]";
-    default:
-        return "select count(*) from " + source_table_name(src);
-    }
+    return "select count(*) from " + kv::ado::quote_table_name(source_table_name(src), dialect);
 }
 
 // Engines that want a name for a derived table get "TARVE".
@@ -41,6 +41,32 @@ std::string statement_count_query(const DataSourceProps& src, const std::string&
     default:
         return "select count(*) from (" + statement + ") TARVE";
     }
+}
+
+std::string tr(const std::string& text)
+{
+    const auto& translate = document_hooks().translate_ui_text;
+    return translate ? translate(text) : text;
+}
+
+// The file a file source reads, empty for a server or connection-string source.
+std::string source_file(const DataSourceProps& src)
+{
+    switch (src.kind) {
+    case SRC_TEXT: return local_source_path(src.text.path);
+    case SRC_EDB: return local_source_path(src.edb.path);
+    case SRC_EXCEL: return local_source_path(src.excel.path);
+    case SRC_ACCESS: return local_source_path(src.access.path);
+    case SRC_SQLITE: return local_source_path(src.sqlite.path);
+    default: return {};
+    }
+}
+
+// The causes of the last label-wide count, one line per source that gave no records.
+std::vector<std::string>& last_failures()
+{
+    static std::vector<std::string> failures;
+    return failures;
 }
 
 bool shows_a_field(const ShapeRecord& s)
@@ -77,36 +103,79 @@ int32_t count_text_file_lines(const std::string& resolved_path)
     return n > 0 ? low_32(n) : 0;
 }
 
-int32_t count_source_records(const DataSourceProps& src)
+int32_t count_source_records(const DataSourceProps& src, std::string* cause)
 {
+    std::string unused;
+    std::string& why = cause ? *cause : unused;
+    why.clear();
     if (src.kind < SRC_TEXT || src.kind > SRC_CUSTOM)
         return 0;
     const RecordRange range = parse_record_range(source_range_text(src));
     if (range.form == RANGE_SPAN)
         return low_32(range.count);
-    if (src.kind == SRC_TEXT)
-        return range.form == RANGE_ALL ? count_text_file_lines(local_source_path(src.text.path)) : 0;
+    const std::string file = source_file(src);
+    if (!file.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) {
+            why = tr("文件不存在：") + file;
+            return 0;
+        }
+    }
+    if (src.kind == SRC_TEXT) {
+        if (range.form != RANGE_ALL) {
+            why = tr("此数据源不能执行查询语句");
+            return 0;
+        }
+        const int32_t n = count_text_file_lines(file);
+        if (n == 0)
+            why = tr("文件中没有记录：") + file;
+        return n;
+    }
     if (src.kind == SRC_EDB) {
-        if (range.form != RANGE_ALL)
+        if (range.form != RANGE_ALL) {
+            why = tr("此数据源不能执行查询语句");
             return 0;
+        }
         kv::edb::Table t;
-        if (kv::edb::read_table(local_source_path(src.edb.path), t) != kv::edb::Error::none)
+        if (kv::edb::read_table(file, t) != kv::edb::Error::none) {
+            why = tr("文件已损坏或无法读取：") + file;
             return 0;
+        }
+        if (t.records.empty())
+            why = tr("文件中没有记录：") + file;
         return low_32(int64_t(t.records.size()));
     }
     kv::ado::DbConnection c;
-    if (!open_source_connection(src, c))
+    if (!open_source_connection(src, c)) {
+        why = tr("数据源无法打开：") + c.last_error();
         return 0;
+    }
     kv::ado::DbRecordSet rs;
     rs.set_connection(c);
     const std::string query =
-        range.form == RANGE_SQL ? statement_count_query(src, range.statement) : table_count_query(src);
+        range.form == RANGE_SQL ? statement_count_query(src, range.statement) : table_count_query(src, c.dialect());
     int32_t n = 0;
-    if (rs.open(query) && !rs.at_end())
+    if (rs.open(query) && !rs.at_end()) {
         n = low_32(rs.field_long(0));
+        if (n <= 0)
+            why = tr("数据源中没有记录");
+    } else {
+        std::string detail = rs.last_error();
+        if (detail.empty())
+            detail = c.last_error();
+        why = (range.form == RANGE_SQL ? tr("查询语句被拒绝：") : tr("数据表无法读取：")) + detail;
+    }
     rs.close();
     c.close();
     return std::max(n, 0);
+}
+
+std::string source_count_failures()
+{
+    std::string text;
+    for (const std::string& line : last_failures())
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
 }
 
 bool count_bound_objects(int32_t& count, bool want_count, int32_t header_objects_start)
@@ -133,6 +202,7 @@ bool count_bound_objects(int32_t& count, bool want_count, int32_t header_objects
 
 void count_all_source_records(int32_t header_objects_start)
 {
+    last_failures().clear();
     int32_t unused = 0;
     if (!count_bound_objects(unused, false, header_objects_start))
         return;
@@ -144,7 +214,10 @@ void count_all_source_records(int32_t header_objects_start)
         if (g_objects[i].shape.kind != OBJ_DATA_SOURCE)
             continue;
         DataSourceProps& src = g_objects[i].shape.data_source;
-        src.record_count = count_source_records(src);
+        std::string cause;
+        src.record_count = count_source_records(src, &cause);
+        if (src.record_count == 0 && !cause.empty())
+            last_failures().push_back(tr("数据源“") + g_objects[i].name + tr("”：") + cause);
         smallest = counted ? std::min(smallest, src.record_count) : src.record_count;
         counted = true;
     }

@@ -20,8 +20,10 @@ int32_t count_text_file_lines(const std::string& resolved_path);
 // The records of the source's range: a span counts itself without opening the
 // source; the whole table or a "sql|" statement is counted by the engine.
 // 0 for a source that does not open, a failing query, SRC_NONE, or a statement
-// on a text or EDB source (those take no statement).
-int32_t count_source_records(const DataSourceProps& source);
+// on a text or EDB source (those take no statement). When it gives 0, `cause`
+// (when given) says why in the UI language: the file is missing or empty, the
+// source does not open, or the table or statement is refused.
+int32_t count_source_records(const DataSourceProps& source, std::string* cause = nullptr);
 
 // True when an object shows a source field (or the print settings take their
 // copies from a quantity field); the number of such bindings goes to `count`
@@ -32,5 +34,9 @@ bool count_bound_objects(int32_t& count, bool want_count, int32_t header_objects
 // Stores every data-source object's record count, and the smallest of them as
 // the label quantity of g_print_settings. Opens nothing when nothing is bound.
 void count_all_source_records(int32_t header_objects_start = 0);
+
+// One line for each source of the last count_all_source_records that gave no
+// records: "数据源“name”：cause", translated; empty when each had records.
+std::string source_count_failures();
 
 } // namespace kv::data

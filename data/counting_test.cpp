@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -31,7 +32,9 @@ protected:
         std::string sql = "CREATE TABLE items (qty INTEGER, name TEXT);";
         for (int i = 1; i <= 25; ++i)
             sql += "INSERT INTO items VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "');";
+        sql += "CREATE TABLE blank (n INTEGER);";
         sql += "CREATE TABLE one (only_column TEXT); INSERT INTO one VALUES ('a'), ('b');";
+        sql += "CREATE TABLE \"order lines\" (n INTEGER); INSERT INTO \"order lines\" VALUES (1), (2), (3);";
         ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
         edb_ = (dir_ / "items.edb").string();
@@ -49,11 +52,12 @@ protected:
         fs::remove_all(dir_);
     }
 
-    DataSourceProps sqlite_source(const std::string& table, const std::string& range) const
+    DataSourceProps sqlite_source(const std::string& table, const std::string& range,
+                                  const std::string& path = {}) const
     {
         DataSourceProps s;
         s.kind = SRC_SQLITE;
-        s.sqlite.path = db_;
+        s.sqlite.path = path.empty() ? db_ : path;
         s.sqlite.table = table;
         s.sqlite.range = range;
         return s;
@@ -120,6 +124,87 @@ TEST_F(CountingTest, EachFormOfRangeCounts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(count_source_records(c.source), c.count) << c.what;
+}
+
+// A source that gives no records says which cause: each form of failure its own,
+// with the engine's reason after it; the Access reader's own complaints stay off
+// standard error.
+TEST_F(CountingTest, SourcesThatGiveNoRecordsSayWhy)
+{
+    const char* root = std::getenv("KORVELL_SOURCE_DIR");
+    const std::string truncated_mdb = std::string(root ? root : ".") + "/data/testdata/truncated.mdb";
+    ASSERT_TRUE(fs::exists(truncated_mdb)) << truncated_mdb;
+    const std::string empty_csv = (dir_ / "empty.csv").string();
+    std::ofstream(empty_csv, std::ios::binary).flush();
+    const std::string fake_xlsx = (dir_ / "sheet.xlsx").string();
+    std::ofstream(fake_xlsx, std::ios::binary) << "name,qty\nA,1\n";
+    const std::string not_db = (dir_ / "notes.db").string();
+    std::ofstream(not_db, std::ios::binary) << std::string(4096, 'x');
+
+    DataSourceProps missing_csv;
+    missing_csv.kind = SRC_TEXT;
+    missing_csv.text.path = (dir_ / "gone.csv").string();
+    DataSourceProps empty = missing_csv;
+    empty.text.path = empty_csv;
+    DataSourceProps access;
+    access.kind = SRC_ACCESS;
+    access.access.path = truncated_mdb;
+    access.access.tables = {"users"};
+    access.access.table_position = 1;
+    DataSourceProps excel;
+    excel.kind = SRC_EXCEL;
+    excel.excel.path = fake_xlsx;
+    excel.excel.sheet = "Sheet1";
+    DataSourceProps refused = sqlite_source("items", "sql|select nothing from");
+    const struct {
+        const char* what;
+        DataSourceProps source;
+        std::string cause;  // how the cause begins
+        std::string detail; // a part of it that names what went wrong
+    } cases[] = {
+        {"missing CSV", missing_csv, "文件不存在：", "gone.csv"},
+        {"empty CSV", empty, "文件中没有记录：", "empty.csv"},
+        {"truncated Access database", access, "数据源无法打开：", "Access"},
+        {"text file named .xlsx", excel, "数据源无法打开：", ""},
+        {"SQLite file that is no database", sqlite_source("items", "", not_db), "数据源无法打开：", "not a database"},
+        {"refused statement", refused, "查询语句被拒绝：", ""},
+        {"table that is gone", sqlite_source("dropped", ""), "数据表无法读取：", "dropped"},
+        {"empty table", sqlite_source("blank", ""), "数据源中没有记录", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string cause = "stale";
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(count_source_records(c.source, &cause), 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(cause.rfind(c.cause, 0), 0u) << cause;
+        EXPECT_NE(cause.find(c.detail), std::string::npos) << cause;
+    }
+    std::string cause = "stale";
+    EXPECT_EQ(count_source_records(sqlite_source("items", ""), &cause), 25);
+    EXPECT_EQ(cause, "");
+
+    // The label-wide pass names each source that gave none, and only those.
+    g_objects.push_back(source_object("＠数据源1", sqlite_source("items", "")));
+    g_objects.push_back(source_object("＠数据源2", missing_csv));
+    g_objects.push_back(source_object("＠数据源3", refused));
+    g_objects.push_back(bound_text("Ｔ文字1"));
+    count_all_source_records();
+    const std::string failures = source_count_failures();
+    EXPECT_EQ(failures.find("＠数据源1"), std::string::npos) << failures;
+    EXPECT_EQ(failures.rfind("数据源“＠数据源2”：文件不存在：", 0), 0u) << failures;
+    EXPECT_NE(failures.find("\n数据源“＠数据源3”：查询语句被拒绝："), std::string::npos) << failures;
+    g_objects.clear();
+    count_all_source_records();
+    EXPECT_EQ(source_count_failures(), "");
+}
+
+// The table name comes from the label file: it names a table, never a piece of SQL.
+TEST_F(CountingTest, TableNamesFromTheLabelReachTheCountQueryQuoted)
+{
+    EXPECT_EQ(count_source_records(sqlite_source("order lines", "")), 3);
+    EXPECT_EQ(count_source_records(sqlite_source("items where qty > 20", "")), 0);
+    EXPECT_EQ(count_source_records(sqlite_source("items union select 99", "")), 0);
 }
 
 TEST_F(CountingTest, LabelPassStoresEachCountAndTheSmallestAsQuantityInEitherOrder)

@@ -73,19 +73,22 @@ std::vector<std::string> split_at(const std::string& text, const std::string& jo
     return out;
 }
 
-// Every row of the record set as texts, the first `width` fields of each
-// (all of them when width is 0 or more than the result has).
-bool read_rows(kv::ado::DbRecordSet& rs, int width, std::vector<std::vector<std::string>>& rows)
+// Every row of the cursor as texts, the first `width` fields of each (all of them
+// when width is 0 or more than the result has), in the text form `as_text` gives.
+// False when the rows failed or would not fit in memory.
+template <class AsText>
+bool read_rows(kv::ado::RowCursor& rows, int width, RowTexts& out, AsText as_text)
 {
-    const int n = width > 0 && width <= rs.field_count() ? width : rs.field_count();
-    for (rs.move_first(); !rs.at_end(); rs.move_next()) {
-        std::vector<std::string> row;
-        row.reserve(size_t(n));
-        for (int f = 0; f < n; ++f)
-            row.push_back(rs.field_text(f));
-        rows.push_back(std::move(row));
+    const std::size_t columns = rows.columns().size();
+    const std::size_t n = width > 0 && std::size_t(width) <= columns ? std::size_t(width) : columns;
+    std::vector<kv::ado::Value> row;
+    while (rows.next(row)) {
+        out.add_row();
+        for (std::size_t f = 0; f < n && f < row.size(); ++f)
+            if (!out.add_field(as_text(row[f], rows.columns()[f].type)))
+                return false;
     }
-    return true;
+    return rows.error().empty();
 }
 
 // The query of a kind that goes through DbConnection. The table name comes from
@@ -102,33 +105,37 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, SourceConn
     e.rows.clear();
     if (src.kind == SRC_TEXT) {
         TextFileTable t;
-        if (!t.open_with_format(local_source_path(src.text.path), text_format_of(src.text, false)))
+        if (!t.open_with_format(local_source_path(src.text.path), text_format_of(src.text, false), 1))
             return false;
-        for (t.move_first(); !t.at_end(); t.move_next()) {
-            std::vector<std::string> row;
-            for (int f = 0; f < t.field_count(); ++f)
-                row.push_back(t.field_text(f));
-            e.rows.push_back(std::move(row));
-        }
+        std::unique_ptr<kv::ado::RowCursor> rows = t.open_rows();
+        if (!rows)
+            return false;
+        e.field_count = int32_t(rows->columns().size());
+        const bool read = read_rows(*rows, 0, e.rows,
+                                    [](const kv::ado::Value& v, int32_t) { return kv::ado::value_as_variant_text(v); });
+        rows.reset();  // before the connection it reads
         t.close();
-        e.field_count = t.field_count();
-        return true;
+        return read;
     }
     if (src.kind == SRC_EDB) {
         kv::edb::Table t;
         if (kv::edb::read_table(local_source_path(src.edb.path), t) != kv::edb::Error::none)
             return false;
         e.field_count = int32_t(t.fields.size());
-        e.rows = std::move(t.records);
+        for (const std::vector<std::string>& row : t.records) {
+            e.rows.add_row();
+            for (const std::string& field : row)
+                if (!e.rows.add_field(field))
+                    return false;
+        }
         return true;
     }
     kv::ado::DbConnection c;
     if (!open_source_connection(src, c))
         return false;
-    kv::ado::DbRecordSet rs;
-    rs.set_connection(c);
     const std::string query = range.form == RANGE_SQL ? range.statement : default_query(src, c.dialect());
-    if (!rs.open(query)) {
+    std::unique_ptr<kv::ado::RowCursor> rows = c.open_cursor(query);
+    if (!rows) {
         // A query that fails on an open source reads as a source without rows,
         // except for dBase, whose table is the file itself.
         c.close();
@@ -141,11 +148,15 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, SourceConn
         width = int(split_at(src.excel.field_list, "korvell2008").size());
     else if (src.kind == SRC_ACCESS)
         width = int(src.access.fields.size());
-    read_rows(rs, width, e.rows);
-    e.field_count = width > 0 && width <= rs.field_count() ? width : rs.field_count();
-    rs.close();
+    const int columns = int(rows->columns().size());
+    // The rows are read in one go: the source is held no longer than that.
+    const bool read = read_rows(*rows, width, e.rows, [](const kv::ado::Value& v, int32_t type) {
+        return kv::ado::value_as_field_text(v, type);
+    });
+    e.field_count = width > 0 && width <= columns ? width : columns;
+    rows.reset();
     c.close();
-    return true;
+    return read;
 }
 
 FetchResult failed(const DataSourceProps* src, SourceConnection* e, const std::string& message)
@@ -160,6 +171,35 @@ FetchResult failed(const DataSourceProps* src, SourceConnection* e, const std::s
 }
 
 } // namespace
+
+void RowTexts::clear()
+{
+    text_.clear();
+    ends_.clear();
+    row_starts_.clear();
+}
+
+bool RowTexts::add_field(std::string_view text)
+{
+    if (text.size() > UINT32_MAX - text_.size() || ends_.size() >= UINT32_MAX)
+        return false;
+    text_.append(text);
+    ends_.push_back(uint32_t(text_.size()));
+    return true;
+}
+
+std::size_t RowTexts::width(std::size_t row) const
+{
+    const std::size_t end = row + 1 < row_starts_.size() ? row_starts_[row + 1] : ends_.size();
+    return end - row_starts_[row];
+}
+
+std::string_view RowTexts::field(std::size_t row, std::size_t f) const
+{
+    const std::size_t at = row_starts_[row] + f;
+    const std::size_t begin = at == 0 ? 0 : ends_[at - 1];
+    return std::string_view(text_).substr(begin, ends_[at] - begin);
+}
 
 std::string fetch_failure_message(int32_t kind)
 {
@@ -268,15 +308,18 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
     const int64_t line = int64_t(record) + offset;
     if (line < 1 || line > int64_t(e.rows.size()))
         return {FetchStatus::empty, {}};
-    const auto& row = e.rows[size_t(line - 1)];
+    const size_t row = size_t(line - 1);
     const int64_t index = column_of_position(src.kind, b.position);
     // A table's fields are the same on every row: a position past them names a
     // column the source no longer has. A text line may simply be short.
     if (src.kind != SRC_TEXT && (index < 0 || index >= e.field_count))
         return failed(&src, &e, fetch_failure_message(src.kind));
-    if (index < 0 || index >= int64_t(row.size()) || row[size_t(index)].empty())
+    if (index < 0 || index >= int64_t(e.rows.width(row)))
         return {FetchStatus::empty, {}};
-    return {FetchStatus::ok, row[size_t(index)]};
+    const std::string_view value = e.rows.field(row, size_t(index));
+    if (value.empty())
+        return {FetchStatus::empty, {}};
+    return {FetchStatus::ok, std::string(value)};
 }
 
 FetchResult current_record_value(const std::string& source_name, int32_t position)

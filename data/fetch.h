@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv::data {
@@ -25,6 +26,25 @@ struct FetchResult {
 
 enum ConnClass : int32_t { CONN_ADO = 0, CONN_MYSQL = 1, CONN_EDB = 2, CONN_TEXT = 3, CONN_SQLITE = 4 };
 
+// Rows of texts end to end in one buffer: a few bytes per field beside its text,
+// where a vector of strings per row costs about a hundred.
+class RowTexts {
+public:
+    void clear();
+    // Starts a row; the fields added next belong to it.
+    void add_row() { row_starts_.push_back(uint32_t(ends_.size())); }
+    // False when the buffer would pass 4 GB.
+    bool add_field(std::string_view text);
+    std::size_t size() const { return row_starts_.size(); }
+    std::size_t width(std::size_t row) const;
+    std::string_view field(std::size_t row, std::size_t f) const;
+
+private:
+    std::string text_;
+    std::vector<uint32_t> ends_;        // end of each field in text_, row after row
+    std::vector<uint32_t> row_starts_;  // each row's first field in ends_
+};
+
 struct SourceConnection {
     std::string name;
     int32_t conn_class = CONN_ADO;
@@ -32,7 +52,7 @@ struct SourceConnection {
     bool opened = false;
     bool failure_reported = false;  // a source that fails is reported once a run
     // The source's rows from its first line, as texts, read once per run.
-    std::vector<std::vector<std::string>> rows;
+    RowTexts rows;
     int32_t record = 0;  // the record whose values are current, 0 none
 };
 

@@ -5,6 +5,8 @@
 
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "platform/ado/db_connection.h"
+#include "platform/ado/db_recordset.h"
 #include "platform/edb/table_file.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +311,67 @@ TEST_F(FetchTest, QuantityBindingAndExcelPositionZero)
     EXPECT_EQ(shown_, std::vector<std::string>{"连接EXCEL数据表失败！"});
     EXPECT_EQ(count_objects_using_source("book"), 2) << "its own binding and the quantity field";
     EXPECT_EQ(count_objects_using_source("db"), 1);
+}
+
+TEST_F(FetchTest, ValuesOfEveryTypeAndNullReadAsTheRecordSetShowsThem)
+{
+    // NULLs before a column's first value, numbers, reals, blobs and mixed storage in one column.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(sqlite_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE mixed (a, b REAL, c BOOLEAN, d DATETIME, e BLOB, f INTEGER);"
+                           "INSERT INTO mixed VALUES (NULL, NULL, NULL, NULL, NULL, NULL);"
+                           "INSERT INTO mixed VALUES (7, 2.5, 1, '2024-01-02 03:04:05', x'4142', 12345678901);"
+                           "INSERT INTO mixed VALUES ('seven', 3, 0, NULL, 'text', 1.25);"
+                           "INSERT INTO mixed VALUES (0.1, NULL, 5, '2024-02-03', NULL, -4);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    DataSourceProps mixed = sqlite_source();
+    mixed.sqlite.table = "mixed";
+    mixed.record_count = 4;
+    add_source("mixed", mixed);
+    std::vector<int32_t> objects;
+    for (int32_t f = 0; f < 6; ++f)
+        objects.push_back(add_bound("mixed", f));
+    prepare_print_run();
+
+    kv::ado::DbConnection c;
+    ASSERT_TRUE(c.open_sqlite(sqlite_));
+    kv::ado::DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open("select * from [mixed]"));
+    int32_t record = 1;
+    for (rs.move_first(); !rs.at_end(); rs.move_next(), ++record)
+        for (int32_t f = 0; f < 6; ++f) {
+            const std::string shown = rs.field_text(f);
+            expect_fetch(objects[size_t(f)], record, {shown.empty() ? FetchStatus::empty : FetchStatus::ok, shown},
+                         "record " + std::to_string(record) + " field " + std::to_string(f));
+        }
+    EXPECT_EQ(record, 5);
+    EXPECT_TRUE(shown_.empty());
+}
+
+TEST(RowTexts, FieldsOfRowsOfAnyWidthIncludingEmptyOnes)
+{
+    RowTexts rows;
+    rows.add_row();
+    ASSERT_TRUE(rows.add_field("a"));
+    ASSERT_TRUE(rows.add_field(""));
+    ASSERT_TRUE(rows.add_field("ccc"));
+    rows.add_row();
+    rows.add_row();
+    ASSERT_TRUE(rows.add_field(std::string("x\0y", 3)));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.width(0), 3u);
+    EXPECT_EQ(rows.width(1), 0u);
+    EXPECT_EQ(rows.width(2), 1u);
+    EXPECT_EQ(rows.field(0, 0), "a");
+    EXPECT_EQ(rows.field(0, 1), "");
+    EXPECT_EQ(rows.field(0, 2), "ccc");
+    EXPECT_EQ(rows.field(2, 0), std::string("x\0y", 3));
+    rows.clear();
+    EXPECT_EQ(rows.size(), 0u);
 }
 
 TEST(RunCache, OneClosedEntryPerSourceObjectInObjectOrder)

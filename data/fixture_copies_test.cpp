@@ -255,6 +255,36 @@ TEST_F(FixtureCopiesTest, SqliteFileDirectlyAndThroughOdbc)
     expect_refused_ranges(odbc, "SQLite through ODBC");
 }
 
+// A wrong password and a statement the server refuses each say why the source gave
+// no records; the password itself is never part of it.
+TEST_F(FixtureCopiesTest, MariaDbFailuresSayWhyTheSourceGaveNoRecords)
+{
+    ASSERT_TRUE(server_ok_) << server_->error();
+    DataSourceProps src;
+    src.kind = SRC_MYSQL;
+    src.mysql.server = server_->host();
+    src.mysql.port = server_->port();
+    src.mysql.user = server_->user();
+    src.mysql.password = server_->password();
+    src.mysql.database = server_->database();
+    src.mysql.table = "fixture";
+    std::string cause = "stale";
+    EXPECT_EQ(count_source_records(src, &cause), 25);
+    EXPECT_EQ(cause, "");
+
+    DataSourceProps wrong = src;
+    wrong.mysql.password = "not the password";
+    EXPECT_EQ(count_source_records(wrong, &cause), 0);
+    EXPECT_EQ(cause.rfind("数据源无法打开：", 0), 0u) << cause;
+    EXPECT_NE(cause.find("denied"), std::string::npos) << cause;
+    EXPECT_EQ(cause.find("not the password"), std::string::npos) << cause;
+
+    DataSourceProps refused = src;
+    refused.mysql.range = "sql|select nothing from";
+    EXPECT_EQ(count_source_records(refused, &cause), 0);
+    EXPECT_EQ(cause.rfind("查询语句被拒绝：", 0), 0u) << cause;
+}
+
 TEST_F(FixtureCopiesTest, MariaDbDirectlyAndThroughOdbc)
 {
     ASSERT_TRUE(server_ok_) << server_->error();

@@ -125,6 +125,15 @@ bool TextFileTable::select_top(int64_t n)
     return ok;
 }
 
+std::unique_ptr<kv::ado::RowCursor> TextFileTable::open_rows()
+{
+    State& s = *state_;
+    auto rows = s.connection.open_cursor("select * from " + quote_identifier(s.file_name));
+    if (!rows)
+        s.error = s.connection.last_error();
+    return rows;
+}
+
 void TextFileTable::close()
 {
     State& s = *state_;

@@ -45,6 +45,9 @@ public:
     bool open_with_format(const std::string& path, const kv::ado::TextFormat& format, int open_mode = 0);
 
     bool select_top(int64_t n);
+    // Every row of the file, one at a time (open the connection with open_mode 1);
+    // nullptr when it cannot be read, the reason in last_error().
+    std::unique_ptr<kv::ado::RowCursor> open_rows();
     void close();
     int64_t count_records();
     int field_count() const;

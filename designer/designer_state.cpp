@@ -112,6 +112,7 @@ DesignerServices default_services()
     s.reset_inplace_editor = [] {};
     s.hide_inplace_editor = [] {};
     s.inplace_editor_visible = [] { return false; };
+    s.inplace_editor_extent = [] { return std::pair<int, int>(0, 0); };
     s.inplace_editor_text = [] { return std::string(); };
     s.focus_inplace_editor = [] {};
     s.choose_picture_file = [](const std::string&) { return std::optional<std::string>(); };

@@ -169,6 +169,8 @@ struct DesignerServices {
     std::function<void()> reset_inplace_editor;
     std::function<void()> hide_inplace_editor;
     std::function<bool()> inplace_editor_visible;
+    // The editor's wrapped line count and its height in pixels.
+    std::function<std::pair<int, int>()> inplace_editor_extent;
     std::function<std::string()> inplace_editor_text;
     std::function<void()> focus_inplace_editor;
     // "图片对话框" in a folder; nullopt when cancelled.

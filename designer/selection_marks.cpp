@@ -195,9 +195,17 @@ void paint_selection_marks(int32_t index)
     square(X2 + d2, Y2 + d2, X2 + d10, Y2 + d10);
     square(X1 - d10, Y2 + d2, X1 - d2, Y2 + d10);
     if (tabs) {
-        const double lines = static_cast<double>(s.paragraph.lines.size());
-        const bool overflows =
-            lines * g_canvas.line_height - (double(s.corners[1].y) - s.corners[0].y) * z > kTiny;
+        bool overflows = false;
+        if (services().inplace_editor_visible()) {
+            // While the text is being typed the editor's own lines decide: the stored
+            // wrapped lines are those of the text before the edit.
+            const auto [n, E] = services().inplace_editor_extent();
+            const int h = trunc_i(gdi::mm_to_device_units(c->text_extent("b").cy, 1));
+            overflows = double(n) * h - E >= -kTiny;
+        } else {
+            const double lines = static_cast<double>(s.paragraph.lines.size());
+            overflows = lines * g_canvas.line_height - (double(s.corners[1].y) - s.corners[0].y) * z > kTiny;
+        }
         c->draw_image(trunc_i(Xm - d4), trunc_i(Y1 - d10), paragraph_top_mark_picture());
         c->draw_image(trunc_i(Xm - d4), trunc_i(Y2 + d2),
                       overflows ? paragraph_full_mark_picture() : paragraph_bottom_mark_picture());

@@ -832,3 +832,49 @@ TEST_F(SelectMode, AnObjectPickedInTheLayerListBecomesTheOneCurrentObjectOnItsPa
 
 } // namespace
 } // namespace kv::designer
+
+namespace kv::designer {
+namespace {
+
+// Whether the bottom tab of the paragraph box drawn from (40, 40) to (140, 80) is the
+// "text does not fit" picture: its inside is green.
+bool bottom_tab_full(const QImage& img)
+{
+    for (int y = 80; y < 94; ++y)
+        for (int x = 82; x < 98; ++x)
+            if (QColor(img.pixel(x, y)) == QColor(36, 255, 36))
+                return true;
+    return false;
+}
+
+// While the in-place editor is open the bottom tab follows the lines typed into it, not
+// the wrapped lines stored before the edit.
+TEST_F(SelectMode, ParagraphBottomTabFollowsTheOpenEditor)
+{
+    const int32_t i = add_px(OBJ_PARAGRAPH, 40, 40, 140, 80);
+    g_canvas.line_height = 200;
+    struct Case {
+        bool editor_open;
+        int editor_lines, editor_height, stored_lines;
+        bool full;
+    };
+    const Case cases[] = {
+        {false, 0, 0, 0, false},    // nothing stored: fits
+        {false, 0, 0, 40, true},    // the stored lines overflow the box
+        {true, 6, 40, 0, true},     // typed past the editor's bottom
+        {true, 1, 200, 40, false},  // one typed line in a tall editor, whatever was stored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.editor_open << " " << c.editor_lines << " " << c.stored_lines);
+        services().inplace_editor_visible = [&] { return c.editor_open; };
+        services().inplace_editor_extent = [&] { return std::pair<int, int>(c.editor_lines, c.editor_height); };
+        g_objects[i].shape.paragraph.lines.assign(c.stored_lines, std::string("x"));
+        main_.set_background_colour(0xC0C0C0);
+        main_.clear();
+        paint_selection_marks(i);
+        EXPECT_EQ(bottom_tab_full(main_.image()), c.full);
+    }
+}
+
+} // namespace
+} // namespace kv::designer

@@ -143,7 +143,7 @@ BatchExportResult export_barcode_images_for_records(const BatchExportRequest& re
     if (label_has_bound_objects() == 1) {
         n = printable_record_count();
         if (n == -1) {
-            say(t("连接的数据源可打印记录数为0，请检查数据源是否连接正常！"), ui::MessageIcon::Warning, parent);
+            say(no_printable_records_message(), ui::MessageIcon::Warning, parent);
             return result;
         }
         if (n == 0)

@@ -657,7 +657,10 @@ void build_2d_page(QWidget* page)
     auto* chars = combo(page, "二维码_控制符号组合框");
     for (const char* item : kControlChars)
         chars->addItem(q(item));
-    f.pair(chars, button(page, "二维条码_插入控制符号按钮", "插入控制符号"));
+    chars->setProperty("whole_entries", true);  // the names are what the user picks by
+    // The list spans the row and its button goes below: the names are long in every language.
+    f.add(nullptr, chars);
+    f.add(nullptr, button(page, "二维条码_插入控制符号按钮", "插入控制符号"));
     f.add(nullptr, button(page, "辅助输入按钮1", "辅助输入"));
     f.section("旋转:");
     auto* rot = new QWidget(page);

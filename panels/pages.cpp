@@ -495,7 +495,8 @@ void build_text_page(QWidget* page)
     // The print alignment buttons: four checkable actions, shown as a row of tool buttons.
     auto* align = new QWidget(page);
     align->setObjectName("高级文字对齐工具条");
-    auto* align_row = new QHBoxLayout(align);
+    // Two a row: four captions side by side are wider than the panel.
+    auto* align_row = new QGridLayout(align);
     align_row->setContentsMargins(0, 0, 0, 0);
     align_row->setSpacing(2);
     register_control(align);
@@ -511,7 +512,8 @@ void build_text_page(QWidget* page)
         auto* b = new QToolButton(align);
         b->setDefaultAction(a);
         b->setAutoRaise(true);
-        align_row->addWidget(b);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        align_row->addWidget(b, i / 2, i % 2);
         QObject::connect(a, &QAction::triggered, a, [i] {
             LabelObject* o = editable_current_object();
             if (o == nullptr || o->shape.text.text_align == i)
@@ -520,7 +522,7 @@ void build_text_page(QWidget* page)
             panel_services().push_undo_snapshot();
         });
     }
-    align_row->addStretch(1);
+    align_row->setColumnStretch(2, 1);
     group->actions().first()->setChecked(true);
     f.section("打印对齐:");
     f.add(nullptr, align);

@@ -310,6 +310,19 @@ public:
     }
 };
 
+// A wheel turned over the width box hands the focus to the canvas, so a half-typed
+// width is settled (focus loss) rather than left in the box.
+class WheelFocusesCanvas : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Wheel)
+            panel_services().focus_main_canvas();
+        return false;
+    }
+};
+
 } // namespace
 
 void build_position_bar(QMainWindow* window)
@@ -354,6 +367,8 @@ void build_size_group(QWidget* group)
         auto* b = new NumberBox(QString::fromUtf8(width ? "属性_总宽框" : "属性_总高框"), group);
         b->setText(width ? "25.00" : "0.00");
         register_control(b);
+        if (width)
+            b->installEventFilter(new WheelFocusesCanvas(b));
         grid->addWidget(new QLabel(QString::fromUtf8(width ? "宽    度:" : "高    度:"), group), row, 0);
         grid->addWidget(b, row, 1);
         grid->addWidget(new QLabel(QString::fromUtf8("毫米(mm)"), group), row, 2);

@@ -23,6 +23,7 @@ float g_header_height = 0.0f;
 namespace {
 // How many copies the last merge appended: the removal takes out exactly these.
 int32_t g_header_merged_count = 0;
+bool g_header_file_failed = false;
 
 std::string t(const std::string& text) { return document_hooks().translate_ui_text(text); }
 
@@ -69,7 +70,7 @@ std::string header_file_path(const std::string& path)
     return resolve_label_relative_path(p, g_label_path);
 }
 
-bool load_page_header_file(const std::string& path)
+bool load_page_header_file(const std::string& path, bool show_failure)
 {
     DocumentHooks& hooks = document_hooks();
     const std::string file = header_file_path(path);
@@ -85,7 +86,8 @@ bool load_page_header_file(const std::string& path)
     // A damaged, truncated or newer file is refused as a whole: objects read from a
     // layout we do not know would be guesses.
     if (read.status != LabelFileStatus::ok || !read.body_complete) {
-        hooks.show_error(t("页眉文件打开失败！"));
+        if (show_failure)
+            hooks.show_error(t("页眉文件打开失败！"));
         return false;
     }
     if (!read.stored_password.empty() && !confirm_label_password(read.stored_password, nullptr))
@@ -241,11 +243,13 @@ void append_header_objects()
     g_header_merged_count = g_header_objects.size();
 }
 
-void merge_page_header_file()
+void merge_page_header_file(bool show_failure)
 {
+    g_header_file_failed = false;
     if (!header_on_with_file())
         return;
-    if (!load_page_header_file(g_print_settings.page_header.file_path)) {
+    if (!load_page_header_file(g_print_settings.page_header.file_path, show_failure)) {
+        g_header_file_failed = true;
         // Nothing from an earlier file stands in for the one that failed.
         g_header_objects = OneBased<LabelObject>();
         g_header_first_object = g_objects.size() + 1;
@@ -256,6 +260,8 @@ void merge_page_header_file()
     renumber_header_objects();
     append_header_objects();
 }
+
+bool page_header_file_failed() { return g_header_file_failed; }
 
 void remove_header_objects()
 {
@@ -276,6 +282,7 @@ void reset_page_header_state()
     g_header_width = 0.0f;
     g_header_height = 0.0f;
     g_header_merged_count = 0;
+    g_header_file_failed = false;
 }
 
 } // namespace kv

@@ -26,15 +26,19 @@ float header_objects_height();
 std::string header_file_path(const std::string& path);
 
 // Reads the objects of a header label file into g_header_objects. False after the
-// failure was shown; g_header_objects is then unchanged.
-bool load_page_header_file(const std::string& path);
+// failure was shown (when asked to); g_header_objects is then unchanged.
+bool load_page_header_file(const std::string& path, bool show_failure = true);
 
 void measure_header_objects();
 void renumber_header_objects();
 void append_header_objects();
 // With the page header on and of the file kind: load, measure, renumber, append.
 // A file that does not load merges nothing (the first-object index is still set).
-void merge_page_header_file();
+// `show_failure` false merges as well but leaves the failure unsaid, for a caller
+// whose run has already said it.
+void merge_page_header_file(bool show_failure = true);
+// True when the last merge found the header file unreadable.
+bool page_header_file_failed();
 // Takes the merged copies out of g_objects again.
 void remove_header_objects();
 

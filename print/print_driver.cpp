@@ -68,6 +68,18 @@ bool stop_requested()
     return g_print_cancel == 1;
 }
 
+// Why a finished job did not print, in the user's language.
+std::string job_failure_text(const printing::Printer& job)
+{
+    switch (job.last_job_failure()) {
+    case printing::JobFailure::server_unreachable: return t("打印服务没有响应，打印任务未能送出");
+    case printing::JobFailure::queue_refused: return t("打印机拒绝了打印任务");
+    case printing::JobFailure::output_not_written: return t("打印文件无法写入");
+    case printing::JobFailure::none: break;
+    }
+    return job.last_error();
+}
+
 void open_progress()
 {
     PrintDriverServices& s = print_driver_services();
@@ -364,9 +376,12 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
     }
 
     g_print_cancel = 0;
+    // The queue the job went to, read while it runs: the default queue's name cannot
+    // be asked of a server that has gone.
+    const std::string device = job.device_name();
     if (!job.end_job()) {
         e.close_progress_window();
-        show_error(t("打印机“") + job.device_name() + t("”无法打印：") + job.last_error());
+        show_error(t("打印机“") + device + t("”无法打印：") + job_failure_text(job));
         return false;
     }
     e.last_job_printed = true;

@@ -6,6 +6,7 @@
 #include "data/counting.h"
 #include "data/fetch.h"
 #include "document/globals.h"
+#include "document/hooks.h"
 #include "platform/printing/printer.h"
 #include "platform/printing/testing/pdf_pages.h"
 #include "platform/ui/messages.h"
@@ -39,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -712,6 +714,41 @@ TEST_F(PrintDriver, OkInTheSettingsOverThePreviewRefusesAPaperNarrowerThanTheLab
     start_print_or_preview(0, 0);
     gdi::set_screen_dpi(0);
     EXPECT_EQ(settings_shown, 1);
+}
+
+// A header file that does not open is said once for a run: the preview that the
+// entry opened and the print started from it read the file again, but say it no more.
+TEST_F(PrintDriver, ADamagedHeaderFileIsReportedOnceFromThePreviewToItsPrint)
+{
+    const char* root = std::getenv("KORVELL_SOURCE_DIR");
+    const QString fixture = QString::fromUtf8(root ? root : ".") + "/print/testdata/damaged_header.kvd";
+    const QString header = dir_.filePath("header.kvd");
+    ASSERT_TRUE(QFile::copy(fixture, header)) << fixture.toStdString();
+    PrintSettings& ps = g_print_settings;
+    ps.label_quantity = 2;
+    ps.page_header_on = 1;
+    ps.page_header.header_kind = 2;
+    ps.page_header.file_path = header.toStdString();
+    DocumentHooks& hooks = document_hooks();
+    const auto kept = hooks.show_error;
+    std::vector<std::string> header_errors;
+    hooks.show_error = [&](const std::string& text) { header_errors.push_back(text); };
+    gdi::set_screen_dpi(100);
+    page_list_ = {1};
+    print_entry_services().open_preview_window = [&]() {
+        PrintPreviewWindow w;
+        w.resize(500, 400);
+        w.show();
+        EXPECT_EQ(header_errors.size(), 1u);
+        w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+        w.findChild<QPushButton*>(QString::fromUtf8("下一页(&N)"))->click();
+    };
+    start_print_or_preview(0, 0);
+    gdi::set_screen_dpi(0);
+    hooks.show_error = kept;
+    EXPECT_EQ(header_errors, std::vector<std::string>{"页眉文件打开失败！"});
+    // Both labels on the preview's page, then on the printed one.
+    EXPECT_EQ(drawn_records(), (std::vector<int32_t>{1, 2, 1, 2}));
 }
 
 TEST_F(PrintDriver, ThePreviewWindowPagesZoomsAndScrolls)

@@ -190,6 +190,16 @@ int32_t data_source_is_exclusive(const std::string& object_name)
     return 1;
 }
 
+std::string no_printable_records_message()
+{
+    std::string text = t("连接的数据源可打印记录数为0，请检查数据源是否连接正常！");
+    const PrintEntryServices& s = print_entry_services();
+    const std::string causes = s.source_count_failures ? s.source_count_failures() : std::string();
+    if (!causes.empty())
+        text += "\n" + causes;
+    return text;
+}
+
 int32_t printable_record_count()
 {
     const PrintSettings& ps = g_print_settings;
@@ -244,7 +254,7 @@ bool configure_print_engine_for_run()
             return false;
         }
         if (n == -1) {
-            warn("连接的数据源可打印记录数为0，请检查数据源是否连接正常！");
+            ui::show_message(no_printable_records_message(), ui::MessageIcon::Warning);
             return false;
         }
         quantity = n;

@@ -18,6 +18,8 @@ namespace kv {
 struct PrintEntryServices {
     // Refreshes the record count of every data-source object.
     std::function<void()> count_all_source_records;
+    // Why sources of the last count gave no records, a line each, in the UI language.
+    std::function<std::string()> source_count_failures;
     // 1 when a label object (not a header copy) is bound, or the quantity is a field.
     std::function<int32_t()> count_bound_objects;
     // Index of the data-source object of that name, 0 when none.
@@ -51,6 +53,9 @@ int32_t data_source_is_exclusive(const std::string& object_name);
 // The smallest record count among the sources the label's objects and the quantity
 // field use; -1 when that is 0; 0 when no source was counted.
 int32_t printable_record_count();
+// The warning for a run whose sources give no records, translated: its first line
+// says so, the lines after it name each source that gave none and why.
+std::string no_printable_records_message();
 // 1 when a label object (not a merged header copy) is bound, or the quantity is a
 // field (the data layer's answer when it is installed).
 int32_t label_has_bound_objects();

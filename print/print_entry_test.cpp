@@ -157,6 +157,21 @@ TEST_F(EntryFixture, RefusalsStopBeforeAnyRun)
     }
 }
 
+// The warning keeps its first line and names, after it, each source that gave no
+// records and why, as the data layer said it.
+TEST_F(EntryFixture, NoRecordsWarningNamesTheSourceAndTheCause)
+{
+    g_objects.push_back(source("＠数据源1", 0));
+    g_objects.push_back(text_bound_to("Ｔ文字1", "＠数据源1"));
+    print_entry_services().source_count_failures = []() {
+        return std::string("数据源“＠数据源1”：文件不存在：/labels/gone.csv");
+    };
+    start_print_or_preview(1, 0);
+    EXPECT_EQ(messages, std::vector<std::string>{"连接的数据源可打印记录数为0，请检查数据源是否连接正常！\n"
+                                                 "数据源“＠数据源1”：文件不存在：/labels/gone.csv"});
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "print 0/0"), 0);
+}
+
 TEST_F(EntryFixture, QuantityFieldThatSumsBelowOneIsRefused)
 {
     g_print_settings.quantity.from_field = 1;

@@ -119,6 +119,7 @@ PrintPreviewWindow::PrintPreviewWindow(QWidget* parent) : QDialog(parent), canva
         print_window_links().translate_window(this);
     g_print_engine.set_preview_canvas(canvas_.get());
     g_preview = this;
+    header_failure_shown_ = page_header_file_failed();
     update_preview_status();
     int32_t total = 0;
     g_preview_page_count = g_print_engine.compute_layout(total);
@@ -142,12 +143,19 @@ void PrintPreviewWindow::set_caption()
     setWindowTitle(qtr("打印预览") + " - " + qtr("共") + QString::number(g_preview_page_count) + tail);
 }
 
+void PrintPreviewWindow::merge_header_once()
+{
+    // The run that opened the window has said once that the header file does not open.
+    merge_page_header_file(!header_failure_shown_);
+    header_failure_shown_ = header_failure_shown_ || page_header_file_failed();
+}
+
 void PrintPreviewWindow::prepare_if_needed()
 {
     if (g_preview_needs_prepare == 0)
         return;
     g_print_engine.reset_print_state();
-    merge_page_header_file();
+    merge_header_once();
     if (print_entry_services().prepare_print_run)
         print_entry_services().prepare_print_run();
     g_preview_needs_prepare = 0;
@@ -247,7 +255,7 @@ void PrintPreviewWindow::open_settings()
 void PrintPreviewWindow::print_from_preview()
 {
     g_print_engine.reset_print_state();
-    merge_page_header_file();
+    merge_header_once();
     PrintEntryServices& s = print_entry_services();
     if (s.prepare_print_run)
         s.prepare_print_run();

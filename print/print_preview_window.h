@@ -35,6 +35,8 @@ public:
     const QImage& page_image() const;
 
 private:
+    // Merges the header file again, saying a failure only when this run has not said it.
+    void merge_header_once();
     void prepare_if_needed();
     void print_from_preview();
     void open_settings();
@@ -49,6 +51,7 @@ private:
     QLabel* page_view_ = nullptr;
     QLabel* busy_ = nullptr;
     QLabel* status_[5] = {};
+    bool header_failure_shown_ = false;
 };
 
 // The open preview window, or null.

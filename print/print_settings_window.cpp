@@ -534,7 +534,7 @@ void PrintSettingsWindow::label_quantity_from_sources(bool& refused)
     const ui::UpdatingControls updating;
     if (bound == 1 && count != 0) {
         if (count == -1) {
-            warning_box("连接的数据源可打印记录数为0，请检查数据源是否连接正常！", this);
+            ui::show_message(no_printable_records_message(), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
             refused = true;
             return;
         }

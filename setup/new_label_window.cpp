@@ -30,6 +30,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <algorithm>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -557,9 +559,20 @@ void NewLabelWindow::check_new_label_layout()
     in.row_by_row = row_order_->isChecked();
     in.per_row = g_print_engine.labels_per_row();
     in.rows = g_print_engine.rows_per_page();
-    in.preview_width = layout_view_->width();
-    in.preview_height = layout_view_->height();
-    const QImage picture = draw_layout_preview(*back_canvas_, in);
+    // The scale follows one axis of "画板3"; when the page is drawn taller (or wider) than
+    // the control, shrink the area so the whole page shows rather than losing its edge.
+    const int view_w = layout_view_->width();
+    const int view_h = layout_view_->height();
+    in.preview_width = view_w;
+    in.preview_height = view_h;
+    QImage picture = draw_layout_preview(*back_canvas_, in);
+    for (int pass = 0; pass < 3 && !picture.isNull() && (picture.width() > view_w || picture.height() > view_h);
+         ++pass) {
+        const double f = std::min(double(view_w) / picture.width(), double(view_h) / picture.height());
+        in.preview_width = std::max(1, int(in.preview_width * f));
+        in.preview_height = std::max(1, int(in.preview_height * f));
+        picture = draw_layout_preview(*back_canvas_, in);
+    }
     if (!picture.isNull())
         layout_view_->setPixmap(QPixmap::fromImage(picture));
     show_new_label_layout_counts();

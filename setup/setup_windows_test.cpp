@@ -204,6 +204,30 @@ TEST_F(SetupWindows, SheetPrinterLayoutAndCancelGivesTheLabelBack)
     EXPECT_EQ(g_label_path, "/labels/mine.kvd");
 }
 
+TEST_F(SetupWindows, LayoutPreviewShowsTheWholePageInBothOrientations)
+{
+    NewLabelWindow w;
+    child<QRadioButton>(w, "普通打印机单选框")->click();
+    child<QComboBox>(w, "纸张组合框")->setCurrentIndex(4);  // A4, taller than the preview's shape
+    child<QLineEdit>(w, "标签宽度框")->setText("90.00");
+    child<QLineEdit>(w, "标签高度框")->setText("55.00");
+    auto* view = child<QLabel>(w, "画板3");
+    for (const char* orientation : {"纵向单选框", "横向单选框"}) {
+        SCOPED_TRACE(orientation);
+        child<QRadioButton>(w, orientation)->click();
+        const QPixmap picture = view->pixmap();
+        ASSERT_FALSE(picture.isNull());
+        // Nothing of the page is cut off by the control, and the page still fills one side.
+        EXPECT_LE(picture.width(), view->width());
+        EXPECT_LE(picture.height(), view->height());
+        EXPECT_GE(std::max(double(picture.width()) / view->width(), double(picture.height()) / view->height()),
+                  0.95);
+        // The top row of slots is drawn inside the picture: its first row of pixels is paper.
+        const QImage image = picture.toImage();
+        EXPECT_EQ(image.pixelColor(image.width() / 2, 0), QColor(Qt::white));
+    }
+}
+
 TEST_F(SetupWindows, OkFromTheBoxesMakesTheLabelAndStoresTheDefaults)
 {
     install_open_label(testing::sample_label());

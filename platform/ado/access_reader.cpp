@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace kv::ado {
@@ -57,6 +58,35 @@ bool has_jet_signature(const std::string& path)
             std::string(reinterpret_cast<char*>(head + 4), 15) == "Standard ACE DB");
 }
 
+// libmdb reports damaged pages on standard error; the caller gets the reason
+// from `error`, so nothing of libmdb's own reaches the terminal or the -Print log.
+class QuietStandardError {
+public:
+    QuietStandardError()
+    {
+        std::fflush(stderr);
+        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietStandardError()
+    {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 } // namespace
 
 bool read_access_database(const std::string& path, std::vector<LoadedTable>& tables, std::string& error)
@@ -65,6 +95,7 @@ bool read_access_database(const std::string& path, std::vector<LoadedTable>& tab
         error = "Access: the file is no Access database: " + path;
         return false;
     }
+    const QuietStandardError quiet;
     MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
     if (!mdb) {
         error = "Access: the database cannot be read: " + path;

@@ -22,6 +22,39 @@ struct OpenOptions {
     int command_timeout_s = 30;  // ADO's CommandTimeout default
 };
 
+// The rows of one statement, one at a time, for a walk that keeps only the row it
+// stands on. Column types settle as the rows arrive, as the whole result's do.
+class RowCursor {
+public:
+    virtual ~RowCursor() = default;
+    virtual const std::vector<Column>& columns() const = 0;
+    // The next row into `row`; false at the end, or on a failure (error() not empty).
+    virtual bool next(std::vector<Value>& row) = 0;
+    const std::string& error() const { return error_; }
+
+protected:
+    std::string error_;
+};
+
+// A cursor over a result read whole.
+class TableCursor : public RowCursor {
+public:
+    explicit TableCursor(ResultTable table) : table_(std::move(table)) {}
+    const std::vector<Column>& columns() const override { return table_.columns; }
+    bool next(std::vector<Value>& row) override
+    {
+        if (at_ >= table_.rows.size())
+            return false;
+        row = std::move(table_.rows[at_]);
+        table_.rows[at_++] = {};
+        return true;
+    }
+
+private:
+    ResultTable table_;
+    std::size_t at_ = 0;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -29,6 +62,15 @@ public:
     virtual char identifier_quote() const { return '"'; }
     // Runs one statement in the dialect of dialect(); false with a message.
     virtual bool query(const std::string& sql, ResultTable& out, std::string& error) = 0;
+    // The same statement's rows one at a time; nullptr with a message when it does not run.
+    // Engines that cannot step read the result whole.
+    virtual std::unique_ptr<RowCursor> open_cursor(const std::string& sql, std::string& error)
+    {
+        ResultTable t;
+        if (!query(sql, t, error))
+            return nullptr;
+        return std::make_unique<TableCursor>(std::move(t));
+    }
     virtual bool tables(std::vector<TableEntry>& out, std::string& error) = 0;
     virtual std::string provider() const = 0;
     virtual std::string version() const { return {}; }

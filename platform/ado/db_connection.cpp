@@ -346,6 +346,30 @@ bool DbConnection::run_query(const std::string& sql, ResultTable& out)
     return true;
 }
 
+std::unique_ptr<RowCursor> DbConnection::open_cursor(const std::string& sql)
+{
+    State& s = *state_;
+    if (!s.backend) {
+        s.error = "the connection is not open";
+        return nullptr;
+    }
+    std::string message;
+    if (!is_single_select(sql, message)) {
+        s.error = message;
+        return nullptr;
+    }
+    const std::string rewritten = rewrite_sql(sql, s.backend->dialect(), s.backend->identifier_quote());
+    s.backend->set_command_timeout(s.command_timeout);
+    std::string error;
+    std::unique_ptr<RowCursor> cursor = s.backend->open_cursor(rewritten, error);
+    if (!cursor) {
+        s.error = masked(error, s.secrets);
+        return nullptr;
+    }
+    s.error.clear();
+    return cursor;
+}
+
 bool DbConnection::execute(const std::string& sql, int64_t* records_affected)
 {
     ResultTable t;

@@ -106,6 +106,9 @@ public:
 
     // Checks the statement, rewrites it for the engine and runs it.
     bool run_query(const std::string& sql, ResultTable& out);
+    // The same, handing its rows out one at a time; nullptr when it does not run
+    // (last_error() says why). The cursor must not outlive the connection.
+    std::unique_ptr<RowCursor> open_cursor(const std::string& sql);
     // The connection's error text of the record set's last call.
     void set_error(std::string text) const;
 

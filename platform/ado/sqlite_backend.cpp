@@ -87,27 +87,100 @@ void SqliteBackend::set_command_timeout(int seconds)
     sqlite3_busy_timeout(db_, seconds > 0 ? seconds * 1000 : 0);
 }
 
-bool SqliteBackend::query(const std::string& sql, ResultTable& out, std::string& error)
+namespace {
+
+// One read-only statement, or nullptr with a message.
+sqlite3_stmt* prepare_select(sqlite3* db, const std::string& sql, std::string& error)
 {
-    out = ResultTable{};
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st, &tail) != SQLITE_OK || !st) {
-        error = std::string("SQLite: ") + sqlite3_errmsg(db_);
+    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, &tail) != SQLITE_OK || !st) {
+        error = std::string("SQLite: ") + sqlite3_errmsg(db);
         sqlite3_finalize(st);
-        return false;
+        return nullptr;
     }
     for (const char* p = tail; p && *p; ++p)
         if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';') {
             error = "SQLite: only a single statement is accepted";
             sqlite3_finalize(st);
-            return false;
+            return nullptr;
         }
     if (!sqlite3_stmt_readonly(st)) {
         error = "SQLite: the statement would change the database";
         sqlite3_finalize(st);
-        return false;
+        return nullptr;
     }
+    return st;
+}
+
+// Steps the statement row by row; a column takes its type from its first value
+// that is not NULL, as in a result read whole.
+class SqliteCursor : public RowCursor {
+public:
+    SqliteCursor(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st)
+    {
+        const int ncol = sqlite3_column_count(st);
+        decls_.resize(size_t(ncol));
+        for (int c = 0; c < ncol; ++c) {
+            Column col;
+            const char* name = sqlite3_column_name(st, c);
+            col.name = name ? name : "";
+            decls_[size_t(c)] = sqlite3_column_decltype(st, c);
+            col.type = type_of_decl(decls_[size_t(c)], SQLITE_NULL);
+            columns_.push_back(std::move(col));
+        }
+        settled_.assign(size_t(ncol), false);
+    }
+    ~SqliteCursor() override { sqlite3_finalize(st_); }
+    const std::vector<Column>& columns() const override { return columns_; }
+    bool next(std::vector<Value>& row) override
+    {
+        if (done_)
+            return false;
+        const int rc = sqlite3_step(st_);
+        if (rc != SQLITE_ROW) {
+            done_ = true;
+            if (rc != SQLITE_DONE)
+                error_ = std::string("SQLite: ") + sqlite3_errmsg(db_);
+            return false;
+        }
+        row.resize(columns_.size());
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            const int storage = sqlite3_column_type(st_, int(c));
+            if (!settled_[c] && storage != SQLITE_NULL) {
+                columns_[c].type = type_of_decl(decls_[c], storage);
+                settled_[c] = true;
+            }
+            row[c] = value_of(st_, int(c), columns_[c].type);
+        }
+        return true;
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_;
+    std::vector<Column> columns_;
+    std::vector<const char*> decls_;
+    std::vector<bool> settled_;
+    bool done_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<RowCursor> SqliteBackend::open_cursor(const std::string& sql, std::string& error)
+{
+    sqlite3_stmt* st = prepare_select(db_, sql, error);
+    if (!st)
+        return nullptr;
+    return std::make_unique<SqliteCursor>(db_, st);
+}
+
+bool SqliteBackend::query(const std::string& sql, ResultTable& out, std::string& error)
+{
+    out = ResultTable{};
+    sqlite3_stmt* st = prepare_select(db_, sql, error);
+    if (!st)
+        return false;
     const int ncol = sqlite3_column_count(st);
     std::vector<const char*> decls(static_cast<size_t>(ncol));
     for (int c = 0; c < ncol; ++c) {

@@ -13,6 +13,7 @@ public:
     ~SqliteBackend() override;
     Dialect dialect() const override { return Dialect::sqlite; }
     bool query(const std::string& sql, ResultTable& out, std::string& error) override;
+    std::unique_ptr<RowCursor> open_cursor(const std::string& sql, std::string& error) override;
     bool tables(std::vector<TableEntry>& out, std::string& error) override;
     std::string provider() const override { return provider_; }
     std::string version() const override;

@@ -56,19 +56,16 @@ public:
 
     bool query(const std::string& sql, ResultTable& out, std::string& error) override
     {
-        // Every quoted or bare name that is a text file of the folder becomes a table.
-        for (const auto& t : tokenize_sql(sql, false)) {
-            std::string name;
-            if (t.kind == SqlToken::identifier)
-                name = t.value;
-            else if (t.kind == SqlToken::word)
-                name = t.raw;
-            else
-                continue;
-            if (!load_if_file(name, error))
-                return false;
-        }
+        if (!load_files_of(sql, error))
+            return false;
         return db_->query(sql, out, error);
+    }
+
+    std::unique_ptr<RowCursor> open_cursor(const std::string& sql, std::string& error) override
+    {
+        if (!load_files_of(sql, error))
+            return nullptr;
+        return db_->open_cursor(sql, error);
     }
 
     bool set_text_format(const std::string& file, const TextFormat& format) override
@@ -126,6 +123,23 @@ private:
         if (auto f = read_schema_ini(folder_, file))
             return *f;
         return defaults_;
+    }
+
+    // Every quoted or bare name that is a text file of the folder becomes a table.
+    bool load_files_of(const std::string& sql, std::string& error)
+    {
+        for (const auto& t : tokenize_sql(sql, false)) {
+            std::string name;
+            if (t.kind == SqlToken::identifier)
+                name = t.value;
+            else if (t.kind == SqlToken::word)
+                name = t.raw;
+            else
+                continue;
+            if (!load_if_file(name, error))
+                return false;
+        }
+        return true;
     }
 
     bool load_if_file(const std::string& name, std::string& error)

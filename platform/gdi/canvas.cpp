@@ -537,6 +537,18 @@ void PainterCanvas::set_device(QPaintDevice* device) {
 int PainterCanvas::device_width() const { return device_ ? device_->width() : 0; }
 int PainterCanvas::device_height() const { return device_ ? device_->height() : 0; }
 
+namespace {
+// Every transformation change makes a PDF page restore its graphics state and
+// write the clip again: a transformation that is already the identity stays.
+void reset_transform(QPainter& p) {
+  if (!p.worldTransform().isIdentity() || p.viewTransformEnabled()) p.resetTransform();
+}
+// A hint set again makes a PDF page write its brush again.
+void set_hint(QPainter& p, QPainter::RenderHint hint, bool on) {
+  if (p.testRenderHint(hint) != on) p.setRenderHint(hint, on);
+}
+}  // namespace
+
 bool PainterCanvas::begin() {
   if (external_) return external_->isActive();
   if (own_.isActive()) return true;
@@ -566,7 +578,7 @@ QPainter* PainterCanvas::painter() {
 void PainterCanvas::apply_clip() {
   QPainter* p = external_ ? external_ : &own_;
   if (!p->isActive()) return;
-  p->resetTransform();  // the clip is in device pixels
+  reset_transform(*p);  // the clip is in device pixels
   if (base_clip_) {
     const Rect& b = *base_clip_;
     p->setClipRect(QRect(b.left, b.top, b.width(), b.height()));
@@ -648,9 +660,9 @@ void PainterCanvas::clear_clip() {
 
 // Sets the raster operation for pen and brush drawing. Returns false for nop.
 bool PainterCanvas::prepare_rop(QPainter& p) {
-  p.setRenderHint(QPainter::Antialiasing, antialias_);
-  p.setRenderHint(QPainter::SmoothPixmapTransform, antialias_);
-  p.resetTransform();
+  set_hint(p, QPainter::Antialiasing, antialias_);
+  set_hint(p, QPainter::SmoothPixmapTransform, antialias_);
+  reset_transform(p);
   if (rop_ == RasterOp::nop) return false;
   QPaintEngine* engine = p.paintEngine();
   const bool raster = engine && engine->hasFeature(QPaintEngine::RasterOpModes);
@@ -797,7 +809,7 @@ QRectF PainterCanvas::shape_box(const Rect& r, bool stroke) const {
 void PainterCanvas::clear() {
   QPainter* p = painter();
   if (!p) return;
-  p->resetTransform();
+  reset_transform(*p);
   if (base_clip_) {
     const Rect& b = *base_clip_;
     p->setClipRect(QRect(b.left, b.top, b.width(), b.height()));
@@ -942,9 +954,12 @@ void PainterCanvas::fill_rect(const Rect& r) {
       Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
           .normalised();
   if (d.width() <= 0 || d.height() <= 0) return;
+  // State the painter already has is not set again: a PDF page would repeat it.
   p->setPen(Qt::NoPen);
-  p->setBrush(device_brush(brush_));
-  p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
+  const QBrush brush = device_brush(brush_);
+  if (p->brush() != brush) p->setBrush(brush);
+  if (p->brushOrigin() != QPoint(brush_origin_.x, brush_origin_.y))
+    p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
   p->drawRect(QRect(d.left, d.top, d.width(), d.height()));
 }
 
@@ -1076,8 +1091,8 @@ void PainterCanvas::gradient_device(const Rect& n, int direction, std::span<cons
   const int u0 = std::max(0, -n.left), v0 = std::max(0, -n.top);
   const int u1 = std::min(W, device_width() - n.left), v1 = std::min(H, device_height() - n.top);
   if (u0 >= u1 || v0 >= v1) return;
-  p->resetTransform();
-  p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  reset_transform(*p);
+  set_hint(*p, QPainter::SmoothPixmapTransform, false);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   const bool vertical = direction == 1 || direction == 5;
   const bool horizontal = direction == 2 || direction == 6;
@@ -1107,7 +1122,7 @@ void PainterCanvas::set_pixel(int x, int y, Rgb c) {
   QPainter* p = painter();
   if (!p || c == kNoColour) return;
   const Point d = to_device({x, y});
-  p->resetTransform();
+  reset_transform(*p);
   p->setCompositionMode(QPainter::CompositionMode_Source);
   p->fillRect(QRect(d.x, d.y, 1, 1), to_qcolor(c));
 }
@@ -1153,7 +1168,11 @@ const QFont& PainterCanvas::device_font() {
     const int natural = QFontMetrics(f).averageCharWidth();
     if (natural > 0 && want > 0) f.setStretch(std::clamp(round_half_away(100.0 * want / natural), 1, 4000));
   }
-  qfont_ = f;
+  // The same font made again keeps the one in use, its loaded face and the advances measured in it.
+  if (!(f == qfont_) || advances_.empty()) {
+    qfont_ = f;
+    advances_.clear();
+  }
   font_ready_ = true;
   return qfont_;
 }
@@ -1166,24 +1185,40 @@ void PainterCanvas::text_out(int x, int y, std::string_view utf8) {
   const QString s = qs(utf8);
   const QFontMetrics fm(f);
   const Point d = to_device({x, y});
-  p->resetTransform();
+  reset_transform(*p);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p->setRenderHint(QPainter::Antialiasing, antialias_);
-  p->setRenderHint(QPainter::TextAntialiasing, text_antialias_);
-  p->translate(d.x, d.y);
-  if (font_.escapement % 3600 != 0) p->rotate(-double(font_.escapement % 3600) / 10.0);
+  set_hint(*p, QPainter::Antialiasing, antialias_);
+  set_hint(*p, QPainter::TextAntialiasing, text_antialias_);
+  // Level text is placed by its position, turned text by a transformation.
+  const bool turned = font_.escapement % 3600 != 0;
+  const int ox = turned ? 0 : d.x, oy = turned ? 0 : d.y;
+  if (turned) {
+    p->translate(d.x, d.y);
+    p->rotate(-double(font_.escapement % 3600) / 10.0);
+  }
   if (text_background_ != kNoColour)
-    p->fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()), to_qcolor(text_background_));
+    p->fillRect(QRect(ox, oy, fm.horizontalAdvance(s), fm.height()), to_qcolor(text_background_));
   p->setFont(f);
   p->setPen(to_qcolor(text_colour_));
   p->setBrush(Qt::NoBrush);
-  p->drawText(QPointF(0, fm.ascent()), s);
-  p->resetTransform();
+  p->drawText(QPointF(ox, oy + fm.ascent()), s);
+  reset_transform(*p);
 }
 
 Size PainterCanvas::text_extent(std::string_view utf8) {
   const QFontMetrics fm(device_font());
-  const int w = utf8.empty() ? 0 : fm.horizontalAdvance(qs(utf8));
+  int w = 0;
+  if (!utf8.empty()) {
+    // Barcode texts measure the same characters label after label.
+    const auto at = advances_.find(std::string(utf8));
+    if (at != advances_.end()) {
+      w = at->second;
+    } else {
+      w = fm.horizontalAdvance(qs(utf8));
+      if (advances_.size() >= 4096) advances_.clear();
+      advances_.emplace(std::string(utf8), w);
+    }
+  }
   return Size{length_to_logical_x(w), length_to_logical_y(fm.height())};
 }
 
@@ -1236,8 +1271,8 @@ void PainterCanvas::draw_image(int x, int y, const QImage& img) {
   // At the image's own pixel size, whatever the mapping.
   QPainter* p = painter();
   if (!p) return;
-  p->resetTransform();
-  p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  reset_transform(*p);
+  set_hint(*p, QPainter::SmoothPixmapTransform, false);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   p->drawImage(QRect(d.x, d.y, right - d.x, bottom - d.y), img);
 }
@@ -1257,8 +1292,8 @@ void PainterCanvas::stretch_image(const Rect& dest, const QImage& img, const Rec
   const int t = to_device_y(dest.top), b = to_device_y(dest.bottom);
   if (l == r || t == b) return;
   const QRect target(std::min(l, r), std::min(t, b), std::abs(r - l), std::abs(b - t));
-  p->resetTransform();
-  p->setRenderHint(QPainter::SmoothPixmapTransform, antialias_ || smooth_images_);
+  reset_transform(*p);
+  set_hint(*p, QPainter::SmoothPixmapTransform, antialias_ || smooth_images_);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   // The common case draws straight from the picture; a picture that is this
   // canvas's own device is copied first.

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <QColor>
@@ -625,6 +626,8 @@ class PainterCanvas : public Canvas {
   std::optional<Rect> base_clip_;     // device pixels
   QFont qfont_;
   bool font_ready_ = false;
+  // Advances of texts measured in qfont_, dropped when it is made again.
+  std::unordered_map<std::string, int> advances_;
 };
 
 // A canvas that keeps its own picture: back buffers, work copies and export

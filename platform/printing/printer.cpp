@@ -120,6 +120,7 @@ struct Printer::Impl {
   std::unique_ptr<QPrinter> device;
   PageCanvas canvas{&Impl::open_page, this};
   std::string error;
+  JobFailure failure = JobFailure::none;
 
   static bool open_page(void* self) { return static_cast<Impl*>(self)->ensure_page(); }
 
@@ -183,6 +184,7 @@ struct Printer::Impl {
       const QByteArray to = QFile::encodeName(QString::fromStdString(pdf_path));
       if (std::rename(from.constData(), to.constData()) != 0) {
         error = "cannot write " + pdf_path;
+        failure = JobFailure::output_not_written;
         return false;
       }
       spool->setAutoRemove(false);
@@ -208,6 +210,11 @@ struct Printer::Impl {
                                    job_title.c_str(), n, options);
     cupsFreeOptions(n, options);
     if (job <= 0) {
+      // A server that is gone leaves the client's own status, with the errno text.
+      const ipp_status_t status = cupsLastError();
+      failure = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL
+                    ? JobFailure::server_unreachable
+                    : JobFailure::queue_refused;
       const char* why = cupsLastErrorString();
       error = "the queue " + queue + " refused the job" + (why ? std::string(": ") + why : "");
       return false;
@@ -353,6 +360,7 @@ bool Printer::end_job() {
     return false;
   }
   d.close_device();
+  d.failure = JobFailure::none;
   const bool ok = d.submit();
   d.spool.reset();
   if (ok) d.error.clear();
@@ -415,5 +423,6 @@ int Printer::page_height_pixels() const { return d_->running ? d_->canvas.device
 
 gdi::Canvas& Printer::canvas() { return d_->canvas; }
 const std::string& Printer::last_error() const { return d_->error; }
+JobFailure Printer::last_job_failure() const { return d_->failure; }
 
 }  // namespace kv::printing

@@ -46,6 +46,14 @@ inline constexpr int kMaxPaperMm10 = 50000;
 // Resolution used when a queue reports none, and the default of PDF output.
 inline constexpr int kFallbackDpi = 600;
 
+// Why the last end_job() failed, for a message in the user's language.
+enum class JobFailure {
+  none,
+  output_not_written,  // the PDF file could not be written
+  server_unreachable,  // the print server did not answer (stopped or gone mid-job)
+  queue_refused,       // the queue answered and refused the job
+};
+
 class Printer {
  public:
   Printer();
@@ -120,6 +128,8 @@ class Printer {
 
   // What went wrong last, for logs; empty after a success.
   const std::string& last_error() const;
+  // Why the last end_job() failed; none after one that printed.
+  JobFailure last_job_failure() const;
 
  private:
   struct Impl;

@@ -2,6 +2,8 @@
 
 #include "document/globals.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -113,6 +115,11 @@ int32_t PrintEngine::compute_layout(int32_t& total, int32_t)
     if (total < 0)
         return -2;
     const int64_t per_page = int64_t(grid_columns) * grid_rows;
+    // A start slot a few pages on feeds that many blank sheets first; a damaged
+    // label's start of a billion slots would walk and page every one of them.
+    const int64_t latest_start = std::min<int64_t>(per_page, INT32_MAX) * kMostPagesBeforeStart;
+    if (start_position > latest_start)
+        start_position = static_cast<int32_t>(latest_start);
     const int64_t slots = int64_t(total) + start_position - 1;
     int64_t pages = slots / per_page;
     if (slots % per_page != 0)

@@ -22,6 +22,9 @@ class Printer;
 
 class PrintEngine {
 public:
+    // The furthest page on which a run's first label may stand.
+    static constexpr int64_t kMostPagesBeforeStart = 100;
+
     // Job parameters, as configure stored them.
     int32_t border = 0;
     int32_t inner_cut_lines = 0;
@@ -35,7 +38,7 @@ public:
     float vertical_gap = 0.0f;
     float top_margin = 0.0f;
     float left_margin = 0.0f;
-    int32_t start_position = 0;
+    int32_t start_position = 0;  // held by compute_layout to the first kMostPagesBeforeStart pages
     int32_t vertical_order = 0;
     int32_t mirror = 0;
     float horizontal_correction = 0.0f;  // 0.01 mm

@@ -1,6 +1,11 @@
 #include "print/engine/print_engine.h"
 
 #include "document/globals.h"
+#include "document/label_format.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +70,44 @@ TEST_F(PrintEngineTest, PageCountCoversTheSlotsBeforeTheStartPosition)
         int32_t total = -7;
         EXPECT_EQ(g_print_engine.compute_layout(total), c.pages) << c.quantity << " from " << c.start;
         EXPECT_EQ(total, c.total);
+    }
+}
+
+// A damaged label's start position of 1,627,389,953 on a page of 10 slots: the run
+// would walk and feed some 160 million blank sheets. It is held to the hundredth
+// page; a start a few pages on keeps its blank pages.
+TEST_F(PrintEngineTest, StartPositionFromADamagedLabelIsHeldToTheHundredthPage)
+{
+    const char* source = std::getenv("KORVELL_SOURCE_DIR");
+    const std::string path = std::string(source ? source : ".") + "/print/testdata/huge_start_position.kvd";
+    std::ifstream in(path, std::ios::binary);
+    const Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LabelFileRead read = read_label_file(image);
+    ASSERT_EQ(read.status, LabelFileStatus::ok) << path;
+    ASSERT_TRUE(read.body_complete);
+    g_print_settings = read.content.print_settings;
+    g_page_setup = read.content.page_setup;
+    const PrintSettings& ps = g_print_settings;
+    ASSERT_EQ(ps.start_position, 1627389953);
+    struct Case {
+        int32_t start, kept_start, pages;
+    };
+    const Case cases[] = {
+        {1627389953, 1000, 101},  // 999 empty slots, then 3 labels
+        {1001, 1000, 101},
+        {1000, 1000, 101},
+        {21, 21, 3},  // two blank pages, then the labels
+        {1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        g_print_engine.configure(0, 0, 0, ps.label_quantity, -1, ps.paper_width * 10, ps.paper_height * 10, 2, 2, 4,
+                                 5, c.start, 0, 0, 0, 0, 0, 0, 0);
+        int32_t total = 0;
+        EXPECT_EQ(g_print_engine.compute_layout(total), c.pages);
+        EXPECT_EQ(g_print_engine.labels_per_row() * g_print_engine.rows_per_page(), 10);
+        EXPECT_EQ(g_print_engine.start_position, c.kept_start);
+        EXPECT_EQ(total, 3);
     }
 }
 

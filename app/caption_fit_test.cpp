@@ -1,0 +1,204 @@
+// In every UI language and at 96 and 120 dpi the property pages show each control whole:
+// no caption is cut short, nothing hides behind a scroll bar.
+#include "app/caption_walk_testing.h"
+#include "app/main_window.h"
+#include "platform/ui/qt_test_env.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QComboBox>
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <string>
+#include <vector>
+
+namespace kv {
+namespace {
+
+QString plain(QString text)
+{
+    text.replace("&&", "\x01");
+    text.remove('&');
+    text.replace("\x01", "&");
+    return text;
+}
+
+// The faults on the shown part of `root`, one line each.
+std::vector<std::string> clipped_controls(QWidget* root, const QString& where)
+{
+    std::vector<std::string> out;
+    auto report = [&](QWidget* w, const QString& what) {
+        out.push_back((where + ": " + w->metaObject()->className() + " " + w->objectName() + " " + what).toStdString());
+    };
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root) || !w->isVisible())
+            continue;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+            if (area->horizontalScrollBar()->isVisible())
+                report(w, "shows a horizontal scroll bar");
+        }
+        // Cut off on the right or left by a parent: the combo's arrow, a button's end.
+        QRect shown(w->mapToGlobal(QPoint(0, 0)), w->size());
+        for (QWidget* a = w->parentWidget(); a != nullptr; a = a->parentWidget())
+            shown &= QRect(a->mapToGlobal(QPoint(0, 0)), a->size());
+        if (!shown.isEmpty() && shown.width() < w->width())
+            report(w, QString("is cut off (%1 of %2 px shown)").arg(shown.width()).arg(w->width()));
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->wordWrap() || l->text().isEmpty() || !l->pixmap().isNull())
+                continue;
+            const int need = l->fontMetrics().horizontalAdvance(plain(l->text()));
+            if (need > l->contentsRect().width())
+                report(w, "caption \"" + l->text() + QString("\" needs %1 px, has %2").arg(need).arg(l->contentsRect().width()));
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (b->text().isEmpty() || qobject_cast<QTabWidget*>(b->parentWidget()) != nullptr)
+                continue;
+            // A push button's hint holds the style's minimum width; its caption needs less.
+            const int need = qobject_cast<QPushButton*>(b) != nullptr
+                                 ? b->fontMetrics().horizontalAdvance(plain(b->text())) + 6
+                                 : b->sizeHint().width();
+            if (need > b->width())
+                report(w, "caption \"" + b->text() + QString("\" needs %1 px, has %2").arg(need).arg(b->width()));
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            if (c->isEditable() || c->currentText().isEmpty())
+                continue;
+            QStyleOptionComboBox option;
+            option.initFrom(c);
+            const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c);
+            const int need = c->fontMetrics().horizontalAdvance(c->currentText());
+            if (need > field.width())
+                report(w, "text \"" + c->currentText() + QString("\" needs %1 px, has %2").arg(need).arg(field.width()));
+        }
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const auto& l : lines)
+        all += l + "\n";
+    return all;
+}
+
+struct Case {
+    int language;  // 1 Traditional Chinese, 2 English
+    int dpi;
+};
+
+class CaptionFit : public testing::CaptionWalk, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        start_in_language(GetParam().language);
+        // Text drawn at 120 dpi is a quarter larger in pixels; the panels keep their pixel widths.
+        saved_font_ = QApplication::font();
+        QFont font = saved_font_;
+        font.setPointSizeF(font.pointSizeF() * GetParam().dpi / 96.0);
+        QApplication::setFont(font);
+    }
+    void TearDown() override
+    {
+        QApplication::setFont(saved_font_);
+        testing::CaptionWalk::TearDown();
+    }
+    QFont saved_font_;
+};
+
+TEST_P(CaptionFit, EveryPropertyPageShowsItsControlsWhole)
+{
+    QPointer<MainWindow> window = open_main_window();
+    window->resize(1024, 740);
+    window->show();
+    QApplication::processEvents();
+    auto* outer = window->findChild<QTabWidget*>("总选择夹");
+    auto* pages = window->findChild<QTabWidget*>("选择夹2");
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(pages, nullptr);
+    std::vector<std::string> faults;
+    outer->setCurrentIndex(0);
+    for (int i = 1; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        QApplication::processEvents();
+        for (const auto& f : clipped_controls(pages->widget(i), pages->widget(i)->objectName()))
+            faults.push_back(f);
+    }
+    for (int i = 1; i < outer->count(); ++i) {
+        outer->setCurrentIndex(i);
+        QApplication::processEvents();
+        for (const auto& f : clipped_controls(outer->widget(i), outer->tabText(i)))
+            faults.push_back(f);
+    }
+    EXPECT_EQ(joined(faults), "");
+    g_modified = false;
+    window->close();
+    QApplication::processEvents();
+    delete window.data();
+}
+
+// The font window's style row keeps its buttons in place under the mouse: hover and press
+// re-lay nothing out, and a click lands on the button under the pointer.
+TEST_P(CaptionFit, FontWindowStyleRowStaysPutUnderTheMouse)
+{
+    panels::FontPropertiesWindow w;
+    w.show();
+    QApplication::processEvents();
+    auto* bar = w.findChild<QToolBar*>("高级字型工具条");
+    ASSERT_NE(bar, nullptr);
+    const QList<QAction*> actions = bar->actions();
+    ASSERT_EQ(actions.size(), 3);
+    std::vector<QRect> places;
+    for (QAction* a : actions) {
+        QWidget* b = bar->widgetForAction(a);
+        ASSERT_NE(b, nullptr) << a->text().toStdString();
+        // Every button on the row itself, none folded into the extension menu.
+        EXPECT_TRUE(b->isVisible()) << a->text().toStdString();
+        EXPECT_TRUE(bar->rect().contains(b->geometry())) << a->text().toStdString();
+        places.push_back(b->geometry());
+    }
+    for (auto* ext : bar->findChildren<QToolButton*>("qt_toolbar_ext_button"))
+        EXPECT_FALSE(ext->isVisible());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(actions[i]->text().toStdString());
+        QWidget* b = bar->widgetForAction(actions[i]);
+        const QPoint centre = places[i].center();
+        QTest::mouseMove(bar, centre);
+        QApplication::processEvents();
+        const bool before = actions[i]->isChecked();
+        QTest::mousePress(b, Qt::LeftButton, {}, b->mapFrom(bar, centre));
+        QApplication::processEvents();
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(bar->widgetForAction(actions[j])->geometry(), places[j]) << "while pressing " << i;
+        QTest::mouseRelease(b, Qt::LeftButton, {}, b->mapFrom(bar, centre));
+        QApplication::processEvents();
+        EXPECT_NE(actions[i]->isChecked(), before);
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(bar->widgetForAction(actions[j])->geometry(), places[j]) << "after clicking " << i;
+            if (j != i)
+                EXPECT_FALSE(actions[j]->isChecked());
+        }
+        actions[i]->setChecked(false);
+    }
+    w.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndDpi, CaptionFit,
+                         ::testing::Values(Case{2, 96}, Case{2, 120}, Case{1, 96}, Case{1, 120}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.language == 2 ? "English" : "TraditionalChinese") +
+                                    std::to_string(info.param.dpi) + "dpi";
+                         });
+
+} // namespace
+} // namespace kv
