@@ -1,7 +1,7 @@
 #include "app/file_hooks.h"
 
 #include "data/links.h"
-#include "print/resolution.h"
+#include "print/engine/resolution.h"
 
 #include "app/commands.h"
 #include "app/document_link.h"

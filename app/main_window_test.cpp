@@ -2,8 +2,8 @@
 
 #include "app/version_check.h"
 #include "print/print_entry.h"
-#include "print/print_engine.h"
-#include "vardata/serial_counter.h"
+#include "print/engine/print_engine.h"
+#include "vardata/core/serial_counter.h"
 #include "designer/designer_state.h"
 #include "document/hooks.h"
 

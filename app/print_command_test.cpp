@@ -10,7 +10,7 @@
 #include "document/label_document.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_driver.h"
 #include "print/print_settings_window.h"

@@ -6,7 +6,7 @@
 #include "export/batch_images.h"
 #include "platform/gdi/canvas.h"
 #include "print/print_entry.h"
-#include "vardata/serial_counter.h"
+#include "vardata/core/serial_counter.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // 1,000,000 base-36 serial values of a label run with a restart threshold, as the
 // renderers ask for them label by label; prints the rate in values per second.
-#include "vardata/serial_counter.h"
+#include "vardata/core/serial_counter.h"
 
 #include <benchmark/benchmark.h>
 

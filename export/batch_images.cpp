@@ -8,7 +8,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_windows.h"
 #include "print/run_data.h"
@@ -16,7 +16,7 @@
 #include "data/fetch.h"
 #include "render/env.h"
 #include "render/ui_text.h"
-#include "vardata/serial_counter.h"
+#include "vardata/core/serial_counter.h"
 
 #include <QCheckBox>
 #include <QComboBox>

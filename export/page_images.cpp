@@ -6,7 +6,7 @@
 #include "platform/ui/messages.h"
 #include "print/page_marks.h"
 #include "print/print_driver.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "print/printer/printer_renderer.h"
 #include "print/printer/printer_surface.h"
 #include "print/run_data.h"

@@ -9,11 +9,11 @@
 #include "barcode/linear/input_rules.h"
 #include "data/counting.h"
 #include "data/links.h"
-#include "data/windows/source_panel.h"
+#include "datasource/source_panel.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
 #include "platform/ui/ui_state.h"
-#include "vardata/serial_counter.h"
+#include "vardata/core/serial_counter.h"
 #include "vardata/windows/window_links.h"
 
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "panels/testing/panel_host.h"
 #include "designer/designer_state.h"
 #include "platform/ui/qt_test_env.h"
-#include "data/windows/source_panel.h"
-#include "data/windows/source_wizard.h"
+#include "datasource/source_panel.h"
+#include "datasource/source_wizard.h"
 #include "vardata/windows/window_links.h"
 
 #include <QAbstractButton>

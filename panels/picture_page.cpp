@@ -8,7 +8,7 @@
 #include "panels/widgets.h"
 #include "data/counting.h"
 #include "data/links.h"
-#include "data/windows/source_panel.h"
+#include "datasource/source_panel.h"
 #include "designer/creation_handlers.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"

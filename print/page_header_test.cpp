@@ -4,7 +4,7 @@
 #include "document/hooks.h"
 #include "document/label_format.h"
 #include "document/password.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 
 #include <gtest/gtest.h>
 

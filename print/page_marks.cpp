@@ -4,7 +4,7 @@
 #include "document/hooks.h"
 #include "platform/gdi/canvas.h"
 #include "print/page_header.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/printer/printer_renderer.h"
 #include "render/style.h"

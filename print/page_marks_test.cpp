@@ -5,7 +5,7 @@
 #include "document/globals.h"
 #include "platform/gdi/gui_test_env.h"
 #include "platform/gdi/testing/recording_canvas.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "print/printer/printer_surface.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "print/page_range_window.h"
 
 #include "print/page_range.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_windows.h"
 #include "platform/ui/messages.h"

@@ -8,15 +8,15 @@
 #include "print/page_header.h"
 #include "print/input_print_window.h"
 #include "print/page_marks.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_preview_window.h"
 #include "print/print_progress_window.h"
 #include "print/print_windows.h"
 #include "print/printer/printer_renderer.h"
-#include "print/resolution.h"
+#include "print/engine/resolution.h"
 #include "print/run_data.h"
-#include "vardata/serial_counter.h"
+#include "vardata/core/serial_counter.h"
 
 #include <QImage>
 #include <QTransform>

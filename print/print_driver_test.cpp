@@ -10,7 +10,7 @@
 #include "platform/printing/printer.h"
 #include "platform/printing/testing/pdf_pages.h"
 #include "platform/ui/messages.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/input_print_window.h"
 #include "print/print_preview_window.h"

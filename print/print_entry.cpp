@@ -3,8 +3,8 @@
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "print/page_header.h"
-#include "print/print_engine.h"
-#include "print/resolution.h"
+#include "print/engine/print_engine.h"
+#include "print/engine/resolution.h"
 #include "platform/ui/messages.h"
 
 #include <algorithm>

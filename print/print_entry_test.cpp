@@ -3,7 +3,7 @@
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "print/page_header.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "platform/ui/messages.h"
 
 #include <gtest/gtest.h>

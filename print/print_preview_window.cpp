@@ -8,7 +8,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 #include "print/page_header.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_windows.h"
 

@@ -9,7 +9,7 @@
 #include "platform/printing/queries.h"
 #include "platform/printing/testing/private_cups.h"
 #include "platform/ui/messages.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/printer/printer_surface.h"
 

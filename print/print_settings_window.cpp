@@ -9,10 +9,10 @@
 #include "print/page_header.h"
 #include "print/page_layout.h"
 #include "print/page_settings_windows.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_windows.h"
-#include "print/resolution.h"
+#include "print/engine/resolution.h"
 
 #include <QCheckBox>
 #include <QComboBox>

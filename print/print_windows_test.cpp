@@ -4,7 +4,7 @@
 #include "print/page_range_window.h"
 #include "print/page_settings_windows.h"
 #include "print/print_entry.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "print/print_settings_window.h"
 #include "print/print_windows.h"
 

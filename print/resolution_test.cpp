@@ -1,4 +1,4 @@
-#include "print/resolution.h"
+#include "print/engine/resolution.h"
 
 #include "document/globals.h"
 

@@ -1,7 +1,7 @@
 #include "print/run_data.h"
 
 #include "document/globals.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "render/symbol2d.h"
 #include "render/text_draw.h"
 #include "render/ui_text.h"
-#include "vardata/serial_counter.h"
+#include "vardata/core/serial_counter.h"
 
 #include <algorithm>
 #include <charconv>

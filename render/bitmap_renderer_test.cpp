@@ -4,7 +4,7 @@
 #include "document/hooks.h"
 #include "render/render_testing.h"
 #include "render/renderers.h"
-#include "vardata/serial_counter.h"
+#include "vardata/core/serial_counter.h"
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>

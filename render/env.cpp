@@ -5,9 +5,9 @@
 #include "render/picture.h"
 #include "render/text_chars.h"
 #include "barcode/linear/check_digits.h"
-#include "vardata/serial_counter.h"
-#include "vardata/special_processing.h"
-#include "vardata/text_steps.h"
+#include "vardata/core/serial_counter.h"
+#include "vardata/core/special_processing.h"
+#include "vardata/core/text_steps.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "render/geometry.h"
 
-#include "vardata/serial_counter.h"
+#include "vardata/core/serial_counter.h"
 
 #include <cmath>
 

@@ -19,6 +19,10 @@ trap report EXIT
 "$root/scripts/install-deps.sh"
 phase_done install
 
+# No library includes a folder above it (reads the sources only, before the build).
+"$root/scripts/check-layers.sh"
+phase_done layers
+
 export KORVELL_SANITIZE=${KORVELL_SANITIZE:-ON}
 export KORVELL_BUILD_DIR=${KORVELL_BUILD_DIR:-$root/build-test}
 # Line tables are all the sanitizers' stack traces need; bench/ is built by hand.

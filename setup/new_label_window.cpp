@@ -6,7 +6,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "render/env.h"
 #include "print/page_layout.h"
 #include "setup/setup_links.h"

@@ -8,7 +8,7 @@
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "render/env.h"
 #include "setup/label_properties_window.h"
 #include "setup/new_label_window.h"

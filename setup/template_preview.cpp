@@ -4,7 +4,7 @@
 #include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/ui_state.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "render/renderers.h"
 #include "render/ui_text.h"
 

@@ -2,8 +2,8 @@
 
 #include "barcode/linear/check_digits.h"
 #include "platform/text/chars.h"
-#include "vardata/serial_counter.h"
-#include "vardata/text_steps.h"
+#include "vardata/core/serial_counter.h"
+#include "vardata/core/text_steps.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "platform/text/encoding.h"
 #include "render/text_chars.h"
 #include "render/text_draw.h"
-#include "vardata/text_steps.h"
+#include "vardata/core/text_steps.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,7 +1,7 @@
 // The renderers draw what the counter counts: the designer shows the start value,
 // every bitmap label the value of its record, for texts and barcodes alike.
 
-#include "vardata/serial_counter.h"
+#include "vardata/core/serial_counter.h"
 
 #include "render/render_testing.h"
 #include "render/renderers.h"

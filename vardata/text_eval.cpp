@@ -6,8 +6,8 @@
 #include "render/env.h"
 #include "render/text_draw.h"
 #include "vardata/measure.h"
-#include "vardata/special_processing.h"
-#include "vardata/text_steps.h"
+#include "vardata/core/special_processing.h"
+#include "vardata/core/text_steps.h"
 
 #include <cmath>
 

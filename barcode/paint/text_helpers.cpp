@@ -1,7 +1,7 @@
 #include "barcode/paint/text_helpers.h"
 
 #include "barcode/paint/linear_services.h"
-#include "vardata/text_steps.h"
+#include "vardata/core/text_steps.h"
 
 #include <cstdlib>
 

@@ -13,11 +13,11 @@
 #include "platform/gdi/canvas.h"
 #include "platform/image/image.h"
 #include "platform/ui/messages.h"
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/run_data.h"
 #include "render/env.h"
-#include "vardata/serial_counter.h"
+#include "vardata/core/serial_counter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -8,13 +8,13 @@
 #include "barcode/paint/qr_content.h"
 #include "barcode/paint/symbol2d.h"
 #include "document/globals.h"
-#include "print/resolution.h"
+#include "print/engine/resolution.h"
 #include "render/barcodes.h"
 #include "render/env.h"
 #include "render/style.h"
 #include "render/text_draw.h"
 #include "render/ui_text.h"
-#include "vardata/serial_counter.h"
+#include "vardata/core/serial_counter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,12 +12,12 @@
 #include "barcode/paint/object_draw.h"
 #include "barcode/paint/symbol2d.h"
 #include "document/globals.h"
-#include "print/resolution.h"
+#include "print/engine/resolution.h"
 #include "platform/printing/printer.h"
 #include "platform/printing/testing/pdf_pages.h"
 #include "print/printer/testing/gs1_check.h"
 #include "print/printer/testing/label_queues.h"
-#include "vardata/serial_counter.h"
+#include "vardata/core/serial_counter.h"
 
 #include <ZXing/ReadBarcode.h>
 

@@ -10,7 +10,7 @@
 #include "document/globals.h"
 #include "platform/gdi/testing/recording_canvas.h"
 #include "print/printer/testing/gs1_check.h"
-#include "print/resolution.h"
+#include "print/engine/resolution.h"
 #include "render/render_testing.h"
 
 #include <gtest/gtest.h>

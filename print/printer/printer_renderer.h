@@ -5,7 +5,7 @@
 // clip and background, the paper clip, the outline and the cut marks. Every
 // kind is drawn by the renderer's one routine with the printer as its target.
 
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 #include "print/printer/printer_surface.h"
 #include "render/context.h"
 

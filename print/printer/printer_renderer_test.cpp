@@ -13,7 +13,7 @@
 #include "render/picture.h"
 #include "render/render_testing.h"
 #include "render/text_draw.h"
-#include "vardata/serial_counter.h"
+#include "vardata/core/serial_counter.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "platform/text/chars.h"
 #include "platform/ui/processes.h"
 #include "platform/ui/ui_state.h"
-#include "vardata/text_steps.h"
+#include "vardata/core/text_steps.h"
 #include "vardata/windows/window_links.h"
 
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "vardata/text_steps.h"
+#include "vardata/core/text_steps.h"
 
 #include "platform/text/chars.h"
 

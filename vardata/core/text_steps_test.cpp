@@ -1,6 +1,6 @@
 // Segmentation, half-width reading and number reading of variable texts.
 
-#include "vardata/text_steps.h"
+#include "vardata/core/text_steps.h"
 
 #include <gtest/gtest.h>
 

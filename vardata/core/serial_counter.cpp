@@ -1,4 +1,4 @@
-#include "vardata/serial_counter.h"
+#include "vardata/core/serial_counter.h"
 
 #include "barcode/linear/check_digits.h"
 #include "barcode/linear/gs1.h"

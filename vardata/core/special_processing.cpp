@@ -1,9 +1,9 @@
-#include "vardata/special_processing.h"
+#include "vardata/core/special_processing.h"
 
 #include "document/globals.h"
 #include "platform/text/chars.h"
 #include "platform/text/encoding.h"
-#include "vardata/text_steps.h"
+#include "vardata/core/text_steps.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 
 #include "document/globals.h"
 #include "document/label_format.h"

@@ -1,4 +1,4 @@
-#include "data/windows/table_source_window.h"
+#include "datasource/table_source_window.h"
 
 #include "data/sources.h"
 #include "designer/designer_state.h"

@@ -1,7 +1,7 @@
 // Serial counters in every number system, values per label with thresholds and
 // per-copy counting, and the commit of the next start after a complete job.
 
-#include "vardata/serial_counter.h"
+#include "vardata/core/serial_counter.h"
 
 #include "barcode/linear/check_digits.h"
 #include "document/globals.h"

@@ -4,7 +4,7 @@
 // the user types. They share the table windows' lists, preview, range and
 // confirm; only the connection boxes and the table listing differ.
 
-#include "data/windows/table_source_window.h"
+#include "datasource/table_source_window.h"
 
 namespace kv::data::windows {
 

@@ -1,7 +1,7 @@
-#include "data/windows/source_panel.h"
+#include "datasource/source_panel.h"
 
-#include "data/windows/text_source_window.h"
-#include "data/windows/window_test_support.h"
+#include "datasource/text_source_window.h"
+#include "datasource/window_test_support.h"
 #include "document/password.h"
 #include "platform/ui/qt_test_env.h"
 

@@ -1,4 +1,4 @@
-#include "data/windows/source_frame.h"
+#include "datasource/source_frame.h"
 
 #include "platform/ui/qt_test_env.h"
 

@@ -1,4 +1,4 @@
-#include "data/windows/edb_source_window.h"
+#include "datasource/edb_source_window.h"
 
 #include "data/sources.h"
 #include "document/password.h"

@@ -5,8 +5,8 @@
 // record field by field, and reopening it must store the same again.
 #include "data/testing/fixture_files.h"
 #include "data/sources.h"
-#include "data/windows/table_source_window.h"
-#include "data/windows/window_test_support.h"
+#include "datasource/table_source_window.h"
+#include "datasource/window_test_support.h"
 #include "platform/ado/db_recordset.h"
 #include "platform/ui/qt_test_env.h"
 

@@ -1,8 +1,8 @@
-#include "data/windows/source_wizard.h"
+#include "datasource/source_wizard.h"
 
-#include "data/windows/source_panel.h"
-#include "data/windows/table_source_window.h"
-#include "data/windows/window_test_support.h"
+#include "datasource/source_panel.h"
+#include "datasource/table_source_window.h"
+#include "datasource/window_test_support.h"
 #include "designer/designer_canvas.h"
 #include "designer/layer_list.h"
 #include "platform/ui/qt_test_env.h"

@@ -1,4 +1,4 @@
-#include "data/windows/text_source_window.h"
+#include "datasource/text_source_window.h"
 
 #include "data/sources.h"
 #include "data/text_file_table.h"

@@ -1,9 +1,9 @@
-#include "data/windows/source_wizard.h"
+#include "datasource/source_wizard.h"
 
 #include "data/fetch.h"
 #include "data/links.h"
-#include "data/windows/source_frame.h"
-#include "data/windows/source_panel.h"
+#include "datasource/source_frame.h"
+#include "datasource/source_panel.h"
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "designer/layer_list.h"

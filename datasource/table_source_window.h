@@ -4,7 +4,7 @@
 // own connection strings, data/sources.h), lists tables or sheets and fields,
 // previews a field or a statement and stores its settings record.
 
-#include "data/windows/source_frame.h"
+#include "datasource/source_frame.h"
 #include "platform/ado/db_connection.h"
 
 #include <map>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "print/print_engine.h"
+#include "print/engine/print_engine.h"
 
 namespace kv {
 

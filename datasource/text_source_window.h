@@ -3,7 +3,7 @@
 // fields by one of seven separator kinds (data/text_file_table.h reads the
 // lines, platform/ado/text_table.h cuts them).
 
-#include "data/windows/source_frame.h"
+#include "datasource/source_frame.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "data/windows/server_source_window.h"
+#include "datasource/server_source_window.h"
 
 #include "data/sources.h"
 #include "platform/ado/db_recordset.h"

@@ -1,7 +1,7 @@
 // Special processing of text objects and paragraphs: decimals, length, case,
 // Chinese numerals and money amounts.
 
-#include "vardata/special_processing.h"
+#include "vardata/core/special_processing.h"
 
 #include "document/globals.h"
 #include "document/label_format.h"
@@ -173,7 +173,7 @@ TEST(SpecialProcessing, ObjectIndexPicksTheParagraphsOrTheTextsSettings)
 TEST(SpecialProcessing, DecimalPlacesFromADamagedLabelAreBounded)
 {
     const char* source = std::getenv("KORVELL_SOURCE_DIR");
-    const std::string path = std::string(source ? source : ".") + "/vardata/testdata/huge_decimals.kvd";
+    const std::string path = std::string(source ? source : ".") + "/vardata/core/testdata/huge_decimals.kvd";
     std::ifstream in(path, std::ios::binary);
     const Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const LabelFileRead read = read_label_file(image);

@@ -2,7 +2,7 @@
 // The EDB source window: one EDB table file (platform/edb), its password
 // checked against the hash the file keeps, its fields ticked and previewed.
 
-#include "data/windows/source_frame.h"
+#include "datasource/source_frame.h"
 #include "platform/edb/table_file.h"
 
 #include <string>
