@@ -46,23 +46,6 @@ struct PageRunScope {
     }
 };
 
-void advance_slot(PrintEngine& e)
-{
-    if (e.vertical_order == 0) {
-        if (e.column_index >= e.grid_columns - 1) {
-            e.column_index = 0;
-            ++e.row_index;
-        } else {
-            ++e.column_index;
-        }
-    } else if (e.row_index >= e.grid_rows - 1) {
-        e.row_index = 0;
-        ++e.column_index;
-    } else {
-        ++e.row_index;
-    }
-}
-
 // Page numbers and the text header on the page canvas, in 0.01 mm at the export
 // resolution as on a printed page. A header the bitmap cannot draw says so once.
 void draw_page_marks(gdi::DibCanvas& page, int32_t number, bool& header_refused)
@@ -228,7 +211,7 @@ PrintEngine::PageImagesResult PrintEngine::export_pages_as_bitmaps(const std::st
             }
             place_label(true);
             // The cut marks read the next slot: advance before drawing.
-            advance_slot(*this);
+            advance_slot();
             if (i >= start && wanted && draw_label_on_bitmap(depth, j) == 0) {
                 result.draw_failed = true;
                 stopped = true;

@@ -167,23 +167,6 @@ void PrintEngine::place_label(bool preview)
 
 namespace {
 
-void advance_slot(PrintEngine& e)
-{
-    if (e.vertical_order == 0) {
-        if (e.column_index >= e.grid_columns - 1) {
-            e.column_index = 0;
-            ++e.row_index;
-        } else {
-            ++e.column_index;
-        }
-    } else if (e.row_index >= e.grid_rows - 1) {
-        e.row_index = 0;
-        ++e.column_index;
-    } else {
-        ++e.row_index;
-    }
-}
-
 void finish_page(PrintEngine& e, int32_t page)
 {
     if (e.printer != nullptr) {
@@ -345,7 +328,7 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
             }
             e.place_label(false);
             // The renderer's cut marks read the next slot: advance before drawing.
-            advance_slot(e);
+            e.advance_slot();
             if (i >= start && wanted) {
                 if (e.draw_label_on_printer(j) == 0) {
                     e.release_clip_region();
@@ -542,7 +525,7 @@ int32_t PrintEngine::render_preview_page(int32_t wanted_page)
                 build_record_texts(record_number);
             }
             place_label(!turned);
-            advance_slot(*this);
+            advance_slot();
             if (i >= start && drawing) {
                 if (draw_label_on_printer(j) == 0)
                     return 0;

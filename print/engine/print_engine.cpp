@@ -64,6 +64,23 @@ int32_t fit_count(double room, double step)
 
 } // namespace
 
+void PrintEngine::advance_slot()
+{
+    if (vertical_order == 0) {
+        if (column_index >= grid_columns - 1) {
+            column_index = 0;
+            ++row_index;
+        } else {
+            ++column_index;
+        }
+    } else if (row_index >= grid_rows - 1) {
+        row_index = 0;
+        ++column_index;
+    } else {
+        ++row_index;
+    }
+}
+
 int32_t PrintEngine::compute_layout(int32_t& total, int32_t)
 {
     if (record_quantity < 1)

@@ -81,6 +81,8 @@ public:
     // quantity is below 1, 0 when no label fits, -2 when the total is negative,
     // else the page count (at least 1).
     int32_t compute_layout(int32_t& total, int32_t unused = 0);
+    // The next slot of the grid, across then down (or down then across with vertical order).
+    void advance_slot();
     int32_t labels_per_row() const { return grid_columns; }
     int32_t rows_per_page() const { return grid_rows; }
     int32_t label_quantity() const { return record_quantity; }
