@@ -91,7 +91,7 @@ bool encode_qr_rows(std::string_view data, int level, int version, int grow, int
 {
     (void)object_index;
     std::string s = expand_control_char_names(data);
-    if (!utf8) s = kv::text::utf8_to_gbk(s);
+    s = utf8 ? kv::text::plain_utf8(s) : kv::text::utf8_to_gbk(s);
     if (has_nul(s)) {
         out.clear();
         return false;

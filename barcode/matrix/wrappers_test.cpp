@@ -58,6 +58,12 @@ TEST(EncoderWrappers, QrTextEncodingFollowsTheUtf8Option)
     auto g = decode(draw_rows(rows, 3, 4), Format::QRCode, "GBK");
     ASSERT_TRUE(g);
     EXPECT_EQ(g->bytes, "\xD6\xD0\x1D");
+    // A euro sign read from its two-byte form carries a selector in the text; the symbol
+    // holds the euro sign alone.
+    ASSERT_TRUE(encode_qr_rows("1€\xEF\xB8\x8E" "2", 1, 0, 1, -1, 1, rows, 1));
+    auto e = decode(draw_rows(rows, 3, 4), Format::QRCode, "UTF-8");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->bytes, "1\xE2\x82\xAC" "2");
 }
 
 TEST(EncoderWrappers, EachSymbolDecodesThroughItsWrapper)

@@ -182,6 +182,21 @@ std::string code_page_to_utf8(std::string_view bytes)
     return out;
 }
 
+std::string plain_utf8(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t from = 0;
+    for (std::size_t at = utf8.find(kWideEuroUtf8); at != std::string_view::npos;
+         at = utf8.find(kWideEuroUtf8, from)) {
+        out.append(utf8.substr(from, at - from));
+        out.append(kEuroUtf8);
+        from = at + kWideEuroUtf8.size();
+    }
+    out.append(utf8.substr(from));
+    return out;
+}
+
 std::string utf8_to_code_page(std::string_view utf8)
 {
     std::string out;

@@ -25,6 +25,9 @@ std::optional<std::string> gbk_to_utf8_strict(std::string_view gbk);
 // reads as the euro sign followed by U+FE0E (no glyph of its own) and writes back as A2 E3.
 std::string code_page_to_utf8(std::string_view bytes);
 std::string utf8_to_code_page(std::string_view utf8);
+// The same text as other programs read UTF-8: the selector after a two-byte euro sign
+// is left out (it only keeps the label file's bytes, and must not reach a barcode).
+std::string plain_utf8(std::string_view utf8);
 
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);

@@ -66,4 +66,5 @@ TEST(Encoding, CodePageTextKeepsEveryByte)
     // A typed euro sign is written as code page 936 writes it; other characters as GB18030 does.
     EXPECT_EQ(utf8_to_code_page("€5 条码 😀"), std::string("\x80" "5 ") + utf8_to_gbk("条码 😀"));
     EXPECT_EQ(utf8_to_gbk("€\xEF\xB8\x8E" "5"), "\xA2\xE3" "5");
+    EXPECT_EQ(plain_utf8(code_page_to_utf8("\xA2\xE3" "5\x80\xA2\xE3")), "€5€€");
 }
