@@ -1485,6 +1485,46 @@ TEST_F(MainWindowTest, InterfaceVariablesOpenFromTheToolMenuAndRecordOneStep)
     designer_passes() = {};
 }
 
+// Small text on the designer canvas is smoothed at 100 % as at 150 %: edge pixels
+// between ink and paper; the characters stay whole inside their box.
+TEST_F(MainWindowTest, SmallTextOnTheCanvasIsSmoothedAtEveryZoom)
+{
+    LabelObject text;
+    text.name = "文字1";
+    text.shape.kind = OBJ_TEXT;
+    text.shape.text.text = "A4 2x8 99x34mm";
+    text.shape.text.font.face = "宋体";
+    text.shape.text.font.size = 9;
+    text.shape.text.back_colour = COLOUR_NONE;
+    // Near the page's centre, in view at every zoom of the steps.
+    const float cx = g_page_setup.width * 50 - 1500, cy = g_page_setup.height * 50;
+    text.shape.corners = {PointF{cx, cy}, PointF{cx + 100, cy + 400}};
+    text.shape.text.char_height = -318; // 9 points in 0.01 mm
+    g_objects.push_back(text);
+    struct Step {
+        int command;
+        float zoom;
+    };
+    for (const Step& step : {Step{CMD_ZOOM_IN, 1.25f}, Step{CMD_ZOOM_IN, 1.5f}, Step{CMD_ZOOM_ACTUAL, 1.0f}}) {
+        ASSERT_TRUE(window_->run_command(step.command));
+        settle();
+        ASSERT_FLOAT_EQ(g_zoom, step.zoom);
+        const ShapeRecord& s = g_objects[1].shape;
+        const PointF a = g_page_view->label_to_canvas_px(s.corners[0]);
+        const PointF b = g_page_view->label_to_canvas_px(s.corners[1]);
+        const QImage& img = main_canvas()->image();
+        int ink = 0, edge = 0;
+        for (int y = int(a.y); y <= int(b.y); ++y)
+            for (int x = int(a.x); x <= int(b.x); ++x) {
+                const int v = qGray(img.pixel(x, y));
+                ink += v < 128;
+                edge += v > 16 && v < 240;
+            }
+        EXPECT_GT(ink, 40) << "at " << step.zoom;
+        EXPECT_GT(edge, ink / 4) << "no smoothed edges at " << step.zoom;
+    }
+}
+
 TEST_F(MainWindowTest, NewTextObjectsAreMeasuredByTheVariableDataCode)
 {
     LabelObject text;
