@@ -565,6 +565,68 @@ TEST_F(MainWindowTest, SavedLabelOpensAgainFromTheRecentList)
     set_program_folder("");
 }
 
+// A label that shows its tip, opened from the recent list of the File menu: the tip
+// opens over a main window that paints again, so neither the closed menu nor the
+// previous screen stays behind it.
+TEST_F(MainWindowTest, RecentLabelsTipOpensOverARepaintedWindow)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    const std::string path = QDir(folder.path()).filePath("提示.kvd").toStdString();
+    g_label_header.show_tip_on_open = 1;
+    g_label_header.label_name = "提示标签";
+    g_modified = true;
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    ASSERT_TRUE(window_->run_command(CMD_SAVE_AS));
+    ui::set_file_dialog_hook({});
+    window_->run_command(CMD_CLOSE);
+    ASSERT_FALSE(g_document_open);
+
+    auto* file_menu = find<QMenu>("文件菜单");
+    QAction* recent = window_->findChild<QAction*>("Recent1");
+    ASSERT_NE(file_menu, nullptr);
+    ASSERT_TRUE(recent->isVisible());
+    window_->menuBar()->setActiveAction(file_menu->menuAction());
+    settle();
+    ASSERT_TRUE(file_menu->isVisible());
+
+    struct Seen {
+        bool tip = false, window_paints = false, menu_shown = true;
+        QString name;
+    } seen;
+    // The tip is modal: look at the screen while it is up, then close it.
+    QTimer poll;
+    int rounds = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            if (++rounds > 200)
+                poll.stop();
+            return;
+        }
+        if (modal->objectName() == QString::fromUtf8("标签提示")) {
+            seen.tip = true;
+            seen.window_paints = window_->updatesEnabled();
+            seen.menu_shown = file_menu->isVisible();
+            if (auto* name = modal->findChild<QLineEdit*>("作品名称编辑框"))
+                seen.name = name->text();
+        }
+        modal->close();
+    });
+    poll.start(10);
+    file_menu->setActiveAction(recent);
+    QTest::keyClick(file_menu, Qt::Key_Return);
+    poll.stop();
+    EXPECT_TRUE(seen.tip);
+    EXPECT_TRUE(seen.window_paints) << "the main window does not repaint behind the tip";
+    EXPECT_FALSE(seen.menu_shown);
+    EXPECT_EQ(seen.name, QString::fromUtf8("提示标签"));
+    EXPECT_EQ(g_label_path, path);
+    EXPECT_TRUE(window_->updatesEnabled());
+    EXPECT_FALSE(g_loading);
+    set_program_folder("");
+}
+
 // Every item of the Edit menu has a mnemonic of its own, Cut and Paste the usual X and V;
 // the main tool bar's "工具条_再制" duplicates the current object.
 TEST_F(MainWindowTest, EditMenuMnemonicsAndTheDuplicateButton)
