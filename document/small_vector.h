@@ -40,16 +40,16 @@ public:
     SmallVector() noexcept = default;
     explicit SmallVector(size_type n) { resize(n); }
     SmallVector(size_type n, const T& value) { assign(n, value); }
-    SmallVector(std::initializer_list<T> items) { assign(items.begin(), items.end()); }
+    SmallVector(std::initializer_list<T> items) { init(items.begin(), items.size()); }
     template <std::input_iterator It>
     SmallVector(It first, It last)
     {
         assign(first, last);
     }
     // Implicit, so that a std::vector can be assigned to a record's list.
-    SmallVector(const std::vector<T>& other) { assign(other.begin(), other.end()); }
+    SmallVector(const std::vector<T>& other) { init(other.data(), other.size()); }
 
-    SmallVector(const SmallVector& other) { assign(other.begin(), other.end()); }
+    SmallVector(const SmallVector& other) { init(other.data(), other.size()); }
     SmallVector(SmallVector&& other) noexcept(std::is_nothrow_move_constructible_v<T>) { take(other); }
     ~SmallVector()
     {
@@ -302,6 +302,22 @@ private:
     {
         if (on_heap())
             std::allocator<T>().deallocate(data_, capacity_);
+    }
+
+    // Copies n elements into this new, empty list.
+    void init(const T* from, size_type n)
+    {
+        if (n > N) {
+            data_ = std::allocator<T>().allocate(n);
+            capacity_ = static_cast<std::uint32_t>(n);
+        }
+        try {
+            std::uninitialized_copy_n(from, n, data_);
+        } catch (...) {
+            release();
+            throw;
+        }
+        size_ = static_cast<std::uint32_t>(n);
     }
 
     // Moves the elements to a heap block of n places (n > capacity_).
