@@ -38,7 +38,15 @@ public:
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
     SmallVector() noexcept = default;
-    explicit SmallVector(size_type n) { resize(n); }
+    explicit SmallVector(size_type n)
+    {
+        if (n > N) {
+            resize(n);
+        } else {
+            std::uninitialized_value_construct_n(data_, n);
+            size_ = static_cast<std::uint32_t>(n);
+        }
+    }
     SmallVector(size_type n, const T& value) { assign(n, value); }
     SmallVector(std::initializer_list<T> items) { init(items.begin(), items.size()); }
     template <std::input_iterator It>
