@@ -7,7 +7,7 @@ namespace kv::data {
 
 namespace {
 
-const std::vector<int32_t>* positions_of(const DataSourceProps& s)
+const IntList* positions_of(const DataSourceProps& s)
 {
     switch (s.kind) {
     case SRC_EXCEL: return &s.excel.field_indexes;
