@@ -1277,6 +1277,10 @@ Size PainterCanvas::text_extent(std::string_view utf8) {
   return Size{length_to_logical_x(w), length_to_logical_y(fm.height())};
 }
 
+int PainterCanvas::text_cell_height(std::string_view) {
+  return length_to_logical_y(QFontMetrics(device_font()).height());
+}
+
 std::vector<int> PainterCanvas::char_widths(std::string_view utf8) {
   std::vector<int> out;
   const QFontMetrics fm(device_font());

@@ -499,6 +499,8 @@ class Canvas {
   virtual void text_out(int x, int y, std::string_view utf8) = 0;
   // Width and cell height of the text in one piece, logical units.
   virtual Size text_extent(std::string_view utf8) = 0;
+  // The cell height alone, as text_extent gives it.
+  virtual int text_cell_height(std::string_view utf8) { return text_extent(utf8).cy; }
   // The width of each character (code point) measured alone, logical units.
   virtual std::vector<int> char_widths(std::string_view utf8) = 0;
   virtual TextMetrics text_metrics() = 0;
@@ -585,6 +587,8 @@ class PainterCanvas : public Canvas {
 
   void text_out(int x, int y, std::string_view utf8) override;
   Size text_extent(std::string_view utf8) override;
+  // The font's cell height whatever the text: nothing measured along it.
+  int text_cell_height(std::string_view utf8) override;
   std::vector<int> char_widths(std::string_view utf8) override;
   TextMetrics text_metrics() override;
 
