@@ -120,10 +120,13 @@ struct TextRowStream {
 
 namespace {
 
+// From the first row: the open rows again when they can start over, else a new
+// reading of the file.
 bool open_text_rows(SourceConnection& e)
 {
     TextRowStream& t = *e.text;
-    t.rows = t.table.open_rows();
+    if (!t.rows || !t.rows->rewind())
+        t.rows = t.table.open_rows();
     e.rows.clear();
     e.first_line = 1;
     t.ended = false;

@@ -390,8 +390,8 @@ TEST_F(FetchTest, ALongTextFileAnswersRecordsInAnyOrderWhileHoldingOnlyAWindowOf
     const std::string fresh = (dir_ / "fresh.csv").string();
     std::ofstream(fresh, std::ios::binary) << "changed,x\n";
     fs::rename(fresh, long_text);
-    expect_fetch(key, 1, {FetchStatus::ok, "K1"}, "after the file was replaced");
-    expect_fetch(key, 11111, {FetchStatus::ok, "K11111"}, "after the file was replaced");
+    for (const int32_t r : {1, 11111, 2, 12000})
+        expect_fetch(key, r, {FetchStatus::ok, "K" + std::to_string(r)}, "after the file was replaced, " + std::to_string(r));
     close_source_connections();
     prepare_print_run();
     g_objects[1].shape.data_source.record_count = 1;

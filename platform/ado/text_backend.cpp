@@ -62,11 +62,17 @@ public:
             c.type = AD_VARWCHAR;
             columns_.push_back(std::move(c));
         }
-        if (!lines_.rewind() || (format_.header && !lines_.next(line_) && lines_.error() != TextError::none)) {
+        if (!start()) {
             error = lines_.message();
             return false;
         }
         return true;
+    }
+    // From the file it opened, a file saved anew under its name meanwhile or not.
+    bool rewind() override
+    {
+        error_.clear();
+        return start();
     }
     const std::vector<Column>& columns() const override { return columns_; }
     bool next(std::vector<Value>& row) override
@@ -88,6 +94,12 @@ public:
     }
 
 private:
+    // Before the first row: past the header line, when the file has one.
+    bool start()
+    {
+        return lines_.rewind() && !(format_.header && !lines_.next(line_) && lines_.error() != TextError::none);
+    }
+
     TextFormat format_;
     std::vector<Column> columns_;
     TextLineReader lines_;
