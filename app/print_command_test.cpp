@@ -466,6 +466,88 @@ TEST_F(PrintBoundLabel, ACsvOfAHundredAndATableOfFortyPrintFortyLabelsEachWithBo
     QFile::remove(QString::fromStdString(out));
 }
 
+TEST_F(PrintBoundLabel, ACsvOfAwkwardLinesPrintsEachLineAsItsRecord)
+{
+    label_page();
+    // No quoting: a quoted line break ends its line. The bytes E9 E9 are no UTF-8, so
+    // the file reads as GBK; the last line has no line end; a line ends in CR alone.
+    const std::string bytes = "L-1,a\r\n\"L-2,b\r\nL-3\",c\r\n\r\nL-5,\xE9\xE9\r\nL-6,e\rL-7,f";
+    QFile csv_file(dir_.filePath("awkward.csv"));
+    ASSERT_TRUE(csv_file.open(QIODevice::WriteOnly));
+    csv_file.write(bytes.data(), qint64(bytes.size()));
+    csv_file.close();
+    LabelObject csv;
+    csv.name = "csv";
+    csv.shape.kind = OBJ_DATA_SOURCE;
+    csv.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+    csv.shape.data_source.kind = SRC_TEXT;
+    csv.shape.data_source.text.path = "awkward.csv";
+    csv.shape.data_source.text.separator = ",";
+    csv.shape.data_source.text.separator_kind = SEP_COMMA;
+    csv.shape.data_source.field_names = {"字段1", "字段2"};
+    csv.shape.data_source.record_count = 1;  // stale: the run counts the lines
+    g_objects.push_back(csv);
+    add_bound_qr("first", "csv", 1, 0);
+    add_bound_qr("second", "csv", 2, 20);
+    const QString file = save("awkward.kvd");
+
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    ASSERT_EQ(run(file), 0) << errors_.toStdString();
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    const auto pages = printing::testing::render_pages(out, 200);
+    ASSERT_EQ(pages.size(), 1u);
+    const struct {
+        const char* first;
+        const char* second;  // nullptr: not checked
+    } records[] = {
+        {"L-1", "a"}, {"\"L-2", "b"}, {"L-3\"", "c"}, {"", ""}, {"L-5", nullptr}, {"L-6", "e"}, {"L-7", "f"},
+    };
+    for (int k = 0; k < 10; ++k) {
+        SCOPED_TRACE(k + 1);
+        const bool record = k < int(std::size(records));
+        EXPECT_EQ(decode_qr(slot_half(pages[0], k, 0, 200)), record ? records[k].first : "");
+        if (!record || records[k].second)
+            EXPECT_EQ(decode_qr(slot_half(pages[0], k, 20, 200)), record ? records[k].second : "");
+    }
+    QFile::remove(QString::fromStdString(out));
+}
+
+TEST_F(PrintBoundLabel, ACsvWithAByteOfNoCodePageOnItsLastLinePrintsNothing)
+{
+    label_page();
+    // Thousands of good lines before it: the file is refused whole, not printed up to the byte.
+    std::string bytes;
+    for (int i = 1; i <= 5000; ++i)
+        bytes += "L-" + std::to_string(i) + ",x\r\n";
+    bytes += "L-\xFF,x\r\n";
+    QFile csv_file(dir_.filePath("bad.csv"));
+    ASSERT_TRUE(csv_file.open(QIODevice::WriteOnly));
+    csv_file.write(bytes.data(), qint64(bytes.size()));
+    csv_file.close();
+    LabelObject csv;
+    csv.name = "csv";
+    csv.shape.kind = OBJ_DATA_SOURCE;
+    csv.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+    csv.shape.data_source.kind = SRC_TEXT;
+    csv.shape.data_source.text.path = "bad.csv";
+    csv.shape.data_source.text.separator = ",";
+    csv.shape.data_source.text.separator_kind = SEP_COMMA;
+    csv.shape.data_source.field_names = {"字段1", "字段2"};
+    csv.shape.data_source.record_count = 5001;
+    g_objects.push_back(csv);
+    add_bound_qr("first", "csv", 1, 0);
+    const QString file = save("bad.kvd");
+
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    EXPECT_NE(run(file), 0);
+    EXPECT_TRUE(errors_.contains(QString::fromUtf8("连接的数据源可打印记录数为0"))) << errors_.toStdString();
+    EXPECT_FALSE(cups_->wait_until_printed("kvdefault", 3000));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+}
+
 TEST_F(PrintBoundLabel, ASourceThatLostItsColumnIsReportedOnceAndNothingPrints)
 {
     label_page();

@@ -96,8 +96,10 @@ int32_t find_source_object(const std::string& name)
 
 int32_t count_text_file_lines(const std::string& resolved_path)
 {
+    // The connection alone: the count reads the file a line at a time, where an
+    // open record set would hold all of it.
     TextFileTable t;
-    t.open_with_text_driver(resolved_path);
+    t.open_with_text_driver(resolved_path, 1);
     const int64_t n = t.count_records();
     t.close();
     return n > 0 ? low_32(n) : 0;

@@ -98,24 +98,104 @@ std::string default_query(const DataSourceProps& src, kv::ado::Dialect dialect)
     return "select * from " + kv::ado::quote_table_name(source_table_name(src), dialect);
 }
 
+// The rows of a text file kept at most: a run of any length holds this many
+// (or a megabyte of their text), and steps back within them without reading again.
+constexpr std::size_t kTextWindowRows = 4096;
+constexpr std::size_t kTextWindowBytes = std::size_t(1) << 20;
+
+} // namespace
+
+struct TextRowStream {
+    TextFileTable table;
+    std::unique_ptr<kv::ado::RowCursor> rows;
+    std::vector<kv::ado::Value> row;
+    bool ended = false;   // the cursor gave its last row
+    bool broken = false;  // a read failed: the source is unreadable for the rest of the run
+    ~TextRowStream()
+    {
+        rows.reset();  // before the connection it reads
+        table.close();
+    }
+};
+
+namespace {
+
+// From the first row: the open rows again when they can start over, else a new
+// reading of the file.
+bool open_text_rows(SourceConnection& e)
+{
+    TextRowStream& t = *e.text;
+    if (!t.rows || !t.rows->rewind())
+        t.rows = t.table.open_rows();
+    e.rows.clear();
+    e.first_line = 1;
+    t.ended = false;
+    if (!t.rows)
+        return false;
+    e.field_count = int32_t(t.rows->columns().size());
+    return true;
+}
+
+// The window keeps its later half when it is full.
+void drop_older_rows(SourceConnection& e)
+{
+    const std::size_t n = e.rows.size();
+    const std::size_t keep = n / 2;
+    RowTexts kept;
+    for (std::size_t r = n - keep; r < n; ++r) {
+        kept.add_row();
+        for (std::size_t f = 0; f < e.rows.width(r); ++f)
+            kept.add_field(e.rows.field(r, f));
+    }
+    e.rows = std::move(kept);
+    e.first_line += int64_t(n - keep);
+}
+
+// Brings line `line` (from 1) of the text file into the window, when the file has
+// it. False when the file cannot be read.
+bool reach_text_line(SourceConnection& e, int64_t line)
+{
+    TextRowStream& t = *e.text;
+    if (t.broken)
+        return false;
+    if (line < e.first_line && !open_text_rows(e)) {
+        t.broken = true;
+        return false;
+    }
+    while (!t.ended && line >= e.first_line + int64_t(e.rows.size())) {
+        if (e.rows.size() >= kTextWindowRows || e.rows.text_bytes() >= kTextWindowBytes)
+            drop_older_rows(e);
+        if (!t.rows->next(t.row)) {
+            t.ended = true;
+            t.broken = !t.rows->error().empty();
+            break;
+        }
+        e.rows.add_row();
+        for (const kv::ado::Value& v : t.row)
+            if (!e.rows.add_field(kv::ado::value_as_variant_text(v)))
+                t.broken = true;
+        if (t.broken)
+            break;
+    }
+    return !t.broken;
+}
+
 // Opens the source and reads every row of it (from its first line; the
-// record range picks from these). False when the source cannot be read.
+// record range picks from these); a text file is only opened, its rows come
+// as they are asked for. False when the source cannot be read.
 bool open_entry(const DataSourceProps& src, const RecordRange& range, SourceConnection& e)
 {
     e.rows.clear();
+    e.first_line = 1;
+    e.text.reset();
     if (src.kind == SRC_TEXT) {
-        TextFileTable t;
-        if (!t.open_with_format(local_source_path(src.text.path), text_format_of(src.text, false), 1))
+        e.text = std::make_shared<TextRowStream>();
+        if (!e.text->table.open_with_format(local_source_path(src.text.path), text_format_of(src.text, false), 1) ||
+            !open_text_rows(e)) {
+            e.text.reset();
             return false;
-        std::unique_ptr<kv::ado::RowCursor> rows = t.open_rows();
-        if (!rows)
-            return false;
-        e.field_count = int32_t(rows->columns().size());
-        const bool read = read_rows(*rows, 0, e.rows,
-                                    [](const kv::ado::Value& v, int32_t) { return kv::ado::value_as_variant_text(v); });
-        rows.reset();  // before the connection it reads
-        t.close();
-        return read;
+        }
+        return true;
     }
     if (src.kind == SRC_EDB) {
         kv::edb::Table t;
@@ -306,9 +386,13 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
     if (range.form == RANGE_SPAN && range.valid && range.first >= 1)
         offset = int64_t(std::floor(range.first)) - 1;
     const int64_t line = int64_t(record) + offset;
-    if (line < 1 || line > int64_t(e.rows.size()))
+    if (line < 1)
         return {FetchStatus::empty, {}};
-    const size_t row = size_t(line - 1);
+    if (e.text && !reach_text_line(e, line))
+        return failed(&src, &e, fetch_failure_message(src.kind));
+    if (line < e.first_line || line >= e.first_line + int64_t(e.rows.size()))
+        return {FetchStatus::empty, {}};
+    const size_t row = size_t(line - e.first_line);
     const int64_t index = column_of_position(src.kind, b.position);
     // A table's fields are the same on every row: a position past them names a
     // column the source no longer has. A text line may simply be short.
@@ -340,7 +424,8 @@ FetchResult current_record_value(const std::string& source_name, int32_t positio
 
 void close_source_connections()
 {
-    // Every entry reads its source whole when it opens and keeps no handle.
+    // Entries read their source whole when they open and keep no handle, except
+    // text files, which close with their entry.
     g_source_connections.clear();
 }
 

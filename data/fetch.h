@@ -7,6 +7,7 @@
 #include "document/records.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,7 @@ public:
     std::size_t size() const { return row_starts_.size(); }
     std::size_t width(std::size_t row) const;
     std::string_view field(std::size_t row, std::size_t f) const;
+    std::size_t text_bytes() const { return text_.size(); }
 
 private:
     std::string text_;
@@ -45,14 +47,21 @@ private:
     std::vector<uint32_t> row_starts_;  // each row's first field in ends_
 };
 
+// A text file read on as a run asks for its records (fetch.cpp).
+struct TextRowStream;
+
 struct SourceConnection {
     std::string name;
     int32_t conn_class = CONN_ADO;
     int32_t field_count = 0;
     bool opened = false;
     bool failure_reported = false;  // a source that fails is reported once a run
-    // The source's rows from its first line, as texts, read once per run.
+    // The source's rows from its first line, as texts, read once per run. A text
+    // file keeps only a window of its rows, from line `first_line`, and reads on
+    // from `text` (from its start again for a line before the window).
     RowTexts rows;
+    int64_t first_line = 1;
+    std::shared_ptr<TextRowStream> text;
     int32_t record = 0;  // the record whose values are current, 0 none
 };
 

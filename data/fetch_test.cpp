@@ -352,6 +352,53 @@ TEST_F(FetchTest, ValuesOfEveryTypeAndNullReadAsTheRecordSetShowsThem)
     EXPECT_TRUE(shown_.empty());
 }
 
+TEST_F(FetchTest, ALongTextFileAnswersRecordsInAnyOrderWhileHoldingOnlyAWindowOfThem)
+{
+    // 12,000 lines, more than a run keeps at once; every 7th line is short.
+    const std::string long_text = (dir_ / "long.csv").string();
+    {
+        std::string text;
+        for (int i = 1; i <= 12000; ++i)
+            text += "K" + std::to_string(i) + (i % 7 ? ",v" + std::to_string(i) : std::string()) + "\n";
+        std::ofstream(long_text, std::ios::binary) << text;
+    }
+    DataSourceProps src = text_source();
+    src.text.path = long_text;
+    add_source("long", src);
+    const int32_t key = add_bound("long", 1);
+    const int32_t value = add_bound("long", 2);
+    start_run();
+    ASSERT_EQ(g_objects[1].shape.data_source.record_count, 12000);
+    for (int32_t r = 1; r <= 12000; ++r) {
+        const FetchResult k = fetch_field_value(key, r, false);
+        ASSERT_EQ(k.text, "K" + std::to_string(r)) << r;
+        const FetchResult v = fetch_field_value(value, r, false);
+        ASSERT_EQ(int(v.status), int(r % 7 ? FetchStatus::ok : FetchStatus::empty)) << r;
+        if (r % 7) {
+            ASSERT_EQ(v.text, "v" + std::to_string(r));
+        }
+    }
+    EXPECT_LE(g_source_connections[0].rows.size(), 4096u) << "the run held more than a window of rows";
+    // Back a little, far back to the start, ahead past the window, and past the end.
+    const int32_t jumps[] = {11999, 12000, 11000, 1, 2, 9000, 8999, 3, 12000, 6000};
+    for (const int32_t r : jumps)
+        expect_fetch(key, r, {FetchStatus::ok, "K" + std::to_string(r)}, "record " + std::to_string(r));
+    expect_fetch(key, 12001, {FetchStatus::empty, ""}, "past the end");
+    expect_fetch(key, 5, {FetchStatus::ok, "K5"}, "after the end");
+
+    // Saved anew under the same name during the run: the run goes on with the file it opened.
+    const std::string fresh = (dir_ / "fresh.csv").string();
+    std::ofstream(fresh, std::ios::binary) << "changed,x\n";
+    fs::rename(fresh, long_text);
+    for (const int32_t r : {1, 11111, 2, 12000})
+        expect_fetch(key, r, {FetchStatus::ok, "K" + std::to_string(r)}, "after the file was replaced, " + std::to_string(r));
+    close_source_connections();
+    prepare_print_run();
+    g_objects[1].shape.data_source.record_count = 1;
+    expect_fetch(key, 1, {FetchStatus::ok, "changed"}, "the next run");
+    EXPECT_TRUE(shown_.empty());
+}
+
 TEST(RowTexts, FieldsOfRowsOfAnyWidthIncludingEmptyOnes)
 {
     RowTexts rows;

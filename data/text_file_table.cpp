@@ -2,7 +2,6 @@
 
 #include "document/paths.h"
 #include "platform/ado/sql_text.h"
-#include "platform/profile/profile.h"
 
 #include <cmath>
 
@@ -53,10 +52,12 @@ TextFormat line_format(const std::string& separator, bool header)
     return f;
 }
 
+// Read a line at a time: the file is never held whole.
 std::string code_page_of_file(const std::string& path)
 {
-    auto bytes = kv::profile::read_file_bounded(path, kMaxTextFileBytes);
-    return bytes ? detect_code_page(*bytes) : std::string("936");
+    TextLineReader lines;
+    std::string message;
+    return lines.open(path, "", message) == TextError::none ? lines.code_page() : std::string("936");
 }
 
 } // namespace

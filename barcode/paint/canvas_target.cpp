@@ -48,7 +48,7 @@ void CanvasTarget::set_text_angle(int tenths) {
 
 int CanvasTarget::text_width(const std::string& text) { return canvas_.text_extent(text).cx; }
 
-int CanvasTarget::text_height(const std::string& text) { return canvas_.text_extent(text).cy; }
+int CanvasTarget::text_height(const std::string& text) { return canvas_.text_cell_height(text); }
 
 void CanvasTarget::write_text(int x, int y, const std::string& text) {
     if (!draws_ || text.empty()) return;

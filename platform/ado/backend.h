@@ -30,6 +30,9 @@ public:
     virtual const std::vector<Column>& columns() const = 0;
     // The next row into `row`; false at the end, or on a failure (error() not empty).
     virtual bool next(std::vector<Value>& row) = 0;
+    // Back before the first row of the same rows; false when the cursor cannot
+    // (the statement must then run again).
+    virtual bool rewind() { return false; }
     const std::string& error() const { return error_; }
 
 protected:

@@ -1,5 +1,7 @@
 // Text and CSV files of one folder as tables: a file named in a statement is read
 // by our own reader into an in-memory SQLite table, which then runs the statement.
+// The two statements a print run makes, all rows of a file and their count, are
+// answered from the file itself, a line at a time.
 #include "platform/ado/backend.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/sqlite_backend.h"
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -40,6 +43,93 @@ std::vector<std::string> split_extensions(const std::string& list)
     return out;
 }
 
+// The rows of a file straight from it, as the in-memory table would give them:
+// every column text, a short line's missing fields NULL.
+class TextFileCursor : public RowCursor {
+public:
+    bool open(const std::string& path, const TextFormat& format, std::string& error)
+    {
+        // One open file for the pass that shapes the columns and for the rows:
+        // a file replaced meanwhile is read as it was.
+        format_ = format;
+        TextFileShape shape;
+        if (lines_.open(path, format.charset, error) != TextError::none ||
+            scan_text_lines(lines_, format, shape, error) != TextError::none)
+            return false;
+        for (const std::string& name : shape.names) {
+            Column c;
+            c.name = name;
+            c.type = AD_VARWCHAR;
+            columns_.push_back(std::move(c));
+        }
+        if (!start()) {
+            error = lines_.message();
+            return false;
+        }
+        return true;
+    }
+    // From the file it opened, a file saved anew under its name meanwhile or not.
+    bool rewind() override
+    {
+        error_.clear();
+        return start();
+    }
+    const std::vector<Column>& columns() const override { return columns_; }
+    bool next(std::vector<Value>& row) override
+    {
+        if (!lines_.next(line_)) {
+            if (lines_.error() != TextError::none)
+                error_ = lines_.message();
+            return false;
+        }
+        row.resize(columns_.size());
+        if (format_.split == TextFormat::Split::none) {
+            row[0] = Value::of_text(line_);
+            return true;
+        }
+        fields_ = split_fields(line_, format_);
+        for (size_t c = 0; c < row.size(); ++c)
+            row[c] = c < fields_.size() ? Value::of_text(std::move(fields_[c])) : Value::null_value();
+        return true;
+    }
+
+private:
+    // Before the first row: past the header line, when the file has one.
+    bool start()
+    {
+        return lines_.rewind() && !(format_.header && !lines_.next(line_) && lines_.error() != TextError::none);
+    }
+
+    TextFormat format_;
+    std::vector<Column> columns_;
+    TextLineReader lines_;
+    std::string line_;
+    std::vector<std::string> fields_;
+};
+
+// The table a statement reads when it is nothing but "select <what> from <table>",
+// `what` given as its tokens without spaces; empty otherwise.
+std::string only_table_of(const std::string& sql, std::initializer_list<std::string_view> what)
+{
+    std::vector<SqlToken> tokens;
+    for (auto& t : tokenize_sql(sql, false))
+        if (t.kind != SqlToken::space)
+            tokens.push_back(std::move(t));
+    if (tokens.size() != what.size() + 3 || tokens.front().kind != SqlToken::word ||
+        to_lower_ascii(tokens.front().raw) != "select")
+        return {};
+    size_t i = 1;
+    for (std::string_view w : what)
+        if (to_lower_ascii(tokens[i++].raw) != w)
+            return {};
+    if (tokens[i].kind != SqlToken::word || to_lower_ascii(tokens[i].raw) != "from")
+        return {};
+    const SqlToken& table = tokens[i + 1];
+    if (table.kind == SqlToken::identifier)
+        return table.value;
+    return table.kind == SqlToken::word ? table.raw : std::string();
+}
+
 class TextBackend : public Backend {
 public:
     TextBackend(std::unique_ptr<SqliteBackend> db, std::string folder, std::vector<std::string> extensions,
@@ -56,6 +146,20 @@ public:
 
     bool query(const std::string& sql, ResultTable& out, std::string& error) override
     {
+        // Counting a file's rows reads it a line at a time.
+        const std::string counted = only_table_of(sql, {"count", "(", "*", ")"});
+        if (const std::string file = streamable_file(counted); !file.empty()) {
+            TextFileShape shape;
+            if (scan_text_file(folder_ + file, format_of(file), shape, error) != TextError::none)
+                return false;
+            out = ResultTable{};
+            Column c;
+            c.name = "count(*)";
+            c.type = AD_BIGINT;
+            out.columns.push_back(std::move(c));
+            out.rows.push_back({Value::of_int(shape.rows)});
+            return true;
+        }
         if (!load_files_of(sql, error))
             return false;
         return db_->query(sql, out, error);
@@ -63,6 +167,13 @@ public:
 
     std::unique_ptr<RowCursor> open_cursor(const std::string& sql, std::string& error) override
     {
+        // All rows of one file come from the file, never held whole.
+        if (const std::string file = streamable_file(only_table_of(sql, {"*"})); !file.empty()) {
+            auto rows = std::make_unique<TextFileCursor>();
+            if (!rows->open(folder_ + file, format_of(file), error))
+                return nullptr;
+            return rows;
+        }
         if (!load_files_of(sql, error))
             return nullptr;
         return db_->open_cursor(sql, error);
@@ -142,14 +253,31 @@ private:
         return true;
     }
 
+    // Jet writes data.csv also as data#csv.
+    static std::string file_of_table(const std::string& name)
+    {
+        std::string file = name;
+        if (file.find('.') == std::string::npos && file.find('#') != std::string::npos)
+            file[file.rfind('#')] = '.';
+        return file;
+    }
+
+    // The file a table name stands for when its rows can be read from the file
+    // itself: a text file of the folder not yet copied into the in-memory
+    // database (a copy answers as it was read); empty otherwise.
+    std::string streamable_file(const std::string& name) const
+    {
+        if (name.empty() || loaded_.count(name))
+            return {};
+        const std::string file = file_of_table(name);
+        return is_text_file(file) ? file : std::string();
+    }
+
     bool load_if_file(const std::string& name, std::string& error)
     {
         if (loaded_.count(name))
             return true;
-        // Jet writes data.csv also as data#csv.
-        std::string file = name;
-        if (file.find('.') == std::string::npos && file.find('#') != std::string::npos)
-            file[file.rfind('#')] = '.';
+        const std::string file = file_of_table(name);
         if (!is_text_file(file))
             return true;
         TextTable table;

@@ -5,9 +5,14 @@
 #include "platform/text/chars.h"
 #include "platform/text/encoding.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <sys/stat.h>
+#include <cstring>
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv::ado {
 
@@ -187,7 +192,17 @@ TextError read_text_table(std::string_view bytes, const TextFormat& format, Text
         columns = std::max(columns, fields.size());
         out.rows.push_back(std::move(fields));
     }
+    out.names = text_column_names(header, columns, format);
+    message.clear();
+    return TextError::none;
+}
+
+std::vector<std::string> text_column_names(const std::vector<std::string>& header, std::size_t columns,
+                                           const TextFormat& format)
+{
+    columns = std::max({columns, header.size(), std::size_t(1)});
     // Names: the header's, then the schema's, then F1, F2, ...; each unique.
+    std::vector<std::string> names;
     std::set<std::string> used;
     for (size_t c = 0; c < columns; ++c) {
         std::string name;
@@ -201,10 +216,9 @@ TextError read_text_table(std::string_view bytes, const TextFormat& format, Text
         for (int k = 1; used.count(kv::text::to_half_width(unique)) != 0; ++k)
             unique = name + std::to_string(k);
         used.insert(kv::text::to_half_width(unique));
-        out.names.push_back(unique);
+        names.push_back(unique);
     }
-    message.clear();
-    return TextError::none;
+    return names;
 }
 
 TextError load_text_file(const std::string& path, const TextFormat& format, TextTable& out, std::string& message)
@@ -238,6 +252,291 @@ TextError load_text_file(const std::string& path, const TextFormat& format, Text
         }
     }
     return read_text_table(*bytes, format, out, message);
+}
+
+namespace {
+
+// Fields of a delimited line, counted as split_by_separator cuts them.
+std::size_t count_separated_fields(std::string_view line, std::string_view sep)
+{
+    if (line.empty())
+        return 0;
+    if (sep.empty())
+        return 1;
+    std::size_t fields = 0;
+    size_t cut = 0;
+    size_t i = 0;
+    while (i + sep.size() <= line.size()) {
+        if (line.compare(i, sep.size(), sep) == 0) {
+            ++fields;
+            i += sep.size();
+            cut = i;
+            continue;
+        }
+        const size_t step = kv::text::char_length_at(line, i);
+        i += step == 0 ? 1 : step;
+    }
+    return fields + (cut < line.size() ? 1 : 0);
+}
+
+bool is_ascii(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+constexpr std::size_t kReadChunk = std::size_t(64) << 10;
+
+} // namespace
+
+TextLineReader::~TextLineReader()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void TextLineReader::fail(TextError e, const std::string& message)
+{
+    error_ = e;
+    message_ = message;
+}
+
+TextError TextLineReader::open(const std::string& path, const std::string& charset, std::string& message)
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    path_ = path;
+    code_page_.clear();
+    raw_ = false;
+    error_ = TextError::none;
+    message_.clear();
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        fail(TextError::missing, "no such file: " + path);
+    else if (!S_ISREG(info.st_mode))
+        fail(TextError::unreadable, "not a regular file: " + path);
+    else if (std::uint64_t(info.st_size) > kMaxTextFileBytes)
+        fail(TextError::too_large, "the file is too large to read: " + path);
+    else if ((fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
+        fail(errno == ENOENT ? TextError::missing : TextError::unreadable,
+             (errno == ENOENT ? "no such file: " : "the file cannot be read: ") + path);
+    if (error_ != TextError::none) {
+        message = message_;
+        return error_;
+    }
+    char head[3] = {};
+    ssize_t got;
+    do
+        got = ::pread(fd_, head, sizeof head, 0);
+    while (got < 0 && errno == EINTR);
+    const std::string_view start(head, got > 0 ? std::size_t(got) : 0);
+    if (starts_with(start, "\xEF\xBB\xBF") || starts_with(start, "\xFF\xFE") || starts_with(start, "\xFE\xFF")) {
+        code_page_ = detect_code_page(start);
+    } else if (!charset.empty()) {
+        code_page_ = charset;
+    } else {
+        // Without a mark, UTF-8 when every byte of the file is; a line end
+        // never falls inside a UTF-8 character, so line by line decides the same.
+        raw_ = true;
+        code_page_ = "65001";
+        rewind();
+        std::string line;
+        while (next(line))
+            if (!kv::text::is_valid_utf8(line)) {
+                code_page_ = "936";
+                break;
+            }
+        raw_ = false;
+        if (error_ != TextError::none) {
+            message = message_;
+            return error_;
+        }
+    }
+    rewind();
+    message.clear();
+    return error_;
+}
+
+bool TextLineReader::rewind()
+{
+    buffer_.clear();
+    at_ = 0;
+    carry_.clear();
+    end_of_file_ = false;
+    error_ = TextError::none;
+    message_.clear();
+    if (fd_ < 0)
+        return false;
+    // The byte-order mark is no part of the first line.
+    std::size_t mark = 0;
+    if (!raw_) {
+        char head[3] = {};
+        const ssize_t got = ::pread(fd_, head, sizeof head, 0);
+        const std::string_view start(head, got > 0 ? std::size_t(got) : 0);
+        if (code_page_ == "65001" && starts_with(start, "\xEF\xBB\xBF"))
+            mark = 3;
+        else if (code_page_ == "1200" && starts_with(start, "\xFF\xFE"))
+            mark = 2;
+        else if (code_page_ == "1201" && starts_with(start, "\xFE\xFF"))
+            mark = 2;
+    }
+    if (::lseek(fd_, off_t(mark), SEEK_SET) < 0) {
+        fail(TextError::unreadable, "the file cannot be read: " + path_);
+        return false;
+    }
+    return true;
+}
+
+bool TextLineReader::fill()
+{
+    if (at_ > 0) {
+        buffer_.erase(0, at_);
+        at_ = 0;
+    }
+    const bool utf16 = !raw_ && (code_page_ == "1200" || code_page_ == "1201");
+    std::size_t keep = utf16 ? carry_.size() : buffer_.size();
+    std::string& into = utf16 ? carry_ : buffer_;
+    into.resize(keep + kReadChunk);
+    ssize_t got;
+    do
+        got = ::read(fd_, into.data() + keep, kReadChunk);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        into.resize(keep);
+        fail(TextError::unreadable, "the file cannot be read: " + path_);
+        return false;
+    }
+    into.resize(keep + std::size_t(got));
+    if (got == 0)
+        end_of_file_ = true;
+    if (!utf16)
+        return true;
+    // Whole UTF-16 characters only: an odd byte or a leading surrogate waits for the rest.
+    const bool be = code_page_ == "1201";
+    std::size_t whole = carry_.size() & ~std::size_t(1);
+    if (whole >= 2 && !end_of_file_) {
+        const auto a = static_cast<unsigned char>(carry_[whole - 2]);
+        const auto b = static_cast<unsigned char>(carry_[whole - 1]);
+        const unsigned unit = be ? (a << 8) | b : (b << 8) | a;
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+            whole -= 2;
+    }
+    if (end_of_file_ && whole != carry_.size()) {
+        fail(TextError::not_text, "the file is not text in code page " + code_page_);
+        return false;
+    }
+    auto text = utf16_to_utf8(std::string_view(carry_).substr(0, whole), be);
+    if (!text) {
+        fail(TextError::not_text, "the file is not text in code page " + code_page_);
+        return false;
+    }
+    buffer_ += *text;
+    carry_.erase(0, whole);
+    return true;
+}
+
+bool TextLineReader::decode(std::string_view raw, std::string& line)
+{
+    if (raw_) {
+        line.assign(raw);
+        return true;
+    }
+    bool ok = true;
+    if (code_page_ == "65001" || code_page_ == "1200" || code_page_ == "1201") {
+        // UTF-16 came into the buffer decoded already.
+        ok = code_page_ != "65001" || kv::text::is_valid_utf8(raw);
+        if (ok)
+            line.assign(raw);
+    } else if (is_ascii(raw)) {
+        line.assign(raw);
+    } else if (auto text = kv::text::gbk_to_utf8_strict(raw)) {
+        line = std::move(*text);
+    } else {
+        ok = false;
+    }
+    if (ok && line.find('\0') != std::string::npos)
+        ok = false;
+    if (!ok)
+        fail(TextError::not_text, "the file is not text in code page " + code_page_);
+    return ok;
+}
+
+bool TextLineReader::next(std::string& line)
+{
+    if (fd_ < 0 || error_ != TextError::none)
+        return false;
+    std::size_t scanned = at_;
+    for (;;) {
+        const char* b = buffer_.data();
+        const std::size_t n = buffer_.size();
+        std::size_t i = scanned;
+        while (i < n && b[i] != '\n' && b[i] != '\r')
+            ++i;
+        // A CR at the end of what is read may be the first half of CR LF.
+        if (i < n && !(b[i] == '\r' && i + 1 == n && !end_of_file_)) {
+            const std::string_view raw(b + at_, i - at_);
+            at_ = i + 1 + (b[i] == '\r' && i + 1 < n && b[i + 1] == '\n' ? 1 : 0);
+            return decode(raw, line);
+        }
+        if (end_of_file_) {
+            if (at_ >= n)
+                return false;
+            const std::string_view raw(b + at_, n - at_);
+            at_ = n;
+            return decode(raw, line);
+        }
+        scanned = i - at_;
+        if (!fill())
+            return false;
+        scanned += at_;
+    }
+}
+
+TextError scan_text_lines(TextLineReader& lines, const TextFormat& format, TextFileShape& out, std::string& message)
+{
+    out = TextFileShape{};
+    if (!lines.rewind()) {
+        message = lines.message();
+        return lines.error() == TextError::none ? TextError::unreadable : lines.error();
+    }
+    std::vector<std::string> header;
+    std::size_t columns = 1;
+    std::string line;
+    bool first = true;
+    while (lines.next(line)) {
+        if (first && format.header) {
+            header = split_fields(line, format);
+            first = false;
+            continue;
+        }
+        first = false;
+        ++out.rows;
+        if (format.split == TextFormat::Split::delimited)
+            columns = std::max(columns, count_separated_fields(line, format.delimiter));
+        else if (format.split == TextFormat::Split::fixed)
+            columns = std::max(columns, split_fields(line, format).size());
+    }
+    if (lines.error() != TextError::none) {
+        message = lines.message();
+        out = TextFileShape{};
+        return lines.error();
+    }
+    out.code_page = lines.code_page();
+    out.names = text_column_names(header, columns, format);
+    message.clear();
+    return TextError::none;
+}
+
+TextError scan_text_file(const std::string& path, const TextFormat& format, TextFileShape& out, std::string& message)
+{
+    out = TextFileShape{};
+    TextLineReader lines;
+    if (const TextError e = lines.open(path, format.charset, message); e != TextError::none)
+        return e;
+    return scan_text_lines(lines, format, out, message);
 }
 
 } // namespace kv::ado

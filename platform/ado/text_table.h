@@ -4,6 +4,7 @@
 // never cut in length, fields cut by a separator text or by fixed widths.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,5 +60,60 @@ std::vector<std::string> split_fields(std::string_view line, const TextFormat& f
 
 TextError read_text_table(std::string_view bytes, const TextFormat& format, TextTable& out, std::string& message);
 TextError load_text_file(const std::string& path, const TextFormat& format, TextTable& out, std::string& message);
+
+// The columns' names: the header's fields, then the given names, then F1, F2, ...;
+// each unique, `columns` of them (at least one and at least the header's).
+std::vector<std::string> text_column_names(const std::vector<std::string>& header, std::size_t columns,
+                                           const TextFormat& format);
+
+// The lines of a text file one at a time through a buffer of fixed size: the same
+// lines, decoded from the same code page, as load_text_file cuts, without holding
+// the file in memory.
+class TextLineReader {
+public:
+    TextLineReader() = default;
+    ~TextLineReader();
+    TextLineReader(const TextLineReader&) = delete;
+    TextLineReader& operator=(const TextLineReader&) = delete;
+
+    // The checks and messages of load_text_file. The code page comes from the
+    // byte-order mark, else `charset`, else from a pass over the whole file.
+    TextError open(const std::string& path, const std::string& charset, std::string& message);
+    // The next line as UTF-8; false at the end, or on bytes that are no text in
+    // the code page or a failed read (error() then says which).
+    bool next(std::string& line);
+    // Back before the first line.
+    bool rewind();
+    TextError error() const { return error_; }
+    const std::string& message() const { return message_; }
+    const std::string& code_page() const { return code_page_; }
+
+private:
+    bool fill();
+    bool decode(std::string_view raw, std::string& line);
+    void fail(TextError e, const std::string& message);
+
+    int fd_ = -1;
+    std::string path_;
+    std::string code_page_;
+    bool raw_ = false;        // lines as bytes, undecoded (the code-page pass)
+    std::string buffer_;      // bytes for UTF-8 and GBK, UTF-8 decoded from UTF-16
+    std::size_t at_ = 0;      // start of the next line in buffer_
+    std::string carry_;       // UTF-16 bytes that wait for the rest of their character
+    bool end_of_file_ = false;
+    TextError error_ = TextError::none;
+    std::string message_;
+};
+
+// A pass over a text file: its code page, the names of its columns and the number
+// of its rows as read_text_table would give them.
+struct TextFileShape {
+    std::string code_page;
+    std::vector<std::string> names;
+    int64_t rows = 0;
+};
+TextError scan_text_file(const std::string& path, const TextFormat& format, TextFileShape& out, std::string& message);
+// The same over an open reader, from its first line; the reader stands at its end after.
+TextError scan_text_lines(TextLineReader& lines, const TextFormat& format, TextFileShape& out, std::string& message);
 
 } // namespace kv::ado

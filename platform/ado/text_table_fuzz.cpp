@@ -1,10 +1,28 @@
 // Any bytes are read as a text table or refused with a status; never a crash,
-// and every field of a row comes from its line.
+// and every field of a row comes from its line. Read from a file a line at a
+// time, the same bytes give the same status, code page, names and rows.
 #include "platform/ado/text_table.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+
+namespace {
+
+// The bytes as a file: an anonymous one in memory, opened again by its path.
+std::string file_of(std::string_view bytes)
+{
+    static const int fd = ::memfd_create("kvtext", 0);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()))
+        std::abort();
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -38,10 +56,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     f.charset = charsets[(pick >> 4) % 5];
     TextTable t;
     std::string message;
-    if (read_text_table(bytes, f, t, message) != TextError::none)
+    const TextError whole = read_text_table(bytes, f, t, message);
+    const std::string path = file_of(bytes);
+    TextFileShape shape;
+    if (scan_text_file(path, f, shape, message) != whole)
+        std::abort();
+    if (whole != TextError::none)
         return 0;
     for (const auto& row : t.rows)
         if (row.size() > t.names.size())
             std::abort();
+    if (shape.code_page != t.code_page || shape.names != t.names || shape.rows != int64_t(t.rows.size()))
+        std::abort();
+    TextLineReader lines;
+    if (lines.open(path, f.charset, message) != TextError::none)
+        std::abort();
+    std::string line;
+    if (f.header)
+        lines.next(line);  // the names' line, when there is one
+    std::size_t n = 0;
+    for (; lines.next(line); ++n) {
+        std::vector<std::string> fields = split_fields(line, f);
+        if (f.split == TextFormat::Split::none && fields.empty())
+            fields.emplace_back();
+        if (n >= t.rows.size() || fields != t.rows[n])
+            std::abort();
+    }
+    if (n != t.rows.size() || lines.error() != TextError::none)
+        std::abort();
     return 0;
 }

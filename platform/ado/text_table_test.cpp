@@ -1,4 +1,7 @@
 #include "platform/ado/text_table.h"
+#include "platform/ado/connection_string.h"
+#include "platform/ado/db_connection.h"
+#include "platform/ado/db_recordset.h"
 #include "platform/ado/text_schema.h"
 #include "platform/text/encoding.h"
 
@@ -206,6 +209,134 @@ TEST(TextTableTest, SchemaIniSectionsAreReadAndTheFileLeftAlone)
     std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(after, ini);
     EXPECT_EQ(std::filesystem::last_write_time(dir / "schema.ini"), before);
+    std::filesystem::remove_all(dir);
+}
+
+// A UTF-16 LE file of n ASCII characters, then a character outside the BMP, then a
+// CR LF: n picks where a read of whole chunks cuts the surrogate pair or the line end.
+std::string utf16_le_with_pair_at(std::size_t n)
+{
+    std::string out = "\xFF\xFE";
+    for (std::size_t i = 0; i < n; ++i)
+        out += std::string("a\0", 2);
+    out += "\x3D\xD8\x00\xDE";  // U+1F600
+    out += std::string("\r\0\n\0z\0", 6);
+    return out;
+}
+
+TEST(TextTableTest, RowsReadALineAtATimeThroughTheConnectionAreTheWholeFilesTable)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("kvlines-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    constexpr std::size_t chunk = std::size_t(64) << 10;  // the reader's buffer
+    const std::string gbk = kv::text::utf8_to_gbk("名称,数量\r\n苹果,3\r\n");
+    const std::pair<const char*, std::string> cases[] = {
+        {"a quoted field holding a line break", "\"a\nb\",1\r\nc,2\r\n"},
+        {"a last line without its line end", "a,1\r\nb,2"},
+        {"CR alone, LF alone and empty lines", "x\ry\n\n\r\nz,,\r"},
+        {"a byte no UTF-8 has: the file reads as GBK", "ok,1\r\n\xE9x,2\r\n"},
+        {"GBK", gbk},
+        {"a byte no code page has", std::string("ok\n\xFF\n")},
+        {"a NUL", std::string("a\0b\n", 4)},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" "名称,数量\n苹果,3\n"},
+        {"the mark alone", "\xEF\xBB\xBF"},
+        {"nothing", ""},
+        {"UTF-16 BE", std::string("\xFE\xFF\0a\0,\0b\0\r\0\n\0c", 13)},
+        {"UTF-16 of an odd length", std::string("\xFF\xFE" "a\0b", 5)},
+        {"UTF-16 ending in half a pair", std::string("\xFF\xFE" "a\0\x3D\xD8", 6)},
+        {"a surrogate pair across a read", utf16_le_with_pair_at(chunk / 2 - 1)},
+        {"a UTF-16 CR LF across a read", utf16_le_with_pair_at(chunk / 2 - 3)},
+        {"CR LF split by a read of UTF-8", std::string(chunk - 1, 'u') + "\r\nnext\r\n"},
+        {"a GBK character split by a read", std::string(chunk - 1, 'g') + kv::text::utf8_to_gbk("苹果\n")},
+        {"a line three reads long", std::string(3 * chunk, 'l') + ",1\nshort"},
+        {"a bad byte after the first read", std::string(chunk + 10, 'b') + "\n\xFF\n"},
+    };
+    TextFormat comma;
+    comma.split = TextFormat::Split::delimited;
+    comma.delimiter = ",";
+    comma.header = true;
+    TextFormat whole_lines;
+    whole_lines.column_names = {"Line"};
+    TextFormat fixed;
+    fixed.split = TextFormat::Split::fixed;
+    fixed.widths = "1,2";
+    const std::pair<const char*, TextFormat> formats[] = {
+        {"comma, header", comma}, {"whole lines", whole_lines}, {"fixed widths", fixed}};
+    for (const auto& [what, bytes] : cases)
+        for (const auto& [form, format] : formats) {
+            SCOPED_TRACE(std::string(what) + ", " + form);
+            { std::ofstream(dir / "f.txt", std::ios::binary | std::ios::trunc) << bytes; }
+            const std::string path = (dir / "f.txt").string();
+            TextTable whole;
+            std::string message;
+            const TextError read = load_text_file(path, format, whole, message);
+            TextFileShape shape;
+            EXPECT_EQ(scan_text_file(path, format, shape, message), read);
+
+            DbConnection c;
+            ASSERT_TRUE(c.open(text_driver_connection_string(dir.string() + "/"))) << c.last_error();
+            c.set_text_format("f.txt", format);
+            DbRecordSet count;
+            count.set_connection(c);
+            const bool counted = count.open("select count(*) from [f.txt]");
+            std::unique_ptr<RowCursor> rows = c.open_cursor("select * from [f.txt]");
+            if (read != TextError::none) {
+                EXPECT_FALSE(counted);
+                EXPECT_FALSE(rows);
+                continue;
+            }
+            ASSERT_TRUE(counted) << count.last_error();
+            EXPECT_EQ(count.field_long(0), int64_t(whole.rows.size()));
+            EXPECT_EQ(shape.code_page, whole.code_page);
+            EXPECT_EQ(shape.rows, int64_t(whole.rows.size()));
+            ASSERT_TRUE(rows) << c.last_error();
+            Fields names;
+            for (const Column& column : rows->columns())
+                names.push_back(column.name);
+            EXPECT_EQ(names, whole.names);
+            std::vector<Value> row;
+            std::size_t n = 0;
+            for (; rows->next(row); ++n) {
+                ASSERT_LT(n, whole.rows.size());
+                ASSERT_EQ(row.size(), whole.names.size()) << "row " << n;
+                for (std::size_t f = 0; f < row.size(); ++f) {
+                    if (f < whole.rows[n].size()) {
+                        EXPECT_EQ(row[f].kind, ValueKind::text) << "row " << n << " field " << f;
+                        EXPECT_EQ(row[f].text, whole.rows[n][f]) << "row " << n << " field " << f;
+                    } else {
+                        EXPECT_EQ(row[f].kind, ValueKind::null) << "row " << n << " field " << f;
+                    }
+                }
+            }
+            EXPECT_EQ(rows->error(), "");
+            EXPECT_EQ(n, whole.rows.size());
+        }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TextTableTest, ALineReaderStartsAgainFromItsFirstLineAfterTheFileIsReplaced)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("kvrewind-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "r.txt";
+    { std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF" "one\r\ntwo"; }
+    TextLineReader lines;
+    std::string message;
+    ASSERT_EQ(lines.open(path.string(), "", message), TextError::none) << message;
+    std::string line;
+    ASSERT_TRUE(lines.next(line));
+    EXPECT_EQ(line, "one");
+    // Saved anew as editors do, under the same name: the open reader keeps the file it read.
+    { std::ofstream(dir / "new.txt", std::ios::binary) << "other\n"; }
+    std::filesystem::rename(dir / "new.txt", path);
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(lines.rewind());
+        Fields read;
+        while (lines.next(line))
+            read.push_back(line);
+        EXPECT_EQ(read, (Fields{"one", "two"}));
+        EXPECT_EQ(lines.error(), TextError::none);
+    }
     std::filesystem::remove_all(dir);
 }
 

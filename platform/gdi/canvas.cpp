@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include <QPagedPaintDevice>
 #include <QScreen>
 #include <QString>
+#include <QTextLayout>
 
 namespace kv::gdi {
 
@@ -533,6 +535,7 @@ PainterCanvas::~PainterCanvas() {
 void PainterCanvas::set_device(QPaintDevice* device) {
   end_painting();
   device_ = device;
+  layouts_.clear();
 }
 
 int PainterCanvas::device_width() const { return device_ ? device_->width() : 0; }
@@ -1199,6 +1202,7 @@ const QFont& PainterCanvas::device_font() {
   }
   // The same font made again keeps the one in use, its loaded face and the advances measured in it.
   if (!(f == qfont_) || advances_.empty()) {
+    if (!(f == qfont_)) layouts_.clear();
     qfont_ = f;
     advances_.clear();
   }
@@ -1230,8 +1234,30 @@ void PainterCanvas::text_out(int x, int y, std::string_view utf8) {
   p->setFont(f);
   p->setPen(to_qcolor(text_colour_));
   p->setBrush(Qt::NoBrush);
-  p->drawText(QPointF(ox, oy + fm.ascent()), s);
+  if (QTextLayout* layout = laid_out(*p, utf8, s, f)) {
+    // The same glyphs at the same baseline as drawText, without shaping them again.
+    layout->draw(p, QPointF(ox, oy + fm.ascent() - layout->lineAt(0).ascent()));
+  } else {
+    p->drawText(QPointF(ox, oy + fm.ascent()), s);
+  }
   reset_transform(*p);
+}
+
+QTextLayout* PainterCanvas::laid_out(QPainter& p, std::string_view utf8, const QString& text, const QFont& f) {
+  if (!dynamic_cast<QPagedPaintDevice*>(p.device())) return nullptr;
+  // Tabs, line ends and other scripts lay out otherwise than drawText places them.
+  for (const char c : utf8)
+    if (c < 0x20 || c > 0x7E) return nullptr;
+  const auto at = layouts_.find(std::string(utf8));
+  if (at != layouts_.end()) return at->second.get();
+  auto layout = std::make_shared<QTextLayout>(text, f, p.device());
+  layout->setCacheEnabled(true);
+  layout->beginLayout();
+  QTextLine line = layout->createLine();
+  layout->endLayout();
+  if (!line.isValid() || layout->lineCount() != 1) return nullptr;
+  if (layouts_.size() >= 4096) layouts_.clear();
+  return layouts_.emplace(std::string(utf8), std::move(layout)).first->second.get();
 }
 
 Size PainterCanvas::text_extent(std::string_view utf8) {
@@ -1256,6 +1282,10 @@ Size PainterCanvas::text_extent(std::string_view utf8) {
     }
   }
   return Size{length_to_logical_x(w), length_to_logical_y(fm.height())};
+}
+
+int PainterCanvas::text_cell_height(std::string_view) {
+  return length_to_logical_y(QFontMetrics(device_font()).height());
 }
 
 std::vector<int> PainterCanvas::char_widths(std::string_view utf8) {

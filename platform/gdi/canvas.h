@@ -25,6 +25,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+class QTextLayout;
+
 class QPaintDevice;
 
 namespace kv::gdi {
@@ -497,6 +499,8 @@ class Canvas {
   virtual void text_out(int x, int y, std::string_view utf8) = 0;
   // Width and cell height of the text in one piece, logical units.
   virtual Size text_extent(std::string_view utf8) = 0;
+  // The cell height alone, as text_extent gives it.
+  virtual int text_cell_height(std::string_view utf8) { return text_extent(utf8).cy; }
   // The width of each character (code point) measured alone, logical units.
   virtual std::vector<int> char_widths(std::string_view utf8) = 0;
   virtual TextMetrics text_metrics() = 0;
@@ -583,6 +587,8 @@ class PainterCanvas : public Canvas {
 
   void text_out(int x, int y, std::string_view utf8) override;
   Size text_extent(std::string_view utf8) override;
+  // The font's cell height whatever the text: nothing measured along it.
+  int text_cell_height(std::string_view utf8) override;
   std::vector<int> char_widths(std::string_view utf8) override;
   TextMetrics text_metrics() override;
 
@@ -618,6 +624,8 @@ class PainterCanvas : public Canvas {
   bool draw_box_spans(const Rect& r, int corner_w, int corner_h, bool whole);
   void gradient_device(const Rect& device, int direction, std::span<const Rgb> colours);
   QPainterPath region_path(const Region& r) const;
+  // The kept layout of a text on a paged device; nullptr: draw it with drawText.
+  QTextLayout* laid_out(QPainter& p, std::string_view utf8, const QString& text, const QFont& f);
 
   QPaintDevice* device_ = nullptr;
   QPainter own_;
@@ -629,6 +637,10 @@ class PainterCanvas : public Canvas {
   bool font_ready_ = false;
   // Advances of texts measured in qfont_, dropped when it is made again.
   std::unordered_map<std::string, int> advances_;
+  // Printable ASCII texts laid out once in qfont_ for paged devices (printers and
+  // PDF), where a run draws the same few characters label after label; dropped
+  // with the font or the device.
+  std::unordered_map<std::string, std::shared_ptr<QTextLayout>> layouts_;
 };
 
 // A canvas that keeps its own picture: back buffers, work copies and export

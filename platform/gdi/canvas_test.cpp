@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -849,6 +850,67 @@ TEST(PainterCanvas, DrawsThroughACallersPainterAndOnAPdf) {
   none.rectangle(Rect{0, 0, 5, 5});
   none.text_out(0, 0, "x");
   EXPECT_EQ(none.device_width(), 0);
+}
+
+// The words of a PDF with their boxes, as poppler reads them back.
+QString pdf_words(const QString& pdf) {
+  QProcess p;
+  p.start("pdftotext", {"-bbox", pdf, "-"});
+  if (!p.waitForFinished(30000)) return {};
+  QString words;
+  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+    if (line.trimmed().startsWith("<word")) words += line.trimmed() + "\n";
+  return words;
+}
+
+TEST(PainterCanvas, TextOnAPdfLandsWhereDrawTextPutsIt) {
+  // Printed texts are laid out once and drawn again from their layout: their
+  // glyphs must stand where a plain drawText of the same font puts them.
+  Font plain = arial(-40);
+  Font bold = arial(-30);
+  bold.weight = 700;
+  Font lined = arial(-36);
+  lined.underline = lined.strikeout = true;
+  const struct {
+    const char* text;
+    Font font;
+    int extra;
+  } cases[] = {
+      {"100001", plain, 0},      {"  Item 17  ", plain, 0}, {"AVAVA W.", bold, 0}, {"spread", plain, 6},
+      {"lined", lined, 0},       {"100001", plain, 0},      {"100001", bold, 0},   {"条码 and ASCII", plain, 0},
+  };
+  QTemporaryDir dir;
+  const QString ours = dir.filePath("ours.pdf"), plain_draw = dir.filePath("plain.pdf");
+  {
+    QPdfWriter pdf(ours);
+    PainterCanvas c(&pdf);
+    int y = 100;
+    for (const auto& k : cases) {
+      c.set_font(k.font);
+      c.set_char_extra(k.extra);
+      c.text_out(100, y, k.text);
+      y += 150;
+    }
+    c.end_painting();
+  }
+  {
+    QPdfWriter pdf(plain_draw);
+    PainterCanvas fonts(&pdf);  // makes the device fonts only
+    QPainter p(&pdf);
+    int y = 100;
+    for (const auto& k : cases) {
+      fonts.set_font(k.font);
+      fonts.set_char_extra(k.extra);
+      const QFont f = fonts.device_font();
+      p.setFont(f);
+      p.setPen(Qt::black);
+      p.drawText(QPointF(100, y + QFontMetrics(f).ascent()), QString::fromUtf8(k.text));
+      y += 150;
+    }
+  }
+  const QString words = pdf_words(ours);
+  EXPECT_EQ(words.count("<word"), 17) << words.toStdString();  // "spread" reads as six letters
+  EXPECT_EQ(words, pdf_words(plain_draw));
 }
 
 TEST(Canvas, PixelsInvertRectAndBackgroundPicture) {
