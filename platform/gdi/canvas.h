@@ -618,6 +618,9 @@ class PainterCanvas : public Canvas {
   bool draw_box_spans(const Rect& r, int corner_w, int corner_h, bool whole);
   void gradient_device(const Rect& device, int direction, std::span<const Rgb> colours);
   QPainterPath region_path(const Region& r) const;
+  struct JoinedPolygons;
+  JoinedPolygons* find_joined(std::span<const Point> points, std::span<const int> counts,
+                              const std::optional<QRectF>& keep);
 
   QPaintDevice* device_ = nullptr;
   QPainter own_;
@@ -629,6 +632,8 @@ class PainterCanvas : public Canvas {
   bool font_ready_ = false;
   // Advances of texts measured in qfont_, dropped when it is made again.
   std::unordered_map<std::string, int> advances_;
+  // The last sets of convex polygons filled, oldest first.
+  std::vector<JoinedPolygons> joined_;
 };
 
 // A canvas that keeps its own picture: back buffers, work copies and export
