@@ -851,6 +851,15 @@ TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheB
     o.shape.text.rotation = 90;
     g_objects.push_back(o);
     o = LabelObject();
+    o.name = "paragraph";
+    o.shape.kind = OBJ_PARAGRAPH;
+    o.shape.corners = {PointF{4050, 3600}, PointF{4950, 4700}};
+    o.shape.paragraph.lines = {"Para", "graph"};
+    o.shape.paragraph.font.face = "Arial";
+    o.shape.paragraph.font.size = 8;
+    o.shape.paragraph.back_colour = static_cast<int32_t>(COLOUR_NONE);
+    g_objects.push_back(o);
+    o = LabelObject();
     o.name = "line";
     o.shape.kind = OBJ_LINE;
     o.shape.corners = {PointF{300, 900}, PointF{4700, 1300}};
@@ -974,7 +983,8 @@ TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheB
                                   QRect(px(2000), px(1500), px(1000), px(1200)),
                                   QRect(px(3200), px(1500), px(1200), px(1200)),
                                   QRect(px(300), px(3000), px(4400), px(400)), QRect(px(300), px(3600), px(3200), px(500)),
-                                  QRect(px(4450), px(1400), px(450), px(1500)), QRect(px(300), px(4200), px(3700), px(400))}) {
+                                  QRect(px(4450), px(1400), px(450), px(1500)), QRect(px(300), px(4200), px(3700), px(400)),
+                                  QRect(px(4050), px(3600), px(900), px(1100))}) {
             EXPECT_FALSE(printing::testing::dark_box(shown, 128, part.adjusted(-2, -2, 2, 2)).isNull());
             EXPECT_FALSE(printing::testing::dark_box(paper, 128, part.adjusted(-2, -2, 2, 2)).isNull());
         }
@@ -1009,13 +1019,13 @@ TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheB
         }
         // Object by object at that shift: every dot of each within a pixel of a dot of the other.
         const char* names[] = {"text", "line", "rectangle", "ellipse", "picture", "long text", "italic text",
-                               "turned text", "spread text"};
+                               "turned text", "spread text", "paragraph"};
         const QRect parts[] = {QRect(px(200), px(100), px(2900), px(700)), QRect(px(200), px(800), px(4600), px(550)),
                                QRect(px(200), px(1400), px(1700), px(1400)), QRect(px(1900), px(1400), px(1200), px(1400)),
                                QRect(px(3100), px(1400), px(1400), px(1400)), QRect(px(200), px(2900), px(4700), px(600)),
                                QRect(px(200), px(3500), px(3400), px(650)), QRect(px(4450), px(1350), px(450), px(1600)),
-                               QRect(px(200), px(4150), px(4000), px(600))};
-        for (int k = 0; k < 9; ++k) {
+                               QRect(px(200), px(4150), px(3850), px(600)), QRect(px(4020), px(3550), px(950), px(1200))};
+        for (int k = 0; k < 10; ++k) {
             const QImage a = paper.copy(parts[k].translated(-best_sx, -best_sy)), b = shown.copy(parts[k]);
             EXPECT_EQ(unmatched_dark_pixels(a, b, 1), 0) << names[k] << ": printed dots with no exported dot within a pixel";
             EXPECT_EQ(unmatched_dark_pixels(b, a, 1), 0) << names[k] << ": exported dots with no printed dot within a pixel";
