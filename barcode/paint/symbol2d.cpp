@@ -394,12 +394,7 @@ void draw_maxicode_symbol_in_units(DrawingTarget& t, const SymbolRows& rows, dou
     // corner in whole units, so that it is the unturned symbol turned. The extent is
     // the grid of the rows that are not shifted (the shifted rows' last cell, always
     // light, reaches half a step beyond it).
-    std::size_t cells = 0;
-    for (const std::string& row : rows) {
-        std::size_t n = 0;
-        for_each_run(row, [&n](double) { ++n; });
-        cells = std::max(cells, n);
-    }
+    std::size_t cells = 0;  // the most cells of a row
     const double X1 = x1 + w / 2, Y1 = y1 + hh / 2;
     std::vector<std::pair<int, int>> points;
     std::vector<int> counts;
@@ -408,13 +403,16 @@ void draw_maxicode_symbol_in_units(DrawingTarget& t, const SymbolRows& rows, dou
         const double e = (row % 2 == 0) ? step / 2 : 0;
         const double p = double(i) * row_step;
         double px = X1 + e;
+        std::size_t n = 0;
         for_each_run(rows[i], [&](double value) {
             if (value > kDark) {
                 add_hexagon(points, px, Y1 + p, w / 2, hh / 2, 0);
                 counts.push_back(6);
             }
             px += step;
+            ++n;
         });
+        cells = std::max(cells, n);
     }
     // The bull's-eye on the middle cell of the middle row (cell 15 of row 17).
     const double bx = X1 + double(cells > 0 ? (cells - 1) / 2 : 0) * step;
