@@ -876,12 +876,13 @@ TEST_F(PrintCommand, ALabelPrinterJobAndItsPreviewAgreeWithinAPrinterDotInBothOr
 }
 
 // The non-barcode objects of a label's page exported as a picture lie where the
-// printer's page puts them, within a pixel, at each export resolution.
-TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheBarcodeAndTheTextWithinItsFontRounding)
+// printer's page puts them, within a pixel, at each export resolution: texts too,
+// character by character, level and turned, with spacing and in italics.
+TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheBarcode)
 {
     reset_document_globals();
     g_page_setup.width = 50;
-    g_page_setup.height = 30;
+    g_page_setup.height = 48;  // 136.06 points: the queue's paper is nearly the label
     PrintSettings& ps = g_print_settings;
     ps.printer_kind = 1;
     ps.printer_columns = 1;
@@ -897,6 +898,48 @@ TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheB
     o.shape.text.font.face = "Arial";
     o.shape.text.char_height = -380;
     o.shape.text.back_colour = static_cast<int32_t>(COLOUR_NONE);
+    g_objects.push_back(o);
+    // Many characters, each gap a fraction of a pixel off a whole one: drawn gap
+    // by gap in whole pixels they would drift a few pixels by the end.
+    o.name = "long";
+    o.shape.corners = {PointF{300, 3000}, PointF{4700, 3400}};
+    o.shape.text.text = "Label 0123456789 wxyz";
+    o.shape.text.char_height = -300;
+    o.shape.text.char_spacing = 1;
+    g_objects.push_back(o);
+    o.name = "italic";
+    o.shape.corners = {PointF{300, 3600}, PointF{3500, 4100}};
+    o.shape.text.text = "Italic Arial 9";
+    o.shape.text.char_height = -340;
+    o.shape.text.char_spacing = 0;
+    o.shape.text.font.italic = true;
+    g_objects.push_back(o);
+    // Spread over a stored width wider than the text: the spare width shared
+    // out between the characters.
+    o.name = "spread";
+    o.shape.corners = {PointF{300, 4200}, PointF{4000, 4600}};
+    o.shape.text.text = "Spread 2026";
+    o.shape.text.font.italic = false;
+    o.shape.text.text_align = TA_SPREAD;
+    o.shape.text.designed_width = 3700;
+    g_objects.push_back(o);
+    o.shape.text.text_align = TA_LEFT;
+    o.shape.text.designed_width = 0;
+    o.name = "turned";
+    o.shape.corners = {PointF{4500, 1400}, PointF{4900, 2900}};
+    o.shape.text.text = "Up 90";
+    o.shape.text.char_height = -300;
+    o.shape.text.font.italic = false;
+    o.shape.text.rotation = 90;
+    g_objects.push_back(o);
+    o = LabelObject();
+    o.name = "paragraph";
+    o.shape.kind = OBJ_PARAGRAPH;
+    o.shape.corners = {PointF{4050, 3600}, PointF{4950, 4700}};
+    o.shape.paragraph.lines = {"Para", "graph"};
+    o.shape.paragraph.font.face = "Arial";
+    o.shape.paragraph.font.size = 8;
+    o.shape.paragraph.back_colour = static_cast<int32_t>(COLOUR_NONE);
     g_objects.push_back(o);
     o = LabelObject();
     o.name = "line";
@@ -946,11 +989,6 @@ TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheB
     o.shape.barcode.options.ratio = 2.0f;
     o.shape.barcode.options.module_width = 10;
     g_objects.push_back(o);
-    const QString file = dir_.filePath("shapes.kvd");
-    {
-        LabelDocument doc;
-        ASSERT_TRUE(doc.save_label_file(file.toStdString()));
-    }
     g_document_open = true;
     std::vector<std::string> messages;
     ui::set_message_hook([&messages](const ui::MessageRequest& r) {
@@ -958,8 +996,22 @@ TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheB
         return int(ui::ANSWER_OK);
     });
     install_print_links(nullptr);
-    for (const int dpi : {203, 300, 600}) {
-        SCOPED_TRACE("dpi " + std::to_string(dpi));
+    // Printed in 0.01 mm and in the printer's own dots.
+    struct Run {
+        bool dots;
+        int dpi;
+    };
+    for (const Run& r : {Run{false, 203}, Run{false, 300}, Run{false, 600}, Run{true, 203}, Run{true, 300},
+                         Run{true, 600}}) {
+        const bool dots = r.dots;
+        const int dpi = r.dpi;
+        SCOPED_TRACE(std::string(dots ? "printer dots" : "0.01 mm") + ", dpi " + std::to_string(dpi));
+        g_print_settings.pixel_driver = dots;
+        const QString file = dir_.filePath("shapes.kvd");
+        {
+            LabelDocument doc;
+            ASSERT_TRUE(doc.save_label_file(file.toStdString()));
+        }
         // Printed on a queue of the export's resolution, read back at it.
         const std::string queue = "kvexport" + std::to_string(dpi);
         ASSERT_TRUE(cups_->add_queue(queue, dpi) && cups_->set_default(queue)) << cups_->error();
@@ -1011,7 +1063,10 @@ TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheB
         for (const QRect& part : {QRect(px(300), px(200), px(2700), px(500)), QRect(px(300), px(900), px(4400), px(400)),
                                   QRect(px(300), px(1500), px(1500), px(1200)),
                                   QRect(px(2000), px(1500), px(1000), px(1200)),
-                                  QRect(px(3200), px(1500), px(1200), px(1200))}) {
+                                  QRect(px(3200), px(1500), px(1200), px(1200)),
+                                  QRect(px(300), px(3000), px(4400), px(400)), QRect(px(300), px(3600), px(3200), px(500)),
+                                  QRect(px(4450), px(1400), px(450), px(1500)), QRect(px(300), px(4200), px(3700), px(400)),
+                                  QRect(px(4050), px(3600), px(900), px(1100))}) {
             EXPECT_FALSE(printing::testing::dark_box(shown, 128, part.adjusted(-2, -2, 2, 2)).isNull());
             EXPECT_FALSE(printing::testing::dark_box(paper, 128, part.adjusted(-2, -2, 2, 2)).isNull());
         }
@@ -1044,29 +1099,25 @@ TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheB
                 }
             both.save(QString("/tmp/kv_page_difference_%1.png").arg(dpi));
         }
-        // Object by object at that shift.
-        const char* names[] = {"text", "line", "rectangle", "ellipse", "picture"};
-        const QRect parts[] = {QRect(px(200), px(100), px(2900), px(700)), QRect(px(200), px(800), px(4600), px(600)),
+        // Object by object at that shift: every dot of each within a pixel of a dot of the other.
+        const char* names[] = {"text", "line", "rectangle", "ellipse", "picture", "long text", "italic text",
+                               "turned text", "spread text", "paragraph"};
+        const QRect parts[] = {QRect(px(200), px(100), px(2900), px(700)), QRect(px(200), px(800), px(4600), px(550)),
                                QRect(px(200), px(1400), px(1700), px(1400)), QRect(px(1900), px(1400), px(1200), px(1400)),
-                               QRect(px(3100), px(1400), px(1400), px(1400))};
-        // The text: the printer sizes its glyphs by its own canvas's metrics, a
-        // little smaller at some resolutions than the bitmap's (a 3.8 mm font at
-        // 300 dpi ends 3 pixels short in 200): the ink starts, tops and bottoms
-        // within a pixel, and ends within 1.5 % of its length.
-        {
-            const QImage a = paper.copy(parts[0].translated(-best_sx, -best_sy)), b = shown.copy(parts[0]);
-            const QRect pa = printing::testing::dark_box(a), pb = printing::testing::dark_box(b);
-            ASSERT_FALSE(pa.isNull() || pb.isNull());
-            EXPECT_LE(std::abs(pa.left() - pb.left()), 1);
-            EXPECT_LE(std::abs(pa.top() - pb.top()), 1);
-            EXPECT_LE(std::abs(pa.bottom() - pb.bottom()), 1);
-            EXPECT_LE(std::abs(pa.right() - pb.right()), std::max(1, int(std::ceil(pb.width() * 0.015))))
-                << "printed " << pa.width() << " exported " << pb.width();
-        }
-        for (int k = 1; k < 5; ++k) {
+                               QRect(px(3100), px(1400), px(1400), px(1400)), QRect(px(200), px(2900), px(4700), px(600)),
+                               QRect(px(200), px(3500), px(3400), px(650)), QRect(px(4450), px(1350), px(450), px(1600)),
+                               QRect(px(200), px(4150), px(3850), px(600)), QRect(px(4020), px(3550), px(950), px(1200))};
+        for (int k = 0; k < 10; ++k) {
             const QImage a = paper.copy(parts[k].translated(-best_sx, -best_sy)), b = shown.copy(parts[k]);
             EXPECT_EQ(unmatched_dark_pixels(a, b, 1), 0) << names[k] << ": printed dots with no exported dot within a pixel";
             EXPECT_EQ(unmatched_dark_pixels(b, a, 1), 0) << names[k] << ": exported dots with no printed dot within a pixel";
+            // The ink of each ends where the other's ends.
+            const QRect pa = printing::testing::dark_box(a), pb = printing::testing::dark_box(b);
+            ASSERT_FALSE(pa.isNull() || pb.isNull()) << names[k];
+            EXPECT_LE(std::abs(pa.left() - pb.left()), 1) << names[k];
+            EXPECT_LE(std::abs(pa.right() - pb.right()), 1) << names[k] << ": printed " << pa.width() << " exported " << pb.width();
+            EXPECT_LE(std::abs(pa.top() - pb.top()), 1) << names[k];
+            EXPECT_LE(std::abs(pa.bottom() - pb.bottom()), 1) << names[k];
         }
         QFile::remove(dir_.filePath("page_0.bmp"));
     }

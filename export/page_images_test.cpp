@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 
@@ -485,7 +486,26 @@ TEST_F(PageImages, EveryPageModuleIsWholePixelsAndEverySymbolDecodesAtEachResolu
     }
 }
 
-TEST_F(PageImages, AMaxiCodeKeepsItsOwnSizeAndDecodesAtEachResolutionTurnedOnesSittingUpToTwoCellsPastTheCorner)
+// Dark pixels of `a` with no dark pixel of `b` within a pixel, laid on each other
+// at their top-left corners.
+int unmatched_ink(const QImage& a, const QImage& b)
+{
+    const auto dark = [](const QImage& img, int x, int y) {
+        return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 128;
+    };
+    int missing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            bool found = !dark(a, x, y);
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    found = dark(b, x + dx, y + dy);
+            missing += found ? 0 : 1;
+        }
+    return missing;
+}
+
+TEST_F(PageImages, AMaxiCodeKeepsItsOwnSizeAndDecodesAtEachResolutionAndTurnedSitsInTheCornerAsTheUnturnedOne)
 {
     g_page_setup.width = 60;
     g_page_setup.height = 50;
@@ -507,6 +527,7 @@ TEST_F(PageImages, AMaxiCodeKeepsItsOwnSizeAndDecodesAtEachResolutionTurnedOnesS
         {"upside down", 180, w, h},
         {"turned three quarters", 270, h, w},
     };
+    std::map<int, QImage> unturned;  // the ink in the designer's box, by resolution
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_objects.clear();
@@ -543,16 +564,25 @@ TEST_F(PageImages, AMaxiCodeKeepsItsOwnSizeAndDecodesAtEachResolutionTurnedOnesS
             const QRect own(px(500), px(500), px(sw), px(sh));
             const QRect ink = printing_dark_box(img.image);
             ASSERT_FALSE(ink.isNull());
-            // Known departure: the painter's turned layouts sit up to two cells
-            // right of and below the box's corner (half turn two across, three
-            // quarters two down, a quarter turn a third of a cell); the symbol
-            // keeps its size and reads.
-            const int reach = c.rotation != 0 ? int(std::ceil(2 * 40 * dpi / 1000.0)) : 0;
-            EXPECT_TRUE(own.adjusted(-1, -1, 1 + reach, 1 + reach).contains(ink))
+            EXPECT_TRUE(own.adjusted(-1, -1, 1, 1).contains(ink))
                 << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height() << " in " << own.x() << ","
                 << own.y() << " " << own.width() << "x" << own.height();
+            EXPECT_NEAR(ink.left(), own.left(), 1);
+            EXPECT_NEAR(ink.top(), own.top(), 1);
             EXPECT_GE(ink.width(), own.width() * 9 / 10);
             EXPECT_GE(ink.height(), own.height() * 9 / 10);
+            // Turned, it is the unturned symbol turned, within a pixel.
+            if (c.rotation == 0 && c.box_w == w) {
+                unturned[dpi] = img.image.copy(ink);
+            } else if (c.rotation != 0) {
+                ASSERT_TRUE(unturned.count(dpi));
+                const QImage want = unturned[dpi].transformed(QTransform().rotate(c.rotation));
+                const QImage got = img.image.copy(ink);
+                EXPECT_NEAR(got.width(), want.width(), 1);
+                EXPECT_NEAR(got.height(), want.height(), 1);
+                EXPECT_EQ(unmatched_ink(got, want), 0);
+                EXPECT_EQ(unmatched_ink(want, got), 0);
+            }
             // Read upright, as a reader turns it.
             QImage part = img.image.copy(own.adjusted(-px(200), -px(200), px(200), px(200)));
             if (c.rotation != 0)

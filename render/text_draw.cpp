@@ -174,6 +174,84 @@ void write_rotated_chars(gdi::Canvas& c, const std::string& text, const Box& box
     c.set_text_background(saved_back);
 }
 
+namespace {
+
+// A length in canvas units as device pixels, unrounded.
+double device_length(gdi::Canvas& c, int units)
+{
+    return units * (c.length_to_device_x(1000000) / 1000000.0);
+}
+
+} // namespace
+
+double fitted_gap(gdi::Canvas& c, const std::string& text, int target)
+{
+    const std::vector<int> widths = c.char_widths(text);
+    if (widths.size() < 2)
+        return 0;
+    double sum = 0;
+    for (const int w : widths)
+        sum += c.length_to_device_x(w);
+    if (c.font().italic)
+        sum += c.length_to_device_x(c.text_extent("A").cx / 3);
+    return (c.length_to_device_x(target) - sum) / static_cast<double>(widths.size() - 1);
+}
+
+void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box, int rotation, double gap,
+                        int32_t colour, int32_t index, int angle_at_zero)
+{
+    const int r = ((rotation % 360) + 360) % 360;
+    const int x1 = trunc_i(std::min(box.x1, box.x2)), x2 = trunc_i(std::max(box.x1, box.x2));
+    const int y1 = trunc_i(std::min(box.y1, box.y2)), y2 = trunc_i(std::max(box.y1, box.y2));
+    gdi::Font f = c.font();
+    f.escapement = r == 0 ? angle_at_zero : escapement_for(r);
+    c.set_font(f);
+    // The first character's corner and the way the text runs, on the device.
+    const bool along_y = r == 90 || r == 270;
+    const int x0 = r == 90 || r == 180 ? x2 : x1;
+    const int y0 = r == 180 || r == 270 ? y2 : y1;
+    int way = r == 180 || r == 270 ? -1 : 1;
+    if (along_y && c.mapping().y_up)
+        way = -way;
+    const int start = along_y ? c.to_device_y(y0) : c.to_device_x(x0);
+    const gdi::Rgb saved = c.text_colour();
+    const gdi::Rgb saved_back = c.text_background();
+    c.set_text_background(gdi::kNoColour);
+    // Canvas units a device pixel, and the canvas position nearest the corner
+    // plus the offset that lands on the character's pixel.
+    const double per_pixel = (along_y ? c.length_to_logical_y(10000) : c.length_to_logical_x(10000)) / 10000.0;
+    const int device_way = along_y && c.mapping().y_up ? -1 : 1;
+    const auto position = [&](double offset) {
+        const double pixel = std::clamp(start + way * std::round(offset), -1e9, 1e9);
+        const int origin = along_y ? y0 : x0;
+        const int logical_way = way * device_way;
+        int v = static_cast<int>(std::clamp(origin + logical_way * std::round(offset * per_pixel), -1e9, 1e9));
+        for (int step = 0; step < 8; ++step) {
+            const int d = along_y ? c.to_device_y(v) : c.to_device_x(v);
+            if (d == pixel)
+                break;
+            v += (d < pixel) == (device_way > 0) ? 1 : -1;
+        }
+        return v;
+    };
+    const int n = mbcs_char_count(text);
+    std::size_t pos = 0;
+    double offset = 0;
+    for (int k = 1; k <= n; ++k) {
+        const std::size_t len = char_length_at(text, pos);
+        const std::string ch = text.substr(pos, len);
+        pos += len;
+        c.set_text_colour(static_cast<gdi::Rgb>(multicolor_char_colour(index, k, colour)));
+        if (along_y)
+            c.text_out(x0, position(offset), ch);
+        else
+            c.text_out(position(offset), y0, ch);
+        offset += c.length_to_device_x(c.text_extent(ch).cx) + gap;
+    }
+    c.set_text_colour(saved);
+    c.set_text_background(saved_back);
+}
+
 void draw_variable_marker(gdi::Canvas& c, const UnitScale& units, int x1, int y1, int x2, int y2)
 {
     CanvasStyle s;
@@ -323,19 +401,20 @@ void draw_text_on_printer(RenderContext& ctx, int32_t index, ShapeRecord& work, 
         (vertical ? box.y2 : box.x2) += static_cast<float>(d);
     }
 
-    const int spacing = pr.units(static_cast<float>(s_label));
     if (!t.print_as_picture) {
         if (t.back_colour != COLOUR_NONE)
             c.fill_rect({trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)});
         c.set_font(text_object_font(t.font, pr.units(static_cast<float>(t.char_width)),
                                     pr.units(static_cast<float>(t.char_height)), t.font_detail, ctx.units));
-        // The characters fill the width measured on the screen, on the printer's own metrics.
-        const int fit = fit_chars_to(c, D, pr.units(static_cast<float>(W)), spacing);
-        const int advance = spacing + fit + pr.units(static_cast<float>(extra));
+        // The characters fill the width measured on the screen, on the printer's own
+        // metrics, placed in its dots as the page bitmap places them in its pixels.
+        const double gap = mbcs_char_count(D) < 2 ? 0
+                                                  : fitted_gap(c, D, pr.units(static_cast<float>(W))) +
+                                                        device_length(c, pr.units(static_cast<float>(extra)));
         Box at = box;
         at.x1 -= static_cast<float>(h);
         at.x2 -= static_cast<float>(h);
-        write_rotated_chars(c, D, at, t.rotation, advance, t.text_colour, index);
+        write_fitted_chars(c, D, at, t.rotation, gap, t.text_colour, index);
         return;
     }
 
@@ -448,15 +527,15 @@ void draw_text_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box 
 
     // The export bitmap, in pixels.
     const int dpi = ctx.units.dpi;
-    const int spacing = mm100_to_pixels(s_label, dpi);
     const int fw = mm100_to_pixels(t.char_width, dpi);
     const int fh = mm100_to_pixels(t.char_height, dpi);
     c.set_font(text_object_font(t.font, fw, fh, t.font_detail, ctx.units));
     // The characters fill the width measured on the screen, as on a printed page:
     // their own rounded widths at the export resolution would add up to a longer
     // text than the printer's.
-    const int C = mm100_to_pixels(
-        measure_text_width(t.font, D, t.char_width, t.char_height, s_label, t.font_detail, t.extra_spacing), dpi);
+    const int measured =
+        measure_text_width(t.font, D, t.char_width, t.char_height, s_label, t.font_detail, t.extra_spacing);
+    const int C = mm100_to_pixels(measured, dpi);
     const double origin = vertical ? (ctx.run ? ctx.run->label_origin_y : 0) : (ctx.run ? ctx.run->label_origin_x : 0);
     const PointF& c1 = work.corners[0];
     const PointF& c2 = work.corners[1];
@@ -469,13 +548,15 @@ void draw_text_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box 
         end = static_cast<float>(start + C);
     const int W = mm100_to_pixels(t.designed_width, dpi);
     const int chars = mbcs_char_count(D);
-    int shift = 0, spread = 0;
+    int shift = 0;
+    double spread = 0;
     switch (t.text_align) {
     case TA_CENTRE: shift = trunc_i((W - C) / 2.0); break;
     case TA_RIGHT: shift = W - C; break;
     case TA_SPREAD:
+        // The printer's share of the spare width, in 0.01 mm, at its exact size here.
         if (chars >= 2 && W >= C)
-            spread = std::max(0, (W - C) / (chars - 1));
+            spread = std::max(0, (t.designed_width - measured) / (chars - 1)) * dpi / 2540.0;
         else
             shift = trunc_i((W - C) / 2.0);
         break;
@@ -483,11 +564,11 @@ void draw_text_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box 
     }
     begin += static_cast<float>(shift);
     end += static_cast<float>(shift);
-    const int fit = fit_chars_to(c, D, C, spacing) + spread;
+    const double gap = chars < 2 ? 0 : fitted_gap(c, D, C) + spread;
     const gdi::Rect area = gdi::Rect{trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)}.normalised();
     if (t.back_colour != COLOUR_NONE)
         c.fill_rect(area, gdi::Brush::solid(static_cast<gdi::Rgb>(t.back_colour)));
-    write_rotated_chars(c, D, box, t.rotation, spacing + fit, t.text_colour, index, t.font.escapement);
+    write_fitted_chars(c, D, box, t.rotation, gap, t.text_colour, index, t.font.escapement);
 }
 
 } // namespace kv::render

@@ -43,6 +43,16 @@ int32_t multicolor_char_colour(int32_t index, int k, int32_t default_colour);
 void write_rotated_chars(gdi::Canvas& canvas, const std::string& text, const Box& box, int rotation,
                          int advance, int32_t colour, int32_t index, int angle_at_zero = 0);
 
+// The same laid out in device pixels: each character its own advance plus `gap`
+// device pixels (a fraction) after it, every position rounded on its own. A text
+// fitted to a length this way ends there on every device, and the printer's page
+// and the page bitmap put the same character on the same pixel.
+void write_fitted_chars(gdi::Canvas& canvas, const std::string& text, const Box& box, int rotation, double gap,
+                        int32_t colour, int32_t index, int angle_at_zero = 0);
+// The device pixels to put between each two characters, each at its own advance,
+// so that the text fills `target` (canvas units); 0 for fewer than two characters.
+double fitted_gap(gdi::Canvas& canvas, const std::string& text, int target);
+
 // The kind step of text objects.
 void draw_text_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box box);
 

@@ -387,52 +387,63 @@ void draw_maxicode_symbol_in_units(DrawingTarget& t, const SymbolRows& rows, dou
     t.set_fill_colour(bar_colour);
     t.set_fill_style(1);
     const double hh = hexagon_height(static_cast<float>(w));
-    const double cx = (double(x1) + x2) / 2, cy = (double(y1) + y2) / 2;
-    double bx = cx, by = cy;
-    switch (rotation) {
-    case 0: bx = cx - 5 * w / 8; break;
-    case 90: by = cy - 5 * w / 8; break;
-    case 180: bx = cx + 5 * w / 8; break;
-    default: by = cy + 5 * w / 8; break;
-    }
-    double rx1 = x1, ry1 = y1, rx2 = x2, ry2 = y2;
-    if (rotation == 90) {
-        ry1 -= w / 12;
-        rx2 -= w / 8;
-    } else if (rotation == 270) {
-        ry2 += w / 12;
-        rx1 += w / 10;
-    }
-    const double X1 = rx1 + w / 2, Y1 = ry1 + hh / 2, X2 = rx2 - w / 2, Y2 = ry2 - hh / 2;
     const double step = w + w / 4;
+    const double row_step = hh - w / 12;
+    // The symbol is laid out unturned from the box's top-left corner; a turned one is
+    // that layout turned about its own extent and set in the same corner, corner by
+    // corner in whole units, so that it is the unturned symbol turned. The extent is
+    // the grid of the rows that are not shifted (the shifted rows' last cell, always
+    // light, reaches half a step beyond it).
+    std::size_t cells = 0;  // the most cells of a row
+    const double X1 = x1 + w / 2, Y1 = y1 + hh / 2;
     std::vector<std::pair<int, int>> points;
     std::vector<int> counts;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = int(i) + 1;
         const double e = (row % 2 == 0) ? step / 2 : 0;
-        const double p = double(i) * (hh - w / 12);
-        double px = 0, py = 0, dx = 0, dy = 0;
-        switch (rotation) {
-        case 0: px = X1 + e; py = Y1 + p; dx = 1; break;
-        case 180: px = X2 - e; py = Y2 - p; dx = -1; break;
-        case 90: px = X2 - p; py = Y1 + e; dy = 1; break;
-        default: px = X1 + p; py = Y2 - e; dy = -1; break;
-        }
+        const double p = double(i) * row_step;
+        double px = X1 + e;
+        std::size_t n = 0;
         for_each_run(rows[i], [&](double value) {
             if (value > kDark) {
-                add_hexagon(points, px, py, w / 2, hh / 2, rotation);
+                add_hexagon(points, px, Y1 + p, w / 2, hh / 2, 0);
                 counts.push_back(6);
             }
-            px += dx * step;
-            py += dy * step;
+            px += step;
+            ++n;
         });
+        cells = std::max(cells, n);
+    }
+    // The bull's-eye on the middle cell of the middle row (cell 15 of row 17).
+    const double bx = X1 + double(cells > 0 ? (cells - 1) / 2 : 0) * step;
+    const double by = Y1 + double(rows.size() / 2) * row_step;
+    std::vector<std::pair<int, int>> rings;
+    for (const double radius : {1.2 * w, 3.2 * w, 5.2 * w}) {
+        rings.push_back({trunc_int(bx - radius), trunc_int(by - radius)});
+        rings.push_back({trunc_int(bx + radius), trunc_int(by + radius)});
+    }
+    if (rotation != 0) {
+        const int ox = trunc_int(x1), oy = trunc_int(y1);
+        const int ew = cells > 0 ? trunc_int(X1 + double(cells - 1) * step + w / 2) - ox : 0;
+        const int eh = rows.empty() ? 0 : trunc_int(Y1 + double(rows.size() - 1) * row_step + hh / 2) - oy;
+        const auto turn = [&](std::pair<int, int>& q) {
+            const int dx = q.first - ox, dy = q.second - oy;
+            switch (rotation) {
+            case 90: q = {ox + eh - dy, oy + dx}; break;
+            case 180: q = {ox + ew - dx, oy + eh - dy}; break;
+            default: q = {ox + dy, oy + ew - dx}; break;
+            }
+        };
+        for (auto& q : points) turn(q);
+        for (auto& q : rings) turn(q);
     }
     t.draw_polygons(points, counts);
     t.set_pen_style(1);
     t.set_pen_width(trunc_int(w));
     t.set_fill_style(0);
-    for (const double radius : {1.2 * w, 3.2 * w, 5.2 * w})
-        t.draw_ellipse(trunc_int(bx - radius), trunc_int(by - radius), trunc_int(bx + radius), trunc_int(by + radius));
+    for (std::size_t k = 0; k + 1 < rings.size(); k += 2)
+        t.draw_ellipse(std::min(rings[k].first, rings[k + 1].first), std::min(rings[k].second, rings[k + 1].second),
+                       std::max(rings[k].first, rings[k + 1].first), std::max(rings[k].second, rings[k + 1].second));
     t.set_fill_style(1);
 }
 

@@ -132,6 +132,13 @@ TEST(Draw2D, BatchedModulesDrawTheSamePixelsAsOneByOne) {
                         ASSERT_EQ(batched.image(), single.image())
                             << "type " << k.type << " style " << k.colour_style << " dpi " << dpi << " mils " << mils
                             << " rotation " << rotation << " op " << int(op);
+                        if (op == gdi::RasterOp::copy_pen) {
+                            // Drawn again at the same place, as the designer's next pass does.
+                            batched.canvas.clear();
+                            draw_symbol(batched.target, p, rows, mils, rotation, at, back);
+                            ASSERT_EQ(batched.image(), single.image()) << "again: type " << k.type << " dpi " << dpi
+                                                                       << " mils " << mils << " rotation " << rotation;
+                        }
                         QImage blank(batched.image().size(), batched.image().format());
                         blank.fill(Qt::white);
                         ASSERT_NE(batched.image(), blank) << "type " << k.type << " drew nothing";

@@ -1053,8 +1053,63 @@ void PainterCanvas::fill_rects(std::span<const Rect> rects) {
   p->drawRects(device.data(), int(device.size()));
 }
 
-// Without a pen every polygon is one path filled with the same brush; with one,
-// fill and outline go polygon by polygon as polygon() draws them.
+namespace {
+
+// The turn of a device polygon: +1 or -1 when it is convex (every corner turns the
+// same way and it goes round once), 2 when its corners lie on one line (it covers
+// no pixel), 0 otherwise.
+int convex_turn(const QPolygonF& poly) {
+  const qsizetype n = poly.size();
+  int turn = 0, x_changes = 0, last_dx = 0;
+  QPointF a = poly[n - 2], b = poly[n - 1];
+  for (qsizetype i = 0; i < n; ++i) {
+    const QPointF& c = poly[i];
+    const qreal cross = (b.x() - a.x()) * (c.y() - b.y()) - (b.y() - a.y()) * (c.x() - b.x());
+    const int sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+    if (sign != 0) {
+      if (turn != 0 && sign != turn) return 0;
+      turn = sign;
+    }
+    const int dx = c.x() > b.x() ? 1 : c.x() < b.x() ? -1 : 0;
+    if (dx != 0) {
+      if (last_dx != 0 && dx != last_dx) ++x_changes;
+      last_dx = dx;
+    }
+    a = b;
+    b = c;
+  }
+  if (turn == 0) return 2;
+  // A star turns one way at every corner too, but goes round more than once.
+  return x_changes <= 2 ? turn : 0;
+}
+
+}  // namespace
+
+// The device path of a set of convex polygons, as last filled on this canvas.
+struct PainterCanvas::JoinedPolygons {
+  std::vector<Point> points;
+  std::vector<int> counts;
+  Mapping mapping;
+  std::optional<QRectF> keep;
+  QPainterPath path;
+};
+
+PainterCanvas::JoinedPolygons* PainterCanvas::find_joined(std::span<const Point> points, std::span<const int> counts,
+                                                          const std::optional<QRectF>& keep) {
+  for (JoinedPolygons& j : joined_)
+    if (j.mapping == mapping() && j.keep == keep && std::equal(points.begin(), points.end(), j.points.begin(),
+                                                                j.points.end()) &&
+        std::equal(counts.begin(), counts.end(), j.counts.begin(), j.counts.end()))
+      return &j;
+  return nullptr;
+}
+
+// Without a pen every polygon is filled with the same brush; with one, fill and
+// outline go polygon by polygon as polygon() draws them. Convex polygons drawn in
+// plain copy without smoothing go into one path, filled once: a pixel is inside
+// the union exactly when it is inside one of them, and a symbol of many cells
+// then costs one fill instead of one a cell. The path of a set drawn again at the
+// same place (the designer's next pass) is kept and filled without being rebuilt.
 void PainterCanvas::polygons(std::span<const Point> points, std::span<const int> counts) {
   if (pen_.style != PenStyle::null) {
     Canvas::polygons(points, counts);
@@ -1067,10 +1122,20 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
   p->setBrush(device_brush(brush_));
   p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
   const Qt::FillRule rule = fill_mode_ == FillMode::winding ? Qt::WindingFill : Qt::OddEvenFill;
+  const bool joinable = rop_ == RasterOp::copy_pen && !antialias_;
   // While a clip is set, the polygons wholly outside it are left out: a symbol of
   // many cells repainted for a small part of it then costs only that part. Two
   // pixels of slack cover a translation by half a pixel and smoothed edges.
   const std::optional<QRectF> keep = cull_bounds(*p);
+  if (joinable) {
+    if (const JoinedPolygons* kept = find_joined(points, counts, keep)) {
+      p->drawPath(kept->path);
+      return;
+    }
+  }
+  QPainterPath joined;
+  joined.setFillRule(Qt::WindingFill);
+  bool all_joined = true;
   QPolygonF poly;
   std::size_t at = 0;
   for (const int n : counts) {
@@ -1090,12 +1155,29 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
     }
     if (keep && (right < keep->left() || left > keep->right() || bottom < keep->top() || top > keep->bottom()))
       continue;
+    const int turn = joinable ? convex_turn(poly) : 0;
+    if (turn != 0) {
+      // All one way round, so that overlapping cells add up instead of cancelling.
+      if (turn == -1) std::reverse(poly.begin(), poly.end());
+      joined.addPolygon(poly);
+      joined.closeSubpath();
+      continue;
+    }
+    all_joined = false;
     QPainterPath path;
     path.addPolygon(poly);
     path.closeSubpath();
     path.setFillRule(rule);
     p->drawPath(path);
   }
+  if (joined.isEmpty()) return;
+  p->drawPath(joined);
+  // Symbols of a label, a few thousand corners each.
+  constexpr std::size_t kKeptSets = 32, kMaxKeptPoints = 200000;
+  if (!all_joined || points.size() > kMaxKeptPoints) return;
+  if (joined_.size() >= kKeptSets) joined_.erase(joined_.begin());
+  joined_.push_back({std::vector<Point>(points.begin(), points.end()), std::vector<int>(counts.begin(), counts.end()),
+                     mapping(), keep, std::move(joined)});
 }
 
 void PainterCanvas::gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) {

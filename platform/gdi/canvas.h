@@ -626,6 +626,9 @@ class PainterCanvas : public Canvas {
   QPainterPath region_path(const Region& r) const;
   // The kept layout of a text on a paged device; nullptr: draw it with drawText.
   QTextLayout* laid_out(QPainter& p, std::string_view utf8, const QString& text, const QFont& f);
+  struct JoinedPolygons;
+  JoinedPolygons* find_joined(std::span<const Point> points, std::span<const int> counts,
+                              const std::optional<QRectF>& keep);
 
   QPaintDevice* device_ = nullptr;
   QPainter own_;
@@ -641,6 +644,8 @@ class PainterCanvas : public Canvas {
   // PDF), where a run draws the same few characters label after label; dropped
   // with the font or the device.
   std::unordered_map<std::string, std::shared_ptr<QTextLayout>> layouts_;
+  // The last sets of convex polygons filled, oldest first.
+  std::vector<JoinedPolygons> joined_;
 };
 
 // A canvas that keeps its own picture: back buffers, work copies and export

@@ -1058,6 +1058,98 @@ TEST(Shapes, PolygonFillModes) {
   EXPECT_EQ(d.fill_mode(), FillMode::alternate);
 }
 
+// Many polygons in one call fill the pixels the same polygons fill one by one:
+// cells that touch or overlap, either way round, a star, a concave notch, flat
+// ones with no area, under both fill modes, smoothed or not, plain or XOR, with
+// and without a clip.
+TEST(Shapes, ManyPolygonsFillThePixelsOfOneByOne) {
+  std::vector<Point> pts;
+  std::vector<int> counts;
+  const auto add = [&](std::initializer_list<Point> p, bool backwards = false) {
+    std::vector<Point> v(p);
+    if (backwards) std::reverse(v.begin(), v.end());
+    pts.insert(pts.end(), v.begin(), v.end());
+    counts.push_back(int(v.size()));
+  };
+  // Hexagons in rows, near and far apart, the odd ones drawn the other way round.
+  for (int row = 0; row < 6; ++row)
+    for (int col = 0; col < 8; ++col) {
+      const int w = 3 + row, x = 4 + col * (w + row % 3 - 1) + (row % 2) * w / 2, y = 4 + row * 9;
+      add({{x, y + 2}, {x, y + 6}, {x + w / 2, y + 8}, {x + w, y + 6}, {x + w, y + 2}, {x + w / 2, y}}, col % 2);
+    }
+  add({{50, 70}, {76, 151}, {7, 101}, {93, 101}, {24, 151}});  // a star over some hexagons
+  add({{100, 10}, {140, 10}, {120, 30}, {140, 50}, {100, 50}});  // concave
+  add({{60, 10}, {90, 40}, {60, 10}});                            // no area
+  add({{70, 5}, {80, 5}, {90, 5}});                                // a flat line
+  add({{95, 60}, {130, 60}, {130, 95}, {95, 95}});                 // over the next one
+  add({{110, 75}, {150, 75}, {150, 110}, {110, 110}}, true);
+  for (const FillMode mode : {FillMode::alternate, FillMode::winding})
+    for (const bool smooth : {false, true})
+      for (const RasterOp op : {RasterOp::copy_pen, RasterOp::xor_pen})
+        for (const bool clipped : {false, true}) {
+          ImageCanvas many(160, 160), one(160, 160);
+          for (ImageCanvas* c : {&many, &one}) {
+            c->set_pen(Pen{PenStyle::null, 0, 0});
+            c->set_brush(Brush::solid(0x2040C0));
+            c->set_fill_mode(mode);
+            c->set_antialias(smooth);
+            c->set_raster_op(op);
+            if (clipped) c->set_clip_rect({20, 15, 120, 130});
+          }
+          many.polygons(pts, counts);
+          std::size_t at = 0;
+          for (const int n : counts) {
+            one.polygon(std::span<const Point>(pts).subspan(at, std::size_t(n)));
+            at += std::size_t(n);
+          }
+          EXPECT_EQ(many.image(), one.image())
+              << "mode " << int(mode) << " smooth " << smooth << " op " << int(op) << " clip " << clipped;
+        }
+  // Drawn again on the same canvas, the same polygons land where the mapping and
+  // the clip in force put them, not where they went the time before.
+  ImageCanvas many(160, 160);
+  many.set_pen(Pen{PenStyle::null, 0, 0});
+  many.set_brush(Brush::solid(0x2040C0));
+  struct Pass {
+    int origin_x, origin_y;
+    int dpi;
+    bool clipped;
+  };
+  const Pass passes[] = {{0, 0, 96, false}, {0, 0, 96, false}, {7, 3, 96, false}, {7, 3, 48, false},
+                         {7, 3, 48, true},  {0, 0, 96, false}};
+  for (const Pass& k : passes) {
+    ImageCanvas one(160, 160);
+    for (ImageCanvas* c : {&many, &one}) {
+      Mapping m;
+      m.dpi_x = m.dpi_y = k.dpi;
+      m.unit = MapUnit::mm100;
+      m.origin_x = k.origin_x;
+      m.origin_y = k.origin_y;
+      c->set_mapping(m);
+      c->set_pen(Pen{PenStyle::null, 0, 0});
+      c->set_brush(Brush::solid(0x2040C0));
+      if (k.clipped)
+        c->set_clip_rect({1000, 1000, 3000, 3000});
+      else
+        c->clear_clip();
+      c->clear();
+    }
+    // The hexagons alone (a set kept whole), in 0.01 mm: about four device pixels
+    // to a unit of the list above.
+    const std::vector<int> cells(counts.begin(), counts.begin() + 48);
+    std::vector<Point> mm(pts.begin(), pts.begin() + 48 * 6);
+    for (Point& p : mm) p = {p.x * 106 / 10, p.y * 106 / 10};
+    many.polygons(mm, cells);
+    std::size_t at = 0;
+    for (const int n : cells) {
+      one.polygon(std::span<const Point>(mm).subspan(at, std::size_t(n)));
+      at += std::size_t(n);
+    }
+    EXPECT_EQ(many.image(), one.image()) << "origin " << k.origin_x << "," << k.origin_y << " dpi " << k.dpi
+                                         << " clip " << k.clipped;
+  }
+}
+
 }  // namespace
 TEST(Arcs, PieChordAndArcRunCounterClockwiseFromStartToEnd) {
   using K = Canvas::ArcKind;

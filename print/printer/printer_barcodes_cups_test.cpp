@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <map>
 #include <memory>
 #include <cmath>
 #include <set>
@@ -236,6 +237,27 @@ QImage upright(const QImage& image, int rotation)
     return image.transformed(t);
 }
 
+// Dark pixels of `a` with no dark pixel of `b` within `reach` pixels, the two laid
+// on each other at their top-left corners.
+int unmatched_ink(const QImage& a, const QImage& b, int reach)
+{
+    const auto dark = [](const QImage& img, int x, int y) {
+        return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 128;
+    };
+    int missing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (!dark(a, x, y))
+                continue;
+            bool found = false;
+            for (int dy = -reach; dy <= reach && !found; ++dy)
+                for (int dx = -reach; dx <= reach && !found; ++dx)
+                    found = dark(b, x + dx, y + dy);
+            missing += found ? 0 : 1;
+        }
+    return missing;
+}
+
 // The dark module bounding box of a symbol, split into its rows' module centres,
 // compared with the rows the encoder gave.
 int row_mismatches(const QImage& symbol, const std::vector<std::string>& rows, int row_height)
@@ -379,6 +401,7 @@ TEST_P(PrinterBarcodeCups, EverySymbolDecodesFromThePrintedPagesAtEachRotation)
 {
     const QueueRun run = GetParam();
     const std::vector<Symbol> all = symbols();
+    std::map<std::size_t, QImage> unturned;  // the ink of each MaxiCode at rotation 0
     for (const int rotation : {0, 90, 180, 270}) {
         SCOPED_TRACE("rotation " + std::to_string(rotation));
         reset_document_globals();
@@ -431,6 +454,30 @@ TEST_P(PrinterBarcodeCups, EverySymbolDecodesFromThePrintedPagesAtEachRotation)
             const Symbol& s = all[i];
             SCOPED_TRACE(s.what);
             const QImage cell = upright(images[i / kPerPage].copy(cell_pixels(int(i % kPerPage), run.dpi)), rotation);
+            if (s.type == 53) {
+                // Turned, the symbol sits in the box's corner as the unturned one does,
+                // and is the unturned one turned.
+                const QImage page = images[i / kPerPage].copy(cell_pixels(int(i % kPerPage), run.dpi));
+                const QRect ink = printing::testing::dark_box(page, 128);
+                ASSERT_FALSE(ink.isNull());
+                const auto px = [&run](double mm100) { return static_cast<int>(std::lround(mm100 / 2540.0 * run.dpi)); };
+                const double cx = double(i % kPerPage % 2) * kCell, cy = double(i % kPerPage / 2) * kCell;
+                EXPECT_NEAR(ink.left(), px(cx + 650) - px(cx + 150), 1);
+                EXPECT_NEAR(ink.top(), px(cy + 650) - px(cy + 150), 1);
+                if (rotation == 0) {
+                    unturned[i] = page.copy(ink);
+                } else if (unturned.count(i)) {
+                    const QImage want = unturned[i].transformed(QTransform().rotate(rotation));
+                    const QImage got = page.copy(ink);
+                    EXPECT_NEAR(got.width(), want.width(), 1);
+                    EXPECT_NEAR(got.height(), want.height(), 1);
+                    // In 0.01 mm the rings' box reaches the dots rounded once more: they
+                    // may sit a dot further off than the cells.
+                    const int reach = run.pixel_driver ? 1 : 2;
+                    EXPECT_EQ(unmatched_ink(got, want, reach), 0) << "turned dots the unturned symbol turned lacks";
+                    EXPECT_EQ(unmatched_ink(want, got, reach), 0) << "dots of the unturned symbol turned that are not printed";
+                }
+            }
             if (!*s.format && s.type < 50) {
                 // Across the foot of the bars, where short bars reach too.
                 const QRect dark = printing::testing::dark_box(cell, 128);

@@ -396,10 +396,24 @@ TEST_F(PrinterBarcodes, Pdf417RowsFillTheirDarkRunsAndStepARowHeightAtEachRotati
     EXPECT_EQ(page.of("fill_rect")[1].rect.top, 2076);
 }
 
+// At every rotation, and in a box larger than the symbol (the page bitmap's box
+// is its measure, two cells wider), the rings stay on the middle cell.
 TEST_F(PrinterBarcodes, MaxiCodeBullsEyeCentresOnCellFifteenOfRowSeventeen)
 {
-    for (const double m : {25.4 * 4, 8.0}) {
-        SCOPED_TRACE(m);
+    struct Case {
+        double m;
+        int rotation;
+        double extra_cells;
+    };
+    std::vector<Case> cases;
+    for (const double m : {25.4 * 4, 8.0})
+        for (const int rotation : {0, 90, 180, 270})
+            for (const double extra : {0.0, 2.0})
+                cases.push_back({m, rotation, extra});
+    for (const Case& c : cases) {
+        const double m = c.m;
+        SCOPED_TRACE(std::to_string(m) + " at " + std::to_string(c.rotation) + ", " + std::to_string(c.extra_cells) +
+                     " cells more");
         std::vector<std::string> rows(33);
         for (int i = 0; i < 33; ++i) {
             std::string r;
@@ -408,10 +422,12 @@ TEST_F(PrinterBarcodes, MaxiCodeBullsEyeCentresOnCellFifteenOfRowSeventeen)
             rows[i] = r;
         }
         const double hh = 2 * m / std::sqrt(3.0);
-        const float w = static_cast<float>(37.25 * m), h = static_cast<float>(33 * hh - 32 * m / 12);
+        float w = static_cast<float>((37.25 + c.extra_cells) * m), h = static_cast<float>(33 * hh - 32 * m / 12);
+        if (c.rotation == 90 || c.rotation == 270)
+            std::swap(w, h);
         page.calls.clear();
         CanvasTarget target(page);
-        draw_maxicode_symbol_in_units(target, rows, m, 0, 100, 100, 100 + w, 100 + h, 0, kNoColour);
+        draw_maxicode_symbol_in_units(target, rows, m, c.rotation, 100, 100, 100 + w, 100 + h, 0, kNoColour);
         const auto cells = page.of("polygon");
         ASSERT_EQ(cells.size(), 1u);
         const auto rings = page.of("ellipse");
