@@ -312,6 +312,9 @@ TEST_F(DesignerPass, PartialRepaintsAfterMovesResizesEditsAndUndosEqualAWholePas
         const int y = gdi::mm_to_device_units(static_cast<int>(o.shape.corners[0].y), 1);
         c.fill_rect({c.to_logical_x(x - 3), c.to_logical_y(y - 3), c.to_logical_x(x + 3), c.to_logical_y(y + 3)},
                     gdi::Brush::solid(0x0000FF));
+        // An assistance line right across the canvas, far outside what a move repaints.
+        c.set_pen(gdi::Pen{gdi::PenStyle::dot, 0, 0x00AA00});
+        c.line(0, c.to_logical_y(y), c.to_logical_x(c.device_width()), c.to_logical_y(y));
     };
     invalidate_designer_buffer();
     draw_all_objects();
@@ -364,6 +367,29 @@ TEST_F(DesignerPass, PartialRepaintsAfterMovesResizesEditsAndUndosEqualAWholePas
         {"move it while it cannot be made", [&] { move(27, -200, 60); }, 1},
         {"its symbol made again", [&] { g_objects[27].shape.barcode.data = "6901234567892"; }, 1},
         {"move it once more", [&] { move(27, 300, -100); }, 1},
+        {"move a turned EAN-13", [&] { move(15, 200, -150); }, -1},
+        {"a UPC-A", [&] {
+             g_objects[51].shape.barcode.type = 25;
+             g_objects[51].shape.barcode.data = "03600029145";
+         }, 1},
+        {"move the UPC-A", [&] { move(51, -250, 70); }, 1},
+        {"an outline on the main canvas between passes", [&] {
+             CanvasStyle xor_style;
+             xor_style.draw_mode = 5;
+             xor_style.brush_style = 0;
+             apply_canvas_style(main, xor_style);
+             main.rectangle({300, 300, 9000, 6000});
+             apply_canvas_style(main, CanvasStyle{});
+             move(4, -100, 0);
+         }, 1},
+        {"a text on the main canvas between passes", [&] {
+             main.set_text_colour(0xFF);
+             main.text_out(12000, 8000, "drawn on the screen copy");
+         }, 1},
+        {"a painter on the main canvas between passes", [&] {
+             main.painter()->fillRect(QRect(10, 380, 580, 10), Qt::magenta);
+             move(4, 100, 0);
+         }, 1},
         {"its digits wider than its bars", [&] {
              g_objects[27].shape.barcode.font.size = 16;
              g_objects[27].shape.barcode.options.module_width = 2;

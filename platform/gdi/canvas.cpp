@@ -37,13 +37,6 @@ Rect Rect::normalised() const {
 
 // ---------------------------------------------------------------- mapping
 
-int round_half_away(double v) {
-  if (!std::isfinite(v)) return 0;
-  const double r = v >= 0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5);
-  if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (r <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return int(r);
-}
 
 namespace {
 constexpr int kMaxSide = 32767;
@@ -203,17 +196,6 @@ void Canvas::set_mm100_mapping(int dpi_x, int dpi_y) {
   set_mapping(m);
 }
 
-int units_per_inch(MapUnit u) {
-  switch (u) {
-    case MapUnit::pixel: return 0;
-    case MapUnit::mm10: return 254;
-    case MapUnit::mm100: return 2540;
-    case MapUnit::inch100: return 100;
-    case MapUnit::inch1000: return 1000;
-    case MapUnit::twips: return 1440;
-  }
-  return 0;
-}
 
 int font_height_for_points(int points, MapUnit u, int pixel_dpi) {
   const int upi = units_per_inch(u) ? units_per_inch(u) : pixel_dpi;
@@ -232,16 +214,6 @@ Font font_of_record(const FontRecord& r, MapUnit u, int pixel_dpi) {
   return f;
 }
 
-int Canvas::length_to_device_x(int v) const {
-  const int upi = units_per_inch(mapping_.unit);
-  const double d = upi == 0 ? double(v) : double(v) * mapping_.dpi_x / upi;
-  return std::clamp(round_half_away(d), -kMaxDeviceCoord, kMaxDeviceCoord);
-}
-int Canvas::length_to_device_y(int v) const {
-  const int upi = units_per_inch(mapping_.unit);
-  const double d = upi == 0 ? double(v) : double(v) * mapping_.dpi_y / upi;
-  return std::clamp(round_half_away(d), -kMaxDeviceCoord, kMaxDeviceCoord);
-}
 int Canvas::length_to_logical_x(int px) const {
   const int upi = units_per_inch(mapping_.unit);
   if (upi == 0) return px;
@@ -253,19 +225,6 @@ int Canvas::length_to_logical_y(int py) const {
   return round_half_away(double(py) * upi / mapping_.dpi_y);
 }
 
-namespace {
-int clamp_device(std::int64_t v) {
-  return int(std::clamp<std::int64_t>(v, -kMaxDeviceCoord, kMaxDeviceCoord));
-}
-}  // namespace
-
-int Canvas::to_device_x(int x) const {
-  return clamp_device(std::int64_t(mapping_.origin_x) + length_to_device_x(x));
-}
-int Canvas::to_device_y(int y) const {
-  const std::int64_t d = length_to_device_y(y);
-  return clamp_device(mapping_.y_up ? mapping_.origin_y - d : mapping_.origin_y + d);
-}
 int Canvas::to_logical_x(int px) const {
   return length_to_logical_x(Rect::saturate(std::int64_t(px) - mapping_.origin_x));
 }
@@ -533,6 +492,7 @@ PainterCanvas::~PainterCanvas() {
 void PainterCanvas::set_device(QPaintDevice* device) {
   end_painting();
   device_ = device;
+  touch_all();
 }
 
 int PainterCanvas::device_width() const { return device_ ? device_->width() : 0; }
@@ -571,9 +531,42 @@ bool PainterCanvas::new_page() {
   return true;
 }
 
-QPainter* PainterCanvas::painter() {
+QPainter* PainterCanvas::painter() { return painter_anywhere(); }
+
+void PainterCanvas::touch_all() { touched_ = Rect{0, 0, std::max(1, device_width()), std::max(1, device_height())}; }
+
+QPainter* PainterCanvas::painter_anywhere() {
+  touch_all();
   if (!begin()) return nullptr;
   return external_ ? external_ : &own_;
+}
+
+QPainter* PainterCanvas::painter_reaching(const QRectF& device) {
+  touch(device);
+  if (!begin()) return nullptr;
+  return external_ ? external_ : &own_;
+}
+
+void PainterCanvas::touch(const QRectF& device) {
+  if (device.isEmpty()) return;
+  // Whole pixels around it, one more on each side for smoothed edges and half-pixel shifts.
+  const Rect r{int(std::floor(std::max(-1e9, device.left()))) - 1, int(std::floor(std::max(-1e9, device.top()))) - 1,
+               int(std::ceil(std::min(1e9, device.right()))) + 2, int(std::ceil(std::min(1e9, device.bottom()))) + 2};
+  if (touched_.right <= touched_.left || touched_.bottom <= touched_.top) {
+    touched_ = r;
+    return;
+  }
+  touched_ = Rect{std::min(touched_.left, r.left), std::min(touched_.top, r.top), std::max(touched_.right, r.right),
+                  std::max(touched_.bottom, r.bottom)};
+}
+
+Rect PainterCanvas::take_touched() {
+  const Rect all{0, 0, device_width(), device_height()};
+  Rect r{std::max(touched_.left, all.left), std::max(touched_.top, all.top), std::min(touched_.right, all.right),
+         std::min(touched_.bottom, all.bottom)};
+  touched_ = Rect{};
+  if (r.right <= r.left || r.bottom <= r.top) return Rect{};
+  return r;
 }
 
 void PainterCanvas::apply_clip() {
@@ -752,8 +745,11 @@ QBrush PainterCanvas::device_brush(const Brush& b) const {
 }
 
 void PainterCanvas::stroke_path(const QPainterPath& path) {
-  QPainter* p = painter();
-  if (!p || pen_.style == PenStyle::null) return;
+  if (pen_.style == PenStyle::null) return;
+  // Joins and caps can stand out by the pen's width on each side.
+  const qreal out = 2.0 * std::max(1, device_pen_width()) + 1;
+  QPainter* p = painter_reaching(path.controlPointRect().adjusted(-out, -out, out, out));
+  if (!p) return;
   if (!prepare_rop(*p)) return;
   if (antialias_) p->translate(0.5, 0.5);
   const QPen qp = device_pen();
@@ -775,9 +771,9 @@ void PainterCanvas::stroke_path(const QPainterPath& path) {
 // with the current pen.
 void PainterCanvas::draw_shape(const QPainterPath& fill_path, const QPainterPath& stroke,
                                bool fill) {
-  QPainter* p = painter();
-  if (!p) return;
   if (fill && brush_.style != BrushStyle::none) {
+    QPainter* p = painter_reaching(fill_path.controlPointRect());
+    if (!p) return;
     if (!prepare_rop(*p)) return;
     p->setPen(Qt::NoPen);
     p->setBrush(device_brush(brush_));
@@ -808,7 +804,7 @@ QRectF PainterCanvas::shape_box(const Rect& r, bool stroke) const {
 }
 
 void PainterCanvas::clear() {
-  QPainter* p = painter();
+  QPainter* p = painter_anywhere();
   if (!p) return;
   reset_transform(*p);
   if (base_clip_) {
@@ -898,12 +894,12 @@ bool PainterCanvas::draw_box_spans(const Rect& r, int corner_w, int corner_h, bo
                           ((pen_.style == PenStyle::solid || pen_.style == PenStyle::inside_frame) &&
                            w_dev <= 1);
   if (antialias_ || !thin_solid) return false;
-  QPainter* p = painter();
-  if (!p) return true;
-  if (!prepare_rop(*p)) return true;
   const Rect d =
       Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
           .normalised();
+  QPainter* p = painter_reaching(QRectF(d.left, d.top, d.width(), d.height()));
+  if (!p) return true;
+  if (!prepare_rop(*p)) return true;
   const bool outline = pen_.style != PenStyle::null;
   // Without a pen the figure is one pixel narrower and shorter, as on Windows.
   const int w = outline ? d.width() : d.width() - 1;
@@ -949,12 +945,12 @@ void PainterCanvas::ellipse(const Rect& r) {
 
 void PainterCanvas::fill_rect(const Rect& r) {
   if (brush_.style == BrushStyle::none) return;
-  QPainter* p = painter();
-  if (!p || !prepare_rop(*p)) return;
   const Rect d =
       Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
           .normalised();
   if (d.width() <= 0 || d.height() <= 0) return;
+  QPainter* p = painter_reaching(QRectF(d.left, d.top, d.width(), d.height()));
+  if (!p || !prepare_rop(*p)) return;
   // State the painter already has is not set again: a PDF page would repeat it.
   p->setPen(Qt::NoPen);
   const QBrush brush = device_brush(brush_);
@@ -1027,7 +1023,7 @@ std::optional<QRectF> PainterCanvas::cull_bounds(const QPainter& p) const {
 
 void PainterCanvas::fill_rects(std::span<const Rect> rects) {
   if (brush_.style == BrushStyle::none || rects.empty()) return;
-  QPainter* p = painter();
+  QPainter* p = painter_reaching({});
   if (!p || !prepare_rop(*p)) return;
   // Rectangles wholly outside the clip are left out: they cover no pixel it lets through.
   const std::optional<QRectF> keep = cull_bounds(*p);
@@ -1044,6 +1040,9 @@ void PainterCanvas::fill_rects(std::span<const Rect> rects) {
   }
   if (device.empty()) return;
   merge_touching(device);
+  QRect reach;
+  for (const QRect& r : device) reach |= r;
+  touch(QRectF(reach));
   p->setPen(Qt::NoPen);
   p->setBrush(device_brush(brush_));
   p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
@@ -1058,7 +1057,7 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
     return;
   }
   if (brush_.style == BrushStyle::none) return;
-  QPainter* p = painter();
+  QPainter* p = painter_reaching({});
   if (!p || !prepare_rop(*p)) return;
   p->setPen(Qt::NoPen);
   p->setBrush(device_brush(brush_));
@@ -1087,6 +1086,7 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
     }
     if (keep && (right < keep->left() || left > keep->right() || bottom < keep->top() || top > keep->bottom()))
       continue;
+    touch(QRectF(left, top, right - left + 1, bottom - top + 1));
     QPainterPath path;
     path.addPolygon(poly);
     path.closeSubpath();
@@ -1112,7 +1112,7 @@ void PainterCanvas::gradient_fill(int x, int y, int w, int h, int direction, std
 
 void PainterCanvas::gradient_device(const Rect& n, int direction, std::span<const Rgb> colours) {
   if (n.width() < 1 || n.height() < 1 || colours.size() < 2) return;
-  QPainter* p = painter();
+  QPainter* p = painter_reaching(QRectF(n.left, n.top, n.width(), n.height()));
   if (!p || !prepare_rop(*p)) return;
   // Only the part inside the device is computed, so a huge rectangle costs no more
   // than the device.
@@ -1148,9 +1148,10 @@ void PainterCanvas::gradient_device(const Rect& n, int direction, std::span<cons
 }
 
 void PainterCanvas::set_pixel(int x, int y, Rgb c) {
-  QPainter* p = painter();
-  if (!p || c == kNoColour) return;
+  if (c == kNoColour) return;
   const Point d = to_device({x, y});
+  QPainter* p = painter_reaching(QRectF(d.x, d.y, 1, 1));
+  if (!p) return;
   reset_transform(*p);
   p->setCompositionMode(QPainter::CompositionMode_Source);
   p->fillRect(QRect(d.x, d.y, 1, 1), to_qcolor(c));
@@ -1208,7 +1209,8 @@ const QFont& PainterCanvas::device_font() {
 
 void PainterCanvas::text_out(int x, int y, std::string_view utf8) {
   if (utf8.empty()) return;
-  QPainter* p = painter();
+  // Glyphs can stand out of any box measured for them: the whole device.
+  QPainter* p = painter_anywhere();
   if (!p) return;
   const QFont& f = device_font();
   const QString s = qs(utf8);
@@ -1298,7 +1300,7 @@ void PainterCanvas::draw_image(int x, int y, const QImage& img) {
   const int right = d.x + img.width();
   const int bottom = d.y + img.height();
   // At the image's own pixel size, whatever the mapping.
-  QPainter* p = painter();
+  QPainter* p = painter_reaching(QRectF(d.x, d.y, right - d.x, bottom - d.y));
   if (!p) return;
   reset_transform(*p);
   set_hint(*p, QPainter::SmoothPixmapTransform, false);
@@ -1309,7 +1311,7 @@ void PainterCanvas::draw_image(int x, int y, const QImage& img) {
 void PainterCanvas::stretch_image(const Rect& dest, const QImage& img, const Rect& src,
                                   Rgb transparent) {
   if (img.isNull()) return;
-  QPainter* p = painter();
+  QPainter* p = painter_reaching({});
   if (!p) return;
   QRect s(0, 0, img.width(), img.height());
   if (src.width() != 0 || src.height() != 0) {
@@ -1321,6 +1323,7 @@ void PainterCanvas::stretch_image(const Rect& dest, const QImage& img, const Rec
   const int t = to_device_y(dest.top), b = to_device_y(dest.bottom);
   if (l == r || t == b) return;
   const QRect target(std::min(l, r), std::min(t, b), std::abs(r - l), std::abs(b - t));
+  touch(QRectF(target));
   reset_transform(*p);
   set_hint(*p, QPainter::SmoothPixmapTransform, antialias_ || smooth_images_);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -1431,6 +1434,7 @@ const QImage& ImageCanvas::image() {
 
 QImage& ImageCanvas::writable_image() {
   end_painting();
+  touch_all();
   return image_;
 }
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <limits>
 
 namespace kv::gdi {
@@ -107,6 +108,115 @@ TEST(Canvas, BaseClipConfinesEveryDrawingAndEqualsTheWholeDrawingInside) {
       const bool inside = x >= base.left && x < base.right && y >= base.top && y < base.bottom;
       ASSERT_EQ(p.pixel(x, y), inside ? w.pixel(x, y) : qRgb(0, 0, 0)) << x << "," << y;
     }
+}
+
+// Every drawing call reports a rectangle holding each pixel it changed, with thick
+// pens, joins, raster operations, and under a flipped, moved mapping.
+TEST(Canvas, TouchedRectangleHoldsEveryPixelADrawingChanged) {
+  QImage picture(7, 5, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  struct Case {
+    const char* what;
+    std::function<void(Canvas&)> draw;
+  };
+  const std::vector<Case> cases = {
+      {"line with a wide pen", [](Canvas& c) { c.set_pen({PenStyle::solid, 9, 0xFF}); c.line(20, 20, 60, 45); }},
+      {"sharp polyline joins", [](Canvas& c) {
+         c.set_pen({PenStyle::solid, 7, 0xFF});
+         const Point pts[] = {{10, 60}, {40, 20}, {42, 62}, {70, 10}};
+         c.polyline(pts);
+       }},
+      {"dashed line with gaps painted", [](Canvas& c) {
+         c.set_pen({PenStyle::dash, 0, 0xFF});
+         c.set_text_background(0x00FF00);
+         c.line(5, 30, 75, 31);
+       }},
+      {"polygon", [](Canvas& c) {
+         c.set_pen({PenStyle::solid, 5, 0xFF});
+         c.set_brush(Brush::hatched(HatchStyle::cross, 0x00AA00));
+         const Point pts[] = {{15, 15}, {65, 25}, {30, 55}};
+         c.polygon(pts);
+       }},
+      {"bezier", [](Canvas& c) {
+         c.set_pen({PenStyle::solid, 3, 0xFF});
+         const Point pts[] = {{10, 50}, {20, -30}, {60, 90}, {70, 10}};
+         c.poly_bezier(pts);
+       }},
+      {"rectangle thin", [](Canvas& c) { c.set_brush(Brush::solid(0xFF)); c.rectangle({12, 14, 40, 33}); }},
+      {"rectangle inside frame", [](Canvas& c) {
+         c.set_pen({PenStyle::inside_frame, 6, 0xFF0000});
+         c.rectangle({12, 14, 40, 33});
+       }},
+      {"round rect wide", [](Canvas& c) { c.set_pen({PenStyle::solid, 6, 0xFF}); c.round_rect({8, 9, 50, 40}, 12, 12); }},
+      {"ellipse antialiased", [](Canvas& c) {
+         c.set_antialias(true);
+         c.set_pen({PenStyle::solid, 4, 0xFF});
+         c.ellipse({20, 10, 61, 52});
+       }},
+      {"arc", [](Canvas& c) { c.set_pen({PenStyle::solid, 3, 0xFF}); c.arc({10, 10, 50, 40}, {50, 25}, {10, 25}); }},
+      {"fill rect", [](Canvas& c) { c.fill_rect({3, 4, 9, 60}, Brush::solid(0xFF)); }},
+      {"fill rects", [](Canvas& c) {
+         const Rect rs[] = {{2, 2, 5, 5}, {5, 2, 8, 5}, {60, 50, 70, 58}};
+         c.fill_rects(rs, Brush::solid(0xFF));
+       }},
+      {"polygons without a pen", [](Canvas& c) {
+         c.set_pen({PenStyle::null, 0, 0});
+         c.set_brush(Brush::solid(0xFF));
+         const Point pts[] = {{5, 5}, {15, 8}, {8, 15}, {60, 40}, {70, 45}, {62, 55}};
+         const int counts[] = {3, 3};
+         c.polygons(pts, counts);
+       }},
+      {"gradient", [](Canvas& c) { c.gradient_rect(30, 20, 25, 18, 3, 0xFF, 0xFF0000); }},
+      {"pixel", [](Canvas& c) { c.set_pixel(33, 44, 0xFF); }},
+      {"invert", [](Canvas& c) { c.invert_rect({10, 50, 30, 58}); }},
+      {"xor outline", [](Canvas& c) {
+         c.set_raster_op(RasterOp::xor_pen);
+         c.set_pen({PenStyle::solid, 3, 0xFFFFFF});
+         c.set_brush(Brush::none());
+         c.rectangle({22, 6, 64, 40});
+       }},
+      {"turned text", [](Canvas& c) {
+         Font f;
+         f.height = -14;
+         f.escapement = 450;
+         c.set_font(f);
+         c.text_out(20, 40, "Kv text");
+       }},
+      {"picture", [&picture](Canvas& c) { c.draw_image(50, 3, picture); }},
+      {"stretched picture", [&picture](Canvas& c) { c.stretch_image({40, 40, 10, 20}, picture); }},
+  };
+  struct Frame {
+    const char* what;
+    bool flipped;
+  };
+  for (const Frame frame : {Frame{"pixels", false}, Frame{"y up, origin moved", true}}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(frame.what) + ": " + k.what);
+      ImageCanvas c(80, 64);
+      if (frame.flipped) {
+        Mapping m;
+        m.y_up = true;
+        m.origin_x = 7;
+        m.origin_y = 60;
+        c.set_mapping(m);
+      }
+      const QImage before = c.image().copy();
+      c.take_touched();
+      k.draw(c);
+      const Rect t = c.take_touched();
+      const QImage& after = c.image();
+      int changed = 0;
+      for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+          if (after.pixel(x, y) != before.pixel(x, y)) {
+            ++changed;
+            ASSERT_TRUE(x >= t.left && x < t.right && y >= t.top && y < t.bottom)
+                << x << "," << y << " outside " << t.left << "," << t.top << "," << t.right << "," << t.bottom;
+          }
+      EXPECT_GT(changed, 0);
+      EXPECT_EQ(c.take_touched().right, 0);  // taken: nothing until the next drawing
+    }
+  }
 }
 
 TEST(Fonts, WindowsFacesResolveToInstalledFamilies) {
