@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <list>
+#include <mutex>
 #include <unordered_map>
 
 #include <QFontMetrics>
@@ -1201,11 +1203,92 @@ const QFont& PainterCanvas::device_font() {
   // The same font made again keeps the one in use, its loaded face and the advances measured in it.
   if (!(f == qfont_) || advances_.empty()) {
     qfont_ = f;
+    font_key_.clear();
     advances_.clear();
   }
   font_ready_ = true;
   return qfont_;
 }
+
+namespace {
+
+// Level text as drawn before, kept as a picture of its glyphs in their colour: the
+// same text in the same font and colour is then copied instead of laid out again.
+// Kept only where that gives the very pixels of drawing it: every pixel of the
+// picture wholly the colour or wholly clear (no smoothing), nothing at its edges.
+struct TextPicture {
+  QImage image;  // null: draw the text itself
+  int advance = 0;
+  int pad = 0;
+};
+
+class TextPictures {
+ public:
+  // The picture for key, made by make() when not kept yet.
+  template <typename Make>
+  TextPicture get(const std::string& key, Make&& make) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const auto at = kept_.find(key);
+      if (at != kept_.end()) return at->second;
+    }
+    TextPicture made = make();
+    std::lock_guard<std::mutex> lock(mutex_);
+    bytes_ += made.image.sizeInBytes();
+    if (kept_.size() >= 8192 || bytes_ > (qsizetype(64) << 20)) {
+      kept_.clear();
+      bytes_ = made.image.sizeInBytes();
+    }
+    kept_.emplace(key, made);
+    return made;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, TextPicture> kept_;
+  qsizetype bytes_ = 0;
+};
+
+TextPictures& text_pictures() {
+  static TextPictures* kept = new TextPictures;
+  return *kept;
+}
+
+TextPicture make_text_picture(const QFont& f, const QString& s, const QColor& colour, bool antialias,
+                              bool text_antialias) {
+  TextPicture t;
+  const QFontMetrics fm(f);
+  t.advance = fm.horizontalAdvance(s);
+  t.pad = std::max(8, f.pixelSize());
+  const int w = t.advance + 2 * t.pad, h = fm.height() + 2 * t.pad;
+  if (w <= 0 || h <= 0 || std::int64_t(w) * h > (1 << 22)) return t;
+  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  {
+    QPainter ip(&img);
+    ip.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    ip.setRenderHint(QPainter::Antialiasing, antialias);
+    ip.setRenderHint(QPainter::TextAntialiasing, text_antialias);
+    ip.setFont(f);
+    ip.setPen(colour);
+    ip.setBrush(Qt::NoBrush);
+    ip.drawText(QPointF(t.pad, t.pad + fm.ascent()), s);
+  }
+  const QRgb solid = colour.rgba() | 0xFF000000u;
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    const bool edge_row = y == 0 || y == h - 1;
+    for (int x = 0; x < w; ++x) {
+      const QRgb v = line[x];
+      if (v == 0) continue;
+      if (v != solid || edge_row || x == 0 || x == w - 1) return t;
+    }
+  }
+  t.image = img;
+  return t;
+}
+
+}  // namespace
 
 void PainterCanvas::text_out(int x, int y, std::string_view utf8) {
   if (utf8.empty()) return;
@@ -1213,9 +1296,37 @@ void PainterCanvas::text_out(int x, int y, std::string_view utf8) {
   QPainter* p = painter_anywhere();
   if (!p) return;
   const QFont& f = device_font();
+  const Point d = to_device({x, y});
+  // Only pictures take the kept glyphs: printers and PDF pages keep their text.
+  const auto* raster = external_ ? nullptr : dynamic_cast<const QImage*>(device_);
+  if (raster && raster->devicePixelRatio() == 1.0 && font_.escapement % 3600 == 0 && text_colour_ != kNoColour) {
+    if (font_key_.empty()) font_key_ = f.toString().toStdString() + '|' + std::to_string(f.pixelSize()) + '|' +
+                                       std::to_string(int(f.hintingPreference())) + (f.kerning() ? "k" : "-") +
+                                       std::to_string(f.letterSpacing()) + '|' + std::to_string(f.stretch());
+    std::string key = font_key_;
+    key += '|';
+    key += std::to_string(text_colour_);
+    key += antialias_ ? 'a' : '-';
+    key += text_antialias_ ? 't' : '-';
+    key += '|';
+    key += utf8;
+    const TextPicture t = text_pictures().get(key, [&] {
+      return make_text_picture(f, qs(utf8), to_qcolor(text_colour_), antialias_, text_antialias_);
+    });
+    if (!t.image.isNull()) {
+      reset_transform(*p);
+      p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+      set_hint(*p, QPainter::Antialiasing, antialias_);
+      set_hint(*p, QPainter::TextAntialiasing, text_antialias_);
+      if (text_background_ != kNoColour)
+        p->fillRect(QRect(d.x, d.y, t.advance, QFontMetrics(f).height()), to_qcolor(text_background_));
+      set_hint(*p, QPainter::SmoothPixmapTransform, false);
+      p->drawImage(QPoint(d.x - t.pad, d.y - t.pad), t.image);
+      return;
+    }
+  }
   const QString s = qs(utf8);
   const QFontMetrics fm(f);
-  const Point d = to_device({x, y});
   reset_transform(*p);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   set_hint(*p, QPainter::Antialiasing, antialias_);
@@ -1260,7 +1371,15 @@ std::vector<int> PainterCanvas::char_widths(std::string_view utf8) {
   out.reserve(size_t(cps.size()));
   for (uint cp : cps) {
     const char32_t c = char32_t(cp);
-    out.push_back(length_to_logical_x(fm.horizontalAdvance(QString::fromUcs4(&c, 1))));
+    const QString one = QString::fromUcs4(&c, 1);
+    // Shares the measured advances of text_extent: one character is one text.
+    std::string key = one.toStdString();
+    auto at = advances_.find(key);
+    if (at == advances_.end()) {
+      if (advances_.size() >= 4096) advances_.clear();
+      at = advances_.emplace(std::move(key), fm.horizontalAdvance(one)).first;
+    }
+    out.push_back(length_to_logical_x(at->second));
   }
   return out;
 }

@@ -671,6 +671,7 @@ class PainterCanvas : public Canvas {
   std::optional<Rect> base_clip_;     // device pixels
   Rect touched_;                      // device pixels, see take_touched
   QFont qfont_;
+  std::string font_key_;  // of qfont_, made when first needed
   bool font_ready_ = false;
   // Advances of texts measured in qfont_, dropped when it is made again.
   std::unordered_map<std::string, int> advances_;

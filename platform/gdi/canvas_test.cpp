@@ -5,6 +5,7 @@
 
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
@@ -215,6 +216,60 @@ TEST(Canvas, TouchedRectangleHoldsEveryPixelADrawingChanged) {
           }
       EXPECT_GT(changed, 0);
       EXPECT_EQ(c.take_touched().right, 0);  // taken: nothing until the next drawing
+    }
+  }
+}
+
+// Level text on a picture comes from kept glyph pictures after the first time; every
+// pixel equals the text drawn through a painter, where nothing is kept.
+TEST(Canvas, KeptTextEqualsTextDrawnEachTime) {
+  struct Look {
+    const char* what;
+    std::function<void(Canvas&)> set;
+  };
+  const auto font = [](const char* face, int height, int weight = 400, bool italic = false, bool underline = false,
+                       bool strikeout = false, int width = 0) {
+    Font f;
+    f.face = face;
+    f.height = height;
+    f.weight = weight;
+    f.italic = italic;
+    f.underline = underline;
+    f.strikeout = strikeout;
+    f.width = width;
+    return f;
+  };
+  const std::vector<Look> looks = {
+      {"serif", [&](Canvas& c) { c.set_font(font("宋体", -16)); }},
+      {"bold sans", [&](Canvas& c) { c.set_font(font("Arial", -13, 700)); }},
+      {"italic overhang", [&](Canvas& c) { c.set_font(font("Times New Roman", -22, 400, true)); }},
+      {"underline and strikeout", [&](Canvas& c) { c.set_font(font("Arial", -15, 400, false, true, true)); }},
+      {"narrowed", [&](Canvas& c) { c.set_font(font("Arial", -15, 400, false, false, false, 4)); }},
+      {"letter spaced", [&](Canvas& c) { c.set_font(font("宋体", -12)); c.set_char_extra(3); }},
+      {"cell height", [&](Canvas& c) { c.set_font(font("黑体", 18)); }},
+      {"on a background", [&](Canvas& c) { c.set_font(font("Arial", -14)); c.set_text_background(0x00FFFF); }},
+      {"clipped", [&](Canvas& c) { c.set_font(font("宋体", -20)); c.set_clip_rect({30, 12, 70, 30}); }},
+      {"smoothed", [&](Canvas& c) { c.set_font(font("Arial", -14)); c.set_text_antialias(true); c.set_antialias(true); }},
+      {"tiny", [&](Canvas& c) { c.set_font(font("Arial", -3)); }},
+  };
+  const std::vector<std::string> texts = {"Kv 12", "0123456789", "汉字和 Latin", "fj,;|", "Ég", "\t tab"};
+  for (const Look& look : looks) {
+    for (const Rgb colour : {Rgb(0x0000FF), Rgb(0x123456)}) {
+      SCOPED_TRACE(look.what);
+      ImageCanvas kept(120, 48, 0xEEEEEE);
+      QImage plain_image(120, 48, QImage::Format_RGB32);
+      plain_image.fill(to_qcolor(0xEEEEEE));
+      QPainter plain_painter(&plain_image);
+      PainterCanvas plain(&plain_painter);
+      for (Canvas* c : {static_cast<Canvas*>(&kept), static_cast<Canvas*>(&plain)}) {
+        look.set(*c);
+        c->set_text_colour(colour);
+        // Twice each: the second time from what was kept.
+        for (int round = 0; round < 2; ++round)
+          for (size_t i = 0; i < texts.size(); ++i) c->text_out(3 + int(i) * 5 + round * 40, 2 + int(i) * 7, texts[i]);
+      }
+      plain_painter.end();
+      ASSERT_EQ(kept.image(), plain_image);
     }
   }
 }
