@@ -1112,6 +1112,53 @@ void PainterCanvas::gradient_fill(int x, int y, int w, int h, int direction, std
   gradient_device(d.normalised(), direction, colours);
 }
 
+namespace {
+
+// Diagonal gradients computed whole, kept by size, direction and colours: the same
+// gradient object drawn again, wherever it stands, costs a copy.
+class GradientPictures {
+ public:
+  QImage get(int w, int h, int direction, std::span<const Rgb> colours) {
+    std::string key(reinterpret_cast<const char*>(colours.data()), colours.size_bytes());
+    key += '|' + std::to_string(w) + 'x' + std::to_string(h) + '/' + std::to_string(direction);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (it->first == key) {
+          kept_.splice(kept_.begin(), kept_, it);
+          return kept_.front().second;
+        }
+    }
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int v = 0; v < h; ++v) {
+      auto* line = reinterpret_cast<QRgb*>(img.scanLine(v));
+      for (int u = 0; u < w; ++u) line[u] = to_qcolor(gradient_colour_at(u, v, w, h, direction, colours)).rgb();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    kept_.emplace_front(std::move(key), img);
+    qsizetype total = 0;
+    for (auto it = kept_.begin(); it != kept_.end();) {
+      total += it->second.sizeInBytes();
+      if (it != kept_.begin() && (total > (qsizetype(16) << 20) || kept_.size() > 64))
+        it = kept_.erase(it);
+      else
+        ++it;
+    }
+    return img;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::list<std::pair<std::string, QImage>> kept_;
+};
+
+GradientPictures& gradient_pictures() {
+  static GradientPictures* kept = new GradientPictures;
+  return *kept;
+}
+
+}  // namespace
+
 void PainterCanvas::gradient_device(const Rect& n, int direction, std::span<const Rgb> colours) {
   if (n.width() < 1 || n.height() < 1 || colours.size() < 2) return;
   QPainter* p = painter_reaching(QRectF(n.left, n.top, n.width(), n.height()));
@@ -1133,6 +1180,11 @@ void PainterCanvas::gradient_device(const Rect& n, int direction, std::span<cons
     for (int v = v0; v < v1; ++v)
       column.setPixel(0, v - v0, to_qcolor(gradient_colour_at(0, v, W, H, direction, colours)).rgb());
     p->drawImage(QRect(n.left + u0, n.top + v0, u1 - u0, v1 - v0), column);
+    return;
+  }
+  if (!horizontal && std::int64_t(W) * H <= (1 << 20)) {
+    const QImage whole = gradient_pictures().get(W, H, direction, colours);
+    p->drawImage(QPoint(n.left + u0, n.top + v0), whole, QRect(u0, v0, u1 - u0, v1 - v0));
     return;
   }
   QImage row(u1 - u0, 1, QImage::Format_RGB32);

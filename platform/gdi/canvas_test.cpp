@@ -761,6 +761,38 @@ TEST(Gradient, DirectionsAndLimits) {
   EXPECT_EQ(count_not(c, kWhite), 0);
 }
 
+// Diagonal gradients are kept whole by size, direction and colours; each drawing,
+// the same gradient again elsewhere, cut by the device's edges, with other colours
+// or another direction, has every pixel the colour of its place in its own gradient.
+TEST(Gradient, KeptGradientsGiveEachPixelItsOwnColour) {
+  struct Case {
+    int x, y, w, h, direction;
+    std::vector<Rgb> colours;
+  };
+  const std::vector<Case> cases = {
+      {3, 4, 30, 20, 3, {kRed, kBlue}},
+      {40, 30, 30, 20, 3, {kRed, kBlue}},          // the same, elsewhere
+      {-10, -6, 30, 20, 3, {kRed, kBlue}},         // cut at the top left
+      {60, 45, 30, 20, 3, {kRed, kBlue}},          // cut at the bottom right
+      {3, 4, 30, 20, 3, {kBlue, kRed}},            // other colours
+      {3, 4, 30, 20, 4, {kRed, kBlue}},            // another direction
+      {3, 4, 30, 20, 7, {kRed, 0x00FF00, kBlue}},  // three colours
+      {3, 4, 31, 20, 8, {kRed, kBlue}},            // one wider
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.x) + "," + std::to_string(k.y) + " direction " + std::to_string(k.direction));
+    ImageCanvas c(80, 60, kWhite);
+    c.gradient_fill(k.x, k.y, k.w, k.h, k.direction, k.colours);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const int u = x - k.x, v = y - k.y;
+        const bool inside = u >= 0 && v >= 0 && u < k.w && v < k.h;
+        const Rgb want = inside ? gradient_colour_at(u, v, k.w, k.h, k.direction, k.colours) : kWhite;
+        ASSERT_EQ(pixel(c, x, y), want) << x << "," << y;
+      }
+  }
+}
+
 Font arial(int height) {
   Font f;
   f.face = "Arial";
