@@ -1023,12 +1023,102 @@ std::optional<QRectF> PainterCanvas::cull_bounds(const QPainter& p) const {
   return r.adjusted(-2, -2, 2, 2);
 }
 
+namespace {
+
+// The device rectangles, merged, of lists of many rectangles under a mapping: a
+// symbol drawn again where it stood (the next pass, a neighbour repainted) is
+// filled from them without converting and merging its modules again.
+class MergedRects {
+ public:
+  static constexpr std::size_t kWorthKeeping = 16;  // rectangles
+
+  bool find(const Mapping& m, std::span<const Rect> rects, std::vector<QRect>& out) {
+    const std::size_t h = hash(m, rects);
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto range = kept_.equal_range(h);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second.mapping == m && it->second.rects.size() == rects.size() &&
+          std::equal(rects.begin(), rects.end(), it->second.rects.begin())) {
+        out = it->second.device;
+        return true;
+      }
+    return false;
+  }
+  void keep(const Mapping& m, std::span<const Rect> rects, const std::vector<QRect>& device) {
+    const std::size_t h = hash(m, rects);
+    std::lock_guard<std::mutex> lock(mutex_);
+    bytes_ += rects.size_bytes() + device.size() * sizeof(QRect);
+    if (kept_.size() >= 1024 || bytes_ > (std::size_t(16) << 20)) {
+      kept_.clear();
+      bytes_ = rects.size_bytes() + device.size() * sizeof(QRect);
+    }
+    kept_.emplace(h, Entry{m, std::vector<Rect>(rects.begin(), rects.end()), device});
+  }
+
+ private:
+  struct Entry {
+    Mapping mapping;
+    std::vector<Rect> rects;
+    std::vector<QRect> device;
+  };
+  static std::size_t hash(const Mapping& m, std::span<const Rect> rects) {
+    static_assert(sizeof(Rect) == 4 * sizeof(int));
+    const std::size_t h = std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(rects.data()), rects.size_bytes()));
+    const std::size_t g = std::size_t(m.unit) * 0x9E3779B97F4A7C15ull ^ std::size_t(m.dpi_x) << 1 ^
+                          std::size_t(m.dpi_y) << 17 ^ std::size_t(m.origin_x) << 29 ^
+                          std::size_t(m.origin_y) << 43 ^ std::size_t(m.y_up);
+    return h ^ (g + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+  }
+  std::mutex mutex_;
+  std::unordered_multimap<std::size_t, Entry> kept_;
+  std::size_t bytes_ = 0;
+};
+
+MergedRects& merged_rects() {
+  static MergedRects* kept = new MergedRects;
+  return *kept;
+}
+
+}  // namespace
+
 void PainterCanvas::fill_rects(std::span<const Rect> rects) {
   if (brush_.style == BrushStyle::none || rects.empty()) return;
   QPainter* p = painter_reaching({});
   if (!p || !prepare_rop(*p)) return;
   // Rectangles wholly outside the clip are left out: they cover no pixel it lets through.
   const std::optional<QRectF> keep = cull_bounds(*p);
+  const auto outside = [&keep](const Rect& d) {
+    return keep && (d.right < keep->left() || d.left > keep->right() || d.bottom < keep->top() || d.top > keep->bottom());
+  };
+  if (rects.size() >= MergedRects::kWorthKeeping) {
+    // Merged whole and kept; the clip then leaves out what it does not meet.
+    std::vector<QRect> device;
+    if (!merged_rects().find(mapping_, rects, device)) {
+      device.reserve(rects.size());
+      for (const Rect& r : rects) {
+        const Rect d =
+            Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}.normalised();
+        if (d.width() <= 0 || d.height() <= 0) continue;
+        device.emplace_back(d.left, d.top, d.width(), d.height());
+      }
+      merge_touching(device);
+      merged_rects().keep(mapping_, rects, device);
+    }
+    if (keep)
+      std::erase_if(device, [&](const QRect& q) {
+        return outside(Rect{q.x(), q.y(), q.x() + q.width(), q.y() + q.height()});
+      });
+    if (device.empty()) return;
+    QRect reach;
+    for (const QRect& r : device) reach |= r;
+    touch(QRectF(reach));
+    p->setPen(Qt::NoPen);
+    p->setBrush(device_brush(brush_));
+    p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
+    p->drawRects(device.data(), int(device.size()));
+    return;
+  }
   std::vector<QRect> device;
   device.reserve(rects.size());
   for (const Rect& r : rects) {
@@ -1036,8 +1126,7 @@ void PainterCanvas::fill_rects(std::span<const Rect> rects) {
         Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
             .normalised();
     if (d.width() <= 0 || d.height() <= 0) continue;
-    if (keep && (d.right < keep->left() || d.left > keep->right() || d.bottom < keep->top() || d.top > keep->bottom()))
-      continue;
+    if (outside(d)) continue;
     device.emplace_back(d.left, d.top, d.width(), d.height());
   }
   if (device.empty()) return;

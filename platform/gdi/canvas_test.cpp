@@ -274,6 +274,41 @@ TEST(Canvas, KeptTextEqualsTextDrawnEachTime) {
   }
 }
 
+// Many rectangles at once, drawn again under the same or another mapping and clip
+// (merged ones are kept), give the pixels of filling them one at a time.
+TEST(Canvas, ManyRectanglesAgainEqualThemFilledOneByOne) {
+  std::vector<Rect> modules;
+  for (int row = 0; row < 9; ++row)
+    for (int col = 0; col < 21; ++col)
+      if ((row * 7 + col * 3) % 5 < 2) modules.push_back({col * 40, row * 40, col * 40 + 40, row * 40 + 40});
+  ASSERT_GE(modules.size(), 40u);
+  struct Case {
+    const char* what;
+    int dpi;
+    int origin_x;
+    std::optional<Rect> clip;
+  };
+  const Case cases[] = {
+      {"first", 96, 0, std::nullopt},      {"again", 96, 0, std::nullopt},   {"other dpi", 300, 0, std::nullopt},
+      {"moved origin", 96, 3, std::nullopt}, {"clipped", 96, 0, Rect{100, 60, 500, 200}},
+      {"first again", 96, 0, std::nullopt},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ImageCanvas many(120, 60), single(120, 60);
+    for (ImageCanvas* c : {&many, &single}) {
+      c->set_mm100_mapping(k.dpi, k.dpi);
+      Mapping m = c->mapping();
+      m.origin_x = k.origin_x;
+      c->set_mapping(m);
+      if (k.clip) c->set_clip_rect(*k.clip);
+    }
+    many.fill_rects(modules, Brush::solid(0x112233));
+    for (const Rect& r : modules) single.fill_rect(r, Brush::solid(0x112233));
+    ASSERT_EQ(many.image(), single.image());
+  }
+}
+
 TEST(Fonts, WindowsFacesResolveToInstalledFamilies) {
   struct Case { const char* face; const char* family; };
   const Case cases[] = {{"宋体", "Noto Serif CJK SC"}, {"黑体", "Noto Sans CJK SC"},
