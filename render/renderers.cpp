@@ -13,8 +13,11 @@
 #include "render/text_draw.h"
 #include "render/ui_text.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -161,6 +164,8 @@ struct PassMemory {
     // The main canvas when this buffer was the last copied onto it: then it differs
     // from the buffer as the last pass left it only where it was drawn on since.
     const gdi::Canvas* main = nullptr;
+    // Invalidated: the next pass onto this buffer is a whole one, over the copies kept.
+    bool stale = false;
 };
 
 std::vector<PassMemory> g_pass_memory;
@@ -411,7 +416,7 @@ PassMemory* memory_of(const gdi::Canvas* back)
 
 bool same_view(const PassMemory& m, gdi::ImageCanvas& back, const PointF& offset)
 {
-    if (m.picture_key != back.image().cacheKey() || m.zoom != g_view.zoom || !(m.offset == offset) ||
+    if (m.stale || m.picture_key != back.image().cacheKey() || m.zoom != g_view.zoom || !(m.offset == offset) ||
         m.width != back.device_width() || m.height != back.device_height() ||
         m.background != back.background_colour() || !(m.page == g_page_setup) ||
         m.current_guide != g_view.current_guide || m.field_display_mode != g_view.field_display_mode ||
@@ -526,13 +531,17 @@ void full_pass(gdi::ImageCanvas& back, const PointF& offset)
     remember_view(m, back, offset);
     const RenderContext ctx = extent_context(offset);
     const int32_t n = g_objects.size();
-    // Assigned over the last pass's copies, which keeps their texts' and lists' storage.
+    // The last pass's copies stay where they draw alike (what a partial pass compares),
+    // the others are assigned over, which keeps their texts' and lists' storage.
     m.objects.resize(static_cast<size_t>(n));
     m.extents.reserve(static_cast<size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
-        m.objects[static_cast<size_t>(i - 1)] = g_objects[i];
+        LabelObject& kept = m.objects[static_cast<size_t>(i - 1)];
+        if (!draws_alike(kept, g_objects[i]))
+            kept = g_objects[i];
         m.extents.push_back(extent_of(back, ctx, g_objects[i], m.noted[static_cast<size_t>(i - 1)]));
     }
+    m.stale = false;
     m.picture_key = back.image().cacheKey();
     g_last_pass = {true, {0, 0, back.device_width(), back.device_height()}, static_cast<int>(drawn.size())};
 }
@@ -644,7 +653,9 @@ void copy_onto_main(gdi::ImageCanvas& back, gdi::Canvas& main)
 
 void invalidate_designer_buffer(const gdi::Canvas* back)
 {
-    std::erase_if(g_pass_memory, [back](const PassMemory& m) { return back == nullptr || m.back == back; });
+    for (PassMemory& m : g_pass_memory)
+        if (back == nullptr || m.back == back)
+            m.stale = true;
 }
 
 const DesignerPassReport& last_designer_pass() { return g_last_pass; }
@@ -655,6 +666,28 @@ void draw_all_objects(int keep_screen)
     if (!back)
         return;
     const PointF offset = designer_view_offset();
+    // KORVELL_PASS_LOG set: each pass's time, copies and marks included, and its part
+    // on standard error.
+    struct Log {
+        QElapsedTimer timer;
+        Log()
+        {
+            if (on())
+                timer.start();
+        }
+        ~Log()
+        {
+            if (on())
+                std::fprintf(stderr, "korvell-timing pass %s %.3f ms, %d objects, %dx%d px\n",
+                             g_last_pass.full ? "full" : "partial", static_cast<double>(timer.nsecsElapsed()) / 1e6,
+                             g_last_pass.objects_drawn, g_last_pass.damage.width(), g_last_pass.damage.height());
+        }
+        static bool on()
+        {
+            static const bool set = qEnvironmentVariableIsSet("KORVELL_PASS_LOG");
+            return set;
+        }
+    } const log;
     if (!partial_pass(*back, offset))
         full_pass(*back, offset);
 
