@@ -636,10 +636,17 @@ void copy_onto_main(gdi::ImageCanvas& back, gdi::Canvas& main)
     auto* img = dynamic_cast<gdi::ImageCanvas*>(&main);
     const bool kept = mem != nullptr && img != nullptr && !g_last_pass.full && mem->main == &main &&
                       img->device_width() == back.device_width() && img->device_height() == back.device_height();
-    gdi::Rect part;
+    std::vector<gdi::Rect> parts{g_last_pass.damage};
     if (img != nullptr)
-        part = unite(g_last_pass.damage, img->take_touched());
-    copy_whole(back, main, kept ? &part : nullptr);
+        for (const gdi::Rect& r : img->take_touched())
+            parts.push_back(r);
+    if (kept) {
+        for (const gdi::Rect& r : parts)
+            if (!empty_rect(r))
+                copy_whole(back, main, &r);
+    } else {
+        copy_whole(back, main);
+    }
     if (img != nullptr)
         img->take_touched();
     for (PassMemory& m : g_pass_memory)

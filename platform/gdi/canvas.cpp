@@ -535,7 +535,9 @@ bool PainterCanvas::new_page() {
 
 QPainter* PainterCanvas::painter() { return painter_anywhere(); }
 
-void PainterCanvas::touch_all() { touched_ = Rect{0, 0, std::max(1, device_width()), std::max(1, device_height())}; }
+void PainterCanvas::touch_all() {
+  touched_.assign(1, Rect{0, 0, std::max(1, device_width()), std::max(1, device_height())});
+}
 
 QPainter* PainterCanvas::painter_anywhere() {
   touch_all();
@@ -554,21 +556,46 @@ void PainterCanvas::touch(const QRectF& device) {
   // Whole pixels around it, one more on each side for smoothed edges and half-pixel shifts.
   const Rect r{int(std::floor(std::max(-1e9, device.left()))) - 1, int(std::floor(std::max(-1e9, device.top()))) - 1,
                int(std::ceil(std::min(1e9, device.right()))) + 2, int(std::ceil(std::min(1e9, device.bottom()))) + 2};
-  if (touched_.right <= touched_.left || touched_.bottom <= touched_.top) {
-    touched_ = r;
+  const auto unite = [](const Rect& a, const Rect& b) {
+    return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+  };
+  const auto area = [](const Rect& a) { return std::int64_t(a.right - a.left) * (a.bottom - a.top); };
+  // Rectangles that meet become one; past a few, the new one joins the one it
+  // widens least. Long thin ones (lines across the canvas) stay apart from the rest.
+  for (Rect& t : touched_)
+    if (r.left <= t.right && t.left <= r.right && r.top <= t.bottom && t.top <= r.bottom) {
+      if (area(unite(t, r)) <= area(t) + area(r) + 64) {
+        t = unite(t, r);
+        return;
+      }
+    }
+  if (touched_.size() < 24) {
+    touched_.push_back(r);
     return;
   }
-  touched_ = Rect{std::min(touched_.left, r.left), std::min(touched_.top, r.top), std::max(touched_.right, r.right),
-                  std::max(touched_.bottom, r.bottom)};
+  Rect* best = &touched_.front();
+  std::int64_t growth = std::numeric_limits<std::int64_t>::max();
+  for (Rect& t : touched_) {
+    const std::int64_t g = area(unite(t, r)) - area(t);
+    if (g < growth) {
+      growth = g;
+      best = &t;
+    }
+  }
+  *best = unite(*best, r);
 }
 
-Rect PainterCanvas::take_touched() {
+std::vector<Rect> PainterCanvas::take_touched() {
   const Rect all{0, 0, device_width(), device_height()};
-  Rect r{std::max(touched_.left, all.left), std::max(touched_.top, all.top), std::min(touched_.right, all.right),
-         std::min(touched_.bottom, all.bottom)};
-  touched_ = Rect{};
-  if (r.right <= r.left || r.bottom <= r.top) return Rect{};
-  return r;
+  std::vector<Rect> out;
+  for (const Rect& t : touched_) {
+    const Rect r{std::max(t.left, all.left), std::max(t.top, all.top), std::min(t.right, all.right),
+                 std::min(t.bottom, all.bottom)};
+    if (r.right > r.left && r.bottom > r.top) out.push_back(r);
+  }
+  touched_.clear();
+  return out;
 }
 
 void PainterCanvas::apply_clip() {

@@ -633,10 +633,10 @@ class PainterCanvas : public Canvas {
   // The painter in use, begun if needed; null when the device cannot be painted.
   // What is drawn through it counts as touching the whole device.
   QPainter* painter();
-  // The device pixels the drawing calls may have changed since the last call, as
-  // one rectangle (empty: none). Each call adds what it can reach, text and the
-  // painter handed out the whole device; lets a copy of the picture be mended in part.
-  Rect take_touched();
+  // The device pixels the drawing calls may have changed since the last call, as a
+  // few rectangles (none: nothing drawn). Each call adds what it can reach, text and
+  // the painter handed out the whole device; lets a copy of the picture be mended in part.
+  std::vector<Rect> take_touched();
   // The device QFont of the current font (family resolved, pixel size set).
   const QFont& device_font();
 
@@ -669,7 +669,7 @@ class PainterCanvas : public Canvas {
   std::optional<QRectF> cull_bounds(const QPainter& p) const;
   std::optional<QPainterPath> clip_;  // device units
   std::optional<Rect> base_clip_;     // device pixels
-  Rect touched_;                      // device pixels, see take_touched
+  std::vector<Rect> touched_;         // device pixels, see take_touched
   QFont qfont_;
   std::string font_key_;  // of qfont_, made when first needed
   bool font_ready_ = false;

@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -111,8 +112,9 @@ TEST(Canvas, BaseClipConfinesEveryDrawingAndEqualsTheWholeDrawingInside) {
     }
 }
 
-// Every drawing call reports a rectangle holding each pixel it changed, with thick
-// pens, joins, raster operations, and under a flipped, moved mapping.
+// Every drawing call reports rectangles holding each pixel it changed, with thick
+// pens, joins, raster operations, and under a flipped, moved mapping; many drawings
+// in a row too.
 TEST(Canvas, TouchedRectangleHoldsEveryPixelADrawingChanged) {
   QImage picture(7, 5, QImage::Format_RGB32);
   picture.fill(Qt::red);
@@ -184,6 +186,13 @@ TEST(Canvas, TouchedRectangleHoldsEveryPixelADrawingChanged) {
          c.text_out(20, 40, "Kv text");
        }},
       {"picture", [&picture](Canvas& c) { c.draw_image(50, 3, picture); }},
+      {"many scattered marks and lines across", [](Canvas& c) {
+         c.set_pen({PenStyle::dot, 0, 0x00AA00});
+         c.line(0, 17, 80, 17);
+         c.line(33, 0, 33, 64);
+         for (int k = 0; k < 40; ++k) c.fill_rect({(k * 37) % 76, (k * 23) % 60, (k * 37) % 76 + 3, (k * 23) % 60 + 3},
+                                                  Brush::solid(0xFF00FF));
+       }},
       {"stretched picture", [&picture](Canvas& c) { c.stretch_image({40, 40, 10, 20}, picture); }},
   };
   struct Frame {
@@ -204,18 +213,20 @@ TEST(Canvas, TouchedRectangleHoldsEveryPixelADrawingChanged) {
       const QImage before = c.image().copy();
       c.take_touched();
       k.draw(c);
-      const Rect t = c.take_touched();
+      const std::vector<Rect> touched = c.take_touched();
       const QImage& after = c.image();
       int changed = 0;
       for (int y = 0; y < after.height(); ++y)
         for (int x = 0; x < after.width(); ++x)
           if (after.pixel(x, y) != before.pixel(x, y)) {
             ++changed;
-            ASSERT_TRUE(x >= t.left && x < t.right && y >= t.top && y < t.bottom)
-                << x << "," << y << " outside " << t.left << "," << t.top << "," << t.right << "," << t.bottom;
+            const bool held = std::any_of(touched.begin(), touched.end(), [&](const Rect& t) {
+              return x >= t.left && x < t.right && y >= t.top && y < t.bottom;
+            });
+            ASSERT_TRUE(held) << x << "," << y << " outside every touched rectangle";
           }
       EXPECT_GT(changed, 0);
-      EXPECT_EQ(c.take_touched().right, 0);  // taken: nothing until the next drawing
+      EXPECT_TRUE(c.take_touched().empty());  // taken: nothing until the next drawing
     }
   }
 }
