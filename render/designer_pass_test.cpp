@@ -452,3 +452,53 @@ TEST_F(DesignerPass, ABackBufferDrawnOnOutsideThePassIsPaintedWhole)
     EXPECT_TRUE(last_designer_pass().full);
     EXPECT_EQ(rgb_pixel(back.image(), 2, 2), q(0xFFFFFF));
 }
+
+// The part a moved EAN or UPC symbol repaints reaches as far as its digits can stand
+// (measured, not an em a byte), and is still all it needs: the buffer equals a whole pass.
+TEST_F(DesignerPass, AMovedEanOrUpcRepaintsNoFurtherThanItsDigitsReach)
+{
+    struct Case {
+        const char* what;
+        int32_t type;
+        const char* data;
+        int font_size;
+        bool digits_fit;  // under the bars; else they stand out, and so does the part
+    };
+    const Case cases[] = {{"EAN-13", 24, "6901234567892", 9, true},
+                          {"UPC-A", 25, "036000291452", 9, true},
+                          {"EAN-8, digits wider than the bars", 23, "96385074", 12, false},
+                          {"EAN-13, large digits", 24, "6901234567892", 20, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        reset_document_globals();
+        g_page_setup.width = 150;
+        g_page_setup.height = 100;
+        g_page_setup.colour = 0xFFFFFF;
+        g_page_setup.pattern = 1;
+        for (gdi::ImageCanvas* c : {&main, &back, &work2})
+            c->resize(600, 400);
+        LabelObject o = make_object(OBJ_BARCODE, 4000, 3000, 4900, 3500);
+        o.shape.barcode.type = k.type;
+        o.shape.barcode.data = k.data;
+        o.shape.barcode.options.module_width = 8;
+        o.shape.barcode.back_colour = 0xFFFFFF;
+        o.shape.barcode.show_text = true;
+        o.shape.barcode.font.size = k.font_size;
+        g_objects.push_back(o);
+        invalidate_designer_buffer();
+        draw_all_objects();
+        const ShapeRecord& s = g_objects[1].shape;
+        const int symbol_px = px(static_cast<int>(s.corners[1].x - s.corners[0].x));
+        for (PointF& p : g_objects[1].shape.corners)
+            p.x += 100;
+        draw_all_objects();
+        ASSERT_FALSE(last_designer_pass().full);
+        const int font_px = k.font_size * 96 / 72;
+        if (k.digits_fit)
+            EXPECT_LE(last_designer_pass().damage.width(), symbol_px + px(100) + 2 * (3 * font_px + 12));
+        const QImage part = back.image().copy();
+        invalidate_designer_buffer();
+        draw_all_objects();
+        EXPECT_TRUE(back.image() == part);
+    }
+}
