@@ -93,9 +93,14 @@ std::string joined(const std::vector<std::string>& lines)
 }
 
 struct Case {
-    int language;  // 1 Traditional Chinese, 2 English
+    int language;  // 0 Simplified Chinese, 1 Traditional Chinese, 2 English
     int dpi;
 };
+
+std::string language_name(int language)
+{
+    return language == 2 ? "English" : language == 1 ? "TraditionalChinese" : "SimplifiedChinese";
+}
 
 class CaptionFit : public testing::CaptionWalk, public ::testing::WithParamInterface<Case> {
 protected:
@@ -194,10 +199,10 @@ TEST_P(CaptionFit, FontWindowStyleRowStaysPutUnderTheMouse)
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndDpi, CaptionFit,
-                         ::testing::Values(Case{2, 96}, Case{2, 120}, Case{1, 96}, Case{1, 120}),
+                         ::testing::Values(Case{2, 96}, Case{2, 120}, Case{1, 96}, Case{1, 120}, Case{0, 96},
+                                           Case{0, 120}),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.language == 2 ? "English" : "TraditionalChinese") +
-                                    std::to_string(info.param.dpi) + "dpi";
+                             return language_name(info.param.language) + std::to_string(info.param.dpi) + "dpi";
                          });
 
 } // namespace

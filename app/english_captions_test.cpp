@@ -28,6 +28,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <memory>
 
@@ -86,6 +88,40 @@ TEST_F(EnglishCaptions, MainWindowHasNoChineseCaptionLeft)
                              "图片更换按钮", "图片恢复实际尺寸按钮", "打开图形文件按钮", "条码_流水号单选框",
                              "二维_条码_打印输入单选框", "高级_日期文本单选框3"})
         EXPECT_NE(window->findChild<QAbstractButton*>(name), nullptr) << name;
+    g_modified = false;
+    window->close();
+    QApplication::processEvents();
+    delete window.data();
+}
+
+// The linear barcode page's option tabs: every tab a user sees has a caption; the two
+// pages without controls keep their places (the handlers read the page index) unseen.
+TEST_F(EnglishCaptions, LinearBarcodeOptionTabsAllHaveCaptions)
+{
+    QPointer<MainWindow> window = open_main_window();
+    window->show();
+    QApplication::processEvents();
+    auto* options = window->findChild<QTabWidget*>("条码选择夹");
+    ASSERT_NE(options, nullptr);
+    ASSERT_EQ(options->count(), 4);
+    QStringList shown;
+    for (int i = 0; i < options->count(); ++i) {
+        const bool holds_controls = !options->widget(i)->findChildren<QWidget*>().isEmpty();
+        EXPECT_EQ(options->isTabVisible(i), holds_controls) << i;
+        if (options->isTabVisible(i)) {
+            EXPECT_FALSE(options->tabText(i).trimmed().isEmpty()) << i;
+            shown << options->tabText(i);
+        }
+    }
+    EXPECT_EQ(shown, QStringList({"EAN/UPC", "Options"}));
+    EXPECT_NE(options->widget(0)->findChild<QWidget*>("条码缩放组合框"), nullptr);
+    EXPECT_NE(options->widget(2)->findChild<QWidget*>("条码比率组合框"), nullptr);
+    // The tab bar a user clicks shows exactly those two.
+    auto* bar = options->tabBar();
+    int painted = 0;
+    for (int i = 0; i < bar->count(); ++i)
+        painted += bar->isTabVisible(i) && !bar->tabRect(i).isEmpty();
+    EXPECT_EQ(painted, 2);
     g_modified = false;
     window->close();
     QApplication::processEvents();

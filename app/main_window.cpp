@@ -206,6 +206,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     g_variant_text_canvas = canvas("变体字画板");
     g_paragraph_canvas = canvas("段落临时画板组件");
     g_picture_canvas = canvas("图片临时画板组件");
+    // What the screen shows gets smoothed text, as the screen's own fonts; the canvases
+    // that print, export or key out a colour keep whole pixels.
+    for (ui::CanvasControl* shown : {main_canvas_, g_back_buffer, g_work_canvas2})
+        if (shown != nullptr)
+            shown->canvas().set_text_antialias(true);
     link_creation({main_canvas_, g_back_buffer, g_work_canvas2, g_variant_text_canvas, text_editor_,
                    findChild<QComboBox*>("图层组合框"), this, [this] { select_pointer_tool(); },
                    [this](int code) { set_tool_cursor(code); },

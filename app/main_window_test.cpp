@@ -565,6 +565,68 @@ TEST_F(MainWindowTest, SavedLabelOpensAgainFromTheRecentList)
     set_program_folder("");
 }
 
+// A label that shows its tip, opened from the recent list of the File menu: the tip
+// opens over a main window that paints again, so neither the closed menu nor the
+// previous screen stays behind it.
+TEST_F(MainWindowTest, RecentLabelsTipOpensOverARepaintedWindow)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    const std::string path = QDir(folder.path()).filePath("提示.kvd").toStdString();
+    g_label_header.show_tip_on_open = 1;
+    g_label_header.label_name = "提示标签";
+    g_modified = true;
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    ASSERT_TRUE(window_->run_command(CMD_SAVE_AS));
+    ui::set_file_dialog_hook({});
+    window_->run_command(CMD_CLOSE);
+    ASSERT_FALSE(g_document_open);
+
+    auto* file_menu = find<QMenu>("文件菜单");
+    QAction* recent = window_->findChild<QAction*>("Recent1");
+    ASSERT_NE(file_menu, nullptr);
+    ASSERT_TRUE(recent->isVisible());
+    window_->menuBar()->setActiveAction(file_menu->menuAction());
+    settle();
+    ASSERT_TRUE(file_menu->isVisible());
+
+    struct Seen {
+        bool tip = false, window_paints = false, menu_shown = true;
+        QString name;
+    } seen;
+    // The tip is modal: look at the screen while it is up, then close it.
+    QTimer poll;
+    int rounds = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            if (++rounds > 200)
+                poll.stop();
+            return;
+        }
+        if (modal->objectName() == QString::fromUtf8("标签提示")) {
+            seen.tip = true;
+            seen.window_paints = window_->updatesEnabled();
+            seen.menu_shown = file_menu->isVisible();
+            if (auto* name = modal->findChild<QLineEdit*>("作品名称编辑框"))
+                seen.name = name->text();
+        }
+        modal->close();
+    });
+    poll.start(10);
+    file_menu->setActiveAction(recent);
+    QTest::keyClick(file_menu, Qt::Key_Return);
+    poll.stop();
+    EXPECT_TRUE(seen.tip);
+    EXPECT_TRUE(seen.window_paints) << "the main window does not repaint behind the tip";
+    EXPECT_FALSE(seen.menu_shown);
+    EXPECT_EQ(seen.name, QString::fromUtf8("提示标签"));
+    EXPECT_EQ(g_label_path, path);
+    EXPECT_TRUE(window_->updatesEnabled());
+    EXPECT_FALSE(g_loading);
+    set_program_folder("");
+}
+
 // Every item of the Edit menu has a mnemonic of its own, Cut and Paste the usual X and V;
 // the main tool bar's "工具条_再制" duplicates the current object.
 TEST_F(MainWindowTest, EditMenuMnemonicsAndTheDuplicateButton)
@@ -1483,6 +1545,46 @@ TEST_F(MainWindowTest, InterfaceVariablesOpenFromTheToolMenuAndRecordOneStep)
     EXPECT_TRUE(g_objects[1].shape.is_interface_variable);
     EXPECT_EQ(snapshots, 1);
     designer_passes() = {};
+}
+
+// Small text on the designer canvas is smoothed at 100 % as at 150 %: edge pixels
+// between ink and paper; the characters stay whole inside their box.
+TEST_F(MainWindowTest, SmallTextOnTheCanvasIsSmoothedAtEveryZoom)
+{
+    LabelObject text;
+    text.name = "文字1";
+    text.shape.kind = OBJ_TEXT;
+    text.shape.text.text = "A4 2x8 99x34mm";
+    text.shape.text.font.face = "宋体";
+    text.shape.text.font.size = 9;
+    text.shape.text.back_colour = COLOUR_NONE;
+    // Near the page's centre, in view at every zoom of the steps.
+    const float cx = g_page_setup.width * 50 - 1500, cy = g_page_setup.height * 50;
+    text.shape.corners = {PointF{cx, cy}, PointF{cx + 100, cy + 400}};
+    text.shape.text.char_height = -318; // 9 points in 0.01 mm
+    g_objects.push_back(text);
+    struct Step {
+        int command;
+        float zoom;
+    };
+    for (const Step& step : {Step{CMD_ZOOM_IN, 1.25f}, Step{CMD_ZOOM_IN, 1.5f}, Step{CMD_ZOOM_ACTUAL, 1.0f}}) {
+        ASSERT_TRUE(window_->run_command(step.command));
+        settle();
+        ASSERT_FLOAT_EQ(g_zoom, step.zoom);
+        const ShapeRecord& s = g_objects[1].shape;
+        const PointF a = g_page_view->label_to_canvas_px(s.corners[0]);
+        const PointF b = g_page_view->label_to_canvas_px(s.corners[1]);
+        const QImage& img = main_canvas()->image();
+        int ink = 0, edge = 0;
+        for (int y = int(a.y); y <= int(b.y); ++y)
+            for (int x = int(a.x); x <= int(b.x); ++x) {
+                const int v = qGray(img.pixel(x, y));
+                ink += v < 128;
+                edge += v > 16 && v < 240;
+            }
+        EXPECT_GT(ink, 40) << "at " << step.zoom;
+        EXPECT_GT(edge, ink / 4) << "no smoothed edges at " << step.zoom;
+    }
 }
 
 TEST_F(MainWindowTest, NewTextObjectsAreMeasuredByTheVariableDataCode)

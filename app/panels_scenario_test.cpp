@@ -41,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -527,6 +529,79 @@ TEST_F(PanelScenario, TypedDecimalsUnderACommaLocale)
     EXPECT_FLOAT_EQ(width, 3050.0f);
     EXPECT_EQ(shown, "30.50");
     EXPECT_FLOAT_EQ(x, 1225.0f);
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+// An SQLite source counts its field positions from 0, as its window stores them: the
+// first column is chosen on the content pages like any other and binds at position 0.
+TEST_F(PanelScenario, TheFirstColumnOfAnSqliteSourceCanBeChosen)
+{
+    const std::string db = QDir(folder_.path()).filePath("items.db").toStdString();
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle,
+                           "create table items(code text, qty integer, note text);"
+                           "insert into items values('B-01', 1, 'n');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+
+    struct Case {
+        int tool;
+        QPoint at;
+        const char *radio, *sources, *fields;
+        std::function<const FieldBinding&(const ShapeRecord&)> binding;
+        std::function<int32_t(const ShapeRecord&)> mode;
+    };
+    const Case cases[] = {
+        {12, {600, 300}, "高级_数据源文本单选框5", "高级文字_数据源组合框", "高级文字_字段组合框",
+         [](const ShapeRecord& s) -> const FieldBinding& { return s.text.binding; },
+         [](const ShapeRecord& s) { return s.text.content_mode; }},
+        {2, {300, 450}, "二维_条码_数据库单选框", "二维_条码数据源组合框", "二维_条码字段组合框",
+         [](const ShapeRecord& s) -> const FieldBinding& { return s.barcode_2d.binding; },
+         [](const ShapeRecord& s) { return s.barcode_2d.content_mode; }},
+    };
+    DataSourceProps d;
+    d.kind = SRC_SQLITE;
+    d.sqlite.path = db;
+    d.sqlite.table = "items";
+    d.sqlite.field_indexes = {0, 2}; // code and note ticked
+    d.field_names = {"code", "note"};
+    d.record_count = 1;
+    designer::g_canvas.add_data_source_object(d);
+    ASSERT_EQ(g_objects.size(), 1);
+    const std::string source = g_objects[1].name;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.fields);
+        drag(k.tool, k.at, k.at + QPoint(k.tool == 12 ? 0 : 100, k.tool == 12 ? 0 : 100));
+        const int32_t o = g_objects.size();
+        find<QRadioButton>(k.radio)->click();
+        settle();
+        auto* sources = find<QComboBox>(k.sources);
+        const int item = sources->findText(QString::fromStdString(source));
+        ASSERT_GE(item, 1);
+        choose(k.sources, item);
+        auto* fields = find<QComboBox>(k.fields);
+        ASSERT_EQ(fields->count(), 2);
+        EXPECT_EQ(fields->itemText(0), "code");
+        const int before = snapshots_;
+        choose(k.fields, 0);
+        const ShapeRecord& s = g_objects[o].shape;
+        EXPECT_EQ(k.mode(s), CONTENT_FIELD);
+        EXPECT_EQ(k.binding(s).source_name, source);
+        EXPECT_EQ(k.binding(s).field_name, "code");
+        EXPECT_EQ(k.binding(s).field_position, 0);
+        EXPECT_EQ(snapshots_, before + 1);
+        // The second ticked field stands at its column, 2.
+        choose(k.fields, 1);
+        EXPECT_EQ(k.binding(s).field_name, "note");
+        EXPECT_EQ(k.binding(s).field_position, 2);
+    }
 }
 
 } // namespace

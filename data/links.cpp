@@ -7,7 +7,7 @@ namespace kv::data {
 
 namespace {
 
-const std::vector<int32_t>* positions_of(const DataSourceProps& s)
+const IntList* positions_of(const DataSourceProps& s)
 {
     switch (s.kind) {
     case SRC_EXCEL: return &s.excel.field_indexes;
@@ -63,6 +63,17 @@ int32_t source_field_position(int32_t source_index, int32_t j)
         return j;
     const auto* list = positions_of(s);
     return list && j >= 1 && size_t(j) <= list->size() ? (*list)[size_t(j - 1)] : 0;
+}
+
+bool source_field_listed(int32_t source_index, int32_t j)
+{
+    if (!g_objects.valid_index(source_index) || j < 1)
+        return false;
+    const DataSourceProps& s = g_objects[source_index].shape.data_source;
+    if (s.kind == SRC_TEXT)
+        return true;
+    const auto* list = positions_of(s);
+    return list && size_t(j) <= list->size();
 }
 
 int32_t relink_source_fields(int32_t* broken_out)

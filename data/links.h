@@ -10,6 +10,10 @@ namespace kv::data {
 // The stored position of the j-th (from 1) enabled field of the source at that
 // index of g_objects; 0 when there is none.
 int32_t source_field_position(int32_t source_index, int32_t j);
+// Whether that source holds a position for its j-th (from 1) field: a text file's every
+// field, the other kinds' fields that their position list reaches. Positions of most
+// kinds count from 0, so a position of 0 alone cannot tell.
+bool source_field_listed(int32_t source_index, int32_t j);
 
 // Repairs every object's link and returns 1 once it has gone through all
 // objects; the number of links it broke goes to `broken` when given.

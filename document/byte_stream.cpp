@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "platform/text/encoding.h"
 
@@ -13,6 +14,154 @@ namespace {
 bool is_ascii(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The two-byte GBK characters with their UTF-8 forms, taken once from the converter
+// itself, row by row, and kept only where converting back gives the same two bytes.
+// Texts of ASCII and such characters (nearly every label text) then convert by
+// lookup; anything else (the euro sign's forms, four-byte characters, stray bytes)
+// still goes through the converter.
+class GbkTable {
+public:
+    GbkTable() : to_utf8_(ROWS * COLUMNS), to_gbk_(0x10000, 0)
+    {
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+            take_row(lead);
+    }
+
+    // Writes the UTF-8 form of the text at out (room for size + size / 2 bytes) and
+    // returns its length, or npos when the text holds a byte the table does not cover.
+    size_t to_utf8(std::string_view gbk, char* out) const
+    {
+        const auto* in = reinterpret_cast<const unsigned char*>(gbk.data());
+        const size_t n = gbk.size();
+        char* o = out;
+        for (size_t i = 0; i < n;) {
+            const unsigned char b = in[i];
+            if (b < 0x80) {
+                *o++ = static_cast<char>(b);
+                ++i;
+                continue;
+            }
+            if (b < 0x81 || b > 0xFE || i + 1 >= n || in[i + 1] < 0x40 || in[i + 1] == 0xFF)
+                return std::string_view::npos;
+            const Utf8& u = to_utf8_[(b - 0x81) * COLUMNS + (in[i + 1] - 0x40)];
+            if (u.length == 0)
+                return std::string_view::npos;
+            std::memcpy(o, u.bytes, 3);  // out has room: 3 bytes for 2 read
+            o += u.length;
+            i += 2;
+        }
+        return static_cast<size_t>(o - out);
+    }
+
+    // Writes the GBK form of the text at out (room for size bytes) and returns its
+    // length, or npos when the text holds a character the table does not cover.
+    size_t to_gbk(std::string_view utf8, std::uint8_t* out) const
+    {
+        const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+        const size_t n = utf8.size();
+        std::uint8_t* o = out;
+        for (size_t i = 0; i < n;) {
+            const unsigned char b = in[i];
+            if (b < 0x80) {
+                *o++ = b;
+                ++i;
+                continue;
+            }
+            std::uint32_t cp;
+            if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
+                cp = (b & 0x1Fu) << 6 | (in[i + 1] & 0x3Fu);
+                i += 2;
+            } else if (b >= 0xE0 && b <= 0xEF && i + 2 < n && (in[i + 1] & 0xC0) == 0x80 &&
+                       (in[i + 2] & 0xC0) == 0x80) {
+                cp = (b & 0x0Fu) << 12 | (in[i + 1] & 0x3Fu) << 6 | (in[i + 2] & 0x3Fu);
+                if (cp < 0x800)
+                    return std::string_view::npos;
+                i += 3;
+            } else {
+                return std::string_view::npos;
+            }
+            const std::uint16_t pair = to_gbk_[cp];
+            if (pair == 0)
+                return std::string_view::npos;
+            *o++ = static_cast<std::uint8_t>(pair >> 8);
+            *o++ = static_cast<std::uint8_t>(pair & 0xFF);
+        }
+        return static_cast<size_t>(o - out);
+    }
+
+private:
+    static constexpr unsigned ROWS = 0xFE - 0x81 + 1;
+    static constexpr unsigned COLUMNS = 0xFF - 0x40;  // trail bytes 0x40 to 0xFE
+
+    struct Utf8 {
+        char bytes[3] = {};
+        std::uint8_t length = 0;  // 0: not in the table
+    };
+
+    void take_row(unsigned lead)
+    {
+        std::string pairs;
+        std::vector<unsigned> trails;
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            // The two-byte euro sign reads with its selector after it.
+            if (trail == 0x7F || (lead == 0xA2 && trail == 0xE3))
+                continue;
+            pairs.push_back(static_cast<char>(lead));
+            pairs.push_back(static_cast<char>(trail));
+            trails.push_back(trail);
+        }
+        const std::string utf8 = text::code_page_to_utf8(pairs);
+        // One character of two or three UTF-8 bytes for each pair, or the row stays out.
+        std::vector<std::string_view> forms;
+        for (size_t at = 0; at < utf8.size();) {
+            const auto b = static_cast<unsigned char>(utf8[at]);
+            const size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : 0;
+            if (length == 0 || at + length > utf8.size())
+                return;
+            forms.push_back(std::string_view(utf8).substr(at, length));
+            at += length;
+        }
+        if (forms.size() != trails.size())
+            return;
+        for (size_t k = 0; k < forms.size(); ++k) {
+            const std::string_view form = forms[k];
+            const std::string back = text::utf8_to_code_page(form);
+            if (back.size() != 2 || static_cast<unsigned char>(back[0]) != lead ||
+                static_cast<unsigned char>(back[1]) != trails[k])
+                continue;
+            Utf8& u = to_utf8_[(lead - 0x81) * COLUMNS + (trails[k] - 0x40)];
+            std::memcpy(u.bytes, form.data(), form.size());
+            u.length = static_cast<std::uint8_t>(form.size());
+            const auto b0 = static_cast<unsigned char>(form[0]);
+            const std::uint32_t cp = form.size() == 2
+                                         ? (b0 & 0x1Fu) << 6 | (static_cast<unsigned char>(form[1]) & 0x3Fu)
+                                         : (b0 & 0x0Fu) << 12 | (static_cast<unsigned char>(form[1]) & 0x3Fu) << 6 |
+                                               (static_cast<unsigned char>(form[2]) & 0x3Fu);
+            to_gbk_[cp] = static_cast<std::uint16_t>(lead << 8 | trails[k]);
+        }
+    }
+
+    std::vector<Utf8> to_utf8_;
+    std::vector<std::uint16_t> to_gbk_;  // by code point: lead << 8 | trail, 0 = none
+};
+
+const GbkTable& gbk_table()
+{
+    static const GbkTable table;
+    return table;
+}
+
+// A text converted by the table into out; false when the converter must do it.
+bool table_to_utf8(std::string_view gbk, std::string& out)
+{
+    out.resize(gbk.size() + gbk.size() / 2);
+    const size_t n = gbk_table().to_utf8(gbk, out.data());
+    if (n == std::string_view::npos)
+        return false;
+    out.resize(n);
+    return true;
 }
 
 // The last few conversions of texts that are not plain ASCII: a label repeats the
@@ -58,51 +207,58 @@ const std::string& cached_to_file_text(std::string_view utf8)
 
 std::string file_text_to_utf8(std::string_view gbk)
 {
+    std::string text;
     if (is_ascii(gbk))
-        return std::string(gbk);
-    return cached_to_utf8(gbk);
+        text.assign(gbk);
+    else if (!table_to_utf8(gbk, text))
+        text = cached_to_utf8(gbk);
+    return text;
 }
 
 std::string utf8_to_file_text(std::string_view utf8)
 {
     if (is_ascii(utf8))
         return std::string(utf8);
-    return cached_to_file_text(utf8);
-}
-
-void ByteWriter::put_int(int32_t value)
-{
-    auto u = static_cast<std::uint32_t>(value);
-    if constexpr (std::endian::native == std::endian::big)
-        u = ((u & 0xFFu) << 24) | ((u & 0xFF00u) << 8) | ((u >> 8) & 0xFF00u) | (u >> 24);
-    const size_t at = bytes_.size();
-    bytes_.resize(at + 4);
-    std::memcpy(bytes_.data() + at, &u, 4);
-}
-
-void ByteWriter::put_float(float value)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &value, sizeof u);
-    put_int(static_cast<int32_t>(u));
+    std::string stored(utf8.size(), '\0');
+    const size_t n = gbk_table().to_gbk(utf8, reinterpret_cast<std::uint8_t*>(stored.data()));
+    if (n == std::string_view::npos)
+        return cached_to_file_text(utf8);
+    stored.resize(n);
+    return stored;
 }
 
 void ByteWriter::put_text(std::string_view utf8)
 {
-    const std::string_view stored = is_ascii(utf8) ? utf8 : std::string_view(cached_to_file_text(utf8));
-    put_int(static_cast<int32_t>(stored.size()));
-    bytes_.insert(bytes_.end(), stored.begin(), stored.end());
+    if (is_ascii(utf8)) {
+        put_stored(utf8);
+        return;
+    }
+    // The GBK form is never longer than the UTF-8 one: convert in place, then set the count.
+    const size_t start = used_;
+    put_int(0);
+    std::uint8_t* at = grow(utf8.size());
+    const size_t n = gbk_table().to_gbk(utf8, at);
+    if (n != std::string_view::npos) {
+        used_ = start + 4 + n;
+        const auto count = static_cast<std::uint32_t>(n);
+        const std::uint8_t le[4] = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
+                                    static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)};
+        std::memcpy(bytes_.data() + start, le, 4);
+        return;
+    }
+    used_ = start;
+    put_stored(cached_to_file_text(utf8));
 }
 
 void ByteWriter::put_bytes(const Bytes& bytes)
 {
-    put_int(static_cast<int32_t>(bytes.size()));
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    put_stored(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void ByteWriter::put_raw(std::string_view raw)
 {
-    bytes_.insert(bytes_.end(), raw.begin(), raw.end());
+    if (!raw.empty())
+        std::memcpy(grow(raw.size()), raw.data(), raw.size());
 }
 
 ByteReader::ByteReader(const std::uint8_t* data, size_t size, int64_t cursor)
@@ -167,7 +323,7 @@ void ByteReader::read_text_into(std::string& text)
         stored = stored.substr(0, zero);
     if (is_ascii(stored))
         text.assign(stored);
-    else
+    else if (!table_to_utf8(stored, text))
         text = cached_to_utf8(stored);
 }
 

@@ -4,6 +4,7 @@
 // The reader is bounded: a value past the end of the image reads as zero or empty
 // and reading goes on; a negative count never moves the cursor back.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -17,22 +18,59 @@ namespace kv {
 
 class ByteWriter {
 public:
-    void put_int(int32_t value);
-    void put_float(float value);
+    void put_int(int32_t value)
+    {
+        auto u = static_cast<std::uint32_t>(value);
+        if constexpr (std::endian::native == std::endian::big)
+            u = ((u & 0xFFu) << 24) | ((u & 0xFF00u) << 8) | ((u >> 8) & 0xFF00u) | (u >> 24);
+        std::memcpy(grow(4), &u, 4);
+    }
+    void put_float(float value) { put_int(std::bit_cast<int32_t>(value)); }
     void put_bool(bool value) { put_int(value ? 1 : 0); }
-    void put_byte(std::uint8_t value) { bytes_.push_back(value); }
+    void put_byte(std::uint8_t value) { *grow(1) = value; }
     // A UTF-8 text, stored as its GBK bytes.
     void put_text(std::string_view utf8);
     void put_bytes(const Bytes& bytes);
     // Bytes with no count (the file magic).
     void put_raw(std::string_view raw);
-    void reserve(size_t size) { bytes_.reserve(size); }
+    void reserve(size_t size)
+    {
+        if (bytes_.size() < size)
+            bytes_.resize(size);
+    }
 
-    const Bytes& bytes() const { return bytes_; }
-    Bytes take() { return std::move(bytes_); }
+    const Bytes& bytes() const
+    {
+        bytes_.resize(used_);
+        return bytes_;
+    }
+    Bytes take()
+    {
+        bytes_.resize(used_);
+        used_ = 0;
+        return std::move(bytes_);
+    }
 
 private:
-    Bytes bytes_;
+    // Room for n more bytes, written in place; the buffer runs ahead of the bytes
+    // written so that a value is one copy, not a resize.
+    std::uint8_t* grow(size_t n)
+    {
+        if (bytes_.size() - used_ < n)
+            bytes_.resize(std::max({2 * bytes_.size(), used_ + n, size_t{256}}));
+        std::uint8_t* at = bytes_.data() + used_;
+        used_ += n;
+        return at;
+    }
+    void put_stored(std::string_view stored)
+    {
+        put_int(static_cast<int32_t>(stored.size()));
+        if (!stored.empty())
+            std::memcpy(grow(stored.size()), stored.data(), stored.size());
+    }
+
+    mutable Bytes bytes_;  // bytes_.size() >= used_
+    size_t used_ = 0;
 };
 
 class ByteReader {

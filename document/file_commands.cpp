@@ -52,7 +52,7 @@ std::string t(const char* text)
 }
 
 // Loads path for editing; true when it was read. The open label stays as it was
-// when the file is refused.
+// when the file is refused. The label tip is the caller's last step.
 bool load_for_editing(std::string path, bool add_to_recent)
 {
     int32_t is_protected = 0;
@@ -69,7 +69,6 @@ bool load_for_editing(std::string path, bool add_to_recent)
     h.after_load();
     if (add_to_recent)
         add_recent_file(path);
-    g_document.show_label_tip();
     return true;
 }
 
@@ -182,7 +181,8 @@ void open_label_command()
         h.close_new_label_window();
     if (*chosen == g_label_path)
         return;
-    load_for_editing(*chosen, true);
+    if (load_for_editing(*chosen, true))
+        g_document.show_label_tip();
 }
 
 void open_recent_file(int32_t n)
@@ -206,9 +206,16 @@ void open_recent_file(int32_t n)
     g_recent_files.insert(g_recent_files.begin(), path);
     save_recent_files();
     load_recent_files();
-    RedrawSuspended redraw;
     LoadingFlag loading;
-    load_for_editing(path, false);
+    bool loaded = false;
+    {
+        RedrawSuspended redraw;
+        loaded = load_for_editing(path, false);
+    }
+    // The modal tip opens over a window that paints again: the menu just closed and
+    // the label just read are shown behind it, not the screen as it was before the open.
+    if (loaded)
+        g_document.show_label_tip();
 }
 
 void add_recent_file(const std::string& given)
@@ -281,9 +288,14 @@ void open_dropped_label(const std::string& dropped)
     // Unsaved changes are offered for saving first, as Open does.
     if (!confirm_save_changes())
         return;
-    RedrawSuspended redraw;
     LoadingFlag loading;
-    load_for_editing(dropped, true);
+    bool loaded = false;
+    {
+        RedrawSuspended redraw;
+        loaded = load_for_editing(dropped, true);
+    }
+    if (loaded)
+        g_document.show_label_tip();
 }
 
 } // namespace kv

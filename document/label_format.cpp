@@ -113,19 +113,19 @@ public:
         out_.put_int(n);
         return n;
     }
-    void int_list(const std::vector<int32_t>& list)
+    template <class List> void int_list(const List& list)
     {
         count(list.size(), MIN_INT_ITEM);
         for (int32_t v : list)
             out_.put_int(v);
     }
-    void text_list(const std::vector<std::string>& list)
+    template <class List> void text_list(const List& list)
     {
         count(list.size(), MIN_TEXT_ITEM);
         for (const auto& t : list)
             out_.put_text(t);
     }
-    void point_list(const std::vector<PointF>& points)
+    template <class List> void point_list(const List& points)
     {
         count(points.size(), MIN_POINT_ITEM);
         for (const auto& p : points) {
@@ -133,7 +133,7 @@ public:
             out_.put_float(p.y);
         }
     }
-    void byte_list(const std::vector<std::uint8_t>& list)
+    template <class List> void byte_list(const List& list)
     {
         count(list.size(), 1);
         for (std::uint8_t b : list)
@@ -188,21 +188,21 @@ public:
         return value == 1;
     }
     int32_t count(size_t /*size*/, int32_t min_item_bytes) { return in_.read_count(min_item_bytes); }
-    void int_list(std::vector<int32_t>& list)
+    template <class List> void int_list(List& list)
     {
         const int32_t n = in_.read_count(MIN_INT_ITEM);
         list.resize(static_cast<size_t>(n));
         for (int32_t& v : list)
             v = in_.read_int();
     }
-    void text_list(std::vector<std::string>& list)
+    template <class List> void text_list(List& list)
     {
         const int32_t n = in_.read_count(MIN_TEXT_ITEM);
         list.resize(static_cast<size_t>(n));
         for (std::string& t : list)
             in_.read_text_into(t);
     }
-    void point_list(std::vector<PointF>& points)
+    template <class List> void point_list(List& points)
     {
         const int32_t n = in_.read_count(MIN_POINT_ITEM);
         points.resize(static_cast<size_t>(n));
@@ -211,7 +211,7 @@ public:
             p.y = in_.read_float();
         }
     }
-    void byte_list(std::vector<std::uint8_t>& list)
+    template <class List> void byte_list(List& list)
     {
         const int32_t n = in_.read_count(1);
         list.resize(static_cast<size_t>(n));

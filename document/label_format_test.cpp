@@ -15,6 +15,7 @@
 #include "document/label_format.h"
 #include "document/testing/raw_bytes.h"
 #include "document/testing/sample_label.h"
+#include "platform/text/encoding.h"
 
 namespace kv {
 namespace {
@@ -61,6 +62,61 @@ TEST_F(LabelFormat, TextsAreGbkInTheFile)
     EXPECT_EQ(out.bytes(), (Bytes{7, 0, 0, 0, 0xA1, 0xF0, 0xD4, 0xB2, 0xD0, 0xCE, '1'}));
     ByteReader in(out.bytes());
     EXPECT_EQ(in.read_text(), "○圆形1");
+}
+
+// Reading and writing a text give what the code-page converter gives, for every
+// two-byte character between ASCII neighbours.
+TEST_F(LabelFormat, EveryTwoByteCharacterConvertsAsTheConverterDoes)
+{
+    std::vector<std::string> wrong;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            std::string stored = "a";
+            stored += static_cast<char>(lead);
+            stored += static_cast<char>(trail);
+            stored += "b";
+            const std::string utf8 = text::code_page_to_utf8(stored);
+            const std::string again = text::utf8_to_code_page(utf8);
+            Raw r;
+            r.txt(stored);
+            ByteReader in(r.b);
+            ByteWriter out;
+            out.put_text(utf8);
+            Raw want;
+            want.txt(again);
+            if (in.read_text() != utf8 || file_text_to_utf8(stored) != utf8 || out.bytes() != want.b ||
+                utf8_to_file_text(utf8) != again) {
+                char name[8];
+                std::snprintf(name, sizeof name, "%02X %02X", lead, trail);
+                wrong.push_back(name);
+            }
+        }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " characters, first " << wrong.front();
+}
+
+// Texts with what no two-byte lookup covers keep their bytes through a read and a write.
+TEST_F(LabelFormat, TextsBeyondTheTwoByteCharactersKeepTheirBytes)
+{
+    const std::string_view cases[] = {
+        "\xA2\xE3",                  // the euro sign's two-byte form
+        "5\x80\xB0\xA1",            // the euro sign's one byte, then a character
+        "\x81\x30\x81\x30x",       // a four-byte character
+        "\xB0\xA1\xB0",             // a lead byte with no trail at the end
+        "\xFF\xB0\xA1",             // a byte that starts no character
+        "\xB0\x7F",                  // a lead byte before DEL
+        "\x95\x32\x82\x36\xB0\xA1",  // a character outside the basic plane, then one inside
+    };
+    for (std::string_view stored : cases) {
+        Raw r;
+        r.txt(stored);
+        ByteReader in(r.b);
+        const std::string utf8 = in.read_text();
+        EXPECT_EQ(utf8, text::code_page_to_utf8(stored)) << ::testing::PrintToString(stored);
+        ByteWriter out;
+        out.put_text(utf8);
+        EXPECT_EQ(out.bytes(), r.b) << ::testing::PrintToString(stored);
+        EXPECT_EQ(utf8_to_file_text(utf8), stored) << ::testing::PrintToString(stored);
+    }
 }
 
 TEST_F(LabelFormat, ReadersStayInsideTheImage)

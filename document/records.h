@@ -11,10 +11,15 @@
 #include <vector>
 
 #include "document/one_based.h"
+#include "document/small_vector.h"
 
 namespace kv {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The lists of the records: most hold one entry, which then needs no allocation.
+using IntList = SmallVector<int32_t, 1>;
+using TextList = SmallVector<std::string, 1>;
 
 inline constexpr int32_t COLOUR_NONE = static_cast<int32_t>(0xFF000000u);
 
@@ -212,7 +217,7 @@ struct FontDetail {
     std::uint8_t clip_precision = 0;
     std::uint8_t quality = 0;
     std::uint8_t pitch_and_family = 0;
-    Bytes face_bytes = Bytes(33, 0);  // face name, zero-padded
+    SmallVector<std::uint8_t, 33> face_bytes = SmallVector<std::uint8_t, 33>(33, 0);  // face name, zero-padded
     bool operator==(const FontDetail&) const = default;
 };
 
@@ -297,7 +302,7 @@ struct SpecialProcessing {
 
 struct MulticolorSettings {
     bool enabled = false;
-    std::vector<int32_t> colours = {0};
+    IntList colours = {0};
     int32_t order = ORDER_SEQUENTIAL;  // MulticolorOrder
     std::string range;  // "a-b", "-65535" for all; 2-D barcodes: pattern "1" to "8"
     bool operator==(const MulticolorSettings&) const = default;
@@ -410,7 +415,7 @@ struct TextProps {
 };
 
 struct ParagraphProps {
-    std::vector<std::string> lines = {std::string()};
+    TextList lines = {std::string()};
     std::string text;
     int32_t text_align = TA_LEFT;
     int32_t text_colour = 0;
@@ -634,7 +639,7 @@ struct ExcelSourceSettings {
     std::string path;
     std::string sheet_number;
     std::string sheet;
-    std::vector<int32_t> field_indexes = {0};  // counted from 1
+    IntList field_indexes = {0};  // counted from 1
     std::string field_list;  // names joined by "korvell2008"
     std::string range;
     int32_t sheet_record_count = 0;
@@ -644,10 +649,10 @@ struct ExcelSourceSettings {
 struct AccessSourceSettings {
     std::string path;
     std::string password;
-    std::vector<std::string> tables = {std::string()};
+    TextList tables = {std::string()};
     int32_t table_position = 0;  // 1-based
-    std::vector<std::string> fields = {std::string()};
-    std::vector<int32_t> field_indexes = {0};
+    TextList fields = {std::string()};
+    IntList field_indexes = {0};
     std::string range;
     bool operator==(const AccessSourceSettings&) const = default;
 };
@@ -659,7 +664,7 @@ struct MySqlSourceSettings {
     std::string database;
     int32_t port = 0;
     std::string table;
-    std::vector<int32_t> field_indexes = {0};
+    IntList field_indexes = {0};
     std::string range;
     bool operator==(const MySqlSourceSettings&) const = default;
 };
@@ -670,7 +675,7 @@ struct SqlServerSourceSettings {
     std::string user;
     std::string password;
     std::string table;
-    std::vector<int32_t> field_indexes = {0};
+    IntList field_indexes = {0};
     std::string range;
     bool operator==(const SqlServerSourceSettings&) const = default;
 };
@@ -678,8 +683,8 @@ struct SqlServerSourceSettings {
 struct EdbSourceSettings {
     std::string path;
     std::string password;
-    std::vector<std::string> fields = {std::string()};
-    std::vector<int32_t> field_indexes = {0};
+    TextList fields = {std::string()};
+    IntList field_indexes = {0};
     std::string range;
     bool operator==(const EdbSourceSettings&) const = default;
 };
@@ -687,8 +692,8 @@ struct EdbSourceSettings {
 struct DbfSourceSettings {
     std::string path;
     std::string password;
-    std::vector<std::string> fields = {std::string()};
-    std::vector<int32_t> field_indexes = {0};
+    TextList fields = {std::string()};
+    IntList field_indexes = {0};
     std::string range;
     int32_t driver = DBF_JET;  // DbfDriver
     bool operator==(const DbfSourceSettings&) const = default;
@@ -701,7 +706,7 @@ struct OracleSourceSettings {
     std::string user;
     std::string password;
     std::string table;
-    std::vector<int32_t> field_indexes = {0};
+    IntList field_indexes = {0};
     std::string range;
     int32_t table_record_count = 0;
     bool operator==(const OracleSourceSettings&) const = default;
@@ -711,7 +716,7 @@ struct SqliteSourceSettings {
     std::string path;
     std::string password;
     std::string table;
-    std::vector<int32_t> field_indexes = {0};
+    IntList field_indexes = {0};
     std::string range;
     bool operator==(const SqliteSourceSettings&) const = default;
 };
@@ -724,7 +729,7 @@ struct Db2SourceSettings {
     std::string port;
     std::string protocol;
     std::string table;
-    std::vector<int32_t> field_indexes = {0};
+    IntList field_indexes = {0};
     std::string range;
     bool operator==(const Db2SourceSettings&) const = default;
 };
@@ -732,7 +737,7 @@ struct Db2SourceSettings {
 struct CustomSourceSettings {
     std::string connection;
     std::string table;
-    std::vector<int32_t> field_indexes = {0};
+    IntList field_indexes = {0};
     std::string range;
     bool operator==(const CustomSourceSettings&) const = default;
 };
@@ -750,9 +755,9 @@ struct DataSourceProps {
     SqliteSourceSettings sqlite;
     Db2SourceSettings db2;
     CustomSourceSettings custom;
-    std::vector<std::string> field_names = {std::string()};
+    TextList field_names = {std::string()};
     int32_t record_count = 0;
-    std::vector<std::string> first_record = {std::string()};
+    TextList first_record = {std::string()};
     bool operator==(const DataSourceProps&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "document/globals.h"
+#include "document/label_format.h"
 #include "document/records.h"
 
 namespace kv {
@@ -44,6 +45,74 @@ TEST(Records, CopyIsDeep)
     EXPECT_EQ(original.shape.text.serial.counter.digits.size(), 2u);
     EXPECT_EQ(original.shape.barcode.data, "123");
     EXPECT_NE(original, copy);
+}
+
+// The one-entry lists are held in the record itself until they grow; copies, moves
+// and regrowth of the object list must keep every list the object's own, whether it
+// is in place, grown or emptied, and the file must carry it either way.
+TEST(Records, ListsStayTheirOwnThroughCopiesMovesAndGrowth)
+{
+    const std::vector<std::vector<std::string>> texts = {{}, {"one"}, {"a", "bb", "a text longer than the inline room"}};
+    const std::vector<std::vector<int32_t>> numbers = {{}, {7}, {1, 2, 3, 4, 5, 6, 7, 8, 9}};
+    const std::vector<size_t> face_sizes = {0, 2, 33, 40};
+
+    std::vector<LabelObject> objects;  // no reservation: growing moves the objects
+    for (size_t i = 0; i < 24; ++i) {
+        LabelObject o;
+        o.name = "o" + std::to_string(i);
+        o.shape.kind = i % 2 == 0 ? OBJ_PARAGRAPH : OBJ_DATA_SOURCE;
+        o.shape.paragraph.lines = texts[i % texts.size()];
+        o.shape.data_source.kind = SRC_ACCESS;
+        o.shape.data_source.access.tables = texts[(i + 1) % texts.size()];
+        o.shape.data_source.access.field_indexes = numbers[i % numbers.size()];
+        o.shape.data_source.field_names = texts[(i + 2) % texts.size()];
+        o.shape.text.multicolor.colours = numbers[(i + 1) % numbers.size()];
+        o.shape.text.font_detail.face_bytes.assign(face_sizes[i % face_sizes.size()], static_cast<std::uint8_t>(i));
+        objects.push_back(o);
+    }
+
+    std::vector<LabelObject> copies = objects;
+    for (LabelObject& c : copies) {
+        c.shape.paragraph.lines.push_back("added");
+        c.shape.data_source.field_names.clear();
+        c.shape.data_source.access.field_indexes.insert(c.shape.data_source.access.field_indexes.begin(), -1);
+        c.shape.text.font_detail.face_bytes.resize(50, 0xEE);
+    }
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const LabelObject& o = objects[i];
+        SCOPED_TRACE(o.name);
+        EXPECT_EQ(o.shape.paragraph.lines, texts[i % texts.size()]);
+        EXPECT_EQ(o.shape.data_source.access.tables, texts[(i + 1) % texts.size()]);
+        EXPECT_EQ(o.shape.data_source.access.field_indexes, numbers[i % numbers.size()]);
+        EXPECT_EQ(o.shape.data_source.field_names, texts[(i + 2) % texts.size()]);
+        EXPECT_EQ(o.shape.text.multicolor.colours, numbers[(i + 1) % numbers.size()]);
+        EXPECT_EQ(o.shape.text.font_detail.face_bytes.size(), face_sizes[i % face_sizes.size()]);
+        EXPECT_NE(o, copies[i]);
+    }
+
+    // Moving out leaves an empty list that takes new entries; moving in takes them all.
+    LabelObject moved = std::move(copies[2]);
+    EXPECT_EQ(moved.shape.paragraph.lines.back(), "added");
+    copies[2].shape.paragraph.lines.push_back("again");
+    EXPECT_EQ(copies[2].shape.paragraph.lines.size(), 1u);
+    copies[0] = std::move(moved);
+    EXPECT_EQ(copies[0].shape.paragraph.lines, (std::vector<std::string>{"a", "bb", "a text longer than the inline room", "added"}));
+    copies[1] = copies[1];
+    EXPECT_EQ(copies[1].shape.data_source.access.field_indexes.front(), -1);
+
+    LabelContent label;
+    for (const LabelObject& o : objects)
+        label.objects.push_back(o);
+    const LabelFileRead read = read_label_file(build_label_file(label, "", ""), ReadOptions{true});
+    ASSERT_EQ(read.content.objects.size(), label.objects.size());
+    for (int32_t i = 1; i <= label.objects.size(); ++i) {
+        const ShapeRecord& want = label.objects[i].shape;
+        const ShapeRecord& got = read.content.objects[i].shape;
+        if (want.kind == OBJ_PARAGRAPH)
+            EXPECT_EQ(got.paragraph.lines, want.paragraph.lines) << i;
+        else
+            EXPECT_EQ(got.data_source, want.data_source) << i;
+    }
 }
 
 TEST(OneBased, IndexesCountFromOne)

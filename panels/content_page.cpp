@@ -446,9 +446,13 @@ void on_field_chosen(const Names& n, int item)
         return;
     const std::string name = source->currentText().toStdString();
     const int32_t at = data::find_source_object(name);
-    // The place is the field's own in that source, checked against its list.
-    const int32_t position = at >= 1 ? data::source_field_position(at, fields->itemData(item).toInt()) : 0;
-    if (position <= 0)
+    // The place is the field's own in that source, checked against its list; most kinds
+    // count their positions from 0, so the first column stands at 0.
+    const int32_t j = fields->itemData(item).toInt();
+    if (at < 1 || !data::source_field_listed(at, j))
+        return;
+    const int32_t position = data::source_field_position(at, j);
+    if (position < 0)
         return;
     const ShapeRecord before = o->shape;
     Content c = content_of(o->shape, n.kind);

@@ -774,6 +774,10 @@ void build_linear_page(QWidget* page)
     options->addTab(new QWidget, "");
     options->addTab(general, q("选项"));
     options->addTab(new QWidget, "");
+    // Pages 1 and 3 hold nothing and have no caption; they keep their indexes, which
+    // the module-width handlers read, but show no blank tab.
+    options->setTabVisible(1, false);
+    options->setTabVisible(3, false);
     options->setCurrentIndex(2);
     f.add(nullptr, options);
 

@@ -163,8 +163,12 @@ void on_field_combo(int item)
         return;
     const std::string name = source->currentText().toStdString();
     const int32_t at = data::find_source_object(name);
-    const int32_t position = at >= 1 ? data::source_field_position(at, fields->itemData(item).toInt()) : 0;
-    if (position <= 0)
+    // As on the content pages: checked against the source's list, the first column at 0.
+    const int32_t j = fields->itemData(item).toInt();
+    if (at < 1 || !data::source_field_listed(at, j))
+        return;
+    const int32_t position = data::source_field_position(at, j);
+    if (position < 0)
         return;
     PictureProps& p = o->shape.picture;
     const PictureProps before = p;

@@ -208,6 +208,31 @@ TEST_F(PicturePage, FieldBindingTakesTheSourcesPositionAndNoSourceShowsTheOwnIma
     EXPECT_EQ(picture(i).field_position, 2);
 }
 
+// An SQLite source's positions count from 0: its first column binds like any other.
+TEST_F(PicturePage, TheFirstColumnOfAnSqliteSourceBindsAtPositionZero)
+{
+    LabelObject source;
+    source.name = "库";
+    source.shape.kind = OBJ_DATA_SOURCE;
+    source.shape.data_source.kind = SRC_SQLITE;
+    source.shape.data_source.field_names = {"路径", "名称"};
+    source.shape.data_source.sqlite.field_indexes = {0, 3};
+    g_objects.push_back(source);
+    find<QComboBox>("图片_数据源组合框")->addItem(QString::fromUtf8("库"));
+    const int32_t i = select_picture();
+    click("图片数据库单选框");
+    choose("图片_数据源组合框", 1);
+    host.reset_counts();
+    choose("图片_字段组合框", 0);
+    EXPECT_EQ(picture(i).source, PIC_FIELD);
+    EXPECT_EQ(picture(i).source_name, "库");
+    EXPECT_EQ(picture(i).field_name, "路径");
+    EXPECT_EQ(picture(i).field_position, 0);
+    EXPECT_EQ(host.snapshots, 1);
+    choose("图片_字段组合框", 1);
+    EXPECT_EQ(picture(i).field_position, 3);
+}
+
 TEST_F(PicturePage, EachSourceLoadedAndAppliedUnchangedKeepsTheRecordAndRecordsNothing)
 {
     LabelObject source;

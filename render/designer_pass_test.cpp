@@ -502,3 +502,50 @@ TEST_F(DesignerPass, AMovedEanOrUpcRepaintsNoFurtherThanItsDigitsReach)
         EXPECT_TRUE(back.image() == part);
     }
 }
+
+// A text spaced out to the width measured for it ends inside that width at every zoom:
+// the box that clips it then cuts no character ("mm" at 9 points, 100 %, lost its last stem).
+TEST_F(DesignerPass, SmallTextStaysWholeInsideItsBoxAtEveryZoom)
+{
+    struct Case {
+        const char* text;
+        const char* face;
+        int points;
+    };
+    const Case cases[] = {
+        {"A4 2x8 99x34mm", "宋体", 9},
+        {"标签尺寸: 99.00mm", "宋体", 9},
+        {"mmmmmmmmmmmm", "Arial", 8},
+        {"Wi1.l,mm", "Tahoma", 7},
+    };
+    for (const Case& k : cases) {
+        for (float zoom : {1.0f, 1.25f, 1.5f, 2.0f}) {
+            SCOPED_TRACE(std::string(k.text) + " at " + std::to_string(zoom));
+            reset_document_globals();
+            LabelObject t = make_object(OBJ_TEXT, 100, 300, 200, 700);
+            t.shape.text.text = k.text;
+            t.shape.text.font.face = k.face;
+            t.shape.text.font.size = k.points;
+            t.shape.text.text_colour = 0;
+            t.shape.text.back_colour = COLOUR_NONE;
+            g_objects.push_back(t);
+            RenderContext ctx;
+            ctx.zoom = zoom;
+            ctx.units = UnitScale{};
+            // Once clipped to its own box, once with the whole canvas open to it.
+            QImage drawn[2];
+            for (int open = 0; open < 2; ++open) {
+                gdi::ImageCanvas c(400, 80);
+                c.set_mm100_mapping(96, 96);
+                if (open)
+                    c.set_clip_rect({0, 0, 400 * 2540 / 96, 80 * 2540 / 96});
+                ctx.canvas = &c;
+                ShapeRecord work = g_objects[1].shape;
+                draw_object(ctx, 1, work, ctx.box_of(work));
+                drawn[open] = c.image().copy();
+            }
+            EXPECT_GT(count(drawn[0], qRgb(0, 0, 0) & 0xFFFFFF), 20);
+            EXPECT_TRUE(drawn[0] == drawn[1]) << "characters cut at the box's edge";
+        }
+    }
+}

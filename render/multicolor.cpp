@@ -54,16 +54,16 @@ std::int32_t multicolor_colour(const MulticolorView& s, int k, std::int32_t fall
             return fallback;
         first = a;
     }
-    const std::size_t n = s.colours ? s.colours->size() : 0;
+    const std::size_t n = s.colours.size();
     switch (s.order) {
     case 0:
         if (n == 0)
             return fallback;
-        return (*s.colours)[static_cast<std::size_t>((k - first) % static_cast<long long>(n))];
+        return s.colours[static_cast<std::size_t>((k - first) % static_cast<long long>(n))];
     case 1:
         if (n == 0)
             return fallback;
-        return (*s.colours)[static_cast<std::size_t>(random_between(0, static_cast<int>(n) - 1))];
+        return s.colours[static_cast<std::size_t>(random_between(0, static_cast<int>(n) - 1))];
     default: {
         const int r = random_between(0, 255), g = random_between(0, 255), b = random_between(0, 255);
         return r | (g << 8) | (b << 16);

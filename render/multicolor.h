@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace kv::render {
 // What the colour rule reads of a multicolour setting.
 struct MulticolorView {
     bool enabled = false;
-    const std::vector<std::int32_t>* colours = nullptr;
+    std::span<const std::int32_t> colours;
     int order = 0;  // 0 sequential, 1 random from the list, 2 any random colour
     std::string_view range = "-65535";
 };

@@ -125,7 +125,7 @@ int32_t multicolor_char_colour(int32_t index, int k, int32_t default_colour)
         m = &o->shape.barcode.multicolor;
     if (!m)
         return default_colour;
-    const MulticolorView view{m->enabled, &m->colours, m->order, m->range};
+    const MulticolorView view{m->enabled, m->colours, m->order, m->range};
     return multicolor_colour(view, k, default_colour);
 }
 

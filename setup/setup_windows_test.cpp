@@ -586,6 +586,21 @@ TEST(ShippedTemplates, EachOpensPreviewsAndFitsItsPaper)
         canvas.resize(197, 165);
         ASSERT_EQ(preview_template_file(path, &canvas, nullptr), 1);
         EXPECT_FALSE(canvas.pixmap().isNull());
+        if (path.find("/A4 ") != std::string::npos) {
+            // The caption's small characters are smoothed: grey edges beside the black.
+            const QImage shown = canvas.pixmap().toImage();
+            int black = 0, grey = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor c = shown.pixelColor(x, y);
+                    if (c.red() != c.green() || c.green() != c.blue())
+                        continue;
+                    black += c.red() == 0;
+                    grey += c.red() > 16 && c.red() < 240;
+                }
+            EXPECT_GT(black + grey, 20);
+            EXPECT_GT(grey, (black + grey) / 4);
+        }
         std::string p = path;
         int32_t is_protected = 0;
         ASSERT_EQ(g_document.open_label_file(p, is_protected, 0), 1);

@@ -29,6 +29,7 @@ void show_protected(QLabel* canvas)
     const int w = std::max(1, canvas->width());
     const int h = std::max(1, canvas->height());
     gdi::ImageCanvas picture(w, h, kTemplatePreviewColour);
+    picture.set_text_antialias(true);
     gdi::Font font;
     font.face = render::ui_font_face("宋体");
     font.height = 9;
@@ -59,6 +60,7 @@ int preview_template_file(std::string path, QLabel* canvas, QLabel* info)
                 show_protected(canvas);
         } else if (canvas != nullptr) {
             gdi::ImageCanvas work;
+            work.set_text_antialias(true); // shown on the screen only
             const QImage picture = render::render_label_preview(work);
             canvas->setPixmap(QPixmap::fromImage(picture));
         }

@@ -1524,7 +1524,14 @@ Size PainterCanvas::text_extent(std::string_view utf8) {
     if (at != advances_.end()) {
       w = at->second;
     } else {
-      w = fm.horizontalAdvance(qs(utf8));
+      // The sum of each character's whole-pixel advance, as the characters stand when they
+      // are written one by one: measured as a whole the fractions add up differently, and
+      // a text spaced out to a width from that measure runs past it.
+      const QList<uint> cps = qs(utf8).toUcs4();
+      for (uint cp : cps) {
+        const char32_t c = char32_t(cp);
+        w += fm.horizontalAdvance(QString::fromUcs4(&c, 1));
+      }
       if (advances_.size() >= 4096) advances_.clear();
       advances_.emplace(std::string(utf8), w);
     }

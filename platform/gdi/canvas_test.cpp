@@ -873,6 +873,23 @@ TEST(Text, MeasuresInLogicalUnits) {
   EXPECT_NEAR(lu.cy, px.cy * 2540.0 / 96, 30);
 }
 
+// A text measured as a whole is as wide as its characters written one after another,
+// at the small sizes too, where the fractions of each advance add up to whole pixels.
+TEST(Text, WholeTextIsAsWideAsItsCharactersOneByOne) {
+  ImageCanvas c(10, 10);
+  for (const char* face : {"Arial", "宋体", "Tahoma"})
+    for (int px = 7; px <= 24; ++px) {
+      Font f = arial(-px);
+      f.face = face;
+      c.set_font(f);
+      for (const char* text : {"A4 2x8 99x34mm", "标签尺寸: 99.00mm", "Wi1.l,mmmm"}) {
+        int sum = 0;
+        for (int w : c.char_widths(text)) sum += w;
+        EXPECT_EQ(c.text_extent(text).cx, sum) << face << " " << px << " px: " << text;
+      }
+    }
+}
+
 TEST(Text, CellHeightAndWidthOfTheLogicalFont) {
   ImageCanvas c(10, 10);
   c.set_font(arial(30));  // positive: the whole cell
