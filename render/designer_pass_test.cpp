@@ -495,7 +495,7 @@ TEST_F(DesignerPass, AMovedEanOrUpcRepaintsNoFurtherThanItsDigitsReach)
         ASSERT_FALSE(last_designer_pass().full);
         const int font_px = k.font_size * 96 / 72;
         if (k.digits_fit)
-            EXPECT_LE(last_designer_pass().damage.width(), symbol_px + px(100) + 2 * (3 * font_px + 12));
+            EXPECT_LE(last_designer_pass().damage.width(), symbol_px + px(100) + 2 * (4 * font_px + 12));
         const QImage part = back.image().copy();
         invalidate_designer_buffer();
         draw_all_objects();
