@@ -9,6 +9,8 @@
 #include <unordered_map>
 
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPaintDevice>
@@ -1422,6 +1424,72 @@ TextPictures& text_pictures() {
   return *kept;
 }
 
+// Smoothed level text, kept laid out: its glyphs and their places, drawn again as
+// they are without shaping the text again. Only texts without control characters
+// and decorations, whose glyphs stand exactly where drawing the text puts them.
+struct TextRuns {
+  QList<QGlyphRun> runs;
+  bool usable = false;
+};
+
+class KeptRuns {
+ public:
+  template <typename Make>
+  TextRuns get(const std::string& key, Make&& make) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const auto at = kept_.find(key);
+      if (at != kept_.end()) return at->second;
+    }
+    TextRuns made = make();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.size() >= 8192) kept_.clear();
+    kept_.emplace(key, made);
+    return made;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, TextRuns> kept_;
+};
+
+KeptRuns& kept_runs() {
+  static KeptRuns* kept = new KeptRuns;
+  return *kept;
+}
+
+TextRuns make_text_runs(const QFont& f, const QString& s) {
+  TextRuns t;
+  if (f.underline() || f.strikeOut() || f.overline()) return t;
+  for (const QChar ch : s)
+    if (ch.unicode() < 0x20 || ch.unicode() == 0x7F || ch.isSurrogate() || ch.direction() == QChar::DirR ||
+        ch.direction() == QChar::DirAL)
+      return t;
+  QTextLayout layout(s, f);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) {
+    layout.endLayout();
+    return t;
+  }
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  // Places from the baseline, as drawing the text puts the glyphs.
+  const qreal ascent = line.ascent();
+  t.runs = layout.glyphRuns();
+  for (QGlyphRun& r : t.runs) {
+    QList<QPointF> places = r.positions();
+    for (QPointF& p : places) p.ry() -= ascent;
+    r.setPositions(places);
+  }
+  t.usable = true;
+  return t;
+}
+
 TextPicture make_text_picture(const QFont& f, const QString& s, const QColor& colour, bool antialias,
                               bool text_antialias) {
   TextPicture t;
@@ -1478,6 +1546,25 @@ void PainterCanvas::text_out(int x, int y, std::string_view utf8) {
     key += text_antialias_ ? 't' : '-';
     key += '|';
     key += utf8;
+    if (text_antialias_ || antialias_) {
+      // Smoothed glyphs blend into what is under them: kept as glyphs, not as a picture.
+      const TextRuns runs = kept_runs().get(key, [&] { return make_text_runs(f, qs(utf8)); });
+      if (runs.usable) {
+        const QFontMetrics fm(f);
+        reset_transform(*p);
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        set_hint(*p, QPainter::Antialiasing, antialias_);
+        set_hint(*p, QPainter::TextAntialiasing, text_antialias_);
+        if (text_background_ != kNoColour)
+          p->fillRect(QRect(d.x, d.y, fm.horizontalAdvance(qs(utf8)), fm.height()), to_qcolor(text_background_));
+        p->setFont(f);
+        p->setPen(to_qcolor(text_colour_));
+        p->setBrush(Qt::NoBrush);
+        const QPointF base(d.x, d.y + fm.ascent());
+        for (const QGlyphRun& r : runs.runs) p->drawGlyphRun(base, r);
+        return;
+      }
+    }
     const TextPicture t = text_pictures().get(key, [&] {
       return make_text_picture(f, qs(utf8), to_qcolor(text_colour_), antialias_, text_antialias_);
     });

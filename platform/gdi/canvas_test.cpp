@@ -261,9 +261,23 @@ TEST(Canvas, KeptTextEqualsTextDrawnEachTime) {
       {"on a background", [&](Canvas& c) { c.set_font(font("Arial", -14)); c.set_text_background(0x00FFFF); }},
       {"clipped", [&](Canvas& c) { c.set_font(font("宋体", -20)); c.set_clip_rect({30, 12, 70, 30}); }},
       {"smoothed", [&](Canvas& c) { c.set_font(font("Arial", -14)); c.set_text_antialias(true); c.set_antialias(true); }},
+      {"smoothed serif", [&](Canvas& c) { c.set_font(font("宋体", -12)); c.set_text_antialias(true); }},
+      {"smoothed bold italic", [&](Canvas& c) { c.set_font(font("Arial", -17, 700, true)); c.set_text_antialias(true); }},
+      {"smoothed narrowed, spaced", [&](Canvas& c) {
+         c.set_font(font("Tahoma", -11, 400, false, false, false, 4));
+         c.set_char_extra(2);
+         c.set_text_antialias(true);
+       }},
+      {"smoothed underlined", [&](Canvas& c) { c.set_font(font("Arial", -13, 400, false, true)); c.set_text_antialias(true); }},
+      {"smoothed on a background, clipped", [&](Canvas& c) {
+         c.set_font(font("黑体", -15));
+         c.set_text_antialias(true);
+         c.set_text_background(0xCCFFCC);
+         c.set_clip_rect({20, 5, 90, 40});
+       }},
       {"tiny", [&](Canvas& c) { c.set_font(font("Arial", -3)); }},
   };
-  const std::vector<std::string> texts = {"Kv 12", "0123456789", "汉字和 Latin", "fj,;|", "Ég", "\t tab"};
+  const std::vector<std::string> texts = {"Kv 12", "0123456789", "汉字和 Latin", "fj,;|", "Ég", "\t tab", "AVAWa ffi"};
   for (const Look& look : looks) {
     for (const Rgb colour : {Rgb(0x0000FF), Rgb(0x123456)}) {
       SCOPED_TRACE(look.what);
