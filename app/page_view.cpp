@@ -203,7 +203,10 @@ void PageView::draw_page()
     c.set_brush(gdi::Brush::none());
     shape(r);
 
-    if (controls_.work_canvas != nullptr)
+    // A repaint of a damaged part of the buffer (a base clip) leaves the copy to the
+    // designer pass, which brings that part over when it is done: a whole copy here
+    // would also make the buffer copy itself before its next drawing.
+    if (controls_.work_canvas != nullptr && !back->canvas().base_clip())
         controls_.work_canvas->copy_from(*back);
 }
 

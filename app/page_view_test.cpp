@@ -6,6 +6,7 @@
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
+#include "render/renderers.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -238,6 +239,41 @@ TEST_F(PageViewTest, DrawPageShadowShapeAndCopyToTheWorkCanvas)
         red_rows += back_.image().pixelColor(left + 20, y) == QColor(255, 0, 0);
     EXPECT_GT(red_rows, 2);
     EXPECT_LT(red_rows, 30);
+}
+
+// Designer passes through the page view: after a move is repainted in part, the
+// work canvas holds the back buffer's picture, and both equal a whole pass.
+TEST_F(PageViewTest, APartialPassLeavesTheWorkCanvasEqualToTheBackBuffer)
+{
+    open_label(80, 50, 900, 600);
+    g_main_canvas = &main_;
+    g_back_buffer = &back_;
+    g_work_canvas2 = &work_;
+    g_page_view = &view_;
+    for (int i = 0; i < 12; ++i) {
+        LabelObject o;
+        o.shape.kind = OBJ_FILLED_RECT;
+        const float x = static_cast<float>(500 + (i % 4) * 1800), y = static_cast<float>(500 + (i / 4) * 1500);
+        o.shape.corners = {PointF{x, y}, PointF{x + 1200, y + 900}};
+        o.shape.filled_rect = {{0x0000FF, 0xFF0000}, 2};
+        g_objects.push_back(o);
+    }
+    draw_all_objects();
+    EXPECT_TRUE(render::last_designer_pass().full);
+    for (PointF& p : g_objects[6].shape.corners)
+        p = {p.x + 300, p.y + 200};
+    draw_all_objects();
+    EXPECT_FALSE(render::last_designer_pass().full);
+    const QImage part = back_.image().copy();
+    EXPECT_EQ(work_.image(), part);
+    EXPECT_EQ(main_.image(), part);
+    render::invalidate_designer_buffer();
+    draw_all_objects();
+    EXPECT_TRUE(render::last_designer_pass().full);
+    EXPECT_EQ(back_.image(), part);
+    EXPECT_EQ(work_.image(), part);
+    g_main_canvas = g_back_buffer = g_work_canvas2 = nullptr;
+    g_page_view = nullptr;
 }
 
 TEST_F(PageViewTest, UpdatePageSetupStoresRedrawsAndSnapshots)

@@ -3,6 +3,8 @@
 // object moved (the part it covered before and after is repainted, the rest kept).
 // Goals: a whole pass within 8 ms, a move within 2 ms.
 #include "document/globals.h"
+#include "document/label_document.h"
+#include "document/label_format.h"
 #include "platform/gdi/canvas.h"
 #include "render/env.h"
 #include "render/renderers.h"
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <fstream>
 
 using namespace kv;
 using namespace kv::render;
@@ -132,6 +135,15 @@ void build_label()
         }
         }
         g_objects.push_back(o);
+    }
+    // KORVELL_BENCH_LABEL_OUT names a file to write this label to, to open it in the
+    // designer and drag among its objects by hand.
+    static bool written = false;
+    if (const char* out = std::getenv("KORVELL_BENCH_LABEL_OUT"); out != nullptr && *out != '\0' && !written) {
+        const Bytes file = build_label_file(capture_open_label(), "", "");
+        std::ofstream(out, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        written = true;
     }
 }
 

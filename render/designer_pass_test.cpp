@@ -312,6 +312,9 @@ TEST_F(DesignerPass, PartialRepaintsAfterMovesResizesEditsAndUndosEqualAWholePas
         const int y = gdi::mm_to_device_units(static_cast<int>(o.shape.corners[0].y), 1);
         c.fill_rect({c.to_logical_x(x - 3), c.to_logical_y(y - 3), c.to_logical_x(x + 3), c.to_logical_y(y + 3)},
                     gdi::Brush::solid(0x0000FF));
+        // An assistance line right across the canvas, far outside what a move repaints.
+        c.set_pen(gdi::Pen{gdi::PenStyle::dot, 0, 0x00AA00});
+        c.line(0, c.to_logical_y(y), c.to_logical_x(c.device_width()), c.to_logical_y(y));
     };
     invalidate_designer_buffer();
     draw_all_objects();
@@ -364,6 +367,29 @@ TEST_F(DesignerPass, PartialRepaintsAfterMovesResizesEditsAndUndosEqualAWholePas
         {"move it while it cannot be made", [&] { move(27, -200, 60); }, 1},
         {"its symbol made again", [&] { g_objects[27].shape.barcode.data = "6901234567892"; }, 1},
         {"move it once more", [&] { move(27, 300, -100); }, 1},
+        {"move a turned EAN-13", [&] { move(15, 200, -150); }, -1},
+        {"a UPC-A", [&] {
+             g_objects[51].shape.barcode.type = 25;
+             g_objects[51].shape.barcode.data = "03600029145";
+         }, 1},
+        {"move the UPC-A", [&] { move(51, -250, 70); }, 1},
+        {"an outline on the main canvas between passes", [&] {
+             CanvasStyle xor_style;
+             xor_style.draw_mode = 5;
+             xor_style.brush_style = 0;
+             apply_canvas_style(main, xor_style);
+             main.rectangle({300, 300, 9000, 6000});
+             apply_canvas_style(main, CanvasStyle{});
+             move(4, -100, 0);
+         }, 1},
+        {"a text on the main canvas between passes", [&] {
+             main.set_text_colour(0xFF);
+             main.text_out(12000, 8000, "drawn on the screen copy");
+         }, 1},
+        {"a painter on the main canvas between passes", [&] {
+             main.painter()->fillRect(QRect(10, 380, 580, 10), Qt::magenta);
+             move(4, 100, 0);
+         }, 1},
         {"its digits wider than its bars", [&] {
              g_objects[27].shape.barcode.font.size = 16;
              g_objects[27].shape.barcode.options.module_width = 2;
@@ -425,6 +451,56 @@ TEST_F(DesignerPass, ABackBufferDrawnOnOutsideThePassIsPaintedWhole)
     draw_all_objects();
     EXPECT_TRUE(last_designer_pass().full);
     EXPECT_EQ(rgb_pixel(back.image(), 2, 2), q(0xFFFFFF));
+}
+
+// The part a moved EAN or UPC symbol repaints reaches as far as its digits can stand
+// (measured, not an em a byte), and is still all it needs: the buffer equals a whole pass.
+TEST_F(DesignerPass, AMovedEanOrUpcRepaintsNoFurtherThanItsDigitsReach)
+{
+    struct Case {
+        const char* what;
+        int32_t type;
+        const char* data;
+        int font_size;
+        bool digits_fit;  // under the bars; else they stand out, and so does the part
+    };
+    const Case cases[] = {{"EAN-13", 24, "6901234567892", 9, true},
+                          {"UPC-A", 25, "036000291452", 9, true},
+                          {"EAN-8, digits wider than the bars", 23, "96385074", 12, false},
+                          {"EAN-13, large digits", 24, "6901234567892", 20, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        reset_document_globals();
+        g_page_setup.width = 150;
+        g_page_setup.height = 100;
+        g_page_setup.colour = 0xFFFFFF;
+        g_page_setup.pattern = 1;
+        for (gdi::ImageCanvas* c : {&main, &back, &work2})
+            c->resize(600, 400);
+        LabelObject o = make_object(OBJ_BARCODE, 4000, 3000, 4900, 3500);
+        o.shape.barcode.type = k.type;
+        o.shape.barcode.data = k.data;
+        o.shape.barcode.options.module_width = 8;
+        o.shape.barcode.back_colour = 0xFFFFFF;
+        o.shape.barcode.show_text = true;
+        o.shape.barcode.font.size = k.font_size;
+        g_objects.push_back(o);
+        invalidate_designer_buffer();
+        draw_all_objects();
+        const ShapeRecord& s = g_objects[1].shape;
+        const int symbol_px = px(static_cast<int>(s.corners[1].x - s.corners[0].x));
+        for (PointF& p : g_objects[1].shape.corners)
+            p.x += 100;
+        draw_all_objects();
+        ASSERT_FALSE(last_designer_pass().full);
+        const int font_px = k.font_size * 96 / 72;
+        if (k.digits_fit)
+            EXPECT_LE(last_designer_pass().damage.width(), symbol_px + px(100) + 2 * (4 * font_px + 12));
+        const QImage part = back.image().copy();
+        invalidate_designer_buffer();
+        draw_all_objects();
+        EXPECT_TRUE(back.image() == part);
+    }
 }
 
 // A text spaced out to the width measured for it ends inside that width at every zoom:

@@ -6,6 +6,12 @@
 #include "render/picture.h"
 #include "render/ui_text.h"
 
+#include <QMutex>
+
+#include <atomic>
+#include <functional>
+#include <list>
+
 namespace kv::render {
 
 namespace {
@@ -36,10 +42,9 @@ void missing_link(gdi::Canvas& c, const Box& b)
 
 bool draw_image(RenderContext& ctx, const PictureProps& p, const Bytes& bytes, const Box& b)
 {
-    const QImage decoded = decode_picture(as_view(bytes));
-    if (decoded.isNull())
+    const QImage img = drawable_picture(bytes, p.mirror_horizontal, p.mirror_vertical, p.rotation);
+    if (img.isNull())
         return false; // no picture: nothing is drawn
-    const QImage img = transform_picture(decoded, p.mirror_horizontal ? 1 : 0, p.mirror_vertical ? 1 : 0, p.rotation);
     const bool keep = p.keep_aspect && !ctx.preview();
     const PlacedRect r = place_picture(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1, img.width(), img.height(), keep);
     const int x = trunc_i(r.x), y = trunc_i(r.y);
@@ -77,7 +82,58 @@ const Bytes& image_or_loaded(PictureProps& p)
     return p.image;
 }
 
+struct KeptPicture {
+    std::size_t hash = 0;
+    Bytes bytes;
+    bool mirror_horizontal = false, mirror_vertical = false;
+    int rotation = 0;
+    QImage image;
+};
+
+// Bounded by count and by the pixels kept; the most recently used first.
+constexpr std::size_t kKeptPictures = 64;
+constexpr qsizetype kKeptPictureBytes = 96 * 1024 * 1024;
+QMutex g_kept_mutex;
+std::list<KeptPicture> g_kept;
+std::atomic<std::uint64_t> g_decodes{0};
+
 } // namespace
+
+QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_vertical, int rotation)
+{
+    const std::string_view view = as_view(bytes);
+    const std::size_t hash = std::hash<std::string_view>{}(view);
+    {
+        QMutexLocker lock(&g_kept_mutex);
+        for (auto it = g_kept.begin(); it != g_kept.end(); ++it)
+            if (it->hash == hash && it->mirror_horizontal == mirror_horizontal &&
+                it->mirror_vertical == mirror_vertical && it->rotation == rotation && it->bytes == bytes) {
+                g_kept.splice(g_kept.begin(), g_kept, it);
+                return g_kept.front().image;
+            }
+    }
+    ++g_decodes;
+    const QImage decoded = decode_picture(view);
+    const QImage img = decoded.isNull() ? QImage()
+                                        : transform_picture(decoded, mirror_horizontal ? 1 : 0,
+                                                            mirror_vertical ? 1 : 0, rotation);
+    if (img.sizeInBytes() > kKeptPictureBytes / 4)
+        return img; // a huge picture is not worth keeping out of everybody's memory
+    QMutexLocker lock(&g_kept_mutex);
+    g_kept.push_front({hash, bytes, mirror_horizontal, mirror_vertical, rotation, img});
+    qsizetype total = 0;
+    std::size_t n = 0;
+    for (auto it = g_kept.begin(); it != g_kept.end();) {
+        total += it->image.sizeInBytes() + static_cast<qsizetype>(it->bytes.size());
+        if (++n > kKeptPictures || (n > 1 && total > kKeptPictureBytes))
+            it = g_kept.erase(it);
+        else
+            ++it;
+    }
+    return img;
+}
+
+std::uint64_t picture_decode_count() { return g_decodes.load(); }
 
 void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, const Box& box)
 {

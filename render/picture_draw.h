@@ -7,4 +7,11 @@ namespace kv::render {
 
 void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, const Box& box);
 
+// The picture of image bytes mirrored and turned as a picture object draws it; a
+// null image when the bytes do not decode. Recently drawn pictures are kept, keyed
+// by their bytes and the turn, so an unchanged picture is not decoded again.
+QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_vertical, int rotation);
+// How many times drawable_picture has decoded bytes so far.
+std::uint64_t picture_decode_count();
+
 } // namespace kv::render

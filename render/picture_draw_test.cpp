@@ -1,10 +1,12 @@
 #include "render/picture.h"
+#include "render/picture_draw.h"
 #include "render/render_testing.h"
 #include "render/renderers.h"
 
 #include <QBuffer>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 using namespace kv;
@@ -226,4 +228,43 @@ TEST_F(PictureDrawing, CacheKeepsDistinctImagesOnce)
     EXPECT_EQ(rebuild_picture_cache(), 1);
     EXPECT_EQ(g_picture_cache.size(), 1);
     g_picture_cache.clear();
+}
+
+// Pictures are decoded once and kept; a change of bytes (even of the same size and
+// length), of mirroring or of the turn draws the new picture, never the kept one.
+TEST_F(PictureDrawing, KeptPicturesFollowEveryChangeOfBytesMirrorAndTurn)
+{
+    QImage red(50, 50, QImage::Format_RGB32), blue(50, 50, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    blue.fill(qRgb(0, 0, 255));
+    LabelObject o = picture(PIC_EMBEDDED);
+    o.shape.picture.image = encode(halves(100, 100), "BMP");
+    struct Step {
+        const char* what;
+        std::function<void(PictureProps&)> change;
+        QRgb at_20_50, at_100_50; // left and right of the drawn picture
+    };
+    const Bytes red_bmp = encode(red, "BMP"), blue_bmp = encode(blue, "BMP");
+    ASSERT_EQ(red_bmp.size(), blue_bmp.size());
+    const std::vector<Step> steps = {
+        {"first draw", [](PictureProps&) {}, qRgb(255, 0, 0), qRgb(0, 0, 255)},
+        {"mirrored", [](PictureProps& p) { p.mirror_horizontal = true; }, qRgb(0, 0, 255), qRgb(255, 0, 0)},
+        {"mirrored back", [](PictureProps& p) { p.mirror_horizontal = false; }, qRgb(255, 0, 0), qRgb(0, 0, 255)},
+        {"turned half", [](PictureProps& p) { p.rotation = 180; }, qRgb(0, 0, 255), qRgb(255, 0, 0)},
+        {"red bytes", [&](PictureProps& p) { p.rotation = 0; p.image = red_bmp; }, qRgb(255, 0, 0), qRgb(255, 0, 0)},
+        {"blue bytes of the same length", [&](PictureProps& p) { p.image = blue_bmp; }, qRgb(0, 0, 255),
+         qRgb(0, 0, 255)},
+        {"bytes that do not decode", [](PictureProps& p) { p.image = Bytes(60, 7); }, q(0x00FF00), q(0x00FF00)},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change(o.shape.picture);
+        const QImage first = draw(o, Target::designer);
+        EXPECT_EQ(rgb_pixel(first, 20, 50), s.at_20_50 & 0xFFFFFF);
+        EXPECT_EQ(rgb_pixel(first, 100, 50), s.at_100_50 & 0xFFFFFF);
+        // Drawn again unchanged: the same picture, with nothing decoded.
+        const std::uint64_t decodes = picture_decode_count();
+        EXPECT_EQ(draw(o, Target::designer), first);
+        EXPECT_EQ(picture_decode_count(), decodes);
+    }
 }

@@ -13,10 +13,14 @@
 #include "render/text_draw.h"
 #include "render/ui_text.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 namespace kv::render {
 
@@ -157,6 +161,11 @@ struct PassMemory {
     // repainted part needs copying onto it.
     const gdi::Canvas* work = nullptr;
     qint64 work_key = 0;
+    // The main canvas when this buffer was the last copied onto it: then it differs
+    // from the buffer as the last pass left it only where it was drawn on since.
+    const gdi::Canvas* main = nullptr;
+    // Invalidated: the next pass onto this buffer is a whole one, over the copies kept.
+    bool stale = false;
 };
 
 std::vector<PassMemory> g_pass_memory;
@@ -224,6 +233,40 @@ bool changes_by_itself(const ShapeRecord& s)
     }
 }
 
+// Device pixels across `text` in the font the barcode painter writes a linear
+// symbol's digits with at `zoom`; remembered, as the same texts come pass after pass.
+double digits_width_px(const FontProps& font, double zoom, const std::string& text)
+{
+    static std::unordered_map<std::string, double> known;
+    const int points = std::max(1, trunc_i(font.size * zoom));
+    std::string key = font.face;
+    key += '\0';
+    key += std::to_string(points);
+    key += font.bold ? 'b' : '-';
+    key += font.italic ? 'i' : '-';
+    key += std::to_string(gdi::screen_dpi());
+    key += '\0';
+    key += text;
+    if (const auto at = known.find(key); at != known.end())
+        return at->second;
+    gdi::Canvas& c = screen_context();
+    const gdi::Font saved = c.font();
+    gdi::Font f = saved;
+    f.face = font.face;
+    f.height = -std::max(1, static_cast<int>(std::lround(points * 2540.0 / 72.0)));
+    f.width = 0;
+    f.weight = font.bold ? 700 : 400;
+    f.italic = font.italic;
+    f.escapement = 0;
+    c.set_font(f);
+    const double w = std::ceil(c.text_extent(text).cx * gdi::screen_dpi() / 2540.0) + 1;
+    c.set_font(saved);
+    if (known.size() >= 4096)
+        known.clear();
+    known.emplace(std::move(key), w);
+    return w;
+}
+
 // Device pixels an object can draw on, generously: its box and points, widened by its
 // pens and fonts, and by its larger side when it can turn around a corner.
 gdi::Rect extent_of(const gdi::Canvas& c, const RenderContext& ctx, const LabelObject& o, bool may_note = true)
@@ -251,8 +294,9 @@ gdi::Rect extent_of(const gdi::Canvas& c, const RenderContext& ctx, const LabelO
     double mx = 8 + 2.0 * widest_pen(s) * zoom, my = mx;
     // Texts written on the box can be wider than it: field names, the notes of a
     // symbol that cannot be made or a picture not found, the human-readable line. A
-    // byte of text is taken as an em at most; the notes as 16 ems.
-    double text_ems = 0;
+    // byte of text is taken as an em at most; the notes as 16 ems. EAN and UPC
+    // digits are measured (text_px).
+    double text_ems = 0, text_px = 0;
     bool has_text = false;
     // Texts centred on the box overrun it on each side by half of what they are wider.
     double overrun = 1;
@@ -272,8 +316,21 @@ gdi::Rect extent_of(const gdi::Canvas& c, const RenderContext& ctx, const LabelO
         if (may_note)
             text_ems = std::max(text_ems, static_cast<double>(translate_ui_text("不能生成条码").size() + 2));
         const int32_t t = s.barcode.type;
-        if (s.barcode.text_align == BTA_CENTRE || (t >= 23 && t <= 26))
+        if (t >= 23 && t <= 26) {
+            // The digits spread over the bars, the outer ones within the two ems
+            // below: at most as far out as the digits are wider than the box, and an
+            // em more for a check digit the data leaves out. Field names and the
+            // note stay counted by the byte.
+            const LinearBarcodeProps& p = s.barcode;
+            const std::string shown = p.head_text + p.data + p.tail_text;
+            text_ems = static_cast<double>(p.binding.field_name.size());
+            if (may_note)
+                text_ems = std::max(text_ems, static_cast<double>(translate_ui_text("不能生成条码").size() + 2));
             overrun = 0.5;
+            text_px = 2.0 * (std::max(0.0, digits_width_px(p.font, zoom, shown) - r.width()) + font_px) + r.width();
+        } else if (s.barcode.text_align == BTA_CENTRE) {
+            overrun = 0.5;
+        }
         break;
     }
     case OBJ_2D_BARCODE: {
@@ -296,7 +353,7 @@ gdi::Rect extent_of(const gdi::Canvas& c, const RenderContext& ctx, const LabelO
     default: break;
     }
     if (has_text) {
-        mx += 2.0 * font_px + overrun * std::max(0.0, text_ems * font_px - r.width()) + 1;
+        mx += 2.0 * font_px + overrun * std::max(0.0, std::max(text_ems * font_px, text_px) - r.width()) + 1;
         my += 2.0 * font_px;
     }
     if (turned(s)) {
@@ -359,7 +416,7 @@ PassMemory* memory_of(const gdi::Canvas* back)
 
 bool same_view(const PassMemory& m, gdi::ImageCanvas& back, const PointF& offset)
 {
-    if (m.picture_key != back.image().cacheKey() || m.zoom != g_view.zoom || !(m.offset == offset) ||
+    if (m.stale || m.picture_key != back.image().cacheKey() || m.zoom != g_view.zoom || !(m.offset == offset) ||
         m.width != back.device_width() || m.height != back.device_height() ||
         m.background != back.background_colour() || !(m.page == g_page_setup) ||
         m.current_guide != g_view.current_guide || m.field_display_mode != g_view.field_display_mode ||
@@ -474,13 +531,17 @@ void full_pass(gdi::ImageCanvas& back, const PointF& offset)
     remember_view(m, back, offset);
     const RenderContext ctx = extent_context(offset);
     const int32_t n = g_objects.size();
-    // Assigned over the last pass's copies, which keeps their texts' and lists' storage.
+    // The last pass's copies stay where they draw alike (what a partial pass compares),
+    // the others are assigned over, which keeps their texts' and lists' storage.
     m.objects.resize(static_cast<size_t>(n));
     m.extents.reserve(static_cast<size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
-        m.objects[static_cast<size_t>(i - 1)] = g_objects[i];
+        LabelObject& kept = m.objects[static_cast<size_t>(i - 1)];
+        if (!draws_alike(kept, g_objects[i]))
+            kept = g_objects[i];
         m.extents.push_back(extent_of(back, ctx, g_objects[i], m.noted[static_cast<size_t>(i - 1)]));
     }
+    m.stale = false;
     m.picture_key = back.image().cacheKey();
     g_last_pass = {true, {0, 0, back.device_width(), back.device_height()}, static_cast<int>(drawn.size())};
 }
@@ -565,9 +626,43 @@ bool partial_pass(gdi::ImageCanvas& back, const PointF& offset)
 
 } // namespace
 
+namespace {
+
+// The back buffer onto the main canvas: after a partial pass only the repainted part
+// and what was drawn on the main canvas since the last copy (marks, outlines).
+void copy_onto_main(gdi::ImageCanvas& back, gdi::Canvas& main)
+{
+    PassMemory* mem = memory_of(&back);
+    auto* img = dynamic_cast<gdi::ImageCanvas*>(&main);
+    const bool kept = mem != nullptr && img != nullptr && !g_last_pass.full && mem->main == &main &&
+                      img->device_width() == back.device_width() && img->device_height() == back.device_height();
+    std::vector<gdi::Rect> parts{g_last_pass.damage};
+    if (img != nullptr)
+        for (const gdi::Rect& r : img->take_touched())
+            parts.push_back(r);
+    if (kept) {
+        for (const gdi::Rect& r : parts)
+            if (!empty_rect(r))
+                copy_whole(back, main, &r);
+    } else {
+        copy_whole(back, main);
+    }
+    if (img != nullptr)
+        img->take_touched();
+    for (PassMemory& m : g_pass_memory)
+        if (m.main == &main)
+            m.main = nullptr;
+    if (mem != nullptr && img != nullptr)
+        mem->main = &main;
+}
+
+} // namespace
+
 void invalidate_designer_buffer(const gdi::Canvas* back)
 {
-    std::erase_if(g_pass_memory, [back](const PassMemory& m) { return back == nullptr || m.back == back; });
+    for (PassMemory& m : g_pass_memory)
+        if (back == nullptr || m.back == back)
+            m.stale = true;
 }
 
 const DesignerPassReport& last_designer_pass() { return g_last_pass; }
@@ -578,17 +673,39 @@ void draw_all_objects(int keep_screen)
     if (!back)
         return;
     const PointF offset = designer_view_offset();
+    // KORVELL_PASS_LOG set: each pass's time, copies and marks included, and its part
+    // on standard error.
+    struct Log {
+        QElapsedTimer timer;
+        Log()
+        {
+            if (on())
+                timer.start();
+        }
+        ~Log()
+        {
+            if (on())
+                std::fprintf(stderr, "korvell-timing pass %s %.3f ms, %d objects, %dx%d px\n",
+                             g_last_pass.full ? "full" : "partial", static_cast<double>(timer.nsecsElapsed()) / 1e6,
+                             g_last_pass.objects_drawn, g_last_pass.damage.width(), g_last_pass.damage.height());
+        }
+        static bool on()
+        {
+            static const bool set = qEnvironmentVariableIsSet("KORVELL_PASS_LOG");
+            return set;
+        }
+    } const log;
     if (!partial_pass(*back, offset))
         full_pass(*back, offset);
 
     if (keep_screen != 0) {
-        // The work canvas misses this pass's part now.
+        // The work canvas and the main canvas miss this pass's part now.
         if (PassMemory* mem = memory_of(back))
-            mem->work = nullptr;
+            mem->work = mem->main = nullptr;
         return;
     }
     if (g_view.main_canvas)
-        copy_whole(*back, *g_view.main_canvas);
+        copy_onto_main(*back, *g_view.main_canvas);
     if (g_view.work_canvas2) {
         PassMemory* mem = memory_of(back);
         auto* work = dynamic_cast<gdi::ImageCanvas*>(g_view.work_canvas2);

@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <cmath>
 #include <limits>
+#include <list>
+#include <mutex>
 #include <unordered_map>
 
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPaintDevice>
@@ -39,13 +43,6 @@ Rect Rect::normalised() const {
 
 // ---------------------------------------------------------------- mapping
 
-int round_half_away(double v) {
-  if (!std::isfinite(v)) return 0;
-  const double r = v >= 0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5);
-  if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (r <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return int(r);
-}
 
 namespace {
 constexpr int kMaxSide = 32767;
@@ -205,17 +202,6 @@ void Canvas::set_mm100_mapping(int dpi_x, int dpi_y) {
   set_mapping(m);
 }
 
-int units_per_inch(MapUnit u) {
-  switch (u) {
-    case MapUnit::pixel: return 0;
-    case MapUnit::mm10: return 254;
-    case MapUnit::mm100: return 2540;
-    case MapUnit::inch100: return 100;
-    case MapUnit::inch1000: return 1000;
-    case MapUnit::twips: return 1440;
-  }
-  return 0;
-}
 
 int font_height_for_points(int points, MapUnit u, int pixel_dpi) {
   const int upi = units_per_inch(u) ? units_per_inch(u) : pixel_dpi;
@@ -234,16 +220,6 @@ Font font_of_record(const FontRecord& r, MapUnit u, int pixel_dpi) {
   return f;
 }
 
-int Canvas::length_to_device_x(int v) const {
-  const int upi = units_per_inch(mapping_.unit);
-  const double d = upi == 0 ? double(v) : double(v) * mapping_.dpi_x / upi;
-  return std::clamp(round_half_away(d), -kMaxDeviceCoord, kMaxDeviceCoord);
-}
-int Canvas::length_to_device_y(int v) const {
-  const int upi = units_per_inch(mapping_.unit);
-  const double d = upi == 0 ? double(v) : double(v) * mapping_.dpi_y / upi;
-  return std::clamp(round_half_away(d), -kMaxDeviceCoord, kMaxDeviceCoord);
-}
 int Canvas::length_to_logical_x(int px) const {
   const int upi = units_per_inch(mapping_.unit);
   if (upi == 0) return px;
@@ -255,19 +231,6 @@ int Canvas::length_to_logical_y(int py) const {
   return round_half_away(double(py) * upi / mapping_.dpi_y);
 }
 
-namespace {
-int clamp_device(std::int64_t v) {
-  return int(std::clamp<std::int64_t>(v, -kMaxDeviceCoord, kMaxDeviceCoord));
-}
-}  // namespace
-
-int Canvas::to_device_x(int x) const {
-  return clamp_device(std::int64_t(mapping_.origin_x) + length_to_device_x(x));
-}
-int Canvas::to_device_y(int y) const {
-  const std::int64_t d = length_to_device_y(y);
-  return clamp_device(mapping_.y_up ? mapping_.origin_y - d : mapping_.origin_y + d);
-}
 int Canvas::to_logical_x(int px) const {
   return length_to_logical_x(Rect::saturate(std::int64_t(px) - mapping_.origin_x));
 }
@@ -536,6 +499,7 @@ void PainterCanvas::set_device(QPaintDevice* device) {
   end_painting();
   device_ = device;
   layouts_.clear();
+  touch_all();
 }
 
 int PainterCanvas::device_width() const { return device_ ? device_->width() : 0; }
@@ -574,9 +538,69 @@ bool PainterCanvas::new_page() {
   return true;
 }
 
-QPainter* PainterCanvas::painter() {
+QPainter* PainterCanvas::painter() { return painter_anywhere(); }
+
+void PainterCanvas::touch_all() {
+  touched_.assign(1, Rect{0, 0, std::max(1, device_width()), std::max(1, device_height())});
+}
+
+QPainter* PainterCanvas::painter_anywhere() {
+  touch_all();
   if (!begin()) return nullptr;
   return external_ ? external_ : &own_;
+}
+
+QPainter* PainterCanvas::painter_reaching(const QRectF& device) {
+  touch(device);
+  if (!begin()) return nullptr;
+  return external_ ? external_ : &own_;
+}
+
+void PainterCanvas::touch(const QRectF& device) {
+  if (device.isEmpty()) return;
+  // Whole pixels around it, one more on each side for smoothed edges and half-pixel shifts.
+  const Rect r{int(std::floor(std::max(-1e9, device.left()))) - 1, int(std::floor(std::max(-1e9, device.top()))) - 1,
+               int(std::ceil(std::min(1e9, device.right()))) + 2, int(std::ceil(std::min(1e9, device.bottom()))) + 2};
+  const auto unite = [](const Rect& a, const Rect& b) {
+    return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+  };
+  const auto area = [](const Rect& a) { return std::int64_t(a.right - a.left) * (a.bottom - a.top); };
+  // Rectangles that meet become one; past a few, the new one joins the one it
+  // widens least. Long thin ones (lines across the canvas) stay apart from the rest.
+  for (Rect& t : touched_)
+    if (r.left <= t.right && t.left <= r.right && r.top <= t.bottom && t.top <= r.bottom) {
+      if (area(unite(t, r)) <= area(t) + area(r) + 64) {
+        t = unite(t, r);
+        return;
+      }
+    }
+  if (touched_.size() < 24) {
+    touched_.push_back(r);
+    return;
+  }
+  Rect* best = &touched_.front();
+  std::int64_t growth = std::numeric_limits<std::int64_t>::max();
+  for (Rect& t : touched_) {
+    const std::int64_t g = area(unite(t, r)) - area(t);
+    if (g < growth) {
+      growth = g;
+      best = &t;
+    }
+  }
+  *best = unite(*best, r);
+}
+
+std::vector<Rect> PainterCanvas::take_touched() {
+  const Rect all{0, 0, device_width(), device_height()};
+  std::vector<Rect> out;
+  for (const Rect& t : touched_) {
+    const Rect r{std::max(t.left, all.left), std::max(t.top, all.top), std::min(t.right, all.right),
+                 std::min(t.bottom, all.bottom)};
+    if (r.right > r.left && r.bottom > r.top) out.push_back(r);
+  }
+  touched_.clear();
+  return out;
 }
 
 void PainterCanvas::apply_clip() {
@@ -755,8 +779,11 @@ QBrush PainterCanvas::device_brush(const Brush& b) const {
 }
 
 void PainterCanvas::stroke_path(const QPainterPath& path) {
-  QPainter* p = painter();
-  if (!p || pen_.style == PenStyle::null) return;
+  if (pen_.style == PenStyle::null) return;
+  // Joins and caps can stand out by the pen's width on each side.
+  const qreal out = 2.0 * std::max(1, device_pen_width()) + 1;
+  QPainter* p = painter_reaching(path.controlPointRect().adjusted(-out, -out, out, out));
+  if (!p) return;
   if (!prepare_rop(*p)) return;
   if (antialias_) p->translate(0.5, 0.5);
   const QPen qp = device_pen();
@@ -778,9 +805,9 @@ void PainterCanvas::stroke_path(const QPainterPath& path) {
 // with the current pen.
 void PainterCanvas::draw_shape(const QPainterPath& fill_path, const QPainterPath& stroke,
                                bool fill) {
-  QPainter* p = painter();
-  if (!p) return;
   if (fill && brush_.style != BrushStyle::none) {
+    QPainter* p = painter_reaching(fill_path.controlPointRect());
+    if (!p) return;
     if (!prepare_rop(*p)) return;
     p->setPen(Qt::NoPen);
     p->setBrush(device_brush(brush_));
@@ -811,7 +838,7 @@ QRectF PainterCanvas::shape_box(const Rect& r, bool stroke) const {
 }
 
 void PainterCanvas::clear() {
-  QPainter* p = painter();
+  QPainter* p = painter_anywhere();
   if (!p) return;
   reset_transform(*p);
   if (base_clip_) {
@@ -901,12 +928,12 @@ bool PainterCanvas::draw_box_spans(const Rect& r, int corner_w, int corner_h, bo
                           ((pen_.style == PenStyle::solid || pen_.style == PenStyle::inside_frame) &&
                            w_dev <= 1);
   if (antialias_ || !thin_solid) return false;
-  QPainter* p = painter();
-  if (!p) return true;
-  if (!prepare_rop(*p)) return true;
   const Rect d =
       Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
           .normalised();
+  QPainter* p = painter_reaching(QRectF(d.left, d.top, d.width(), d.height()));
+  if (!p) return true;
+  if (!prepare_rop(*p)) return true;
   const bool outline = pen_.style != PenStyle::null;
   // Without a pen the figure is one pixel narrower and shorter, as on Windows.
   const int w = outline ? d.width() : d.width() - 1;
@@ -952,12 +979,12 @@ void PainterCanvas::ellipse(const Rect& r) {
 
 void PainterCanvas::fill_rect(const Rect& r) {
   if (brush_.style == BrushStyle::none) return;
-  QPainter* p = painter();
-  if (!p || !prepare_rop(*p)) return;
   const Rect d =
       Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
           .normalised();
   if (d.width() <= 0 || d.height() <= 0) return;
+  QPainter* p = painter_reaching(QRectF(d.left, d.top, d.width(), d.height()));
+  if (!p || !prepare_rop(*p)) return;
   // State the painter already has is not set again: a PDF page would repeat it.
   p->setPen(Qt::NoPen);
   const QBrush brush = device_brush(brush_);
@@ -1028,12 +1055,102 @@ std::optional<QRectF> PainterCanvas::cull_bounds(const QPainter& p) const {
   return r.adjusted(-2, -2, 2, 2);
 }
 
+namespace {
+
+// The device rectangles, merged, of lists of many rectangles under a mapping: a
+// symbol drawn again where it stood (the next pass, a neighbour repainted) is
+// filled from them without converting and merging its modules again.
+class MergedRects {
+ public:
+  static constexpr std::size_t kWorthKeeping = 16;  // rectangles
+
+  bool find(const Mapping& m, std::span<const Rect> rects, std::vector<QRect>& out) {
+    const std::size_t h = hash(m, rects);
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto range = kept_.equal_range(h);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second.mapping == m && it->second.rects.size() == rects.size() &&
+          std::equal(rects.begin(), rects.end(), it->second.rects.begin())) {
+        out = it->second.device;
+        return true;
+      }
+    return false;
+  }
+  void keep(const Mapping& m, std::span<const Rect> rects, const std::vector<QRect>& device) {
+    const std::size_t h = hash(m, rects);
+    std::lock_guard<std::mutex> lock(mutex_);
+    bytes_ += rects.size_bytes() + device.size() * sizeof(QRect);
+    if (kept_.size() >= 1024 || bytes_ > (std::size_t(16) << 20)) {
+      kept_.clear();
+      bytes_ = rects.size_bytes() + device.size() * sizeof(QRect);
+    }
+    kept_.emplace(h, Entry{m, std::vector<Rect>(rects.begin(), rects.end()), device});
+  }
+
+ private:
+  struct Entry {
+    Mapping mapping;
+    std::vector<Rect> rects;
+    std::vector<QRect> device;
+  };
+  static std::size_t hash(const Mapping& m, std::span<const Rect> rects) {
+    static_assert(sizeof(Rect) == 4 * sizeof(int));
+    const std::size_t h = std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(rects.data()), rects.size_bytes()));
+    const std::size_t g = std::size_t(m.unit) * 0x9E3779B97F4A7C15ull ^ std::size_t(m.dpi_x) << 1 ^
+                          std::size_t(m.dpi_y) << 17 ^ std::size_t(m.origin_x) << 29 ^
+                          std::size_t(m.origin_y) << 43 ^ std::size_t(m.y_up);
+    return h ^ (g + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+  }
+  std::mutex mutex_;
+  std::unordered_multimap<std::size_t, Entry> kept_;
+  std::size_t bytes_ = 0;
+};
+
+MergedRects& merged_rects() {
+  static MergedRects* kept = new MergedRects;
+  return *kept;
+}
+
+}  // namespace
+
 void PainterCanvas::fill_rects(std::span<const Rect> rects) {
   if (brush_.style == BrushStyle::none || rects.empty()) return;
-  QPainter* p = painter();
+  QPainter* p = painter_reaching({});
   if (!p || !prepare_rop(*p)) return;
   // Rectangles wholly outside the clip are left out: they cover no pixel it lets through.
   const std::optional<QRectF> keep = cull_bounds(*p);
+  const auto outside = [&keep](const Rect& d) {
+    return keep && (d.right < keep->left() || d.left > keep->right() || d.bottom < keep->top() || d.top > keep->bottom());
+  };
+  if (rects.size() >= MergedRects::kWorthKeeping) {
+    // Merged whole and kept; the clip then leaves out what it does not meet.
+    std::vector<QRect> device;
+    if (!merged_rects().find(mapping_, rects, device)) {
+      device.reserve(rects.size());
+      for (const Rect& r : rects) {
+        const Rect d =
+            Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}.normalised();
+        if (d.width() <= 0 || d.height() <= 0) continue;
+        device.emplace_back(d.left, d.top, d.width(), d.height());
+      }
+      merge_touching(device);
+      merged_rects().keep(mapping_, rects, device);
+    }
+    if (keep)
+      std::erase_if(device, [&](const QRect& q) {
+        return outside(Rect{q.x(), q.y(), q.x() + q.width(), q.y() + q.height()});
+      });
+    if (device.empty()) return;
+    QRect reach;
+    for (const QRect& r : device) reach |= r;
+    touch(QRectF(reach));
+    p->setPen(Qt::NoPen);
+    p->setBrush(device_brush(brush_));
+    p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
+    p->drawRects(device.data(), int(device.size()));
+    return;
+  }
   std::vector<QRect> device;
   device.reserve(rects.size());
   for (const Rect& r : rects) {
@@ -1041,12 +1158,14 @@ void PainterCanvas::fill_rects(std::span<const Rect> rects) {
         Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right), to_device_y(r.bottom)}
             .normalised();
     if (d.width() <= 0 || d.height() <= 0) continue;
-    if (keep && (d.right < keep->left() || d.left > keep->right() || d.bottom < keep->top() || d.top > keep->bottom()))
-      continue;
+    if (outside(d)) continue;
     device.emplace_back(d.left, d.top, d.width(), d.height());
   }
   if (device.empty()) return;
   merge_touching(device);
+  QRect reach;
+  for (const QRect& r : device) reach |= r;
+  touch(QRectF(reach));
   p->setPen(Qt::NoPen);
   p->setBrush(device_brush(brush_));
   p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
@@ -1116,7 +1235,7 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
     return;
   }
   if (brush_.style == BrushStyle::none) return;
-  QPainter* p = painter();
+  QPainter* p = painter_reaching({});
   if (!p || !prepare_rop(*p)) return;
   p->setPen(Qt::NoPen);
   p->setBrush(device_brush(brush_));
@@ -1129,6 +1248,7 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
   const std::optional<QRectF> keep = cull_bounds(*p);
   if (joinable) {
     if (const JoinedPolygons* kept = find_joined(points, counts, keep)) {
+      touch(kept->path.boundingRect().adjusted(0, 0, 1, 1));
       p->drawPath(kept->path);
       return;
     }
@@ -1155,6 +1275,7 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
     }
     if (keep && (right < keep->left() || left > keep->right() || bottom < keep->top() || top > keep->bottom()))
       continue;
+    touch(QRectF(left, top, right - left + 1, bottom - top + 1));
     const int turn = joinable ? convex_turn(poly) : 0;
     if (turn != 0) {
       // All one way round, so that overlapping cells add up instead of cancelling.
@@ -1195,9 +1316,56 @@ void PainterCanvas::gradient_fill(int x, int y, int w, int h, int direction, std
   gradient_device(d.normalised(), direction, colours);
 }
 
+namespace {
+
+// Diagonal gradients computed whole, kept by size, direction and colours: the same
+// gradient object drawn again, wherever it stands, costs a copy.
+class GradientPictures {
+ public:
+  QImage get(int w, int h, int direction, std::span<const Rgb> colours) {
+    std::string key(reinterpret_cast<const char*>(colours.data()), colours.size_bytes());
+    key += '|' + std::to_string(w) + 'x' + std::to_string(h) + '/' + std::to_string(direction);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (it->first == key) {
+          kept_.splice(kept_.begin(), kept_, it);
+          return kept_.front().second;
+        }
+    }
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int v = 0; v < h; ++v) {
+      auto* line = reinterpret_cast<QRgb*>(img.scanLine(v));
+      for (int u = 0; u < w; ++u) line[u] = to_qcolor(gradient_colour_at(u, v, w, h, direction, colours)).rgb();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    kept_.emplace_front(std::move(key), img);
+    qsizetype total = 0;
+    for (auto it = kept_.begin(); it != kept_.end();) {
+      total += it->second.sizeInBytes();
+      if (it != kept_.begin() && (total > (qsizetype(16) << 20) || kept_.size() > 64))
+        it = kept_.erase(it);
+      else
+        ++it;
+    }
+    return img;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::list<std::pair<std::string, QImage>> kept_;
+};
+
+GradientPictures& gradient_pictures() {
+  static GradientPictures* kept = new GradientPictures;
+  return *kept;
+}
+
+}  // namespace
+
 void PainterCanvas::gradient_device(const Rect& n, int direction, std::span<const Rgb> colours) {
   if (n.width() < 1 || n.height() < 1 || colours.size() < 2) return;
-  QPainter* p = painter();
+  QPainter* p = painter_reaching(QRectF(n.left, n.top, n.width(), n.height()));
   if (!p || !prepare_rop(*p)) return;
   // Only the part inside the device is computed, so a huge rectangle costs no more
   // than the device.
@@ -1218,6 +1386,11 @@ void PainterCanvas::gradient_device(const Rect& n, int direction, std::span<cons
     p->drawImage(QRect(n.left + u0, n.top + v0, u1 - u0, v1 - v0), column);
     return;
   }
+  if (!horizontal && std::int64_t(W) * H <= (1 << 20)) {
+    const QImage whole = gradient_pictures().get(W, H, direction, colours);
+    p->drawImage(QPoint(n.left + u0, n.top + v0), whole, QRect(u0, v0, u1 - u0, v1 - v0));
+    return;
+  }
   QImage row(u1 - u0, 1, QImage::Format_RGB32);
   auto* line = reinterpret_cast<QRgb*>(row.scanLine(0));
   for (int v = v0; v < v1; ++v) {
@@ -1233,9 +1406,10 @@ void PainterCanvas::gradient_device(const Rect& n, int direction, std::span<cons
 }
 
 void PainterCanvas::set_pixel(int x, int y, Rgb c) {
-  QPainter* p = painter();
-  if (!p || c == kNoColour) return;
+  if (c == kNoColour) return;
   const Point d = to_device({x, y});
+  QPainter* p = painter_reaching(QRectF(d.x, d.y, 1, 1));
+  if (!p) return;
   reset_transform(*p);
   p->setCompositionMode(QPainter::CompositionMode_Source);
   p->fillRect(QRect(d.x, d.y, 1, 1), to_qcolor(c));
@@ -1286,20 +1460,215 @@ const QFont& PainterCanvas::device_font() {
   if (!(f == qfont_) || advances_.empty()) {
     if (!(f == qfont_)) layouts_.clear();
     qfont_ = f;
+    font_key_.clear();
     advances_.clear();
   }
   font_ready_ = true;
   return qfont_;
 }
 
+namespace {
+
+// Level text as drawn before, kept as a picture of its glyphs in their colour: the
+// same text in the same font and colour is then copied instead of laid out again.
+// Kept only where that gives the very pixels of drawing it: every pixel of the
+// picture wholly the colour or wholly clear (no smoothing), nothing at its edges.
+struct TextPicture {
+  QImage image;  // null: draw the text itself
+  int advance = 0;
+  int pad = 0;
+};
+
+class TextPictures {
+ public:
+  // The picture for key, made by make() when not kept yet.
+  template <typename Make>
+  TextPicture get(const std::string& key, Make&& make) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const auto at = kept_.find(key);
+      if (at != kept_.end()) return at->second;
+    }
+    TextPicture made = make();
+    std::lock_guard<std::mutex> lock(mutex_);
+    bytes_ += made.image.sizeInBytes();
+    if (kept_.size() >= 8192 || bytes_ > (qsizetype(64) << 20)) {
+      kept_.clear();
+      bytes_ = made.image.sizeInBytes();
+    }
+    kept_.emplace(key, made);
+    return made;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, TextPicture> kept_;
+  qsizetype bytes_ = 0;
+};
+
+TextPictures& text_pictures() {
+  static TextPictures* kept = new TextPictures;
+  return *kept;
+}
+
+// Smoothed level text, kept laid out: its glyphs and their places, drawn again as
+// they are without shaping the text again. Only texts without control characters
+// and decorations, whose glyphs stand exactly where drawing the text puts them.
+struct TextRuns {
+  QList<QGlyphRun> runs;
+  bool usable = false;
+};
+
+class KeptRuns {
+ public:
+  template <typename Make>
+  TextRuns get(const std::string& key, Make&& make) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const auto at = kept_.find(key);
+      if (at != kept_.end()) return at->second;
+    }
+    TextRuns made = make();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_.size() >= 8192) kept_.clear();
+    kept_.emplace(key, made);
+    return made;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, TextRuns> kept_;
+};
+
+KeptRuns& kept_runs() {
+  static KeptRuns* kept = new KeptRuns;
+  return *kept;
+}
+
+TextRuns make_text_runs(const QFont& f, const QString& s) {
+  TextRuns t;
+  if (f.underline() || f.strikeOut() || f.overline()) return t;
+  for (const QChar ch : s)
+    if (ch.unicode() < 0x20 || ch.unicode() == 0x7F || ch.isSurrogate() || ch.direction() == QChar::DirR ||
+        ch.direction() == QChar::DirAL)
+      return t;
+  QTextLayout layout(s, f);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) {
+    layout.endLayout();
+    return t;
+  }
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  // Places from the baseline, as drawing the text puts the glyphs.
+  const qreal ascent = line.ascent();
+  t.runs = layout.glyphRuns();
+  for (QGlyphRun& r : t.runs) {
+    QList<QPointF> places = r.positions();
+    for (QPointF& p : places) p.ry() -= ascent;
+    r.setPositions(places);
+  }
+  t.usable = true;
+  return t;
+}
+
+TextPicture make_text_picture(const QFont& f, const QString& s, const QColor& colour, bool antialias,
+                              bool text_antialias) {
+  TextPicture t;
+  const QFontMetrics fm(f);
+  t.advance = fm.horizontalAdvance(s);
+  t.pad = std::max(8, f.pixelSize());
+  const int w = t.advance + 2 * t.pad, h = fm.height() + 2 * t.pad;
+  if (w <= 0 || h <= 0 || std::int64_t(w) * h > (1 << 22)) return t;
+  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  {
+    QPainter ip(&img);
+    ip.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    ip.setRenderHint(QPainter::Antialiasing, antialias);
+    ip.setRenderHint(QPainter::TextAntialiasing, text_antialias);
+    ip.setFont(f);
+    ip.setPen(colour);
+    ip.setBrush(Qt::NoBrush);
+    ip.drawText(QPointF(t.pad, t.pad + fm.ascent()), s);
+  }
+  const QRgb solid = colour.rgba() | 0xFF000000u;
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    const bool edge_row = y == 0 || y == h - 1;
+    for (int x = 0; x < w; ++x) {
+      const QRgb v = line[x];
+      if (v == 0) continue;
+      if (v != solid || edge_row || x == 0 || x == w - 1) return t;
+    }
+  }
+  t.image = img;
+  return t;
+}
+
+}  // namespace
+
 void PainterCanvas::text_out(int x, int y, std::string_view utf8) {
   if (utf8.empty()) return;
-  QPainter* p = painter();
+  // Glyphs can stand out of any box measured for them: the whole device.
+  QPainter* p = painter_anywhere();
   if (!p) return;
   const QFont& f = device_font();
+  const Point d = to_device({x, y});
+  // Only pictures take the kept glyphs: printers and PDF pages keep their text.
+  const auto* raster = external_ ? nullptr : dynamic_cast<const QImage*>(device_);
+  if (raster && raster->devicePixelRatio() == 1.0 && font_.escapement % 3600 == 0 && text_colour_ != kNoColour) {
+    if (font_key_.empty()) font_key_ = f.toString().toStdString() + '|' + std::to_string(f.pixelSize()) + '|' +
+                                       std::to_string(int(f.hintingPreference())) + (f.kerning() ? "k" : "-") +
+                                       std::to_string(f.letterSpacing()) + '|' + std::to_string(f.stretch());
+    std::string key = font_key_;
+    key += '|';
+    key += std::to_string(text_colour_);
+    key += antialias_ ? 'a' : '-';
+    key += text_antialias_ ? 't' : '-';
+    key += '|';
+    key += utf8;
+    if (text_antialias_ || antialias_) {
+      // Smoothed glyphs blend into what is under them: kept as glyphs, not as a picture.
+      const TextRuns runs = kept_runs().get(key, [&] { return make_text_runs(f, qs(utf8)); });
+      if (runs.usable) {
+        const QFontMetrics fm(f);
+        reset_transform(*p);
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        set_hint(*p, QPainter::Antialiasing, antialias_);
+        set_hint(*p, QPainter::TextAntialiasing, text_antialias_);
+        if (text_background_ != kNoColour)
+          p->fillRect(QRect(d.x, d.y, fm.horizontalAdvance(qs(utf8)), fm.height()), to_qcolor(text_background_));
+        p->setFont(f);
+        p->setPen(to_qcolor(text_colour_));
+        p->setBrush(Qt::NoBrush);
+        const QPointF base(d.x, d.y + fm.ascent());
+        for (const QGlyphRun& r : runs.runs) p->drawGlyphRun(base, r);
+        return;
+      }
+    }
+    const TextPicture t = text_pictures().get(key, [&] {
+      return make_text_picture(f, qs(utf8), to_qcolor(text_colour_), antialias_, text_antialias_);
+    });
+    if (!t.image.isNull()) {
+      reset_transform(*p);
+      p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+      set_hint(*p, QPainter::Antialiasing, antialias_);
+      set_hint(*p, QPainter::TextAntialiasing, text_antialias_);
+      if (text_background_ != kNoColour)
+        p->fillRect(QRect(d.x, d.y, t.advance, QFontMetrics(f).height()), to_qcolor(text_background_));
+      set_hint(*p, QPainter::SmoothPixmapTransform, false);
+      p->drawImage(QPoint(d.x - t.pad, d.y - t.pad), t.image);
+      return;
+    }
+  }
   const QString s = qs(utf8);
   const QFontMetrics fm(f);
-  const Point d = to_device({x, y});
   reset_transform(*p);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   set_hint(*p, QPainter::Antialiasing, antialias_);
@@ -1377,7 +1746,15 @@ std::vector<int> PainterCanvas::char_widths(std::string_view utf8) {
   out.reserve(size_t(cps.size()));
   for (uint cp : cps) {
     const char32_t c = char32_t(cp);
-    out.push_back(length_to_logical_x(fm.horizontalAdvance(QString::fromUcs4(&c, 1))));
+    const QString one = QString::fromUcs4(&c, 1);
+    // Shares the measured advances of text_extent: one character is one text.
+    std::string key = one.toStdString();
+    auto at = advances_.find(key);
+    if (at == advances_.end()) {
+      if (advances_.size() >= 4096) advances_.clear();
+      at = advances_.emplace(std::move(key), fm.horizontalAdvance(one)).first;
+    }
+    out.push_back(length_to_logical_x(at->second));
   }
   return out;
 }
@@ -1417,7 +1794,7 @@ void PainterCanvas::draw_image(int x, int y, const QImage& img) {
   const int right = d.x + img.width();
   const int bottom = d.y + img.height();
   // At the image's own pixel size, whatever the mapping.
-  QPainter* p = painter();
+  QPainter* p = painter_reaching(QRectF(d.x, d.y, right - d.x, bottom - d.y));
   if (!p) return;
   reset_transform(*p);
   set_hint(*p, QPainter::SmoothPixmapTransform, false);
@@ -1428,7 +1805,7 @@ void PainterCanvas::draw_image(int x, int y, const QImage& img) {
 void PainterCanvas::stretch_image(const Rect& dest, const QImage& img, const Rect& src,
                                   Rgb transparent) {
   if (img.isNull()) return;
-  QPainter* p = painter();
+  QPainter* p = painter_reaching({});
   if (!p) return;
   QRect s(0, 0, img.width(), img.height());
   if (src.width() != 0 || src.height() != 0) {
@@ -1440,6 +1817,7 @@ void PainterCanvas::stretch_image(const Rect& dest, const QImage& img, const Rec
   const int t = to_device_y(dest.top), b = to_device_y(dest.bottom);
   if (l == r || t == b) return;
   const QRect target(std::min(l, r), std::min(t, b), std::abs(r - l), std::abs(b - t));
+  touch(QRectF(target));
   reset_transform(*p);
   set_hint(*p, QPainter::SmoothPixmapTransform, antialias_ || smooth_images_);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -1550,6 +1928,7 @@ const QImage& ImageCanvas::image() {
 
 QImage& ImageCanvas::writable_image() {
   end_painting();
+  touch_all();
   return image_;
 }
 

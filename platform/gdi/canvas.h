@@ -10,7 +10,9 @@
 // last pixel unset, binary raster operations, and a clip that stays until changed.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -85,7 +87,14 @@ struct Rect {
 // ---------------------------------------------------------------- unit mapping
 
 // Half away from zero: the rounding used for every logical-to-device conversion.
-int round_half_away(double v);
+// Inline: every coordinate of every drawing call passes through it.
+inline int round_half_away(double v) {
+  if (!std::isfinite(v)) return 0;
+  const double r = v >= 0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5);
+  if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (r <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return int(r);
+}
 
 // Device coordinates are kept within +-2^27, as on Windows, so that sums and
 // differences of them never overflow.
@@ -101,7 +110,17 @@ enum class MapUnit {
   twips,     // 1/1440 inch
 };
 // Logical units per inch of a unit; 0 for pixels.
-int units_per_inch(MapUnit u);
+inline int units_per_inch(MapUnit u) {
+  switch (u) {
+    case MapUnit::pixel: return 0;
+    case MapUnit::mm10: return 254;
+    case MapUnit::mm100: return 2540;
+    case MapUnit::inch100: return 100;
+    case MapUnit::inch1000: return 1000;
+    case MapUnit::twips: return 1440;
+  }
+  return 0;
+}
 // The character height (negative, as a font height) of a size in points in a
 // unit: -(points x units per inch / 72), rounded half away from zero; the pixel
 // unit counts pixel_dpi units an inch. Size 9 gives -318 in 0.01 mm.
@@ -374,14 +393,19 @@ class Canvas {
   const Mapping& mapping() const { return mapping_; }
   // Label units at the given dpi (0: screen_dpi()), y down, origin at device (0, 0).
   void set_mm100_mapping(int dpi_x = 0, int dpi_y = 0);
-  int to_device_x(int x) const;
-  int to_device_y(int y) const;
+  int to_device_x(int x) const {
+    return clamp_device(std::int64_t(mapping_.origin_x) + length_to_device_x(x));
+  }
+  int to_device_y(int y) const {
+    const std::int64_t d = length_to_device_y(y);
+    return clamp_device(mapping_.y_up ? mapping_.origin_y - d : mapping_.origin_y + d);
+  }
   Point to_device(Point p) const { return {to_device_x(p.x), to_device_y(p.y)}; }
   int to_logical_x(int px) const;
   int to_logical_y(int py) const;
   // Lengths (no origin, no flip).
-  int length_to_device_x(int v) const;
-  int length_to_device_y(int v) const;
+  int length_to_device_x(int v) const { return length_to_device(v, mapping_.dpi_x); }
+  int length_to_device_y(int v) const { return length_to_device(v, mapping_.dpi_y); }
   int length_to_logical_x(int px) const;
   int length_to_logical_y(int py) const;
   // The conversion of mm_to_device_units at this canvas's resolution.
@@ -518,6 +542,16 @@ class Canvas {
 
  protected:
   Canvas();
+  // Inline: every coordinate of every drawing call passes through them.
+  int length_to_device(int v, int dpi) const {
+    const int upi = units_per_inch(mapping_.unit);
+    const double d = upi == 0 ? double(v) : double(v) * dpi / upi;
+    const int r = round_half_away(d);
+    return r < -kMaxDeviceCoord ? -kMaxDeviceCoord : r > kMaxDeviceCoord ? kMaxDeviceCoord : r;
+  }
+  static int clamp_device(std::int64_t v) {
+    return v < -kMaxDeviceCoord ? -kMaxDeviceCoord : v > kMaxDeviceCoord ? kMaxDeviceCoord : int(v);
+  }
   // Called after set_font so implementations can drop cached font objects.
   virtual void font_changed() {}
 
@@ -603,16 +637,26 @@ class PainterCanvas : public Canvas {
   // device or when the device refuses. State and clip carry over.
   bool new_page();
   // The painter in use, begun if needed; null when the device cannot be painted.
+  // What is drawn through it counts as touching the whole device.
   QPainter* painter();
+  // The device pixels the drawing calls may have changed since the last call, as a
+  // few rectangles (none: nothing drawn). Each call adds what it can reach, text and
+  // the painter handed out the whole device; lets a copy of the picture be mended in part.
+  std::vector<Rect> take_touched();
   // The device QFont of the current font (family resolved, pixel size set).
   const QFont& device_font();
 
  protected:
   void font_changed() override { font_ready_ = false; }
   void set_device(QPaintDevice* device);
+  void touch_all();
 
  private:
   bool begin();
+  // The painter for a drawing that reaches no further than `device` (pixels).
+  QPainter* painter_reaching(const QRectF& device);
+  QPainter* painter_anywhere();
+  void touch(const QRectF& device);
   void apply_clip();
   bool prepare_rop(QPainter& p);  // false: nothing to draw (nop)
   QPen device_pen() const;
@@ -636,7 +680,9 @@ class PainterCanvas : public Canvas {
   std::optional<QRectF> cull_bounds(const QPainter& p) const;
   std::optional<QPainterPath> clip_;  // device units
   std::optional<Rect> base_clip_;     // device pixels
+  std::vector<Rect> touched_;         // device pixels, see take_touched
   QFont qfont_;
+  std::string font_key_;  // of qfont_, made when first needed
   bool font_ready_ = false;
   // Advances of texts measured in qfont_, dropped when it is made again.
   std::unordered_map<std::string, int> advances_;

@@ -5,11 +5,14 @@
 
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
 
 namespace kv::gdi {
@@ -108,6 +111,228 @@ TEST(Canvas, BaseClipConfinesEveryDrawingAndEqualsTheWholeDrawingInside) {
       const bool inside = x >= base.left && x < base.right && y >= base.top && y < base.bottom;
       ASSERT_EQ(p.pixel(x, y), inside ? w.pixel(x, y) : qRgb(0, 0, 0)) << x << "," << y;
     }
+}
+
+// Every drawing call reports rectangles holding each pixel it changed, with thick
+// pens, joins, raster operations, and under a flipped, moved mapping; many drawings
+// in a row too.
+TEST(Canvas, TouchedRectangleHoldsEveryPixelADrawingChanged) {
+  QImage picture(7, 5, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  struct Case {
+    const char* what;
+    std::function<void(Canvas&)> draw;
+  };
+  const std::vector<Case> cases = {
+      {"line with a wide pen", [](Canvas& c) { c.set_pen({PenStyle::solid, 9, 0xFF}); c.line(20, 20, 60, 45); }},
+      {"sharp polyline joins", [](Canvas& c) {
+         c.set_pen({PenStyle::solid, 7, 0xFF});
+         const Point pts[] = {{10, 60}, {40, 20}, {42, 62}, {70, 10}};
+         c.polyline(pts);
+       }},
+      {"dashed line with gaps painted", [](Canvas& c) {
+         c.set_pen({PenStyle::dash, 0, 0xFF});
+         c.set_text_background(0x00FF00);
+         c.line(5, 30, 75, 31);
+       }},
+      {"polygon", [](Canvas& c) {
+         c.set_pen({PenStyle::solid, 5, 0xFF});
+         c.set_brush(Brush::hatched(HatchStyle::cross, 0x00AA00));
+         const Point pts[] = {{15, 15}, {65, 25}, {30, 55}};
+         c.polygon(pts);
+       }},
+      {"bezier", [](Canvas& c) {
+         c.set_pen({PenStyle::solid, 3, 0xFF});
+         const Point pts[] = {{10, 50}, {20, -30}, {60, 90}, {70, 10}};
+         c.poly_bezier(pts);
+       }},
+      {"rectangle thin", [](Canvas& c) { c.set_brush(Brush::solid(0xFF)); c.rectangle({12, 14, 40, 33}); }},
+      {"rectangle inside frame", [](Canvas& c) {
+         c.set_pen({PenStyle::inside_frame, 6, 0xFF0000});
+         c.rectangle({12, 14, 40, 33});
+       }},
+      {"round rect wide", [](Canvas& c) { c.set_pen({PenStyle::solid, 6, 0xFF}); c.round_rect({8, 9, 50, 40}, 12, 12); }},
+      {"ellipse antialiased", [](Canvas& c) {
+         c.set_antialias(true);
+         c.set_pen({PenStyle::solid, 4, 0xFF});
+         c.ellipse({20, 10, 61, 52});
+       }},
+      {"arc", [](Canvas& c) { c.set_pen({PenStyle::solid, 3, 0xFF}); c.arc({10, 10, 50, 40}, {50, 25}, {10, 25}); }},
+      {"fill rect", [](Canvas& c) { c.fill_rect({3, 4, 9, 60}, Brush::solid(0xFF)); }},
+      {"fill rects", [](Canvas& c) {
+         const Rect rs[] = {{2, 2, 5, 5}, {5, 2, 8, 5}, {60, 50, 70, 58}};
+         c.fill_rects(rs, Brush::solid(0xFF));
+       }},
+      {"polygons without a pen", [](Canvas& c) {
+         c.set_pen({PenStyle::null, 0, 0});
+         c.set_brush(Brush::solid(0xFF));
+         const Point pts[] = {{5, 5}, {15, 8}, {8, 15}, {60, 40}, {70, 45}, {62, 55}};
+         const int counts[] = {3, 3};
+         c.polygons(pts, counts);
+       }},
+      {"gradient", [](Canvas& c) { c.gradient_rect(30, 20, 25, 18, 3, 0xFF, 0xFF0000); }},
+      {"pixel", [](Canvas& c) { c.set_pixel(33, 44, 0xFF); }},
+      {"invert", [](Canvas& c) { c.invert_rect({10, 50, 30, 58}); }},
+      {"xor outline", [](Canvas& c) {
+         c.set_raster_op(RasterOp::xor_pen);
+         c.set_pen({PenStyle::solid, 3, 0xFFFFFF});
+         c.set_brush(Brush::none());
+         c.rectangle({22, 6, 64, 40});
+       }},
+      {"turned text", [](Canvas& c) {
+         Font f;
+         f.height = -14;
+         f.escapement = 450;
+         c.set_font(f);
+         c.text_out(20, 40, "Kv text");
+       }},
+      {"picture", [&picture](Canvas& c) { c.draw_image(50, 3, picture); }},
+      {"many scattered marks and lines across", [](Canvas& c) {
+         c.set_pen({PenStyle::dot, 0, 0x00AA00});
+         c.line(0, 17, 80, 17);
+         c.line(33, 0, 33, 64);
+         for (int k = 0; k < 40; ++k) c.fill_rect({(k * 37) % 76, (k * 23) % 60, (k * 37) % 76 + 3, (k * 23) % 60 + 3},
+                                                  Brush::solid(0xFF00FF));
+       }},
+      {"stretched picture", [&picture](Canvas& c) { c.stretch_image({40, 40, 10, 20}, picture); }},
+  };
+  struct Frame {
+    const char* what;
+    bool flipped;
+  };
+  for (const Frame frame : {Frame{"pixels", false}, Frame{"y up, origin moved", true}}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(frame.what) + ": " + k.what);
+      ImageCanvas c(80, 64);
+      if (frame.flipped) {
+        Mapping m;
+        m.y_up = true;
+        m.origin_x = 7;
+        m.origin_y = 60;
+        c.set_mapping(m);
+      }
+      const QImage before = c.image().copy();
+      c.take_touched();
+      k.draw(c);
+      const std::vector<Rect> touched = c.take_touched();
+      const QImage& after = c.image();
+      int changed = 0;
+      for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+          if (after.pixel(x, y) != before.pixel(x, y)) {
+            ++changed;
+            const bool held = std::any_of(touched.begin(), touched.end(), [&](const Rect& t) {
+              return x >= t.left && x < t.right && y >= t.top && y < t.bottom;
+            });
+            ASSERT_TRUE(held) << x << "," << y << " outside every touched rectangle";
+          }
+      EXPECT_GT(changed, 0);
+      EXPECT_TRUE(c.take_touched().empty());  // taken: nothing until the next drawing
+    }
+  }
+}
+
+// Level text on a picture comes from kept glyph pictures after the first time; every
+// pixel equals the text drawn through a painter, where nothing is kept.
+TEST(Canvas, KeptTextEqualsTextDrawnEachTime) {
+  struct Look {
+    const char* what;
+    std::function<void(Canvas&)> set;
+  };
+  const auto font = [](const char* face, int height, int weight = 400, bool italic = false, bool underline = false,
+                       bool strikeout = false, int width = 0) {
+    Font f;
+    f.face = face;
+    f.height = height;
+    f.weight = weight;
+    f.italic = italic;
+    f.underline = underline;
+    f.strikeout = strikeout;
+    f.width = width;
+    return f;
+  };
+  const std::vector<Look> looks = {
+      {"serif", [&](Canvas& c) { c.set_font(font("宋体", -16)); }},
+      {"bold sans", [&](Canvas& c) { c.set_font(font("Arial", -13, 700)); }},
+      {"italic overhang", [&](Canvas& c) { c.set_font(font("Times New Roman", -22, 400, true)); }},
+      {"underline and strikeout", [&](Canvas& c) { c.set_font(font("Arial", -15, 400, false, true, true)); }},
+      {"narrowed", [&](Canvas& c) { c.set_font(font("Arial", -15, 400, false, false, false, 4)); }},
+      {"letter spaced", [&](Canvas& c) { c.set_font(font("宋体", -12)); c.set_char_extra(3); }},
+      {"cell height", [&](Canvas& c) { c.set_font(font("黑体", 18)); }},
+      {"on a background", [&](Canvas& c) { c.set_font(font("Arial", -14)); c.set_text_background(0x00FFFF); }},
+      {"clipped", [&](Canvas& c) { c.set_font(font("宋体", -20)); c.set_clip_rect({30, 12, 70, 30}); }},
+      {"smoothed", [&](Canvas& c) { c.set_font(font("Arial", -14)); c.set_text_antialias(true); c.set_antialias(true); }},
+      {"smoothed serif", [&](Canvas& c) { c.set_font(font("宋体", -12)); c.set_text_antialias(true); }},
+      {"smoothed bold italic", [&](Canvas& c) { c.set_font(font("Arial", -17, 700, true)); c.set_text_antialias(true); }},
+      {"smoothed narrowed, spaced", [&](Canvas& c) {
+         c.set_font(font("Tahoma", -11, 400, false, false, false, 4));
+         c.set_char_extra(2);
+         c.set_text_antialias(true);
+       }},
+      {"smoothed underlined", [&](Canvas& c) { c.set_font(font("Arial", -13, 400, false, true)); c.set_text_antialias(true); }},
+      {"smoothed on a background, clipped", [&](Canvas& c) {
+         c.set_font(font("黑体", -15));
+         c.set_text_antialias(true);
+         c.set_text_background(0xCCFFCC);
+         c.set_clip_rect({20, 5, 90, 40});
+       }},
+      {"tiny", [&](Canvas& c) { c.set_font(font("Arial", -3)); }},
+  };
+  const std::vector<std::string> texts = {"Kv 12", "0123456789", "汉字和 Latin", "fj,;|", "Ég", "\t tab", "AVAWa ffi"};
+  for (const Look& look : looks) {
+    for (const Rgb colour : {Rgb(0x0000FF), Rgb(0x123456)}) {
+      SCOPED_TRACE(look.what);
+      ImageCanvas kept(120, 48, 0xEEEEEE);
+      QImage plain_image(120, 48, QImage::Format_RGB32);
+      plain_image.fill(to_qcolor(0xEEEEEE));
+      QPainter plain_painter(&plain_image);
+      PainterCanvas plain(&plain_painter);
+      for (Canvas* c : {static_cast<Canvas*>(&kept), static_cast<Canvas*>(&plain)}) {
+        look.set(*c);
+        c->set_text_colour(colour);
+        // Twice each: the second time from what was kept.
+        for (int round = 0; round < 2; ++round)
+          for (size_t i = 0; i < texts.size(); ++i) c->text_out(3 + int(i) * 5 + round * 40, 2 + int(i) * 7, texts[i]);
+      }
+      plain_painter.end();
+      ASSERT_EQ(kept.image(), plain_image);
+    }
+  }
+}
+
+// Many rectangles at once, drawn again under the same or another mapping and clip
+// (merged ones are kept), give the pixels of filling them one at a time.
+TEST(Canvas, ManyRectanglesAgainEqualThemFilledOneByOne) {
+  std::vector<Rect> modules;
+  for (int row = 0; row < 9; ++row)
+    for (int col = 0; col < 21; ++col)
+      if ((row * 7 + col * 3) % 5 < 2) modules.push_back({col * 40, row * 40, col * 40 + 40, row * 40 + 40});
+  ASSERT_GE(modules.size(), 40u);
+  struct Case {
+    const char* what;
+    int dpi;
+    int origin_x;
+    std::optional<Rect> clip;
+  };
+  const Case cases[] = {
+      {"first", 96, 0, std::nullopt},      {"again", 96, 0, std::nullopt},   {"other dpi", 300, 0, std::nullopt},
+      {"moved origin", 96, 3, std::nullopt}, {"clipped", 96, 0, Rect{100, 60, 500, 200}},
+      {"first again", 96, 0, std::nullopt},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ImageCanvas many(120, 60), single(120, 60);
+    for (ImageCanvas* c : {&many, &single}) {
+      c->set_mm100_mapping(k.dpi, k.dpi);
+      Mapping m = c->mapping();
+      m.origin_x = k.origin_x;
+      c->set_mapping(m);
+      if (k.clip) c->set_clip_rect(*k.clip);
+    }
+    many.fill_rects(modules, Brush::solid(0x112233));
+    for (const Rect& r : modules) single.fill_rect(r, Brush::solid(0x112233));
+    ASSERT_EQ(many.image(), single.image());
+  }
 }
 
 TEST(Fonts, WindowsFacesResolveToInstalledFamilies) {
@@ -595,6 +820,38 @@ TEST(Gradient, DirectionsAndLimits) {
   c.gradient_rect(0, 0, 10, 2000, 1, kRed, kBlue);
   c.gradient_rect(0, 0, 2000, -5, 1, kRed, kBlue);
   EXPECT_EQ(count_not(c, kWhite), 0);
+}
+
+// Diagonal gradients are kept whole by size, direction and colours; each drawing,
+// the same gradient again elsewhere, cut by the device's edges, with other colours
+// or another direction, has every pixel the colour of its place in its own gradient.
+TEST(Gradient, KeptGradientsGiveEachPixelItsOwnColour) {
+  struct Case {
+    int x, y, w, h, direction;
+    std::vector<Rgb> colours;
+  };
+  const std::vector<Case> cases = {
+      {3, 4, 30, 20, 3, {kRed, kBlue}},
+      {40, 30, 30, 20, 3, {kRed, kBlue}},          // the same, elsewhere
+      {-10, -6, 30, 20, 3, {kRed, kBlue}},         // cut at the top left
+      {60, 45, 30, 20, 3, {kRed, kBlue}},          // cut at the bottom right
+      {3, 4, 30, 20, 3, {kBlue, kRed}},            // other colours
+      {3, 4, 30, 20, 4, {kRed, kBlue}},            // another direction
+      {3, 4, 30, 20, 7, {kRed, 0x00FF00, kBlue}},  // three colours
+      {3, 4, 31, 20, 8, {kRed, kBlue}},            // one wider
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.x) + "," + std::to_string(k.y) + " direction " + std::to_string(k.direction));
+    ImageCanvas c(80, 60, kWhite);
+    c.gradient_fill(k.x, k.y, k.w, k.h, k.direction, k.colours);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const int u = x - k.x, v = y - k.y;
+        const bool inside = u >= 0 && v >= 0 && u < k.w && v < k.h;
+        const Rgb want = inside ? gradient_colour_at(u, v, k.w, k.h, k.direction, k.colours) : kWhite;
+        ASSERT_EQ(pixel(c, x, y), want) << x << "," << y;
+      }
+  }
 }
 
 Font arial(int height) {

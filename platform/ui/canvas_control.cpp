@@ -1,11 +1,13 @@
 #include "platform/ui/canvas_control.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kv::ui {
 
@@ -65,8 +67,41 @@ std::string CanvasControl::to_bmp_bytes()
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+namespace {
+
+// KORVELL_PASS_LOG set: how long each mouse move on a canvas and each repaint of it
+// took, on standard error, to judge a drag by.
+bool timing_log()
+{
+    static const bool on = qEnvironmentVariableIsSet("KORVELL_PASS_LOG");
+    return on;
+}
+
+class Timing {
+public:
+    Timing(const char* what, const QString& name) : what_(what), name_(name)
+    {
+        if (timing_log())
+            timer_.start();
+    }
+    ~Timing()
+    {
+        if (timing_log())
+            std::fprintf(stderr, "korvell-timing %s %s %.3f ms\n", what_, qPrintable(name_),
+                         static_cast<double>(timer_.nsecsElapsed()) / 1e6);
+    }
+
+private:
+    const char* what_;
+    QString name_;
+    QElapsedTimer timer_;
+};
+
+} // namespace
+
 void CanvasControl::paintEvent(QPaintEvent*)
 {
+    const Timing timing("paint", objectName());
     QPainter painter(this);
     painter.fillRect(rect(), colour_from_rgb(canvas_.background_colour()));
     painter.drawImage(0, 0, canvas_.image());
@@ -94,6 +129,7 @@ void CanvasControl::mousePressEvent(QMouseEvent* e)
 
 void CanvasControl::mouseReleaseEvent(QMouseEvent* e)
 {
+    const Timing timing("mouse-release", objectName());
     const QPoint p = e->position().toPoint();
     const int keys = key_state_of(e->modifiers());
     if (e->button() == Qt::LeftButton && on_left_release)
@@ -106,6 +142,7 @@ void CanvasControl::mouseReleaseEvent(QMouseEvent* e)
 void CanvasControl::mouseMoveEvent(QMouseEvent* e)
 {
     if (on_mouse_move) {
+        const Timing timing("mouse-move", objectName());
         const QPoint p = e->position().toPoint();
         // Positions left of or above the control arrive negative while the mouse is captured.
         on_mouse_move(std::max(p.x(), 0), std::max(p.y(), 0), key_state_of(e->modifiers()));
