@@ -129,15 +129,30 @@ int32_t multicolor_char_colour(int32_t index, int k, int32_t default_colour)
     return multicolor_colour(view, k, default_colour);
 }
 
+namespace {
+
+// The box's sides in whole canvas units and the turn, with the canvas font set to
+// write characters that way.
+struct TurnedBox {
+    int r, x1, x2, y1, y2;
+};
+
+TurnedBox turn_font_for(gdi::Canvas& c, const Box& box, int rotation, int angle_at_zero)
+{
+    TurnedBox t{((rotation % 360) + 360) % 360, trunc_i(std::min(box.x1, box.x2)), trunc_i(std::max(box.x1, box.x2)),
+                trunc_i(std::min(box.y1, box.y2)), trunc_i(std::max(box.y1, box.y2))};
+    gdi::Font f = c.font();
+    f.escapement = t.r == 0 ? angle_at_zero : escapement_for(t.r);
+    c.set_font(f);
+    return t;
+}
+
+} // namespace
+
 void write_rotated_chars(gdi::Canvas& c, const std::string& text, const Box& box, int rotation, int advance,
                          int32_t colour, int32_t index, int angle_at_zero)
 {
-    const int r = ((rotation % 360) + 360) % 360;
-    const int x1 = trunc_i(std::min(box.x1, box.x2)), x2 = trunc_i(std::max(box.x1, box.x2));
-    const int y1 = trunc_i(std::min(box.y1, box.y2)), y2 = trunc_i(std::max(box.y1, box.y2));
-    gdi::Font f = c.font();
-    f.escapement = r == 0 ? angle_at_zero : escapement_for(r);
-    c.set_font(f);
+    const auto [r, x1, x2, y1, y2] = turn_font_for(c, box, rotation, angle_at_zero);
     int x = x1, y = y1;
     if (r == 90) {
         x = x2;
@@ -200,12 +215,7 @@ double fitted_gap(gdi::Canvas& c, const std::string& text, int target)
 void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box, int rotation, double gap,
                         int32_t colour, int32_t index, int angle_at_zero)
 {
-    const int r = ((rotation % 360) + 360) % 360;
-    const int x1 = trunc_i(std::min(box.x1, box.x2)), x2 = trunc_i(std::max(box.x1, box.x2));
-    const int y1 = trunc_i(std::min(box.y1, box.y2)), y2 = trunc_i(std::max(box.y1, box.y2));
-    gdi::Font f = c.font();
-    f.escapement = r == 0 ? angle_at_zero : escapement_for(r);
-    c.set_font(f);
+    const auto [r, x1, x2, y1, y2] = turn_font_for(c, box, rotation, angle_at_zero);
     // The first character's corner and the way the text runs, on the device.
     const bool along_y = r == 90 || r == 270;
     const int x0 = r == 90 || r == 180 ? x2 : x1;
