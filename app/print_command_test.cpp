@@ -332,6 +332,26 @@ protected:
         d.record_count = records;
         g_objects.push_back(o);
     }
+    // A two-field CSV source named `name`, its file written beside the label from `bytes`.
+    void add_csv_source(const std::string& name, const QString& file, const std::string& bytes, int32_t records)
+    {
+        QFile f(dir_.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), qint64(bytes.size()));
+        f.close();
+        LabelObject o;
+        o.name = name;
+        o.shape.kind = OBJ_DATA_SOURCE;
+        o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+        DataSourceProps& d = o.shape.data_source;
+        d.kind = SRC_TEXT;
+        d.text.path = file.toStdString();
+        d.text.separator = ",";
+        d.text.separator_kind = SEP_COMMA;
+        d.field_names = {"字段1", "字段2"};
+        d.record_count = records;
+        g_objects.push_back(o);
+    }
     // A QR code of the field at `position` of `source`, x from `x` mm on the label.
     static void add_bound_qr(const std::string& name, const std::string& source, int32_t position, float x)
     {
@@ -424,22 +444,10 @@ TEST_F(PrintBoundLabel, ACsvOfAHundredAndATableOfFortyPrintFortyLabelsEachWithBo
 {
     label_page();
     // A CSV source of 100 lines beside the label file, named by a relative path.
-    QFile lines(dir_.filePath("hundred.csv"));
-    ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
+    std::string lines;
     for (int i = 1; i <= 100; ++i)
-        lines.write(QString("S-%1,x\r\n").arg(i).toUtf8());
-    lines.close();
-    LabelObject csv;
-    csv.name = "csv";
-    csv.shape.kind = OBJ_DATA_SOURCE;
-    csv.shape.corners = {PointF{0, 0}, PointF{10, 10}};
-    csv.shape.data_source.kind = SRC_TEXT;
-    csv.shape.data_source.text.path = "hundred.csv";
-    csv.shape.data_source.text.separator = ",";
-    csv.shape.data_source.text.separator_kind = SEP_COMMA;
-    csv.shape.data_source.field_names = {"字段1", "字段2"};
-    csv.shape.data_source.record_count = 100;
-    g_objects.push_back(csv);
+        lines += "S-" + std::to_string(i) + ",x\r\n";
+    add_csv_source("csv", "hundred.csv", lines, 100);
     // The stored counts are stale on purpose: the run counts the sources itself.
     add_sqlite_source("forty", make_items("forty.db", 40), 7);
     add_bound_qr("line", "csv", 1, 0);
@@ -472,21 +480,7 @@ TEST_F(PrintBoundLabel, ACsvOfAwkwardLinesPrintsEachLineAsItsRecord)
     // No quoting: a quoted line break ends its line. The bytes E9 E9 are no UTF-8, so
     // the file reads as GBK; the last line has no line end; a line ends in CR alone.
     const std::string bytes = "L-1,a\r\n\"L-2,b\r\nL-3\",c\r\n\r\nL-5,\xE9\xE9\r\nL-6,e\rL-7,f";
-    QFile csv_file(dir_.filePath("awkward.csv"));
-    ASSERT_TRUE(csv_file.open(QIODevice::WriteOnly));
-    csv_file.write(bytes.data(), qint64(bytes.size()));
-    csv_file.close();
-    LabelObject csv;
-    csv.name = "csv";
-    csv.shape.kind = OBJ_DATA_SOURCE;
-    csv.shape.corners = {PointF{0, 0}, PointF{10, 10}};
-    csv.shape.data_source.kind = SRC_TEXT;
-    csv.shape.data_source.text.path = "awkward.csv";
-    csv.shape.data_source.text.separator = ",";
-    csv.shape.data_source.text.separator_kind = SEP_COMMA;
-    csv.shape.data_source.field_names = {"字段1", "字段2"};
-    csv.shape.data_source.record_count = 1;  // stale: the run counts the lines
-    g_objects.push_back(csv);
+    add_csv_source("csv", "awkward.csv", bytes, 1);  // stale: the run counts the lines
     add_bound_qr("first", "csv", 1, 0);
     add_bound_qr("second", "csv", 2, 20);
     const QString file = save("awkward.kvd");
@@ -522,21 +516,7 @@ TEST_F(PrintBoundLabel, ACsvWithAByteOfNoCodePageOnItsLastLinePrintsNothing)
     for (int i = 1; i <= 5000; ++i)
         bytes += "L-" + std::to_string(i) + ",x\r\n";
     bytes += "L-\xFF,x\r\n";
-    QFile csv_file(dir_.filePath("bad.csv"));
-    ASSERT_TRUE(csv_file.open(QIODevice::WriteOnly));
-    csv_file.write(bytes.data(), qint64(bytes.size()));
-    csv_file.close();
-    LabelObject csv;
-    csv.name = "csv";
-    csv.shape.kind = OBJ_DATA_SOURCE;
-    csv.shape.corners = {PointF{0, 0}, PointF{10, 10}};
-    csv.shape.data_source.kind = SRC_TEXT;
-    csv.shape.data_source.text.path = "bad.csv";
-    csv.shape.data_source.text.separator = ",";
-    csv.shape.data_source.text.separator_kind = SEP_COMMA;
-    csv.shape.data_source.field_names = {"字段1", "字段2"};
-    csv.shape.data_source.record_count = 5001;
-    g_objects.push_back(csv);
+    add_csv_source("csv", "bad.csv", bytes, 5001);
     add_bound_qr("first", "csv", 1, 0);
     const QString file = save("bad.kvd");
 
