@@ -761,25 +761,7 @@ TEST_F(PrintCommand, WithoutADisplayARunPrintsAndExitsZero)
 
 // ---------------------------------------------------------------- the preview is the printed page
 
-// Dark pixels of `a` without a dark pixel of `b` within `reach` pixels, `a` moved by (sx, sy).
-int unmatched_dark_pixels(const QImage& a, const QImage& b, int reach, int sx = 0, int sy = 0)
-{
-    const auto dark = [](const QImage& img, int x, int y) {
-        return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 128;
-    };
-    int missing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            if (!dark(a, x, y))
-                continue;
-            bool found = false;
-            for (int dy = -reach; dy <= reach && !found; ++dy)
-                for (int dx = -reach; dx <= reach && !found; ++dx)
-                    found = dark(b, x + sx + dx, y + sy + dy);
-            missing += found ? 0 : 1;
-        }
-    return missing;
-}
+using printing::testing::unmatched_dark_pixels;
 
 TEST_F(PrintCommand, ALabelPrinterJobAndItsPreviewAgreeWithinAPrinterDotInBothOrientations)
 {

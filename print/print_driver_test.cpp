@@ -516,25 +516,7 @@ TEST_F(PrintDriver, EachPreviewPageMatchesThePrintedPageWithinAPixel)
     }
 }
 
-// Dark pixels of `a` without a dark pixel of `b` within `reach` pixels.
-int unmatched_dark_pixels(const QImage& a, const QImage& b, int reach)
-{
-    const auto dark = [](const QImage& img, int x, int y) {
-        return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 128;
-    };
-    int missing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            if (!dark(a, x, y))
-                continue;
-            bool found = false;
-            for (int dy = -reach; dy <= reach && !found; ++dy)
-                for (int dx = -reach; dx <= reach && !found; ++dx)
-                    found = dark(b, x + dx, y + dy);
-            missing += found ? 0 : 1;
-        }
-    return missing;
-}
+using printing::testing::unmatched_dark_pixels;
 
 int dark_pixels(const QImage& a)
 {

@@ -237,27 +237,6 @@ QImage upright(const QImage& image, int rotation)
     return image.transformed(t);
 }
 
-// Dark pixels of `a` with no dark pixel of `b` within `reach` pixels, the two laid
-// on each other at their top-left corners.
-int unmatched_ink(const QImage& a, const QImage& b, int reach)
-{
-    const auto dark = [](const QImage& img, int x, int y) {
-        return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 128;
-    };
-    int missing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            if (!dark(a, x, y))
-                continue;
-            bool found = false;
-            for (int dy = -reach; dy <= reach && !found; ++dy)
-                for (int dx = -reach; dx <= reach && !found; ++dx)
-                    found = dark(b, x + dx, y + dy);
-            missing += found ? 0 : 1;
-        }
-    return missing;
-}
-
 // The dark module bounding box of a symbol, split into its rows' module centres,
 // compared with the rows the encoder gave.
 int row_mismatches(const QImage& symbol, const std::vector<std::string>& rows, int row_height)
@@ -474,8 +453,8 @@ TEST_P(PrinterBarcodeCups, EverySymbolDecodesFromThePrintedPagesAtEachRotation)
                     // In 0.01 mm the rings' box reaches the dots rounded once more: they
                     // may sit a dot further off than the cells.
                     const int reach = run.pixel_driver ? 1 : 2;
-                    EXPECT_EQ(unmatched_ink(got, want, reach), 0) << "turned dots the unturned symbol turned lacks";
-                    EXPECT_EQ(unmatched_ink(want, got, reach), 0) << "dots of the unturned symbol turned that are not printed";
+                    EXPECT_EQ(printing::testing::unmatched_dark_pixels(got, want, reach), 0) << "turned dots the unturned symbol turned lacks";
+                    EXPECT_EQ(printing::testing::unmatched_dark_pixels(want, got, reach), 0) << "dots of the unturned symbol turned that are not printed";
                 }
             }
             if (!*s.format && s.type < 50) {

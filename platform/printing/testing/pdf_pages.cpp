@@ -77,4 +77,20 @@ QRect dark_box(const QImage& src, int threshold, QRect area) {
   return QRect(QPoint(l, t), QPoint(r, b));
 }
 
+int unmatched_dark_pixels(const QImage& a, const QImage& b, int reach, int sx, int sy) {
+  const auto dark = [](const QImage& img, int x, int y) {
+    return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 128;
+  };
+  int missing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      if (!dark(a, x, y)) continue;
+      bool found = false;
+      for (int dy = -reach; dy <= reach && !found; ++dy)
+        for (int dx = -reach; dx <= reach && !found; ++dx) found = dark(b, x + sx + dx, y + sy + dy);
+      missing += found ? 0 : 1;
+    }
+  return missing;
+}
+
 }  // namespace kv::printing::testing

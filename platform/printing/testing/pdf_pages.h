@@ -26,4 +26,8 @@ std::vector<QImage> render_pages(const std::string& path, double dpi);
 // area (the whole image when empty); a null rect when there are none.
 QRect dark_box(const QImage& img, int threshold = 128, QRect area = {});
 
+// The dark pixels (grey below 128) of `a` with no dark pixel of `b` within `reach`
+// pixels, `a` laid on `b` moved by (sx, sy): 0 when b covers a within that reach.
+int unmatched_dark_pixels(const QImage& a, const QImage& b, int reach, int sx = 0, int sy = 0);
+
 }  // namespace kv::printing::testing
