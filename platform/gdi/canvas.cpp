@@ -1211,6 +1211,11 @@ struct PainterCanvas::JoinedPolygons {
   Mapping mapping;
   std::optional<QRectF> keep;
   QPainterPath path;
+  // The filled path in one opaque colour on clear, at mask_at: a picture device
+  // then takes it as one blit instead of filling the path again.
+  QImage mask;
+  QPoint mask_at;
+  QRgb mask_colour = 0;
 };
 
 PainterCanvas::JoinedPolygons* PainterCanvas::find_joined(std::span<const Point> points, std::span<const int> counts,
@@ -1247,9 +1252,9 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
   // pixels of slack cover a translation by half a pixel and smoothed edges.
   const std::optional<QRectF> keep = cull_bounds(*p);
   if (joinable) {
-    if (const JoinedPolygons* kept = find_joined(points, counts, keep)) {
+    if (JoinedPolygons* kept = find_joined(points, counts, keep)) {
       touch(kept->path.boundingRect().adjusted(0, 0, 1, 1));
-      p->drawPath(kept->path);
+      if (!blit_joined(*p, *kept)) p->drawPath(kept->path);
       return;
     }
   }
@@ -1299,6 +1304,42 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
   if (joined_.size() >= kKeptSets) joined_.erase(joined_.begin());
   joined_.push_back({std::vector<Point>(points.begin(), points.end()), std::vector<int>(counts.begin(), counts.end()),
                      mapping(), keep, std::move(joined)});
+}
+
+// A kept set drawn again onto a picture with an opaque solid brush: the path is
+// filled once into a mask of its own at whole-pixel offset (unsmoothed filling
+// of whole-pixel corners does not change under such a shift), and each later
+// pass lays that down over the picture; clear pixels leave it as it is, opaque
+// ones take the brush colour, exactly as filling the path does, clip included.
+bool PainterCanvas::blit_joined(QPainter& p, JoinedPolygons& j) {
+  if (brush_.style != BrushStyle::solid || p.device() == nullptr || p.device()->devType() != QInternal::Image)
+    return false;
+  const QBrush brush = p.brush();
+  if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255) return false;
+  if (p.compositionMode() != QPainter::CompositionMode_SourceOver || p.testRenderHint(QPainter::Antialiasing) ||
+      !p.transform().isIdentity())
+    return false;
+  const QRgb colour = brush.color().rgba();
+  if (j.mask.isNull() || j.mask_colour != colour) {
+    const QRect box = j.path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    constexpr qint64 kMaxMaskPixels = 1 << 20;
+    if (box.isEmpty() || qint64(box.width()) * box.height() > kMaxMaskPixels) return false;
+    QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
+    if (mask.isNull()) return false;
+    mask.fill(Qt::transparent);
+    QPainter mp(&mask);
+    mp.setRenderHint(QPainter::Antialiasing, false);
+    mp.setPen(Qt::NoPen);
+    mp.setBrush(brush.color());
+    mp.translate(-box.left(), -box.top());
+    mp.drawPath(j.path);
+    mp.end();
+    j.mask = std::move(mask);
+    j.mask_at = box.topLeft();
+    j.mask_colour = colour;
+  }
+  p.drawImage(j.mask_at, j.mask);
+  return true;
 }
 
 void PainterCanvas::gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) {

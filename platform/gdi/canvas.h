@@ -673,6 +673,7 @@ class PainterCanvas : public Canvas {
   struct JoinedPolygons;
   JoinedPolygons* find_joined(std::span<const Point> points, std::span<const int> counts,
                               const std::optional<QRectF>& keep);
+  bool blit_joined(QPainter& p, JoinedPolygons& j);
 
   QPaintDevice* device_ = nullptr;
   QPainter own_;
