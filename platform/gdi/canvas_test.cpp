@@ -333,6 +333,54 @@ TEST(Canvas, ManyRectanglesAgainEqualThemFilledOneByOne) {
     for (const Rect& r : modules) single.fill_rect(r, Brush::solid(0x112233));
     ASSERT_EQ(many.image(), single.image());
   }
+  // Pass after pass on one canvas (as the designer's back buffer), where a list
+  // filled again at the same place is laid down from what was kept of it: the
+  // pixels stay those of filling anew, over what is under it, through every change
+  // of colour, mapping, list, clip, smoothing and raster operation.
+  std::vector<Rect> fewer = modules;
+  fewer.erase(fewer.begin() + 5);
+  struct Pass {
+    const char* what;
+    Rgb colour;
+    int origin_x;
+    const std::vector<Rect>* list;
+    std::optional<Rect> clip = std::nullopt;
+    bool smooth = false;
+    RasterOp op = RasterOp::copy_pen;
+  };
+  const Pass passes[] = {
+      {"first", 0x112233, 0, &modules},        {"second", 0x112233, 0, &modules},
+      {"third", 0x112233, 0, &modules},        {"other colour", 0x30A0F0, 0, &modules},
+      {"other colour again", 0x30A0F0, 0, &modules},
+      {"colour back", 0x112233, 0, &modules},  {"moved", 0x112233, 3, &modules},
+      {"moved again", 0x112233, 3, &modules},  {"one module less", 0x112233, 0, &fewer},
+      {"one less again", 0x112233, 0, &fewer}, {"clipped", 0x112233, 0, &modules, Rect{100, 60, 500, 200}},
+      {"smoothed", 0x112233, 0, &modules, std::nullopt, true},
+      {"xor", 0x112233, 0, &modules, std::nullopt, false, RasterOp::xor_pen},
+      {"plain again", 0x112233, 0, &modules},
+  };
+  ImageCanvas back(120, 60);
+  for (const Pass& k : passes) {
+    SCOPED_TRACE(k.what);
+    ImageCanvas single(120, 60);
+    for (ImageCanvas* c : {&back, &single}) {
+      c->set_mm100_mapping(96, 96);
+      c->clear_clip();
+      c->set_antialias(false);
+      c->set_raster_op(RasterOp::copy_pen);
+      c->clear();
+      c->fill_rect(Rect{0, 300, 3000, 700}, Brush::solid(0xC08020));  // under the modules
+      Mapping m = c->mapping();
+      m.origin_x = k.origin_x;
+      c->set_mapping(m);
+      if (k.clip) c->set_clip_rect(*k.clip);
+      c->set_antialias(k.smooth);
+      c->set_raster_op(k.op);
+    }
+    back.fill_rects(*k.list, Brush::solid(k.colour));
+    for (const Rect& r : *k.list) single.fill_rect(r, Brush::solid(k.colour));
+    ASSERT_EQ(back.image(), single.image());
+  }
 }
 
 TEST(Fonts, WindowsFacesResolveToInstalledFamilies) {
