@@ -1131,7 +1131,7 @@ void PainterCanvas::fill_rects(std::span<const Rect> rects) {
     const bool maskable = mask_fits(*p);
     if (maskable && !keep)
       for (RectsMask& k : rect_masks_)
-        if (k.mapping == mapping_ && k.colour == p->brush().color().rgba() &&
+        if (k.rects.size() == rects.size() && k.mapping == mapping_ && k.colour == p->brush().color().rgba() &&
             std::equal(rects.begin(), rects.end(), k.rects.begin(), k.rects.end())) {
           touch(QRectF(k.reach));
           p->drawImage(k.at, k.mask);
@@ -1156,7 +1156,7 @@ void PainterCanvas::fill_rects(std::span<const Rect> rects) {
           std::string_view(reinterpret_cast<const char*>(rects.data()), rects.size_bytes()));
       const auto seen = std::find(seen_rects_.begin(), seen_rects_.end(), h);
       if (seen == seen_rects_.end()) {
-        if (seen_rects_.size() >= 64) seen_rects_.erase(seen_rects_.begin());
+        if (seen_rects_.size() >= 1024) seen_rects_.erase(seen_rects_.begin(), seen_rects_.begin() + 256);
         seen_rects_.push_back(h);
       } else {
         QRect reach;
@@ -1173,8 +1173,14 @@ void PainterCanvas::fill_rects(std::span<const Rect> rects) {
             mp.translate(-reach.left(), -reach.top());
             mp.drawRects(device.data(), int(device.size()));
             mp.end();
-            constexpr std::size_t kKeptMasks = 32;
-            if (rect_masks_.size() >= kKeptMasks) rect_masks_.erase(rect_masks_.begin());
+            // A label's symbols, a few hundred, within a budget of memory.
+            constexpr std::size_t kKeptMasks = 512;
+            constexpr qsizetype kMaskBytes = qsizetype(64) << 20;
+            rect_mask_bytes_ += mask.sizeInBytes();
+            while (!rect_masks_.empty() && (rect_masks_.size() >= kKeptMasks || rect_mask_bytes_ > kMaskBytes)) {
+              rect_mask_bytes_ -= rect_masks_.front().mask.sizeInBytes();
+              rect_masks_.erase(rect_masks_.begin());
+            }
             rect_masks_.push_back({mapping_, std::vector<Rect>(rects.begin(), rects.end()),
                                    p->brush().color().rgba(), std::move(mask), reach.topLeft(), reach});
             seen_rects_.erase(seen);

@@ -706,6 +706,7 @@ class PainterCanvas : public Canvas {
     QRect reach;
   };
   std::vector<RectsMask> rect_masks_;
+  qsizetype rect_mask_bytes_ = 0;
   std::vector<std::size_t> seen_rects_;
 };
 
