@@ -440,6 +440,72 @@ TEST_F(DesignerPass, PartialRepaintsAfterMovesResizesEditsAndUndosEqualAWholePas
     }
 }
 
+// Whole passes one after another on the same buffers, where the symbols drawn again
+// at the same place come from what the canvas kept of them, equal a whole pass on
+// new buffers that keep nothing yet, through changes of colour, data, place and zoom.
+TEST_F(DesignerPass, WholePassesAgainEqualAFirstPassOnNewBuffers)
+{
+    for (gdi::ImageCanvas* c : {&main, &back, &work2})
+        c->resize(600, 400);
+    build_mixed_label();
+    const auto move = [](int32_t i, float dx) {
+        for (PointF& p : g_objects[i].shape.corners)
+            p.x += dx;
+    };
+    // 2-D symbols stand at 11, 12, 23, 24 (MaxiCode), 35, 36, ...
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"first", [] {}},
+        {"second", [] {}},
+        {"third", [] {}},
+        {"symbol colours", [] {
+             for (int32_t i : {11, 12, 24, 35})
+                 g_objects[i].shape.barcode_2d.fore_colour = 0x2040C0;
+         }},
+        {"the same again", [] {}},
+        {"colours back", [] {
+             for (int32_t i : {11, 12, 24, 35})
+                 g_objects[i].shape.barcode_2d.fore_colour = 0;
+         }},
+        {"new data", [] {
+             g_objects[12].shape.barcode_2d.data = "other data";
+             g_objects[24].shape.barcode_2d.maxicode.secondary_message = "other data";
+         }},
+        {"moved", [&] { move(12, 300); move(24, -250); move(36, 120); }},
+        {"moved again", [] {}},
+        {"moved back", [&] { move(12, -300); move(24, 250); move(36, -120); }},
+        {"zoom", [] { g_view.zoom = 1.5f; }},
+        {"zoomed again", [] {}},
+        {"zoom back", [] { g_view.zoom = 1.0f; }},
+        {"at the old zoom again", [] {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        g_view.main_canvas = &main;
+        g_view.back_buffer = &back;
+        g_view.work_canvas2 = &work2;
+        step.change();
+        invalidate_designer_buffer();
+        draw_all_objects();
+        ASSERT_TRUE(last_designer_pass().full);
+        gdi::ImageCanvas ref_main(600, 400), ref_back(600, 400), ref_work2(600, 400);
+        for (gdi::ImageCanvas* c : {&ref_main, &ref_back, &ref_work2}) {
+            c->set_mm100_mapping(96, 96);
+            c->set_background_colour(0x7F8F6E);
+        }
+        g_view.main_canvas = &ref_main;
+        g_view.back_buffer = &ref_back;
+        g_view.work_canvas2 = &ref_work2;
+        invalidate_designer_buffer();
+        draw_all_objects();
+        ASSERT_TRUE(back.image() == ref_back.image());
+        ASSERT_TRUE(main.image() == ref_main.image());
+    }
+}
+
 // Drawing on the back buffer outside the pass (a preview) brings a whole pass.
 TEST_F(DesignerPass, ABackBufferDrawnOnOutsideThePassIsPaintedWhole)
 {

@@ -1124,6 +1124,19 @@ void PainterCanvas::fill_rects(std::span<const Rect> rects) {
     return keep && (d.right < keep->left() || d.left > keep->right() || d.bottom < keep->top() || d.top > keep->bottom());
   };
   if (rects.size() >= MergedRects::kWorthKeeping) {
+    p->setPen(Qt::NoPen);
+    p->setBrush(device_brush(brush_));
+    p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
+    // The same symbol again at the same place without a clip: laid down from its mask.
+    const bool maskable = mask_fits(*p);
+    if (maskable && !keep)
+      for (RectsMask& k : rect_masks_)
+        if (k.rects.size() == rects.size() && k.mapping == mapping_ && k.colour == p->brush().color().rgba() &&
+            std::equal(rects.begin(), rects.end(), k.rects.begin(), k.rects.end())) {
+          touch(QRectF(k.reach));
+          p->drawImage(k.at, k.mask);
+          return;
+        }
     // Merged whole and kept; the clip then leaves out what it does not meet.
     std::vector<QRect> device;
     if (!merged_rects().find(mapping_, rects, device)) {
@@ -1137,6 +1150,47 @@ void PainterCanvas::fill_rects(std::span<const Rect> rects) {
       merge_touching(device);
       merged_rects().keep(mapping_, rects, device);
     }
+    if (maskable && !keep && !device.empty()) {
+      // Seen twice at one place (a designer pass after another): keep its mask.
+      const std::size_t h = std::hash<std::string_view>{}(
+          std::string_view(reinterpret_cast<const char*>(rects.data()), rects.size_bytes()));
+      const auto seen = std::find(seen_rects_.begin(), seen_rects_.end(), h);
+      if (seen == seen_rects_.end()) {
+        if (seen_rects_.size() >= 1024) seen_rects_.erase(seen_rects_.begin(), seen_rects_.begin() + 256);
+        seen_rects_.push_back(h);
+      } else {
+        QRect reach;
+        for (const QRect& r : device) reach |= r;
+        constexpr qint64 kMaxMaskPixels = 1 << 20;
+        if (qint64(reach.width()) * reach.height() <= kMaxMaskPixels) {
+          QImage mask(reach.size(), QImage::Format_ARGB32_Premultiplied);
+          if (!mask.isNull()) {
+            mask.fill(Qt::transparent);
+            QPainter mp(&mask);
+            mp.setRenderHint(QPainter::Antialiasing, false);
+            mp.setPen(Qt::NoPen);
+            mp.setBrush(p->brush().color());
+            mp.translate(-reach.left(), -reach.top());
+            mp.drawRects(device.data(), int(device.size()));
+            mp.end();
+            // A label's symbols, a few hundred, within a budget of memory.
+            constexpr std::size_t kKeptMasks = 512;
+            constexpr qsizetype kMaskBytes = qsizetype(64) << 20;
+            rect_mask_bytes_ += mask.sizeInBytes();
+            while (!rect_masks_.empty() && (rect_masks_.size() >= kKeptMasks || rect_mask_bytes_ > kMaskBytes)) {
+              rect_mask_bytes_ -= rect_masks_.front().mask.sizeInBytes();
+              rect_masks_.erase(rect_masks_.begin());
+            }
+            rect_masks_.push_back({mapping_, std::vector<Rect>(rects.begin(), rects.end()),
+                                   p->brush().color().rgba(), std::move(mask), reach.topLeft(), reach});
+            seen_rects_.erase(seen);
+            touch(QRectF(reach));
+            p->drawImage(rect_masks_.back().at, rect_masks_.back().mask);
+            return;
+          }
+        }
+      }
+    }
     if (keep)
       std::erase_if(device, [&](const QRect& q) {
         return outside(Rect{q.x(), q.y(), q.x() + q.width(), q.y() + q.height()});
@@ -1145,9 +1199,6 @@ void PainterCanvas::fill_rects(std::span<const Rect> rects) {
     QRect reach;
     for (const QRect& r : device) reach |= r;
     touch(QRectF(reach));
-    p->setPen(Qt::NoPen);
-    p->setBrush(device_brush(brush_));
-    p->setBrushOrigin(brush_origin_.x, brush_origin_.y);
     p->drawRects(device.data(), int(device.size()));
     return;
   }
@@ -1211,6 +1262,11 @@ struct PainterCanvas::JoinedPolygons {
   Mapping mapping;
   std::optional<QRectF> keep;
   QPainterPath path;
+  // The filled path in one opaque colour on clear, at mask_at: a picture device
+  // then takes it as one blit instead of filling the path again.
+  QImage mask;
+  QPoint mask_at;
+  QRgb mask_colour = 0;
 };
 
 PainterCanvas::JoinedPolygons* PainterCanvas::find_joined(std::span<const Point> points, std::span<const int> counts,
@@ -1247,9 +1303,9 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
   // pixels of slack cover a translation by half a pixel and smoothed edges.
   const std::optional<QRectF> keep = cull_bounds(*p);
   if (joinable) {
-    if (const JoinedPolygons* kept = find_joined(points, counts, keep)) {
+    if (JoinedPolygons* kept = find_joined(points, counts, keep)) {
       touch(kept->path.boundingRect().adjusted(0, 0, 1, 1));
-      p->drawPath(kept->path);
+      if (!blit_joined(*p, *kept)) p->drawPath(kept->path);
       return;
     }
   }
@@ -1299,6 +1355,46 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
   if (joined_.size() >= kKeptSets) joined_.erase(joined_.begin());
   joined_.push_back({std::vector<Point>(points.begin(), points.end()), std::vector<int>(counts.begin(), counts.end()),
                      mapping(), keep, std::move(joined)});
+}
+
+// A kept set drawn again onto a picture with an opaque solid brush: the path is
+// filled once into a mask of its own at whole-pixel offset (unsmoothed filling
+// of whole-pixel corners does not change under such a shift), and each later
+// pass lays that down over the picture; clear pixels leave it as it is, opaque
+// ones take the brush colour, exactly as filling the path does, clip included.
+bool PainterCanvas::mask_fits(const QPainter& p) const {
+  if (brush_.style != BrushStyle::solid || p.device() == nullptr || p.device()->devType() != QInternal::Image)
+    return false;
+  const QBrush& brush = p.brush();
+  return brush.style() == Qt::SolidPattern && brush.color().alpha() == 255 &&
+         p.compositionMode() == QPainter::CompositionMode_SourceOver &&
+         !p.testRenderHint(QPainter::Antialiasing) && p.transform().isIdentity();
+}
+
+bool PainterCanvas::blit_joined(QPainter& p, JoinedPolygons& j) {
+  if (!mask_fits(p)) return false;
+  const QBrush brush = p.brush();
+  const QRgb colour = brush.color().rgba();
+  if (j.mask.isNull() || j.mask_colour != colour) {
+    const QRect box = j.path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    constexpr qint64 kMaxMaskPixels = 1 << 20;
+    if (box.isEmpty() || qint64(box.width()) * box.height() > kMaxMaskPixels) return false;
+    QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
+    if (mask.isNull()) return false;
+    mask.fill(Qt::transparent);
+    QPainter mp(&mask);
+    mp.setRenderHint(QPainter::Antialiasing, false);
+    mp.setPen(Qt::NoPen);
+    mp.setBrush(brush.color());
+    mp.translate(-box.left(), -box.top());
+    mp.drawPath(j.path);
+    mp.end();
+    j.mask = std::move(mask);
+    j.mask_at = box.topLeft();
+    j.mask_colour = colour;
+  }
+  p.drawImage(j.mask_at, j.mask);
+  return true;
 }
 
 void PainterCanvas::gradient_rect(int x, int y, int w, int h, int direction, Rgb c1, Rgb c2) {

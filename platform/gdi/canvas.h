@@ -673,6 +673,9 @@ class PainterCanvas : public Canvas {
   struct JoinedPolygons;
   JoinedPolygons* find_joined(std::span<const Point> points, std::span<const int> counts,
                               const std::optional<QRectF>& keep);
+  bool blit_joined(QPainter& p, JoinedPolygons& j);
+  // Whether a fill with p as it stands can be laid down from an opaque mask.
+  bool mask_fits(const QPainter& p) const;
 
   QPaintDevice* device_ = nullptr;
   QPainter own_;
@@ -692,6 +695,19 @@ class PainterCanvas : public Canvas {
   std::unordered_map<std::string, std::shared_ptr<QTextLayout>> layouts_;
   // The last sets of convex polygons filled, oldest first.
   std::vector<JoinedPolygons> joined_;
+  // Lists of many rectangles filled at least twice here in one colour, merged and
+  // filled once into a mask at `at`, oldest first; and those filled once (hashes).
+  struct RectsMask {
+    Mapping mapping;
+    std::vector<Rect> rects;
+    QRgb colour = 0;
+    QImage mask;
+    QPoint at;
+    QRect reach;
+  };
+  std::vector<RectsMask> rect_masks_;
+  qsizetype rect_mask_bytes_ = 0;
+  std::vector<std::size_t> seen_rects_;
 };
 
 // A canvas that keeps its own picture: back buffers, work copies and export

@@ -333,6 +333,54 @@ TEST(Canvas, ManyRectanglesAgainEqualThemFilledOneByOne) {
     for (const Rect& r : modules) single.fill_rect(r, Brush::solid(0x112233));
     ASSERT_EQ(many.image(), single.image());
   }
+  // Pass after pass on one canvas (as the designer's back buffer), where a list
+  // filled again at the same place is laid down from what was kept of it: the
+  // pixels stay those of filling anew, over what is under it, through every change
+  // of colour, mapping, list, clip, smoothing and raster operation.
+  std::vector<Rect> fewer = modules;
+  fewer.erase(fewer.begin() + 5);
+  struct Pass {
+    const char* what;
+    Rgb colour;
+    int origin_x;
+    const std::vector<Rect>* list;
+    std::optional<Rect> clip = std::nullopt;
+    bool smooth = false;
+    RasterOp op = RasterOp::copy_pen;
+  };
+  const Pass passes[] = {
+      {"first", 0x112233, 0, &modules},        {"second", 0x112233, 0, &modules},
+      {"third", 0x112233, 0, &modules},        {"other colour", 0x30A0F0, 0, &modules},
+      {"other colour again", 0x30A0F0, 0, &modules},
+      {"colour back", 0x112233, 0, &modules},  {"moved", 0x112233, 3, &modules},
+      {"moved again", 0x112233, 3, &modules},  {"one module less", 0x112233, 0, &fewer},
+      {"one less again", 0x112233, 0, &fewer}, {"clipped", 0x112233, 0, &modules, Rect{100, 60, 500, 200}},
+      {"smoothed", 0x112233, 0, &modules, std::nullopt, true},
+      {"xor", 0x112233, 0, &modules, std::nullopt, false, RasterOp::xor_pen},
+      {"plain again", 0x112233, 0, &modules},
+  };
+  ImageCanvas back(120, 60);
+  for (const Pass& k : passes) {
+    SCOPED_TRACE(k.what);
+    ImageCanvas single(120, 60);
+    for (ImageCanvas* c : {&back, &single}) {
+      c->set_mm100_mapping(96, 96);
+      c->clear_clip();
+      c->set_antialias(false);
+      c->set_raster_op(RasterOp::copy_pen);
+      c->clear();
+      c->fill_rect(Rect{0, 300, 3000, 700}, Brush::solid(0xC08020));  // under the modules
+      Mapping m = c->mapping();
+      m.origin_x = k.origin_x;
+      c->set_mapping(m);
+      if (k.clip) c->set_clip_rect(*k.clip);
+      c->set_antialias(k.smooth);
+      c->set_raster_op(k.op);
+    }
+    back.fill_rects(*k.list, Brush::solid(k.colour));
+    for (const Rect& r : *k.list) single.fill_rect(r, Brush::solid(k.colour));
+    ASSERT_EQ(back.image(), single.image());
+  }
 }
 
 TEST(Fonts, WindowsFacesResolveToInstalledFamilies) {
@@ -1363,17 +1411,40 @@ TEST(Shapes, ManyPolygonsFillThePixelsOfOneByOne) {
               << "mode " << int(mode) << " smooth " << smooth << " op " << int(op) << " clip " << clipped;
         }
   // Drawn again on the same canvas, the same polygons land where the mapping and
-  // the clip in force put them, not where they went the time before.
+  // the clip in force put them, not where they went the time before; a set drawn
+  // again at the same place (laid down from what was kept of it) gives the pixels
+  // of filling it anew, over what is under it, in the colour and clip of the time,
+  // with smoothing or another raster operation switched on in between.
   ImageCanvas many(160, 160);
   many.set_pen(Pen{PenStyle::null, 0, 0});
   many.set_brush(Brush::solid(0x2040C0));
+  enum class Clip { none, rect, part, ellipse, base };
   struct Pass {
     int origin_x, origin_y;
     int dpi;
-    bool clipped;
+    Clip clip;
+    Rgb colour = 0x2040C0;
+    bool ground = false;  // a stripe drawn first, under the cells
+    bool smooth = false;
+    RasterOp op = RasterOp::copy_pen;
   };
-  const Pass passes[] = {{0, 0, 96, false}, {0, 0, 96, false}, {7, 3, 96, false}, {7, 3, 48, false},
-                         {7, 3, 48, true},  {0, 0, 96, false}};
+  const Pass passes[] = {{0, 0, 96, Clip::none},
+                         {0, 0, 96, Clip::none},
+                         {0, 0, 96, Clip::none, 0x2040C0, true},
+                         {0, 0, 96, Clip::none, 0x10E030, true},
+                         {0, 0, 96, Clip::part, 0x10E030, true},
+                         {0, 0, 96, Clip::part, 0x10E030, true},
+                         {0, 0, 96, Clip::ellipse, 0x10E030, true},
+                         {0, 0, 96, Clip::ellipse, 0x10E030, true},
+                         {0, 0, 96, Clip::base, 0x10E030, true},
+                         {0, 0, 96, Clip::base, 0x2040C0, true},
+                         {0, 0, 96, Clip::none, 0x10E030, true, true},
+                         {0, 0, 96, Clip::none, 0x10E030, true, false, RasterOp::xor_pen},
+                         {0, 0, 96, Clip::none, 0x2040C0},
+                         {7, 3, 96, Clip::none},
+                         {7, 3, 48, Clip::none},
+                         {7, 3, 48, Clip::rect},
+                         {0, 0, 96, Clip::none}};
   for (const Pass& k : passes) {
     ImageCanvas one(160, 160);
     for (ImageCanvas* c : {&many, &one}) {
@@ -1384,12 +1455,25 @@ TEST(Shapes, ManyPolygonsFillThePixelsOfOneByOne) {
       m.origin_y = k.origin_y;
       c->set_mapping(m);
       c->set_pen(Pen{PenStyle::null, 0, 0});
-      c->set_brush(Brush::solid(0x2040C0));
-      if (k.clipped)
-        c->set_clip_rect({1000, 1000, 3000, 3000});
-      else
-        c->clear_clip();
+      c->clear_clip();
+      c->set_base_clip(std::nullopt);
+      c->set_antialias(false);
+      c->set_raster_op(RasterOp::copy_pen);
       c->clear();
+      if (k.ground) {
+        c->set_brush(Brush::solid(0xC08020));
+        c->rectangle(Rect{0, 250, 1100, 400});
+      }
+      c->set_brush(Brush::solid(k.colour));
+      c->set_antialias(k.smooth);
+      c->set_raster_op(k.op);
+      switch (k.clip) {
+        case Clip::none: break;
+        case Clip::rect: c->set_clip_rect({1000, 1000, 3000, 3000}); break;
+        case Clip::part: c->set_clip_rect({300, 200, 800, 450}); break;
+        case Clip::ellipse: c->set_clip_region(Region::ellipse(Rect{100, 100, 900, 550})); break;
+        case Clip::base: c->set_base_clip(Rect{10, 5, 30, 18}); break;
+      }
     }
     // The hexagons alone (a set kept whole), in 0.01 mm: about four device pixels
     // to a unit of the list above.
@@ -1402,8 +1486,8 @@ TEST(Shapes, ManyPolygonsFillThePixelsOfOneByOne) {
       one.polygon(std::span<const Point>(mm).subspan(at, std::size_t(n)));
       at += std::size_t(n);
     }
-    EXPECT_EQ(many.image(), one.image()) << "origin " << k.origin_x << "," << k.origin_y << " dpi " << k.dpi
-                                         << " clip " << k.clipped;
+    EXPECT_EQ(many.image(), one.image()) << "pass " << (&k - passes) << ": origin " << k.origin_x << ","
+                                         << k.origin_y << " dpi " << k.dpi << " clip " << int(k.clip);
   }
 }
 
