@@ -1392,6 +1392,16 @@ bool PainterCanvas::blit_joined(QPainter& p, JoinedPolygons& j) {
     j.mask = std::move(mask);
     j.mask_at = box.topLeft();
     j.mask_colour = colour;
+    // Within a budget of memory, as the rectangle masks: the oldest others give theirs up.
+    constexpr qsizetype kMaskBytes = qsizetype(32) << 20;
+    qsizetype bytes = 0;
+    for (const JoinedPolygons& k : joined_) bytes += k.mask.sizeInBytes();
+    for (JoinedPolygons& k : joined_) {
+      if (bytes <= kMaskBytes) break;
+      if (&k == &j || k.mask.isNull()) continue;
+      bytes -= k.mask.sizeInBytes();
+      k.mask = QImage();
+    }
   }
   p.drawImage(j.mask_at, j.mask);
   return true;
