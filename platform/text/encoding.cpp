@@ -224,10 +224,7 @@ std::string utf8_to_code_page(std::string_view utf8)
 std::string utf8_to_gbk(std::string_view utf8)
 {
     // The selector that marks a euro sign read as A2 E3 is no character of its own.
-    std::string plain(utf8);
-    for (std::size_t at = plain.find(kWideEuroUtf8); at != std::string::npos; at = plain.find(kWideEuroUtf8, at))
-        plain.erase(at + kEuroUtf8.size(), kWideEuroUtf8.size() - kEuroUtf8.size());
-    return convert("GB18030", "UTF-8", plain, "?", false).value_or(std::string());
+    return convert("GB18030", "UTF-8", plain_utf8(utf8), "?", false).value_or(std::string());
 }
 
 std::string gbk_to_utf8(std::string_view gbk)
