@@ -181,46 +181,25 @@ bool SqliteBackend::query(const std::string& sql, ResultTable& out, std::string&
     sqlite3_stmt* st = prepare_select(db_, sql, error);
     if (!st)
         return false;
-    const int ncol = sqlite3_column_count(st);
-    std::vector<const char*> decls(static_cast<size_t>(ncol));
-    for (int c = 0; c < ncol; ++c) {
-        Column col;
-        const char* name = sqlite3_column_name(st, c);
-        col.name = name ? name : "";
-        decls[size_t(c)] = sqlite3_column_decltype(st, c);
-        col.type = AD_EMPTY;
-        out.columns.push_back(std::move(col));
-    }
+    SqliteCursor cursor(db_, st);
     size_t bytes = 0;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        std::vector<Value> row;
-        row.reserve(size_t(ncol));
-        for (int c = 0; c < ncol; ++c) {
-            Column& col = out.columns[size_t(c)];
-            if (col.type == AD_EMPTY && sqlite3_column_type(st, c) != SQLITE_NULL)
-                col.type = type_of_decl(decls[size_t(c)], sqlite3_column_type(st, c));
-            row.push_back(value_of(st, c, col.type == AD_EMPTY ? type_of_decl(decls[size_t(c)], SQLITE_NULL) : col.type));
-            bytes += value_footprint(row.back());
-        }
+    std::vector<Value> row;
+    while (cursor.next(row)) {
+        for (const Value& v : row)
+            bytes += value_footprint(v);
         if (bytes > kMaxResultBytes) {
             error = "SQLite: the result is too large to read";
-            sqlite3_finalize(st);
             out = ResultTable{};
             return false;
         }
         out.rows.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE) {
-        error = std::string("SQLite: ") + sqlite3_errmsg(db_);
-        sqlite3_finalize(st);
+    if (!cursor.error().empty()) {
+        error = cursor.error();
         out = ResultTable{};
         return false;
     }
-    for (int c = 0; c < ncol; ++c)
-        if (out.columns[size_t(c)].type == AD_EMPTY)
-            out.columns[size_t(c)].type = type_of_decl(decls[size_t(c)], SQLITE_NULL);
-    sqlite3_finalize(st);
+    out.columns = cursor.columns();
     return true;
 }
 
