@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QThread>
 
 #include "platform/printing/printer.h"
 #include "platform/gdi/gui_test_env.h"

@@ -355,12 +355,13 @@ bool Printer::new_page() {
 
 bool Printer::end_job() {
   Impl& d = *d_;
+  // A refused call tells no reason of the job before it.
+  d.failure = JobFailure::none;
   if (!d.running) {
     d.error = "no job is running";
     return false;
   }
   d.close_device();
-  d.failure = JobFailure::none;
   const bool ok = d.submit();
   d.spool.reset();
   if (ok) d.error.clear();
