@@ -508,12 +508,23 @@ TEST_F(PanelScenario, TypedDecimalsUnderACommaLocale)
     QDir().mkpath(locales);
     const std::string build = "localedef -i de_DE -f UTF-8 '" + locales.toStdString() + "/de_DE.UTF-8' >/dev/null 2>&1";
     std::system(build.c_str());
-    const QByteArray kept_path = qgetenv("LOCPATH");
+    // Put back on every way out, a failed assertion too: a comma left in force would
+    // upset every later case in this program.
+    struct KeptLocale {
+        bool had_path = qEnvironmentVariableIsSet("LOCPATH");
+        QByteArray path = qgetenv("LOCPATH");
+        ~KeptLocale()
+        {
+            std::setlocale(LC_NUMERIC, "C");
+            if (had_path)
+                qputenv("LOCPATH", path);
+            else
+                qunsetenv("LOCPATH");
+        }
+    } kept;
     qputenv("LOCPATH", locales.toUtf8());
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
-        qputenv("LOCPATH", kept_path);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
         GTEST_SKIP() << "no de_DE locale could be built";
-    }
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     drag(6, {300, 300}, {420, 380});
@@ -523,8 +534,6 @@ TEST_F(PanelScenario, TypedDecimalsUnderACommaLocale)
     const QString shown = find<QLineEdit>("属性_总宽框")->text();
     type_enter("状左边框", "12.25");
     const float x = g_objects[1].shape.corners[0].x;
-    std::setlocale(LC_NUMERIC, "C");
-    qputenv("LOCPATH", kept_path);
     EXPECT_STREQ(probe, "0,5") << "the locale is in force";
     EXPECT_FLOAT_EQ(width, 3050.0f);
     EXPECT_EQ(shown, "30.50");

@@ -120,7 +120,9 @@ std::optional<double> parse_decimal(std::string_view text)
     if (t.empty())
         return std::nullopt;
     // The settings file writes a point whatever the locale's decimal separator.
-    const char* first = t.c_str() + (t[0] == '+' ? 1 : 0);
+    // from_chars takes no plus sign; one is skipped, but never before a second sign.
+    const bool plus = t[0] == '+' && (t.size() == 1 || (t[1] != '-' && t[1] != '+'));
+    const char* first = t.c_str() + (plus ? 1 : 0);
     const char* last = t.c_str() + t.size();
     double v = 0;
     const auto r = std::from_chars(first, last, v);

@@ -144,7 +144,8 @@ TEST_F(SettingsTest, NudgeStepKeepsItsNumber)
     struct Case {
         const char* stored;
         float expected;
-    } cases[] = {{"100", 100}, {"12.5", 12.5f}, {"-100", -100}, {"abc", 100}, {"", 100}};
+    } cases[] = {{"100", 100}, {"12.5", 12.5f}, {"-100", -100}, {"abc", 100}, {"", 100},
+                   {"+12.5", 12.5f}, {"+-100", 100}, {"++100", 100}};
     for (const Case& c : cases) {
         write_bytes(ini(), std::string("[Move_mm]\nDefault=") + c.stored + "\n");
         EXPECT_FLOAT_EQ(nudge_step_setting(), c.expected) << c.stored;

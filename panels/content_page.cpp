@@ -445,13 +445,7 @@ void on_field_chosen(const Names& n, int item)
     if (o == nullptr || source == nullptr || fields == nullptr || item < 0 || item >= fields->count())
         return;
     const std::string name = source->currentText().toStdString();
-    const int32_t at = data::find_source_object(name);
-    // The place is the field's own in that source, checked against its list; most kinds
-    // count their positions from 0, so the first column stands at 0.
-    const int32_t j = fields->itemData(item).toInt();
-    if (at < 1 || !data::source_field_listed(at, j))
-        return;
-    const int32_t position = data::source_field_position(at, j);
+    const int32_t position = chosen_field_position(source, fields, item);
     if (position < 0)
         return;
     const ShapeRecord before = o->shape;
@@ -856,6 +850,18 @@ int fill_field_combo(const std::string& source, QComboBox* combo)
         return 1;
     }
     return 0;
+}
+
+int32_t chosen_field_position(const QComboBox* source, const QComboBox* fields, int item)
+{
+    if (source == nullptr || fields == nullptr || item < 0 || item >= fields->count())
+        return -1;
+    const int32_t at = data::find_source_object(source->currentText().toStdString());
+    // Most kinds count their positions from 0, so the first column stands at 0.
+    const int32_t j = fields->itemData(item).toInt();
+    if (at < 1 || !data::source_field_listed(at, j))
+        return -1;
+    return data::source_field_position(at, j);
 }
 
 void set_code_table_text(QLineEdit* box, int32_t style)

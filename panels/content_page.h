@@ -20,6 +20,10 @@ enum class ContentMember { text, paragraph, linear, barcode_2d };
 // first); each item carries its field's 1-based place. 1 when the object exists, else 0.
 int fill_field_combo(const std::string& source, QComboBox* combo);
 
+// The stored place of the field chosen as `item` of `fields`, in the source named in
+// `source`: checked against that source's list, the first column at 0; -1 when none.
+int32_t chosen_field_position(const QComboBox* source, const QComboBox* fields, int item);
+
 // The alphabet of a serial style in the code-table box; the box takes typing only for
 // the custom alphabet (style 7).
 void set_code_table_text(QLineEdit* box, int32_t style);

@@ -162,12 +162,7 @@ void on_field_combo(int item)
     if (o == nullptr || source == nullptr || fields == nullptr || item < 0 || item >= fields->count())
         return;
     const std::string name = source->currentText().toStdString();
-    const int32_t at = data::find_source_object(name);
-    // As on the content pages: checked against the source's list, the first column at 0.
-    const int32_t j = fields->itemData(item).toInt();
-    if (at < 1 || !data::source_field_listed(at, j))
-        return;
-    const int32_t position = data::source_field_position(at, j);
+    const int32_t position = chosen_field_position(source, fields, item);
     if (position < 0)
         return;
     PictureProps& p = o->shape.picture;
