@@ -32,9 +32,12 @@ std::string general_13(double v)
     std::snprintf(buf, sizeof buf, "%.13g", v);
     std::string s = buf;
     if (s.find_first_of("eE") != std::string::npos) {
-        // Too large or too small for the plain form: write it out in full.
-        std::snprintf(buf, sizeof buf, "%.13f", v);
-        s = buf;
+        // Too large or too small for the plain form: write it out in full. A
+        // large value has up to 309 whole digits, more than the buffer holds.
+        const int n = std::snprintf(nullptr, 0, "%.13f", v);
+        s.assign(static_cast<std::size_t>(std::max(n, 0)) + 1, '\0');
+        std::snprintf(s.data(), s.size(), "%.13f", v);
+        s.pop_back();
         if (s.find('.') != std::string::npos) {
             while (!s.empty() && s.back() == '0')
                 s.pop_back();

@@ -7,6 +7,7 @@
 #include "document/label_format.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -145,6 +146,19 @@ TEST(SpecialProcessing, ChineseAmounts)
         EXPECT_EQ(chinese_amount(c.value, true), c.capital) << c.value;
         EXPECT_EQ(chinese_amount(c.value, false), c.simple) << c.value;
     }
+}
+
+TEST(SpecialProcessing, DecimalsOfANumberWithManyDigitsKeepEveryWholeDigit)
+{
+    // 1e70 written out in full is longer than any small buffer; the exact
+    // digits of the double are what the plain form shows.
+    char expected[512];
+    std::snprintf(expected, sizeof expected, "%.0f", 1e70);
+    const std::string whole = expected;
+    ASSERT_EQ(whole.size(), 71u);
+    EXPECT_EQ(format_decimals(1e70, 2, false), whole + ".00");
+    EXPECT_EQ(format_decimals(-1e70, 0, false), "-" + whole);
+    EXPECT_EQ(format_decimals(1e300, 1, false).size(), 301u + 2u);
 }
 
 TEST(SpecialProcessing, ObjectIndexPicksTheParagraphsOrTheTextsSettings)
