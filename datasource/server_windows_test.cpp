@@ -293,7 +293,7 @@ TEST_F(ServerWindow, MySqlRefusesAClosedPortAWrongPasswordAndAStatementTheLayerR
     click(w, "sql单选框1");
     type(w, "sql编辑框", "delete from goods");
     click(w, "mysql按钮");
-    ASSERT_EQ(messages_.size(), 1u) << messages_[0].text << " / " << messages_.back().text;
+    ASSERT_EQ(messages_.size(), 1u) << (messages_.empty() ? "" : messages_.front().text + " / " + messages_.back().text);
     EXPECT_EQ(messages_[0].text, "执行Sql语句错误！");
     EXPECT_FALSE(w.confirm());
 }
@@ -421,7 +421,7 @@ TEST_F(ServerWindow, CustomReopensItsTableByExactNameAndRefusesABadString)
     CustomSourceWindow w;
     type(w, "连接文本编辑框", "Driver={No Such Driver};PWD=s3cret;");
     click(w, "自定义连接");
-    ASSERT_EQ(messages_.size(), 1u) << messages_[0].text << " / " << messages_.back().text;
+    ASSERT_EQ(messages_.size(), 1u) << (messages_.empty() ? "" : messages_.front().text + " / " + messages_.back().text);
     EXPECT_EQ(messages_[0].text, "数据库连接失败！");
     expect_no_secret(w, "自定义状态条", "s3cret");
     EXPECT_EQ(find<QLineEdit>(w, "连接文本编辑框")->text(), "Driver={No Such Driver};PWD=s3cret;");

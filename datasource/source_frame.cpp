@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -40,12 +41,16 @@ std::string s(const QString& t) { return t.toStdString(); }
 
 double read_number(const std::string& text)
 {
+    // Record numbers and ports are typed with a point whatever the locale says.
     const char* begin = text.c_str();
-    while (*begin == ' ' || *begin == '\t')
+    const char* const last = begin + text.size();
+    while (begin < last && (*begin == ' ' || *begin == '\t'))
         ++begin;
-    char* end = nullptr;
-    const double v = std::strtod(begin, &end);
-    if (end == begin || !std::isfinite(v))
+    if (begin < last && *begin == '+' && begin + 1 < last && *(begin + 1) != '-')
+        ++begin;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(begin, last, v);
+    if (ec != std::errc() || end == begin || !std::isfinite(v))
         return 0;
     return v;
 }

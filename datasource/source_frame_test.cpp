@@ -2,7 +2,14 @@
 
 #include "platform/ui/qt_test_env.h"
 
+#include <QByteArray>
+#include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +29,39 @@ TEST(RangeBoxes, StartBoxNeverGoesBelowOne)
     };
     for (const Case& c : cases)
         EXPECT_EQ(settle_start(c.typed, c.step), c.expected) << c.typed << " step " << c.step;
+}
+
+// A comma locale in force (as a Qt program sets it from the environment) must not
+// cut "2.5" to 2 nor turn "+3" or a blank-led number into 0.
+TEST(RangeBoxes, NumbersAreReadWithAPointUnderACommaLocale)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string locales = folder.path().toStdString();
+    const std::string build = "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
+    std::system(build.c_str());
+    const QByteArray kept_path = qgetenv("LOCPATH");
+    qputenv("LOCPATH", QByteArray::fromStdString(locales));
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        qputenv("LOCPATH", kept_path);
+        GTEST_SKIP() << "no de_DE locale could be built";
+    }
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    const double half = read_number("2.5");
+    const double signed_three = read_number("+3");
+    const double blank_led = read_number(" \t12.25x");
+    const std::string start = settle_start("2.5", 0);
+    std::setlocale(LC_NUMERIC, "C");
+    qputenv("LOCPATH", kept_path);
+    EXPECT_STREQ(probe, "0,5") << "the locale is in force";
+    EXPECT_DOUBLE_EQ(half, 2.5);
+    EXPECT_DOUBLE_EQ(signed_three, 3);
+    EXPECT_DOUBLE_EQ(blank_led, 12.25);
+    EXPECT_EQ(start, "2.5");
+    EXPECT_DOUBLE_EQ(read_number("+-1"), 0);
+    EXPECT_DOUBLE_EQ(read_number("1e999"), 0);
+    EXPECT_DOUBLE_EQ(read_number("-7"), -7);
 }
 
 TEST(RangeBoxes, EndBoxIsHeldToItsLimit)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -26,15 +27,17 @@ double round_places(double value, int places)
     return value < 0 ? -r : r;
 }
 
+// Written with a point whatever the numeric locale (to_chars is locale-free).
 std::string general_13(double v)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.13g", v);
-    std::string s = buf;
+    // %.13f of the largest double has 309 whole digits.
+    char buf[400];
+    auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 13);
+    std::string s(buf, written.ptr);
     if (s.find_first_of("eE") != std::string::npos) {
         // Too large or too small for the plain form: write it out in full.
-        std::snprintf(buf, sizeof buf, "%.13f", v);
-        s = buf;
+        written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 13);
+        s.assign(buf, written.ptr);
         if (s.find('.') != std::string::npos) {
             while (!s.empty() && s.back() == '0')
                 s.pop_back();

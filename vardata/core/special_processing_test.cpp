@@ -5,11 +5,16 @@
 
 #include "document/globals.h"
 #include "document/label_format.h"
+#include "vardata/core/text_steps.h"
 
 #include <climits>
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <filesystem>
 #include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +150,52 @@ TEST(SpecialProcessing, ChineseAmounts)
         EXPECT_EQ(chinese_amount(c.value, true), c.capital) << c.value;
         EXPECT_EQ(chinese_amount(c.value, false), c.simple) << c.value;
     }
+}
+
+TEST(SpecialProcessing, DecimalsOfANumberWithManyDigitsKeepEveryWholeDigit)
+{
+    // 1e70 written out in full is longer than any small buffer; the exact
+    // digits of the double are what the plain form shows.
+    char expected[512];
+    std::snprintf(expected, sizeof expected, "%.0f", 1e70);
+    const std::string whole = expected;
+    ASSERT_EQ(whole.size(), 71u);
+    EXPECT_EQ(format_decimals(1e70, 2, false), whole + ".00");
+    EXPECT_EQ(format_decimals(-1e70, 0, false), "-" + whole);
+    EXPECT_EQ(format_decimals(1e300, 1, false).size(), 301u + 2u);
+}
+
+// A Qt program takes LC_NUMERIC from the environment; a comma locale must neither
+// cut "2.5" to 2 nor write "2,5".
+TEST(SpecialProcessing, DecimalsAndNumeralsReadAndWriteAPointUnderACommaLocale)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "kv-locale-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string build = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+    std::system(build.c_str());
+    const char* kept = std::getenv("LOCPATH");
+    const std::string kept_path = kept ? kept : "";
+    ::setenv("LOCPATH", folder.c_str(), 1);
+    const bool in_force = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    const std::string rounded = apply_special("2.5", mode(SPECIAL_DECIMALS, 2, false, true), false);
+    const std::string cut = apply_special("1234.567", mode(SPECIAL_DECIMALS, 1, true, false), false);
+    const std::string amount = apply_special("3.5", mode(SPECIAL_AMOUNT_SIMP), false);
+    const double read = read_number("12.25");
+    std::setlocale(LC_NUMERIC, "C");
+    if (kept)
+        ::setenv("LOCPATH", kept_path.c_str(), 1);
+    else
+        ::unsetenv("LOCPATH");
+    std::filesystem::remove_all(folder);
+    if (!in_force)
+        GTEST_SKIP() << "no de_DE locale could be built";
+    EXPECT_STREQ(probe, "0,5") << "the locale is in force";
+    EXPECT_EQ(rounded, "2.50");
+    EXPECT_EQ(cut, "1,234.5");
+    EXPECT_EQ(amount, "三元五角整");
+    EXPECT_DOUBLE_EQ(read, 12.25);
 }
 
 TEST(SpecialProcessing, ObjectIndexPicksTheParagraphsOrTheTextsSettings)

@@ -3,6 +3,8 @@
 #include "platform/text/chars.h"
 
 #include <cerrno>
+#include <clocale>
+#include <locale.h>
 #include <cstdlib>
 
 namespace kv::vardata {
@@ -68,10 +70,12 @@ double read_number(std::string_view raw)
             i = j;
         }
     }
-    // Only the checked prefix reaches strtod, so "inf", "nan" and hex forms never do.
+    // Only the checked prefix reaches strtod, so "inf", "nan" and hex forms never do;
+    // it reads in the C locale, so the point is a point whatever LC_NUMERIC says.
+    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
     const std::string prefix = s.substr(start, i - start);
     errno = 0;
-    const double v = std::strtod(prefix.c_str(), nullptr);
+    const double v = ::strtod_l(prefix.c_str(), nullptr, c_locale);
     return v;
 }
 

@@ -390,7 +390,7 @@ TEST_F(BatchWindowTest, TextExportReadsBackRecordByRecordAndRefusesValuesHolding
     choose_separator("逗号单选框3");
     messages.clear();
     w.on_batch_export();
-    ASSERT_EQ(messages.size(), 1u) << messages.back();
+    ASSERT_EQ(messages.size(), 1u) << (messages.empty() ? "" : messages.back());
     EXPECT_NE(messages[0].find("第8条记录（第7行）的字段“字段2”含有分隔符"), std::string::npos) << messages[0];
     EXPECT_FALSE(fs::exists(path("out.txt")));
     EXPECT_TRUE(registered.empty());
