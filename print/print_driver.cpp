@@ -428,19 +428,17 @@ int32_t PrintEngine::render_preview_page(int32_t wanted_page)
     m.dpi_y = dpi;
     const int across_px = gdi::mm_to_device_units(int(across), 1, dpi, dpi);
     const int down_px = gdi::mm_to_device_units(int(down), 2, dpi, dpi);
-    for (gdi::ImageCanvas* c : {&shown, &printed_page}) {
-        if (c == &printed_page && !turned)
-            continue;
-        if (c == &printed_page)
-            c->resize(down_px, across_px);
-        else
-            c->resize(across_px, down_px);
-        c->set_mapping(m);
-        c->clear_clip();
-        c->set_background_colour(0xFFFFFF);
-        c->set_background_image(QImage());
-        c->clear();
-    }
+    const auto blank = [&m](gdi::ImageCanvas& c, int w, int h) {
+        c.resize(w, h);
+        c.set_mapping(m);
+        c.clear_clip();
+        c.set_background_colour(0xFFFFFF);
+        c.set_background_image(QImage());
+        c.clear();
+    };
+    blank(shown, across_px, down_px);
+    if (turned)
+        blank(printed_page, down_px, across_px);
     struct ShowTurned {
         bool turned;
         gdi::ImageCanvas& printed;

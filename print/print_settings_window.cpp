@@ -53,6 +53,25 @@ void warning_box(const char* text, QWidget* parent)
     ui::show_message(ut(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, parent);
 }
 
+// Lays the run out with the window's settings; a quantity or sheet that cannot take a
+// label is refused with a message and false.
+bool layout_fits(const char* too_small, QWidget* parent)
+{
+    int32_t scratch = 0;
+    int32_t pages = g_print_engine.compute_layout(scratch);
+    if (pages < 0) {
+        error_box("打印数量无效！", parent);
+        return false;
+    }
+    if (pages > 0 && !sheet_geometry_fits())
+        pages = 0;
+    if (pages == 0) {
+        error_box(too_small, parent);
+        return false;
+    }
+    return true;
+}
+
 QPushButton* button(const char* caption, QWidget* parent)
 {
     auto* b = new QPushButton(qtr(caption), parent);
@@ -1076,20 +1095,9 @@ void PrintSettingsWindow::on_print_settings_ok()
     configure_engine();
     // Over an open preview the new layout is drawn at once: one that cannot be laid out
     // keeps this window open (the preview prepares its run again when it redraws).
-    if (print_window_links().preview_window_open && print_window_links().preview_window_open()) {
-        int32_t scratch = 0;
-        int32_t pages = g_print_engine.compute_layout(scratch);
-        if (pages < 0) {
-            error_box("打印数量无效！", this);
-            return;
-        }
-        if (pages > 0 && !sheet_geometry_fits())
-            pages = 0;
-        if (pages == 0) {
-            error_box("纸张页面尺寸小于标签尺寸！", this);
-            return;
-        }
-    }
+    if (print_window_links().preview_window_open && print_window_links().preview_window_open()
+        && !layout_fits("纸张页面尺寸小于标签尺寸！", this))
+        return;
     close_with(QDialog::Accepted);
 }
 
@@ -1102,18 +1110,8 @@ void PrintSettingsWindow::preview_or_print_from_settings(int print)
     read_print_settings_window();
     apply_printer_resolution(RES_SETTINGS_CHANGED);
     configure_engine();
-    int32_t scratch = 0;
-    int32_t pages = g_print_engine.compute_layout(scratch);
-    if (pages < 0) {
-        error_box("打印数量无效！", this);
+    if (!layout_fits("纸张尺寸小于标签尺寸！", this))
         return;
-    }
-    if (pages > 0 && !sheet_geometry_fits())
-        pages = 0;
-    if (pages == 0) {
-        error_box("纸张尺寸小于标签尺寸！", this);
-        return;
-    }
     PrintEntryServices& s = print_entry_services();
     if (print == 1 && (!s.installed_printer_count || s.installed_printer_count() < 1)) {
         error_box("没有发现安装打印机，无法打印！", this);

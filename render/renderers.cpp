@@ -308,24 +308,21 @@ gdi::Rect extent_of(const gdi::Canvas& c, const RenderContext& ctx, const LabelO
         break;
     case OBJ_BARCODE: {
         has_text = true;
-        text_ems = static_cast<double>(s.barcode.data.size() + s.barcode.head_text.size() +
-                                       s.barcode.tail_text.size() + s.barcode.binding.field_name.size() + 2);
         // The field name and the note of a symbol that cannot be made stand centred;
         // so does the human-readable line when centred, and the EAN and UPC digits,
         // spread over their bars, with the outer ones within the two ems below.
-        if (may_note)
-            text_ems = std::max(text_ems, static_cast<double>(translate_ui_text("不能生成条码").size() + 2));
+        const double note_ems = may_note ? static_cast<double>(translate_ui_text("不能生成条码").size() + 2) : 0.0;
+        text_ems = std::max(note_ems, static_cast<double>(s.barcode.data.size() + s.barcode.head_text.size() +
+                                                          s.barcode.tail_text.size() +
+                                                          s.barcode.binding.field_name.size() + 2));
         const int32_t t = s.barcode.type;
         if (t >= 23 && t <= 26) {
-            // The digits spread over the bars, the outer ones within the two ems
-            // below: at most as far out as the digits are wider than the box, and an
-            // em more for a check digit the data leaves out. Field names and the
+            // The digits reach at most as far out as they are wider than the box, and
+            // an em more for a check digit the data leaves out. Field names and the
             // note stay counted by the byte.
             const LinearBarcodeProps& p = s.barcode;
             const std::string shown = p.head_text + p.data + p.tail_text;
-            text_ems = static_cast<double>(p.binding.field_name.size());
-            if (may_note)
-                text_ems = std::max(text_ems, static_cast<double>(translate_ui_text("不能生成条码").size() + 2));
+            text_ems = std::max(note_ems, static_cast<double>(p.binding.field_name.size()));
             overrun = 0.5;
             text_px = 2.0 * (std::max(0.0, digits_width_px(p.font, zoom, shown) - r.width()) + font_px) + r.width();
         } else if (s.barcode.text_align == BTA_CENTRE) {

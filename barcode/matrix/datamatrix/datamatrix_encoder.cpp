@@ -161,13 +161,27 @@ std::string symbol_text(int size_idx, Data data)
     return out;
 }
 
+// The placement of every size, made once.
+const Placement& placement_of(int size_idx)
+{
+    static const std::vector<Placement> all = [] {
+        std::vector<Placement> v;
+        v.reserve(DmtxSymbolSquareCount + DmtxSymbolRectCount);
+        for (int i = 0; i < DmtxSymbolSquareCount + DmtxSymbolRectCount; ++i) {
+            v.emplace_back(dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixRows, i),
+                           dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixCols, i));
+            v.back().run();
+        }
+        return v;
+    }();
+    return all[static_cast<size_t>(size_idx)];
+}
+
 } // namespace
 
 std::string rows_from_codewords(const unsigned char* code, int size_idx)
 {
-    Placement placement(dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixRows, size_idx),
-                        dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixCols, size_idx));
-    placement.run();
+    const Placement& placement = placement_of(size_idx);
     return symbol_text(size_idx, [&](int r, int c) { return placement.dark(code, r, c); });
 }
 
@@ -195,22 +209,6 @@ const Field& field()
 {
     static const Field f;
     return f;
-}
-
-// The placement of every size below 144 x 144, made once.
-const Placement& placement_of(int size_idx)
-{
-    static const std::vector<Placement> all = [] {
-        std::vector<Placement> v;
-        v.reserve(DmtxSymbolSquareCount + DmtxSymbolRectCount);
-        for (int i = 0; i < DmtxSymbolSquareCount + DmtxSymbolRectCount; ++i) {
-            v.emplace_back(dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixRows, i),
-                           dmtxGetSymbolAttribute(DmtxSymAttribMappingMatrixCols, i));
-            v.back().run();
-        }
-        return v;
-    }();
-    return all[static_cast<size_t>(size_idx)];
 }
 
 // For k error words: the products of every byte with the generator's coefficients
