@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "app/services.h"
 #include "app/settings_window.h"
+#include "panels/numbers.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 
@@ -31,7 +32,7 @@ void MainWindow::settings_command()
         g_nudge_step = applied.nudge_step > 0 ? applied.nudge_step : g_nudge_step;
         if (nudge_box_ != nullptr) {
             const ui::UpdatingControls guard;
-            nudge_box_->setText(QString::number(g_nudge_step / 100.0, 'f', 2) + " mm");
+            nudge_box_->setText(QString::fromStdString(panels::format_position(g_nudge_step)));
         }
         if (g_page_view != nullptr)
             g_page_view->set_canvas_colour(g_canvas_background);

@@ -615,3 +615,169 @@ TEST_F(PanelScenario, TheFirstColumnOfAnSqliteSourceCanBeChosen)
 
 } // namespace
 } // namespace kv
+
+#include "render/barcodes.h"
+
+#include <ZXing/ReadBarcode.h>
+#include <ZXing/TextUtfEncoding.h>
+
+namespace kv {
+namespace {
+
+// The symbol of a linear barcode drawn as for printing, read back with zxing-cpp.
+std::string decode_symbol(const LinearBarcodeProps& b)
+{
+    gdi::ImageCanvas canvas(2000, 300);
+    render::LinearSymbolRequest r;
+    r.props = &b;
+    r.scale = 0.2;
+    r.box = {60, 40, 1940, 260};
+    bool drawn = false;
+    render::paint_linear(canvas, r, drawn);
+    if (!drawn)
+        return "(not drawn)";
+    const QImage img = canvas.image().convertToFormat(QImage::Format_Grayscale8);
+    ZXing::ImageView view(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum,
+                          static_cast<int>(img.bytesPerLine()));
+    const ZXing::Result result = ZXing::ReadBarcode(view);
+    return result.isValid() ? ZXing::TextUtfEncoding::ToUtf8(result.text()) : std::string("(not read)");
+}
+
+class LinearScenario : public PanelScenario {
+protected:
+    // A new EAN-13 dragged with the linear barcode tool; its index.
+    int32_t draw_ean13(QPoint from, QPoint to)
+    {
+        auto* type = find<QComboBox>("条码类型组合框");
+        type->setCurrentIndex(type->findData(24));
+        drag(1, from, to);
+        const int32_t i = static_cast<int32_t>(g_objects.size());
+        EXPECT_EQ(g_objects[i].shape.kind, OBJ_BARCODE);
+        EXPECT_EQ(g_objects[i].shape.barcode.type, 24);
+        return i;
+    }
+};
+
+TEST_F(LinearScenario, TheCharacterInputWindowHandsOverTheWholeEntryOfTheChosenType)
+{
+    struct Row {
+        const char* ai;
+        const char* data;
+    };
+    struct Case {
+        int32_t type;
+        const char* typed;
+        std::vector<Row> rows;
+        const char* stored;
+        const char* layout;
+        const char* decoded;
+    } cases[] = {
+        {16, "HELLOWORLD123456", {}, "HELLOWORLD123456", "", "HELLOWORLD123456"},
+        {43, "", {{"01", "0950110153000"}, {"10", "ABC"}}, "010950110153000310ABC", "2-14,2-3",
+         "010950110153000310ABC"},
+        {24, "400638133393", {}, "4006381333931", "", "4006381333931"},
+    };
+    int y = 200;
+    for (const Case& c : cases) {
+        const int32_t i = draw_ean13({300, y}, {450, y + 60});
+        y += 90;
+        const int before = snapshots_;
+        bool opened = false;
+        ui::testing::when_modal_opens([&](QWidget* modal) {
+            opened = true;
+            auto* list = modal->findChild<QComboBox*>("类型组合框辅助");
+            list->setCurrentIndex(list->findData(c.type));
+            int k = 1;
+            for (const Row& r : c.rows) {
+                auto* ai = modal->findChild<QComboBox*>(QString("AI值组合框%1").arg(k));
+                for (int n = 1; n < ai->count(); ++n)
+                    if (ai->itemText(n).left(4).trimmed() == QString::fromUtf8(r.ai)) {
+                        ai->setCurrentIndex(n);
+                        break;
+                    }
+                QTest::keyClicks(modal->findChild<QLineEdit*>(QString("条码数字%1").arg(k)), QString::fromUtf8(r.data));
+                ++k;
+            }
+            if (c.rows.empty())
+                QTest::keyClicks(modal->findChild<QLineEdit*>("条码数字辅助"), QString::fromUtf8(c.typed));
+            QTest::mouseClick(modal->findChild<QPushButton*>("确认"), Qt::LeftButton);
+            if (modal->isVisible())
+                static_cast<QDialog*>(modal)->reject();
+        });
+        find<QAbstractButton>("辅助输入按钮")->click();
+        settle();
+        ASSERT_TRUE(opened) << c.type;
+        EXPECT_TRUE(messages_.empty()) << c.type << ": " << (messages_.empty() ? "" : messages_.front());
+        messages_.clear();
+        const LinearBarcodeProps& b = g_objects[i].shape.barcode;
+        EXPECT_EQ(b.type, c.type);
+        EXPECT_EQ(b.data, c.stored) << c.type;
+        if (c.type == 43) {
+            EXPECT_EQ(b.gs1_layout, c.layout);
+        }
+        EXPECT_EQ(snapshots_, before + 1) << c.type;
+        EXPECT_EQ(decode_symbol(b), c.decoded) << c.type;
+        if (c.type != 24) {
+            EXPECT_EQ(find<QLineEdit>("条码数字编辑框")->text().toStdString(), c.stored) << c.type;
+        }
+    }
+}
+
+TEST_F(LinearScenario, ADraggedEan13KeepsItsMagnificationWhenItsWidthIsBetweenTheScaleSteps)
+{
+    const int32_t i = draw_ean13({300, 300}, {520, 380});
+    const LinearBarcodeProps& b = g_objects[i].shape.barcode;
+    EXPECT_NE(b.options.module_width, 12.992f) << "the drag sets the width";
+    EXPECT_EQ(find<QComboBox>("条码缩放组合框")->currentIndex(), 0) << "no scale step matches";
+    EXPECT_EQ(b.options.ean.magnification, 4.0f);
+
+    // Selected again: the page shows it again and still writes nothing into it.
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {900, 650});
+    settle();
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {400, 340});
+    settle();
+    ASSERT_EQ(designer::selected_index(), i);
+    EXPECT_EQ(g_objects[i].shape.barcode.options.ean.magnification, 4.0f);
+    EXPECT_EQ(decode_symbol(g_objects[i].shape.barcode), g_objects[i].shape.barcode.data);
+}
+
+TEST_F(PanelScenario, ANudgeStepWithMoreDecimalsThanTheBoxShowsKeepsItsValue)
+{
+    drag(6, {300, 300}, {420, 380});
+    ASSERT_EQ(g_objects.size(), 1);
+    const float x = g_objects[1].shape.corners[0].x;
+    window_->activateWindow();
+    QApplication::setActiveWindow(window_);
+    auto* box = find<QLineEdit>("微调框");
+    box->setFocus();
+    settle();
+    ASSERT_TRUE(box->hasFocus());
+    // Enter hands the focus to the canvas: the box is left, too.
+    type_enter("微调框", "0.125");
+    EXPECT_FALSE(box->hasFocus());
+    EXPECT_EQ(box->text(), "0.13 mm");
+    EXPECT_FLOAT_EQ(g_nudge_step, 12.5f);
+    EXPECT_FLOAT_EQ(nudge_step_setting(), 12.5f);
+
+    // The arrow keys move by the whole units of the step, Shift by five steps.
+    canvas()->setFocus();
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QKeyEvent shift_right(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
+    QApplication::sendEvent(canvas(), &right);
+    QApplication::sendEvent(canvas(), &shift_right);
+    EXPECT_FLOAT_EQ(g_objects[1].shape.corners[0].x, x + 12 + 62);
+
+    // The step read from Ksystem.ini at start-up is kept when the box is passed through.
+    ASSERT_TRUE(write_nudge_step_setting(37.5f));
+    load_designer_defaults(window_);
+    box->setFocus();
+    settle();
+    canvas()->setFocus();
+    settle();
+    EXPECT_EQ(box->text(), "0.38 mm");
+    EXPECT_FLOAT_EQ(g_nudge_step, 37.5f);
+    EXPECT_FLOAT_EQ(nudge_step_setting(), 37.5f);
+}
+
+} // namespace
+} // namespace kv

@@ -18,6 +18,7 @@
 #include "designer/designer_canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/input_window.h"
+#include "panels/numbers.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 #include "vardata/windows/batch_window.h"
@@ -83,7 +84,7 @@ void load_designer_defaults(MainWindow* window)
     if (window != nullptr) {
         if (auto* box = window->findChild<QLineEdit*>("微调框")) {
             const ui::UpdatingControls guard;
-            box->setText(QString::number(g_nudge_step / 100.0, 'f', 2) + " mm");
+            box->setText(QString::fromStdString(panels::format_position(g_nudge_step)));
         }
         fill_colour_palette(window->canvas("颜色画板2"));
         add_designer_tooltips(window);

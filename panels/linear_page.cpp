@@ -498,7 +498,7 @@ void fill_linear_barcode_page()
     }
 }
 
-void load_linear_barcode(const LinearBarcodeProps& b, LabelObject* live)
+void load_linear_barcode(const LinearBarcodeProps& b)
 {
     const int32_t type = b.type;
     if (type == 35) {
@@ -563,14 +563,12 @@ void load_linear_barcode(const LinearBarcodeProps& b, LabelObject* live)
         set_enabled("条码_是否附加字符选择框", false);
         set_enabled("条码_是否分段效果选择框", false);
         set_checked("条码静区标记选择框", e.quiet_zone_marks);
+        // Loading only shows: a width between the scale steps shows "Auto" and leaves the
+        // object's magnification as stored (a new dragged symbol keeps its step).
         const int item = magnification_combo_index(b.options.module_width);
         select_item("条码缩放组合框", item);
-        if (item <= 0) {
-            if (live != nullptr)
-                live->shape.barcode.options.ean.magnification = 0.0f;
-        } else {
+        if (item > 0)
             select_item("条码比率组合框", 0);
-        }
         set_checked("条码截断条选择框", e.truncated);
         set_checked("条码附加码选择框", e.addon_on);
         set_enabled("条码附加码设置按钮", checked("条码附加码选择框"));
@@ -653,6 +651,29 @@ void check_barcode_data_input()
     if (stored == b.data)
         return;
     o->shape.barcode.data = stored;
+    regenerate_object(painter(), current());
+    panel_services().draw_all_objects();
+    panel_services().push_undo_snapshot();
+    show_selection_size();
+}
+
+void apply_entered_type_and_data(const std::string& data)
+{
+    LabelObject* o = linear_object();
+    if (o == nullptr)
+        return;
+    LinearBarcodeProps& b = o->shape.barcode;
+    const int32_t type = chosen_type();
+    if (type > 0)
+        b.type = type;
+    b.data = data;
+    b.options.check_digit = checked("条码自校验选择框");
+    {
+        // The page is set up for the new type and shows the data as a load shows it; the
+        // object keeps the whole entry, check digit and add-on included.
+        const ui::UpdatingControls guard;
+        load_linear_barcode(b);
+    }
     regenerate_object(painter(), current());
     panel_services().draw_all_objects();
     panel_services().push_undo_snapshot();
@@ -981,6 +1002,7 @@ void link_linear_page()
     l.push_undo_snapshot = [] { panel_services().push_undo_snapshot(); };
     l.regenerate_object = [](int index) { regenerate_object(painter(), index); };
     l.show_selection_size = [] { show_selection_size(); };
+    l.on_barcode_type_changed = [](const std::string& data) { apply_entered_type_and_data(data); };
     l.main_window = [] { return panel_services().main_window ? panel_services().main_window() : nullptr; };
 }
 

@@ -33,10 +33,13 @@ void set_prompt_limit_for_type();
 
 // Enabling, input rule and option tab of the page for the type chosen in "条码类型组合框".
 void fill_linear_barcode_page();
-// The linear branch of the panel load; `live` is the real current object.
-void load_linear_barcode(const LinearBarcodeProps& b, LabelObject* live);
+// The linear branch of the panel load.
+void load_linear_barcode(const LinearBarcodeProps& b);
 // Enter in the data box: checks the data for the type, stores it, redraws and records.
 void check_barcode_data_input();
+// The character input window's entry: the type chosen on the page and the data go to the
+// current object, the page is set up for the type, the object redrawn and recorded.
+void apply_entered_type_and_data(const std::string& data);
 
 void build_linear_page(QWidget* page);
 // The new linear barcode record from the page (into designer::g_default_barcode_style).

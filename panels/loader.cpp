@@ -290,7 +290,7 @@ void load_properties_to_panel(int kind)
         case OBJ_DATA_SOURCE: load_source_kind(s.data_source.kind); break;
         case OBJ_PICTURE: load_picture(s.picture); break;
         case OBJ_TEXT: load_text(s); break;
-        case OBJ_BARCODE: load_linear_barcode(s.barcode, current_object()); break;
+        case OBJ_BARCODE: load_linear_barcode(s.barcode); break;
         case OBJ_2D_BARCODE:
             load_2d_barcode(s.barcode_2d);
             load_content_section(ContentMember::barcode_2d, s);

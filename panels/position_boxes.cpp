@@ -279,17 +279,23 @@ void on_position_enter()
     panel_services().focus_main_canvas();
 }
 
+void show_nudge_step()
+{
+    const ui::UpdatingControls guard;
+    write_box("微调框", format_position(nudge_step()));
+}
+
 void on_nudge_step_confirmed()
 {
+    // The box shows two decimals: its own text read back would round a finer step
+    // (0.125 mm shown as "0.13 mm"), so only a changed text sets the step.
+    const std::string typed = box_text("微调框");
     float step = nudge_step();
-    if (to_label_units(read_position_number(box_text("微调框")), step)) {
+    if (typed != format_position(nudge_step()) && to_label_units(read_position_number(typed), step)) {
         nudge_step() = step;
         panel_services().store_nudge_step(step);
     }
-    {
-        const ui::UpdatingControls guard;
-        write_box("微调框", format_position(nudge_step()));
-    }
+    show_nudge_step();
     panel_services().focus_main_canvas();
 }
 

@@ -22,6 +22,9 @@ bool resize_to_typed_size();
 // While a rectangle is dragged: its size at the current zoom.
 void show_live_size(int kind);
 
+// The nudge step into "微调框", in the form the box reads back.
+void show_nudge_step();
+
 // The tool bar "对齐工具条组件" with the position boxes and the nudge-step box.
 void build_position_bar(QMainWindow* window);
 // The size boxes inside the size group "属性_总底".

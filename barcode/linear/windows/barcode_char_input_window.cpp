@@ -391,8 +391,12 @@ bool BarcodeCharInputWindow::confirm_barcode_input()
     auto* main_check = qobject_cast<QCheckBox*>(find_main_control("条码自校验选择框"));
     {
         ui::UpdatingControls updating;
-        if (main_data != nullptr)
+        if (main_data != nullptr) {
+            // The box still has the previous type's limit, which would cut the entry; the
+            // page sets the new type's limit up when the type change is applied.
+            main_data->setMaxLength(kNoLimit);
             main_data->setText(r);
+        }
         if (main_type != nullptr)
             main_type->setCurrentIndex(type_list_->currentIndex());
         else if (object != nullptr)
