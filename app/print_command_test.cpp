@@ -2,6 +2,8 @@
 // file to the default queue of a private CUPS server with no window shown.
 
 #include "app/print_link.h"
+#include "app/printer_control.h"
+#include "app/printer_hooks.h"
 #include "barcode/linear/barcode_types.h"
 #include "export/print_images_window.h"
 #include "platform/image/image.h"
@@ -707,6 +709,9 @@ TEST_F(PrintCommand, ARunRefusedBecauseKorvellIsRunningExitsNonZeroAndSaysWhyOnS
         SCOPED_TRACE(unattended ? "KORVELL_UNATTENDED" : "offscreen");
         EXPECT_EQ(run(label, run_environment(unattended), 30000), 1) << errors_.toStdString();
         EXPECT_TRUE(errors_.contains(QString::fromUtf8("Korvell 已经启动，请不要重复运行！"))) << errors_.toStdString();
+        // It ends as every run that prints nothing ends.
+        EXPECT_TRUE(errors_.trimmed().endsWith("korvell -Print: " + label + ": " + QString::fromUtf8("没有打印任何标签")))
+            << errors_.toStdString();
     }
     EXPECT_EQ(designer.state(), QProcess::Running);
     designer.kill();
@@ -1088,6 +1093,117 @@ TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheB
 }
 
 // ---------------------------------------------------------------- a quantity from a field
+
+// Ten labels of a Code 128 serial counting down from 3, beside a QR code that always
+// prints: the serial shows 3 2 1 0, then is left off six labels; nobody is asked.
+class CountDownLabel : public PrintBoundLabel {
+protected:
+    QString write_label()
+    {
+        label_page();
+        g_print_settings.label_quantity = 10;
+        LabelObject serial;
+        serial.name = "serial";
+        serial.shape.kind = OBJ_BARCODE;
+        serial.shape.corners = {PointF{200, 200}, PointF{1600, 1400}};
+        LinearBarcodeProps& b = serial.shape.barcode;
+        b.type = 33;  // Code 128, code sets chosen by the data
+        b.fore_colour = 0;
+        b.back_colour = 0xFFFFFF;
+        b.show_text = false;
+        b.font.face = "Arial";
+        b.font.size = 8;
+        b.options.module_width = 10;
+        b.options.ratio = 2.5f;
+        b.data = "3";
+        b.content_mode = CONTENT_SERIAL;
+        b.serial.direction = 1;
+        b.serial.step = 1;
+        g_objects.push_back(serial);
+        LabelObject qr;
+        qr.name = "always";
+        qr.shape.kind = OBJ_2D_BARCODE;
+        qr.shape.corners = {PointF{2400, 200}, PointF{3800, 1600}};
+        Barcode2DProps& q = qr.shape.barcode_2d;
+        q.type = 51;
+        q.fore_colour = 0;
+        q.back_colour = 0xFFFFFF;
+        q.module_size = 20;
+        q.qr.error_level = 1;
+        q.qr.auto_grow = true;
+        q.qr.mask = -1;
+        q.data = "Always";
+        g_objects.push_back(qr);
+        return save("count_down.kvd");
+    }
+    // The one printed page: 3 2 1 0 and six labels without the serial, the QR code on all.
+    void expect_printed(const std::string& out)
+    {
+        const auto pages = printing::testing::render_pages(out, 300);
+        ASSERT_EQ(pages.size(), 1u);
+        const char* serials[] = {"3", "2", "1", "0", "", "", "", "", "", ""};
+        for (int k = 0; k < 10; ++k) {
+            SCOPED_TRACE(k);
+            const QImage left = slot_part(pages[0], k, 0, 20, 300);
+            if (k < 4) {
+                EXPECT_EQ(decode_symbol(left, ZXing::BarcodeFormat::Code128), serials[k]);
+            } else {
+                EXPECT_TRUE(printing::testing::dark_box(left, 128).isNull());
+            }
+            EXPECT_EQ(decode_qr(slot_part(pages[0], k, 20, 20, 300)), "Always");
+        }
+    }
+};
+
+TEST_F(CountDownLabel, TheCommandLinePrintsThreeTwoOneZeroAndSixLabelsWithoutTheSerialAskingNothing)
+{
+    const QString file = write_label();
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    for (const bool unattended : {true, false}) {
+        SCOPED_TRACE(unattended ? "KORVELL_UNATTENDED" : "offscreen");
+        ASSERT_EQ(run(file, run_environment(unattended)), 0) << errors_.toStdString();
+        EXPECT_FALSE(errors_.contains(QString::fromUtf8("不能生成条码"))) << errors_.toStdString();
+        EXPECT_FALSE(errors_.contains(QString::fromUtf8("是否取消打印"))) << errors_.toStdString();
+        ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+        expect_printed(out);
+        QFile::remove(QString::fromStdString(out));
+    }
+}
+
+TEST_F(CountDownLabel, TheDesignersPrintCommandPrintsThreeTwoOneZeroAndSixLabelsWithoutTheSerialAskingNothing)
+{
+    std::string file = write_label().toStdString();
+    reset_document_globals();
+    int32_t is_protected = 0;
+    ASSERT_EQ(g_document.open_label_file(file, is_protected, 0), 1);
+    g_document_open = true;
+    g_label_path = file;
+    // Every box as a person at the keyboard answers it with Enter: its default button,
+    // Yes for a question.
+    std::vector<std::string> messages;
+    ui::set_message_hook([&messages](const ui::MessageRequest& r) {
+        messages.push_back(r.text);
+        if (r.default_answer != 0)
+            return r.default_answer;
+        return int(r.buttons == ui::MessageButtons::Ok ? ui::ANSWER_OK : ui::ANSWER_YES);
+    });
+    PrinterControl printer;
+    install_printer_hooks(&printer, nullptr);
+    install_print_links(nullptr);
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    EXPECT_TRUE(run_print_command(1, 0));
+    remove_print_links();
+    remove_printer_hooks();
+    ui::set_message_hook({});
+    g_document_open = false;
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(g_print_engine.last_job_printed);
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    expect_printed(out);
+    QFile::remove(QString::fromStdString(out));
+}
 
 TEST_F(PrintBoundLabel, AQuantityFieldChosenInTheSettingsWindowPrintsEachRecordThatManyTimes)
 {

@@ -212,13 +212,18 @@ void run_print_settings_command()
     open_print_settings_window(g_print_window);
 }
 
+void report_nothing_printed(const std::string& path)
+{
+    std::fprintf(stderr, "korvell -Print: %s: %s\n", path.c_str(), ui_text("没有打印任何标签").c_str());
+    std::fflush(stderr);
+}
+
 bool print_label_file_from_command_line(const std::string& path)
 {
     std::string file = path;
     int32_t is_protected = 0;
     if (g_document.open_label_file(file, is_protected, 0) != 1) {
-        std::fprintf(stderr, "korvell -Print: %s: %s\n", path.c_str(), ui_text("没有打印任何标签").c_str());
-        std::fflush(stderr);
+        report_nothing_printed(path);
         return false;
     }
     g_document_open = true;
@@ -236,10 +241,8 @@ bool print_label_file_from_command_line(const std::string& path)
     p.open_print_settings_window = nullptr;
     start_print_or_preview(1, 0);
     p.open_print_settings_window = open_settings;
-    if (!g_print_engine.last_job_printed) {
-        std::fprintf(stderr, "korvell -Print: %s: %s\n", file.c_str(), ui_text("没有打印任何标签").c_str());
-        std::fflush(stderr);
-    }
+    if (!g_print_engine.last_job_printed)
+        report_nothing_printed(file);
     return g_print_engine.last_job_printed;
 }
 

@@ -20,5 +20,7 @@ void run_print_settings_command();
 
 // "-Print" with a label file: opens it, prints it and returns false when it could not.
 bool print_label_file_from_command_line(const std::string& path);
+// The closing line of a "-Print" run that printed nothing, on standard error.
+void report_nothing_printed(const std::string& path);
 
 } // namespace kv

@@ -148,12 +148,14 @@ void on_main_window_created(MainWindow* window)
     load_designer_defaults(window);
 
     // The password comes before the command line, so no argument gets around the lock.
+    const StartRequest request = parse_command_line(g_command_line);
     if (!unlock_program(window)) {
+        if (request.action == StartAction::PrintLabel)
+            report_nothing_printed(request.path);
         QTimer::singleShot(0, qApp, []() { QCoreApplication::exit(1); });
         return;
     }
 
-    const StartRequest request = parse_command_line(g_command_line);
     switch (request.action) {
     case StartAction::PrintLabel: {
         const bool printed = print_label_file_from_command_line(request.path);
@@ -276,8 +278,10 @@ int program_entry(int argc, char** argv)
     g_splash = splash;
     if (!splash->start([]() { open_main_window(); })) {
         delete splash;
-        finalise_at_exit();
         // A refused "-Print" printed nothing: the script that asked must see it failed.
+        if (printing)
+            report_nothing_printed(parse_command_line(g_command_line).path);
+        finalise_at_exit();
         return printing ? 1 : 0;
     }
     const int rc = app.exec();

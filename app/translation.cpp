@@ -3,15 +3,13 @@
 #include "app/settings.h"
 #include "platform/text/encoding.h"
 #include "platform/text/traditional.h"
+#include "platform/ui/qt_translation.h"
 #include "render/ui_text.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -382,25 +380,8 @@ void set_ui_language(int language)
 bool load_qt_translation(int language)
 {
     // Qt's own dialogs (file, colour, the message boxes' buttons) speak the program's language.
-    static QTranslator* installed = nullptr;
-    if (QCoreApplication::instance() == nullptr)
-        return false;
-    if (installed != nullptr) {
-        QCoreApplication::removeTranslator(installed);
-        delete installed;
-        installed = nullptr;
-    }
     const char* names[] = {"qtbase_zh_CN", "qtbase_zh_TW", nullptr, "qtbase_ja"};
-    if (language < 0 || language > 3 || names[language] == nullptr)
-        return true;
-    auto* t = new QTranslator;
-    if (!t->load(QString::fromLatin1(names[language]), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete t;
-        return false;
-    }
-    QCoreApplication::installTranslator(t);
-    installed = t;
-    return true;
+    return ui::use_qt_translation(language >= 0 && language <= 3 ? names[language] : nullptr);
 }
 
 bool open_translation(int ui_language, const std::string& database_path)

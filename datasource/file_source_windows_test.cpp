@@ -256,23 +256,40 @@ TEST_F(FileSourceWindowTest, ExcelSheetNumberChoosesTheSheet)
         auto* preview = find<QTreeWidget>(w, "excel超级框");
         EXPECT_EQ(preview->headerItem()->text(0), "code");
         EXPECT_EQ(column(preview, 0), (std::vector<std::string>{"c1", "c2"}));
-        // A sheet number of 0 afterwards: nothing is listed, and the count says so.
-        type(w, "表单序号编辑框2", "0");
+        // A sheet that does not exist, refreshed afterwards: the status says so, no
+        // box, and the fields listed stay.
+        for (const char* n : {"3", "0", "-1"}) {
+            messages_.clear();
+            type(w, "表单序号编辑框2", n);
+            click(w, "刷新按钮");
+            EXPECT_EQ(find<QStatusBar>(w, "excel状态条")->currentMessage().toStdString(), "该文件没有指定表格序号！")
+                << n;
+            EXPECT_TRUE(messages_.empty()) << n << ": " << (messages_.empty() ? "" : messages_[0].text);
+            EXPECT_EQ(items(list(w, "字段名列表框")), (std::vector<std::string>{"code", "label"})) << n;
+        }
+        // A workbook that is gone says the same.
+        find<QLineEdit>(w, "文件名编辑框")->setText(QString::fromStdString(path("gone.xlsx")));
+        type(w, "表单序号编辑框2", "1");
         click(w, "刷新按钮");
-        EXPECT_TRUE(items(list(w, "字段名列表框")).empty());
-        EXPECT_EQ(label(w), "共: 0 条记录");
+        EXPECT_EQ(find<QStatusBar>(w, "excel状态条")->currentMessage().toStdString(), "该文件没有指定表格序号！");
+        EXPECT_TRUE(messages_.empty());
     }
 
-    // A number past the sheets is refused and nothing is listed.
+    // A number past the sheets, the workbook picked: the status says so, no box, and
+    // the window keeps the fields of the source it opened with.
     for (const char* n : {"3", "0", "-1"}) {
         messages_.clear();
         ExcelSourceWindow refused;
+        const std::vector<std::string> opened_with = items(list(refused, "字段名列表框"));
+        EXPECT_EQ(opened_with, (std::vector<std::string>{"code", "label"})) << n;
         type(refused, "表单序号编辑框2", n);
         next_file_ = path("two.xlsx");
         click(refused, "excel按钮1");
-        EXPECT_TRUE(items(list(refused, "字段名列表框")).empty()) << n;
-        ASSERT_EQ(messages_.size(), 1u) << n;
-        EXPECT_EQ(messages_[0].text, "表格序号超出工作簿的表格数！") << n;
+        EXPECT_EQ(items(list(refused, "字段名列表框")), opened_with) << n;
+        EXPECT_TRUE(messages_.empty()) << n << ": " << (messages_.empty() ? "" : messages_[0].text);
+        EXPECT_EQ(find<QStatusBar>(refused, "excel状态条")->currentMessage().toStdString(),
+                  "该文件打开失败或没有指定表格序号！")
+            << n;
     }
 }
 

@@ -427,6 +427,24 @@ TEST_F(ServerWindow, CustomReopensItsTableByExactNameAndRefusesABadString)
     EXPECT_EQ(find<QLineEdit>(w, "连接文本编辑框")->text(), "Driver={No Such Driver};PWD=s3cret;");
 }
 
+TEST_F(ServerWindow, CustomAnotherTableShowsNoTitleOfTheTableBefore)
+{
+    if (!odbc_->has_sqlite())
+        GTEST_SKIP() << "libsqliteodbc is not installed";
+    const std::string sqlite = make_sqlite("data.sdb");
+    CustomSourceWindow w;
+    type(w, "连接文本编辑框", "Driver={SQLite3 ODBC Driver};Database=" + sqlite + ";");
+    click(w, "自定义连接");
+    choose(w, "表名列表框", "goods");
+    find<QListWidget>(w, "字段名列表框")->setCurrentRow(1);
+    auto* preview = find<QTreeWidget>(w, "自定义超级框");
+    ASSERT_EQ(preview->headerItem()->text(0), "gtin");
+    choose(w, "表名列表框", "goods_old");
+    EXPECT_EQ(items(w, "字段名列表框"), (std::vector<std::string>{"qty", "note"}));
+    EXPECT_NE(preview->headerItem()->text(0), "gtin");
+    EXPECT_EQ(preview->topLevelItemCount(), 0);
+}
+
 // SQL Server, Oracle and DB2 reach the fixture through the drivers registered
 // under their names; the strings they open are the kinds' own.
 TEST_F(ServerWindow, SqlServerOracleAndDb2OpenTheirStringsAndPreviewTheFixture)

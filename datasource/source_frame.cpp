@@ -111,6 +111,13 @@ PreviewShape preview_shape(int64_t total, int limit)
     return p;
 }
 
+void clear_preview(QTreeWidget* list)
+{
+    list->clear();
+    list->setColumnCount(1);
+    list->setHeaderLabels({QString()});
+}
+
 void fill_preview(QTreeWidget* list, const std::vector<std::string>& titles,
                   const std::vector<std::vector<std::string>>& rows, int64_t total, int limit)
 {

@@ -59,6 +59,8 @@ struct PreviewShape {
 };
 PreviewShape preview_shape(int64_t total, int limit = kPreviewRows);
 
+// Empties the preview: no rows and one untitled column, as a window opens.
+void clear_preview(QTreeWidget* list);
 // Fills a report list: one column per title, the rows cut to the preview shape.
 void fill_preview(QTreeWidget* list, const std::vector<std::string>& titles,
                   const std::vector<std::vector<std::string>>& rows, int64_t total, int limit = kPreviewRows);

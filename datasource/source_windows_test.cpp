@@ -220,6 +220,36 @@ TEST_F(SqliteWindow, ReopensTheStoredTableByItsExactName)
     }
 }
 
+TEST_F(SqliteWindow, ConnectingAndReopeningListTheTablesByNameAndAnotherTableShowsNoOldTitle)
+{
+    const std::vector<std::string> by_name{"empty_t", "goods", "goods_old"};
+    const auto tables = [](QWidget& w) {
+        std::vector<std::string> out;
+        auto* list = w.findChild<QListWidget*>("表名列表框");
+        for (int i = 0; i < list->count(); ++i)
+            out.push_back(list->item(i)->text().toStdString());
+        return out;
+    };
+    {
+        SqliteSourceWindow w;
+        connect(w);
+        EXPECT_EQ(tables(w), by_name);
+        w.findChild<QListWidget*>("字段名列表框")->setCurrentRow(1);
+        auto* preview = w.findChild<QTreeWidget*>("Sqlite超级框");
+        ASSERT_EQ(preview->headerItem()->text(0), "gtin");
+        // Another table: its fields are listed, and nothing of goods stays in the preview.
+        choose_table(w, "goods_old");
+        EXPECT_EQ(w.findChild<QListWidget*>("字段名列表框")->item(0)->text(), "qty");
+        EXPECT_NE(preview->headerItem()->text(0), "gtin");
+        EXPECT_EQ(preview->topLevelItemCount(), 0);
+        tick(w, {1});
+        ASSERT_TRUE(w.confirm());
+    }
+    SqliteSourceWindow again;
+    EXPECT_EQ(tables(again), by_name);
+    EXPECT_EQ(again.findChild<QListWidget*>("表名列表框")->currentItem()->text(), "goods_old");
+}
+
 TEST_F(SqliteWindow, AWindowOfAnotherKindOpensEmptyAndConfirmingChangesTheKind)
 {
     DataSourceProps text;

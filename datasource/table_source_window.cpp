@@ -274,19 +274,70 @@ void TableSourceWindow::browse()
     if (!res.accepted)
         return;
     path_box_->setText(QString::fromStdString(res.path));
-    if (kind_ == SRC_EXCEL || kind_ == SRC_DBF)
+    if (kind_ == SRC_EXCEL)
+        analyse_workbook(true);
+    else if (kind_ == SRC_DBF)
         connect_source();
+}
+
+bool TableSourceWindow::analyse_workbook(bool browsed)
+{
+    connection_.close();
+    set_status(ui::translate_text("正在分析 Excel 文件 ……"));
+    // A workbook that does not open or has no such sheet is only said in the status
+    // bar: the lists keep what they showed.
+    const auto refused = [this, browsed] {
+        connection_.close();
+        set_status(ui::translate_text(browsed ? "该文件打开失败或没有指定表格序号！" : "该文件没有指定表格序号！"));
+        return false;
+    };
+    std::string resolved;
+    if (!file_present(resolved))
+        return refused();
+    {
+        const WaitCursor wait;
+        if (!open_source_connection(connection_settings(), connection_))
+            return refused();
+    }
+    const std::vector<std::string> tables = file_tables();
+    const int n = int(read_number(s(sheet_box_->text())));
+    if (n < 1 || n > int(tables.size()))
+        return refused();
+    fields_.clear();
+    field_list_->clear();
+    clear_preview(preview_);
+    record_total_ = 0;
+    count_label_->setText(QString::fromStdString(count_label_text(0)));
+    enable_lists(true);
+    table_ = tables[size_t(n - 1)];
+    choose_table(-1);
+    set_status(ui::translate_text("该文件有 ") + std::to_string(fields_.size()) + ui::translate_text(" 列×") +
+               std::to_string(record_total_) + ui::translate_text(" 行数据！"));
+    preview_first_field();
+    return true;
+}
+
+std::vector<std::string> TableSourceWindow::file_tables()
+{
+    std::vector<std::string> tables;
+    connection_.list_tables(tables);
+    // The database keeps tables in the order they were made; the list shows them by name.
+    if (kind_ == SRC_SQLITE)
+        std::sort(tables.begin(), tables.end());
+    return tables;
 }
 
 bool TableSourceWindow::connect_source()
 {
+    if (kind_ == SRC_EXCEL)
+        return analyse_workbook(false);
     connection_.close();
     fields_.clear();
     table_.clear();
     field_list_->clear();
     if (table_list_ != nullptr)
         table_list_->clear();
-    preview_->clear();
+    clear_preview(preview_);
     record_total_ = 0;
     // The lists are empty until the connect succeeds; the count says so too.
     count_label_->setText(QString::fromStdString(count_label_text(0)));
@@ -333,23 +384,7 @@ bool TableSourceWindow::connect_source()
     } else if (kind_ == SRC_DBF) {
         tables.push_back(file_name_of_path(resolved, 1));
     } else {
-        connection_.list_tables(tables);
-        // The database keeps tables in the order they were made; the list shows them by name.
-        if (kind_ == SRC_SQLITE)
-            std::sort(tables.begin(), tables.end());
-    }
-    if (kind_ == SRC_EXCEL) {
-        const int n = int(read_number(s(sheet_box_->text())));
-        if (n < 1 || n > int(tables.size())) {
-            fail("表格序号超出工作簿的表格数！");
-            return false;
-        }
-        table_ = tables[size_t(n - 1)];
-        choose_table(-1);
-        set_status(ui::translate_text("该文件有 ") + std::to_string(fields_.size()) + ui::translate_text(" 列×") +
-                   std::to_string(record_total_) + ui::translate_text(" 行数据！"));
-        preview_first_field();
-        return true;
+        tables = file_tables();
     }
     if (table_list_ == nullptr) {
         table_ = tables.empty() ? std::string() : tables.front();
@@ -459,7 +494,8 @@ void TableSourceWindow::choose_table(int row)
     const ui::UpdatingControls guard;
     field_list_->clear();
     fields_.clear();
-    preview_->clear();
+    // Nothing of the table shown before stays, its column title neither.
+    clear_preview(preview_);
     if (table_.empty() || !connection_.is_open())
         return;
     kv::ado::DbRecordSet rs;
@@ -802,7 +838,7 @@ void TableSourceWindow::restore()
                 return;
             table_list_->clear();
         } else {
-            connection_.list_tables(tables);
+            tables = file_tables();
         }
         int row = -1;
         for (size_t i = 0; i < tables.size(); ++i) {
@@ -823,8 +859,7 @@ void TableSourceWindow::restore()
         table_list_->setCurrentRow(row);
         table_ = table;
     } else if (kind_ == SRC_EXCEL) {
-        std::vector<std::string> tables;
-        connection_.list_tables(tables);
+        const std::vector<std::string> tables = file_tables();
         const int n = int(read_number(stored.excel.sheet_number));
         if (n >= 1 && n <= int(tables.size()))
             table_ = tables[size_t(n - 1)];

@@ -55,6 +55,8 @@ public:
     // The handlers, reachable by tests as by the buttons.
     void browse();
     bool connect_source();
+    // Excel: opens the workbook and lists the sheet that the sheet number names.
+    bool analyse_workbook(bool browsed);
     void choose_table(int row);
     void preview_field(int row);
     // The first field current and previewed, as a connect leaves the window.
@@ -74,6 +76,8 @@ protected:
     DataSourceProps connection_settings() const;
     std::string current_table() const;
     bool file_present(std::string& resolved) const;
+    // The tables of the open file, in the order the table list shows them.
+    std::vector<std::string> file_tables();
     void restore();
     // The table as the queries name it: bracketed, schema and name apart.
     std::string quoted_table() const;

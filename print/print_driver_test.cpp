@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -650,6 +651,92 @@ TEST_F(PrintDriver, APreviewShowsPrintTimeEntriesWithTheirStoredContentInARedDot
         EXPECT_GT(count(box.adjusted(-3, -3, 3, 3), red), 20);
         EXPECT_EQ(count(box.adjusted(4, 4, -4, -4), red), 0);
     }
+}
+
+// A barcode that cannot be made on a label of the preview: the label is drawn without
+// it and nobody is asked; a question answered with Enter (Yes) would hide the rest.
+TEST_F(PrintDriver, APreviewDrawsTheLabelWithoutABarcodeThatCannotBeMadeAndAsksNothing)
+{
+    struct Case {
+        const char* what;
+        int drawn_on;  // labels (of 4) that show the barcode
+        std::function<LabelObject()> make;
+    } cases[] = {
+        {"a QR code too long for its version", 0,
+         [] {
+             LabelObject o;
+             o.name = "qr";
+             o.shape.kind = OBJ_2D_BARCODE;
+             o.shape.corners = {PointF{1500, 200}, PointF{3500, 2200}};
+             Barcode2DProps& b = o.shape.barcode_2d;
+             b.type = 51;
+             b.data = std::string(200, 'A');
+             b.module_size = 15;
+             b.fore_colour = 0;
+             b.back_colour = 0xFFFFFF;
+             b.qr.version = 1;
+             b.qr.auto_grow = false;
+             return o;
+         }},
+        {"a Code 128 serial counted down below zero", 1,
+         [] {
+             LabelObject o;
+             o.name = "serial";
+             o.shape.kind = OBJ_BARCODE;
+             o.shape.corners = {PointF{1500, 200}, PointF{3500, 2200}};
+             LinearBarcodeProps& p = o.shape.barcode;
+             p.type = 33;  // Code 128
+             p.fore_colour = 0;
+             p.back_colour = 0xFFFFFF;
+             p.show_text = false;
+             p.font.face = "Arial";
+             p.font.size = 8;
+             p.options.module_width = 10;
+             p.options.ratio = 2.5f;
+             p.data = "0";
+             p.content_mode = CONTENT_SERIAL;
+             p.serial.direction = 1;
+             p.serial.step = 1;
+             return o;
+         }},
+    };
+    g_print_settings.label_quantity = 4;
+    gdi::set_screen_dpi(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The barcode comes before the box in drawing order.
+        if (g_objects.size() > 1)
+            g_objects.erase(1);
+        g_objects.insert(1, c.make());
+        errors_.clear();
+        std::vector<std::string> asked;
+        printer_render_services().ask_cancel_job = [&asked](const std::string& text) {
+            asked.push_back(text);
+            return true;
+        };
+        QImage page;
+        print_entry_services().open_preview_window = [&]() {
+            PrintPreviewWindow w;
+            w.show();
+            page = w.page_image().convertToFormat(QImage::Format_RGB32);
+        };
+        start_print_or_preview(0, 0);
+        printer_render_services().ask_cancel_job = nullptr;
+        EXPECT_TRUE(asked.empty()) << asked.front();
+        EXPECT_TRUE(errors_.empty()) << errors_.front();
+        ASSERT_FALSE(page.isNull());
+        const auto boxes = label_boxes(page);
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_FALSE(boxes[size_t(k)].isNull());
+            // The barcode's own place: 15..35 mm across, 2..22 mm down the label.
+            const double x = 5 + (k % 2) * 42, y = 5 + (k / 2) * 33;
+            const QRect area(QPoint(int((x + 15) / 25.4 * 100), int((y + 2) / 25.4 * 100)),
+                             QPoint(int((x + 35) / 25.4 * 100), int((y + 22) / 25.4 * 100)));
+            EXPECT_EQ(printing::testing::dark_box(page, 128, area).isNull(), k >= c.drawn_on);
+        }
+    }
+    gdi::set_screen_dpi(0);
 }
 
 TEST_F(PrintDriver, OkInTheSettingsOverThePreviewRefusesAPaperNarrowerThanTheLabel)

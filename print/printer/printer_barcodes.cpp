@@ -95,17 +95,15 @@ SectionEnd report_failure(render::RenderContext& ctx, int32_t index, const std::
     return ask && ask(text) ? SectionEnd::fail : SectionEnd::done;
 }
 
-// A counter gone below its start value: left out like an empty field, and reported.
-SectionEnd below_zero(render::RenderContext& ctx, int32_t index, bool skip_in_header)
+// A counter counted down below zero: the object is left off like an empty field. It
+// is no failure, so nothing is asked and the run goes on.
+SectionEnd below_zero(render::RenderContext& ctx, bool skip_in_header)
 {
     if (skip_in_header && ctx.printer->frame == render::PrinterFrame::header_objects)
         ctx.skipped = true;
     else
         ctx.leave_object();
-    const SectionEnd left = section_end(ctx);
-    if (report_failure(ctx, index, "-1") == SectionEnd::fail)
-        return SectionEnd::fail;
-    return left;
+    return section_end(ctx);
 }
 
 SectionEnd draw_linear(render::RenderContext& ctx, int32_t index, ShapeRecord& work, const render::Box& box)
@@ -116,7 +114,7 @@ SectionEnd draw_linear(render::RenderContext& ctx, int32_t index, ShapeRecord& w
     std::string text;
     switch (symbol_text(ctx, index, p, live ? live->shape.barcode.serial : scratch, text)) {
     case TextEnd::leave: return section_end(ctx);
-    case TextEnd::below_zero: return below_zero(ctx, index, p.type == PT_GS1_128_MULTI);
+    case TextEnd::below_zero: return below_zero(ctx, p.type == PT_GS1_128_MULTI);
     case TextEnd::ok: break;
     }
     if (p.content_mode == CONTENT_FIELD)
@@ -177,7 +175,7 @@ SectionEnd draw_2d(render::RenderContext& ctx, int32_t index, ShapeRecord& work,
     std::string text;
     switch (symbol_text(ctx, index, p, live ? live->shape.barcode_2d.serial : scratch, text)) {
     case TextEnd::leave: return section_end(ctx);
-    case TextEnd::below_zero: return below_zero(ctx, index, false);
+    case TextEnd::below_zero: return below_zero(ctx, false);
     case TextEnd::ok: break;
     }
     if (p.extra_on)

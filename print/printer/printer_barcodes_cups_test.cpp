@@ -661,8 +661,8 @@ TEST_F(PrinterBarcodeCupsJobs, SymbolsThatCannotBeMadeAreReportedOnceARunAndTheR
         job.engine.record_number = record;
         ASSERT_EQ(job.engine.draw_label_on_printer(1), 1);
     }
-    // The letters on the first label; the counter goes below zero on the third,
-    // but the run has had its message.
+    // The letters on the first label; the counter that goes below zero on the third
+    // is only left off.
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find("letters in an EAN-13"), std::string::npos) << asked[0];
     const auto pages = job.finish();
@@ -681,7 +681,8 @@ TEST_F(PrinterBarcodeCupsJobs, SymbolsThatCannotBeMadeAreReportedOnceARunAndTheR
         EXPECT_EQ(decode(page.copy(cell_pixels(2, 300)), "Code128", false).text, "Always");
     }
 
-    // A run in which only the counter fails reports that, once.
+    // A run in which only the counter goes below zero asks nothing: the barcode is left
+    // off those labels and the rest prints.
     asked.clear();
     g_objects[1].shape.barcode.data = "5901234123457";
     Job second;
@@ -692,10 +693,21 @@ TEST_F(PrinterBarcodeCupsJobs, SymbolsThatCannotBeMadeAreReportedOnceARunAndTheR
         second.engine.record_number = record;
         ASSERT_EQ(second.engine.draw_label_on_printer(1), 1);
     }
-    EXPECT_EQ(asked.size(), 1u);
-    if (!asked.empty())
-        EXPECT_NE(asked[0].find("serial below zero"), std::string::npos) << asked[0];
-    EXPECT_EQ(second.finish().size(), 4u);
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    const auto second_pages = second.finish();
+    ASSERT_EQ(second_pages.size(), 4u);
+    for (int record = 1; record <= 4; ++record) {
+        SCOPED_TRACE(record);
+        const QImage& page = second_pages[record - 1];
+        EXPECT_EQ(decode(page.copy(cell_pixels(0, 300)), "EAN-13", false).text, "5901234123457");
+        const QImage serial = page.copy(cell_pixels(1, 300));
+        if (record <= 2) {
+            EXPECT_EQ(decode(serial, "Code128", false).text, record == 1 ? "1" : "0");
+        } else {
+            EXPECT_TRUE(printing::testing::dark_box(serial, 128).isNull());
+        }
+        EXPECT_EQ(decode(page.copy(cell_pixels(2, 300)), "Code128", false).text, "Always");
+    }
 }
 
 TEST_F(PrinterBarcodeCupsJobs, CancellingAtTheReportEndsTheLabelAndLeavesNoOutput)

@@ -187,7 +187,9 @@ public:
         run.last_mark_text = std::move(e.last_mark_text);
         run.record_values = std::move(e.record_values);
         run.picture_error_shown = e.picture_error_shown;
-        run.barcode_error_shown = e.barcode_error_shown;
+        // The preview asks nothing about a barcode that cannot be made: it shows the
+        // label without it.
+        run.barcode_error_shown = e.previewing ? 1 : e.barcode_error_shown;
         run.show_error = printer_render_services().show_error;
         (void)copy_number;
     }
@@ -197,7 +199,8 @@ public:
         e_.last_mark_text = std::move(run.last_mark_text);
         e_.record_values = std::move(run.record_values);
         e_.picture_error_shown = run.picture_error_shown;
-        e_.barcode_error_shown = run.barcode_error_shown;
+        if (!e_.previewing)
+            e_.barcode_error_shown = run.barcode_error_shown;
     }
     RunLink(const RunLink&) = delete;
     RunLink& operator=(const RunLink&) = delete;
