@@ -63,7 +63,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <set>
@@ -1788,6 +1790,223 @@ TEST_F(MainWindowTest, EveryArrangementRefusalChangesAndRecordsNothing)
     render::g_view.selection.clear();
     render::g_view.selected_index = 0;
     designer_passes() = {};
+}
+
+Bytes file_contents(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = f.readAll();
+    return Bytes(data.begin(), data.end());
+}
+
+void write_contents(const std::string& path, const Bytes& bytes)
+{
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())),
+              static_cast<qint64>(bytes.size()));
+}
+
+// Answers every masked input window from a queue of entries (Cancel when it runs
+// out) and keeps the titles it was shown with.
+struct PasswordAnswerer {
+    std::deque<std::string> typed;
+    std::vector<std::string> titles;
+    int masked = 0;
+    QTimer timer;
+    PasswordAnswerer()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* entry = modal != nullptr ? modal->findChild<QLineEdit*>("编辑框1") : nullptr;
+            if (entry == nullptr || !entry->isVisible())
+                return;
+            titles.push_back(modal->windowTitle().toStdString());
+            masked += entry->echoMode() == QLineEdit::Password ? 1 : 0;
+            if (typed.empty()) {
+                modal->findChild<QPushButton*>("取消(&C)")->click();
+                return;
+            }
+            entry->setText(QString::fromStdString(typed.front()));
+            typed.pop_front();
+            modal->findChild<QPushButton*>("确定输入(&O)")->click();
+        });
+        timer.start();
+    }
+};
+
+// Labels saved before passwords were hashed hold the password itself in the
+// encoded password field. They open with that password, asked as for any label,
+// and the next save stores the hash instead.
+TEST_F(MainWindowTest, LabelWithAPlainEncodedPasswordOpensWithItAndIsSavedWithTheHash)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    set_password_hash_cost(1, 8192);
+    const std::string path = QDir(folder.path()).filePath("旧标签.kvd").toStdString();
+    const std::string password = "开门 sesame";
+
+    // The old label: the program's own writer, the password field in the old form
+    // (the encoding of the password's file-text bytes).
+    LabelObject o;
+    o.name = "矩形1";
+    o.shape.kind = OBJ_RECTANGLE;
+    o.shape.corners[1] = {1500, 900};
+    g_objects.push_back(o);
+    g_page_setup.width = 61;
+    const std::string file_text = utf8_to_file_text(password);
+    ASSERT_NE(file_text, password);  // GBK bytes, not UTF-8
+    const Bytes old_label = build_label_file(
+        capture_open_label(), encode_label_password(Bytes(file_text.begin(), file_text.end())), "2020年1月2日3时4分5秒");
+    write_contents(path, old_label);
+    open_default_label();
+    g_page_setup.width = 70;
+    settle();
+
+    const std::string first_title = ui::g_message_title + "(请输入密码)";
+    struct Case {
+        const char* what;
+        std::vector<std::string> typed;
+        bool opens;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"cancelled", {}, false, {first_title}},
+        {"three wrong entries", {"open", "sesame", "开门sesame"}, false,
+         {first_title, "您还有2次输入机会！", "您还有1次输入机会！"}},
+        {"right at the second prompt", {"x", password}, true, {first_title, "您还有2次输入机会！"}},
+    };
+    PasswordAnswerer answers;
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_.clear();
+        answers.typed.assign(c.typed.begin(), c.typed.end());
+        answers.titles.clear();
+        answers.masked = 0;
+        window_->run_command(CMD_OPEN);
+        settle();
+        EXPECT_EQ(answers.titles, c.titles);
+        EXPECT_EQ(answers.masked, static_cast<int>(c.titles.size()));
+        EXPECT_EQ(file_contents(path), old_label);
+        if (!c.opens) {
+            EXPECT_EQ(messages_, std::vector<std::string>{"文件打开失败！"});
+            EXPECT_FLOAT_EQ(g_page_setup.width, 70);
+            EXPECT_EQ(g_objects.size(), 0);
+        }
+    }
+    ASSERT_EQ(g_label_path, path);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_FLOAT_EQ(g_page_setup.width, 61);
+    ASSERT_EQ(g_objects.size(), 1);
+    EXPECT_EQ(g_objects[1].name, "矩形1");
+    EXPECT_EQ(g_label_header.password, password);
+
+    // Saved: the field holds the encoded hash, which the typed password matches.
+    ASSERT_TRUE(window_->run_command(CMD_SAVE));
+    LabelFileRead saved = read_label_file(file_contents(path));
+    ASSERT_EQ(saved.status, LabelFileStatus::ok);
+    const Bytes decoded = decode_label_password(saved.stored_password);
+    const std::string hash(decoded.begin(), decoded.end());
+    EXPECT_TRUE(is_password_hash(hash));
+    EXPECT_TRUE(check_password(hash, password));
+    EXPECT_FALSE(check_password(hash, file_text));
+    EXPECT_FLOAT_EQ(saved.content.page_setup.width, 61);
+
+    // And it opens again with the same password.
+    window_->run_command(CMD_CLOSE);
+    ASSERT_FALSE(g_document_open);
+    answers.typed = {password};
+    answers.titles.clear();
+    window_->run_command(CMD_OPEN);
+    settle();
+    EXPECT_EQ(answers.titles, std::vector<std::string>{first_title});
+    EXPECT_TRUE(g_document_open);
+    EXPECT_EQ(g_label_header.password, password);
+    EXPECT_EQ(g_objects.size(), 1);
+    ui::set_file_dialog_hook({});
+    answers.timer.stop();
+    reset_password_hash_cost();
+    set_program_folder("");
+}
+
+// An object kind that no kind of ours has (one flipped byte of the last object's
+// kind) leaves the length of what follows unknown: the label is refused as
+// damaged, and the file, its backup and the open label stay as they were.
+TEST_F(MainWindowTest, LabelWithAnUnknownObjectKindIsRefusedAsDamaged)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    const std::string good_path = QDir(folder.path()).filePath("好.kvd").toStdString();
+    for (int kind : {OBJ_ELLIPSE, OBJ_RECTANGLE}) {
+        LabelObject o;
+        o.name = kind == OBJ_ELLIPSE ? "圆形1" : "矩形1";
+        o.shape.kind = kind;
+        o.shape.corners[1] = {1200, 800};
+        g_objects.push_back(o);
+    }
+    g_page_setup.width = 58;
+    g_guide_lines.clear();
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, good_path, 1}; });
+    ASSERT_TRUE(window_->run_command(CMD_SAVE_AS));
+    ui::set_file_dialog_hook({});
+    const Bytes good = file_contents(good_path);
+
+    // Where the writer put the last object's kind: its entry, found in the file,
+    // after the name, the flags, the two reserved values, the lock password, the
+    // alias and the corners.
+    const LabelObject& last = g_objects[2];
+    ByteWriter entry_writer;
+    write_object_entry(entry_writer, last);
+    const Bytes entry = entry_writer.take();
+    const auto found = std::find_end(good.begin(), good.end(), entry.begin(), entry.end());
+    ASSERT_NE(found, good.end());
+    ByteWriter before_kind;
+    before_kind.put_text(last.name);
+    for (int i = 0; i < 5; ++i)
+        before_kind.put_int(0);
+    before_kind.put_text(last.lock_password);
+    before_kind.put_text(last.shape.alias);
+    for (int i = 0; i < 4; ++i)
+        before_kind.put_float(0);
+    const size_t kind_at = static_cast<size_t>(found - good.begin()) + before_kind.bytes().size();
+    int32_t stored_kind = 0;
+    std::memcpy(&stored_kind, good.data() + kind_at, 4);
+    ASSERT_EQ(stored_kind, OBJ_RECTANGLE);
+
+    const std::string damaged_path = QDir(folder.path()).filePath("坏.kvd").toStdString();
+    const Bytes backup{1, 2, 3};
+    struct Case {
+        size_t byte;
+        std::uint8_t flip;
+    } cases[] = {{0, 0x10}, {0, 0x03}, {1, 0x01}, {3, 0x80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.byte) + " ^ " + std::to_string(c.flip));
+        const LabelContent open_before = capture_open_label();
+        Bytes damaged = good;
+        damaged[kind_at + c.byte] ^= c.flip;
+        write_contents(damaged_path, damaged);
+        write_contents(damaged_path + ".bak", backup);
+        messages_.clear();
+        ui::set_file_dialog_hook(
+            [&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, damaged_path, 1}; });
+        window_->run_command(CMD_OPEN);
+        ui::set_file_dialog_hook({});
+        settle();
+        EXPECT_EQ(messages_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏。"});
+        EXPECT_EQ(g_label_path, good_path);
+        EXPECT_EQ(capture_open_label(), open_before);
+        EXPECT_EQ(file_contents(damaged_path), damaged);
+        EXPECT_EQ(file_contents(damaged_path + ".bak"), backup);
+
+        // The next save writes the open label to its own file, not over the damaged one.
+        ASSERT_TRUE(window_->run_command(CMD_SAVE));
+        EXPECT_EQ(file_contents(damaged_path), damaged);
+        EXPECT_EQ(file_contents(damaged_path + ".bak"), backup);
+    }
+    set_program_folder("");
 }
 
 } // namespace

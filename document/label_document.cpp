@@ -275,12 +275,18 @@ bool confirm_label_password(const std::string& stored_password, std::string* typ
 {
     DocumentHooks& hooks = document_hooks();
     Bytes decoded = decode_label_password(stored_password);
-    std::string hash(decoded.begin(), decoded.end());
-    if (!is_password_hash(hash)) {
-        // A damaged password field must not open the label unprotected, and a plain
-        // password of an older form cannot be checked against a hash.
-        hooks.show_error(t("文件打开失败！") + "\n"
-                         + t(decoded.empty() ? "标签密码已损坏。" : "标签密码是旧的明文形式，无法验证。"));
+    std::string stored(decoded.begin(), decoded.end());
+    // Labels saved before hashing hold the password itself in the encoded field;
+    // they still open with it and get the hash at their next save.
+    const bool hashed = stored.starts_with("$argon2id$");
+    std::string plain;
+    if (!hashed) {
+        const size_t zero = stored.find('\0');
+        plain = file_text_to_utf8(std::string_view(stored).substr(0, zero));
+    }
+    // A damaged password field must not open the label unprotected.
+    if (hashed ? !is_password_hash(stored) : plain.empty()) {
+        hooks.show_error(t("文件打开失败！") + "\n" + t("标签密码已损坏。"));
         return false;
     }
     static const char* const titles[] = {nullptr, "您还有2次输入机会！", "您还有1次输入机会！"};
@@ -289,7 +295,7 @@ bool confirm_label_password(const std::string& stored_password, std::string* typ
         std::optional<std::string> typed = hooks.ask_password(title);
         if (!typed)
             break;
-        if (check_password(hash, *typed)) {
+        if (hashed ? check_password(stored, *typed) : *typed == plain) {
             if (typed_password != nullptr)
                 *typed_password = *typed;
             return true;

@@ -110,8 +110,9 @@ std::string save_failure_message(int error);
 // The most bytes a label file may have; larger files are refused.
 inline constexpr size_t MAX_LABEL_FILE_SIZE = 256u * 1024u * 1024u;
 
-// Asks for a label password (three tries) against the stored encoded password;
-// false, after "文件打开失败！", when it is damaged, cancelled or never matched.
+// Asks for a label password (three tries) against the stored encoded password:
+// a hash, or the plain password of labels saved before hashing. False, after
+// "文件打开失败！", when it is damaged, cancelled or never matched.
 bool confirm_label_password(const std::string& stored_password, std::string* typed_password);
 
 } // namespace kv

@@ -324,7 +324,11 @@ TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
     // A password field that does not decode must not open the label unprotected.
     LabelContent plain = testing::sample_label();
     put_file(path("badpw.kvd"), build_label_file(plain, "Kq7W", ""));
-    put_file(path("foreign.kvd"), build_label_file(plain, encode_label_password(Bytes{'p', 'w'}), ""));
+    // The form of labels saved before hashing: the password itself, encoded.
+    put_file(path("plain.kvd"), build_label_file(plain, encode_label_password(Bytes{'p', 'w'}), ""));
+    // A hash text whose cost no label of ours asks for is not checked at all.
+    const std::string costly = "$argon2id$v=19$m=99999999,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2g";
+    put_file(path("costly.kvd"), build_label_file(plain, encode_label_password(Bytes(costly.begin(), costly.end())), ""));
 
     // The open label: another label with undo images.
     reset_document_globals();
@@ -347,7 +351,9 @@ TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
         {"locked.kvd", {std::nullopt}, "文件打开失败！", 1},
         {"locked.kvd", {"a", std::nullopt}, "文件打开失败！", 2},
         {"badpw.kvd", {"", "", ""}, "文件打开失败！\n标签密码已损坏。", 0},
-        {"foreign.kvd", {"pw", "pw", "pw"}, "文件打开失败！\n标签密码是旧的明文形式，无法验证。", 0},
+        {"plain.kvd", {"pW", " pw", "pw "}, "文件打开失败！", 3},
+        {"plain.kvd", {std::nullopt}, "文件打开失败！", 1},
+        {"costly.kvd", {costly, costly, costly}, "文件打开失败！\n标签密码已损坏。", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.answers.size()));

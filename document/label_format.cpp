@@ -178,6 +178,9 @@ public:
     void f32(float& value) { value = in_.read_float(); }
     void flag(bool& value) { value = in_.read_bool(); }
     void u8(std::uint8_t& value) { value = in_.read_byte(); }
+    // A field whose value no writer of ours produces: what follows it is misread.
+    void mark_damaged() { damaged_ = true; }
+    bool damaged() const { return damaged_; }
     void text(std::string& value) { in_.read_text_into(value); }
     void bytes(Bytes& value) { in_.read_bytes_into(value); }
     // The flag is set when not 0; the fields it guards follow only when it is 1.
@@ -230,6 +233,7 @@ private:
     ByteReader& in_;
     float version_;
     const Form& form_;
+    bool damaged_ = false;
 };
 
 // ---------------------------------------------------------------- shared forms
@@ -942,7 +946,13 @@ template <class Ar> void transfer(Ar& ar, LabelObject& object, const ReadOptions
     case OBJ_2D_BARCODE: transfer(ar, s.barcode_2d); break;
     case OBJ_PICTURE: transfer(ar, s.picture); break;
     case OBJ_DATA_SOURCE: transfer(ar, s.data_source); break;
-    default: break;  // tables and unknown kinds have no property record
+    case OBJ_TABLE: break;  // tables have no property record
+    default:
+        // The length of an unknown kind's record is unknown, so nothing after it
+        // can be read.
+        if constexpr (Ar::reading)
+            ar.mark_damaged();
+        break;
     }
     if (ar.since(1.5f))
         ar.flag(s.is_interface_variable);
@@ -1190,11 +1200,13 @@ void write_body(ByteWriter& out, const LabelContent& c, std::string_view stored_
     transfer_body(ar, const_cast<LabelContent&>(c), password, time, ReadOptions{});
 }
 
-void read_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& c,
+// False when the body held a value that marks it as damaged.
+bool read_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& c,
                std::string& stored_password, const Form& form)
 {
     Reader ar(in, version, form);
     transfer_body(ar, c, stored_password, c.header.modified_time, options);
+    return !ar.damaged();
 }
 
 } // namespace
@@ -1235,10 +1247,10 @@ void write_label_body(ByteWriter& out, const LabelContent& c, std::string_view s
     write_body(out, c, stored_password, saved_time, FILE_FORM);
 }
 
-void read_label_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& c,
+bool read_label_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& c,
                      std::string& stored_password)
 {
-    read_body(in, version, options, c, stored_password, FILE_FORM);
+    return read_body(in, version, options, c, stored_password, FILE_FORM);
 }
 
 Bytes build_label_file(const LabelContent& content, std::string_view stored_password, std::string_view saved_time)
@@ -1276,8 +1288,8 @@ LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options)
     c.header.magic = LABEL_FILE_MAGIC;
     c.header.format_version = result.version;
     c.header.trailer_mark = trailer_mark;
-    read_label_body(in, result.version, options, c, result.stored_password);
-    result.body_complete = in.cursor() <= static_cast<int64_t>(image.size()) - 3;
+    const bool sound = read_label_body(in, result.version, options, c, result.stored_password);
+    result.body_complete = sound && in.cursor() <= static_cast<int64_t>(image.size()) - 3;
     result.status = LabelFileStatus::ok;
     return result;
 }

@@ -57,8 +57,9 @@ PrintSettings read_print_settings(ByteReader& in, float version);
 void write_label_body(ByteWriter& out, const LabelContent& content, std::string_view stored_password,
                       std::string_view saved_time);
 // Reads a body into content; the stored password text is returned apart, the
-// header's password is left empty.
-void read_label_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& content,
+// header's password is left empty. False when an object's kind is none we know:
+// the fields after it were misread.
+bool read_label_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& content,
                      std::string& stored_password);
 
 // ---- whole label files
@@ -76,8 +77,9 @@ struct LabelFileRead {
     float version = 0.0f;
     std::string stored_password;  // "" when the label has no password
     LabelContent content;
-    // False when the body read on past the trailer: a damaged or cut file whose
-    // missing values were read as zeros.
+    // False when the body is damaged: it read on past the trailer (a cut file whose
+    // missing values were read as zeros), or an object's kind is none we know (the
+    // fields after it were misread).
     bool body_complete = false;
 };
 

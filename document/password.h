@@ -1,10 +1,12 @@
 #pragma once
 // Passwords of labels and of object locks.
 //
-// The label file never holds a password that can be turned back into the
+// A label file we save never holds a password that can be turned back into the
 // password: the label password field holds a salted Argon2id hash (libsodium),
 // wrapped in the label password encoding (compression plus a base64-style text of
 // our own alphabet); an object's lock password field holds the hash text itself.
+// Labels saved before hashing hold the plain password in that encoding; they are
+// still read, and saved with the hash.
 // Data-source passwords are not handled here: they must stay usable to connect.
 
 #include <optional>

@@ -133,9 +133,9 @@ LabelPropertiesWindow::LabelPropertiesWindow(QWidget* parent) : QDialog(parent)
 
 void LabelPropertiesWindow::apply_label_properties()
 {
-    const std::string password = password1_->text().toStdString();
-    if (!passwords_match(password, password2_->text().toStdString(), this))
+    if (!passwords_match(password1_->text().toStdString(), password2_->text().toStdString(), this))
         return;
+    const std::string password = strip_outer_spaces(password1_->text().toStdString());
     LabelHeader& h = g_label_header;
     h.label_name = name_->text().toStdString();
     h.description = description_->toPlainText().toStdString();

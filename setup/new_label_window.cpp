@@ -69,9 +69,17 @@ std::string date_time_text()
 
 } // namespace
 
+std::string strip_outer_spaces(std::string_view text)
+{
+    const size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string_view::npos)
+        return {};
+    return std::string(text.substr(begin, text.find_last_not_of(' ') - begin + 1));
+}
+
 bool passwords_match(const std::string& first, const std::string& second, QWidget* parent)
 {
-    if (first == second)
+    if (strip_outer_spaces(first) == strip_outer_spaces(second))
         return true;
     ui::show_message(ui::translate_text("重复输入的密码不相同！"), ui::MessageIcon::Error, ui::MessageButtons::Ok,
                      parent);

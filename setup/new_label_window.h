@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <string>
+#include <string_view>
 
 class QCheckBox;
 class QComboBox;
@@ -137,8 +138,12 @@ void close_new_label_window();
 void new_label_from_defaults();
 
 // The password check of the new-label and label-property windows: both boxes
-// must hold the same text; a mismatch shows "重复输入的密码不相同！". Spaces are
-// part of a password in both windows.
+// must hold the same text once leading and trailing spaces are stripped; a
+// mismatch shows "重复输入的密码不相同！". The new-label window keeps the spaces
+// of the first box in the password, the label-property window strips them.
 bool passwords_match(const std::string& first, const std::string& second, QWidget* parent);
+
+// text without its leading and trailing spaces.
+std::string strip_outer_spaces(std::string_view text);
 
 } // namespace kv

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -502,6 +503,60 @@ TEST_F(SetupWindows, OpeningAFailedTemplateKeepsTheOpenLabel)
     EXPECT_EQ(g_label_path, good);
     EXPECT_FLOAT_EQ(g_page_setup.width, 50);
     EXPECT_EQ(g_opening_template, 0);
+}
+
+// Both windows compare the two boxes without their outer spaces; the new-label
+// window keeps the first box as typed, the label-property window strips it.
+TEST_F(SetupWindows, PasswordBoxesCompareWithoutOuterSpaces)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        bool accepted;
+        const char* new_label;   // the new label's password
+        const char* properties;  // the password the label-property window stores
+    } cases[] = {
+        {" pw ", "pw", true, " pw ", "pw"},
+        {"pw", "  pw", true, "pw", "pw"},
+        {"  ", "", true, "  ", ""},
+        {"p w", "pw", false, "", ""},
+        {"pw", "PW", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.first + "' / '" + c.second + "'");
+        // The new-label window, making a label from its boxes.
+        install_open_label(testing::sample_label());
+        g_document_open = true;
+        g_label_header.password = "before";
+        messages_.clear();
+        {
+            NewLabelWindow w;
+            child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
+            child<QLineEdit>(w, "密码编辑框1")->setText(QString::fromUtf8(c.first));
+            child<QLineEdit>(w, "密码编辑框2")->setText(QString::fromUtf8(c.second));
+            child<QPushButton>(w, "确认")->click();
+            EXPECT_EQ(w.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected);
+        }
+        EXPECT_EQ(messages_, c.accepted ? std::vector<std::string>{} : std::vector<std::string>{"重复输入的密码不相同！"});
+        EXPECT_EQ(g_label_header.password, c.accepted ? c.new_label : "before");
+        EXPECT_EQ(g_objects.size() == 0, c.accepted);
+
+        // The label-property window of the open label.
+        install_open_label(testing::sample_label());
+        g_label_header.password = "before";
+        messages_.clear();
+        undo_steps_ = 0;
+        {
+            LabelPropertiesWindow w;
+            child<QLineEdit>(w, "密码编辑框1")->setText(QString::fromUtf8(c.first));
+            child<QLineEdit>(w, "密码编辑框2")->setText(QString::fromUtf8(c.second));
+            child<QPushButton>(w, "确定")->click();
+            EXPECT_EQ(w.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected);
+        }
+        EXPECT_EQ(messages_, c.accepted ? std::vector<std::string>{} : std::vector<std::string>{"重复输入的密码不相同！"});
+        EXPECT_EQ(g_label_header.password, c.accepted ? c.properties : "before");
+        EXPECT_EQ(undo_steps_, c.accepted ? 1 : 0);
+    }
 }
 
 TEST_F(SetupWindows, LabelPropertiesRoundTripAndTheTip)
