@@ -665,6 +665,7 @@ TEST_F(PrintCommand, ShortEanAndUpcDataPrintsWithItsCheckDigitWhateverTheSwitch)
         reset_document_globals();
         g_page_setup.width = 100;
         g_page_setup.height = 120;
+        g_page_setup.colour = 0xFFFFFF;
         PrintSettings& ps = g_print_settings;
         ps.printer_kind = 1;
         ps.printer_columns = 1;

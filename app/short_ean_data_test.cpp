@@ -105,11 +105,12 @@ protected:
     std::string path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
 
     // A label file of one barcode, written and then opened through the File menu's command.
-    void open_label(const ShortNumber& n, bool check_digit)
+    void open_label(const ShortNumber& n, bool check_digit, float module_mils = 31.25f)
     {
         reset_document_globals();
         g_page_setup.width = 100;
         g_page_setup.height = 40;
+        g_page_setup.colour = 0xFFFFFF;
         LabelObject o;
         o.name = "ean";
         o.shape.kind = OBJ_BARCODE;
@@ -123,7 +124,7 @@ protected:
         b.font.face = "Arial";
         b.font.size = 9;
         b.options.ratio = 2.0f;
-        b.options.module_width = 31.25f;  // 3 pixels at 96 dpi
+        b.options.module_width = module_mils;  // 31.25: 3 pixels at 96 dpi
         b.options.check_digit = check_digit;
         g_objects.push_back(o);
         const std::string file = path("short.kvd");
@@ -267,7 +268,8 @@ TEST_F(ShortEanData, EveryRouteDrawsTheNumberWithItsCheckDigitWhateverTheSwitch)
 // before the add-on's digits, and the symbol reads with its add-on.
 TEST_F(ShortEanData, TickingTheAddOnKeepsTheCheckDigitBeforeTheAddOnDigits)
 {
-    open_label(kNumbers[0], true);
+    // Two pixels a module: the add-on fits on the label beside the symbol.
+    open_label(kNumbers[0], true, 20.8333f);
     ASSERT_FALSE(HasFatalFailure());
     // The user clicks on the barcode: the panel shows it.
     ui::CanvasControl* canvas = window->canvas("主画板组件");
