@@ -646,6 +646,73 @@ TEST_F(PrintBoundLabel, TenThousandRecordsOfACsvOrOfSqlitePrintInTheMemoryOfATho
     }
 }
 
+// EAN/UPC data one digit short, as the data box keeps it, prints completed with its
+// check digit whether the object's check-digit switch is on or off.
+TEST_F(PrintCommand, ShortEanAndUpcDataPrintsWithItsCheckDigitWhateverTheSwitch)
+{
+    struct Number {
+        int32_t type;
+        const char* stored;
+        ZXing::BarcodeFormat format;
+        const char* read;
+    };
+    const Number numbers[] = {
+        {BC_EAN13, "690123456001", ZXing::BarcodeFormat::EAN13, "6901234560015"},
+        {BC_EAN8, "9638507", ZXing::BarcodeFormat::EAN8, "96385074"},
+        {BC_UPCA, "03600029145", ZXing::BarcodeFormat::UPCA, "036000291452"},
+        {BC_UPCE, "425261", ZXing::BarcodeFormat::UPCE, "04252614"},
+    };
+    for (const bool check_digit : {true, false}) {
+        SCOPED_TRACE(check_digit ? "switch on" : "switch off");
+        reset_document_globals();
+        g_page_setup.width = 100;
+        g_page_setup.height = 120;
+        g_page_setup.colour = 0xFFFFFF;
+        PrintSettings& ps = g_print_settings;
+        ps.printer_kind = 1;
+        ps.printer_columns = 1;
+        ps.left_margin = 0;
+        ps.top_margin = 0;
+        ps.label_quantity = 1;
+        ps.quantity.copies = 1;
+        // One symbol in each 30 mm band of the label.
+        for (int k = 0; k < 4; ++k) {
+            LabelObject o;
+            o.name = "ean" + std::to_string(k);
+            o.shape.kind = OBJ_BARCODE;
+            o.shape.corners = {PointF{500, float(k * 3000 + 300)}, PointF{9000, float(k * 3000 + 2500)}};
+            auto& b = o.shape.barcode;
+            b.type = numbers[k].type;
+            b.data = numbers[k].stored;
+            b.back_colour = COLOUR_NONE;
+            b.show_text = true;
+            b.font.face = "Arial";
+            b.font.size = 9;
+            b.options.ratio = 2.0f;
+            b.options.module_width = 20.0f;
+            b.options.check_digit = check_digit;
+            g_objects.push_back(o);
+        }
+        const QString file = dir_.filePath(check_digit ? "on.kvd" : "off.kvd");
+        LabelDocument doc;
+        ASSERT_TRUE(doc.save_label_file(file.toStdString()));
+
+        const std::string out = cups_->output_path("kvdefault");
+        QFile::remove(QString::fromStdString(out));
+        ASSERT_EQ(run(file), 0) << errors_.toStdString();
+        ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+        const auto pages = printing::testing::render_pages(out, 300);
+        ASSERT_EQ(pages.size(), 1u);
+        const double dots = 300.0 / 25.4;
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(numbers[k].read);
+            const QRect band(0, int(k * 30 * dots), pages[0].width(), int(30 * dots));
+            EXPECT_EQ(decode_symbol(pages[0].copy(band), numbers[k].format), numbers[k].read);
+        }
+        QFile::remove(QString::fromStdString(out));
+    }
+}
+
 TEST_F(PrintCommand, ADamagedFileExitsNonZeroAfterItsMessage)
 {
     const QString file = dir_.filePath("damaged.kvd");

@@ -144,24 +144,11 @@ float paint_linear(gdi::Canvas& canvas, const LinearSymbolRequest& req, bool& dr
 
 std::string complete_field_text(int type, const std::string& text)
 {
-    const std::size_t n = text.size();
-    auto with_check = [&](std::size_t len) {
-        if (n != len)
-            return std::optional<std::string>{};
-        const int d = check_digit_for_type(type, text);
-        return std::optional<std::string>{d >= 0 ? text + std::to_string(d) : text};
-    };
-    std::optional<std::string> r;
-    switch (type) {
-    case 24: r = with_check(12); break;
-    case 23: r = with_check(7); break;
-    case 25: r = with_check(11); break;
-    case 26: r = with_check(6); break;
-    case 17: if (n % 2 == 1) r = "0" + text; break;
-    // GS1-128 C data of odd length keeps its digits: the encoder ends it in set B.
-    default: break;
-    }
-    return r ? *r : text;
+    // Code 128 C data of odd length gets a "0" in front; GS1-128 C data of odd
+    // length keeps its digits: the encoder ends it in set B.
+    if (type == 17)
+        return text.size() % 2 == 1 ? "0" + text : text;
+    return with_ean_upc_check_digit(type, text);
 }
 
 void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box box)

@@ -6,6 +6,7 @@
 #include "barcode/linear/barcode_types.h"
 #include "barcode/linear/check_digits.h"
 #include "barcode/linear/gs1.h"
+#include "barcode/linear/linear_data.h"
 
 namespace kv {
 
@@ -348,7 +349,8 @@ AddonDataBox addon_data_box(int32_t type, bool addon_on, bool five_digits, const
     AddonDataBox box;
     if (addon_on) {
         box.max_length = base + (five_digits ? 5 : 2);
-        box.text = box_text;
+        // The box holds the digits without their check digit: it comes before the add-on.
+        box.text = with_ean_upc_check_digit(type, box_text);
         if (box.text.size() != static_cast<size_t>(box.max_length)) {
             box.text += five_digits ? "00000" : "00";
             box.text.resize(std::min(box.text.size(), static_cast<size_t>(box.max_length)));

@@ -102,8 +102,9 @@ std::vector<Gs1LoadedRow> load_gs1_elements(const std::string& element_string, c
 int32_t linear_data_length_limit(int32_t type);
 
 // The data box of an EAN/UPC object when its add-on is switched: with the
-// add-on on, the box takes base + 2 (or + 5) characters and a text of another
-// length is followed by "00"/"00000" and cut to it; with it off, the box takes
+// add-on on, the box takes base + 2 (or + 5) characters, digits one short of the
+// base first get their check digit, and a text of another length is followed by
+// "00"/"00000" and cut to it; with it off, the box takes
 // the base length and shows the object's data cut to it. The base is 13 for
 // EAN-13, 8 for EAN-8, 12 for UPC-A and 7 for any other type.
 struct AddonDataBox {

@@ -208,6 +208,11 @@ TEST(InputRules, AddOnDataBoxAndOptionPositions) {
         {BC_EAN8, true, false, "96385074", "", 10, "9638507400"},
         {BC_UPCA, true, true, "036000291452", "", 17, "03600029145200000"},
         {BC_UPCE, true, false, "4252614", "", 9, "425261400"},
+        // Digits one short of the main part: their check digit comes before the add-on.
+        {BC_EAN13, true, false, "690123456001", "", 15, "690123456001500"},
+        {BC_EAN8, true, true, "9638507", "", 13, "9638507400000"},
+        {BC_UPCA, true, false, "03600029145", "", 14, "03600029145200"},
+        {BC_UPCE, true, false, "425261", "", 9, "425261400"},
         {BC_EAN13, false, false, "anything", "400638133393112", 13, "4006381333931"},
         {BC_UPCE, false, false, "", "42526", 7, "42526"},
     };

@@ -94,6 +94,15 @@ std::string complete_linear_barcode_data(int32_t type, const std::string& data, 
     }
 }
 
+std::string with_ean_upc_check_digit(int32_t type, const std::string& data) {
+    const int main = ean_main_length(type);
+    if (main == 0 || data.size() + 1 != static_cast<size_t>(main)) return data;
+    for (char c : data)
+        if (c < '0' || c > '9') return data;
+    const int32_t d = check_digit_for_type(type, data);
+    return d >= 0 ? data + std::to_string(d) : data;
+}
+
 int ean_main_length(int32_t type) {
     switch (type) {
         case BC_EAN13: return 13;

@@ -13,11 +13,18 @@ std::string sample_barcode_data(int32_t type);
 
 // Completes data before it is encoded: check digits of the 2 of 5 family,
 // Code 39 and the GS1 rows, the "01"/"00" AIs of EAN-14, SCC-14 and SSCC-18,
-// and the even length of 2 of 5 data. Other types come back unchanged. Every
+// and the even length of 2 of 5 data. Other types come back unchanged (EAN/UPC
+// data one digit short is completed by with_ean_upc_check_digit). Every
 // drawing, measuring and export path completes its data here; fitting a module
 // width leaves the GS1 rows out (with_gs1_prefixes false).
 std::string complete_linear_barcode_data(int32_t type, const std::string& data, int32_t check_digit,
                                          bool with_gs1_prefixes = true);
+
+// EAN-13 data of 12 digits, EAN-8 of 7, UPC-A of 11 and UPC-E of 6 with their
+// check digit appended, whatever the check-digit switch: the data box takes the
+// digits without it, and a symbol padded in front instead would carry a wrong
+// number. Any other text comes back unchanged.
+std::string with_ean_upc_check_digit(int32_t type, const std::string& data);
 
 // Length of the main part of EAN/UPC data (13, 8, 12, 7), 0 for other types.
 int ean_main_length(int32_t type);

@@ -288,7 +288,11 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
                                       const BearerBarOptions& bearer, const EanOptions& ean,
                                       const std::string& gs1_ai_list, int hide_gs1_brackets, int code128_start,
                                       float& out_width, int object_index) {
-    std::string text = complete_linear_barcode_data(type, data, check_digit);
+    // EAN/UPC data one digit short gains its check digit first, on every target, so
+    // the add-on digits are those after the completed main part.
+    const std::string completed =
+        complete_linear_barcode_data(type, with_ean_upc_check_digit(type, data), check_digit);
+    std::string text = completed;
     multicolor_object = object_index;
     if (target) {
         target->set_fill_colour(0xFFFFFF);
@@ -298,7 +302,8 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
     }
     if (is_ean_upc_main(type)) {
         ean_options = ean;
-        if (ean_options.addon_on) text = data.substr(0, std::min<std::size_t>(data.size(), ean_main_length(type)));
+        if (ean_options.addon_on)
+            text = completed.substr(0, std::min<std::size_t>(completed.size(), ean_main_length(type)));
     } else {
         ean_options = EanOptions{};
     }
@@ -311,7 +316,7 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
 
     std::string ms;   // starts empty for every symbol
     const bool encoded = encode_linear_barcode(text, type, check_digit, ms, code128_start);
-    symbol_width = measure_module_string(ms, type, data);
+    symbol_width = measure_module_string(ms, type, completed);
     out_width = symbol_width;
     if (rotation == 0 || rotation == 180) {
         bar_height = trunc_int(double(y2) - y1);
@@ -326,7 +331,7 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
     const bool with_addon = ean_options.addon_on;
     if (with_addon) {
         const int addon_type = ean_options.addon_five ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
-        addon_text = ean_addon_text(type, data, ean_options.addon_five);
+        addon_text = ean_addon_text(type, completed, ean_options.addon_five);
         if (!encode_linear_barcode(addon_text, addon_type, 0, addon_ms, code128_start) || addon_ms.empty())
             return false;
     }
@@ -338,7 +343,7 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
         return true;
     }
 
-    const float a = measure_addon(0, type, data);
+    const float a = measure_addon(0, type, completed);
     const float g = static_cast<float>(ean_options.addon_gap * element_widths[0]);
     const float m = ean_options.quiet_zone_marks ? 7.0f * element_widths[0] : 0.0f;
     const float t = a + g + m;
@@ -398,7 +403,8 @@ bool BarcodePainter::prepare_and_measure(float x1, float y1, float& x2, float& y
                                          int fit, const BearerBarOptions& bearer, const EanOptions& ean,
                                          const std::string& gs1_ai_list, int hide_gs1_brackets,
                                          int code128_start) {
-    const std::string text = complete_linear_barcode_data(type_, data_, check_digit);
+    const std::string text =
+        complete_linear_barcode_data(type_, with_ean_upc_check_digit(type_, data_), check_digit);
     bearer_bars = bearer;
     ean_options = is_ean_upc_main(type_) ? ean : EanOptions{};
     if (type_ == PT_GS1_128_MULTI) set_gs1_ai_list(gs1_ai_list);
@@ -407,9 +413,9 @@ bool BarcodePainter::prepare_and_measure(float x1, float y1, float& x2, float& y
     const bool encoded = encode_linear_barcode(text, type_, check_digit, ms, code128_start) && !ms.empty();
     if (fit == 1)
         module_width = paint_hooks().snap_module_to_printer_dots(
-            module_width_from_size(ms, x1, y1, x2, y2, type_, ratio, rotation_, data_, module_width));
+            module_width_from_size(ms, x1, y1, x2, y2, type_, ratio, rotation_, text, module_width));
     set_module_widths(type_, ratio, module_width);
-    const float w = measure_module_string(ms, type_, data_);
+    const float w = measure_module_string(ms, type_, text);
     if (std::fabs(x2) <= kTiny || std::fabs(y2) <= kTiny) {
         int h = is_ean_upc_main(type_) ? nominal_bar_height(trunc_int(ean_options.magnification), type_) : 0;
         if (h == 0) h = 1607;
