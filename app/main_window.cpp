@@ -1256,6 +1256,14 @@ bool MainWindow::close_label()
     if (!confirm_discard_changes())
         return false;
     forget_open_label();
+    // Nothing of the closed label stays on the panel: no object is current, the label page shows.
+    designer::g_canvas.clear_selection();
+    designer::selected_index() = 0;
+    designer::services().set_property_tab(1);
+    show_page_properties();
+    if (designer::services().clear_position_boxes)
+        designer::services().clear_position_boxes();
+    fill_layer_combo();
     reset_clipboard_for_new_label();
     set_redo_icon_disabled();
     set_undo_icon_disabled();
