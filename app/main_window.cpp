@@ -1454,6 +1454,8 @@ void MainWindow::fit_property_bar()
         wanted = std::max(wanted, page_width_needed(pages_->widget(i)) + page_chrome_);
     for (int i = 1; i < property_tabs_->count(); ++i)
         wanted = std::max(wanted, property_tabs_->widget(i)->minimumSizeHint().width() + outer_chrome_);
+    // The tab row shows every caption whole, with no scroll arrows.
+    wanted = std::max(wanted, property_tabs_->tabBar()->sizeHint().width() + outer_chrome_);
     if (wanted != property_tabs_->width()) {
         property_tabs_->setFixedWidth(wanted);
         // The tool bar that holds the area sized itself to the old width: let it grow too.
