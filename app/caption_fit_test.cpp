@@ -2,6 +2,9 @@
 // no caption is cut short, nothing hides behind a scroll bar.
 #include "app/caption_walk_testing.h"
 #include "app/main_window.h"
+#include "barcode/linear/barcode_types.h"
+#include "barcode/linear/windows/barcode_char_input_window.h"
+#include "barcode/linear/windows/option_windows.h"
 #include "platform/ui/qt_test_env.h"
 
 #include <QAbstractButton>
@@ -16,11 +19,13 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,6 +84,33 @@ std::vector<std::string> clipped_controls(QWidget* root, const QString& where)
             const int need = c->fontMetrics().horizontalAdvance(c->currentText());
             if (need > field.width())
                 report(w, "text \"" + c->currentText() + QString("\" needs %1 px, has %2").arg(need).arg(field.width()));
+        }
+    }
+    return out;
+}
+
+// Captions another control covers: a label whose text runs under a control beside it.
+std::vector<std::string> covered_captions(QWidget* root, const QString& where)
+{
+    std::vector<std::string> out;
+    const QList<QWidget*> all = root->findChildren<QWidget*>();
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->wordWrap() || l->text().isEmpty() || !l->pixmap().isNull())
+            continue;
+        const QRect box = l->contentsRect();
+        const int need = std::min(l->fontMetrics().horizontalAdvance(plain(l->text())), box.width());
+        const int left = (l->alignment() & Qt::AlignRight) ? box.right() - need + 1
+                         : (l->alignment() & Qt::AlignHCenter) ? box.left() + (box.width() - need) / 2
+                                                               : box.left();
+        const QRect text(l->mapToGlobal(QPoint(left, box.top())), QSize(need, box.height()));
+        for (QWidget* w : all) {
+            if (w == l || !w->isVisible() || w->isAncestorOf(l) || l->isAncestorOf(w) || w->isWindow())
+                continue;
+            const QRect other(w->mapToGlobal(QPoint(0, 0)), w->size());
+            if (other.intersects(text))
+                out.push_back((where + ": QLabel " + l->objectName() + " caption \"" + l->text() + "\" runs under " +
+                               w->metaObject()->className() + " " + w->objectName())
+                                  .toStdString());
         }
     }
     return out;
@@ -196,6 +228,66 @@ TEST_P(CaptionFit, FontWindowStyleRowStaysPutUnderTheMouse)
         actions[i]->setChecked(false);
     }
     w.close();
+}
+
+// The barcode data input window (in both of its layouts), the add-on code window and the
+// bearer-bar window show every caption whole and uncovered.
+TEST_P(CaptionFit, BarcodeOptionWindowsShowTheirCaptionsWhole)
+{
+    std::vector<std::string> faults;
+    auto look = [&](QWidget* w, const QString& where) {
+        w->show();
+        QApplication::processEvents();
+        for (const auto& f : clipped_controls(w, where))
+            faults.push_back(f);
+        for (const auto& f : covered_captions(w, where))
+            faults.push_back(f);
+    };
+    {
+        BarcodeCharInputWindow input;
+        look(&input, "BarcodeCharInputWindow");
+        auto* types = input.findChild<QComboBox*>("类型组合框辅助");
+        ASSERT_NE(types, nullptr);
+        types->setCurrentIndex(types->findData(BC_GS1_128_MULTI));
+        look(&input, "BarcodeCharInputWindow GS1");
+    }
+    {
+        AddOnCodeWindow addon;
+        look(&addon, "AddOnCodeWindow");
+    }
+    {
+        BearerBarWindow bearer;
+        look(&bearer, "BearerBarWindow");
+    }
+    EXPECT_EQ(joined(faults), "");
+}
+
+// The main tab row ("属性栏", "数据库", "模板", "图片库") shows each tab whole, with no
+// scroll arrows.
+TEST_P(CaptionFit, TheMainTabRowShowsEveryTabWhole)
+{
+    QPointer<MainWindow> window = open_main_window();
+    window->resize(1024, 740);
+    window->show();
+    QApplication::processEvents();
+    auto* outer = window->findChild<QTabWidget*>("总选择夹");
+    ASSERT_NE(outer, nullptr);
+    QTabBar* bar = outer->tabBar();
+    ASSERT_EQ(bar->count(), 4);
+    for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+        EXPECT_FALSE(arrow->isVisible()) << "scroll arrows shown";
+    for (int i = 0; i < bar->count(); ++i) {
+        SCOPED_TRACE(bar->tabText(i).toStdString());
+        // The caption and the style's own margins of a tab, as the bar measures its hint.
+        const int need = bar->fontMetrics().size(Qt::TextShowMnemonic, bar->tabText(i)).width() +
+                         bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+        EXPECT_GE(bar->tabRect(i).width(), need);
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i)));
+    }
+    g_modified = false;
+    window->close();
+    QApplication::processEvents();
+    delete window.data();
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndDpi, CaptionFit,

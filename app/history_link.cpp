@@ -125,6 +125,8 @@ bool paste_command(MainWindow& window)
         return false;
     designer::services().refresh_source_combos();
     designer::services().relink_source_fields();
+    // The combos' refill emptied the current object's binding on its page: show it again.
+    designer::g_canvas.sync_panel_with_current();
     draw_all_objects();
     push_undo_snapshot();
     show_position_boxes(window, false);

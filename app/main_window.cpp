@@ -1256,6 +1256,14 @@ bool MainWindow::close_label()
     if (!confirm_discard_changes())
         return false;
     forget_open_label();
+    // Nothing of the closed label stays on the panel: no object is current, the label page shows.
+    designer::g_canvas.clear_selection();
+    designer::selected_index() = 0;
+    designer::services().set_property_tab(1);
+    show_page_properties();
+    if (designer::services().clear_position_boxes)
+        designer::services().clear_position_boxes();
+    fill_layer_combo();
     reset_clipboard_for_new_label();
     set_redo_icon_disabled();
     set_undo_icon_disabled();
@@ -1446,6 +1454,8 @@ void MainWindow::fit_property_bar()
         wanted = std::max(wanted, page_width_needed(pages_->widget(i)) + page_chrome_);
     for (int i = 1; i < property_tabs_->count(); ++i)
         wanted = std::max(wanted, property_tabs_->widget(i)->minimumSizeHint().width() + outer_chrome_);
+    // The tab row shows every caption whole, with no scroll arrows.
+    wanted = std::max(wanted, property_tabs_->tabBar()->sizeHint().width() + outer_chrome_);
     if (wanted != property_tabs_->width()) {
         property_tabs_->setFixedWidth(wanted);
         // The tool bar that holds the area sized itself to the old width: let it grow too.

@@ -7,24 +7,30 @@
 #include "app/page_view.h"
 #include "app/program.h"
 #include "app/settings.h"
+#include "barcode/linear/barcode_types.h"
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
 #include "panels/colours.h"
 #include "panels/font_window.h"
+#include "panels/numbers.h"
 #include "panels/widgets.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QContextMenuEvent>
@@ -33,6 +39,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -610,6 +617,220 @@ TEST_F(PanelScenario, TheFirstColumnOfAnSqliteSourceCanBeChosen)
         choose(k.fields, 1);
         EXPECT_EQ(k.binding(s).field_name, "note");
         EXPECT_EQ(k.binding(s).field_position, 2);
+    }
+}
+
+// Changing the type of a drawn barcode shows the bearer-bar frame exactly for the types
+// that have bearer bars, with the object's own setting, without the object being chosen again.
+TEST_F(PanelScenario, TheBearerBarFrameFollowsTheChosenType)
+{
+    drag(1, {300, 300}, {420, 380});
+    ASSERT_EQ(g_objects.size(), 1);
+    ASSERT_EQ(g_objects[1].shape.kind, OBJ_BARCODE);
+    auto* types = find<QComboBox>("条码类型组合框");
+    auto* frame = find<QWidget>("支承条外形框");
+    auto* box = find<QCheckBox>("条码_显示支承条选择框");
+    auto* settings = find<QWidget>("条码_支承条设置按钮");
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(box, nullptr);
+    struct Step {
+        int32_t type;
+        bool frame_shown;
+    } steps[] = {{BC_ITF14, true}, {BC_CODE128B, false}, {BC_I2OF5, true},
+                 {BC_EAN13, false}, {BC_SCC14_ITF, true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.type);
+        choose("条码类型组合框", types->findData(s.type));
+        ASSERT_EQ(g_objects[1].shape.barcode.type, s.type);
+        EXPECT_EQ(frame->isVisible(), s.frame_shown);
+        if (!s.frame_shown)
+            continue;
+        EXPECT_EQ(box->isChecked(), g_objects[1].shape.barcode.bearer.show);
+        EXPECT_EQ(settings->isEnabled(), box->isChecked());
+    }
+    // Shown, the box works at once: ticked, the symbol gets its bearer bars.
+    ASSERT_TRUE(frame->isVisible());
+    if (box->isChecked())
+        box->click();
+    box->click();
+    settle();
+    EXPECT_TRUE(g_objects[1].shape.barcode.bearer.show);
+    EXPECT_TRUE(settings->isEnabled());
+}
+
+// Each content radio of a barcode page brings its own tab into sight, with a barcode
+// current and with one hidden, which the radios leave as it is.
+TEST_F(PanelScenario, TheContentTabFollowsTheChosenMode)
+{
+    struct Case {
+        int tool, page;
+        const char *tabs, *field, *serial, *prompt, *fixed;
+    } cases[] = {
+        {1, 9, "高级选择夹条码", "条码_数据库单选框", "条码_流水号单选框", "条码_打印输入单选框", "条码_固定单选框"},
+        {2, 15, "二维_高级选择夹2", "二维_条码_数据库单选框", "二维_条码_流水号单选框", "二维_条码_打印输入单选框",
+         "二维_条码_固定单选框"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.tabs);
+        drag(k.tool, {300, 300}, {420, 420});
+        auto* tabs = find<QTabWidget>(k.tabs);
+        ASSERT_NE(tabs, nullptr);
+        // A row too narrow for all its tabs, as the panel's width or a translation makes it.
+        tabs->setMaximumWidth(tabs->tabBar()->tabRect(0).width() + tabs->tabBar()->tabRect(1).width() / 2);
+        settle();
+        struct Step {
+            const char* radio;
+            int page;  // -1: the tabs are hidden
+        };
+        auto run = [&](std::initializer_list<Step> steps) {
+            for (const Step& s : steps) {
+                SCOPED_TRACE(s.radio);
+                find<QRadioButton>(s.radio)->click();
+                settle();
+                if (s.page < 0) {
+                    EXPECT_FALSE(tabs->isVisible());
+                    continue;
+                }
+                ASSERT_TRUE(tabs->isVisible());
+                EXPECT_EQ(tabs->currentIndex(), s.page);
+                QTabBar* bar = tabs->tabBar();
+                const QPoint middle = bar->tabRect(s.page).center();
+                bool in_sight = bar->rect().contains(middle);
+                for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+                    if (arrow->isVisible() && arrow->geometry().contains(middle))
+                        in_sight = false;
+                EXPECT_TRUE(in_sight) << "the chosen tab is scrolled out of sight";
+            }
+        };
+        run({{k.serial, 2}, {k.field, 0}, {k.prompt, 1}, {k.serial, 2}, {k.fixed, -1}, {k.field, 0}, {k.serial, 2}});
+        ASSERT_EQ(g_objects[g_objects.size()].shape.kind == OBJ_BARCODE
+                      ? g_objects[g_objects.size()].shape.barcode.content_mode
+                      : g_objects[g_objects.size()].shape.barcode_2d.content_mode,
+                  CONTENT_SERIAL);
+
+        // Hidden, the barcode stays current with its page, but no radio changes it.
+        find<QAction>("工具条_隐藏")->trigger();
+        settle();
+        ASSERT_TRUE(g_objects[g_objects.size()].is_hidden);
+        ASSERT_EQ(find<QTabWidget>("选择夹2")->currentIndex(), k.page);
+        const LabelObject hidden = g_objects[g_objects.size()];
+        const int steps = snapshots_;
+        run({{k.field, 0}, {k.serial, 2}, {k.prompt, 1}, {k.field, 0}, {k.fixed, -1}, {k.serial, 2}, {k.field, 0}});
+        EXPECT_EQ(snapshots_, steps);
+        EXPECT_EQ(g_objects[g_objects.size()], hidden);
+        tabs->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+}
+
+// The barcode put down by Paste shows its data-source binding at once, as does the
+// barcode that was current before a paste of another object.
+TEST_F(PanelScenario, APastedBoundBarcodeShowsItsBinding)
+{
+    DataSourceProps d;
+    d.kind = SRC_TEXT;
+    d.field_names = {"code", "name"};
+    d.record_count = 1;
+    designer::g_canvas.add_data_source_object(d);
+    const std::string source = g_objects[1].name;
+    drag(1, {300, 300}, {420, 380});
+    ASSERT_EQ(g_objects.size(), 2);
+    find<QRadioButton>("条码_数据库单选框")->click();
+    settle();
+    auto* sources = find<QComboBox>("条码数据源组合框");
+    auto* fields = find<QComboBox>("条码字段组合框");
+    choose("条码数据源组合框", sources->findText(QString::fromStdString(source)));
+    choose("条码字段组合框", 1);
+    ASSERT_EQ(g_objects[2].shape.barcode.content_mode, CONTENT_FIELD);
+    ASSERT_EQ(g_objects[2].shape.barcode.binding.field_name, "name");
+
+    find<QAction>("复制")->trigger();
+    settle();
+    find<QAction>("粘贴")->trigger();
+    settle();
+    ASSERT_EQ(g_objects.size(), 3);
+    ASSERT_EQ(designer::selected_index(), 3);
+    EXPECT_EQ(g_objects[3].shape.barcode.binding.source_name, source);
+    EXPECT_EQ(sources->currentText().toStdString(), source);
+    EXPECT_EQ(fields->currentText().toStdString(), "name");
+    EXPECT_TRUE(find<QRadioButton>("条码_数据库单选框")->isChecked());
+    EXPECT_TRUE(find<QTabWidget>("高级选择夹条码")->isVisible());
+}
+
+// File -> Close leaves no page of the closed label's objects behind: the panel shows the
+// (empty) label page, as with no object current.
+TEST_F(PanelScenario, ClosingTheLabelLeavesNoObjectOnThePanel)
+{
+    auto* pages = find<QTabWidget>("选择夹2");
+    drag(1, {300, 300}, {420, 380});
+    ASSERT_EQ(g_objects.size(), 1);
+    ASSERT_EQ(pages->currentIndex(), 9);
+    ASSERT_FALSE(find<QLineEdit>("条码数字编辑框")->text().isEmpty());
+    g_modified = false;
+    find<QAction>("关闭")->trigger();
+    settle();
+    ASSERT_FALSE(g_document_open);
+    EXPECT_EQ(g_objects.size(), 0);
+    EXPECT_EQ(designer::selected_index(), 0);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_EQ(find<QLineEdit>("属性_总宽框")->text().toStdString(), panels::format_two_decimals(g_page_setup.width));
+    EXPECT_EQ(find<QLineEdit>("状左边框")->text(), "0.00 mm");
+    auto* layers = find<QComboBox>("图层组合框");
+    ASSERT_EQ(layers->count(), 1);
+    EXPECT_EQ(layers->itemText(0), QString::fromUtf8("----------标签页面----------"));
+}
+
+// A picture container is sized by its image at creation whatever the letter case of its
+// extension, as a plain picture file is.
+TEST_F(PanelScenario, APictureContainerIsSizedByItsImageInAnyLetterCase)
+{
+    QImage image(48, 24, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+    }
+    auto put_int = [](QByteArray& b, std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
+    };
+    QByteArray container;
+    for (const QByteArray& text : {QByteArray("KVM"), QByteArray("pic")}) {
+        put_int(container, static_cast<std::int32_t>(text.size()));
+        container += text;
+    }
+    put_int(container, OBJ_PICTURE);
+    put_int(container, PIC_EMBEDDED);
+    put_int(container, static_cast<std::int32_t>(png.size()));
+    container += png;
+    put_int(container, static_cast<std::int32_t>(0xFF000000u));
+    struct Case {
+        const char* file;
+        const QByteArray* bytes;
+    } cases[] = {{"plain.png", &png}, {"logo.kvm", &container}, {"LOGO.KVM", &container}, {"Logo.Kvm", &container}};
+    std::vector<PointF> sizes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = QDir(folder_.path()).filePath(c.file);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(*c.bytes);
+        f.close();
+        ui::set_file_dialog_hook(
+            [&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path.toStdString(), 1}; });
+        const int32_t before = g_objects.size();
+        drag(13, {300, 300}, {300, 300});
+        ui::set_file_dialog_hook({});
+        ASSERT_EQ(g_objects.size(), before + 1);
+        const ShapeRecord& s = g_objects[g_objects.size()].shape;
+        ASSERT_EQ(s.kind, OBJ_PICTURE);
+        EXPECT_FALSE(s.picture.image.empty());
+        sizes.push_back({s.corners[1].x - s.corners[0].x, s.corners[1].y - s.corners[0].y});
+        EXPECT_GT(sizes.back().x, 0.0f);
+        EXPECT_GT(sizes.back().y, 0.0f);
+        EXPECT_FLOAT_EQ(sizes.back().x, sizes.front().x);
+        EXPECT_FLOAT_EQ(sizes.back().y, sizes.front().y);
     }
 }
 

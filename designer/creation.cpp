@@ -406,7 +406,7 @@ void DesignerCanvas::create_picture(ShapeRecord& shape)
     erase_rect_outlines();
     PictureProps& t = g_default_picture_style;
     const std::string& file = g_picture_dialog_file;
-    const bool container = render::file_extension_of(file) == "kvm";
+    const bool container = render::is_kvm_path(file);
     int w = 0, h = 0;
     if (container) {
         const Bytes bytes = render::read_kvm_picture(file);

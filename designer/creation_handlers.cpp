@@ -369,7 +369,7 @@ bool import_library_picture(const std::string& path)
     t.transparent_colour = static_cast<int32_t>(0xFF000000u);
     // A container gives its image in the creation itself; any other file embeds its own
     // image, not whatever the page held before.
-    if (render::file_extension_of(path) != "kvm") {
+    if (!render::is_kvm_path(path)) {
         t.image = render::load_picture_file(path);
         t.path = path;
     }

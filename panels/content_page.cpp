@@ -322,14 +322,16 @@ void on_paragraph_prompt()
 void on_barcode_fixed(const Names& n)
 {
     reset_binding_combos(n);
-    LabelObject* o = member_object(n);
     QTabWidget* t = tabs_of(n);
+    const bool was_hidden = t == nullptr || t->isHidden();
+    // The tabs follow the chosen mode also when there is no object to change.
+    hide_tabs(n);
+    LabelObject* o = member_object(n);
     if (o == nullptr)
         return;
     Content c = content_of(o->shape, n.kind);
-    if ((t == nullptr || t->isHidden()) && *c.mode == CONTENT_FIXED)
+    if (was_hidden && *c.mode == CONTENT_FIXED)
         return;
-    hide_tabs(n);
     *c.mode = CONTENT_FIXED;
     redraw();
     snapshot();
@@ -337,18 +339,18 @@ void on_barcode_fixed(const Names& n)
 
 void on_barcode_field(const Names& n)
 {
-    if (member_object(n) == nullptr || tabs_shown_on(n, n.field_page))
-        return;
-    show_tabs(n, n.field_page);
+    if (!tabs_shown_on(n, n.field_page))
+        show_tabs(n, n.field_page);
 }
 
 void on_barcode_serial(const Names& n)
 {
     reset_binding_combos(n);
-    LabelObject* o = member_object(n);
-    if (o == nullptr || tabs_shown_on(n, n.serial_page))
-        return;
+    const bool shown = tabs_shown_on(n, n.serial_page);
     show_tabs(n, n.serial_page);
+    LabelObject* o = member_object(n);
+    if (o == nullptr || shown)
+        return;
     const ShapeRecord before = o->shape;
     Content c = content_of(o->shape, n.kind);
     SerialSettings& s = *c.serial;
@@ -370,12 +372,13 @@ void on_barcode_serial(const Names& n)
 void on_barcode_prompt(const Names& n)
 {
     reset_binding_combos(n);
-    LabelObject* o = member_object(n);
-    if (o == nullptr || tabs_shown_on(n, n.prompt_page))
-        return;
-    if (n.kind == OBJ_BARCODE)
+    const bool shown = tabs_shown_on(n, n.prompt_page);
+    if (n.kind == OBJ_BARCODE && !shown)
         set_prompt_limit_for_type();
     show_tabs(n, n.prompt_page);
+    LabelObject* o = member_object(n);
+    if (o == nullptr || shown)
+        return;
     const ShapeRecord before = o->shape;
     Content c = content_of(o->shape, n.kind);
     *c.mode = n.prompt_mode;

@@ -184,6 +184,17 @@ void on_ratio_chosen(int item)
     apply(c);
 }
 
+// The bearer-bar frame belongs to the types that have bearer bars, showing the object's setting.
+void show_bearer_frame_for_type(int32_t type, const LabelObject* o)
+{
+    const bool bearer = type_has_bearer_bars(type);
+    set_visible("支承条外形框", bearer);
+    if (!bearer || o == nullptr)
+        return;
+    set_checked("条码_显示支承条选择框", o->shape.barcode.bearer.show);
+    set_enabled("条码_支承条设置按钮", checked("条码_显示支承条选择框"));
+}
+
 void on_type_chosen()
 {
     LabelObject* o = linear_object();
@@ -199,11 +210,16 @@ void on_type_chosen()
                 b.options.ean.magnification = static_cast<float>(magnification_combo_index(b.options.module_width));
             }
             fill_ratio_combo(b.options.module_width, type);
+            show_bearer_frame_for_type(type, o);
             regenerate_object(painter(), current());
             panel_services().draw_all_objects();
             panel_services().push_undo_snapshot();
             show_selection_size();
         }
+    }
+    if (o == nullptr) {
+        const ui::UpdatingControls guard;
+        show_bearer_frame_for_type(chosen_type(), nullptr);
     }
     if (checked("条码_打印输入单选框")) {
         set_prompt_limit_for_type();

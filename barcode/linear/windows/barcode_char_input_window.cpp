@@ -88,32 +88,32 @@ BarcodeCharInputWindow::BarcodeCharInputWindow(QWidget* parent) : QDialog(parent
     setModal(true);
     resize(408, 177);
 
-    label(this, "类型:", 10, 12, 60);
+    label(this, "类型:", 10, 12, 86);
     type_list_ = new QComboBox(this);
     type_list_->setObjectName("类型组合框辅助");
-    type_list_->setGeometry(72, 10, 230, 22);
+    type_list_->setGeometry(98, 10, 208, 22);
     for (const BarcodeTypeEntry& e : linear_barcode_type_list())
         type_list_->addItem(QString::fromUtf8(e.text), e.type);
 
-    label(this, "字符数字:", 10, 42, 60);
+    label(this, "字符数字:", 10, 42, 86);
     data_box_ = new QLineEdit(this);
     data_box_->setObjectName("条码数字辅助");
-    data_box_->setGeometry(72, 40, 230, 22);
+    data_box_->setGeometry(98, 40, 208, 22);
 
-    label(this, "校验码:", 10, 72, 60);
+    label(this, "校验码:", 10, 72, 86);
     check_digit_box_ = new QLineEdit(QStringLiteral("*"), this);
     check_digit_box_->setObjectName("条码校验码");
-    check_digit_box_->setGeometry(72, 70, 60, 22);
+    check_digit_box_->setGeometry(98, 70, 50, 22);
     check_digit_box_->setReadOnly(true);
 
     check_box_ = new QCheckBox(QString::fromUtf8("启用校验码"), this);
     check_box_->setObjectName("启用自校验选择框");
-    check_box_->setGeometry(142, 70, 160, 22);
+    check_box_->setGeometry(154, 70, 152, 22);
 
-    label(this, "附加码:", 10, 102, 60);
+    label(this, "附加码:", 10, 102, 86);
     addon_box_ = new QLineEdit(this);
     addon_box_->setObjectName("附加条码数字辅助");
-    addon_box_->setGeometry(72, 100, 100, 22);
+    addon_box_->setGeometry(98, 100, 100, 22);
     addon_box_->setValidator(new InputRuleValidator(true, false, addon_box_));
 
     gs1_frame_ = new QFrame(this);
@@ -121,7 +121,7 @@ BarcodeCharInputWindow::BarcodeCharInputWindow(QWidget* parent) : QDialog(parent
     gs1_frame_->setFrameShape(QFrame::StyledPanel);
     gs1_frame_->setGeometry(8, 128, 466, 116);
     label(gs1_frame_, "AI 应用标识符:", 6, 2, 120);
-    label(gs1_frame_, "条码字符:", 132, 2, 90);
+    label(gs1_frame_, "条码字符:", 130, 2, 100);
     for (int k = 0; k < 6; ++k) {
         const int x = (k % 2) * 232 + 6;
         const int y = (k / 2) * 30 + 24;

@@ -95,30 +95,31 @@ BearerBarWindow::BearerBarWindow(QWidget* parent) : QDialog(parent)
     setObjectName("BearerBarWindow");
     setWindowTitle(QString::fromUtf8("支承条设置"));
     setModal(true);
-    resize(360, 170);
+    resize(380, 206);
 
-    label(this, "类型:", 10, 12, 80);
+    // The width hints stand under their lists: beside them they would run under the buttons.
+    label(this, "类型:", 10, 12, 126);
     kind_ = new QComboBox(this);
     kind_->setObjectName("组合框1");
-    kind_->setGeometry(92, 10, 130, 22);
+    kind_->setGeometry(138, 10, 140, 22);
     for (const char* k : {"矩形", "矩形(包含字符)", "顶部/底部", "顶部/底部(包含字符)"})
         kind_->addItem(QString::fromUtf8(k));
-    label(this, "空白区宽度:", 10, 44, 80);
-    quiet_ = width_list(this, "组合框2", 1, 92, 42);
-    label(this, "(模块宽度的倍数)", 176, 44, 120);
-    label(this, "条宽:", 10, 76, 80);
-    bar_ = width_list(this, "组合框3", 1, 92, 74);
-    label(this, "(模块宽度的倍数)", 176, 76, 120);
+    label(this, "空白区宽度:", 10, 44, 126);
+    quiet_ = width_list(this, "组合框2", 1, 138, 42);
+    label(this, "(模块宽度的倍数)", 138, 66, 232);
+    label(this, "条宽:", 10, 92, 126);
+    bar_ = width_list(this, "组合框3", 1, 138, 90);
+    label(this, "(模块宽度的倍数)", 138, 114, 232);
     picture_ = new QLabel(this);
     picture_->setObjectName("图片框1");
-    picture_->setGeometry(230, 100, 120, 60);
+    picture_->setGeometry(250, 138, 120, 60);
 
     auto* ok = new QPushButton(QString::fromUtf8("确定(&O)"), this);
     ok->setObjectName("确认");
-    ok->setGeometry(270, 10, 80, 24);
+    ok->setGeometry(290, 10, 80, 24);
     auto* cancel = new QPushButton(QString::fromUtf8("取消(&C)"), this);
     cancel->setObjectName("取消");
-    cancel->setGeometry(270, 40, 80, 24);
+    cancel->setGeometry(290, 40, 80, 24);
 
     {
         ui::UpdatingControls updating;
@@ -173,21 +174,22 @@ AddOnCodeWindow::AddOnCodeWindow(QWidget* parent) : QDialog(parent)
     setModal(true);
     resize(360, 150);
 
-    label(this, "附加码长度:", 10, 12, 90);
+    // The width hint stands under its list: beside it, it would run under the buttons.
+    label(this, "附加码长度:", 10, 12, 110);
     length_ = new QComboBox(this);
     length_->setObjectName("样式组合框");
-    length_->setGeometry(102, 10, 80, 22);
+    length_->setGeometry(122, 10, 80, 22);
     length_->addItem(QStringLiteral("2"));
     length_->addItem(QStringLiteral("5"));
-    label(this, "左空白区宽度:", 10, 44, 90);
-    gap_ = width_list(this, "左边空白区组合框", 0, 102, 42);
-    label(this, "(模块宽度的倍数)", 186, 44, 120);
-    label(this, "样式:", 10, 78, 90);
+    label(this, "左空白区宽度:", 10, 44, 110);
+    gap_ = width_list(this, "左边空白区组合框", 0, 122, 42);
+    label(this, "(模块宽度的倍数)", 122, 66, 228);
+    label(this, "样式:", 10, 98, 110);
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {
         styles_[i] = new QRadioButton(QString::number(i + 1), this);
         styles_[i]->setObjectName(QString::fromUtf8("样式%1单选框").arg(i + 1));
-        styles_[i]->setGeometry(102 + i * 60, 76, 56, 22);
+        styles_[i]->setGeometry(122 + i * 60, 96, 56, 22);
         group->addButton(styles_[i]);
     }
 
