@@ -144,12 +144,14 @@ int32_t relink_source_fields(int32_t* broken_out)
         l.field->clear();
         ++broken;
     }
-    // The print settings' quantity field follows its source the same way; one whose
-    // field is gone goes back to fixed copies, and the user is told.
+    // The print settings' quantity field follows its source's fields the same way; one
+    // whose field is gone goes back to fixed copies, and the user is told. A source that
+    // is gone is left to the commands that remove it and to the print run.
     PrintQuantity& q = g_print_settings.quantity;
-    if (q.from_field == 1) {
-        const int32_t s = find_source_object(q.source_name);
-        const int32_t place = s > 0 ? find_source_field(g_objects[s].shape.data_source, q.field_name) : 0;
+    const int32_t qs = q.from_field == 1 ? find_source_object(q.source_name) : -1;
+    if (qs > 0) {
+        const int32_t s = qs;
+        const int32_t place = find_source_field(g_objects[s].shape.data_source, q.field_name);
         if (place > 0 && source_field_listed(s, place)) {
             q.field_position = source_field_position(s, place);
         } else {

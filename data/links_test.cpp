@@ -203,24 +203,15 @@ TEST_F(LinksTest, TheQuantityFieldFollowsItsFieldByNameOrGoesBackToFixedCopiesWi
     EXPECT_EQ(q.field_position, 3);
     EXPECT_TRUE(shown.empty());
 
-    // Defined again without the field, or gone: fixed copies, and the user is told.
-    for (const bool source_gone : {false, true}) {
-        SCOPED_TRACE(source_gone);
-        shown.clear();
-        g_objects[1].shape.data_source.field_names = {"code", "price"};
-        g_objects[1].shape.data_source.excel.field_indexes = {1, 2};
-        g_objects[1].name = source_gone ? "other" : "db";
-        q.from_field = 1;
-        q.source_name = "db";
-        q.field_name = "qty";
-        q.field_position = 3;
-        relink_source_fields();
-        EXPECT_EQ(q.from_field, 0);
-        EXPECT_EQ(q.copies, 1);
-        EXPECT_EQ(q.source_name, "");
-        EXPECT_EQ(q.field_name, "");
-        EXPECT_EQ(shown, std::vector<std::string>{"数据源丢失，请检查！"});
-    }
+    // Defined again without the field: fixed copies, and the user is told.
+    g_objects[1].shape.data_source.field_names = {"code", "price"};
+    g_objects[1].shape.data_source.excel.field_indexes = {1, 2};
+    relink_source_fields();
+    EXPECT_EQ(q.from_field, 0);
+    EXPECT_EQ(q.copies, 1);
+    EXPECT_EQ(q.source_name, "");
+    EXPECT_EQ(q.field_name, "");
+    EXPECT_EQ(shown, std::vector<std::string>{"数据源丢失，请检查！"});
     // Copies not from a field: nothing to follow, nothing said.
     shown.clear();
     relink_source_fields();
