@@ -10,6 +10,7 @@
 #include "app/page_view.h"
 #include "app/services.h"
 #include "app/setup_link.h"
+#include "app/translation.h"
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "document/file_commands.h"
@@ -150,6 +151,7 @@ void install_file_hooks(MainWindow* window)
 
     DocumentHooks& d = document_hooks();
     d.translate_ui_text = [](const std::string& text) { return ui_text(text); };
+    d.ui_text_in_every_language = [](const std::string& text) { return translate_ui_text_in_every_language(text); };
     d.message_title = []() { return ui::g_message_title; };
     d.show_error = show_error;
     d.ask_password = [](const std::string& title) -> std::optional<std::string> {

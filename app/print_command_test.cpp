@@ -1,9 +1,12 @@
 // korvell -Print: the program started as a user's script starts it, printing a label
 // file to the default queue of a private CUPS server with no window shown.
 
+#include "app/file_hooks.h"
 #include "app/print_link.h"
 #include "app/printer_control.h"
 #include "app/printer_hooks.h"
+#include "app/settings.h"
+#include "app/translation.h"
 #include "barcode/linear/barcode_types.h"
 #include "export/print_images_window.h"
 #include "platform/image/image.h"
@@ -12,10 +15,13 @@
 #include "document/label_document.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
+#include "platform/ui/ui_state.h"
 #include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_driver.h"
 #include "print/print_settings_window.h"
+#include "print/printer/printer_surface.h"
+#include "platform/printing/printer.h"
 #include "platform/gdi/canvas.h"
 #include "platform/printing/testing/pdf_pages.h"
 #include "platform/printing/testing/private_cups.h"
@@ -35,6 +41,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -45,6 +53,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace kv {
@@ -442,7 +451,7 @@ protected:
     }
 };
 
-TEST_F(PrintBoundLabel, ACsvOfAHundredAndATableOfFortyPrintFortyLabelsEachWithBothFields)
+TEST_F(PrintBoundLabel, ACsvOfAHundredAndATableOfFortyPrintAHundredLabelsTheTableEmptyPastItsEnd)
 {
     label_page();
     // A CSV source of 100 lines beside the label file, named by a relative path.
@@ -461,17 +470,23 @@ TEST_F(PrintBoundLabel, ACsvOfAHundredAndATableOfFortyPrintFortyLabelsEachWithBo
     ASSERT_EQ(run(file), 0) << errors_.toStdString();
     EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
     ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
-    // 40 records, the smaller source's count: four full pages of ten labels.
+    // 100 records, the larger source's count: ten full pages of ten labels.
     const auto pages = printing::testing::render_pages(out, 200);
-    ASSERT_EQ(pages.size(), 4u);
-    for (int r = 1; r <= 40; ++r) {
+    ASSERT_EQ(pages.size(), 10u);
+    for (int r = 1; r <= 100; ++r) {
         SCOPED_TRACE(r);
         const QImage& page = pages[size_t((r - 1) / 10)];
         const int k = (r - 1) % 10;
-        char code[8];
-        std::snprintf(code, sizeof code, "B-%02d", r);
         EXPECT_EQ(decode_qr(slot_half(page, k, 0, 200)), "S-" + std::to_string(r));
-        EXPECT_EQ(decode_qr(slot_half(page, k, 20, 200)), code);
+        const QImage right = slot_half(page, k, 20, 200);
+        if (r <= 40) {
+            char code[8];
+            std::snprintf(code, sizeof code, "B-%02d", r);
+            EXPECT_EQ(decode_qr(right), code);
+        } else {
+            // Past the table's records its field is empty: nothing prints there.
+            EXPECT_TRUE(printing::testing::dark_box(right, 128).isNull());
+        }
     }
     QFile::remove(QString::fromStdString(out));
 }
@@ -1340,6 +1355,272 @@ TEST_F(PrintBoundLabel, AQuantityFieldChosenInTheSettingsWindowPrintsEachRecordT
         EXPECT_EQ(decode_qr(slot_half(pages[0], k, 0, 200)), expected[k]);
     }
     QFile::remove(QString::fromStdString(out));
+}
+
+// ---------------------------------------------------------------- runs in this process
+
+// The program's own links in this process, printing to the default queue of the private
+// server as the main window's printer does; messages are kept, each answered OK.
+class PrintHere : public PrintBoundLabel {
+protected:
+    void SetUp() override
+    {
+        PrintBoundLabel::SetUp();
+        ui::set_message_hook([this](const ui::MessageRequest& r) {
+            messages_.push_back(r.text);
+            return int(ui::ANSWER_OK);
+        });
+        install_file_hooks(nullptr);
+        install_print_links(nullptr);
+        ASSERT_TRUE(printer_.select_printer(""));  // the default queue
+        surface_ = std::make_unique<PrinterComponentSurface>(printer_);
+        g_print_engine.printer = surface_.get();
+        g_print_engine.job = &printer_;
+    }
+    void TearDown() override
+    {
+        g_print_engine.printer = nullptr;
+        g_print_engine.job = nullptr;
+        remove_print_links();
+        remove_file_hooks();
+        ui::set_message_hook({});
+        g_document_open = false;
+        reset_document_globals();
+    }
+    // The label file opened as the File menu opens it.
+    void open(const QString& file)
+    {
+        std::string path = file.toStdString();
+        int32_t is_protected = 0;
+        ASSERT_EQ(g_document.open_label_file(path, is_protected, 0), 1);
+        g_document_open = true;
+        g_label_path = path;
+    }
+    // Opens the print settings window from the menu; `use` gets it once it shows.
+    static void with_print_settings_window(const std::function<void(PrintSettingsWindow&)>& use)
+    {
+        bool seen = false;
+        std::function<void()> drive = [&]() {
+            auto* w = qobject_cast<PrintSettingsWindow*>(QApplication::activeModalWidget());
+            if (w == nullptr) {
+                QTimer::singleShot(10, drive);
+                return;
+            }
+            seen = true;
+            use(*w);
+            if (w->isVisible())
+                static_cast<QDialog*>(w)->reject();
+        };
+        QTimer::singleShot(0, drive);
+        run_print_settings_command();
+        EXPECT_TRUE(seen);
+    }
+    // The pages the default queue received from a run, rendered; the output file removed.
+    std::vector<QImage> printed_pages(const std::function<void()>& start)
+    {
+        const std::string out = cups_->output_path("kvdefault");
+        QFile::remove(QString::fromStdString(out));
+        start();
+        if (!cups_->wait_until_printed("kvdefault")) {
+            ADD_FAILURE() << cups_->error();
+            return {};
+        }
+        auto pages = printing::testing::render_pages(out, 200);
+        QFile::remove(QString::fromStdString(out));
+        return pages;
+    }
+    // What each label slot of the pages reads at x mm, "" for a slot with no symbol,
+    // slots joined by "," and pages ended by "|".
+    static std::string slots_read(const std::vector<QImage>& pages, float x)
+    {
+        std::string seen;
+        for (const QImage& page : pages)
+            for (int k = 0; k < 10; ++k) {
+                const QImage part = slot_half(page, k, x, 200);
+                const std::string text = decode_qr(part);
+                seen += text.empty() && !printing::testing::dark_box(part, 128).isNull() ? "(ink)" : text;
+                seen += k == 9 ? "|" : ",";
+            }
+        return seen;
+    }
+
+    printing::Printer printer_;
+    std::unique_ptr<PrinterComponentSurface> surface_;
+    std::vector<std::string> messages_;
+};
+
+TEST_F(PrintHere, TwoTextSourcesOfThreeAndFiveRecordsPrintFiveLabelsByEveryRoute)
+{
+    label_page();
+    g_print_settings.printer_columns = 2;  // the window's column box shows this one
+    // The stored counts are stale on purpose: every route counts the sources itself.
+    add_csv_source("three", "three.csv", "T-1,a\r\nT-2,b\r\nT-3,c\r\n", 1);
+    add_csv_source("five", "five.csv", "F-1,a\r\nF-2,b\r\nF-3,c\r\nF-4,d\r\nF-5,e\r\n", 1);
+    add_bound_qr("short", "three", 1, 0);
+    add_bound_qr("long", "five", 1, 20);
+    const QString file = save("two.kvd");
+    // Labels 4 and 5 leave the shorter source's field empty.
+    const std::string shorter = "T-1,T-2,T-3,,,,,,,|";
+    const std::string longer = "F-1,F-2,F-3,F-4,F-5,,,,,|";
+
+    struct Route {
+        const char* what;
+        std::function<void()> start;
+    };
+    const Route routes[] = {
+        {"korvell -Print",
+         [&]() {
+             EXPECT_EQ(run(file), 0) << errors_.toStdString();
+             EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
+         }},
+        {"the main window's print command", [&]() { EXPECT_TRUE(run_print_command(1, 0)); }},
+        {"the print settings window's print button",
+         [&]() {
+             with_print_settings_window([](PrintSettingsWindow& w) {
+                 auto* quantity = w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"));
+                 ASSERT_NE(quantity, nullptr);
+                 EXPECT_EQ(quantity->text(), "5");
+                 EXPECT_FALSE(quantity->isEnabled());
+                 w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+             });
+         }},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.what);
+        open(file);
+        messages_.clear();
+        const auto pages = printed_pages(r.start);
+        EXPECT_TRUE(messages_.empty()) << messages_.front();
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(slots_read(pages, 0), shorter);
+        EXPECT_EQ(slots_read(pages, 20), longer);
+    }
+
+    // The preview's page, as the main window's preview command draws it.
+    open(file);
+    messages_.clear();
+    gdi::ImageCanvas canvas;
+    PrintEntryServices& p = print_entry_services();
+    const auto preview_window = p.open_preview_window;
+    p.open_preview_window = [&canvas]() {
+        g_print_engine.set_preview_canvas(&canvas, 200);
+        g_print_engine.render_preview_page(1);
+        g_print_engine.set_preview_canvas(nullptr);
+    };
+    EXPECT_TRUE(run_print_command(0, 0));
+    p.open_preview_window = preview_window;
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    EXPECT_EQ(g_print_engine.label_quantity(), 5);
+    EXPECT_EQ(slots_read({canvas.image()}, 0), shorter);
+    EXPECT_EQ(slots_read({canvas.image()}, 20), longer);
+}
+
+TEST_F(PrintHere, ALabelMadeInTheChineseUiPrintsItsQuantityFieldAlikeInTheEnglishAndTraditionalUi)
+{
+    label_page();
+    g_print_settings.printer_columns = 2;  // the window's column box shows this one
+    // What the text source window of the Chinese UI stores: its fields "字段 1", "字段 2".
+    add_csv_source("src", "counts.csv", "A-1,2\r\nA-2,1\r\nA-3,3\r\n", 3);
+    g_objects[1].shape.data_source.field_names = {"字段 1", "字段 2"};
+    add_bound_qr("code", "src", 1, 0);
+    const QString file = save("counts.kvd");
+    // The quantity chosen in the Chinese UI's print settings window.
+    open(file);
+    with_print_settings_window([](PrintSettingsWindow& w) {
+        w.findChild<QRadioButton*>(QString::fromUtf8("字段数量单选框"))->click();
+        auto* source = w.findChild<QComboBox*>(QString::fromUtf8("数据源组合框"));
+        auto* field = w.findChild<QComboBox*>(QString::fromUtf8("字段组合框"));
+        source->setFocus();
+        QTest::keyClick(source, Qt::Key_Down);
+        ASSERT_EQ(source->currentText(), "src");
+        field->setFocus();
+        while (field->currentText() != QString::fromUtf8("字段 2") && field->currentIndex() < field->count() - 1)
+            QTest::keyClick(field, Qt::Key_Down);
+        ASSERT_EQ(field->currentText(), QString::fromUtf8("字段 2"));
+        w.findChild<QPushButton*>(QString::fromUtf8("确定(&O)"))->click();
+    });
+    ASSERT_EQ(g_print_settings.quantity.from_field, 1);
+    ASSERT_EQ(g_print_settings.quantity.field_name, "字段 2");
+    {
+        LabelDocument doc;
+        ASSERT_TRUE(doc.save_label_file(file.toStdString()));
+    }
+    const std::string expected = "A-1,A-1,A-2,A-3,A-3,A-3,,,,|";
+    const std::string chinese = slots_read(printed_pages([&]() { EXPECT_EQ(run(file), 0) << errors_.toStdString(); }), 0);
+    ASSERT_EQ(chinese, expected);
+
+    const AppSettings kept = load_settings();
+    for (const int language : {2, 1}) {
+        SCOPED_TRACE(language == 2 ? "English" : "Traditional Chinese");
+        // korvell -Print started in that UI language.
+        AppSettings settings = kept;
+        settings.ui_language = language;
+        ASSERT_TRUE(save_settings(settings));
+        EXPECT_EQ(slots_read(printed_pages([&]() { EXPECT_EQ(run(file), 0) << errors_.toStdString(); }), 0), expected);
+        ASSERT_TRUE(save_settings(kept));
+
+        // The designer in that UI language prints it from the print settings window.
+        ASSERT_TRUE(open_translation(language));
+        ui::set_text_translator([](const std::string& t) { return translate_ui_text(std::string_view(t)); });
+        open(file);
+        messages_.clear();
+        const auto pages = printed_pages([&]() {
+            with_print_settings_window([](PrintSettingsWindow& w) {
+                EXPECT_TRUE(w.findChild<QRadioButton*>(QString::fromUtf8("字段数量单选框"))->isChecked());
+                EXPECT_EQ(w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"))->text(), "6");
+                w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+            });
+        });
+        EXPECT_TRUE(messages_.empty()) << messages_.front();
+        EXPECT_EQ(slots_read(pages, 0), expected);
+        close_translation();
+        set_ui_language(0);
+        ui::set_text_translator({});
+    }
+}
+
+TEST_F(PrintHere, AQuantityFieldWhoseFileWasMovedAwayIsReportedByTheFileNotTheField)
+{
+    const struct {
+        const char* what;
+        const char* range;
+        bool another_source;
+    } cases[] = {
+        {"records 1 to 3, counted without opening the file", "1-3", false},
+        {"all records, beside a table that has records", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        label_page();
+        add_csv_source("src", "counts.csv", "A-1,2\r\nA-2,1\r\nA-3,3\r\n", 3);
+        g_objects[1].shape.data_source.field_names = {"字段 1", "字段 2"};
+        g_objects[1].shape.data_source.text.range = c.range;
+        add_bound_qr("code", "src", 1, 0);
+        if (c.another_source) {
+            add_sqlite_source("items", make_items("items.db"), 25);
+            add_bound_qr("item", "items", 0, 20);
+        }
+        PrintQuantity& q = g_print_settings.quantity;
+        q.from_field = 1;
+        q.source_name = "src";
+        q.field_name = "字段 2";
+        q.field_position = 2;
+        const QString file = save("moved.kvd");
+        const QString csv = dir_.filePath("counts.csv");
+        ASSERT_TRUE(QFile::remove(csv));
+
+        EXPECT_EQ(run(file), 1);
+        EXPECT_TRUE(errors_.contains(QString::fromUtf8("文件不存在：") + csv)) << errors_.toStdString();
+        EXPECT_FALSE(errors_.contains(QString::fromUtf8("所选字段的数量总和"))) << errors_.toStdString();
+
+        // The preview of the designer says the same.
+        open(file);
+        messages_.clear();
+        EXPECT_TRUE(run_print_command(0, 0));
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_NE(messages_[0].find("文件不存在：" + csv.toStdString()), std::string::npos) << messages_[0];
+        EXPECT_EQ(messages_[0].find("所选字段的数量总和"), std::string::npos) << messages_[0];
+    }
 }
 
 } // namespace

@@ -125,6 +125,7 @@ void install_print_links(MainWindow* window)
     p.source_field_position = [](int32_t source, int32_t j) { return data::source_field_position(source, j); };
     p.prepare_print_run = []() { data::prepare_print_run(); };
     print_engine_services().total_print_quantity = []() { return data::total_print_quantity(); };
+    p.quantity_source_failure = []() { return data::quantity_source_failure(); };
     print_engine_services().close_source_connections = []() { data::close_source_connections(); };
     install_print_driver_links();
     // The driver's preparation starts the serial counters; the run's connection cache
@@ -209,6 +210,9 @@ void run_print_settings_command()
 {
     if (!document_open())
         return;
+    // The window shows the run's record count: the sources are counted afresh first.
+    if (print_entry_services().count_all_source_records)
+        print_entry_services().count_all_source_records();
     open_print_settings_window(g_print_window);
 }
 

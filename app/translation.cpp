@@ -30,6 +30,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <optional>
@@ -408,6 +409,24 @@ std::string translate_ui_text(std::string_view text)
     if (auto t = lookup_database(text, 0))
         return *t;
     return std::string(text);
+}
+
+std::vector<std::string> translate_ui_text_in_every_language(std::string_view text)
+{
+    std::vector<std::string> forms{std::string(text)};
+    auto add = [&forms](std::string form) {
+        if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end())
+            forms.push_back(std::move(form));
+    };
+    if (text.empty())
+        return forms;
+    const Entry* e = find_entry(text);
+    add(e && !e->big5.empty() ? e->big5 : text::to_traditional(text));
+    if (e) {
+        add(e->english);
+        add(e->japanese);
+    }
+    return forms;
 }
 
 std::string translate_ui_text(const char* text)

@@ -38,6 +38,9 @@ void close_translation();
 // The text in the current UI language. Never fails.
 std::string translate_ui_text(std::string_view text);
 std::string translate_ui_text(const char* text);
+// The text in every UI language, whichever is current: the text itself first, then
+// its Traditional Chinese, English and Japanese forms that differ from those before.
+std::vector<std::string> translate_ui_text_in_every_language(std::string_view text);
 QString translate_ui_text(const QString& text);
 void translate_ui_text_in_place(std::string& text);
 void translate_ui_text_in_place(QString& text);

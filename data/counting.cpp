@@ -94,6 +94,15 @@ int32_t find_source_object(const std::string& name)
     return -1;
 }
 
+std::string missing_source_file(const DataSourceProps& src)
+{
+    const std::string file = source_file(src);
+    std::error_code ec;
+    if (file.empty() || std::filesystem::is_regular_file(file, ec))
+        return {};
+    return tr("文件不存在：") + file;
+}
+
 int32_t count_text_file_lines(const std::string& resolved_path)
 {
     // The connection alone: the count reads the file a line at a time, where an
@@ -116,13 +125,9 @@ int32_t count_source_records(const DataSourceProps& src, std::string* cause)
     if (range.form == RANGE_SPAN)
         return low_32(range.count);
     const std::string file = source_file(src);
-    if (!file.empty()) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(file, ec)) {
-            why = tr("文件不存在：") + file;
-            return 0;
-        }
-    }
+    why = missing_source_file(src);
+    if (!why.empty())
+        return 0;
     if (src.kind == SRC_TEXT) {
         if (range.form != RANGE_ALL) {
             why = tr("此数据源不能执行查询语句");
@@ -208,10 +213,9 @@ void count_all_source_records(int32_t header_objects_start)
     int32_t unused = 0;
     if (!count_bound_objects(unused, false, header_objects_start))
         return;
-    // A run prints as many labels as its smallest source has records: a larger
-    // source would print its extra records with the smaller one's fields blank.
-    bool counted = false;
-    int32_t smallest = 0;
+    // Each source keeps its own count; the label quantity is simply the count of the
+    // source handled last. The run's record count is worked out from the sources'
+    // counts by the print entry (the largest of them).
     for (int32_t i = 1; i <= g_objects.size(); ++i) {
         if (g_objects[i].shape.kind != OBJ_DATA_SOURCE)
             continue;
@@ -220,10 +224,8 @@ void count_all_source_records(int32_t header_objects_start)
         src.record_count = count_source_records(src, &cause);
         if (src.record_count == 0 && !cause.empty())
             last_failures().push_back(tr("数据源“") + g_objects[i].name + tr("”：") + cause);
-        smallest = counted ? std::min(smallest, src.record_count) : src.record_count;
-        counted = true;
+        g_print_settings.label_quantity = src.record_count;
     }
-    g_print_settings.label_quantity = smallest;
 }
 
 } // namespace kv::data

@@ -25,14 +25,20 @@ int32_t count_text_file_lines(const std::string& resolved_path);
 // source does not open, or the table or statement is refused.
 int32_t count_source_records(const DataSourceProps& source, std::string* cause = nullptr);
 
+// Why a file source cannot be read before it is opened, in the UI language: "文件不存在：
+// path" when the file it names is not there; empty for a file that is, or a source of
+// no file.
+std::string missing_source_file(const DataSourceProps& source);
+
 // True when an object shows a source field (or the print settings take their
 // copies from a quantity field); the number of such bindings goes to `count`
 // only when asked. Objects from `header_objects_start` on (a merged header
 // file) and a one-object page header are not looked at.
 bool count_bound_objects(int32_t& count, bool want_count, int32_t header_objects_start = 0);
 
-// Stores every data-source object's record count, and the smallest of them as
-// the label quantity of g_print_settings. Opens nothing when nothing is bound.
+// Stores every data-source object's record count, and the count of the last
+// data-source object as the label quantity of g_print_settings. Opens nothing
+// when nothing is bound.
 void count_all_source_records(int32_t header_objects_start = 0);
 
 // One line for each source of the last count_all_source_records that gave no

@@ -207,7 +207,7 @@ TEST_F(CountingTest, TableNamesFromTheLabelReachTheCountQueryQuoted)
     EXPECT_EQ(count_source_records(sqlite_source("items union select 99", "")), 0);
 }
 
-TEST_F(CountingTest, LabelPassStoresEachCountAndTheSmallestAsQuantityInEitherOrder)
+TEST_F(CountingTest, LabelPassStoresEachCountAndTheLastSourcesCountAsQuantity)
 {
     g_objects.push_back(source_object("small", edb_source("")));
     g_objects.push_back(source_object("big", sqlite_source("items", "")));
@@ -222,12 +222,13 @@ TEST_F(CountingTest, LabelPassStoresEachCountAndTheSmallestAsQuantityInEitherOrd
     count_all_source_records();
     EXPECT_EQ(g_objects[1].shape.data_source.record_count, 10);
     EXPECT_EQ(g_objects[2].shape.data_source.record_count, 25);
-    EXPECT_EQ(g_print_settings.label_quantity, 10);
+    EXPECT_EQ(g_print_settings.label_quantity, 25);
 
-    // The larger source last does not raise the quantity.
+    // The other order: the smaller source last leaves its count.
     std::swap(g_objects[1], g_objects[2]);
     count_all_source_records();
     EXPECT_EQ(g_objects[1].shape.data_source.record_count, 25);
+    EXPECT_EQ(g_objects[2].shape.data_source.record_count, 10);
     EXPECT_EQ(g_print_settings.label_quantity, 10);
 
     g_objects.push_back(source_object("none", DataSourceProps{}));

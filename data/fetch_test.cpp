@@ -132,7 +132,7 @@ void expect_fetch(int32_t object, int32_t record, const Expect& e, const std::st
         EXPECT_EQ(r.text, e.text) << what;
 }
 
-TEST_F(FetchTest, MixedSourcesCountTheSmallestAndAFetchPastASourcesEndIsEmpty)
+TEST_F(FetchTest, MixedSourcesEachCountTheirOwnAndAFetchPastASourcesEndIsEmpty)
 {
     add_source("big", sqlite_source());
     add_source("small", edb_source());
@@ -140,6 +140,9 @@ TEST_F(FetchTest, MixedSourcesCountTheSmallestAndAFetchPastASourcesEndIsEmpty)
     const int32_t name = add_bound("big", 1);
     const int32_t code = add_bound("small", 0);
     start_run();
+    EXPECT_EQ(g_objects[1].shape.data_source.record_count, 25);
+    EXPECT_EQ(g_objects[2].shape.data_source.record_count, 10);
+    // The source handled last leaves its count as the label quantity.
     EXPECT_EQ(g_print_settings.label_quantity, 10);
     ASSERT_EQ(g_source_connections.size(), 2u);
     EXPECT_EQ(g_source_connections[0].name, "big");

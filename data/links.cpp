@@ -2,6 +2,9 @@
 
 #include "data/counting.h"
 #include "document/globals.h"
+#include "document/hooks.h"
+
+#include <algorithm>
 
 namespace kv::data {
 
@@ -52,7 +55,51 @@ Link link_of(ShapeRecord& s)
     }
 }
 
+std::string without_spaces(std::string text)
+{
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\t'; });
+    return text;
+}
+
 } // namespace
+
+int32_t text_field_column(const std::string& name)
+{
+    size_t digits = name.size();
+    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9')
+        --digits;
+    const std::string number = name.substr(digits);
+    if (number.empty() || number.size() > 9)
+        return 0;
+    const int32_t n = std::stoi(number);
+    if (n < 1)
+        return 0;
+    const std::string word = without_spaces(name.substr(0, digits));
+    if (word.empty())
+        return n;
+    const auto& every_language = document_hooks().ui_text_in_every_language;
+    std::vector<std::string> words = every_language ? every_language("字段") : std::vector<std::string>{};
+    // The word the program writes whatever translations are loaded.
+    words.push_back("字段");
+    for (const std::string& w : words)
+        if (without_spaces(w) == word)
+            return n;
+    return 0;
+}
+
+int32_t find_source_field(const DataSourceProps& source, const std::string& name)
+{
+    const auto& names = source.field_names;
+    if (name.empty())
+        return 0;
+    for (size_t j = 0; j < names.size(); ++j)
+        if (names[j] == name)
+            return int32_t(j + 1);
+    if (source.kind != SRC_TEXT)
+        return 0;
+    const int32_t column = text_field_column(name);
+    return column >= 1 && size_t(column) <= names.size() ? column : 0;
+}
 
 int32_t source_field_position(int32_t source_index, int32_t j)
 {
@@ -84,13 +131,7 @@ int32_t relink_source_fields(int32_t* broken_out)
         if (!l.source)
             continue;
         const int32_t s = find_source_object(*l.source);
-        int32_t place = 0;
-        if (s > 0) {
-            const auto& names = g_objects[s].shape.data_source.field_names;
-            for (size_t j = 0; j < names.size() && place == 0; ++j)
-                if (names[j] == *l.field)
-                    place = int32_t(j + 1);
-        }
+        const int32_t place = s > 0 ? find_source_field(g_objects[s].shape.data_source, *l.field) : 0;
         // A field listed without its stored position (a hand-made file) is no field either.
         const DataSourceProps* props = s > 0 ? &g_objects[s].shape.data_source : nullptr;
         const auto* list = props ? positions_of(*props) : nullptr;
@@ -102,6 +143,27 @@ int32_t relink_source_fields(int32_t* broken_out)
         l.source->clear();
         l.field->clear();
         ++broken;
+    }
+    // The print settings' quantity field follows its source's fields the same way; one
+    // whose field is gone goes back to fixed copies, and the user is told. A source that
+    // is gone is left to the commands that remove it and to the print run.
+    PrintQuantity& q = g_print_settings.quantity;
+    const int32_t qs = q.from_field == 1 ? find_source_object(q.source_name) : -1;
+    if (qs > 0) {
+        const int32_t s = qs;
+        const int32_t place = find_source_field(g_objects[s].shape.data_source, q.field_name);
+        if (place > 0 && source_field_listed(s, place)) {
+            q.field_position = source_field_position(s, place);
+        } else {
+            q.from_field = 0;
+            q.copies = 1;
+            q.source_name.clear();
+            q.field_name.clear();
+            q.field_position = 0;
+            const DocumentHooks& hooks = document_hooks();
+            if (hooks.show_error)
+                hooks.show_error(hooks.translate_ui_text("数据源丢失，请检查！"));
+        }
     }
     if (broken_out)
         *broken_out = broken;

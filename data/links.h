@@ -3,7 +3,10 @@
 // change: a link whose source and field still exist gets the field's current
 // position; any other goes back to the object's own content.
 
+#include "document/records.h"
+
 #include <cstdint>
+#include <string>
 
 namespace kv::data {
 
@@ -14,6 +17,16 @@ int32_t source_field_position(int32_t source_index, int32_t j);
 // field, the other kinds' fields that their position list reaches. Positions of most
 // kinds count from 0, so a position of 0 alone cannot tell.
 bool source_field_listed(int32_t source_index, int32_t j);
+
+// The column a text source's field name stands for: "字段 3" and "字段3" name the
+// third, whatever UI language wrote the word ("Field 3", "欄位 3", ...), and so does
+// a bare "3". 0 when the name is no column name.
+int32_t text_field_column(const std::string& name);
+
+// The 1-based place of the named field among the source's field names, 0 when none.
+// A text source's fields are its columns, so a column name written in another UI
+// language finds the same place.
+int32_t find_source_field(const DataSourceProps& source, const std::string& name);
 
 // Repairs every object's link and returns 1 once it has gone through all
 // objects; the number of links it broke goes to `broken` when given.

@@ -138,5 +138,85 @@ TEST_F(LinksTest, ADroppedColumnFailsTheFetchAndTheCheckBreaksIt)
     fs::remove_all(dir);
 }
 
+// A text source's fields are its columns: a name any UI language wrote finds its column.
+TEST_F(LinksTest, ATextColumnIsFoundByItsNameInEveryUiLanguageOrByItsNumber)
+{
+    document_hooks().ui_text_in_every_language = [](const std::string& text) {
+        return text == "字段" ? std::vector<std::string>{"字段", "欄位", "Field"} : std::vector<std::string>{text};
+    };
+    DataSourceProps english;
+    english.kind = SRC_TEXT;
+    english.field_names = {"Field 1", "Field 2", "Field 3"};
+    DataSourceProps table = english;
+    table.kind = SRC_SQLITE;
+    const struct {
+        std::string name;
+        int32_t column;  // text_field_column
+        int32_t place;   // find_source_field on the English text source
+        int32_t table_place;
+    } cases[] = {
+        {"字段 2", 2, 2, 0}, {"字段2", 2, 2, 0},    {"欄位 3", 3, 3, 0},    {"Field 1", 1, 1, 1},
+        {"Field1", 1, 1, 0}, {"3", 3, 3, 0},        {"字段 4", 4, 0, 0},    {"字段 0", 0, 0, 0},
+        {"字段", 0, 0, 0},   {"Spalte 2", 0, 0, 0}, {"", 0, 0, 0},          {"字段 99999999999", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(text_field_column(c.name), c.column);
+        EXPECT_EQ(find_source_field(english, c.name), c.place);
+        EXPECT_EQ(find_source_field(table, c.name), c.table_place);
+    }
+
+    // Relinked, a link written in another language keeps its column.
+    LabelObject src = source("lines", SRC_TEXT, english.field_names, {});
+    g_objects.push_back(src);
+    g_objects.push_back(bound(OBJ_TEXT, "lines", "字段 2", 9));
+    g_print_settings.quantity.from_field = 1;
+    g_print_settings.quantity.source_name = "lines";
+    g_print_settings.quantity.field_name = "字段 3";
+    int32_t broken = -1;
+    relink_source_fields(&broken);
+    EXPECT_EQ(broken, 0);
+    EXPECT_EQ(g_objects[2].shape.text.content_mode, CONTENT_FIELD);
+    EXPECT_EQ(g_objects[2].shape.text.binding.field_position, 2);
+    EXPECT_EQ(g_print_settings.quantity.from_field, 1);
+    EXPECT_EQ(g_print_settings.quantity.field_position, 3);
+}
+
+// The print settings' quantity field follows its source like an object's link.
+TEST_F(LinksTest, TheQuantityFieldFollowsItsFieldByNameOrGoesBackToFixedCopiesWithAMessage)
+{
+    std::vector<std::string> shown;
+    document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
+    // Once a SQLite table with qty as its second column, now a sheet with qty third.
+    LabelObject sheet = source("db", SRC_EXCEL, {"code", "price", "qty"}, {});
+    sheet.shape.data_source.excel.field_indexes = {1, 2, 3};
+    g_objects.push_back(sheet);
+    PrintQuantity& q = g_print_settings.quantity;
+    q.from_field = 1;
+    q.copies = 4;
+    q.source_name = "db";
+    q.field_name = "qty";
+    q.field_position = 1;
+    relink_source_fields();
+    EXPECT_EQ(q.from_field, 1);
+    EXPECT_EQ(q.field_name, "qty");
+    EXPECT_EQ(q.field_position, 3);
+    EXPECT_TRUE(shown.empty());
+
+    // Defined again without the field: fixed copies, and the user is told.
+    g_objects[1].shape.data_source.field_names = {"code", "price"};
+    g_objects[1].shape.data_source.excel.field_indexes = {1, 2};
+    relink_source_fields();
+    EXPECT_EQ(q.from_field, 0);
+    EXPECT_EQ(q.copies, 1);
+    EXPECT_EQ(q.source_name, "");
+    EXPECT_EQ(q.field_name, "");
+    EXPECT_EQ(shown, std::vector<std::string>{"数据源丢失，请检查！"});
+    // Copies not from a field: nothing to follow, nothing said.
+    shown.clear();
+    relink_source_fields();
+    EXPECT_TRUE(shown.empty());
+}
+
 } // namespace
 } // namespace kv::data

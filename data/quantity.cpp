@@ -1,6 +1,7 @@
 #include "data/quantity.h"
 
 #include "data/counting.h"
+#include "data/links.h"
 #include "data/sources.h"
 #include "data/text_file_table.h"
 #include "document/globals.h"
@@ -125,16 +126,23 @@ std::vector<std::string> quantity_sum_queries(const DataSourceProps& src, const 
     }
 }
 
-int32_t sum_source_quantity(const DataSourceProps& src, const std::string& field)
+int32_t sum_source_quantity(const DataSourceProps& src, const std::string& field, std::string* cause)
 {
+    std::string unused;
+    std::string& why = cause ? *cause : unused;
+    why = missing_source_file(src);
+    if (!why.empty())
+        return 0;
     const RecordRange r = parse_record_range(source_range_text(src));
     if (src.kind == SRC_TEXT) {
-        // The file is read without a header line: the field 字段3 is the column F3.
-        std::string column = field;
-        const std::string word = document_hooks().translate_ui_text("字段");
-        for (size_t at; !word.empty() && (at = column.find(word)) != std::string::npos;)
-            column.replace(at, word.size(), "F");
-        std::erase(column, ' ');
+        // The file is read without a header line: the field 字段3 is the column F3,
+        // whichever UI language named it.
+        int32_t place = find_source_field(src, field);
+        if (place == 0)
+            place = text_field_column(field);
+        if (place == 0)
+            return 0;
+        const std::string column = "F" + std::to_string(place);
         TextFileTable t;
         std::string separator = src.text.separator;
         t.open_with_jet(local_source_path(src.text.path), 1, &separator, 0);
@@ -172,8 +180,10 @@ int32_t sum_source_quantity(const DataSourceProps& src, const std::string& field
     if (queries.empty())
         return 0;
     kv::ado::DbConnection c;
-    if (!open_source_connection(src, c))
+    if (!open_source_connection(src, c)) {
+        why = document_hooks().translate_ui_text("数据源无法打开：") + c.last_error();
         return 0;
+    }
     double sums[2] = {0, 0};
     for (size_t i = 0; i < queries.size() && i < 2; ++i) {
         kv::ado::DbRecordSet rs;
@@ -186,8 +196,19 @@ int32_t sum_source_quantity(const DataSourceProps& src, const std::string& field
     return low_32(truncated(sums[0] - sums[1]));
 }
 
+namespace {
+
+std::string& last_quantity_failure()
+{
+    static std::string failure;
+    return failure;
+}
+
+} // namespace
+
 int32_t total_print_quantity()
 {
+    last_quantity_failure().clear();
     PrintQuantity& q = g_print_settings.quantity;
     const int32_t s = find_source_object(q.source_name);
     if (s < 1) {
@@ -195,8 +216,15 @@ int32_t total_print_quantity()
         q.copies = 1;
         return -1;
     }
-    const int32_t total = sum_source_quantity(g_objects[s].shape.data_source, q.field_name);
+    std::string cause;
+    const int32_t total = sum_source_quantity(g_objects[s].shape.data_source, q.field_name, &cause);
+    if (total < 1 && !cause.empty()) {
+        const auto& tr = document_hooks().translate_ui_text;
+        last_quantity_failure() = tr("数据源“") + g_objects[s].name + tr("”：") + cause;
+    }
     return total < 1 ? -2 : total;
 }
+
+std::string quantity_source_failure() { return last_quantity_failure(); }
 
 } // namespace kv::data

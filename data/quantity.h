@@ -17,11 +17,17 @@ namespace kv::data {
 std::vector<std::string> quantity_sum_queries(const DataSourceProps& source, const std::string& field);
 
 // The field summed over the source's range, truncated toward zero and cut to
-// 32 bits; 0 when the source does not open.
-int32_t sum_source_quantity(const DataSourceProps& source, const std::string& field);
+// 32 bits; 0 when the source does not open, and then `cause` (when given) says why
+// in the UI language. A text source's field is its column, whatever UI language
+// wrote the field's name.
+int32_t sum_source_quantity(const DataSourceProps& source, const std::string& field, std::string* cause = nullptr);
 
 // 1 or more: the total; -1: the source named by the quantity binding is gone
 // (the binding is turned back to one fixed copy); -2: no usable total.
 int32_t total_print_quantity();
+
+// Why the last total_print_quantity had no total because its source could not be
+// read: "数据源“name”：cause", translated; empty when the source was read.
+std::string quantity_source_failure();
 
 } // namespace kv::data

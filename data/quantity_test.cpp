@@ -201,5 +201,60 @@ TEST_F(QuantityTest, MissingSourceTurnsTheBindingBackToOneCopy)
     EXPECT_EQ(g_print_settings.quantity.copies, 1);
 }
 
+// A label file names a text column as the UI of the day wrote it; the total is the
+// same whatever UI language reads it.
+TEST_F(QuantityTest, ATextColumnSumsAlikeWhicheverUiLanguageNamedItOrReadsIt)
+{
+    DataSourceProps text;
+    text.kind = SRC_TEXT;
+    text.text.path = text_;
+    text.text.separator = ",";
+    text.text.separator_kind = SEP_COMMA;
+    document_hooks().ui_text_in_every_language = [](const std::string& t) {
+        return t == "字段" ? std::vector<std::string>{"字段", "欄位", "Field"} : std::vector<std::string>{t};
+    };
+    const struct {
+        const char* ui;
+        std::string word;
+    } languages[] = {{"Chinese", "字段"}, {"Traditional Chinese", "欄位"}, {"English", "Field"}};
+    for (const auto& reading : languages) {
+        document_hooks().translate_ui_text = [&](const std::string& t) { return t == "字段" ? reading.word : t; };
+        for (const auto& writing : languages) {
+            SCOPED_TRACE(std::string(writing.ui) + " name read in the " + reading.ui + " UI");
+            for (const std::vector<std::string>& stored :
+                 {std::vector<std::string>{"字段 1", "字段 2"}, std::vector<std::string>{"Field 1", "Field 2"}}) {
+                text.field_names = stored;
+                use_source(text, writing.word + " 2");
+                EXPECT_EQ(total_print_quantity(), 10);
+            }
+        }
+    }
+    use_source(text, "2");
+    EXPECT_EQ(total_print_quantity(), 10);
+    use_source(text, "Spalte 2");
+    EXPECT_EQ(total_print_quantity(), -2);
+    EXPECT_EQ(quantity_source_failure(), "");
+}
+
+TEST_F(QuantityTest, ASourceFileThatIsGoneIsNamedAsTheCause)
+{
+    DataSourceProps text;
+    text.kind = SRC_TEXT;
+    text.text.path = (dir_ / "moved.csv").string();
+    text.text.range = "1-3";  // a span counts without opening the file
+    DataSourceProps db = sqlite("");
+    db.sqlite.path = (dir_ / "moved.db").string();
+    for (const DataSourceProps& gone : {text, db}) {
+        const std::string file = gone.kind == SRC_TEXT ? gone.text.path : gone.sqlite.path;
+        SCOPED_TRACE(file);
+        use_source(gone, gone.kind == SRC_TEXT ? "字段 2" : "n");
+        EXPECT_EQ(total_print_quantity(), -2);
+        EXPECT_EQ(quantity_source_failure(), "数据源“src”：文件不存在：" + file);
+    }
+    use_source(sqlite(""), "nothing");
+    EXPECT_EQ(total_print_quantity(), -2);
+    EXPECT_EQ(quantity_source_failure(), "") << "a source that was read is not blamed";
+}
+
 } // namespace
 } // namespace kv::data

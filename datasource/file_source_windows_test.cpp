@@ -4,7 +4,11 @@
 // range or a statement confirmed; the stored source must equal the expected
 // record field by field, and reopening it must store the same again.
 #include "data/testing/fixture_files.h"
+#include "data/counting.h"
+#include "data/fetch.h"
+#include "data/quantity.h"
 #include "data/sources.h"
+#include "document/hooks.h"
 #include "datasource/table_source_window.h"
 #include "datasource/window_test_support.h"
 #include "platform/ado/db_recordset.h"
@@ -213,6 +217,63 @@ TEST_F(FileSourceWindowTest, ExcelWorkbooksOfBothFormats)
             expect_stored(expected, what + ", reopened");
         }
     }
+}
+
+// A SQLite source turned into a workbook of the same field names: the print settings'
+// quantity field follows "qty" to its column in the sheet, as the objects' links do;
+// defined again without it, the copies go back to a fixed number and the user is told.
+TEST_F(FileSourceWindowTest, TheQuantityFieldFollowsItsNameWhenTheSourceBecomesAWorkbook)
+{
+    ASSERT_TRUE(fixture::write_xlsx(path("data.xlsx")));
+    const auto rows = fixture_rows();
+    DataSourceProps table;
+    table.kind = SRC_SQLITE;
+    table.sqlite.path = make_sqlite("shop.db");
+    table.sqlite.table = "goods";
+    table.field_names = {"gtin", "price", "qty"};
+    table.sqlite.field_indexes = {1, 2, 3};
+    g_objects[1].shape.data_source = table;
+    PrintQuantity& q = g_print_settings.quantity;
+    q.from_field = 1;
+    q.source_name = "＠数据源1";
+    q.field_name = "qty";
+    q.field_position = 3;
+    document_hooks().show_error = [this](const std::string& m) { messages_.push_back({ui::MessageIcon::Error, m}); };
+    {
+        ExcelSourceWindow w;
+        next_file_ = path("data.xlsx");
+        click(w, "excel按钮1");
+        tick(list(w, "字段名列表框"), {0, 1, 2});  // qty, gtin, price
+        confirm(w, "the workbook");
+    }
+    ASSERT_EQ(g_objects[1].shape.data_source.kind, SRC_EXCEL);
+    EXPECT_EQ(q.from_field, 1);
+    EXPECT_EQ(q.field_name, "qty");
+    // A run reads each record's copies from the sheet's qty column.
+    count_all_source_records();
+    prepare_print_run();
+    for (int32_t r = 1; r <= 3; ++r) {
+        const FetchResult copies = fetch_field_value(0, r, true);
+        EXPECT_EQ(copies.status, FetchStatus::ok) << r;
+        EXPECT_EQ(copies.text, rows[size_t(r - 1)][0]) << r;
+    }
+    close_source_connections();
+    EXPECT_EQ(total_print_quantity(), 3400);
+
+    {
+        ExcelSourceWindow w;
+        next_file_ = path("data.xlsx");
+        click(w, "excel按钮1");
+        tick(list(w, "字段名列表框"), {1, 2});  // gtin, price: qty is gone
+        click(w, "确认");
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, "数据源丢失，请检查！");
+    EXPECT_EQ(q.from_field, 0);
+    EXPECT_EQ(q.copies, 1);
+    EXPECT_EQ(q.field_name, "");
+    document_hooks().show_error = [](const std::string&) {};
 }
 
 TEST_F(FileSourceWindowTest, ExcelSheetNumberChoosesTheSheet)

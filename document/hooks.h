@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "document/records.h"
 
@@ -25,6 +26,10 @@ struct LocalDateTime {
 struct DocumentHooks {
     // UI text into the current UI language (default: unchanged).
     std::function<std::string(const std::string&)> translate_ui_text;
+    // The UI text as every UI language writes it, the text itself first (default:
+    // the text alone). Readers of names a label file stores in the UI language of
+    // the day use it to recognise a name whatever language wrote it.
+    std::function<std::vector<std::string>(const std::string&)> ui_text_in_every_language;
     // Title of the program's message boxes (default: empty).
     std::function<std::string()> message_title;
     // Shows an error message to the user (default: nothing).

@@ -167,6 +167,49 @@ TEST_F(BatchImages, AnEmptyRecordLeavesAGapInTheNumbers)
     EXPECT_EQ(decode_file(path("img3.bmp"), "Code128").text, "C-3");
 }
 
+// The run takes as many records as the label's largest source, whichever source the
+// selected barcode reads and whichever comes first; a barcode of the smaller source
+// has an empty value past its end, and that record leaves a gap.
+TEST_F(BatchImages, TheLargestSourceOfTheLabelGivesTheRecordCount)
+{
+    for (const bool barcode_on_larger : {true, false}) {
+        for (const bool larger_first : {true, false}) {
+            SCOPED_TRACE(std::string(barcode_on_larger ? "barcode of the larger source" : "barcode of the smaller")
+                         + (larger_first ? ", larger source first" : ", smaller source first"));
+            reset_document_globals();
+            const std::vector<std::string> three = {"T-1", "T-2", "T-3"};
+            const std::vector<std::string> five = {"F-1", "F-2", "F-3", "F-4", "F-5"};
+            if (larger_first) {
+                add_csv_source("five", five);
+                add_csv_source("three", three);
+            } else {
+                add_csv_source("three", three);
+                add_csv_source("five", five);
+            }
+            LabelObject selected = testing::linear_barcode(BC_CODE128_AUTO, "fixed");
+            testing::bind(selected, barcode_on_larger ? "five" : "three", 1);
+            LabelObject other = testing::qr_code("other", 500, 3000);
+            testing::bind(other, barcode_on_larger ? "three" : "five", 1);
+            add(other);
+            designer::selected_index() = add(selected);
+            const BatchExportResult r = run(exporting::BATCH_IMAGE_BMP);
+            ASSERT_TRUE(r.ok);
+            EXPECT_TRUE(messages.empty());
+            const std::vector<std::string>& values = barcode_on_larger ? five : three;
+            EXPECT_EQ(r.written, int32_t(values.size())) << "skipped " << r.skipped;
+            for (size_t i = 1; i <= 5; ++i) {
+                const std::string file = path("img" + std::to_string(i) + ".bmp");
+                ASSERT_EQ(QFileInfo::exists(QString::fromStdString(file)), i <= values.size()) << file;
+                if (i <= values.size()) {
+                    EXPECT_EQ(decode_file(file, "Code128").text, values[i - 1]);
+                }
+            }
+            for (const QString& f : files())
+                QFile::remove(dir.filePath(f));
+        }
+    }
+}
+
 TEST_F(BatchImages, ASerialWithAThresholdRestartsAndTheCountersAreRewound)
 {
     LabelObject o = testing::linear_barcode(BC_CODE128_AUTO, "100");

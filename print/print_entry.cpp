@@ -1,5 +1,6 @@
 #include "print/print_entry.h"
 
+#include "data/links.h"
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "print/page_header.h"
@@ -54,8 +55,9 @@ int32_t find_source(const std::string& name)
 int32_t label_has_bound_objects()
 {
     PrintEntryServices& s = print_entry_services();
+    // The data layer answers with the number of bindings: any number of them is bound.
     if (s.count_bound_objects)
-        return s.count_bound_objects();
+        return s.count_bound_objects() > 0 ? 1 : 0;
     if (g_print_settings.quantity.from_field == 1)
         return 1;
     for (int32_t i = 1; i <= label_object_end(); ++i) {
@@ -81,15 +83,21 @@ bool quantity_binding_usable()
         error("数据源丢失，请检查！");
         return false;
     }
-    const std::vector<std::string>& fields = g_objects[s].shape.data_source.field_names;
-    if (std::find(fields.begin(), fields.end(), q.field_name) == fields.end() || q.field_name.empty()) {
+    // A text source's column is found whatever UI language named its field.
+    if (data::find_source_field(g_objects[s].shape.data_source, q.field_name) == 0) {
         error("数据源丢失，请检查！");
         return false;
     }
     PrintEngineServices& e = print_engine_services();
     const int32_t total = e.total_print_quantity ? e.total_print_quantity() : -1;
     if (total < 1) {
-        error("所选字段的数量总和小于0或溢出！请确认字段类型是否为数值型！");
+        // A source that cannot be read says so, naming its file, rather than blaming the field.
+        const PrintEntryServices& services = print_entry_services();
+        const std::string cause = services.quantity_source_failure ? services.quantity_source_failure() : std::string();
+        if (!cause.empty())
+            ui::show_message(cause, ui::MessageIcon::Error);
+        else
+            error("所选字段的数量总和小于0或溢出！请确认字段类型是否为数值型！");
         return false;
     }
     return true;
@@ -226,9 +234,10 @@ int32_t printable_record_count()
     }
     if (counts.empty())
         return 0;
-    // Records past the end of a smaller source would print with its fields blank.
-    const int32_t smallest = *std::min_element(counts.begin(), counts.end());
-    return smallest == 0 ? -1 : smallest;
+    // The largest source prints all its records; a smaller one gives empty fields
+    // for the records beyond its end.
+    const int32_t largest = *std::max_element(counts.begin(), counts.end());
+    return largest == 0 ? -1 : largest;
 }
 
 bool configure_print_engine_for_run()

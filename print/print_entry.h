@@ -28,6 +28,9 @@ struct PrintEntryServices {
     // of g_objects, as bindings keep it; 0 when there is none.
     std::function<int32_t(int32_t source_index, int32_t j)> source_field_position;
     std::function<void()> prepare_print_run;
+    // Why the last quantity-field total found no total because its source could not
+    // be read, in the UI language; empty when the source was read.
+    std::function<std::string()> quantity_source_failure;
     std::function<int32_t()> installed_printer_count;
     // The modal windows and the driver.
     std::function<void()> open_preview_window;
@@ -50,7 +53,7 @@ bool sheet_geometry_fits();
 
 // 1 when no other object is bound to the source the named object is bound to.
 int32_t data_source_is_exclusive(const std::string& object_name);
-// The smallest record count among the sources the label's objects and the quantity
+// The largest record count among the sources the label's objects and the quantity
 // field use; -1 when that is 0; 0 when no source was counted.
 int32_t printable_record_count();
 // The warning for a run whose sources give no records, translated: its first line

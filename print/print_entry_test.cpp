@@ -190,21 +190,30 @@ TEST_F(EntryFixture, QuantityFieldThatSumsBelowOneIsRefused)
     EXPECT_EQ(g_print_engine.record_quantity, 4);
 }
 
-TEST_F(EntryFixture, TheSmallestSourceCountIsTheQuantity)
+TEST_F(EntryFixture, TheLargestSourceCountIsTheQuantityInEitherOrder)
 {
-    g_objects.push_back(source("＠数据源1", 25));
-    g_objects.push_back(source("＠数据源2", 10));
-    g_objects.push_back(text_bound_to("Ｔ文字1", "＠数据源1"));
-    g_objects.push_back(text_bound_to("Ｔ文字2", "＠数据源2"));
-    start_print_or_preview(1, 0);
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(g_print_engine.record_quantity, 10);
-    EXPECT_EQ(g_print_engine.page_count, 1);
+    for (const bool larger_first : {false, true}) {
+        SCOPED_TRACE(larger_first);
+        SetUp();
+        g_objects.push_back(source("＠数据源1", larger_first ? 25 : 10));
+        g_objects.push_back(source("＠数据源2", larger_first ? 10 : 25));
+        g_objects.push_back(text_bound_to("Ｔ文字1", "＠数据源1"));
+        g_objects.push_back(text_bound_to("Ｔ文字2", "＠数据源2"));
+        start_print_or_preview(1, 0);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(g_print_engine.record_quantity, 25);
+        EXPECT_EQ(g_print_engine.page_count, 2);
+    }
 
     // A one-object header's own source feeds the header, not the count.
     g_print_settings.page_header_on = 1;
     g_print_settings.page_header.header_kind = 1;
-    g_print_settings.page_header.object_name = "Ｔ文字2";
+    g_print_settings.page_header.object_name = "Ｔ文字1";
+    EXPECT_EQ(printable_record_count(), 10);
+
+    // The quantity field's source counts for the labels, even the header's own.
+    g_print_settings.quantity.from_field = 1;
+    g_print_settings.quantity.source_name = "＠数据源1";
     EXPECT_EQ(printable_record_count(), 25);
 }
 

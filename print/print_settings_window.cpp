@@ -1,5 +1,6 @@
 #include "print/print_settings_window.h"
 
+#include "data/links.h"
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/dialogs.h"
@@ -131,7 +132,16 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
                 label_quantity_->setText(QString::number(g_print_label_total));
                 select_combo_item_by_text(source_, q.source_name);
                 fill_field_combo();
-                select_combo_item_by_text(field_, q.field_name);
+                // A text source's field is found by its column, whatever UI language named it.
+                const int32_t source = source_->currentIndex() >= 0 ? source_->currentData().toInt() : 0;
+                const int32_t place = g_objects.valid_index(source)
+                                          ? data::find_source_field(g_objects[source].shape.data_source, q.field_name)
+                                          : 0;
+                const int item = place > 0 ? field_->findData(place) : -1;
+                if (item >= 0)
+                    field_->setCurrentIndex(item);
+                else
+                    select_combo_item_by_text(field_, q.field_name);
             }
         } else {
             switch_to_fixed_copies();
