@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/services.h"
+#include "app/settings.h"
 #include "app/splash_window.h"
 #include "app/translation.h"
 #include "platform/gdi/canvas.h"
@@ -30,6 +31,14 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 
 #include <memory>
 
@@ -176,6 +185,57 @@ TEST_F(EnglishCaptions, CheckDigitMessagesAreTranslated)
     window->close();
     QApplication::processEvents();
     delete window.data();
+}
+
+// The new-label window that the English start-up opens over the first label follows
+// its boxes: a 150 mm wide label on A4 paper leaves room for one column, not two, and
+// the layout preview is drawn again.
+TEST_F(EnglishCaptions, StartUpNewLabelWindowRecomputesItsLayout)
+{
+    // A program folder whose picture library has pictures, as an installed one has: the
+    // window opens after their thumbnails are made.
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath("Picture Library/Icons"));
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(qRgb(40 * i, 100, 200));
+        ASSERT_TRUE(picture.save(QDir(folder.path()).filePath(QString("Picture Library/Icons/%1.png").arg(i))));
+    }
+    set_program_folder(folder.path().toStdString());
+    struct Seen {
+        QString modal, columns_before, columns_after;
+        bool preview_redrawn = false;
+    } seen;
+    ui::testing::when_modal_opens([&](QWidget* modal) {
+        seen.modal = modal->objectName();
+        modal->findChild<QTabWidget*>("高级选择夹")->setCurrentIndex(1);
+        modal->findChild<QRadioButton*>("普通打印机单选框")->click();
+        auto* width = modal->findChild<QLineEdit*>("标签宽度框");
+        auto* columns = modal->findChild<QLineEdit*>("打印列数");
+        auto* preview = modal->findChild<QLabel*>("画板3");
+        seen.columns_before = columns->text();
+        const QImage before = preview->pixmap().toImage();
+        width->selectAll();
+        QTest::keyClicks(width, "150");
+        seen.columns_after = columns->text();
+        seen.preview_redrawn = !before.isNull() && preview->pixmap().toImage() != before;
+        modal->findChild<QPushButton*>("取消")->click();
+    });
+    g_offer_new_label_at_start = true;
+    QPointer<MainWindow> window = open_main_window();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    g_offer_new_label_at_start = false;
+    EXPECT_EQ(seen.modal.toStdString(), "新建标签");
+    EXPECT_EQ(seen.columns_before.toStdString(), "2");
+    EXPECT_EQ(seen.columns_after.toStdString(), "1");
+    EXPECT_TRUE(seen.preview_redrawn);
+    EXPECT_EQ(ui::g_updating_controls, 0);
+    g_modified = false;
+    window->close();
+    QApplication::processEvents();
+    delete window.data();
+    set_program_folder("");
 }
 
 } // namespace

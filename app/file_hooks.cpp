@@ -11,6 +11,7 @@
 #include "app/services.h"
 #include "app/setup_link.h"
 #include "app/translation.h"
+#include "setup/new_label_window.h"
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "document/file_commands.h"
@@ -26,6 +27,7 @@
 #include "render/env.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -63,6 +65,14 @@ void show_error(const std::string& text)
 }
 
 } // namespace
+
+bool label_drop_refused()
+{
+    if (ui::g_busy != 0)
+        return true;
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr && modal != new_label_window();
+}
 
 void install_file_hooks(MainWindow* window)
 {
@@ -118,13 +128,15 @@ void install_file_hooks(MainWindow* window)
         g_hooked_window->show_zoom();
         // The opened label's sources replace the last label's in the tree and the combos.
         designer::services().refresh_source_combos();
+        // The position boxes show the opened label's current object, not the last label's.
+        designer::services().show_selection_position();
         // After the combos' refill, so a current object's page shows its own binding.
         designer::g_canvas.sync_panel_with_current();
         g_document.reset_history();
         if (g_main_canvas != nullptr)
             g_main_canvas->setFocus();
     };
-    h.drop_blocked = []() { return ui::commands_blocked(); };
+    h.drop_blocked = []() { return label_drop_refused(); };
     h.read_recent = [](int32_t key) { return read_setting(kRecentFileSection, std::to_string(key), ""); };
     h.write_recent = [](int32_t key, const std::string& value) {
         write_setting(kRecentFileSection, std::to_string(key), value);

@@ -23,5 +23,9 @@ bool save_label_as_command();
 // Returns the recovery path, "" when nothing could be saved.
 std::string save_recovery_copy();
 
+// Whether a label file dropped now is refused: during long loops and while a modal
+// window other than the new-label window is open (a drop closes that one).
+bool label_drop_refused();
+
 
 } // namespace kv

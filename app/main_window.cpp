@@ -1309,14 +1309,14 @@ void MainWindow::show_zoom()
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!ui::commands_blocked() && event->mimeData()->hasUrls())
+    if (!label_drop_refused() && event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
     // A long loop holds indexes into the label's objects; a file opened now would pull them away.
-    if (ui::commands_blocked()) {
+    if (label_drop_refused()) {
         event->ignore();
         return;
     }

@@ -50,6 +50,10 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QUrl>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -2005,6 +2009,206 @@ TEST_F(MainWindowTest, LabelWithAnUnknownObjectKindIsRefusedAsDamaged)
         ASSERT_TRUE(window_->run_command(CMD_SAVE));
         EXPECT_EQ(file_contents(damaged_path), damaged);
         EXPECT_EQ(file_contents(damaged_path + ".bak"), backup);
+    }
+    set_program_folder("");
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+// The main window shown, with the label page's white area and a way to reach its pixels.
+struct CanvasMouse {
+    QWindow* handle;
+    QPoint origin;  // the page's top left in window coordinates
+    QPoint at(int x, int y) const { return origin + QPoint(x, y); }
+};
+
+class MainWindowMouseTest : public MainWindowTest {
+protected:
+    CanvasMouse shown()
+    {
+        window_->show();
+        QApplication::setActiveWindow(window_);
+        settle();
+        const QRect page = white_page();
+        EXPECT_GE(page.width(), 250);
+        EXPECT_GE(page.height(), 150);
+        return CanvasMouse{window_->windowHandle(), main_canvas()->mapTo(window_.data(), page.topLeft())};
+    }
+    void drag(const CanvasMouse& m, QPoint a, QPoint b)
+    {
+        QTest::mousePress(m.handle, Qt::LeftButton, {}, a);
+        QTest::mouseMove(m.handle, (a + b) / 2);
+        QTest::mouseMove(m.handle, b);
+        QTest::mouseRelease(m.handle, Qt::LeftButton, {}, b);
+        settle();
+    }
+    void click(const CanvasMouse& m, QPoint a)
+    {
+        QTest::mousePress(m.handle, Qt::LeftButton, {}, a);
+        QTest::mouseRelease(m.handle, Qt::LeftButton, {}, a);
+        settle();
+    }
+};
+
+// A double click on a barcode opens the window for its data, as on a text object the
+// font window: the linear barcode's character window, the 2-D symbol's input window.
+TEST_F(MainWindowMouseTest, DoubleClickOnABarcodeOpensItsDataWindow)
+{
+    const CanvasMouse m = shown();
+    struct Case {
+        int button;
+        const char* window;
+    };
+    const Case cases[] = {{1, "BarcodeCharInputWindow"}, {2, "QrInputWindow"}, {12, "FontPropertiesWindow"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        g_objects.clear();
+        designer::selected_index() = 0;
+        window_->select_drawing_tool(c.button);
+        drag(m, m.at(20, 20), m.at(200, 120));
+        ASSERT_EQ(g_objects.size(), 1);
+        window_->select_pointer_tool();
+        QString opened;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = modal->objectName();
+                modal->close();
+            }
+        });
+        poll.start(5);
+        // Just inside the object's first corner, where the drag started.
+        QTest::mouseDClick(m.handle, Qt::LeftButton, {}, m.at(26, 26));
+        settle();
+        poll.stop();
+        EXPECT_EQ(opened.toStdString(), c.window);
+    }
+}
+
+// Esc while an object is being dragged out ends the drawing with the label page's own
+// size in its size boxes, so the next spinner press steps the label's height from it.
+TEST_F(MainWindowMouseTest, EscapeWhileDrawingPutsTheLabelSizeBackInTheSizeBoxes)
+{
+    const CanvasMouse m = shown();
+    const float height = g_page_setup.height;
+    const QString label_width = find<QLineEdit>("属性_总宽框")->text();
+    const QString label_height = find<QLineEdit>("属性_总高框")->text();
+    window_->select_drawing_tool(6);  // rectangle
+    QTest::mousePress(m.handle, Qt::LeftButton, {}, m.at(20, 20));
+    QTest::mouseMove(m.handle, m.at(60, 50));
+    QTest::mouseMove(m.handle, m.at(120, 90));
+    settle();
+    ASSERT_NE(find<QLineEdit>("属性_总高框")->text(), label_height) << "the drag size is shown while drawing";
+    QTest::keyClick(main_canvas(), Qt::Key_Escape);
+    QTest::mouseRelease(m.handle, Qt::LeftButton, {}, m.at(120, 90));
+    settle();
+    EXPECT_EQ(g_objects.size(), 0);
+    EXPECT_EQ(find<QLineEdit>("属性_总宽框")->text(), label_width);
+    EXPECT_EQ(find<QLineEdit>("属性_总高框")->text(), label_height);
+    auto* up = window_->findChild<QToolButton*>(QString::fromUtf8("属性_总高框_上"));
+    ASSERT_NE(up, nullptr);
+    up->click();
+    settle();
+    EXPECT_FLOAT_EQ(g_page_setup.height, height + 1.0f);
+}
+
+// A text object placed with a click keeps the 18 points of the text tool's template: its
+// box is measured from that size instead of fitting the text into a one-"b" click box,
+// whose cell height would read as 19 points.
+TEST_F(MainWindowMouseTest, TextPlacedWithAClickKeepsEighteenPointsInsteadOfTheClickBoxFit)
+{
+    const CanvasMouse m = shown();
+    window_->select_drawing_tool(12);  // text
+    click(m, m.at(30, 30));
+    ASSERT_EQ(g_objects.size(), 1);
+    const TextProps& t = g_objects[1].shape.text;
+    EXPECT_EQ(t.text, "000001");
+    EXPECT_EQ(t.font.size, 18);
+    EXPECT_FLOAT_EQ(t.font_size, 18.0f);
+}
+
+// After Open the position boxes show where the opened label's current object stands,
+// not where the previous label's did.
+TEST_F(MainWindowTest, OpenShowsTheOpenedLabelsCurrentObjectInThePositionBoxes)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    const std::string first = QDir(folder.path()).filePath("first.kvd").toStdString();
+    const std::string second = QDir(folder.path()).filePath("second.kvd").toStdString();
+    std::string chosen;
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, chosen, 1}; });
+    LabelObject box;
+    box.shape.kind = OBJ_RECTANGLE;
+    box.shape.corners = {PointF{3000, 500}, PointF{4000, 1500}};
+    g_objects.push_back(box);
+    designer::selected_index() = 1;
+    chosen = first;
+    g_modified = true;
+    ASSERT_TRUE(window_->run_command(CMD_SAVE_AS));
+    g_objects[1].shape.corners = {PointF{1000, 2000}, PointF{2000, 3000}};
+    designer::services().show_selection_position();
+    ASSERT_EQ(find<QLineEdit>("状左边框")->text(), "10.00 mm");
+    chosen = second;
+    g_modified = true;
+    ASSERT_TRUE(window_->run_command(CMD_SAVE_AS));
+
+    chosen = first;
+    window_->run_command(CMD_OPEN);
+    ui::set_file_dialog_hook({});
+    ASSERT_EQ(g_label_path, first);
+    ASSERT_EQ(designer::selected_index(), 1);
+    EXPECT_EQ(find<QLineEdit>("状左边框")->text(), "30.00 mm");
+    EXPECT_EQ(find<QLineEdit>("状顶边框")->text(), "5.00 mm");
+    set_program_folder("");
+}
+
+// A label file dropped while the new-label window of the start-up is open closes that
+// window and opens the label: dropped on the main window or on the window itself.
+TEST_F(MainWindowTest, LabelDroppedOverTheStartUpNewLabelWindowOpens)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    const std::string path = QDir(folder.path()).filePath("dropped.kvd").toStdString();
+    g_page_setup.width = 77;
+    ASSERT_TRUE(g_document.save_label_file(path));
+    for (bool onto_window_itself : {false, true}) {
+        SCOPED_TRACE(onto_window_itself);
+        g_modified = false;
+        window_->close();
+        settle();
+        delete window_.data();
+        reset_document_globals();
+        struct Seen {
+            QString modal;
+            bool accepted = false, closed = false;
+        } seen;
+        ui::testing::when_modal_opens([&](QWidget* modal) {
+            seen.modal = modal->objectName();
+            QWidget* target = onto_window_itself ? modal : static_cast<QWidget*>(window_.data());
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(target, &enter);
+            seen.accepted = enter.isAccepted();
+            QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(target, &drop);
+            seen.closed = !modal->isVisible();
+            if (modal->isVisible())
+                modal->close();
+        });
+        g_offer_new_label_at_start = true;
+        window_ = open_main_window();
+        settle();
+        g_offer_new_label_at_start = false;
+        EXPECT_EQ(seen.modal.toStdString(), "新建标签");
+        EXPECT_TRUE(seen.accepted);
+        EXPECT_TRUE(seen.closed);
+        EXPECT_EQ(g_label_path, path);
+        EXPECT_FLOAT_EQ(g_page_setup.width, 77.0f);
     }
     set_program_folder("");
 }

@@ -137,6 +137,26 @@ bool unlock_program(MainWindow* window)
     return false;
 }
 
+namespace {
+
+// The start-up's new-label window, once start-up has finished. The picture library fill
+// at its end lets queued calls run between its thumbnails while it holds the
+// updating-controls mark; a window opened there would keep that mark for its whole life,
+// and none of its boxes would recompute its layout.
+void offer_new_label_window(MainWindow* window)
+{
+    QTimer::singleShot(0, window, [window]() {
+        if (g_startup_done == 0 || ui::g_updating_controls != 0 || ui::g_busy != 0) {
+            offer_new_label_window(window);
+            return;
+        }
+        if (document_open() && !g_modified)
+            file_command_hooks().open_new_label_window();
+    });
+}
+
+} // namespace
+
 void on_main_window_created(MainWindow* window)
 {
     if (g_edition_language != 0) {
@@ -191,10 +211,7 @@ void on_main_window_created(MainWindow* window)
         // off, the new-label window then opens over it.
         new_label_from_defaults();
         if (g_offer_new_label_at_start && read_setting("Open", "newfiles", "0") == "0")
-            QTimer::singleShot(0, window, []() {
-                if (document_open() && !g_modified)
-                    file_command_hooks().open_new_label_window();
-            });
+            offer_new_label_window(window);
         break;
     }
     window->show_page_properties();

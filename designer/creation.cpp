@@ -336,7 +336,14 @@ void DesignerCanvas::create_object_from_drag(int keys, std::optional<PointF> pla
 
     switch (tool) {
     case OBJ_TEXT:
-        services().refresh_text_object(g_objects.size());
+        // A dragged box sets the size of the characters. A click has no size of its own: the
+        // text keeps the template's points, as if that size had been picked, where fitting
+        // it into the click box would read that box's cell height as a larger size.
+        if (text_by_click_)
+            services().measure_text_from_font(g_objects.size());
+        else
+            services().refresh_text_object(g_objects.size());
+        text_by_click_ = false;
         [[fallthrough]];
     case OBJ_FILLED_RECT:
     case OBJ_PICTURE:
@@ -389,7 +396,8 @@ void DesignerCanvas::create_text(ShapeRecord& shape)
     erase_rect_outlines();
     shape.kind = OBJ_TEXT;
     shape.text = g_default_text_style;
-    if (drag_rect.x1 == drag_rect.x2 && drag_rect.y1 == drag_rect.y2) {
+    text_by_click_ = drag_rect.x1 == drag_rect.x2 && drag_rect.y1 == drag_rect.y2;
+    if (text_by_click_) {
         const int w = measure_variant_text_width(g_default_text_style.font);
         const std::size_t n = text::column_width(g_default_text_style.text);
         shape.corners[1].x = static_cast<float>(double(drag_rect.x1) + double(w) * double(n));

@@ -326,6 +326,11 @@ bool on_escape_key()
     polygon_close_snap() = 0;
     g_canvas.draw_all_objects();
     g_canvas.clear_point_lists();
+    // The size boxes showed the drag; left so, their spinners would resize the label from it.
+    if (g_objects.find(selected_index()) != nullptr)
+        services().show_selection_size();
+    else
+        services().show_page_properties();
     return true;
 }
 

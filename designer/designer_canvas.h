@@ -259,6 +259,8 @@ private:
 
     // Index of the paragraph this canvas created last while it has no text yet; 0 none.
     int32_t fresh_paragraph_ = 0;
+    // The text object being created was placed with a click, not dragged out.
+    bool text_by_click_ = false;
     std::string fresh_paragraph_name_;
 };
 

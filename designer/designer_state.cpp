@@ -142,6 +142,7 @@ DesignerServices default_services()
     s.show_2d_module_size = [](float) {};
     s.rebuild_source_tree = [] {};
     s.refresh_text_object = [](int32_t) {};
+    s.measure_text_from_font = [](int32_t) {};
     s.loading = [] { return g_loading; };
     s.refresh_source_combos = [] {};
     s.translate = [](const std::string& text) { return render::translate_ui_text(text); };

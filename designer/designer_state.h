@@ -187,6 +187,8 @@ struct DesignerServices {
     std::function<void()> rebuild_source_tree;
     // Shown text and extent of a new text object (variable-data code).
     std::function<void(int32_t index)> refresh_text_object;
+    // The box of a text object from its font size (as when a size is picked).
+    std::function<void(int32_t index)> measure_text_from_font;
     std::function<bool()> loading;  // a label is being loaded
     std::function<void()> refresh_source_combos;
     std::function<std::string(const std::string&)> translate;  // UI texts

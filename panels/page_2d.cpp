@@ -326,6 +326,8 @@ void open_helper_window()
 
 } // namespace
 
+void open_2d_input_window() { open_helper_window(); }
+
 // ---------------------------------------------------------------------------------------------
 
 const std::vector<int>& micropdf417_rows_for_columns(int columns)

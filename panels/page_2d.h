@@ -49,6 +49,9 @@ void maxicode_object_extent(float& module_mils, int rotation, float x1, float y1
 std::string maxicode_sample_data();
 
 void build_2d_page(QWidget* page);
+// The data window of the current 2-D object: MaxiCodeWindow for a MaxiCode, else
+// QrInputWindow; nothing without an editable 2-D object.
+void open_2d_input_window();
 void load_2d_barcode(const Barcode2DProps& b);
 // The new 2-D barcode record from the page (into designer::g_default_2d_barcode_style).
 void build_2d_record();

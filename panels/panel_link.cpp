@@ -1,7 +1,10 @@
 #include "panels/panel_link.h"
 
+#include "barcode/linear/windows/barcode_char_input_window.h"
+
 #include "panels/font_window.h"
 #include "panels/linear_page.h"
+#include "panels/page_2d.h"
 #include "panels/pages.h"
 #include "panels/panel_state.h"
 #include "panels/position_boxes.h"
@@ -49,6 +52,16 @@ void attach_panels(QWidget* window, QTabWidget* pages, QWidget* size_group)
     s.open_object_editor = [](int kind) {
         if (kind == OBJ_TEXT) {
             open_font_properties_window();
+            return;
+        }
+        if (kind == OBJ_BARCODE) {
+            const LabelObject* o = editable_current_object();
+            if (o != nullptr && o->shape.kind == OBJ_BARCODE)
+                open_barcode_input_window(panel_services().main_window());
+            return;
+        }
+        if (kind == OBJ_2D_BARCODE) {
+            open_2d_input_window();
             return;
         }
         if (kind != OBJ_PARAGRAPH)

@@ -15,6 +15,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -30,6 +33,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QUrl>
 
 #include <algorithm>
 #include <QTreeWidget>
@@ -107,6 +111,7 @@ NewLabelWindow::NewLabelWindow(QWidget* parent) : QDialog(parent)
         fill_template_categories();
         list_templates_in_folder(template_root() + "/" + current_category());
     }
+    setAcceptDrops(true);
     printer_dpi_ = setup_links().refresh_printer_dpi ? setup_links().refresh_printer_dpi() : 0;
     load_new_label_defaults();
     check_new_label_layout();
@@ -492,6 +497,30 @@ bool NewLabelWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void NewLabelWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void NewLabelWindow::dropEvent(QDropEvent* event)
+{
+    const auto urls = event->mimeData()->urls();
+    std::string dropped;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            return;
+        if (!dropped.empty())
+            dropped += "\r\n";
+        dropped += url.toLocalFile().toStdString();
+    }
+    if (dropped.empty())
+        return;
+    event->acceptProposedAction();
+    // The drop closes this window (without Cancel's restore) and opens the file.
+    on_files_dropped(dropped);
 }
 
 double NewLabelWindow::number(const QLineEdit* box) const { return box_number(box->text().toStdString()); }
@@ -1043,6 +1072,8 @@ void NewLabelWindow::show_new_label_help()
 }
 
 bool new_label_window_open() { return !g_new_label_window.isNull(); }
+
+QDialog* new_label_window() { return g_new_label_window.data(); }
 
 void open_new_label_window()
 {

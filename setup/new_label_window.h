@@ -68,6 +68,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
+    // A label file dropped on the window is opened as one dropped on the main window.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void build();
@@ -131,6 +134,8 @@ private:
 
 // The new-label window's lifetime as the file commands see it.
 bool new_label_window_open();
+// The open new-label window, nullptr when there is none.
+QDialog* new_label_window();
 // Opens the window modally over the main window.
 void open_new_label_window();
 void close_new_label_window();
