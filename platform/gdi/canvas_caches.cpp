@@ -475,7 +475,7 @@ void PainterCanvas::polygons(std::span<const Point> points, std::span<const int>
   if (!all_joined || points.size() > kMaxKeptPoints) return;
   if (joined_.size() >= kKeptSets) joined_.erase(joined_.begin());
   joined_.push_back({std::vector<Point>(points.begin(), points.end()), std::vector<int>(counts.begin(), counts.end()),
-                     mapping(), keep, std::move(joined)});
+                     mapping(), keep, std::move(joined), QImage(), QPoint(), 0});
 }
 
 // A kept set drawn again onto a picture with an opaque solid brush: the path is
