@@ -222,8 +222,9 @@ TEST_P(CaptionFit, FontWindowStyleRowStaysPutUnderTheMouse)
         EXPECT_NE(actions[i]->isChecked(), before);
         for (int j = 0; j < 3; ++j) {
             EXPECT_EQ(bar->widgetForAction(actions[j])->geometry(), places[j]) << "after clicking " << i;
-            if (j != i)
+            if (j != i) {
                 EXPECT_FALSE(actions[j]->isChecked());
+            }
         }
         actions[i]->setChecked(false);
     }

@@ -160,8 +160,9 @@ TEST_F(FeedbackWindowTest, WithoutAUsableAddressTheRemarkCanGoToTheClipboard)
         answer_ = c.answer;
         opener_answer_ = c.opener_works;
         FeedbackWindow w;
-        if (std::string(c.address).empty())
+        if (std::string(c.address).empty()) {
             EXPECT_TRUE(w.findChild<QLabel*>("反馈地址说明标签")->text().contains("尚未设置反馈邮箱"));
+        }
         type(w, "希望支持更多条码", "QQ 12345");
         EXPECT_FALSE(w.send_feedback());
         EXPECT_EQ(opened_.size(), c.opener_works ? 0u : 1u);

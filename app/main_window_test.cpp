@@ -466,10 +466,11 @@ TEST_F(MainWindowTest, EveryKindDrawnWithTheMouseSavesAndReopensByteForByte)
             EXPECT_GT(o.shape.barcode_2d.rows.size(), 20u);
         }
     for (const LabelObject& o : g_objects)
-        if (o.shape.kind == OBJ_PICTURE)
+        if (o.shape.kind == OBJ_PICTURE) {
             EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(o.shape.picture.image.data()),
                                  static_cast<int>(o.shape.picture.image.size())),
                       png_bytes);
+        }
 
     // A file holds its own path and the time it was saved: both stay put from here on.
     document_hooks().now = [] { return LocalDateTime{2026, 1, 2, 3, 4, 5}; };
@@ -531,10 +532,12 @@ TEST_F(MainWindowTest, ClosingAModifiedLabelAsksFirst)
         ASSERT_GE(messages_.size(), 1u);
         EXPECT_EQ(g_document_open, c.still_open);
         EXPECT_EQ(dialogs, c.answer == ui::ANSWER_YES ? 1 : 0);
-        if (c.save_to == &good)
+        if (c.save_to == &good) {
             EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(good)));
-        if (c.save_to == &bad)
+        }
+        if (c.save_to == &bad) {
             EXPECT_EQ(messages_.size(), 2u); // the question, then the failure
+        }
     }
     // An unmodified label closes without a question.
     open_default_label();

@@ -302,7 +302,7 @@ protected:
         EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
         std::string sql = "create table items(code text, qty integer, note text);";
         for (int i = 1; i <= rows; ++i) {
-            char code[8];
+            char code[16];
             std::snprintf(code, sizeof code, "B-%02d", i);
             sql += std::string("insert into items values('") + code + "', " + std::to_string(i) + ", 'n');";
         }
@@ -519,8 +519,9 @@ TEST_F(PrintBoundLabel, ACsvOfAwkwardLinesPrintsEachLineAsItsRecord)
         SCOPED_TRACE(k + 1);
         const bool record = k < int(std::size(records));
         EXPECT_EQ(decode_qr(slot_half(pages[0], k, 0, 200)), record ? records[k].first : "");
-        if (!record || records[k].second)
+        if (!record || records[k].second) {
             EXPECT_EQ(decode_qr(slot_half(pages[0], k, 20, 200)), record ? records[k].second : "");
+        }
     }
     QFile::remove(QString::fromStdString(out));
 }
@@ -901,8 +902,9 @@ TEST_F(PrintCommand, ALabelPrinterJobAndItsPreviewAgreeWithinAPrinterDotInBothOr
         const QImage& paper = printed[0];
         // The queue's page of a landscape roll lies across, the labels side by side, turned:
         // as the preview shows it.
-        if (landscape == 1)
+        if (landscape == 1) {
             EXPECT_GT(paper.width(), paper.height());
+        }
         // The queue rounds its paper to whole points (1/72 inch, about 4 dots here), and a
         // turned page keeps its far edge: the printed page may sit that much off the preview.
         const int dw = shown.width() - paper.width(), dh = shown.height() - paper.height();

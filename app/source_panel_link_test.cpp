@@ -205,15 +205,17 @@ TEST_F(SourcePanelLink, TheTreeFollowsTheLabelOpenedAndClosed)
     ASSERT_EQ(g_objects.size(), 1);
     ASSERT_EQ(tree->topLevelItem(0)->childCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0).toStdString(), name);
-    if (combo != nullptr)
+    if (combo != nullptr) {
         EXPECT_EQ(combo->count(), 2);
+    }
 
     g_modified = false;
     ASSERT_TRUE(window_->close_label());
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
-    if (combo != nullptr)
+    if (combo != nullptr) {
         EXPECT_EQ(combo->count(), 1);
+    }
     EXPECT_TRUE(messages_.empty());
 }
 

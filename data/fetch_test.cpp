@@ -128,8 +128,9 @@ void expect_fetch(int32_t object, int32_t record, const Expect& e, const std::st
 {
     const FetchResult r = fetch_field_value(object, record, false);
     EXPECT_EQ(int(r.status), int(e.status)) << what;
-    if (e.status == FetchStatus::ok)
+    if (e.status == FetchStatus::ok) {
         EXPECT_EQ(r.text, e.text) << what;
+    }
 }
 
 TEST_F(FetchTest, MixedSourcesEachCountTheirOwnAndAFetchPastASourcesEndIsEmpty)

@@ -122,7 +122,7 @@ void expect_refused_ranges(DbConnection& c, const std::string& what)
 // The same for a source whose table has another name; nothing is written to the file.
 void expect_refused_ranges_on(DbConnection& c, const std::string& table, const std::string& what)
 {
-    for (const std::string statement : {"DELETE FROM " + table, "select * from " + table + "; delete from " + table}) {
+    for (const std::string& statement : {"DELETE FROM " + table, "select * from " + table + "; delete from " + table}) {
         DbRecordSet rs;
         rs.set_connection(c);
         EXPECT_FALSE(rs.open(statement)) << what << ": " << statement;

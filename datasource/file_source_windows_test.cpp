@@ -721,8 +721,9 @@ TEST_F(FileSourceWindowTest, RefusalsOfTheThreeKindsKeepTheWindowAndTheLabel)
         EXPECT_NE(w->result(), QDialog::Accepted) << c.what;
         EXPECT_EQ(label_bytes(), before) << c.what;
         EXPECT_EQ(find<QLineEdit>(*w, "文件名编辑框")->text().toStdString(), path(c.file)) << c.what;
-        if (c.sql != nullptr)
+        if (c.sql != nullptr) {
             EXPECT_EQ(find<QLineEdit>(*w, c.range->statement)->text().toStdString(), c.sql) << c.what;
+        }
         ASSERT_FALSE(messages_.empty()) << c.what;
         EXPECT_EQ(messages_.back().text, c.message) << c.what;
         EXPECT_EQ(messages_.back().icon, ui::MessageIcon::Error) << c.what;
@@ -779,12 +780,14 @@ TEST_F(FileSourceWindowTest, RangeRadiosAndTheStatementPreviewBoundary)
         EXPECT_TRUE(messages_.empty()) << st.least;
         const std::vector<std::string> shown = column(preview, 0);
         ASSERT_EQ(shown.size(), size_t(std::min(st.rows, 21) + (st.rows > 21 ? 1 : 0))) << st.least;
-        if (st.rows > 0)
+        if (st.rows > 0) {
             EXPECT_EQ(shown.front(), st.least) << st.least;
-        if (st.rows > 21)
+        }
+        if (st.rows > 21) {
             EXPECT_EQ(shown.back(), "......") << st.least;
-        else if (st.rows > 0)
+        } else if (st.rows > 0) {
             EXPECT_NE(shown.back(), "......") << st.least;
+        }
         EXPECT_EQ(label(w), "共有" + std::to_string(st.rows) + "条数据！") << st.least;
     }
 }

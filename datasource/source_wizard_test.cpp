@@ -30,7 +30,7 @@ public:
         add_graphic("图片2", OBJ_PICTURE);
         const int32_t other = add_graphic("文字2", OBJ_TEXT);
         g_objects[other].shape.text.content_mode = CONTENT_FIELD;
-        g_objects[other].shape.text.binding = {"＠数据源1", "a", 0};
+        g_objects[other].shape.text.binding = {"＠数据源1", "a", 0, false, "", ""};
         const int32_t locked = add_graphic("文字3", OBJ_TEXT);
         g_objects[locked].lock_password = "x";
         designer::selected_index() = 2;

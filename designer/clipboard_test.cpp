@@ -192,8 +192,9 @@ TEST_F(Clipboard, PasteStatesAsOneTable)
         EXPECT_EQ(selected_index(), c.current_after);
         EXPECT_EQ(selection(), c.selection_after);
         // Pasted objects lie exactly over the copied ones.
-        if (c.result && c.copy_selection.empty())
+        if (c.result && c.copy_selection.empty()) {
             EXPECT_EQ(g_objects.last().shape.corners, g_objects[1].shape.corners);
+        }
     }
 }
 

@@ -180,8 +180,9 @@ TEST_F(Creation, EachKindFromADragWithItsOutlineErased)
         EXPECT_EQ(o.name, c.name);
         EXPECT_EQ(o.shape.corners[0], c.c1);
         // A text's box follows its text when it is drawn.
-        if (c.tool != OBJ_TEXT)
+        if (c.tool != OBJ_TEXT) {
             EXPECT_EQ(o.shape.corners[1], c.c2);
+        }
         EXPECT_EQ(selected_index(), 1);
         EXPECT_EQ(memory_layer_list().text(0), c.name);
         EXPECT_TRUE(screen_is_clean()) << "feedback left on the screen";
@@ -189,8 +190,9 @@ TEST_F(Creation, EachKindFromADragWithItsOutlineErased)
         EXPECT_EQ(drawing_active(), 0);
         EXPECT_EQ(pending_tool(), 0) << "back to the pointer";
         EXPECT_EQ(snapshots_, 1);
-        if (c.tool == OBJ_RECTANGLE)
+        if (c.tool == OBJ_RECTANGLE) {
             EXPECT_FALSE(o.shape.rectangle.rounded);
+        }
         TearDown();
     }
 }

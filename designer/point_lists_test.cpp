@@ -41,8 +41,9 @@ TEST(CurveSmoothing, WorkedExamples)
         EXPECT_EQ(lo.x, c.lo.x);
         EXPECT_EQ(lo.y, c.lo.y);
         EXPECT_EQ(hi.x, c.hi.x);
-        if (c.roughness != 1)
+        if (c.roughness != 1) {
             EXPECT_EQ(hi.y, c.hi.y);
+        }
     }
 }
 

@@ -143,8 +143,9 @@ TEST_F(Commands, HandlesUnderTheMouse)
         mark_corners() = {PointF{lx(c.x1), lx(c.y1)}, PointF{lx(c.x2), lx(c.y2)}};
         grabbed_line_end() = -1;
         EXPECT_EQ(g_canvas.handle_under_cursor(c.mx, c.my), c.want);
-        if (c.want_end >= 0)
+        if (c.want_end >= 0) {
             EXPECT_EQ(grabbed_line_end(), c.want_end);
+        }
     }
     // A multi-selection has no handles.
     selected_index() = 0;

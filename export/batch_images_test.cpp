@@ -87,8 +87,9 @@ TEST_F(BatchImages, ThreeRecordsGiveThreePicturesOfTheCompletedValuesByBothRoute
                 const std::string file = path("img" + std::to_string(i) + ext);
                 ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(file))) << file;
                 const std::string got = decode_any(file, c.formats);
-                if (got != "(no converter)")
+                if (got != "(no converter)") {
                     EXPECT_EQ(got, c.decoded[size_t(i - 1)]) << file;
+                }
             }
             EXPECT_EQ(label_bytes(), before);
             for (const QString& f : files())
@@ -141,8 +142,9 @@ TEST_F(BatchImages, TwentyFiveFieldBoundPicturesAtNinetySixDpiScanAsTheyAreWithN
                 // zbar's edge filter cannot resolve one-pixel elements: it reads
                 // the picture with every pixel doubled, which keeps the modules whole.
                 EXPECT_EQ(testing::zbar_read(testing::doubled(img.image)), want) << file;
-                if (item == std::string("BMP位图"))
+                if (item == std::string("BMP位图")) {
                     EXPECT_EQ(testing::odd_runs(img.image, img.image.height() / 3, 1), "") << file;
+                }
                 EXPECT_EQ(testing::red_pixels(img.image), 0) << file;
             }
             g_objects.erase(g_objects.size());

@@ -469,8 +469,9 @@ TEST_F(PageImages, EveryPageModuleIsWholePixelsAndEverySymbolDecodesAtEachResolu
                 const std::vector<int> down = runs_along(img.image, x0 + off, y0, 0, 1, px(1500));
                 EXPECT_EQ(odd_runs(across, module), "") << "row " << k;
                 EXPECT_EQ(odd_runs(down, module), "") << "column " << k;
-                if (t.type != 50)
+                if (t.type != 50) {
                     EXPECT_EQ(*std::min_element(down.begin(), down.end()), module);
+                }
             }
         }
         // The frame's left side centred where the label's 3 mm put it, within a pixel,

@@ -102,8 +102,9 @@ TEST_F(FontWindow, StyleRowStaysInPlaceAndTheSampleShowsStyleAndColour)
         EXPECT_TRUE(b->isVisible()) << a->text().toStdString();
         places.push_back(b->geometry());
     }
-    if (auto* more = w.style_bar->findChild<QWidget*>("qt_toolbar_ext_button"))
+    if (auto* more = w.style_bar->findChild<QWidget*>("qt_toolbar_ext_button")) {
         EXPECT_FALSE(more->isVisible()) << "no action is folded away";
+    }
     QWidget* bold = w.style_bar->widgetForAction(w.style_bar->actions()[0]);
     QTest::mouseMove(bold, bold->rect().center());
     QTest::mouseClick(bold, Qt::LeftButton, {}, bold->rect().center());

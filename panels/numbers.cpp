@@ -169,7 +169,7 @@ std::string trimmed_g(double value, int digits)
             mantissa.pop_back();
     }
     if (mantissa == "-0")
-        mantissa = "0";
+        mantissa.erase(0, 1);
     return mantissa + exponent;
 }
 

@@ -76,12 +76,12 @@ void rotate_text_object(int angle);
 // one is stored; when any was, the label is redrawn if one of them shows, and one undo step
 // is recorded. A step below 1 is not stored.
 struct TextContentChange {
-    std::optional<std::string> head_text, tail_text;
-    std::optional<int32_t> serial_style;
-    std::optional<std::string> code_table;
-    std::optional<int32_t> direction, step, date_style, time_style;
-    std::optional<std::string> prompt;
-    std::optional<int32_t> max_length, threshold_on, threshold, day_offset, minute_offset;
+    std::optional<std::string> head_text{}, tail_text{};
+    std::optional<int32_t> serial_style{};
+    std::optional<std::string> code_table{};
+    std::optional<int32_t> direction{}, step{}, date_style{}, time_style{};
+    std::optional<std::string> prompt{};
+    std::optional<int32_t> max_length{}, threshold_on{}, threshold{}, day_offset{}, minute_offset{};
 };
 void apply_text_content_settings(const TextContentChange& change);
 

@@ -143,8 +143,9 @@ TEST_F(PageHeaderFixture, RenumberingNeverTakesALabelName)
         for (const LabelObject& o : g_header_objects)
             got.push_back(o.name);
         EXPECT_EQ(got, c.expected);
-        if (!c.expected_binding.empty())
+        if (!c.expected_binding.empty()) {
             EXPECT_EQ(g_header_objects[1].shape.text.binding.source_name, c.expected_binding);
+        }
     }
 }
 

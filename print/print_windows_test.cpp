@@ -165,8 +165,9 @@ TEST_F(WindowFixture, LivePreviewFollowsEveryBox)
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.box);
         child<QLineEdit>(&window, e.box)->setText(QString::fromUtf8(e.text));
-        if (*e.hint != '\0')
+        if (*e.hint != '\0') {
             EXPECT_EQ(hint->text().toStdString(), e.hint);
+        }
         const QImage now = preview->pixmap().toImage();
         EXPECT_NE(now, last);
         last = now;
@@ -445,8 +446,9 @@ TEST_F(WindowFixture, PageRangeWindowHandsOnTheList)
         window.on_page_range_ok();
         EXPECT_EQ(printed, c.printed);
         EXPECT_EQ(messages.size(), c.messages);
-        if (c.messages == 1)
+        if (c.messages == 1) {
             EXPECT_EQ(messages[0], "页码范围无效！");
+        }
     }
 }
 

@@ -146,8 +146,9 @@ TEST_F(BitmapDecode, EveryLinearTypeAtEveryRotation)
             const QImage& img = page.image();
             EXPECT_EQ(zxing_read(img, c.formats, c.addon >= 0), c.expected);
             if (std::getenv("KV_DUMP")) img.save(QString("/tmp/x/bd_%1_%2.png").arg(c.type).arg(rotation));
-            if (*c.zbar)
+            if (*c.zbar) {
                 EXPECT_EQ(zbar_read(img), c.zbar);
+            }
         }
     }
 }

@@ -425,10 +425,12 @@ TEST_F(DesignerPass, PartialRepaintsAfterMovesResizesEditsAndUndosEqualAWholePas
         g_view.work_canvas2 = &work2;
         step.change();
         draw_all_objects();
-        if (step.partial >= 0)
+        if (step.partial >= 0) {
             EXPECT_EQ(last_designer_pass().full, step.partial == 0);
-        if (step.partial == 1)
+        }
+        if (step.partial == 1) {
             EXPECT_LT(last_designer_pass().objects_drawn, g_objects.size());
+        }
         g_view.main_canvas = &ref_main;
         g_view.back_buffer = &ref_back;
         g_view.work_canvas2 = &ref_work2;
@@ -560,8 +562,9 @@ TEST_F(DesignerPass, AMovedEanOrUpcRepaintsNoFurtherThanItsDigitsReach)
         draw_all_objects();
         ASSERT_FALSE(last_designer_pass().full);
         const int font_px = k.font_size * 96 / 72;
-        if (k.digits_fit)
+        if (k.digits_fit) {
             EXPECT_LE(last_designer_pass().damage.width(), symbol_px + px(100) + 2 * (4 * font_px + 12));
+        }
         const QImage part = back.image().copy();
         invalidate_designer_buffer();
         draw_all_objects();

@@ -142,8 +142,9 @@ TEST(PictureFiles, EveryFormatEmbedsTheFilesOwnBytes)
         EXPECT_EQ(QSize(w, h), c.size);
         const QImage drawn = decode_picture(loaded);
         EXPECT_EQ(drawn.size(), c.size);
-        if (c.exact_pixels)
+        if (c.exact_pixels) {
             EXPECT_EQ(drawn.convertToFormat(QImage::Format_RGB32), img.convertToFormat(QImage::Format_RGB32));
+        }
     }
     // A container in either letter case gives its image field as it stands.
     const Buf png = encode(img, "PNG");

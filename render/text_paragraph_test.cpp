@@ -61,7 +61,7 @@ TEST_F(TextAndParagraphs, FieldValuesSplitAndSpecialProcessingRunsOnce)
     src.shape.data_source.first_record = {"one\r\ntwo"};
     LabelObject p = paragraph({"stored"});
     p.shape.paragraph.content_mode = CONTENT_FIELD;
-    p.shape.paragraph.binding = {"db", "f", 1};
+    p.shape.paragraph.binding = {"db", "f", 1, false, "", ""};
     g_objects.push_back(src);
     g_objects.push_back(p);
     int calls = 0;

@@ -77,8 +77,9 @@ TEST_F(UndoDrawCache, RestoredSymbolsEncodeOnlyWhereTheirOwnDrawingWould)
         EXPECT_EQ(g_objects[1].shape.barcode_2d.rows, std::vector<std::string>(4, "5,-1,1"));
         EXPECT_EQ(encodes, second_state);
         // PDF417, Data Matrix and MicroPDF417 are drawn from their rows alone.
-        if (type == 50 || type == 52 || type == 54)
+        if (type == 50 || type == 52 || type == 54) {
             EXPECT_EQ(first_state + second_state, 0);
+        }
     }
 }
 

@@ -668,14 +668,18 @@ TEST(ShippedTemplates, EachOpensPreviewsAndFitsItsPaper)
         int32_t total = 0;
         EXPECT_GE(g_print_engine.compute_layout(total), 1);
         // The name says how many labels an A4 sheet holds.
-        if (path.find("A4 3x7") != std::string::npos)
+        if (path.find("A4 3x7") != std::string::npos) {
             EXPECT_EQ(g_print_engine.labels_per_row() * g_print_engine.rows_per_page(), 21);
-        if (path.find("A4 2x5") != std::string::npos)
+        }
+        if (path.find("A4 2x5") != std::string::npos) {
             EXPECT_EQ(g_print_engine.labels_per_row() * g_print_engine.rows_per_page(), 10);
-        if (path.find("A4 2x8") != std::string::npos)
+        }
+        if (path.find("A4 2x8") != std::string::npos) {
             EXPECT_EQ(g_print_engine.labels_per_row() * g_print_engine.rows_per_page(), 16);
-        if (path.find("A4 4x10") != std::string::npos)
+        }
+        if (path.find("A4 4x10") != std::string::npos) {
             EXPECT_EQ(g_print_engine.labels_per_row() * g_print_engine.rows_per_page(), 40);
+        }
     }
     ui::set_message_hook({});
     reset_document_globals();

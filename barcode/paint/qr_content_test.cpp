@@ -35,7 +35,7 @@ TEST(QrContent, EveryKindReadsBackAsTyped) {
     for (int kind = QR_CARD_MOBILE; kind <= QR_MAIL; ++kind) {
         QrFields back;
         ASSERT_EQ(parse_qr_content(kind, build_qr_content(kind, f), back), kind) << kind;
-        if (kind <= QR_CARD_VCARD) EXPECT_EQ(back.card, f.card) << kind;
+        if (kind <= QR_CARD_VCARD) { EXPECT_EQ(back.card, f.card) << kind; }
     }
     QrFields back;
     parse_qr_content(QR_SMS_UNICOM, build_qr_content(QR_SMS_UNICOM, f), back);

@@ -670,7 +670,19 @@ class PainterCanvas : public Canvas {
   QPainterPath region_path(const Region& r) const;
   // The kept layout of a text on a paged device; nullptr: draw it with drawText.
   QTextLayout* laid_out(QPainter& p, std::string_view utf8, const QString& text, const QFont& f);
-  struct JoinedPolygons;
+  // The device path of a set of convex polygons, as last filled on this canvas.
+  struct JoinedPolygons {
+    std::vector<Point> points;
+    std::vector<int> counts;
+    Mapping mapping;
+    std::optional<QRectF> keep;
+    QPainterPath path;
+    // The filled path in one opaque colour on clear, at mask_at: a picture device
+    // then takes it as one blit instead of filling the path again.
+    QImage mask;
+    QPoint mask_at;
+    QRgb mask_colour = 0;
+  };
   JoinedPolygons* find_joined(std::span<const Point> points, std::span<const int> counts,
                               const std::optional<QRectF>& keep);
   bool blit_joined(QPainter& p, JoinedPolygons& j);

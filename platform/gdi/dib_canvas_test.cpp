@@ -235,7 +235,7 @@ TEST(DibCanvas, ResolutionsInPixelsPerMetre) {
     EXPECT_EQ(image::pixels_per_metre(dpi), ppm) << dpi;
     DibCanvas c;
     ASSERT_EQ(c.create(4, 4, 0xFFFFFF, 24, dpi, dpi), DibResult::ok);
-    if (dpi > 0) EXPECT_EQ(c.image().dotsPerMeterX(), int(ppm)) << dpi;
+    if (dpi > 0) { EXPECT_EQ(c.image().dotsPerMeterX(), int(ppm)) << dpi; }
     const std::string b = c.get_image_bytes({}, {}, dpi, dpi);
     EXPECT_EQ(u32(b, 38), ppm) << dpi;
     EXPECT_EQ(u32(b, 42), ppm) << dpi;

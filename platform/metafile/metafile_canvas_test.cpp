@@ -193,7 +193,7 @@ TEST_P(MetafileFormats, TextIsRecorded) {
     ASSERT_TRUE(img.has_value());
     EXPECT_GT(dark(*img, 100, 100, 100 + ext.cx, 100 + ext.cy), 500);
     // wmf2svg sets WMF text at the left edge and too large; only the EMF reader places it exactly.
-    if (!wmf) EXPECT_EQ(dark(*img, 100 + ext.cx + 50, 0, 2000, 600), 0);
+    if (!wmf) { EXPECT_EQ(dark(*img, 100 + ext.cx + 50, 0, 2000, 600), 0); }
 }
 
 int units_of_mm(double mm, gdi::MapUnit u) {
@@ -471,7 +471,7 @@ TEST(Metafile, LargeWmfTakesACoarserUnit) {
         EXPECT_EQ(MetafileCanvas::wmf_unit_for(k.width, k.height, k.asked), k.recorded) << k.width;
         MetafileCanvas c(Format::wmf, k.width, k.height, k.asked);
         EXPECT_EQ(c.ok(), k.recorded.has_value()) << k.width;
-        if (k.recorded) EXPECT_EQ(c.recorded_unit(), *k.recorded);
+        if (k.recorded) { EXPECT_EQ(c.recorded_unit(), *k.recorded); }
         // An EMF keeps the unit asked for.
         MetafileCanvas e(Format::emf, k.width, k.height, k.asked);
         EXPECT_TRUE(e.ok());

@@ -412,8 +412,9 @@ TEST_P(PrinterBarcodeCups, EverySymbolDecodesFromThePrintedPagesAtEachRotation)
         engine.first_on_page = 1;
         const int pages = static_cast<int>((all.size() + kPerPage - 1) / kPerPage);
         for (int page = 0; page < pages; ++page) {
-            if (page > 0)
+            if (page > 0) {
                 ASSERT_TRUE(printer.new_page());
+            }
             g_objects = {};
             for (int k = 0; k < kPerPage && page * kPerPage + k < static_cast<int>(all.size()); ++k) {
                 LabelObject o;
@@ -593,8 +594,9 @@ TEST_F(PrinterBarcodeCupsJobs, FieldBoundSymbolsDecodeOnEachLabelToThatLabelsRec
         g_objects.push_back(o);
     }
     for (int record = 1; record <= 3; ++record) {
-        if (record > 1)
+        if (record > 1) {
             ASSERT_TRUE(job.printer.new_page());
+        }
         const std::string r = "Record " + std::to_string(record);
         job.engine.record_number = record;
         job.engine.record_values = {{data::FetchStatus::ok, maxicode_record(r + " maxi")},
@@ -656,8 +658,9 @@ TEST_F(PrinterBarcodeCupsJobs, SymbolsThatCannotBeMadeAreReportedOnceARunAndTheR
     Job job;
     ASSERT_TRUE(job.start("kv300", 300, false)) << job.printer.last_error();
     for (int record = 1; record <= 4; ++record) {
-        if (record > 1)
+        if (record > 1) {
             ASSERT_TRUE(job.printer.new_page());
+        }
         job.engine.record_number = record;
         ASSERT_EQ(job.engine.draw_label_on_printer(1), 1);
     }
@@ -688,8 +691,9 @@ TEST_F(PrinterBarcodeCupsJobs, SymbolsThatCannotBeMadeAreReportedOnceARunAndTheR
     Job second;
     ASSERT_TRUE(second.start("kv300", 300, false));
     for (int record = 1; record <= 4; ++record) {
-        if (record > 1)
+        if (record > 1) {
             ASSERT_TRUE(second.printer.new_page());
+        }
         second.engine.record_number = record;
         ASSERT_EQ(second.engine.draw_label_on_printer(1), 1);
     }

@@ -309,8 +309,9 @@ TEST_F(PrinterBarcodes, EanAddOnsStandAfterTheirGapWithTheirDigitsAbove)
         for (const DrawCall& t : texts)
             if (c.rotation == 0 ? t.at.x >= 1000 + main_w : t.at.x <= 1000 + addon_w + gap) {
                 digits += t.text;
-                if (c.rotation == 0)
+                if (c.rotation == 0) {
                     EXPECT_LT(t.at.y, top_of_bars);
+                }
             }
         EXPECT_EQ(digits.size(), c.addon.size()) << digits;
     }

@@ -132,7 +132,7 @@ TEST(MicroPdf417Encoder, TextFirstSymbolsMatchZintAndItsCapacity)
 {
     // With the opening latch our symbols are zint's, and the largest size
     // refuses exactly what zint refuses.
-    for (const std::string data : {std::string("KORVELL"), std::string("Korvell label 2026"), std::string("\xB5"),
+    for (const std::string& data : {std::string("KORVELL"), std::string("Korvell label 2026"), std::string("\xB5"),
                                    std::string(60, 'A'), std::string(250, 'A')}) {
         auto z = zint_rows(data, 4);
         ASSERT_FALSE(z.empty()) << data;

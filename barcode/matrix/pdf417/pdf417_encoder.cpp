@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kMaxText = 5420;
 constexpr int kMaxDataCodewords = 926; // length descriptor included; level 0 leaves 2
-constexpr uint32_t kStart = 130728;    // 17 modules
-constexpr uint32_t kStop = 260649;     // 18 modules
 
 bool is_text_byte(uint8_t c)
 {
