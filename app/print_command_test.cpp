@@ -61,6 +61,10 @@ namespace {
 
 using printing::testing::PrivateCups;
 
+// The 10,000-label runs are a memory check; the limit only catches a run that hangs, and
+// a busy machine with sanitizers needs well over a minute for them.
+constexpr int kLongRunMs = 300000;
+
 QString program_path()
 {
     const char* dir = std::getenv("KORVELL_PROGRAM_DIR");
@@ -242,7 +246,7 @@ TEST_F(PrintCommand, TenThousandLabelsPrintEveryPageInTheMemoryOfAThousand)
     EXPECT_EQ(info->pages, 28);
     QFile::remove(QString::fromStdString(out));
 
-    ASSERT_EQ(run(write(10000)), 0) << errors_.toStdString();
+    ASSERT_EQ(run(write(10000), run_environment(), kLongRunMs), 0) << errors_.toStdString();
     const long ten_thousand = peak_kb_;
     ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 60000)) << cups_->error();
     info = printing::testing::pdf_info(out);
@@ -637,7 +641,7 @@ TEST_F(PrintBoundLabel, TenThousandRecordsOfACsvOrOfSqlitePrintInTheMemoryOfATho
         EXPECT_EQ(info->pages, 100);
         QFile::remove(QString::fromStdString(out));
 
-        ASSERT_EQ(run(bound_label(sqlite, sqlite ? db_10000 : text_10000, 10000)), 0) << errors_.toStdString();
+        ASSERT_EQ(run(bound_label(sqlite, sqlite ? db_10000 : text_10000, 10000), run_environment(), kLongRunMs), 0) << errors_.toStdString();
         const long ten_thousand = peak_kb_;
         EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
         ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 120000)) << cups_->error();
