@@ -51,6 +51,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/events.h"
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/processes.h"
@@ -1320,17 +1321,9 @@ void MainWindow::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    const auto urls = event->mimeData()->urls();
-    if (urls.isEmpty())
+    const std::string dropped = ui::dropped_local_files(*event->mimeData());
+    if (dropped.empty())
         return;
-    std::string dropped;
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
-            return;
-        if (!dropped.empty())
-            dropped += "\r\n";
-        dropped += url.toLocalFile().toStdString();
-    }
     event->acceptProposedAction();
     on_files_dropped(dropped);
 }

@@ -4,6 +4,7 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/gdi/canvas.h"
+#include "platform/ui/events.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 #include "print/engine/print_engine.h"
@@ -507,15 +508,7 @@ void NewLabelWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void NewLabelWindow::dropEvent(QDropEvent* event)
 {
-    const auto urls = event->mimeData()->urls();
-    std::string dropped;
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
-            return;
-        if (!dropped.empty())
-            dropped += "\r\n";
-        dropped += url.toLocalFile().toStdString();
-    }
+    const std::string dropped = ui::dropped_local_files(*event->mimeData());
     if (dropped.empty())
         return;
     event->acceptProposedAction();

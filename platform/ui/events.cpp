@@ -1,6 +1,8 @@
 #include "platform/ui/events.h"
 
 #include <QCoreApplication>
+#include <QMimeData>
+#include <QUrl>
 
 namespace kv::ui {
 
@@ -8,6 +10,19 @@ void process_pending_events()
 {
     if (QCoreApplication::instance() != nullptr)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+std::string dropped_local_files(const QMimeData& data)
+{
+    std::string dropped;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile())
+            return {};
+        if (!dropped.empty())
+            dropped += "\r\n";
+        dropped += url.toLocalFile().toStdString();
+    }
+    return dropped;
 }
 
 } // namespace kv::ui
