@@ -28,8 +28,6 @@ namespace {
 
 using namespace page_form;
 
-constexpr double kTiny = 1e-7;
-
 struct TypeItem {
     const char* text;
     int32_t type;

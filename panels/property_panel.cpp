@@ -86,8 +86,6 @@ std::size_t chars_fitting_width(std::string_view text, int cells) { return rende
 
 namespace {
 
-constexpr int32_t kNone = static_cast<int32_t>(0xFF000000u);
-
 int32_t item_value(const char* combo_name)
 {
     auto* c = ctl<QComboBox>(combo_name);

@@ -457,7 +457,7 @@ void NewLabelWindow::build()
     connect(list_, &QListWidget::currentRowChanged, this, [this]() { preview_selected_list_template(); });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this]() { create_label_from_template_item(); });
     connect(outer_tabs_, &QTabWidget::currentChanged, this, [this](int tab) { preselect_first_template(tab); });
-    connect(open_button, &QPushButton::clicked, this, [this]() {
+    connect(open_button, &QPushButton::clicked, this, []() {
         // The open command closes this window (without Cancel's restore) when a
         // file is chosen.
         open_label_command();

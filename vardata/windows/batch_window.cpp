@@ -291,7 +291,7 @@ void BatchBarcodeWindow::build()
     on("保存按钮", &BatchBarcodeWindow::save_batch_data_file);
     on("超级按钮4", &BatchBarcodeWindow::on_batch_exit);
     if (auto* help = findChild<QPushButton*>(QString::fromUtf8("超级按钮1")))
-        connect(help, &QPushButton::clicked, this, [this] {
+        connect(help, &QPushButton::clicked, this, [] {
             const std::string folder = window_links().program_folder ? window_links().program_folder() : "";
             ui::open_help_topic(folder, "\\korvell.chm::/code/9.htm");
         });

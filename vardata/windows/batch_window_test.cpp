@@ -634,7 +634,7 @@ TEST_F(BatchWindowTest, ImportsReplaceTheGridAndFailuresKeepIt)
     fs::copy_file(users, path("users.mdb"));
     next_path = path("users.mdb");
     messages.clear();
-    when_modal_opens([this](QWidget* m) {
+    when_modal_opens([](QWidget* m) {
         m->findChild<QPushButton*>(QString::fromUtf8("确定输入(&O)"))->click();
         choose_table("users");
     });
