@@ -520,7 +520,7 @@ void MainWindow::build_menus()
     }
 
     // Text-style menus: "文字1" in the menu bar, "文字2" the canvas pop-up over a paragraph.
-    auto style_menu = [this](const char* name, QMenu* menu) {
+    auto style_menu = [](const char* name, QMenu* menu) {
         menu->setObjectName(QString::fromUtf8(name));
         for (const char* item : {"正常", "加粗", "斜体", "下划线"}) {
             QAction* a = menu->addAction(tr_ui(item));
@@ -559,7 +559,7 @@ void MainWindow::add_select_by_kind_menu(QMenu* edit)
             kinds->addSeparator();
         QAction* a = kinds->addAction(tr_ui(caption));
         a->setObjectName(QString::fromUtf8(caption));
-        connect(a, &QAction::triggered, this, [category] {
+        connect(a, &QAction::triggered, this, [category = category] {
             if (document_open())
                 designer::select_kind_command(category);
         });
