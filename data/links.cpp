@@ -149,8 +149,7 @@ int32_t relink_source_fields(int32_t* broken_out)
     // is gone is left to the commands that remove it and to the print run.
     PrintQuantity& q = g_print_settings.quantity;
     const int32_t qs = q.from_field == 1 ? find_source_object(q.source_name) : -1;
-    if (qs > 0) {
-        const int32_t s = qs;
+    if (const int32_t s = qs; s > 0) {
         const int32_t place = find_source_field(g_objects[s].shape.data_source, q.field_name);
         if (place > 0 && source_field_listed(s, place)) {
             q.field_position = source_field_position(s, place);

@@ -137,9 +137,10 @@ int32_t sum_source_quantity(const DataSourceProps& src, const std::string& field
     if (src.kind == SRC_TEXT) {
         // The file is read without a header line: the field 字段3 is the column F3,
         // whichever UI language named it.
-        int32_t place = find_source_field(src, field);
+        // The column is the number in the name; a name without one is found in the list.
+        int32_t place = text_field_column(field);
         if (place == 0)
-            place = text_field_column(field);
+            place = find_source_field(src, field);
         if (place == 0)
             return 0;
         const std::string column = "F" + std::to_string(place);
