@@ -143,11 +143,12 @@ namespace {
 // at its end lets queued calls run between its thumbnails while it holds the
 // updating-controls mark; a window opened there would keep that mark for its whole life,
 // and none of its boxes would recompute its layout.
-void offer_new_label_window(MainWindow* window)
+void offer_new_label_window(MainWindow* window, int delay_ms = 0)
 {
-    QTimer::singleShot(0, window, [window]() {
+    QTimer::singleShot(delay_ms, window, [window]() {
+        // Asked again a little later, so that waiting does not keep the event loop spinning.
         if (g_startup_done == 0 || ui::g_updating_controls != 0 || ui::g_busy != 0) {
-            offer_new_label_window(window);
+            offer_new_label_window(window, 20);
             return;
         }
         if (document_open() && !g_modified)
