@@ -34,7 +34,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QUrl>
 
 #include <algorithm>
 #include <QTreeWidget>
