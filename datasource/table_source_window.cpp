@@ -821,6 +821,14 @@ void TableSourceWindow::restore()
         if (password_box_ != nullptr)
             password_box_->setText(QString::fromStdString(password));
     }
+    if (kind_ == SRC_EXCEL) {
+        // Opening analyses the workbook as the refresh does: the sheet's size in
+        // the status bar, its fields listed and the first one previewed.
+        if (!analyse_workbook(false))
+            return;
+        restore_fields_and_range(positions, range);
+        return;
+    }
     std::string resolved;
     if (!file_present(resolved))
         return;
@@ -858,15 +866,15 @@ void TableSourceWindow::restore()
         }
         table_list_->setCurrentRow(row);
         table_ = table;
-    } else if (kind_ == SRC_EXCEL) {
-        const std::vector<std::string> tables = file_tables();
-        const int n = int(read_number(stored.excel.sheet_number));
-        if (n >= 1 && n <= int(tables.size()))
-            table_ = tables[size_t(n - 1)];
     } else {
         table_ = file_name_of_path(resolved, 1);
     }
     choose_table(-1);
+    restore_fields_and_range(positions, range);
+}
+
+void TableSourceWindow::restore_fields_and_range(const std::vector<int32_t>& positions, const std::string& range)
+{
     for (int32_t v : positions)
         if (v >= 0 && v < field_list_->count())
             field_list_->item(v)->setCheckState(Qt::Checked);
