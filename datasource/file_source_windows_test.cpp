@@ -564,6 +564,53 @@ TEST_F(FileSourceWindowTest, AccessTableChosenAmongSeveral)
     EXPECT_EQ(items(list(again, "字段名列表框")), (std::vector<std::string>{"name", "data"}));
 }
 
+// Connecting says in the status bar whether the database is there: a missing file
+// leaves both lists empty without a box, a good one connects with its own words;
+// either way the range goes back to all records.
+TEST_F(FileSourceWindowTest, AccessConnectTellsAMissingFileAndASuccessInTheStatusBar)
+{
+    fs::copy_file(access_file("jet4-512-rows.mdb"), dir_ / "data.mdb");
+    AccessSourceWindow w;
+    w.show();
+    auto* status = find<QStatusBar>(w, "ACCESS状态条");
+    type(w, "文件名编辑框", "data.mdb");
+    click(w, "连接按钮");
+    EXPECT_EQ(status->currentMessage().toStdString(), " Access 连接成功！");
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0].text);
+    ASSERT_EQ(items(list(w, "表名列表框")), std::vector<std::string>{"Table1"});
+
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* status;
+        size_t tables;
+    };
+    const Case cases[] = {
+        {"a file that is not there", "gone.mdb", "Access 库文件不存在！", 0},
+        {"an absolute path to nothing", "/nonexistent/data.mdb", "Access 库文件不存在！", 0},
+        {"the database again", "data.mdb", " Access 连接成功！", 1},
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        // A statement chosen before: the new connection starts from all records.
+        click(w, "sql单选框1");
+        ASSERT_FALSE(list(w, "表名列表框")->isEnabled()) << c.what;
+        type(w, "文件名编辑框", c.file);
+        click(w, "连接按钮");
+        EXPECT_EQ(status->currentMessage().toStdString(), c.status) << c.what;
+        EXPECT_TRUE(messages_.empty()) << c.what << ": " << (messages_.empty() ? "" : messages_[0].text);
+        EXPECT_EQ(items(list(w, "表名列表框")).size(), c.tables) << c.what;
+        EXPECT_EQ(items(list(w, "字段名列表框")).size(), c.tables ? 3u : 0u) << c.what;
+        EXPECT_TRUE(find<QRadioButton>(w, "全部单选框Access")->isChecked()) << c.what;
+        EXPECT_FALSE(find<QRadioButton>(w, "sql单选框1")->isChecked()) << c.what;
+        EXPECT_FALSE(find<QLineEdit>(w, "sql编辑框")->isEnabled()) << c.what;
+        EXPECT_FALSE(find<QPushButton>(w, "access按钮")->isEnabled()) << c.what;
+        EXPECT_TRUE(list(w, "表名列表框")->isEnabled()) << c.what;
+        EXPECT_TRUE(list(w, "字段名列表框")->isEnabled()) << c.what;
+    }
+    EXPECT_EQ(label(w), "共: 512 条记录");
+}
+
 // ---------------------------------------------------------------- dBase
 
 const RangeNames kDbfRange = {"全部单选框dbf", "范围单选框dbf",    "sql单选框_dbf", "开始dbf",

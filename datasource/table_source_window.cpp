@@ -332,6 +332,9 @@ bool TableSourceWindow::connect_source()
     if (kind_ == SRC_EXCEL)
         return analyse_workbook(false);
     connection_.close();
+    // A range of the table before means nothing on a new connection.
+    if (kind_ == SRC_ACCESS || kind_ == SRC_MYSQL)
+        reset_range_to_all();
     fields_.clear();
     table_.clear();
     field_list_->clear();
@@ -343,6 +346,11 @@ bool TableSourceWindow::connect_source()
     count_label_->setText(QString::fromStdString(count_label_text(0)));
     std::string resolved;
     if (!file_present(resolved)) {
+        // The Access window says it in its status bar, the lists left empty.
+        if (kind_ == SRC_ACCESS) {
+            set_status(ui::translate_text("Access 库文件不存在！"));
+            return false;
+        }
         fail("文件打开失败！请检查文件路径是否正确。");
         return false;
     }
@@ -375,7 +383,9 @@ bool TableSourceWindow::connect_source()
         fail("连接失败！请检查文件和密码是否正确。");
         return false;
     }
-    set_status(ui::translate_text(server ? connected_status(kind_) : "连接成功！"));
+    set_status(ui::translate_text(server                 ? connected_status(kind_)
+                                  : kind_ == SRC_ACCESS ? " Access 连接成功！"
+                                                        : "连接成功！"));
     enable_lists(true);
     std::vector<std::string> tables;
     if (server) {
