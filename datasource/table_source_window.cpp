@@ -413,7 +413,11 @@ bool TableSourceWindow::connect_source()
     }
     if (!tables.empty()) {
         choose_table(0);
-        preview_first_field();
+        // The MySQL window lists the first table's fields and previews one only when it is clicked.
+        if (kind_ != SRC_MYSQL)
+            preview_first_field();
+    } else if (kind_ == SRC_MYSQL) {
+        set_status(ui::translate_text(" 取字段列表失败！"));
     }
     return true;
 }
@@ -524,11 +528,15 @@ void TableSourceWindow::choose_table(int row)
         warn("数据表无法读取，请重新连接！");
         return;
     }
+    // The total follows the table listed, so that a range and a confirm count its rows;
+    // the MySQL window shows it only once a field is previewed or all records are chosen.
     record_total_ = recount_table();
-    if (all_radio_->isChecked())
+    if (all_radio_->isChecked() && kind_ != SRC_MYSQL)
         count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
     if (fields_.empty())
         set_status(ui::translate_text("表中没有字段！"));
+    else if (kind_ == SRC_MYSQL)
+        set_status(ui::translate_text(" 连接表共有") + std::to_string(fields_.size()) + ui::translate_text("个字段！"));
 }
 
 int64_t TableSourceWindow::recount_table()
@@ -552,7 +560,8 @@ void TableSourceWindow::preview_field(int row)
     rs.set_connection(connection_);
     std::vector<std::vector<std::string>> rows;
     int64_t total = 0;
-    if (rs.open("select * from " + quoted_table())) {
+    const bool opened = rs.open("select * from " + quoted_table());
+    if (opened) {
         total = rs.record_count();
         for (rs.move_first(); !rs.at_end() && int(rows.size()) < preview_limit_; rs.move_next())
             rows.push_back({rs.field_text(row)});
@@ -561,6 +570,10 @@ void TableSourceWindow::preview_field(int row)
     if (rows.empty())
         set_status(ui::translate_text("表中没有记录！"));
     fill_preview(preview_, {fields_[size_t(row)]}, rows, total, preview_limit_);
+    if (kind_ == SRC_MYSQL && opened) {
+        record_total_ = total;
+        count_label_->setText(zh("共有") + QString::number(total) + zh("条数据！"));
+    }
 }
 
 int64_t TableSourceWindow::count_statement(const std::string& sql)
