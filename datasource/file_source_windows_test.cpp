@@ -354,6 +354,71 @@ TEST_F(FileSourceWindowTest, ExcelSheetNumberChoosesTheSheet)
     }
 }
 
+// A stored sheet reopens analysed, as the refresh leaves it: the sheet's size in the
+// status bar and its first field previewed, besides the ticks and the range; a
+// workbook that has gone says so in the status bar and lists nothing.
+TEST_F(FileSourceWindowTest, ExcelReopenedShowsTheSheetSizeAndPreviewsTheFirstField)
+{
+    {
+        lxw_workbook* wb = workbook_new(path("four.xlsx").c_str());
+        lxw_worksheet* sheet = workbook_add_worksheet(wb, "goods");
+        const char* titles[] = {"code", "name", "qty"};
+        for (int c = 0; c < 3; ++c)
+            worksheet_write_string(sheet, 0, lxw_col_t(c), titles[c], nullptr);
+        for (int r = 1; r <= 4; ++r) {
+            worksheet_write_string(sheet, lxw_row_t(r), 0, ("c" + std::to_string(r)).c_str(), nullptr);
+            worksheet_write_string(sheet, lxw_row_t(r), 1, ("n" + std::to_string(r)).c_str(), nullptr);
+            worksheet_write_number(sheet, lxw_row_t(r), 2, 10 * r, nullptr);
+        }
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    struct Case {
+        Mode mode;
+        const char* label;
+    };
+    const Case cases[] = {
+        {kFixtureModes[0], "共: 4 条记录"},
+        {{"records 2 to 3", Mode::range, "2", "3", ""}, "共: 2 条记录"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.mode.what;
+        g_objects[1].shape.data_source = DataSourceProps{};
+        {
+            ExcelSourceWindow w;
+            next_file_ = path("four.xlsx");
+            click(w, "excel按钮1");
+            tick(list(w, "字段名列表框"), {1, 2});
+            choose(w, kExcelRange, c.mode, 4, 0);
+            confirm(w, what);
+        }
+        ASSERT_EQ(g_objects[1].shape.data_source.kind, SRC_EXCEL) << what;
+        ExcelSourceWindow again;
+        QListWidget* fields = list(again, "字段名列表框");
+        ASSERT_EQ(items(fields), (std::vector<std::string>{"code", "name", "qty"})) << what;
+        EXPECT_EQ(fields->item(0)->checkState(), Qt::Unchecked) << what;
+        EXPECT_EQ(fields->item(1)->checkState(), Qt::Checked) << what;
+        EXPECT_EQ(fields->item(2)->checkState(), Qt::Checked) << what;
+        EXPECT_EQ(label(again), c.label) << what;
+        EXPECT_EQ(find<QStatusBar>(again, "excel状态条")->currentMessage().toStdString(), "该文件有 3 列×4 行数据！")
+            << what;
+        EXPECT_EQ(fields->currentRow(), 0) << what;
+        auto* preview = find<QTreeWidget>(again, "excel超级框");
+        EXPECT_EQ(preview->headerItem()->text(0), "code") << what;
+        EXPECT_EQ(column(preview, 0), (std::vector<std::string>{"c1", "c2", "c3", "c4"})) << what;
+        confirm(again, what + ", reopened");
+    }
+
+    fs::remove(path("four.xlsx"));
+    const DataSourceProps stored = g_objects[1].shape.data_source;
+    ExcelSourceWindow gone;
+    EXPECT_EQ(find<QLineEdit>(gone, "文件名编辑框")->text().toStdString(), path("four.xlsx"));
+    EXPECT_EQ(find<QStatusBar>(gone, "excel状态条")->currentMessage().toStdString(), "该文件没有指定表格序号！");
+    EXPECT_EQ(list(gone, "字段名列表框")->count(), 0);
+    EXPECT_EQ(find<QTreeWidget>(gone, "excel超级框")->topLevelItemCount(), 0);
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0].text);
+    EXPECT_EQ(g_objects[1].shape.data_source, stored);
+}
+
 // ---------------------------------------------------------------- Access
 
 const RangeNames kAccessRange = {"全部单选框Access", "范围单选框Access", "sql单选框1", "开始Access",
@@ -497,6 +562,53 @@ TEST_F(FileSourceWindowTest, AccessTableChosenAmongSeveral)
     ASSERT_NE(list(again, "表名列表框")->currentItem(), nullptr);
     EXPECT_EQ(list(again, "表名列表框")->currentItem()->text(), "Table4");
     EXPECT_EQ(items(list(again, "字段名列表框")), (std::vector<std::string>{"name", "data"}));
+}
+
+// Connecting says in the status bar whether the database is there: a missing file
+// leaves both lists empty without a box, a good one connects with its own words;
+// either way the range goes back to all records.
+TEST_F(FileSourceWindowTest, AccessConnectTellsAMissingFileAndASuccessInTheStatusBar)
+{
+    fs::copy_file(access_file("jet4-512-rows.mdb"), dir_ / "data.mdb");
+    AccessSourceWindow w;
+    w.show();
+    auto* status = find<QStatusBar>(w, "ACCESS状态条");
+    type(w, "文件名编辑框", "data.mdb");
+    click(w, "连接按钮");
+    EXPECT_EQ(status->currentMessage().toStdString(), " Access 连接成功！");
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0].text);
+    ASSERT_EQ(items(list(w, "表名列表框")), std::vector<std::string>{"Table1"});
+
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* status;
+        size_t tables;
+    };
+    const Case cases[] = {
+        {"a file that is not there", "gone.mdb", "Access 库文件不存在！", 0},
+        {"an absolute path to nothing", "/nonexistent/data.mdb", "Access 库文件不存在！", 0},
+        {"the database again", "data.mdb", " Access 连接成功！", 1},
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        // A statement chosen before: the new connection starts from all records.
+        click(w, "sql单选框1");
+        ASSERT_FALSE(list(w, "表名列表框")->isEnabled()) << c.what;
+        type(w, "文件名编辑框", c.file);
+        click(w, "连接按钮");
+        EXPECT_EQ(status->currentMessage().toStdString(), c.status) << c.what;
+        EXPECT_TRUE(messages_.empty()) << c.what << ": " << (messages_.empty() ? "" : messages_[0].text);
+        EXPECT_EQ(items(list(w, "表名列表框")).size(), c.tables) << c.what;
+        EXPECT_EQ(items(list(w, "字段名列表框")).size(), c.tables ? 3u : 0u) << c.what;
+        EXPECT_TRUE(find<QRadioButton>(w, "全部单选框Access")->isChecked()) << c.what;
+        EXPECT_FALSE(find<QRadioButton>(w, "sql单选框1")->isChecked()) << c.what;
+        EXPECT_FALSE(find<QLineEdit>(w, "sql编辑框")->isEnabled()) << c.what;
+        EXPECT_FALSE(find<QPushButton>(w, "access按钮")->isEnabled()) << c.what;
+        EXPECT_TRUE(list(w, "表名列表框")->isEnabled()) << c.what;
+        EXPECT_TRUE(list(w, "字段名列表框")->isEnabled()) << c.what;
+    }
+    EXPECT_EQ(label(w), "共: 512 条记录");
 }
 
 // ---------------------------------------------------------------- dBase

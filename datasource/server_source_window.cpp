@@ -194,6 +194,18 @@ bool TableSourceWindow::list_server_tables(std::vector<std::string>& tables)
         }
         rs.close();
     }
+    if (!listed && kind_ == SRC_MYSQL) {
+        // As the server's own table list has them: its views too, in its order.
+        std::vector<kv::ado::TableEntry> rows;
+        if (!connection_.schema_tables(rows)) {
+            set_status(ui::translate_text(" 取表失败！"));
+            return true;
+        }
+        for (const auto& r : rows)
+            tables.push_back(r.name);
+        set_status(ui::translate_text(" 连接库共有") + std::to_string(tables.size()) + ui::translate_text("个表！"));
+        return true;
+    }
     // Drivers under the DB2 name that have no catalogue list their schema.
     if (!listed)
         connection_.list_tables(tables);

@@ -335,6 +335,76 @@ TEST_F(ServerWindow, ADroppedTableIsRefusedAtConfirmAndOnReopening)
     EXPECT_EQ(g_objects[1].shape.data_source, d);
 }
 
+// Connecting lists what the server's table list holds, its views too, then the fields
+// of the first table, and says how many; a field is previewed only when it is
+// clicked, and the preview tells the rows it read.
+TEST_F(ServerWindow, MySqlConnectListsViewsAndTheFirstTablesFieldsAndPreviewsNothingYet)
+{
+    ASSERT_TRUE(server_->admin_sql("CREATE VIEW kvtest.goods_view AS SELECT name, qty FROM kvtest.goods"));
+    struct DropView {
+        PrivateMariaDb* server;
+        ~DropView() { server->admin_sql("DROP VIEW IF EXISTS kvtest.goods_view"); }
+    } drop_view{server_};
+    MySqlSourceWindow w;
+    fill_mysql(w, server_->password());
+    for (int round = 0; round < 2; ++round) {
+        click(w, "连接");
+        EXPECT_TRUE(messages_.empty()) << round << ": " << (messages_.empty() ? "" : messages_[0].text);
+        const auto tables = items(w, "表名列表框");
+        EXPECT_EQ(tables.front(), "goods") << round;
+        EXPECT_NE(std::find(tables.begin(), tables.end(), "goods_old"), tables.end()) << round;
+        EXPECT_NE(std::find(tables.begin(), tables.end(), "goods_view"), tables.end()) << round;
+        auto* table_list = find<QListWidget>(w, "表名列表框");
+        EXPECT_EQ(table_list->currentRow(), 0) << round;
+        EXPECT_EQ(table_list->item(0)->checkState(), Qt::Checked) << round;
+        EXPECT_TRUE(table_list->isEnabled()) << round;
+        EXPECT_EQ(items(w, "字段名列表框"), (std::vector<std::string>{"qty", "gtin", "name"})) << round;
+        EXPECT_EQ(status_text(w, "my状态条1"), " 连接表共有3个字段！") << round;
+        EXPECT_EQ(find<QListWidget>(w, "字段名列表框")->currentRow(), -1) << round;
+        EXPECT_EQ(find<QTreeWidget>(w, "MYSQL超级框")->topLevelItemCount(), 0) << round;
+        EXPECT_EQ(find<QLabel>(w, "数量标签")->text().toStdString(), "共: 0 条记录") << round;
+        EXPECT_TRUE(find<QRadioButton>(w, "全部单选框mysql")->isChecked()) << round;
+        EXPECT_FALSE(find<QLineEdit>(w, "sql编辑框")->isEnabled()) << round;
+        // A statement chosen before the second connect: it starts again from all records.
+        click(w, "sql单选框1");
+        type(w, "sql编辑框", "select qty from goods");
+    }
+
+    click(w, "全部单选框mysql");
+    choose(w, "表名列表框", "goods_view");
+    EXPECT_EQ(items(w, "字段名列表框"), (std::vector<std::string>{"name", "qty"}));
+    EXPECT_EQ(status_text(w, "my状态条1"), " 连接表共有2个字段！");
+    find<QListWidget>(w, "字段名列表框")->setCurrentRow(1);
+    auto* preview = find<QTreeWidget>(w, "MYSQL超级框");
+    ASSERT_EQ(preview->topLevelItemCount(), 21);
+    EXPECT_EQ(preview->headerItem()->text(0), "qty");
+    EXPECT_EQ(preview->topLevelItem(0)->text(0), "100");
+    EXPECT_EQ(find<QLabel>(w, "数量标签")->text().toStdString(), "共有25条数据！");
+    tick(w, {0});
+    ASSERT_TRUE(w.confirm());
+    const DataSourceProps& stored = g_objects[1].shape.data_source;
+    EXPECT_EQ(stored.mysql.table, "goods_view");
+    EXPECT_EQ(stored.field_names, std::vector<std::string>{"name"});
+    EXPECT_EQ(stored.record_count, 25);
+    EXPECT_EQ(stored.first_record, (std::vector<std::string>{"商品0", "100"}));
+}
+
+// A database without tables lists none, and the fields of no table cannot be listed.
+TEST_F(ServerWindow, MySqlConnectToADatabaseWithoutTablesSaysTheFieldsCouldNotBeListed)
+{
+    ASSERT_TRUE(server_->admin_sql("CREATE DATABASE IF NOT EXISTS kvempty"));
+    ASSERT_TRUE(server_->admin_sql("GRANT ALL ON kvempty.* TO 'korvell'@'127.0.0.1'"));
+    ASSERT_TRUE(server_->admin_sql("GRANT ALL ON kvempty.* TO 'korvell'@'localhost'"));
+    MySqlSourceWindow w;
+    fill_mysql(w, server_->password());
+    type(w, "数据库编辑框", "kvempty");
+    click(w, "连接");
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0].text);
+    EXPECT_TRUE(items(w, "表名列表框").empty());
+    EXPECT_TRUE(items(w, "字段名列表框").empty());
+    EXPECT_EQ(status_text(w, "my状态条1"), " 取字段列表失败！");
+}
+
 TEST_F(ServerWindow, CustomStringsOfTwoDriversGiveTheSameFieldsAndRows)
 {
     if (!odbc_->has_mariadb() || !odbc_->has_sqlite())

@@ -583,6 +583,25 @@ void SourceWindow::restore_range(const std::string& range)
     run_range_check();
 }
 
+void SourceWindow::reset_range_to_all()
+{
+    const ui::UpdatingControls guard;
+    for (QRadioButton* r : {all_radio_, range_radio_, sql_radio_})
+        if (r != nullptr) {
+            r->setAutoExclusive(false);
+            r->setChecked(false);
+            r->setAutoExclusive(true);
+        }
+    all_radio_->setChecked(true);
+    start_box_->setEnabled(false);
+    end_box_->setEnabled(false);
+    if (statement_box_ != nullptr) {
+        statement_box_->setEnabled(false);
+        execute_button_->setEnabled(false);
+    }
+    on_statement_mode(false);
+}
+
 void SourceWindow::warn(const std::string& text) { ui::show_message(ui::translate_text(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this); }
 void SourceWindow::fail(const std::string& text) { ui::show_message(ui::translate_text(text), ui::MessageIcon::Error, ui::MessageButtons::Ok, this); }
 

@@ -127,6 +127,8 @@ protected:
                              std::vector<std::string>& enabled, std::vector<int32_t>& positions);
     // Puts a stored range text back (all, a span or a statement).
     void restore_range(const std::string& range);
+    // Back to all records with the boxes closed, as a new connection starts.
+    void reset_range_to_all();
 
     void on_all_records();
     void on_range_records();

@@ -332,6 +332,9 @@ bool TableSourceWindow::connect_source()
     if (kind_ == SRC_EXCEL)
         return analyse_workbook(false);
     connection_.close();
+    // A range of the table before means nothing on a new connection.
+    if (kind_ == SRC_ACCESS || kind_ == SRC_MYSQL)
+        reset_range_to_all();
     fields_.clear();
     table_.clear();
     field_list_->clear();
@@ -343,6 +346,11 @@ bool TableSourceWindow::connect_source()
     count_label_->setText(QString::fromStdString(count_label_text(0)));
     std::string resolved;
     if (!file_present(resolved)) {
+        // The Access window says it in its status bar, the lists left empty.
+        if (kind_ == SRC_ACCESS) {
+            set_status(ui::translate_text("Access 库文件不存在！"));
+            return false;
+        }
         fail("文件打开失败！请检查文件路径是否正确。");
         return false;
     }
@@ -375,7 +383,9 @@ bool TableSourceWindow::connect_source()
         fail("连接失败！请检查文件和密码是否正确。");
         return false;
     }
-    set_status(ui::translate_text(server ? connected_status(kind_) : "连接成功！"));
+    set_status(ui::translate_text(server                 ? connected_status(kind_)
+                                  : kind_ == SRC_ACCESS ? " Access 连接成功！"
+                                                        : "连接成功！"));
     enable_lists(true);
     std::vector<std::string> tables;
     if (server) {
@@ -403,7 +413,11 @@ bool TableSourceWindow::connect_source()
     }
     if (!tables.empty()) {
         choose_table(0);
-        preview_first_field();
+        // The MySQL window lists the first table's fields and previews one only when it is clicked.
+        if (kind_ != SRC_MYSQL)
+            preview_first_field();
+    } else if (kind_ == SRC_MYSQL) {
+        set_status(ui::translate_text(" 取字段列表失败！"));
     }
     return true;
 }
@@ -514,11 +528,15 @@ void TableSourceWindow::choose_table(int row)
         warn("数据表无法读取，请重新连接！");
         return;
     }
+    // The total follows the table listed, so that a range and a confirm count its rows;
+    // the MySQL window shows it only once a field is previewed or all records are chosen.
     record_total_ = recount_table();
-    if (all_radio_->isChecked())
+    if (all_radio_->isChecked() && kind_ != SRC_MYSQL)
         count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
     if (fields_.empty())
         set_status(ui::translate_text("表中没有字段！"));
+    else if (kind_ == SRC_MYSQL)
+        set_status(ui::translate_text(" 连接表共有") + std::to_string(fields_.size()) + ui::translate_text("个字段！"));
 }
 
 int64_t TableSourceWindow::recount_table()
@@ -542,7 +560,8 @@ void TableSourceWindow::preview_field(int row)
     rs.set_connection(connection_);
     std::vector<std::vector<std::string>> rows;
     int64_t total = 0;
-    if (rs.open("select * from " + quoted_table())) {
+    const bool opened = rs.open("select * from " + quoted_table());
+    if (opened) {
         total = rs.record_count();
         for (rs.move_first(); !rs.at_end() && int(rows.size()) < preview_limit_; rs.move_next())
             rows.push_back({rs.field_text(row)});
@@ -551,6 +570,10 @@ void TableSourceWindow::preview_field(int row)
     if (rows.empty())
         set_status(ui::translate_text("表中没有记录！"));
     fill_preview(preview_, {fields_[size_t(row)]}, rows, total, preview_limit_);
+    if (kind_ == SRC_MYSQL && opened) {
+        record_total_ = total;
+        count_label_->setText(zh("共有") + QString::number(total) + zh("条数据！"));
+    }
 }
 
 int64_t TableSourceWindow::count_statement(const std::string& sql)
@@ -821,6 +844,14 @@ void TableSourceWindow::restore()
         if (password_box_ != nullptr)
             password_box_->setText(QString::fromStdString(password));
     }
+    if (kind_ == SRC_EXCEL) {
+        // Opening analyses the workbook as the refresh does: the sheet's size in
+        // the status bar, its fields listed and the first one previewed.
+        if (!analyse_workbook(false))
+            return;
+        restore_fields_and_range(positions, range);
+        return;
+    }
     std::string resolved;
     if (!file_present(resolved))
         return;
@@ -858,15 +889,15 @@ void TableSourceWindow::restore()
         }
         table_list_->setCurrentRow(row);
         table_ = table;
-    } else if (kind_ == SRC_EXCEL) {
-        const std::vector<std::string> tables = file_tables();
-        const int n = int(read_number(stored.excel.sheet_number));
-        if (n >= 1 && n <= int(tables.size()))
-            table_ = tables[size_t(n - 1)];
     } else {
         table_ = file_name_of_path(resolved, 1);
     }
     choose_table(-1);
+    restore_fields_and_range(positions, range);
+}
+
+void TableSourceWindow::restore_fields_and_range(const std::vector<int32_t>& positions, const std::string& range)
+{
     for (int32_t v : positions)
         if (v >= 0 && v < field_list_->count())
             field_list_->item(v)->setCheckState(Qt::Checked);
