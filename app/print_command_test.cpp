@@ -7,12 +7,15 @@
 #include "app/printer_hooks.h"
 #include "app/settings.h"
 #include "app/translation.h"
+#include "datasource/table_source_window.h"
+#include "designer/designer_state.h"
 #include "barcode/linear/barcode_types.h"
 #include "export/print_images_window.h"
 #include "platform/image/image.h"
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
@@ -34,6 +37,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -498,8 +502,9 @@ TEST_F(PrintBoundLabel, ACsvOfAHundredAndATableOfFortyPrintAHundredLabelsTheTabl
 TEST_F(PrintBoundLabel, ACsvOfAwkwardLinesPrintsEachLineAsItsRecord)
 {
     label_page();
-    // No quoting: a quoted line break ends its line. The bytes E9 E9 are no UTF-8, so
-    // the file reads as GBK; the last line has no line end; a line ends in CR alone.
+    // A quoted line break ends its line, and the quote never closed there takes the rest
+    // of that line. The bytes E9 E9 are no UTF-8, so the file reads as GBK; the last line
+    // has no line end; a line ends in CR alone.
     const std::string bytes = "L-1,a\r\n\"L-2,b\r\nL-3\",c\r\n\r\nL-5,\xE9\xE9\r\nL-6,e\rL-7,f";
     add_csv_source("csv", "awkward.csv", bytes, 1);  // stale: the run counts the lines
     add_bound_qr("first", "csv", 1, 0);
@@ -517,7 +522,7 @@ TEST_F(PrintBoundLabel, ACsvOfAwkwardLinesPrintsEachLineAsItsRecord)
         const char* first;
         const char* second;  // nullptr: not checked
     } records[] = {
-        {"L-1", "a"}, {"\"L-2", "b"}, {"L-3\"", "c"}, {"", ""}, {"L-5", nullptr}, {"L-6", "e"}, {"L-7", "f"},
+        {"L-1", "a"}, {"L-2,b", ""}, {"L-3\"", "c"}, {"", ""}, {"L-5", nullptr}, {"L-6", "e"}, {"L-7", "f"},
     };
     for (int k = 0; k < 10; ++k) {
         SCOPED_TRACE(k + 1);
@@ -1519,6 +1524,210 @@ TEST_F(PrintHere, TwoTextSourcesOfThreeAndFiveRecordsPrintFiveLabelsByEveryRoute
     EXPECT_EQ(g_print_engine.label_quantity(), 5);
     EXPECT_EQ(slots_read({canvas.image()}, 0), shorter);
     EXPECT_EQ(slots_read({canvas.image()}, 20), longer);
+}
+
+// A CSV as spreadsheets write it: a name that holds the separator or a quote is quoted,
+// its quotes doubled, and some quantities are quoted numbers.
+TEST_F(PrintHere, QuotedCsvFieldsPrintUnquotedWithTheirQuotedQuantitiesByEveryRoute)
+{
+    label_page();
+    g_print_settings.printer_columns = 2;  // the window's column box shows this one
+    std::string bytes;
+    std::vector<std::pair<std::string, std::string>> labels;  // code and name of each label
+    int total = 0;
+    for (int i = 1; i <= 50; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "6900000000%02d", i);
+        const int qty = 1 + i % 3;  // 2, 3, 1, ...: 101 over the 50 records
+        std::string name = "Item " + std::to_string(i);
+        std::string written = name;
+        if (i == 7) {
+            name = "Bolt, M6 \"zinc\"";
+            written = "\"Bolt, M6 \"\"zinc\"\"\"";
+        } else if (i % 4 == 0) {
+            name = "Box, " + std::to_string(i);
+            written = "\"" + name + "\"";
+        }
+        const std::string quantity = i % 5 == 0 ? "\"" + std::to_string(qty) + "\"" : std::to_string(qty);
+        bytes += std::string(code) + "," + written + ",9.59," + quantity + "\r\n";
+        for (int k = 0; k < qty; ++k)
+            labels.emplace_back(code, name);
+        total += qty;
+    }
+    ASSERT_EQ(total, 101);
+    ASSERT_NE(bytes.find("690000000007,\"Bolt, M6 \"\"zinc\"\"\",9.59,2\r\n"), std::string::npos);
+    ASSERT_NE(bytes.find(",\"2\"\r\n"), std::string::npos);
+    add_csv_source("csv", "goods.csv", bytes, 1);  // stale: every route counts the lines
+    g_objects[1].shape.data_source.field_names = {"字段 1", "字段 2", "字段 3", "字段 4"};
+    add_bound_qr("code", "csv", 1, 0);
+    add_bound_qr("name", "csv", 2, 20);
+    PrintQuantity& q = g_print_settings.quantity;
+    q.from_field = 1;
+    q.source_name = "csv";
+    q.field_name = "字段 4";
+    q.field_position = 4;
+    const QString file = save("quoted.kvd");
+
+    std::string codes, names;
+    for (size_t k = 0; k < 110; ++k) {
+        codes += k < labels.size() ? labels[k].first : "";
+        names += k < labels.size() ? labels[k].second : "";
+        codes += k % 10 == 9 ? "|" : ",";
+        names += k % 10 == 9 ? "|" : ",";
+    }
+    struct Route {
+        const char* what;
+        std::function<void()> start;
+    };
+    const Route routes[] = {
+        {"korvell -Print",
+         [&]() {
+             EXPECT_EQ(run(file), 0) << errors_.toStdString();
+             EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
+         }},
+        {"the main window's print command", [&]() { EXPECT_TRUE(run_print_command(1, 0)); }},
+        {"the print settings window's print button",
+         [&]() {
+             with_print_settings_window([](PrintSettingsWindow& w) {
+                 EXPECT_TRUE(w.findChild<QRadioButton*>(QString::fromUtf8("字段数量单选框"))->isChecked());
+                 EXPECT_EQ(w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"))->text(), "101");
+                 w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+             });
+         }},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.what);
+        open(file);
+        messages_.clear();
+        const auto pages = printed_pages(r.start);
+        EXPECT_TRUE(messages_.empty()) << messages_.front();
+        ASSERT_EQ(pages.size(), 11u);
+        EXPECT_EQ(slots_read(pages, 0), codes);
+        EXPECT_EQ(slots_read(pages, 20), names);
+    }
+}
+
+// A quantity field over a column of words, its file present: every route says why with
+// one message, the print settings window too, before it falls back to one copy per record.
+TEST_F(PrintHere, AQuantityFieldThatSumsToNoNumberIsSaidByThePrintSettingsWindowAsByAPrint)
+{
+    label_page();
+    g_print_settings.printer_columns = 2;  // the window's column box shows this one
+    add_csv_source("src", "words.csv", "A-1,x\r\nA-2,y\r\nA-3,z\r\n", 3);
+    g_objects[1].shape.data_source.field_names = {"字段 1", "字段 2"};
+    add_bound_qr("code", "src", 1, 0);
+    PrintQuantity& q = g_print_settings.quantity;
+    q.from_field = 1;
+    q.source_name = "src";
+    q.field_name = "字段 2";
+    q.field_position = 2;
+    const QString file = save("words.kvd");
+    const std::string message = "所选字段的数量总和小于0或溢出！请确认字段类型是否为数值型！";
+
+    EXPECT_EQ(run(file), 1);
+    EXPECT_TRUE(errors_.contains(QString::fromStdString(message))) << errors_.toStdString();
+    open(file);
+    messages_.clear();
+    EXPECT_TRUE(run_print_command(1, 0));
+    EXPECT_EQ(messages_, std::vector<std::string>{message});
+
+    open(file);
+    messages_.clear();
+    const auto pages = printed_pages([&]() {
+        with_print_settings_window([&](PrintSettingsWindow& w) {
+            EXPECT_EQ(messages_, std::vector<std::string>{message});
+            EXPECT_TRUE(w.findChild<QRadioButton*>(QString::fromUtf8("单条复制单选框"))->isChecked());
+            EXPECT_EQ(w.findChild<QLineEdit*>(QString::fromUtf8("单条复制编辑框"))->text(), "1");
+            EXPECT_EQ(w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"))->text(), "3");
+            w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+        });
+    });
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(slots_read(pages, 0), "A-1,A-2,A-3,,,,,,,|");
+
+    // Cancelled, the window leaves the label's binding as it was.
+    open(file);
+    messages_.clear();
+    with_print_settings_window([](PrintSettingsWindow&) {});
+    EXPECT_EQ(messages_, std::vector<std::string>{message});
+    EXPECT_EQ(g_print_settings.quantity.from_field, 1);
+    EXPECT_EQ(g_print_settings.quantity.field_name, "字段 2");
+}
+
+// The quantity's source turned into a table without its field: the binding is dropped
+// with a word, and the label quantity that held its total (6) goes back to one copy per
+// record of the label's sources, in the window and in a print.
+TEST_F(PrintHere, AQuantityFieldDroppedByAChangeOfSourceKindLeavesOneCopyPerRecordNotItsTotal)
+{
+    label_page();
+    g_print_settings.printer_columns = 2;  // the window's column box shows this one
+    add_csv_source("src", "counts.csv", "A-1,2\r\nA-2,1\r\nA-3,3\r\n", 3);
+    g_objects[1].shape.data_source.field_names = {"字段 1", "字段 2"};
+    add_bound_qr("fixed", "", 0, 0);
+    g_objects[2].shape.barcode_2d.content_mode = CONTENT_FIXED;
+    g_objects[2].shape.barcode_2d.data = "FIXED";
+    PrintQuantity& q = g_print_settings.quantity;
+    q.from_field = 1;
+    q.source_name = "src";
+    q.field_name = "字段 2";
+    q.field_position = 2;
+    const QString file = save("dropped.kvd");
+    open(file);
+    with_print_settings_window([](PrintSettingsWindow& w) {
+        EXPECT_EQ(w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"))->text(), "6");
+        w.findChild<QPushButton*>(QString::fromUtf8("确定(&O)"))->click();
+    });
+    ASSERT_EQ(g_print_settings.label_quantity, 6);
+
+    // The source becomes a SQLite table of four rows (code, qty, note) in its window.
+    const std::string db = make_items("items.db", 4);
+    ui::set_file_dialog_hook([&db](const ui::FileDialogRequest&) {
+        ui::FileDialogResult r;
+        r.accepted = true;
+        r.path = db;
+        return r;
+    });
+    designer::selected_index() = 1;
+    messages_.clear();
+    {
+        data::windows::SqliteSourceWindow w;
+        w.show();
+        w.findChild<QPushButton*>(QString::fromUtf8("Sqlite选择文件"))->click();
+        w.findChild<QPushButton*>(QString::fromUtf8("连接"))->click();
+        auto* tables = w.findChild<QListWidget*>(QString::fromUtf8("表名列表框"));
+        ASSERT_NE(tables, nullptr);
+        const auto found = tables->findItems("items", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        tables->setCurrentItem(found.front());
+        auto* fields = w.findChild<QListWidget*>(QString::fromUtf8("字段名列表框"));
+        QTRY_COMPARE_WITH_TIMEOUT(fields->count(), 3, 5000);
+        for (int i = 0; i < fields->count(); ++i)
+            fields->item(i)->setCheckState(Qt::Checked);
+        w.findChild<QPushButton*>(QString::fromUtf8("确认"))->click();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+    ui::set_file_dialog_hook({});
+    ASSERT_EQ(g_objects[1].shape.data_source.kind, SRC_SQLITE);
+    EXPECT_EQ(messages_, std::vector<std::string>{"数据源丢失，请检查！"});
+    EXPECT_EQ(q.from_field, 0);
+
+    const std::string four = "FIXED,FIXED,FIXED,FIXED,,,,,,|";
+    messages_.clear();
+    const auto pages = printed_pages([&]() {
+        with_print_settings_window([](PrintSettingsWindow& w) {
+            EXPECT_TRUE(w.findChild<QRadioButton*>(QString::fromUtf8("单条复制单选框"))->isChecked());
+            EXPECT_EQ(w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"))->text(), "4");
+            w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+        });
+    });
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    EXPECT_EQ(slots_read(pages, 0), four);
+    // Saved, the label prints the same from the command line.
+    {
+        LabelDocument doc;
+        ASSERT_TRUE(doc.save_label_file(file.toStdString()));
+    }
+    EXPECT_EQ(slots_read(printed_pages([&]() { EXPECT_EQ(run(file), 0) << errors_.toStdString(); }), 0), four);
 }
 
 TEST_F(PrintHere, ALabelMadeInTheChineseUiPrintsItsQuantityFieldAlikeInTheEnglishAndTraditionalUi)

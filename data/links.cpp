@@ -159,6 +159,13 @@ int32_t relink_source_fields(int32_t* broken_out)
             q.source_name.clear();
             q.field_name.clear();
             q.field_position = 0;
+            // The label quantity held the total of that field; it falls back to one
+            // copy per record, as many as the label's sources give.
+            int32_t records = 0;
+            for (int32_t i = 1; i <= g_objects.size(); ++i)
+                if (g_objects[i].shape.kind == OBJ_DATA_SOURCE && g_objects[i].shape.data_source.kind != SRC_NONE)
+                    records = std::max(records, g_objects[i].shape.data_source.record_count);
+            g_print_settings.label_quantity = std::max(records, 1);
             const DocumentHooks& hooks = document_hooks();
             if (hooks.show_error)
                 hooks.show_error(hooks.translate_ui_text("数据源丢失，请检查！"));

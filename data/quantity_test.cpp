@@ -115,6 +115,8 @@ protected:
         ASSERT_EQ(kv::edb::write_table(edb_, t), kv::edb::Error::none);
         text_ = (dir_ / "q.txt").string();
         std::ofstream(text_, std::ios::binary) << "a,1\r\nb,2\r\nc,3\r\nd,4\r\n";
+        quoted_ = (dir_ / "quoted.csv").string();
+        std::ofstream(quoted_, std::ios::binary) << "\"a, b\",1\r\n\"c \"\"d\"\"\",\"2\"\r\n\"e,f,g\",3\r\n";
     }
     void TearDown() override
     {
@@ -143,7 +145,7 @@ protected:
         return s;
     }
     fs::path dir_;
-    std::string db_, edb_, text_;
+    std::string db_, edb_, text_, quoted_;
 };
 
 TEST_F(QuantityTest, TotalsOverRealSources)
@@ -164,6 +166,8 @@ TEST_F(QuantityTest, TotalsOverRealSources)
     text_span.text.range = "2-3";
     DataSourceProps gone = sqlite("");
     gone.sqlite.path = (dir_ / "gone.db").string();
+    DataSourceProps quoted = text;
+    quoted.text.path = quoted_;
     const struct {
         const char* what;
         DataSourceProps source;
@@ -183,6 +187,7 @@ TEST_F(QuantityTest, TotalsOverRealSources)
         {"EDB statement", edb_sql, "n", -2},
         {"text column 字段2", text, "字段2", 10},
         {"text range", text_span, "字段 2", 5},
+        {"quoted text fields, a quoted quantity among them", quoted, "字段 2", 6},
     };
     for (const auto& c : cases) {
         use_source(c.source, c.field);

@@ -537,6 +537,26 @@ TEST_F(TextWindow, PreviewsTwentyLinesAndMarksTheTwentyFirst)
     }
 }
 
+TEST_F(TextWindow, QuotedCsvFieldsArePreviewedAndStoredUnquoted)
+{
+    write_file("goods.csv", "690000000007,\"Bolt, M6 \"\"zinc\"\"\",9.59,\"2\"\r\n"
+                            "690000000014,Nut,0.20,3\r\n"
+                            "690000000021,\"Washer, \"\"A\"\"\",0.05\r\n");
+    TextSourceWindow w;
+    type(w, "文件名编辑框", "goods.csv");
+    click(w, "逗号单选框3");
+    EXPECT_EQ(w.field_names(), (std::vector<std::string>{"字段 1", "字段 2", "字段 3", "字段 4"}));
+    auto* preview = w.findChild<QTreeWidget*>("超级列表框1");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(column(preview, 2), (std::vector<std::string>{"Bolt, M6 \"zinc\"", "Nut", "Washer, \"A\""}));
+    EXPECT_EQ(column(preview, 3), (std::vector<std::string>{"9.59", "0.20", "0.05"}));
+    EXPECT_EQ(column(preview, 4), (std::vector<std::string>{"2", "3", ""}));
+    ASSERT_TRUE(w.confirm());
+    EXPECT_EQ(g_objects[1].shape.data_source.first_record,
+              (std::vector<std::string>{"690000000007", "Bolt, M6 \"zinc\"", "9.59", "2"}));
+    EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(TextWindow, ReopensWithTheStoredSeparatorAndRange)
 {
     write_file("data.txt", text_lines(10, "||"));
@@ -627,7 +647,9 @@ TEST(TextCutting, LinesCutAsTheWindowCutsThem)
         {"abcdefghij", SEP_FIXED_WIDTH, "3,4", {"abc", "defg", "hij"}},
         {"ab", SEP_FIXED_WIDTH, "3,4", {"ab"}},
         {"中文abc", SEP_FIXED_WIDTH, "1,2", {"中", "文a", "bc"}},
-        {"\"a,b\"", SEP_COMMA, ",", {"\"a", "b\""}},
+        {"\"a,b\"", SEP_COMMA, ",", {"a,b"}},
+        {"\"a,b\"", SEP_LINE, "", {"\"a,b\""}},  // a line read whole keeps its quotes
+        {"\"3,4\"x", SEP_FIXED_WIDTH, "3,4", {"\"3,", "4\"x"}},  // widths read no quotes
     };
     for (const Case& c : cases)
         EXPECT_EQ(cut_text_line(c.line, c.kind, c.separator), c.fields) << c.line;

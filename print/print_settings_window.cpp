@@ -54,6 +54,18 @@ void warning_box(const char* text, QWidget* parent)
     ui::show_message(ut(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, parent);
 }
 
+// Why a quantity field gives no usable total: the source that cannot be read, naming
+// its file, or else the sum.
+void report_unusable_quantity(QWidget* parent)
+{
+    const PrintEntryServices& s = print_entry_services();
+    const std::string cause = s.quantity_source_failure ? s.quantity_source_failure() : std::string();
+    if (!cause.empty())
+        ui::show_message(cause, ui::MessageIcon::Error, ui::MessageButtons::Ok, parent);
+    else
+        error_box("所选字段的数量总和小于0或溢出！请确认字段类型是否为数值型！", parent);
+}
+
 // Lays the run out with the window's settings; a quantity or sheet that cannot take a
 // label is refused with a message and false.
 bool layout_fits(const char* too_small, QWidget* parent)
@@ -126,6 +138,10 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
             PrintEngineServices& e = print_engine_services();
             g_print_label_total = e.total_print_quantity ? e.total_print_quantity() : -1;
             if (g_print_label_total == -1 || g_print_label_total == -2) {
+                // A sum that cannot be used is said, as a print says it, before the
+                // copies go back to one per record.
+                if (g_print_label_total == -2)
+                    report_unusable_quantity(this);
                 switch_to_fixed_copies();
                 g_print_settings.quantity.from_field = 0;
             } else {

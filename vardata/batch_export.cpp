@@ -37,7 +37,19 @@ std::string batch_text_bytes(const BatchGrid& grid, const std::string& separator
         for (int c = 2; c < grid.cols; ++c) {
             if (c > 2)
                 line += sep;
-            line += grid.at(r, c).text;
+            const std::string& v = grid.at(r, c).text;
+            if (!sep.empty() && sep.find('"') == std::string::npos && !v.empty() && v.front() == '"') {
+                // The text source reads a field that begins with a quote as quoted.
+                line += '"';
+                for (char ch : v) {
+                    line += ch;
+                    if (ch == '"')
+                        line += '"';
+                }
+                line += '"';
+            } else {
+                line += v;
+            }
         }
         line = text::utf8_to_gbk(line);
         const std::int64_t q = batch_row_quantity(grid, r);

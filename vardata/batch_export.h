@@ -10,8 +10,10 @@ namespace kv::vardata {
 
 // The text file's bytes: value columns joined by the separator (nothing for "\r\n"
 // or empty), GBK, CR LF after every line except the final copy of the grid's last
-// row. Values are written as they stand: a text source reads no quotes, so a
-// value that holds the separator or a line break is refused beforehand (below).
+// row. Values are written as they stand, but for one that begins with a double
+// quote: the text source reads such a field as quoted, so it is written quoted
+// (its quotes doubled) to read back as it stands. A value that holds the separator
+// or a line break is refused beforehand (below).
 std::string batch_text_bytes(const BatchGrid& grid, const std::string& separator, std::int64_t* records = nullptr);
 
 // The first written value that a text source could not read back: one holding

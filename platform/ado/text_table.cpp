@@ -80,29 +80,92 @@ std::vector<std::string> split_lines(std::string_view text)
     return lines;
 }
 
+namespace {
+
+// The one cut of a delimited line: `field(text)` for each field in turn. A field that
+// begins with a double quote runs to its closing quote, a doubled quote inside it is
+// one quote and the separator inside it is text; what follows the closing quote up to
+// the next separator is kept as it stands; a quote never closed takes the rest of the
+// line. A separator that holds a quote reads no quotes.
+template <class Field>
+void cut_delimited(std::string_view line, std::string_view sep, Field&& field)
+{
+    if (line.empty())
+        return;
+    if (sep.empty()) {
+        field(line);
+        return;
+    }
+    const bool quoting = sep.find('"') == std::string_view::npos;
+    // The next separator at a character start from `i`, npos when there is none.
+    const auto next_separator = [&](size_t i) {
+        while (i + sep.size() <= line.size()) {
+            if (line.compare(i, sep.size(), sep) == 0)
+                return i;
+            const size_t step = kv::text::char_length_at(line, i);
+            i += step == 0 ? 1 : step;
+        }
+        return std::string_view::npos;
+    };
+    std::string quoted;
+    size_t i = 0;
+    for (;;) {
+        if (quoting && i < line.size() && line[i] == '"') {
+            quoted.clear();
+            ++i;
+            while (i < line.size()) {
+                const size_t close = line.find('"', i);
+                if (close == std::string_view::npos) {
+                    quoted.append(line.substr(i));
+                    i = line.size();
+                    break;
+                }
+                quoted.append(line.substr(i, close - i));
+                i = close + 1;
+                if (i < line.size() && line[i] == '"') {
+                    quoted.push_back('"');
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            const size_t end = next_separator(i);
+            quoted.append(line.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+            field(std::string_view(quoted));
+            if (end == std::string_view::npos)
+                return;
+            i = end + sep.size();
+        } else {
+            const size_t end = next_separator(i);
+            field(line.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+            if (end == std::string_view::npos)
+                return;
+            i = end + sep.size();
+        }
+        // A trailing separator adds no empty field.
+        if (i >= line.size())
+            return;
+    }
+}
+
+// Cutting at a separator with no quoting, for lists the program writes itself.
+std::vector<std::string> cut_plain(std::string_view text, std::string_view sep)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t at; (at = text.find(sep, start)) != std::string_view::npos; start = at + sep.size())
+        out.emplace_back(text.substr(start, at - start));
+    if (start < text.size())
+        out.emplace_back(text.substr(start));
+    return out;
+}
+
+} // namespace
+
 std::vector<std::string> split_by_separator(std::string_view line, std::string_view sep)
 {
     std::vector<std::string> fields;
-    if (line.empty())
-        return fields;
-    if (sep.empty()) {
-        fields.emplace_back(line);
-        return fields;
-    }
-    size_t cut = 0;
-    size_t i = 0;
-    while (i + sep.size() <= line.size()) {
-        if (line.compare(i, sep.size(), sep) == 0) {
-            fields.emplace_back(line.substr(cut, i - cut));
-            i += sep.size();
-            cut = i;
-            continue;
-        }
-        const size_t step = kv::text::char_length_at(line, i);
-        i += step == 0 ? 1 : step;
-    }
-    if (cut < line.size())
-        fields.emplace_back(line.substr(cut));
+    cut_delimited(line, sep, [&fields](std::string_view f) { fields.emplace_back(f); });
     return fields;
 }
 
@@ -113,7 +176,7 @@ std::vector<std::string> split_fixed_widths(std::string_view line, std::string_v
     for (char c : list)
         if (c != ' ')
             compact.push_back(c);
-    const auto entries = split_by_separator(compact, ",");
+    const auto entries = cut_plain(compact, ",");
     std::vector<std::string> whole;
     if (!line.empty())
         whole.emplace_back(line);
@@ -259,24 +322,9 @@ namespace {
 // Fields of a delimited line, counted as split_by_separator cuts them.
 std::size_t count_separated_fields(std::string_view line, std::string_view sep)
 {
-    if (line.empty())
-        return 0;
-    if (sep.empty())
-        return 1;
     std::size_t fields = 0;
-    size_t cut = 0;
-    size_t i = 0;
-    while (i + sep.size() <= line.size()) {
-        if (line.compare(i, sep.size(), sep) == 0) {
-            ++fields;
-            i += sep.size();
-            cut = i;
-            continue;
-        }
-        const size_t step = kv::text::char_length_at(line, i);
-        i += step == 0 ? 1 : step;
-    }
-    return fields + (cut < line.size() ? 1 : 0);
+    cut_delimited(line, sep, [&fields](std::string_view) { ++fields; });
+    return fields;
 }
 
 bool is_ascii(std::string_view s)

@@ -45,9 +45,12 @@ std::optional<std::string> decode_text(std::string_view bytes, const std::string
 // Lines of decoded text; a final line end adds no empty line.
 std::vector<std::string> split_lines(std::string_view text);
 
-// Cutting a line at a separator text: an empty line gives no field, an empty
-// separator the whole line; matches only at character starts; no quoting; a
-// trailing separator adds no empty field.
+// Cutting a line at a separator text, the one cut every reader of delimited text
+// lines uses: an empty line gives no field, an empty separator the whole line;
+// matches only at character starts; a trailing separator adds no empty field.
+// A field that begins with a double quote runs to its closing quote: a doubled
+// quote inside it is one quote, the separator inside it is text, and a quote never
+// closed takes the rest of the line (a separator holding a quote reads no quotes).
 std::vector<std::string> split_by_separator(std::string_view line, std::string_view separator);
 
 // Cutting a line into fields of the listed widths in characters (the list made

@@ -116,7 +116,17 @@ TEST(TextTableTest, CuttingAtASeparator)
         {"a,b,", ",", {"a", "b"}},            // a trailing separator adds no field
         {",a", ",", {"", "a"}},               // a leading one gives an empty first field
         {"a,,b", ",", {"a", "", "b"}},
-        {"\"a,b\",c", ",", {"\"a", "b\"", "c"}},  // no quoting
+        {"\"a,b\",c", ",", {"a,b", "c"}},      // a quoted field holds the separator
+        {"690000000007,\"Bolt, M6 \"\"zinc\"\"\",9.59,\"2\"", ",",
+         {"690000000007", "Bolt, M6 \"zinc\"", "9.59", "2"}},  // a doubled quote is one
+        {"a,\"\",c", ",", {"a", "", "c"}},
+        {"a,\"b\",", ",", {"a", "b"}},
+        {"a,\"b,c", ",", {"a", "b,c"}},        // a quote never closed takes the rest
+        {"\"a\"x,b", ",", {"ax", "b"}},        // after the closing quote, to the separator
+        {"a\"b,c\"", ",", {"a\"b", "c\""}},  // a quote inside a field is text
+        {"\"a b\" c", " ", {"a b", "c"}},
+        {"\"甲||乙\"||丙", "||", {"甲||乙", "丙"}},
+        {"a\"b\"c", "\"", {"a", "b", "c"}},   // a quote for separator reads no quotes
         {"", ",", {}},
         {"a,b", "", {"a,b"}},
         {"甲||乙||", "||", {"甲", "乙"}},

@@ -419,6 +419,39 @@ TEST_F(BatchWindowTest, TextExportReadsBackRecordByRecordAndRefusesValuesHolding
     EXPECT_EQ(fetched, expected);
 }
 
+// A spreadsheet's CSV quotes a value that holds the separator or a quote: the import
+// reads it as the text sources do, and an exported value that begins with a quote is
+// written so that the text source reads it back as it stands.
+TEST_F(BatchWindowTest, QuotedTextFieldsImportUnquotedAndAValueBeginningWithAQuoteReadsBack)
+{
+    std::ofstream(path("goods.csv"), std::ios::binary)
+        << "690000000007,\"Bolt, M6 \"\"zinc\"\"\",9.59,\"2\"\r\n690000000014,Nut,0.20,3\r\n";
+    BatchBarcodeWindow w;
+    w.show();
+    next_path = path("goods.csv");
+    choose_separator("逗号单选框3");
+    w.on_batch_import();
+    EXPECT_EQ(messages.back(), "导入成功！");
+    ASSERT_EQ(w.table()->rowCount(), 2);
+    ASSERT_EQ(w.table()->columnCount(), 6);
+    EXPECT_EQ(cell(w, 0, 2), "690000000007");
+    EXPECT_EQ(cell(w, 0, 3), "Bolt, M6 \"zinc\"");
+    EXPECT_EQ(cell(w, 0, 4), "9.59");
+    EXPECT_EQ(cell(w, 0, 5), "2");
+    EXPECT_EQ(cell(w, 1, 3), "Nut");
+
+    w.table()->item(1, 3)->setText(QString::fromUtf8("\"引号\"开头"));
+    w.table()->item(0, 3)->setText("M6");
+    messages.clear();
+    next_path = path("out.txt");
+    choose_separator("斜杠单选框2");
+    w.on_batch_export();
+    ASSERT_EQ(registered.size(), 1u) << (messages.empty() ? "" : messages.back());
+    EXPECT_EQ(print_fetch(registered[0], 4),
+              (std::vector<std::vector<std::string>>{{"690000000007", "M6", "9.59", "2"},
+                                                     {"690000000014", "\"引号\"开头", "0.20", "3"}}));
+}
+
 TEST_F(BatchWindowTest, ExportToAnOfferedTypeOnlyAndOtherNamesAreRefusedAloud)
 {
     BatchBarcodeWindow w;
