@@ -45,6 +45,10 @@ void link_panels(MainWindow* window)
         ui::show_message(text, error ? ui::MessageIcon::Error : ui::MessageIcon::Information, ui::MessageButtons::Ok,
                          w.data());
     };
+    s.ask_yes_no = [w](const std::string& question) {
+        return ui::show_message(question, ui::MessageIcon::Question, ui::MessageButtons::YesNo, w.data()) ==
+               ui::ANSWER_YES;
+    };
     s.store_nudge_step = [](float step) { return write_nudge_step_setting(step); };
     s.picture_link_setting = [] { return picture_link_setting(); };
     s.not_available = [w](const std::string&) {

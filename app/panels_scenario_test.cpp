@@ -7,7 +7,10 @@
 #include "app/page_view.h"
 #include "app/program.h"
 #include "app/settings.h"
+#include "app/commands.h"
 #include "barcode/linear/barcode_types.h"
+#include "barcode/linear/check_digits.h"
+#include "document/label_document.h"
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
@@ -26,6 +29,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -69,7 +73,7 @@ protected:
         designer_passes() = {};
         ui::set_message_hook([this](const ui::MessageRequest& r) {
             messages_.push_back(r.text);
-            return int(ui::ANSWER_CANCEL);
+            return answer_;
         });
         panels::set_colour_dialog_hook([this](std::uint32_t& colour, std::array<std::int32_t, 16>&) {
             colour = dialog_colour_;
@@ -141,6 +145,7 @@ protected:
     QTemporaryDir folder_;
     QPointer<MainWindow> window_;
     std::vector<std::string> messages_;
+    int answer_ = int(ui::ANSWER_CANCEL);  // how every message box is answered
     int snapshots_ = 0;
     std::uint32_t dialog_colour_ = 0;
 };
@@ -845,14 +850,16 @@ TEST_F(PanelScenario, APictureContainerIsSizedByItsImageInAnyLetterCase)
 namespace kv {
 namespace {
 
-// The symbol of a linear barcode drawn as for printing, read back with zxing-cpp.
-std::string decode_symbol(const LinearBarcodeProps& b)
+// The symbol of a linear barcode drawn as for printing, read back with zxing-cpp; with
+// `addon` an EAN/UPC symbol is read only with its add-on, whose digits follow the main
+// ones without the space zxing puts between.
+std::string decode_symbol(const LinearBarcodeProps& b, bool addon = false)
 {
-    gdi::ImageCanvas canvas(2000, 300);
+    gdi::ImageCanvas canvas(4000, 300);
     render::LinearSymbolRequest r;
     r.props = &b;
     r.scale = 0.2;
-    r.box = {60, 40, 1940, 260};
+    r.box = {60, 40, 3940, 260};
     bool drawn = false;
     render::paint_linear(canvas, r, drawn);
     if (!drawn)
@@ -860,12 +867,84 @@ std::string decode_symbol(const LinearBarcodeProps& b)
     const QImage img = canvas.image().convertToFormat(QImage::Format_Grayscale8);
     ZXing::ImageView view(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum,
                           static_cast<int>(img.bytesPerLine()));
-    const ZXing::Result result = ZXing::ReadBarcode(view);
-    return result.isValid() ? ZXing::TextUtfEncoding::ToUtf8(result.text()) : std::string("(not read)");
+    ZXing::DecodeHints hints;
+    if (addon)
+        hints.setEanAddOnSymbol(ZXing::EanAddOnSymbol::Require);
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    if (!result.isValid())
+        return "(not read)";
+    std::string text = ZXing::TextUtfEncoding::ToUtf8(result.text());
+    std::erase(text, ' ');
+    return text;
 }
 
 class LinearScenario : public PanelScenario {
 protected:
+    // A label of one linear barcode, saved and opened through the File menu, and the
+    // barcode clicked, so that its page shows it as loaded from the file.
+    void open_and_click(const LinearBarcodeProps& b)
+    {
+        reset_document_globals();
+        g_page_setup.width = 100;
+        g_page_setup.height = 40;
+        g_page_setup.colour = 0xFFFFFF;
+        LabelObject o;
+        o.name = "条码";
+        o.shape.kind = OBJ_BARCODE;
+        o.shape.corners = {PointF{500, 500}, PointF{9500, 3000}};
+        o.shape.barcode = b;
+        g_objects.push_back(o);
+        const std::string file = QDir(folder_.path()).filePath("linear.kvd").toStdString();
+        LabelDocument doc;
+        ASSERT_TRUE(doc.save_label_file(file));
+        reset_document_globals();
+        ui::set_file_dialog_hook([file](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, file, 1}; });
+        window_->run_command(CMD_OPEN);
+        ui::set_file_dialog_hook({});
+        settle();
+        ASSERT_EQ(g_objects.size(), 1);
+        const PointF at = g_page_view->label_to_canvas_px(PointF{2000, 1500});
+        QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(int(at.x), int(at.y)));
+        settle();
+        ASSERT_EQ(designer::selected_index(), 1);
+        messages_.clear();
+        snapshots_ = 0;
+    }
+    static LinearBarcodeProps barcode(int32_t type, const std::string& data)
+    {
+        LinearBarcodeProps b;
+        b.type = type;
+        b.data = data;
+        b.fore_colour = 0;
+        b.back_colour = 0xFFFFFF;
+        b.show_text = true;
+        b.font.face = "Arial";
+        b.font.size = 9;
+        b.options.ratio = 2.0f;
+        b.options.module_width = 13.0f;
+        return b;
+    }
+    // Pastes the text over the data box's whole text, as Ctrl+V does.
+    void paste(const std::string& text)
+    {
+        auto* box = find<QLineEdit>("条码数字编辑框");
+        QApplication::clipboard()->setText(QString::fromStdString(text));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        settle();
+    }
+    void enter()
+    {
+        QTest::keyClick(find<QLineEdit>("条码数字编辑框"), Qt::Key_Return);
+        settle();
+    }
+    std::string box_text() const { return find<QLineEdit>("条码数字编辑框")->text().toStdString(); }
+    // The AI box of the linear page (the main window keeps a hidden box of the same name).
+    std::string ai_box_text() const
+    {
+        return find<QWidget>("AI值外形框")->findChild<QLineEdit*>("监管码AI值")->text().toStdString();
+    }
     // A new EAN-13 dragged with the linear barcode tool; its index.
     int32_t draw_ean13(QPoint from, QPoint to)
     {
@@ -960,6 +1039,186 @@ TEST_F(LinearScenario, ADraggedEan13KeepsItsMagnificationWhenItsWidthIsBetweenTh
     ASSERT_EQ(designer::selected_index(), i);
     EXPECT_EQ(g_objects[i].shape.barcode.options.ean.magnification, 4.0f);
     EXPECT_EQ(decode_symbol(g_objects[i].shape.barcode), g_objects[i].shape.barcode.data);
+}
+
+TEST_F(LinearScenario, ALoadedOrPastedNumberKeepsItsCheckDigitAndAWrongOneIsAskedAbout)
+{
+    struct Case {
+        int32_t type;
+        const char* loaded;  // digits before the check digit, as stored in the file
+        const char* pasted;
+        const char* read_prefix;  // zxing reads UPC-E with its number system
+    } cases[] = {
+        {BC_EAN13, "400638133393", "590123412345", ""},
+        {BC_EAN8, "9638507", "5512345", ""},
+        {BC_UPCA, "03600029145", "04210000526", ""},
+        {BC_UPCE, "425261", "123456", "0"},
+        {BC_MAIL, "47312482", "12345678", ""},
+    };
+    auto check = [](int32_t type, const std::string& digits) {
+        return type == BC_MAIL ? s10_check_digit(digits) : std::to_string(check_digit_for_type(type, digits));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string loaded = c.loaded + check(c.type, c.loaded);
+        open_and_click(barcode(c.type, loaded));
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(box_text(), loaded) << "the page shows the whole number";
+        enter();
+        EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_.front());
+        EXPECT_EQ(g_objects[1].shape.barcode.data, loaded);
+        EXPECT_EQ(snapshots_, 0);
+
+        const std::string digit = check(c.type, c.pasted);
+        const std::string pasted = c.pasted + digit;
+        paste(pasted);
+        EXPECT_EQ(box_text(), pasted);
+        enter();
+        EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_.front());
+        EXPECT_EQ(g_objects[1].shape.barcode.data, pasted);
+        EXPECT_EQ(snapshots_, 1);
+        EXPECT_EQ(decode_symbol(g_objects[1].shape.barcode), c.read_prefix + pasted);
+
+        // A wrong check digit is asked about; No stores nothing and keeps what was typed.
+        const std::string wrong = c.pasted + std::to_string((std::stoi(digit) + 1) % 10);
+        paste(wrong);
+        EXPECT_EQ(box_text(), wrong);
+        enter();
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], "条码“" + wrong + "”校验码不正确，应该等于" + digit + "，请问是否修正？");
+        EXPECT_EQ(g_objects[1].shape.barcode.data, pasted);
+        EXPECT_EQ(box_text(), wrong);
+        EXPECT_EQ(snapshots_, 1);
+        // Yes stores the number with its right check digit, and the box shows it.
+        messages_.clear();
+        answer_ = int(ui::ANSWER_YES);
+        paste(c.loaded + std::to_string((std::stoi(check(c.type, c.loaded)) + 1) % 10));
+        enter();
+        answer_ = int(ui::ANSWER_CANCEL);
+        EXPECT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(g_objects[1].shape.barcode.data, loaded);
+        EXPECT_EQ(box_text(), loaded);
+        EXPECT_EQ(snapshots_, 2);
+        EXPECT_EQ(decode_symbol(g_objects[1].shape.barcode), c.read_prefix + loaded);
+        messages_.clear();
+    }
+}
+
+TEST_F(LinearScenario, WithTheAddOnOnTheUnchangedBoxIsAcceptedAndDigitsWithoutTheirCheckDigitSplitRight)
+{
+    struct Case {
+        int32_t type;
+        bool five;
+        const char* stored;  // main part with its check digit, then the add-on
+        const char* typed;   // the digits without their check digit, then an add-on
+        const char* entered;
+    } cases[] = {
+        {BC_EAN13, false, "400638133393112", "40063813339345", "400638133393145"},
+        {BC_EAN13, true, "400638133393112345", "40063813339354321", "400638133393154321"},
+        {BC_EAN8, false, "9638507412", "963850755", "9638507455"},
+        {BC_UPCA, true, "03600029145212345", "0360002914554321", "03600029145254321"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        LinearBarcodeProps b = barcode(c.type, c.stored);
+        b.options.module_width = 10.0f;
+        b.options.ean.addon_on = true;
+        b.options.ean.addon_five = c.five ? 1 : 0;
+        open_and_click(b);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(find<QCheckBox>("条码附加码选择框")->isChecked());
+        EXPECT_EQ(box_text(), c.stored);
+        enter();
+        EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_.front());
+        EXPECT_EQ(g_objects[1].shape.barcode.data, c.stored);
+        EXPECT_EQ(snapshots_, 0);
+
+        paste(c.typed);
+        enter();
+        EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_.front());
+        EXPECT_EQ(g_objects[1].shape.barcode.data, c.entered);
+        EXPECT_EQ(snapshots_, 1);
+        EXPECT_EQ(decode_symbol(g_objects[1].shape.barcode, true), c.entered);
+        messages_.clear();
+    }
+}
+
+TEST_F(LinearScenario, CodabarIsUpperCasedAndTelepenKeptAsTypedOrPasted)
+{
+    struct Case {
+        int32_t type;
+        const char* typed;
+        const char* pasted;
+        const char* shown_typed;
+        const char* shown_pasted;
+    } cases[] = {
+        {BC_CODABAR, "a123b", "c4567d", "A123B", "C4567D"},
+        {BC_TELEPEN, "Telepen", "abc 12", "Telepen", "abc 12"},
+    };
+    const int32_t i = draw_ean13({300, 300}, {520, 380});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto* type = find<QComboBox>("条码类型组合框");
+        choose("条码类型组合框", type->findData(c.type));
+        ASSERT_EQ(g_objects[i].shape.barcode.type, c.type);
+        messages_.clear();
+        auto* box = find<QLineEdit>("条码数字编辑框");
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromUtf8(c.typed));
+        EXPECT_EQ(box_text(), c.shown_typed);
+        enter();
+        EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_.front());
+        EXPECT_EQ(g_objects[i].shape.barcode.data, c.shown_typed);
+        paste(c.pasted);
+        EXPECT_EQ(box_text(), c.shown_pasted);
+        enter();
+        EXPECT_EQ(g_objects[i].shape.barcode.data, c.shown_pasted);
+    }
+    // zxing reads Codabar without its start and stop characters.
+    choose("条码类型组合框", find<QComboBox>("条码类型组合框")->findData(BC_CODABAR));
+    paste("a31117013206375b");
+    enter();
+    EXPECT_EQ(g_objects[i].shape.barcode.data, "A31117013206375B");
+    EXPECT_EQ(decode_symbol(g_objects[i].shape.barcode), "31117013206375");
+}
+
+TEST_F(LinearScenario, TheSupervisionCodeTheCharacterWindowHandsOverIsShownAndEnterKeepsIt)
+{
+    const std::string code = "81234567890123456789";
+    const int32_t i = draw_ean13({300, 300}, {600, 380});
+    bool opened = false;
+    ui::testing::when_modal_opens([&](QWidget* modal) {
+        opened = true;
+        auto* list = modal->findChild<QComboBox*>("类型组合框辅助");
+        list->setCurrentIndex(list->findData(BC_ELEC_SUPERVISION));
+        QTest::keyClicks(modal->findChild<QLineEdit*>("条码数字辅助"), QString::fromStdString(code));
+        QTest::mouseClick(modal->findChild<QPushButton*>("确认"), Qt::LeftButton);
+        if (modal->isVisible())
+            static_cast<QDialog*>(modal)->reject();
+    });
+    find<QAbstractButton>("辅助输入按钮")->click();
+    settle();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_.front());
+    const LinearBarcodeProps& b = g_objects[i].shape.barcode;
+    ASSERT_EQ(b.type, BC_ELEC_SUPERVISION);
+    // The page shows the 20 digits handed over, the AI box its AI in front of them.
+    EXPECT_EQ(box_text(), code);
+    EXPECT_EQ(ai_box_text(), "21");
+    EXPECT_EQ(b.data, "21" + code);
+    const std::string read = decode_symbol(b);
+    EXPECT_NE(read.find(code), std::string::npos) << read;
+
+    const int before = snapshots_;
+    enter();
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_.front());
+    EXPECT_EQ(g_objects[i].shape.barcode.data, "21" + code);
+    EXPECT_EQ(snapshots_, before);
+    EXPECT_EQ(decode_symbol(g_objects[i].shape.barcode), read);
 }
 
 TEST_F(PanelScenario, ANudgeStepWithMoreDecimalsThanTheBoxShowsKeepsItsValue)

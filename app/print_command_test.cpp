@@ -738,6 +738,52 @@ TEST_F(PrintCommand, ShortEanAndUpcDataPrintsWithItsCheckDigitWhateverTheSwitch)
     }
 }
 
+TEST_F(PrintCommand, AShortEanSerialPrintsOneCheckDigitOnEveryLabel)
+{
+    reset_document_globals();
+    g_page_setup.width = 100;
+    g_page_setup.height = 40;
+    g_page_setup.colour = 0xFFFFFF;
+    PrintSettings& ps = g_print_settings;
+    ps.printer_kind = 1;
+    ps.printer_columns = 1;
+    ps.left_margin = 0;
+    ps.top_margin = 0;
+    ps.label_quantity = 3;
+    ps.quantity.copies = 1;
+    LabelObject o;
+    o.name = "ean";
+    o.shape.kind = OBJ_BARCODE;
+    o.shape.corners = {PointF{500, 500}, PointF{9000, 3000}};
+    auto& b = o.shape.barcode;
+    b.type = BC_EAN13;
+    b.data = "590123412345";  // the twelve digits, without their check digit
+    b.back_colour = COLOUR_NONE;
+    b.show_text = true;
+    b.font.face = "Arial";
+    b.font.size = 9;
+    b.options.ratio = 2.0f;
+    b.options.module_width = 20.0f;
+    b.options.check_digit = true;
+    b.content_mode = CONTENT_SERIAL;
+    b.serial.step = 1;
+    g_objects.push_back(o);
+    const QString file = dir_.filePath("serial.kvd");
+    LabelDocument doc;
+    ASSERT_TRUE(doc.save_label_file(file.toStdString()));
+
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    ASSERT_EQ(run(file), 0) << errors_.toStdString();
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    const auto pages = printing::testing::render_pages(out, 300);
+    const char* read[] = {"5901234123457", "5901234123464", "5901234123471"};
+    ASSERT_EQ(pages.size(), std::size(read));
+    for (size_t k = 0; k < pages.size(); ++k)
+        EXPECT_EQ(decode_symbol(pages[k], ZXing::BarcodeFormat::EAN13), read[k]) << k;
+    QFile::remove(QString::fromStdString(out));
+}
+
 TEST_F(PrintCommand, ADamagedFileExitsNonZeroAfterItsMessage)
 {
     const QString file = dir_.filePath("damaged.kvd");

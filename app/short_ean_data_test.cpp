@@ -15,6 +15,7 @@
 #include "app/program.h"
 #include "app/settings.h"
 #include "barcode/linear/barcode_types.h"
+#include "barcode/linear/check_digits.h"
 #include "barcode/paint/testing/paint_test_support.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
@@ -40,6 +41,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace kv {
 namespace {
@@ -105,7 +108,7 @@ protected:
     std::string path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
 
     // A label file of one barcode, written and then opened through the File menu's command.
-    void open_label(const ShortNumber& n, bool check_digit, float module_mils = 31.25f)
+    void open_label(const ShortNumber& n, bool check_digit, float module_mils = 31.25f, bool serial = false)
     {
         reset_document_globals();
         g_page_setup.width = 100;
@@ -126,6 +129,10 @@ protected:
         b.options.ratio = 2.0f;
         b.options.module_width = module_mils;  // 31.25: 3 pixels at 96 dpi
         b.options.check_digit = check_digit;
+        if (serial) {
+            b.content_mode = CONTENT_SERIAL;
+            b.serial.step = 1;
+        }
         g_objects.push_back(o);
         const std::string file = path("short.kvd");
         LabelDocument doc;
@@ -261,6 +268,56 @@ TEST_F(ShortEanData, EveryRouteDrawsTheNumberWithItsCheckDigitWhateverTheSwitch)
             // The label keeps the digits as they were stored.
             EXPECT_EQ(g_objects[1].shape.barcode.data, n.stored);
         }
+    }
+}
+
+// The same digits counted as a serial number: the first label shows them with their one
+// check digit, the second the next number with its own, by every route that draws labels.
+TEST_F(ShortEanData, ASerialOneDigitShortGetsOneCheckDigitOnEveryRoute)
+{
+    const char* second[] = {"690123456002", "9638508", "03600029146", "425262"};
+    for (size_t k = 0; k < std::size(kNumbers); ++k) {
+        const ShortNumber& n = kNumbers[k];
+        SCOPED_TRACE(n.formats);
+        open_label(n, true, 31.25f, true);
+        if (HasFatalFailure())
+            return;
+        g_print_settings.label_quantity = 2;
+        const std::string prefix = n.type == BC_UPCE ? "0" : "";
+        const std::string first_read = n.read;
+        const std::string second_read =
+            prefix + second[k] + std::to_string(check_digit_for_type(n.type, second[k]));
+
+        std::vector<std::tuple<std::string, QImage, std::string>> pictures;
+        pictures.emplace_back("designer", designer_canvas(), first_read);
+        pictures.emplace_back("preview", preview_page(), first_read);
+        const std::string folder = path("serial" + std::to_string(n.type));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        messages.clear();
+        run_image_window(window->findChild<QAction*>("打印到图片"), folder, "page");
+        EXPECT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：2"});
+        pictures.emplace_back("page image 1", loaded(folder + "/page_0.bmp"), first_read);
+        pictures.emplace_back("page image 2", loaded(folder + "/page_1.bmp"), second_read);
+
+        designer::selected_index() = 1;
+        auto* popup = window->findChild<QMenu*>("复制");
+        ASSERT_NE(popup, nullptr);
+        const std::string batch = folder + "/batch";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(batch)));
+        messages.clear();
+        run_image_window(popup->findChild<QAction*>("复制_批量导出条码图片"), batch, "img");
+        EXPECT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：2"});
+        pictures.emplace_back("batch image 1", loaded(batch + "/img1.bmp"), first_read);
+        pictures.emplace_back("batch image 2", loaded(batch + "/img2.bmp"), second_read);
+
+        for (const auto& [route, picture, read] : pictures) {
+            SCOPED_TRACE(route);
+            ASSERT_FALSE(picture.isNull());
+            const QImage framed = testing::with_margin(picture, 40);
+            EXPECT_EQ(testing::decode(framed, n.formats).text, read);
+            EXPECT_EQ(testing::zbar_read(framed), read);
+        }
+        EXPECT_EQ(g_objects[1].shape.barcode.data, n.stored);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "panels/position_boxes.h"
 #include "panels/property_panel.h"
 #include "panels/widgets.h"
+#include "barcode/linear/barcode_types.h"
 #include "barcode/linear/input_rules.h"
 #include "barcode/linear/linear_data.h"
 #include "barcode/linear/windows/barcode_char_input_window.h"
@@ -244,11 +245,11 @@ void on_addon_box(bool on)
     {
         const ui::UpdatingControls guard;
         const LinearBarcodeProps& b = o->shape.barcode;
-        if (QLineEdit* data = box("条码数字编辑框")) {
+        if (auto* data = ctl<DataBox>("条码数字编辑框")) {
             const AddonDataBox a = addon_data_box(b.type, on, b.options.ean.addon_five != 0,
                                                   data->text().toStdString(), b.data);
-            data->setMaxLength(a.max_length > 0 ? a.max_length : 32767);
-            data->setText(QString::fromStdString(a.text));
+            data->set_limit(a.max_length);
+            data->show_text(QString::fromStdString(a.text));
         }
     }
     EanOptionChange c;
@@ -462,8 +463,7 @@ void fill_linear_barcode_page()
     const int32_t type = chosen_type();
     if (type < 0)
         return;
-    QLineEdit* data = box("条码数字编辑框");
-    auto* data_box = dynamic_cast<DataBox*>(data);
+    auto* data_box = ctl<DataBox>("条码数字编辑框");
     set_checked("条码显示起终符选择框", false);
     set_enabled("条码显示起终符选择框", false);
     set_enabled("条码窄单元值", true);
@@ -473,13 +473,13 @@ void fill_linear_barcode_page()
     set_checked("AutoA选择框", false);
     set_visible("AutoA选择框", false);
     set_visible("外形框AutoB", false);
-    // One rule per type for the box and the character window alike.
-    const InputRule rule = input_rule_for_type(type);
-    if (data_box != nullptr)
+    // The box takes EAN/UPC digits with their check digit, the character window without it.
+    const InputRule rule = data_box_rule_for_type(type);
+    if (data_box != nullptr) {
         data_box->set_rule(rule.digits_only, rule.to_upper);
-    if (data != nullptr)
-        data->setMaxLength(rule.max_length > 0 ? rule.max_length : 32767);
-    set_enabled("条码自校验选择框", rule.check_box == CHECK_BOX_ENABLED_CLEARED);
+        data_box->set_limit(rule.max_length);
+    }
+    set_enabled("条码自校验选择框", input_rule_for_type(type).check_box == CHECK_BOX_ENABLED_CLEARED);
     set_enabled("条码静区标记选择框", true);
     auto ratio_off = [] {
         set_enabled("条码比率组合框", false);
@@ -518,8 +518,11 @@ void load_linear_barcode(const LinearBarcodeProps& b)
 {
     const int32_t type = b.type;
     if (type == 35) {
-        set_box("条码数字编辑框", b.data.size() > 2 ? b.data.substr(2) : std::string());
-        set_box("监管码AI值", b.data.substr(0, std::min<std::size_t>(2, b.data.size())));
+        // The code is the last 20 digits and the AI what stands before them (two
+        // characters in a whole symbol), so that the two boxes always give the data back.
+        const std::size_t ai = b.data.size() >= 20 ? b.data.size() - 20 : std::min<std::size_t>(2, b.data.size());
+        set_box("条码数字编辑框", b.data.substr(ai));
+        set_box("监管码AI值", b.data.substr(0, ai));
         set_visible("AI值外形框", true);
     } else {
         set_visible("AI值外形框", false);
@@ -589,8 +592,8 @@ void load_linear_barcode(const LinearBarcodeProps& b)
         set_checked("条码附加码选择框", e.addon_on);
         set_enabled("条码附加码设置按钮", checked("条码附加码选择框"));
         if (e.addon_on)
-            if (QLineEdit* data = box("条码数字编辑框"))
-                data->setMaxLength(data->maxLength() + (e.addon_five != 0 ? 5 : 2));
+            if (auto* data = ctl<DataBox>("条码数字编辑框"))
+                data->set_limit(data->limit() + (e.addon_five != 0 ? 5 : 2));
         break;
     }
     case 36: case 39: case 10:
@@ -639,21 +642,22 @@ void check_barcode_data_input()
     e.combined = b.extra_on ? b.head_text + e.data_box + b.tail_text : e.data_box;
     e.check_digit_text = input_check_digit_text(b.type, e.data_box, e.combined, b.options.check_digit);
     const bool ean = b.type >= 23 && b.type <= 26;
-    if (ean) {
-        // The box shows the stored digits with their check digit and any add-on after them;
-        // the check digit is computed again from the digits before it.
-        const std::size_t need = b.type == 24 ? 12 : b.type == 23 ? 7 : b.type == 25 ? 11 : 6;
-        std::string main = e.data_box;
-        if (b.options.ean.addon_on && main.size() > need + 1) {
-            e.addon = main.substr(need + 1);
-            main.resize(need + 1);
+    const bool checked_digits = ean || b.type == BC_MAIL;
+    CheckedDataBoxParts parts;
+    if (checked_digits) {
+        // The box holds the digits, with or without their check digit, and an EAN/UPC add-on
+        // after them; the check digit is computed from the digits before it.
+        parts = split_checked_data_box(b.type, e.data_box, b.options.ean.addon_on, b.options.ean.addon_five != 0);
+        e.data_box = parts.digits;
+        if (ean) {
+            e.combined = parts.digits;
+            e.check_digit_text = input_check_digit_text(b.type, parts.digits, parts.digits, b.options.check_digit);
+            e.addon = parts.addon;
+            if (b.options.ean.addon_on)
+                e.addon_max_length = b.options.ean.addon_five != 0 ? 5 : 2;
+        } else {
+            e.check_digit_text = input_check_digit_text(b.type, parts.digits, e.combined, b.options.check_digit);
         }
-        if (main.size() == need + 1)
-            main.resize(need);
-        e.data_box = e.combined = main;
-        e.check_digit_text = input_check_digit_text(b.type, main, main, b.options.check_digit);
-        if (b.options.ean.addon_on)
-            e.addon_max_length = b.options.ean.addon_five != 0 ? 5 : 2;
     }
     const InputVerdict v = confirm_linear_input(e);
     if (!v.ok) {
@@ -661,9 +665,25 @@ void check_barcode_data_input()
         panel_services().show_message(tr(v.message), v.icon == INPUT_ICON_ERROR);
         return;
     }
+    const bool wrong_check_digit =
+        checked_digits && !parts.check_digit.empty() && parts.check_digit != e.check_digit_text;
+    if (wrong_check_digit) {
+        // A typed check digit that does not fit its digits is the user's to correct: Yes
+        // stores the computed one, No stores nothing and leaves the box as typed.
+        const std::string question =
+            check_digit_question(parts.digits + parts.check_digit, e.check_digit_text, [](const std::string& t) {
+                return tr(t);
+            });
+        if (!panel_services().ask_yes_no || !panel_services().ask_yes_no(question))
+            return;
+    }
     std::string stored = v.result;
     if (b.type == 35)
         stored = (box("监管码AI值") != nullptr ? box("监管码AI值")->text().toStdString() : std::string()) + stored;
+    if (wrong_check_digit) {
+        const ui::UpdatingControls guard;
+        set_box("条码数字编辑框", stored);
+    }
     if (stored == b.data)
         return;
     o->shape.barcode.data = stored;
@@ -683,6 +703,10 @@ void apply_entered_type_and_data(const std::string& data)
     if (type > 0)
         b.type = type;
     b.data = data;
+    // The window hands over the 20 digits of a supervision code; the AI the page shows
+    // stays in front of them, as Enter in the data box stores it.
+    if (b.type == 35 && data.size() == 20)
+        b.data = (box("监管码AI值") != nullptr ? box("监管码AI值")->text().toStdString() : std::string()) + data;
     b.options.check_digit = checked("条码自校验选择框");
     {
         // The page is set up for the new type and shows the data as a load shows it; the

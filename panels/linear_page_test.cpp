@@ -231,7 +231,7 @@ TEST_F(LinearPage, TheDataBoxStoresCheckedDataAndRefusesWhatTheTypeCannotTake)
     } cases[] = {
         {"123", "5901234123457", 0, true},           // too short: refused, nothing stored
         {"400638133393", "4006381333931", 1, false},  // the check digit is added
-        {"4006381333930", "4006381333931", 0, false}, // a wrong check digit is corrected
+        {"4006381333930", "4006381333931", 0, true},  // a wrong check digit is asked about: No keeps the data
     };
     for (const Case& c : cases) {
         host.reset_counts();

@@ -154,7 +154,9 @@ inline double box_number(const char* name)
 }
 inline void set_box(const char* name, const std::string& text)
 {
-    if (QLineEdit* b = box(name))
+    if (auto* d = ctl<DataBox>(name))
+        d->show_text(QString::fromStdString(text));
+    else if (QLineEdit* b = box(name))
         b->setText(QString::fromStdString(text));
 }
 inline bool checked(const char* name)

@@ -30,6 +30,8 @@ struct PanelServices {
     std::function<int()> ui_language;       // 0..3
     std::function<int()> edition_language;  // 0..2
     std::function<void(const std::string& text, bool error)> show_message;
+    // A question with Yes and No; true for Yes.
+    std::function<bool(const std::string& question)> ask_yes_no;
     std::function<bool(float step)> store_nudge_step;  // [Move_mm] Default
     std::function<bool()> picture_link_setting;        // [Pic] read is not "0"
     std::function<void(const std::string& what)> not_available;  // a window not built yet

@@ -1,6 +1,6 @@
 #include "panels/widgets.h"
 
-#include <QRegularExpressionValidator>
+#include <QValidator>
 
 #include "panels/colours.h"
 #include "platform/ui/canvas_control.h"
@@ -8,6 +8,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace kv::panels {
 
@@ -61,21 +63,66 @@ void NumberBox::keyPressEvent(QKeyEvent* event)
 
 DataBox::DataBox(const QString& name, QWidget* parent) : QLineEdit(parent) { setObjectName(name); }
 
+namespace {
+
+// Digits only and upper case for whatever reaches the box by input: typed, pasted or dropped.
+class DataRuleValidator : public QValidator {
+public:
+    DataRuleValidator(bool digits_only, bool to_upper, QObject* parent)
+        : QValidator(parent), digits_only_(digits_only), to_upper_(to_upper)
+    {
+    }
+    State validate(QString& input, int&) const override
+    {
+        if (to_upper_)
+            for (QChar& c : input)
+                if (c >= u'a' && c <= u'z')
+                    c = c.toUpper();
+        if (digits_only_)
+            for (QChar c : input)
+                if (c < u'0' || c > u'9')
+                    return Invalid;
+        return Acceptable;
+    }
+
+private:
+    bool digits_only_;
+    bool to_upper_;
+};
+
+constexpr int kNoLimit = 32767;  // QLineEdit's own default maximum
+
+} // namespace
+
 void DataBox::set_rule(bool digits_only, bool to_upper)
 {
-    to_upper_ = to_upper;
     delete validator();
-    setValidator(digits_only ? new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this) : nullptr);
+    setValidator(digits_only || to_upper ? new DataRuleValidator(digits_only, to_upper, this) : nullptr);
+}
+
+void DataBox::fit_length_to(int length)
+{
+    // QLineEdit cuts its text to a smaller maximum; the box never loses shown characters.
+    const int base = limit_ > 0 ? limit_ : kNoLimit;
+    setMaxLength(std::max(base, length));
+}
+
+void DataBox::set_limit(int length)
+{
+    limit_ = length > 0 ? length : 0;
+    fit_length_to(static_cast<int>(text().size()));
+}
+
+void DataBox::show_text(const QString& text)
+{
+    fit_length_to(static_cast<int>(text.size()));
+    setText(text);
 }
 
 void DataBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         emit enter_pressed();
-        return;
-    }
-    if (to_upper_ && !event->text().isEmpty() && event->text() != event->text().toUpper()) {
-        insert(event->text().toUpper());
         return;
     }
     QLineEdit::keyPressEvent(event);

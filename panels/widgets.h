@@ -43,12 +43,19 @@ private:
 };
 
 // The data box of a barcode page: Enter is reported; the type's rule limits what is typed
-// (digits only) or changes it (upper case).
+// or pasted (digits only, a length) or changes it (upper case). The length limit holds
+// for input only, as the platform's edit box has it: a text written from code (show_text,
+// or a limit set over a longer text) is shown whole, and typing then adds nothing to it.
 class DataBox : public QLineEdit {
     Q_OBJECT
 public:
     explicit DataBox(const QString& name, QWidget* parent = nullptr);
     void set_rule(bool digits_only, bool to_upper);
+    // 0 = no limit.
+    void set_limit(int length);
+    int limit() const { return limit_; }
+    // Writes the text from code, never cut by the limit.
+    void show_text(const QString& text);
 signals:
     void enter_pressed();
 
@@ -56,7 +63,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool to_upper_ = false;
+    void fit_length_to(int length);
+    int limit_ = 0;
 };
 
 // A data box of several lines (a MaxiCode message is one token a line): Enter is reported,

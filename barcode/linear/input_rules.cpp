@@ -343,6 +343,66 @@ int32_t linear_data_length_limit(int32_t type) {
     }
 }
 
+InputRule data_box_rule_for_type(int32_t type) {
+    auto digits = [](int32_t len) { return InputRule{len, true, false, CHECK_BOX_CLEARED_DISABLED}; };
+    auto text = [](int32_t len, bool upper) { return InputRule{len, false, upper, CHECK_BOX_CLEARED_DISABLED}; };
+    switch (type) {
+        case BC_EAN13: return digits(13);
+        case BC_EAN8: return digits(8);
+        case BC_UPCA: return digits(12);
+        case BC_UPCE:
+        case BC_UPCE_INVERTED: return digits(7);
+        case BC_CODABAR:
+        case BC_CODE39_EXT:
+        case BC_CODE39:
+        case BC_LOGMARS:
+        case BC_CODE128A:
+        case BC_CODE93:
+        case BC_CODE93_EXT:
+        case BC_GS1_128A: return text(0, true);
+        case BC_INDUSTRIAL_2OF5:
+        case BC_I2OF5:
+        case BC_MATRIX_2OF5:
+        case BC_CODE128C:
+        case BC_GS1_128C:
+        case BC_MSI:
+        case BC_POSTNET: return digits(0);
+        case BC_ITF14:
+        case BC_SCC14_ITF: return digits(14);
+        case BC_MAIL: return text(9, false);
+        case BC_UPC_SUPP2: return digits(2);
+        case BC_UPC_SUPP5: return digits(5);
+        case BC_EAN14:
+        case BC_SCC14_GS1: return digits(13);
+        case BC_SSCC18: return digits(17);
+        case BC_ELEC_SUPERVISION:
+        case BC_DRUG_SUPERVISION: return digits(20);
+        default: return text(0, false);  // Code 128 B and Auto, Code 11, Telepen, the other GS1-128 kinds
+    }
+}
+
+CheckedDataBoxParts split_checked_data_box(int32_t type, const std::string& box, bool addon_on, bool five_digits) {
+    CheckedDataBoxParts parts;
+    const int main = type == BC_MAIL ? 9 : ean_main_length(type);
+    if (main == 0) {
+        parts.digits = box;
+        return parts;
+    }
+    const size_t need = static_cast<size_t>(main) - 1;
+    const size_t addon = addon_on && type != BC_MAIL ? (five_digits ? 5 : 2) : 0;
+    std::string rest = box;
+    if (addon > 0 && rest.size() >= need + addon) {
+        parts.addon = rest.substr(rest.size() - addon);
+        rest.resize(rest.size() - addon);
+    }
+    if (rest.size() == need + 1) {
+        parts.check_digit = rest.substr(need);
+        rest.resize(need);
+    }
+    parts.digits = rest;
+    return parts;
+}
+
 AddonDataBox addon_data_box(int32_t type, bool addon_on, bool five_digits, const std::string& box_text,
                             const std::string& object_data) {
     int32_t base = type == BC_EAN13 ? 13 : type == BC_EAN8 ? 8 : type == BC_UPCA ? 12 : 7;

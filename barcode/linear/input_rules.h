@@ -101,6 +101,25 @@ std::vector<Gs1LoadedRow> load_gs1_elements(const std::string& element_string, c
 // Length of the main data box for a type (check digit included), 0 = no limit.
 int32_t linear_data_length_limit(int32_t type);
 
+// What the linear page's data box takes for a type: its length (EAN/UPC with the
+// check digit, the add-on digits not counted), digits only, upper case. It differs
+// from the character input window's rule, whose box takes EAN/UPC digits without
+// their check digit. The check box state is not part of it.
+InputRule data_box_rule_for_type(int32_t type);
+
+// The linear page's data box of an EAN/UPC or mail symbol split for Enter: the digits
+// before the check digit, the check digit as typed ("" when the box holds the digits
+// without it) and the EAN/UPC add-on digits. With the add-on on, the add-on is the
+// last 2 (or 5) characters once the box holds at least the digits and the add-on; a
+// shorter box has no add-on digits. `digits` holds whatever stands before, so a
+// wrong length is refused by the length check. Other types: the box as `digits`.
+struct CheckedDataBoxParts {
+    std::string digits;
+    std::string check_digit;
+    std::string addon;
+};
+CheckedDataBoxParts split_checked_data_box(int32_t type, const std::string& box, bool addon_on, bool five_digits);
+
 // The data box of an EAN/UPC object when its add-on is switched: with the
 // add-on on, the box takes base + 2 (or + 5) characters, digits one short of the
 // base first get their check digit, and a text of another length is followed by

@@ -49,6 +49,57 @@ TEST(InputRules, RowsOfTheTypeTable) {
     EXPECT_EQ(input_rule_for_type(BC_GS1_128_MULTI).check_box, CHECK_BOX_CLEARED_DISABLED);
 }
 
+TEST(InputRules, TheLinearPagesDataBoxTakesTheWholeSymbol) {
+    struct Row {
+        int32_t type;
+        int32_t max_length;
+        bool digits_only, to_upper;
+    };
+    // EAN/UPC with the check digit, the mail barcode with its S10 digit; Codabar upper
+    // case and Telepen as typed, unlike the character input window.
+    const Row rows[] = {
+        {BC_EAN13, 13, true, false},    {BC_EAN8, 8, true, false},        {BC_UPCA, 12, true, false},
+        {BC_UPCE, 7, true, false},      {BC_UPCE_INVERTED, 7, true, false}, {BC_MAIL, 9, false, false},
+        {BC_CODABAR, 0, false, true},   {BC_TELEPEN, 0, false, false},    {BC_CODE11, 0, false, false},
+        {BC_CODE128A, 0, false, true},  {BC_CODE128C, 0, true, false},    {BC_ITF14, 14, true, false},
+        {BC_EAN14, 13, true, false},    {BC_SSCC18, 17, true, false},     {BC_UPC_SUPP5, 5, true, false},
+        {BC_ELEC_SUPERVISION, 20, true, false}, {BC_GS1_128A, 0, false, true}, {BC_GS1_128_AUTO, 0, false, false},
+    };
+    for (const Row& r : rows) {
+        const InputRule rule = data_box_rule_for_type(r.type);
+        EXPECT_EQ(rule.max_length, r.max_length) << r.type;
+        EXPECT_EQ(rule.digits_only, r.digits_only) << r.type;
+        EXPECT_EQ(rule.to_upper, r.to_upper) << r.type;
+    }
+}
+
+TEST(InputRules, TheDataBoxSplitsIntoDigitsCheckDigitAndAddOn) {
+    struct Row {
+        int32_t type;
+        bool addon, five;
+        std::string box, digits, check, addon_digits;
+    };
+    const Row rows[] = {
+        {BC_EAN13, false, false, "4006381333931", "400638133393", "1", ""},
+        {BC_EAN13, false, false, "400638133393", "400638133393", "", ""},
+        {BC_EAN13, true, false, "400638133393112", "400638133393", "1", "12"},
+        {BC_EAN13, true, false, "40063813339312", "400638133393", "", "12"},  // twelve digits and the add-on
+        {BC_EAN13, true, true, "40063813339312345", "400638133393", "", "12345"},
+        {BC_EAN13, true, false, "4006381333931", "400638133393", "1", ""},  // no add-on digits: refused later
+        {BC_EAN8, true, false, "963850755", "9638507", "", "55"},
+        {BC_UPCE, false, false, "4252614", "425261", "4", ""},
+        {BC_MAIL, true, false, "473124829", "47312482", "9", ""},  // no add-on for the mail barcode
+        {BC_CODE128B, true, false, "ABC", "ABC", "", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.box);
+        const CheckedDataBoxParts p = split_checked_data_box(r.type, r.box, r.addon, r.five);
+        EXPECT_EQ(p.digits, r.digits);
+        EXPECT_EQ(p.check_digit, r.check);
+        EXPECT_EQ(p.addon, r.addon_digits);
+    }
+}
+
 TEST(InputRules, CheckDigitShownWhileTyping) {
     struct Row {
         int32_t type;

@@ -127,6 +127,10 @@ public:
             return 1;
         };
         s.show_message = [this](const std::string& text, bool) { messages.push_back(text); };
+        s.ask_yes_no = [this](const std::string& question) {
+            messages.push_back(question);
+            return answer_yes;
+        };
         // The designer's own changes (typed sizes) record through the same history.
         designer::services().push_undo_snapshot = [this] { ++snapshots; };
         s.not_available = [this](const std::string& what) { messages.push_back(what); };
@@ -164,6 +168,7 @@ public:
     ui::CanvasControl* measure = nullptr;
     int redraws = 0, snapshots = 0, page_stores = 0;
     std::vector<std::string> messages;
+    bool answer_yes = false;  // how questions are answered
 
 private:
     std::unique_ptr<QMainWindow> window_;

@@ -433,6 +433,10 @@ std::string serial_start_text(const ShapeRecord& shape, int32_t* gs1_check_digit
         const LinearBarcodeProps& p = shape.barcode;
         std::string s = p.data;
         if (p.type >= 23 && p.type <= 27) {
+            // Digits one short of the symbol hold neither a check digit nor add-on digits
+            // (every painter completes them with their check digit): all of them count.
+            if (with_ean_upc_check_digit(p.type, s) != s)
+                return s;
             std::size_t cut = 1;
             if (p.options.ean.addon_on)
                 cut += p.options.ean.addon_five ? 5 : 2;
@@ -455,9 +459,10 @@ std::string serial_barcode_data(const LinearBarcodeProps& p, const std::string& 
         const int d = check_digit_for_type(p.type, value);
         if (d >= 0)
             text += std::to_string(d);
-        // The add-on digits are this object's own, as every target draws them.
+        // The add-on digits are this object's own, after its completed main part, as
+        // every target draws them.
         if (p.options.ean.addon_on)
-            text += ean_addon_text(p.type, p.data, p.options.ean.addon_five);
+            text += ean_addon_text(p.type, with_ean_upc_check_digit(p.type, p.data), p.options.ean.addon_five);
     } else if (p.type == 43 && p.serial.gs1_check_digit != 0) {
         text += gs1_element_check_digit(value, p.gs1_layout);
     }

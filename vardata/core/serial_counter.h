@@ -64,7 +64,8 @@ std::int64_t serial_cycle_base(int32_t step, std::int64_t label_number, bool thr
 std::int64_t serial_threshold_base(std::int64_t offset, bool threshold_on, int32_t threshold);
 
 // The counted start text of a serial object: EAN/UPC data without its check digit
-// and add-on, GS1-128 element strings without a trailing element check digit.
+// and add-on (digits one short of the symbol have none and count whole), GS1-128
+// element strings without a trailing element check digit.
 std::string serial_start_text(const ShapeRecord& shape, int32_t* gs1_check_digit = nullptr);
 
 // Check digit of the last element of a GS1 element string by its segment list

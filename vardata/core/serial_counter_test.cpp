@@ -334,6 +334,37 @@ TEST_F(SerialRun, Ean13CountsTheTwelveDigitsAndAddsItsCheckDigitAndAddOn)
     EXPECT_EQ(label(addon, 2), next + std::to_string(check_digit_for_type(24, next)) + "12");
 }
 
+TEST_F(SerialRun, EanUpcDataOneDigitShortGetsOneCheckDigitOnEveryLabelAndInTheCommit)
+{
+    struct Case {
+        int type;
+        const char* stored;
+        bool addon;
+        const char* second;  // the counted digits of the second label
+    } cases[] = {
+        {24, "590123412345", false, "590123412346"},
+        {24, "590123412345", true, "590123412346"},
+        {23, "9638507", false, "9638508"},
+        {25, "03600029145", false, "03600029146"},
+        {26, "425261", false, "425262"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        reset_document_globals();
+        const int32_t i = add_barcode(c.type, c.stored, c.addon);
+        serial(i).update_after_print = true;
+        prepare_serial_counters({});
+        const std::string addon = c.addon ? "00" : "";
+        const auto with_check = [&](const std::string& digits) {
+            return digits + std::to_string(check_digit_for_type(c.type, digits)) + addon;
+        };
+        EXPECT_EQ(label(i, 1), with_check(c.stored));
+        EXPECT_EQ(label(i, 2), with_check(c.second));
+        ASSERT_TRUE(commit_serial_numbers(1, {}));
+        EXPECT_EQ(g_objects.find(i)->shape.barcode.data, with_check(c.second));
+    }
+}
+
 TEST_F(SerialRun, Gs1ElementStringsGetTheirCheckDigitBack)
 {
     const int32_t i = add_barcode(43, "0109501101530003");
@@ -460,6 +491,12 @@ TEST(SerialStartText, EanUpcAndGs1Cuts)
         {"EAN-8", shape(23, "12345670"), "1234567", 0},
         {"UPC-E inverted", shape(27, "01234565"), "0123456", 0},
         {"cut whether or not a check digit is there", shape(25, "12345"), "1234", 0},
+        // Digits one short of the symbol hold no check digit: every one of them counts.
+        {"EAN-13 one digit short", shape(24, "590123412345"), "590123412345", 0},
+        {"EAN-13 one digit short with its add-on on", shape(24, "590123412345", true), "590123412345", 0},
+        {"EAN-8 one digit short", shape(23, "9638507"), "9638507", 0},
+        {"UPC-A one digit short", shape(25, "03600029145"), "03600029145", 0},
+        {"UPC-E one digit short", shape(26, "425261"), "425261", 0},
         {"empty data", shape(24, ""), "", 0},
         {"GS1 AI 01 ends the string", shape(43, "0106901234567892", false, false, "2-14"), "010690123456789", 1},
         {"GS1 AI 10 ends the string", shape(43, "010690123456789210ABC123", false, false, "2-14,2-6"),
