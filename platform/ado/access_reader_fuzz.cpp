@@ -1,0 +1,117 @@
+// Any bytes are read as an Access database through the child process the program
+// reads with, or refused with a message: never a crash of the child, never a child
+// left running, and every row holds exactly its table's columns.
+//
+// The child is this process forked, running the reader program's body, so the
+// sanitizers see it; its coverage is copied back so the fuzzer sees it too.
+#include "platform/ado/access_child.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+// The fuzzer's inline counters, when this program has them.
+extern "C" __attribute__((weak)) uint8_t __start___sancov_cntrs[];
+extern "C" __attribute__((weak)) uint8_t __stop___sancov_cntrs[];
+
+namespace {
+
+using namespace kv::ado;
+
+size_t counter_bytes()
+{
+    const uint8_t* start = __start___sancov_cntrs;
+    const uint8_t* stop = __stop___sancov_cntrs;
+    return start != nullptr && stop > start ? size_t(stop - start) : 0;
+}
+
+// Shared with every child: where a child leaves its counters.
+uint8_t* shared_counters()
+{
+    static uint8_t* shared = [] {
+        const size_t n = counter_bytes();
+        if (n == 0)
+            return static_cast<uint8_t*>(nullptr);
+        void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+    }();
+    return shared;
+}
+
+bool fork_reader(const std::string& path, AccessChild& child, std::string& error)
+{
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return false;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        ::dup2(err[1], STDERR_FILENO);
+        ::dup2(err[1], STDOUT_FILENO);
+        const int code = write_access_tables(path, out[1]);
+        if (uint8_t* shared = shared_counters())
+            std::memcpy(shared, __start___sancov_cntrs, counter_bytes());
+        ::_exit(code);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    child = {pid, out[0], err[0]};
+    return true;
+}
+
+std::string input_path()
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "/tmp/kv-access-fuzz-%d.mdb", int(::getpid()));
+    return name;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = input_path();
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            std::abort();
+        for (size_t done = 0; done < size;) {
+            const ssize_t w = ::write(fd, data + done, size - done);
+            if (w <= 0)
+                std::abort();
+            done += size_t(w);
+        }
+        ::close(fd);
+    }
+    if (uint8_t* shared = shared_counters())
+        std::memset(shared, 0, counter_bytes());
+    std::vector<LoadedTable> tables;
+    std::string error;
+    AccessChildOutcome outcome;
+    // Well inside the fuzzer's own -timeout=1: a looping file is refused, not reported.
+    const bool read = read_access_in_child(path, fork_reader, std::chrono::milliseconds(400), tables, error, &outcome);
+    if (uint8_t* shared = shared_counters(); shared != nullptr && outcome.end != AccessChildEnd::timed_out)
+        for (size_t i = 0, n = counter_bytes(); i < n; ++i)
+            __start___sancov_cntrs[i] = std::max(__start___sancov_cntrs[i], shared[i]);
+    if (outcome.end == AccessChildEnd::failed || (!read && error.empty()))
+        std::abort();
+    for (const auto& t : tables)
+        for (const auto& row : t.rows)
+            if (row.size() != t.columns.size())
+                std::abort();
+    return 0;
+}
