@@ -17,19 +17,26 @@
 #include <cstring>
 #include <string>
 
-// The fuzzer's inline counters, when this program has them.
-extern "C" __attribute__((weak)) uint8_t __start___sancov_cntrs[];
-extern "C" __attribute__((weak)) uint8_t __stop___sancov_cntrs[];
+// The fuzzer's inline counters, none without the fuzzer (access_reader_counters_fuzz.cpp).
+void fuzz_coverage_counters(uint8_t*& start, uint8_t*& stop);
 
 namespace {
 
 using namespace kv::ado;
 
+uint8_t* counters(size_t& n)
+{
+    uint8_t *start = nullptr, *stop = nullptr;
+    fuzz_coverage_counters(start, stop);
+    n = start != nullptr && stop > start ? size_t(stop - start) : 0;
+    return start;
+}
+
 size_t counter_bytes()
 {
-    const uint8_t* start = __start___sancov_cntrs;
-    const uint8_t* stop = __stop___sancov_cntrs;
-    return start != nullptr && stop > start ? size_t(stop - start) : 0;
+    size_t n = 0;
+    counters(n);
+    return n;
 }
 
 // Shared with every child: where a child leaves its counters.
@@ -63,8 +70,9 @@ bool fork_reader(const std::string& path, AccessChild& child, std::string& error
         ::dup2(err[1], STDERR_FILENO);
         ::dup2(err[1], STDOUT_FILENO);
         const int code = write_access_tables(path, out[1]);
+        size_t n = 0;
         if (uint8_t* shared = shared_counters())
-            std::memcpy(shared, __start___sancov_cntrs, counter_bytes());
+            std::memcpy(shared, counters(n), n);
         ::_exit(code);
     }
     ::close(out[1]);
@@ -103,10 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     AccessChildOutcome outcome;
     // Well inside the fuzzer's own -timeout=1: a looping file is refused, not reported.
-    const bool read = read_access_in_child(path, fork_reader, std::chrono::milliseconds(400), tables, error, &outcome);
-    if (uint8_t* shared = shared_counters(); shared != nullptr && outcome.end != AccessChildEnd::timed_out)
-        for (size_t i = 0, n = counter_bytes(); i < n; ++i)
-            __start___sancov_cntrs[i] = std::max(__start___sancov_cntrs[i], shared[i]);
+    const bool read = read_access_in_child(path, fork_reader, std::chrono::milliseconds(250), tables, error, &outcome);
+    if (uint8_t* shared = shared_counters(); shared != nullptr && outcome.end != AccessChildEnd::timed_out) {
+        size_t n = 0;
+        uint8_t* own = counters(n);
+        for (size_t i = 0; i < n; ++i)
+            own[i] = std::max(own[i], shared[i]);
+    }
     if (outcome.end == AccessChildEnd::failed || (!read && error.empty()))
         std::abort();
     for (const auto& t : tables)
