@@ -110,8 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<LoadedTable> tables;
     std::string error;
     AccessChildOutcome outcome;
-    // Well inside the fuzzer's own -timeout=1: a looping file is refused, not reported.
-    const bool read = read_access_in_child(path, fork_reader, std::chrono::milliseconds(250), tables, error, &outcome);
+    // Far inside the fuzzer's own -timeout=1, also on a busy machine: a file that loops
+    // libmdb, or one it reads slowly, is refused as timed out, not reported.
+    const bool read = read_access_in_child(path, fork_reader, std::chrono::milliseconds(100), tables, error, &outcome);
     if (uint8_t* shared = shared_counters(); shared != nullptr && outcome.end != AccessChildEnd::timed_out) {
         size_t n = 0;
         uint8_t* own = counters(n);

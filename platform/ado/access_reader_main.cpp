@@ -3,8 +3,10 @@
 #include "platform/ado/access_child.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -13,6 +15,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s FILE\n", argc > 0 ? argv[0] : kv::ado::kAccessReaderProgram);
         return 2;
     }
+    // A reader whose program is gone (ended while libmdb loops) must not loop on alone.
+    const pid_t parent = ::getppid();
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+        return 2;
     // The answer keeps standard output to itself: whatever libmdb prints goes to
     // standard error.
     const int answer = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
