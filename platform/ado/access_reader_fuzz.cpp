@@ -64,8 +64,11 @@ bool fork_reader(const std::string& path, AccessChild& child, std::string& error
     }
     std::fflush(nullptr);
     const pid_t pid = ::fork();
-    if (pid < 0)
+    if (pid < 0) {
+        for (int fd : {out[0], out[1], err[0], err[1]})
+            ::close(fd);
         return false;
+    }
     if (pid == 0) {
         ::dup2(err[1], STDERR_FILENO);
         ::dup2(err[1], STDOUT_FILENO);
@@ -81,30 +84,15 @@ bool fork_reader(const std::string& path, AccessChild& child, std::string& error
     return true;
 }
 
-std::string input_path()
-{
-    char name[64];
-    std::snprintf(name, sizeof name, "/tmp/kv-access-fuzz-%d.mdb", int(::getpid()));
-    return name;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = input_path();
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0)
-            std::abort();
-        for (size_t done = 0; done < size;) {
-            const ssize_t w = ::write(fd, data + done, size - done);
-            if (w <= 0)
-                std::abort();
-            done += size_t(w);
-        }
-        ::close(fd);
-    }
+    // The input as a file in memory, named by its descriptor: no disk on the way.
+    static const int fd = ::memfd_create("kv-access-fuzz.mdb", 0);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != ssize_t(size))
+        std::abort();
+    static const std::string path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
     if (uint8_t* shared = shared_counters())
         std::memset(shared, 0, counter_bytes());
     std::vector<LoadedTable> tables;
@@ -112,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AccessChildOutcome outcome;
     // Far inside the fuzzer's own -timeout=1, also on a busy machine: a file that loops
     // libmdb, or one it reads slowly, is refused as timed out, not reported.
-    const bool read = read_access_in_child(path, fork_reader, std::chrono::milliseconds(100), tables, error, &outcome);
+    const bool read = read_access_in_child(path, fork_reader, std::chrono::milliseconds(200), tables, error, &outcome);
     if (uint8_t* shared = shared_counters(); shared != nullptr && outcome.end != AccessChildEnd::timed_out) {
         size_t n = 0;
         uint8_t* own = counters(n);
