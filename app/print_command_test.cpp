@@ -1840,6 +1840,158 @@ TEST_F(PrintHere, ALabelMadeInTheChineseUiPrintsItsQuantityFieldAlikeInTheEnglis
     }
 }
 
+// The high-water mark of this process's resident memory in kB, from the last reset.
+long own_resident_peak_kb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+void reset_own_resident_peak()
+{
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// A workbook too large for memory once its rows are as wide as the widest (one number
+// in column XFD of each of 4,000 rows, 22 KB on disk), and the Jet 3 fixture with one
+// byte of its catalogue changed so that libmdb loops for good: every print route
+// refuses the label, naming the file and the cause, prints nothing and changes nothing.
+TEST_F(PrintHere, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByEveryPrintRouteNamingFileAndCause)
+{
+    {
+        // Written as a zip of the sheet's XML, as a workbook a user is sent may be.
+        QString xml = "<worksheet><sheetData>";
+        for (int r = 1; r <= 4000; ++r)
+            xml += QString("<row r=\"%1\"><c r=\"XFD%1\"><v>1</v></c></row>").arg(r);
+        xml += "</sheetData></worksheet>";
+        const QDir parts(dir_.filePath("wide"));
+        ASSERT_TRUE(QDir().mkpath(parts.filePath("xl/_rels")) && QDir().mkpath(parts.filePath("xl/worksheets")));
+        const std::pair<const char*, QByteArray> entries[] = {
+            {"xl/workbook.xml",
+             "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+             "<sheet name=\"wide\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+            {"xl/worksheets/sheet1.xml", xml.toUtf8()},
+        };
+        for (const auto& [name, bytes] : entries) {
+            QFile f(parts.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QProcess zip;
+        zip.setWorkingDirectory(parts.path());
+        zip.start("python3", {"-c", "import sys,zipfile\n"
+                                    "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+                                    "[z.write(n) for n in sys.argv[2:]]\nz.close()",
+                              dir_.filePath("wide.xlsx"), "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                              "xl/worksheets/sheet1.xml"});
+        ASSERT_TRUE(zip.waitForFinished(60000) && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
+    }
+    {
+        const char* data = std::getenv("KORVELL_TESTDATA");
+        QFile fixture(QString::fromUtf8(data ? data : "testdata") + "/access/jet3-mixed-types.mdb");
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        QByteArray bytes = fixture.readAll();
+        ASSERT_EQ(bytes.size(), 118784);
+        bytes[95592] = '\0';
+        QFile damaged(dir_.filePath("looping.mdb"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(bytes);
+    }
+    struct Case {
+        const char* what;
+        int32_t kind;
+        const char* file;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a workbook too large", SRC_EXCEL, "wide.xlsx", "too large"},
+        {"an Access file that hangs its reader", SRC_ACCESS, "looping.mdb", "timed out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_.filePath(c.file).toStdString();
+        label_page();
+        LabelObject o;
+        o.name = "src";
+        o.shape.kind = OBJ_DATA_SOURCE;
+        o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+        DataSourceProps& d = o.shape.data_source;
+        d.kind = c.kind;
+        d.field_names = {"F1"};
+        d.record_count = 4000;
+        if (c.kind == SRC_EXCEL) {
+            d.excel.path = path;
+            d.excel.sheet_number = "1";
+            d.excel.sheet = "wide$";
+            d.excel.field_indexes = {1};
+        } else {
+            d.access.path = path;
+            d.access.tables = {"Table1"};
+            d.access.table_position = 1;
+            d.access.fields = {"F1"};
+        }
+        g_objects.push_back(o);
+        add_bound_qr("code", "src", c.kind == SRC_EXCEL ? 1 : 0, 0);
+        const QString file = save(c.kind == SRC_EXCEL ? "wide.kvd" : "looping.kvd");
+        const QByteArray label_before = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const std::string out = cups_->output_path("kvdefault");
+        QFile::remove(QString::fromStdString(out));
+
+        // korvell -Print: a run of its own, its memory measured as it runs.
+        EXPECT_EQ(run(file), 1) << errors_.toStdString();
+        EXPECT_TRUE(errors_.contains(QString::fromStdString(path))) << errors_.toStdString();
+        EXPECT_TRUE(errors_.contains(c.cause)) << errors_.toStdString();
+        EXPECT_LT(peak_kb_ >> 10, 300) << "MB the run took";
+
+        // The designer's print command and the print settings window.
+        const struct {
+            const char* what;
+            std::function<void()> start;
+        } routes[] = {
+            {"the main window's print command", [] { run_print_command(1, 0); }},
+            {"the print settings window",
+             [] {
+                 // Whatever window opens is closed; the refusal comes before it.
+                 QTimer closer;
+                 QObject::connect(&closer, &QTimer::timeout, [] {
+                     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                         dialog->reject();
+                 });
+                 closer.start(20);
+                 run_print_settings_command();
+             }},
+        };
+        for (const auto& r : routes) {
+            SCOPED_TRACE(r.what);
+            open(file);
+            messages_.clear();
+            reset_own_resident_peak();
+            const long start_kb = own_resident_peak_kb();
+            r.start();
+            EXPECT_LT((own_resident_peak_kb() - start_kb) >> 10, 300) << "MB the refusal took";
+            ASSERT_FALSE(messages_.empty());
+            EXPECT_NE(messages_[0].find(path), std::string::npos) << messages_[0];
+            EXPECT_NE(messages_[0].find(c.cause), std::string::npos) << messages_[0];
+        }
+        EXPECT_FALSE(cups_->wait_until_printed("kvdefault", 3000));
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), label_before);
+    }
+}
+
 TEST_F(PrintHere, AQuantityFieldWhoseFileWasMovedAwayIsReportedByTheFileNotTheField)
 {
     const struct {

@@ -9,6 +9,8 @@
 #include "data/quantity.h"
 #include "data/sources.h"
 #include "document/hooks.h"
+#include "datasource/source_panel.h"
+#include "datasource/source_wizard.h"
 #include "datasource/table_source_window.h"
 #include "datasource/window_test_support.h"
 #include "platform/ado/db_recordset.h"
@@ -21,6 +23,7 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
+#include <fstream>
 #include <functional>
 
 namespace kv::data::windows {
@@ -850,6 +853,99 @@ TEST_F(FileSourceWindowTest, RefusalsOfTheThreeKindsKeepTheWindowAndTheLabel)
     rs.set_connection(c);
     ASSERT_TRUE(rs.open("select count(*) from [fixture$]"));
     EXPECT_EQ(rs.field_long(0), 25);
+}
+
+// The high-water mark of this process's resident memory in kB, from the last reset.
+long resident_peak_kb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+void reset_resident_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A workbook too large for memory once its rows are as wide as the widest (one
+// number in column XFD of each of 4,000 rows), and the Jet 3 fixture with one byte
+// of its catalogue changed so that libmdb loops for good: both are refused in their
+// window, opened directly or from the wizard, and the status names the file and the
+// cause. The Excel window's own text names neither: the cause after it is a departure.
+TEST_F(FileSourceWindowTest, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByItsWindowAndTheWizardNamingTheCauseADeparture)
+{
+    {
+        lxw_workbook* wb = workbook_new(path("wide.xlsx").c_str());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "wide");
+        for (lxw_row_t r = 0; r < 4000; ++r)
+            worksheet_write_number(ws, r, 16383, 1, nullptr);
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    {
+        std::ifstream in(access_file("jet3-mixed-types.mdb"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 118784u);
+        bytes[95592] = '\0';
+        write_file("looping.mdb", bytes);
+    }
+    struct Case {
+        const char* what;
+        const char* radio;  // of the wizard's kind page
+        std::function<SourceWindow*()> make;
+        const char* browse;
+        bool connect;  // the Access window connects on its button
+        const char* status_bar;
+        const char* file;
+        const char* status;  // the window's own text, before the cause
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"Excel", "Excel单选框", [] { return new ExcelSourceWindow; }, "excel按钮1", false, "excel状态条", "wide.xlsx",
+         "该文件打开失败或没有指定表格序号！", "too large"},
+        {"Access", "Access单选框", [] { return new AccessSourceWindow; }, "access按钮1", true, "ACCESS状态条",
+         "looping.mdb", "连接失败！", "timed out"},
+    };
+    for (const Case& c : cases) {
+        // The kind window as the user works it: the file picked (and connected).
+        std::string status;
+        const auto work = [&](QDialog& w) {
+            next_file_ = path(c.file);
+            click(w, c.browse);
+            if (c.connect)
+                click(w, "连接按钮");
+            EXPECT_TRUE(items(list(w, "字段名列表框")).empty()) << c.what;
+            status = find<QStatusBar>(w, c.status_bar)->currentMessage().toStdString();
+        };
+        for (const bool wizard : {false, true}) {
+            const std::string what = std::string(c.what) + (wizard ? ", from the wizard" : ", its window");
+            messages_.clear();
+            status.clear();
+            g_objects[1].shape.data_source = DataSourceProps{};
+            const Bytes before = label_bytes();
+            reset_resident_peak();
+            const long start_kb = resident_peak_kb();
+            if (wizard) {
+                set_window_runner([&](QDialog& w) {
+                    work(w);
+                    w.reject();
+                });
+                DataSourceWizardWindow w;
+                find<QRadioButton>(w, c.radio)->setChecked(true);
+                click(w, "下一步");
+                EXPECT_EQ(w.page(), 0) << what;
+                set_window_runner({});
+            } else {
+                std::unique_ptr<SourceWindow> w(c.make());
+                w->show();
+                work(*w);
+                EXPECT_TRUE(w->isVisible()) << what;
+            }
+            EXPECT_LT((resident_peak_kb() - start_kb) >> 10, 300) << what << ": MB taken by the refusal";
+            EXPECT_EQ(status.rfind(c.status, 0), 0u) << what << ": " << status;
+            EXPECT_NE(status.find(path(c.file)), std::string::npos) << what << ": " << status;
+            EXPECT_NE(status.find(c.cause), std::string::npos) << what << ": " << status;
+            EXPECT_EQ(label_bytes(), before) << what;
+        }
+    }
 }
 
 // Which controls each range radio opens, and the statement preview's boundary:

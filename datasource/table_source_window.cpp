@@ -286,9 +286,12 @@ bool TableSourceWindow::analyse_workbook(bool browsed)
     set_status(ui::translate_text("正在分析 Excel 文件 ……"));
     // A workbook that does not open or has no such sheet is only said in the status
     // bar: the lists keep what they showed.
-    const auto refused = [this, browsed] {
+    // A workbook that is there but does not open also says why (too large, damaged),
+    // naming the file, as the other file kinds' windows do.
+    const auto refused = [this, browsed](const std::string& cause = {}) {
         connection_.close();
-        set_status(ui::translate_text(browsed ? "该文件打开失败或没有指定表格序号！" : "该文件没有指定表格序号！"));
+        set_status(ui::translate_text(browsed ? "该文件打开失败或没有指定表格序号！" : "该文件没有指定表格序号！") +
+                   (cause.empty() ? std::string() : " " + cause));
         return false;
     };
     std::string resolved;
@@ -297,7 +300,7 @@ bool TableSourceWindow::analyse_workbook(bool browsed)
     {
         const WaitCursor wait;
         if (!open_source_connection(connection_settings(), connection_))
-            return refused();
+            return refused(connection_.last_error());
     }
     const std::vector<std::string> tables = file_tables();
     const int n = int(read_number(s(sheet_box_->text())));

@@ -10,6 +10,8 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <unistd.h>
+
 namespace kv::installer {
 namespace {
 
@@ -127,6 +129,8 @@ TEST_F(Korsetup, KorvellInstalledFromItsPackageOpensTheSampleLabel)
     const std::string label = dir + "/Template/_画条码图形/条码标签示例.kvd";
     ASSERT_TRUE(fs::exists(label));
     ASSERT_TRUE(fs::exists(dir + "/LANGUAGE/All.lngu"));
+    // Access databases are read by the reader program beside korvell.
+    EXPECT_EQ(::access((dir + "/korvell_access_reader").c_str(), X_OK), 0);
     EXPECT_TRUE(fs::exists(home.data + "/applications/Korvell/Korvell.desktop"));
     EXPECT_TRUE(fs::exists(home.data + "/applications/Korvell/卸载.desktop"));
     EXPECT_TRUE(fs::exists(home.desktop + "/Korvell.desktop"));

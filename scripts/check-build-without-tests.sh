@@ -43,6 +43,18 @@ if [ "$rc" -ne 1 ] || { [[ "$errors" != */nonexistent/label.kvd* ]] && [[ "$erro
   exit 1
 fi
 
+# Access databases are read by the reader program beside korvell: it is there and
+# refuses a file that is no database with its own exit code.
+reader=$scratch/program/korvell_access_reader
+set +e
+"$reader" /nonexistent/file.mdb >/dev/null 2>&1
+rc=$?
+set -e
+if [ ! -x "$reader" ] || [ "$rc" -ne 1 ]; then
+  echo "check-build-without-tests: the Access reader program is missing or ended with $rc" >&2
+  exit 1
+fi
+
 # Started plainly, it takes its lock and keeps running until it is ended.
 "$scratch/program/korvell" >"$scratch/out.txt" 2>&1 &
 pid=$!

@@ -1,13 +1,13 @@
 // Access databases (Jet 3 and Jet 4 .mdb, ACE .accdb) through libmdb, read
-// only. Values come as libmdb formats them, dates in ISO form.
-#include "platform/ado/memory_tables.h"
+// only, in the child process of access_child.h. Values come as libmdb formats
+// them, dates in ISO form.
+#include "platform/ado/access_child.h"
 
 #include <mdbtools.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace kv::ado {
@@ -58,44 +58,14 @@ bool has_jet_signature(const std::string& path)
             std::string(reinterpret_cast<char*>(head + 4), 15) == "Standard ACE DB");
 }
 
-// libmdb reports damaged pages on standard error; the caller gets the reason
-// from `error`, so nothing of libmdb's own reaches the terminal or the -Print log.
-class QuietStandardError {
-public:
-    QuietStandardError()
-    {
-        std::fflush(stderr);
-        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0)
-            ::dup2(null, STDERR_FILENO);
-        if (null >= 0)
-            ::close(null);
-    }
-    ~QuietStandardError()
-    {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-        }
-    }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
 } // namespace
 
-bool read_access_database(const std::string& path, std::vector<LoadedTable>& tables, std::string& error)
+bool read_access_file_here(const std::string& path, std::vector<LoadedTable>& tables, std::string& error)
 {
     if (!has_jet_signature(path)) {
         error = "Access: the file is no Access database: " + path;
         return false;
     }
-    const QuietStandardError quiet;
     MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
     if (!mdb) {
         error = "Access: the database cannot be read: " + path;
@@ -118,7 +88,7 @@ bool read_access_database(const std::string& path, std::vector<LoadedTable>& tab
             continue;
         MdbTableDef* table = mdb_read_table(entry);
         if (!table) {
-            error = std::string("Access: a table of the database is damaged: ") + entry->object_name;
+            error = std::string("Access: the table ") + entry->object_name + " of the database is damaged: " + path;
             return false;
         }
         struct TableFree {
@@ -132,7 +102,7 @@ bool read_access_database(const std::string& path, std::vector<LoadedTable>& tab
             }
         } tf{table, {}};
         if (!mdb_read_columns(table) || mdb_rewind_table(table) != 0) {
-            error = std::string("Access: a table of the database is damaged: ") + entry->object_name;
+            error = std::string("Access: the table ") + entry->object_name + " of the database is damaged: " + path;
             return false;
         }
         LoadedTable t;
@@ -144,7 +114,7 @@ bool read_access_database(const std::string& path, std::vector<LoadedTable>& tab
             types[c] = col->col_type;
             tf.bufs.push_back(static_cast<char*>(std::calloc(1, kBindSize)));
             if (!tf.bufs.back()) {
-                error = "Access: out of memory reading " + t.name;
+                error = "Access: out of memory reading the table " + t.name + ": " + path;
                 return false;
             }
             mdb_bind_column(table, int(c + 1), tf.bufs.back(), &lens[c]);
@@ -157,7 +127,8 @@ bool read_access_database(const std::string& path, std::vector<LoadedTable>& tab
                 bytes += value_footprint(row.back());
             }
             if (bytes > kMaxResultBytes) {
-                error = "Access: the table is too large to read: " + t.name;
+                error = "Access: the table " + t.name + " is too large to read (more than " +
+                        std::to_string(kMaxResultBytes >> 20) + " MB): " + path;
                 return false;
             }
             t.rows.push_back(std::move(row));

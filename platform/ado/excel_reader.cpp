@@ -259,6 +259,13 @@ bool read_xls_workbook(const std::string& path, bool header_row, std::vector<Loa
             error = "Excel: the workbook is damaged: " + path;
             return false;
         }
+        // Every cell of the declared range is held, set or not: a damaged file may
+        // declare more than it holds.
+        if (uint64_t(rows) * cols * sizeof(Value) + rows * sizeof(std::vector<Value>) > kMaxResultBytes) {
+            error = "Excel: the sheet " + std::string(name ? name : "") + "$ is too large to read (more than " +
+                    std::to_string(kMaxResultBytes >> 20) + " MB): " + path;
+            return false;
+        }
         std::vector<std::vector<Value>> cells(rows);
         size_t bytes = 0;
         for (unsigned int r = 0; r < rows; ++r) {
@@ -293,7 +300,8 @@ bool read_xls_workbook(const std::string& path, bool header_row, std::vector<Loa
                 cells[r].push_back(std::move(v));
             }
             if (bytes > kMaxResultBytes) {
-                error = "Excel: the sheet is too large to read: " + std::string(name ? name : "");
+                error = "Excel: the sheet " + std::string(name ? name : "") + "$ is too large to read (more than " +
+                        std::to_string(kMaxResultBytes >> 20) + " MB): " + path;
                 return false;
             }
         }
@@ -314,8 +322,21 @@ bool read_xlsx_sheet_xml(const std::string& xml, const std::vector<std::string>&
         error = "Excel: a sheet of the workbook is damaged: " + table.name;
         return false;
     }
-    std::vector<std::vector<Value>> cells;
-    size_t next_row = 0, bytes = 0;
+    // Rows stay sparse while the sheet is read: a cell far to the right must not
+    // cost the empty cells before it until the table's width is known.
+    struct Cell {
+        size_t col;
+        Value value;
+    };
+    std::vector<std::vector<Cell>> rows;
+    // `bytes` is what the sparse rows hold, `text` what their values hold beyond
+    // themselves; either bound alone refuses the sheet.
+    size_t next_row = 0, bytes = 0, text = 0, width = 0;
+    const auto too_large = [&] {
+        error = "Excel: the sheet " + table.name + " is too large to read (more than " +
+                std::to_string(kMaxResultBytes >> 20) + " MB)";
+        return false;
+    };
     for (auto row : doc.child("worksheet").child("sheetData").children("row")) {
         size_t r = next_row;
         if (auto a = row.attribute("r")) {
@@ -327,9 +348,11 @@ bool read_xlsx_sheet_xml(const std::string& xml, const std::vector<std::string>&
             r = size_t(n - 1);
         }
         next_row = r + 1;
-        if (cells.size() < r + 1)
-            cells.resize(r + 1);
-        auto& out = cells[r];
+        if (rows.size() < r + 1) {
+            bytes += (r + 1 - rows.size()) * sizeof(std::vector<Cell>);
+            rows.resize(r + 1);
+        }
+        auto& out = rows[r];
         size_t next_col = 0;
         for (auto c : row.children("c")) {
             size_t col = next_col, ref_row = r;
@@ -372,15 +395,24 @@ bool read_xlsx_sheet_xml(const std::string& xml, const std::vector<std::string>&
                                                                          : Value::of_real(d);
                 }
             }
-            if (out.size() < col + 1)
-                out.resize(col + 1, Value::null_value());
-            bytes += value_footprint(v);
-            out[col] = std::move(v);
+            if (!v.is_null_or_empty())
+                width = std::max(width, col + 1);
+            bytes += value_footprint(v) + sizeof(Cell) - sizeof(Value);
+            text += value_footprint(v) - sizeof(Value);
+            out.push_back({col, std::move(v)});
         }
-        if (bytes > kMaxResultBytes) {
-            error = "Excel: the sheet is too large to read: " + table.name;
-            return false;
-        }
+        // The table holds every row as wide as the widest.
+        if (bytes > kMaxResultBytes || rows.size() * width * sizeof(Value) + text > kMaxResultBytes)
+            return too_large();
+    }
+    std::vector<std::vector<Value>> cells(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        cells[r].assign(width, Value::null_value());
+        // A later cell of the same column wins, as it would in the sheet's order.
+        for (auto& cell : rows[r])
+            if (cell.col < width)
+                cells[r][cell.col] = std::move(cell.value);
+        std::vector<Cell>().swap(rows[r]);
     }
     shape_table(std::move(cells), header_row, table);
     return true;
@@ -454,8 +486,10 @@ bool read_xlsx_workbook(const std::string& path, bool header_row, std::vector<Lo
                 error = "Excel: a sheet of the workbook is gone: " + t.name;
             return false;
         }
-        if (!read_xlsx_sheet_xml(xml, shared, date_styles, header_row, t, error, date1904))
+        if (!read_xlsx_sheet_xml(xml, shared, date_styles, header_row, t, error, date1904)) {
+            error += ": " + path;
             return false;
+        }
         tables.push_back(std::move(t));
     }
     return true;

@@ -1,6 +1,7 @@
 // Workbooks, Access databases and dBase tables read through DbConnection: the
 // Access files give mdb-export's rows; damaged, truncated and inflating files
 // fail with a message and change nothing.
+#include "platform/ado/access_child.h"
 #include "platform/ado/db_connection.h"
 #include "platform/ado/db_recordset.h"
 #include "platform/ado/memory_tables.h"
@@ -11,6 +12,8 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -326,6 +329,160 @@ TEST_F(FileSourcesTest, DamagedWorkbooksAndTablesFailWithAMessage)
             EXPECT_FALSE(con.last_error().empty()) << cut;
         }
     }
+}
+
+// The high-water mark of this process's resident memory in kB, from the last reset.
+long resident_peak_kb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+// Starts a new high-water mark at the memory now resident.
+void reset_resident_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A sheet of 4,000 rows, each holding one number in the last column, XFD: 22 KB on
+// disk that a reader padding every row to its cell would hold as 3.6 GB.
+std::string last_column_sheet()
+{
+    std::string xml = "<worksheet><sheetData>";
+    for (int r = 1; r <= 4000; ++r)
+        xml += "<row r=\"" + std::to_string(r) + "\"><c r=\"XFD" + std::to_string(r) + "\"><v>1</v></c></row>";
+    return xml + "</sheetData></worksheet>";
+}
+
+TEST_F(FileSourcesTest, AWorkbookOfOneCellInTheLastColumnOfEachRowIsRefusedNamingTheFileWithinItsMemory)
+{
+    const std::string path = (dir_ / "wide.xlsx").string();
+    ASSERT_TRUE(write_zip(path, {{"xl/workbook.xml", kWorkbookXml},
+                                 {"xl/_rels/workbook.xml.rels", kRelsXml},
+                                 {"xl/worksheets/sheet1.xml", last_column_sheet()}}));
+    EXPECT_LT(fs::file_size(path), 64u << 10);
+    reset_resident_peak();
+    const long before = resident_peak_kb();
+    DbConnection c;
+    EXPECT_FALSE(c.open_excel(path));
+    const long grown_mb = (resident_peak_kb() - before) >> 10;
+    EXPECT_NE(c.last_error().find(path), std::string::npos) << c.last_error();
+    EXPECT_NE(c.last_error().find("too large"), std::string::npos) << c.last_error();
+    EXPECT_LT(grown_mb, 300) << "the refusal took that much memory";
+
+    // The sheet alone, with and without its header row.
+    for (const bool header : {true, false}) {
+        LoadedTable t;
+        t.name = "S$";
+        std::string error;
+        reset_resident_peak();
+        const long start = resident_peak_kb();
+        EXPECT_FALSE(read_xlsx_sheet_xml(last_column_sheet(), {}, {}, header, t, error)) << header;
+        EXPECT_NE(error.find("too large"), std::string::npos) << error;
+        EXPECT_LT((resident_peak_kb() - start) >> 10, 300) << header;
+    }
+}
+
+TEST_F(FileSourcesTest, AWorkbookOfAHundredThousandRowsOfThirtyColumnsOpensUnderTheSizeBound)
+{
+    std::string xml = "<worksheet><sheetData><row>";
+    for (int c = 1; c <= 30; ++c)
+        xml += "<c t=\"inlineStr\"><is><t>F" + std::to_string(c) + "</t></is></c>";
+    xml += "</row>";
+    for (int r = 1; r <= 100000; ++r) {
+        xml += "<row>";
+        for (int c = 1; c <= 30; ++c)
+            xml += c % 3 ? "<c><v>" + std::to_string(r * 31 + c) + "</v></c>"
+                         : "<c t=\"inlineStr\"><is><t>N-" + std::to_string(r) + "</t></is></c>";
+        xml += "</row>";
+    }
+    xml += "</sheetData></worksheet>";
+    const std::string path = (dir_ / "large.xlsx").string();
+    ASSERT_TRUE(write_zip(path, {{"xl/workbook.xml", kWorkbookXml},
+                                 {"xl/_rels/workbook.xml.rels", kRelsXml},
+                                 {"xl/worksheets/sheet1.xml", xml}}));
+    std::string().swap(xml);
+    DbConnection c;
+    ASSERT_TRUE(c.open_excel(path)) << c.last_error();
+    DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open("select count(*), max(F30), min(F2) from [S$]")) << rs.last_error();
+    EXPECT_EQ(rs.field_long(0), 100000);
+    EXPECT_EQ(rs.field_text(1), "N-99999");  // text order
+    EXPECT_EQ(rs.field_long(2), 33);
+}
+
+// The Jet 3 fixture with one byte changed in its catalogue: libmdb's catalogue
+// reading then loops for good, quietly or printing a complaint again and again.
+struct LoopingDamage {
+    const char* what;
+    size_t offset;
+    char byte;
+};
+const LoopingDamage kLoopingDamage[] = {
+    {"quiet", 95592, '\x00'},
+    {"printing on standard error", 96269, '\xff'},
+};
+
+// Whether some process still has `path` among its arguments.
+bool a_process_reads(const std::string& path)
+{
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string cmdline = read_bytes(e.path() / "cmdline");
+        if (cmdline.find(path) != std::string::npos && e.path().filename() != std::to_string(::getpid()))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(FileSourcesTest, AnAccessFileThatLoopsTheLibraryIsRefusedAsTimedOutAndItsReaderEnded)
+{
+    const std::string sound = read_bytes(access_fixtures() / "jet3-mixed-types.mdb");
+    ASSERT_EQ(sound.size(), 118784u);
+    for (const LoopingDamage& d : kLoopingDamage) {
+        std::string bytes = sound;
+        bytes[d.offset] = d.byte;
+        const std::string path = write(std::string("looping-") + (d.byte ? "loud" : "quiet") + ".mdb", bytes);
+        DbConnection c;
+        EXPECT_FALSE(c.open_access(path)) << d.what;
+        EXPECT_NE(c.last_error().find("timed out"), std::string::npos) << d.what << ": " << c.last_error();
+        EXPECT_NE(c.last_error().find(path), std::string::npos) << d.what << ": " << c.last_error();
+        EXPECT_FALSE(a_process_reads(path)) << d.what << ": the reader was left running";
+        EXPECT_EQ(read_bytes(path), bytes) << d.what;
+    }
+}
+
+TEST_F(FileSourcesTest, AccessReaderThatDiesSaysSoAndPassesOnItsStandardError)
+{
+    // A reader that reports on standard error and is killed before it answers, as
+    // one stopped by a sanitizer is.
+    const std::string path = write("any.mdb", read_bytes(access_fixtures() / "jet4-users.mdb"));
+    const AccessChildStarter dying = [](const std::string&, AccessChild& child, std::string& error) {
+        int out[2], err[2];
+        if (::pipe(out) != 0 || ::pipe(err) != 0)
+            return false;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(err[1], 2);
+            const char report[] = "==1==ERROR: AddressSanitizer: a report\n";
+            (void)!::write(2, report, sizeof report - 1);
+            ::raise(SIGKILL);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        child = {pid, out[0], err[0]};
+        return pid > 0;
+    };
+    std::vector<LoadedTable> tables;
+    std::string error;
+    AccessChildOutcome outcome;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(read_access_in_child(path, dying, std::chrono::seconds(30), tables, error, &outcome));
+    const std::string passed_on = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(outcome.end, AccessChildEnd::failed);
+    EXPECT_NE(error.find("signal 9"), std::string::npos) << error;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(passed_on.find("AddressSanitizer: a report"), std::string::npos) << passed_on;
+    EXPECT_TRUE(tables.empty());
 }
 
 TEST_F(FileSourcesTest, DbaseTableThatIsGoneFailsWhenRead)

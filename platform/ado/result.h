@@ -81,12 +81,17 @@ struct ResultTable {
     std::vector<std::vector<Value>> rows;  // each row has columns.size() values
 };
 
-// Largest result a record set materialises; a bigger one fails with a message
-// instead of exhausting memory.
-inline constexpr std::size_t kMaxResultBytes = std::size_t(512) << 20;
+// Largest result a record set materialises, and the most a file reader holds of
+// one table; a bigger one fails with a message instead of taking the desktop's
+// memory. A sheet of 100,000 rows by 30 columns fits.
+inline constexpr std::size_t kMaxResultBytes = std::size_t(256) << 20;
 
-// Rough size of a value in memory, for the bound above.
-inline std::size_t value_footprint(const Value& v) { return sizeof(Value) + v.text.size(); }
+// Size of a value in memory, for the bound above: a text held in the value
+// itself costs nothing more.
+inline std::size_t value_footprint(const Value& v)
+{
+    return sizeof(Value) + (v.text.capacity() > std::string().capacity() ? v.text.capacity() + 1 : 0);
+}
 
 // Text forms shared by the readers and the conversions.
 std::string integral_text(double v);          // whole value, every digit; empty when not whole

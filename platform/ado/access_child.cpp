@@ -1,0 +1,427 @@
+#include "platform/ado/access_child.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace kv::ado {
+
+namespace {
+
+// The answer on the pipe: a head, then either the refusal's text or the tables,
+// then a tail, so that a child ended half-way is no answer.
+constexpr char kHead[] = "KVACCESS1";
+constexpr char kTail[] = "END";
+constexpr uint8_t kAnswerRead = 0, kAnswerRefused = 1;
+
+// What the parent keeps of the child's standard error; the rest is read and dropped
+// so that a child that chatters never blocks on a full pipe.
+constexpr size_t kKeptErrors = 64 << 10;
+
+class Writer {
+public:
+    void bytes(const void* p, size_t n) { out_.append(static_cast<const char*>(p), n); }
+    template <class T>
+    void number(T v)
+    {
+        bytes(&v, sizeof v);
+    }
+    void text(const std::string& s)
+    {
+        number(uint64_t(s.size()));
+        bytes(s.data(), s.size());
+    }
+    std::string& buffer() { return out_; }
+
+private:
+    std::string out_;
+};
+
+class Reader {
+public:
+    explicit Reader(const std::string& in) : in_(in) {}
+    bool bytes(void* p, size_t n)
+    {
+        if (n > in_.size() - at_)
+            return false;
+        std::memcpy(p, in_.data() + at_, n);
+        at_ += n;
+        return true;
+    }
+    template <class T>
+    bool number(T& v)
+    {
+        return bytes(&v, sizeof v);
+    }
+    bool text(std::string& s)
+    {
+        uint64_t n = 0;
+        if (!number(n) || n > in_.size() - at_)
+            return false;
+        s.assign(in_.data() + at_, size_t(n));
+        at_ += size_t(n);
+        return true;
+    }
+    size_t left() const { return in_.size() - at_; }
+
+private:
+    const std::string& in_;
+    size_t at_ = 0;
+};
+
+void put_value(Writer& w, const Value& v)
+{
+    w.number(uint8_t(v.kind));
+    switch (v.kind) {
+    case ValueKind::empty:
+    case ValueKind::null:
+        break;
+    case ValueKind::integer:
+    case ValueKind::boolean:
+        w.number(v.integer);
+        w.text(v.text);
+        break;
+    case ValueKind::real:
+    case ValueKind::single:
+        w.number(v.real);
+        break;
+    default:
+        w.text(v.text);
+        break;
+    }
+}
+
+bool get_value(Reader& r, Value& v)
+{
+    uint8_t kind = 0;
+    if (!r.number(kind) || kind > uint8_t(ValueKind::bytes))
+        return false;
+    v.kind = ValueKind(kind);
+    switch (v.kind) {
+    case ValueKind::empty:
+    case ValueKind::null:
+        return true;
+    case ValueKind::integer:
+    case ValueKind::boolean:
+        return r.number(v.integer) && r.text(v.text);
+    case ValueKind::real:
+    case ValueKind::single:
+        return r.number(v.real);
+    default:
+        return r.text(v.text);
+    }
+}
+
+bool write_all(int fd, const char* p, size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+// The tables of an answer; false when it is not a whole answer. A refusal's text
+// goes to `refusal`.
+bool decode_answer(const std::string& in, std::vector<LoadedTable>& tables, std::string& refusal, bool& refused)
+{
+    Reader r(in);
+    char head[sizeof kHead - 1];
+    uint8_t answer = 0;
+    if (!r.bytes(head, sizeof head) || std::memcmp(head, kHead, sizeof head) != 0 || !r.number(answer))
+        return false;
+    refused = answer == kAnswerRefused;
+    if (refused) {
+        if (!r.text(refusal) || refusal.empty())
+            return false;
+    } else if (answer == kAnswerRead) {
+        uint64_t count = 0;
+        size_t held = 0;
+        if (!r.number(count))
+            return false;
+        for (uint64_t i = 0; i < count; ++i) {
+            LoadedTable t;
+            uint64_t columns = 0, rows = 0;
+            if (!r.text(t.name) || !r.number(columns) || columns > r.left() / sizeof(uint64_t))
+                return false;
+            t.columns.resize(size_t(columns));
+            for (auto& c : t.columns)
+                if (!r.text(c))
+                    return false;
+            // Every value takes at least its kind's byte: a count beyond the answer is garbage.
+            if (!r.number(rows) || (columns > 0 && rows > r.left() / columns) || (columns == 0 && rows > 0))
+                return false;
+            // The child holds no more than the bound; an answer that would is no answer.
+            for (uint64_t k = 0; k < rows; ++k) {
+                std::vector<Value> row(static_cast<size_t>(columns));
+                for (auto& v : row) {
+                    if (!get_value(r, v))
+                        return false;
+                    held += value_footprint(v);
+                }
+                if (held > kMaxResultBytes + kMaxResultBytes / 8)
+                    return false;
+                t.rows.push_back(std::move(row));
+            }
+            tables.push_back(std::move(t));
+        }
+    } else {
+        return false;
+    }
+    char tail[sizeof kTail - 1];
+    return r.bytes(tail, sizeof tail) && std::memcmp(tail, kTail, sizeof tail) == 0 && r.left() == 0;
+}
+
+std::string folder_of(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string seconds_text(std::chrono::milliseconds ms)
+{
+    const long long tenths = (ms.count() + 50) / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : std::string()) + " s";
+}
+
+} // namespace
+
+int write_access_tables(const std::string& path, int fd)
+{
+    std::vector<LoadedTable> tables;
+    std::string error;
+    const bool ok = read_access_file_here(path, tables, error);
+    Writer w;
+    w.bytes(kHead, sizeof kHead - 1);
+    if (!ok) {
+        w.number(kAnswerRefused);
+        w.text(error.empty() ? "Access: the database cannot be read: " + path : error);
+    } else {
+        w.number(kAnswerRead);
+        w.number(uint64_t(tables.size()));
+        for (auto& t : tables) {
+            w.text(t.name);
+            w.number(uint64_t(t.columns.size()));
+            for (const auto& c : t.columns)
+                w.text(c);
+            w.number(uint64_t(t.rows.size()));
+            // A short row is sent as wide as the table, its missing values NULL.
+            for (auto& row : t.rows) {
+                for (size_t c = 0; c < t.columns.size(); ++c)
+                    put_value(w, c < row.size() ? row[c] : Value::null_value());
+                std::vector<Value>().swap(row);
+            }
+        }
+    }
+    w.bytes(kTail, sizeof kTail - 1);
+    if (!write_all(fd, w.buffer().data(), w.buffer().size()))
+        return 2;
+    return ok ? 0 : 1;
+}
+
+std::string access_reader_program_path()
+{
+    std::string folder;
+    if (const char* env = std::getenv("KORVELL_PROGRAM_DIR"); env != nullptr && *env != '\0') {
+        folder = env;
+    } else {
+        char self[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        folder = n > 0 ? folder_of(std::string(self, size_t(n))) : std::string(".");
+    }
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder + "/" + kAccessReaderProgram;
+}
+
+bool start_access_reader_program(const std::string& path, AccessChild& child, std::string& error)
+{
+    const std::string program = access_reader_program_path();
+    if (::access(program.c_str(), X_OK) != 0) {
+        error = "Access: the reader program is missing: " + program;
+        return false;
+    }
+    int out[2] = {-1, -1}, err[2] = {-1, -1};
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+        for (int fd : {out[0], out[1], err[0], err[1]})
+            if (fd >= 0)
+                ::close(fd);
+        error = "Access: the reader program cannot be started: " + program;
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    // The child starts with default signal handling and mask, whatever the program set.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(out[1]);
+    ::close(err[1]);
+    if (rc != 0) {
+        ::close(out[0]);
+        ::close(err[0]);
+        error = "Access: the reader program cannot be started (" + std::string(std::strerror(rc)) + "): " + program;
+        return false;
+    }
+    child = {pid, out[0], err[0]};
+    return true;
+}
+
+std::chrono::milliseconds access_time_limit(std::uintmax_t file_bytes)
+{
+    // libmdb reads a sound file at tens of megabytes a second, under the sanitizers too.
+    return std::chrono::milliseconds(5000 + file_bytes / (1 << 20) * 1000);
+}
+
+bool read_access_in_child(const std::string& path, const AccessChildStarter& start, std::chrono::milliseconds limit,
+                          std::vector<LoadedTable>& tables, std::string& error, AccessChildOutcome* outcome)
+{
+    AccessChildOutcome local;
+    AccessChildOutcome& o = outcome != nullptr ? *outcome : local;
+    o = {};
+    AccessChild child;
+    if (!start(path, child, error)) {
+        if (error.empty())
+            error = "Access: the reader program cannot be started: " + path;
+        return false;
+    }
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + limit;
+    std::string answer;
+    bool too_long = false, timed_out = false;
+    // The answer is never larger than the tables it carries, which the child bounds.
+    const size_t most = kMaxResultBytes + (16 << 20);
+    int fds[2] = {child.out, child.err};
+    while (fds[0] >= 0 || fds[1] >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left <= 0) {
+            timed_out = true;
+            break;
+        }
+        pollfd p[2];
+        nfds_t n = 0;
+        for (int fd : fds)
+            if (fd >= 0)
+                p[n++] = {fd, POLLIN, 0};
+        const int ready = ::poll(p, n, int(std::min<long long>(left, INT_MAX)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        for (nfds_t i = 0; ready > 0 && i < n; ++i) {
+            if (p[i].revents == 0)
+                continue;
+            char buf[65536];
+            const ssize_t got = ::read(p[i].fd, buf, sizeof buf);
+            if (got < 0 && errno == EINTR)
+                continue;
+            const bool is_out = p[i].fd == fds[0];
+            if (got <= 0) {
+                ::close(p[i].fd);
+                fds[is_out ? 0 : 1] = -1;
+                continue;
+            }
+            if (!is_out) {
+                o.errors.append(buf, std::min(size_t(got), kKeptErrors - std::min(kKeptErrors, o.errors.size())));
+            } else if (answer.size() + size_t(got) > most) {
+                too_long = true;
+                ::close(fds[0]);
+                fds[0] = -1;
+            } else {
+                answer.append(buf, size_t(got));
+            }
+        }
+    }
+    for (int fd : fds)
+        if (fd >= 0)
+            ::close(fd);
+    // Both pipes closed: the child is ending; it gets the rest of its time to do so.
+    int status = 0;
+    pid_t done = 0;
+    while (!timed_out && (done = ::waitpid(child.pid, &status, WNOHANG)) == 0) {
+        if (clock::now() >= deadline) {
+            timed_out = true;
+            break;
+        }
+        ::usleep(2000);
+    }
+    if (timed_out || done < 0) {
+        ::kill(child.pid, SIGKILL);
+        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    o.status = status;
+    if (timed_out) {
+        o.end = AccessChildEnd::timed_out;
+        error = "Access: reading the database timed out after " + seconds_text(limit) + ": " + path;
+        return false;
+    }
+    std::string refusal;
+    bool refused = false;
+    std::vector<LoadedTable> got;
+    const bool whole = !too_long && decode_answer(answer, got, refusal, refused);
+    const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == (refused ? 1 : 0);
+    if (whole && exited) {
+        if (refused) {
+            o.end = AccessChildEnd::refused;
+            error = refusal;
+            return false;
+        }
+        o.end = AccessChildEnd::read;
+        for (auto& t : got)
+            tables.push_back(std::move(t));
+        return true;
+    }
+    o.end = AccessChildEnd::failed;
+    // What the child said on its way down (a sanitizer's report, a crash) is kept.
+    if (!o.errors.empty()) {
+        std::fwrite(o.errors.data(), 1, o.errors.size(), stderr);
+        std::fflush(stderr);
+    }
+    std::string how = "gave no whole answer";
+    if (WIFSIGNALED(status))
+        how = "ended by signal " + std::to_string(WTERMSIG(status));
+    else if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && !(refused && WEXITSTATUS(status) == 1))
+        how = "ended with code " + std::to_string(WEXITSTATUS(status));
+    error = "Access: the database cannot be read (the reader " + how + "): " + path;
+    return false;
+}
+
+bool read_access_database(const std::string& path, std::vector<LoadedTable>& tables, std::string& error)
+{
+    struct stat st {};
+    const std::uintmax_t size = ::stat(path.c_str(), &st) == 0 ? std::uintmax_t(st.st_size) : 0;
+    return read_access_in_child(path, start_access_reader_program, access_time_limit(size), tables, error);
+}
+
+} // namespace kv::ado
