@@ -2,6 +2,7 @@
 // With a header row the first row of a sheet holds the field names and the
 // sheet reads as the table "<sheet>$", as Jet names it.
 #include "platform/ado/memory_tables.h"
+#include "platform/ado/xls_directory.h"
 
 #include <freexl.h>
 #include <pugixml.hpp>
@@ -234,6 +235,10 @@ bool read_xls_workbook(const std::string& path, bool header_row, std::vector<Loa
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && size_t(st.st_size) > kMaxFileSourceBytes) {
         error = "Excel: the workbook is too large to read: " + path;
+        return false;
+    }
+    if (!xls_directory_names_fit(path)) {
+        error = "Excel: the workbook is damaged: " + path;
         return false;
     }
     XlsHandle wb;

@@ -1,0 +1,58 @@
+// An .xls file whose compound-file directory gives a name longer than its entry
+// is refused before freexl reads it; sound workbooks still read.
+#include "platform/ado/xls_directory.h"
+
+#include "platform/ado/db_connection.h"
+#include "platform/ado/memory_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace kv::ado {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path source_file(const char* relative)
+{
+    const char* root = std::getenv("KORVELL_SOURCE_DIR");
+    if (root == nullptr || *root == '\0') {
+        ADD_FAILURE() << "KORVELL_SOURCE_DIR is not set: run this test through ctest";
+        return relative;
+    }
+    return fs::path(root) / relative;
+}
+
+TEST(XlsDirectory, NameLongerThanItsEntryIsRefusedWithAMessage)
+{
+    // Found by the .xls fuzzer: the second entry's name length is 8995 bytes.
+    const std::string bad = source_file("platform/ado/testdata/directory_name_past_entry.xls").string();
+    ASSERT_TRUE(fs::exists(bad)) << bad;
+    EXPECT_FALSE(xls_directory_names_fit(bad));
+    std::vector<LoadedTable> tables;
+    std::string error;
+    EXPECT_FALSE(read_xls_workbook(bad, true, tables, error));
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+    EXPECT_NE(error.find(bad), std::string::npos) << error;
+    EXPECT_TRUE(tables.empty());
+    DbConnection c;
+    EXPECT_FALSE(c.open_excel(bad));
+    EXPECT_NE(c.last_error().find(bad), std::string::npos) << c.last_error();
+}
+
+TEST(XlsDirectory, SoundWorkbooksPassAndRead)
+{
+    for (const char* file : {"platform/ado/fuzz_corpus_xls/fixture.xls", "platform/ado/fuzz_corpus_xls/kinds_two_sheets.xls"}) {
+        const std::string path = source_file(file).string();
+        EXPECT_TRUE(xls_directory_names_fit(path)) << file;
+        std::vector<LoadedTable> tables;
+        std::string error;
+        EXPECT_TRUE(read_xls_workbook(path, true, tables, error)) << file << ": " << error;
+        EXPECT_FALSE(tables.empty()) << file;
+    }
+}
+
+} // namespace
+} // namespace kv::ado
