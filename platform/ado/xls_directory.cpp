@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -48,18 +49,19 @@ bool xls_directory_names_fit(const std::string& path)
     static const unsigned char magic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (!f.read(0, header, sizeof header) || std::memcmp(header, magic, 8) != 0)
         return true;
+    // A compound file has sectors of 512 or 4096 bytes.
     const unsigned shift = unsigned(header[0x1E]) | unsigned(header[0x1F]) << 8;
     if (shift != 9 && shift != 12)
-        return true;
+        return false;
     const size_t sector = size_t(1) << shift;
     const uint64_t sectors = uint64_t(st.st_size) / sector;  // the header's sector counts too
     auto offset = [&](uint32_t s) { return (uint64_t(s) + 1) << shift; };
 
     // The sectors of the allocation table: 109 in the header, the rest in a chain.
+    // A count past the file's sectors is damage freexl lets through: the directory
+    // is still read, so its first sector is checked whatever the table holds.
     std::vector<uint32_t> fat_sectors;
-    const uint32_t fat_count = u32(header + 0x2C);
-    if (fat_count > sectors)
-        return true;
+    const uint64_t fat_count = std::min<uint64_t>(u32(header + 0x2C), sectors);
     for (size_t i = 0; i < 109 && fat_sectors.size() < fat_count; ++i)
         fat_sectors.push_back(u32(header + 0x4C + 4 * i));
     std::vector<unsigned char> buf(sector);

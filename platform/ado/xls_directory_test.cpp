@@ -27,19 +27,23 @@ fs::path source_file(const char* relative)
 
 TEST(XlsDirectory, NameLongerThanItsEntryIsRefusedWithAMessage)
 {
-    // Found by the .xls fuzzer: the second entry's name length is 8995 bytes.
-    const std::string bad = source_file("platform/ado/testdata/directory_name_past_entry.xls").string();
-    ASSERT_TRUE(fs::exists(bad)) << bad;
-    EXPECT_FALSE(xls_directory_names_fit(bad));
-    std::vector<LoadedTable> tables;
-    std::string error;
-    EXPECT_FALSE(read_xls_workbook(bad, true, tables, error));
-    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
-    EXPECT_NE(error.find(bad), std::string::npos) << error;
-    EXPECT_TRUE(tables.empty());
-    DbConnection c;
-    EXPECT_FALSE(c.open_excel(bad));
-    EXPECT_NE(c.last_error().find(bad), std::string::npos) << c.last_error();
+    // Found by the .xls fuzzer: a directory entry's name length is 8995 bytes; in the
+    // second 41984, and the header's count of table sectors runs past the file.
+    for (const char* file : {"platform/ado/testdata/directory_name_past_entry.xls",
+                             "platform/ado/testdata/directory_name_past_entry_fat_count_past_file.xls"}) {
+        const std::string bad = source_file(file).string();
+        ASSERT_TRUE(fs::exists(bad)) << bad;
+        EXPECT_FALSE(xls_directory_names_fit(bad)) << file;
+        std::vector<LoadedTable> tables;
+        std::string error;
+        EXPECT_FALSE(read_xls_workbook(bad, true, tables, error)) << file;
+        EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+        EXPECT_NE(error.find(bad), std::string::npos) << error;
+        EXPECT_TRUE(tables.empty()) << file;
+        DbConnection c;
+        EXPECT_FALSE(c.open_excel(bad)) << file;
+        EXPECT_NE(c.last_error().find(bad), std::string::npos) << c.last_error();
+    }
 }
 
 TEST(XlsDirectory, SoundWorkbooksPassAndRead)
