@@ -22,8 +22,9 @@ if [ ! -s "$list" ]; then
 fi
 
 # ASan's default quarantine (256 MB of freed memory kept back) alone passes a
-# 256 MB limit; a small one leaves the limit to what the reader holds.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:detect_leaks=1:strict_string_checks=1}
+# 256 MB limit; a small one leaves the limit to what the reader holds. Handing
+# freed memory back to the system stalls a loaded machine past the timeout.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:allocator_release_to_os_interval_ms=-1:detect_leaks=1:strict_string_checks=1}
 # Leaks inside system libraries (freexl) that the program cannot free.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/testdata/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -32,8 +33,10 @@ export QT_QPA_PLATFORM=offscreen
 run_one() {
   local name=$1 corpus=$2 dir=$out/$1
   mkdir -p "$dir/corpus"
-  local cmd=("$build/bin/$name" -timeout=1 -rss_limit_mb=512 -max_total_time="$seconds"
-             -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" "$corpus")
+  # One child process at a time (-fork=1): a timeout or out-of-memory input is
+  # saved and counted and the run goes on; a crash ends it.
+  local cmd=("$build/bin/$name" -fork=1 -timeout=1 -rss_limit_mb=512 -max_total_time="$seconds"
+             -artifact_prefix="$dir/" "$dir/corpus" "$corpus")
   printf 'ASAN_OPTIONS=%s LSAN_OPTIONS=%s %s\n' "$ASAN_OPTIONS" "$LSAN_OPTIONS" "${cmd[*]}" > "$dir/command"
   local rc=0
   "${cmd[@]}" > "$dir/log" 2>&1 || rc=$?
@@ -60,16 +63,19 @@ for name in "${names[@]}"; do
 done
 wait
 
-printf '%-28s %12s %8s %8s  %s\n' target runs cov ft result
+printf '%-28s %12s %8s %8s  %-20s %s\n' target runs cov ft oom/timeout/crash result
 for name in "${names[@]}"; do
-  log=$out/$name/log
-  last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  dir=$out/$name
+  # The fork mode's last line: "#RUNS: cov: N ft: N corp: N exec/s N oom/timeout/crash: A/B/C time: ..."
+  last=$(grep -E '^#[0-9]+: cov:' "$dir/log" | tail -n 1 || true)
+  runs=$(sed -n 's/^#\([0-9]*\):.*/\1/p' <<<"$last")
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
+  counts=$(sed -n 's/.*oom\/timeout\/crash: \([0-9/]*\).*/\1/p' <<<"$last")
   result=ok
-  if [ "$(cat "$out/$name/rc")" != 0 ]; then
-    result="FINDING: $(grep -m1 -E 'SUMMARY: |out-of-memory|timeout after|deadly signal' "$log" || echo "exit code $(cat "$out/$name/rc")")"
+  if [ "$(cat "$dir/rc")" != 0 ]; then
+    result="FINDING: $(grep -m1 -E 'SUMMARY: |deadly signal|ERROR: libFuzzer' "$dir/log" || echo "exit code $(cat "$dir/rc")")"
   fi
-  printf '%-28s %12s %8s %8s  %s\n' "$name" "${runs:-?}" "${cov:-?}" "${ft:-?}" "$result"
+  artifacts=$(cd "$dir" && ls -d crash-* oom-* timeout-* leak-* slow-unit-* 2>/dev/null | tr '\n' ' ' || true)
+  printf '%-28s %12s %8s %8s  %-20s %s %s\n' "$name" "${runs:-?}" "${cov:-?}" "${ft:-?}" "${counts:-?}" "$result" "$artifacts"
 done
