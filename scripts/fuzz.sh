@@ -9,6 +9,8 @@
 # KORVELL_FUZZ_JOBS    targets run at once (4)
 # KORVELL_FUZZ_OUT     where each target's new inputs, log and findings go
 #                      (BUILD/fuzz-runs/TARGET/)
+# KORVELL_FUZZ_FLAGS   further libFuzzer options, e.g. -ignore_crashes=1 to count
+#                      crashes of a known fault and go on
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVELL_BUILD_DIR:-$root/build-fuzz}
@@ -36,7 +38,7 @@ run_one() {
   # One child process at a time (-fork=1): a timeout or out-of-memory input is
   # saved and counted and the run goes on; a crash ends it.
   local cmd=("$build/bin/$name" -fork=1 -timeout=1 -rss_limit_mb=512 -max_total_time="$seconds"
-             -artifact_prefix="$dir/" "$dir/corpus" "$corpus")
+             -artifact_prefix="$dir/" ${KORVELL_FUZZ_FLAGS:-} "$dir/corpus" "$corpus")
   printf 'ASAN_OPTIONS=%s LSAN_OPTIONS=%s %s\n' "$ASAN_OPTIONS" "$LSAN_OPTIONS" "${cmd[*]}" > "$dir/command"
   local rc=0
   "${cmd[@]}" > "$dir/log" 2>&1 || rc=$?
