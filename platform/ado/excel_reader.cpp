@@ -264,6 +264,12 @@ bool read_xls_workbook(const std::string& path, bool header_row, std::vector<Loa
             error = "Excel: the workbook is damaged: " + path;
             return false;
         }
+        // A sheet of an .xls holds at most 65536 rows of 256 columns; a damaged
+        // dimension record claims billions.
+        if (rows > 65536 || cols > 256) {
+            error = "Excel: the workbook is damaged: " + path;
+            return false;
+        }
         std::vector<std::vector<Value>> cells(rows);
         size_t bytes = 0;
         for (unsigned int r = 0; r < rows; ++r) {

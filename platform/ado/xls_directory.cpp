@@ -84,11 +84,13 @@ bool xls_directory_names_fit(const std::string& path)
         return true;
     };
 
-    // The directory's chain of sectors, each of 128-byte entries.
+    // The directory's chain of sectors, each of 128-byte entries. freexl follows a
+    // chain into sectors that are none (its offsets wrap round to the header), so
+    // the chain must be whole: sectors of the file, no loop, ended as a chain ends.
     seen.clear();
-    for (uint32_t s = u32(header + 0x30); s < sectors && seen.insert(s).second;) {
-        if (!f.read(offset(s), buf.data(), sector))
-            return true;
+    for (uint32_t s = u32(header + 0x30);;) {
+        if (s >= sectors || !seen.insert(s).second || !f.read(offset(s), buf.data(), sector))
+            return false;
         for (size_t e = 0; e + kEntrySize <= sector; e += kEntrySize) {
             const unsigned name_length = unsigned(buf[e + 0x40]) | unsigned(buf[e + 0x41]) << 8;
             if (name_length > kNameBytes)
@@ -96,10 +98,11 @@ bool xls_directory_names_fit(const std::string& path)
         }
         uint32_t next = kEndOfChain;
         if (!next_in_chain(s, next))
+            return false;
+        if (next == kEndOfChain)
             return true;
         s = next;
     }
-    return true;
 }
 
 } // namespace kv::ado
