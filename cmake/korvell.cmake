@@ -140,13 +140,32 @@ function(korvell_bench name)
   target_link_libraries(${name} PRIVATE ${K_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# A libFuzzer target, built only when the compiler is clang (configure with CXX=clang++).
-# Its seed corpus is replayed by ctest so the seeds stay valid inputs.
+# The fuzz build (on by default when the compiler is clang): every target of the
+# project is compiled with libFuzzer's coverage and comparison hooks, so that a fuzzer
+# sees the code of the libraries it links; only the fuzz targets link libFuzzer.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(KORVELL_FUZZ_DEFAULT ON)
+else()
+  set(KORVELL_FUZZ_DEFAULT OFF)
+endif()
+option(KORVELL_FUZZ "Build the fuzz targets and instrument every target for them (clang only)" ${KORVELL_FUZZ_DEFAULT})
+if(KORVELL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KORVELL_FUZZ needs clang (configure with CXX=clang++ CC=clang)")
+  endif()
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,Clang>:-fsanitize=fuzzer-no-link>
+                      $<$<COMPILE_LANG_AND_ID:C,Clang>:-fsanitize=fuzzer-no-link>)
+  # Programs other than the fuzz targets get the hooks' empty defaults.
+  add_link_options(-fsanitize=fuzzer-no-link)
+  # Each fuzz target with its seed corpus, one a line, for scripts/fuzz.sh.
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "")
+endif()
+
+# A libFuzzer target, built only in the fuzz build.
 function(korvell_fuzzer name)
   cmake_parse_arguments(K "" "CORPUS" "SOURCES;DEPS" ${ARGN})
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(KORVELL_FUZZ)
     add_executable(${name} ${K_SOURCES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${K_DEPS})
   endif()
@@ -154,20 +173,23 @@ endfunction()
 
 # Every fuzz target also gets a replay program, built with any compiler, that runs
 # the target over its seed corpus under ctest.
-# LIBRARY names the library that holds the fuzzed sources: the fuzzer compiles them
-# itself (for its coverage), the replay only needs the harness (*_fuzz.cpp) and links
-# the library, so the sources are not compiled twice.
+# LIBRARY names the library that holds the fuzzed code; both programs compile only
+# the harness (*_fuzz.cpp) of SOURCES and link the library, which the fuzz build
+# instruments with the rest of the project.
 function(korvell_fuzz_replay name)
   cmake_parse_arguments(K "" "CORPUS;LIBRARY" "SOURCES;DEPS" ${ARGN})
-  korvell_fuzzer(${name} SOURCES ${K_SOURCES} DEPS ${K_DEPS})
+  set(harness ${K_SOURCES})
+  if(K_LIBRARY)
+    list(FILTER harness INCLUDE REGEX "_fuzz\\.cpp$")
+  endif()
+  korvell_fuzzer(${name} SOURCES ${harness} DEPS ${K_LIBRARY} ${K_DEPS})
+  if(KORVELL_FUZZ)
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name}\t${K_CORPUS}\n")
+  endif()
   if(NOT KORVELL_TESTS)
     return()
   endif()
-  set(replay_sources ${K_SOURCES})
-  if(K_LIBRARY)
-    list(FILTER replay_sources INCLUDE REGEX "_fuzz\\.cpp$")
-  endif()
-  add_executable(${name}_replay ${replay_sources} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+  add_executable(${name}_replay ${harness} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
   set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name}_replay PRIVATE ${K_LIBRARY} ${K_DEPS})
   add_test(NAME ${name}_replay COMMAND ${name}_replay ${K_CORPUS})

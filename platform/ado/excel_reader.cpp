@@ -2,6 +2,7 @@
 // With a header row the first row of a sheet holds the field names and the
 // sheet reads as the table "<sheet>$", as Jet names it.
 #include "platform/ado/memory_tables.h"
+#include "platform/ado/xls_directory.h"
 
 #include <freexl.h>
 #include <pugixml.hpp>
@@ -236,6 +237,10 @@ bool read_xls_workbook(const std::string& path, bool header_row, std::vector<Loa
         error = "Excel: the workbook is too large to read: " + path;
         return false;
     }
+    if (!xls_directory_names_fit(path)) {
+        error = "Excel: the workbook is damaged: " + path;
+        return false;
+    }
     XlsHandle wb;
     if (freexl_open(path.c_str(), &wb.h) != FREEXL_OK) {
         error = "Excel: the workbook cannot be read: " + path;
@@ -256,6 +261,12 @@ bool read_xls_workbook(const std::string& path, bool header_row, std::vector<Loa
         unsigned short cols = 0;
         if (freexl_get_worksheet_name(wb.h, s, &name) != FREEXL_OK || freexl_select_active_worksheet(wb.h, s) != FREEXL_OK ||
             freexl_worksheet_dimensions(wb.h, &rows, &cols) != FREEXL_OK) {
+            error = "Excel: the workbook is damaged: " + path;
+            return false;
+        }
+        // A sheet of an .xls holds at most 65536 rows of 256 columns; a damaged
+        // dimension record claims billions.
+        if (rows > 65536 || cols > 256) {
             error = "Excel: the workbook is damaged: " + path;
             return false;
         }
