@@ -270,7 +270,7 @@ void TableSourceWindow::browse()
     ui::FileDialogRequest r;
     r.object_name = names_.dialog;
     r.title = ui::translate_text("请选择");
-    r.filter = names_.filter;
+    r.filter = ui::translate_filter(names_.filter);
     const ui::FileDialogResult res = ui::run_file_dialog(r, this);
     if (!res.accepted)
         return;
