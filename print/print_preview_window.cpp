@@ -191,16 +191,22 @@ void PrintPreviewWindow::display_preview_page()
     const double to_screen = dpi > 0 ? screen / dpi : 1.0;
     const int mode = zoom_->currentIndex();
     if (mode <= 0) {
-        frame_->setWidgetResizable(true);
-        frame_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        frame_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         if (std::abs(to_screen - 1.0) > 1e-9)
             picture = picture.scaled(int(picture.width() * to_screen), int(picture.height() * to_screen),
                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Centred in the frame; a page larger than the frame scrolls, so that its edges
+        // and the page number at its foot can be brought into view.
+        page_view_->setMinimumSize(picture.size());
+        frame_->setWidgetResizable(true);
+        frame_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        frame_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         page_view_->setPixmap(picture);
-        frame_->horizontalScrollBar()->setEnabled(false);
-        frame_->verticalScrollBar()->setEnabled(false);
+        frame_->horizontalScrollBar()->setEnabled(true);
+        frame_->verticalScrollBar()->setEnabled(true);
+        frame_->horizontalScrollBar()->setValue(0);
+        frame_->verticalScrollBar()->setValue(0);
     } else {
+        page_view_->setMinimumSize(0, 0);
         const double k = (mode == 1 ? 1.0 : mode == 2 ? 1.5 : 2.0) * to_screen;
         const int w = int(picture.width() * k), h = int(picture.height() * k);
         frame_->setWidgetResizable(false);
