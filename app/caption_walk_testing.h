@@ -3,6 +3,9 @@
 // Add each new window here, so every language walk sees it.
 
 #include "app/about_window.h"
+#include "app/main_window.h"
+#include "app/settings.h"
+#include "platform/ui/dialogs.h"
 #include "app/globals.h"
 #include "app/program.h"
 #include "app/translation.h"
@@ -40,11 +43,34 @@
 #include "export/batch_images.h"
 #include "export/print_images_window.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kv::testing {
@@ -102,6 +128,92 @@ inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
     return windows;
 }
 
+// Captions as a user sees them that do not read: an "&" shown as it stands (Qt turns it
+// into an underlined letter only on buttons, check boxes, group boxes, tabs, menus and
+// labels that name a buddy), or a word run into a number ("of152pages"). Each entry is
+// "<object name>: <text>  [why]".
+inline std::vector<std::string> unreadable_captions(QWidget* window)
+{
+    std::vector<std::string> found;
+    // A number with a word of small letters run onto it ("of152pages", "Total4links");
+    // ordinals, units and symbologies ("2of5") are written that way on purpose.
+    static const QRegularExpression glued(QStringLiteral("[0-9][a-z]{2,}"));
+    static const QRegularExpression allowed(QStringLiteral("^\\d+(?:st|nd|rd|th|mm|cm|dpi|px|pt|of\\d+)$"));
+    // An "&" before a letter marks a mnemonic; one between spaces is the word "and".
+    static const QRegularExpression mnemonic_mark(QStringLiteral("&[^\\s&]"));
+    const auto check = [&](QWidget* owner_widget, const QString& raw, bool mnemonic_shown) {
+        if (raw.isEmpty())
+            return;
+        QString text = raw;
+        bool rich = false;
+        if (auto* l = qobject_cast<QLabel*>(owner_widget); l && l->text() == raw && l->textFormat() != Qt::PlainText
+            && Qt::mightBeRichText(raw)) {
+            QTextDocument doc;
+            doc.setHtml(raw);
+            text = doc.toPlainText();
+            rich = true;
+        }
+        const QString owner = owner_widget->objectName().isEmpty()
+            ? QString::fromLatin1(owner_widget->metaObject()->className())
+            : owner_widget->objectName();
+        const std::string entry = (owner + QStringLiteral(": ") + raw).toStdString();
+        QString shown = text;
+        if (mnemonic_shown)
+            shown.replace(QStringLiteral("&&"), QString()).remove(QLatin1Char('&'));
+        else
+            shown.replace(QStringLiteral("&&"), QString());
+        if (!rich && shown.contains(mnemonic_mark))
+            found.push_back(entry + "  [a shown &]");
+        for (const QString& word : shown.split(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), Qt::SkipEmptyParts))
+            if (word.contains(glued) && !allowed.match(word).hasMatch())
+                found.push_back(entry + "  [a word run into a number: " + word.toStdString() + "]");
+    };
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    QSet<QAction*> actions;
+    for (QWidget* w : widgets) {
+        if (w->isWindow())
+            check(w, w->windowTitle(), false);
+        check(w, w->toolTip(), false);
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            check(w, b->text(), true);
+        if (auto* l = qobject_cast<QLabel*>(w))
+            check(w, l->text(), l->buddy() != nullptr);
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            check(w, g->title(), true);
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && !qobject_cast<QComboBox*>(e->parentWidget())) {
+            check(w, e->text(), false);
+            check(w, e->placeholderText(), false);
+        }
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i)
+                check(w, c->itemText(i), false);
+        if (auto* list = qobject_cast<QListWidget*>(w))
+            for (int i = 0; i < list->count(); ++i)
+                check(w, list->item(i)->text(), false);
+        if (auto* tree = qobject_cast<QTreeWidget*>(w); tree && tree->headerItem())
+            for (int c = 0; c < tree->headerItem()->columnCount(); ++c)
+                check(w, tree->headerItem()->text(c), false);
+        if (auto* table = qobject_cast<QTableWidget*>(w))
+            for (int c = 0; c < table->columnCount(); ++c)
+                if (QTableWidgetItem* item = table->horizontalHeaderItem(c))
+                    check(w, item->text(), false);
+        if (auto* tabs = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                check(w, tabs->tabText(i), true);
+        QList<QAction*> own = w->actions();
+        if (auto* menu = qobject_cast<QMenu*>(w))
+            own.append(menu->menuAction());
+        for (QAction* a : own) {
+            if (actions.contains(a) || a->isSeparator())
+                continue;
+            actions.insert(a);
+            check(w, a->text(), true);
+        }
+    }
+    return found;
+}
+
 // The program started in one UI language (1 Traditional Chinese, 2 English) with every
 // message answered Cancel; everything is put back afterwards.
 class CaptionWalk : public ::testing::Test {
@@ -116,6 +228,75 @@ protected:
         ui::set_message_hook([](const ui::MessageRequest&) { return int(ui::ANSWER_CANCEL); });
         initialise_globals();
     }
+    // A start-up window made before any language is known, as the program makes it, then
+    // started with the UI language stored in the settings of a program folder of its own.
+    void start_splash_with_language_setting(int language, const std::function<void(QWidget&)>& check)
+    {
+        const std::string database = program_folder() + "/LANGUAGE/All.lngu";
+        close_translation();
+        set_ui_language(0);
+        QTemporaryDir folder;
+        ASSERT_TRUE(QDir(folder.path()).mkpath("LANGUAGE"));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(database), folder.filePath("LANGUAGE/All.lngu")));
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", folder.path().toLocal8Bit());
+        set_program_folder(folder.path().toStdString());
+        AppSettings settings = load_settings();
+        settings.ui_language = language;
+        const bool saved = save_settings(settings);
+        {
+            SplashWindow splash;
+            bool opened = false;
+            const bool started = saved && splash.start([&opened]() { opened = true; });
+            EXPECT_TRUE(started);
+            if (started) {
+                check(splash);
+                EXPECT_TRUE(QTest::qWaitFor([&]() { return opened; }, 5000));
+            }
+            release_instance_lock();
+        }
+        set_program_folder("");
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    }
+
+    // The filter of the Open dialog that a picture drawn on the main canvas asks for.
+    std::string picture_dialog_filter()
+    {
+        QPointer<MainWindow> window = open_main_window();
+        window->show();
+        QApplication::processEvents();
+        std::vector<std::string> filters;
+        ui::set_file_dialog_hook([&](const ui::FileDialogRequest& r) {
+            if (r.object_name == "图片对话框")
+                filters.push_back(r.filter);
+            return ui::FileDialogResult{};
+        });
+        bool picture_tool = false;
+        for (int button = 1; button < 20 && !picture_tool; ++button) {
+            window->select_drawing_tool(button);
+            picture_tool = g_pending_tool == OBJ_PICTURE;
+        }
+        EXPECT_TRUE(picture_tool);
+        auto* canvas = window->findChild<QWidget*>("主画板组件");
+        QWindow* handle = window->windowHandle();
+        if (picture_tool && canvas != nullptr) {
+            const QPoint a = canvas->mapTo(window.data(), canvas->rect().center() - QPoint(30, 20));
+            const QPoint b = canvas->mapTo(window.data(), canvas->rect().center() + QPoint(30, 20));
+            QTest::mousePress(handle, Qt::LeftButton, {}, a);
+            QTest::mouseMove(handle, (a + b) / 2);
+            QTest::mouseMove(handle, b);
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, b);
+            EXPECT_TRUE(QTest::qWaitFor([&]() { return !filters.empty(); }, 5000));
+        }
+        ui::set_file_dialog_hook({});
+        g_modified = false;
+        window->close();
+        QApplication::processEvents();
+        delete window.data();
+        EXPECT_EQ(filters.size(), 1u);
+        return filters.empty() ? std::string() : filters.front();
+    }
+
     void TearDown() override
     {
         finalise_program();

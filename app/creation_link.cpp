@@ -111,7 +111,7 @@ void link_creation(const CreationControls& c)
     s.choose_picture_file = [window](const std::string& folder) -> std::optional<std::string> {
         ui::FileDialogRequest r;
         r.object_name = "图片对话框";
-        r.filter = kPictureFilter;
+        r.filter = ui::translate_filter(kPictureFilter);
         r.folder = folder;
         const ui::FileDialogResult result = ui::run_file_dialog(r, window);
         if (!result.accepted)

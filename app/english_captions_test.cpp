@@ -17,10 +17,12 @@
 #include "app/splash_window.h"
 #include "app/translation.h"
 #include "platform/gdi/canvas.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
+#include "print/print_preview_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,6 +36,9 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QFile>
+#include <QStatusBar>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -236,6 +241,101 @@ TEST_F(EnglishCaptions, StartUpNewLabelWindowRecomputesItsLayout)
     QApplication::processEvents();
     delete window.data();
     set_program_folder("");
+}
+
+// Every window as a user sees it in English: no "&" that Qt leaves standing, no word run
+// into a number.
+TEST_F(EnglishCaptions, EveryWindowReadsWithoutAStrayAmpersandOrAWordRunIntoANumber)
+{
+    const std::vector<std::unique_ptr<QWidget>> windows = testing::make_small_windows();
+    for (auto& w : windows) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        translate_captions(w.get());
+        EXPECT_EQ(joined(testing::unreadable_captions(w.get())), "");
+    }
+    QPointer<MainWindow> window = open_main_window();
+    QApplication::processEvents();
+    EXPECT_EQ(joined(testing::unreadable_captions(window)), "");
+    g_modified = false;
+    window->close();
+    QApplication::processEvents();
+    delete window.data();
+}
+
+// The preview command on a label of 152 pages: the preview's caption keeps the numbers
+// apart from the words around them, and so does its status bar with four bound objects.
+TEST_F(EnglishCaptions, PreviewCaptionAndStatusKeepNumbersApartFromWords)
+{
+    QPointer<MainWindow> window = open_main_window();
+    QApplication::processEvents();
+    ASSERT_TRUE(g_document_open);
+    g_page_setup.width = 40;
+    g_page_setup.height = 30;
+    g_print_settings.printer_kind = 0;
+    g_print_settings.paper_width = 100;
+    g_print_settings.paper_height = 80;
+    g_print_settings.columns = 2;
+    g_print_settings.rows = 2;
+    g_print_settings.left_margin = 5;
+    g_print_settings.top_margin = 5;
+    g_print_settings.label_quantity = 152 * 4;
+    g_print_settings.quantity.copies = 1;
+    std::string title;
+    std::vector<std::string> unreadable;
+    ui::testing::when_modal_opens([&](QWidget* modal) {
+        title = modal->windowTitle().toStdString();
+        unreadable = testing::unreadable_captions(modal);
+        modal->findChild<QPushButton*>("关闭(&C)")->click();
+    });
+    window->findChild<QAction*>("打印预览(&V)")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !title.empty(); }, 10000));
+    EXPECT_EQ(title, "Print preview - of 152 pages / page 1");
+    EXPECT_EQ(joined(unreadable), "");
+
+    for (int i = 1; i <= 4; ++i) {
+        LabelObject o;
+        o.name = "Text" + std::to_string(i);
+        o.shape.kind = OBJ_TEXT;
+        o.shape.corners = {PointF{100, 100}, PointF{1000, 600}};
+        o.shape.text.content_mode = CONTENT_FIELD;
+        o.shape.text.binding.source_name = "Source1";
+        g_objects.push_back(o);
+    }
+    {
+        PrintPreviewWindow preview;
+        std::vector<std::string> status;
+        for (QLabel* part : preview.findChild<QStatusBar*>("状态条1")->findChildren<QLabel*>())
+            status.push_back(part->text().toStdString());
+        EXPECT_NE(std::find(status.begin(), status.end(), "Database: Total 4 links!"), status.end()) << joined(status);
+        EXPECT_EQ(joined(testing::unreadable_captions(&preview)), "");
+    }
+    g_objects.clear();
+    g_modified = false;
+    window->close();
+    QApplication::processEvents();
+    delete window.data();
+}
+
+// The start-up window is made before the language is read from the settings; once it
+// starts, it speaks the user's language.
+TEST_F(EnglishCaptions, SplashWindowSpeaksTheLanguageOfTheSettings)
+{
+    std::vector<std::string> left;
+    std::string purpose;
+    start_splash_with_language_setting(2, [&](QWidget& splash) {
+        left = untranslated_captions(&splash);
+        purpose = splash.findChild<QLabel*>("说明标签")->text().toStdString();
+    });
+    EXPECT_EQ(joined(left), "");
+    EXPECT_EQ(purpose, "Barcode label design and printing system");
+}
+
+// The Open dialog that a new picture object asks for its file lists its kinds in English.
+TEST_F(EnglishCaptions, PictureOpenDialogListsItsKindsInEnglish)
+{
+    const std::string filter = picture_dialog_filter();
+    EXPECT_EQ(filter.substr(0, filter.find('|')), "All pictures (*.bmp;*.jpg;*.gif;*.png;*.kvm)");
+    EXPECT_FALSE(QString::fromStdString(filter).contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]"))) << filter;
 }
 
 } // namespace

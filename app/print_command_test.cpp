@@ -981,6 +981,69 @@ TEST_F(PrintCommand, ALabelPrinterJobAndItsPreviewAgreeWithinAPrinterDotInBothOr
     }
 }
 
+// A label printer's page is the label, to a tenth of a millimetre on every size (not cut
+// down to whole points), and the label's outline prints on all four of its edges.
+TEST_F(PrintCommand, ALabelPrintersPageIsTheLabelsSizeAndTheOutlinePrintsOnAllFourEdges)
+{
+    const struct {
+        float width, height;
+    } sizes[] = {{90, 55}, {100, 60}, {62.3f, 29.7f}, {50, 48}, {101.6f, 152.4f}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + " mm");
+        reset_document_globals();
+        g_page_setup.width = size.width;
+        g_page_setup.height = size.height;
+        PrintSettings& ps = g_print_settings;
+        ps.printer_kind = 1;
+        ps.printer_columns = 1;
+        ps.left_margin = 0;
+        ps.top_margin = 0;
+        ps.label_quantity = 1;
+        ps.quantity.copies = 1;
+        ps.print_border = true;
+        const QString file = dir_.filePath("outlined.kvd");
+        LabelDocument doc;
+        ASSERT_TRUE(doc.save_label_file(file.toStdString()));
+
+        const std::string out = cups_->output_path("kvdefault");
+        QFile::remove(QString::fromStdString(out));
+        ASSERT_EQ(run(file), 0) << errors_.toStdString();
+        ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+        const auto info = printing::testing::pdf_info(out);
+        ASSERT_TRUE(info);
+        ASSERT_EQ(info->pages, 1);
+        EXPECT_NEAR(info->sizes[0].width() * 25.4 / 72, size.width, 0.1);
+        EXPECT_NEAR(info->sizes[0].height() * 25.4 / 72, size.height, 0.1);
+
+        const int dpi = 300;
+        const auto pages = printing::testing::render_pages(out, dpi);
+        ASSERT_EQ(pages.size(), 1u);
+        const QImage& page = pages[0];
+        // Each edge's band of 4 dots is inked along nearly all its length.
+        const auto inked_share = [&page](QRect band, bool along_x) {
+            int inked = 0;
+            const int length = along_x ? band.width() : band.height();
+            for (int i = 0; i < length; ++i) {
+                bool dark = false;
+                for (int j = 0; j < (along_x ? band.height() : band.width()) && !dark; ++j) {
+                    const QPoint p = along_x ? QPoint(band.left() + i, band.top() + j) : QPoint(band.left() + j, band.top() + i);
+                    dark = qGray(page.pixel(p)) < 160;
+                }
+                inked += dark ? 1 : 0;
+            }
+            return double(inked) / length;
+        };
+        const int w = page.width(), h = page.height(), band = 4;
+        EXPECT_GT(inked_share(QRect(0, 0, w, band), true), 0.95) << "top";
+        EXPECT_GT(inked_share(QRect(0, h - band, w, band), true), 0.95) << "bottom";
+        EXPECT_GT(inked_share(QRect(0, 0, band, h), false), 0.95) << "left";
+        EXPECT_GT(inked_share(QRect(w - band, 0, band, h), false), 0.95) << "right";
+        // Inside the outline the label is blank.
+        EXPECT_TRUE(printing::testing::dark_box(page, 160, QRect(8, 8, w - 16, h - 16)).isNull());
+        QFile::remove(QString::fromStdString(out));
+    }
+}
+
 // The non-barcode objects of a label's page exported as a picture lie where the
 // printer's page puts them, within a pixel, at each export resolution: texts too,
 // character by character, level and turned, with spacing and in italics.

@@ -33,15 +33,22 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::SplashScreen |
     layout->setContentsMargins(30, 30, 30, 30);
     auto* name = new QLabel("<h1>Korvell</h1>", this);
     name->setObjectName("名称标签");
-    auto* purpose = new QLabel(QString::fromStdString(ui_text("条码标签设计与打印系统")), this);
-    purpose->setObjectName("说明标签");
-    auto* status = new QLabel(QString::fromStdString(ui_text("正在启动……")), this);
-    status->setObjectName("状态标签");
+    purpose_ = new QLabel(this);
+    purpose_->setObjectName("说明标签");
+    status_ = new QLabel(this);
+    status_->setObjectName("状态标签");
+    show_texts();
     layout->addWidget(name);
-    layout->addWidget(purpose);
+    layout->addWidget(purpose_);
     layout->addStretch(1);
-    layout->addWidget(status);
+    layout->addWidget(status_);
     setFixedSize(420, 220);
+}
+
+void SplashWindow::show_texts()
+{
+    purpose_->setText(QString::fromStdString(ui_text("条码标签设计与打印系统")));
+    status_->setText(QString::fromStdString(ui_text("正在启动……")));
 }
 
 bool SplashWindow::start(std::function<void()> open_main_window)
@@ -51,6 +58,8 @@ bool SplashWindow::start(std::function<void()> open_main_window)
         lock = std::make_unique<ui::SingleInstance>("Korvell7911082005");
     // The language comes first: even the refusal below is shown in it.
     open_translation(ui_language_setting());
+    // The window was made before the language was known.
+    show_texts();
     if (!lock->acquire()) {
         ui::show_message(ui_text("Korvell 已经启动，请不要重复运行！"), ui::MessageIcon::Warning);
         lock.reset();

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace kv {
 
 // The start-up window: keeps a second copy from starting, stores the command line and opens
@@ -21,6 +23,10 @@ public:
     void set_printing_from_command_line(bool on) { printing_ = on; }
 
 private:
+    void show_texts();
+
+    QLabel* purpose_ = nullptr;
+    QLabel* status_ = nullptr;
     int delay_ms_ = 400;
     bool printing_ = false;
 };

@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 
 #include <map>
 #include <memory>
@@ -124,6 +126,46 @@ TEST_F(TraditionalCaptions, SmallWindowsShowTraditionalCaptionsOnly)
     }
     EXPECT_EQ(windows[4]->windowTitle(), QString::fromUtf8("意見反饋"));
     EXPECT_EQ(windows[0]->windowTitle(), QString::fromUtf8("關於 Korvell"));
+}
+
+std::string lines(const std::vector<std::string>& entries)
+{
+    std::string all;
+    for (const std::string& e : entries)
+        all += e + "\n";
+    return all;
+}
+
+// Every window as a user sees it in Traditional Chinese: no "&" that Qt leaves standing.
+TEST_F(TraditionalCaptions, EveryWindowReadsWithoutAStrayAmpersandOrAWordRunIntoANumber)
+{
+    const std::vector<std::unique_ptr<QWidget>> windows = testing::make_small_windows();
+    for (auto& w : windows) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        translate_captions(w.get());
+        EXPECT_EQ(lines(testing::unreadable_captions(w.get())), "");
+    }
+    QPointer<MainWindow> window = open_main_window();
+    QApplication::processEvents();
+    EXPECT_EQ(lines(testing::unreadable_captions(window)), "");
+    g_modified = false;
+    window->close();
+    QApplication::processEvents();
+    delete window.data();
+}
+
+TEST_F(TraditionalCaptions, SplashWindowSpeaksTheLanguageOfTheSettings)
+{
+    std::string left;
+    start_splash_with_language_setting(1, [&](QWidget& splash) { left = report(&splash); });
+    EXPECT_EQ(left, "");
+}
+
+TEST_F(TraditionalCaptions, PictureOpenDialogListsItsKindsInTraditionalCharacters)
+{
+    const std::string filter = picture_dialog_filter();
+    EXPECT_FALSE(filter.empty());
+    EXPECT_EQ(simplified_left(filter), "") << filter;
 }
 
 } // namespace

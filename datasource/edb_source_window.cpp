@@ -111,7 +111,7 @@ void EdbSourceWindow::browse()
     ui::FileDialogRequest r;
     r.object_name = "通用对话框1";
     r.title = ui::translate_text("请选择");
-    r.filter = "EDB 数据库(*.edb)|*.edb";
+    r.filter = ui::translate_filter("EDB 数据库(*.edb)|*.edb");
     const ui::FileDialogResult res = ui::run_file_dialog(r, this);
     if (!res.accepted)
         return;

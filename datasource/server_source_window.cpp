@@ -1,6 +1,7 @@
 #include "datasource/server_source_window.h"
 
 #include "data/sources.h"
+#include "platform/text/chars.h"
 #include "platform/ado/db_recordset.h"
 #include "platform/ui/ui_state.h"
 
@@ -209,7 +210,8 @@ bool TableSourceWindow::list_server_tables(std::vector<std::string>& tables)
     // Drivers under the DB2 name that have no catalogue list their schema.
     if (!listed)
         connection_.list_tables(tables);
-    set_status(ui::translate_text(" 连接库共有") + std::to_string(tables.size()) + ui::translate_text("个表！"));
+    set_status(text::join_words(
+        {ui::translate_text(" 连接库共有"), std::to_string(tables.size()), ui::translate_text("个表！")}));
     if (tables.empty())
         set_status(ui::translate_text(" 当前数据库没有表！"));
     return true;
@@ -231,8 +233,9 @@ void TableSourceWindow::report_connect_failure(bool timed_out)
         fail(message);
         return;
     }
-    fail(ui::translate_text(message) + "\r\n" + ui::translate_text("服务器在") + std::to_string(kServerConnectSeconds) +
-         ui::translate_text("秒内没有应答，请检查服务器地址和端口。"));
+    fail(ui::translate_text(message) + "\r\n" +
+         text::join_words({ui::translate_text("服务器在"), std::to_string(kServerConnectSeconds),
+                           ui::translate_text("秒内没有应答，请检查服务器地址和端口。")}));
 }
 
 namespace {

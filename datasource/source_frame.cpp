@@ -4,6 +4,7 @@
 
 #include "designer/designer_state.h"
 #include "document/globals.h"
+#include "platform/text/chars.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 
@@ -500,8 +501,10 @@ void SourceWindow::on_execute()
     statement_columns_ = titles;
     statement_run_ = sql;
     fill_preview(preview_, titles, rows, total, statement_preview_limit_);
-    set_status(ui::translate_text(" 连接表共有") + std::to_string(titles.size()) + ui::translate_text("个字段！"));
-    count_label_->setText(zh("共有") + QString::number(total) + zh("条数据！"));
+    set_status(text::join_words(
+        {ui::translate_text(" 连接表共有"), std::to_string(titles.size()), ui::translate_text("个字段！")}));
+    count_label_->setText(QString::fromStdString(
+        text::join_words({ui::translate_text("共有"), std::to_string(total), ui::translate_text("条数据！")})));
 }
 
 void SourceWindow::read_range(std::string& range, int32_t& count) const

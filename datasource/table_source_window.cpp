@@ -4,6 +4,7 @@
 #include "designer/designer_state.h"
 #include "document/globals.h"
 #include "document/paths.h"
+#include "platform/text/chars.h"
 #include "platform/ado/db_recordset.h"
 #include "platform/text/encoding.h"
 #include "platform/ui/dialogs.h"
@@ -269,7 +270,7 @@ void TableSourceWindow::browse()
     ui::FileDialogRequest r;
     r.object_name = names_.dialog;
     r.title = ui::translate_text("请选择");
-    r.filter = names_.filter;
+    r.filter = ui::translate_filter(names_.filter);
     const ui::FileDialogResult res = ui::run_file_dialog(r, this);
     if (!res.accepted)
         return;
@@ -472,8 +473,8 @@ TableSourceWindow::ServerConnect TableSourceWindow::connect_server()
     const int result = attempt->result.load();
     if (result < 0) {
         connection_ = kv::ado::DbConnection();
-        connection_.set_error(ui::translate_text("服务器在") + std::to_string(kServerConnectSeconds) +
-                              ui::translate_text("秒内没有应答。"));
+        connection_.set_error(text::join_words({ui::translate_text("服务器在"), std::to_string(kServerConnectSeconds),
+                                                ui::translate_text("秒内没有应答。")}));
         return ServerConnect::timed_out;
     }
     connection_ = attempt->connection;

@@ -190,7 +190,7 @@ void TextSourceWindow::browse()
     ui::FileDialogRequest r;
     r.object_name = "文本通用对话框1";
     r.title = ui::translate_text("请选择");
-    r.filter = "文本文件(*.txt;*.csv)|*.txt;*.csv";
+    r.filter = ui::translate_filter("文本文件(*.txt;*.csv)|*.txt;*.csv");
     const ui::FileDialogResult res = ui::run_file_dialog(r, this);
     if (!res.accepted)
         return;

@@ -1280,7 +1280,8 @@ LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options)
 
     ByteReader in(image, magic_size + 1);
     result.version = in.read_float();
-    if (result.version > LABEL_FILE_VERSION) {
+    const bool newer = result.version > LABEL_FILE_VERSION;
+    if (newer && !options.read_newer_versions) {
         result.status = LabelFileStatus::newer_version;
         return result;
     }
@@ -1288,7 +1289,8 @@ LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options)
     c.header.magic = LABEL_FILE_MAGIC;
     c.header.format_version = result.version;
     c.header.trailer_mark = trailer_mark;
-    const bool sound = read_label_body(in, result.version, options, c, result.stored_password);
+    const float layout_version = newer ? LABEL_FILE_VERSION : result.version;
+    const bool sound = read_label_body(in, layout_version, options, c, result.stored_password);
     result.body_complete = sound && in.cursor() <= static_cast<int64_t>(image.size()) - 3;
     result.status = LabelFileStatus::ok;
     return result;

@@ -36,6 +36,9 @@ struct ReadOptions {
     // Template previews keep an alias equal to the object's name; opening for
     // editing drops it.
     bool keep_alias_equal_to_name = false;
+    // A file of a newer format version is read as one of ours, every version gate
+    // open, instead of being refused (the page-header file).
+    bool read_newer_versions = false;
 };
 
 // True when a field that arrived in format version threshold is in a file of

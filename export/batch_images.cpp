@@ -250,14 +250,20 @@ BatchExportImagesWindow::BatchExportImagesWindow(gdi::ImageCanvas& canvas, QWidg
     type_->setObjectName("图片类型组合框");
     for (const char* item : {"BMP位图", "JPG图片", "TIF图片", "矢量图片(EMF)"})
         type_->addItem(qt(item));
-    grid->addWidget(label("标签5", "保存目录(&S):"), 0, 0);
+    // A caption with a mnemonic shows its "&" unless it names the box it leads to.
+    auto caption = [&](const char* name, const char* text, QWidget* box) {
+        QLabel* l = label(name, text);
+        l->setBuddy(box);
+        return l;
+    };
+    grid->addWidget(caption("标签5", "保存目录(&S):", folder_), 0, 0);
     grid->addWidget(folder_, 0, 1, 1, 2);
     grid->addWidget(choose, 0, 3);
-    grid->addWidget(label("标签4", "起始名(&N):"), 1, 0);
+    grid->addWidget(caption("标签4", "起始名(&N):", name_), 1, 0);
     grid->addWidget(name_, 1, 1);
     grid->addWidget(extension_, 1, 2);
     grid->addWidget(by_barcode_, 2, 1, 1, 2);
-    grid->addWidget(label("标签3", "图片类型(&T):"), 3, 0);
+    grid->addWidget(caption("标签3", "图片类型(&T):", type_), 3, 0);
     grid->addWidget(type_, 3, 1, 1, 2);
     grid->setRowStretch(4, 1);
     layout->addWidget(tabs);

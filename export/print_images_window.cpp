@@ -45,10 +45,12 @@ const Depth kDepths[] = {{"单色位图 (*.bmp)", 1},
                          {"24位位图 (*.bmp)", 24},
                          {"32位位图 (*.bmp)", 32}};
 
-QLabel* label(const char* name, const char* text, QWidget* parent)
+QLabel* label(const char* name, const char* text, QWidget* parent, QWidget* buddy = nullptr)
 {
     auto* l = new QLabel(qt(text), parent);
     l->setObjectName(QString::fromUtf8(name));
+    // A caption with a mnemonic shows its "&" unless it names the box it leads to.
+    l->setBuddy(buddy);
     return l;
 }
 
@@ -109,10 +111,10 @@ PrintToImagesWindow::PrintToImagesWindow(QWidget* parent) : QDialog(parent)
     for (const Depth& d : kDepths)
         depth_->addItem(qt(d.text), d.bits);
 
-    grid->addWidget(label("标签5", "保存目录(&S):", tab), 0, 0);
+    grid->addWidget(label("标签5", "保存目录(&S):", tab, folder_), 0, 0);
     grid->addWidget(folder_, 0, 1, 1, 3);
     grid->addWidget(choose, 0, 4);
-    grid->addWidget(label("标签4", "起始名(&N):", tab), 1, 0);
+    grid->addWidget(label("标签4", "起始名(&N):", tab, name_), 1, 0);
     grid->addWidget(name_, 1, 1, 1, 3);
     grid->addWidget(label("标签9", ".bmp", tab), 1, 4);
     grid->addWidget(label("标签8", "分辨率(DPI):", tab), 2, 0);
@@ -123,7 +125,7 @@ PrintToImagesWindow::PrintToImagesWindow(QWidget* parent) : QDialog(parent)
     grid->addWidget(label("标签1", "纵向:", tab), 4, 0);
     grid->addWidget(dpi_y_, 4, 1);
     grid->addWidget(label("标签2", "像素/英寸", tab), 4, 2);
-    grid->addWidget(label("标签3", "位图类型(&T):", tab), 5, 0);
+    grid->addWidget(label("标签3", "位图类型(&T):", tab, depth_), 5, 0);
     grid->addWidget(depth_, 5, 1, 1, 3);
     grid->setRowStretch(6, 1);
     layout->addWidget(tabs);

@@ -190,9 +190,11 @@ TEST_F(PageHeaderFixture, BadFilesAreRefusedAndMergeNothing)
     const size_t count_offset = size_t(at - good.begin()) - 8;
     ASSERT_EQ(good[count_offset], 2);
 
-    Bytes newer = good;
+    // A newer version is read as ours, but a body that does not read whole is still refused.
+    Bytes newer_cut(good.begin(), good.begin() + std::ptrdiff_t(count_offset + 20));
+    newer_cut.insert(newer_cut.end(), good.end() - 4, good.end());
     const float nine = 9.0f;
-    std::memcpy(newer.data() + 7, &nine, 4);
+    std::memcpy(newer_cut.data() + 7, &nine, 4);
     Bytes huge = good;
     const int32_t many = 0x7fffffff;
     std::memcpy(huge.data() + count_offset, &many, 4);
@@ -206,7 +208,7 @@ TEST_F(PageHeaderFixture, BadFilesAreRefusedAndMergeNothing)
         const char* what;
         const Bytes* bytes;  // nullptr: no file at all
     };
-    const Case cases[] = {{"newer version", &newer}, {"huge object count", &huge}, {"cut with its trailer", &cut},
+    const Case cases[] = {{"newer version, cut", &newer_cut}, {"huge object count", &huge}, {"cut with its trailer", &cut},
                           {"no trailer", &no_trailer}, {"wrong magic", &not_a_label}, {"missing", nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,6 +234,36 @@ TEST_F(PageHeaderFixture, BadFilesAreRefusedAndMergeNothing)
         EXPECT_EQ(header_objects_start(), 2);
         remove_header_objects();
         EXPECT_EQ(g_objects, before);
+    }
+}
+
+// A header saved by a newer version, laid out as ours, loads without a word.
+TEST_F(PageHeaderFixture, NewerVersionHeaderThatReadsWholeIsMerged)
+{
+    for (const float version : {8.5f, 9.0f, 100.0f}) {
+        SCOPED_TRACE(version);
+        reset_document_globals();
+        g_label_path = (dir / "a.kvd").string();
+        g_print_settings.page_header_on = 1;
+        g_print_settings.page_header.header_kind = 2;
+        g_print_settings.page_header.file_path = "head";
+        reset_page_header_state();
+        errors.clear();
+        LabelObject text = object("标题", OBJ_TEXT, {100, 200}, {900, 600});
+        text.shape.text.text = "HEAD";
+        Bytes newer = header_file({object("框", OBJ_RECTANGLE, {0, 0}, {1000, 800}), text});
+        std::memcpy(newer.data() + 7, &version, 4);
+        write("head.kvd", newer);
+        label_objects({object("Ｔ文字1", OBJ_TEXT)});
+        merge_page_header_file();
+        EXPECT_EQ(errors, std::vector<std::string>{});
+        ASSERT_EQ(header_objects_start(), 2);
+        ASSERT_EQ(g_objects.size(), 3);
+        EXPECT_EQ(g_objects[2].shape.kind, OBJ_RECTANGLE);
+        EXPECT_EQ(g_objects[3].shape.kind, OBJ_TEXT);
+        EXPECT_EQ(g_objects[3].shape.text.text, "HEAD");
+        remove_header_objects();
+        EXPECT_EQ(g_objects.size(), 1);
     }
 }
 

@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QPointer>
 #include <QTransform>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -862,11 +863,78 @@ TEST_F(PrintDriver, ThePreviewWindowPagesZoomsAndScrolls)
         EXPECT_LT(view->mapTo(&w, QPoint(0, 0)).y(), 0);
         zoom->setCurrentIndex(0);
         QApplication::processEvents();
-        EXPECT_FALSE(vertical->isEnabled());
+        EXPECT_EQ(vertical->value(), 0);
     };
     start_print_or_preview(0, 0);
     gdi::set_screen_dpi(0);
     EXPECT_EQ(print_preview_window(), nullptr);
+}
+
+// The centred view departs from a fixed frame that cuts a larger page at its edges: an
+// A4 page in a window smaller than the page scrolls with the wheel until its foot and its
+// right edge are in view, shown dot for dot as drawn.
+TEST_F(PrintDriver, CentredPreviewDepartsFromAFixedFrameAndScrollsEveryPartOfAnA4PageIntoView)
+{
+    PrintSettings& ps = g_print_settings;
+    ps.paper_width = 210;
+    ps.paper_height = 297;
+    ps.columns = 4;
+    ps.rows = 8;
+    ps.label_quantity = 32;
+    gdi::set_screen_dpi(96);
+    bool checked = false;
+    print_entry_services().open_preview_window = [&]() {
+        PrintPreviewWindow w;
+        w.resize(800, 600);
+        w.show();
+        auto* zoom = w.findChild<QComboBox*>("缩放组合框");
+        ASSERT_EQ(zoom->currentIndex(), 0);
+        ASSERT_EQ(zoom->currentText().toStdString(), "居中显示");
+        auto* frame = w.findChild<QScrollArea*>("图片框2");
+        QWidget* viewport = frame->viewport();
+        const QImage page = w.page_image();
+        ASSERT_GT(page.height(), viewport->height());
+        ASSERT_GT(page.width(), 0);
+        // What the frame shows, against the page's corner at (x, y).
+        const auto shows_page_at = [&](int x, int y) {
+            const QImage shown = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage part = page.copy(x, y, shown.width(), shown.height()).convertToFormat(QImage::Format_RGB32);
+            int differ = 0;
+            for (int py = 0; py < shown.height(); ++py)
+                for (int px = 0; px < shown.width(); ++px)
+                    differ += shown.pixel(px, py) != part.pixel(px, py);
+            return differ * 100 < shown.width() * shown.height();
+        };
+        const auto wheel = [&](QPoint delta) {
+            const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+            QWheelEvent e(at, viewport->mapToGlobal(at), QPoint(), delta, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &e);
+        };
+        auto* vertical = frame->verticalScrollBar();
+        auto* horizontal = frame->horizontalScrollBar();
+        for (int i = 0; i < 200 && (vertical->value() < vertical->maximum() || vertical->maximum() == 0); ++i)
+            wheel(QPoint(0, -120));
+        ASSERT_GT(vertical->maximum(), 0) << "the wheel scrolls the page";
+        EXPECT_EQ(vertical->value(), vertical->maximum());
+        ASSERT_GT(page.width(), viewport->width());
+        for (int i = 0; i < 200 && horizontal->value() < horizontal->maximum(); ++i)
+            wheel(QPoint(-120, 0));
+        EXPECT_EQ(horizontal->value(), horizontal->maximum());
+        QApplication::processEvents();
+        EXPECT_TRUE(shows_page_at(page.width() - viewport->width(), page.height() - viewport->height()))
+            << "the foot of the page is in view";
+        for (int i = 0; i < 200 && vertical->value() > 0; ++i)
+            wheel(QPoint(0, 120));
+        for (int i = 0; i < 200 && horizontal->value() > 0; ++i)
+            wheel(QPoint(120, 0));
+        QApplication::processEvents();
+        EXPECT_TRUE(shows_page_at(0, 0)) << "the head of the page is in view";
+        checked = true;
+    };
+    start_print_or_preview(0, 0);
+    gdi::set_screen_dpi(0);
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(PrintDriver, InputAndPrintWindowSuppliesTheEntriesAndShowsAgainUntilEnded)

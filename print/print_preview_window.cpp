@@ -4,6 +4,7 @@
 #include "document/hooks.h"
 #include "platform/gdi/canvas.h"
 #include "platform/printing/queries.h"
+#include "platform/text/chars.h"
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
@@ -138,9 +139,11 @@ const QImage& PrintPreviewWindow::page_image() const { return canvas_->image(); 
 
 void PrintPreviewWindow::set_caption()
 {
-    QString tail = qtr("页/ 第1页");
-    tail.replace(tail.indexOf('1'), 1, QString::number(g_preview_page));
-    setWindowTitle(qtr("打印预览") + " - " + qtr("共") + QString::number(g_preview_page_count) + tail);
+    std::string tail = ui_tr("页/ 第1页");
+    if (const size_t one = tail.find('1'); one != std::string::npos)
+        tail.replace(one, 1, std::to_string(g_preview_page));
+    setWindowTitle(QString::fromStdString(
+        text::join_words({ui_tr("打印预览") + " - " + ui_tr("共"), std::to_string(g_preview_page_count), tail})));
 }
 
 void PrintPreviewWindow::merge_header_once()
@@ -188,16 +191,22 @@ void PrintPreviewWindow::display_preview_page()
     const double to_screen = dpi > 0 ? screen / dpi : 1.0;
     const int mode = zoom_->currentIndex();
     if (mode <= 0) {
-        frame_->setWidgetResizable(true);
-        frame_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        frame_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         if (std::abs(to_screen - 1.0) > 1e-9)
             picture = picture.scaled(int(picture.width() * to_screen), int(picture.height() * to_screen),
                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Centred in the frame; a page larger than the frame scrolls, so that its edges
+        // and the page number at its foot can be brought into view.
+        page_view_->setMinimumSize(picture.size());
+        frame_->setWidgetResizable(true);
+        frame_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        frame_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         page_view_->setPixmap(picture);
-        frame_->horizontalScrollBar()->setEnabled(false);
-        frame_->verticalScrollBar()->setEnabled(false);
+        frame_->horizontalScrollBar()->setEnabled(true);
+        frame_->verticalScrollBar()->setEnabled(true);
+        frame_->horizontalScrollBar()->setValue(0);
+        frame_->verticalScrollBar()->setValue(0);
     } else {
+        page_view_->setMinimumSize(0, 0);
         const double k = (mode == 1 ? 1.0 : mode == 2 ? 1.5 : 2.0) * to_screen;
         const int w = int(picture.width() * k), h = int(picture.height() * k);
         frame_->setWidgetResizable(false);
@@ -219,7 +228,8 @@ void PrintPreviewWindow::update_preview_status()
     status_[1]->setText(qtr("纸张: ") + QString::fromStdString(g_print_engine.paper_size_text()));
     status_[2]->setText(qtr("标签: ") + QString::fromStdString(g_print_engine.label_size_text()));
     const int32_t bound = bound_object_count();
-    status_[3]->setText(bound > 0 ? qtr("数据库: ") + qtr("共有") + QString::number(bound) + qtr("处连接！")
+    status_[3]->setText(bound > 0 ? QString::fromStdString(text::join_words(
+                                        {ui_tr("数据库: "), ui_tr("共有"), std::to_string(bound), ui_tr("处连接！")}))
                                   : qtr("数据库: ") + qtr("未连接！"));
     status_[4]->setText(g_objects.size() > 0 ? qtr(" 准备就绪！") : qtr(" 空标签，无打印数据！"));
 }

@@ -1,8 +1,13 @@
 #include "platform/printing/printer.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -95,6 +100,92 @@ std::string media_for(const JobSetup& s) {
   return buf;
 }
 
+// Qt's PDF writer keeps each page box in whole points, cut down from the paper's size,
+// while the drawing is laid out on the paper itself from its top-left corner; a queue
+// then scales such a page onto the exact paper. For custom paper every page box is set
+// to the paper's size to a fraction of a point: the box grows at its right and bottom
+// edges, so the drawing keeps its place, and the cross-reference table moves with the
+// text. A file not laid out as expected is left as it is.
+bool fit_page_boxes(QByteArray& pdf, double width_pt, double height_pt) {
+  static const QByteArray kBox = "/MediaBox [0 0 ";
+  struct Edit {
+    qsizetype at, length;
+    QByteArray text;
+  };
+  std::vector<Edit> edits;
+  for (qsizetype at = pdf.indexOf(kBox); at >= 0; at = pdf.indexOf(kBox, at + 1)) {
+    const qsizetype close = pdf.indexOf(']', at);
+    if (close < 0) return false;
+    const QList<QByteArray> sides = pdf.mid(at + kBox.size(), close - at - kBox.size()).trimmed().split(' ');
+    bool ok_w = false, ok_h = false;
+    const double w = sides.size() == 2 ? sides[0].toDouble(&ok_w) : 0;
+    const double h = sides.size() == 2 ? sides[1].toDouble(&ok_h) : 0;
+    if (!ok_w || !ok_h || std::abs(w - width_pt) >= 1.5 || std::abs(h - height_pt) >= 1.5) return false;
+    const QByteArray text = "/MediaBox [0 " + QByteArray::number(h - height_pt, 'f', 4) + ' ' +
+                            QByteArray::number(width_pt, 'f', 4) + ' ' + QByteArray::number(h, 'f', 4) + ']';
+    edits.push_back({at, close + 1 - at, text});
+  }
+  if (edits.empty()) return false;
+  // The table the file ends with: "startxref" and its offset, "xref", sections of
+  // "first count" and count entries of 20 bytes each.
+  const qsizetype start_key = pdf.lastIndexOf("startxref");
+  if (start_key < 0) return false;
+  bool ok = false;
+  const qsizetype table = pdf.mid(start_key + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+  if (!ok || table <= edits.back().at || table >= start_key || !pdf.mid(table, 4).startsWith("xref")) return false;
+  const auto moved = [&edits](qsizetype offset) {
+    qsizetype shift = 0;
+    for (const Edit& e : edits)
+      if (e.at < offset) shift += e.text.size() - e.length;
+    return offset + shift;
+  };
+  qsizetype pos = table + 4;
+  while (pos < start_key && (pdf[pos] == '\r' || pdf[pos] == '\n')) ++pos;
+  std::vector<std::pair<qsizetype, qsizetype>> entries;  // where each in-use offset stands, its value
+  while (pos < start_key && !pdf.mid(pos, 7).startsWith("trailer")) {
+    const qsizetype line_end = pdf.indexOf('\n', pos);
+    if (line_end < 0 || line_end >= start_key) return false;
+    const QList<QByteArray> head = pdf.mid(pos, line_end - pos).trimmed().split(' ');
+    bool ok_count = false;
+    const qsizetype count = head.size() == 2 ? head[1].toLongLong(&ok_count) : 0;
+    if (!ok_count || count < 0) return false;
+    pos = line_end + 1;
+    for (qsizetype i = 0; i < count; ++i, pos += 20) {
+      if (pos + 20 > start_key) return false;
+      if (pdf[pos + 17] != 'n') continue;
+      bool ok_offset = false;
+      const qsizetype value = pdf.mid(pos, 10).toLongLong(&ok_offset);
+      if (!ok_offset) return false;
+      entries.emplace_back(pos, value);
+    }
+  }
+  for (const auto& [at, value] : entries) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%010lld", static_cast<long long>(moved(value)));
+    pdf.replace(at, 10, QByteArray(digits, 10));
+  }
+  const QByteArray old_number = QByteArray::number(table);
+  const qsizetype number_at = pdf.indexOf(old_number, start_key);
+  if (number_at < 0) return false;
+  pdf.replace(number_at, old_number.size(), QByteArray::number(moved(table)));
+  for (auto e = edits.rbegin(); e != edits.rend(); ++e) pdf.replace(e->at, e->length, e->text);
+  return true;
+}
+
+// False only when the file could not be written back.
+bool fit_page_boxes_of_file(const QString& path, const JobSetup& setup) {
+  if (setup.paper != PaperKind::custom) return true;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return true;
+  QByteArray pdf = file.readAll();
+  file.close();
+  double w = setup.width_mm10 * 72.0 / 254.0, h = setup.height_mm10 * 72.0 / 254.0;
+  if (setup.landscape) std::swap(w, h);
+  if (!fit_page_boxes(pdf, w, h)) return true;  // sent as Qt wrote it
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return file.write(pdf) == pdf.size() && file.flush();
+}
+
 }  // namespace
 
 struct Printer::Impl {
@@ -115,6 +206,7 @@ struct Printer::Impl {
   std::string job_device;  // queue name of the running job
   std::string job_title;
   std::string job_media;
+  JobSetup job_setup;
   bool job_landscape = false;
   std::unique_ptr<QTemporaryFile> spool;
   std::unique_ptr<QPrinter> device;
@@ -178,6 +270,11 @@ struct Printer::Impl {
 
   bool submit() {
     const QString spool_name = spool->fileName();
+    if (!fit_page_boxes_of_file(spool_name, job_setup)) {
+      error = "cannot write the spool file " + spool_name.toStdString();
+      failure = JobFailure::output_not_written;
+      return false;
+    }
     if (pdf) {
       // rename() replaces the target in one step: a reader never sees half a file.
       const QByteArray from = QFile::encodeName(spool_name);
@@ -203,6 +300,18 @@ struct Printer::Impl {
       cupsFreeDests(1, dest);
     }
     n = cupsAddOption("media", job_media.c_str(), n, &options);
+    // The queue turns a custom media size into whole points, cut down; the page size
+    // named in points to a thousandth keeps the paper as it is.
+    if (job_setup.paper == PaperKind::custom) {
+      // Written with a decimal point whatever the user's locale.
+      const auto points = [](int mm10) {
+        char digits[32];
+        const auto r = std::to_chars(digits, digits + sizeof digits, mm10 * 72.0 / 254.0, std::chars_format::fixed, 3);
+        return std::string(digits, r.ptr);
+      };
+      const std::string size = "Custom." + points(job_setup.width_mm10) + "x" + points(job_setup.height_mm10);
+      n = cupsAddOption("PageSize", size.c_str(), n, &options);
+    }
     n = cupsAddOption("orientation-requested", job_landscape ? "4" : "3", n, &options);
     if (copies > 1) n = cupsAddOption("copies", std::to_string(copies).c_str(), n, &options);
     const QByteArray file = QFile::encodeName(spool_name);
@@ -325,6 +434,7 @@ bool Printer::start_job(const JobSetup& setup) {
   d.job_title = setup.title;
   d.job_media = media_for(setup);
   d.job_landscape = setup.landscape;
+  d.job_setup = setup;
 
   // A fresh drawing state for each job, as a new document context has.
   d.canvas.set_state(gdi::CanvasState{});

@@ -150,4 +150,24 @@ std::string to_half_width(std::string_view text)
 
 std::size_t gbk_byte_length(std::string_view text) { return utf8_to_gbk(text).size(); }
 
+std::string join_words(std::initializer_list<std::string_view> pieces)
+{
+    auto alnum = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string out;
+    for (std::string_view piece : pieces) {
+        if (piece.empty())
+            continue;
+        if (!out.empty()) {
+            const char left = out.back(), right = piece.front();
+            if (alnum(left) && alnum(right) && !(digit(left) && digit(right)))
+                out += ' ';
+        }
+        out += piece;
+    }
+    return out;
+}
+
 } // namespace kv::text

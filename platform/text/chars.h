@@ -6,6 +6,7 @@
 // takes one column and every other character two.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,5 +43,11 @@ std::string to_half_width(std::string_view text);
 
 // Bytes the text takes in GBK (GB18030), as stored in label and data files.
 std::size_t gbk_byte_length(std::string_view text);
+
+// The pieces of a text built from translated fragments and numbers, one after the
+// other, with a space put in where a word and a number would otherwise run together
+// (an ASCII letter or digit on both sides of the join, not two digits). Chinese
+// fragments join as they stand.
+std::string join_words(std::initializer_list<std::string_view> pieces);
 
 } // namespace kv::text

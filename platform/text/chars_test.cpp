@@ -78,3 +78,15 @@ TEST(Chars, HalfWidthAndGbkLength)
     EXPECT_EQ(gbk_byte_length("条码AB"), 6u);
     EXPECT_EQ(gbk_byte_length(""), 0u);
 }
+
+TEST(Chars, JoinWordsSpacesWordsFromNumbers)
+{
+    EXPECT_EQ(join_words({"Total", "4", "links!"}), "Total 4 links!");
+    EXPECT_EQ(join_words({"Database: ", "Total", "4", "links!"}), "Database: Total 4 links!");
+    EXPECT_EQ(join_words({"Print preview - of", "152", "pages / page 1"}), "Print preview - of 152 pages / page 1");
+    EXPECT_EQ(join_words({"共有", "4", "处连接！"}), "共有4处连接！");
+    EXPECT_EQ(join_words({"(", "12", ")"}), "(12)");
+    EXPECT_EQ(join_words({"1", "2"}), "12");
+    EXPECT_EQ(join_words({"", "page", "", "3"}), "page 3");
+    EXPECT_EQ(join_words({}), "");
+}

@@ -1,5 +1,7 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/ui/ui_state.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -48,6 +50,21 @@ std::string extension_of_pattern(const std::string& pattern)
     return ext;
 }
 } // namespace
+
+std::string translate_filter(const std::string& filter)
+{
+    const std::string whole = translate_text(filter);
+    if (whole != filter)
+        return whole;
+    std::vector<std::string> parts = split(filter, '|');
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            out += '|';
+        out += i % 2 == 0 && !parts[i].empty() ? translate_text(parts[i]) : parts[i];
+    }
+    return out;
+}
 
 std::vector<FileFilter> parse_file_filter(const std::string& filter)
 {

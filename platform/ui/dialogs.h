@@ -20,6 +20,10 @@ struct FileFilter {
 // without patterns is dropped; empty patterns are skipped.
 std::vector<FileFilter> parse_file_filter(const std::string& filter);
 
+// The filter in the UI language: the whole text when it has a translation of its own,
+// else each description apart; the patterns stay as they are.
+std::string translate_filter(const std::string& filter);
+
 // The same filter in Qt's form: entries "description (p1 p2)" joined by ";;".
 std::string to_qt_filter(const std::string& filter);
 

@@ -7,6 +7,7 @@
 #include "platform/text/chars.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <numeric>
 #include <set>
@@ -411,14 +412,32 @@ bool gs1_segment_ends_with_check_digit(const std::string& data, const std::strin
 
 std::string gs1_element_check_digit(const std::string& element_string, const std::string& segment_list)
 {
-    std::string ai;
-    std::size_t length = 0;
-    if (!last_element(element_string, segment_list, ai, length) || length == 0)
-        return "";
-    // The value stands without its check digit: the element's data is one shorter.
-    const std::size_t want = length - 1;
-    const std::string digits =
-        element_string.size() >= want ? element_string.substr(element_string.size() - want) : element_string;
+    // The element whose length list entry reaches one past the string is the one
+    // missing its final character; without such an entry the last entry counts.
+    auto number = [](const std::string& part) -> std::size_t {
+        std::size_t v = 0;
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+        return ec == std::errc() && end == part.data() + part.size() ? v : 0;
+    };
+    const std::size_t length = element_string.size();
+    std::size_t total = 0, last = 0;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t comma = segment_list.find(',', start);
+        if (comma == std::string::npos)
+            comma = segment_list.size();
+        const std::string pair = segment_list.substr(start, comma - start);
+        const std::size_t dash = pair.find('-');
+        const std::size_t ai = number(pair.substr(0, dash));
+        const std::size_t data = dash == std::string::npos ? 0 : number(pair.substr(dash + 1));
+        total += ai + data;
+        last = data;
+        if (total == length + 1 || comma >= segment_list.size())
+            break;
+        start = comma + 1;
+    }
+    const std::size_t want = last > 0 ? last - 1 : 0;
+    const std::string digits = want >= length ? element_string : element_string.substr(length - want);
     return mod10_check_digit_weighted(digits);
 }
 

@@ -379,6 +379,38 @@ TEST_F(SerialRun, Gs1ElementStringsGetTheirCheckDigitBack)
     EXPECT_FALSE(gs1_segment_ends_with_check_digit("01", "x"));
 }
 
+// The element that reaches one character past the string is the one whose check digit
+// is missing; its data less that digit is weighed 3, 1, 3, ... from the right.
+TEST(Gs1ElementCheckDigit, EveryListGivesOneDigit)
+{
+    const struct {
+        const char* what;
+        std::string elements, list, digit;
+    } cases[] = {
+        {"AI 01 with 13 digits", "010950110153000", "2-14", "3"},
+        {"AI 01 with two digits", "0112", "2-3", "3"},
+        {"an even data part keeps weight 3 on its last digit", "410123456789012", "3-13",
+         mod10_check_digit("123456789012")},
+        {"the second element is the one cut short", "10ABC010950110153000", "2-3,2-14", "3"},
+        {"the walk stops at the element that reaches one past", "0112", "2-3,2-14", "3"},
+        {"no element reaches one past: the last one counts", "01123", "2-3,2-2", mod10_check_digit("3")},
+        {"an empty list", "0109501101530003", "", "0"},
+        {"a data length of one", "0112", "2-1", "0"},
+        {"parts that are no numbers count 0", "0112", "x-3", mod10_check_digit("12")},
+        {"data longer than the string takes the whole string", "12", "0-9", mod10_check_digit("12")},
+        {"letters count 0", "10A1", "2-3", mod10_check_digit("01")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gs1_element_check_digit(c.elements, c.list), c.digit) << c.what;
+}
+
+TEST(Gs1ElementCheckDigit, SerialBarcodeWithoutElementListGetsZero)
+{
+    LinearBarcodeProps p;
+    p.type = 43;
+    p.serial.gs1_check_digit = 1;
+    EXPECT_EQ(serial_barcode_data(p, "0109501101530003"), "01095011015300030");
+}
 TEST_F(SerialRun, ResetClearsEveryRunState)
 {
     const int32_t i = add_text("5");

@@ -779,8 +779,9 @@ bool BatchBarcodeWindow::export_text(const std::string& path)
     // holding either is refused rather than quoted, as the file has always been written.
     const BatchTextConflict conflict = find_batch_text_conflict(g, choice.separator);
     if (conflict.row > 0) {
-        fail(this, ui_text("导出失败：第") + std::to_string(conflict.record) + ui_text("条记录（第") +
-                       std::to_string(conflict.row) + ui_text("行）的字段“") + g.at(0, conflict.column).text +
+        fail(this, text::join_words({ui_text("导出失败：第"), std::to_string(conflict.record), ui_text("条记录（第"),
+                                     std::to_string(conflict.row), ui_text("行）的字段“")}) +
+                       g.at(0, conflict.column).text +
                        (conflict.line_break ? ui_text("”含有换行符") : ui_text("”含有分隔符")) +
                        ui_text("，文本文件无法区分，请更换分隔符或修改该值。"));
         return false;
