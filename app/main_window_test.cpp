@@ -2019,6 +2019,19 @@ TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
     ASSERT_EQ(stored_count, 3);
     const size_t line_at = count_of(stored("第一行文字"));
     const size_t text_at = count_of(stored("段落的全文"));
+    // A pair of sizes, found once by their stored bytes: the page's and the paper's.
+    const auto sizes_at = [&](float width, float height) {
+        ByteWriter pair;
+        pair.put_float(width);
+        pair.put_float(height);
+        const Bytes bytes = pair.take();
+        const auto at = std::search(good.begin(), good.end(), bytes.begin(), bytes.end());
+        EXPECT_NE(at, good.end());
+        EXPECT_EQ(std::search(at + 1, good.end(), bytes.begin(), bytes.end()), good.end());
+        return static_cast<size_t>(at - good.begin());
+    };
+    const size_t page_at = sizes_at(g_page_setup.width, g_page_setup.height);
+    const size_t paper_at = sizes_at(g_print_settings.paper_width, g_print_settings.paper_height);
 
     const std::string damaged_path = QDir(folder.path()).filePath("坏.kvd").toStdString();
     const Bytes backup{1, 2, 3};
@@ -2033,17 +2046,27 @@ TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
         {"kind", kind_at, 1, 0x01},
         {"kind", kind_at, 3, 0x80},
         {"object count", object_count_at, 3, 0xFF},
+        {"object count", object_count_at, 0, 0x01},
         {"object count", object_count_at, 1, 0x01},
         {"stored path", path_at, 0, 0xFF},
-        {"stored path", path_at, 3, 0x80},
+        {"stored path", path_at, 1, 0x01},
+        {"stored path", path_at, 3, 0xFF},
         {"page picture", picture_at, 0, 0xFF},
         {"page picture", picture_at, 1, 0x01},
+        {"page picture", picture_at, 3, 0xFF},
         {"reserved text", reserved_at, 0, 0xFF},
+        {"reserved text", reserved_at, 1, 0x01},
         {"reserved text", reserved_at, 3, 0xFF},
         {"paragraph line", line_at, 0, 0xFF},
-        {"paragraph line", line_at, 0, 0x01},
+        {"paragraph line", line_at, 1, 0x01},
+        {"paragraph line", line_at, 3, 0xFF},
         {"paragraph text", text_at, 0, 0xFF},
-        {"paragraph text", text_at, 2, 0x01},
+        {"paragraph text", text_at, 1, 0x01},
+        {"paragraph text", text_at, 3, 0xFF},
+        {"page width", page_at, 3, 0x80},
+        {"page height", page_at + 4, 3, 0xFF},
+        {"paper width", paper_at, 3, 0x80},
+        {"paper height", paper_at + 4, 3, 0xFF},
     };
     window_->show();
     QApplication::setActiveWindow(window_);
@@ -2071,7 +2094,7 @@ TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
         ASSERT_TRUE(QFile::remove(QString::fromStdString(good_path + ".bak")));
         main_canvas()->setFocus();
         QTest::keySequence(window_, QKeySequence(QStringLiteral("Ctrl+S")));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(good_path + ".bak")), 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(good_path + ".bak")); }, 5000));
         EXPECT_EQ(file_contents(damaged_path), damaged);
         EXPECT_EQ(file_contents(damaged_path + ".bak"), backup);
         const LabelFileRead saved = read_label_file(file_contents(good_path));
