@@ -1939,14 +1939,23 @@ TEST_F(MainWindowTest, LabelWithAPlainEncodedPasswordOpensWithItAndIsSavedWithTh
     set_program_folder("");
 }
 
-// An object kind that no kind of ours has (one flipped byte of the last object's
-// kind) leaves the length of what follows unknown: the label is refused as
-// damaged, and the file, its backup and the open label stay as they were.
-TEST_F(MainWindowTest, LabelWithAnUnknownObjectKindIsRefusedAsDamaged)
+// One flipped byte in a field that tells how the rest is read: an object kind that
+// no kind of ours has, or a count or length of the top level or of a paragraph.
+// What follows it would be misread (as an empty label, before): the label is
+// refused as damaged, and the file, its backup and the open label stay as they
+// were; Ctrl+S afterwards writes the open label to its own file, with every object.
+TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
 {
     QTemporaryDir folder;
     set_program_folder(folder.path().toStdString());
     const std::string good_path = QDir(folder.path()).filePath("好.kvd").toStdString();
+    LabelObject paragraph;
+    paragraph.name = "段落1";
+    paragraph.shape.kind = OBJ_PARAGRAPH;
+    paragraph.shape.corners[1] = {2000, 600};
+    paragraph.shape.paragraph.lines = {"第一行文字", "second line"};
+    paragraph.shape.paragraph.text = "段落的全文";
+    g_objects.push_back(paragraph);
     for (int kind : {OBJ_ELLIPSE, OBJ_RECTANGLE}) {
         LabelObject o;
         o.name = kind == OBJ_ELLIPSE ? "圆形1" : "矩形1";
@@ -1955,16 +1964,20 @@ TEST_F(MainWindowTest, LabelWithAnUnknownObjectKindIsRefusedAsDamaged)
         g_objects.push_back(o);
     }
     g_page_setup.width = 58;
+    g_page_setup.picture = {'B', 'M', 0x42, 0x17, 0x99, 0x01};
+    g_page_setup.reserved_text = "保留的文字";
     g_guide_lines.clear();
     ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, good_path, 1}; });
     ASSERT_TRUE(window_->run_command(CMD_SAVE_AS));
     ui::set_file_dialog_hook({});
+    ASSERT_TRUE(window_->run_command(CMD_SAVE));  // the file now stores its own path
     const Bytes good = file_contents(good_path);
+    ASSERT_GT(g_print_settings.paper_width, 0.0f);
 
     // Where the writer put the last object's kind: its entry, found in the file,
     // after the name, the flags, the two reserved values, the lock password, the
     // alias and the corners.
-    const LabelObject& last = g_objects[2];
+    const LabelObject& last = g_objects[3];
     ByteWriter entry_writer;
     write_object_entry(entry_writer, last);
     const Bytes entry = entry_writer.take();
@@ -1983,17 +1996,86 @@ TEST_F(MainWindowTest, LabelWithAnUnknownObjectKindIsRefusedAsDamaged)
     std::memcpy(&stored_kind, good.data() + kind_at, 4);
     ASSERT_EQ(stored_kind, OBJ_RECTANGLE);
 
+    // A text's or a byte array's count stands in front of its stored bytes, found once.
+    const auto count_of = [&](const Bytes& stored) {
+        const auto at = std::search(good.begin(), good.end(), stored.begin(), stored.end());
+        EXPECT_NE(at, good.end());
+        EXPECT_EQ(std::search(at + 1, good.end(), stored.begin(), stored.end()), good.end());
+        int32_t count = 0;
+        std::memcpy(&count, &*(at - 4), 4);
+        EXPECT_EQ(count, static_cast<int32_t>(stored.size()));
+        return static_cast<size_t>(at - good.begin()) - 4;
+    };
+    const auto stored = [](const std::string& text) {
+        const std::string gbk = utf8_to_file_text(text);
+        return Bytes(gbk.begin(), gbk.end());
+    };
+    const size_t path_at = count_of(stored(good_path));
+    const size_t picture_at = count_of(g_page_setup.picture);
+    const size_t reserved_at = count_of(stored(g_page_setup.reserved_text));
+    const size_t object_count_at = reserved_at + 4 + stored(g_page_setup.reserved_text).size();
+    int32_t stored_count = 0;
+    std::memcpy(&stored_count, good.data() + object_count_at, 4);
+    ASSERT_EQ(stored_count, 3);
+    const size_t line_at = count_of(stored("第一行文字"));
+    const size_t text_at = count_of(stored("段落的全文"));
+    // A pair of sizes, found once by their stored bytes: the page's and the paper's.
+    const auto sizes_at = [&](float width, float height) {
+        ByteWriter pair;
+        pair.put_float(width);
+        pair.put_float(height);
+        const Bytes bytes = pair.take();
+        const auto at = std::search(good.begin(), good.end(), bytes.begin(), bytes.end());
+        EXPECT_NE(at, good.end());
+        EXPECT_EQ(std::search(at + 1, good.end(), bytes.begin(), bytes.end()), good.end());
+        return static_cast<size_t>(at - good.begin());
+    };
+    const size_t page_at = sizes_at(g_page_setup.width, g_page_setup.height);
+    const size_t paper_at = sizes_at(g_print_settings.paper_width, g_print_settings.paper_height);
+
     const std::string damaged_path = QDir(folder.path()).filePath("坏.kvd").toStdString();
     const Bytes backup{1, 2, 3};
     struct Case {
+        const char* field;
+        size_t at;
         size_t byte;
         std::uint8_t flip;
-    } cases[] = {{0, 0x10}, {0, 0x03}, {1, 0x01}, {3, 0x80}};
+    } cases[] = {
+        {"kind", kind_at, 0, 0x10},
+        {"kind", kind_at, 0, 0x03},
+        {"kind", kind_at, 1, 0x01},
+        {"kind", kind_at, 3, 0x80},
+        {"object count", object_count_at, 3, 0xFF},
+        {"object count", object_count_at, 0, 0x01},
+        {"object count", object_count_at, 1, 0x01},
+        {"stored path", path_at, 0, 0xFF},
+        {"stored path", path_at, 1, 0x01},
+        {"stored path", path_at, 3, 0xFF},
+        {"page picture", picture_at, 0, 0xFF},
+        {"page picture", picture_at, 1, 0x01},
+        {"page picture", picture_at, 3, 0xFF},
+        {"reserved text", reserved_at, 0, 0xFF},
+        {"reserved text", reserved_at, 1, 0x01},
+        {"reserved text", reserved_at, 3, 0xFF},
+        {"paragraph line", line_at, 0, 0xFF},
+        {"paragraph line", line_at, 1, 0x01},
+        {"paragraph line", line_at, 3, 0xFF},
+        {"paragraph text", text_at, 0, 0xFF},
+        {"paragraph text", text_at, 1, 0x01},
+        {"paragraph text", text_at, 3, 0xFF},
+        {"page width", page_at, 3, 0x80},
+        {"page height", page_at + 4, 3, 0xFF},
+        {"paper width", paper_at, 3, 0x80},
+        {"paper height", paper_at + 4, 3, 0xFF},
+    };
+    window_->show();
+    QApplication::setActiveWindow(window_);
+    settle();
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.byte) + " ^ " + std::to_string(c.flip));
+        SCOPED_TRACE(std::string(c.field) + " byte " + std::to_string(c.byte) + " ^ " + std::to_string(c.flip));
         const LabelContent open_before = capture_open_label();
         Bytes damaged = good;
-        damaged[kind_at + c.byte] ^= c.flip;
+        damaged[c.at + c.byte] ^= c.flip;
         write_contents(damaged_path, damaged);
         write_contents(damaged_path + ".bak", backup);
         messages_.clear();
@@ -2008,10 +2090,16 @@ TEST_F(MainWindowTest, LabelWithAnUnknownObjectKindIsRefusedAsDamaged)
         EXPECT_EQ(file_contents(damaged_path), damaged);
         EXPECT_EQ(file_contents(damaged_path + ".bak"), backup);
 
-        // The next save writes the open label to its own file, not over the damaged one.
-        ASSERT_TRUE(window_->run_command(CMD_SAVE));
+        // Ctrl+S writes the open label to its own file, not over the damaged one.
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(good_path + ".bak")));
+        main_canvas()->setFocus();
+        QTest::keySequence(window_, QKeySequence(QStringLiteral("Ctrl+S")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(good_path + ".bak")); }, 5000));
         EXPECT_EQ(file_contents(damaged_path), damaged);
         EXPECT_EQ(file_contents(damaged_path + ".bak"), backup);
+        const LabelFileRead saved = read_label_file(file_contents(good_path));
+        EXPECT_TRUE(saved.body_complete);
+        EXPECT_EQ(saved.content.objects.size(), 3);
     }
     set_program_folder("");
 }

@@ -276,6 +276,8 @@ int32_t ByteReader::read_int_at_end()
 {
     std::uint32_t u = 0;
     size_t avail = std::min<size_t>(remaining(), 4);
+    if (avail < 4)
+        overran_ = true;
     for (size_t i = 0; i < avail; ++i)
         u |= static_cast<std::uint32_t>(data_[static_cast<size_t>(cursor_ - 1) + i]) << (8 * i);
     skip(4);
@@ -292,7 +294,10 @@ float ByteReader::read_float()
 
 std::uint8_t ByteReader::read_byte()
 {
-    std::uint8_t value = remaining() > 0 ? data_[cursor_ - 1] : 0;
+    const bool there = remaining() > 0;
+    std::uint8_t value = there ? data_[cursor_ - 1] : 0;
+    if (!there)
+        overran_ = true;
     skip(1);
     return value;
 }
@@ -300,8 +305,13 @@ std::uint8_t ByteReader::read_byte()
 std::string_view ByteReader::take_counted()
 {
     int32_t n = read_int();
-    if (n <= 0)
+    if (n <= 0) {
+        if (n < 0)
+            overran_ = true;
         return {};
+    }
+    if (static_cast<size_t>(n) > remaining())
+        overran_ = true;
     size_t avail = std::min<size_t>(remaining(), static_cast<size_t>(n));
     std::string_view stored(avail > 0 ? reinterpret_cast<const char*>(data_ + (cursor_ - 1)) : "", avail);
     skip(n);
@@ -343,9 +353,14 @@ void ByteReader::read_bytes_into(Bytes& bytes)
 int32_t ByteReader::read_count(int32_t min_item_bytes)
 {
     int32_t n = read_int();
-    if (n <= 0)
+    if (n <= 0) {
+        if (n < 0)
+            overran_ = true;
         return 0;
+    }
     size_t cap = remaining() / static_cast<size_t>(std::max(min_item_bytes, 1));
+    if (static_cast<size_t>(n) > cap)
+        overran_ = true;
     return static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(n), cap));
 }
 

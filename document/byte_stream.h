@@ -2,7 +2,8 @@
 // The label file's value encodings: int32, float32, bool (an int32), byte, text
 // (int32 count + GBK bytes), bytes (int32 count + raw bytes), all little-endian.
 // The reader is bounded: a value past the end of the image reads as zero or empty
-// and reading goes on; a negative count never moves the cursor back.
+// and reading goes on; a negative count never moves the cursor back. It notes
+// that it met such a value (overran), for the callers that refuse a damaged image.
 
 #include <algorithm>
 #include <bit>
@@ -103,6 +104,10 @@ public:
     // A list count: negative counts read as 0, and a count is capped by the items
     // of at least min_item_bytes each that the rest of the image could hold.
     int32_t read_count(int32_t min_item_bytes);
+    // True once a read went past the end of the image, or met a count or length
+    // that no image could hold there: negative, or more than the rest of the image.
+    // No writer of ours makes either; what follows such a field is misread.
+    bool overran() const { return overran_; }
 
     int64_t cursor() const { return cursor_; }
     void set_cursor(int64_t cursor) { cursor_ = cursor < 1 ? 1 : cursor; }
@@ -121,6 +126,7 @@ private:
     const std::uint8_t* data_;
     size_t size_;
     int64_t cursor_;
+    bool overran_ = false;
 };
 
 // Texts of the label file: GBK (through GB18030) <-> UTF-8, with a fast path for

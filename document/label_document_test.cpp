@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -409,6 +411,89 @@ TEST_F(LabelFiles, DamagedBodyIsRefusedAndNothingChanges)
         EXPECT_EQ(file_bytes(path("cut.kvd.bak")), (Bytes{1, 2, 3}));
     }
     EXPECT_EQ(stray_files({"cut.kvd", "cut.kvd.bak"}), std::vector<std::string>{});
+}
+
+// A label of every object kind and the variants whose records take other forms
+// (content modes, 2-D symbologies, picture sources, data-source kinds), a
+// paragraph last so that its fields run straight into the print settings.
+LabelContent label_of_every_kind()
+{
+    LabelContent c = testing::sample_label();
+    LabelObject text = testing::sample_object(OBJ_TEXT);
+    text.shape.text = testing::sample_text(CONTENT_PROMPT);
+    LabelObject barcode = testing::sample_object(OBJ_BARCODE);
+    barcode.shape.barcode = testing::sample_linear_barcode(CONTENT_FIELD);
+    LabelObject maxicode = testing::sample_object(OBJ_2D_BARCODE);
+    maxicode.shape.barcode_2d = testing::sample_barcode_2d(53, CONTENT_PROMPT_BARCODE);
+    LabelObject picture = testing::sample_object(OBJ_PICTURE);
+    picture.shape.picture.source = PIC_FIELD;
+    picture.shape.picture.source_name = "数据源1";
+    picture.shape.picture.field_name = "照片";
+    picture.shape.picture.field_position = 2;
+    LabelObject access = testing::sample_object(OBJ_DATA_SOURCE);
+    access.shape.data_source = testing::sample_data_source(SRC_ACCESS);
+    LabelObject paragraph = testing::sample_object(OBJ_PARAGRAPH);
+    paragraph.shape.paragraph.content_mode = CONTENT_PROMPT_PARAGRAPH;
+    paragraph.shape.paragraph.prompt.prompt_text = "备注:";
+    paragraph.shape.paragraph.prompt.max_length = 40;
+    for (LabelObject* o : {&text, &barcode, &maxicode, &picture, &access, &paragraph})
+        c.objects.push_back(*o);
+    for (int32_t i = 1; i <= c.objects.size(); ++i)
+        c.objects[i].name = "对象" + std::to_string(i);
+    return c;
+}
+
+// One flipped byte anywhere in a saved label, each copy opened through the open
+// routine: a copy either is refused, with the open label as it was, or opens with
+// every object, no more guide lines than were saved, and a page and paper of
+// positive size. Each byte is inverted: in the high byte of a count or length that
+// makes it negative, in a lower one it makes it run on past what follows.
+TEST_F(LabelFiles, NoFlippedByteOpensALabelWithObjectsLostOrAPageOfNoSize)
+{
+    const LabelContent saved = label_of_every_kind();
+    ASSERT_EQ(saved.objects.size(), 20);
+    install_open_label(saved);
+    ASSERT_TRUE(g_document.save_label_file(path("every.kvd")));
+    const Bytes good = file_bytes(path("every.kvd"));
+    ASSERT_EQ(open(path("every.kvd")), 1);
+    ASSERT_EQ(g_objects.size(), saved.objects.size());
+
+    LabelContent open_label;
+    open_label.header.label_name = "the open label";
+    open_label.page_setup.width = 30.0f;
+    install_open_label(open_label);
+    const auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
+    std::vector<std::string> faults;
+    size_t refused = 0;
+    for (size_t at = 0; at < good.size(); ++at) {
+        Bytes copy = good;
+        copy[at] ^= 0xFF;
+        put_file(path("copy.kvd"), copy);
+        const std::string where = "byte " + std::to_string(at) + ": ";
+        if (open(path("copy.kvd")) != 1) {
+            ++refused;
+            if (g_label_header.label_name != open_label.header.label_name || g_objects.size() != 0
+                || g_page_setup != open_label.page_setup)
+                faults.push_back(where + "refused, but the open label changed");
+            continue;
+        }
+        if (g_objects.size() < saved.objects.size() || g_guide_lines.size() > saved.guide_lines.size()
+            || !positive(g_page_setup.width) || !positive(g_page_setup.height)
+            || !positive(g_print_settings.paper_width) || !positive(g_print_settings.paper_height)) {
+            char line[200];
+            std::snprintf(line, sizeof line, "%d objects, %d guide lines, page %g x %g, paper %g x %g",
+                          g_objects.size(), g_guide_lines.size(), static_cast<double>(g_page_setup.width),
+                          static_cast<double>(g_page_setup.height), static_cast<double>(g_print_settings.paper_width),
+                          static_cast<double>(g_print_settings.paper_height));
+            faults.push_back(where + line);
+        }
+        install_open_label(open_label);
+    }
+    std::string shown;
+    for (size_t i = 0; i < faults.size() && i < 40; ++i)
+        shown += faults[i] + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << good.size() << " copies (" << refused
+                                << " refused):\n" << shown;
 }
 
 TEST_F(LabelFiles, LockPasswordsTravelAsHashes)

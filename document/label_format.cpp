@@ -180,7 +180,8 @@ public:
     void u8(std::uint8_t& value) { value = in_.read_byte(); }
     // A field whose value no writer of ours produces: what follows it is misread.
     void mark_damaged() { damaged_ = true; }
-    bool damaged() const { return damaged_; }
+    // Also when a count or length ran past the end of the image.
+    bool damaged() const { return damaged_ || in_.overran(); }
     void text(std::string& value) { in_.read_text_into(value); }
     void bytes(Bytes& value) { in_.read_bytes_into(value); }
     // The flag is set when not 0; the fields it guards follow only when it is 1.
@@ -1091,6 +1092,14 @@ template <class Ar> void transfer(Ar& ar, PrintSettings& p)
 
 // ---------------------------------------------------------------- body
 
+// A page or paper size as a file can hold it: a positive number, or 0 where none was
+// set. A negative, infinite or not-a-number size, or one below the smallest normal
+// float (a small whole number read as a float), is what a misread leaves.
+bool sound_size(float millimetres)
+{
+    return millimetres == 0.0f || (std::isnormal(millimetres) && millimetres > 0.0f);
+}
+
 // Outside transfer_body: GCC stops with an internal error on the temporary there.
 template <class T> void append_default(OneBased<T>& list)
 {
@@ -1148,6 +1157,9 @@ void transfer_body(Ar& ar, LabelContent& c, std::string& stored_password, std::s
     ar.i32(ps.corner);
     ar.i32(ps.reserved_value);
     ar.text(ps.reserved_text);
+    if constexpr (Ar::reading)
+        if (!snapshot && !(sound_size(ps.width) && sound_size(ps.height)))
+            ar.mark_damaged();
     const int32_t count = ar.count(static_cast<size_t>(c.objects.size()), MIN_OBJECT_ENTRY);
     if constexpr (Ar::reading) {
         c.objects.clear();
@@ -1162,6 +1174,9 @@ void transfer_body(Ar& ar, LabelContent& c, std::string& stored_password, std::s
         if (!snapshot)
             c.print_settings = PrintSettings{};
     transfer(ar, c.print_settings);
+    if constexpr (Ar::reading)
+        if (!snapshot && !(sound_size(c.print_settings.paper_width) && sound_size(c.print_settings.paper_height)))
+            ar.mark_damaged();
     if (ar.since(1.92f)) {
         const int32_t n = ar.count(static_cast<size_t>(c.guide_lines.size()), MIN_GUIDE_ITEM);
         if constexpr (Ar::reading) {
@@ -1278,7 +1293,8 @@ LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options)
     if (trailer_mark != LABEL_FILE_TRAILER)
         return result;
 
-    ByteReader in(image, magic_size + 1);
+    // The body's counts and lengths are checked against the body alone.
+    ByteReader in(image.data(), image.size() - 4, magic_size + 1);
     result.version = in.read_float();
     const bool newer = result.version > LABEL_FILE_VERSION;
     if (newer && !options.read_newer_versions) {
@@ -1289,9 +1305,11 @@ LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options)
     c.header.magic = LABEL_FILE_MAGIC;
     c.header.format_version = result.version;
     c.header.trailer_mark = trailer_mark;
+    // A version that no file has (not a number, not above 0) is a damaged one; the
+    // fields would be read by the rules of a layout the writer never had.
+    const bool known_version = std::isfinite(result.version) && result.version > 0.0f;
     const float layout_version = newer ? LABEL_FILE_VERSION : result.version;
-    const bool sound = read_label_body(in, layout_version, options, c, result.stored_password);
-    result.body_complete = sound && in.cursor() <= static_cast<int64_t>(image.size()) - 3;
+    result.body_complete = read_label_body(in, layout_version, options, c, result.stored_password) && known_version;
     result.status = LabelFileStatus::ok;
     return result;
 }

@@ -60,8 +60,11 @@ PrintSettings read_print_settings(ByteReader& in, float version);
 void write_label_body(ByteWriter& out, const LabelContent& content, std::string_view stored_password,
                       std::string_view saved_time);
 // Reads a body into content; the stored password text is returned apart, the
-// header's password is left empty. False when an object's kind is none we know:
-// the fields after it were misread.
+// header's password is left empty. False when the body is damaged: an object's
+// kind is none we know, a count or length runs past the end of in (or is
+// negative), or the page or the paper has a size no label has (negative, not
+// finite, or a small whole number read as a float); the fields after such a value
+// were misread.
 bool read_label_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& content,
                      std::string& stored_password);
 
@@ -80,9 +83,11 @@ struct LabelFileRead {
     float version = 0.0f;
     std::string stored_password;  // "" when the label has no password
     LabelContent content;
-    // False when the body is damaged: it read on past the trailer (a cut file whose
-    // missing values were read as zeros), or an object's kind is none we know (the
-    // fields after it were misread).
+    // False when the body is damaged: it read on into the trailer (a cut file whose
+    // missing values were read as zeros), a count or length runs past the trailer or
+    // is negative, an object's kind is none we know, the page or the paper has a
+    // size no label has, or the version is no positive number (what follows such a
+    // value was misread).
     bool body_complete = false;
 };
 
