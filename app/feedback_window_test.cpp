@@ -207,7 +207,7 @@ protected:
         designer_passes() = {};
         initialise_globals();
         window_ = open_main_window();
-        QApplication::processEvents();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
     }
     void TearDown() override
     {
