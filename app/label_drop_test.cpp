@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr int kDeadlineMs = 30000;
+// Generous: the program starts with the sanitizers on, on a machine that may be busy.
+constexpr int kDeadlineMs = 120000;
 
 // Asks `done` again until it holds or the deadline passes; the pause between two looks
 // only spares the processor.
@@ -256,7 +257,7 @@ TEST_P(LabelDrop, ClosesTheNewLabelWindowAndOpensTheLabel)
         pointer({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
     }
     // The drop is made once the window under the pointer has taken the drag.
-    const auto action = said(*source, "action", 10000);
+    const auto action = said(*source, "action", 30000);
     pointer({"mouseup", "1"});
     ASSERT_TRUE(action.has_value()) << "the window under the pointer did not answer the drag\n"
                                     << heard_.join('\n').toStdString();
