@@ -2033,6 +2033,8 @@ protected:
         window_->show();
         QApplication::setActiveWindow(window_);
         settle();
+        // The canvas takes its size, and draws the page, once the shown window has been laid out.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return white_page().width() >= 250 && white_page().height() >= 150; }, 10000));
         const QRect page = white_page();
         EXPECT_GE(page.width(), 250);
         EXPECT_GE(page.height(), 150);
