@@ -158,7 +158,7 @@ TEST_P(CaptionFit, EveryPropertyPageShowsItsControlsWhole)
     QPointer<MainWindow> window = open_main_window();
     window->resize(1024, 740);
     window->show();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     auto* outer = window->findChild<QTabWidget*>("总选择夹");
     auto* pages = window->findChild<QTabWidget*>("选择夹2");
     ASSERT_NE(outer, nullptr);
@@ -167,20 +167,20 @@ TEST_P(CaptionFit, EveryPropertyPageShowsItsControlsWhole)
     outer->setCurrentIndex(0);
     for (int i = 1; i < pages->count(); ++i) {
         pages->setCurrentIndex(i);
-        QApplication::processEvents();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
         for (const auto& f : clipped_controls(pages->widget(i), pages->widget(i)->objectName()))
             faults.push_back(f);
     }
     for (int i = 1; i < outer->count(); ++i) {
         outer->setCurrentIndex(i);
-        QApplication::processEvents();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
         for (const auto& f : clipped_controls(outer->widget(i), outer->tabText(i)))
             faults.push_back(f);
     }
     EXPECT_EQ(joined(faults), "");
     g_modified = false;
     window->close();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     delete window.data();
 }
 
@@ -190,7 +190,7 @@ TEST_P(CaptionFit, FontWindowStyleRowStaysPutUnderTheMouse)
 {
     panels::FontPropertiesWindow w;
     w.show();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     auto* bar = w.findChild<QToolBar*>("高级字型工具条");
     ASSERT_NE(bar, nullptr);
     const QList<QAction*> actions = bar->actions();
@@ -211,14 +211,14 @@ TEST_P(CaptionFit, FontWindowStyleRowStaysPutUnderTheMouse)
         QWidget* b = bar->widgetForAction(actions[i]);
         const QPoint centre = places[i].center();
         QTest::mouseMove(bar, centre);
-        QApplication::processEvents();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
         const bool before = actions[i]->isChecked();
         QTest::mousePress(b, Qt::LeftButton, {}, b->mapFrom(bar, centre));
-        QApplication::processEvents();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
         for (int j = 0; j < 3; ++j)
             EXPECT_EQ(bar->widgetForAction(actions[j])->geometry(), places[j]) << "while pressing " << i;
         QTest::mouseRelease(b, Qt::LeftButton, {}, b->mapFrom(bar, centre));
-        QApplication::processEvents();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
         EXPECT_NE(actions[i]->isChecked(), before);
         for (int j = 0; j < 3; ++j) {
             EXPECT_EQ(bar->widgetForAction(actions[j])->geometry(), places[j]) << "after clicking " << i;
@@ -238,7 +238,7 @@ TEST_P(CaptionFit, BarcodeOptionWindowsShowTheirCaptionsWhole)
     std::vector<std::string> faults;
     auto look = [&](QWidget* w, const QString& where) {
         w->show();
-        QApplication::processEvents();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
         for (const auto& f : clipped_controls(w, where))
             faults.push_back(f);
         for (const auto& f : covered_captions(w, where))
@@ -270,7 +270,7 @@ TEST_P(CaptionFit, TheMainTabRowShowsEveryTabWhole)
     QPointer<MainWindow> window = open_main_window();
     window->resize(1024, 740);
     window->show();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     auto* outer = window->findChild<QTabWidget*>("总选择夹");
     ASSERT_NE(outer, nullptr);
     QTabBar* bar = outer->tabBar();
@@ -287,7 +287,7 @@ TEST_P(CaptionFit, TheMainTabRowShowsEveryTabWhole)
     }
     g_modified = false;
     window->close();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     delete window.data();
 }
 

@@ -70,7 +70,7 @@ TEST_F(EnglishCaptions, MainWindowHasNoChineseCaptionLeft)
 {
     EXPECT_EQ(g_edition_language, 2);
     QPointer<MainWindow> window = open_main_window();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     EXPECT_EQ(joined(untranslated_captions(window)), "");
     EXPECT_TRUE(window->findChild<QAction*>("撤消(&U)")->text().contains("Undo"));
     // The layer menu, the arrangement tool bar and the canvas pop-ups.
@@ -104,7 +104,7 @@ TEST_F(EnglishCaptions, MainWindowHasNoChineseCaptionLeft)
         EXPECT_NE(window->findChild<QAbstractButton*>(name), nullptr) << name;
     g_modified = false;
     window->close();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     delete window.data();
 }
 
@@ -114,7 +114,7 @@ TEST_F(EnglishCaptions, LinearBarcodeOptionTabsAllHaveCaptions)
 {
     QPointer<MainWindow> window = open_main_window();
     window->show();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     auto* options = window->findChild<QTabWidget*>("条码选择夹");
     ASSERT_NE(options, nullptr);
     ASSERT_EQ(options->count(), 4);
@@ -138,7 +138,7 @@ TEST_F(EnglishCaptions, LinearBarcodeOptionTabsAllHaveCaptions)
     EXPECT_EQ(painted, 2);
     g_modified = false;
     window->close();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     delete window.data();
 }
 
@@ -156,7 +156,7 @@ TEST_F(EnglishCaptions, SmallWindowsHaveNoChineseCaptionLeft)
 TEST_F(EnglishCaptions, CheckDigitMessagesAreTranslated)
 {
     QPointer<MainWindow> window = open_main_window();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     std::vector<std::string> messages;
     ui::set_message_hook([&](const ui::MessageRequest& r) {
         messages.push_back(r.text);
@@ -188,7 +188,7 @@ TEST_F(EnglishCaptions, CheckDigitMessagesAreTranslated)
     ui::set_message_hook([](const ui::MessageRequest&) { return int(ui::ANSWER_CANCEL); });
     g_modified = false;
     window->close();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     delete window.data();
 }
 
@@ -209,7 +209,7 @@ TEST_F(EnglishCaptions, StartUpNewLabelWindowRecomputesItsLayout)
     set_program_folder(folder.path().toStdString());
     struct Seen {
         QString modal, columns_before, columns_after;
-        bool preview_redrawn = false;
+        bool preview_redrawn = false, cancelled = false;
     } seen;
     ui::testing::when_modal_opens([&](QWidget* modal) {
         seen.modal = modal->objectName();
@@ -225,11 +225,12 @@ TEST_F(EnglishCaptions, StartUpNewLabelWindowRecomputesItsLayout)
         seen.columns_after = columns->text();
         seen.preview_redrawn = !before.isNull() && preview->pixmap().toImage() != before;
         modal->findChild<QPushButton*>("取消")->click();
+        seen.cancelled = true;
     });
     g_offer_new_label_at_start = true;
     QPointer<MainWindow> window = open_main_window();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    // The window opens once start-up has finished, asked again every 20 ms until then.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.cancelled && QApplication::activeModalWidget() == nullptr; }, 10000));
     g_offer_new_label_at_start = false;
     EXPECT_EQ(seen.modal.toStdString(), "新建标签");
     EXPECT_EQ(seen.columns_before.toStdString(), "2");
@@ -238,7 +239,7 @@ TEST_F(EnglishCaptions, StartUpNewLabelWindowRecomputesItsLayout)
     EXPECT_EQ(ui::g_updating_controls, 0);
     g_modified = false;
     window->close();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     delete window.data();
     set_program_folder("");
 }

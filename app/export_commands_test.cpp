@@ -55,11 +55,9 @@ protected:
         reset_document_globals();
         reset_app_globals();
     }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
+    // Everything the last action queued has been delivered (a timer with a delay is
+    // waited for by the state it brings).
+    void settle() { ASSERT_TRUE(ui::testing::deliver_queued_events()) << "events still being queued after 10 s"; }
     void answer_dialog_with(const std::string& path)
     {
         ui::set_file_dialog_hook([this, path](const ui::FileDialogRequest& r) {

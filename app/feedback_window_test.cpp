@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -207,7 +208,7 @@ protected:
         designer_passes() = {};
         initialise_globals();
         window_ = open_main_window();
-        QApplication::processEvents();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
     }
     void TearDown() override
     {
@@ -243,6 +244,8 @@ TEST_F(FeedbackFromMainWindow, HelpMenuOpensItAndDroppedFilesWaitTillItCloses)
 
     // Once it is closed, the same drop opens the label.
     EXPECT_TRUE(drop_file(window_, dropped));
+    // The label opens once the drop has been delivered.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g_objects.size() == 4; }, 10000));
     EXPECT_EQ(g_objects.size(), 4);
     EXPECT_TRUE(messages_.empty());
 }

@@ -63,11 +63,9 @@ protected:
         reset_document_globals();
         reset_app_globals();
     }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
+    // Everything the last action queued has been delivered (a timer with a delay is
+    // waited for by the state it brings).
+    void settle() { ASSERT_TRUE(ui::testing::deliver_queued_events()) << "events still being queued after 10 s"; }
     // Fills the modal window that the action opens, confirms it and closes it.
     void run_in_window(QAction* action, const std::string& start_name)
     {

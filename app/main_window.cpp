@@ -1325,7 +1325,9 @@ void MainWindow::dropEvent(QDropEvent* event)
     if (dropped.empty())
         return;
     event->acceptProposedAction();
-    on_files_dropped(dropped);
+    // Opened once the drop has been delivered: the open closes a new-label window, which
+    // must not end while the window system is still inside the drop.
+    QMetaObject::invokeMethod(this, [dropped] { on_files_dropped(dropped); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -76,11 +76,9 @@ protected:
         reset_document_globals();
         reset_app_globals();
     }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
+    // Everything the last action queued has been delivered (a timer with a delay is
+    // waited for by the state it brings).
+    void settle() { ASSERT_TRUE(ui::testing::deliver_queued_events()) << "events still being queued after 10 s"; }
     ui::CanvasControl* canvas() const { return window_->canvas("主画板组件"); }
     QComboBox* layers() const { return window_->findChild<QComboBox*>("图层组合框"); }
 

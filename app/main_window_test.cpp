@@ -33,6 +33,8 @@
 #include "vardata/windows/batch_window.h"
 
 #include "document/password.h"
+#include "barcode/linear/barcode_types.h"
+#include "setup/new_label_window.h"
 
 #include <map>
 
@@ -110,11 +112,9 @@ protected:
         reset_document_globals();
         reset_app_globals();
     }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
+    // Everything the last action queued has been delivered (a timer with a delay is
+    // waited for by the state it brings).
+    void settle() { ASSERT_TRUE(ui::testing::deliver_queued_events()) << "events still being queued after 10 s"; }
     template <class T = QWidget>
     T* find(const char* name) const
     {
@@ -932,8 +932,8 @@ TEST_F(MainWindowTest, CommandLineBatchFileOpensTheBatchWindowWithIt)
         modal->findChild<QPushButton*>(QString::fromUtf8("超级按钮4"))->click();
     });
     window_ = open_main_window();
-    for (int i = 0; i < 50 && rows < 0; ++i)
-        settle();
+    // The batch window opens from a queued call once the main window is up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows >= 0 && QApplication::activeModalWidget() == nullptr; }, 10000));
     g_command_line.clear();
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(first, "6901234567892");
@@ -1001,8 +1001,7 @@ TEST_F(MainWindowTest, EditCommandsGoToAFocusedTextBoxFirst)
     QLineEdit* box = find<QLineEdit>("属性_总宽框");
     box->setText("12.50");
     box->setFocus();
-    settle();
-    if (QApplication::focusWidget() != box)
+    if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == box; }, 5000))
         GTEST_SKIP() << "no keyboard focus on this platform";
     box->selectAll();
     EXPECT_TRUE(window_->run_command(CMD_CUT));
@@ -1025,17 +1024,15 @@ TEST_F(MainWindowTest, WheelOverTheWidthBoxFocusesTheCanvas)
         QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
         QApplication::sendEvent(w, &e);
-        QApplication::processEvents();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
     };
     height->setFocus();
-    settle();
-    if (QApplication::focusWidget() != height)
+    if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == height; }, 5000))
         GTEST_SKIP() << "no keyboard focus on this platform";
     wheel(height);
     EXPECT_EQ(QApplication::focusWidget(), height);
     width->setFocus();
-    settle();
-    ASSERT_EQ(QApplication::focusWidget(), width);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == static_cast<QWidget*>(width); }, 5000));
     wheel(width);
     EXPECT_FALSE(width->hasFocus());
     EXPECT_EQ(QApplication::focusWidget(), canvas);
@@ -2124,6 +2121,8 @@ protected:
         window_->show();
         QApplication::setActiveWindow(window_);
         settle();
+        // The canvas takes its size, and draws the page, once the shown window has been laid out.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return white_page().width() >= 250 && white_page().height() >= 150; }, 10000));
         const QRect page = white_page();
         EXPECT_GE(page.width(), 250);
         EXPECT_GE(page.height(), 150);
@@ -2287,13 +2286,15 @@ TEST_F(MainWindowTest, LabelDroppedOverTheStartUpNewLabelWindowOpens)
             seen.accepted = enter.isAccepted();
             QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
             QApplication::sendEvent(target, &drop);
-            seen.closed = !modal->isVisible();
+            // The window closes once the drop has been delivered, not inside it.
+            seen.closed = QTest::qWaitFor([&] { return !modal->isVisible(); }, 10000);
             if (modal->isVisible())
                 modal->close();
         });
         g_offer_new_label_at_start = true;
         window_ = open_main_window();
-        settle();
+        // The window opens once start-up has finished, asked again every 20 ms until then.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.modal.isEmpty() && !new_label_window_open(); }, 10000));
         g_offer_new_label_at_start = false;
         EXPECT_EQ(seen.modal.toStdString(), "新建标签");
         EXPECT_TRUE(seen.accepted);
@@ -2302,6 +2303,48 @@ TEST_F(MainWindowTest, LabelDroppedOverTheStartUpNewLabelWindowOpens)
         EXPECT_FLOAT_EQ(g_page_setup.width, 77.0f);
     }
     set_program_folder("");
+}
+
+// Ctrl+N over a label whose barcode is current: the new label has no objects, and its
+// page's own properties show at once, under the header of the label page.
+TEST_F(MainWindowTest, CtrlNShowsTheNewLabelsPageProperties)
+{
+    LabelObject code;
+    code.name = "条码1";
+    code.shape.kind = OBJ_BARCODE;
+    code.shape.barcode.type = BC_CODE128B;
+    code.shape.barcode.data = "KORVELL";
+    code.shape.corners[1] = {3000, 1000};
+    g_objects.push_back(code);
+    designer::selected_index() = 1;
+    designer::g_canvas.sync_panel_with_current();
+    auto* pages = find<QTabWidget>("选择夹2");
+    ASSERT_EQ(pages->currentIndex(), OBJ_BARCODE + 1);
+    g_modified = false;
+
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    bool made = false;
+    ui::testing::when_modal_opens([&](QWidget* modal) {
+        if (modal->objectName() != "新建标签") {
+            modal->close();
+            return;
+        }
+        auto* width = modal->findChild<QLineEdit*>("标签宽度框");
+        width->selectAll();
+        QTest::keyClicks(width, "61");
+        modal->findChild<QPushButton*>("确认")->click();
+        made = true;
+    });
+    QTest::keyClick(window_, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made && !new_label_window_open(); }, 10000));
+    EXPECT_TRUE(g_objects.empty());
+    EXPECT_EQ(find<QComboBox>("图层组合框")->currentText().toStdString(), "----------标签页面----------");
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_EQ(pages->currentWidget()->objectName().toStdString(), "选择夹2_页面");
+    EXPECT_EQ(find<QLineEdit>("属性_总宽框")->text().toStdString(), "61.00");
+    EXPECT_TRUE(find<QLineEdit>("属性_总宽框")->isVisibleTo(window_));
 }
 
 } // namespace

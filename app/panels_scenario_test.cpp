@@ -105,11 +105,9 @@ protected:
         reset_app_globals();
         set_program_folder("");
     }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
+    // Everything the last action queued has been delivered (a timer with a delay is
+    // waited for by the state it brings).
+    void settle() { ASSERT_TRUE(ui::testing::deliver_queued_events()) << "events still being queued after 10 s"; }
     template <class T = QWidget>
     T* find(const char* name) const
     {
@@ -184,10 +182,10 @@ TEST_F(PanelScenario, ShapesTextsAndParagraphsAreEditedThroughTheirPages)
     auto* width = find<QLineEdit>("属性_总宽框");
     window_->activateWindow();
     width->setFocus();
-    settle();
+    const bool focused = QTest::qWaitFor([&] { return QApplication::focusWidget() == width; }, 5000);
     width->selectAll();
     QTest::keyClicks(width, "45");
-    if (QApplication::focusWidget() == width)
+    if (focused)
         QTest::keyClick(width, Qt::Key_Tab);
     else
         emit static_cast<panels::NumberBox*>(width)->focus_left();
@@ -356,8 +354,7 @@ TEST_F(PanelScenario, TwoDimensionalDataTypedWithoutEnterIsApplied)
     ASSERT_NE(data, nullptr);
     window_->activateWindow();
     data->setFocus();
-    settle();
-    ASSERT_EQ(QApplication::focusWidget(), data);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == static_cast<QWidget*>(data); }, 5000));
     data->selectAll();
     QTest::keyClicks(data, "typed QR data");
     const int steps = snapshots_;
@@ -1230,8 +1227,7 @@ TEST_F(PanelScenario, ANudgeStepWithMoreDecimalsThanTheBoxShowsKeepsItsValue)
     QApplication::setActiveWindow(window_);
     auto* box = find<QLineEdit>("微调框");
     box->setFocus();
-    settle();
-    ASSERT_TRUE(box->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 5000));
     // Enter hands the focus to the canvas: the box is left, too.
     type_enter("微调框", "0.125");
     EXPECT_FALSE(box->hasFocus());

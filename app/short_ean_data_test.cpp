@@ -100,11 +100,9 @@ protected:
         reset_document_globals();
         reset_app_globals();
     }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-    }
+    // Everything the last action queued has been delivered (a timer with a delay is
+    // waited for by the state it brings).
+    void settle() { ASSERT_TRUE(ui::testing::deliver_queued_events()) << "events still being queued after 10 s"; }
     std::string path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)).toStdString(); }
 
     // A label file of one barcode, written and then opened through the File menu's command.

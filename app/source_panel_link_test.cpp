@@ -53,7 +53,7 @@ protected:
         load_startup_settings();
         window_ = open_main_window();
         window_->resize(1200, 800);
-        QApplication::processEvents();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
     }
     void TearDown() override
     {
@@ -61,7 +61,7 @@ protected:
         g_modified = false;
         if (window_)
             window_->close();
-        QApplication::processEvents();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
         delete window_.data();
         finalise_program();
         ui::set_message_hook({});
@@ -258,7 +258,7 @@ TEST_F(SourcePanelLink, ABoundTextShowsItsSourcesCurrentRecordUntilTheSourceIsDe
         render::g_view.selected_index = 0;
         render::g_view.selection.clear();
         draw_all_objects();
-        QApplication::processEvents();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
         return g_main_canvas->image().copy();
     };
     g_objects.push_back(text_object("own text"));

@@ -125,7 +125,7 @@ TEST_F(DesignerTips, StartUpMakesBothTooltipsAndTheMainWindowTakesThemAlong)
     EXPECT_FALSE(g_tooltip->balloon_style());
 
     QPointer<MainWindow> window = open_main_window();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
 
     struct Expect {
         const char* control;

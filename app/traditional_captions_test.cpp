@@ -80,7 +80,7 @@ TEST_F(TraditionalCaptions, MainWindowShowsTraditionalCaptionsOnly)
 {
     EXPECT_EQ(g_edition_language, 1);
     QPointer<MainWindow> window = open_main_window();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     EXPECT_EQ(report(window), "");
 
     const auto by_owner = captions_by_owner(window);
@@ -112,7 +112,7 @@ TEST_F(TraditionalCaptions, MainWindowShowsTraditionalCaptionsOnly)
 
     g_modified = false;
     window->close();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     delete window.data();
 }
 

@@ -94,7 +94,7 @@ TEST_F(FontWindow, StyleRowStaysInPlaceAndTheSampleShowsStyleAndColour)
     FontPropertiesWindow w;
     w.on_created();
     w.show();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     QList<QRect> places;
     for (QAction* a : w.style_bar->actions()) {
         QWidget* b = w.style_bar->widgetForAction(a);
@@ -108,7 +108,7 @@ TEST_F(FontWindow, StyleRowStaysInPlaceAndTheSampleShowsStyleAndColour)
     QWidget* bold = w.style_bar->widgetForAction(w.style_bar->actions()[0]);
     QTest::mouseMove(bold, bold->rect().center());
     QTest::mouseClick(bold, Qt::LeftButton, {}, bold->rect().center());
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(w.style_bar->widgetForAction(w.style_bar->actions()[i])->geometry(), places[i]);
     EXPECT_TRUE(w.style_bar->actions()[0]->isChecked());

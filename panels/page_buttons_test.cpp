@@ -63,7 +63,7 @@ QString confirm_window_of(const char* button, const std::function<void(QDialog&)
             d->reject();
     });
     ctl<QAbstractButton>(button)->click();
-    QApplication::processEvents();  // the look for a window runs now when none opened
+    EXPECT_TRUE(ui::testing::deliver_queued_events());  // the look for a window runs now when none opened
     return title;
 }
 
@@ -190,7 +190,7 @@ TEST(PageButtons, EachConnectionWizardButtonOpensTheDataSourceWizard)
         ASSERT_TRUE(b->isEnabled());
         const int before = opened;
         b->click();
-        QApplication::processEvents();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
         EXPECT_EQ(opened, before + 1);
         // Cancelled: the label holds no new source.
         EXPECT_EQ(std::count_if(g_objects.begin(), g_objects.end(),

@@ -19,6 +19,8 @@ packages=(
   # test oracles and servers
   libzxing-dev libzbar-dev libzint-dev libqrencode-dev dmtx-utils libemf2svg-dev librsvg2-bin libwmf-bin libtiff-tools
   mariadb-server poppler-utils cups libcups2-dev printer-driver-cups-pdf xvfb xauth
+  # real pointer drags between two programs under the tests' own X server
+  xdotool openbox
   # the desktop tools the installer registers with, and checks its entries by
   desktop-file-utils xdg-utils libfile-mimeinfo-perl shared-mime-info xdg-user-dirs
   # fonts that the label faces map to

@@ -511,8 +511,10 @@ void NewLabelWindow::dropEvent(QDropEvent* event)
     if (dropped.empty())
         return;
     event->acceptProposedAction();
-    // The drop closes this window (without Cancel's restore) and opens the file.
-    on_files_dropped(dropped);
+    // The drop closes this window (without Cancel's restore) and opens the file, once
+    // the window system has finished delivering the drop: ending the window inside its
+    // own drop handler pulls it away from under the drag protocol.
+    QMetaObject::invokeMethod(this, [dropped] { on_files_dropped(dropped); }, Qt::QueuedConnection);
 }
 
 double NewLabelWindow::number(const QLineEdit* box) const { return box_number(box->text().toStdString()); }

@@ -285,7 +285,7 @@ TEST_F(SetupWindows, SpinnerButtonsStepTheBoxesAndThePicturesShowTheShapes)
     child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
     w.resize(700, 500);
     w.show();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     auto* width = child<QLineEdit>(w, "标签宽度框");
     width->setText("90.00");
     auto* up = w.findChild<QToolButton*>("标签宽度框_上");

@@ -2,6 +2,8 @@
 // One QApplication for a test program, made before the first test and destroyed after the last.
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,58 @@ inline void when_modal_opens(std::function<void(QWidget*)> action)
         }
     });
     timer->start();
+}
+
+// Delivers what is queued: posted events, queued calls and zero-delay single-shot timers,
+// and what those queue in turn. A marker posted at the lowest priority comes back once the
+// events posted before it have been delivered; rounds go on until one passes without a
+// queued call or single-shot timer. False when that has not happened within `timeout_ms`
+// (something keeps queueing). A timer with a delay is not waited for: wait for the state
+// it brings about instead.
+inline bool deliver_queued_events(int timeout_ms = 10000)
+{
+    class Watcher : public QObject {
+    public:
+        static QEvent::Type marker_type()
+        {
+            static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+            return type;
+        }
+        bool marker_back = false;
+        int queued_delivered = 0;
+
+    protected:
+        bool event(QEvent* e) override
+        {
+            if (e->type() != marker_type())
+                return QObject::event(e);
+            marker_back = true;
+            return true;
+        }
+        bool eventFilter(QObject* receiver, QEvent* e) override
+        {
+            if (e->type() == QEvent::MetaCall ||
+                (e->type() == QEvent::Timer && receiver->inherits("QSingleShotTimer")))
+                ++queued_delivered;
+            return false;
+        }
+    };
+    Watcher watcher;
+    QCoreApplication::instance()->installEventFilter(&watcher);
+    const QDeadlineTimer deadline(timeout_ms);
+    bool quiet = false;
+    while (!quiet && !deadline.hasExpired()) {
+        watcher.marker_back = false;
+        watcher.queued_delivered = 0;
+        QCoreApplication::postEvent(&watcher, new QEvent(Watcher::marker_type()), Qt::LowEventPriority);
+        while (!watcher.marker_back && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Zero-delay timers started by the last deliveries are due now.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        quiet = watcher.marker_back && watcher.queued_delivered == 0;
+    }
+    QCoreApplication::instance()->removeEventFilter(&watcher);
+    return quiet;
 }
 
 } // namespace kv::ui::testing
