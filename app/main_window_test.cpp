@@ -2309,6 +2309,9 @@ TEST_F(MainWindowTest, LabelDroppedOverTheStartUpNewLabelWindowOpens)
 // page's own properties show at once, under the header of the label page.
 TEST_F(MainWindowTest, CtrlNShowsTheNewLabelsPageProperties)
 {
+    // The new label's size is stored as the next default: in a folder of this test's own.
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
     LabelObject code;
     code.name = "条码1";
     code.shape.kind = OBJ_BARCODE;
@@ -2345,6 +2348,7 @@ TEST_F(MainWindowTest, CtrlNShowsTheNewLabelsPageProperties)
     EXPECT_EQ(pages->currentWidget()->objectName().toStdString(), "选择夹2_页面");
     EXPECT_EQ(find<QLineEdit>("属性_总宽框")->text().toStdString(), "61.00");
     EXPECT_TRUE(find<QLineEdit>("属性_总宽框")->isVisibleTo(window_));
+    set_program_folder("");
 }
 
 } // namespace
