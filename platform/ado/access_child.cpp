@@ -203,16 +203,15 @@ std::string seconds_text(std::chrono::milliseconds ms)
 
 } // namespace
 
-int write_access_tables(const std::string& path, int fd)
+namespace {
+
+int write_answer(bool ok, std::vector<LoadedTable>& tables, const std::string& error, int fd)
 {
-    std::vector<LoadedTable> tables;
-    std::string error;
-    const bool ok = read_access_file_here(path, tables, error);
     Writer w;
     w.bytes(kHead, sizeof kHead - 1);
     if (!ok) {
         w.number(kAnswerRefused);
-        w.text(error.empty() ? "Access: the database cannot be read: " + path : error);
+        w.text(error);
     } else {
         w.number(kAnswerRead);
         w.number(uint64_t(tables.size()));
@@ -236,6 +235,28 @@ int write_access_tables(const std::string& path, int fd)
     return ok ? 0 : 1;
 }
 
+} // namespace
+
+int write_access_tables(const std::string& path, int fd)
+{
+    std::vector<LoadedTable> tables;
+    std::string error;
+    const bool ok = read_access_file_here(path, tables, error);
+    if (!ok && error.empty())
+        error = "Access: the database cannot be read: " + path;
+    return write_answer(ok, tables, error, fd);
+}
+
+int write_xls_tables(const std::string& path, bool header_row, int fd)
+{
+    std::vector<LoadedTable> tables;
+    std::string error;
+    const bool ok = read_xls_workbook(path, header_row, tables, error);
+    if (!ok && error.empty())
+        error = "Excel: the workbook cannot be read: " + path;
+    return write_answer(ok, tables, error, fd);
+}
+
 std::string access_reader_program_path()
 {
     std::string folder;
@@ -251,11 +272,15 @@ std::string access_reader_program_path()
     return folder + "/" + kAccessReaderProgram;
 }
 
-bool start_access_reader_program(const std::string& path, AccessChild& child, std::string& error)
+namespace {
+
+// Starts the reader program with `args` after its name; `kind` opens the messages.
+bool start_reader_program(const std::vector<std::string>& args, const char* kind, AccessChild& child,
+                          std::string& error)
 {
     const std::string program = access_reader_program_path();
     if (::access(program.c_str(), X_OK) != 0) {
-        error = "Access: the reader program is missing: " + program;
+        error = std::string(kind) + ": the reader program is missing: " + program;
         return false;
     }
     int out[2] = {-1, -1}, err[2] = {-1, -1};
@@ -263,7 +288,7 @@ bool start_access_reader_program(const std::string& path, AccessChild& child, st
         for (int fd : {out[0], out[1], err[0], err[1]})
             if (fd >= 0)
                 ::close(fd);
-        error = "Access: the reader program cannot be started: " + program;
+        error = std::string(kind) + ": the reader program cannot be started: " + program;
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -282,9 +307,12 @@ bool start_access_reader_program(const std::string& path, AccessChild& child, st
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(out[1]);
@@ -292,11 +320,25 @@ bool start_access_reader_program(const std::string& path, AccessChild& child, st
     if (rc != 0) {
         ::close(out[0]);
         ::close(err[0]);
-        error = "Access: the reader program cannot be started (" + std::string(std::strerror(rc)) + "): " + program;
+        error = std::string(kind) + ": the reader program cannot be started (" + std::string(std::strerror(rc)) +
+                "): " + program;
         return false;
     }
     child = {pid, out[0], err[0]};
     return true;
+}
+
+} // namespace
+
+bool start_access_reader_program(const std::string& path, AccessChild& child, std::string& error)
+{
+    return start_reader_program({path}, "Access", child, error);
+}
+
+bool start_xls_reader_program(const std::string& path, bool header_row, AccessChild& child, std::string& error)
+{
+    return start_reader_program({kXlsOption, header_row ? kHeaderRowOption : kNoHeaderRowOption, path}, "Excel",
+                                child, error);
 }
 
 std::chrono::milliseconds access_time_limit(std::uintmax_t file_bytes)
@@ -305,8 +347,20 @@ std::chrono::milliseconds access_time_limit(std::uintmax_t file_bytes)
     return std::chrono::milliseconds(5000 + file_bytes / (1 << 20) * 1000);
 }
 
-bool read_access_in_child(const std::string& path, const AccessChildStarter& start, std::chrono::milliseconds limit,
-                          std::vector<LoadedTable>& tables, std::string& error, AccessChildOutcome* outcome)
+namespace {
+
+// How the messages of one kind of file go.
+struct ChildWords {
+    const char* kind;  // "Access"
+    const char* file;  // "database"
+    const char* broken;  // what a reader that dies says of the file
+};
+constexpr ChildWords kAccessWords{"Access", "database", "cannot be read"};
+constexpr ChildWords kXlsWords{"Excel", "workbook", "is damaged"};
+
+bool read_in_child(const ChildWords& words, const std::string& path, const AccessChildStarter& start,
+                   std::chrono::milliseconds limit, std::vector<LoadedTable>& tables, std::string& error,
+                   AccessChildOutcome* outcome)
 {
     AccessChildOutcome local;
     AccessChildOutcome& o = outcome != nullptr ? *outcome : local;
@@ -314,7 +368,7 @@ bool read_access_in_child(const std::string& path, const AccessChildStarter& sta
     AccessChild child;
     if (!start(path, child, error)) {
         if (error.empty())
-            error = "Access: the reader program cannot be started: " + path;
+            error = std::string(words.kind) + ": the reader program cannot be started: " + path;
         return false;
     }
     using clock = std::chrono::steady_clock;
@@ -383,7 +437,8 @@ bool read_access_in_child(const std::string& path, const AccessChildStarter& sta
     o.status = status;
     if (timed_out) {
         o.end = AccessChildEnd::timed_out;
-        error = "Access: reading the database timed out after " + seconds_text(limit) + ": " + path;
+        error = std::string(words.kind) + ": reading the " + words.file + " timed out after " + seconds_text(limit) +
+                ": " + path;
         return false;
     }
     std::string refusal;
@@ -413,15 +468,42 @@ bool read_access_in_child(const std::string& path, const AccessChildStarter& sta
         how = "ended by signal " + std::to_string(WTERMSIG(status));
     else if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && !(refused && WEXITSTATUS(status) == 1))
         how = "ended with code " + std::to_string(WEXITSTATUS(status));
-    error = "Access: the database cannot be read (the reader " + how + "): " + path;
+    error = std::string(words.kind) + ": the " + words.file + " " + words.broken + " (the reader " + how + "): " + path;
     return false;
+}
+
+std::uintmax_t file_size(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? std::uintmax_t(st.st_size) : 0;
+}
+
+} // namespace
+
+bool read_access_in_child(const std::string& path, const AccessChildStarter& start, std::chrono::milliseconds limit,
+                          std::vector<LoadedTable>& tables, std::string& error, AccessChildOutcome* outcome)
+{
+    return read_in_child(kAccessWords, path, start, limit, tables, error, outcome);
+}
+
+bool read_xls_in_child(const std::string& path, const AccessChildStarter& start, std::chrono::milliseconds limit,
+                       std::vector<LoadedTable>& tables, std::string& error, AccessChildOutcome* outcome)
+{
+    return read_in_child(kXlsWords, path, start, limit, tables, error, outcome);
 }
 
 bool read_access_database(const std::string& path, std::vector<LoadedTable>& tables, std::string& error)
 {
-    struct stat st {};
-    const std::uintmax_t size = ::stat(path.c_str(), &st) == 0 ? std::uintmax_t(st.st_size) : 0;
-    return read_access_in_child(path, start_access_reader_program, access_time_limit(size), tables, error);
+    return read_access_in_child(path, start_access_reader_program, access_time_limit(file_size(path)), tables, error);
+}
+
+bool read_xls_workbook_in_child(const std::string& path, bool header_row, std::vector<LoadedTable>& tables,
+                                std::string& error)
+{
+    const AccessChildStarter start = [header_row](const std::string& p, AccessChild& child, std::string& e) {
+        return start_xls_reader_program(p, header_row, child, e);
+    };
+    return read_xls_in_child(path, start, access_time_limit(file_size(path)), tables, error);
 }
 
 } // namespace kv::ado

@@ -1,5 +1,6 @@
 // Excel workbooks, Access databases and dBase tables, each read by its own
 // reader into an in-memory SQLite (memory_tables.h).
+#include "platform/ado/access_child.h"
 #include "platform/ado/backend.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/memory_tables.h"
@@ -42,7 +43,7 @@ std::unique_ptr<Backend> open_excel(const ConnectionString& cs, std::string& err
     const std::string ext = extension_of(path);
     bool ok = false;
     if (ext == "xls")
-        ok = read_xls_workbook(path, header, tables, error);
+        ok = read_xls_workbook_in_child(path, header, tables, error);  // freexl may crash on a damaged file
     else if (ext == "xlsx" || ext == "xlsm")
         ok = read_xlsx_workbook(path, header, tables, error);
     else if (ext == "xlsb")

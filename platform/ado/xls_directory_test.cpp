@@ -1,13 +1,18 @@
 // An .xls file whose compound-file directory gives a name longer than its entry,
 // or whose directory chain is broken, is refused before freexl reads it; a sheet
 // that claims more rows than the format holds is refused before they are
-// allocated; sound workbooks still read.
+// allocated; one on which freexl itself crashes or waits for good is refused by the
+// reader program while this process lives on; sound workbooks still read, the
+// same through the reader program as in this process.
 #include "platform/ado/xls_directory.h"
 
+#include "platform/ado/access_child.h"
 #include "platform/ado/db_connection.h"
 #include "platform/ado/memory_tables.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +69,41 @@ TEST(XlsSheet, DimensionPastTheFormatsRowsIsRefusedWithAMessage)
     EXPECT_TRUE(tables.empty());
 }
 
+TEST(XlsReader, WorkbooksOnWhichFreexlCrashesAreRefusedNamingTheFileAndTheProgramLivesOn)
+{
+    // Found by the .xls fuzzer: freexl 1.0.6 reads past its record buffer or jumps
+    // through a wild pointer on these; read in this process they end it.
+    for (const char* file : {"platform/ado/testdata/freexl_reads_past_its_record_buffer.xls",
+                             "platform/ado/testdata/freexl_segv_at_2778.xls",
+                             "platform/ado/testdata/freexl_segv_at_32c3.xls"}) {
+        const std::string bad = source_file(file).string();
+        ASSERT_TRUE(fs::exists(bad)) << bad;
+        for (const bool header : {true, false}) {
+            DbConnection c;
+            ::testing::internal::CaptureStderr();  // the reader's last words
+            const bool opened = header ? c.open_excel(bad) : c.open_excel(bad, false);
+            ::testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(opened) << file;
+            EXPECT_EQ(c.last_error().rfind("Excel: the workbook ", 0), 0u) << c.last_error();
+            EXPECT_NE(c.last_error().find(bad), std::string::npos) << c.last_error();
+        }
+    }
+}
+
+TEST(XlsReader, AWorkbookThatNeverFinishesReadingIsRefusedAsTimedOut)
+{
+    // A named pipe that nobody writes: opening it waits for good.
+    const fs::path dir = fs::temp_directory_path() / ("kvxls-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "waits.xls").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    DbConnection c;
+    EXPECT_FALSE(c.open_excel(path));
+    EXPECT_NE(c.last_error().find("timed out"), std::string::npos) << c.last_error();
+    EXPECT_NE(c.last_error().find(path), std::string::npos) << c.last_error();
+    fs::remove_all(dir);
+}
+
 TEST(XlsDirectory, SoundWorkbooksPassAndRead)
 {
     for (const char* file : {"platform/ado/fuzz_corpus_xls/fixture.xls", "platform/ado/fuzz_corpus_xls/kinds_two_sheets.xls"}) {
@@ -73,6 +113,28 @@ TEST(XlsDirectory, SoundWorkbooksPassAndRead)
         std::string error;
         EXPECT_TRUE(read_xls_workbook(path, true, tables, error)) << file << ": " << error;
         EXPECT_FALSE(tables.empty()) << file;
+        // The reader program gives the same tables, with and without a header row.
+        for (const bool header : {true, false}) {
+            std::vector<LoadedTable> here, there;
+            ASSERT_TRUE(read_xls_workbook(path, header, here, error)) << error;
+            ASSERT_TRUE(read_xls_workbook_in_child(path, header, there, error)) << file << ": " << error;
+            ASSERT_EQ(here.size(), there.size()) << file;
+            for (size_t t = 0; t < here.size(); ++t) {
+                EXPECT_EQ(here[t].name, there[t].name);
+                EXPECT_EQ(here[t].columns, there[t].columns) << here[t].name;
+                ASSERT_EQ(here[t].rows.size(), there[t].rows.size()) << here[t].name;
+                for (size_t r = 0; r < here[t].rows.size(); ++r)
+                    for (size_t c = 0; c < here[t].columns.size(); ++c) {
+                        // The reader program sends a short row as NULLs, as it reads.
+                        const auto& row = here[t].rows[r];
+                        const Value a = c < row.size() ? row[c] : Value::null_value();
+                        const Value& b = there[t].rows[r].at(c);
+                        EXPECT_TRUE(a.kind == b.kind && a.integer == b.integer && a.text == b.text &&
+                                    (a.real == b.real || (a.real != a.real && b.real != b.real)))
+                            << file << " " << here[t].name << " row " << r << " column " << c;
+                    }
+            }
+        }
     }
 }
 
