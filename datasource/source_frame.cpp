@@ -552,15 +552,21 @@ bool SourceWindow::read_enabled_fields(const QListWidget* list, const std::vecto
     return true;
 }
 
-void SourceWindow::restore_range(const std::string& range)
+// Radios of one group left all unchecked (an exclusive group keeps one otherwise).
+static void uncheck_all(std::initializer_list<QRadioButton*> radios)
 {
-    const ui::UpdatingControls guard;
-    for (QRadioButton* r : {all_radio_, range_radio_, sql_radio_})
+    for (QRadioButton* r : radios)
         if (r != nullptr) {
             r->setAutoExclusive(false);
             r->setChecked(false);
             r->setAutoExclusive(true);
         }
+}
+
+void SourceWindow::restore_range(const std::string& range)
+{
+    const ui::UpdatingControls guard;
+    uncheck_all({all_radio_, range_radio_, sql_radio_});
     start_box_->setEnabled(false);
     end_box_->setEnabled(false);
     if (range.empty()) {
@@ -589,12 +595,7 @@ void SourceWindow::restore_range(const std::string& range)
 void SourceWindow::reset_range_to_all()
 {
     const ui::UpdatingControls guard;
-    for (QRadioButton* r : {all_radio_, range_radio_, sql_radio_})
-        if (r != nullptr) {
-            r->setAutoExclusive(false);
-            r->setChecked(false);
-            r->setAutoExclusive(true);
-        }
+    uncheck_all({all_radio_, range_radio_, sql_radio_});
     all_radio_->setChecked(true);
     start_box_->setEnabled(false);
     end_box_->setEnabled(false);

@@ -1,7 +1,6 @@
 #include "panels/widgets.h"
 
-#include <QValidator>
-
+#include "barcode/linear/windows/input_rule_validator.h"
 #include "panels/colours.h"
 #include "platform/ui/canvas_control.h"
 
@@ -65,31 +64,6 @@ DataBox::DataBox(const QString& name, QWidget* parent) : QLineEdit(parent) { set
 
 namespace {
 
-// Digits only and upper case for whatever reaches the box by input: typed, pasted or dropped.
-class DataRuleValidator : public QValidator {
-public:
-    DataRuleValidator(bool digits_only, bool to_upper, QObject* parent)
-        : QValidator(parent), digits_only_(digits_only), to_upper_(to_upper)
-    {
-    }
-    State validate(QString& input, int&) const override
-    {
-        if (to_upper_)
-            for (QChar& c : input)
-                if (c >= u'a' && c <= u'z')
-                    c = c.toUpper();
-        if (digits_only_)
-            for (QChar c : input)
-                if (c < u'0' || c > u'9')
-                    return Invalid;
-        return Acceptable;
-    }
-
-private:
-    bool digits_only_;
-    bool to_upper_;
-};
-
 constexpr int kNoLimit = 32767;  // QLineEdit's own default maximum
 
 } // namespace
@@ -97,7 +71,7 @@ constexpr int kNoLimit = 32767;  // QLineEdit's own default maximum
 void DataBox::set_rule(bool digits_only, bool to_upper)
 {
     delete validator();
-    setValidator(digits_only || to_upper ? new DataRuleValidator(digits_only, to_upper, this) : nullptr);
+    setValidator(digits_only || to_upper ? new InputRuleValidator(digits_only, to_upper, this) : nullptr);
 }
 
 void DataBox::fit_length_to(int length)

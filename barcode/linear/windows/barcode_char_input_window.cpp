@@ -1,4 +1,5 @@
 #include "barcode/linear/windows/barcode_char_input_window.h"
+#include "barcode/linear/windows/input_rule_validator.h"
 
 #include "barcode/linear/barcode_types.h"
 #include "barcode/linear/gs1.h"
@@ -23,32 +24,6 @@ namespace {
 int g_input_type = BC_EAN13;
 
 constexpr int kNoLimit = 32767;  // QLineEdit's own default maximum
-
-// Digits-only input and upper-casing, enforced by the edit box itself.
-class InputRuleValidator : public QValidator {
-public:
-    InputRuleValidator(bool digits_only, bool to_upper, QObject* parent)
-        : QValidator(parent), digits_only_(digits_only), to_upper_(to_upper)
-    {
-    }
-    State validate(QString& input, int&) const override
-    {
-        if (to_upper_) {
-            for (QChar& c : input)
-                if (c >= u'a' && c <= u'z')
-                    c = c.toUpper();
-        }
-        if (digits_only_)
-            for (QChar c : input)
-                if (c < u'0' || c > u'9')
-                    return Invalid;
-        return Acceptable;
-    }
-
-private:
-    bool digits_only_;
-    bool to_upper_;
-};
 
 LabelObject* selected_barcode()
 {
