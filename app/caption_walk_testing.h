@@ -12,6 +12,7 @@
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
 #include "app/feedback_window.h"
 #include "app/layer_alias_window.h"
@@ -264,7 +265,7 @@ protected:
     {
         QPointer<MainWindow> window = open_main_window();
         window->show();
-        QApplication::processEvents();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
         std::vector<std::string> filters;
         ui::set_file_dialog_hook([&](const ui::FileDialogRequest& r) {
             if (r.object_name == "图片对话框")
@@ -291,7 +292,7 @@ protected:
         ui::set_file_dialog_hook({});
         g_modified = false;
         window->close();
-        QApplication::processEvents();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
         delete window.data();
         EXPECT_EQ(filters.size(), 1u);
         return filters.empty() ? std::string() : filters.front();

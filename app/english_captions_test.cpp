@@ -255,11 +255,11 @@ TEST_F(EnglishCaptions, EveryWindowReadsWithoutAStrayAmpersandOrAWordRunIntoANum
         EXPECT_EQ(joined(testing::unreadable_captions(w.get())), "");
     }
     QPointer<MainWindow> window = open_main_window();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     EXPECT_EQ(joined(testing::unreadable_captions(window)), "");
     g_modified = false;
     window->close();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     delete window.data();
 }
 
@@ -268,7 +268,7 @@ TEST_F(EnglishCaptions, EveryWindowReadsWithoutAStrayAmpersandOrAWordRunIntoANum
 TEST_F(EnglishCaptions, PreviewCaptionAndStatusKeepNumbersApartFromWords)
 {
     QPointer<MainWindow> window = open_main_window();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     ASSERT_TRUE(g_document_open);
     g_page_setup.width = 40;
     g_page_setup.height = 30;
@@ -313,7 +313,7 @@ TEST_F(EnglishCaptions, PreviewCaptionAndStatusKeepNumbersApartFromWords)
     g_objects.clear();
     g_modified = false;
     window->close();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     delete window.data();
 }
 

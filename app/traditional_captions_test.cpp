@@ -146,11 +146,11 @@ TEST_F(TraditionalCaptions, EveryWindowReadsWithoutAStrayAmpersandOrAWordRunInto
         EXPECT_EQ(lines(testing::unreadable_captions(w.get())), "");
     }
     QPointer<MainWindow> window = open_main_window();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     EXPECT_EQ(lines(testing::unreadable_captions(window)), "");
     g_modified = false;
     window->close();
-    QApplication::processEvents();
+    EXPECT_TRUE(ui::testing::deliver_queued_events());
     delete window.data();
 }
 
