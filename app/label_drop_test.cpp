@@ -223,9 +223,16 @@ TEST_P(LabelDrop, ClosesTheNewLabelWindowAndOpensTheLabel)
     ASSERT_TRUE(wait_until([&] { return (dialog = window_named(*korvell, kNewLabelWindow)).has_value(); }))
         << "the start-up new-label window did not open";
     if (c.opened_by_ctrl_n) {
-        pointer({"windowactivate", "--sync", dialog->id});
-        pointer({"key", "--window", dialog->id, "Escape"});
-        ASSERT_TRUE(wait_until([&] { return !window_named(*korvell, kNewLabelWindow); }));
+        // Escape goes to the window as it stands when pressed: a window still being mapped
+        // may refuse it, so press it again until the window has closed.
+        ASSERT_TRUE(wait_until([&] {
+            const auto d = window_named(*korvell, kNewLabelWindow);
+            if (!d)
+                return true;
+            xdotool({"windowactivate", "--sync", d->id});
+            xdotool({"key", "--window", d->id, "Escape"});
+            return wait_until([&] { return !window_named(*korvell, kNewLabelWindow); }, 2000);
+        })) << "Escape did not close the start-up new-label window";
         const auto main = window_named(*korvell, kMainWindow);
         ASSERT_TRUE(main);
         pointer({"windowactivate", "--sync", main->id});
