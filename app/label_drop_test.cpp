@@ -205,11 +205,26 @@ const QRegularExpression kMainWindow("^Korvell ");
 struct DropCase {
     const char* what;
     bool opened_by_ctrl_n; // else the one start-up opens
+    bool on_main_window;   // else on the new-label window itself
 };
+
+// A point of the main window clear of the other two windows (and a margin round them).
+std::optional<QPoint> clear_point(const QRect& main, const QRect& dialog, const QRect& source)
+{
+    const QRect inner = main.adjusted(20, 80, -20, -40);
+    for (int y = inner.top(); y <= inner.bottom(); y += 20)
+        for (int x = inner.left(); x <= inner.right(); x += 20) {
+            const QPoint p(x, y);
+            if (!dialog.adjusted(-20, -20, 20, 20).contains(p) && !source.adjusted(-20, -20, 20, 20).contains(p))
+                return p;
+        }
+    return std::nullopt;
+}
 
 class LabelDrop : public LabelDropTest, public ::testing::WithParamInterface<DropCase> {};
 
-// The new-label window closes and the dropped label opens, the program running on.
+// The new-label window closes and the dropped label opens, the program running on, whether
+// the label is dropped on that window or on the main window it blocks.
 TEST_P(LabelDrop, ClosesTheNewLabelWindowAndOpensTheLabel)
 {
     const DropCase c = GetParam();
@@ -256,7 +271,12 @@ TEST_P(LabelDrop, ClosesTheNewLabelWindowAndOpensTheLabel)
     pointer({"windowactivate", "--sync", from->id});
 
     const QPoint start_at = from->frame.center();
-    const QPoint drop_at = dialog->frame.center();
+    QPoint drop_at = dialog->frame.center();
+    if (c.on_main_window) {
+        const auto clear = clear_point(main->frame, dialog->frame, from->frame);
+        ASSERT_TRUE(clear) << "no part of the main window is clear of the other windows";
+        drop_at = *clear;
+    }
     pointer({"mousemove", "--sync", QString::number(start_at.x()), QString::number(start_at.y())});
     pointer({"mousedown", "1"});
     for (int step = 1; step <= 10; ++step) {
@@ -288,8 +308,10 @@ TEST_P(LabelDrop, ClosesTheNewLabelWindowAndOpensTheLabel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drops, LabelDrop,
-                         ::testing::Values(DropCase{"StartUpWindow", false},
-                                           DropCase{"CtrlNWindow", true}),
+                         ::testing::Values(DropCase{"StartUpWindow", false, false},
+                                           DropCase{"CtrlNWindow", true, false},
+                                           DropCase{"MainWindowUnderStartUpWindow", false, true},
+                                           DropCase{"MainWindowUnderCtrlNWindow", true, true}),
                          [](const ::testing::TestParamInfo<DropCase>& i) { return std::string(i.param.what); });
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "document/file_commands.h"
 #include "app/globals.h"
 #include "app/main_window.h"
+#include "app/modal_drop.h"
 #include "app/page_view.h"
 #include "app/palette.h"
 #include "app/program_password.h"
@@ -167,6 +168,7 @@ void on_main_window_created(MainWindow* window)
     if (g_splash)
         g_splash->deleteLater();
     load_designer_defaults(window);
+    accept_drops_under_new_label_window(window);
 
     // The password comes before the command line, so no argument gets around the lock.
     const StartRequest request = parse_command_line(g_command_line);

@@ -9,6 +9,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # Qt 6 Widgets, Gui, PrintSupport
   qt6-base-dev qt6-base-dev-tools libgl-dev libvulkan-dev libxkbcommon-dev
+  # the main window answers X drag messages itself while a modal window blocks it
+  libxcb1-dev
   # Qt's own dialogs in Chinese and Japanese
   qt6-translations-l10n
   # libraries under the platform layers
