@@ -69,7 +69,9 @@ public:
         const xcb_atom_t what = e->type;
         const uint32_t* data = e->data.data32;
         if (what == enter_) {
-            // A drag that enters while the window is up is answered here to its end.
+            // A drag that enters while the window is up is answered here to its end; any
+            // other is Qt's, even from a source whose earlier drag never said it left.
+            source_ = XCB_WINDOW_NONE;
             if (!blocked_by_new_label_window())
                 return false;
             source_ = data[0];
