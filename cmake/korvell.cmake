@@ -172,26 +172,21 @@ function(korvell_fuzzer name)
 endfunction()
 
 # Every fuzz target also gets a replay program, built with any compiler, that runs
-# the target over its seed corpus under ctest.
-# LIBRARY names the library that holds the fuzzed code; both programs compile only
-# the harness (*_fuzz.cpp) of SOURCES and link the library, which the fuzz build
+# the target over its seed corpus under ctest. Both programs compile only the harness
+# (SOURCES) and link the fuzzed code from its library (DEPS), which the fuzz build
 # instruments with the rest of the project.
 function(korvell_fuzz_replay name)
-  cmake_parse_arguments(K "" "CORPUS;LIBRARY" "SOURCES;DEPS" ${ARGN})
-  set(harness ${K_SOURCES})
-  if(K_LIBRARY)
-    list(FILTER harness INCLUDE REGEX "_fuzz\\.cpp$")
-  endif()
-  korvell_fuzzer(${name} SOURCES ${harness} DEPS ${K_LIBRARY} ${K_DEPS})
+  cmake_parse_arguments(K "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  korvell_fuzzer(${name} SOURCES ${K_SOURCES} DEPS ${K_DEPS})
   if(KORVELL_FUZZ)
     file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name}\t${K_CORPUS}\n")
   endif()
   if(NOT KORVELL_TESTS)
     return()
   endif()
-  add_executable(${name}_replay ${harness} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+  add_executable(${name}_replay ${K_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
   set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name}_replay PRIVATE ${K_LIBRARY} ${K_DEPS})
+  target_link_libraries(${name}_replay PRIVATE ${K_DEPS})
   add_test(NAME ${name}_replay COMMAND ${name}_replay ${K_CORPUS})
   set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "${KORVELL_TEST_ENV}")
 endfunction()

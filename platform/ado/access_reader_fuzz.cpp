@@ -5,6 +5,7 @@
 // The child is this process forked, running the reader program's body, so the
 // sanitizers see it; its coverage is copied back so the fuzzer sees it too.
 #include "platform/ado/access_child.h"
+#include "platform/ado/testing/fuzz_input_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -88,11 +89,8 @@ bool fork_reader(const std::string& path, AccessChild& child, std::string& error
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The input as a file in memory, named by its descriptor: no disk on the way.
-    static const int fd = ::memfd_create("kv-access-fuzz.mdb", 0);
-    if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != ssize_t(size))
-        std::abort();
-    static const std::string path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+    const std::string path =
+        kv::ado::testing::fuzz_input_file(std::string_view(reinterpret_cast<const char*>(data), size));
     if (uint8_t* shared = shared_counters())
         std::memset(shared, 0, counter_bytes());
     std::vector<LoadedTable> tables;

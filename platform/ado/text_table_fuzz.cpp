@@ -2,27 +2,12 @@
 // and every field of a row comes from its line. Read from a file a line at a
 // time, the same bytes give the same status, code page, names and rows.
 #include "platform/ado/text_table.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
+#include "platform/ado/testing/fuzz_input_file.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-namespace {
-
-// The bytes as a file: an anonymous one in memory, opened again by its path.
-std::string file_of(std::string_view bytes)
-{
-    static const int fd = ::memfd_create("kvtext", 0);
-    if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()))
-        std::abort();
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -57,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TextTable t;
     std::string message;
     const TextError whole = read_text_table(bytes, f, t, message);
-    const std::string path = file_of(bytes);
+    const std::string path = kv::ado::testing::fuzz_input_file(bytes);
     TextFileShape shape;
     if (scan_text_file(path, f, shape, message) != whole)
         std::abort();

@@ -5,9 +5,7 @@
 // freexl 1.0.6 itself leaks on some damaged files; testdata/lsan.supp holds the
 // suppression that the fuzz command and the replay test use.
 #include "platform/ado/memory_tables.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
+#include "platform/ado/testing/fuzz_input_file.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,23 +13,11 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-// The bytes as a file: an anonymous one in memory, opened again by its path.
-std::string file_of(std::string_view bytes)
-{
-    static const int fd = ::memfd_create("kvxls", 0);
-    if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()))
-        std::abort();
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace kv::ado;
-    const std::string path = file_of(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string path =
+        kv::ado::testing::fuzz_input_file(std::string_view(reinterpret_cast<const char*>(data), size));
     // The header row only names the columns: one read in two takes it.
     const bool header_row = size % 2 == 1;
     std::vector<LoadedTable> tables;

@@ -8,9 +8,8 @@
 // checksums, so that mutations reach workbook.xml, the relationships, the shared
 // strings, the styles and the sheets rather than stopping at the archive's checks.
 #include "platform/ado/memory_tables.h"
+#include "platform/ado/testing/fuzz_input_file.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -103,15 +102,6 @@ std::string stored_archive(const Entries& entries)
     return out;
 }
 
-// The bytes as a file: an anonymous one in memory, opened again by its path.
-std::string file_of(std::string_view bytes)
-{
-    static const int fd = ::memfd_create("kvxlsx", 0);
-    if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()))
-        std::abort();
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -124,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Entries entries = (pick & 2) ? Entries{} : split_entries(rest);
     if (!(pick & 2) && entries.size() > 0xFFFF)
         return 0;
-    const std::string path = file_of((pick & 2) ? std::string(rest) : stored_archive(entries));
+    const std::string path =
+        kv::ado::testing::fuzz_input_file((pick & 2) ? std::string(rest) : stored_archive(entries));
     std::vector<LoadedTable> tables;
     std::string error;
     if (!read_xlsx_workbook(path, pick & 1, tables, error)) {
