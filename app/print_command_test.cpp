@@ -1535,6 +1535,41 @@ protected:
         run_print_settings_command();
         EXPECT_TRUE(seen);
     }
+    // The label's copies counted from a field of one of its sources.
+    static void bind_quantity(const char* source, const char* field, int32_t position)
+    {
+        PrintQuantity& q = g_print_settings.quantity;
+        q.from_field = 1;
+        q.source_name = source;
+        q.field_name = field;
+        q.field_position = position;
+    }
+    struct Route {
+        const char* what;
+        std::function<void()> start;
+    };
+    // The ways a user prints a saved label: the command line, the main window's print
+    // command and the print settings window's print button, `check` looking at that
+    // window before the button is pressed.
+    std::vector<Route> print_routes(const QString& file, std::function<void(PrintSettingsWindow&)> check)
+    {
+        return {
+            {"korvell -Print",
+             [this, file]() {
+                 EXPECT_EQ(run(file), 0) << errors_.toStdString();
+                 EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
+             }},
+            {"the main window's print command", []() { EXPECT_TRUE(run_print_command(1, 0)); }},
+            {"the print settings window's print button",
+             [check]() {
+                 with_print_settings_window([&check](PrintSettingsWindow& w) {
+                     check(w);
+                     if (!::testing::Test::HasFatalFailure())
+                         w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+                 });
+             }},
+        };
+    }
     // The pages the default queue received from a run, rendered; the output file removed.
     std::vector<QImage> printed_pages(const std::function<void()>& start)
     {
@@ -1583,28 +1618,12 @@ TEST_F(PrintHere, TwoTextSourcesOfThreeAndFiveRecordsPrintFiveLabelsByEveryRoute
     const std::string shorter = "T-1,T-2,T-3,,,,,,,|";
     const std::string longer = "F-1,F-2,F-3,F-4,F-5,,,,,|";
 
-    struct Route {
-        const char* what;
-        std::function<void()> start;
-    };
-    const Route routes[] = {
-        {"korvell -Print",
-         [&]() {
-             EXPECT_EQ(run(file), 0) << errors_.toStdString();
-             EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
-         }},
-        {"the main window's print command", [&]() { EXPECT_TRUE(run_print_command(1, 0)); }},
-        {"the print settings window's print button",
-         [&]() {
-             with_print_settings_window([](PrintSettingsWindow& w) {
-                 auto* quantity = w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"));
-                 ASSERT_NE(quantity, nullptr);
-                 EXPECT_EQ(quantity->text(), "5");
-                 EXPECT_FALSE(quantity->isEnabled());
-                 w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
-             });
-         }},
-    };
+    const auto routes = print_routes(file, [](PrintSettingsWindow& w) {
+        auto* quantity = w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"));
+        ASSERT_NE(quantity, nullptr);
+        EXPECT_EQ(quantity->text(), "5");
+        EXPECT_FALSE(quantity->isEnabled());
+    });
     for (const Route& r : routes) {
         SCOPED_TRACE(r.what);
         open(file);
@@ -1670,11 +1689,7 @@ TEST_F(PrintHere, QuotedCsvFieldsPrintUnquotedWithTheirQuotedQuantitiesByEveryRo
     g_objects[1].shape.data_source.field_names = {"字段 1", "字段 2", "字段 3", "字段 4"};
     add_bound_qr("code", "csv", 1, 0);
     add_bound_qr("name", "csv", 2, 20);
-    PrintQuantity& q = g_print_settings.quantity;
-    q.from_field = 1;
-    q.source_name = "csv";
-    q.field_name = "字段 4";
-    q.field_position = 4;
+    bind_quantity("csv", "字段 4", 4);
     const QString file = save("quoted.kvd");
 
     std::string codes, names;
@@ -1684,26 +1699,10 @@ TEST_F(PrintHere, QuotedCsvFieldsPrintUnquotedWithTheirQuotedQuantitiesByEveryRo
         codes += k % 10 == 9 ? "|" : ",";
         names += k % 10 == 9 ? "|" : ",";
     }
-    struct Route {
-        const char* what;
-        std::function<void()> start;
-    };
-    const Route routes[] = {
-        {"korvell -Print",
-         [&]() {
-             EXPECT_EQ(run(file), 0) << errors_.toStdString();
-             EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
-         }},
-        {"the main window's print command", [&]() { EXPECT_TRUE(run_print_command(1, 0)); }},
-        {"the print settings window's print button",
-         [&]() {
-             with_print_settings_window([](PrintSettingsWindow& w) {
-                 EXPECT_TRUE(w.findChild<QRadioButton*>(QString::fromUtf8("字段数量单选框"))->isChecked());
-                 EXPECT_EQ(w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"))->text(), "101");
-                 w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
-             });
-         }},
-    };
+    const auto routes = print_routes(file, [](PrintSettingsWindow& w) {
+        EXPECT_TRUE(w.findChild<QRadioButton*>(QString::fromUtf8("字段数量单选框"))->isChecked());
+        EXPECT_EQ(w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"))->text(), "101");
+    });
     for (const Route& r : routes) {
         SCOPED_TRACE(r.what);
         open(file);
@@ -1725,11 +1724,7 @@ TEST_F(PrintHere, AQuantityFieldThatSumsToNoNumberIsSaidByThePrintSettingsWindow
     add_csv_source("src", "words.csv", "A-1,x\r\nA-2,y\r\nA-3,z\r\n", 3);
     g_objects[1].shape.data_source.field_names = {"字段 1", "字段 2"};
     add_bound_qr("code", "src", 1, 0);
-    PrintQuantity& q = g_print_settings.quantity;
-    q.from_field = 1;
-    q.source_name = "src";
-    q.field_name = "字段 2";
-    q.field_position = 2;
+    bind_quantity("src", "字段 2", 2);
     const QString file = save("words.kvd");
     const std::string message = "所选字段的数量总和小于0或溢出！请确认字段类型是否为数值型！";
 
@@ -1775,11 +1770,7 @@ TEST_F(PrintHere, AQuantityFieldDroppedByAChangeOfSourceKindLeavesOneCopyPerReco
     add_bound_qr("fixed", "", 0, 0);
     g_objects[2].shape.barcode_2d.content_mode = CONTENT_FIXED;
     g_objects[2].shape.barcode_2d.data = "FIXED";
-    PrintQuantity& q = g_print_settings.quantity;
-    q.from_field = 1;
-    q.source_name = "src";
-    q.field_name = "字段 2";
-    q.field_position = 2;
+    bind_quantity("src", "字段 2", 2);
     const QString file = save("dropped.kvd");
     open(file);
     with_print_settings_window([](PrintSettingsWindow& w) {
@@ -1818,7 +1809,7 @@ TEST_F(PrintHere, AQuantityFieldDroppedByAChangeOfSourceKindLeavesOneCopyPerReco
     ui::set_file_dialog_hook({});
     ASSERT_EQ(g_objects[1].shape.data_source.kind, SRC_SQLITE);
     EXPECT_EQ(messages_, std::vector<std::string>{"数据源丢失，请检查！"});
-    EXPECT_EQ(q.from_field, 0);
+    EXPECT_EQ(g_print_settings.quantity.from_field, 0);
 
     const std::string four = "FIXED,FIXED,FIXED,FIXED,,,,,,|";
     messages_.clear();
@@ -2076,11 +2067,7 @@ TEST_F(PrintHere, AQuantityFieldWhoseFileWasMovedAwayIsReportedByTheFileNotTheFi
             add_sqlite_source("items", make_items("items.db"), 25);
             add_bound_qr("item", "items", 0, 20);
         }
-        PrintQuantity& q = g_print_settings.quantity;
-        q.from_field = 1;
-        q.source_name = "src";
-        q.field_name = "字段 2";
-        q.field_position = 2;
+        bind_quantity("src", "字段 2", 2);
         const QString file = save("moved.kvd");
         const QString csv = dir_.filePath("counts.csv");
         ASSERT_TRUE(QFile::remove(csv));

@@ -11,6 +11,7 @@
 #include "platform/ado/testing/private_mariadb.h"
 #include "platform/ado/testing/private_odbc.h"
 #include "platform/ui/qt_test_env.h"
+#include "platform/ui/ui_state.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace kv::data::windows {
@@ -333,6 +335,26 @@ TEST_F(ServerWindow, ADroppedTableIsRefusedAtConfirmAndOnReopening)
     EXPECT_EQ(find<QListWidget>(w, "表名列表框")->currentItem(), nullptr);
     EXPECT_FALSE(w.confirm());
     EXPECT_EQ(g_objects[1].shape.data_source, d);
+}
+
+// In an English UI the counts stand a word apart, as a statement's counts do.
+TEST_F(ServerWindow, MySqlTableCountsKeepTheirWordsApartInAnEnglishUi)
+{
+    ui::set_text_translator([](const std::string& t) {
+        const std::map<std::string, std::string> english = {
+            {" 连接表共有", " The table has"}, {"个字段！", "fields!"}, {"共有", "Total"}, {"条数据！", "rows!"}};
+        const auto it = english.find(t);
+        return it == english.end() ? t : it->second;
+    });
+    struct Untranslate {
+        ~Untranslate() { ui::set_text_translator(nullptr); }
+    } untranslate;
+    MySqlSourceWindow w;
+    fill_mysql(w, server_->password());
+    click(w, "连接");
+    EXPECT_EQ(status_text(w, "my状态条1"), " The table has 3 fields!");
+    find<QListWidget>(w, "字段名列表框")->setCurrentRow(0);
+    EXPECT_EQ(find<QLabel>(w, "数量标签")->text().toStdString(), "Total 25 rows!");
 }
 
 // Connecting lists what the server's table list holds, its views too, then the fields

@@ -71,6 +71,16 @@ std::string count_label_text(int64_t count)
     return ui::translate_text("共: ") + std::to_string(count) + ui::translate_text(" 条记录");
 }
 
+std::string row_count_text(int64_t count)
+{
+    return text::join_words({ui::translate_text("共有"), std::to_string(count), ui::translate_text("条数据！")});
+}
+
+std::string field_count_status(size_t count)
+{
+    return text::join_words({ui::translate_text(" 连接表共有"), std::to_string(count), ui::translate_text("个字段！")});
+}
+
 std::string settle_start(const std::string& text, int step)
 {
     const double v = read_number(text) + step;
@@ -429,7 +439,7 @@ void SourceWindow::run_range_check()
     count_label_->setText(QString::fromStdString(count_label_text(v.count)));
 }
 
-void SourceWindow::on_all_records()
+void SourceWindow::close_range_boxes()
 {
     start_box_->setEnabled(false);
     end_box_->setEnabled(false);
@@ -438,6 +448,11 @@ void SourceWindow::on_all_records()
         execute_button_->setEnabled(false);
     }
     on_statement_mode(false);
+}
+
+void SourceWindow::on_all_records()
+{
+    close_range_boxes();
     record_total_ = std::max<int64_t>(recount_table(), 0);
     count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
 }
@@ -501,10 +516,8 @@ void SourceWindow::on_execute()
     statement_columns_ = titles;
     statement_run_ = sql;
     fill_preview(preview_, titles, rows, total, statement_preview_limit_);
-    set_status(text::join_words(
-        {ui::translate_text(" 连接表共有"), std::to_string(titles.size()), ui::translate_text("个字段！")}));
-    count_label_->setText(QString::fromStdString(
-        text::join_words({ui::translate_text("共有"), std::to_string(total), ui::translate_text("条数据！")})));
+    set_status(field_count_status(titles.size()));
+    count_label_->setText(QString::fromStdString(row_count_text(total)));
 }
 
 void SourceWindow::read_range(std::string& range, int32_t& count) const
@@ -597,13 +610,7 @@ void SourceWindow::reset_range_to_all()
     const ui::UpdatingControls guard;
     uncheck_all({all_radio_, range_radio_, sql_radio_});
     all_radio_->setChecked(true);
-    start_box_->setEnabled(false);
-    end_box_->setEnabled(false);
-    if (statement_box_ != nullptr) {
-        statement_box_->setEnabled(false);
-        execute_button_->setEnabled(false);
-    }
-    on_statement_mode(false);
+    close_range_boxes();
 }
 
 void SourceWindow::warn(const std::string& text) { ui::show_message(ui::translate_text(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this); }

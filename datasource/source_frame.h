@@ -36,6 +36,10 @@ double read_number(const std::string& text);
 std::string number_text(double value);
 // "共: " + n + " 条记录", each piece translated.
 std::string count_label_text(int64_t count);
+// "共有" + n + "条数据！" and " 连接表共有" + n + "个字段！", each piece translated and
+// kept a word apart from the number.
+std::string row_count_text(int64_t count);
+std::string field_count_status(size_t count);
 
 // The start box after the user leaves it or spins: below 1 gives "1".
 std::string settle_start(const std::string& text, int step = 0);
@@ -129,6 +133,8 @@ protected:
     void restore_range(const std::string& range);
     // Back to all records with the boxes closed, as a new connection starts.
     void reset_range_to_all();
+    // The span and statement boxes disabled, the statement mode left.
+    void close_range_boxes();
 
     void on_all_records();
     void on_range_records();

@@ -540,7 +540,7 @@ void TableSourceWindow::choose_table(int row)
     if (fields_.empty())
         set_status(ui::translate_text("表中没有字段！"));
     else if (kind_ == SRC_MYSQL)
-        set_status(ui::translate_text(" 连接表共有") + std::to_string(fields_.size()) + ui::translate_text("个字段！"));
+        set_status(field_count_status(fields_.size()));
 }
 
 int64_t TableSourceWindow::recount_table()
@@ -576,7 +576,7 @@ void TableSourceWindow::preview_field(int row)
     fill_preview(preview_, {fields_[size_t(row)]}, rows, total, preview_limit_);
     if (kind_ == SRC_MYSQL && opened) {
         record_total_ = total;
-        count_label_->setText(zh("共有") + QString::number(total) + zh("条数据！"));
+        count_label_->setText(QString::fromStdString(row_count_text(total)));
     }
 }
 

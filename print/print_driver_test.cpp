@@ -855,14 +855,14 @@ TEST_F(PrintDriver, ThePreviewWindowPagesZoomsAndScrolls)
         auto* view = w.findChild<QLabel*>("图片框1");
         auto* vertical = w.findChild<QScrollBar*>("纵向滚动条");
         zoom->setCurrentIndex(3);  // 200%
-        QApplication::processEvents();
+        (void)QTest::qWaitFor([&]() { return view->width() == w.page_image().width() * 2; }, 5000);
         EXPECT_EQ(view->width(), w.page_image().width() * 2);
         EXPECT_TRUE(vertical->isEnabled());
         ASSERT_GT(vertical->maximum(), 0);
         vertical->setValue(vertical->maximum());
         EXPECT_LT(view->mapTo(&w, QPoint(0, 0)).y(), 0);
         zoom->setCurrentIndex(0);
-        QApplication::processEvents();
+        (void)QTest::qWaitFor([&]() { return vertical->value() == 0; }, 5000);
         EXPECT_EQ(vertical->value(), 0);
     };
     start_print_or_preview(0, 0);
@@ -921,14 +921,15 @@ TEST_F(PrintDriver, CentredPreviewDepartsFromAFixedFrameAndScrollsEveryPartOfAnA
         for (int i = 0; i < 200 && horizontal->value() < horizontal->maximum(); ++i)
             wheel(QPoint(-120, 0));
         EXPECT_EQ(horizontal->value(), horizontal->maximum());
-        QApplication::processEvents();
-        EXPECT_TRUE(shows_page_at(page.width() - viewport->width(), page.height() - viewport->height()))
+        const int foot_x = page.width() - viewport->width(), foot_y = page.height() - viewport->height();
+        (void)QTest::qWaitFor([&]() { return shows_page_at(foot_x, foot_y); }, 5000);
+        EXPECT_TRUE(shows_page_at(foot_x, foot_y))
             << "the foot of the page is in view";
         for (int i = 0; i < 200 && vertical->value() > 0; ++i)
             wheel(QPoint(0, 120));
         for (int i = 0; i < 200 && horizontal->value() > 0; ++i)
             wheel(QPoint(120, 0));
-        QApplication::processEvents();
+        (void)QTest::qWaitFor([&]() { return shows_page_at(0, 0); }, 5000);
         EXPECT_TRUE(shows_page_at(0, 0)) << "the head of the page is in view";
         checked = true;
     };

@@ -1046,7 +1046,7 @@ void PrintSettingsWindow::on_quantity_field_chosen()
     q.from_field = 1;
     const int32_t total = e.total_print_quantity ? e.total_print_quantity() : -1;
     if (total < 1) {
-        error_box("所选字段的数量总和小于0或溢出！请确认字段类型是否为数值型！", this);
+        report_unusable_quantity(this);
         q.source_name.clear();
         q.field_name.clear();
         q.from_field = before.from_field;

@@ -400,6 +400,16 @@ TEST_F(WindowFixture, QuantityFieldSetsTheTotalOrIsRefused)
     fields->activated(1);
     EXPECT_EQ(messages, std::vector<std::string>{"所选字段的数量总和小于0或溢出！请确认字段类型是否为数值型！"});
     EXPECT_EQ(g_print_settings.quantity.field_name, "");
+
+    // A source that cannot be read is named, as a print names it, not the field.
+    messages.clear();
+    sum = -2;
+    print_entry_services().quantity_source_failure = []() { return std::string("数据源“＠数据源1”：文件不存在：/x/counts.csv"); };
+    sources->activated(0);
+    fields->setCurrentIndex(1);
+    fields->activated(1);
+    EXPECT_EQ(messages, std::vector<std::string>{"数据源“＠数据源1”：文件不存在：/x/counts.csv"});
+    EXPECT_EQ(g_print_settings.quantity.field_name, "");
     print_engine_services() = PrintEngineServices();
 }
 
