@@ -1142,6 +1142,27 @@ TEST_F(LinearScenario, WithTheAddOnOnTheUnchangedBoxIsAcceptedAndDigitsWithoutTh
     }
 }
 
+// A stored number longer than the box takes is shown whole; once the user has shortened it,
+// typing still adds nothing while the box holds more than the type takes.
+TEST_F(LinearScenario, TypingAddsNothingToATextLongerThanTheBoxTakesEvenAfterADeletion)
+{
+    open_and_click(barcode(BC_EAN13, "400638133393112"));
+    if (HasFatalFailure())
+        return;
+    auto* box = find<QLineEdit>("条码数字编辑框");
+    ASSERT_EQ(box_text(), "400638133393112");
+    box->setFocus();
+    box->end(false);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    ASSERT_EQ(box_text(), "40063813339311");
+    QTest::keyClicks(box, "7");
+    EXPECT_EQ(box_text(), "40063813339311");
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, "78");
+    EXPECT_EQ(box_text(), "4006381333937");
+}
+
 TEST_F(LinearScenario, CodabarIsUpperCasedAndTelepenKeptAsTypedOrPasted)
 {
     struct Case {

@@ -60,7 +60,14 @@ void NumberBox::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-DataBox::DataBox(const QString& name, QWidget* parent) : QLineEdit(parent) { setObjectName(name); }
+DataBox::DataBox(const QString& name, QWidget* parent) : QLineEdit(parent)
+{
+    setObjectName(name);
+    // A text shown longer than the limit shrinks towards it as the user shortens it: typing
+    // never brings it back past what it was.
+    connect(this, &QLineEdit::textEdited, this,
+            [this](const QString& text) { fit_length_to(static_cast<int>(text.size())); });
+}
 
 namespace {
 
