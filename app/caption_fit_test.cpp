@@ -116,13 +116,7 @@ std::vector<std::string> covered_captions(QWidget* root, const QString& where)
     return out;
 }
 
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string all;
-    for (const auto& l : lines)
-        all += l + "\n";
-    return all;
-}
+using testing::joined;
 
 struct Case {
     int language;  // 0 Simplified Chinese, 1 Traditional Chinese, 2 English

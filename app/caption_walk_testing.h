@@ -8,6 +8,7 @@
 #include "platform/ui/dialogs.h"
 #include "app/globals.h"
 #include "app/program.h"
+#include "app/services.h"
 #include "app/translation.h"
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
@@ -215,6 +216,15 @@ inline std::vector<std::string> unreadable_captions(QWidget* window)
     return found;
 }
 
+// Entries one a line, for a failure that shows them all.
+inline std::string joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const auto& l : lines)
+        all += l + "\n";
+    return all;
+}
+
 // The program started in one UI language (1 Traditional Chinese, 2 English) with every
 // message answered Cancel; everything is put back afterwards.
 class CaptionWalk : public ::testing::Test {
@@ -296,6 +306,25 @@ protected:
         delete window.data();
         EXPECT_EQ(filters.size(), 1u);
         return filters.empty() ? std::string() : filters.front();
+    }
+
+    // Every window as a user sees it in the language started: no "&" that Qt leaves
+    // standing, no word run into a number.
+    void expect_every_window_readable()
+    {
+        const std::vector<std::unique_ptr<QWidget>> windows = make_small_windows();
+        for (auto& w : windows) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            translate_captions(w.get());
+            EXPECT_EQ(joined(unreadable_captions(w.get())), "");
+        }
+        QPointer<MainWindow> window = open_main_window();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
+        EXPECT_EQ(joined(unreadable_captions(window)), "");
+        g_modified = false;
+        window->close();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
+        delete window.data();
     }
 
     void TearDown() override

@@ -50,13 +50,7 @@
 namespace kv {
 namespace {
 
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string all;
-    for (const auto& l : lines)
-        all += l + "\n";
-    return all;
-}
+using testing::joined;
 
 class EnglishCaptions : public testing::CaptionWalk {
 protected:
@@ -248,19 +242,7 @@ TEST_F(EnglishCaptions, StartUpNewLabelWindowRecomputesItsLayout)
 // into a number.
 TEST_F(EnglishCaptions, EveryWindowReadsWithoutAStrayAmpersandOrAWordRunIntoANumber)
 {
-    const std::vector<std::unique_ptr<QWidget>> windows = testing::make_small_windows();
-    for (auto& w : windows) {
-        SCOPED_TRACE(w->objectName().toStdString());
-        translate_captions(w.get());
-        EXPECT_EQ(joined(testing::unreadable_captions(w.get())), "");
-    }
-    QPointer<MainWindow> window = open_main_window();
-    EXPECT_TRUE(ui::testing::deliver_queued_events());
-    EXPECT_EQ(joined(testing::unreadable_captions(window)), "");
-    g_modified = false;
-    window->close();
-    EXPECT_TRUE(ui::testing::deliver_queued_events());
-    delete window.data();
+    expect_every_window_readable();
 }
 
 // The preview command on a label of 152 pages: the preview's caption keeps the numbers

@@ -128,30 +128,10 @@ TEST_F(TraditionalCaptions, SmallWindowsShowTraditionalCaptionsOnly)
     EXPECT_EQ(windows[0]->windowTitle(), QString::fromUtf8("關於 Korvell"));
 }
 
-std::string lines(const std::vector<std::string>& entries)
-{
-    std::string all;
-    for (const std::string& e : entries)
-        all += e + "\n";
-    return all;
-}
-
 // Every window as a user sees it in Traditional Chinese: no "&" that Qt leaves standing.
 TEST_F(TraditionalCaptions, EveryWindowReadsWithoutAStrayAmpersandOrAWordRunIntoANumber)
 {
-    const std::vector<std::unique_ptr<QWidget>> windows = testing::make_small_windows();
-    for (auto& w : windows) {
-        SCOPED_TRACE(w->objectName().toStdString());
-        translate_captions(w.get());
-        EXPECT_EQ(lines(testing::unreadable_captions(w.get())), "");
-    }
-    QPointer<MainWindow> window = open_main_window();
-    EXPECT_TRUE(ui::testing::deliver_queued_events());
-    EXPECT_EQ(lines(testing::unreadable_captions(window)), "");
-    g_modified = false;
-    window->close();
-    EXPECT_TRUE(ui::testing::deliver_queued_events());
-    delete window.data();
+    expect_every_window_readable();
 }
 
 TEST_F(TraditionalCaptions, SplashWindowSpeaksTheLanguageOfTheSettings)
