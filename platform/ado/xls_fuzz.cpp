@@ -4,13 +4,14 @@
 //
 // freexl 1.0.6 itself leaks on some damaged files; testdata/lsan.supp holds the
 // suppression that the fuzz command and the replay test use.
-#include "platform/ado/memory_tables.h"
 #include "platform/ado/testing/fuzz_input_file.h"
+#include "platform/ado/testing/workbook_fuzz_checks.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -22,16 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool header_row = size % 2 == 1;
     std::vector<LoadedTable> tables;
     std::string error;
-    if (!read_xls_workbook(path, header_row, tables, error)) {
-        if (error.empty())
-            std::abort();
-        return 0;
-    }
-    for (const auto& t : tables)
-        for (const auto& row : t.rows)
-            if (row.size() != t.columns.size())
-                std::abort();
-    if (!make_memory_tables_backend("Excel", std::move(tables), error) && error.empty())
-        std::abort();
+    const bool read = read_xls_workbook(path, header_row, tables, error);
+    kv::ado::testing::check_workbook_read(read, std::move(tables), std::move(error));
     return 0;
 }

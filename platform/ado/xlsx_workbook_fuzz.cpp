@@ -7,8 +7,8 @@
 // "@@@ NAME", and is packed into a stored (uncompressed) archive with correct
 // checksums, so that mutations reach workbook.xml, the relationships, the shared
 // strings, the styles and the sheets rather than stopping at the archive's checks.
-#include "platform/ado/memory_tables.h"
 #include "platform/ado/testing/fuzz_input_file.h"
+#include "platform/ado/testing/workbook_fuzz_checks.h"
 
 #include <zlib.h>
 
@@ -118,17 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         kv::ado::testing::fuzz_input_file((pick & 2) ? std::string(rest) : stored_archive(entries));
     std::vector<LoadedTable> tables;
     std::string error;
-    if (!read_xlsx_workbook(path, pick & 1, tables, error)) {
-        if (error.empty())
-            std::abort();
-        return 0;
-    }
-    for (const auto& t : tables)
-        for (const auto& row : t.rows)
-            if (row.size() != t.columns.size())
-                std::abort();
-    // The tables go on into the in-memory database as the Excel source puts them.
-    if (!make_memory_tables_backend("Excel", std::move(tables), error) && error.empty())
-        std::abort();
+    const bool read = read_xlsx_workbook(path, pick & 1, tables, error);
+    kv::ado::testing::check_workbook_read(read, std::move(tables), std::move(error));
     return 0;
 }
