@@ -14,6 +14,7 @@
 #include "datasource/table_source_window.h"
 #include "datasource/window_test_support.h"
 #include "platform/ado/db_recordset.h"
+#include "platform/ado/testing/resident_memory.h"
 #include "platform/ui/qt_test_env.h"
 
 #include <xlsxwriter.h>
@@ -855,16 +856,8 @@ TEST_F(FileSourceWindowTest, RefusalsOfTheThreeKindsKeepTheWindowAndTheLabel)
     EXPECT_EQ(rs.field_long(0), 25);
 }
 
-// The high-water mark of this process's resident memory in kB, from the last reset.
-long resident_peak_kb()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-void reset_resident_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using kv::ado::testing::reset_resident_peak;
+using kv::ado::testing::resident_peak_kb;
 
 // A workbook too large for memory once its rows are as wide as the widest (one
 // number in column XFD of each of 4,000 rows), and the Jet 3 fixture with one byte

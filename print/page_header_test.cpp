@@ -52,6 +52,17 @@ struct PageHeaderFixture : ::testing::Test {
         g_print_settings.page_header.header_kind = 2;
         g_print_settings.page_header.file_path = "head";
     }
+    // A case of a table starts where SetUp left the first: the file header "head" of a.kvd.
+    void start_case()
+    {
+        reset_document_globals();
+        g_label_path = (dir / "a.kvd").string();
+        g_print_settings.page_header_on = 1;
+        g_print_settings.page_header.header_kind = 2;
+        g_print_settings.page_header.file_path = "head";
+        reset_page_header_state();
+        errors.clear();
+    }
     void TearDown() override
     {
         fs::remove_all(dir);
@@ -212,13 +223,7 @@ TEST_F(PageHeaderFixture, BadFilesAreRefusedAndMergeNothing)
                           {"no trailer", &no_trailer}, {"wrong magic", &not_a_label}, {"missing", nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        reset_document_globals();
-        g_label_path = (dir / "a.kvd").string();
-        g_print_settings.page_header_on = 1;
-        g_print_settings.page_header.header_kind = 2;
-        g_print_settings.page_header.file_path = "head";
-        reset_page_header_state();
-        errors.clear();
+        start_case();
         // An earlier header loaded fine: it must not stand in for the bad one.
         write("head.kvd", good);
         merge_page_header_file();
@@ -242,13 +247,7 @@ TEST_F(PageHeaderFixture, NewerVersionHeaderThatReadsWholeIsMerged)
 {
     for (const float version : {8.5f, 9.0f, 100.0f}) {
         SCOPED_TRACE(version);
-        reset_document_globals();
-        g_label_path = (dir / "a.kvd").string();
-        g_print_settings.page_header_on = 1;
-        g_print_settings.page_header.header_kind = 2;
-        g_print_settings.page_header.file_path = "head";
-        reset_page_header_state();
-        errors.clear();
+        start_case();
         LabelObject text = object("标题", OBJ_TEXT, {100, 200}, {900, 600});
         text.shape.text.text = "HEAD";
         Bytes newer = header_file({object("框", OBJ_RECTANGLE, {0, 0}, {1000, 800}), text});

@@ -5,6 +5,7 @@
 #include "platform/ado/db_connection.h"
 #include "platform/ado/db_recordset.h"
 #include "platform/ado/memory_tables.h"
+#include "platform/ado/testing/resident_memory.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -331,17 +332,8 @@ TEST_F(FileSourcesTest, DamagedWorkbooksAndTablesFailWithAMessage)
     }
 }
 
-// The high-water mark of this process's resident memory in kB, from the last reset.
-long resident_peak_kb()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-// Starts a new high-water mark at the memory now resident.
-void reset_resident_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using kv::ado::testing::reset_resident_peak;
+using kv::ado::testing::resident_peak_kb;
 
 // A sheet of 4,000 rows, each holding one number in the last column, XFD: 22 KB on
 // disk that a reader padding every row to its cell would hold as 3.6 GB.
