@@ -85,6 +85,11 @@ function(korvell_test name)
   # Every test program works on its own temporary program folder and home (tests/test_folders.cpp).
   if(NOT TARGET kv_test_folders)
     add_library(kv_test_folders OBJECT ${PROJECT_SOURCE_DIR}/tests/test_folders.cpp)
+    # The main of the programs without one of their own: a run with skipped cases ends
+    # with the skip code (tests/test_result.h). An archive, so that a program's own main wins.
+    add_library(kv_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
+    target_include_directories(kv_test_main PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(kv_test_main PUBLIC GTest::gtest)
   endif()
   if(K_GROUP)
     # An object library under the test's name keeps target_* calls on it working.
@@ -98,7 +103,7 @@ function(korvell_test name)
     if(NOT TARGET ${K_GROUP})
       add_executable(${K_GROUP} $<TARGET_OBJECTS:kv_test_folders>)
       set_target_properties(${K_GROUP} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-      target_link_libraries(${K_GROUP} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+      target_link_libraries(${K_GROUP} PRIVATE kv_test_main GTest::gtest GTest::gmock)
       # A deferred call reads its arguments when it runs: write the name in now.
       cmake_language(EVAL CODE "cmake_language(DEFER CALL korvell_test_group_check [[${K_GROUP}]])")
     endif()
@@ -108,11 +113,16 @@ function(korvell_test name)
   else()
     add_executable(${name} ${K_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_link_libraries(${name} PRIVATE ${K_DEPS} kv_test_folders GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${K_DEPS} kv_test_folders kv_test_main GTest::gtest GTest::gmock)
     target_compile_options(${name} PRIVATE ${KORVELL_TEST_CODE_OPTIONS})
     add_test(NAME ${name} COMMAND ${name})
   endif()
+  # A run whose cases passed but some were skipped (GTEST_SKIP) shows as skipped, not as
+  # passed (tests/test_result.h). Not SKIP_REGULAR_EXPRESSION on gtest's "[  SKIPPED ]":
+  # ctest honours that whatever the exit code, so one skipped case would hide a failed
+  # case or a leak report of the same program.
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${KORVELL_TEST_ENV};${K_ENV}" TIMEOUT ${K_TIMEOUT})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
 
 # Every case of a group's program is run by one of its tests: a case that no test's

@@ -12,6 +12,7 @@
 #include "barcode/linear/barcode_types.h"
 #include "platform/metafile/metafile_testing.h"
 #include "render/barcodes.h"
+#include "tests/test_result.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -426,5 +427,5 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return kv::testing::run_all_tests();
 }

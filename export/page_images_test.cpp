@@ -7,6 +7,7 @@
 #include "export/testing/export_run_fixture.h"
 #include "barcode/linear/barcode_types.h"
 #include "barcode/paint/symbol2d.h"
+#include "tests/test_result.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -618,5 +619,5 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return kv::testing::run_all_tests();
 }

@@ -15,6 +15,7 @@
 #include "platform/image/image.h"
 #include "platform/metafile/metafile_testing.h"
 #include "platform/ui/messages.h"
+#include "tests/test_result.h"
 
 #include <QApplication>
 #include <QDir>
@@ -440,5 +441,5 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return kv::testing::run_all_tests();
 }
