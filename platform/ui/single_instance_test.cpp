@@ -16,13 +16,12 @@ namespace {
 
 const char kName[] = "Korvell7911082005";
 
-// Runs inside a child copy of this test program: takes the lock, says so, and either dies
-// at once without releasing it or waits to be killed.
-TEST(SingleInstanceChild, HoldLock)
+// Runs inside a child copy of this test program only (disabled in the program's own run):
+// takes the lock, says so, and either dies at once without releasing it or waits to be killed.
+TEST(SingleInstanceChild, DISABLED_HoldLock)
 {
     const char* folder = std::getenv("KV_LOCK_FOLDER");
-    if (folder == nullptr)
-        GTEST_SKIP() << "only run as a child";
+    ASSERT_NE(folder, nullptr) << "run by the lock tests in a child copy, with KV_LOCK_FOLDER";
     SingleInstance lock(kName, folder);
     if (!lock.acquire())
         std::_Exit(3);
@@ -44,7 +43,8 @@ QProcess* start_child(const QString& folder, bool die_at_once)
     // A child killed on purpose must not report leaks of its own.
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     child->setProcessEnvironment(env);
-    child->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SingleInstanceChild.HoldLock"});
+    child->start(QCoreApplication::applicationFilePath(), {"--gtest_also_run_disabled_tests",
+                                                          "--gtest_filter=SingleInstanceChild.DISABLED_HoldLock"});
     return child;
 }
 
