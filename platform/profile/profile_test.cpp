@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -226,13 +227,36 @@ TEST(ProfileCalls, OversizedFileIsNeitherReadNorRewritten)
 
 TEST(ProfileCalls, ReadOnlyFolderFailsCleanly)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes anywhere";
     TempDir dir;
     const std::string path = dir.file("Ksystem.ini");
     write_bytes(path, "[A]\r\nk=1\r\n");
     fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(write_profile_string(path, "A", "k", "2"));
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(write_profile_string(path, "A", "k", "2"));
+        EXPECT_EQ(read_profile_string(path, "A", "k", ""), "1");
+        return;
+    }
+    // Root writes anywhere: the write is made by a child that owns the folder as an
+    // unprivileged user, as a user's own program folder is owned.
+    const uid_t nobody = 65534;
+    ASSERT_EQ(::chown(dir.path.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            std::_Exit(10);
+        if (write_profile_string(path, "A", "k", "2"))
+            std::_Exit(11);
+        std::_Exit(read_profile_string(path, "A", "k", "") == "1" ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 10) << "could not become an unprivileged user";
+    EXPECT_NE(WEXITSTATUS(status), 11) << "the write into a read-only folder reported success";
+    EXPECT_NE(WEXITSTATUS(status), 12) << "the file changed";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_profile_string(path, "A", "k", ""), "1");
 }
 
