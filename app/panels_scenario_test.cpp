@@ -533,7 +533,7 @@ TEST_F(PanelScenario, TypedDecimalsUnderACommaLocale)
     } kept;
     qputenv("LOCPATH", locales.toUtf8());
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "no de_DE locale could be built";
+        FAIL() << "no de_DE locale could be built (the locales package; scripts/install-deps.sh installs it)";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     drag(6, {300, 300}, {420, 380});

@@ -70,8 +70,7 @@ class TraditionalCaptions : public testing::CaptionWalk {
 protected:
     void SetUp() override
     {
-        if (!text::traditional_conversion_available())
-            GTEST_SKIP() << "OpenCC data not installed";
+        ASSERT_TRUE(text::traditional_conversion_available()) << "OpenCC data not installed (scripts/install-deps.sh installs it)";
         start_in_language(1);
     }
 };

@@ -244,8 +244,7 @@ TEST_F(FixtureCopiesTest, SqliteFileDirectlyAndThroughOdbc)
     expect_refused_ranges(direct, "SQLite");
 
     ASSERT_TRUE(odbc_->ok()) << odbc_->error();
-    if (!odbc_->has_sqlite())
-        GTEST_SKIP() << "libsqliteodbc is not installed";
+    ASSERT_TRUE(odbc_->has_sqlite()) << "libsqliteodbc is not installed (scripts/install-deps.sh installs it)";
     DbConnection odbc;
     ASSERT_TRUE(odbc.open_sqlite_odbc(db)) << odbc.last_error();
     DbRecordSet ors;
@@ -304,8 +303,7 @@ TEST_F(FixtureCopiesTest, MariaDbDirectlyAndThroughOdbc)
     expect_fixture(read_all(rs), "MariaDB");
     expect_refused_ranges(direct, "MariaDB");
 
-    if (!odbc_->has_mariadb())
-        GTEST_SKIP() << "odbc-mariadb is not installed";
+    ASSERT_TRUE(odbc_->has_mariadb()) << "odbc-mariadb is not installed (scripts/install-deps.sh installs it)";
     src.kind = SRC_CUSTOM;
     src.custom.connection = "Driver={MariaDB Unicode};Server=127.0.0.1;Port=" + std::to_string(server_->port()) +
                             ";Database=kvtest;UID=korvell;PWD=" + escape_connection_value(server_->password()) + ";";

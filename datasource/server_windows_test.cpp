@@ -429,8 +429,8 @@ TEST_F(ServerWindow, MySqlConnectToADatabaseWithoutTablesSaysTheFieldsCouldNotBe
 
 TEST_F(ServerWindow, CustomStringsOfTwoDriversGiveTheSameFieldsAndRows)
 {
-    if (!odbc_->has_mariadb() || !odbc_->has_sqlite())
-        GTEST_SKIP() << "odbc-mariadb or libsqliteodbc is not installed";
+    ASSERT_TRUE(odbc_->has_mariadb() && odbc_->has_sqlite())
+        << "odbc-mariadb or libsqliteodbc is not installed (scripts/install-deps.sh installs it)";
     const std::string sqlite = make_sqlite("data.sdb");
     struct Seen {
         std::vector<std::string> tables;
@@ -480,8 +480,7 @@ TEST_F(ServerWindow, CustomStringsOfTwoDriversGiveTheSameFieldsAndRows)
 
 TEST_F(ServerWindow, CustomReopensItsTableByExactNameAndRefusesABadString)
 {
-    if (!odbc_->has_sqlite())
-        GTEST_SKIP() << "libsqliteodbc is not installed";
+    ASSERT_TRUE(odbc_->has_sqlite()) << "libsqliteodbc is not installed (scripts/install-deps.sh installs it)";
     const std::string sqlite = make_sqlite("data.sdb");
     DataSourceProps d;
     d.kind = SRC_CUSTOM;
@@ -521,8 +520,7 @@ TEST_F(ServerWindow, CustomReopensItsTableByExactNameAndRefusesABadString)
 
 TEST_F(ServerWindow, CustomAnotherTableShowsNoTitleOfTheTableBefore)
 {
-    if (!odbc_->has_sqlite())
-        GTEST_SKIP() << "libsqliteodbc is not installed";
+    ASSERT_TRUE(odbc_->has_sqlite()) << "libsqliteodbc is not installed (scripts/install-deps.sh installs it)";
     const std::string sqlite = make_sqlite("data.sdb");
     CustomSourceWindow w;
     type(w, "连接文本编辑框", "Driver={SQLite3 ODBC Driver};Database=" + sqlite + ";");
@@ -541,8 +539,7 @@ TEST_F(ServerWindow, CustomAnotherTableShowsNoTitleOfTheTableBefore)
 // under their names; the strings they open are the kinds' own.
 TEST_F(ServerWindow, SqlServerOracleAndDb2OpenTheirStringsAndPreviewTheFixture)
 {
-    if (!odbc_->has_sqlite())
-        GTEST_SKIP() << "libsqliteodbc is not installed";
+    ASSERT_TRUE(odbc_->has_sqlite()) << "libsqliteodbc is not installed (scripts/install-deps.sh installs it)";
     const std::string sqlite = make_sqlite("data.sdb");
     struct Case {
         const char* what;

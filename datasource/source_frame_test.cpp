@@ -44,7 +44,7 @@ TEST(RangeBoxes, NumbersAreReadWithAPointUnderACommaLocale)
     qputenv("LOCPATH", QByteArray::fromStdString(locales));
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
         qputenv("LOCPATH", kept_path);
-        GTEST_SKIP() << "no de_DE locale could be built";
+        FAIL() << "no de_DE locale could be built (the locales package; scripts/install-deps.sh installs it)";
     }
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);

@@ -67,7 +67,7 @@ class MetafileExport : public ::testing::TestWithParam<bool> {};
 
 TEST_P(MetafileExport, Ean13WithAddOnDecodes) {
     const bool wmf = GetParam();
-    if (!mt::converters_available(wmf)) GTEST_SKIP() << "rsvg-convert or wmf2svg missing";
+    ASSERT_TRUE(mt::converters_available(wmf)) << "rsvg-convert or wmf2svg missing (scripts/install-deps.sh installs it)";
     for (int rotation : {0, 90, 180, 270}) {
         LabelObject o = ean13_with_addon();
         o.shape.barcode.rotation = rotation;
@@ -86,7 +86,7 @@ TEST_P(MetafileExport, Ean13WithAddOnDecodes) {
 
 TEST_P(MetafileExport, QrDecodes) {
     const bool wmf = GetParam();
-    if (!mt::converters_available(wmf)) GTEST_SKIP() << "rsvg-convert or wmf2svg missing";
+    ASSERT_TRUE(mt::converters_available(wmf)) << "rsvg-convert or wmf2svg missing (scripts/install-deps.sh installs it)";
     const auto img = export_and_render(qr("Korvell metafile QR"), wmf, 600);
     ASSERT_TRUE(img.has_value());
     // The metafile is exactly the symbol's extent: give it a quiet zone.
@@ -98,7 +98,7 @@ TEST_P(MetafileExport, QrDecodes) {
 INSTANTIATE_TEST_SUITE_P(EmfAndWmf, MetafileExport, ::testing::Values(false, true));
 
 TEST(MetafileExport, AnOverrideIsEncodedNotTheCachedRows) {
-    if (!mt::converters_available(false)) GTEST_SKIP() << "rsvg-convert missing";
+    ASSERT_TRUE(mt::converters_available(false)) << "rsvg-convert missing (scripts/install-deps.sh installs it)";
     LabelObject o = qr("cached data");
     ASSERT_TRUE(encode_2d_rows(o.shape.barcode_2d, "cached data", o.shape.barcode_2d.rows));
     const auto img = export_and_render(o, false, 600, "batch record 7");

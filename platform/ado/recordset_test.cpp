@@ -226,8 +226,7 @@ TEST_F(RecordSetTest, MissingNoDatabaseAndLockedFiles)
 TEST_F(RecordSetTest, OdbcRoutesOfEveryKindReachTheDriver)
 {
     ASSERT_TRUE(odbc_->ok()) << odbc_->error();
-    if (!odbc_->has_sqlite())
-        GTEST_SKIP() << "libsqliteodbc is not installed";
+    ASSERT_TRUE(odbc_->has_sqlite()) << "libsqliteodbc is not installed (scripts/install-deps.sh installs it)";
     // The SQLite driver stands in for the SQL Server, Oracle and DB2 drivers:
     // each string reaches it with the file as its database.
     const std::string cases[] = {

@@ -580,7 +580,7 @@ TEST(GreyTiff, EightBitPaletteUncompressedAsTiffinfoShowsIt) {
   EXPECT_TRUE(encode_grey_tiff(QImage()).empty());
 
   const std::string tool = "/usr/bin/tiffinfo";
-  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "tiffinfo is not installed";
+  ASSERT_TRUE(std::filesystem::exists(tool)) << "tiffinfo is not installed (scripts/install-deps.sh installs it)";
   QTemporaryDir dir;
   const std::string path = dir.filePath("grey.tif").toStdString();
   ASSERT_TRUE(save_bytes(path, b));

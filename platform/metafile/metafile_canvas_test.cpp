@@ -55,7 +55,7 @@ class MetafileFormats : public ::testing::TestWithParam<Format> {};
 
 TEST_P(MetafileFormats, ShapesReadBackWhereTheyWereDrawn) {
     const bool wmf = GetParam() == Format::wmf;
-    if (!testing::converters_available(wmf)) GTEST_SKIP() << "rsvg-convert or wmf2svg missing";
+    ASSERT_TRUE(testing::converters_available(wmf)) << "rsvg-convert or wmf2svg missing (scripts/install-deps.sh installs it)";
     MetafileCanvas c(GetParam(), 1000, 500);
     ASSERT_TRUE(c.ok());
     draw_sample(c);
@@ -112,7 +112,7 @@ TEST_P(MetafileFormats, ArcsChordsAndPiesAreRecordedAndRender) {
                                                                    : std::nullopt;
     QFile::remove(QString::fromStdString(path));
     if (wmf) return;   // checked by its records
-    if (!testing::converters_available(false)) GTEST_SKIP() << "rsvg-convert missing";
+    ASSERT_TRUE(testing::converters_available(false)) << "rsvg-convert missing (scripts/install-deps.sh installs it)";
     ASSERT_TRUE(img.has_value());
     if (std::getenv("KV_DUMP")) img->save("/tmp/kv_arcs_emf.png");
     // 10 pixels a millimetre; the circles' centres at x 50, 150 and 250, y 50.
@@ -129,7 +129,7 @@ TEST_P(MetafileFormats, ArcsChordsAndPiesAreRecordedAndRender) {
 
 TEST_P(MetafileFormats, PolygonsFollowTheFillMode) {
     const bool wmf = GetParam() == Format::wmf;
-    if (!testing::converters_available(wmf)) GTEST_SKIP() << "rsvg-convert or wmf2svg missing";
+    ASSERT_TRUE(testing::converters_available(wmf)) << "rsvg-convert or wmf2svg missing (scripts/install-deps.sh installs it)";
     // A five-pointed star drawn in one stroke: its centre is inside twice.
     const gdi::Point star[] = {{500, 50}, {765, 860}, {75, 360}, {925, 360}, {235, 860}};
     for (const gdi::FillMode mode : {gdi::FillMode::winding, gdi::FillMode::alternate}) {
@@ -175,7 +175,7 @@ TEST_P(MetafileFormats, PolygonsFollowTheFillMode) {
 
 TEST_P(MetafileFormats, TextIsRecorded) {
     const bool wmf = GetParam() == Format::wmf;
-    if (!testing::converters_available(wmf)) GTEST_SKIP() << "rsvg-convert or wmf2svg missing";
+    ASSERT_TRUE(testing::converters_available(wmf)) << "rsvg-convert or wmf2svg missing (scripts/install-deps.sh installs it)";
     MetafileCanvas c(GetParam(), 2000, 600);
     gdi::Font f;
     f.face = "Arial";
@@ -206,7 +206,7 @@ constexpr gdi::MapUnit kUnits[] = {gdi::MapUnit::pixel,   gdi::MapUnit::mm10,   
 
 TEST_P(MetafileFormats, EveryUnitDrawsAtTheSamePlace) {
     const bool wmf = GetParam() == Format::wmf;
-    if (!testing::converters_available(wmf)) GTEST_SKIP() << "rsvg-convert or wmf2svg missing";
+    ASSERT_TRUE(testing::converters_available(wmf)) << "rsvg-convert or wmf2svg missing (scripts/install-deps.sh installs it)";
     for (gdi::MapUnit u : kUnits) {
         MetafileCanvas c(GetParam(), 4000, 2000, u);   // 40 x 20 mm
         ASSERT_TRUE(c.ok());
@@ -229,7 +229,7 @@ TEST_P(MetafileFormats, EveryUnitDrawsAtTheSamePlace) {
 
 TEST_P(MetafileFormats, PicturesAreRecorded) {
     const bool wmf = GetParam() == Format::wmf;
-    if (!testing::converters_available(wmf)) GTEST_SKIP() << "rsvg-convert or wmf2svg missing";
+    ASSERT_TRUE(testing::converters_available(wmf)) << "rsvg-convert or wmf2svg missing (scripts/install-deps.sh installs it)";
     QImage pic(20, 10, QImage::Format_RGB32);
     pic.fill(Qt::white);
     for (int y = 0; y < 10; ++y)
@@ -259,7 +259,7 @@ TEST_P(MetafileFormats, PicturesAreRecorded) {
 // A drawing with every kind of shape, solid and outlined, renders where it was drawn.
 TEST_P(MetafileFormats, EveryShapeRenders) {
     const bool wmf = GetParam() == Format::wmf;
-    if (!testing::converters_available(wmf)) GTEST_SKIP() << "rsvg-convert or wmf2svg missing";
+    ASSERT_TRUE(testing::converters_available(wmf)) << "rsvg-convert or wmf2svg missing (scripts/install-deps.sh installs it)";
     MetafileCanvas c(GetParam(), 6000, 2000);
     c.fill_rect(gdi::Rect{0, 0, 6000, 2000}, gdi::Brush::solid(0xFFFFFF));
     c.set_pen(gdi::Pen{gdi::PenStyle::null, 0, 0});
@@ -477,7 +477,7 @@ TEST(Metafile, LargeWmfTakesACoarserUnit) {
         EXPECT_TRUE(e.ok());
         EXPECT_EQ(e.recorded_unit(), k.asked);
     }
-    if (!testing::converters_available(true)) GTEST_SKIP() << "wmf2svg missing";
+    ASSERT_TRUE(testing::converters_available(true)) << "wmf2svg missing (scripts/install-deps.sh installs it)";
     // The caller still draws in 0.01 mm: a 100 mm square at 200 mm of a 500 mm drawing.
     MetafileCanvas c(Format::wmf, 50000, 10000);
     c.fill_rect(gdi::Rect{0, 0, 50000, 10000}, gdi::Brush::solid(0xFFFFFF));
@@ -724,7 +724,7 @@ TEST(MetafileGradient, RecordsByType) {
 // libemf2svg draws no gradient records: the EMF is checked by its records above.
 TEST(Metafile, WmfGradientsRenderFromColourOneToColourTwo) {
     const bool wmf = true;
-    if (!testing::converters_available(wmf)) GTEST_SKIP() << "converter not installed";
+    ASSERT_TRUE(testing::converters_available(wmf)) << "converter not installed (scripts/install-deps.sh installs it)";
     const auto path = testing::temp_path("grad.wmf");
     MetafileCanvas c(Format::wmf, 1000, 1000);
     c.fill_gradient(0, 0, 1000, 500, 0x0000FF, 0xFF0000);       // red left, blue right

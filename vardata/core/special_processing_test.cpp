@@ -190,7 +190,7 @@ TEST(SpecialProcessing, DecimalsAndNumeralsReadAndWriteAPointUnderACommaLocale)
         ::unsetenv("LOCPATH");
     std::filesystem::remove_all(folder);
     if (!in_force)
-        GTEST_SKIP() << "no de_DE locale could be built";
+        FAIL() << "no de_DE locale could be built (the locales package; scripts/install-deps.sh installs it)";
     EXPECT_STREQ(probe, "0,5") << "the locale is in force";
     EXPECT_EQ(rounded, "2.50");
     EXPECT_EQ(cut, "1,234.5");

@@ -167,7 +167,7 @@ TEST(DataMatrixEncoder, SchemesAndAutomaticShapes)
 
 TEST(DataMatrixEncoder, ReadBackWithDmtxread)
 {
-    if (!have_dmtxread()) GTEST_SKIP() << "dmtxread is not installed";
+    ASSERT_TRUE(have_dmtxread()) << "dmtxread is not installed (scripts/install-deps.sh installs it)";
     struct Case {
         std::string data;
         int size, scheme;
