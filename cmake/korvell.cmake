@@ -6,6 +6,28 @@
 
 find_program(KORVELL_CLANGXX clang++)
 
+# moc runs only for the libraries that declare Qt objects: a library gets AUTOMOC when one
+# of its sources, or the header beside one, holds Q_OBJECT or Q_GADGET (read when cmake
+# configures: after giving a library its first Qt object, run cmake again). Every other
+# target would run the moc step and compile its empty output for nothing.
+function(korvell_needs_moc out)
+  set(${out} OFF PARENT_SCOPE)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_filename_component(dir ${path} DIRECTORY)
+    get_filename_component(stem ${path} NAME_WE)
+    foreach(file IN ITEMS ${path} ${dir}/${stem}.h ${dir}/${stem}.hpp)
+      if(EXISTS ${file})
+        file(STRINGS ${file} found REGEX "Q_OBJECT|Q_GADGET" LIMIT_COUNT 1)
+        if(found)
+          set(${out} ON PARENT_SCOPE)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 function(korvell_library name)
   cmake_parse_arguments(K "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${K_SOURCES})
@@ -13,6 +35,8 @@ function(korvell_library name)
   if(K_DEPS)
     target_link_libraries(${name} PUBLIC ${K_DEPS})
   endif()
+  korvell_needs_moc(moc ${K_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ${moc})
 endfunction()
 
 # Environment every test runs in: no display, fixed dpi, the project's fonts.
