@@ -6,6 +6,108 @@
 
 find_program(KORVELL_CLANGXX clang++)
 
+# Precompiled headers: the standard headers, the Qt headers of the highest Qt module a
+# target uses and, for the tests, GoogleTest are parsed once per kind of code instead of
+# once per source. A precompiled header serves only compiles with the same optimisation
+# and position-independence, so each kind (library code, or the tests' unoptimised code)
+# and Qt level (none, Core, Gui, Widgets) has one carrier target that builds it; every
+# target reuses its carrier's. A target gets only the headers of the modules it links,
+# so a missing include still fails where the module is missing. gcc only: clang (the
+# fuzz build) compiles without them, which also shows an include a source forgot.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(KORVELL_PCH_DEFAULT ON)
+else()
+  set(KORVELL_PCH_DEFAULT OFF)
+endif()
+option(KORVELL_PCH "Precompiled headers (gcc)" ${KORVELL_PCH_DEFAULT})
+set(KORVELL_PCH_HEADERS_0
+  <algorithm> <array> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
+  <fstream> <functional> <map> <memory> <optional> <set> <sstream> <string> <string_view>
+  <unordered_map> <utility> <vector>)
+set(KORVELL_PCH_HEADERS_1 ${KORVELL_PCH_HEADERS_0}
+  <QByteArray> <QDir> <QFile> <QFileInfo> <QList> <QObject> <QPointer> <QString> <QStringList>
+  <QTemporaryDir> <QTimer>)
+set(KORVELL_PCH_HEADERS_2 ${KORVELL_PCH_HEADERS_1}
+  <QColor> <QFont> <QFontMetrics> <QGuiApplication> <QImage> <QPainter> <QPixmap>)
+set(KORVELL_PCH_HEADERS_3 ${KORVELL_PCH_HEADERS_2}
+  <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QGridLayout> <QGroupBox>
+  <QHBoxLayout> <QLabel> <QLineEdit> <QListWidget> <QMenu> <QMessageBox> <QPushButton>
+  <QRadioButton> <QTabWidget> <QTextEdit> <QVBoxLayout> <QWidget>)
+set(KORVELL_PCH_QT_1 Qt6::Core)
+set(KORVELL_PCH_QT_2 Qt6::Gui)
+set(KORVELL_PCH_QT_3 Qt6::Widgets)
+
+# kind: lib (the build's optimisation) or test (KORVELL_TEST_CODE_OPTIONS).
+function(korvell_use_pch target kind)
+  if(KORVELL_PCH)
+    set_property(GLOBAL APPEND PROPERTY KORVELL_PCH_USERS "${target}:${kind}")
+  endif()
+endfunction()
+
+# The highest Qt module (0 none, 1 Core, 2 Gui, 3 Widgets) among the given links, each
+# with what its own usage requirements bring (private links of a library stay with it).
+function(korvell_qt_level out)
+  set(level 0)
+  foreach(link IN LISTS ARGN)
+    set(found 0)
+    if(link MATCHES "^Qt6::(Widgets|PrintSupport)$")
+      set(found 3)
+    elseif(link STREQUAL "Qt6::Gui")
+      set(found 2)
+    elseif(link MATCHES "^Qt6::")
+      set(found 1)
+    elseif(TARGET ${link})
+      get_property(known GLOBAL PROPERTY KORVELL_QT_USAGE_${link} SET)
+      if(known)
+        get_property(found GLOBAL PROPERTY KORVELL_QT_USAGE_${link})
+      else()
+        get_target_property(imported ${link} IMPORTED)
+        get_target_property(usage ${link} INTERFACE_LINK_LIBRARIES)
+        if(NOT imported AND usage)
+          korvell_qt_level(found ${usage})
+        endif()
+        set_property(GLOBAL PROPERTY KORVELL_QT_USAGE_${link} ${found})
+      endif()
+    endif()
+    if(found GREATER level)
+      set(level ${found})
+    endif()
+  endforeach()
+  set(${out} ${level} PARENT_SCOPE)
+endfunction()
+
+# Run once every folder is read: gives each registered target its carrier's header.
+function(korvell_assign_pchs)
+  get_property(users GLOBAL PROPERTY KORVELL_PCH_USERS)
+  foreach(entry IN LISTS users)
+    string(REPLACE ":" ";" parts "${entry}")
+    list(GET parts 0 target)
+    list(GET parts 1 kind)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    if(NOT links)
+      set(links)
+    endif()
+    korvell_qt_level(level ${links})
+    set(carrier kv_pch_${kind}_${level})
+    if(NOT TARGET ${carrier})
+      file(WRITE ${CMAKE_BINARY_DIR}/pch/${carrier}.cpp "// Builds the precompiled header ${carrier}.\n")
+      add_library(${carrier} STATIC ${CMAKE_BINARY_DIR}/pch/${carrier}.cpp)
+      set(headers ${KORVELL_PCH_HEADERS_${level}})
+      if(level GREATER 0)
+        target_link_libraries(${carrier} PRIVATE ${KORVELL_PCH_QT_${level}})
+      endif()
+      if(kind STREQUAL "test")
+        target_compile_options(${carrier} PRIVATE ${KORVELL_TEST_CODE_OPTIONS})
+        target_link_libraries(${carrier} PRIVATE GTest::gtest)
+        list(APPEND headers <gtest/gtest.h>)
+      endif()
+      target_precompile_headers(${carrier} PRIVATE ${headers})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${carrier})
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL korvell_assign_pchs)
+
 # moc runs only for the libraries that declare Qt objects: a library gets AUTOMOC when one
 # of its sources, or the header beside one, holds Q_OBJECT or Q_GADGET (read when cmake
 # configures: after giving a library its first Qt object, run cmake again). Every other
@@ -37,6 +139,7 @@ function(korvell_library name)
   endif()
   korvell_needs_moc(moc ${K_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ${moc})
+  korvell_use_pch(${name} lib)
 endfunction()
 
 # Environment every test runs in: no display, fixed dpi, the project's fonts.
@@ -120,6 +223,7 @@ function(korvell_test name)
     add_library(${name} OBJECT ${K_SOURCES})
     target_link_libraries(${name} PUBLIC ${K_DEPS} GTest::gtest GTest::gmock)
     target_compile_options(${name} PRIVATE ${KORVELL_TEST_CODE_OPTIONS})
+    korvell_use_pch(${name} test)
     korvell_test_filter(filter ${K_SOURCES})
     if(NOT filter)
       message(FATAL_ERROR "${name}: no test found in ${K_SOURCES}")
@@ -139,6 +243,7 @@ function(korvell_test name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${K_DEPS} kv_test_folders kv_test_main GTest::gtest GTest::gmock)
     target_compile_options(${name} PRIVATE ${KORVELL_TEST_CODE_OPTIONS})
+    korvell_use_pch(${name} test)
     add_test(NAME ${name} COMMAND ${name})
   endif()
   # A run whose cases passed but some were skipped (GTEST_SKIP) shows as skipped, not as
@@ -221,6 +326,7 @@ function(korvell_fuzz_replay name)
   add_executable(${name}_replay ${K_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
   set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name}_replay PRIVATE ${K_DEPS})
+  korvell_use_pch(${name}_replay lib)
   add_test(NAME ${name}_replay COMMAND ${name}_replay ${K_CORPUS})
   set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "${KORVELL_TEST_ENV}")
 endfunction()
