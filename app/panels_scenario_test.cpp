@@ -8,7 +8,7 @@
 #include "app/program.h"
 #include "app/settings.h"
 #include "app/commands.h"
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/check_digits.h"
 #include "document/label_document.h"
 #include "designer/designer_canvas.h"

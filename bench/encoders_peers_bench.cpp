@@ -6,7 +6,7 @@
 // the goal. On a shared machine run it with --benchmark_repetitions=5: the medians
 // are used.
 
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/linear_encoders.h"
 #include "barcode/matrix/datamatrix/datamatrix_encoder.h"
 #include "barcode/matrix/maxicode/maxicode_encoder.h"

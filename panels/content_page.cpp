@@ -11,6 +11,7 @@
 #include "data/links.h"
 #include "datasource/source_panel.h"
 #include "designer/designer_state.h"
+#include "document/barcode_types.h"
 #include "document/globals.h"
 #include "platform/ui/ui_state.h"
 #include "vardata/core/serial_counter.h"

@@ -105,6 +105,17 @@ void draw_hexagon(DrawingTarget& target, double x, double y, double half_width, 
 // metafile keeps the pen colour its set-up gave.
 void draw_maxicode_symbol(DrawingTarget& target, const SymbolRows& rows, float module_mils, double zoom,
                           int rotation, float x1, float y1, float x2, float y2, std::int32_t bar_colour,
+// Modules a row of the record's symbol stands for: a PDF417 or MicroPDF417 row its row
+// height (at least 1), every other symbol 1.
+int symbol_row_height(const Barcode2DProps& p);
+
+// The record's symbol drawn from its rows by its type's routine (QR Code in the record's
+// colours), the module width in target units. False, and nothing drawn, for a type that
+// is no 2-D symbology.
+bool draw_2d_symbol_in_units(DrawingTarget& target, const Barcode2DProps& p, const SymbolRows& rows, double module,
+                             int rotation, float x1, float y1, float x2, float y2, std::int32_t bar_colour,
+                             std::int32_t background_colour, bool pen_colour_from_bar = true);
+
                           std::int32_t background_colour, bool pen_colour_from_bar = true);
 void draw_maxicode_symbol_in_units(DrawingTarget& target, const SymbolRows& rows, double module, int rotation,
                                    float x1, float y1, float x2, float y2, std::int32_t bar_colour,
