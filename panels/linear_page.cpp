@@ -643,7 +643,8 @@ void check_barcode_data_input()
     const InputVerdict v = confirm_linear_input(e);
     if (!v.ok) {
         // Refused data is never stored: the object keeps what it had.
-        panel_services().show_message(tr(v.message), v.icon == INPUT_ICON_ERROR);
+        const ui::MessageIcon icon = v.icon == INPUT_ICON_ERROR ? ui::MessageIcon::Error : ui::MessageIcon::Information;
+        panel_services().show_message(tr(v.message), icon);
         return;
     }
     const bool wrong_check_digit =

@@ -21,7 +21,7 @@ PanelServices default_panel_services()
     s.translate_window = [](QWidget*) {};
     s.ui_language = [] { return 0; };
     s.edition_language = [] { return 0; };
-    s.show_message = [](const std::string&, bool) {};
+    s.show_message = [](const std::string&, ui::MessageIcon) {};
     s.ask_yes_no = [](const std::string&) { return false; };
     s.store_nudge_step = [](float) { return true; };
     s.picture_link_setting = [] { return false; };

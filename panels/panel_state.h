@@ -3,6 +3,7 @@
 // hold with the main window, and the controls by name.
 
 #include "document/records.h"
+#include "platform/ui/messages.h"
 
 #include <QHash>
 #include <QObject>
@@ -29,7 +30,7 @@ struct PanelServices {
     std::function<void(QWidget*)> translate_window;  // with g_updating_controls held
     std::function<int()> ui_language;       // 0..3
     std::function<int()> edition_language;  // 0..2
-    std::function<void(const std::string& text, bool error)> show_message;
+    std::function<void(const std::string& text, ui::MessageIcon icon)> show_message;
     // A question with Yes and No; true for Yes.
     std::function<bool(const std::string& question)> ask_yes_no;
     std::function<bool(float step)> store_nudge_step;  // [Move_mm] Default

@@ -126,7 +126,7 @@ public:
                 g_page_setup.pattern_colour = pc;
             return 1;
         };
-        s.show_message = [this](const std::string& text, bool) { messages.push_back(text); };
+        s.show_message = [this](const std::string& text, ui::MessageIcon) { messages.push_back(text); };
         s.ask_yes_no = [this](const std::string& question) {
             messages.push_back(question);
             return answer_yes;
