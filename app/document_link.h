@@ -19,7 +19,6 @@ constexpr int PAGE_ROUNDED_RECT = 2;
 constexpr int PAGE_DIAMOND = 3;
 
 inline bool document_open() { return g_document_open; }
-inline bool document_modified() { return g_modified; }
 inline const std::string& document_path() { return g_label_path; }
 inline PageSetup& page_look() { return g_page_setup; }
 inline float paper_width_mm() { return g_print_settings.paper_width; }

@@ -50,9 +50,6 @@ void link_panels(MainWindow* window)
     };
     s.store_nudge_step = [](float step) { return write_nudge_step_setting(step); };
     s.picture_link_setting = [] { return picture_link_setting(); };
-    s.not_available = [w](const std::string&) {
-        ui::show_message(ui_text("该功能尚未安装。"), ui::MessageIcon::Information, ui::MessageButtons::Ok, w.data());
-    };
     s.main_window = [w]() -> QWidget* { return w.data(); };
     s.program_folder = [] { return program_folder(); };
     // The multicolour window the text page opens redraws and records through the same passes.

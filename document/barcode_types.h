@@ -71,7 +71,6 @@ enum Code128StartPreference : int32_t {
 // Every code from 10 to 49 is drawn as a linear symbol.
 inline bool is_linear_barcode_type(int32_t type) { return type >= 10 && type <= 49; }
 inline bool is_2d_barcode_type(int32_t type) { return type >= BC_PDF417 && type <= BC_MICROPDF417; }
-inline bool is_serial_counter_type(int32_t type) { return type >= BC_SERIAL_BASE10 && type <= BC_SERIAL_BASE34; }
 // Bearer bars belong to Interleaved 2 of 5, ITF-14 and SCC-14 (ITF).
 inline bool type_has_bearer_bars(int32_t type) { return type == BC_I2OF5 || type == BC_ITF14 || type == BC_SCC14_ITF; }
 

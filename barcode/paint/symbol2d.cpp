@@ -364,12 +364,6 @@ void add_hexagon(std::vector<std::pair<int, int>>& p, double x, double y, double
 }
 } // namespace
 
-void draw_hexagon(DrawingTarget& t, double x, double y, double a, double b, int rotation) {
-    std::vector<std::pair<int, int>> p;
-    add_hexagon(p, x, y, a, b, rotation);
-    t.draw_polygon(p);
-}
-
 void draw_maxicode_symbol(DrawingTarget& t, const SymbolRows& rows, float module_mils, double zoom, int rotation,
                           float x1, float y1, float x2, float y2, std::int32_t bar_colour,
                           std::int32_t background_colour, bool pen_colour_from_bar) {
@@ -442,6 +436,12 @@ void draw_maxicode_symbol_in_units(DrawingTarget& t, const SymbolRows& rows, dou
     t.set_pen_style(1);
     t.set_pen_width(trunc_int(w));
     t.set_fill_style(0);
+    for (std::size_t k = 0; k + 1 < rings.size(); k += 2)
+        t.draw_ellipse(std::min(rings[k].first, rings[k + 1].first), std::min(rings[k].second, rings[k + 1].second),
+                       std::max(rings[k].first, rings[k + 1].first), std::max(rings[k].second, rings[k + 1].second));
+    t.set_fill_style(1);
+}
+
 int symbol_row_height(const Barcode2DProps& p) {
     if (p.type == BC_PDF417) return std::max(1, p.pdf417.row_height);
     if (p.type == BC_MICROPDF417) return std::max(1, p.micro_pdf417.row_height);
@@ -470,12 +470,6 @@ bool draw_2d_symbol_in_units(DrawingTarget& t, const Barcode2DProps& p, const Sy
     default:
         return false;
     }
-}
-
-    for (std::size_t k = 0; k + 1 < rings.size(); k += 2)
-        t.draw_ellipse(std::min(rings[k].first, rings[k + 1].first), std::min(rings[k].second, rings[k + 1].second),
-                       std::max(rings[k].first, rings[k + 1].first), std::max(rings[k].second, rings[k + 1].second));
-    t.set_fill_style(1);
 }
 
 } // namespace kv

@@ -133,7 +133,6 @@ public:
         };
         // The designer's own changes (typed sizes) record through the same history.
         designer::services().push_undo_snapshot = [this] { ++snapshots; };
-        s.not_available = [this](const std::string& what) { messages.push_back(what); };
         g_document_open = true;
         g_page_setup.width = 60;
         g_page_setup.height = 40;
