@@ -1,7 +1,7 @@
 #pragma once
 // One drawing interface for every target the label code draws on: back buffers
-// and bitmaps (QImage), the printer and PDF (any QPaintDevice), and later the
-// metafile writer. Coordinates are whole logical units; the canvas maps them to
+// and bitmaps (QImage), the printer and PDF (any QPaintDevice) and the metafile
+// writer. Coordinates are whole logical units; the canvas maps them to
 // device pixels itself, rounding explicitly, so every target gives the same pixels.
 //
 // The drawing model follows the Windows one the label files were made for:
