@@ -2,7 +2,7 @@
 // no caption is cut short, nothing hides behind a scroll bar.
 #include "app/caption_walk_testing.h"
 #include "app/main_window.h"
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/windows/barcode_char_input_window.h"
 #include "barcode/linear/windows/option_windows.h"
 #include "platform/ui/qt_test_env.h"

@@ -19,13 +19,12 @@ constexpr int PAGE_ROUNDED_RECT = 2;
 constexpr int PAGE_DIAMOND = 3;
 
 inline bool document_open() { return g_document_open; }
-inline bool document_modified() { return g_modified; }
 inline const std::string& document_path() { return g_label_path; }
 inline PageSetup& page_look() { return g_page_setup; }
 inline float paper_width_mm() { return g_print_settings.paper_width; }
 inline float paper_height_mm() { return g_print_settings.paper_height; }
 
-// Passes of the designer; each can be replaced (tests, later parts of the program).
+// Passes of the designer; a test can replace each.
 struct DesignerPasses {
     std::function<void()> draw_all_objects;   // redraws the label into the back buffer and on screen
     std::function<void()> push_undo_snapshot; // records the state after a change

@@ -1,7 +1,7 @@
 // With the English user interface every caption of the main window and of the windows
 // around it is translated.
 #include "app/about_window.h"
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "document/globals.h"
 #include "app/caption_walk_testing.h"
 #include "app/feedback_window.h"

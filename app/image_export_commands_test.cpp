@@ -7,7 +7,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/settings.h"
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/paint/testing/paint_test_support.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"

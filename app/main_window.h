@@ -114,7 +114,6 @@ public:
     QAction* command_action(int command) const;
     QToolBar* drawing_tool_bar() const { return drawing_bar_; }
     QScrollBar* horizontal_scroll_bar() const { return h_bar_; }
-    QScrollBar* vertical_scroll_bar() const { return v_bar_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

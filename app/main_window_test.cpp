@@ -33,7 +33,7 @@
 #include "vardata/windows/batch_window.h"
 
 #include "document/password.h"
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "setup/new_label_window.h"
 
 #include <map>

@@ -221,15 +221,6 @@ void PageView::set_canvas_colour(std::uint32_t colour)
     draw_all_objects();
 }
 
-void PageView::set_shadow_colour(std::uint32_t colour)
-{
-    if (colour == shadow_colour_)
-        return;
-    shadow_colour_ = colour;
-    render::invalidate_designer_buffer();
-    draw_all_objects();
-}
-
 void PageView::fit_work_canvases()
 {
     if (controls_.main_canvas == nullptr)

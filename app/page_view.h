@@ -37,8 +37,7 @@ public:
     void attach(const Controls& controls) { controls_ = controls; }
     const Controls& controls() const { return controls_; }
 
-    // Screen resolution of the canvases (96 unless set).
-    void set_dpi(double dpi) { dpi_ = dpi > 0 ? dpi : 96.0; }
+    // Screen resolution of the canvases.
     double dpi() const { return dpi_; }
     // Pixels per millimetre at the current zoom.
     double pixels_per_mm() const;
@@ -49,14 +48,11 @@ public:
     void draw_page();
     // The page colour around the label.
     void set_canvas_colour(std::uint32_t colour);
-    void set_shadow_colour(std::uint32_t colour);
-    std::uint32_t shadow_colour() const { return shadow_colour_; }
 
     // The work canvases take the main canvas's size.
     void fit_work_canvases();
     // Paper size in mm; refits the work canvases.
     void set_paper_size(float width_mm, float height_mm);
-    PointF paper_size() const { return paper_; }
 
     // The view extent becomes the paper size (never smaller than the label, at least 320 mm per
     // axis) and the origin puts the label in its middle.

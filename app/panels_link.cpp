@@ -41,9 +41,8 @@ void link_panels(MainWindow* window)
     s.translate_window = [](QWidget* widget) { translate_captions(widget); };
     s.ui_language = [] { return g_ui_language; };
     s.edition_language = [] { return g_edition_language; };
-    s.show_message = [w](const std::string& text, bool error) {
-        ui::show_message(text, error ? ui::MessageIcon::Error : ui::MessageIcon::Information, ui::MessageButtons::Ok,
-                         w.data());
+    s.show_message = [w](const std::string& text, ui::MessageIcon icon) {
+        ui::show_message(text, icon, ui::MessageButtons::Ok, w.data());
     };
     s.ask_yes_no = [w](const std::string& question) {
         return ui::show_message(question, ui::MessageIcon::Question, ui::MessageButtons::YesNo, w.data()) ==
@@ -51,9 +50,6 @@ void link_panels(MainWindow* window)
     };
     s.store_nudge_step = [](float step) { return write_nudge_step_setting(step); };
     s.picture_link_setting = [] { return picture_link_setting(); };
-    s.not_available = [w](const std::string&) {
-        ui::show_message(ui_text("该功能尚未安装。"), ui::MessageIcon::Information, ui::MessageButtons::Ok, w.data());
-    };
     s.main_window = [w]() -> QWidget* { return w.data(); };
     s.program_folder = [] { return program_folder(); };
     // The multicolour window the text page opens redraws and records through the same passes.

@@ -8,7 +8,7 @@
 #include "app/program.h"
 #include "app/settings.h"
 #include "app/commands.h"
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/check_digits.h"
 #include "document/label_document.h"
 #include "designer/designer_canvas.h"
@@ -73,6 +73,7 @@ protected:
         designer_passes() = {};
         ui::set_message_hook([this](const ui::MessageRequest& r) {
             messages_.push_back(r.text);
+            icons_.push_back(r.icon);
             return answer_;
         });
         panels::set_colour_dialog_hook([this](std::uint32_t& colour, std::array<std::int32_t, 16>&) {
@@ -143,6 +144,7 @@ protected:
     QTemporaryDir folder_;
     QPointer<MainWindow> window_;
     std::vector<std::string> messages_;
+    std::vector<ui::MessageIcon> icons_;
     int answer_ = int(ui::ANSWER_CANCEL);  // how every message box is answered
     int snapshots_ = 0;
     std::uint32_t dialog_colour_ = 0;
@@ -1202,6 +1204,46 @@ TEST_F(LinearScenario, CodabarIsUpperCasedAndTelepenKeptAsTypedOrPasted)
     enter();
     EXPECT_EQ(g_objects[i].shape.barcode.data, "A31117013206375B");
     EXPECT_EQ(decode_symbol(g_objects[i].shape.barcode), "31117013206375");
+}
+
+// A serial in a style other than decimal is refused, with the warning's exclamation, for
+// the types that encode decimal digits only: among them the mail code, but not SCC-14 (ITF),
+// whose hexadecimal serial is kept.
+TEST_F(LinearScenario, AHexSerialIsKeptOnScc14ItfAndRefusedWithAWarningOnDecimalOnlyTypes)
+{
+    struct Case {
+        int32_t type;
+        const char* data;
+        bool kept;
+    } cases[] = {
+        {BC_SCC14_ITF, "1234567890123", true},
+        {BC_CODE39, "ABC123", true},
+        {BC_MAIL, "12345678", false},
+        {BC_EAN13, "400638133393", false},
+        {BC_CODE128C, "123456", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        open_and_click(barcode(c.type, c.data));
+        find<QRadioButton>("条码_流水号单选框")->click();
+        settle();
+        ASSERT_EQ(g_objects[1].shape.barcode.content_mode, CONTENT_SERIAL);
+        messages_.clear();
+        icons_.clear();
+        choose("条码_流水样式组合框", SERIAL_HEX);
+        const SerialSettings& s = g_objects[1].shape.barcode.serial;
+        if (c.kept) {
+            EXPECT_TRUE(messages_.empty());
+            EXPECT_EQ(s.style, SERIAL_HEX);
+            EXPECT_EQ(find<QComboBox>("条码_流水样式组合框")->currentIndex(), SERIAL_HEX);
+            continue;
+        }
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], "当前条码类型只能采用10进制(0～9)的样式！");
+        EXPECT_EQ(icons_[0], ui::MessageIcon::Warning);
+        EXPECT_EQ(s.style, SERIAL_DEC);
+        EXPECT_EQ(find<QComboBox>("条码_流水样式组合框")->currentIndex(), SERIAL_DEC);
+    }
 }
 
 TEST_F(LinearScenario, TheSupervisionCodeTheCharacterWindowHandsOverIsShownAndEnterKeepsIt)

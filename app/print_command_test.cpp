@@ -9,7 +9,7 @@
 #include "app/translation.h"
 #include "datasource/table_source_window.h"
 #include "designer/designer_state.h"
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "export/print_images_window.h"
 #include "platform/image/image.h"
 #include "document/globals.h"

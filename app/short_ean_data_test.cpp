@@ -14,7 +14,7 @@
 #include "app/page_view.h"
 #include "app/program.h"
 #include "app/settings.h"
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/check_digits.h"
 #include "barcode/paint/testing/paint_test_support.h"
 #include "designer/designer_state.h"

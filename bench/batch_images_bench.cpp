@@ -1,6 +1,6 @@
 // 10,000 batch barcode images of a serial Code 128 barcode, written as 300 dpi BMP files
 // through the batch export; prints the rate in images per second.
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
 #include "export/batch_images.h"

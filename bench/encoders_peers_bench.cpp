@@ -6,7 +6,7 @@
 // the goal. On a shared machine run it with --benchmark_repetitions=5: the medians
 // are used.
 
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/linear_encoders.h"
 #include "barcode/matrix/datamatrix/datamatrix_encoder.h"
 #include "barcode/matrix/maxicode/maxicode_encoder.h"
@@ -144,8 +144,7 @@ void ZintFast_DataMatrix(benchmark::State& state)
 void Ours_QR(benchmark::State& state)
 {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(kv::matrix::QRcode(1, 0, 1, -1, kText100.c_str()));
-        kv::matrix::QRcodefree();
+        benchmark::DoNotOptimize(kv::matrix::qr::encode_rows(1, 0, true, -1, kText100));
     }
 }
 void Libqrencode_QR(benchmark::State& state)

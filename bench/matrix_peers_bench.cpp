@@ -36,8 +36,7 @@ const std::string kDm = text(100);
 void Ours_QR(benchmark::State& state)
 {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(kv::matrix::QRcode(1, 0, 1, -1, kQr.c_str()));
-        kv::matrix::QRcodefree();
+        benchmark::DoNotOptimize(kv::matrix::qr::encode_rows(1, 0, true, -1, kQr));
     }
 }
 

@@ -104,8 +104,6 @@ public:
     SourceWindow(int kind, const char* title, QWidget* parent = nullptr);
 
     int kind() const { return kind_; }
-    // The working copy the window edits; written to the object only by confirm.
-    const DataSourceProps& working() const { return working_; }
     // Confirm: the kind's checks, then the common tail. False (the window stays
     // open) when the kind's checks refuse.
     bool confirm();

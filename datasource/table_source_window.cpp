@@ -621,8 +621,6 @@ void TableSourceWindow::on_statement_mode(bool on)
     field_list_->setEnabled(!on);
 }
 
-std::string TableSourceWindow::current_table() const { return table_; }
-
 void TableSourceWindow::enable_lists(bool on)
 {
     for (const char* name : {"分组框2", "分组框3", "分组框4"})

@@ -74,7 +74,6 @@ protected:
 
     // The working copy's settings from the path, password and driver controls.
     DataSourceProps connection_settings() const;
-    std::string current_table() const;
     bool file_present(std::string& resolved) const;
     // The tables of the open file, in the order the table list shows them.
     std::vector<std::string> file_tables();

@@ -704,48 +704,6 @@ void DesignerCanvas::space_left_edges_evenly()
     draw_all_objects();
 }
 
-void DesignerCanvas::space_horizontally()
-{
-    if (!selection_ready(2))
-        return;
-    const std::vector<int32_t>& sel = selection();
-    int32_t min_left = 0, max_right = 0;
-    for (std::size_t k = 0; k < sel.size(); ++k) {
-        const ShapeRecord& s = g_objects[sel[k]].shape;
-        const int32_t l = whole(s.corners[0].x), r = whole(s.corners[1].x);
-        if (k == 0 || l < min_left)
-            min_left = l;
-        if (k == 0 || r > max_right)
-            max_right = r;
-    }
-    int32_t leftmost = 0, rightmost = 0;
-    for (int32_t i : sel) {
-        const ShapeRecord& s = g_objects[i].shape;
-        if (whole(s.corners[0].x) == min_left)
-            leftmost = i;
-        if (whole(s.corners[1].x) == max_right)
-            rightmost = i;
-    }
-    double free = max_right - min_left;
-    for (int32_t i : sel) {
-        const ShapeRecord& s = g_objects[i].shape;
-        free = whole(free - (double(s.corners[1].x) - s.corners[0].x));
-    }
-    const double gap = std::round(free / double(sel.size() - 1));
-    double t = 0;
-    const float anchor = g_objects[leftmost].shape.corners[1].x;
-    for (auto it = sel.rbegin(); it != sel.rend(); ++it) {
-        if (*it == leftmost || *it == rightmost)
-            continue;
-        const ShapeRecord& s = g_objects[*it].shape;
-        const int32_t new_left = whole(double(anchor) + gap + t);
-        const int32_t w = whole(double(s.corners[1].x) - s.corners[0].x);
-        t += w + gap;
-        place(*it, float(new_left), s.corners[0].y, float(new_left + w), s.corners[1].y);
-    }
-    draw_all_objects();
-}
-
 // ---------------------------------------------------------------- equal sizes
 
 namespace {

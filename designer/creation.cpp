@@ -6,6 +6,7 @@
 #include "designer/layer_list.h"
 #include "designer/point_lists.h"
 
+#include "document/barcode_types.h"
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "platform/text/chars.h"
@@ -78,7 +79,7 @@ int nominal_bar_height(int step, int type)
     static const int other[] = {2074, 2204, 2334, 2593, 2852, 3112, 3371, 3630, 3890, 4149, 4408, 4667, 4927, 5186};
     if (step < 1 || step > 14)
         return 0;
-    return type == 23 ? ean8[step - 1] : other[step - 1];
+    return type == BC_EAN8 ? ean8[step - 1] : other[step - 1];
 }
 
 float module_width_for_length(double length, double modules, bool pixel_driver)
@@ -106,7 +107,8 @@ void place_linear_symbol(LinearBarcodeProps& t, const std::string& text, PointF 
     }
     const float w = services().linear_symbol_width(t, text, t.options.module_width);
     if (std::fabs(c2.x) <= kTiny || std::fabs(c2.y) <= kTiny) {
-        int h = (t.type >= 23 && t.type <= 26) ? nominal_bar_height(trunc_i(t.options.ean.magnification), t.type) : 0;
+        const bool ean = t.type >= BC_EAN8 && t.type <= BC_UPCE;
+        int h = ean ? nominal_bar_height(trunc_i(t.options.ean.magnification), t.type) : 0;
         if (h == 0)
             h = 1607;
         if (along_x)
@@ -136,7 +138,7 @@ bool parse_2d_module_size(float& module_size, int rotation, const std::vector<st
     const double length =
         (rotation == 0 || rotation == 180) ? std::fabs(double(x2) - x1) : std::fabs(double(y2) - y1);
     double modules = 37.25;
-    if (type != 53) {
+    if (type != BC_MAXICODE) {
         if (rows.empty() || rows[0].empty())
             return false;
         modules = row_modules(rows[0]);
@@ -154,7 +156,7 @@ bool parse_2d_module_size(float& module_size, int rotation, const std::vector<st
 
 PointF symbol_2d_far_corner(Barcode2DProps& t, PointF c1)
 {
-    if (t.type == 53 && t.maxicode.fixed_size) {
+    if (t.type == BC_MAXICODE && t.maxicode.fixed_size) {
         t.module_size = g_print_settings.pixel_driver ? 29.52f : 29.742f;
         services().show_2d_module_size(t.module_size);
     }
@@ -163,19 +165,19 @@ PointF symbol_2d_far_corner(Barcode2DProps& t, PointF c1)
     const double n_rows = static_cast<double>(t.rows.size());
     double width = 0, height = 0;
     switch (t.type) {
-    case 50:
-    case 54: {
-        const int h = t.type == 50 ? t.pdf417.row_height : t.micro_pdf417.row_height;
+    case BC_PDF417:
+    case BC_MICROPDF417: {
+        const int h = t.type == BC_PDF417 ? t.pdf417.row_height : t.micro_pdf417.row_height;
         width = double(m) * first_row;
         height = double(h) * m * n_rows;
         break;
     }
-    case 51:
-    case 52:
+    case BC_QR:
+    case BC_DATAMATRIX:
         width = double(m) * first_row;
         height = double(m) * n_rows;
         break;
-    case 53: {
+    case BC_MAXICODE: {
         const double e = double(m) / std::sqrt(3.0) * 2.0;
         width = 30.0 * m + 29.0 * (double(m) / 4.0);
         height = 33.0 * e - 32.0 * (double(m) / 12.0);
@@ -197,7 +199,7 @@ void scale_2d_barcode_to_size(int32_t index, float& x1, float& y1, float& x2, fl
     if (!parse_2d_module_size(t.module_size, t.rotation, t.rows, x1, y1, x2, y2, t.type))
         return;
     const PointF c2 = symbol_2d_far_corner(t, {x1, y1});
-    if (t.type >= 50 && t.type <= 54) {
+    if (is_2d_barcode_type(t.type)) {
         x2 = c2.x;
         y2 = c2.y;
     }
@@ -455,7 +457,7 @@ void DesignerCanvas::create_2d_barcode(ShapeRecord& shape)
 {
     erase_rect_outlines();
     Barcode2DProps& t = g_default_2d_barcode_style;
-    if (t.type >= 50 && t.type <= 54) {
+    if (is_2d_barcode_type(t.type)) {
         std::vector<std::string> rows;
         if (services().encode_2d(t, rows))
             t.rows = rows;
@@ -469,11 +471,11 @@ void DesignerCanvas::create_2d_barcode(ShapeRecord& shape)
         t.cached_data = t.data;
         t.cached_module_size = t.module_size;
         switch (t.type) {
-        case 50: t.cached_pdf417 = t.pdf417; break;
-        case 51: t.cached_qr = t.qr; break;
-        case 52: t.cached_data_matrix = t.data_matrix; break;
-        case 53: t.cached_maxicode = t.maxicode; break;
-        case 54: t.cached_micro_pdf417 = t.micro_pdf417; break;
+        case BC_PDF417: t.cached_pdf417 = t.pdf417; break;
+        case BC_QR: t.cached_qr = t.qr; break;
+        case BC_DATAMATRIX: t.cached_data_matrix = t.data_matrix; break;
+        case BC_MAXICODE: t.cached_maxicode = t.maxicode; break;
+        case BC_MICROPDF417: t.cached_micro_pdf417 = t.micro_pdf417; break;
         }
     }
     shape.kind = OBJ_2D_BARCODE;

@@ -219,13 +219,6 @@ void DesignerCanvas::points_label_to_screen(std::vector<PointF>& label) const
         p = label_to_canvas(p);
 }
 
-std::vector<int32_t> DesignerCanvas::points_to_screen_ints(const std::vector<PointF>& label) const
-{
-    std::vector<PointF> c = label;
-    points_label_to_screen(c);
-    return points_to_ints(c);
-}
-
 std::vector<int32_t> DesignerCanvas::points_to_ints(const std::vector<PointF>& points)
 {
     std::vector<int32_t> out;

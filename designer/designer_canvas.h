@@ -40,11 +40,6 @@ struct DuplicateOffset {
     bool operator==(const DuplicateOffset&) const = default;
 };
 
-struct AspectRatio {
-    float ratio = 0;
-    int32_t kind = 0;
-};
-
 // The miss answer of every geometric hit test; results below HIT_LIMIT are hits.
 constexpr int HIT_MISS = 65535;
 constexpr int HIT_LIMIT = 100;
@@ -62,8 +57,6 @@ public:
     std::vector<OutlineRecord> outline_list;
     // Per moved object: the press point minus its corners (or points), canvas units.
     std::vector<OutlineRecord> drag_anchors;
-    std::vector<AspectRatio> aspect_ratios;
-    std::vector<OutlineRecord> drag_outlines;
     DuplicateOffset duplicate_offset;
     PointF drag_start;  // device pixels of the press that began the move
     float line_height = 0;  // canvas units
@@ -80,7 +73,6 @@ public:
     void points_screen_to_label(std::vector<PointF>& device) const;
     void points_screen_to_label_raw(std::vector<PointF>& canvas) const;
     void points_label_to_screen(std::vector<PointF>& label) const;
-    std::vector<int32_t> points_to_screen_ints(const std::vector<PointF>& label) const;
     static std::vector<int32_t> points_to_ints(const std::vector<PointF>& points);
     void screen_points_to_label(std::vector<PointF>& canvas, int32_t index);
     void bounds_of_points(const std::vector<PointF>& points);
@@ -145,7 +137,6 @@ public:
     // Nothing selected, and the label redrawn without marks.
     void clear_selection();
     void reset_duplicate_offset() { duplicate_offset = {}; }
-    void set_drag_rect_and_show(float x1, float y1, float x2, float y2);
     int select_kind(int category);
     int select_all();
     int invert_selection();
@@ -177,10 +168,8 @@ public:
     // margin, white), as BMP file bytes; empty for no barcode or a hidden one.
     std::string render_selected_barcode_image(gdi::ImageCanvas& canvas) const;
     static void scale_ratios(float a, float b, float c, float d, float e, float f, float& rx, float& ry);
-    void remember_aspect_ratios();
     void preview_resize(int handle, int x, int y, int keys);
     void preview_move(int x, int y, int keys);
-    void preview_drag_outlines(int x, int y);
     void commit_drag();
     void commit_drag_forward() { commit_drag(); }
     // A multi-selection move with a current object beside it moves them all: the current
@@ -215,7 +204,6 @@ public:
     int align_horizontal_centres();
     int centre_vertically_on_page();
     int centre_horizontally_on_page();
-    void space_horizontally();
     void space_left_edges_evenly();
     int distribute_horizontally();
     int distribute_vertically();

@@ -330,32 +330,6 @@ void DesignerCanvas::preview_move(int x, int y, int keys)
     redraw_outlines(fresh);
 }
 
-void DesignerCanvas::preview_drag_outlines(int x, int y)
-{
-    // Kept in its place; nothing fills the ratios it would read, so it only erases.
-    const PointF m = device_to_canvas({float(x), float(y)});
-    gdi::Canvas* main = render::g_view.main_canvas;
-    if (main == nullptr)
-        return;
-    set_outline_style(*main);
-    const std::size_t erased = drag_outlines.size();
-    for (const OutlineRecord& o : drag_outlines)
-        draw_outline(*main, o);
-    drag_outlines.clear();
-    const LabelObject* o = g_objects.find(selected_index());
-    if (o == nullptr || erased >= aspect_ratios.size())
-        return;
-    const float ratio = aspect_ratios[erased].ratio;
-    OutlineRecord out;
-    out.shape = o->shape.kind == OBJ_LINE || o->shape.kind == OBJ_ELLIPSE ? o->shape.kind : OBJ_RECTANGLE;
-    const PointF c1 = label_to_canvas(o->shape.corners[0]);
-    if (m.x > m.y && std::fabs(ratio) > 0) {
-        out.x1 = c1.x, out.y1 = c1.y, out.x2 = m.x, out.y2 = m.x / ratio;
-    }
-    draw_outline(*main, out);
-    drag_outlines.push_back(out);
-}
-
 // ---------------------------------------------------------------- commit
 
 void DesignerCanvas::take_outline_as_drag_rect(OutlineRecord& o, int32_t index)

@@ -1,6 +1,7 @@
 #include "designer/panel_defaults.h"
 
 #include "designer/designer_state.h"
+#include "document/barcode_types.h"
 #include "render/env.h"
 #include "render/picture.h"
 #include "render/style.h"
@@ -112,7 +113,7 @@ int build_default_record(int kind)
     }
     case OBJ_BARCODE: {
         LinearBarcodeProps b;
-        b.type = 33;  // Code 128 automatic
+        b.type = BC_CODE128_AUTO;
         b.data = "123456789012";
         b.fore_colour = 0;
         b.back_colour = 0xFFFFFF;
@@ -152,7 +153,7 @@ int build_default_record(int kind)
     }
     case OBJ_2D_BARCODE: {
         Barcode2DProps q;
-        q.type = 51;
+        q.type = BC_QR;
         q.data = "Korvell";
         q.fore_colour = 0;
         q.back_colour = 0xFFFFFF;

@@ -49,12 +49,6 @@ void DesignerCanvas::clear_selection()
     draw_all_objects();
 }
 
-void DesignerCanvas::set_drag_rect_and_show(float x1, float y1, float x2, float y2)
-{
-    drag_rect = {x1, y1, x2, y2};
-    services().show_live_size(OBJ_TEXT);
-}
-
 void DesignerCanvas::discard_empty_text_object()
 {
     const std::string name = fresh_paragraph_name_;
@@ -297,23 +291,6 @@ void DesignerCanvas::scale_ratios(float a, float b, float c, float d, float e, f
     };
     rx = ratio(std::fabs(double(c) - a), e);
     ry = ratio(std::fabs(double(d) - b), f);
-}
-
-void DesignerCanvas::remember_aspect_ratios()
-{
-    aspect_ratios.clear();
-    auto remember = [&](int32_t index) {
-        const ShapeRecord& s = g_objects[index].shape;
-        drag_rect = {s.corners[0].x, s.corners[0].y, s.corners[1].x, s.corners[1].y};
-        const double h = double(drag_rect.y2) - drag_rect.y1;
-        const double r = std::fabs(h) > 0 ? (double(drag_rect.x2) - drag_rect.x1) / h : 0.0;
-        aspect_ratios.push_back({static_cast<float>(r), s.kind});
-    };
-    if (g_objects.valid_index(selected_index()))
-        remember(selected_index());
-    for (int32_t i : selection())
-        if (g_objects.valid_index(i))
-            remember(i);
 }
 
 // ---------------------------------------------------------------- rubber band

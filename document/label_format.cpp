@@ -6,21 +6,11 @@
 #include <cstring>
 #include <limits>
 
+#include "document/barcode_types.h"
 #include "document/hooks.h"
 
 namespace kv {
 namespace {
-
-// Barcode type codes the reader converts first-generation records to.
-constexpr int32_t BC_CODE39 = 13;
-constexpr int32_t BC_CODABAR = 22;
-constexpr int32_t BC_EAN8 = 23;
-constexpr int32_t BC_EAN13 = 24;
-constexpr int32_t BC_UPCA = 25;
-constexpr int32_t BC_UPCE = 26;
-constexpr int32_t BC_SSCC18 = 37;
-constexpr int32_t BC_EAN14 = 38;
-constexpr int32_t BC_SCC14_GS1 = 40;
 
 // Smallest sizes of list items in the image, used to cap counts from damaged files.
 constexpr int32_t MIN_INT_ITEM = 4;
@@ -583,7 +573,7 @@ template <class Ar> void transfer_linear_options(Ar& ar, LinearBarcodeProps& b)
         }
         if constexpr (Ar::reading)
             b.type = BC_CODE39;
-    } else if (b.type >= 10) {
+    } else if (b.type >= BC_I2OF5) {
         ar.flag(o.check_digit);
         if (ar.before(7.0f) && (b.type == BC_SSCC18 || b.type == BC_EAN14 || b.type == BC_SCC14_GS1)) {
             // Older files kept the application identifier in front and the check
@@ -622,7 +612,7 @@ template <class Ar> void transfer_linear_options(Ar& ar, LinearBarcodeProps& b)
     // A type that reads an options group gets a usable ratio; a first-generation
     // Code 39 too: its record has none and it writes back in the newer form.
     if constexpr (Ar::reading)
-        if (!ar.form().snapshot && b.type >= 10 && std::fabs(o.ratio) <= 1e-7f)
+        if (!ar.form().snapshot && b.type >= BC_I2OF5 && std::fabs(o.ratio) <= 1e-7f)
             o.ratio = 2.0f;
 }
 
@@ -685,7 +675,7 @@ void transfer_2d_options(Ar& ar, int32_t type, Pdf417Options& pdf417, QrOptions&
 {
     const bool module_in_options = ar.before(3.5f);
     switch (type) {
-    case 50:
+    case BC_PDF417:
         ar.i32(pdf417.error_level);
         ar.i32(pdf417.rows);
         ar.i32(pdf417.columns);
@@ -695,7 +685,7 @@ void transfer_2d_options(Ar& ar, int32_t type, Pdf417Options& pdf417, QrOptions&
         if (!module_in_options)
             ar.flag(pdf417.truncated);
         break;
-    case 51:
+    case BC_QR:
         ar.i32(qr.error_level);
         ar.i32(qr.version);
         ar.flag(qr.auto_grow);
@@ -707,11 +697,11 @@ void transfer_2d_options(Ar& ar, int32_t type, Pdf417Options& pdf417, QrOptions&
             ar.i32(qr.input_form);
         }
         break;
-    case 52:
+    case BC_DATAMATRIX:
         ar.i32(data_matrix.size);
         ar.i32(data_matrix.scheme);
         break;
-    case 53:
+    case BC_MAXICODE:
         ar.text(maxicode.postal_code);
         ar.text(maxicode.country_code);
         ar.text(maxicode.service_class);
@@ -721,7 +711,7 @@ void transfer_2d_options(Ar& ar, int32_t type, Pdf417Options& pdf417, QrOptions&
         ar.text(maxicode.special_message);
         ar.flag(maxicode.fixed_size);
         break;
-    case 54:
+    case BC_MICROPDF417:
         ar.i32(micro_pdf417.input.columns);
         ar.i32(micro_pdf417.input.rows);
         ar.i32(micro_pdf417.row_height);

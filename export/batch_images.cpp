@@ -2,6 +2,7 @@
 
 #include "barcode/linear/linear_data.h"
 #include "designer/designer_state.h"
+#include "document/barcode_types.h"
 #include "document/globals.h"
 #include "export/export_paths.h"
 #include "export/selected_barcode.h"
@@ -197,7 +198,7 @@ BatchExportResult export_barcode_images_for_records(const BatchExportRequest& re
         if (linear ? original.shape.barcode.extra_on : original.shape.barcode_2d.extra_on)
             text = (linear ? original.shape.barcode.head_text : original.shape.barcode_2d.head_text) + text +
                    (linear ? original.shape.barcode.tail_text : original.shape.barcode_2d.tail_text);
-        if (linear && original.shape.barcode.type == 35)
+        if (linear && original.shape.barcode.type == BC_ELEC_SUPERVISION)
             text = supervision_symbol_data(original.shape.barcode.data, text);
         const std::string name = request.name_by_barcode ? sanitise_file_name(text) : start_name + std::to_string(r);
         const std::string path = name.empty() ? std::string() : path_in_folder(folder, name + ext);

@@ -9,7 +9,7 @@
 #include "export/batch_images.h"
 #include "export/export_paths.h"
 #include "export/testing/export_run_fixture.h"
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "platform/metafile/metafile_testing.h"
 #include "render/barcodes.h"
 #include "tests/test_result.h"

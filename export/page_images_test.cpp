@@ -5,7 +5,7 @@
 #include "export/print_images_window.h"
 #include "export/export_paths.h"
 #include "export/testing/export_run_fixture.h"
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/paint/symbol2d.h"
 #include "tests/test_result.h"
 

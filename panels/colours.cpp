@@ -80,14 +80,6 @@ bool pick_colour(std::uint32_t& colour, QWidget* owner)
     return ok;
 }
 
-int palette_cell_at(int x)
-{
-    if (x < 0)
-        return 0;
-    const int cell = x / 15 + 1;
-    return cell >= 1 && cell <= 33 ? cell : 0;
-}
-
 bool apply_palette_colour(int32_t index, int32_t fill, bool fill_given, int32_t line, bool line_given)
 {
     // The arrangement commands own the palette's colour table; this only adds the

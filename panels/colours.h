@@ -36,8 +36,6 @@ std::array<std::int32_t, 16>& kept_custom_colours();
 using ColourDialogHook = std::function<bool(std::uint32_t& colour, std::array<std::int32_t, 16>& custom)>;
 void set_colour_dialog_hook(ColourDialogHook hook);
 
-// Cell of the palette strip under x (cells 15 pixels wide, 1-based); 0 outside 1..33.
-int palette_cell_at(int x);
 
 // A palette colour for an object: the fill and/or the line colour in the field its kind
 // uses; then the panel shows the object again, the label is redrawn and one undo step

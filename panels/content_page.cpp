@@ -11,6 +11,7 @@
 #include "data/links.h"
 #include "datasource/source_panel.h"
 #include "designer/designer_state.h"
+#include "document/barcode_types.h"
 #include "document/globals.h"
 #include "platform/ui/ui_state.h"
 #include "vardata/core/serial_counter.h"
@@ -542,7 +543,7 @@ void on_serial_style(const Names& n, int item)
     SerialSettings& s = *content_of(o->shape, n.kind).serial;
     if (n.kind == OBJ_BARCODE && decimal_only_type(o->shape.barcode.type) && item != SERIAL_DEC &&
         item != SERIAL_CUSTOM) {
-        panel_services().show_message(tr("当前条码类型只能采用10进制(0～9)的样式！"), false);
+        panel_services().show_message(tr("当前条码类型只能采用10进制(0～9)的样式！"), ui::MessageIcon::Warning);
         if (auto* c = ctl<QComboBox>(n.style)) {
             const QSignalBlocker block(c);
             c->setCurrentIndex(s.style >= 0 && s.style < c->count() ? s.style : 0);
@@ -579,7 +580,7 @@ void on_code_table_text(const Names& n)
         return;
     if (n.kind == OBJ_BARCODE && decimal_only_type(o->shape.barcode.type) &&
         text.find_first_not_of(kDigits) != std::string::npos) {
-        panel_services().show_message(tr("当前条码类型只能采用0～9的字符！"), false);
+        panel_services().show_message(tr("当前条码类型只能采用0～9的字符！"), ui::MessageIcon::Warning);
         table->setFocus();
         return;
     }
@@ -880,7 +881,7 @@ void set_code_table_text(QLineEdit* box, int32_t style)
     box->setEnabled(false);
 }
 
-bool decimal_only_type(int32_t type) { return input_rule_for_type(type).digits_only; }
+bool decimal_only_type(int32_t type) { return symbology(type).decimal_serial; }
 
 void build_content_section(ContentMember member)
 {

@@ -233,7 +233,7 @@ int FontPropertiesWindow::validate_serial_start()
         default: break;
         }
         if (!ok) {
-            panel_services().show_message(message, true);
+            panel_services().show_message(message, ui::MessageIcon::Error);
             return 0;
         }
     }
@@ -268,7 +268,7 @@ void FontPropertiesWindow::on_confirm()
         const double size = typed ? read_number(shown.toStdString()) : size_combo->currentData().toDouble();
         // A size is above 0; the largest is the largest a font takes.
         if (!(size > 0) || size > 1638) {
-            panel_services().show_message(kv::panels::tr("字号必须大于0！"), true);
+            panel_services().show_message(kv::panels::tr("字号必须大于0！"), ui::MessageIcon::Error);
             size_combo->setFocus();
             return;
         }

@@ -7,7 +7,7 @@
 #include "panels/position_boxes.h"
 #include "panels/property_panel.h"
 #include "panels/widgets.h"
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/input_rules.h"
 #include "barcode/linear/linear_data.h"
 #include "barcode/linear/windows/barcode_char_input_window.h"
@@ -384,16 +384,7 @@ std::string typed_module_width_text(const std::string& typed)
     return two_decimals(paint_hooks().snap_module_to_printer_dots(w));
 }
 
-bool ratio_sensitive_type(int32_t type)
-{
-    switch (type) {
-    case 10: case 11: case 12: case 13: case 14: case 22: case 23: case 24: case 25:
-    case 26: case 27: case 28: case 29: case 36: case 39: case 46: case 47: case 48:
-        return true;
-    default:
-        return false;
-    }
-}
+bool ratio_sensitive_type(int32_t type) { return symbology(type).ratio_sensitive; }
 
 std::vector<std::string> ratio_items(float module_width, int32_t type)
 {
@@ -430,22 +421,7 @@ void fill_ratio_combo(float module_width, int32_t type)
         o->shape.barcode.options.ratio = static_cast<float>(read_number(c->currentText().toStdString()));
 }
 
-int32_t prompt_limit_for_type(int32_t type)
-{
-    switch (type) {
-    case 23: return 8;
-    case 24: return 13;
-    case 25: return 12;
-    case 26: case 27: return 7;
-    case 28: return 2;
-    case 29: return 5;
-    case 36: case 39: return 14;
-    case 35: case 44: return 20;
-    case 37: return 17;
-    case 38: case 40: case 45: return 13;
-    default: return 0;
-    }
-}
+int32_t prompt_limit_for_type(int32_t type) { return symbology(type).prompt_length; }
 
 void set_prompt_limit_for_type()
 {
@@ -486,27 +462,32 @@ void fill_linear_barcode_page()
         select_item("条码比率组合框", 0);
     };
     switch (type) {
-    case 24: case 23: case 25: case 26:
+    case BC_EAN13: case BC_EAN8: case BC_UPCA: case BC_UPCE:
         if (auto* b = ctl<QAbstractButton>("条码静区标记选择框"))
-            b->setText(QString::fromStdString(tr(type <= 24 ? "显示空白区标记" : "字号统一")));
+            b->setText(QString::fromStdString(tr(type <= BC_EAN13 ? "显示空白区标记" : "字号统一")));
         set_option_page(0);
         break;
-    case 27: set_enabled("条码静区标记选择框", false); break;
-    case 14: case 13: case 48:
+    case BC_UPCE_INVERTED: set_enabled("条码静区标记选择框", false); break;
+    case BC_CODE39_EXT: case BC_CODE39: case BC_LOGMARS:
         set_enabled("条码自校验选择框", true);
-        set_enabled("条码显示起终符选择框", type != 48);
+        set_enabled("条码显示起终符选择框", symbology(type).start_stop);
         break;
-    case 11: case 10: case 12: case 36: case 39: set_enabled("条码自校验选择框", true); break;
-    case 15: case 16: case 17: case 33: case 45: case 46: case 47:
-        set_enabled("条码比率组合框", type == 46 || type == 47);
+    case BC_INDUSTRIAL_2OF5: case BC_I2OF5: case BC_MATRIX_2OF5: case BC_ITF14: case BC_SCC14_ITF:
+        set_enabled("条码自校验选择框", true);
+        break;
+    case BC_CODE128A: case BC_CODE128B: case BC_CODE128C: case BC_CODE128_AUTO: case BC_MAIL: case BC_CODE11:
+    case BC_TELEPEN:
+        set_enabled("条码比率组合框", type == BC_CODE11 || type == BC_TELEPEN);
         select_item("条码比率组合框", 0);
-        if (type == 45 || type == 33)
+        if (type == BC_MAIL || type == BC_CODE128_AUTO)
             set_visible("AutoA选择框", true);
         break;
-    case 18: case 19: case 20: case 21: case 35: case 44: ratio_off(); break;
-    case 30: case 31: case 32: case 34: case 37: case 38: case 40: case 43:
+    case BC_CODE93: case BC_CODE93_EXT: case BC_MSI: case BC_POSTNET: case BC_ELEC_SUPERVISION:
+    case BC_DRUG_SUPERVISION: ratio_off(); break;
+    case BC_GS1_128A: case BC_GS1_128B: case BC_GS1_128C: case BC_GS1_128_AUTO: case BC_SSCC18: case BC_EAN14:
+    case BC_SCC14_GS1: case BC_GS1_128_MULTI:
         set_visible("条码_不显示字符括号选择框", true);
-        if (type == 34 || type == 43)
+        if (type == BC_GS1_128_AUTO || type == BC_GS1_128_MULTI)
             set_visible("AutoA选择框", true);
         ratio_off();
         break;
@@ -517,7 +498,7 @@ void fill_linear_barcode_page()
 void load_linear_barcode(const LinearBarcodeProps& b)
 {
     const int32_t type = b.type;
-    if (type == 35) {
+    if (type == BC_ELEC_SUPERVISION) {
         // The code is the last 20 digits and the AI what stands before them (two
         // characters in a whole symbol), so that the two boxes always give the data back.
         const std::size_t ai = b.data.size() >= 20 ? b.data.size() - 20 : std::min<std::size_t>(2, b.data.size());
@@ -578,7 +559,7 @@ void load_linear_barcode(const LinearBarcodeProps& b)
     set_visible("支承条外形框", false);
     const EanOptions& e = b.options.ean;
     switch (type) {
-    case 23: case 24: case 25: case 26: {
+    case BC_EAN8: case BC_EAN13: case BC_UPCA: case BC_UPCE: {
         set_enabled("条码_是否附加字符选择框", false);
         set_enabled("条码_是否分段效果选择框", false);
         set_checked("条码静区标记选择框", e.quiet_zone_marks);
@@ -596,7 +577,7 @@ void load_linear_barcode(const LinearBarcodeProps& b)
                 data->set_limit(data->limit() + (e.addon_five != 0 ? 5 : 2));
         break;
     }
-    case 36: case 39: case 10:
+    case BC_ITF14: case BC_SCC14_ITF: case BC_I2OF5:
         set_visible("支承条外形框", true);
         set_checked("条码_显示支承条选择框", b.bearer.show);
         set_enabled("条码_支承条设置按钮", checked("条码_显示支承条选择框"));
@@ -609,7 +590,7 @@ void load_linear_barcode(const LinearBarcodeProps& b)
     set_box("条码窄单元值", format_float(b.options.module_width));
     set_checked("条码字符位于上方", b.options.text_above);
     set_checked("条码_不显示字符括号选择框", b.hide_ai_brackets);
-    if (type == 34 || type == 43)
+    if (type == BC_GS1_128_AUTO || type == BC_GS1_128_MULTI)
         set_visible("外形框AutoB", true);
     set_checked("AutoA选择框", b.options.code128_start == 1);
     set_checked("AutoB选择框", b.options.code128_start == 2);
@@ -641,7 +622,7 @@ void check_barcode_data_input()
     e.data_box = data->text().toStdString();
     e.combined = b.extra_on ? b.head_text + e.data_box + b.tail_text : e.data_box;
     e.check_digit_text = input_check_digit_text(b.type, e.data_box, e.combined, b.options.check_digit);
-    const bool ean = b.type >= 23 && b.type <= 26;
+    const bool ean = b.type >= BC_EAN8 && b.type <= BC_UPCE;
     const bool checked_digits = ean || b.type == BC_MAIL;
     CheckedDataBoxParts parts;
     if (checked_digits) {
@@ -662,7 +643,8 @@ void check_barcode_data_input()
     const InputVerdict v = confirm_linear_input(e);
     if (!v.ok) {
         // Refused data is never stored: the object keeps what it had.
-        panel_services().show_message(tr(v.message), v.icon == INPUT_ICON_ERROR);
+        const ui::MessageIcon icon = v.icon == INPUT_ICON_ERROR ? ui::MessageIcon::Error : ui::MessageIcon::Information;
+        panel_services().show_message(tr(v.message), icon);
         return;
     }
     const bool wrong_check_digit =
@@ -678,7 +660,7 @@ void check_barcode_data_input()
             return;
     }
     std::string stored = v.result;
-    if (b.type == 35)
+    if (b.type == BC_ELEC_SUPERVISION)
         stored = (box("监管码AI值") != nullptr ? box("监管码AI值")->text().toStdString() : std::string()) + stored;
     if (wrong_check_digit) {
         const ui::UpdatingControls guard;
@@ -705,7 +687,7 @@ void apply_entered_type_and_data(const std::string& data)
     b.data = data;
     // The window hands over the 20 digits of a supervision code; the AI the page shows
     // stays in front of them, as Enter in the data box stores it.
-    if (b.type == 35 && data.size() == 20)
+    if (b.type == BC_ELEC_SUPERVISION && data.size() == 20)
         b.data = (box("监管码AI值") != nullptr ? box("监管码AI值")->text().toStdString() : std::string()) + data;
     b.options.check_digit = checked("条码自校验选择框");
     {
@@ -1072,15 +1054,15 @@ void build_linear_record()
         b.font.face = c->currentText().toStdString();
     b.font.size = 9;
     auto* bearer = ctl<QWidget>("条码_支承条设置按钮");
-    const bool ean = b.type == 24 || b.type == 23 || b.type == 25 || b.type == 26;
-    if (bearer != nullptr && bearer->isEnabled() && (b.type == 36 || b.type == 39)) {
+    const bool ean = b.type == BC_EAN13 || b.type == BC_EAN8 || b.type == BC_UPCA || b.type == BC_UPCE;
+    if (bearer != nullptr && bearer->isEnabled() && (b.type == BC_ITF14 || b.type == BC_SCC14_ITF)) {
         b.bearer = {true, 0, 9, 2};
     } else if (ean) {
         b.options.ean = EanOptions{};
         b.options.ean.magnification = 4.0f;
         const ui::UpdatingControls guard;
         set_box("条码窄单元值", format_float(module_width_by_index(4)));
-    } else if (b.type == 43) {
+    } else if (b.type == BC_GS1_128_MULTI) {
         b.gs1_layout = "2-14";
     }
     {
@@ -1103,26 +1085,26 @@ void build_linear_record()
     const std::string data = box("条码数字编辑框") != nullptr ? box("条码数字编辑框")->text().toStdString() : std::string();
     b.data = data;
     switch (b.type) {
-    case 35:
+    case BC_ELEC_SUPERVISION:
         b.data = (box("监管码AI值") != nullptr ? box("监管码AI值")->text().toStdString() : std::string()) + data;
         [[fallthrough]];
-    case 44:
+    case BC_DRUG_SUPERVISION:
         b.segment_on = true;
         b.segment_rule = "5,5,5,5";
         break;
-    case 37:
+    case BC_SSCC18:
         b.segment_on = true;
         b.segment_rule = "4,1,7,9,1";
         b.options.check_digit = true;
         break;
-    case 45:
+    case BC_MAIL:
         b.segment_on = true;
         b.segment_rule = "2,4,4,1";
         b.extra_on = true;
         b.head_text = "SA";
         b.tail_text = "11";
         break;
-    case 43: b.gs1_layout = "2-14"; break;
+    case BC_GS1_128_MULTI: b.gs1_layout = "2-14"; break;
     default: break;
     }
     b.multicolor.colours.clear();

@@ -12,6 +12,7 @@
 #include "barcode/paint/windows/maxicode_window.h"
 #include "barcode/paint/windows/qr_input_window.h"
 #include "designer/designer_state.h"
+#include "document/barcode_types.h"
 #include "document/globals.h"
 #include "platform/ui/ui_state.h"
 #include "render/multicolor_windows.h"
@@ -28,12 +29,8 @@ namespace {
 
 using namespace page_form;
 
-struct TypeItem {
-    const char* text;
-    int32_t type;
-};
-constexpr TypeItem kTypes[] = {
-    {"PDF 417", 50}, {"MicroPDF 417", 54}, {"QR Code", 51}, {"Data Matrix", 52}, {"MaxiCode", 53}};
+// The 2-D types in the order of their list.
+constexpr int32_t kTypes[] = {BC_PDF417, BC_MICROPDF417, BC_QR, BC_DATAMATRIX, BC_MAXICODE};
 
 const char* const kControlChars[] = {
     "SOH 标题开始", "STX 文本开始", "ETX 文本结尾", "EOT 传送结束", "ETB 结束传送块", "EM  中间结尾", "-",
@@ -144,11 +141,11 @@ void on_qr_colour_box(bool on)
 int option_page_of(int32_t type)
 {
     switch (type) {
-    case 50: return 0;
-    case 51: return 1;
-    case 52: return 2;
-    case 53: return 3;
-    case 54: return 4;
+    case BC_PDF417: return 0;
+    case BC_QR: return 1;
+    case BC_DATAMATRIX: return 2;
+    case BC_MAXICODE: return 3;
+    case BC_MICROPDF417: return 4;
     default: return -1;
     }
 }
@@ -172,7 +169,7 @@ void on_type_chosen(int index)
     const int page = option_page_of(type);
     if (page < 0 || tabs == nullptr)
         return;
-    if (type == 53) {
+    if (type == BC_MAXICODE) {
         set_enabled("二维码_控制符号组合框", false);
         set_enabled("二维条码_插入控制符号按钮", false);
     }
@@ -181,9 +178,9 @@ void on_type_chosen(int index)
     {
         const ui::UpdatingControls guard;
         if (LinesDataBox* d = data_box())
-            d->set_text(type == 53 ? maxicode_sample_data() : std::string("Korvell"));
+            d->set_text(type == BC_MAXICODE ? maxicode_sample_data() : std::string("Korvell"));
         tabs->setCurrentIndex(page);
-        if (type == 53) {
+        if (type == BC_MAXICODE) {
             if (checked("Maxicode固定尺寸选择框"))
                 set_box("二维条码窄单元值", format_float(maxicode_fixed_module()));
             set_enabled("二维条码_是否附加字符选择框", false);
@@ -198,12 +195,12 @@ void on_type_chosen(int index)
     fresh.serial = old.serial;
     fresh.prompt = old.prompt;
     o->shape.barcode_2d = fresh;
-    if (type == 53) {
+    if (type == BC_MAXICODE) {
         Barcode2DProps& b = o->shape.barcode_2d;
         maxicode_object_extent(b.module_size, b.rotation, o->shape.corners[0].x, o->shape.corners[0].y,
                                o->shape.corners[1].x, o->shape.corners[1].y, b.maxicode.fixed_size);
     }
-    if (checked("QR_彩码选择框") && type == 51)
+    if (checked("QR_彩码选择框") && type == BC_QR)
         on_qr_colour_box(true);
     else
         panel_services().draw_all_objects();
@@ -275,7 +272,7 @@ void open_helper_window()
     const Barcode2DProps& b = o->shape.barcode_2d;
     QWidget* parent = panel_services().main_window ? panel_services().main_window() : nullptr;
     const int index = current();
-    if (b.type == 53) {
+    if (b.type == BC_MAXICODE) {
         const MaxiCodeOptions& m = b.maxicode;
         MaxiCodeWindow w(m.mode, m.postal_code, m.country_code, m.service_class, m.secondary_message,
                          [index](const std::string& data) {
@@ -414,7 +411,7 @@ void apply_2d_barcode_properties(int index, const Barcode2DChange& c)
                                    w.corners[1].y, b.maxicode.fixed_size);
     } else if (c.data) {
         changed = store(b.data, *c.data);
-        if (changed && type == 53) {
+        if (changed && type == BC_MAXICODE) {
             const MaxiCodeTexts s = split_maxicode_text(b.data);
             b.maxicode.mode = s.mode;
             b.maxicode.postal_code = s.postal_code;
@@ -423,7 +420,7 @@ void apply_2d_barcode_properties(int index, const Barcode2DChange& c)
             b.maxicode.secondary_message = s.secondary_message;
         }
     } else if (c.qr_utf8) {
-        changed = type == 51 && store(b.qr.utf8, *c.qr_utf8);
+        changed = type == BC_QR && store(b.qr.utf8, *c.qr_utf8);
     } else if (c.rotation) {
         const int from = b.rotation, to = *c.rotation;
         changed = store(b.rotation, to);
@@ -439,34 +436,34 @@ void apply_2d_barcode_properties(int index, const Barcode2DChange& c)
     } else if (c.module_size) {
         // A size of nothing draws no symbol; the stored one stays.
         changed = *c.module_size > 0.0f && store(b.module_size, *c.module_size);
-        if (changed && type == 53 && b.maxicode.fixed_size)
+        if (changed && type == BC_MAXICODE && b.maxicode.fixed_size)
             maxicode_object_extent(b.module_size, b.rotation, w.corners[0].x, w.corners[0].y, w.corners[1].x,
                                    w.corners[1].y, true);
     } else if (c.first_option) {
-        if (type == 50)
+        if (type == BC_PDF417)
             changed = store(b.pdf417.error_level, *c.first_option);
-        else if (type == 51)
+        else if (type == BC_QR)
             changed = store(b.qr.error_level, *c.first_option);
-        else if (type == 52)
+        else if (type == BC_DATAMATRIX)
             changed = store(b.data_matrix.size, *c.first_option);
     } else if (c.rows) {
-        if (type == 50)
+        if (type == BC_PDF417)
             changed = store(b.pdf417.rows, *c.rows);
-        else if (type == 54)
+        else if (type == BC_MICROPDF417)
             changed = store(b.micro_pdf417.input.rows, *c.rows);
     } else if (c.columns) {
-        if (type == 50) {
+        if (type == BC_PDF417) {
             changed = store(b.pdf417.columns, *c.columns);
-        } else if (type == 54) {
+        } else if (type == BC_MICROPDF417) {
             changed = store(b.micro_pdf417.input.columns, *c.columns);
             auto* rows = ctl<QComboBox>("mPDF_行组合框");
             const int r = rows == nullptr || rows->currentIndex() <= 0 ? 0 : rows->currentText().toInt();
             changed = store(b.micro_pdf417.input.rows, r) || changed;
         }
     } else if (c.row_height) {
-        if (type == 50)
+        if (type == BC_PDF417)
             changed = store(b.pdf417.row_height, *c.row_height);
-        else if (type == 54)
+        else if (type == BC_MICROPDF417)
             changed = store(b.micro_pdf417.row_height, *c.row_height);
     } else if (c.pdf_truncated) {
         changed = store(b.pdf417.truncated, *c.pdf_truncated != 0);
@@ -511,7 +508,7 @@ void build_2d_record()
         q.module_size = static_cast<float>(box_number("二维条码窄单元值"));
     }
     switch (q.type) {
-    case 50: {
+    case BC_PDF417: {
         q.pdf417.error_level = combo_index("PDF_纠错组合框") - 1;
         const int rows = combo_index("PDF_行组合框");
         q.pdf417.rows = rows == 0 ? -1 : rows + 2;
@@ -521,18 +518,18 @@ void build_2d_record()
         q.pdf417.truncated = checked("PDF_截短选择框");
         break;
     }
-    case 51:
+    case BC_QR:
         q.qr.error_level = combo_index("QR_纠错组合框");
         q.qr.version = combo_index("QR_型号组合框");
         q.qr.auto_grow = checked("QR_自动变大");
         q.qr.mask = combo_index("QR_掩码组合框") - 1;
         q.qr.utf8 = checked("QR编码_ANSI") ? 0 : 1;
         break;
-    case 52:
+    case BC_DATAMATRIX:
         q.data_matrix.size = combo_value("DataMatrix_大小");
         q.data_matrix.scheme = combo_index("DataMatrix_字符集");
         break;
-    case 53: {
+    case BC_MAXICODE: {
         q.maxicode.fixed_size = checked("Maxicode固定尺寸选择框");
         const MaxiCodeTexts s = split_maxicode_text(q.data);
         q.maxicode.mode = s.mode;
@@ -542,7 +539,7 @@ void build_2d_record()
         q.maxicode.secondary_message = s.secondary_message;
         break;
     }
-    case 54: {
+    case BC_MICROPDF417: {
         q.micro_pdf417.input.columns = combo_index("mPDF_列组合框");
         auto* rows = ctl<QComboBox>("mPDF_行组合框");
         q.micro_pdf417.input.rows = rows == nullptr || rows->currentIndex() <= 0 ? 0 : rows->currentText().toInt();
@@ -585,7 +582,7 @@ void load_2d_barcode(const Barcode2DProps& b)
             tabs->setCurrentIndex(i);
     };
     switch (b.type) {
-    case 50:
+    case BC_PDF417:
         page(0);
         select_item("PDF_纠错组合框", b.pdf417.error_level + 1);
         select_item("PDF_行组合框", b.pdf417.rows == -1 ? 0 : b.pdf417.rows - 2);
@@ -593,7 +590,7 @@ void load_2d_barcode(const Barcode2DProps& b)
         select_item("PDF_高宽比组合框", b.pdf417.row_height - 1);
         set_checked("PDF_截短选择框", b.pdf417.truncated);
         break;
-    case 51:
+    case BC_QR:
         page(1);
         select_item("QR_纠错组合框", b.qr.error_level);
         select_item("QR_型号组合框", b.qr.version);
@@ -603,7 +600,7 @@ void load_2d_barcode(const Barcode2DProps& b)
         set_checked("QR编码_ANSI", b.qr.utf8 == 0);
         set_checked("QR编码_UTF8", b.qr.utf8 != 0);
         break;
-    case 52:
+    case BC_DATAMATRIX:
         page(2);
         if (auto* c = ctl<QComboBox>("DataMatrix_大小")) {
             const int i = c->findData(b.data_matrix.size);
@@ -612,14 +609,14 @@ void load_2d_barcode(const Barcode2DProps& b)
         }
         select_item("DataMatrix_字符集", b.data_matrix.scheme);
         break;
-    case 53:
+    case BC_MAXICODE:
         set_enabled("二维码_控制符号组合框", false);
         set_enabled("二维条码_插入控制符号按钮", false);
         page(3);
         set_checked("Maxicode固定尺寸选择框", b.maxicode.fixed_size);
         set_enabled("二维条码_是否附加字符选择框", false);
         break;
-    case 54:
+    case BC_MICROPDF417:
         page(4);
         select_item("mPDF_列组合框", b.micro_pdf417.input.columns);
         fill_micropdf417_rows_combo();
@@ -645,8 +642,8 @@ void build_2d_page(QWidget* page)
     QWidget* inner = scrolled(page);
     Form f(inner, 0);
     auto* types = combo(page, "二维_条码类型组合框");
-    for (const TypeItem& t : kTypes)
-        types->addItem(q(t.text), t.type);
+    for (const int32_t type : kTypes)
+        types->addItem(q(symbology(type).name), type);
     types->setCurrentIndex(2);
     f.add("条码类型:", types);
     auto* data = new LinesDataBox(q("二维_条码数字编辑框"), page);

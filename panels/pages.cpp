@@ -337,7 +337,7 @@ void build_label_page(QWidget* page)
         panel_services().update_page_setup(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, c, 1);
     });
 
-    // The background picture group: shown, not yet read by anything.
+    // The background picture group: shown disabled; no code reads or writes it.
     auto* pic = new QGroupBox(page);
     pic->setObjectName("外形框7");
     auto* pl = new QGridLayout(pic);

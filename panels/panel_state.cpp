@@ -21,11 +21,10 @@ PanelServices default_panel_services()
     s.translate_window = [](QWidget*) {};
     s.ui_language = [] { return 0; };
     s.edition_language = [] { return 0; };
-    s.show_message = [](const std::string&, bool) {};
+    s.show_message = [](const std::string&, ui::MessageIcon) {};
     s.ask_yes_no = [](const std::string&) { return false; };
     s.store_nudge_step = [](float) { return true; };
     s.picture_link_setting = [] { return false; };
-    s.not_available = [](const std::string&) {};
     s.main_window = [] { return static_cast<QWidget*>(nullptr); };
     return s;
 }
@@ -74,7 +73,6 @@ LabelObject* editable_current_object()
 }
 
 void set_panel_root(QWidget* root) { g_root = root; }
-QWidget* panel_root() { return g_root.data(); }
 
 void register_control(QObject* control)
 {

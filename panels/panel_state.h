@@ -3,6 +3,7 @@
 // hold with the main window, and the controls by name.
 
 #include "document/records.h"
+#include "platform/ui/messages.h"
 
 #include <QHash>
 #include <QObject>
@@ -29,12 +30,11 @@ struct PanelServices {
     std::function<void(QWidget*)> translate_window;  // with g_updating_controls held
     std::function<int()> ui_language;       // 0..3
     std::function<int()> edition_language;  // 0..2
-    std::function<void(const std::string& text, bool error)> show_message;
+    std::function<void(const std::string& text, ui::MessageIcon icon)> show_message;
     // A question with Yes and No; true for Yes.
     std::function<bool(const std::string& question)> ask_yes_no;
     std::function<bool(float step)> store_nudge_step;  // [Move_mm] Default
     std::function<bool()> picture_link_setting;        // [Pic] read is not "0"
-    std::function<void(const std::string& what)> not_available;  // a window not built yet
     std::function<QWidget*()> main_window;
     std::function<std::string()> program_folder;  // holds "Picture Library"
 };
@@ -64,7 +64,6 @@ LabelObject* current_object();
 // Controls of the property area by object name. Every control the panels make or use is
 // registered when the area is built; lookups fall back to the window's children.
 void set_panel_root(QWidget* root);
-QWidget* panel_root();
 void register_control(QObject* control);
 QObject* find_control(const QString& name);
 template <typename T>

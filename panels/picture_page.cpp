@@ -45,7 +45,7 @@ Bytes picture_from(const std::string& path) { return render::load_picture_file(p
 
 void report_unreadable(const std::string& path)
 {
-    panel_services().show_message(tr("读取") + tr("“") + path + tr("”") + tr("图片失败！"), true);
+    panel_services().show_message(tr("读取") + tr("“") + path + tr("”") + tr("图片失败！"), ui::MessageIcon::Error);
 }
 
 // The page's choice of source; 0 when no radio is checked.

@@ -480,19 +480,6 @@ bool PropertyPanel::reflow_paragraph()
     return true;
 }
 
-std::string PropertyPanel::read_editor_line(QTextEdit* e, int line)
-{
-    if (e == nullptr || line < 0)
-        return {};
-    const QStringList lines = e->toPlainText().split('\n');
-    if (line >= lines.size())
-        return {};
-    std::string text = lines[line].toStdString();
-    if (text.size() > 255)
-        text.resize(255);
-    return text;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The in-place editor
 

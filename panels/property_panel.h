@@ -58,7 +58,6 @@ public:
     void apply_text_style();
     static void rotate_rect_90(float& x1, float& y1, float& x2, float& y2);
     bool reflow_paragraph();
-    static std::string read_editor_line(QTextEdit* editor, int line);
     void place_inplace_editor(float x1, float y1, float x2, float y2, bool with_origin);
     void reset_inplace_editor();
     void sync_text_toolbars();

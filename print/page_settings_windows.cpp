@@ -33,12 +33,6 @@ namespace {
 QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
 std::string ut(const char* text) { return ui::translate_text(text); }
 
-FontDialogHook& font_hook()
-{
-    static FontDialogHook hook;
-    return hook;
-}
-
 QLineEdit* make_box(const char* name, QWidget* parent, QObject* filter, const char* text = "")
 {
     auto* box = new QLineEdit(QString::fromUtf8(text), parent);
@@ -100,12 +94,8 @@ bool handle_length_box(QObject* watched, QEvent* event, const std::function<void
 
 } // namespace
 
-void set_print_font_dialog_hook(FontDialogHook hook) { font_hook() = std::move(hook); }
-
 bool choose_print_font(FontProps& font, int32_t& colour, QWidget* parent)
 {
-    if (font_hook())
-        return font_hook()(font, colour, parent);
     QFont initial(QString::fromStdString(font.face), font.size > 0 ? font.size : 9);
     initial.setBold(font.bold);
     initial.setItalic(font.italic);

@@ -18,9 +18,7 @@ class QRadioButton;
 
 namespace kv {
 
-// The font dialog of both windows; replaceable for tests. False when cancelled.
-using FontDialogHook = std::function<bool(FontProps& font, int32_t& colour, QWidget* parent)>;
-void set_print_font_dialog_hook(FontDialogHook hook);
+// The font dialog of both windows. False when cancelled.
 bool choose_print_font(FontProps& font, int32_t& colour, QWidget* parent);
 
 class PageNumberWindow : public QDialog {

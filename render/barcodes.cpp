@@ -1,6 +1,7 @@
 #include "render/barcodes.h"
 
 #include "barcode/linear/linear_data.h"
+#include "document/barcode_types.h"
 #include "document/globals.h"
 #include "render/env.h"
 #include "render/geometry.h"
@@ -146,7 +147,7 @@ std::string complete_field_text(int type, const std::string& text)
 {
     // Code 128 C data of odd length gets a "0" in front; GS1-128 C data of odd
     // length keeps its digits: the encoder ends it in set B.
-    if (type == 17)
+    if (type == BC_CODE128C)
         return text.size() % 2 == 1 ? "0" + text : text;
     return with_ean_upc_check_digit(type, text);
 }
@@ -168,7 +169,7 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
             text = vardata::serial_barcode_data(p, text);
         if (p.extra_on)
             text = p.head_text + text + p.tail_text;
-        if (p.type == 35) {
+        if (p.type == BC_ELEC_SUPERVISION) {
             // The AI comes from the object's own data, never from a default.
             text = supervision_symbol_data(p.data, text);
             store_mark(ctx, index, supervision_code_text(text));
@@ -299,21 +300,21 @@ bool same_2d_encoding(const Barcode2DProps& a, const Barcode2DProps& b)
     if (a.type != b.type)
         return false;
     switch (a.type) {
-    case 50:
+    case BC_PDF417:
         return a.pdf417.error_level == b.pdf417.error_level && a.pdf417.rows == b.pdf417.rows &&
                a.pdf417.columns == b.pdf417.columns && a.pdf417.truncated == b.pdf417.truncated;
-    case 51:
+    case BC_QR:
         return a.qr.error_level == b.qr.error_level && a.qr.version == b.qr.version && a.qr.auto_grow == b.qr.auto_grow &&
                a.qr.mask == b.qr.mask && a.qr.utf8 == b.qr.utf8;
-    case 52:
+    case BC_DATAMATRIX:
         return a.data_matrix.size == b.data_matrix.size && a.data_matrix.scheme == b.data_matrix.scheme;
-    case 53: {
+    case BC_MAXICODE: {
         const MaxiCodeOptions &m = a.maxicode, &n = b.maxicode;
         return m.postal_code == n.postal_code && m.country_code == n.country_code && m.service_class == n.service_class &&
                m.mode == n.mode && m.primary_message == n.primary_message &&
                m.secondary_message == n.secondary_message && m.special_message == n.special_message;
     }
-    case 54:
+    case BC_MICROPDF417:
         return a.micro_pdf417.input.columns == b.micro_pdf417.input.columns &&
                a.micro_pdf417.input.rows == b.micro_pdf417.input.rows;
     default:
@@ -365,7 +366,7 @@ PointF symbol_2d_extent(const Barcode2DProps& p, const std::vector<std::string>&
     const double unit = module_size * 2.54;
     double w = 0, h = 0;
     switch (p.type) {
-    case 53: {
+    case BC_MAXICODE: {
         w = 30 * unit + 29 * unit / 4;
         h = 33 * (unit / std::sqrt(3.0) * 2) - 32 * unit / 12;
         break;
@@ -374,9 +375,9 @@ PointF symbol_2d_extent(const Barcode2DProps& p, const std::vector<std::string>&
         const double first = rows.empty() ? 0 : row_modules(rows.front());
         w = first * unit;
         const int n = row_count(rows);
-        if (p.type == 50)
+        if (p.type == BC_PDF417)
             h = p.pdf417.row_height * unit * n;
-        else if (p.type == 54)
+        else if (p.type == BC_MICROPDF417)
             h = p.micro_pdf417.row_height * unit * n;
         else
             h = unit * n;
@@ -504,7 +505,7 @@ void draw_2d_on_bitmap(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps&
                        const Box& box, double scale)
 {
     const gdi::Rect dest = gdi::Rect{trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)}.normalised();
-    if (p.type != 53) {
+    if (p.type != BC_MAXICODE) {
         // Every module a square of whole pixels from the box's corner, at least one
         // pixel: the symbol takes its own size, never stretched into the box.
         draw_2d_symbol_in_pixels(c, p, rows, module_pixels(p.module_size, ctx.units.dpi), dest.left, dest.top);
@@ -531,7 +532,7 @@ void draw_2d_on_bitmap(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps&
 void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box box)
 {
     Barcode2DProps& p = work.barcode_2d;
-    if (p.type < 50 || p.type > 54)
+    if (!is_2d_barcode_type(p.type))
         return;
     LabelObject* live = g_objects.find(index);
     std::string text;
@@ -562,35 +563,35 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
         Barcode2DProps& lp = live->shape.barcode_2d;
         bool must_encode = false, must_fit = false;
         switch (p.type) {
-        case 50: must_encode = pdf417_changed(work); break;
-        case 51: must_encode = true; break;
-        case 52: must_encode = datamatrix_changed(work); break;
-        case 53: must_encode = maxicode_changed(work); break;
-        case 54: must_encode = micropdf417_changed(work); break;
+        case BC_PDF417: must_encode = pdf417_changed(work); break;
+        case BC_QR: must_encode = true; break;
+        case BC_DATAMATRIX: must_encode = datamatrix_changed(work); break;
+        case BC_MAXICODE: must_encode = maxicode_changed(work); break;
+        case BC_MICROPDF417: must_encode = micropdf417_changed(work); break;
         }
         if (must_encode) {
             std::vector<std::string> rows;
             const bool ok = encode_2d(p, text, index, rows);
             if (ok) {
                 lp.rows = rows;
-            } else if (p.type == 52 || p.type == 51) {
+            } else if (p.type == BC_DATAMATRIX || p.type == BC_QR) {
                 // A QR Code that cannot be made shows the failure mark too, never a
                 // symbol left over from an earlier encoding.
-                if (p.type == 51)
+                if (p.type == BC_QR)
                     lp.rows.clear();
                 failure_display(ctx, box);
                 return;
             }
         }
         switch (p.type) {
-        case 50: must_fit = pdf417_changed_or_resized(work); break;
-        case 51: must_fit = qr_changed_or_resized(work); break;
-        case 52: must_fit = datamatrix_changed_or_resized(work); break;
-        case 53: must_fit = barcode2d_resized(work); break;
-        case 54: must_fit = micropdf417_changed_or_resized(work); break;
+        case BC_PDF417: must_fit = pdf417_changed_or_resized(work); break;
+        case BC_QR: must_fit = qr_changed_or_resized(work); break;
+        case BC_DATAMATRIX: must_fit = datamatrix_changed_or_resized(work); break;
+        case BC_MAXICODE: must_fit = barcode2d_resized(work); break;
+        case BC_MICROPDF417: must_fit = micropdf417_changed_or_resized(work); break;
         }
         float module_size = p.module_size;
-        if (p.type == 53 && p.maxicode.fixed_size)
+        if (p.type == BC_MAXICODE && p.maxicode.fixed_size)
             module_size = g_print_settings.pixel_driver ? 29.52f : 29.742f;
         if (must_fit) {
             lp.cached_pdf417 = p.pdf417;
@@ -624,7 +625,7 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
     if (ctx.preview()) {
         if (ok)
             draw_2d(ctx, c, p, rows, p.module_size, box, scale);
-        else if (p.type == 52 || p.type == 51)
+        else if (p.type == BC_DATAMATRIX || p.type == BC_QR)
             failure_display(ctx, box);
         if (p.content_mode == CONTENT_PROMPT_BARCODE)
             variable_frame(ctx, box, nullptr);

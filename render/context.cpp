@@ -56,17 +56,6 @@ double RenderContext::length(double mm100) const
     return mm100;
 }
 
-int RenderContext::screen_pixels(int px) const
-{
-    switch (target) {
-    case Target::designer: return gdi::mm_to_device_units(trunc_i(px * static_cast<double>(zoom)), 3);
-    case Target::preview: return gdi::mm_to_device_units(px, 3);
-    case Target::bitmap: return mm100_to_pixels(gdi::mm_to_device_units(px, 3), units.dpi);
-    case Target::printer: return static_cast<int>(length(gdi::mm_to_device_units(px, 3)));
-    }
-    return px;
-}
-
 Box RenderContext::box_of(const ShapeRecord& s) const
 {
     const PointF a = s.corners[0], b = s.corners[1];

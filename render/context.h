@@ -105,8 +105,6 @@ struct RenderContext {
 
     // A label length in canvas units (designer: times the zoom).
     double length(double mm100) const;
-    // A width stored in screen pixels (pen widths, spacing) in canvas units.
-    int screen_pixels(int px) const;
     // The object's corners in the target's units.
     Box box_of(const ShapeRecord& shape) const;
     // A label point (points of curves and polygons) in canvas units.

@@ -1,6 +1,7 @@
 #include "render/renderers.h"
 
 #include "barcode/linear/linear_data.h"
+#include "document/barcode_types.h"
 #include "document/globals.h"
 #include "platform/gdi/dib_canvas.h"
 #include "render/barcodes.h"
@@ -940,13 +941,13 @@ namespace {
 
 // Quiet zones in modules beyond what the painter measures: EAN and UPC carry
 // theirs in the measured width; other linear symbols take ten modules a side.
-int linear_quiet_modules(int type) { return type >= 23 && type <= 29 ? 0 : 10; }
+int linear_quiet_modules(int type) { return type >= BC_EAN8 && type <= BC_UPC_SUPP5 ? 0 : 10; }
 
 int quiet_modules_2d(int type)
 {
     switch (type) {
-    case 50: return 2;
-    case 51: return 4;
+    case BC_PDF417: return 2;
+    case BC_QR: return 4;
     default: return 1;
     }
 }
@@ -982,7 +983,7 @@ std::string render_barcode_bitmap(gdi::DibCanvas& canvas, int32_t index, const L
         std::string text = p.data;
         if (p.extra_on)
             text = p.head_text + text + p.tail_text;
-        if (p.type == 35)
+        if (p.type == BC_ELEC_SUPERVISION)
             text = supervision_symbol_data(p.data, text);
         measured.data = text;
         const double to_label = 2540.0 / dpi;
@@ -1009,7 +1010,7 @@ std::string render_barcode_bitmap(gdi::DibCanvas& canvas, int32_t index, const L
         }
     } else {
         Barcode2DProps& p = work.barcode_2d;
-        if (p.type < 50 || p.type > 54)
+        if (!is_2d_barcode_type(p.type))
             return {};
         p.content_mode = CONTENT_FIXED;
         std::string text = p.data;
@@ -1019,7 +1020,7 @@ std::string render_barcode_bitmap(gdi::DibCanvas& canvas, int32_t index, const L
         if (!encode_2d_symbol(p, text, index, rows) || rows.empty())
             return {};
         int sw = 0, sh = 0, module = module_pixels(p.module_size, dpi);
-        if (p.type == 53) {
+        if (p.type == BC_MAXICODE) {
             const double cell = p.module_size * 2.54 * dpi / 2540.0;
             double dw = 0, dh = 0;
             maxicode_drawn_size(rows, cell, p.rotation, dw, dh);

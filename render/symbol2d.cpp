@@ -36,24 +36,7 @@ void draw_2d_modules(gdi::Canvas& c, const Barcode2DProps& p, const std::vector<
     const gdi::CanvasState saved = c.state();
     {
         CanvasTarget target(c);
-        switch (p.type) {
-        case 50:
-            draw_run_length_rows_in_units(target, rows, w, std::max(1, p.pdf417.row_height), p.rotation, x1, y1, x2,
-                                          y2, bar, back);
-            break;
-        case 54:
-            draw_run_length_rows_in_units(target, rows, w, std::max(1, p.micro_pdf417.row_height), p.rotation, x1,
-                                          y1, x2, y2, bar, back);
-            break;
-        case 52: draw_run_length_rows_in_units(target, rows, w, 1, p.rotation, x1, y1, x2, y2, bar, back); break;
-        case 51: {
-            QrColouring colouring(p.multicolor, rows);
-            draw_qr_matrix_in_units(target, rows, w, p.rotation, x1, y1, x2, y2, bar, back, &colouring);
-            break;
-        }
-        case 53: draw_maxicode_symbol_in_units(target, rows, w, p.rotation, x1, y1, x2, y2, bar, back); break;
-        default: break;
-        }
+        draw_2d_symbol_in_units(target, p, rows, w, p.rotation, x1, y1, x2, y2, bar, back);
     }
     c.set_state(saved);
 }
@@ -81,11 +64,7 @@ void symbol_2d_pixel_size(const Barcode2DProps& p, const std::vector<std::string
             across += std::abs(std::atoi(rows.front().substr(i, comma - i).c_str()));
             i = comma + 1;
         }
-    int down = static_cast<int>(rows.size());
-    if (p.type == 50)
-        down *= std::max(1, p.pdf417.row_height);
-    else if (p.type == 54)
-        down *= std::max(1, p.micro_pdf417.row_height);
+    const int down = static_cast<int>(rows.size()) * symbol_row_height(p);
     w = across * module_px;
     h = down * module_px;
     if (p.rotation == 90 || p.rotation == 270)

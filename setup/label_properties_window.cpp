@@ -187,8 +187,6 @@ void open_label_properties_window()
     window.exec();
 }
 
-bool label_properties_window_open() { return !g_properties_window.isNull(); }
-
 void show_label_tip_window()
 {
     if (g_label_header.show_tip_on_open != 1 || g_tip_window)
@@ -197,7 +195,5 @@ void show_label_tip_window()
     g_tip_window = &window;
     window.exec();
 }
-
-bool label_tip_window_open() { return !g_tip_window.isNull(); }
 
 } // namespace kv

@@ -42,9 +42,7 @@ public:
 
 // The menu command "标签属性": only while a label is open.
 void open_label_properties_window();
-bool label_properties_window_open();
 // Opens LabelTipWindow modally when the open label asks for it and it is not open.
 void show_label_tip_window();
-bool label_tip_window_open();
 
 } // namespace kv

@@ -1,6 +1,7 @@
 #include "vardata/batch_generate.h"
 
 #include "barcode/linear/check_digits.h"
+#include "document/barcode_types.h"
 #include "platform/text/chars.h"
 #include "vardata/core/serial_counter.h"
 #include "vardata/core/text_steps.h"
@@ -26,16 +27,19 @@ std::string trimmed(const std::string& s)
 }
 
 bool is_ean_upc(int t) { return t >= 23 && t <= 27; }
-bool is_two_of_five(int t) { return t == 10 || t == 11 || t == 12 || t == 36 || t == 39; }
-bool is_code39(int t) { return t == 13 || t == 14 || t == 48; }
-bool is_gs1_mod10(int t) { return t == 37 || t == 38 || t == 40; }
+bool is_two_of_five(int t)
+{
+    return t == BC_I2OF5 || t == BC_INDUSTRIAL_2OF5 || t == BC_MATRIX_2OF5 || t == BC_ITF14 || t == BC_SCC14_ITF;
+}
+bool is_code39(int t) { return t == BC_CODE39 || t == BC_CODE39_EXT || t == BC_LOGMARS; }
+bool is_gs1_mod10(int t) { return t == BC_SSCC18 || t == BC_EAN14 || t == BC_SCC14_GS1; }
 
 int ean_length(int t)
 {
     switch (t) {
-    case 24: return 12;
-    case 23: return 7;
-    case 25: return 11;
+    case BC_EAN13: return 12;
+    case BC_EAN8: return 7;
+    case BC_UPCA: return 11;
     default: return 6; // 26, 27
     }
 }
@@ -119,7 +123,7 @@ std::string batch_start_check_digit(int type, const std::string& box_text, bool 
         return check_on ? code39_check_char(s) : "";
     if (is_two_of_five(type))
         return check_on ? mod10_of_padded(s) : "";
-    if (type == 45)
+    if (type == BC_MAIL)
         return n == 8 ? s10_check_digit(s) : "";
     if (is_gs1_mod10(type))
         return mod10_check_digit_weighted(s);
@@ -133,11 +137,11 @@ std::string batch_length_problem(int type, const std::string& start, const std::
     int need = 0;
     if (is_ean_upc(type))
         need = ean_length(type);
-    else if (type == 38 || type == 40)
+    else if (type == BC_EAN14 || type == BC_SCC14_GS1)
         need = 13;
-    else if (type == 37)
+    else if (type == BC_SSCC18)
         need = 17;
-    else if (type == 45) {
+    else if (type == BC_MAIL) {
         if (text::char_count(trimmed(head)) != 2 || text::char_count(trimmed(tail)) != 2)
             return "请在附加字符中输入正确的“邮件种类代码”或“省级行政区划分码”";
         return "";
@@ -158,11 +162,11 @@ BatchValues generate_batch_values(const BatchRequest& r)
     // The later value formed from the counter's value v.
     std::string (*later)(int, const std::string&) = [](int, const std::string& v) { return v; };
 
-    if (is_ean_upc(t) || t == 45) {
+    if (is_ean_upc(t) || t == BC_MAIL) {
         first = s + r.check_text;
-        counter_start = text::char_left(s, t == 45 ? 8 : static_cast<std::size_t>(ean_length(t)));
+        counter_start = text::char_left(s, t == BC_MAIL ? 8 : static_cast<std::size_t>(ean_length(t)));
         later = [](int type, const std::string& v) {
-            if (type == 45)
+            if (type == BC_MAIL)
                 return v + s10_check_digit(v);
             const int d = check_digit_for_type(type, v);
             return v + (d < 0 ? std::string() : std::to_string(d));

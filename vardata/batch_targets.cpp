@@ -113,13 +113,6 @@ bool sqlite_user_tables(const std::string& path, std::vector<std::string>& table
     return true;
 }
 
-bool sqlite_table_exists(const std::string& path, const std::string& table)
-{
-    std::vector<std::string> tables;
-    sqlite_user_tables(path, tables);
-    return std::find(tables.begin(), tables.end(), table) != tables.end();
-}
-
 SqliteExportProblem export_batch_sqlite(const std::string& path, const std::string& table, const BatchGrid& grid,
                                         std::int64_t* records, std::string* error)
 {

@@ -25,7 +25,6 @@ bool export_batch_xlsx(const std::string& path, const BatchGrid& grid, std::int6
 // The user tables of a SQLite file; empty for a missing file. False when the file
 // exists but is no database that can be read.
 bool sqlite_user_tables(const std::string& path, std::vector<std::string>& tables, std::string* error = nullptr);
-bool sqlite_table_exists(const std::string& path, const std::string& table);
 // Adds the table (one TEXT column per value heading) to the database at path, or
 // makes a new database. Names are quoted as identifiers; the tables already in
 // an existing file are kept.

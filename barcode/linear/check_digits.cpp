@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 
 namespace kv {
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/gs1.h"
 #include "barcode/linear/linear_encoders.h"
 #include "barcode/linear/module_string.h"

@@ -1,7 +1,7 @@
 // The type dispatcher of the linear encoders.
 #include <utility>
 
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/check_digits.h"
 #include "barcode/linear/gs1.h"
 #include "barcode/linear/linear_encoders.h"

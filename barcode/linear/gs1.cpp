@@ -175,7 +175,6 @@ bool parse_count(std::string_view s, size_t& out) {
 
 const std::vector<std::string>& gs1_ai_codes() { return table().codes; }
 const std::vector<std::string>& gs1_ai_lengths() { return table().lengths; }
-const std::vector<std::string>& gs1_ai_titles() { return table().titles; }
 
 std::string gs1_ai_display_list() {
     const AiTable& t = table();
@@ -320,7 +319,6 @@ void append_gs1_with_separators(std::string_view text, std::string& out) {
 void set_gs1_ai_list(const std::string& list) { g_ai_list = list; }
 const std::string& gs1_ai_list() { return g_ai_list; }
 void set_gs1_plain_ai_text(int32_t flag) { g_plain_ai_text = flag; }
-int32_t gs1_plain_ai_text() { return g_plain_ai_text; }
 
 std::string split_gs1_element_string(std::string& text, int32_t mode) {
     struct Segment {

@@ -12,7 +12,6 @@ namespace kv {
 // is "n" for fixed-length data or "n-m" for at most m characters.
 const std::vector<std::string>& gs1_ai_codes();
 const std::vector<std::string>& gs1_ai_lengths();
-const std::vector<std::string>& gs1_ai_titles();
 // One line per table entry, CR LF between lines: the AI in a field of 5, the
 // title in a field of 34 and the length column.
 std::string gs1_ai_display_list();
@@ -54,7 +53,6 @@ void set_gs1_ai_list(const std::string& list);
 const std::string& gs1_ai_list();
 // Non-zero: human-readable GS1 texts without parentheses around the AIs.
 void set_gs1_plain_ai_text(int32_t flag);
-int32_t gs1_plain_ai_text();
 
 // Cuts an element string by the stored segment list and removes the parts it
 // took from `text`. Mode 0: the human-readable form, "(" AI ")" data per element

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/check_digits.h"
 #include "barcode/linear/gs1.h"
 #include "barcode/linear/linear_data.h"
@@ -50,17 +50,19 @@ bool is_start_stop(char c) { return c >= 'A' && c <= 'D'; }
 }  // namespace
 
 const std::vector<BarcodeTypeEntry>& linear_barcode_type_list() {
-    static const std::vector<BarcodeTypeEntry> list = {
-        {"EAN-13/JAN-13", 24}, {"EAN-8/JAN-8", 23}, {"UPC-A", 25}, {"UPC-E", 26}, {"UPC_Supp2", 28},
-        {"UPC_Supp5", 29}, {"Code 128 A", 15}, {"Code 128 B", 16}, {"Code 128 C", 17}, {"Code 128 Auto", 33},
-        {"UCC/EAN(GS1)-128 A", 30}, {"UCC/EAN(GS1)-128 B", 31}, {"UCC/EAN(GS1)-128 C", 32},
-        {"UCC/EAN(GS1)-128 Auto", 34}, {"UCC/EAN(GS1)-128 Mulit", 43}, {"Codabar( 库德巴码 )", 22},
-        {"Code 39", 13}, {"Code 39 Extended", 14}, {"Code 93", 18}, {"Code 93 Extended", 19},
-        {"Interleaved 2of5", 10}, {"Industrial 2of5 ", 11}, {"Matrix 25( 矩阵25码 )", 12}, {"EAN-14", 38},
-        {"ITF-14", 36}, {"SCC-14 (ITF)", 39}, {"SCC-14 (EAN-128)", 40}, {"SSCC-18", 37}, {"Code 11", 46},
-        {"LOGMARS", 48}, {"Telepen", 47}, {"Code MSI", 20}, {"Code PostNet", 21}, {"药品监管码", 44},
-        {"电子监管码", 35}, {"邮件条码", 45},
-    };
+    static const std::vector<BarcodeTypeEntry> list = [] {
+        constexpr int32_t order[] = {
+            BC_EAN13, BC_EAN8, BC_UPCA, BC_UPCE, BC_UPC_SUPP2, BC_UPC_SUPP5, BC_CODE128A, BC_CODE128B,
+            BC_CODE128C, BC_CODE128_AUTO, BC_GS1_128A, BC_GS1_128B, BC_GS1_128C, BC_GS1_128_AUTO,
+            BC_GS1_128_MULTI, BC_CODABAR, BC_CODE39, BC_CODE39_EXT, BC_CODE93, BC_CODE93_EXT, BC_I2OF5,
+            BC_INDUSTRIAL_2OF5, BC_MATRIX_2OF5, BC_EAN14, BC_ITF14, BC_SCC14_ITF, BC_SCC14_GS1, BC_SSCC18,
+            BC_CODE11, BC_LOGMARS, BC_TELEPEN, BC_MSI, BC_POSTNET, BC_DRUG_SUPERVISION, BC_ELEC_SUPERVISION,
+            BC_MAIL,
+        };
+        std::vector<BarcodeTypeEntry> entries;
+        for (int32_t type : order) entries.push_back({symbology(type).name, type});
+        return entries;
+    }();
     return list;
 }
 
@@ -71,52 +73,27 @@ int linear_barcode_type_position(int32_t type) {
     return -1;
 }
 
-InputRule input_rule_for_type(int32_t type) {
-    auto digits = [](int32_t len, CheckBoxState box) { return InputRule{len, true, false, box}; };
-    auto text = [](bool upper, CheckBoxState box) { return InputRule{0, false, upper, box}; };
-    switch (type) {
-        case 24: return digits(12, CHECK_BOX_TICKED_DISABLED);
-        case 23: return digits(7, CHECK_BOX_TICKED_DISABLED);
-        case 25: return digits(11, CHECK_BOX_TICKED_DISABLED);
-        case 26: return digits(6, CHECK_BOX_TICKED_DISABLED);
-        case 10: case 11: case 12: return digits(0, CHECK_BOX_ENABLED_CLEARED);
-        case 36: case 39: return digits(14, CHECK_BOX_ENABLED_CLEARED);
-        case 28: return digits(2, CHECK_BOX_CLEARED_DISABLED);
-        case 29: return digits(5, CHECK_BOX_CLEARED_DISABLED);
-        case 20: case 21: case 32: return digits(0, CHECK_BOX_CLEARED_DISABLED);
-        case 17: return digits(0, CHECK_BOX_TICKED_DISABLED);
-        case 35: case 44: return digits(20, CHECK_BOX_CLEARED_DISABLED);
-        case 37: return digits(17, CHECK_BOX_TICKED_DISABLED);
-        case 38: case 40: return digits(13, CHECK_BOX_TICKED_DISABLED);
-        case 13: case 14: case 48: return text(true, CHECK_BOX_ENABLED_CLEARED);
-        case 15: case 47: return text(true, CHECK_BOX_TICKED_DISABLED);
-        case 30: case 18: case 19: return text(true, CHECK_BOX_CLEARED_DISABLED);
-        case 16: case 46: return text(false, CHECK_BOX_TICKED_DISABLED);
-        case 45: return InputRule{8, false, false, CHECK_BOX_TICKED_DISABLED};
-        default: return text(false, CHECK_BOX_CLEARED_DISABLED);  // 22, 31, 33, 34, 43 and any other
-    }
-}
-
 std::string input_check_digit_text(int32_t type, const std::string& data_box, const std::string& combined,
                                    bool ticked) {
     switch (type) {
-        case 24: case 23: case 25: case 26: {
-            size_t need = type == 24 ? 12 : type == 23 ? 7 : type == 25 ? 11 : 6;
+        case BC_EAN13: case BC_EAN8: case BC_UPCA: case BC_UPCE: {
+            const auto need = static_cast<size_t>(input_rule_for_type(type).max_length);
             if (data_box.size() != need) return {};
             return std::to_string(check_digit_for_type(type, without_spaces(data_box)));
         }
-        case 13: case 48: return ticked ? code39_check_char(without_spaces(combined)) : std::string();
-        case 14: return ticked ? code39_extended_check_char(without_spaces(combined)) : std::string();
-        case 36: case 39:
+        case BC_CODE39: case BC_LOGMARS: return ticked ? code39_check_char(without_spaces(combined)) : std::string();
+        case BC_CODE39_EXT: return ticked ? code39_extended_check_char(without_spaces(combined)) : std::string();
+        case BC_ITF14: case BC_SCC14_ITF:
             if (combined.size() != 13) return {};
             [[fallthrough]];
-        case 10: case 11: case 12: {
+        case BC_I2OF5: case BC_INDUSTRIAL_2OF5: case BC_MATRIX_2OF5: {
             if (!ticked) return {};
             std::string u = without_spaces(combined);
             return u.size() % 2 == 1 ? mod10_check_digit(u) : mod10_check_digit("0" + u);
         }
-        case 45: return data_box.size() == 8 ? s10_check_digit(data_box) : std::string();
-        case 37: case 38: case 40: return ticked ? mod10_check_digit_weighted(without_spaces(combined)) : std::string();
+        case BC_MAIL: return data_box.size() == 8 ? s10_check_digit(data_box) : std::string();
+        case BC_SSCC18: case BC_EAN14: case BC_SCC14_GS1:
+            return ticked ? mod10_check_digit_weighted(without_spaces(combined)) : std::string();
         default: return {};
     }
 }
@@ -137,48 +114,49 @@ InputVerdict confirm_linear_input(const InputEntry& e) {
     const std::string& d = e.data_box;
     const std::string& t = e.combined;
     switch (e.type) {
-        case 30: case 31: case 32: case 34: case 37: case 38: case 40:
+        case BC_GS1_128A: case BC_GS1_128B: case BC_GS1_128C: case BC_GS1_128_AUTO:
+        case BC_SSCC18: case BC_EAN14: case BC_SCC14_GS1:
             // What the GS1-128 encoder refuses is refused here, with the reason.
             if (!only_gs1_characters(t)) return fail(gs1_character_message(), INPUT_ICON_WARNING);
             break;
         default: break;
     }
     switch (e.type) {
-        case 23: case 24: case 25: case 26:
+        case BC_EAN8: case BC_EAN13: case BC_UPCA: case BC_UPCE:
             if (e.check_digit_text.empty()) return fail("输入不正确，请检查长度是否正确！", INPUT_ICON_ERROR);
             if (e.addon_max_length > 0 && e.addon.size() < static_cast<size_t>(e.addon_max_length))
                 return fail("附加码长度不对！", INPUT_ICON_ERROR);
             return pass(d + e.check_digit_text + e.addon, d);
-        case 45:
+        case BC_MAIL:
             if (d.size() != 8) return fail("条码长度应该是 8", INPUT_ICON_WARNING);
             return pass(d + s10_check_digit(d), d);
-        case 36: case 39:
+        case BC_ITF14: case BC_SCC14_ITF:
             if (t.size() != 13 && t.size() != 14) return fail("条码长度应该是 13,14", INPUT_ICON_WARNING);
             return pass(d, d);
-        case 17: {
+        case BC_CODE128C: {
             if (d.empty()) return fail("您还没有输入条码数字", INPUT_ICON_ERROR);
             std::string box = t.size() % 2 == 1 ? "0" + d : d;
             return pass(box, box);
         }
-        case 21:
+        case BC_POSTNET:
             if (t.size() != 5 && t.size() != 9 && t.size() != 11)
                 return fail("条码长度应该是 5,9,11", INPUT_ICON_WARNING);
             return pass(d, d);
-        case 35: case 44:
+        case BC_ELEC_SUPERVISION: case BC_DRUG_SUPERVISION:
             if (d.size() != 20) return fail("条码长度应该是 20", INPUT_ICON_WARNING);
             return pass(d.substr(d.size() - 20), d);
-        case 37:
+        case BC_SSCC18:
             if (t.size() != 17) return fail("条码长度应该是 17", INPUT_ICON_WARNING);
             return pass(d, d);
-        case 38: case 40:
+        case BC_EAN14: case BC_SCC14_GS1:
             if (t.size() != 13) return fail("条码长度应该是 13", INPUT_ICON_WARNING);
             return pass(d, d);
-        case 22:
+        case BC_CODABAR:
             if (t.empty() || !is_start_stop(t.front()))
                 return fail("起始符号无效，应是A、B、C、D组合", INPUT_ICON_WARNING);
             if (!is_start_stop(t.back())) return fail("终止符号无效，应是A、B、C、D组合", INPUT_ICON_WARNING);
             return pass(d, d);
-        case 46:
+        case BC_CODE11:
             for (char c : t)
                 if (!((c >= '0' && c <= '9') || c == '-')) return fail("条码字符是 0~9,-", INPUT_ICON_WARNING);
             return pass(d, d);
@@ -322,65 +300,6 @@ std::vector<Gs1LoadedRow> load_gs1_elements(const std::string& element_string, c
     return rows;
 }
 
-int32_t linear_data_length_limit(int32_t type) {
-    switch (type) {
-        case BC_EAN13: return 13;
-        case BC_EAN8: return 8;
-        case BC_UPCA: return 12;
-        case BC_UPCE:
-        case BC_UPCE_INVERTED: return 7;
-        case BC_UPC_SUPP2: return 2;
-        case BC_UPC_SUPP5: return 5;
-        case BC_ITF14:
-        case BC_SCC14_ITF:
-        case BC_EAN14:
-        case BC_SCC14_GS1: return 14;
-        case BC_SSCC18: return 18;
-        case BC_ELEC_SUPERVISION:
-        case BC_DRUG_SUPERVISION: return 20;
-        case BC_MAIL: return 9;
-        default: return 0;
-    }
-}
-
-InputRule data_box_rule_for_type(int32_t type) {
-    auto digits = [](int32_t len) { return InputRule{len, true, false, CHECK_BOX_CLEARED_DISABLED}; };
-    auto text = [](int32_t len, bool upper) { return InputRule{len, false, upper, CHECK_BOX_CLEARED_DISABLED}; };
-    switch (type) {
-        case BC_EAN13: return digits(13);
-        case BC_EAN8: return digits(8);
-        case BC_UPCA: return digits(12);
-        case BC_UPCE:
-        case BC_UPCE_INVERTED: return digits(7);
-        case BC_CODABAR:
-        case BC_CODE39_EXT:
-        case BC_CODE39:
-        case BC_LOGMARS:
-        case BC_CODE128A:
-        case BC_CODE93:
-        case BC_CODE93_EXT:
-        case BC_GS1_128A: return text(0, true);
-        case BC_INDUSTRIAL_2OF5:
-        case BC_I2OF5:
-        case BC_MATRIX_2OF5:
-        case BC_CODE128C:
-        case BC_GS1_128C:
-        case BC_MSI:
-        case BC_POSTNET: return digits(0);
-        case BC_ITF14:
-        case BC_SCC14_ITF: return digits(14);
-        case BC_MAIL: return text(9, false);
-        case BC_UPC_SUPP2: return digits(2);
-        case BC_UPC_SUPP5: return digits(5);
-        case BC_EAN14:
-        case BC_SCC14_GS1: return digits(13);
-        case BC_SSCC18: return digits(17);
-        case BC_ELEC_SUPERVISION:
-        case BC_DRUG_SUPERVISION: return digits(20);
-        default: return text(0, false);  // Code 128 B and Auto, Code 11, Telepen, the other GS1-128 kinds
-    }
-}
-
 CheckedDataBoxParts split_checked_data_box(int32_t type, const std::string& box, bool addon_on, bool five_digits) {
     CheckedDataBoxParts parts;
     const int main = type == BC_MAIL ? 9 : ean_main_length(type);
@@ -421,8 +340,6 @@ AddonDataBox addon_data_box(int32_t type, bool addon_on, bool five_digits, const
     }
     return box;
 }
-
-bool type_has_bearer_bars(int32_t type) { return type == BC_I2OF5 || type == BC_ITF14 || type == BC_SCC14_ITF; }
 
 int addon_gap_position(float gap) {
     if (!(gap > 0)) return 0;  // also NaN

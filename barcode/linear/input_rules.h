@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "document/barcode_types.h"
+
 namespace kv {
 
 // Rules of the barcode character input window and the linear data box: which
@@ -18,20 +20,6 @@ struct BarcodeTypeEntry {
 const std::vector<BarcodeTypeEntry>& linear_barcode_type_list();
 // Position of the first entry of the type in that list, -1 when absent.
 int linear_barcode_type_position(int32_t type);
-
-enum CheckBoxState : int32_t {
-    CHECK_BOX_TICKED_DISABLED = 0,
-    CHECK_BOX_ENABLED_CLEARED = 1,
-    CHECK_BOX_CLEARED_DISABLED = 2,
-};
-
-struct InputRule {
-    int32_t max_length = 0;  // 0 = no limit
-    bool digits_only = false;
-    bool to_upper = false;  // typed lower case becomes upper case
-    CheckBoxState check_box = CHECK_BOX_CLEARED_DISABLED;
-};
-InputRule input_rule_for_type(int32_t type);
 
 // Text of the check-digit box while typing: `data_box` is the data box, `combined`
 // the head text + data box + tail text when the additional characters are on
@@ -98,15 +86,6 @@ struct Gs1LoadedRow {
 // Splits an element string by its segment list back into (at most six) rows.
 std::vector<Gs1LoadedRow> load_gs1_elements(const std::string& element_string, const std::string& segment_list);
 
-// Length of the main data box for a type (check digit included), 0 = no limit.
-int32_t linear_data_length_limit(int32_t type);
-
-// What the linear page's data box takes for a type: its length (EAN/UPC with the
-// check digit, the add-on digits not counted), digits only, upper case. It differs
-// from the character input window's rule, whose box takes EAN/UPC digits without
-// their check digit. The check box state is not part of it.
-InputRule data_box_rule_for_type(int32_t type);
-
 // The linear page's data box of an EAN/UPC or mail symbol split for Enter: the digits
 // before the check digit, the check digit as typed ("" when the box holds the digits
 // without it) and the EAN/UPC add-on digits. With the add-on on, the add-on is the
@@ -133,8 +112,6 @@ struct AddonDataBox {
 AddonDataBox addon_data_box(int32_t type, bool addon_on, bool five_digits, const std::string& box_text,
                             const std::string& object_data);
 
-// Bearer bars belong to Interleaved 2 of 5, ITF-14 and SCC-14 (ITF).
-bool type_has_bearer_bars(int32_t type);
 // List position of a stored add-on gap ("0 X" ... "20 X"): the gap truncated.
 int addon_gap_position(float gap);
 // Which style choice (0, 1 or 2) shows a stored add-on style: 2 for any other value.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/check_digits.h"
 #include "barcode/linear/gs1.h"
 #include "barcode/linear/input_rules.h"

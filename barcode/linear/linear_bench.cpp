@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/linear_encoders.h"
 
 using namespace kv;

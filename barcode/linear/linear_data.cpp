@@ -1,6 +1,6 @@
 #include "barcode/linear/linear_data.h"
 
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/check_digits.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/gs1.h"
 #include "barcode/linear/linear_data.h"
 #include "barcode/linear/linear_encoders.h"

@@ -64,8 +64,7 @@ TEST(FastPaths, QrRowsEqualTheReference)
         const int grow = static_cast<int>(rng() % 2);
         const int mask = std::uniform_int_distribution<int>(-1, 7)(rng);
         const auto want = reference::qr_rows(level, version, grow != 0, mask, text);
-        const std::string got = held(QRcode(level, version, grow, mask, text.c_str()));
-        QRcodefree();
+        const std::string got = qr::encode_rows(level, version, grow != 0, mask, text);
         ASSERT_EQ(got, want.value_or("")) << "input " << i << ": level " << level << " version " << version
                                           << " grow " << grow << " mask " << mask << " text " << text;
         encoded += want ? 1 : 0;

@@ -62,8 +62,7 @@ void zint_encode(benchmark::State& state, int symbology, int option_1, int optio
 void Ours_QR(benchmark::State& state)
 {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(QRcode(1, 0, 1, -1, kQr.c_str()));
-        QRcodefree();
+        benchmark::DoNotOptimize(qr::encode_rows(1, 0, true, -1, kQr));
     }
 }
 void Zint_QR(benchmark::State& state) { zint_encode(state, BARCODE_QRCODE, 2, 0, kQr); }

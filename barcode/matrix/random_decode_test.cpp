@@ -50,10 +50,9 @@ TEST(RandomDecode, Pdf417AndQr)
         ASSERT_TRUE(d) << t;
         EXPECT_EQ(d->bytes, t);
 
-        const char* q = QRcode(static_cast<int>(rng() % 4), 0, 1, -1, t.c_str());
-        ASSERT_NE(q, nullptr) << t;
+        const std::string q = qr::encode_rows(static_cast<int>(rng() % 4), 0, true, -1, t);
+        ASSERT_FALSE(q.empty()) << t;
         auto e = decode(draw_rows(split_rows(q), 3, 4), Format::QRCode, "ISO-8859-1");
-        QRcodefree();
         ASSERT_TRUE(e) << t;
         EXPECT_EQ(e->bytes, t);
     }

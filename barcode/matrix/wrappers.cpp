@@ -96,7 +96,13 @@ bool encode_qr_rows(std::string_view data, int level, int version, int grow, int
         out.clear();
         return false;
     }
-    return finish(QRcode(level, version, grow, mask, s.c_str()), QRcodefree, out);
+    const std::string rows = qr::encode_rows(level, version, grow != 0, mask, s);
+    if (rows.empty()) {
+        out.clear();
+        return false;
+    }
+    out = split_rows(rows);
+    return true;
 }
 
 bool encode_datamatrix_rows(std::string_view data, int size, int scheme, RowsArray& out)
@@ -146,7 +152,6 @@ void attach_encoder_modules()
     freeMe4();
     freeMe3();
     freeMe5();
-    QRcodefree();
 }
 
 void detach_encoder_modules()
@@ -155,7 +160,6 @@ void detach_encoder_modules()
     freeMe4();
     freeMe3();
     freeMe5();
-    QRcodefree();
 }
 
 } // namespace kv::matrix

@@ -1,6 +1,7 @@
 #include "barcode/matrix/wrappers.h"
 
 #include "barcode/matrix/maxicode/maxicode_encoder.h"
+#include "barcode/matrix/pdf417/pdf417_encoder.h"
 #include "barcode/matrix/qr/qr_encoder.h"
 #include "barcode/matrix/testing/symbol_image.h"
 
@@ -210,7 +211,7 @@ TEST(EncoderWrappers, RowInvariants)
 TEST(EncoderWrappers, AttachAndDetachLeaveNoResult)
 {
     attach_encoder_modules();
-    ASSERT_NE(QRcode(0, 0, 0, -1, "held"), nullptr);
+    ASSERT_NE(pdf417Code("held", 2, -1, 3, 0), nullptr);
     detach_encoder_modules();
     attach_encoder_modules();
     detach_encoder_modules();

@@ -3,6 +3,7 @@
 #include "barcode/paint/linear_services.h"
 #include "barcode/paint/paint_hooks.h"
 #include "barcode/paint/text_helpers.h"
+#include "document/barcode_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,29 +71,27 @@ void across_of(int escapement, double& dx, double& dy) {
 
 bool is_gs1_display_type(int type) {
     switch (type) {
-    case PT_GS1_128A: case PT_GS1_128B: case PT_GS1_128C: case PT_GS1_128_AUTO: case PT_SSCC18:
-    case PT_EAN14: case PT_SCC14_GS1:
+    case BC_GS1_128A: case BC_GS1_128B: case BC_GS1_128C: case BC_GS1_128_AUTO: case BC_SSCC18:
+    case BC_EAN14: case BC_SCC14_GS1:
         return true;
     default:
         return false;
     }
 }
 
-bool honours_corrections(int type) { return type >= PT_EAN8 && type <= PT_UPC_SUPP5; }
+bool honours_corrections(int type) { return type >= BC_EAN8 && type <= BC_UPC_SUPP5; }
 
 } // namespace
 
 BarcodePainter g_barcode;
 
-bool is_linear_type(int type) { return type >= 10 && type <= 49; }
-bool is_ean_upc_main(int type) { return type >= PT_EAN8 && type <= PT_UPCE; }
-bool has_bearer_bars(int type) { return type == PT_I2OF5 || type == PT_ITF14 || type == PT_SCC14_ITF; }
+bool is_ean_upc_main(int type) { return type >= BC_EAN8 && type <= BC_UPCE; }
 
 int nominal_bar_height(int step, int type) {
     static constexpr double kFactors[15] = {0,   0.80, 0.85, 0.90, 1.00, 1.10, 1.20, 1.30,
                                             1.40, 1.50, 1.60, 1.70, 1.80, 1.90, 2.00};
     if (step <= 0 || step > 14) return 0;
-    const double base = (type == PT_EAN8) ? 2131.0 : 2593.0;
+    const double base = (type == BC_EAN8) ? 2131.0 : 2593.0;
     return static_cast<int>(std::floor(base * kFactors[step] + 0.5 + 1e-9));
 }
 
@@ -125,11 +124,12 @@ double clamp_module_ratio(int type, double ratio) {
     double r = ratio;
     switch (type) {
     // EAN/UPC keeps ratio 2: its elements are 1 to 4 modules wide.
-    case 10: case 11: case 13: case 14: case 22: case 36: case 39: case 46: case 47: case 48:
+    case BC_I2OF5: case BC_INDUSTRIAL_2OF5: case BC_CODE39: case BC_CODE39_EXT: case BC_CODABAR: case BC_ITF14:
+    case BC_SCC14_ITF: case BC_CODE11: case BC_TELEPEN: case BC_LOGMARS:
         if (r < 2.0 - kTiny) r = 2.0;
         if (r > 3.0 + kTiny) r = 3.0;
         break;
-    case 12:
+    case BC_MATRIX_2OF5:
         if (r < 2.25 - kTiny) r = 2.25;
         if (r > 3.0 + kTiny) r = 3.0;
         break;
@@ -199,10 +199,10 @@ namespace {
 // Quiet-zone modules the full measure adds per EAN/UPC type.
 int ean_quiet_modules(int type) {
     switch (type) {
-    case PT_EAN13: return 18;
-    case PT_EAN8: return 14;
-    case PT_UPCA: return 18;
-    case PT_UPCE: return 16;
+    case BC_EAN13: return 18;
+    case BC_EAN8: return 14;
+    case BC_UPCA: return 18;
+    case BC_UPCE: return 16;
     default: return 0;
     }
 }
@@ -214,7 +214,7 @@ int bearer_side_modules(const BearerBarOptions& b) {
 
 float BarcodePainter::measure_addon(int with_gap, int main_type, const std::string& source) {
     if (!ean_options.addon_on) return 0;
-    const int addon_type = ean_options.addon_five ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
+    const int addon_type = ean_options.addon_five ? BC_UPC_SUPP5 : BC_UPC_SUPP2;
     std::string ms;
     float w = 0;
     if (encode_linear_barcode(ean_addon_text(main_type, source, ean_options.addon_five), addon_type, 0, ms,
@@ -229,7 +229,7 @@ float BarcodePainter::measure_addon(int with_gap, int main_type, const std::stri
 
 float BarcodePainter::measure_addon_in_modules(int with_gap, int main_type, const std::string& source) {
     if (!ean_options.addon_on) return 0;
-    const int addon_type = ean_options.addon_five ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
+    const int addon_type = ean_options.addon_five ? BC_UPC_SUPP5 : BC_UPC_SUPP2;
     std::string ms;
     float w = 0;
     if (encode_linear_barcode(ean_addon_text(main_type, source, ean_options.addon_five), addon_type, 0, ms,
@@ -244,7 +244,7 @@ float BarcodePainter::measure_addon_in_modules(int with_gap, int main_type, cons
 
 float BarcodePainter::measure_module_string(const std::string& ms, int type_, const std::string& source) {
     float sum = module_string_width(ms);
-    if (has_bearer_bars(type_) && bearer_bars.show)
+    if (type_has_bearer_bars(type_) && bearer_bars.show)
         sum = static_cast<float>(double(sum) + element_widths[0] * double(bearer_side_modules(bearer_bars)));
     if (is_ean_upc_main(type_)) {
         sum = static_cast<float>(double(sum) + ean_quiet_modules(type_) * double(element_widths[0]));
@@ -260,7 +260,7 @@ float BarcodePainter::measure_module_string_in_modules(const std::string& ms, in
     module_unit_widths[2] = static_cast<float>(module_unit_widths[1] * 3.0 / 2.0);
     module_unit_widths[3] = static_cast<float>(module_unit_widths[1] * 2.0);
     float sum = module_string_width_in_modules(ms);
-    if (has_bearer_bars(type_) && bearer_bars.show)
+    if (type_has_bearer_bars(type_) && bearer_bars.show)
         sum = static_cast<float>(double(sum) + double(bearer_side_modules(bearer_bars)));
     if (is_ean_upc_main(type_)) {
         sum = static_cast<float>(double(sum) + ean_quiet_modules(type_));
@@ -308,7 +308,7 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
         ean_options = EanOptions{};
     }
     bearer_bars = bearer;
-    if (type == PT_GS1_128_MULTI) set_gs1_ai_list(gs1_ai_list);
+    if (type == BC_GS1_128_MULTI) set_gs1_ai_list(gs1_ai_list);
     set_gs1_plain_ai_text(hide_gs1_brackets);
     plain_ai_text = hide_gs1_brackets;
     draw_module_width = static_cast<float>(module_width * zoom);
@@ -330,7 +330,7 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
     std::string addon_ms, addon_text;
     const bool with_addon = ean_options.addon_on;
     if (with_addon) {
-        const int addon_type = ean_options.addon_five ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
+        const int addon_type = ean_options.addon_five ? BC_UPC_SUPP5 : BC_UPC_SUPP2;
         addon_text = ean_addon_text(type, completed, ean_options.addon_five);
         if (!encode_linear_barcode(addon_text, addon_type, 0, addon_ms, code128_start) || addon_ms.empty())
             return false;
@@ -373,7 +373,7 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
     }
 
     symbol_width = a;
-    type = ean_options.addon_five ? PT_UPC_SUPP5 : PT_UPC_SUPP2;
+    type = ean_options.addon_five ? BC_UPC_SUPP5 : BC_UPC_SUPP2;
     const float band = text_height + text_gap;
     const int style = ean_options.addon_style;
     if (style == 0 || style == 1) {
@@ -407,7 +407,7 @@ bool BarcodePainter::prepare_and_measure(float x1, float y1, float& x2, float& y
         complete_linear_barcode_data(type_, with_ean_upc_check_digit(type_, data_), check_digit);
     bearer_bars = bearer;
     ean_options = is_ean_upc_main(type_) ? ean : EanOptions{};
-    if (type_ == PT_GS1_128_MULTI) set_gs1_ai_list(gs1_ai_list);
+    if (type_ == BC_GS1_128_MULTI) set_gs1_ai_list(gs1_ai_list);
     set_gs1_plain_ai_text(hide_gs1_brackets);
     std::string ms;
     const bool encoded = encode_linear_barcode(text, type_, check_digit, ms, code128_start) && !ms.empty();
@@ -454,7 +454,7 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
     // 2. Frame.
     double walk = 0, bars_start = 0, guard_ext = 0, text_top = 0;
     double h_bars = h_full;
-    const bool bearer = has_bearer_bars(type) && bearer_bars.show;
+    const bool bearer = type_has_bearer_bars(type) && bearer_bars.show;
     if (bearer) {
         const double thick = (bearer_bars.bar_width + 1) * u1;
         const double inset = ((bearer_bars.quiet_width + 1) + (bearer_bars.bar_width + 1)) * u1;
@@ -484,8 +484,8 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
         }
     } else if (is_ean_upc_main(type)) {
         switch (type) {
-        case PT_EAN13: walk = 11 * u1; break;
-        case PT_EAN8: walk = 7 * u1; break;
+        case BC_EAN13: walk = 11 * u1; break;
+        case BC_EAN8: walk = 7 * u1; break;
         default: walk = 9 * u1; break;
         }
         guard_ext = t.text_height(text) / 2.0;
@@ -527,10 +527,10 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
             const int n = i - corrections;
             bool guard = false;
             switch (type) {
-            case PT_EAN13: guard = i <= 3 || (n >= 28 && n <= 31) || (n >= 57 && n <= 59); break;
-            case PT_EAN8: guard = i <= 3 || (n >= 20 && n <= 23) || (n >= 41 && n <= 43); break;
-            case PT_UPCA: guard = n <= 7 || (n >= 28 && n <= 31) || (n >= 52 && n <= 59); break;
-            case PT_UPCE: guard = i <= 3 || (n >= 28 && n <= 33); break;
+            case BC_EAN13: guard = i <= 3 || (n >= 28 && n <= 31) || (n >= 57 && n <= 59); break;
+            case BC_EAN8: guard = i <= 3 || (n >= 20 && n <= 23) || (n >= 41 && n <= 43); break;
+            case BC_UPCA: guard = n <= 7 || (n >= 28 && n <= 31) || (n >= 52 && n <= 59); break;
+            case BC_UPCE: guard = i <= 3 || (n >= 28 && n <= 33); break;
             default: break;
             }
             if (guard) ext = guard_ext;
@@ -551,10 +551,10 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
     if (show_text != 1) return;
     const double h = text_height;
     // A supervision code shows its 20 digits, without the AI in front of them.
-    if (type == PT_ELEC_SUPERVISION) text = supervision_code_text(text);
+    if (type == BC_ELEC_SUPERVISION) text = supervision_code_text(text);
     if (show_start_stop) text = "*" + text + "*";
     if (is_gs1_display_type(type)) text = format_gs1_text(text, plain_ai_text != 0);
-    if (type == PT_GS1_128_MULTI) {
+    if (type == BC_GS1_128_MULTI) {
         std::string copy = text;
         text = split_gs1_element_string(copy, 0);
     }
@@ -650,7 +650,7 @@ void BarcodePainter::layout_ean_upc_text(float x, float y, int escapement, const
     };
 
     switch (type) {
-    case PT_EAN13:
+    case BC_EAN13:
         write_piece(px(0, 0), py(0, 0), piece(0, 1), 1);
         spread(piece(1, 6), 43, 14 * u, 1);
         spread(piece(7, 6), 43, 60 * u, 7);
@@ -659,7 +659,7 @@ void BarcodePainter::layout_ean_upc_text(float x, float y, int escapement, const
             write_piece(px(s, s_mark), py(s, s_mark), ">", 14);
         }
         break;
-    case PT_EAN8: {
+    case BC_EAN8: {
         const int base = marks == 1 ? 1 : 0;
         if (marks == 1) write_piece(px(0, 0), py(0, 0), "<", 1);
         spread(piece(0, 4), 29, 10 * u, base);
@@ -671,7 +671,7 @@ void BarcodePainter::layout_ean_upc_text(float x, float y, int escapement, const
         }
         break;
     }
-    case PT_UPCA: {
+    case BC_UPCA: {
         write_outer(piece(0, 1), 0, 1, false, 0);
         spread(piece(1, 5), 36, 19 * u, 1);
         spread(piece(6, 5), 36, 58 * u, 6);
@@ -679,7 +679,7 @@ void BarcodePainter::layout_ean_upc_text(float x, float y, int escapement, const
         if (text.size() > 1) write_outer(last, 0, 12, true, 104 * u + 9 * u);
         break;
     }
-    case PT_UPCE: {
+    case BC_UPCE: {
         write_outer("0", 0, 1, false, 0);
         spread(piece(0, 6), 43, 12 * u, 1);
         const std::string last = text.empty() ? "" : text.substr(text.size() - 1);

@@ -5,6 +5,7 @@
 // It keeps the symbol in hand between calls, so every draw is preceded by
 // set_parameters for the object being drawn.
 
+#include "document/barcode_types.h"
 #include "document/records.h"
 #include "barcode/paint/drawing_target.h"
 
@@ -14,18 +15,7 @@
 
 namespace kv {
 
-// Barcode type codes the painter treats specially.
-enum : int {
-    PT_I2OF5 = 10, PT_INDUSTRIAL_2OF5 = 11, PT_MATRIX_2OF5 = 12, PT_CODE39 = 13, PT_CODE39_EXT = 14,
-    PT_POSTNET = 21, PT_CODABAR = 22, PT_EAN8 = 23, PT_EAN13 = 24, PT_UPCA = 25, PT_UPCE = 26,
-    PT_UPCE_INVERTED = 27, PT_UPC_SUPP2 = 28, PT_UPC_SUPP5 = 29, PT_GS1_128A = 30, PT_GS1_128B = 31,
-    PT_GS1_128C = 32, PT_GS1_128_AUTO = 34, PT_ELEC_SUPERVISION = 35, PT_ITF14 = 36, PT_SSCC18 = 37,
-    PT_EAN14 = 38, PT_SCC14_ITF = 39, PT_SCC14_GS1 = 40, PT_GS1_128_MULTI = 43, PT_LOGMARS = 48,
-};
-
-bool is_linear_type(int type);
 bool is_ean_upc_main(int type);      // 23..26
-bool has_bearer_bars(int type);      // 10, 36, 39
 
 // Nominal EAN/UPC bar height in 0.01 mm for a magnification step; 0 for step 0 or outside 0..14.
 int nominal_bar_height(int step, int type);

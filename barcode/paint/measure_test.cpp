@@ -57,7 +57,7 @@ TEST(ElementWidths, WholePixelsOnBitmaps) {
     for (const auto& c : cases) {
         BarcodePainter p;
         p.element_pixel = 2540.0 / c.dpi;   // label units in one pixel
-        p.set_module_widths(PT_I2OF5, c.ratio, c.mils);
+        p.set_module_widths(BC_I2OF5, c.ratio, c.mils);
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(p.element_widths[std::size_t(i)] / p.element_pixel, c.px[i], 1e-4)
                 << c.dpi << " dpi, ratio " << c.ratio << ", element " << i;

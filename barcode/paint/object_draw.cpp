@@ -1,5 +1,6 @@
 #include "barcode/paint/object_draw.h"
 
+#include "document/barcode_types.h"
 #include "barcode/matrix/wrappers.h"
 #include "barcode/paint/canvas_target.h"
 #include "platform/metafile/metafile_canvas.h"
@@ -12,18 +13,18 @@ bool encode_2d_rows(const Barcode2DProps& p, const std::string& data, SymbolRows
     matrix::RowsArray out;
     bool ok = false;
     switch (p.type) {
-    case 50:
+    case BC_PDF417:
         ok = matrix::encode_pdf417_rows(data, p.pdf417.error_level, p.pdf417.rows, p.pdf417.columns,
                                         p.pdf417.truncated ? 1 : 0, out);
         break;
-    case 51:
+    case BC_QR:
         ok = matrix::encode_qr_rows(data, p.qr.error_level, p.qr.version, p.qr.auto_grow ? 1 : 0, p.qr.mask,
                                     p.qr.utf8, out, 0);
         break;
-    case 52:
+    case BC_DATAMATRIX:
         ok = matrix::encode_datamatrix_rows(data, p.data_matrix.size, p.data_matrix.scheme, out);
         break;
-    case 53: {
+    case BC_MAXICODE: {
         matrix::MaxiCodeOptions o;
         o.postal_code = p.maxicode.postal_code;
         o.country = p.maxicode.country_code;
@@ -36,7 +37,7 @@ bool encode_2d_rows(const Barcode2DProps& p, const std::string& data, SymbolRows
         ok = matrix::encode_maxicode_rows(data, o, out);
         break;
     }
-    case 54:
+    case BC_MICROPDF417:
         ok = matrix::encode_micropdf417_rows(data, p.micro_pdf417.input.rows, p.micro_pdf417.input.columns, out);
         break;
     default:
@@ -126,15 +127,14 @@ bool prepare_export_object(MetafileBarcodeState& s, const LabelObject& object, c
         } else {
             s.rows = b.rows;
         }
-        if (b.type == 53) {
+        if (b.type == BC_MAXICODE) {
             float w = 0, h = 0;
             maxicode_symbol_extent(b.module_size, w, h);
             const bool flat = b.rotation == 0 || b.rotation == 180;
             s.x2 = flat ? w : h;
             s.y2 = flat ? h : w;
-        } else if (b.type == 50 || b.type == 54) {
-            const int rh = b.type == 50 ? b.pdf417.row_height : b.micro_pdf417.row_height;
-            measure_pdf417_symbol(b.module_size, std::max(1, rh), b.rotation, s.rows, 0, 0, s.x2, s.y2);
+        } else if (b.type == BC_PDF417 || b.type == BC_MICROPDF417) {
+            measure_pdf417_symbol(b.module_size, symbol_row_height(b), b.rotation, s.rows, 0, 0, s.x2, s.y2);
         } else {
             measure_qr_symbol(b.module_size, b.rotation, s.rows, 0, 0, s.x2, s.y2);
         }
@@ -153,34 +153,12 @@ bool draw_barcode_object_to_metafile(gdi::Canvas& canvas, MetafileBarcodeState& 
     const ShapeRecord& shape = object.shape;
     if (shape.kind == OBJ_2D_BARCODE) {
         const Barcode2DProps& b = shape.barcode_2d;
-        switch (b.type) {
-        case 50:
-        case 54: {
-            const int rh = b.type == 50 ? b.pdf417.row_height : b.micro_pdf417.row_height;
-            draw_run_length_rows(target, s.rows, b.module_size, 1.0, std::max(1, rh), s.rotation, s.x1, s.y1, s.x2,
-                                 s.y2, s.bar_colour, kNoColour);
-            return true;
-        }
-        case 51: {
-            QrColouring colouring(b.multicolor, s.rows);
-            draw_qr_matrix(target, s.rows, b.module_size, 1.0, s.rotation, s.x1, s.y1, s.x2, s.y2, s.bar_colour,
-                           kNoColour, &colouring);
-            return true;
-        }
-        case 52:
-            draw_run_length_rows(target, s.rows, b.module_size, 1.0, 1, s.rotation, s.x1, s.y1, s.x2, s.y2,
-                                 s.bar_colour, kNoColour);
-            return true;
-        case 53:
-            target.set_pen_colour(s.bar_colour);
-            draw_maxicode_symbol(target, s.rows, b.module_size, 1.0, s.rotation, s.x1, s.y1, s.x2, s.y2,
-                                 s.bar_colour, kNoColour, false);
-            return true;
-        default:
-            return false;
-        }
+        // The hexagons are outlined in the bar colour.
+        if (b.type == BC_MAXICODE) target.set_pen_colour(s.bar_colour);
+        return draw_2d_symbol_in_units(target, b, s.rows, module_units(b.module_size, 1.0), s.rotation, s.x1, s.y1,
+                                       s.x2, s.y2, s.bar_colour, kNoColour, false);
     }
-    if (shape.kind != OBJ_BARCODE || !is_linear_type(s.type)) return false;
+    if (shape.kind != OBJ_BARCODE || !is_linear_barcode_type(s.type)) return false;
     const LinearBarcodeProps& b = shape.barcode;
     BarcodePainter painter;
     painter.zoom = 1.0;

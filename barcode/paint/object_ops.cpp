@@ -2,6 +2,7 @@
 
 #include "barcode/paint/linear_services.h"
 #include "barcode/paint/paint_hooks.h"
+#include "document/barcode_types.h"
 #include "document/globals.h"
 #include "platform/ui/ui_state.h"
 
@@ -20,7 +21,10 @@ LinearBarcodeProps* linear_props(int index) {
     return &o->shape.barcode;
 }
 
-bool is_two_of_five(int type) { return type == 10 || type == 11 || type == 12 || type == 36 || type == 39; }
+bool is_two_of_five(int type) {
+    return type == BC_I2OF5 || type == BC_INDUSTRIAL_2OF5 || type == BC_MATRIX_2OF5 || type == BC_ITF14 ||
+           type == BC_SCC14_ITF;
+}
 
 std::string number_text(float v) {
     char buf[32];
@@ -45,7 +49,7 @@ void regenerate_object(BarcodePainter& p, int index) {
     if (!b) return;
     LabelObject& o = g_objects[index];
     const int t = b->type, r = b->rotation;
-    if (has_bearer_bars(t)) p.set_bearer_bars(b->bearer);
+    if (type_has_bearer_bars(t)) p.set_bearer_bars(b->bearer);
     if (is_ean_upc_main(t)) p.set_ean_options(b->options.ean);
     p.draw_module_width = b->options.module_width;
     p.set_module_widths(t, b->options.ratio, b->options.module_width);
@@ -53,7 +57,7 @@ void regenerate_object(BarcodePainter& p, int index) {
     std::string text = built;
     if (is_two_of_five(t)) text = complete_linear_barcode_data(t, built, b->options.check_digit ? 1 : 0, false);
     // Each object is measured with its own GS1 settings, not the last drawn object's.
-    if (t == PT_GS1_128_MULTI) set_gs1_ai_list(b->gs1_layout);
+    if (t == BC_GS1_128_MULTI) set_gs1_ai_list(b->gs1_layout);
     set_gs1_plain_ai_text(b->hide_ai_brackets ? 1 : 0);
     std::string ms;
     encode_linear_barcode(text, t, b->options.check_digit ? 1 : 0, ms, b->options.code128_start);
@@ -77,7 +81,7 @@ ShapeRecord fit_module_width(BarcodePainter& p, double length, const ShapeRecord
     // path: a check character is computed over them and comes last.
     const std::string built = b.extra_on ? b.head_text + b.data + b.tail_text : b.data;
     const std::string text = complete_linear_barcode_data(b.type, built, b.options.check_digit ? 1 : 0, false);
-    if (b.type == PT_GS1_128_MULTI) set_gs1_ai_list(b.gs1_layout);
+    if (b.type == BC_GS1_128_MULTI) set_gs1_ai_list(b.gs1_layout);
     set_gs1_plain_ai_text(b.hide_ai_brackets ? 1 : 0);
     p.set_bearer_bars(b.bearer);
     p.set_ean_options(is_ean_upc_main(b.type) ? b.options.ean : EanOptions{});
@@ -147,7 +151,7 @@ void apply_properties_to_selected(BarcodePainter& p, int current, const LinearPr
         !store(c.font_size, b.font.size) || !store(c.text_alignment, b.text_align) ||
         !store(c.text_gap, b.char_spacing) || !store(c.bar_width_adjustment, b.bar_adjust))
         return;
-    const bool linear = is_linear_type(b.type);
+    const bool linear = is_linear_barcode_type(b.type);
     if (linear) {
         if (c.module_width) write_module_box(*c.module_width);
         if (!store(c.module_width, b.options.module_width) || !store(c.ratio, b.options.ratio) ||

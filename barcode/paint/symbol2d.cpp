@@ -1,6 +1,7 @@
 #include "barcode/paint/symbol2d.h"
 
 #include "barcode/matrix/rows.h"
+#include "document/barcode_types.h"
 
 #include <algorithm>
 #include <chrono>
@@ -363,12 +364,6 @@ void add_hexagon(std::vector<std::pair<int, int>>& p, double x, double y, double
 }
 } // namespace
 
-void draw_hexagon(DrawingTarget& t, double x, double y, double a, double b, int rotation) {
-    std::vector<std::pair<int, int>> p;
-    add_hexagon(p, x, y, a, b, rotation);
-    t.draw_polygon(p);
-}
-
 void draw_maxicode_symbol(DrawingTarget& t, const SymbolRows& rows, float module_mils, double zoom, int rotation,
                           float x1, float y1, float x2, float y2, std::int32_t bar_colour,
                           std::int32_t background_colour, bool pen_colour_from_bar) {
@@ -445,6 +440,36 @@ void draw_maxicode_symbol_in_units(DrawingTarget& t, const SymbolRows& rows, dou
         t.draw_ellipse(std::min(rings[k].first, rings[k + 1].first), std::min(rings[k].second, rings[k + 1].second),
                        std::max(rings[k].first, rings[k + 1].first), std::max(rings[k].second, rings[k + 1].second));
     t.set_fill_style(1);
+}
+
+int symbol_row_height(const Barcode2DProps& p) {
+    if (p.type == BC_PDF417) return std::max(1, p.pdf417.row_height);
+    if (p.type == BC_MICROPDF417) return std::max(1, p.micro_pdf417.row_height);
+    return 1;
+}
+
+bool draw_2d_symbol_in_units(DrawingTarget& t, const Barcode2DProps& p, const SymbolRows& rows, double w,
+                             int rotation, float x1, float y1, float x2, float y2, std::int32_t bar_colour,
+                             std::int32_t background_colour, bool pen_colour_from_bar) {
+    switch (p.type) {
+    case BC_PDF417:
+    case BC_MICROPDF417:
+    case BC_DATAMATRIX:
+        draw_run_length_rows_in_units(t, rows, w, symbol_row_height(p), rotation, x1, y1, x2, y2, bar_colour,
+                                      background_colour);
+        return true;
+    case BC_QR: {
+        QrColouring colouring(p.multicolor, rows);
+        draw_qr_matrix_in_units(t, rows, w, rotation, x1, y1, x2, y2, bar_colour, background_colour, &colouring);
+        return true;
+    }
+    case BC_MAXICODE:
+        draw_maxicode_symbol_in_units(t, rows, w, rotation, x1, y1, x2, y2, bar_colour, background_colour,
+                                      pen_colour_from_bar);
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace kv

@@ -42,10 +42,6 @@ void measure_pdf417_symbol(float module_mils, int row_height, int rotation, cons
                            float y1, float& x2, float& y2);
 void measure_qr_symbol(float module_mils, int rotation, const SymbolRows& rows, float x1, float y1, float& x2,
                        float& y2);
-inline void measure_datamatrix_symbol(float module_mils, int rotation, const SymbolRows& rows, float x1, float y1,
-                                      float& x2, float& y2) {
-    measure_qr_symbol(module_mils, rotation, rows, x1, y1, x2, y2);
-}
 
 // One rectangle of QR modules and its colour.
 struct ColourGroup {
@@ -100,7 +96,6 @@ float hexagon_height(float width);
 // Width and height of a MaxiCode symbol (label units) for a module size in mils.
 void maxicode_symbol_extent(float module_mils, float& width, float& height);
 
-void draw_hexagon(DrawingTarget& target, double x, double y, double half_width, double half_height, int rotation);
 // pen_colour_from_bar: canvases take the pen colour from the bar colour, the
 // metafile keeps the pen colour its set-up gave.
 void draw_maxicode_symbol(DrawingTarget& target, const SymbolRows& rows, float module_mils, double zoom,
@@ -109,5 +104,16 @@ void draw_maxicode_symbol(DrawingTarget& target, const SymbolRows& rows, float m
 void draw_maxicode_symbol_in_units(DrawingTarget& target, const SymbolRows& rows, double module, int rotation,
                                    float x1, float y1, float x2, float y2, std::int32_t bar_colour,
                                    std::int32_t background_colour, bool pen_colour_from_bar = true);
+
+// Modules a row of the record's symbol stands for: a PDF417 or MicroPDF417 row its row
+// height (at least 1), every other symbol 1.
+int symbol_row_height(const Barcode2DProps& p);
+
+// The record's symbol drawn from its rows by its type's routine (QR Code in the record's
+// colours), the module width in target units. False, and nothing drawn, for a type that
+// is no 2-D symbology.
+bool draw_2d_symbol_in_units(DrawingTarget& target, const Barcode2DProps& p, const SymbolRows& rows, double module,
+                             int rotation, float x1, float y1, float x2, float y2, std::int32_t bar_colour,
+                             std::int32_t background_colour, bool pen_colour_from_bar = true);
 
 } // namespace kv

@@ -1,5 +1,7 @@
 #include "document/testing/sample_label.h"
 
+#include "document/barcode_types.h"
+
 namespace kv::testing {
 namespace {
 
@@ -163,19 +165,19 @@ Barcode2DProps sample_barcode_2d(int32_t type, int32_t content_mode)
     b.back_colour = COLOUR_NONE;
     b.module_size = 15.5f;
     switch (type) {
-    case 50:
+    case BC_PDF417:
         b.pdf417 = {-1, 10, 4, 3, true};
         break;
-    case 51:
+    case BC_QR:
         b.qr = {2, 7, true, -1, 1, 7};
         break;
-    case 52:
+    case BC_DATAMATRIX:
         b.data_matrix = {-2, 3};
         break;
-    case 53:
+    case BC_MAXICODE:
         b.maxicode = {"123456789", "840", "001", "2", "primary", "secondary", "special", true};
         break;
-    case 54:
+    case BC_MICROPDF417:
         b.micro_pdf417.input.columns = 2;
         b.micro_pdf417.input.rows = 11;
         b.micro_pdf417.row_height = 2;

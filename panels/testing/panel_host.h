@@ -126,14 +126,13 @@ public:
                 g_page_setup.pattern_colour = pc;
             return 1;
         };
-        s.show_message = [this](const std::string& text, bool) { messages.push_back(text); };
+        s.show_message = [this](const std::string& text, ui::MessageIcon) { messages.push_back(text); };
         s.ask_yes_no = [this](const std::string& question) {
             messages.push_back(question);
             return answer_yes;
         };
         // The designer's own changes (typed sizes) record through the same history.
         designer::services().push_undo_snapshot = [this] { ++snapshots; };
-        s.not_available = [this](const std::string& what) { messages.push_back(what); };
         g_document_open = true;
         g_page_setup.width = 60;
         g_page_setup.height = 40;

@@ -302,12 +302,6 @@ bool DbConnection::open_sql_server_odbc(const std::string& server, const std::st
     return open_string(sql_server_odbc_connection_string(server, database, user, password));
 }
 
-bool DbConnection::open_sql_server(const std::string& server, const std::string& database, const std::string& user,
-                                   const std::string& password)
-{
-    return open_string(sql_server_connection_string(server, database, user, password));
-}
-
 bool DbConnection::open_mysql(const std::string& server, const std::string& user, const std::string& password,
                               const std::string& database, int port)
 {
@@ -379,14 +373,6 @@ bool DbConnection::execute(const std::string& sql, int64_t* records_affected)
     return ok;
 }
 
-DbRecordSet DbConnection::execute_query(const std::string& sql)
-{
-    DbRecordSet rs;
-    rs.set_connection(*this);
-    rs.open(sql);
-    return rs;
-}
-
 int DbConnection::mode() const { return state_->mode; }
 bool DbConnection::set_mode(int mode)
 {
@@ -408,22 +394,6 @@ bool DbConnection::set_timeout(int seconds, bool command)
         return false;
     (command ? state_->command_timeout : state_->connect_timeout) = seconds;
     return true;
-}
-
-int DbConnection::begin_transaction()
-{
-    state_->error = "the sources are opened read-only: there are no transactions";
-    return 0;
-}
-bool DbConnection::commit_transaction()
-{
-    state_->error = "the sources are opened read-only: there are no transactions";
-    return false;
-}
-bool DbConnection::rollback_transaction()
-{
-    state_->error = "the sources are opened read-only: there are no transactions";
-    return false;
 }
 
 std::string DbConnection::last_error() const { return state_->error; }

@@ -63,8 +63,6 @@ public:
     bool open_excel(const std::string& path, bool header_row = true, bool without_import_mode = false);
     bool open_sql_server_odbc(const std::string& server, const std::string& database, const std::string& user,
                               const std::string& password);
-    bool open_sql_server(const std::string& server, const std::string& database, const std::string& user,
-                         const std::string& password);
     // A MySQL server through its own client (empty texts take the library's
     // defaults, port 0 its default port).
     bool open_mysql(const std::string& server, const std::string& user, const std::string& password,
@@ -75,7 +73,6 @@ public:
     bool close();
     // Runs a checked statement and drops its rows; only a single SELECT is accepted.
     bool execute(const std::string& sql, int64_t* records_affected = nullptr);
-    DbRecordSet execute_query(const std::string& sql);
 
     int mode() const;
     bool set_mode(int mode);
@@ -83,10 +80,6 @@ public:
     bool set_cursor_location(int location);
     int timeout(bool command = false) const;
     bool set_timeout(int seconds, bool command = false);
-    // The sources are opened read-only: there is nothing to commit.
-    int begin_transaction();
-    bool commit_transaction();
-    bool rollback_transaction();
 
     std::string last_error() const;
     bool is_open() const;
@@ -112,8 +105,6 @@ public:
     // The connection's error text of the record set's last call.
     void set_error(std::string text) const;
 
-    // True when both wrappers hold the same connection.
-    bool same_as(const DbConnection& other) const { return state_ == other.state_; }
 
 private:
     struct State;

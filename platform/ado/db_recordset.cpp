@@ -134,27 +134,6 @@ int64_t value_as_long(const Value& v)
     return int64_t(d);
 }
 
-bool value_as_bool(const Value& v)
-{
-    switch (v.kind) {
-    case ValueKind::integer:
-    case ValueKind::boolean:
-        return v.integer != 0;
-    case ValueKind::real:
-    case ValueKind::single:
-        return v.real != 0.0;
-    case ValueKind::text:
-    case ValueKind::decimal: {
-        if (equals_ignore_case(v.text, "true") || v.text == "真")
-            return true;
-        double d = 0;
-        return parse_number(v.text, d) && d != 0.0;
-    }
-    default:
-        return false;
-    }
-}
-
 // ---------------------------------------------------------------- criteria
 
 namespace {
@@ -439,18 +418,6 @@ bool DbRecordSet::open(const std::string& source, int source_kind, int cursor_ty
     return true;
 }
 
-bool DbRecordSet::open_ordered(const std::string& table, const std::string& order, int cursor_type, int lock_type)
-{
-    open("select * from " + table + " order by " + order, kSourceText, cursor_type, lock_type);
-    return state();
-}
-
-bool DbRecordSet::open_where(const std::string& table, const std::string& condition, int cursor_type, int lock_type)
-{
-    open("select * from " + table + " where " + condition, kSourceText, cursor_type, lock_type);
-    return state();
-}
-
 bool DbRecordSet::open_query(const QueryParts& parts)
 {
     const std::string sql = build_query_text(parts);
@@ -471,23 +438,6 @@ bool DbRecordSet::close()
     s.error.clear();
     return true;
 }
-
-namespace {
-const char* kReadOnly = "the sources are opened read-only";
-}
-
-bool DbRecordSet::add_new() { return fail(kReadOnly); }
-bool DbRecordSet::update() { return fail(kReadOnly); }
-bool DbRecordSet::delete_record(int) { return fail(kReadOnly); }
-bool DbRecordSet::set_field_text(const FieldRef&, const std::string&) { return fail(kReadOnly); }
-bool DbRecordSet::set_field_double(const FieldRef&, double) { return fail(kReadOnly); }
-bool DbRecordSet::set_field_float(const FieldRef&, float) { return fail(kReadOnly); }
-bool DbRecordSet::set_field_int(const FieldRef&, int32_t) { return fail(kReadOnly); }
-bool DbRecordSet::set_field_bool(const FieldRef&, bool) { return fail(kReadOnly); }
-bool DbRecordSet::set_field_date(const FieldRef&, const std::string&) { return fail(kReadOnly); }
-bool DbRecordSet::set_field_bytes(const FieldRef&, const std::string&) { return fail(kReadOnly); }
-bool DbRecordSet::save(const std::string&) { return fail("saving a record set to a file is not available"); }
-bool DbRecordSet::save_as(const std::string&) { return fail("saving a record set to a file is not available"); }
 
 int DbRecordSet::column_index(const FieldRef& field) const
 {
@@ -550,26 +500,6 @@ int64_t DbRecordSet::field_long(const FieldRef& field) const
     return v ? value_as_long(*v) : 0;
 }
 
-bool DbRecordSet::field_bool(const FieldRef& field) const
-{
-    const Value* v = cell(field);
-    return v ? value_as_bool(*v) : false;
-}
-
-std::string DbRecordSet::field_date(const FieldRef& field) const
-{
-    const Value* v = cell(field);
-    return v && v->kind == ValueKind::date ? v->text : std::string();
-}
-
-std::string DbRecordSet::field_bytes(const FieldRef& field) const
-{
-    const Value* v = cell(field);
-    if (!v || v->is_null_or_empty())
-        return {};
-    return v->kind == ValueKind::bytes || v->kind == ValueKind::text ? v->text : value_as_variant_text(*v);
-}
-
 bool DbRecordSet::move_first()
 {
     if (!state_->open)
@@ -629,26 +559,6 @@ std::string DbRecordSet::field_name(int position) const
 {
     const int c = column_index(position);
     return c < 0 ? std::string() : state_->table.columns[size_t(c)].name;
-}
-
-int DbRecordSet::field_attributes(const FieldRef& field) const
-{
-    const int c = column_index(field);
-    return c < 0 ? 0 : state_->table.columns[size_t(c)].attributes;
-}
-
-int64_t DbRecordSet::field_defined_size(const FieldRef& field) const
-{
-    const int c = column_index(field);
-    return c < 0 ? 0 : state_->table.columns[size_t(c)].defined_size;
-}
-
-int64_t DbRecordSet::field_actual_size(const FieldRef& field) const
-{
-    const Value* v = cell(field);
-    if (!v || v->is_null_or_empty())
-        return 0;
-    return int64_t(value_as_variant_text(*v).size());
 }
 
 int DbRecordSet::field_type(const FieldRef& field) const

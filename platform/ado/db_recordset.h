@@ -34,7 +34,6 @@ std::string value_as_field_text(const Value& v, int32_t column_type);
 std::string value_as_variant_text(const Value& v);
 double value_as_double(const Value& v);
 int64_t value_as_long(const Value& v);
-bool value_as_bool(const Value& v);
 
 // The parts of DbRecordSet::open_query.
 struct QueryParts {
@@ -70,33 +69,14 @@ public:
     // A table name (source kind 2) is read as "select * from [name]"; any
     // other kind takes the text as a statement.
     bool open(const std::string& source, int source_kind = kSourceText, int cursor_type = 1, int lock_type = 3);
-    bool open_ordered(const std::string& table, const std::string& order, int cursor_type = 1, int lock_type = 3);
-    bool open_where(const std::string& table, const std::string& condition, int cursor_type = 1, int lock_type = 3);
     bool open_query(const QueryParts& parts);
     bool close();
-
-    // The sources are opened read-only: these refuse, with the reason in last_error().
-    bool add_new();
-    bool update();
-    bool delete_record(int affect = 1);
-    bool set_field_text(const FieldRef& field, const std::string& text);
-    bool set_field_double(const FieldRef& field, double value);
-    bool set_field_float(const FieldRef& field, float value);
-    bool set_field_int(const FieldRef& field, int32_t value);
-    bool set_field_bool(const FieldRef& field, bool value);
-    bool set_field_date(const FieldRef& field, const std::string& value);
-    bool set_field_bytes(const FieldRef& field, const std::string& value);
-    bool save(const std::string& path);
-    bool save_as(const std::string& path);
 
     std::string field_text(const FieldRef& field = 0) const;
     std::string field_variant_text(const FieldRef& field = 0) const;
     double field_double(const FieldRef& field = 0) const;
     float field_float(const FieldRef& field = 0) const;
     int64_t field_long(const FieldRef& field = 0) const;
-    bool field_bool(const FieldRef& field = 0) const;
-    std::string field_date(const FieldRef& field = 0) const;
-    std::string field_bytes(const FieldRef& field = 0) const;
 
     bool move_first();
     bool move_last();
@@ -106,9 +86,6 @@ public:
     bool move(int64_t rows, int start = 1);
 
     std::string field_name(int position) const;
-    int field_attributes(const FieldRef& field = 0) const;
-    int64_t field_defined_size(const FieldRef& field = 0) const;
-    int64_t field_actual_size(const FieldRef& field = 0) const;
     int field_type(const FieldRef& field = 0) const;
     bool lacks_field(const FieldRef& field) const;
 

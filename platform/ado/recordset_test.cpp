@@ -190,8 +190,6 @@ TEST_F(RecordSetTest, RefusedStatementsLeaveTheTableUnchanged)
     ASSERT_TRUE(rs.open("select count(*), sum(qty) from items"));
     EXPECT_EQ(rs.field_long(0), 3);
     EXPECT_EQ(rs.field_long(1), 16777217 + 42 + 7);
-    EXPECT_FALSE(rs.add_new());
-    EXPECT_FALSE(rs.set_field_text("name", "x"));
 }
 
 TEST_F(RecordSetTest, MissingNoDatabaseAndLockedFiles)

@@ -260,7 +260,6 @@ CanvasState Canvas::state() const {
   s.rop = rop_;
   s.antialias = antialias_;
   s.text_antialias = text_antialias_;
-  s.smooth_images = smooth_images_;
   s.fill_mode = fill_mode_;
   s.current = current_;
   return s;
@@ -276,7 +275,6 @@ void Canvas::set_state(const CanvasState& s) {
   rop_ = s.rop;
   antialias_ = s.antialias;
   set_text_antialias(s.text_antialias);
-  smooth_images_ = s.smooth_images;
   fill_mode_ = s.fill_mode;
   current_ = s.current;
 }
@@ -1302,7 +1300,7 @@ void PainterCanvas::stretch_image(const Rect& dest, const QImage& img, const Rec
   const QRect target(std::min(l, r), std::min(t, b), std::abs(r - l), std::abs(b - t));
   touch(QRectF(target));
   reset_transform(*p);
-  set_hint(*p, QPainter::SmoothPixmapTransform, antialias_ || smooth_images_);
+  set_hint(*p, QPainter::SmoothPixmapTransform, antialias_);
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   // The common case draws straight from the picture; a picture that is this
   // canvas's own device is copied first.

@@ -1,7 +1,7 @@
 #pragma once
 // One drawing interface for every target the label code draws on: back buffers
-// and bitmaps (QImage), the printer and PDF (any QPaintDevice), and later the
-// metafile writer. Coordinates are whole logical units; the canvas maps them to
+// and bitmaps (QImage), the printer and PDF (any QPaintDevice) and the metafile
+// writer. Coordinates are whole logical units; the canvas maps them to
 // device pixels itself, rounding explicitly, so every target gives the same pixels.
 //
 // The drawing model follows the Windows one the label files were made for:
@@ -373,7 +373,6 @@ struct CanvasState {
   RasterOp rop = RasterOp::copy_pen;
   bool antialias = false;
   bool text_antialias = false;
-  bool smooth_images = false;
   FillMode fill_mode = FillMode::alternate;
   Point current;
 };
@@ -439,9 +438,6 @@ class Canvas {
   bool antialias() const { return antialias_; }
   void set_text_antialias(bool on);
   bool text_antialias() const { return text_antialias_; }
-  // Stretched pictures are resampled smoothly instead of by nearest pixel.
-  void set_image_smoothing(bool on) { smooth_images_ = on; }
-  bool image_smoothing() const { return smooth_images_; }
   // Extra space after every character of a text, logical units; 0 unless set.
   void set_char_extra(int extra) {
     char_extra_ = extra;
@@ -566,7 +562,6 @@ class Canvas {
   RasterOp rop_ = RasterOp::copy_pen;
   bool antialias_ = false;
   bool text_antialias_ = false;
-  bool smooth_images_ = false;
   FillMode fill_mode_ = FillMode::alternate;
   Point current_;
   Point brush_origin_;

@@ -113,7 +113,6 @@ class DibCanvas : public ImageCanvas {
   void set_fill_brush(const CanvasBrush& b);
   const CanvasBrush& fill_brush() const { return fill_brush_; }
   void set_back_brush(const CanvasBrush& b);
-  const CanvasBrush& back_brush() const { return back_brush_; }
   // The fill brush as a canvas-owned pattern of the picture; false, the brush
   // unchanged, when the bytes are no picture.
   bool set_fill_picture(std::string_view picture);

@@ -376,9 +376,6 @@ bool Printer::select_pdf_output(const std::string& path, int dpi) {
   return true;
 }
 
-bool Printer::pdf_output() const { return d_->pdf; }
-const std::string& Printer::selected_printer() const { return d_->selected; }
-
 bool Printer::start_job(const JobSetup& setup) {
   Impl& d = *d_;
   if (d.running) {

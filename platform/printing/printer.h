@@ -69,9 +69,6 @@ class Printer {
   // Jobs become PDF files at this path, drawn at the given resolution (dots per
   // inch, 72 to 2400). False for an empty path or a resolution out of range.
   bool select_pdf_output(const std::string& path, int dpi = kFallbackDpi);
-  bool pdf_output() const;
-  // The selected queue as given (empty: the default printer).
-  const std::string& selected_printer() const;
 
   // ---- the job
 

@@ -101,7 +101,6 @@ public:
     std::vector<data::FetchResult> record_values;
     // 1 while the engine holds a clip region on the printer page.
     int32_t clip_region = 0;
-    data::FetchResult record_value_of_object(int32_t index) const;
     // One label at (label_x, label_y): 1 drawn to its end, 0 stopped (job aborted, a source failed).
     int32_t draw_label_on_printer(int32_t copy_number, int32_t unused = 1);
     // The merged header-file objects with the header label's origin at (x, y), printer units.

@@ -7,6 +7,7 @@
 #include "barcode/paint/printer_barcode_painter.h"
 #include "barcode/paint/qr_content.h"
 #include "barcode/paint/symbol2d.h"
+#include "document/barcode_types.h"
 #include "document/globals.h"
 #include "print/engine/resolution.h"
 #include "render/barcodes.h"
@@ -114,7 +115,7 @@ SectionEnd draw_linear(render::RenderContext& ctx, int32_t index, ShapeRecord& w
     std::string text;
     switch (symbol_text(ctx, index, p, live ? live->shape.barcode.serial : scratch, text)) {
     case TextEnd::leave: return section_end(ctx);
-    case TextEnd::below_zero: return below_zero(ctx, p.type == PT_GS1_128_MULTI);
+    case TextEnd::below_zero: return below_zero(ctx, p.type == BC_GS1_128_MULTI);
     case TextEnd::ok: break;
     }
     if (p.content_mode == CONTENT_FIELD)
@@ -123,7 +124,7 @@ SectionEnd draw_linear(render::RenderContext& ctx, int32_t index, ShapeRecord& w
         text = vardata::serial_barcode_data(p, text);
     if (p.extra_on)
         text = p.head_text + text + p.tail_text;
-    if (p.type == PT_ELEC_SUPERVISION) {
+    if (p.type == BC_ELEC_SUPERVISION) {
         // The AI comes from the object's own data, never from a main-window box.
         text = supervision_symbol_data(p.data, text);
         store_mark(ctx, index, supervision_code_text(text));
@@ -168,7 +169,7 @@ void maxicode_from_text(Barcode2DProps& p, const std::string& text)
 SectionEnd draw_2d(render::RenderContext& ctx, int32_t index, ShapeRecord& work, const render::Box& box)
 {
     Barcode2DProps& p = work.barcode_2d;
-    if (p.type < 50 || p.type > 54)
+    if (!is_2d_barcode_type(p.type))
         return SectionEnd::done;
     LabelObject* live = g_objects.find(index);
     SerialSettings scratch = p.serial;
@@ -181,7 +182,7 @@ SectionEnd draw_2d(render::RenderContext& ctx, int32_t index, ShapeRecord& work,
     if (p.extra_on)
         text = p.head_text + text + p.tail_text;
     store_mark(ctx, index, text);
-    if (p.type == 53 && p.content_mode != CONTENT_FIXED)
+    if (p.type == BC_MAXICODE && p.content_mode != CONTENT_FIXED)
         maxicode_from_text(p, text);
     p.data = text;
 
@@ -198,24 +199,7 @@ SectionEnd draw_2d(render::RenderContext& ctx, int32_t index, ShapeRecord& work,
         const float x1 = std::min(box.x1, box.x2), y1 = std::min(box.y1, box.y2);
         const float x2 = std::max(box.x1, box.x2), y2 = std::max(box.y1, box.y2);
         const std::int32_t bar = p.fore_colour, back = p.back_colour;
-        switch (p.type) {
-        case 50:
-            draw_run_length_rows_in_units(target, rows, m, std::max(1, p.pdf417.row_height), p.rotation, x1, y1, x2,
-                                          y2, bar, back);
-            break;
-        case 54:
-            draw_run_length_rows_in_units(target, rows, m, std::max(1, p.micro_pdf417.row_height), p.rotation, x1,
-                                          y1, x2, y2, bar, back);
-            break;
-        case 52: draw_run_length_rows_in_units(target, rows, m, 1, p.rotation, x1, y1, x2, y2, bar, back); break;
-        case 51: {
-            QrColouring colouring(p.multicolor, rows);
-            draw_qr_matrix_in_units(target, rows, m, p.rotation, x1, y1, x2, y2, bar, back, &colouring);
-            break;
-        }
-        case 53: draw_maxicode_symbol_in_units(target, rows, m, p.rotation, x1, y1, x2, y2, bar, back); break;
-        default: break;
-        }
+        draw_2d_symbol_in_units(target, p, rows, m, p.rotation, x1, y1, x2, y2, bar, back);
     }
     c.set_state(saved);
     return SectionEnd::done;

@@ -31,13 +31,6 @@ float printer_round_value(float value)
     return static_cast<float>(gdi::round_half_away(double(value) / (g_working_dpi / 25.4) * 100.0));
 }
 
-data::FetchResult PrintEngine::record_value_of_object(int32_t index) const
-{
-    if (index < 1 || static_cast<std::size_t>(index) > record_values.size())
-        return {};
-    return record_values[static_cast<std::size_t>(index - 1)];
-}
-
 namespace {
 
 struct LabelBox {

@@ -4,6 +4,7 @@
 //
 //   korvell_make_sample_label <output.kvd>
 
+#include "document/barcode_types.h"
 #include "document/label_format.h"
 #include "document/records.h"
 
@@ -63,7 +64,7 @@ LabelObject ean13()
 {
     LabelObject o = named("＃条码1", OBJ_BARCODE, {600, 1800}, {4600, 5200});
     LinearBarcodeProps& b = o.shape.barcode;
-    b.type = 24;  // EAN-13
+    b.type = BC_EAN13;
     b.data = "6901234567892";
     b.fore_colour = kBlack;
     b.back_colour = kWhite;
@@ -86,7 +87,7 @@ LabelObject qr_code()
     // 25 modules (version 2) of 30 mils: 19.05 mm.
     LabelObject o = named("◎二维条码1", OBJ_2D_BARCODE, {6600, 1800}, {8505, 3705});
     Barcode2DProps& q = o.shape.barcode_2d;
-    q.type = 51;  // QR Code
+    q.type = BC_QR;
     q.data = "Korvell sample label 0001";
     q.fore_colour = kBlack;
     q.back_colour = kWhite;

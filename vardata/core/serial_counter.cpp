@@ -3,6 +3,7 @@
 #include "barcode/linear/check_digits.h"
 #include "barcode/linear/gs1.h"
 #include "barcode/linear/linear_data.h"
+#include "document/barcode_types.h"
 #include "document/globals.h"
 #include "platform/text/chars.h"
 
@@ -451,7 +452,7 @@ std::string serial_start_text(const ShapeRecord& shape, int32_t* gs1_check_digit
     case OBJ_BARCODE: {
         const LinearBarcodeProps& p = shape.barcode;
         std::string s = p.data;
-        if (p.type >= 23 && p.type <= 27) {
+        if (p.type >= BC_EAN8 && p.type <= BC_UPCE_INVERTED) {
             // Digits one short of the symbol hold neither a check digit nor add-on digits
             // (every painter completes them with their check digit): all of them count.
             if (with_ean_upc_check_digit(p.type, s) != s)
@@ -460,7 +461,8 @@ std::string serial_start_text(const ShapeRecord& shape, int32_t* gs1_check_digit
             if (p.options.ean.addon_on)
                 cut += p.options.ean.addon_five ? 5 : 2;
             s.erase(s.size() - std::min(cut, s.size()));
-        } else if (p.type == 43 && !s.empty() && gs1_segment_ends_with_check_digit(s, p.gs1_layout)) {
+        } else if (p.type == BC_GS1_128_MULTI && !s.empty() &&
+                   gs1_segment_ends_with_check_digit(s, p.gs1_layout)) {
             s.pop_back();
             if (gs1_check_digit)
                 *gs1_check_digit = 1;
@@ -474,7 +476,7 @@ std::string serial_start_text(const ShapeRecord& shape, int32_t* gs1_check_digit
 std::string serial_barcode_data(const LinearBarcodeProps& p, const std::string& value)
 {
     std::string text = value;
-    if (p.type >= 23 && p.type <= 27) {
+    if (p.type >= BC_EAN8 && p.type <= BC_UPCE_INVERTED) {
         const int d = check_digit_for_type(p.type, value);
         if (d >= 0)
             text += std::to_string(d);
@@ -482,7 +484,7 @@ std::string serial_barcode_data(const LinearBarcodeProps& p, const std::string& 
         // every target draws them.
         if (p.options.ean.addon_on)
             text += ean_addon_text(p.type, with_ean_upc_check_digit(p.type, p.data), p.options.ean.addon_five);
-    } else if (p.type == 43 && p.serial.gs1_check_digit != 0) {
+    } else if (p.type == BC_GS1_128_MULTI && p.serial.gs1_check_digit != 0) {
         text += gs1_element_check_digit(value, p.gs1_layout);
     }
     return text;
@@ -523,9 +525,9 @@ int32_t clamp32(std::int64_t v)
 std::size_t ean_counted_length(int32_t type)
 {
     switch (type) {
-    case 23: return 7;
-    case 24: return 12;
-    case 25: return 11;
+    case BC_EAN8: return 7;
+    case BC_EAN13: return 12;
+    case BC_UPCA: return 11;
     default: return 6;
     }
 }
@@ -606,7 +608,7 @@ std::optional<std::vector<int32_t>> commit_serial_numbers(std::int64_t records, 
         case OBJ_2D_BARCODE: o.shape.barcode_2d.data = v == "-1" ? "0" : v; break;
         case OBJ_BARCODE: {
             LinearBarcodeProps& p = o.shape.barcode;
-            if (p.type >= 23 && p.type <= 27) {
+            if (p.type >= BC_EAN8 && p.type <= BC_UPCE_INVERTED) {
                 // An exhausted counter keeps the symbol's length: zeros for every counted digit.
                 if (v == "-1")
                     v = std::string(ean_counted_length(p.type), '0');

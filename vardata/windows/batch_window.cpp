@@ -1,5 +1,6 @@
 #include "vardata/windows/batch_window.h"
 
+#include "document/barcode_types.h"
 #include "document/records.h"
 #include "platform/text/chars.h"
 #include "platform/ui/dialogs.h"
@@ -616,7 +617,7 @@ void BatchBarcodeWindow::on_batch_generate()
     if (!problem.empty()) {
         warn(this, problem);
         start_->selectAll();
-        if (r.type == 24)
+        if (r.type == BC_EAN13)
             start_->setFocus();
         return;
     }

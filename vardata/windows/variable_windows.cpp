@@ -1,6 +1,6 @@
 #include "vardata/windows/variable_windows.h"
 
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
 #include "platform/text/chars.h"

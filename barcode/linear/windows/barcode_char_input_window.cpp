@@ -1,7 +1,7 @@
 #include "barcode/linear/windows/barcode_char_input_window.h"
 #include "barcode/linear/windows/input_rule_validator.h"
 
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/gs1.h"
 #include "barcode/linear/input_rules.h"
 #include "barcode/linear/windows/window_links.h"

@@ -1,6 +1,6 @@
 // The linear barcode windows driven offscreen by control name.
 
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "barcode/linear/check_digits.h"
 #include "barcode/linear/windows/barcode_char_input_window.h"
 #include "barcode/linear/windows/check_digit_command.h"

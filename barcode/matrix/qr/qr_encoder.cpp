@@ -1002,30 +1002,16 @@ std::string symbol_rows(const Symbol& symbol)
     return rows_text(module_lines(symbol.modules, symbol.size), symbol.size);
 }
 
-} // namespace qr
-
-namespace {
-std::unique_ptr<std::string> g_qr_result;
-}
-
-const char* QRcode(int level, int version, int grow, int mask, const char* text)
+std::string encode_rows(int level, int version, bool grow, int mask, std::string_view text)
 {
-    g_qr_result.reset();
-    if (!text) return nullptr;
     try {
-        auto e = qr::encode_lines(level, version, grow != 0, mask, std::string_view(text));
-        if (!e) return nullptr;
-        g_qr_result = std::make_unique<std::string>(qr::rows_text(e->rows, e->size));
-        return g_qr_result->c_str();
+        auto e = encode_lines(level, version, grow, mask, text);
+        return e ? rows_text(e->rows, e->size) : std::string();
     } catch (const std::bad_alloc&) {
-        g_qr_result.reset();
-        return nullptr;
+        return {};
     }
 }
 
-void QRcodefree()
-{
-    g_qr_result.reset();
-}
+} // namespace qr
 
 } // namespace kv::matrix

@@ -11,15 +11,13 @@
 
 namespace kv::matrix {
 
-// Encode entry: the symbol as run-length rows, held until QRcodefree; null on
-// any failure (arguments out of range, empty text, data that does not fit).
-// level 0-3 (L, M, Q, H); version 0 automatic or 1-40; grow non-zero lets a
-// larger version than requested be used; mask -1 automatic or 0-7.
-const char* QRcode(int level, int version, int grow, int mask, const char* text);
-// Releases the result of the last QRcode call.
-void QRcodefree();
-
 namespace qr {
+
+// The symbol of the text as run-length rows; empty on any failure (arguments out
+// of range, empty text, data that does not fit). level 0-3 (L, M, Q, H); version 0
+// automatic or 1-40; grow lets a larger version than requested be used; mask -1
+// automatic or 0-7.
+std::string encode_rows(int level, int version, bool grow, int mask, std::string_view text);
 
 enum class SegmentClass : uint8_t { Numeric = 0, Alphanumeric = 1, Byte = 2 };
 
@@ -44,7 +42,7 @@ std::vector<Segment> segment_text(std::string_view text, int group);
 // Data codewords of a version and level.
 int data_codewords(int version, int level);
 
-// The whole encoding, without the result slot.
+// The whole encoding as modules.
 std::optional<Symbol> encode_symbol(int level, int version, bool grow, int mask, std::string_view text);
 // The symbol as run-length rows.
 std::string symbol_rows(const Symbol& symbol);

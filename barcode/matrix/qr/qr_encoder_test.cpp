@@ -12,14 +12,9 @@ using kv::matrix::testing::Format;
 
 namespace {
 
-// Encodes through the entry points, copies the text and releases it, as the
-// wrappers do.
 std::string encode(int level, int version, int grow, int mask, const std::string& text)
 {
-    const char* r = QRcode(level, version, grow, mask, text.c_str());
-    std::string copy = r ? r : "";
-    QRcodefree();
-    return copy;
+    return qr::encode_rows(level, version, grow != 0, mask, text);
 }
 
 int symbol_size(const std::string& rows)
@@ -206,20 +201,18 @@ TEST(QrEncoder, RowsAreFreshRunsOfTheSymbolWidth)
     (void)saw_light_start;
 }
 
-TEST(QrEncoder, BadArgumentsGiveNull)
+TEST(QrEncoder, BadArgumentsGiveNoRows)
 {
     struct Case {
         int level, version, mask;
         const char* text;
     } cases[] = {
         {0, 0, -1, ""}, {4, 0, -1, "A"}, {-1, 0, -1, "A"}, {0, 41, -1, "A"}, {0, -1, -1, "A"},
-        {0, 0, 8, "A"}, {0, 0, -2, "A"}, {0, 0, -1, nullptr},
+        {0, 0, 8, "A"}, {0, 0, -2, "A"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(QRcode(c.level, c.version, 0, c.mask, c.text), nullptr) << c.level << c.version << c.mask;
+        EXPECT_EQ(qr::encode_rows(c.level, c.version, false, c.mask, c.text), "") << c.level << c.version << c.mask;
     }
-    QRcodefree();
-    QRcodefree(); // releasing twice is harmless
 }
 
 namespace {

@@ -71,6 +71,44 @@ enum Code128StartPreference : int32_t {
 // Every code from 10 to 49 is drawn as a linear symbol.
 inline bool is_linear_barcode_type(int32_t type) { return type >= 10 && type <= 49; }
 inline bool is_2d_barcode_type(int32_t type) { return type >= BC_PDF417 && type <= BC_MICROPDF417; }
-inline bool is_serial_counter_type(int32_t type) { return type >= BC_SERIAL_BASE10 && type <= BC_SERIAL_BASE34; }
+// Bearer bars belong to Interleaved 2 of 5, ITF-14 and SCC-14 (ITF).
+inline bool type_has_bearer_bars(int32_t type) { return type == BC_I2OF5 || type == BC_ITF14 || type == BC_SCC14_ITF; }
+
+// The check box of the character input window: how a type takes its check digit.
+enum CheckBoxState : int32_t {
+    CHECK_BOX_TICKED_DISABLED = 0,  // always added
+    CHECK_BOX_ENABLED_CLEARED = 1,  // the user's choice
+    CHECK_BOX_CLEARED_DISABLED = 2, // none, or part of the data
+};
+
+// What a data box takes for a type.
+struct InputRule {
+    int32_t max_length = 0;  // 0 = no limit
+    bool digits_only = false;
+    bool to_upper = false;  // typed lower case becomes upper case
+    CheckBoxState check_box = CHECK_BOX_CLEARED_DISABLED;
+};
+
+// One row per symbology: everything the windows and pages decide by the type.
+struct Symbology {
+    int32_t type = 0;
+    const char* name = "";  // item text of the type lists
+    bool two_d = false;
+    // The character input window's box: EAN/UPC digits without their check digit.
+    InputRule input;
+    // The linear page's data box: EAN/UPC with the check digit, add-on digits not counted.
+    // Its check box state is not used.
+    InputRule data_box;
+    int32_t prompt_length = 0;     // fixed length of a print-time entry, 0 = any
+    bool ratio_sensitive = false;  // the wide/narrow ratio changes the bars
+    bool start_stop = false;       // the start and stop characters can be shown
+    bool decimal_serial = false;   // a serial counts in the decimal digits only
+};
+
+// The row of a type; an empty row (type 0, no rules) for a code that is no symbology.
+const Symbology& symbology(int32_t type);
+
+inline InputRule input_rule_for_type(int32_t type) { return symbology(type).input; }
+inline InputRule data_box_rule_for_type(int32_t type) { return symbology(type).data_box; }
 
 }  // namespace kv
