@@ -6,6 +6,7 @@
 #include "platform/ui/messages.h"
 #include "print/page_marks.h"
 #include "print/print_driver.h"
+#include "print/engine/page_walk.h"
 #include "print/engine/print_engine.h"
 #include "print/printer/printer_renderer.h"
 #include "print/printer/printer_surface.h"
@@ -151,7 +152,6 @@ PrintEngine::PageImagesResult PrintEngine::export_pages_as_bitmaps(const std::st
 
     int32_t file_number = 0;
     bool header_refused = false;
-    bool stopped = false;
     auto write_page = [&]() {
         const std::string bytes = page.get_image_bytes(file_w, file_h, dpi_x, dpi_y);
         const std::string name = start_name + "_" + std::to_string(file_number) + ".bmp";
@@ -167,76 +167,21 @@ PrintEngine::PageImagesResult PrintEngine::export_pages_as_bitmaps(const std::st
         return true;
     };
 
-    record_number = 0;
-    header_record_number = 0;
-    row_index = 0;
-    column_index = 0;
-    const int64_t start = start_position < 1 ? 1 : start_position;
-    const int64_t slot_count = int64_t(record_quantity) + start - 1;
-    const int64_t per_page = std::max<int64_t>(1, int64_t(grid_columns) * grid_rows);
-    int64_t placed = 0, texts_slot = 0;
-    int32_t page_number = 0;
-    bool wanted = true;
-    for (int64_t i = 1; i <= slot_count && !stopped; ++i) {
-        int32_t copies = 1;
-        if (i >= start) {
-            ++record_number;
-            copies = copies_for_record(record_number);
+    PageWalk walk(*this, copies_for_record, use_page_list ? &page_list : nullptr, true);
+    PageWalkStep step;
+    while (walk.next(step)) {
+        if (step.texts_needed)
+            build_record_texts(step.record);
+        if (step.draws() && draw_label_on_bitmap(depth, step.copy) == 0) {
+            result.draw_failed = true;
+            break;
         }
-        if (copies <= 0) {
-            if (i == slot_count && wanted && page_number > 0 && placed % per_page != 0)
-                draw_page_marks(page, page_number, header_refused);
-            continue;
-        }
-        for (int32_t j = 1; j <= copies; ++j) {
-            ++placed;
-            if (row_index == 0 && column_index == 0) {
-                ++page_number;
-                wanted = !use_page_list || take_page_from_list(page_list, page_number) == 1;
-                if (wanted) {
-                    first_on_page = 1;
-                    first_mark_text.clear();
-                    last_mark_text.clear();
-                }
-            } else if (i == start && j == copies) {
-                first_on_page = 1;
-                first_mark_text.clear();
-                last_mark_text.clear();
-            } else {
-                first_on_page = 0;
-            }
-            if ((record_number != 0 || (i == start && i != 1)) && wanted && texts_slot != i) {
-                texts_slot = i;
-                build_record_texts(record_number);
-            }
-            place_label(true);
-            // The cut marks read the next slot: advance before drawing.
-            advance_slot();
-            if (i >= start && wanted && draw_label_on_bitmap(depth, j) == 0) {
-                result.draw_failed = true;
-                stopped = true;
+        if (step.page_ends) {
+            draw_page_marks(page, step.page, header_refused);
+            if (!write_page())
                 break;
-            }
-            const bool page_full = placed % per_page == 0;
-            if ((page_full || (i == slot_count && j == copies)) && wanted)
-                draw_page_marks(page, page_number, header_refused);
-            if (page_full) {
-                if (wanted && !write_page()) {
-                    stopped = true;
-                    break;
-                }
-                row_index = 0;
-                column_index = 0;
-                if (use_page_list && page_list.empty()) {
-                    i = slot_count;
-                    break;
-                }
-            }
         }
     }
-    // A page begun and not full.
-    if (!stopped && (row_index != 0 || column_index != 0) && wanted)
-        write_page();
     outer_cut_offset = kept_cut_offset;
     release_clip_region();
     page.release();

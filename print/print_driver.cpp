@@ -8,6 +8,7 @@
 #include "print/page_header.h"
 #include "print/input_print_window.h"
 #include "print/page_marks.h"
+#include "print/engine/page_walk.h"
 #include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_preview_window.h"
@@ -29,7 +30,6 @@ namespace kv {
 
 int32_t g_input_cancelled = 0;
 int32_t g_input_keep_showing = 0;
-int32_t g_texts_built_slot = 0;
 
 PrintDriverServices& print_driver_services()
 {
@@ -102,17 +102,6 @@ printing::PaperKind paper_kind_for(double width, double height)
     return printing::PaperKind::custom;
 }
 
-int32_t PrintEngine::take_page_from_list(std::vector<int32_t>& page_list, int32_t page)
-{
-    for (auto it = page_list.begin(); it != page_list.end(); ++it) {
-        if (*it == page) {
-            page_list.erase(it);
-            return 1;
-        }
-    }
-    return 0;
-}
-
 void PrintEngine::update_progress_window(int32_t page)
 {
     if (PrintProgressWindow* w = print_progress_window())
@@ -126,43 +115,6 @@ void PrintEngine::close_progress_window()
         s.close_progress();
     else
         destroy_print_progress_window();
-}
-
-void PrintEngine::place_label(bool preview)
-{
-    const PrintSettings& ps = g_print_settings;
-    const double col = column_index;
-    const double row = row_index;
-    const double W = g_page_setup.width;
-    const double H = g_page_setup.height;
-    const double gx = horizontal_gap, gy = vertical_gap;
-    const double L = left_margin, T = top_margin;
-    const double cx = horizontal_correction, cy = vertical_correction;
-    const double kx = horizontal_gap_correction, ky = vertical_gap_correction;
-    const double x_corr = (row + 1) * cx + col * (col + 1) / 2 * kx;
-    const double y_corr = (col + 1) * cy + row * (row + 1) / 2 * ky;
-    double x = 0, y = 0;
-    if (ps.printer_kind == 1 && landscape == 1) {
-        if (preview) {
-            // The preview shows the roll unturned: columns run across.
-            const double mx = T, my = L;
-            x = mirror ? std::trunc(double(paper_width) * 10) - (mx + H + col * (H + gx)) * 100 + x_corr
-                       : (mx + col * (H + gx)) * 100 + x_corr;
-            y = (my + row * (W + gy)) * 100 + y_corr;
-        } else {
-            // The printer page is turned: columns run down it.
-            x = (row * (W + gy) - L) * 100 + (col + 1) * cy + row * (row + 1) / 2 * ky;
-            const double down = (row + 1) * cx + col * (col + 1) / 2 * kx;
-            y = mirror ? std::trunc(double(paper_width) * 10) - (T + H + col * (H + gx)) * 100 + down
-                       : (T + col * (H + gx)) * 100 + down;
-        }
-    } else {
-        const double P = landscape ? paper_height : paper_width;
-        x = mirror ? std::trunc(P * 10) - (L + W + col * (W + gx)) * 100 + x_corr : (L + col * (W + gx)) * 100 + x_corr;
-        y = (T + row * (H + gy)) * 100 + y_corr;
-    }
-    label_x = static_cast<float>(x);
-    label_y = static_cast<float>(y);
 }
 
 namespace {
@@ -265,18 +217,7 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
         open_progress();
     }
 
-    e.record_number = 0;
-    e.header_record_number = 0;
-    e.row_index = 0;
-    e.column_index = 0;
-    g_texts_built_slot = 0;
     g_labels_printed = 0;
-    const int64_t start = e.start_position < 1 ? 1 : e.start_position;
-    const int64_t slot_count = int64_t(e.record_quantity) + start - 1;
-    const int64_t per_page = int64_t(e.grid_columns) * e.grid_rows;
-    int64_t placed = 0;
-    int32_t page = 0;
-    bool wanted = true;
     PrintDriverServices& s = print_driver_services();
 
     auto stop = [&]() {
@@ -287,75 +228,33 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
         return false;
     };
 
-    for (int64_t i = 1; i <= slot_count; ++i) {
+    PageWalk walk(e, copies_for_record, use_page_list ? &page_list : nullptr);
+    PageWalkStep step;
+    for (;;) {
         if (stop_requested())
             return stop();
-        int32_t copies = 1;
-        if (i >= start) {
-            ++e.record_number;
-            copies = copies_for_record(e.record_number);
+        if (!walk.next(step))
+            break;
+        if (step.page_begins && step.wanted)
+            e.update_progress_window(step.page);
+        if (step.texts_needed)
+            build_record_texts(step.record);
+        if (step.draws()) {
+            if (e.draw_label_on_printer(step.copy) == 0) {
+                e.release_clip_region();
+                job.cancel_job();
+                e.close_progress_window();
+                return false;
+            }
+            ++g_labels_printed;
+            if (s.label_drawn)
+                s.label_drawn(step.record, step.copy);
         }
-        if (copies <= 0) {
-            // The last record takes no label: close the page still open.
-            if (i == slot_count && wanted && page > 0 && placed % per_page != 0)
-                finish_page(e, page);
-            continue;
-        }
-        for (int32_t j = 1; j <= copies; ++j) {
-            if (stop_requested())
-                return stop();
-            ++placed;
-            if (e.row_index == 0 && e.column_index == 0) {
-                ++page;
-                wanted = !use_page_list || PrintEngine::take_page_from_list(page_list, page) == 1;
-                if (wanted) {
-                    e.update_progress_window(page);
-                    e.first_on_page = 1;
-                    e.first_mark_text.clear();
-                    e.last_mark_text.clear();
-                }
-            } else if (i == start && j == 1) {
-                // The first label of a page that begins at the start position.
-                e.first_on_page = 1;
-                e.first_mark_text.clear();
-                e.last_mark_text.clear();
-            } else {
-                e.first_on_page = 0;
-            }
-            if (e.record_number != 0 && wanted && g_texts_built_slot != i) {
-                g_texts_built_slot = static_cast<int32_t>(i);
-                build_record_texts(e.record_number);
-            }
-            e.place_label(false);
-            // The renderer's cut marks read the next slot: advance before drawing.
-            e.advance_slot();
-            if (i >= start && wanted) {
-                if (e.draw_label_on_printer(j) == 0) {
-                    e.release_clip_region();
-                    job.cancel_job();
-                    e.close_progress_window();
-                    return false;
-                }
-                ++g_labels_printed;
-                if (s.label_drawn)
-                    s.label_drawn(e.record_number, j);
-            }
-            const bool page_full = placed % per_page == 0;
-            if ((page_full || (i == slot_count && j == copies)) && wanted)
-                finish_page(e, page);
-            if (page_full) {
-                e.row_index = 0;
-                e.column_index = 0;
-                if (wanted) {
-                    if (!use_page_list || !page_list.empty())
-                        job.new_page();
-                    else
-                        i = slot_count;  // nothing further is wanted: the walk ends here
-                }
-                if (use_page_list && page_list.empty())
-                    break;
-            }
-        }
+        if (step.page_ends)
+            finish_page(e, step.page);
+        // The page that empties the page list is the last one the job takes.
+        if (step.page_full && step.wanted && !(use_page_list && page_list.empty()))
+            job.new_page();
     }
 
     g_print_cancel = 0;
@@ -472,71 +371,22 @@ int32_t PrintEngine::render_preview_page(int32_t wanted_page)
         }
     } restore{*this, job_surface};
 
-    record_number = 0;
-    header_record_number = 0;
-    row_index = 0;
-    column_index = 0;
-    int64_t built_slot = 0;
-    const int64_t start = start_position < 1 ? 1 : start_position;
-    const int64_t slot_count = int64_t(record_quantity) + start - 1;
-    const int64_t per_page = int64_t(grid_columns) * grid_rows;
-    int64_t placed = 0;
-    int32_t page = 0;
-    bool drawing = true;
-    auto finish = [&](int32_t p) {
-        finish_page(*this, p);
-        return 1;
-    };
-    for (int64_t i = 1; i <= slot_count; ++i) {
-        int32_t copies = 1;
-        if (i >= start) {
-            ++record_number;
-            copies = copies_for_record(record_number);
+    // The walk of the whole run with only the shown page wanted; it ends with that page.
+    std::vector<int32_t> shown_page{wanted_page};
+    PageWalk walk(*this, copies_for_record, &shown_page);
+    PageWalkStep step;
+    while (walk.next(step)) {
+        if (step.texts_needed)
+            build_record_texts(step.record);
+        if (step.draws()) {
+            if (draw_label_on_printer(step.copy) == 0)
+                return 0;
+            if (s.label_drawn)
+                s.label_drawn(step.record, step.copy);
         }
-        if (copies <= 0) {
-            // Only the wanted page gets its numbers and header.
-            if (i == slot_count && page == wanted_page && placed % per_page != 0)
-                return finish(page);
-            continue;
-        }
-        for (int32_t j = 1; j <= copies; ++j) {
-            ++placed;
-            if (row_index == 0 && column_index == 0) {
-                ++page;
-                drawing = page == wanted_page;
-                if (page > wanted_page)
-                    return 1;
-                if (drawing) {
-                    first_on_page = 1;
-                    first_mark_text.clear();
-                    last_mark_text.clear();
-                }
-            } else if (i == start && j == 1) {
-                first_on_page = 1;
-                first_mark_text.clear();
-                last_mark_text.clear();
-            } else {
-                first_on_page = 0;
-            }
-            if (drawing && record_number != 0 && built_slot != i) {
-                built_slot = i;
-                build_record_texts(record_number);
-            }
-            place_label(!turned);
-            advance_slot();
-            if (i >= start && drawing) {
-                if (draw_label_on_printer(j) == 0)
-                    return 0;
-                if (s.label_drawn)
-                    s.label_drawn(record_number, j);
-            }
-            const bool page_full = placed % per_page == 0;
-            if ((page_full || (i == slot_count && j == copies)) && drawing)
-                return finish(page);
-            if (page_full) {
-                row_index = 0;
-                column_index = 0;
-            }
+        if (step.page_ends) {
+            finish_page(*this, step.page);
+            return 1;
         }
     }
     return 1;

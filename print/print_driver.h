@@ -14,8 +14,6 @@ namespace kv {
 // after the job.
 extern int32_t g_input_cancelled;
 extern int32_t g_input_keep_showing;
-// The slot whose record texts were built last.
-extern int32_t g_texts_built_slot;
 
 struct PrintDriverServices {
     // Opens the entry window modally; unset: InputAndPrintWindow.

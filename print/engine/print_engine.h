@@ -126,8 +126,6 @@ public:
     // One run of labels on the printer: every page, or with use_page_list 1 only the
     // pages in the list, each printed one taken out of it.
     void print_pages(std::vector<int32_t>& page_list, int32_t use_page_list);
-    // Removes the first `page` from the list: 1 when it was there.
-    static int32_t take_page_from_list(std::vector<int32_t>& page_list, int32_t page);
     void update_progress_window(int32_t page);
     void close_progress_window();
     // ---- Preview driver (print/print_driver)
@@ -165,9 +163,11 @@ public:
                                              int32_t dpi_x, int32_t dpi_y, std::vector<int32_t>& page_list,
                                              bool use_page_list);
 
+    // Removes the first `page` from the list: 1 when it was there (the page walk).
+    static int32_t take_page_from_list(std::vector<int32_t>& page_list, int32_t page);
     // The origin of the label in slot (row_index, column_index) into label_x, label_y;
-    // whole-millimetre margins for the preview.
-    void place_label(bool preview);
+    // unturned_roll: a label printer's landscape page as the roll comes out.
+    void place_label(bool unturned_roll);
 };
 
 extern PrintEngine g_print_engine;
