@@ -28,6 +28,8 @@
 
 namespace kv {
 
+PrintDriver g_print_driver(g_print_engine, g_printer_frames);
+
 int32_t g_input_cancelled = 0;
 int32_t g_input_keep_showing = 0;
 
@@ -102,13 +104,13 @@ printing::PaperKind paper_kind_for(double width, double height)
     return printing::PaperKind::custom;
 }
 
-void PrintEngine::update_progress_window(int32_t page)
+void PrintDriver::update_progress_window(int32_t page)
 {
     if (PrintProgressWindow* w = print_progress_window())
         w->show_progress(page, g_labels_printed);
 }
 
-void PrintEngine::close_progress_window()
+void PrintDriver::close_progress_window()
 {
     PrintDriverServices& s = print_driver_services();
     if (s.close_progress)
@@ -119,19 +121,20 @@ void PrintEngine::close_progress_window()
 
 namespace {
 
-void finish_page(PrintEngine& e, int32_t page)
+void finish_page(PrinterFrames& f, int32_t page)
 {
-    if (e.printer != nullptr) {
-        draw_page_numbers(*e.printer, page);
-        draw_page_header(*e.printer, page);
+    if (f.printer != nullptr) {
+        draw_page_numbers(*f.printer, page);
+        draw_page_header(*f.printer, page);
     }
-    e.release_clip_region();
+    f.release_clip_region();
 }
 
 // Runs the job with the entries asked first (or after it started). False: stop here.
-bool start_job(PrintEngine& e)
+bool start_job(PrintDriver& d)
 {
-    printing::Printer& p = *e.job;
+    const PrintEngine& e = d.engine;
+    printing::Printer& p = *d.job;
     printing::JobSetup setup;
     setup.paper = paper_kind_for(e.paper_width, e.paper_height);
     setup.width_mm10 = static_cast<int>(e.paper_width);
@@ -145,17 +148,17 @@ bool start_job(PrintEngine& e)
     return false;
 }
 
-bool resolution_accepted(PrintEngine& e)
+bool resolution_accepted(PrintDriver& d)
 {
     if (!g_print_settings.pixel_driver)
         return true;
-    g_job_printer_dpi = printing::snap_printer_resolution(e.job->print_quality());
+    g_job_printer_dpi = printing::snap_printer_resolution(d.job->print_quality());
     if (g_job_printer_dpi == g_print_settings.printer_dpi)
         return true;
     if (apply_printer_resolution(RES_PRINTING) == 0)
         return true;
-    e.job->cancel_job();
-    e.close_progress_window();
+    d.job->cancel_job();
+    d.close_progress_window();
     g_input_keep_showing = 0;
     return false;
 }
@@ -182,12 +185,13 @@ bool ask_entries()
 }
 
 // One job; true when it ran to its end and the entry window asks for another.
-bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_list)
+bool run_job(PrintDriver& d, std::vector<int32_t>& page_list, int32_t use_page_list)
 {
+    PrintEngine& e = d.engine;
     const std::vector<int32_t> given = use_page_list ? page_list : std::vector<int32_t>();
     int32_t total = 0;
     const int32_t pages = e.compute_layout(total);
-    if (pages <= 0 || e.job == nullptr)
+    if (pages <= 0 || d.job == nullptr)
         return false;
     // A page list that names no page of this layout prints nothing: no job starts and
     // no serial number moves on.
@@ -196,23 +200,23 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
         show_error(t("页码范围无效！"));
         return false;
     }
-    printing::Printer& job = *e.job;
+    printing::Printer& job = *d.job;
     if (collect_print_time_inputs()) {
         if (g_input_keep_showing == 1) {
-            if (!ask_entries() || !start_job(e))
+            if (!ask_entries() || !start_job(d))
                 return false;
         } else {
-            if (!start_job(e))
+            if (!start_job(d))
                 return false;
             if (!ask_entries()) {
                 job.cancel_job();
                 return false;
             }
         }
-        if (!resolution_accepted(e))
+        if (!resolution_accepted(d))
             return false;
     } else {
-        if (!start_job(e) || !resolution_accepted(e))
+        if (!start_job(d) || !resolution_accepted(d))
             return false;
         open_progress();
     }
@@ -223,7 +227,7 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
     auto stop = [&]() {
         // Nothing of a stopped job prints, so no serial number moves on.
         job.cancel_job();
-        e.close_progress_window();
+        d.close_progress_window();
         g_print_cancel = 0;
         return false;
     };
@@ -236,14 +240,14 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
         if (!walk.next(step))
             break;
         if (step.page_begins && step.wanted)
-            e.update_progress_window(step.page);
+            d.update_progress_window(step.page);
         if (step.texts_needed)
             build_record_texts(step.record);
         if (step.draws()) {
-            if (e.draw_label_on_printer(step.copy) == 0) {
-                e.release_clip_region();
+            if (d.frames.draw_label_on_printer(step.copy) == 0) {
+                d.frames.release_clip_region();
                 job.cancel_job();
-                e.close_progress_window();
+                d.close_progress_window();
                 return false;
             }
             ++g_labels_printed;
@@ -251,7 +255,7 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
                 s.label_drawn(step.record, step.copy);
         }
         if (step.page_ends)
-            finish_page(e, step.page);
+            finish_page(d.frames, step.page);
         // The page that empties the page list is the last one the job takes.
         if (step.page_full && step.wanted && !(use_page_list && page_list.empty()))
             job.new_page();
@@ -262,11 +266,11 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
     // be asked of a server that has gone.
     const std::string device = job.device_name();
     if (!job.end_job()) {
-        e.close_progress_window();
+        d.close_progress_window();
         show_error(t("打印机“") + device + t("”无法打印：") + job_failure_text(job));
         return false;
     }
-    e.last_job_printed = true;
+    d.last_job_printed = true;
     vardata::commit_serial_numbers(e.record_quantity, given);
     if (print_engine_services().serials_committed)
         print_engine_services().serials_committed();
@@ -275,7 +279,7 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
 
 } // namespace
 
-void PrintEngine::print_pages(std::vector<int32_t>& page_list, int32_t use_page_list)
+void PrintDriver::print_pages(std::vector<int32_t>& page_list, int32_t use_page_list)
 {
     // The window that asks to show again repeats the job with fresh counters that
     // start where the last job's committed serial numbers left off.
@@ -292,32 +296,33 @@ void PrintEngine::print_pages(std::vector<int32_t>& page_list, int32_t use_page_
     close_progress_window();
 }
 
-void PrintEngine::set_preview_canvas(gdi::ImageCanvas* canvas, int32_t dpi)
+void PrintDriver::set_preview_canvas(gdi::ImageCanvas* canvas, int32_t dpi)
 {
     preview_canvas = canvas;
     preview_dpi = dpi;
 }
 
-int32_t PrintEngine::preview_canvas_dpi() const
+int32_t PrintDriver::preview_canvas_dpi() const
 {
     if (g_print_settings.pixel_driver && g_working_dpi > 0)
         return g_working_dpi;
     return preview_dpi > 0 ? preview_dpi : gdi::screen_dpi();
 }
 
-int32_t PrintEngine::render_preview_page(int32_t wanted_page)
+int32_t PrintDriver::render_preview_page(int32_t wanted_page)
 {
     if (preview_canvas == nullptr)
         return 0;
     gdi::ImageCanvas& shown = *preview_canvas;
     const int32_t dpi = preview_canvas_dpi();
-    double across = std::trunc(double(paper_width) * 10), down = std::trunc(double(paper_height) * 10);
-    if (landscape == 1 && g_print_settings.printer_kind != 1)
+    double across = std::trunc(double(engine.paper_width) * 10);
+    double down = std::trunc(double(engine.paper_height) * 10);
+    if (engine.landscape == 1 && g_print_settings.printer_kind != 1)
         std::swap(across, down);
     // A label printer in landscape prints on a turned page, its labels running down it.
     // The preview draws that page as printed and shows it a quarter turn anticlockwise:
     // the roll as it comes out, each label turned the way it is printed.
-    const bool turned = g_print_settings.printer_kind == 1 && landscape == 1;
+    const bool turned = g_print_settings.printer_kind == 1 && engine.landscape == 1;
     gdi::ImageCanvas printed_page;
     gdi::ImageCanvas& canvas = turned ? printed_page : shown;
     gdi::Mapping m;
@@ -353,39 +358,39 @@ int32_t PrintEngine::render_preview_page(int32_t wanted_page)
         s.process_events();
 
     int32_t total = 0;
-    if (compute_layout(total) <= 0)
+    if (engine.compute_layout(total) <= 0)
         return 1;
     // The labels are drawn by the printer frames onto the page canvas, so the preview
     // is the printed page.
     CanvasSurface surface(canvas);
-    PrinterSurface* const job_surface = printer;
-    printer = &surface;
-    previewing = true;
+    PrinterSurface* const job_surface = frames.printer;
+    frames.printer = &surface;
+    frames.previewing = true;
     struct Restore {
-        PrintEngine& e;
+        PrinterFrames& f;
         PrinterSurface* p;
         ~Restore()
         {
-            e.printer = p;
-            e.previewing = false;
+            f.printer = p;
+            f.previewing = false;
         }
-    } restore{*this, job_surface};
+    } restore{frames, job_surface};
 
     // The walk of the whole run with only the shown page wanted; it ends with that page.
     std::vector<int32_t> shown_page{wanted_page};
-    PageWalk walk(*this, copies_for_record, &shown_page);
+    PageWalk walk(engine, copies_for_record, &shown_page);
     PageWalkStep step;
     while (walk.next(step)) {
         if (step.texts_needed)
             build_record_texts(step.record);
         if (step.draws()) {
-            if (draw_label_on_printer(step.copy) == 0)
+            if (frames.draw_label_on_printer(step.copy) == 0)
                 return 0;
             if (s.label_drawn)
                 s.label_drawn(step.record, step.copy);
         }
         if (step.page_ends) {
-            finish_page(*this, step.page);
+            finish_page(frames, step.page);
             return 1;
         }
     }
@@ -397,7 +402,7 @@ void install_print_driver_links()
     PrintEntryServices& p = print_entry_services();
     p.print_pages = [](const std::vector<int32_t>& pages, int32_t use_list) {
         std::vector<int32_t> list = pages;
-        g_print_engine.print_pages(list, use_list);
+        g_print_driver.print_pages(list, use_list);
     };
     p.open_preview_window = []() { open_print_preview_window(); };
     print_window_links().preview_window_open = []() { return print_preview_window() != nullptr; };
