@@ -23,6 +23,7 @@
 #include "print/print_entry.h"
 #include "print/print_driver.h"
 #include "print/print_settings_window.h"
+#include "print/printer/printer_renderer.h"
 #include "print/printer/printer_surface.h"
 #include "platform/printing/printer.h"
 #include "platform/gdi/canvas.h"
@@ -947,9 +948,9 @@ TEST_F(PrintCommand, ALabelPrinterJobAndItsPreviewAgreeWithinAPrinterDotInBothOr
         gdi::ImageCanvas canvas;
         install_print_driver_links();
         print_entry_services().open_preview_window = [&canvas]() {
-            g_print_engine.set_preview_canvas(&canvas, 300);
-            g_print_engine.render_preview_page(1);
-            g_print_engine.set_preview_canvas(nullptr);
+            g_print_driver.set_preview_canvas(&canvas, 300);
+            g_print_driver.render_preview_page(1);
+            g_print_driver.set_preview_canvas(nullptr);
         };
         start_print_or_preview(0, 0);
         print_entry_services() = PrintEntryServices();
@@ -1401,7 +1402,7 @@ TEST_F(CountDownLabel, TheDesignersPrintCommandPrintsThreeTwoOneZeroAndSixLabels
     ui::set_message_hook({});
     g_document_open = false;
     EXPECT_TRUE(messages.empty()) << messages.front();
-    EXPECT_TRUE(g_print_engine.last_job_printed);
+    EXPECT_TRUE(g_print_driver.last_job_printed);
     ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
     expect_printed(out);
     QFile::remove(QString::fromStdString(out));
@@ -1494,13 +1495,13 @@ protected:
         install_print_links(nullptr);
         ASSERT_TRUE(printer_.select_printer(""));  // the default queue
         surface_ = std::make_unique<PrinterComponentSurface>(printer_);
-        g_print_engine.printer = surface_.get();
-        g_print_engine.job = &printer_;
+        g_printer_frames.printer = surface_.get();
+        g_print_driver.job = &printer_;
     }
     void TearDown() override
     {
-        g_print_engine.printer = nullptr;
-        g_print_engine.job = nullptr;
+        g_printer_frames.printer = nullptr;
+        g_print_driver.job = nullptr;
         remove_print_links();
         remove_file_hooks();
         ui::set_message_hook({});
@@ -1642,9 +1643,9 @@ TEST_F(PrintHere, TwoTextSourcesOfThreeAndFiveRecordsPrintFiveLabelsByEveryRoute
     PrintEntryServices& p = print_entry_services();
     const auto preview_window = p.open_preview_window;
     p.open_preview_window = [&canvas]() {
-        g_print_engine.set_preview_canvas(&canvas, 200);
-        g_print_engine.render_preview_page(1);
-        g_print_engine.set_preview_canvas(nullptr);
+        g_print_driver.set_preview_canvas(&canvas, 200);
+        g_print_driver.render_preview_page(1);
+        g_print_driver.set_preview_canvas(nullptr);
     };
     EXPECT_TRUE(run_print_command(0, 0));
     p.open_preview_window = preview_window;

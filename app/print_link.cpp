@@ -237,7 +237,7 @@ bool print_label_file_from_command_line(const std::string& path)
     apply_printer_resolution(RES_LABEL_LOADED);
     if (print_entry_services().count_all_source_records)
         print_entry_services().count_all_source_records();
-    g_print_engine.last_job_printed = false;
+    g_print_driver.last_job_printed = false;
     // A command-line print opens no settings window to wait in: a layout that does not
     // fit ends the run with its message.
     PrintEntryServices& p = print_entry_services();
@@ -245,9 +245,9 @@ bool print_label_file_from_command_line(const std::string& path)
     p.open_print_settings_window = nullptr;
     start_print_or_preview(1, 0);
     p.open_print_settings_window = open_settings;
-    if (!g_print_engine.last_job_printed)
+    if (!g_print_driver.last_job_printed)
         report_nothing_printed(file);
-    return g_print_engine.last_job_printed;
+    return g_print_driver.last_job_printed;
 }
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include "app/printer_control.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/messages.h"
+#include "print/print_driver.h"
 #include "print/printer/printer_renderer.h"
 
 #include <memory>
@@ -18,8 +19,8 @@ void install_printer_hooks(PrinterControl* printer, ui::CanvasControl* variant_t
     remove_printer_hooks();
     if (printer != nullptr) {
         g_surface = std::make_unique<PrinterComponentSurface>(printer->printer());
-        g_print_engine.printer = g_surface.get();
-        g_print_engine.job = &printer->printer();
+        g_printer_frames.printer = g_surface.get();
+        g_print_driver.job = &printer->printer();
     }
     PrinterRenderServices& s = printer_render_services();
     s.show_error = [](const std::string& text) { ui::show_message(text, ui::MessageIcon::Error); };
@@ -32,8 +33,8 @@ void install_printer_hooks(PrinterControl* printer, ui::CanvasControl* variant_t
 
 void remove_printer_hooks()
 {
-    g_print_engine.printer = nullptr;
-    g_print_engine.job = nullptr;
+    g_printer_frames.printer = nullptr;
+    g_print_driver.job = nullptr;
     g_surface.reset();
     PrinterRenderServices& s = printer_render_services();
     s.show_error = nullptr;

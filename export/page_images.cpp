@@ -1,3 +1,5 @@
+#include "export/page_images.h"
+
 #include "document/globals.h"
 #include "export/export_paths.h"
 #include "platform/gdi/canvas.h"
@@ -6,6 +8,7 @@
 #include "platform/ui/messages.h"
 #include "print/page_marks.h"
 #include "print/print_driver.h"
+#include "print/engine/page_walk.h"
 #include "print/engine/print_engine.h"
 #include "print/printer/printer_renderer.h"
 #include "print/printer/printer_surface.h"
@@ -70,53 +73,55 @@ void draw_page_marks(gdi::DibCanvas& page, int32_t number, bool& header_refused)
     page.set_mapping(pixels);
 }
 
-} // namespace
-
-int32_t PrintEngine::draw_label_on_bitmap(int32_t bits_per_pixel, int32_t copy_number)
+// One label at the engine's label origin on the page canvas of the export going on,
+// by the bitmap renderer at g_image_dpi: 1 drawn to its end, 0 stopped (a source
+// failed, or no run is going).
+int32_t draw_label_on_bitmap(PrintEngine& e, int32_t bits_per_pixel, int32_t copy_number)
 {
     if (g_page_run == nullptr || g_page_run->page == nullptr)
         return 0;
     render::BitmapRun& run = g_page_run->run;
-    run.label_origin_x = label_x;
-    run.label_origin_y = label_y;
+    run.label_origin_x = e.label_x;
+    run.label_origin_y = e.label_y;
     run.dpi = g_image_dpi;
-    run.record_number = record_number;
-    run.first_on_page = first_on_page;
-    run.first_mark_text = std::move(first_mark_text);
-    run.last_mark_text = std::move(last_mark_text);
-    run.record_values = std::move(record_values);
-    run.picture_error_shown = picture_error_shown;
-    run.print_border = border != 0;
-    run.inner_cut_lines = inner_cut_lines != 0;
-    run.cut_points = cut_points != 0;
-    run.outer_cut_lines = outer_cut_lines != 0;
-    run.cut_line_colour = cut_line_colour;
-    run.outer_cut_offset = outer_cut_offset;
-    run.vertical_order = vertical_order != 0;
-    run.mirrored = mirror != 0;
-    run.column_count = grid_columns;
-    run.row_count = grid_rows;
-    run.row_index = row_index;
-    run.column_index = column_index;
+    run.record_number = e.record_number;
+    run.first_on_page = e.first_on_page;
+    run.first_mark_text = std::move(e.first_mark_text);
+    run.last_mark_text = std::move(e.last_mark_text);
+    run.record_values = std::move(e.record_values);
+    run.picture_error_shown = e.picture_error_shown;
+    run.print_border = e.border != 0;
+    run.inner_cut_lines = e.inner_cut_lines != 0;
+    run.cut_points = e.cut_points != 0;
+    run.outer_cut_lines = e.outer_cut_lines != 0;
+    run.cut_line_colour = e.cut_line_colour;
+    run.outer_cut_offset = e.outer_cut_offset;
+    run.vertical_order = e.vertical_order != 0;
+    run.mirrored = e.mirror != 0;
+    run.column_count = e.grid_columns;
+    run.row_count = e.grid_rows;
+    run.row_index = e.row_index;
+    run.column_index = e.column_index;
     const auto& start = printer_render_services().header_objects_start;
     run.header_objects_start = start ? start() : 0;
     run.show_error = printer_render_services().show_error;
     const int drawn = render::draw_label_on_bitmap(*g_page_run->page, run, bits_per_pixel, copy_number);
-    first_mark_text = std::move(run.first_mark_text);
-    last_mark_text = std::move(run.last_mark_text);
-    record_values = std::move(run.record_values);
-    picture_error_shown = run.picture_error_shown;
+    e.first_mark_text = std::move(run.first_mark_text);
+    e.last_mark_text = std::move(run.last_mark_text);
+    e.record_values = std::move(run.record_values);
+    e.picture_error_shown = run.picture_error_shown;
     return drawn;
 }
 
-PrintEngine::PageImagesResult PrintEngine::export_pages_as_bitmaps(const std::string& folder,
-                                                                   const std::string& start_name, int32_t depth,
-                                                                   int32_t dpi_x, int32_t dpi_y,
-                                                                   std::vector<int32_t>& page_list, bool use_page_list)
+} // namespace
+
+PageImagesResult export_pages_as_bitmaps(PrintEngine& e, const std::string& folder, const std::string& start_name,
+                                         int32_t depth, int32_t dpi_x, int32_t dpi_y, std::vector<int32_t>& page_list,
+                                         bool use_page_list)
 {
     PageImagesResult result;
     int32_t total = 0;
-    const int32_t pages = compute_layout(total);
+    const int32_t pages = e.compute_layout(total);
     if (pages <= 0 || dpi_x < 1 || dpi_y < 1)
         return result;
     result.pages = pages;
@@ -124,8 +129,9 @@ PrintEngine::PageImagesResult PrintEngine::export_pages_as_bitmaps(const std::st
 
     // The page as the preview shows it: the paper, turned for a sheet printer in
     // landscape; a label printer's page is its whole row of columns.
-    double across = std::trunc(double(paper_width) * 10), down = std::trunc(double(paper_height) * 10);
-    if (landscape == 1 && g_print_settings.printer_kind != 1)
+    double across = std::trunc(double(e.paper_width) * 10);
+    double down = std::trunc(double(e.paper_height) * 10);
+    if (e.landscape == 1 && g_print_settings.printer_kind != 1)
         std::swap(across, down);
     const int canvas_w = mm100_to_export_pixels(across);
     const int canvas_h = mm100_to_export_pixels(down);
@@ -146,12 +152,11 @@ PrintEngine::PageImagesResult PrintEngine::export_pages_as_bitmaps(const std::st
     page_run.run.dpi = g_image_dpi;
     const PageRunScope scope(page_run);
     // The cut line's outer offset is drawn in export pixels.
-    const int32_t kept_cut_offset = outer_cut_offset;
-    outer_cut_offset = mm100_to_export_pixels(outer_cut_offset);
+    const int32_t kept_cut_offset = e.outer_cut_offset;
+    e.outer_cut_offset = mm100_to_export_pixels(e.outer_cut_offset);
 
     int32_t file_number = 0;
     bool header_refused = false;
-    bool stopped = false;
     auto write_page = [&]() {
         const std::string bytes = page.get_image_bytes(file_w, file_h, dpi_x, dpi_y);
         const std::string name = start_name + "_" + std::to_string(file_number) + ".bmp";
@@ -167,78 +172,22 @@ PrintEngine::PageImagesResult PrintEngine::export_pages_as_bitmaps(const std::st
         return true;
     };
 
-    record_number = 0;
-    header_record_number = 0;
-    row_index = 0;
-    column_index = 0;
-    const int64_t start = start_position < 1 ? 1 : start_position;
-    const int64_t slot_count = int64_t(record_quantity) + start - 1;
-    const int64_t per_page = std::max<int64_t>(1, int64_t(grid_columns) * grid_rows);
-    int64_t placed = 0, texts_slot = 0;
-    int32_t page_number = 0;
-    bool wanted = true;
-    for (int64_t i = 1; i <= slot_count && !stopped; ++i) {
-        int32_t copies = 1;
-        if (i >= start) {
-            ++record_number;
-            copies = copies_for_record(record_number);
+    PageWalk walk(e, copies_for_record, use_page_list ? &page_list : nullptr, true);
+    PageWalkStep step;
+    while (walk.next(step)) {
+        if (step.texts_needed)
+            build_record_texts(step.record);
+        if (step.draws() && draw_label_on_bitmap(e, depth, step.copy) == 0) {
+            result.draw_failed = true;
+            break;
         }
-        if (copies <= 0) {
-            if (i == slot_count && wanted && page_number > 0 && placed % per_page != 0)
-                draw_page_marks(page, page_number, header_refused);
-            continue;
-        }
-        for (int32_t j = 1; j <= copies; ++j) {
-            ++placed;
-            if (row_index == 0 && column_index == 0) {
-                ++page_number;
-                wanted = !use_page_list || take_page_from_list(page_list, page_number) == 1;
-                if (wanted) {
-                    first_on_page = 1;
-                    first_mark_text.clear();
-                    last_mark_text.clear();
-                }
-            } else if (i == start && j == copies) {
-                first_on_page = 1;
-                first_mark_text.clear();
-                last_mark_text.clear();
-            } else {
-                first_on_page = 0;
-            }
-            if ((record_number != 0 || (i == start && i != 1)) && wanted && texts_slot != i) {
-                texts_slot = i;
-                build_record_texts(record_number);
-            }
-            place_label(true);
-            // The cut marks read the next slot: advance before drawing.
-            advance_slot();
-            if (i >= start && wanted && draw_label_on_bitmap(depth, j) == 0) {
-                result.draw_failed = true;
-                stopped = true;
+        if (step.page_ends) {
+            draw_page_marks(page, step.page, header_refused);
+            if (!write_page())
                 break;
-            }
-            const bool page_full = placed % per_page == 0;
-            if ((page_full || (i == slot_count && j == copies)) && wanted)
-                draw_page_marks(page, page_number, header_refused);
-            if (page_full) {
-                if (wanted && !write_page()) {
-                    stopped = true;
-                    break;
-                }
-                row_index = 0;
-                column_index = 0;
-                if (use_page_list && page_list.empty()) {
-                    i = slot_count;
-                    break;
-                }
-            }
         }
     }
-    // A page begun and not full.
-    if (!stopped && (row_index != 0 || column_index != 0) && wanted)
-        write_page();
-    outer_cut_offset = kept_cut_offset;
-    release_clip_region();
+    e.outer_cut_offset = kept_cut_offset;
     page.release();
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "document/globals.h"
 #include "export/export_paths.h"
+#include "export/page_images.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 #include "print/page_header.h"
@@ -239,7 +240,7 @@ void PrintToImagesWindow::start_print_labels_as_images()
     g_image_dpi_y = y;
     g_image_dpi = std::max(x, y);
     const ui::BusyScope busy;
-    PrintEngine::PageImagesResult r;
+    PageImagesResult r;
     {
         // The run's records are counted afresh before the engine is laid out.
         if (!configure_print_engine_for_run()) {
@@ -252,8 +253,8 @@ void PrintToImagesWindow::start_print_labels_as_images()
         if (print_entry_services().prepare_print_run)
             print_entry_services().prepare_print_run();
         std::vector<int32_t> none;
-        r = g_print_engine.export_pages_as_bitmaps(g_image_folder, name, depth_->currentData().toInt(), x, y, none,
-                                                   false);
+        r = export_pages_as_bitmaps(g_print_engine, g_image_folder, name, depth_->currentData().toInt(), x, y,
+                                    none, false);
     }
     const std::string count = t("已保存图片文件数：") + std::to_string(r.written);
     if (r.canvas_failed) {

@@ -274,9 +274,9 @@ int32_t draw_page_header(PrinterSurface& target, int32_t page)
                                                        : X0 + m2;
         // A hidden or empty header object draws nothing here; the other columns still get theirs.
         if (ph.header_kind == HEADER_OBJECT)
-            e.draw_object_on_printer(target, idx, float(x), float(y));
+            g_printer_frames.draw_object_on_printer(target, idx, float(x), float(y));
         else if (ph.header_kind == HEADER_FILE)
-            e.draw_header_objects_on_printer(target, float(x), float(y));
+            g_printer_frames.draw_header_objects_on_printer(target, float(x), float(y));
         else
             c.text_out(x, y, ph.text);
     }

@@ -8,6 +8,7 @@
 #include "print/page_header.h"
 #include "print/input_print_window.h"
 #include "print/page_marks.h"
+#include "print/engine/page_walk.h"
 #include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_preview_window.h"
@@ -27,9 +28,10 @@
 
 namespace kv {
 
+PrintDriver g_print_driver(g_print_engine, g_printer_frames);
+
 int32_t g_input_cancelled = 0;
 int32_t g_input_keep_showing = 0;
-int32_t g_texts_built_slot = 0;
 
 PrintDriverServices& print_driver_services()
 {
@@ -102,24 +104,13 @@ printing::PaperKind paper_kind_for(double width, double height)
     return printing::PaperKind::custom;
 }
 
-int32_t PrintEngine::take_page_from_list(std::vector<int32_t>& page_list, int32_t page)
-{
-    for (auto it = page_list.begin(); it != page_list.end(); ++it) {
-        if (*it == page) {
-            page_list.erase(it);
-            return 1;
-        }
-    }
-    return 0;
-}
-
-void PrintEngine::update_progress_window(int32_t page)
+void PrintDriver::update_progress_window(int32_t page)
 {
     if (PrintProgressWindow* w = print_progress_window())
         w->show_progress(page, g_labels_printed);
 }
 
-void PrintEngine::close_progress_window()
+void PrintDriver::close_progress_window()
 {
     PrintDriverServices& s = print_driver_services();
     if (s.close_progress)
@@ -128,58 +119,22 @@ void PrintEngine::close_progress_window()
         destroy_print_progress_window();
 }
 
-void PrintEngine::place_label(bool preview)
-{
-    const PrintSettings& ps = g_print_settings;
-    const double col = column_index;
-    const double row = row_index;
-    const double W = g_page_setup.width;
-    const double H = g_page_setup.height;
-    const double gx = horizontal_gap, gy = vertical_gap;
-    const double L = left_margin, T = top_margin;
-    const double cx = horizontal_correction, cy = vertical_correction;
-    const double kx = horizontal_gap_correction, ky = vertical_gap_correction;
-    const double x_corr = (row + 1) * cx + col * (col + 1) / 2 * kx;
-    const double y_corr = (col + 1) * cy + row * (row + 1) / 2 * ky;
-    double x = 0, y = 0;
-    if (ps.printer_kind == 1 && landscape == 1) {
-        if (preview) {
-            // The preview shows the roll unturned: columns run across.
-            const double mx = T, my = L;
-            x = mirror ? std::trunc(double(paper_width) * 10) - (mx + H + col * (H + gx)) * 100 + x_corr
-                       : (mx + col * (H + gx)) * 100 + x_corr;
-            y = (my + row * (W + gy)) * 100 + y_corr;
-        } else {
-            // The printer page is turned: columns run down it.
-            x = (row * (W + gy) - L) * 100 + (col + 1) * cy + row * (row + 1) / 2 * ky;
-            const double down = (row + 1) * cx + col * (col + 1) / 2 * kx;
-            y = mirror ? std::trunc(double(paper_width) * 10) - (T + H + col * (H + gx)) * 100 + down
-                       : (T + col * (H + gx)) * 100 + down;
-        }
-    } else {
-        const double P = landscape ? paper_height : paper_width;
-        x = mirror ? std::trunc(P * 10) - (L + W + col * (W + gx)) * 100 + x_corr : (L + col * (W + gx)) * 100 + x_corr;
-        y = (T + row * (H + gy)) * 100 + y_corr;
-    }
-    label_x = static_cast<float>(x);
-    label_y = static_cast<float>(y);
-}
-
 namespace {
 
-void finish_page(PrintEngine& e, int32_t page)
+void finish_page(PrinterFrames& f, int32_t page)
 {
-    if (e.printer != nullptr) {
-        draw_page_numbers(*e.printer, page);
-        draw_page_header(*e.printer, page);
+    if (f.printer != nullptr) {
+        draw_page_numbers(*f.printer, page);
+        draw_page_header(*f.printer, page);
     }
-    e.release_clip_region();
+    f.release_clip_region();
 }
 
 // Runs the job with the entries asked first (or after it started). False: stop here.
-bool start_job(PrintEngine& e)
+bool start_job(PrintDriver& d)
 {
-    printing::Printer& p = *e.job;
+    const PrintEngine& e = d.engine;
+    printing::Printer& p = *d.job;
     printing::JobSetup setup;
     setup.paper = paper_kind_for(e.paper_width, e.paper_height);
     setup.width_mm10 = static_cast<int>(e.paper_width);
@@ -193,17 +148,17 @@ bool start_job(PrintEngine& e)
     return false;
 }
 
-bool resolution_accepted(PrintEngine& e)
+bool resolution_accepted(PrintDriver& d)
 {
     if (!g_print_settings.pixel_driver)
         return true;
-    g_job_printer_dpi = printing::snap_printer_resolution(e.job->print_quality());
+    g_job_printer_dpi = printing::snap_printer_resolution(d.job->print_quality());
     if (g_job_printer_dpi == g_print_settings.printer_dpi)
         return true;
     if (apply_printer_resolution(RES_PRINTING) == 0)
         return true;
-    e.job->cancel_job();
-    e.close_progress_window();
+    d.job->cancel_job();
+    d.close_progress_window();
     g_input_keep_showing = 0;
     return false;
 }
@@ -230,12 +185,13 @@ bool ask_entries()
 }
 
 // One job; true when it ran to its end and the entry window asks for another.
-bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_list)
+bool run_job(PrintDriver& d, std::vector<int32_t>& page_list, int32_t use_page_list)
 {
+    PrintEngine& e = d.engine;
     const std::vector<int32_t> given = use_page_list ? page_list : std::vector<int32_t>();
     int32_t total = 0;
     const int32_t pages = e.compute_layout(total);
-    if (pages <= 0 || e.job == nullptr)
+    if (pages <= 0 || d.job == nullptr)
         return false;
     // A page list that names no page of this layout prints nothing: no job starts and
     // no serial number moves on.
@@ -244,118 +200,65 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
         show_error(t("页码范围无效！"));
         return false;
     }
-    printing::Printer& job = *e.job;
+    printing::Printer& job = *d.job;
     if (collect_print_time_inputs()) {
         if (g_input_keep_showing == 1) {
-            if (!ask_entries() || !start_job(e))
+            if (!ask_entries() || !start_job(d))
                 return false;
         } else {
-            if (!start_job(e))
+            if (!start_job(d))
                 return false;
             if (!ask_entries()) {
                 job.cancel_job();
                 return false;
             }
         }
-        if (!resolution_accepted(e))
+        if (!resolution_accepted(d))
             return false;
     } else {
-        if (!start_job(e) || !resolution_accepted(e))
+        if (!start_job(d) || !resolution_accepted(d))
             return false;
         open_progress();
     }
 
-    e.record_number = 0;
-    e.header_record_number = 0;
-    e.row_index = 0;
-    e.column_index = 0;
-    g_texts_built_slot = 0;
     g_labels_printed = 0;
-    const int64_t start = e.start_position < 1 ? 1 : e.start_position;
-    const int64_t slot_count = int64_t(e.record_quantity) + start - 1;
-    const int64_t per_page = int64_t(e.grid_columns) * e.grid_rows;
-    int64_t placed = 0;
-    int32_t page = 0;
-    bool wanted = true;
     PrintDriverServices& s = print_driver_services();
 
     auto stop = [&]() {
         // Nothing of a stopped job prints, so no serial number moves on.
         job.cancel_job();
-        e.close_progress_window();
+        d.close_progress_window();
         g_print_cancel = 0;
         return false;
     };
 
-    for (int64_t i = 1; i <= slot_count; ++i) {
+    PageWalk walk(e, copies_for_record, use_page_list ? &page_list : nullptr);
+    PageWalkStep step;
+    for (;;) {
         if (stop_requested())
             return stop();
-        int32_t copies = 1;
-        if (i >= start) {
-            ++e.record_number;
-            copies = copies_for_record(e.record_number);
+        if (!walk.next(step))
+            break;
+        if (step.page_begins && step.wanted)
+            d.update_progress_window(step.page);
+        if (step.texts_needed)
+            build_record_texts(step.record);
+        if (step.draws()) {
+            if (d.frames.draw_label_on_printer(step.copy) == 0) {
+                d.frames.release_clip_region();
+                job.cancel_job();
+                d.close_progress_window();
+                return false;
+            }
+            ++g_labels_printed;
+            if (s.label_drawn)
+                s.label_drawn(step.record, step.copy);
         }
-        if (copies <= 0) {
-            // The last record takes no label: close the page still open.
-            if (i == slot_count && wanted && page > 0 && placed % per_page != 0)
-                finish_page(e, page);
-            continue;
-        }
-        for (int32_t j = 1; j <= copies; ++j) {
-            if (stop_requested())
-                return stop();
-            ++placed;
-            if (e.row_index == 0 && e.column_index == 0) {
-                ++page;
-                wanted = !use_page_list || PrintEngine::take_page_from_list(page_list, page) == 1;
-                if (wanted) {
-                    e.update_progress_window(page);
-                    e.first_on_page = 1;
-                    e.first_mark_text.clear();
-                    e.last_mark_text.clear();
-                }
-            } else if (i == start && j == 1) {
-                // The first label of a page that begins at the start position.
-                e.first_on_page = 1;
-                e.first_mark_text.clear();
-                e.last_mark_text.clear();
-            } else {
-                e.first_on_page = 0;
-            }
-            if (e.record_number != 0 && wanted && g_texts_built_slot != i) {
-                g_texts_built_slot = static_cast<int32_t>(i);
-                build_record_texts(e.record_number);
-            }
-            e.place_label(false);
-            // The renderer's cut marks read the next slot: advance before drawing.
-            e.advance_slot();
-            if (i >= start && wanted) {
-                if (e.draw_label_on_printer(j) == 0) {
-                    e.release_clip_region();
-                    job.cancel_job();
-                    e.close_progress_window();
-                    return false;
-                }
-                ++g_labels_printed;
-                if (s.label_drawn)
-                    s.label_drawn(e.record_number, j);
-            }
-            const bool page_full = placed % per_page == 0;
-            if ((page_full || (i == slot_count && j == copies)) && wanted)
-                finish_page(e, page);
-            if (page_full) {
-                e.row_index = 0;
-                e.column_index = 0;
-                if (wanted) {
-                    if (!use_page_list || !page_list.empty())
-                        job.new_page();
-                    else
-                        i = slot_count;  // nothing further is wanted: the walk ends here
-                }
-                if (use_page_list && page_list.empty())
-                    break;
-            }
-        }
+        if (step.page_ends)
+            finish_page(d.frames, step.page);
+        // The page that empties the page list is the last one the job takes.
+        if (step.page_full && step.wanted && !(use_page_list && page_list.empty()))
+            job.new_page();
     }
 
     g_print_cancel = 0;
@@ -363,11 +266,11 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
     // be asked of a server that has gone.
     const std::string device = job.device_name();
     if (!job.end_job()) {
-        e.close_progress_window();
+        d.close_progress_window();
         show_error(t("打印机“") + device + t("”无法打印：") + job_failure_text(job));
         return false;
     }
-    e.last_job_printed = true;
+    d.last_job_printed = true;
     vardata::commit_serial_numbers(e.record_quantity, given);
     if (print_engine_services().serials_committed)
         print_engine_services().serials_committed();
@@ -376,7 +279,7 @@ bool run_job(PrintEngine& e, std::vector<int32_t>& page_list, int32_t use_page_l
 
 } // namespace
 
-void PrintEngine::print_pages(std::vector<int32_t>& page_list, int32_t use_page_list)
+void PrintDriver::print_pages(std::vector<int32_t>& page_list, int32_t use_page_list)
 {
     // The window that asks to show again repeats the job with fresh counters that
     // start where the last job's committed serial numbers left off.
@@ -393,32 +296,33 @@ void PrintEngine::print_pages(std::vector<int32_t>& page_list, int32_t use_page_
     close_progress_window();
 }
 
-void PrintEngine::set_preview_canvas(gdi::ImageCanvas* canvas, int32_t dpi)
+void PrintDriver::set_preview_canvas(gdi::ImageCanvas* canvas, int32_t dpi)
 {
     preview_canvas = canvas;
     preview_dpi = dpi;
 }
 
-int32_t PrintEngine::preview_canvas_dpi() const
+int32_t PrintDriver::preview_canvas_dpi() const
 {
     if (g_print_settings.pixel_driver && g_working_dpi > 0)
         return g_working_dpi;
     return preview_dpi > 0 ? preview_dpi : gdi::screen_dpi();
 }
 
-int32_t PrintEngine::render_preview_page(int32_t wanted_page)
+int32_t PrintDriver::render_preview_page(int32_t wanted_page)
 {
     if (preview_canvas == nullptr)
         return 0;
     gdi::ImageCanvas& shown = *preview_canvas;
     const int32_t dpi = preview_canvas_dpi();
-    double across = std::trunc(double(paper_width) * 10), down = std::trunc(double(paper_height) * 10);
-    if (landscape == 1 && g_print_settings.printer_kind != 1)
+    double across = std::trunc(double(engine.paper_width) * 10);
+    double down = std::trunc(double(engine.paper_height) * 10);
+    if (engine.landscape == 1 && g_print_settings.printer_kind != 1)
         std::swap(across, down);
     // A label printer in landscape prints on a turned page, its labels running down it.
     // The preview draws that page as printed and shows it a quarter turn anticlockwise:
     // the roll as it comes out, each label turned the way it is printed.
-    const bool turned = g_print_settings.printer_kind == 1 && landscape == 1;
+    const bool turned = g_print_settings.printer_kind == 1 && engine.landscape == 1;
     gdi::ImageCanvas printed_page;
     gdi::ImageCanvas& canvas = turned ? printed_page : shown;
     gdi::Mapping m;
@@ -454,89 +358,40 @@ int32_t PrintEngine::render_preview_page(int32_t wanted_page)
         s.process_events();
 
     int32_t total = 0;
-    if (compute_layout(total) <= 0)
+    if (engine.compute_layout(total) <= 0)
         return 1;
     // The labels are drawn by the printer frames onto the page canvas, so the preview
     // is the printed page.
     CanvasSurface surface(canvas);
-    PrinterSurface* const job_surface = printer;
-    printer = &surface;
-    previewing = true;
+    PrinterSurface* const job_surface = frames.printer;
+    frames.printer = &surface;
+    frames.previewing = true;
     struct Restore {
-        PrintEngine& e;
+        PrinterFrames& f;
         PrinterSurface* p;
         ~Restore()
         {
-            e.printer = p;
-            e.previewing = false;
+            f.printer = p;
+            f.previewing = false;
         }
-    } restore{*this, job_surface};
+    } restore{frames, job_surface};
 
-    record_number = 0;
-    header_record_number = 0;
-    row_index = 0;
-    column_index = 0;
-    int64_t built_slot = 0;
-    const int64_t start = start_position < 1 ? 1 : start_position;
-    const int64_t slot_count = int64_t(record_quantity) + start - 1;
-    const int64_t per_page = int64_t(grid_columns) * grid_rows;
-    int64_t placed = 0;
-    int32_t page = 0;
-    bool drawing = true;
-    auto finish = [&](int32_t p) {
-        finish_page(*this, p);
-        return 1;
-    };
-    for (int64_t i = 1; i <= slot_count; ++i) {
-        int32_t copies = 1;
-        if (i >= start) {
-            ++record_number;
-            copies = copies_for_record(record_number);
+    // The walk of the whole run with only the shown page wanted; it ends with that page.
+    std::vector<int32_t> shown_page{wanted_page};
+    PageWalk walk(engine, copies_for_record, &shown_page);
+    PageWalkStep step;
+    while (walk.next(step)) {
+        if (step.texts_needed)
+            build_record_texts(step.record);
+        if (step.draws()) {
+            if (frames.draw_label_on_printer(step.copy) == 0)
+                return 0;
+            if (s.label_drawn)
+                s.label_drawn(step.record, step.copy);
         }
-        if (copies <= 0) {
-            // Only the wanted page gets its numbers and header.
-            if (i == slot_count && page == wanted_page && placed % per_page != 0)
-                return finish(page);
-            continue;
-        }
-        for (int32_t j = 1; j <= copies; ++j) {
-            ++placed;
-            if (row_index == 0 && column_index == 0) {
-                ++page;
-                drawing = page == wanted_page;
-                if (page > wanted_page)
-                    return 1;
-                if (drawing) {
-                    first_on_page = 1;
-                    first_mark_text.clear();
-                    last_mark_text.clear();
-                }
-            } else if (i == start && j == 1) {
-                first_on_page = 1;
-                first_mark_text.clear();
-                last_mark_text.clear();
-            } else {
-                first_on_page = 0;
-            }
-            if (drawing && record_number != 0 && built_slot != i) {
-                built_slot = i;
-                build_record_texts(record_number);
-            }
-            place_label(!turned);
-            advance_slot();
-            if (i >= start && drawing) {
-                if (draw_label_on_printer(j) == 0)
-                    return 0;
-                if (s.label_drawn)
-                    s.label_drawn(record_number, j);
-            }
-            const bool page_full = placed % per_page == 0;
-            if ((page_full || (i == slot_count && j == copies)) && drawing)
-                return finish(page);
-            if (page_full) {
-                row_index = 0;
-                column_index = 0;
-            }
+        if (step.page_ends) {
+            finish_page(frames, step.page);
+            return 1;
         }
     }
     return 1;
@@ -547,7 +402,7 @@ void install_print_driver_links()
     PrintEntryServices& p = print_entry_services();
     p.print_pages = [](const std::vector<int32_t>& pages, int32_t use_list) {
         std::vector<int32_t> list = pages;
-        g_print_engine.print_pages(list, use_list);
+        g_print_driver.print_pages(list, use_list);
     };
     p.open_preview_window = []() { open_print_preview_window(); };
     print_window_links().preview_window_open = []() { return print_preview_window() != nullptr; };

@@ -105,8 +105,8 @@ protected:
         path_ = dir_.filePath("job.pdf").toStdString();
         ASSERT_TRUE(printer_.select_pdf_output(path_, 100));
         surface_ = std::make_unique<PrinterComponentSurface>(printer_);
-        g_print_engine.printer = surface_.get();
-        g_print_engine.job = &printer_;
+        g_printer_frames.printer = surface_.get();
+        g_print_driver.job = &printer_;
 
         install_print_driver_links();
         PrintEntryServices& p = print_entry_services();
@@ -136,8 +136,8 @@ protected:
         run_data_services() = RunDataServices();
         data::close_source_connections();
         print_engine_services() = PrintEngineServices();
-        g_print_engine.printer = nullptr;
-        g_print_engine.job = nullptr;
+        g_printer_frames.printer = nullptr;
+        g_print_driver.job = nullptr;
         g_print_cancel = 0;
         reset_document_globals();
     }
@@ -352,7 +352,7 @@ TEST_F(SerialRun, APageListNamingNoPageOfTheLayoutStartsNoJobAndCommitsNothing)
     print({7});
     EXPECT_TRUE(drawn_.empty());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path_)));
-    EXPECT_FALSE(g_print_engine.last_job_printed);
+    EXPECT_FALSE(g_print_driver.last_job_printed);
     EXPECT_EQ(start_text(), "100");
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0], "页码范围无效！");
@@ -361,7 +361,7 @@ TEST_F(SerialRun, APageListNamingNoPageOfTheLayoutStartsNoJobAndCommitsNothing)
     print({1});
     EXPECT_TRUE(errors_.empty());
     EXPECT_EQ(drawn_.size(), 3u);
-    EXPECT_TRUE(g_print_engine.last_job_printed);
+    EXPECT_TRUE(g_print_driver.last_job_printed);
 }
 
 TEST_F(SerialRun, AJobThatCannotStartNamesThePrinterAndCommitsNothing)
@@ -490,10 +490,10 @@ TEST_F(PrintDriver, EachPreviewPageMatchesThePrintedPageWithinAPixel)
 
         gdi::ImageCanvas canvas;
         print_entry_services().open_preview_window = [&]() {
-            g_print_engine.set_preview_canvas(&canvas, 100);
+            g_print_driver.set_preview_canvas(&canvas, 100);
             for (size_t p = 0; p < printed.size(); ++p) {
                 SCOPED_TRACE(p + 1);
-                g_print_engine.render_preview_page(int32_t(p + 1));
+                g_print_driver.render_preview_page(int32_t(p + 1));
                 const QImage& shown = canvas.image();
                 EXPECT_NEAR(shown.width(), printed[p].width(), 1);
                 const auto want = label_boxes(printed[p]);
@@ -510,9 +510,9 @@ TEST_F(PrintDriver, EachPreviewPageMatchesThePrintedPageWithinAPixel)
                 }
             }
             // A page beyond the last stays blank.
-            g_print_engine.render_preview_page(int32_t(printed.size() + 1));
+            g_print_driver.render_preview_page(int32_t(printed.size() + 1));
             EXPECT_TRUE(printing::testing::dark_box(canvas.image()).isNull());
-            g_print_engine.set_preview_canvas(nullptr);
+            g_print_driver.set_preview_canvas(nullptr);
         };
         start_print_or_preview(0, 0);
     }
@@ -561,9 +561,9 @@ TEST_F(PrintDriver, ThePreviewOfEveryOrientationAndPrinterKindIsThePrintedPage)
 
         gdi::ImageCanvas canvas;
         print_entry_services().open_preview_window = [&]() {
-            g_print_engine.set_preview_canvas(&canvas, 100);
-            g_print_engine.render_preview_page(1);
-            g_print_engine.set_preview_canvas(nullptr);
+            g_print_driver.set_preview_canvas(&canvas, 100);
+            g_print_driver.render_preview_page(1);
+            g_print_driver.set_preview_canvas(nullptr);
         };
         start_print_or_preview(0, 0);
         const QImage shown = canvas.image();
@@ -621,9 +621,9 @@ TEST_F(PrintDriver, APreviewShowsPrintTimeEntriesWithTheirStoredContentInARedDot
 
     gdi::ImageCanvas canvas;
     print_entry_services().open_preview_window = [&]() {
-        g_print_engine.set_preview_canvas(&canvas, 100);
-        g_print_engine.render_preview_page(1);
-        g_print_engine.set_preview_canvas(nullptr);
+        g_print_driver.set_preview_canvas(&canvas, 100);
+        g_print_driver.render_preview_page(1);
+        g_print_driver.set_preview_canvas(nullptr);
     };
     start_print_or_preview(0, 0);
     printer_render_services().ask_cancel_job = nullptr;

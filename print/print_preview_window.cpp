@@ -10,6 +10,7 @@
 #include "platform/ui/ui_state.h"
 #include "print/page_header.h"
 #include "print/engine/print_engine.h"
+#include "print/print_driver.h"
 #include "print/print_entry.h"
 #include "print/print_windows.h"
 
@@ -118,7 +119,7 @@ PrintPreviewWindow::PrintPreviewWindow(QWidget* parent) : QDialog(parent), canva
 
     if (print_window_links().translate_window)
         print_window_links().translate_window(this);
-    g_print_engine.set_preview_canvas(canvas_.get());
+    g_print_driver.set_preview_canvas(canvas_.get());
     g_preview = this;
     header_failure_shown_ = page_header_file_failed();
     update_preview_status();
@@ -130,8 +131,8 @@ PrintPreviewWindow::PrintPreviewWindow(QWidget* parent) : QDialog(parent), canva
 PrintPreviewWindow::~PrintPreviewWindow()
 {
     g_preview_needs_prepare = 0;
-    if (g_print_engine.preview_canvas == canvas_.get())
-        g_print_engine.set_preview_canvas(nullptr);
+    if (g_print_driver.preview_canvas == canvas_.get())
+        g_print_driver.set_preview_canvas(nullptr);
     g_print_engine.reset_print_state();
 }
 
@@ -173,7 +174,7 @@ void PrintPreviewWindow::show_page(int32_t page)
     g_preview_page = page;
     busy_->show();
     busy_->repaint();
-    g_print_engine.render_preview_page(page);
+    g_print_driver.render_preview_page(page);
     display_preview_page();
     previous_->setEnabled(page > 1);
     next_->setEnabled(page < g_preview_page_count);
@@ -186,7 +187,7 @@ void PrintPreviewWindow::display_preview_page()
 {
     QPixmap picture = QPixmap::fromImage(canvas_->image());
     // A page drawn dot for dot at a printer's resolution is shown at the screen's.
-    const int32_t dpi = g_print_engine.preview_canvas_dpi();
+    const int32_t dpi = g_print_driver.preview_canvas_dpi();
     const double screen = gdi::screen_dpi();
     const double to_screen = dpi > 0 ? screen / dpi : 1.0;
     const int mode = zoom_->currentIndex();

@@ -11,6 +11,7 @@
 #include "platform/ui/messages.h"
 #include "print/engine/print_engine.h"
 #include "print/print_entry.h"
+#include "print/printer/printer_renderer.h"
 #include "print/printer/printer_surface.h"
 
 #include <QApplication>
@@ -81,8 +82,8 @@ TEST(PrintServerLoss, AServerThatStopsMidJobNamesTheDefaultQueueAndSaysWhy)
     printing::Printer printer;
     ASSERT_TRUE(printer.select_printer(""));  // the default queue
     PrinterComponentSurface surface(printer);
-    g_print_engine.printer = &surface;
-    g_print_engine.job = &printer;
+    g_printer_frames.printer = &surface;
+    g_print_driver.job = &printer;
     install_print_driver_links();
     print_entry_services().installed_printer_count = []() { return 1; };
     std::vector<std::string> errors;
@@ -105,11 +106,11 @@ TEST(PrintServerLoss, AServerThatStopsMidJobNamesTheDefaultQueueAndSaysWhy)
     ui::set_message_hook({});
     EXPECT_FALSE(g_cups->running());
     EXPECT_EQ(errors, std::vector<std::string>{"打印机“kvlabel”无法打印：打印服务没有响应，打印任务未能送出"});
-    EXPECT_FALSE(g_print_engine.last_job_printed);
+    EXPECT_FALSE(g_print_driver.last_job_printed);
     print_driver_services() = PrintDriverServices();
     print_entry_services() = PrintEntryServices();
-    g_print_engine.printer = nullptr;
-    g_print_engine.job = nullptr;
+    g_printer_frames.printer = nullptr;
+    g_print_driver.job = nullptr;
     reset_document_globals();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // PrintEngine: the job parameters of a print, preview or export run, the page grid
-// they give, and the unit conversions the renderers share. One instance,
-// g_print_engine, lives for the whole program. Pure logic: no window code.
+// they give, the state of the page walk, and the unit conversions the renderers
+// share. One instance, g_print_engine, lives for the whole program. Pure logic: no
+// window code; the printer frames, the print and preview drivers and the page
+// images draw what it lays out.
 
 #include "data/fetch.h"
 
@@ -11,14 +13,6 @@
 #include <vector>
 
 namespace kv {
-
-class PrinterSurface;
-namespace gdi {
-class ImageCanvas;
-}
-namespace printing {
-class Printer;
-}
 
 class PrintEngine {
 public:
@@ -94,79 +88,14 @@ public:
     // Prepares the engine and the label's objects for a new run.
     void reset_print_state();
 
-    // ---- Printer rendering (print/printer)
-    // The printer component the job draws on; null: no job can be drawn.
-    PrinterSurface* printer = nullptr;
     // The current record's fetched field values, one per object.
     std::vector<data::FetchResult> record_values;
-    // 1 while the engine holds a clip region on the printer page.
-    int32_t clip_region = 0;
-    // One label at (label_x, label_y): 1 drawn to its end, 0 stopped (job aborted, a source failed).
-    int32_t draw_label_on_printer(int32_t copy_number, int32_t unused = 1);
-    // The merged header-file objects with the header label's origin at (x, y), printer units.
-    int32_t draw_header_objects_on_printer(PrinterSurface& target, float x, float y);
-    // Object `index` with its first corner at (x, y), printer units.
-    int32_t draw_object_on_printer(PrinterSurface& target, int32_t index, float x, float y);
-    // Printer units to device pixels and back (modes 1..4) in pieces of 32767 where
-    // the system is not of type 3; this one always is.
-    int32_t to_printer_units_chunked(int32_t value, int32_t mode, int32_t os_type = 3) const;
-    void release_clip_region();
-    // Region kind 0 rectangle, 1 ellipse, 2 rounded rectangle, 3 diamond, in printer units.
-    void set_clip_region(PrinterSurface& target, int32_t kind, int32_t left, int32_t top, int32_t right,
-                         int32_t bottom, int32_t corner_w = 0, int32_t corner_h = 0);
-    // The whole paper, widened by half a screen pixel, as the clip region.
-    void clip_to_paper();
 
-    // ---- Print driver (print/print_driver)
-    // The printer component jobs start, page and end on; null: nothing can print.
-    printing::Printer* job = nullptr;
-    // The last print_pages ended its job and the printer took it.
-    bool last_job_printed = false;
-    // One run of labels on the printer: every page, or with use_page_list 1 only the
-    // pages in the list, each printed one taken out of it.
-    void print_pages(std::vector<int32_t>& page_list, int32_t use_page_list);
-    // Removes the first `page` from the list: 1 when it was there.
+    // Removes the first `page` from the list: 1 when it was there (the page walk).
     static int32_t take_page_from_list(std::vector<int32_t>& page_list, int32_t page);
-    void update_progress_window(int32_t page);
-    void close_progress_window();
-    // ---- Preview driver (print/print_driver)
-    // The hidden page canvas of the preview window, and the resolution it draws at
-    // (dots per inch; 0: the screen's). With the printer-dot driver it draws at the
-    // working resolution, dot for dot, as the printer does.
-    gdi::ImageCanvas* preview_canvas = nullptr;
-    int32_t preview_dpi = 0;
-    // Set while render_preview_page draws: print-time entries are not made yet, so their
-    // objects show their stored content in a red dotted frame.
-    bool previewing = false;
-    void set_preview_canvas(gdi::ImageCanvas* canvas, int32_t dpi = 0);
-    // Draws page `page` of the prepared run on the preview canvas, walking the slots
-    // as print_pages does. 0 when a label could not be drawn.
-    int32_t render_preview_page(int32_t page);
-    // The resolution the preview canvas's pixels have.
-    int32_t preview_canvas_dpi() const;
-
-    // ---- Page images (export/page_images)
-    // One label at (label_x, label_y) on the page canvas of an image export run, by
-    // the bitmap renderer at g_image_dpi: 1 drawn to its end, 0 stopped (a source
-    // failed, or no run is going).
-    int32_t draw_label_on_bitmap(int32_t bits_per_pixel, int32_t copy_number);
-    struct PageImagesResult {
-        int32_t pages = 0;           // pages of the layout
-        int32_t written = 0;         // files written
-        bool canvas_failed = false;  // the page picture could not be made at that size
-        bool draw_failed = false;    // a label could not be drawn (a source failed)
-        std::string failed_file;     // the file that could not be written, "" none
-    };
-    // The prepared run's pages as BMP files folder + start_name + "_" + n + ".bmp"
-    // (n from 0), drawn as printed at the larger resolution, stored at dpi_x x dpi_y
-    // with `depth` bits per pixel. With use_page_list only the listed pages.
-    PageImagesResult export_pages_as_bitmaps(const std::string& folder, const std::string& start_name, int32_t depth,
-                                             int32_t dpi_x, int32_t dpi_y, std::vector<int32_t>& page_list,
-                                             bool use_page_list);
-
     // The origin of the label in slot (row_index, column_index) into label_x, label_y;
-    // whole-millimetre margins for the preview.
-    void place_label(bool preview);
+    // unturned_roll: a label printer's landscape page as the roll comes out.
+    void place_label(bool unturned_roll);
 };
 
 extern PrintEngine g_print_engine;

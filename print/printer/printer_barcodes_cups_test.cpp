@@ -403,7 +403,8 @@ TEST_P(PrinterBarcodeCups, EverySymbolDecodesFromThePrintedPagesAtEachRotation)
         ASSERT_TRUE(printer.start_job(job)) << printer.last_error();
         PrinterComponentSurface surface(printer);
         PrintEngine engine;
-        engine.printer = &surface;
+        PrinterFrames frames{engine};
+        frames.printer = &surface;
         engine.paper_width = kPaperMm10;
         engine.paper_height = kPaperHeightMm10;
         engine.label_x = 150;
@@ -422,7 +423,7 @@ TEST_P(PrinterBarcodeCups, EverySymbolDecodesFromThePrintedPagesAtEachRotation)
                 set_symbol(o, all[page * kPerPage + k], rotation, (k % 2) * kCell, (k / 2) * kCell);
                 g_objects.push_back(o);
             }
-            ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+            ASSERT_EQ(frames.draw_label_on_printer(1), 1);
         }
         ASSERT_TRUE(printer.end_job()) << printer.last_error();
         ASSERT_TRUE(g_cups->wait_until_printed(run.queue)) << g_cups->error();
@@ -518,6 +519,7 @@ struct Job {
     printing::Printer printer;
     std::unique_ptr<PrinterComponentSurface> surface;
     PrintEngine engine;
+    PrinterFrames frames{engine};
     std::string queue;
     int dpi = 0;
 
@@ -537,7 +539,7 @@ struct Job {
         if (!printer.start_job(job))
             return false;
         surface = std::make_unique<PrinterComponentSurface>(printer);
-        engine.printer = surface.get();
+        frames.printer = surface.get();
         engine.paper_width = kPaperMm10;
         engine.paper_height = kPaperHeightMm10;
         engine.label_x = 150;
@@ -602,7 +604,7 @@ TEST_F(PrinterBarcodeCupsJobs, FieldBoundSymbolsDecodeOnEachLabelToThatLabelsRec
         job.engine.record_values = {{data::FetchStatus::ok, maxicode_record(r + " maxi")},
                                     {data::FetchStatus::ok, r + " qr"},
                                     {data::FetchStatus::ok, r + " 128"}};
-        ASSERT_EQ(job.engine.draw_label_on_printer(1), 1);
+        ASSERT_EQ(job.frames.draw_label_on_printer(1), 1);
     }
     const auto pages = job.finish();
     ASSERT_EQ(pages.size(), 3u);
@@ -662,7 +664,7 @@ TEST_F(PrinterBarcodeCupsJobs, SymbolsThatCannotBeMadeAreReportedOnceARunAndTheR
             ASSERT_TRUE(job.printer.new_page());
         }
         job.engine.record_number = record;
-        ASSERT_EQ(job.engine.draw_label_on_printer(1), 1);
+        ASSERT_EQ(job.frames.draw_label_on_printer(1), 1);
     }
     // The letters on the first label; the counter that goes below zero on the third
     // is only left off.
@@ -695,7 +697,7 @@ TEST_F(PrinterBarcodeCupsJobs, SymbolsThatCannotBeMadeAreReportedOnceARunAndTheR
             ASSERT_TRUE(second.printer.new_page());
         }
         second.engine.record_number = record;
-        ASSERT_EQ(second.engine.draw_label_on_printer(1), 1);
+        ASSERT_EQ(second.frames.draw_label_on_printer(1), 1);
     }
     EXPECT_TRUE(asked.empty()) << asked.front();
     const auto second_pages = second.finish();
@@ -726,7 +728,7 @@ TEST_F(PrinterBarcodeCupsJobs, CancellingAtTheReportEndsTheLabelAndLeavesNoOutpu
     Job job;
     ASSERT_TRUE(job.start("kv203", 203, true));
     job.engine.record_number = 1;
-    EXPECT_EQ(job.engine.draw_label_on_printer(1), 0);
+    EXPECT_EQ(job.frames.draw_label_on_printer(1), 0);
     EXPECT_EQ(asked, 1);
     // The driver cancels the job when a label ends early.
     job.printer.cancel_job();

@@ -39,7 +39,7 @@ protected:
         g_page_setup.pattern = 1;
         g_page_setup.shape = 0;
         use_mm100();
-        engine.printer = &surface;
+        frames.printer = &surface;
         engine.label_x = 0;
         engine.label_y = 0;
         engine.record_number = 1;
@@ -107,6 +107,7 @@ protected:
     RecordingCanvas page{1, 1};
     CanvasSurface surface{page};
     PrintEngine engine;
+    PrinterFrames frames{engine};
 };
 
 // ---------------------------------------------------------------- dots and widths
@@ -218,7 +219,7 @@ TEST_F(PrinterBarcodes, DataIsCompletedPerTypeBeforeItIsShown)
         LinearBarcodeProps& b = add_linear(c.type, c.data);
         b.options.check_digit = c.check;
         b.options.ratio = 2.5f;
-        ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+        ASSERT_EQ(frames.draw_label_on_printer(1), 1);
         EXPECT_FALSE(bars().empty());
         EXPECT_EQ(shown(), c.shown);
     }
@@ -237,7 +238,7 @@ TEST_F(PrinterBarcodes, EanGuardBarsReachHalfATextHeightIntoTheTextUnlessTruncat
         LinearBarcodeProps& b = add_linear(24, "5901234123457");
         b.show_text = c.show_text;
         b.options.ean.truncated = c.truncated;
-        ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+        ASSERT_EQ(frames.draw_label_on_printer(1), 1);
         std::set<int> heights;
         for (const gdi::Rect& r : bars())
             heights.insert(r.height());
@@ -272,7 +273,7 @@ TEST_F(PrinterBarcodes, EanAddOnsStandAfterTheirGapWithTheirDigitsAbove)
         b.options.ean.addon_on = true;
         b.options.ean.addon_five = c.five;
         b.options.ean.addon_gap = 2;
-        ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+        ASSERT_EQ(frames.draw_label_on_printer(1), 1);
         // u1 = 25.4: the main symbol with its quiet zones is 113 modules, the gap 2.
         const int addon_modules = c.five ? 47 : 20;
         const double main_w = 113 * 25.4, gap = 2 * 25.4, addon_w = addon_modules * 25.4;
@@ -321,7 +322,7 @@ TEST_F(PrinterBarcodes, TheTextLineSitsOnTheBottomEdgeCentredUnderTheSymbol)
 {
     LinearBarcodeProps& b = add_linear(16, "Korvell", 1000, 1000, 9000, 3000);
     b.char_spacing = 1.0f;
-    ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+    ASSERT_EQ(frames.draw_label_on_printer(1), 1);
     const auto texts = page.of("text");
     ASSERT_EQ(texts.size(), 7u);
     page.set_font(texts[0].font);
@@ -348,7 +349,7 @@ TEST_F(PrinterBarcodes, ItfBearerBoxSpansTheSymbolAboveItsText)
     b.bearer.style = 0;
     b.bearer.quiet_width = 9;
     b.bearer.bar_width = 2;
-    ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+    ASSERT_EQ(frames.draw_label_on_printer(1), 1);
     const auto all = bars();
     ASSERT_GE(all.size(), 4u);
     // The four sides of the box come first, each 3 modules (3 x 3 dots) thick.
@@ -458,7 +459,7 @@ TEST_F(PrinterBarcodes, TwoDSymbolsUseWholeDotModulesUnderThePixelDriver)
     b.back_colour = static_cast<int32_t>(COLOUR_NONE);
     b.data_matrix.size = -1;
     g_objects.push_back(o);
-    ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+    ASSERT_EQ(frames.draw_label_on_printer(1), 1);
     const auto fills = page.of("fill_rect");
     ASSERT_FALSE(fills.empty());
     const int x1 = to_printer_dots(1000), y1 = to_printer_dots(1000);
@@ -493,7 +494,7 @@ TEST_F(PrinterBarcodes, ATextTooLongForItsQrVersionLeavesTheBoxEmptyAndIsReporte
     engine.reset_print_state();
     for (int label = 1; label <= 2; ++label) {
         page.calls.clear();
-        ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+        ASSERT_EQ(frames.draw_label_on_printer(1), 1);
         // No background and no modules in the QR box; the Code 128 prints.
         for (const DrawCall& f : page.of("fill_rect"))
             EXPECT_GE(f.rect.top, 6000) << label;
@@ -502,7 +503,7 @@ TEST_F(PrinterBarcodes, ATextTooLongForItsQrVersionLeavesTheBoxEmptyAndIsReporte
     EXPECT_EQ(asked, 1);
     // The next run tells again.
     engine.reset_print_state();
-    ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+    ASSERT_EQ(frames.draw_label_on_printer(1), 1);
     EXPECT_EQ(asked, 2);
 }
 

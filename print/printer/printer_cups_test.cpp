@@ -154,7 +154,8 @@ TEST_P(PrinterCups, EveryObjectLandsWithinADotOfItsPlaceInsideTheLabelShape)
     ASSERT_TRUE(printer.start_job(job)) << printer.last_error();
     PrinterComponentSurface surface(printer);
     PrintEngine engine;
-    engine.printer = &surface;
+    PrinterFrames frames{engine};
+    frames.printer = &surface;
     engine.paper_width = 800;
     engine.paper_height = 600;
     engine.label_x = 1000;
@@ -163,7 +164,7 @@ TEST_P(PrinterCups, EveryObjectLandsWithinADotOfItsPlaceInsideTheLabelShape)
     engine.first_on_page = 1;
     engine.cut_points = 1;
     engine.cut_line_colour = 0;
-    ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+    ASSERT_EQ(frames.draw_label_on_printer(1), 1);
     ASSERT_TRUE(printer.end_job()) << printer.last_error();
     ASSERT_TRUE(g_cups->wait_until_printed(run.queue)) << g_cups->error();
 

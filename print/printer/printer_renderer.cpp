@@ -13,6 +13,8 @@
 
 namespace kv {
 
+PrinterFrames g_printer_frames(g_print_engine);
+
 PrinterRenderServices& printer_render_services()
 {
     static PrinterRenderServices services;
@@ -73,14 +75,15 @@ std::string header_key(const LabelObject& o)
 }
 
 // The label's shape as the clip of its objects, and its colour or pattern.
-void draw_background(PrintEngine& e, PrinterSurface& target)
+void draw_background(PrinterFrames& f, PrinterSurface& target)
 {
+    const PrintEngine& e = f.engine;
     const PageSetup& ps = g_page_setup;
     if (ps.shape < 0 || ps.shape > 3)
         return;
     const LabelBox b = label_box(e);
     const int hx = half_pixel_x(), hy = half_pixel_y(), corner = label_corner();
-    e.set_clip_region(target, ps.shape, b.L - hx, b.T - hy, b.R + hx, b.B + hy, corner, corner);
+    f.set_clip_region(target, ps.shape, b.L - hx, b.T - hy, b.R + hx, b.B + hy, corner, corner);
     if (ps.colour == 0xFFFFFF && ps.pattern == 1)
         return;
     gdi::Canvas& c = target.canvas();
@@ -169,8 +172,9 @@ void draw_guides(const PrintEngine& e, PrinterSurface& target)
 // when the call ends, whatever the way out.
 class RunLink {
 public:
-    RunLink(PrintEngine& e, int copy_number) : e_(e)
+    RunLink(PrinterFrames& f, int copy_number) : e_(f.engine), previewing_(f.previewing)
     {
+        PrintEngine& e = f.engine;
         run.label_origin_x = e.label_x;
         run.label_origin_y = e.label_y;
         run.dpi = g_working_dpi;
@@ -182,7 +186,7 @@ public:
         run.picture_error_shown = e.picture_error_shown;
         // The preview asks nothing about a barcode that cannot be made: it shows the
         // label without it.
-        run.barcode_error_shown = e.previewing ? 1 : e.barcode_error_shown;
+        run.barcode_error_shown = previewing_ ? 1 : e.barcode_error_shown;
         run.show_error = printer_render_services().show_error;
         (void)copy_number;
     }
@@ -192,7 +196,7 @@ public:
         e_.last_mark_text = std::move(run.last_mark_text);
         e_.record_values = std::move(run.record_values);
         e_.picture_error_shown = run.picture_error_shown;
-        if (!e_.previewing)
+        if (!previewing_)
             e_.barcode_error_shown = run.barcode_error_shown;
     }
     RunLink(const RunLink&) = delete;
@@ -201,6 +205,7 @@ public:
 
 private:
     PrintEngine& e_;
+    bool previewing_;
 };
 
 struct Frame {
@@ -309,7 +314,7 @@ int32_t header_start()
 
 } // namespace
 
-int32_t PrintEngine::draw_label_on_printer(int32_t copy_number, int32_t)
+int32_t PrinterFrames::draw_label_on_printer(int32_t copy_number, int32_t)
 {
     if (!printer || printer->job_aborted())
         return 0;
@@ -341,11 +346,11 @@ int32_t PrintEngine::draw_label_on_printer(int32_t copy_number, int32_t)
             draw_entry_frame(target, frame.params, box);
     }
     clip_to_paper();
-    draw_guides(*this, target);
+    draw_guides(engine, target);
     return 1;
 }
 
-int32_t PrintEngine::draw_header_objects_on_printer(PrinterSurface& target, float x, float y)
+int32_t PrinterFrames::draw_header_objects_on_printer(PrinterSurface& target, float x, float y)
 {
     const int32_t first = header_start();
     if (first < 1)
@@ -354,7 +359,7 @@ int32_t PrintEngine::draw_header_objects_on_printer(PrinterSurface& target, floa
     Frame frame(target, link.run, render::PrinterFrame::header_objects, 1);
     frame.params.ox = x;
     frame.params.oy = y;
-    frame.header_fields(*this);
+    frame.header_fields(engine);
     const int32_t n = g_objects.size();
     ShapeRecord work;
     for (int32_t i = first; i <= n && i <= g_objects.size(); ++i) {
@@ -370,7 +375,7 @@ int32_t PrintEngine::draw_header_objects_on_printer(PrinterSurface& target, floa
     return 1;
 }
 
-int32_t PrintEngine::draw_object_on_printer(PrinterSurface& target, int32_t index, float x, float y)
+int32_t PrinterFrames::draw_object_on_printer(PrinterSurface& target, int32_t index, float x, float y)
 {
     const LabelObject* o = g_objects.find(index);
     if (!o || o->is_hidden || o->not_printable)
@@ -379,14 +384,14 @@ int32_t PrintEngine::draw_object_on_printer(PrinterSurface& target, int32_t inde
     Frame frame(target, link.run, render::PrinterFrame::one_object, 1);
     frame.params.ox = x;
     frame.params.oy = y;
-    frame.header_fields(*this);
+    frame.header_fields(engine);
     ShapeRecord work = o->shape;
     frame.params.first_corner = work.corners[0];
     const render::Box box = frame.ctx.box_of(work);
     return frame.section(index, work, box) == SectionEnd::done ? 1 : 0;
 }
 
-int32_t PrintEngine::to_printer_units_chunked(int32_t value, int32_t mode, int32_t os_type) const
+int32_t PrinterFrames::to_printer_units_chunked(int32_t value, int32_t mode, int32_t os_type) const
 {
     const auto convert = [this](int32_t v, int32_t m) { return printer ? printer->convert_units(v, m) : v; };
     if (os_type == 3 || value <= 32767)
@@ -397,13 +402,13 @@ int32_t PrintEngine::to_printer_units_chunked(int32_t value, int32_t mode, int32
     return static_cast<int32_t>(std::trunc(q * k)) + convert(r, mode);
 }
 
-void PrintEngine::release_clip_region()
+void PrinterFrames::release_clip_region()
 {
     // The page keeps the clip it has; only the engine's hold on it ends.
     clip_region = 0;
 }
 
-void PrintEngine::set_clip_region(PrinterSurface& target, int32_t kind, int32_t left, int32_t top, int32_t right,
+void PrinterFrames::set_clip_region(PrinterSurface& target, int32_t kind, int32_t left, int32_t top, int32_t right,
                                   int32_t bottom, int32_t corner_w, int32_t corner_h)
 {
     release_clip_region();
@@ -423,12 +428,13 @@ void PrintEngine::set_clip_region(PrinterSurface& target, int32_t kind, int32_t 
     clip_region = 1;
 }
 
-void PrintEngine::clip_to_paper()
+void PrinterFrames::clip_to_paper()
 {
     if (!printer)
         return;
-    float W = static_cast<float>(double(paper_width) * 10.0), H = static_cast<float>(double(paper_height) * 10.0);
-    if (landscape == 1 && g_print_settings.printer_kind != 1)
+    float W = static_cast<float>(double(engine.paper_width) * 10.0);
+    float H = static_cast<float>(double(engine.paper_height) * 10.0);
+    if (engine.landscape == 1 && g_print_settings.printer_kind != 1)
         std::swap(W, H);
     const int px = gdi::mm_to_device_units(1, 3), py = gdi::mm_to_device_units(1, 4);
     int left = render::trunc_i(0 - px / 2.0), top = render::trunc_i(0 - py / 2.0);

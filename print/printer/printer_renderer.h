@@ -1,6 +1,6 @@
 #pragma once
 // Drawing labels, the merged header-file objects and single header objects on
-// the printer: the frames of PrintEngine::draw_label_on_printer,
+// the printer: the frames of PrinterFrames::draw_label_on_printer,
 // draw_header_objects_on_printer and draw_object_on_printer, with the label's
 // clip and background, the paper clip, the outline and the cut marks. Every
 // kind is drawn by the renderer's one routine with the printer as its target.
@@ -35,6 +35,43 @@ struct PrinterRenderServices {
         draw_barcode;
 };
 PrinterRenderServices& printer_render_services();
+
+// The printer frames of a run: each label at the engine's label origin, with the
+// record, copy and marks the engine's walk holds, on the printer component.
+class PrinterFrames {
+public:
+    explicit PrinterFrames(PrintEngine& run) : engine(run) {}
+    PrinterFrames(const PrinterFrames&) = delete;
+    PrinterFrames& operator=(const PrinterFrames&) = delete;
+
+    PrintEngine& engine;
+    // The printer component the job draws on; null: no job can be drawn.
+    PrinterSurface* printer = nullptr;
+    // 1 while the frames hold a clip region on the printer page.
+    int32_t clip_region = 0;
+    // Set while the preview draws: print-time entries are not made yet, so their
+    // objects show their stored content in a red dotted frame.
+    bool previewing = false;
+
+    // One label at (label_x, label_y): 1 drawn to its end, 0 stopped (job aborted, a source failed).
+    int32_t draw_label_on_printer(int32_t copy_number, int32_t unused = 1);
+    // The merged header-file objects with the header label's origin at (x, y), printer units.
+    int32_t draw_header_objects_on_printer(PrinterSurface& target, float x, float y);
+    // Object `index` with its first corner at (x, y), printer units.
+    int32_t draw_object_on_printer(PrinterSurface& target, int32_t index, float x, float y);
+    // Printer units to device pixels and back (modes 1..4) in pieces of 32767 where
+    // the system is not of type 3; this one always is.
+    int32_t to_printer_units_chunked(int32_t value, int32_t mode, int32_t os_type = 3) const;
+    void release_clip_region();
+    // Region kind 0 rectangle, 1 ellipse, 2 rounded rectangle, 3 diamond, in printer units.
+    void set_clip_region(PrinterSurface& target, int32_t kind, int32_t left, int32_t top, int32_t right,
+                         int32_t bottom, int32_t corner_w = 0, int32_t corner_h = 0);
+    // The whole paper, widened by half a screen pixel, as the clip region.
+    void clip_to_paper();
+};
+
+// The frames of g_print_engine's runs.
+extern PrinterFrames g_printer_frames;
 
 // Size in printer units of what the printer canvas draws a label length with.
 render::UnitScale printer_unit_scale();

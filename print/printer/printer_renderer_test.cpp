@@ -45,7 +45,7 @@ protected:
         g_page_setup.pattern = 1;
         g_page_setup.shape = 0;
         use_mm100();
-        engine.printer = &surface;
+        frames.printer = &surface;
         engine.label_x = 1000;
         engine.label_y = 2000;
         engine.record_number = 1;
@@ -126,6 +126,7 @@ protected:
     RecordingCanvas page{1, 1};
     CanvasSurface surface{page};
     PrintEngine engine;
+    PrinterFrames frames{engine};
     std::vector<std::string> data_messages;
 };
 
@@ -172,14 +173,14 @@ TEST_F(PrinterRender, EveryFramePlacesTheObjectBoxInPrinterUnits)
         int32_t result = 0;
         if (c.frame == 2) {
             add_line(1000, 500, 3000, 1500);
-            result = engine.draw_object_on_printer(surface, 1, 200, 100);
+            result = frames.draw_object_on_printer(surface, 1, 200, 100);
         } else {
             add_line(1234.56f, 0, 4000, 0);
             if (c.frame == 0) {
-                result = engine.draw_label_on_printer(1);
+                result = frames.draw_label_on_printer(1);
             } else {
                 printer_render_services().header_objects_start = [] { return 1; };
-                result = engine.draw_header_objects_on_printer(surface, 500, 700);
+                result = frames.draw_header_objects_on_printer(surface, 500, 700);
             }
         }
         EXPECT_EQ(result, 1);
@@ -192,10 +193,10 @@ TEST_F(PrinterRender, EveryFramePlacesTheObjectBoxInPrinterUnits)
 TEST_F(PrinterRender, CornersStoredRightToLeftReachTheSectionUnordered)
 {
     add_line(3000, 500, 1000, 500);
-    EXPECT_EQ(engine.draw_label_on_printer(1), 1);
+    EXPECT_EQ(frames.draw_label_on_printer(1), 1);
     EXPECT_EQ(drawn({"line"}), Log{"line 4000,2500 2000,2500 pen0/0 000000"});
     page.calls.clear();
-    EXPECT_EQ(engine.draw_object_on_printer(surface, 1, 200, 100), 1);
+    EXPECT_EQ(frames.draw_object_on_printer(surface, 1, 200, 100), 1);
     EXPECT_EQ(drawn({"line"}), Log{"line 200,100 -1800,100 pen0/0 000000"});
 }
 
@@ -216,21 +217,21 @@ TEST_F(PrinterRender, PaperClipIsThePaperWidenedByHalfAScreenPixel)
         page.calls.clear();
         engine.landscape = c.landscape;
         g_print_settings.printer_kind = c.printer_kind;
-        EXPECT_EQ(engine.draw_label_on_printer(1), 1);
+        EXPECT_EQ(frames.draw_label_on_printer(1), 1);
         const Log clips = drawn({"clip"});
         ASSERT_EQ(clips.size(), 2u);  // the label's shape, then the paper
         EXPECT_EQ(clips[1], c.clip);
-        EXPECT_EQ(engine.clip_region, 1);
+        EXPECT_EQ(frames.clip_region, 1);
     }
-    engine.release_clip_region();
-    engine.release_clip_region();
-    EXPECT_EQ(engine.clip_region, 0);
+    frames.release_clip_region();
+    frames.release_clip_region();
+    EXPECT_EQ(frames.clip_region, 0);
 
     // With the pixel driver the paper is clipped in dots as well.
     page.calls.clear();
     engine.landscape = 0;
     use_dots(203);
-    EXPECT_EQ(engine.draw_label_on_printer(1), 1);
+    EXPECT_EQ(frames.draw_label_on_printer(1), 1);
     EXPECT_EQ(drawn({"clip"}).back(), "clip rect -1,-1 1679,2375");
 }
 
@@ -258,14 +259,14 @@ TEST_F(PrinterRender, LabelShapeClipsTheObjectsAndTakesTheBackground)
         g_page_setup.shape = c.shape;
         g_page_setup.colour = c.colour;
         g_page_setup.pattern = c.pattern;
-        ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+        ASSERT_EQ(frames.draw_label_on_printer(1), 1);
         Log log = drawn({"clip", "fill_rect", "ellipse", "round_rect", "polygon"});
         log.pop_back();  // the paper clip
         EXPECT_EQ(log, c.log);
     }
     g_page_setup.shape = 2;
     page.calls.clear();
-    engine.draw_label_on_printer(1);
+    frames.draw_label_on_printer(1);
     // One corner size for the clip and both axes: 10 screen pixels as 0.01 mm.
     EXPECT_EQ(page.of("clip")[0].corner_w, 265);
     EXPECT_EQ(page.of("clip")[0].corner_h, 265);
@@ -320,7 +321,7 @@ TEST_F(PrinterRender, GuidesAreDrawnAfterThePaperClipFirstSetFlagOnly)
         engine.inner_cut_lines = c.inner;
         engine.cut_points = c.points;
         engine.outer_cut_lines = c.outer;
-        ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+        ASSERT_EQ(frames.draw_label_on_printer(1), 1);
         EXPECT_EQ(drawn({"line", "rectangle", "ellipse"}), c.log);
         EXPECT_EQ(page.calls.back().op != "clip", true);
         // The paper clip came before the guides.
@@ -355,7 +356,7 @@ TEST_F(PrinterRender, OuterCutMarksFollowTheSlotAndTheMirror)
         engine.column_index = c.column_index;
         engine.vertical_order = c.vertical;
         engine.mirror = c.mirror;
-        engine.draw_label_on_printer(1);
+        frames.draw_label_on_printer(1);
         const Log lines = drawn({"line"});
         ASSERT_EQ(lines.size(), c.marks);
         EXPECT_EQ(lines[0].substr(0, c.first.size()), c.first);
@@ -365,7 +366,7 @@ TEST_F(PrinterRender, OuterCutMarksFollowTheSlotAndTheMirror)
     engine.column_index = 1;
     engine.vertical_order = 0;
     engine.mirror = 1;
-    engine.draw_label_on_printer(1);
+    frames.draw_label_on_printer(1);
     EXPECT_EQ(drawn({"line"})[1], "line 7000,2000 7300,2000 pen0/26 0000FF");
 }
 
@@ -384,7 +385,7 @@ TEST_F(PrinterRender, ASourceFailingOnTheThirdOfFiveObjectsStopsTheLabel)
     start_data_run();
     fetch_record(1);
     EXPECT_EQ(data_messages.size(), 1u);  // the data layer reported the binding
-    EXPECT_EQ(engine.draw_label_on_printer(1), 0);
+    EXPECT_EQ(frames.draw_label_on_printer(1), 0);
     EXPECT_EQ(drawn({"line", "text", "rectangle"}),
               (Log{"line 1000,2000 2000,2000 pen0/0 000000", "line 1000,2100 2000,2100 pen0/0 000000"}));
     EXPECT_EQ(drawn({"clip"}), Log{"clip rect 987,1987 7013,6013"});  // no paper clip
@@ -416,7 +417,7 @@ TEST_F(PrinterRender, EmptyAndMissingFieldValuesSkipOnTheLabel)
     source.shape.data_source.text.separator_kind = SEP_COMMA;
     start_data_run();
     fetch_record(1);
-    EXPECT_EQ(engine.draw_label_on_printer(1), 1);
+    EXPECT_EQ(frames.draw_label_on_printer(1), 1);
     const auto texts = page.of("text");
     ASSERT_EQ(texts.size(), 1u);  // the empty value and the missing field are left out
     EXPECT_EQ(texts[0].text, "A");
@@ -425,7 +426,7 @@ TEST_F(PrinterRender, EmptyAndMissingFieldValuesSkipOnTheLabel)
     // Beyond the source's one record every bound text is left out.
     page.calls.clear();
     fetch_record(2);
-    EXPECT_EQ(engine.draw_label_on_printer(1), 1);
+    EXPECT_EQ(frames.draw_label_on_printer(1), 1);
     EXPECT_TRUE(page.of("text").empty());
     EXPECT_EQ(page.of("line").size(), 1u);
     EXPECT_TRUE(data_messages.empty());
@@ -435,10 +436,10 @@ TEST_F(PrinterRender, AbortedJobDrawsNothing)
 {
     add_line(0, 0, 1000, 0);
     surface.aborted = true;
-    EXPECT_EQ(engine.draw_label_on_printer(1), 0);
+    EXPECT_EQ(frames.draw_label_on_printer(1), 0);
     EXPECT_TRUE(page.calls.empty());
-    engine.printer = nullptr;
-    EXPECT_EQ(engine.draw_label_on_printer(1), 0);
+    frames.printer = nullptr;
+    EXPECT_EQ(frames.draw_label_on_printer(1), 0);
 }
 
 TEST_F(PrinterRender, SkipRulesOfTheLabel)
@@ -472,7 +473,7 @@ TEST_F(PrinterRender, SkipRulesOfTheLabel)
         g_print_settings.page_header.object_name = c.header_name;
         const int start = c.header_start;
         printer_render_services().header_objects_start = [start] { return start; };
-        EXPECT_EQ(engine.draw_label_on_printer(1), 1);
+        EXPECT_EQ(frames.draw_label_on_printer(1), 1);
         std::vector<std::string> names;
         for (const DrawCall& d : page.of("line")) {
             const int y = d.rect.top - 2000;
@@ -512,7 +513,7 @@ TEST_F(PrinterRender, ShapesGoldenLog)
     LabelObject& reversed = add(OBJ_FILLED_RECT, 2000, 1000, 0, 0);
     reversed.shape.filled_rect.colours = {0x0000FF, 0xFF0000};
     reversed.shape.filled_rect.mode = 0;
-    EXPECT_EQ(engine.draw_label_on_printer(1), 1);
+    EXPECT_EQ(frames.draw_label_on_printer(1), 1);
     const Log expected = {
         "line 0,0 1000,0 pen0/26 000000",
         "polygon 1000,0 735,132 735,-132 pen0/1 000000 solid 000000 back none",
@@ -543,7 +544,7 @@ TEST_F(PrinterRender, EachHatchPrintsInItsColourOverTheFill)
     }
     LabelObject& gaps = add(OBJ_ELLIPSE, 0, 0, 1000, 1000);
     gaps.shape.ellipse = {3, 2, 0, static_cast<int32_t>(COLOUR_NONE), 3, 0x00FF00};
-    engine.draw_label_on_printer(1);
+    frames.draw_label_on_printer(1);
     const Log log = drawn({"ellipse"});
     ASSERT_EQ(log.size(), 7u);
     for (std::size_t i = 0; i < 6; ++i)
@@ -567,7 +568,7 @@ TEST_F(PrinterRender, HeaderPolygonKeepsItsPlaceInItsBoxWithAndWithoutDots)
         p.shape.polygon.hatch_style = 1;
         p.shape.polygon.fill_colour = static_cast<int32_t>(COLOUR_NONE);
         p.shape.polygon.points = {{1000, 1000}, {3000, 1000}, {2000, 2000}};
-        ASSERT_EQ(engine.draw_object_on_printer(surface, 1, 50, 60), 1);
+        ASSERT_EQ(frames.draw_object_on_printer(surface, 1, 50, 60), 1);
         const DrawCall poly = page.of("polygon").at(0);
         const int w = dots ? 236 : 2000, h = dots ? 118 : 1000;
         EXPECT_EQ(poly.points, (std::vector<gdi::Point>{{50, 60}, {50 + w, 60}, {50 + w / 2, 60 + h}}));
@@ -590,7 +591,7 @@ TEST_F(PrinterRender, TextStartsAtTheCornerItsTurnBeginsAndFillsItsMeasuredWidth
         page.calls.clear();
         LabelObject& t = add_text("ABC", 1000, 1000, 4000, 2000);
         t.shape.text.rotation = c.rotation;
-        ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+        ASSERT_EQ(frames.draw_label_on_printer(1), 1);
         const auto texts = page.of("text");
         ASSERT_EQ(texts.size(), 3u);
         std::string chars;
@@ -624,7 +625,7 @@ TEST_F(PrinterRender, AnUnturnedTextAfterATurnedOneIsUnturned)
 {
     add_text("AB", 0, 0, 3000, 500).shape.text.rotation = 90;
     add_text("CD", 0, 1000, 3000, 1500).shape.text.rotation = 0;
-    ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+    ASSERT_EQ(frames.draw_label_on_printer(1), 1);
     const auto texts = page.of("text");
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[1].font.escapement, 2700);
@@ -640,7 +641,7 @@ TEST_F(PrinterRender, TextPrintedAsAPictureUnderThePixelDriverHasTheObjectsScree
     t.shape.text.print_as_picture = true;
     t.shape.text.text_align = TA_SPREAD;  // keeps the far edge: the box is the object's
     t.shape.text.designed_width = 4000;
-    ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+    ASSERT_EQ(frames.draw_label_on_printer(1), 1);
     const auto images = page.of("image");
     ASSERT_EQ(images.size(), 1u);
     // 320 x 160 dots back to 0.01 mm, then screen pixels at 96 dpi.
@@ -671,7 +672,7 @@ TEST_F(PrinterRender, TextAlignmentMovesTheBox)
         LabelObject& t = add_text("ABCDE", 1000, 1000, 1000 + c.width, 2000);
         t.shape.text.text_align = c.align;
         t.shape.text.designed_width = c.width;
-        ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+        ASSERT_EQ(frames.draw_label_on_printer(1), 1);
         const auto texts = page.of("text");
         ASSERT_EQ(texts.size(), 5u);
         EXPECT_EQ(texts[0].at.x, c.first_x);
@@ -699,7 +700,7 @@ TEST_F(PrinterRender, TextPrintedAsAPictureIsOneStretchedImage)
         t.shape.text.print_as_picture = true;
         t.shape.text.text_colour = c.text_colour;
         t.shape.text.back_colour = c.back_colour;
-        ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+        ASSERT_EQ(frames.draw_label_on_printer(1), 1);
         EXPECT_TRUE(page.of("text").empty());
         const auto images = page.of("image");
         ASSERT_EQ(images.size(), 1u);
@@ -730,7 +731,7 @@ TEST_F(PrinterRender, SerialTextsCountByRecordOrCopyAndLeaveTheLabelBelowZero)
         page.calls.clear();
         engine.record_number = c.record;
         g_objects[1].shape.text.serial.per_copy = c.per_copy;
-        EXPECT_EQ(engine.draw_label_on_printer(c.copy), 1);
+        EXPECT_EQ(frames.draw_label_on_printer(c.copy), 1);
         EXPECT_EQ(page.of("text").size(), c.chars) << c.record;
     }
 }
@@ -753,7 +754,7 @@ TEST_F(PrinterRender, BoundParagraphWrapsToItsWidthInPrinterUnitsAndKeepsAllItsT
         page.calls.clear();
         if (dots)
             use_dots(300);
-        ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+        ASSERT_EQ(frames.draw_label_on_printer(1), 1);
         const auto lines = page.of("text");
         ASSERT_GE(lines.size(), 3u);
         std::string joined;
@@ -779,7 +780,7 @@ TEST_F(PrinterRender, ParagraphLinesBreaksPromptsAndAlignment)
     pp.font.face = "Arial";
     pp.lines = {"x", "wider line"};
     pp.text_align = TA_RIGHT;
-    ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+    ASSERT_EQ(frames.draw_label_on_printer(1), 1);
     auto lines = page.of("text");
     ASSERT_EQ(lines.size(), 2u);
     page.set_font(lines[0].font);
@@ -791,7 +792,7 @@ TEST_F(PrinterRender, ParagraphLinesBreaksPromptsAndAlignment)
     g_objects[1].shape.paragraph.content_mode = 2;
     g_objects[1].shape.paragraph.prompt.entered_text = "one\r\ntwo";
     g_objects[1].shape.paragraph.text_align = TA_LEFT;
-    ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+    ASSERT_EQ(frames.draw_label_on_printer(1), 1);
     lines = page.of("text");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "one");
@@ -801,7 +802,7 @@ TEST_F(PrinterRender, ParagraphLinesBreaksPromptsAndAlignment)
     page.calls.clear();
     g_objects[1].shape.paragraph.content_mode = CONTENT_FIXED;
     g_print_settings.page_header.alignment = 2;
-    ASSERT_EQ(engine.draw_object_on_printer(surface, 1, 100, 100), 1);
+    ASSERT_EQ(frames.draw_object_on_printer(surface, 1, 100, 100), 1);
     lines = page.of("text");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].at.x, 100 - (page.text_extent("x").cx - 2000));
@@ -819,7 +820,7 @@ TEST_F(PrinterRender, AHeaderParagraphLineWiderThanItsBoxIsBrokenByColumnsOfTheL
     printer_render_services().fetch_field_value = [&value](int32_t, int32_t) {
         return data::FetchResult{data::FetchStatus::ok, value};
     };
-    ASSERT_EQ(engine.draw_object_on_printer(surface, 1, 0, 0), 1);
+    ASSERT_EQ(frames.draw_object_on_printer(surface, 1, 0, 0), 1);
     const auto lines = page.of("text");
     ASSERT_FALSE(lines.empty());
     page.set_font(lines[0].font);
@@ -885,7 +886,7 @@ TEST_F(PrinterPictures, BadPicturesPrintNothingTheRestPrintsOneReport)
                                    "pics\\good.png", ""});
     for (int label = 0; label < 2; ++label) {
         page.calls.clear();
-        EXPECT_EQ(engine.draw_label_on_printer(1), 1);
+        EXPECT_EQ(frames.draw_label_on_printer(1), 1);
         // Only the good field-bound picture, from the label's folder, and the line.
         ASSERT_EQ(page.of("image").size(), 1u);
         EXPECT_EQ(page.of("image")[0].rect, (gdi::Rect{2000, 0, 3000, 1000}));
@@ -909,7 +910,7 @@ TEST_F(PrinterPictures, KeptProportionsAndTheMarkText)
     (void)field;
     engine.record_values = values({"", "", "pics/good.png"});
     g_print_settings.page_numbers.mark_object = 3;
-    ASSERT_EQ(engine.draw_label_on_printer(1), 1);
+    ASSERT_EQ(frames.draw_label_on_printer(1), 1);
     const auto images = page.of("image");
     ASSERT_EQ(images.size(), 3u);
     EXPECT_EQ(images[0].rect, (gdi::Rect{0, 250, 1000, 750}));
@@ -958,23 +959,23 @@ TEST_F(PrinterRender, HeaderObjectsDrawAtTheOffsetAndAHiddenOneIsLeftOut)
     g_print_settings.page_header_on = 1;
     g_print_settings.page_header.header_kind = 2;
 
-    EXPECT_EQ(engine.draw_label_on_printer(1), 1);
+    EXPECT_EQ(frames.draw_label_on_printer(1), 1);
     EXPECT_EQ(drawn({"line"}), Log{"line 1000,2000 2000,2000 pen0/0 000000"});
 
     page.calls.clear();
-    EXPECT_EQ(engine.draw_header_objects_on_printer(surface, 500, 700), 1);
+    EXPECT_EQ(frames.draw_header_objects_on_printer(surface, 500, 700), 1);
     EXPECT_EQ(drawn({"line"}), (Log{"line 500,800 1000,800 pen0/0 000000", "line 500,900 1000,900 pen0/0 000000",
                                     "line 500,1000 1000,1000 pen0/0 000000"}));
 
     page.calls.clear();
     g_objects[3].is_hidden = true;
-    EXPECT_EQ(engine.draw_header_objects_on_printer(surface, 500, 700), 1);
+    EXPECT_EQ(frames.draw_header_objects_on_printer(surface, 500, 700), 1);
     EXPECT_EQ(drawn({"line"}),
               (Log{"line 500,800 1000,800 pen0/0 000000", "line 500,1000 1000,1000 pen0/0 000000"}));
 
     page.calls.clear();
     printer_render_services().header_objects_start = [] { return 5; };  // a header file without objects
-    EXPECT_EQ(engine.draw_header_objects_on_printer(surface, 500, 700), 1);
+    EXPECT_EQ(frames.draw_header_objects_on_printer(surface, 500, 700), 1);
     EXPECT_TRUE(page.calls.empty());
 }
 
@@ -991,7 +992,7 @@ TEST_F(PrinterRender, HeaderFramesFailWhereTheLabelSkips)
     };
     printer_render_services().header_objects_start = [] { return 1; };
     engine.header_record_number = 2;
-    EXPECT_EQ(engine.draw_header_objects_on_printer(surface, 0, 0), 1);
+    EXPECT_EQ(frames.draw_header_objects_on_printer(surface, 0, 0), 1);
     ASSERT_EQ(page.of("text").size(), 2u);
     EXPECT_EQ(page.of("text")[1].text, "2");
     EXPECT_EQ(asked, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}}));
@@ -1000,11 +1001,11 @@ TEST_F(PrinterRender, HeaderFramesFailWhereTheLabelSkips)
     // as the one header object it prints nothing.
     page.calls.clear();
     engine.header_record_number = 3;
-    EXPECT_EQ(engine.draw_header_objects_on_printer(surface, 0, 0), 1);
+    EXPECT_EQ(frames.draw_header_objects_on_printer(surface, 0, 0), 1);
     EXPECT_TRUE(page.of("text").empty());
     EXPECT_EQ(page.of("line").size(), 1u);
     page.calls.clear();
-    EXPECT_EQ(engine.draw_object_on_printer(surface, 1, 0, 0), 0);
+    EXPECT_EQ(frames.draw_object_on_printer(surface, 1, 0, 0), 0);
     EXPECT_TRUE(page.of("text").empty());
 
     // A source that cannot be read ends the pass.
@@ -1012,7 +1013,7 @@ TEST_F(PrinterRender, HeaderFramesFailWhereTheLabelSkips)
     printer_render_services().fetch_field_value = [](int32_t, int32_t) {
         return data::FetchResult{data::FetchStatus::failed, {}};
     };
-    EXPECT_EQ(engine.draw_header_objects_on_printer(surface, 0, 0), 0);
+    EXPECT_EQ(frames.draw_header_objects_on_printer(surface, 0, 0), 0);
     EXPECT_TRUE(page.of("line").empty());
 
     // A missing linked picture ends the header pass too.
@@ -1020,7 +1021,7 @@ TEST_F(PrinterRender, HeaderFramesFailWhereTheLabelSkips)
     g_objects[1].shape.kind = OBJ_PICTURE;
     g_objects[1].shape.picture.source = PIC_LINKED;
     g_objects[1].shape.picture.path = "/nonexistent/picture.png";
-    EXPECT_EQ(engine.draw_header_objects_on_printer(surface, 0, 0), 0);
+    EXPECT_EQ(frames.draw_header_objects_on_printer(surface, 0, 0), 0);
     EXPECT_TRUE(page.of("line").empty());
 }
 
@@ -1029,9 +1030,9 @@ TEST_F(PrinterRender, OneObjectRendererEndings)
     add_line(0, 0, 1000, 0).is_hidden = true;
     add(OBJ_DATA_SOURCE, 0, 0, 100, 100, "source");
     add_line(0, 0, 1000, 0).not_printable = true;
-    EXPECT_EQ(engine.draw_object_on_printer(surface, 1, 0, 0), 0);
-    EXPECT_EQ(engine.draw_object_on_printer(surface, 2, 0, 0), 1);
-    EXPECT_EQ(engine.draw_object_on_printer(surface, 3, 0, 0), 0);
+    EXPECT_EQ(frames.draw_object_on_printer(surface, 1, 0, 0), 0);
+    EXPECT_EQ(frames.draw_object_on_printer(surface, 2, 0, 0), 1);
+    EXPECT_EQ(frames.draw_object_on_printer(surface, 3, 0, 0), 0);
     EXPECT_TRUE(page.calls.empty());
 }
 
@@ -1068,7 +1069,8 @@ TEST(PrinterUnits, LargeValuesConvertInPiecesOnlyOffTheNtFamily)
 {
     HalvingSurface surface;
     PrintEngine engine;
-    engine.printer = &surface;
+    PrinterFrames frames{engine};
+    frames.printer = &surface;
     struct Case {
         int32_t value;
         int32_t os_type;
@@ -1082,7 +1084,7 @@ TEST(PrinterUnits, LargeValuesConvertInPiecesOnlyOffTheNtFamily)
         {-70000, 2, -35000},  // negative values directly
     };
     for (const Case& c : cases)
-        EXPECT_EQ(engine.to_printer_units_chunked(c.value, 1, c.os_type), c.result) << c.value << " " << c.os_type;
+        EXPECT_EQ(frames.to_printer_units_chunked(c.value, 1, c.os_type), c.result) << c.value << " " << c.os_type;
 }
 
 } // namespace

@@ -1,0 +1,67 @@
+#pragma once
+// The walk over a run's pages, label slots, records and copies that printing, the
+// preview and the page images share: the empty slots before the start position,
+// then each record with its copies, page by page, with a list of wanted pages.
+
+#include "print/engine/print_engine.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace kv {
+
+// One label slot of the walk, or the end of a record that takes no slot.
+struct PageWalkStep {
+    int32_t page = 0;    // page being filled, from 1
+    int64_t slot = 0;    // slot of the run, from 1; those before the start position stay empty
+    int32_t row = 0;     // the slot's place on its page, from 0
+    int32_t column = 0;
+    int32_t record = 0;  // record of the run, from 1; 0 for an empty slot
+    int32_t copy = 0;    // copy of the record, from 1; 0 for a record without copies (no slot)
+    bool wanted = false;         // the page is drawn
+    bool page_begins = false;    // this slot is the page's first
+    bool first_on_page = false;  // this label is the first drawn on its page
+    bool texts_needed = false;   // the record's texts are built before this label
+    bool page_full = false;      // this slot fills its page
+    bool page_ends = false;      // a wanted page is complete here: its numbers and header follow
+    // A label of a record on a wanted page.
+    bool draws() const { return wanted && record > 0 && copy > 0; }
+};
+
+class PageWalk {
+public:
+    // Labels of record n of the run; 0 or less takes no slot.
+    using CopiesOf = std::function<int32_t(int32_t record)>;
+    // Walks the engine's last layout; without a page list every page is wanted, with
+    // one only the pages it names, each taken out of it as it is reached, and the walk
+    // ends with the page that empties it. unturned_roll: a label printer's landscape
+    // page is laid out as the roll comes out, not turned as the printer takes it.
+    PageWalk(PrintEngine& engine, CopiesOf copies_of, std::vector<int32_t>* page_list = nullptr,
+             bool unturned_roll = false);
+
+    // The next step: the engine then holds its record, first-label flag and label
+    // origin, with the row and column already moved on to the slot after it (the
+    // cut marks read them). False: the walk is over.
+    bool next(PageWalkStep& step);
+
+private:
+    PrintEngine& e_;
+    CopiesOf copies_of_;
+    std::vector<int32_t>* page_list_;
+    bool unturned_roll_;
+    int64_t start_ = 1;
+    int64_t slot_count_ = 0;
+    int64_t per_page_ = 1;
+    int64_t slot_ = 0;
+    int32_t copies_ = 0;
+    int32_t copy_ = 0;
+    int64_t placed_ = 0;
+    int32_t page_ = 0;
+    bool wanted_ = true;
+    bool page_was_full_ = false;
+    bool over_ = false;
+    int64_t texts_slot_ = 0;
+};
+
+} // namespace kv

@@ -1,0 +1,290 @@
+// The page walk as its three outputs show it: one label run printed to PDF through
+// the print entry, shown page by page in the preview and exported as page images.
+// Every label's two barcodes (the record's serial, the copy's internal serial) are
+// decoded in their slot, and the page number line with its first and last mark is
+// read from the PDF and found again on the preview and the page image.
+
+#include "print/engine/page_walk.h"
+
+#include "export/page_images.h"
+#include "export/testing/export_run_fixture.h"
+#include "barcode/linear/barcode_types.h"
+#include "platform/printing/printer.h"
+#include "platform/printing/testing/pdf_pages.h"
+#include "print/page_header.h"
+#include "print/page_marks.h"
+#include "print/print_driver.h"
+#include "print/printer/printer_renderer.h"
+#include "print/printer/printer_surface.h"
+
+#include <QApplication>
+#include <QProcess>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+namespace kv {
+namespace {
+
+constexpr int kDpi = 300;
+// Labels of 34 x 24 mm, two by two on a page of 80 x 66 mm, 5 mm margins, 2 mm gaps.
+constexpr double kLabelW = 34, kLabelH = 24, kMargin = 5, kGap = 2;
+
+int px(double mm) { return int(std::lround(mm / 25.4 * kDpi)); }
+
+// What one label slot of a page holds: the record serial and the copy serial decoded
+// from its two barcodes, "" where the slot is empty.
+struct Slot {
+    std::string record, copy;
+    bool operator==(const Slot&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Slot& s) { return os << "{" << s.record << "/" << s.copy << "}"; }
+
+struct Page {
+    std::vector<Slot> labels;  // slot by slot, row by row
+    QImage number_line;       // the strip below the labels that holds the page number line
+};
+
+// The page number line of each PDF page, as pdftotext reads it, spaces squeezed.
+std::vector<std::string> pdf_page_texts(const std::string& path, int pages)
+{
+    std::vector<std::string> out;
+    for (int p = 1; p <= pages; ++p) {
+        QProcess run;
+        run.start("pdftotext", {"-f", QString::number(p), "-l", QString::number(p), QString::fromStdString(path), "-"});
+        if (!run.waitForStarted(5000) || !run.waitForFinished(30000))
+            return {};
+        out.push_back(QString::fromUtf8(run.readAllStandardOutput()).simplified().toStdString());
+    }
+    return out;
+}
+
+class PageWalkOutputs : public testing::ExportRunFixture {
+protected:
+    void SetUp() override
+    {
+        ExportRunFixture::SetUp();
+        g_document_open = true;
+        g_page_setup.width = float(kLabelW);
+        g_page_setup.height = float(kLabelH);
+        g_page_setup.colour = 0xFFFFFF;
+        g_page_setup.pattern = 1;
+        PrintSettings& ps = g_print_settings;
+        ps.printer_kind = 0;
+        ps.paper_width = 80;
+        ps.paper_height = 66;
+        ps.auto_layout = 0;
+        ps.columns = 2;
+        ps.rows = 2;
+        ps.left_margin = ps.top_margin = float(kMargin);
+        ps.horizontal_gap = ps.vertical_gap = float(kGap);
+
+        // The record's serial from 101, and the copy's internal serial from 1.
+        LabelObject record = testing::linear_barcode(BC_CODE128_AUTO, "101", 200, 150);
+        record.name = "record";
+        record.shape.corners[1] = PointF{3200, 1050};
+        record.shape.barcode.options.module_width = 10;
+        record.shape.barcode.content_mode = CONTENT_SERIAL;
+        record.shape.barcode.serial.step = 1;
+        add(record);
+        LabelObject copy = record;
+        copy.name = "copy";
+        copy.shape.barcode.data = "1";
+        copy.shape.corners = {PointF{200, 1350}, PointF{3200, 2250}};
+        const int32_t copy_index = add(copy);
+        ps.quantity.internal_serial = true;
+        ps.quantity.serial_object = "copy";
+
+        // The page number with the production mark of the copy serial: first-last.
+        ps.page_numbers_on = 1;
+        PageNumberSettings& pn = ps.page_numbers;
+        pn.position = NUMBER_BOTTOM;
+        pn.alignment = ALIGN_START;
+        pn.start_number = 1;
+        pn.top_margin = 1;
+        pn.left_margin = 5;
+        pn.font.face = "Arial";
+        pn.font.size = 14;
+        pn.production_mark_on = true;
+        pn.mark_object = copy_index;
+        pn.connector = "-";
+
+        pdf_ = path("job.pdf");
+        ASSERT_TRUE(printer_.select_pdf_output(pdf_, kDpi));
+        surface_ = std::make_unique<PrinterComponentSurface>(printer_);
+        g_printer_frames.printer = surface_.get();
+        g_print_driver.job = &printer_;
+        install_print_driver_links();
+        PrintEntryServices& p = print_entry_services();
+        p.installed_printer_count = []() { return 1; };
+        p.open_page_range_window = [this]() { print_entry_services().print_pages(page_list_, 1); };
+        print_driver_services() = PrintDriverServices();
+        print_driver_services().show_error = [this](const std::string& text) { messages.push_back(text); };
+        print_driver_services().open_progress = []() {};
+        print_driver_services().close_progress = []() {};
+    }
+    void TearDown() override
+    {
+        print_driver_services() = PrintDriverServices();
+        g_printer_frames.printer = nullptr;
+        g_print_driver.job = nullptr;
+        ExportRunFixture::TearDown();
+    }
+
+    // The label slots and the number line of a page picture.
+    static Page read_page(const QImage& image)
+    {
+        Page page;
+        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 2; ++col) {
+                const double x = kMargin + col * (kLabelW + kGap), y = kMargin + row * (kLabelH + kGap);
+                const auto read = [&](double top, double bottom) {
+                    const QImage part = grey.copy(px(x), px(y + top), px(kLabelW), px(bottom - top));
+                    return testing::decode(testing::with_margin(part, 20), "Code128").text;
+                };
+                page.labels.push_back({read(1, 11.5), read(12.5, 23.5)});
+            }
+        const int below = px(kMargin + 2 * kLabelH + kGap + 1);
+        page.number_line = grey.copy(0, below, grey.width(), grey.height() - below);
+        return page;
+    }
+
+    std::vector<Page> print_pages(const std::vector<int32_t>& pages)
+    {
+        QFile::remove(QString::fromStdString(pdf_));
+        page_list_ = pages;
+        start_print_or_preview(1, pages.empty() ? 0 : 1);
+        std::vector<Page> out;
+        for (const QImage& image : printing::testing::render_pages(pdf_, kDpi))
+            out.push_back(read_page(image));
+        return out;
+    }
+
+    std::vector<Page> preview_pages(const std::vector<int32_t>& pages)
+    {
+        std::vector<Page> out;
+        print_entry_services().open_preview_window = [&]() {
+            gdi::ImageCanvas shown;
+            g_print_driver.set_preview_canvas(&shown, kDpi);
+            for (const int32_t p : pages) {
+                g_print_driver.render_preview_page(p);
+                out.push_back(read_page(shown.image()));
+            }
+            g_print_driver.set_preview_canvas(nullptr);
+            g_print_engine.reset_print_state();
+        };
+        start_print_or_preview(0, 0);
+        return out;
+    }
+
+    // As the print-to-images window runs it, with the page list the engine takes.
+    std::vector<Page> image_pages(std::vector<int32_t> pages)
+    {
+        for (const QString& f : files())
+            QFile::remove(QString::fromStdString(path(f.toStdString())));
+        EXPECT_TRUE(configure_print_engine_for_run());
+        g_print_engine.reset_print_state();
+        merge_page_header_file();
+        print_entry_services().prepare_print_run();
+        const bool listed = !pages.empty();
+        const auto r = export_pages_as_bitmaps(g_print_engine, folder(), "lab", 24, kDpi, kDpi, pages, listed);
+        g_print_engine.reset_print_state();
+        std::vector<Page> out;
+        for (int32_t n = 0; n < r.written; ++n) {
+            const image::Loaded img = image::load_file(path("lab_" + std::to_string(n) + ".bmp"));
+            EXPECT_TRUE(img.ok());
+            out.push_back(read_page(img.image));
+        }
+        return out;
+    }
+
+    std::string pdf_;
+    printing::Printer printer_;
+    std::unique_ptr<PrinterComponentSurface> surface_;
+    std::vector<int32_t> page_list_;
+};
+
+TEST_F(PageWalkOutputs, PrintPreviewAndPageImagesPutEveryLabelInTheSameSlotWithTheSameTexts)
+{
+    struct Case {
+        const char* what;
+        int32_t records, copies, start;
+        std::vector<int32_t> pages;  // the page list; empty: every page
+        // Each output page: its slots as "record/copy", "-" where empty.
+        std::vector<std::vector<std::string>> labels;
+        std::vector<std::string> number_lines;  // first mark-last mark, then the page number
+    };
+    const Case cases[] = {
+        {"one copy a record, every page", 6, 1, 1, {},
+         {{"101/1", "102/1", "103/1", "104/1"}, {"105/1", "106/1", "-", "-"}}, {"1-1 1", "1-1 2"}},
+        {"copies run across the page break", 2, 3, 1, {},
+         {{"101/1", "101/2", "101/3", "102/1"}, {"102/2", "102/3", "-", "-"}}, {"1-1 1", "2-3 2"}},
+        // The first label of a page that begins with empty slots is the start
+        // record's first copy: the mark names it, not its last copy.
+        {"start slot 2: the mark begins at the start record's first copy, not its last", 2, 3, 2, {},
+         {{"-", "101/1", "101/2", "101/3"}, {"102/1", "102/2", "102/3", "-"}}, {"1-3 1", "1-3 2"}},
+        {"start slot 6: page 1 holds only empty slots", 2, 2, 6, {},
+         {{"-", "-", "-", "-"}, {"-", "101/1", "101/2", "102/1"}, {"102/2", "-", "-", "-"}}, {"- 1", "1-1 2", "2-2 3"}},
+        {"page list {2}: the records before it are walked, not drawn", 5, 1, 3, {2},
+         {{"103/1", "104/1", "105/1", "-"}}, {"1-1 2"}},
+        {"page list {3, 1} in walk order, copies across both", 5, 2, 2, {3, 1},
+         {{"-", "101/1", "101/2", "102/1"}, {"104/2", "105/1", "105/2", "-"}}, {"1-1 1", "2-2 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_print_settings.label_quantity = c.records;
+        g_print_settings.quantity.copies = c.copies;
+        g_print_settings.start_position = c.start;
+        std::vector<int32_t> shown = c.pages;
+        std::sort(shown.begin(), shown.end());
+        if (shown.empty())
+            for (int32_t p = 1; p <= int32_t(c.labels.size()); ++p)
+                shown.push_back(p);
+
+        std::vector<std::vector<Slot>> want;
+        for (const auto& page : c.labels) {
+            std::vector<Slot> labels;
+            for (const std::string& s : page) {
+                const auto cut = s.find('/');
+                labels.push_back(cut == std::string::npos ? Slot{} : Slot{s.substr(0, cut), s.substr(cut + 1)});
+            }
+            want.push_back(labels);
+        }
+
+        messages.clear();
+        const std::vector<Page> printed = print_pages(c.pages);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_EQ(pdf_page_texts(pdf_, int(printed.size())), c.number_lines);
+        const std::vector<Page> previewed = preview_pages(shown);
+        const std::vector<Page> images = image_pages(c.pages);
+        const std::pair<const char*, const std::vector<Page>*> outputs[] = {
+            {"printed", &printed}, {"preview", &previewed}, {"page image", &images}};
+        for (const auto& [name, pages] : outputs) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(pages->size(), want.size());
+            for (size_t p = 0; p < want.size(); ++p) {
+                SCOPED_TRACE("page " + std::to_string(shown[p]));
+                EXPECT_EQ((*pages)[p].labels, want[p]);
+                // The number line shows as printed: every inked dot of the one within
+                // two dots of ink of the other.
+                const QImage& line = (*pages)[p].number_line;
+                const QImage& paper = printed[p].number_line;
+                ASSERT_FALSE(printing::testing::dark_box(paper).isNull());
+                EXPECT_EQ(printing::testing::unmatched_dark_pixels(paper, line, 2), 0);
+                EXPECT_EQ(printing::testing::unmatched_dark_pixels(line, paper, 2), 0);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace kv
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
