@@ -131,6 +131,8 @@ protected:
     {
         QProcess p;
         p.setProcessEnvironment(env);
+        if (!run_folder_.isEmpty())
+            p.setWorkingDirectory(run_folder_);
         p.start(program_path(), {"-Print", path});
         peak_kb_ = 0;
         QElapsedTimer clock;
@@ -154,6 +156,7 @@ protected:
     QTemporaryDir dir_;
     QString errors_;
     long peak_kb_ = 0;
+    QString run_folder_;  // the folder a run starts in, empty: the test's own
 };
 PrivateCups* PrintCommand::cups_ = nullptr;
 bool PrintCommand::ok_ = false;
@@ -497,6 +500,39 @@ TEST_F(PrintBoundLabel, ACsvOfAHundredAndATableOfFortyPrintAHundredLabelsTheTabl
         }
     }
     QFile::remove(QString::fromStdString(out));
+}
+
+// As the README writes it: typed in the label's folder, by the label's bare name, its
+// data file stored by its bare name too. The label's folder is the current one.
+TEST_F(PrintBoundLabel, ALabelNamedRelativeToTheCurrentFolderFindsTheDataFileBesideIt)
+{
+    label_page();
+    add_csv_source("csv", "beside.csv", "R-1,a\r\nR-2,b\r\nR-3,c\r\n", 3);
+    add_bound_qr("line", "csv", 1, 0);
+    save("relative.kvd");
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("elsewhere"));
+    const struct {
+        const char* what;
+        QString folder;
+        QString label;
+    } cases[] = {
+        {"the bare name in the label's folder", dir_.path(), "relative.kvd"},
+        {"a path through a sibling folder", dir_.filePath("elsewhere"), "../relative.kvd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_folder_ = c.folder;
+        const std::string out = cups_->output_path("kvdefault");
+        QFile::remove(QString::fromStdString(out));
+        ASSERT_EQ(run(c.label), 0) << errors_.toStdString();
+        EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
+        ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+        const auto pages = printing::testing::render_pages(out, 200);
+        ASSERT_EQ(pages.size(), 1u);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(decode_qr(slot_half(pages[0], k, 0, 200)), "R-" + std::to_string(k + 1)) << k;
+        QFile::remove(QString::fromStdString(out));
+    }
 }
 
 TEST_F(PrintBoundLabel, ACsvOfAwkwardLinesPrintsEachLineAsItsRecord)
