@@ -2002,8 +2002,8 @@ TEST_F(PrintHere, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByEveryPrintRout
         const char* cause;
     };
     const Case cases[] = {
-        {"a workbook too large", SRC_EXCEL, "wide.xlsx", "too large"},
-        {"an Access file that hangs its reader", SRC_ACCESS, "looping.mdb", "timed out"},
+        {"a workbook too large", SRC_EXCEL, "wide.xlsx", "太大，无法读取"},
+        {"an Access file that hangs its reader", SRC_ACCESS, "looping.mdb", "超时"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -2079,6 +2079,183 @@ TEST_F(PrintHere, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByEveryPrintRout
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), label_before);
+    }
+}
+
+// A dBase table of one text field NAME and two records, its header claiming `claimed`
+// records: the header as dBase III writes it, so that the claim alone is wrong.
+std::string dbase_bytes(uint32_t claimed)
+{
+    std::string b(32, '\0');
+    b[0] = 0x03;
+    b[1] = 124, b[2] = 1, b[3] = 1;
+    for (int k = 0; k < 4; ++k)
+        b[4 + k] = char((claimed >> (8 * k)) & 0xFF);
+    b[8] = 65, b[9] = 0;    // header length: 32 + one field of 32 + its end mark
+    b[10] = 11, b[11] = 0;  // record length: the deletion mark and 10 characters
+    std::string field(32, '\0');
+    field.replace(0, 4, "NAME");
+    field[11] = 'C';
+    field[16] = 10;
+    b += field;
+    b += '\x0D';
+    b += " Alice     ";
+    b += " Bob       ";
+    b += '\x1A';
+    return b;
+}
+
+// Files their readers refuse, each by its own reason, on every print route and in the
+// Chinese and English UI: the message names the file and says the reader's reason in
+// the UI's language, never another's words or "no records" in its place.
+TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLanguageByEveryPrintRoute)
+{
+    const auto write = [this](const char* name, const std::string& bytes) {
+        QFile f(dir_.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), qint64(bytes.size()));
+    };
+    write("claims-2-31.dbf", dbase_bytes(0x80000000u));
+    write("cut-short.dbf", dbase_bytes(100));
+    write("nul-bytes.csv", std::string(4096, '\0'));
+    {
+        // 500 MB of one line, sparse on disk.
+        QFile f(dir_.filePath("huge-line.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("A");
+        ASSERT_TRUE(f.resize(500ll << 20));
+    }
+    {
+        // Enough rows for the table to take pages of its own, then one of them overwritten.
+        const std::string path = make_items("damaged.db", 2000);
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 8 * 4096);
+        f.seek(4 * 4096);
+        f.write(QByteArray(4096, '\x5A'));
+    }
+    {
+        // The Access fixture cut after its first pages: its header is sound, its catalogue gone.
+        const char* data = std::getenv("KORVELL_TESTDATA");
+        QFile fixture(QString::fromUtf8(data ? data : "testdata") + "/access/jet4-512-rows.mdb");
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        write("cut.mdb", fixture.read(3 * 4096).toStdString());
+    }
+    struct Case {
+        const char* what;
+        int32_t kind;
+        const char* file;
+        const char* range;  // a record range counted without opening the file, or ""
+        const char* chinese;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"a dBase header claiming 2^31 records", SRC_DBF, "claims-2-31.dbf", "", "dBase 表已损坏",
+         "The dBase table is damaged"},
+        {"a dBase table cut short", SRC_DBF, "cut-short.dbf", "", "dBase 表已损坏（文件被截断）：",
+         "The dBase table is damaged (the file is cut short): "},
+        {"a text file of 500 MB on one line", SRC_TEXT, "huge-line.csv", "", "文件太大，无法读取：",
+         "The file is too large to read: "},
+        {"a text file of NUL bytes", SRC_TEXT, "nul-bytes.csv", "", "文件的文字不符合代码页",
+         "The file is not text in code page"},
+        {"an SQLite file with a damaged page", SRC_SQLITE, "damaged.db", "", "SQLite 报告错误（",
+         "SQLite reports an error ("},
+        {"a damaged Access file, its records counted without it", SRC_ACCESS, "cut.mdb", "1-3", "Access 数据库",
+         "Access database"},
+    };
+    const AppSettings kept = load_settings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_.filePath(c.file).toStdString();
+        label_page();
+        LabelObject o;
+        o.name = "src";
+        o.shape.kind = OBJ_DATA_SOURCE;
+        o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+        DataSourceProps& d = o.shape.data_source;
+        d.kind = c.kind;
+        d.record_count = 2;
+        int32_t position = 0;
+        switch (c.kind) {
+        case SRC_DBF:
+            d.dbf.path = path;
+            d.dbf.fields = {"NAME"};
+            d.dbf.field_indexes = {0};
+            d.field_names = {"NAME"};
+            break;
+        case SRC_TEXT:
+            d.text.path = path;
+            d.text.separator = ",";
+            d.text.separator_kind = SEP_COMMA;
+            d.field_names = {"字段1"};
+            position = 1;
+            break;
+        case SRC_SQLITE:
+            d.sqlite.path = path;
+            d.sqlite.table = "items";
+            d.sqlite.field_indexes = {0};
+            d.field_names = {"code"};
+            break;
+        default:
+            d.access.path = path;
+            d.access.tables = {"Table1"};
+            d.access.table_position = 1;
+            d.access.fields = {"F1"};
+            d.access.range = c.range;
+            d.field_names = {"F1"};
+            break;
+        }
+        g_objects.push_back(o);
+        add_bound_qr("code", "src", position, 0);
+        const QString file = save((std::string(c.file) + ".kvd").c_str());
+        for (const int language : {0, 2}) {
+            SCOPED_TRACE(language == 0 ? "Chinese" : "English");
+            const char* cause = language == 0 ? c.chinese : c.english;
+            AppSettings settings = kept;
+            settings.ui_language = language;
+            ASSERT_TRUE(save_settings(settings));
+            EXPECT_EQ(run(file), 1) << errors_.toStdString();
+            EXPECT_TRUE(errors_.contains(QString::fromStdString(path))) << errors_.toStdString();
+            EXPECT_TRUE(errors_.contains(QString::fromUtf8(cause))) << errors_.toStdString();
+            ASSERT_TRUE(save_settings(kept));
+
+            if (language != 0) {
+                ASSERT_TRUE(open_translation(language));
+                ui::set_text_translator([](const std::string& t) { return translate_ui_text(std::string_view(t)); });
+            }
+            const struct {
+                const char* what;
+                std::function<void()> start;
+            } routes[] = {
+                {"the main window's print command", [] { run_print_command(1, 0); }},
+                {"the print settings window",
+                 [] {
+                     // A refusal before the window comes instead of it; a source counted
+                     // without its file is read once "打印(&P)" is pressed.
+                     QTimer printer;
+                     QObject::connect(&printer, &QTimer::timeout, [] {
+                         if (auto* w = qobject_cast<PrintSettingsWindow*>(QApplication::activeModalWidget()))
+                             w->findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+                         else if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                             dialog->reject();
+                     });
+                     printer.start(20);
+                     run_print_settings_command();
+                 }},
+            };
+            for (const auto& r : routes) {
+                SCOPED_TRACE(r.what);
+                open(file);
+                messages_.clear();
+                r.start();
+                ASSERT_FALSE(messages_.empty());
+                EXPECT_NE(messages_[0].find(path), std::string::npos) << messages_[0];
+                EXPECT_NE(messages_[0].find(cause), std::string::npos) << messages_[0];
+            }
+            close_translation();
+            set_ui_language(0);
+            ui::set_text_translator({});
+        }
     }
 }
 
