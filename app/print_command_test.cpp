@@ -535,6 +535,70 @@ TEST_F(PrintBoundLabel, ALabelNamedRelativeToTheCurrentFolderFindsTheDataFileBes
     }
 }
 
+// On a loaded machine the Access reader waits long for its turn: here its program starts
+// the real reader only after more wall-clock time than the limit gives a file this size.
+// Waiting takes no processor time, so the file is read and the labels print.
+TEST_F(PrintBoundLabel, AnAccessReaderHeldBackByABusyMachineStillReadsTheFileAndTheLabelsPrint)
+{
+    const char* data = std::getenv("KORVELL_TESTDATA");
+    const QString fixture = QString::fromUtf8(data ? data : "testdata") + "/access/jet4-512-rows.mdb";
+    ASSERT_TRUE(QFile::copy(fixture, dir_.filePath("agents.mdb")));
+    // The program folder again, its reader program behind a wait.
+    const QDir program(QFileInfo(program_path()).absolutePath());
+    const QDir busy(dir_.filePath("busy-program"));
+    ASSERT_TRUE(QDir().mkpath(busy.path()));
+    for (const QFileInfo& entry : program.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() == "korvell_access_reader")
+            continue;
+        ASSERT_TRUE(QFile::link(entry.absoluteFilePath(), busy.filePath(entry.fileName())));
+    }
+    {
+        QFile reader(busy.filePath("korvell_access_reader"));
+        ASSERT_TRUE(reader.open(QIODevice::WriteOnly));
+        reader.write(("#!/bin/sh\nsleep 7\nexec '" + program.filePath("korvell_access_reader") + "' \"$@\"\n").toUtf8());
+        reader.close();
+        ASSERT_TRUE(reader.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    // 0.1 MB: a limit of 5 s.
+    ASSERT_LT(QFileInfo(fixture).size(), 1 << 20);
+
+    label_page();
+    LabelObject o;
+    o.name = "agents";
+    o.shape.kind = OBJ_DATA_SOURCE;
+    o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+    DataSourceProps& d = o.shape.data_source;
+    d.kind = SRC_ACCESS;
+    d.access.path = dir_.filePath("agents.mdb").toStdString();
+    d.access.tables = {"Table1"};
+    d.access.table_position = 1;
+    d.access.fields = {"CD_AGENTE"};
+    d.access.range = "1-3";
+    d.field_names = {"CD_AGENTE"};
+    d.record_count = 3;
+    g_objects.push_back(o);
+    add_bound_qr("code", "agents", 0, 0);
+    const QString file = save("agents.kvd");
+
+    QProcess oracle;
+    oracle.start("mdb-export", {"-H", dir_.filePath("agents.mdb"), "Table1"});
+    ASSERT_TRUE(oracle.waitForFinished(60000) && oracle.exitCode() == 0);
+    const QList<QByteArray> rows = oracle.readAllStandardOutput().split('\n');
+    ASSERT_GE(rows.size(), 3);
+
+    QProcessEnvironment env = run_environment();
+    env.insert("KORVELL_PROGRAM_DIR", busy.path());
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    ASSERT_EQ(run(file, env), 0) << errors_.toStdString();
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    const auto pages = printing::testing::render_pages(out, 200);
+    ASSERT_EQ(pages.size(), 1u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(decode_qr(slot_half(pages[0], k, 0, 200)), rows[k].split(',').value(0).toStdString()) << k;
+    QFile::remove(QString::fromStdString(out));
+}
+
 TEST_F(PrintBoundLabel, ACsvOfAwkwardLinesPrintsEachLineAsItsRecord)
 {
     label_page();
