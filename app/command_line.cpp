@@ -10,6 +10,13 @@ std::string file_extension_of(const std::string& path)
     return QFileInfo(QString::fromStdString(path)).suffix().toLower().toStdString();
 }
 
+std::string absolute_path_of(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+}
+
 StartRequest parse_command_line(const std::vector<std::string>& arguments)
 {
     StartRequest request;
@@ -18,7 +25,7 @@ StartRequest parse_command_line(const std::vector<std::string>& arguments)
     if (QString::fromStdString(arguments[0]).compare("-print", Qt::CaseInsensitive) == 0) {
         if (arguments.size() >= 2 && !arguments[1].empty()) {
             request.action = StartAction::PrintLabel;
-            request.path = arguments[1];
+            request.path = absolute_path_of(arguments[1]);
             request.ignored_arguments = arguments.size() > 2;
         } else {
             request.ignored_arguments = true;
@@ -29,12 +36,12 @@ StartRequest parse_command_line(const std::vector<std::string>& arguments)
         const std::string ext = file_extension_of(arguments[0]);
         if (ext == "kvd") {
             request.action = StartAction::OpenLabel;
-            request.path = arguments[0];
+            request.path = absolute_path_of(arguments[0]);
             return request;
         }
         if (ext == "xdb") {
             request.action = StartAction::OpenBatch;
-            request.path = arguments[0];
+            request.path = absolute_path_of(arguments[0]);
             return request;
         }
     }

@@ -132,6 +132,8 @@ protected:
     {
         QProcess p;
         p.setProcessEnvironment(env);
+        if (!run_folder_.isEmpty())
+            p.setWorkingDirectory(run_folder_);
         p.start(program_path(), {"-Print", path});
         peak_kb_ = 0;
         QElapsedTimer clock;
@@ -155,6 +157,7 @@ protected:
     QTemporaryDir dir_;
     QString errors_;
     long peak_kb_ = 0;
+    QString run_folder_;  // the folder a run starts in, empty: the test's own
 };
 PrivateCups* PrintCommand::cups_ = nullptr;
 bool PrintCommand::ok_ = false;
@@ -497,6 +500,103 @@ TEST_F(PrintBoundLabel, ACsvOfAHundredAndATableOfFortyPrintAHundredLabelsTheTabl
             EXPECT_TRUE(printing::testing::dark_box(right, 128).isNull());
         }
     }
+    QFile::remove(QString::fromStdString(out));
+}
+
+// As the README writes it: typed in the label's folder, by the label's bare name, its
+// data file stored by its bare name too. The label's folder is the current one.
+TEST_F(PrintBoundLabel, ALabelNamedRelativeToTheCurrentFolderFindsTheDataFileBesideIt)
+{
+    label_page();
+    add_csv_source("csv", "beside.csv", "R-1,a\r\nR-2,b\r\nR-3,c\r\n", 3);
+    add_bound_qr("line", "csv", 1, 0);
+    save("relative.kvd");
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("elsewhere"));
+    const struct {
+        const char* what;
+        QString folder;
+        QString label;
+    } cases[] = {
+        {"the bare name in the label's folder", dir_.path(), "relative.kvd"},
+        {"a path through a sibling folder", dir_.filePath("elsewhere"), "../relative.kvd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_folder_ = c.folder;
+        const std::string out = cups_->output_path("kvdefault");
+        QFile::remove(QString::fromStdString(out));
+        ASSERT_EQ(run(c.label), 0) << errors_.toStdString();
+        EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
+        ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+        const auto pages = printing::testing::render_pages(out, 200);
+        ASSERT_EQ(pages.size(), 1u);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(decode_qr(slot_half(pages[0], k, 0, 200)), "R-" + std::to_string(k + 1)) << k;
+        QFile::remove(QString::fromStdString(out));
+    }
+}
+
+// On a loaded machine the Access reader waits long for its turn: here its program starts
+// the real reader only after more wall-clock time than the limit gives a file this size.
+// Waiting takes no processor time, so the file is read and the labels print.
+TEST_F(PrintBoundLabel, AnAccessReaderHeldBackByABusyMachineStillReadsTheFileAndTheLabelsPrint)
+{
+    const char* data = std::getenv("KORVELL_TESTDATA");
+    const QString fixture = QString::fromUtf8(data ? data : "testdata") + "/access/jet4-512-rows.mdb";
+    ASSERT_TRUE(QFile::copy(fixture, dir_.filePath("agents.mdb")));
+    // The program folder again, its reader program behind a wait.
+    const QDir program(QFileInfo(program_path()).absolutePath());
+    const QDir busy(dir_.filePath("busy-program"));
+    ASSERT_TRUE(QDir().mkpath(busy.path()));
+    for (const QFileInfo& entry : program.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() == "korvell_access_reader")
+            continue;
+        ASSERT_TRUE(QFile::link(entry.absoluteFilePath(), busy.filePath(entry.fileName())));
+    }
+    {
+        QFile reader(busy.filePath("korvell_access_reader"));
+        ASSERT_TRUE(reader.open(QIODevice::WriteOnly));
+        reader.write(("#!/bin/sh\nsleep 7\nexec '" + program.filePath("korvell_access_reader") + "' \"$@\"\n").toUtf8());
+        reader.close();
+        ASSERT_TRUE(reader.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    // 0.1 MB: a limit of 5 s.
+    ASSERT_LT(QFileInfo(fixture).size(), 1 << 20);
+
+    label_page();
+    LabelObject o;
+    o.name = "agents";
+    o.shape.kind = OBJ_DATA_SOURCE;
+    o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+    DataSourceProps& d = o.shape.data_source;
+    d.kind = SRC_ACCESS;
+    d.access.path = dir_.filePath("agents.mdb").toStdString();
+    d.access.tables = {"Table1"};
+    d.access.table_position = 1;
+    d.access.fields = {"CD_AGENTE"};
+    d.access.range = "1-3";
+    d.field_names = {"CD_AGENTE"};
+    d.record_count = 3;
+    g_objects.push_back(o);
+    add_bound_qr("code", "agents", 0, 0);
+    const QString file = save("agents.kvd");
+
+    QProcess oracle;
+    oracle.start("mdb-export", {"-H", dir_.filePath("agents.mdb"), "Table1"});
+    ASSERT_TRUE(oracle.waitForFinished(60000) && oracle.exitCode() == 0);
+    const QList<QByteArray> rows = oracle.readAllStandardOutput().split('\n');
+    ASSERT_GE(rows.size(), 3);
+
+    QProcessEnvironment env = run_environment();
+    env.insert("KORVELL_PROGRAM_DIR", busy.path());
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    ASSERT_EQ(run(file, env), 0) << errors_.toStdString();
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    const auto pages = printing::testing::render_pages(out, 200);
+    ASSERT_EQ(pages.size(), 1u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(decode_qr(slot_half(pages[0], k, 0, 200)), rows[k].split(',').value(0).toStdString()) << k;
     QFile::remove(QString::fromStdString(out));
 }
 
@@ -1967,8 +2067,8 @@ TEST_F(PrintHere, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByEveryPrintRout
         const char* cause;
     };
     const Case cases[] = {
-        {"a workbook too large", SRC_EXCEL, "wide.xlsx", "too large"},
-        {"an Access file that hangs its reader", SRC_ACCESS, "looping.mdb", "timed out"},
+        {"a workbook too large", SRC_EXCEL, "wide.xlsx", "太大，无法读取"},
+        {"an Access file that hangs its reader", SRC_ACCESS, "looping.mdb", "超时"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -2044,6 +2144,183 @@ TEST_F(PrintHere, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByEveryPrintRout
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), label_before);
+    }
+}
+
+// A dBase table of one text field NAME and two records, its header claiming `claimed`
+// records: the header as dBase III writes it, so that the claim alone is wrong.
+std::string dbase_bytes(uint32_t claimed)
+{
+    std::string b(32, '\0');
+    b[0] = 0x03;
+    b[1] = 124, b[2] = 1, b[3] = 1;
+    for (int k = 0; k < 4; ++k)
+        b[4 + k] = char((claimed >> (8 * k)) & 0xFF);
+    b[8] = 65, b[9] = 0;    // header length: 32 + one field of 32 + its end mark
+    b[10] = 11, b[11] = 0;  // record length: the deletion mark and 10 characters
+    std::string field(32, '\0');
+    field.replace(0, 4, "NAME");
+    field[11] = 'C';
+    field[16] = 10;
+    b += field;
+    b += '\x0D';
+    b += " Alice     ";
+    b += " Bob       ";
+    b += '\x1A';
+    return b;
+}
+
+// Files their readers refuse, each by its own reason, on every print route and in the
+// Chinese and English UI: the message names the file and says the reader's reason in
+// the UI's language, never another's words or "no records" in its place.
+TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLanguageByEveryPrintRoute)
+{
+    const auto write = [this](const char* name, const std::string& bytes) {
+        QFile f(dir_.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), qint64(bytes.size()));
+    };
+    write("claims-2-31.dbf", dbase_bytes(0x80000000u));
+    write("cut-short.dbf", dbase_bytes(100));
+    write("nul-bytes.csv", std::string(4096, '\0'));
+    {
+        // 500 MB of one line, sparse on disk.
+        QFile f(dir_.filePath("huge-line.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("A");
+        ASSERT_TRUE(f.resize(500ll << 20));
+    }
+    {
+        // Enough rows for the table to take pages of its own, then one of them overwritten.
+        const std::string path = make_items("damaged.db", 2000);
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 8 * 4096);
+        f.seek(4 * 4096);
+        f.write(QByteArray(4096, '\x5A'));
+    }
+    {
+        // The Access fixture cut after its first pages: its header is sound, its catalogue gone.
+        const char* data = std::getenv("KORVELL_TESTDATA");
+        QFile fixture(QString::fromUtf8(data ? data : "testdata") + "/access/jet4-512-rows.mdb");
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        write("cut.mdb", fixture.read(3 * 4096).toStdString());
+    }
+    struct Case {
+        const char* what;
+        int32_t kind;
+        const char* file;
+        const char* range;  // a record range counted without opening the file, or ""
+        const char* chinese;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"a dBase header claiming 2^31 records", SRC_DBF, "claims-2-31.dbf", "", "dBase 表已损坏",
+         "The dBase table is damaged"},
+        {"a dBase table cut short", SRC_DBF, "cut-short.dbf", "", "dBase 表已损坏（文件被截断）：",
+         "The dBase table is damaged (the file is cut short): "},
+        {"a text file of 500 MB on one line", SRC_TEXT, "huge-line.csv", "", "文件太大，无法读取：",
+         "The file is too large to read: "},
+        {"a text file of NUL bytes", SRC_TEXT, "nul-bytes.csv", "", "文件的文字不符合代码页",
+         "The file is not text in code page"},
+        {"an SQLite file with a damaged page", SRC_SQLITE, "damaged.db", "", "SQLite 报告错误（",
+         "SQLite reports an error ("},
+        {"a damaged Access file, its records counted without it", SRC_ACCESS, "cut.mdb", "1-3", "Access 数据库",
+         "Access database"},
+    };
+    const AppSettings kept = load_settings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_.filePath(c.file).toStdString();
+        label_page();
+        LabelObject o;
+        o.name = "src";
+        o.shape.kind = OBJ_DATA_SOURCE;
+        o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+        DataSourceProps& d = o.shape.data_source;
+        d.kind = c.kind;
+        d.record_count = 2;
+        int32_t position = 0;
+        switch (c.kind) {
+        case SRC_DBF:
+            d.dbf.path = path;
+            d.dbf.fields = {"NAME"};
+            d.dbf.field_indexes = {0};
+            d.field_names = {"NAME"};
+            break;
+        case SRC_TEXT:
+            d.text.path = path;
+            d.text.separator = ",";
+            d.text.separator_kind = SEP_COMMA;
+            d.field_names = {"字段1"};
+            position = 1;
+            break;
+        case SRC_SQLITE:
+            d.sqlite.path = path;
+            d.sqlite.table = "items";
+            d.sqlite.field_indexes = {0};
+            d.field_names = {"code"};
+            break;
+        default:
+            d.access.path = path;
+            d.access.tables = {"Table1"};
+            d.access.table_position = 1;
+            d.access.fields = {"F1"};
+            d.access.range = c.range;
+            d.field_names = {"F1"};
+            break;
+        }
+        g_objects.push_back(o);
+        add_bound_qr("code", "src", position, 0);
+        const QString file = save((std::string(c.file) + ".kvd").c_str());
+        for (const int language : {0, 2}) {
+            SCOPED_TRACE(language == 0 ? "Chinese" : "English");
+            const char* cause = language == 0 ? c.chinese : c.english;
+            AppSettings settings = kept;
+            settings.ui_language = language;
+            ASSERT_TRUE(save_settings(settings));
+            EXPECT_EQ(run(file), 1) << errors_.toStdString();
+            EXPECT_TRUE(errors_.contains(QString::fromStdString(path))) << errors_.toStdString();
+            EXPECT_TRUE(errors_.contains(QString::fromUtf8(cause))) << errors_.toStdString();
+            ASSERT_TRUE(save_settings(kept));
+
+            if (language != 0) {
+                ASSERT_TRUE(open_translation(language));
+                ui::set_text_translator([](const std::string& t) { return translate_ui_text(std::string_view(t)); });
+            }
+            const struct {
+                const char* what;
+                std::function<void()> start;
+            } routes[] = {
+                {"the main window's print command", [] { run_print_command(1, 0); }},
+                {"the print settings window",
+                 [] {
+                     // A refusal before the window comes instead of it; a source counted
+                     // without its file is read once "打印(&P)" is pressed.
+                     QTimer printer;
+                     QObject::connect(&printer, &QTimer::timeout, [] {
+                         if (auto* w = qobject_cast<PrintSettingsWindow*>(QApplication::activeModalWidget()))
+                             w->findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+                         else if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                             dialog->reject();
+                     });
+                     printer.start(20);
+                     run_print_settings_command();
+                 }},
+            };
+            for (const auto& r : routes) {
+                SCOPED_TRACE(r.what);
+                open(file);
+                messages_.clear();
+                r.start();
+                ASSERT_FALSE(messages_.empty());
+                EXPECT_NE(messages_[0].find(path), std::string::npos) << messages_[0];
+                EXPECT_NE(messages_[0].find(cause), std::string::npos) << messages_[0];
+            }
+            close_translation();
+            set_ui_language(0);
+            ui::set_text_translator({});
+        }
     }
 }
 

@@ -103,13 +103,15 @@ std::string missing_source_file(const DataSourceProps& src)
     return tr("文件不存在：") + file;
 }
 
-int32_t count_text_file_lines(const std::string& resolved_path)
+int32_t count_text_file_lines(const std::string& resolved_path, std::string* cause)
 {
     // The connection alone: the count reads the file a line at a time, where an
     // open record set would hold all of it.
     TextFileTable t;
-    t.open_with_text_driver(resolved_path, 1);
-    const int64_t n = t.count_records();
+    const bool opened = t.open_with_text_driver(resolved_path, 1);
+    const int64_t n = opened ? t.count_records() : 0;
+    if (cause)
+        *cause = n > 0 ? std::string() : t.last_error();
     t.close();
     return n > 0 ? low_32(n) : 0;
 }
@@ -133,8 +135,9 @@ int32_t count_source_records(const DataSourceProps& src, std::string* cause)
             why = tr("此数据源不能执行查询语句");
             return 0;
         }
-        const int32_t n = count_text_file_lines(file);
-        if (n == 0)
+        // A file that cannot be read says why (too large, no text) rather than that it is empty.
+        const int32_t n = count_text_file_lines(file, &why);
+        if (n == 0 && why.empty())
             why = tr("文件中没有记录：") + file;
         return n;
     }

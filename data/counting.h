@@ -14,8 +14,9 @@ namespace kv::data {
 // kinds never match, whatever their name.
 int32_t find_source_object(const std::string& name);
 
-// The lines of a text file (every line one record), 0 when it cannot be read.
-int32_t count_text_file_lines(const std::string& resolved_path);
+// The lines of a text file (every line one record), 0 when it cannot be read; then
+// `cause` (when given) says why, naming the file.
+int32_t count_text_file_lines(const std::string& resolved_path, std::string* cause = nullptr);
 
 // The records of the source's range: a span counts itself without opening the
 // source; the whole table or a "sql|" statement is counted by the engine.

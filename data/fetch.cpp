@@ -183,15 +183,18 @@ bool reach_text_line(SourceConnection& e, int64_t line)
 // Opens the source and reads every row of it (from its first line; the
 // record range picks from these); a text file is only opened, its rows come
 // as they are asked for. False when the source cannot be read.
-bool open_entry(const DataSourceProps& src, const RecordRange& range, SourceConnection& e)
+// `cause` gets the reader's reason, naming the file, when the source does not open.
+bool open_entry(const DataSourceProps& src, const RecordRange& range, SourceConnection& e, std::string& cause)
 {
     e.rows.clear();
     e.first_line = 1;
     e.text.reset();
+    cause.clear();
     if (src.kind == SRC_TEXT) {
         e.text = std::make_shared<TextRowStream>();
         if (!e.text->table.open_with_format(local_source_path(src.text.path), text_format_of(src.text, false), 1) ||
             !open_text_rows(e)) {
+            cause = e.text->table.last_error();
             e.text.reset();
             return false;
         }
@@ -199,8 +202,10 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, SourceConn
     }
     if (src.kind == SRC_EDB) {
         kv::edb::Table t;
-        if (kv::edb::read_table(local_source_path(src.edb.path), t) != kv::edb::Error::none)
+        if (kv::edb::read_table(local_source_path(src.edb.path), t) != kv::edb::Error::none) {
+            cause = translated("文件已损坏或无法读取：") + local_source_path(src.edb.path);
             return false;
+        }
         e.field_count = int32_t(t.fields.size());
         for (const std::vector<std::string>& row : t.records) {
             e.rows.add_row();
@@ -211,13 +216,17 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, SourceConn
         return true;
     }
     kv::ado::DbConnection c;
-    if (!open_source_connection(src, c))
+    if (!open_source_connection(src, c)) {
+        cause = c.last_error();
         return false;
+    }
     const std::string query = range.form == RANGE_SQL ? range.statement : default_query(src, c.dialect());
     std::unique_ptr<kv::ado::RowCursor> rows = c.open_cursor(query);
     if (!rows) {
         // A query that fails on an open source reads as a source without rows,
         // except for dBase, whose table is the file itself.
+        if (src.kind == SRC_DBF)
+            cause = c.last_error();
         c.close();
         return src.kind != SRC_DBF;
     }
@@ -378,8 +387,9 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
         return {FetchStatus::empty, {}};
     const RecordRange range = parse_record_range(source_range_text(src));
     if (!e.opened) {
-        if (!open_entry(src, range, e))
-            return failed(&src, &e, fetch_failure_message(src.kind));
+        std::string cause;
+        if (!open_entry(src, range, e, cause))
+            return failed(&src, &e, fetch_failure_message(src.kind) + (cause.empty() ? "" : "\r\n" + cause));
         e.opened = true;
     }
     int64_t offset = 0;
@@ -388,8 +398,10 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
     const int64_t line = int64_t(record) + offset;
     if (line < 1)
         return {FetchStatus::empty, {}};
-    if (e.text && !reach_text_line(e, line))
-        return failed(&src, &e, fetch_failure_message(src.kind));
+    if (e.text && !reach_text_line(e, line)) {
+        const std::string cause = e.text->rows ? e.text->rows->error() : e.text->table.last_error();
+        return failed(&src, &e, fetch_failure_message(src.kind) + (cause.empty() ? "" : "\r\n" + cause));
+    }
     if (line < e.first_line || line >= e.first_line + int64_t(e.rows.size()))
         return {FetchStatus::empty, {}};
     const size_t row = size_t(line - e.first_line);

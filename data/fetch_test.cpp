@@ -248,8 +248,10 @@ TEST_F(FetchTest, FailuresAreReportedOncePerSourceAndRun)
     EXPECT_EQ(fetch_field_value(broken, 2, false).status, FetchStatus::failed);
     EXPECT_EQ(fetch_field_value(unbound, 1, false).status, FetchStatus::failed);
     EXPECT_EQ(fetch_field_value(by_text_name, 1, false).status, FetchStatus::failed);
+    // The file that went is named with the reader's reason.
     const std::vector<std::string> expected = {
-        "连接Sqlite数据库失败！", "连接Sqlite数据库失败！",
+        "连接Sqlite数据库失败！",
+        "连接Sqlite数据库失败！\r\nSQLite 数据库无法打开（unable to open database file）：" + gone.sqlite.path,
         "没有正确连接数据库！\r\n请选择数据源并指定连接字段名！",
         "没有正确连接数据库！\r\n请选择数据源并指定连接字段名！",
     };

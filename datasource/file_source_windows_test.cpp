@@ -861,9 +861,9 @@ using kv::ado::testing::resident_peak_kb;
 
 // A workbook too large for memory once its rows are as wide as the widest (one
 // number in column XFD of each of 4,000 rows), and the Jet 3 fixture with one byte
-// of its catalogue changed so that libmdb loops for good: both are refused in their
-// window, opened directly or from the wizard, and the status names the file and the
-// cause. The Excel window's own text names neither: the cause after it is a departure.
+// of its catalogue changed so that libmdb loops for good, and a dBase table cut short:
+// each is refused in its window, opened directly or from the wizard, and the status
+// names the file and the cause. The Excel window's own text names neither: the cause after it is a departure.
 TEST_F(FileSourceWindowTest, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByItsWindowAndTheWizardNamingTheCauseADeparture)
 {
     {
@@ -880,6 +880,11 @@ TEST_F(FileSourceWindowTest, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByIts
         bytes[95592] = '\0';
         write_file("looping.mdb", bytes);
     }
+    {
+        // A dBase table cut short: its header claims records the file no longer holds.
+        ASSERT_TRUE(fixture::write_dbase(path("cut.dbf")));
+        fs::resize_file(path("cut.dbf"), fs::file_size(path("cut.dbf")) - 20);
+    }
     struct Case {
         const char* what;
         const char* radio;  // of the wizard's kind page
@@ -887,15 +892,18 @@ TEST_F(FileSourceWindowTest, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByIts
         const char* browse;
         bool connect;  // the Access window connects on its button
         const char* status_bar;
+        const char* fields;  // the field list
         const char* file;
         const char* status;  // the window's own text, before the cause
         const char* cause;
     };
     const Case cases[] = {
-        {"Excel", "Excel单选框", [] { return new ExcelSourceWindow; }, "excel按钮1", false, "excel状态条", "wide.xlsx",
-         "该文件打开失败或没有指定表格序号！", "too large"},
+        {"Excel", "Excel单选框", [] { return new ExcelSourceWindow; }, "excel按钮1", false, "excel状态条",
+         "字段名列表框", "wide.xlsx", "该文件打开失败或没有指定表格序号！", "太大，无法读取"},
         {"Access", "Access单选框", [] { return new AccessSourceWindow; }, "access按钮1", true, "ACCESS状态条",
-         "looping.mdb", "连接失败！", "timed out"},
+         "字段名列表框", "looping.mdb", "连接失败！", "超时"},
+        {"dBase", "DBF单选框", [] { return new DbfSourceWindow; }, "dbf按钮1", false, "dbf状态条", "字段列表框",
+         "cut.dbf", " 取字段列表失败！", "dBase 表已损坏（文件被截断）："},
     };
     for (const Case& c : cases) {
         // The kind window as the user works it: the file picked (and connected).
@@ -905,7 +913,7 @@ TEST_F(FileSourceWindowTest, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByIts
             click(w, c.browse);
             if (c.connect)
                 click(w, "连接按钮");
-            EXPECT_TRUE(items(list(w, "字段名列表框")).empty()) << c.what;
+            EXPECT_TRUE(items(list(w, c.fields)).empty()) << c.what;
             status = find<QStatusBar>(w, c.status_bar)->currentMessage().toStdString();
         };
         for (const bool wizard : {false, true}) {

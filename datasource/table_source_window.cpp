@@ -8,6 +8,7 @@
 #include "platform/ado/db_recordset.h"
 #include "platform/text/encoding.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 
 #include <QApplication>
@@ -519,6 +520,8 @@ void TableSourceWindow::choose_table(int row)
     kv::ado::DbRecordSet rs;
     rs.set_connection(connection_);
     const bool listed = rs.open("select * from " + quoted_table());
+    // The reader's reason names the file (a damaged dBase table is read only now).
+    const std::string cause = listed ? std::string() : rs.last_error();
     if (listed) {
         for (int i = 0; i < rs.field_count(); ++i) {
             fields_.push_back(rs.field_name(i));
@@ -528,8 +531,9 @@ void TableSourceWindow::choose_table(int row)
     rs.close();
     if (!listed) {
         // A table that is gone or cannot be read: say so, keep the connection.
-        set_status(ui::translate_text(" 取字段列表失败！"));
-        warn("数据表无法读取，请重新连接！");
+        set_status(ui::translate_text(" 取字段列表失败！") + (cause.empty() ? std::string() : " " + cause));
+        ui::show_message(ui::translate_text("数据表无法读取，请重新连接！") + (cause.empty() ? std::string() : "\r\n" + cause),
+                         ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
         return;
     }
     // The total follows the table listed, so that a range and a confirm count its rows;

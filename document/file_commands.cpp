@@ -278,8 +278,13 @@ void on_files_dropped(const std::string& dropped)
     open_dropped_label(dropped);
 }
 
-void open_dropped_label(const std::string& dropped)
+void open_dropped_label(const std::string& given)
 {
+    // The label's folder is where its data files and backup are looked for, so a path
+    // relative to the current folder is made whole first.
+    std::error_code ec;
+    const std::filesystem::path whole = given.empty() ? std::filesystem::path() : std::filesystem::absolute(given, ec);
+    const std::string dropped = ec || whole.empty() ? given : whole.string();
     FileCommandHooks& h = file_command_hooks();
     if (h.new_label_window_open())
         h.close_new_label_window();

@@ -17,7 +17,8 @@ BatchTextConflict find_batch_text_conflict(const BatchGrid& grid, const std::str
         for (int c = 2; c < grid.cols; ++c) {
             const std::string& v = grid.at(r, c).text;
             const bool breaks = v.find_first_of("\r\n") != std::string::npos;
-            if (breaks || (!sep.empty() && v.find(sep) != std::string::npos))
+            // A separator that holds a quote is read without quotes: nothing can hide it.
+            if (breaks || (!sep.empty() && sep.find('"') != std::string::npos && v.find(sep) != std::string::npos))
                 return {r, c, written + 1, breaks};
         }
         written += q;
@@ -38,8 +39,10 @@ std::string batch_text_bytes(const BatchGrid& grid, const std::string& separator
             if (c > 2)
                 line += sep;
             const std::string& v = grid.at(r, c).text;
-            if (!sep.empty() && sep.find('"') == std::string::npos && !v.empty() && v.front() == '"') {
-                // The text source reads a field that begins with a quote as quoted.
+            if (!sep.empty() && sep.find('"') == std::string::npos &&
+                ((!v.empty() && v.front() == '"') || v.find(sep) != std::string::npos)) {
+                // The text source reads a field that begins with a quote as quoted, and
+                // a separator inside quotes as text.
                 line += '"';
                 for (char ch : v) {
                     line += ch;

@@ -11,14 +11,15 @@ namespace kv::vardata {
 // The text file's bytes: value columns joined by the separator (nothing for "\r\n"
 // or empty), GBK, CR LF after every line except the final copy of the grid's last
 // row. Values are written as they stand, but for one that begins with a double
-// quote: the text source reads such a field as quoted, so it is written quoted
-// (its quotes doubled) to read back as it stands. A value that holds the separator
-// or a line break is refused beforehand (below).
+// quote or holds the separator: the text source reads a field that begins with a
+// quote as quoted, so such a value is written quoted (its quotes doubled) to read
+// back as it stands. A value that holds a line break, or a separator that itself
+// holds a quote, is refused beforehand (below).
 std::string batch_text_bytes(const BatchGrid& grid, const std::string& separator, std::int64_t* records = nullptr);
 
 // The first written value that a text source could not read back: one holding
-// the separator (when there is one) or a line break. Rows that write no record
-// are not looked at.
+// a line break, or the separator when that holds a quote (such a separator is
+// read without quotes). Rows that write no record are not looked at.
 struct BatchTextConflict {
     int row = 0;              // grid row, 0 when there is no conflict
     int column = 0;           // grid column

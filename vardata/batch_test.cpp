@@ -222,6 +222,22 @@ TEST(BatchExport, TextIsGbkWithCrLfValuesAsTheyStandAndRepeated)
     EXPECT_EQ(batch_text_bytes(g, "\t"), text::utf8_to_gbk("say \"hi\"\tB\r\n"));
 }
 
+TEST(BatchExport, AValueHoldingTheSeparatorIsWrittenQuotedItsQuotesDoubled)
+{
+    const struct {
+        const char* separator;
+        const char* bytes;
+    } cases[] = {
+        {",", "苹果,\"A,1\"\r\n苹果,\"A,1\"\r\nsay \"hi\",B\r\n"},
+        {" ", "苹果 A,1\r\n苹果 A,1\r\n\"say \"\"hi\"\"\" B\r\n"},
+        {"A,", "苹果A,\"A,1\"\r\n苹果A,\"A,1\"\r\nsay \"hi\"A,B\r\n"},
+        // A separator that holds a quote reads no quotes: such values are refused instead.
+        {"\"", "苹果\"A,1\r\n苹果\"A,1\r\nsay \"hi\"\"B\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(batch_text_bytes(sample_grid(), c.separator), text::utf8_to_gbk(c.bytes)) << c.separator;
+}
+
 TEST(BatchExport, ValuesATextSourceCannotReadBackAreFound)
 {
     struct Case {
@@ -232,10 +248,11 @@ TEST(BatchExport, ValuesATextSourceCannotReadBackAreFound)
         bool line_break;
     };
     const Case cases[] = {
-        {"comma inside a value", ",", 1, 3, 1, false},
+        {"comma inside a value: written quoted", ",", 0, 0, 0, false},
         {"slash nowhere", "/", 0, 0, 0, false},
         {"one record per line: a comma is a plain character", "\r\n", 0, 0, 0, false},
-        {"space inside the second row", " ", 2, 2, 3, false},
+        {"space inside the second row: written quoted", " ", 0, 0, 0, false},
+        {"a separator holding a quote, inside the second row", "\"h", 2, 2, 3, false},
     };
     const BatchGrid g = sample_grid();
     for (const Case& c : cases) {

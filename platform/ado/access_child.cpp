@@ -1,4 +1,5 @@
 #include "platform/ado/access_child.h"
+#include "platform/ado/refusal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -198,7 +199,51 @@ std::string folder_of(const std::string& path)
 std::string seconds_text(std::chrono::milliseconds ms)
 {
     const long long tenths = (ms.count() + 50) / 100;
-    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : std::string()) + " s";
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : std::string());
+}
+
+// The processor time a child (running, or ended and not yet waited for) has used,
+// with that of its own children; -1 when /proc does not say.
+std::chrono::milliseconds child_processor_time(pid_t pid)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/%d/stat", int(pid));
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::chrono::milliseconds(-1);
+    char buf[1024];
+    ssize_t got;
+    do
+        got = ::read(fd, buf, sizeof buf - 1);
+    while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got <= 0)
+        return std::chrono::milliseconds(-1);
+    buf[got] = '\0';
+    // The program's name, in parentheses, may hold anything: the fields follow its last ')'.
+    const char* p = std::strrchr(buf, ')');
+    if (p == nullptr)
+        return std::chrono::milliseconds(-1);
+    // After it: state, then fields 4 to 13, then utime, stime, cutime and cstime (14 to 17).
+    unsigned long long ticks = 0;
+    int field = 2;
+    for (++p; *p != '\0' && field < 17;) {
+        while (*p == ' ')
+            ++p;
+        if (*p == '\0')
+            break;
+        ++field;
+        char* end = nullptr;
+        const unsigned long long v = std::strtoull(p, &end, 10);
+        if (field >= 14)
+            ticks += v;
+        while (*p != ' ' && *p != '\0')
+            ++p;
+    }
+    const long per_second = ::sysconf(_SC_CLK_TCK);
+    if (field < 17 || per_second <= 0)
+        return std::chrono::milliseconds(-1);
+    return std::chrono::milliseconds(static_cast<long long>(ticks * 1000 / static_cast<unsigned long long>(per_second)));
 }
 
 } // namespace
@@ -239,21 +284,23 @@ int write_answer(bool ok, std::vector<LoadedTable>& tables, const std::string& e
 
 int write_access_tables(const std::string& path, int fd)
 {
+    keep_refusals_in_pieces(true);
     std::vector<LoadedTable> tables;
     std::string error;
     const bool ok = read_access_file_here(path, tables, error);
     if (!ok && error.empty())
-        error = "Access: the database cannot be read: " + path;
+        error = refusal({"Access 数据库无法读取：", path});
     return write_answer(ok, tables, error, fd);
 }
 
 int write_xls_tables(const std::string& path, bool header_row, int fd)
 {
+    keep_refusals_in_pieces(true);
     std::vector<LoadedTable> tables;
     std::string error;
     const bool ok = read_xls_workbook(path, header_row, tables, error);
     if (!ok && error.empty())
-        error = "Excel: the workbook cannot be read: " + path;
+        error = refusal({"Excel 工作簿无法读取：", path});
     return write_answer(ok, tables, error, fd);
 }
 
@@ -274,13 +321,15 @@ std::string access_reader_program_path()
 
 namespace {
 
-// Starts the reader program with `args` after its name; `kind` opens the messages.
+// Starts the reader program with `args` after its name, the last of them the file;
+// `kind` opens the messages ("Access", "Excel").
 bool start_reader_program(const std::vector<std::string>& args, const char* kind, AccessChild& child,
                           std::string& error)
 {
     const std::string program = access_reader_program_path();
+    const std::string& file = args.back();
     if (::access(program.c_str(), X_OK) != 0) {
-        error = std::string(kind) + ": the reader program is missing: " + program;
+        error = refusal({"", kind, " 文件的读取程序不存在（", program, "）：", file});
         return false;
     }
     int out[2] = {-1, -1}, err[2] = {-1, -1};
@@ -288,7 +337,7 @@ bool start_reader_program(const std::vector<std::string>& args, const char* kind
         for (int fd : {out[0], out[1], err[0], err[1]})
             if (fd >= 0)
                 ::close(fd);
-        error = std::string(kind) + ": the reader program cannot be started: " + program;
+        error = refusal({"", kind, " 文件的读取程序无法启动（", program, "）：", file});
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -320,8 +369,7 @@ bool start_reader_program(const std::vector<std::string>& args, const char* kind
     if (rc != 0) {
         ::close(out[0]);
         ::close(err[0]);
-        error = std::string(kind) + ": the reader program cannot be started (" + std::string(std::strerror(rc)) +
-                "): " + program;
+        error = refusal({"", kind, " 文件的读取程序无法启动（", program + ": " + std::strerror(rc), "）：", file});
         return false;
     }
     child = {pid, out[0], err[0]};
@@ -349,14 +397,17 @@ std::chrono::milliseconds access_time_limit(std::uintmax_t file_bytes)
 
 namespace {
 
-// How the messages of one kind of file go.
+// How the messages of one kind of file go (the fixed texts of refusal.h).
 struct ChildWords {
-    const char* kind;  // "Access"
-    const char* file;  // "database"
-    const char* broken;  // what a reader that dies says of the file
+    const char* kind;       // "Access"
+    const char* timed_out;  // before the seconds
+    const char* broken;     // what a reader that dies says of the file, before how it ended
 };
-constexpr ChildWords kAccessWords{"Access", "database", "cannot be read"};
-constexpr ChildWords kXlsWords{"Excel", "workbook", "is damaged"};
+constexpr ChildWords kAccessWords{"Access", "读取 Access 数据库超时（处理器时间超过 ", "Access 数据库无法读取（读取程序"};
+constexpr ChildWords kXlsWords{"Excel", "读取 Excel 工作簿超时（处理器时间超过 ", "Excel 工作簿已损坏（读取程序"};
+
+// Time the child is let wait on something that never comes, using no processor time.
+std::chrono::milliseconds waiting_limit(std::chrono::milliseconds limit) { return limit * 4 + std::chrono::seconds(30); }
 
 bool read_in_child(const ChildWords& words, const std::string& path, const AccessChildStarter& start,
                    std::chrono::milliseconds limit, std::vector<LoadedTable>& tables, std::string& error,
@@ -368,11 +419,23 @@ bool read_in_child(const ChildWords& words, const std::string& path, const Acces
     AccessChild child;
     if (!start(path, child, error)) {
         if (error.empty())
-            error = std::string(words.kind) + ": the reader program cannot be started: " + path;
+            error = refusal({"", words.kind, " 文件的读取程序无法启动：", path});
         return false;
     }
+    // The limit is on the processor time the child takes, so that a loaded machine,
+    // which gives the child less of it, still lets a sound file finish; a child that
+    // loops reaches it all the same. The wall clock only ends a child that waits.
     using clock = std::chrono::steady_clock;
-    const clock::time_point deadline = clock::now() + limit;
+    const clock::time_point started = clock::now();
+    const clock::time_point deadline = started + waiting_limit(limit);
+    const auto past_limit = [&] {
+        std::chrono::milliseconds used = child_processor_time(child.pid);
+        if (used.count() < 0)
+            used = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - started);
+        return used >= limit;
+    };
+    // How often the processor time is looked at.
+    constexpr long long kLookEveryMs = 50;
     std::string answer;
     bool too_long = false, timed_out = false;
     // The answer is never larger than the tables it carries, which the child bounds.
@@ -380,7 +443,7 @@ bool read_in_child(const ChildWords& words, const std::string& path, const Acces
     int fds[2] = {child.out, child.err};
     while (fds[0] >= 0 || fds[1] >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-        if (left <= 0) {
+        if (left <= 0 || past_limit()) {
             timed_out = true;
             break;
         }
@@ -389,7 +452,7 @@ bool read_in_child(const ChildWords& words, const std::string& path, const Acces
         for (int fd : fds)
             if (fd >= 0)
                 p[n++] = {fd, POLLIN, 0};
-        const int ready = ::poll(p, n, int(std::min<long long>(left, INT_MAX)));
+        const int ready = ::poll(p, n, int(std::min<long long>(left, kLookEveryMs)));
         if (ready < 0 && errno != EINTR)
             break;
         for (nfds_t i = 0; ready > 0 && i < n; ++i) {
@@ -423,7 +486,7 @@ bool read_in_child(const ChildWords& words, const std::string& path, const Acces
     int status = 0;
     pid_t done = 0;
     while (!timed_out && (done = ::waitpid(child.pid, &status, WNOHANG)) == 0) {
-        if (clock::now() >= deadline) {
+        if (clock::now() >= deadline || past_limit()) {
             timed_out = true;
             break;
         }
@@ -437,8 +500,7 @@ bool read_in_child(const ChildWords& words, const std::string& path, const Acces
     o.status = status;
     if (timed_out) {
         o.end = AccessChildEnd::timed_out;
-        error = std::string(words.kind) + ": reading the " + words.file + " timed out after " + seconds_text(limit) +
-                ": " + path;
+        error = refusal({words.timed_out, seconds_text(limit), " 秒）：", path});
         return false;
     }
     std::string refusal;
@@ -449,7 +511,7 @@ bool read_in_child(const ChildWords& words, const std::string& path, const Acces
     if (whole && exited) {
         if (refused) {
             o.end = AccessChildEnd::refused;
-            error = refusal;
+            error = refusal_from_reader(refusal);
             return false;
         }
         o.end = AccessChildEnd::read;
@@ -463,12 +525,12 @@ bool read_in_child(const ChildWords& words, const std::string& path, const Acces
         std::fwrite(o.errors.data(), 1, o.errors.size(), stderr);
         std::fflush(stderr);
     }
-    std::string how = "gave no whole answer";
     if (WIFSIGNALED(status))
-        how = "ended by signal " + std::to_string(WTERMSIG(status));
+        error = kv::ado::refusal({words.broken, "", "被信号 ", std::to_string(WTERMSIG(status)), " 结束）：", path});
     else if (WIFEXITED(status) && WEXITSTATUS(status) != 0 && !(refused && WEXITSTATUS(status) == 1))
-        how = "ended with code " + std::to_string(WEXITSTATUS(status));
-    error = std::string(words.kind) + ": the " + words.file + " " + words.broken + " (the reader " + how + "): " + path;
+        error = kv::ado::refusal({words.broken, "", "以代码 ", std::to_string(WEXITSTATUS(status)), " 退出）：", path});
+    else
+        error = kv::ado::refusal({words.broken, "", "没有给出完整的回答）：", path});
     return false;
 }
 

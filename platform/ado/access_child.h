@@ -2,7 +2,8 @@
 // libmdb can loop for good on a damaged file, and freexl crash on one, so Access
 // databases and .xls workbooks are read by a child process that sends the tables
 // back over a pipe; a child that dies, or runs past its time limit and is ended,
-// has the file refused.
+// has the file refused. Its refusals come back in pieces (refusal.h) and are put
+// together here, in the UI's language.
 
 #include "platform/ado/memory_tables.h"
 
@@ -59,10 +60,13 @@ struct AccessChildOutcome {
     std::string errors;  // the start of the child's standard error
 };
 
-// Time a file of that size may take: a few seconds, and more for a larger file.
+// Processor time the reading of a file of that size may take: a few seconds, and more
+// for a larger file.
 std::chrono::milliseconds access_time_limit(std::uintmax_t file_bytes);
 
-// Reads `path` in a child started by `start`, waiting at most `limit`. A child that
+// Reads `path` in a child started by `start`, which may use `limit` of processor time
+// (however long a loaded machine takes to give it that); a child that waits without
+// using any is ended after four times the limit and half a minute more. A child that
 // dies or answers garbage has its standard error copied to this process's, for the
 // sanitizers' reports; libmdb's complaints about a damaged file are not shown.
 bool read_access_in_child(const std::string& path, const AccessChildStarter& start, std::chrono::milliseconds limit,

@@ -2,6 +2,7 @@
 // only, in the child process of access_child.h. Values come as libmdb formats
 // them, dates in ISO form.
 #include "platform/ado/access_child.h"
+#include "platform/ado/refusal.h"
 
 #include <mdbtools.h>
 
@@ -63,12 +64,12 @@ bool has_jet_signature(const std::string& path)
 bool read_access_file_here(const std::string& path, std::vector<LoadedTable>& tables, std::string& error)
 {
     if (!has_jet_signature(path)) {
-        error = "Access: the file is no Access database: " + path;
+        error = refusal({"文件不是 Access 数据库：", path});
         return false;
     }
     MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
     if (!mdb) {
-        error = "Access: the database cannot be read: " + path;
+        error = refusal({"Access 数据库无法读取：", path});
         return false;
     }
     struct Closer {
@@ -78,7 +79,7 @@ bool read_access_file_here(const std::string& path, std::vector<LoadedTable>& ta
     mdb_set_bind_size(mdb, kBindSize);
     mdb_set_date_fmt(mdb, "%Y-%m-%d %H:%M:%S");
     if (!mdb_read_catalog(mdb, MDB_TABLE)) {
-        error = "Access: the database's catalogue is damaged: " + path;
+        error = refusal({"Access 数据库的目录已损坏：", path});
         return false;
     }
     size_t bytes = 0;
@@ -88,7 +89,7 @@ bool read_access_file_here(const std::string& path, std::vector<LoadedTable>& ta
             continue;
         MdbTableDef* table = mdb_read_table(entry);
         if (!table) {
-            error = std::string("Access: the table ") + entry->object_name + " of the database is damaged: " + path;
+            error = refusal({"Access 数据库的表“", entry->object_name, "”已损坏：", path});
             return false;
         }
         struct TableFree {
@@ -102,7 +103,7 @@ bool read_access_file_here(const std::string& path, std::vector<LoadedTable>& ta
             }
         } tf{table, {}};
         if (!mdb_read_columns(table) || mdb_rewind_table(table) != 0) {
-            error = std::string("Access: the table ") + entry->object_name + " of the database is damaged: " + path;
+            error = refusal({"Access 数据库的表“", entry->object_name, "”已损坏：", path});
             return false;
         }
         LoadedTable t;
@@ -114,7 +115,7 @@ bool read_access_file_here(const std::string& path, std::vector<LoadedTable>& ta
             types[c] = col->col_type;
             tf.bufs.push_back(static_cast<char*>(std::calloc(1, kBindSize)));
             if (!tf.bufs.back()) {
-                error = "Access: out of memory reading the table " + t.name + ": " + path;
+                error = refusal({"读取 Access 数据库的表“", t.name, "”时内存不足：", path});
                 return false;
             }
             mdb_bind_column(table, int(c + 1), tf.bufs.back(), &lens[c]);
@@ -127,8 +128,8 @@ bool read_access_file_here(const std::string& path, std::vector<LoadedTable>& ta
                 bytes += value_footprint(row.back());
             }
             if (bytes > kMaxResultBytes) {
-                error = "Access: the table " + t.name + " is too large to read (more than " +
-                        std::to_string(kMaxResultBytes >> 20) + " MB): " + path;
+                error = refusal({"Access 数据库的表“", t.name, "”太大，无法读取（超过 ",
+                                 std::to_string(kMaxResultBytes >> 20), " MB）：", path});
                 return false;
             }
             t.rows.push_back(std::move(row));

@@ -1,4 +1,5 @@
 #include "platform/ado/db_connection.h"
+#include "platform/ado/refusal.h"
 
 #include "platform/ado/connection_string.h"
 #include "platform/ado/db_recordset.h"
@@ -233,7 +234,7 @@ bool DbConnection::open_routed(const std::string& text)
             odbc.set("PWD", cs.get_or("password"));
             return open_routed(odbc.to_string());
         }
-        error = "no provider named " + *provider + " is available";
+        error = refusal({"找不到提供程序：", *provider});
         return false;
     }
 
@@ -258,7 +259,7 @@ bool DbConnection::open_routed(const std::string& text)
         }
         const std::string installed = installed_driver_for(*driver);
         if (installed.empty()) {
-            error = "no ODBC driver named " + *driver + " is installed";
+            error = refusal({"没有安装 ODBC 驱动程序：", *driver});
             return false;
         }
         cs.set("driver", installed);
@@ -270,7 +271,7 @@ bool DbConnection::open_routed(const std::string& text)
         s.backend = open_odbc_backend(cs.to_string(), options, error);
         return s.backend != nullptr;
     }
-    error = "the connection string names no provider, driver or data source name";
+    error = refusal({"连接字符串中没有提供程序、驱动程序或数据源名称"});
     return false;
 }
 
@@ -290,7 +291,7 @@ bool DbConnection::open_excel(const std::string& path, bool header_row, bool wit
     set_mode(kModeShareDenyNone);
     const std::string cs = excel_connection_string(path, header_row, without_import_mode);
     if (cs.empty()) {
-        state_->error = "not an Excel workbook: " + path;
+        state_->error = refusal({"文件不是 Excel 工作簿：", path});
         return is_open();
     }
     return open_string(cs);

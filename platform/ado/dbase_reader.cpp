@@ -1,13 +1,18 @@
 // dBase and FoxPro tables through shapelib. Texts are UTF-8 when the table says
 // so (or already is), else this system's GBK; deleted records are not read.
 #include "platform/ado/memory_tables.h"
+#include "platform/ado/refusal.h"
 
 #include "platform/ado/connection_string.h"
 #include "platform/text/encoding.h"
 
 #include <shapefil.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 namespace kv::ado {
 
@@ -28,22 +33,36 @@ std::string file_name_of(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The record count the header claims, as its four bytes say; ~0 when unreadable.
+uint64_t header_record_count(const std::string& path)
+{
+    unsigned char head[8] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ~uint64_t(0);
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (got != ssize_t(sizeof head))
+        return ~uint64_t(0);
+    return uint64_t(head[4]) | uint64_t(head[5]) << 8 | uint64_t(head[6]) << 16 | uint64_t(head[7]) << 24;
+}
+
 } // namespace
 
 bool read_dbase_table(const std::string& path, LoadedTable& table, std::string& error)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "dBase: no such table: " + path;
+        error = refusal({"dBase 表不存在：", path});
         return false;
     }
     if (size_t(st.st_size) > kMaxFileSourceBytes) {
-        error = "dBase: the table is too large to read: " + path;
+        error = refusal({"dBase 表太大，无法读取：", path});
         return false;
     }
     DBFHandle dbf = DBFOpen(path.c_str(), "rb");
     if (!dbf) {
-        error = "dBase: the table cannot be read: " + path;
+        error = refusal({"dBase 表无法读取：", path});
         return false;
     }
     struct Closer {
@@ -52,8 +71,10 @@ bool read_dbase_table(const std::string& path, LoadedTable& table, std::string& 
     } closer{dbf};
     const int fields = DBFGetFieldCount(dbf);
     const int records = DBFGetRecordCount(dbf);
-    if (fields <= 0 || records < 0) {
-        error = "dBase: the table is damaged: " + path;
+    // shapelib drops the count's top bit: a header claiming 2^31 records or more would
+    // read as a smaller table, even as an empty one, where it is damaged.
+    if (fields <= 0 || records < 0 || header_record_count(path) != uint64_t(records)) {
+        error = refusal({"dBase 表已损坏：", path});
         return false;
     }
     const char* cp = DBFGetCodePage(dbf);
@@ -84,7 +105,7 @@ bool read_dbase_table(const std::string& path, LoadedTable& table, std::string& 
     // The header's record count must fit the file: a truncated table is damaged.
     const long long header_length = 32LL + 32LL * fields + 1;
     if (header_length + record_length * records > st.st_size + 1) {
-        error = "dBase: the table is damaged (truncated): " + path;
+        error = refusal({"dBase 表已损坏（文件被截断）：", path});
         return false;
     }
     for (int r = 0; r < records; ++r) {
@@ -95,7 +116,7 @@ bool read_dbase_table(const std::string& path, LoadedTable& table, std::string& 
         for (int f = 0; f < fields; ++f) {
             const char* raw = DBFReadStringAttribute(dbf, r, f);
             if (!raw) {
-                error = "dBase: the table is damaged: " + path;
+                error = refusal({"dBase 表已损坏：", path});
                 return false;
             }
             if (DBFIsAttributeNULL(dbf, r, f)) {

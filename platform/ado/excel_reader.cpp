@@ -2,6 +2,7 @@
 // With a header row the first row of a sheet holds the field names and the
 // sheet reads as the table "<sheet>$", as Jet names it.
 #include "platform/ado/memory_tables.h"
+#include "platform/ado/refusal.h"
 #include "platform/ado/xls_directory.h"
 
 #include <freexl.h>
@@ -87,7 +88,8 @@ struct XlsHandle {
 // ---------------------------------------------------------------- .xlsx
 
 // Reads one archive entry, never more than the bound whatever its header says.
-bool read_entry(zip_t* z, const std::string& name, std::string& out, bool& missing, std::string& error)
+bool read_entry(zip_t* z, const std::string& path, const std::string& name, std::string& out, bool& missing,
+                std::string& error)
 {
     missing = false;
     zip_file_t* f = zip_fopen(z, name.c_str(), 0);
@@ -101,14 +103,15 @@ bool read_entry(zip_t* z, const std::string& name, std::string& out, bool& missi
     for (;;) {
         const zip_int64_t n = zip_fread(f, buf, sizeof buf);
         if (n < 0) {
-            error = "Excel: the workbook is damaged (" + name + ")";
+            error = refusal({"Excel 工作簿已损坏（", name, "）：", path});
             ok = false;
             break;
         }
         if (n == 0)
             break;
         if (out.size() + size_t(n) > kMaxFileSourceBytes) {
-            error = "Excel: " + name + " inflates beyond the size a workbook may have";
+            error = refusal({"Excel 工作簿的 ", name, " 解压后超过 ", std::to_string(kMaxFileSourceBytes >> 20),
+                             " MB，工作簿不能这么大：", path});
             ok = false;
             break;
         }
@@ -234,25 +237,25 @@ bool read_xls_workbook(const std::string& path, bool header_row, std::vector<Loa
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && size_t(st.st_size) > kMaxFileSourceBytes) {
-        error = "Excel: the workbook is too large to read: " + path;
+        error = refusal({"Excel 工作簿太大，无法读取：", path});
         return false;
     }
     if (!xls_directory_names_fit(path)) {
-        error = "Excel: the workbook is damaged: " + path;
+        error = refusal({"Excel 工作簿已损坏：", path});
         return false;
     }
     XlsHandle wb;
     if (freexl_open(path.c_str(), &wb.h) != FREEXL_OK) {
-        error = "Excel: the workbook cannot be read: " + path;
+        error = refusal({"Excel 工作簿无法读取：", path});
         return false;
     }
     unsigned int password = 0, sheets = 0;
     if (freexl_get_info(wb.h, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED) {
-        error = "Excel: the workbook is protected by a password: " + path;
+        error = refusal({"Excel 工作簿有密码保护：", path});
         return false;
     }
     if (freexl_get_info(wb.h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) {
-        error = "Excel: the workbook is damaged: " + path;
+        error = refusal({"Excel 工作簿已损坏：", path});
         return false;
     }
     for (unsigned short s = 0; s < sheets; ++s) {
@@ -261,20 +264,20 @@ bool read_xls_workbook(const std::string& path, bool header_row, std::vector<Loa
         unsigned short cols = 0;
         if (freexl_get_worksheet_name(wb.h, s, &name) != FREEXL_OK || freexl_select_active_worksheet(wb.h, s) != FREEXL_OK ||
             freexl_worksheet_dimensions(wb.h, &rows, &cols) != FREEXL_OK) {
-            error = "Excel: the workbook is damaged: " + path;
+            error = refusal({"Excel 工作簿已损坏：", path});
             return false;
         }
         // A sheet of an .xls holds at most 65536 rows of 256 columns; a damaged
         // dimension record claims billions.
         if (rows > 65536 || cols > 256) {
-            error = "Excel: the workbook is damaged: " + path;
+            error = refusal({"Excel 工作簿已损坏：", path});
             return false;
         }
         // Every cell of the declared range is held, set or not: a damaged file may
         // declare more than it holds.
         if (uint64_t(rows) * cols * sizeof(Value) + rows * sizeof(std::vector<Value>) > kMaxResultBytes) {
-            error = "Excel: the sheet " + std::string(name ? name : "") + "$ is too large to read (more than " +
-                    std::to_string(kMaxResultBytes >> 20) + " MB): " + path;
+            error = refusal({"Excel 工作表“", std::string(name ? name : "") + "$", "”太大，无法读取（超过 ",
+                             std::to_string(kMaxResultBytes >> 20), " MB）：", path});
             return false;
         }
         std::vector<std::vector<Value>> cells(rows);
@@ -284,7 +287,7 @@ bool read_xls_workbook(const std::string& path, bool header_row, std::vector<Loa
             for (unsigned short c = 0; c < cols; ++c) {
                 FreeXL_CellValue cell;
                 if (freexl_get_cell_value(wb.h, r, c, &cell) != FREEXL_OK) {
-                    error = "Excel: the workbook is damaged: " + path;
+                    error = refusal({"Excel 工作簿已损坏：", path});
                     return false;
                 }
                 Value v = Value::null_value();
@@ -311,8 +314,8 @@ bool read_xls_workbook(const std::string& path, bool header_row, std::vector<Loa
                 cells[r].push_back(std::move(v));
             }
             if (bytes > kMaxResultBytes) {
-                error = "Excel: the sheet " + std::string(name ? name : "") + "$ is too large to read (more than " +
-                        std::to_string(kMaxResultBytes >> 20) + " MB): " + path;
+                error = refusal({"Excel 工作表“", std::string(name ? name : "") + "$", "”太大，无法读取（超过 ",
+                                 std::to_string(kMaxResultBytes >> 20), " MB）：", path});
                 return false;
             }
         }
@@ -330,7 +333,7 @@ bool read_xlsx_sheet_xml(const std::string& xml, const std::vector<std::string>&
 {
     pugi::xml_document doc;
     if (!doc.load_buffer(xml.data(), xml.size())) {
-        error = "Excel: a sheet of the workbook is damaged: " + table.name;
+        error = refusal({"Excel 工作簿的工作表“", table.name, "”已损坏"});
         return false;
     }
     // Rows stay sparse while the sheet is read: a cell far to the right must not
@@ -344,8 +347,8 @@ bool read_xlsx_sheet_xml(const std::string& xml, const std::vector<std::string>&
     // themselves; either bound alone refuses the sheet.
     size_t next_row = 0, bytes = 0, text = 0, width = 0;
     const auto too_large = [&] {
-        error = "Excel: the sheet " + table.name + " is too large to read (more than " +
-                std::to_string(kMaxResultBytes >> 20) + " MB)";
+        error = refusal({"Excel 工作表“", table.name, "”太大，无法读取（超过 ", std::to_string(kMaxResultBytes >> 20),
+                         " MB）"});
         return false;
     };
     for (auto row : doc.child("worksheet").child("sheetData").children("row")) {
@@ -353,7 +356,7 @@ bool read_xlsx_sheet_xml(const std::string& xml, const std::vector<std::string>&
         if (auto a = row.attribute("r")) {
             const long long n = a.as_llong();
             if (n < 1 || size_t(n) > kMaxRows || size_t(n - 1) < next_row) {
-                error = "Excel: a sheet of the workbook is damaged: " + table.name;
+                error = refusal({"Excel 工作簿的工作表“", table.name, "”已损坏"});
                 return false;
             }
             r = size_t(n - 1);
@@ -369,7 +372,7 @@ bool read_xlsx_sheet_xml(const std::string& xml, const std::vector<std::string>&
             size_t col = next_col, ref_row = r;
             if (auto ref = c.attribute("r")) {
                 if (!parse_cell_ref(ref.value(), col, ref_row) || ref_row != r || col >= kMaxColumns) {
-                    error = "Excel: a sheet of the workbook is damaged: " + table.name;
+                    error = refusal({"Excel 工作簿的工作表“", table.name, "”已损坏"});
                     return false;
                 }
             }
@@ -380,7 +383,7 @@ bool read_xlsx_sheet_xml(const std::string& xml, const std::vector<std::string>&
             if (type == "s") {
                 const long long i = c.child("v").text().as_llong(-1);
                 if (i < 0 || size_t(i) >= shared.size()) {
-                    error = "Excel: a sheet of the workbook is damaged: " + table.name;
+                    error = refusal({"Excel 工作簿的工作表“", table.name, "”已损坏"});
                     return false;
                 }
                 v = Value::of_text(shared[size_t(i)]);
@@ -435,7 +438,7 @@ bool read_xlsx_workbook(const std::string& path, bool header_row, std::vector<Lo
     int code = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!z) {
-        error = "Excel: the workbook cannot be read: " + path;
+        error = refusal({"Excel 工作簿无法读取：", path});
         return false;
     }
     struct Closer {
@@ -445,22 +448,22 @@ bool read_xlsx_workbook(const std::string& path, bool header_row, std::vector<Lo
 
     bool missing = false;
     std::string workbook, rels, strings, styles;
-    if (!read_entry(z, "xl/workbook.xml", workbook, missing, error) ||
-        !read_entry(z, "xl/_rels/workbook.xml.rels", rels, missing, error)) {
+    if (!read_entry(z, path, "xl/workbook.xml", workbook, missing, error) ||
+        !read_entry(z, path, "xl/_rels/workbook.xml.rels", rels, missing, error)) {
         if (missing)
-            error = "Excel: the file is no workbook: " + path;
+            error = refusal({"文件不是 Excel 工作簿：", path});
         return false;
     }
-    if (!read_entry(z, "xl/sharedStrings.xml", strings, missing, error) && !missing)
+    if (!read_entry(z, path, "xl/sharedStrings.xml", strings, missing, error) && !missing)
         return false;
-    if (!read_entry(z, "xl/styles.xml", styles, missing, error) && !missing)
+    if (!read_entry(z, path, "xl/styles.xml", styles, missing, error) && !missing)
         return false;
 
     std::vector<std::string> shared;
     if (!strings.empty()) {
         pugi::xml_document doc;
         if (!doc.load_buffer(strings.data(), strings.size())) {
-            error = "Excel: the workbook's strings are damaged: " + path;
+            error = refusal({"Excel 工作簿的字符串已损坏：", path});
             return false;
         }
         for (auto si : doc.child("sst").children("si"))
@@ -470,7 +473,7 @@ bool read_xlsx_workbook(const std::string& path, bool header_row, std::vector<Lo
 
     pugi::xml_document rel_doc, wb_doc;
     if (!rel_doc.load_buffer(rels.data(), rels.size()) || !wb_doc.load_buffer(workbook.data(), workbook.size())) {
-        error = "Excel: the workbook is damaged: " + path;
+        error = refusal({"Excel 工作簿已损坏：", path});
         return false;
     }
     const pugi::xml_attribute d1904 = wb_doc.child("workbook").child("workbookPr").attribute("date1904");
@@ -483,7 +486,7 @@ bool read_xlsx_workbook(const std::string& path, bool header_row, std::vector<Lo
         t.name = std::string(s.attribute("name").value()) + "$";
         auto it = targets.find(s.attribute("r:id").value());
         if (it == targets.end()) {
-            error = "Excel: a sheet of the workbook is gone: " + t.name;
+            error = refusal({"Excel 工作簿的工作表“", t.name, "”不存在：", path});
             return false;
         }
         std::string target = it->second;
@@ -492,13 +495,13 @@ bool read_xlsx_workbook(const std::string& path, bool header_row, std::vector<Lo
         else
             target = "xl/" + target;
         std::string xml;
-        if (!read_entry(z, target, xml, missing, error)) {
+        if (!read_entry(z, path, target, xml, missing, error)) {
             if (missing)
-                error = "Excel: a sheet of the workbook is gone: " + t.name;
+                error = refusal({"Excel 工作簿的工作表“", t.name, "”不存在：", path});
             return false;
         }
         if (!read_xlsx_sheet_xml(xml, shared, date_styles, header_row, t, error, date1904)) {
-            error += ": " + path;
+            error += refusal({"：", path});
             return false;
         }
         tables.push_back(std::move(t));

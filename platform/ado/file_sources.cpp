@@ -1,6 +1,7 @@
 // Excel workbooks, Access databases and dBase tables, each read by its own
 // reader into an in-memory SQLite (memory_tables.h).
 #include "platform/ado/access_child.h"
+#include "platform/ado/refusal.h"
 #include "platform/ado/backend.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/memory_tables.h"
@@ -47,9 +48,9 @@ std::unique_ptr<Backend> open_excel(const ConnectionString& cs, std::string& err
     else if (ext == "xlsx" || ext == "xlsm")
         ok = read_xlsx_workbook(path, header, tables, error);
     else if (ext == "xlsb")
-        error = "Excel: binary workbooks (.xlsb) cannot be read; save the workbook as .xlsx: " + path;
+        error = refusal({"无法读取二进制 Excel 工作簿（.xlsb），请把工作簿另存为 .xlsx：", path});
     else
-        error = "Excel: the file is no workbook: " + path;
+        error = refusal({"文件不是 Excel 工作簿：", path});
     if (!ok)
         return nullptr;
     return make_memory_tables_backend("Excel", std::move(tables), error);
@@ -69,7 +70,7 @@ std::unique_ptr<Backend> open_dbase(const ConnectionString& cs, std::string& err
     std::string where = first_of(cs, {"data source", "sourcedb", "dbq", "defaultdir"});
     struct stat st {};
     if (where.empty() || ::stat(where.c_str(), &st) != 0) {
-        error = "dBase: no such folder or table: " + where;
+        error = refusal({"dBase 文件夹或表不存在：", where});
         return nullptr;
     }
     std::string folder = where;
@@ -84,7 +85,7 @@ std::unique_ptr<Backend> open_dbase(const ConnectionString& cs, std::string& err
             folder.push_back('/');
         DIR* dir = ::opendir(folder.c_str());
         if (!dir) {
-            error = "dBase: the folder cannot be read: " + folder;
+            error = refusal({"dBase 文件夹无法读取：", folder});
             return nullptr;
         }
         while (dirent* e = ::readdir(dir)) {

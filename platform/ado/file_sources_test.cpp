@@ -358,7 +358,7 @@ TEST_F(FileSourcesTest, AWorkbookOfOneCellInTheLastColumnOfEachRowIsRefusedNamin
     EXPECT_FALSE(c.open_excel(path));
     const long grown_mb = (resident_peak_kb() - before) >> 10;
     EXPECT_NE(c.last_error().find(path), std::string::npos) << c.last_error();
-    EXPECT_NE(c.last_error().find("too large"), std::string::npos) << c.last_error();
+    EXPECT_NE(c.last_error().find("太大，无法读取"), std::string::npos) << c.last_error();
     EXPECT_LT(grown_mb, 300) << "the refusal took that much memory";
 
     // The sheet alone, with and without its header row.
@@ -369,7 +369,7 @@ TEST_F(FileSourcesTest, AWorkbookOfOneCellInTheLastColumnOfEachRowIsRefusedNamin
         reset_resident_peak();
         const long start = resident_peak_kb();
         EXPECT_FALSE(read_xlsx_sheet_xml(last_column_sheet(), {}, {}, header, t, error)) << header;
-        EXPECT_NE(error.find("too large"), std::string::npos) << error;
+        EXPECT_NE(error.find("太大，无法读取"), std::string::npos) << error;
         EXPECT_LT((resident_peak_kb() - start) >> 10, 300) << header;
     }
 }
@@ -436,7 +436,7 @@ TEST_F(FileSourcesTest, AnAccessFileThatLoopsTheLibraryIsRefusedAsTimedOutAndIts
         const std::string path = write(std::string("looping-") + (d.byte ? "loud" : "quiet") + ".mdb", bytes);
         DbConnection c;
         EXPECT_FALSE(c.open_access(path)) << d.what;
-        EXPECT_NE(c.last_error().find("timed out"), std::string::npos) << d.what << ": " << c.last_error();
+        EXPECT_NE(c.last_error().find("超时"), std::string::npos) << d.what << ": " << c.last_error();
         EXPECT_NE(c.last_error().find(path), std::string::npos) << d.what << ": " << c.last_error();
         EXPECT_FALSE(a_process_reads(path)) << d.what << ": the reader was left running";
         EXPECT_EQ(read_bytes(path), bytes) << d.what;
@@ -471,7 +471,7 @@ TEST_F(FileSourcesTest, AccessReaderThatDiesSaysSoAndPassesOnItsStandardError)
     EXPECT_FALSE(read_access_in_child(path, dying, std::chrono::seconds(30), tables, error, &outcome));
     const std::string passed_on = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(outcome.end, AccessChildEnd::failed);
-    EXPECT_NE(error.find("signal 9"), std::string::npos) << error;
+    EXPECT_NE(error.find("信号 9"), std::string::npos) << error;
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(passed_on.find("AddressSanitizer: a report"), std::string::npos) << passed_on;
     EXPECT_TRUE(tables.empty());

@@ -1,5 +1,6 @@
 // MySQL sources through the MariaDB client library.
 #include "platform/ado/backend.h"
+#include "platform/ado/refusal.h"
 
 #include <mysql.h>
 
@@ -60,7 +61,7 @@ public:
             if (bytes > kMaxResultBytes) {
                 mysql_free_result(res);
                 out = ResultTable{};
-                error = "MySQL: the result is too large to read";
+                error = refusal({"MySQL 查询结果太大，无法读取"});
                 return false;
             }
             out.rows.push_back(std::move(values));
@@ -187,7 +188,7 @@ std::unique_ptr<Backend> open_mariadb_backend(const std::string& host, const std
     std::call_once(init, [] { mysql_library_init(0, nullptr, nullptr); });
     MYSQL* db = mysql_init(nullptr);
     if (!db) {
-        error = "MySQL: the client library cannot start";
+        error = refusal({"MySQL 客户端库无法启动"});
         return nullptr;
     }
     unsigned connect_timeout = unsigned(options.connect_timeout_s > 0 ? options.connect_timeout_s : 15);

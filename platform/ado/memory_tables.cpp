@@ -1,4 +1,5 @@
 #include "platform/ado/memory_tables.h"
+#include "platform/ado/refusal.h"
 
 #include "platform/ado/connection_string.h"
 #include "platform/ado/sqlite_backend.h"
@@ -64,13 +65,13 @@ bool fill(sqlite3* db, const std::string& provider, const LoadedTable& t, std::s
     insert += ")";
     char* msg = nullptr;
     if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
-        error = provider + ": " + (msg ? msg : "cannot hold the table") + ": " + t.name;
+        error = refusal({"", provider, " 的表无法装入（", msg ? msg : "", "）：", t.name});
         sqlite3_free(msg);
         return false;
     }
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        error = provider + ": " + sqlite3_errmsg(db);
+        error = refusal({"", provider, " 的表无法装入（", sqlite3_errmsg(db), "）：", t.name});
         return false;
     }
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -81,7 +82,7 @@ bool fill(sqlite3* db, const std::string& provider, const LoadedTable& t, std::s
         for (size_t c = 0; c < t.columns.size() && c < row.size(); ++c)
             bind_value(st, int(c + 1), row[c]);
         if (sqlite3_step(st) != SQLITE_DONE) {
-            error = provider + ": " + sqlite3_errmsg(db);
+            error = refusal({"", provider, " 的表无法装入（", sqlite3_errmsg(db), "）：", t.name});
             ok = false;
             break;
         }

@@ -1,5 +1,6 @@
 // Every ODBC connection string goes to unixODBC's driver manager.
 #include "platform/ado/odbc_backend.h"
+#include "platform/ado/refusal.h"
 
 #include "platform/ado/backend.h"
 #include "platform/ado/connection_string.h"
@@ -138,7 +139,7 @@ public:
         out = ResultTable{};
         SQLHSTMT st = SQL_NULL_HSTMT;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st))) {
-            error = "ODBC: " + diagnostics(SQL_HANDLE_DBC, h_->dbc);
+            error = refusal({"ODBC：", diagnostics(SQL_HANDLE_DBC, h_->dbc)});
             return false;
         }
         if (timeout_ > 0)
@@ -156,7 +157,7 @@ public:
     {
         SQLHSTMT st = SQL_NULL_HSTMT;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st))) {
-            error = "ODBC: " + diagnostics(SQL_HANDLE_DBC, h_->dbc);
+            error = refusal({"ODBC：", diagnostics(SQL_HANDLE_DBC, h_->dbc)});
             return false;
         }
         ResultTable t;
@@ -190,7 +191,7 @@ private:
         if (rc == SQL_NO_DATA)
             return true;
         if (!SQL_SUCCEEDED(rc)) {
-            error = "ODBC: " + diagnostics(SQL_HANDLE_STMT, st);
+            error = refusal({"ODBC：", diagnostics(SQL_HANDLE_STMT, st)});
             return false;
         }
         SQLSMALLINT ncol = 0;
@@ -215,7 +216,7 @@ private:
             if (rc == SQL_NO_DATA)
                 break;
             if (!SQL_SUCCEEDED(rc)) {
-                error = "ODBC: " + diagnostics(SQL_HANDLE_STMT, st);
+                error = refusal({"ODBC：", diagnostics(SQL_HANDLE_STMT, st)});
                 return false;
             }
             std::vector<Value> row;
@@ -228,7 +229,7 @@ private:
                 row.push_back(std::move(v));
             }
             if (bytes > kMaxResultBytes) {
-                error = "ODBC: the result is too large to read";
+                error = refusal({"ODBC 查询结果太大，无法读取"});
                 return false;
             }
             out.rows.push_back(std::move(row));
@@ -250,7 +251,7 @@ private:
             if (rc == SQL_NO_DATA)
                 break;
             if (!SQL_SUCCEEDED(rc)) {
-                error = "ODBC: " + diagnostics(SQL_HANDLE_STMT, st);
+                error = refusal({"ODBC：", diagnostics(SQL_HANDLE_STMT, st)});
                 return false;
             }
             if (ind == SQL_NULL_DATA) {
@@ -402,7 +403,7 @@ std::unique_ptr<Backend> open_odbc_backend(const std::string& odbc_string, const
 {
     auto h = std::make_unique<Handles>();
     if (!make_env(h->env) || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, h->env, &h->dbc))) {
-        error = "ODBC: the driver manager cannot start";
+        error = refusal({"ODBC 驱动程序管理器无法启动"});
         return nullptr;
     }
     const auto login = static_cast<intptr_t>(options.connect_timeout_s > 0 ? options.connect_timeout_s : 15);
@@ -415,7 +416,7 @@ std::unique_ptr<Backend> open_odbc_backend(const std::string& odbc_string, const
     const SQLRETURN rc = SQLDriverConnectW(h->dbc, nullptr, reinterpret_cast<SQLWCHAR*>(wide.data()),
                                            SQLSMALLINT(wide.size()), out, 1023, &out_len, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
-        error = "ODBC: " + diagnostics(SQL_HANDLE_DBC, h->dbc);
+        error = refusal({"ODBC：", diagnostics(SQL_HANDLE_DBC, h->dbc)});
         return nullptr;
     }
     h->connected = true;

@@ -1,4 +1,5 @@
 #include "platform/ado/sqlite_backend.h"
+#include "platform/ado/refusal.h"
 
 #include "platform/ado/connection_string.h"
 
@@ -89,24 +90,33 @@ void SqliteBackend::set_command_timeout(int seconds)
 
 namespace {
 
+// The engine's own words, with the database file when it is one.
+std::string engine_refusal(sqlite3* db, const char* words)
+{
+    const char* file = db != nullptr ? sqlite3_db_filename(db, "main") : nullptr;
+    if (file != nullptr && *file != '\0')
+        return refusal({"SQLite 报告错误（", words ? words : "", "）：", file});
+    return refusal({"SQLite 报告错误（", words ? words : "", "）"});
+}
+
 // One read-only statement, or nullptr with a message.
 sqlite3_stmt* prepare_select(sqlite3* db, const std::string& sql, std::string& error)
 {
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, &tail) != SQLITE_OK || !st) {
-        error = std::string("SQLite: ") + sqlite3_errmsg(db);
+        error = engine_refusal(db, sqlite3_errmsg(db));
         sqlite3_finalize(st);
         return nullptr;
     }
     for (const char* p = tail; p && *p; ++p)
         if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';') {
-            error = "SQLite: only a single statement is accepted";
+            error = refusal({"SQLite 只接受一条查询语句"});
             sqlite3_finalize(st);
             return nullptr;
         }
     if (!sqlite3_stmt_readonly(st)) {
-        error = "SQLite: the statement would change the database";
+        error = refusal({"查询语句会修改数据库，不能执行"});
         sqlite3_finalize(st);
         return nullptr;
     }
@@ -141,7 +151,7 @@ public:
         if (rc != SQLITE_ROW) {
             done_ = true;
             if (rc != SQLITE_DONE)
-                error_ = std::string("SQLite: ") + sqlite3_errmsg(db_);
+                error_ = engine_refusal(db_, sqlite3_errmsg(db_));
             return false;
         }
         row.resize(columns_.size());
@@ -188,7 +198,7 @@ bool SqliteBackend::query(const std::string& sql, ResultTable& out, std::string&
         for (const Value& v : row)
             bytes += value_footprint(v);
         if (bytes > kMaxResultBytes) {
-            error = "SQLite: the result is too large to read";
+            error = refusal({"SQLite 查询结果太大，无法读取"});
             out = ResultTable{};
             return false;
         }
@@ -228,7 +238,7 @@ std::unique_ptr<Backend> open_sqlite_backend(const std::string& path, std::strin
     const std::string name = path.rfind("file:", 0) == 0 ? "./" + path : path;
     const int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
-        error = std::string("SQLite: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ": " + path;
+        error = refusal({"SQLite 数据库无法打开（", db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), "）：", path});
         sqlite3_close_v2(db);
         return nullptr;
     }
@@ -237,7 +247,7 @@ std::unique_ptr<Backend> open_sqlite_backend(const std::string& path, std::strin
     // database, or is locked, fails here.
     char* msg = nullptr;
     if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, &msg) != SQLITE_OK) {
-        error = std::string("SQLite: ") + (msg ? msg : sqlite3_errmsg(db)) + ": " + path;
+        error = refusal({"SQLite 数据库无法读取（", msg ? msg : sqlite3_errmsg(db), "）：", path});
         sqlite3_free(msg);
         sqlite3_close_v2(db);
         return nullptr;
@@ -249,7 +259,7 @@ std::unique_ptr<SqliteBackend> open_sqlite_memory(std::string provider, std::str
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        error = "SQLite: cannot make an in-memory database";
+        error = refusal({"SQLite 无法建立内存数据库"});
         sqlite3_close_v2(db);
         return nullptr;
     }

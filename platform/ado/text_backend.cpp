@@ -3,6 +3,7 @@
 // The two statements a print run makes, all rows of a file and their count, are
 // answered from the file itself, a line at a time.
 #include "platform/ado/backend.h"
+#include "platform/ado/refusal.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/sqlite_backend.h"
 #include "platform/ado/text_schema.h"
@@ -189,7 +190,7 @@ public:
     {
         DIR* dir = ::opendir(folder_.c_str());
         if (!dir) {
-            error = "Text: the folder cannot be read: " + folder_;
+            error = refusal({"文本文件夹无法读取：", folder_});
             return false;
         }
         std::vector<std::string> names;
@@ -303,13 +304,13 @@ private:
         insert += ")";
         char* msg = nullptr;
         if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
-            error = std::string("Text: ") + (msg ? msg : "cannot hold the table");
+            error = refusal({"文本文件无法装入表（", msg ? msg : "", "）"});
             sqlite3_free(msg);
             return false;
         }
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-            error = std::string("Text: ") + sqlite3_errmsg(db);
+            error = refusal({"文本文件无法装入表（", sqlite3_errmsg(db), "）"});
             return false;
         }
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -321,7 +322,7 @@ private:
                 if (c < row.size())
                     sqlite3_bind_text(st, int(c + 1), row[c].data(), int(row[c].size()), SQLITE_STATIC);
             if (sqlite3_step(st) != SQLITE_DONE) {
-                error = std::string("Text: ") + sqlite3_errmsg(db);
+                error = refusal({"文本文件无法装入表（", sqlite3_errmsg(db), "）"});
                 ok = false;
                 break;
             }
@@ -348,7 +349,7 @@ std::unique_ptr<Backend> open_text_backend(const std::string& folder_in, const s
     const std::string folder = normal_folder(folder_in);
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = "Text: no such folder: " + folder;
+        error = refusal({"文本文件夹不存在：", folder});
         return nullptr;
     }
     auto db = open_sqlite_memory("Text", error);

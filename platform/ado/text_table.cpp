@@ -1,4 +1,5 @@
 #include "platform/ado/text_table.h"
+#include "platform/ado/refusal.h"
 
 #include "platform/ado/utf16.h"
 #include "platform/profile/profile.h"
@@ -236,7 +237,7 @@ TextError read_text_table(std::string_view bytes, const TextFormat& format, Text
     out.code_page = (!has_bom && !format.charset.empty()) ? format.charset : detect_code_page(bytes);
     auto text = decode_text(bytes, out.code_page);
     if (!text) {
-        message = "the file is not text in code page " + out.code_page;
+        message = refusal({"文件的文字不符合代码页 ", out.code_page});
         return TextError::not_text;
     }
     auto lines = split_lines(*text);
@@ -288,15 +289,15 @@ TextError load_text_file(const std::string& path, const TextFormat& format, Text
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        message = "no such file: " + path;
+        message = refusal({"文件不存在：", path});
         return TextError::missing;
     }
     if (!S_ISREG(info.st_mode)) {
-        message = "not a regular file: " + path;
+        message = refusal({"不是普通文件：", path});
         return TextError::unreadable;
     }
     if (std::uint64_t(info.st_size) > kMaxTextFileBytes) {
-        message = "the file is too large to read: " + path;
+        message = refusal({"文件太大，无法读取：", path});
         return TextError::too_large;
     }
     kv::profile::LoadStatus status = kv::profile::LoadStatus::ok;
@@ -304,13 +305,13 @@ TextError load_text_file(const std::string& path, const TextFormat& format, Text
     if (!bytes) {
         switch (status) {
         case kv::profile::LoadStatus::missing:
-            message = "no such file: " + path;
+            message = refusal({"文件不存在：", path});
             return TextError::missing;
         case kv::profile::LoadStatus::too_large:
-            message = "the file is too large to read: " + path;
+            message = refusal({"文件太大，无法读取：", path});
             return TextError::too_large;
         default:
-            message = "the file cannot be read: " + path;
+            message = refusal({"文件无法读取：", path});
             return TextError::unreadable;
         }
     }
@@ -363,14 +364,15 @@ TextError TextLineReader::open(const std::string& path, const std::string& chars
     message_.clear();
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
-        fail(TextError::missing, "no such file: " + path);
+        fail(TextError::missing, refusal({"文件不存在：", path}));
     else if (!S_ISREG(info.st_mode))
-        fail(TextError::unreadable, "not a regular file: " + path);
+        fail(TextError::unreadable, refusal({"不是普通文件：", path}));
     else if (std::uint64_t(info.st_size) > kMaxTextFileBytes)
-        fail(TextError::too_large, "the file is too large to read: " + path);
-    else if ((fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
-        fail(errno == ENOENT ? TextError::missing : TextError::unreadable,
-             (errno == ENOENT ? "no such file: " : "the file cannot be read: ") + path);
+        fail(TextError::too_large, refusal({"文件太大，无法读取：", path}));
+    else if ((fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
+        const bool gone = errno == ENOENT;
+        fail(gone ? TextError::missing : TextError::unreadable, refusal({gone ? "文件不存在：" : "文件无法读取：", path}));
+    }
     if (error_ != TextError::none) {
         message = message_;
         return error_;
@@ -432,7 +434,7 @@ bool TextLineReader::rewind()
             mark = 2;
     }
     if (::lseek(fd_, off_t(mark), SEEK_SET) < 0) {
-        fail(TextError::unreadable, "the file cannot be read: " + path_);
+        fail(TextError::unreadable, refusal({"文件无法读取：", path_}));
         return false;
     }
     return true;
@@ -454,7 +456,7 @@ bool TextLineReader::fill()
     while (got < 0 && errno == EINTR);
     if (got < 0) {
         into.resize(keep);
-        fail(TextError::unreadable, "the file cannot be read: " + path_);
+        fail(TextError::unreadable, refusal({"文件无法读取：", path_}));
         return false;
     }
     into.resize(keep + std::size_t(got));
@@ -473,12 +475,12 @@ bool TextLineReader::fill()
             whole -= 2;
     }
     if (end_of_file_ && whole != carry_.size()) {
-        fail(TextError::not_text, "the file is not text in code page " + code_page_);
+        fail(TextError::not_text, refusal({"文件的文字不符合代码页 ", code_page_, "：", path_}));
         return false;
     }
     auto text = utf16_to_utf8(std::string_view(carry_).substr(0, whole), be);
     if (!text) {
-        fail(TextError::not_text, "the file is not text in code page " + code_page_);
+        fail(TextError::not_text, refusal({"文件的文字不符合代码页 ", code_page_, "：", path_}));
         return false;
     }
     buffer_ += *text;
@@ -508,7 +510,7 @@ bool TextLineReader::decode(std::string_view raw, std::string& line)
     if (ok && line.find('\0') != std::string::npos)
         ok = false;
     if (!ok)
-        fail(TextError::not_text, "the file is not text in code page " + code_page_);
+        fail(TextError::not_text, refusal({"文件的文字不符合代码页 ", code_page_, "：", path_}));
     return ok;
 }
 

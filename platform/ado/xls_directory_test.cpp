@@ -46,7 +46,7 @@ TEST(XlsDirectory, NameLongerThanItsEntryOrBrokenChainIsRefusedWithAMessage)
         std::vector<LoadedTable> tables;
         std::string error;
         EXPECT_FALSE(read_xls_workbook(bad, true, tables, error)) << file;
-        EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+        EXPECT_NE(error.find("已损坏"), std::string::npos) << error;
         EXPECT_NE(error.find(bad), std::string::npos) << error;
         EXPECT_TRUE(tables.empty()) << file;
         DbConnection c;
@@ -64,7 +64,7 @@ TEST(XlsSheet, DimensionPastTheFormatsRowsIsRefusedWithAMessage)
     std::vector<LoadedTable> tables;
     std::string error;
     EXPECT_FALSE(read_xls_workbook(bad, true, tables, error));
-    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+    EXPECT_NE(error.find("已损坏"), std::string::npos) << error;
     EXPECT_NE(error.find(bad), std::string::npos) << error;
     EXPECT_TRUE(tables.empty());
 }
@@ -84,7 +84,7 @@ TEST(XlsReader, WorkbooksOnWhichFreexlCrashesAreRefusedNamingTheFileAndTheProgra
             const bool opened = header ? c.open_excel(bad) : c.open_excel(bad, false);
             ::testing::internal::GetCapturedStderr();
             EXPECT_FALSE(opened) << file;
-            EXPECT_EQ(c.last_error().rfind("Excel: the workbook ", 0), 0u) << c.last_error();
+            EXPECT_EQ(c.last_error().rfind("Excel 工作簿", 0), 0u) << c.last_error();
             EXPECT_NE(c.last_error().find(bad), std::string::npos) << c.last_error();
         }
     }
@@ -99,7 +99,7 @@ TEST(XlsReader, AWorkbookThatNeverFinishesReadingIsRefusedAsTimedOut)
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     DbConnection c;
     EXPECT_FALSE(c.open_excel(path));
-    EXPECT_NE(c.last_error().find("timed out"), std::string::npos) << c.last_error();
+    EXPECT_NE(c.last_error().find("超时"), std::string::npos) << c.last_error();
     EXPECT_NE(c.last_error().find(path), std::string::npos) << c.last_error();
     fs::remove_all(dir);
 }

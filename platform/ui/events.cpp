@@ -1,6 +1,7 @@
 #include "platform/ui/events.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -20,7 +21,7 @@ std::string dropped_local_files(const QMimeData& data)
             return {};
         if (!dropped.empty())
             dropped += "\r\n";
-        dropped += url.toLocalFile().toStdString();
+        dropped += QFileInfo(url.toLocalFile()).absoluteFilePath().toStdString();
     }
     return dropped;
 }

@@ -11,7 +11,7 @@ namespace kv::ui {
 void process_pending_events();
 
 // The local files of a drop as one list, a line each (CR LF between them); empty when
-// the drop holds no file or anything that is not a local file.
+// the drop holds no file or anything that is not a local file. Each path is absolute.
 std::string dropped_local_files(const QMimeData& data);
 
 } // namespace kv::ui

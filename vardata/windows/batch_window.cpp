@@ -776,8 +776,8 @@ bool BatchBarcodeWindow::export_text(const std::string& path)
 {
     const TextSettingsChoice choice = ask_text_settings(ui_text("导出文本设置:"), this);
     const BatchGrid g = grid();
-    // A text source splits on every separator and line end outside quotes; a value
-    // holding either is refused rather than quoted, as the file has always been written.
+    // A text source reads one record a line: a value holding a line break is refused.
+    // A value holding the separator is written quoted.
     const BatchTextConflict conflict = find_batch_text_conflict(g, choice.separator);
     if (conflict.row > 0) {
         fail(this, text::join_words({ui_text("导出失败：第"), std::to_string(conflict.record), ui_text("条记录（第"),

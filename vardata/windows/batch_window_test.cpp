@@ -373,7 +373,7 @@ TEST_F(BatchWindowTest, EnterInEveryBoxPressesNoButton)
     EXPECT_TRUE(w.isVisible());
 }
 
-TEST_F(BatchWindowTest, TextExportReadsBackRecordByRecordAndRefusesValuesHoldingTheSeparator)
+TEST_F(BatchWindowTest, TextExportReadsBackRecordByRecordAndRefusesValuesHoldingALineBreak)
 {
     BatchBarcodeWindow w;
     w.show();
@@ -382,19 +382,20 @@ TEST_F(BatchWindowTest, TextExportReadsBackRecordByRecordAndRefusesValuesHolding
     click(&w, "加列按钮");
     for (int r = 0; r < 50; ++r)
         w.table()->setItem(r, 3, new QTableWidgetItem(QString::fromUtf8("名") + QString::number(r)));
-    w.table()->item(6, 3)->setText("苹果,红");
     w.table()->item(1, 1)->setText("2");
 
-    // A comma inside a value: a comma-separated text source would cut it in two.
+    // A text source reads one record a line: a line break inside a value would cut it in two.
+    w.table()->item(6, 3)->setText(QString::fromUtf8("苹果\n红"));
     next_path = path("out.txt");
     choose_separator("逗号单选框3");
     messages.clear();
     w.on_batch_export();
     ASSERT_EQ(messages.size(), 1u) << (messages.empty() ? "" : messages.back());
-    EXPECT_NE(messages[0].find("第8条记录（第7行）的字段“字段2”含有分隔符"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("第8条记录（第7行）的字段“字段2”含有换行符"), std::string::npos) << messages[0];
     EXPECT_FALSE(fs::exists(path("out.txt")));
     EXPECT_TRUE(registered.empty());
     EXPECT_EQ(g_batch_busy, 0);
+    w.table()->item(6, 3)->setText(QString::fromUtf8("苹果,红"));
 
     // With a separator the values do not hold, every record prints back as written.
     messages.clear();
@@ -417,6 +418,68 @@ TEST_F(BatchWindowTest, TextExportReadsBackRecordByRecordAndRefusesValuesHolding
         for (int k = 0; k < (r == 1 ? 2 : 1); ++k)
             expected.push_back({std::to_string(r + 1), r == 6 ? "苹果,红" : "名" + std::to_string(r)});
     EXPECT_EQ(fetched, expected);
+}
+
+// A value holding the separator, whichever it is, is written in double quotes with its
+// inner quotes doubled, and reads back whole through the text source a print run uses
+// and through the batch import.
+TEST_F(BatchWindowTest, AValueHoldingTheSeparatorIsExportedQuotedAndReadsBackWholeWithEverySeparator)
+{
+    const QString awkward = QString::fromUtf8("苹果,红 / \"绿\"\t甲;;乙");
+    const struct {
+        const char* radio;
+        const char* other;  // the typed separator of "其他单选框4"
+        int kind;
+    } cases[] = {
+        {"逗号单选框3", "", SEP_COMMA},   {"空格单选框1", "", SEP_SPACE}, {"斜杠单选框2", "", SEP_SLASH},
+        {"TAB单选框", "", SEP_TAB},       {"其他单选框4", ";;", SEP_OTHER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radio);
+        registered.clear();
+        messages.clear();
+        const std::string file = path(std::string("quoted-") + std::to_string(c.kind) + ".txt");
+        const auto choose = [&c] {
+            when_modal_opens([radio = c.radio, other = c.other](QWidget* m) {
+                m->findChild<QRadioButton*>(QString::fromUtf8(radio))->setChecked(true);
+                if (*other)
+                    m->findChild<QLineEdit*>(QString::fromUtf8("分割符编辑框"))->setText(QString::fromUtf8(other));
+                m->findChild<QPushButton*>(QString::fromUtf8("确认"))->click();
+            });
+        };
+        {
+            BatchBarcodeWindow w;
+            w.show();
+            generate(w, "1", 3);
+            w.table()->setCurrentCell(0, 2);
+            click(&w, "加列按钮");
+            for (int r = 0; r < 3; ++r)
+                w.table()->setItem(r, 3, new QTableWidgetItem(r == 1 ? awkward : QString("n%1").arg(r)));
+            next_path = file;
+            choose();
+            w.on_batch_export();
+            ASSERT_EQ(registered.size(), 1u) << (messages.empty() ? "" : messages.back());
+        }
+        EXPECT_EQ(registered[0].text.separator_kind, c.kind);
+        const std::vector<std::vector<std::string>> expected{
+            {"1", "n0"}, {"2", awkward.toStdString()}, {"3", "n2"}};
+        EXPECT_EQ(print_fetch(registered[0], 2), expected);
+
+        BatchBarcodeWindow back;
+        back.show();
+        next_path = file;
+        choose();
+        messages.clear();
+        back.on_batch_import();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), "导入成功！");
+        ASSERT_EQ(back.table()->rowCount(), 3);
+        ASSERT_EQ(back.table()->columnCount(), 4);
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(cell(back, r, 2), expected[size_t(r)][0]);
+            EXPECT_EQ(cell(back, r, 3), expected[size_t(r)][1]);
+        }
+    }
 }
 
 // A spreadsheet's CSV quotes a value that holds the separator or a quote: the import

@@ -1,0 +1,34 @@
+#pragma once
+// Why a data file cannot be read, in the UI's language, naming the file. Every reader
+// of this layer puts its refusals together here. The fixed texts are written in
+// Chinese, the UI's own language, and pass through the translation the application
+// installs (the same as its windows use); until then they stay as written.
+//
+// The reader program (access_child.h) has no translation of its own: there a refusal
+// is kept in its pieces, sent so to korvell and put together there.
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::ado {
+
+using RefusalTranslator = std::function<std::string(const std::string&)>;
+void set_refusal_translator(RefusalTranslator translator);
+
+// Fixed texts at the even places, each translated; between them, at the odd places,
+// what comes from the file or the system as it stands (a sheet's name, a number, a
+// library's own words, the file). The file comes last, after a fixed text that ends
+// in "：":  refusal({"Excel 工作簿已损坏：", path}).
+std::string refusal(std::initializer_list<std::string_view> pieces);
+std::string refusal(const std::vector<std::string>& pieces);
+
+// In the reader program: refusals are written in their pieces, for korvell.
+void keep_refusals_in_pieces(bool on);
+// A refusal the reader program sent, in this process's language: put together from
+// its pieces, or the text as it came when it is no refusal in pieces.
+std::string refusal_from_reader(const std::string& text);
+
+} // namespace kv::ado
