@@ -6,8 +6,6 @@
 #include <filesystem>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include <QDir>
 #include <QFile>
