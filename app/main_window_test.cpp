@@ -1919,7 +1919,7 @@ TEST_F(MainWindowTest, LabelWithAPlainEncodedPasswordOpensWithItAndIsSavedWithTh
     EXPECT_EQ(g_label_header.password, password);
     EXPECT_EQ(g_objects.size(), 1);
     ui::set_file_dialog_hook({});
-    answers.timer.stop();
+    answers.watch.cancel();
     reset_password_hash_cost();
     set_program_folder("");
 }
