@@ -66,7 +66,6 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -604,15 +603,7 @@ TEST_F(MainWindowTest, RecentLabelsTipOpensOverARepaintedWindow)
         QString name;
     } seen;
     // The tip is modal: look at the screen while it is up, then close it.
-    QTimer poll;
-    int rounds = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr) {
-            if (++rounds > 200)
-                poll.stop();
-            return;
-        }
+    ui::testing::ModalWatch each_window([&](QWidget* modal) {
         if (modal->objectName() == QString::fromUtf8("标签提示")) {
             seen.tip = true;
             seen.window_paints = window_->updatesEnabled();
@@ -621,11 +612,10 @@ TEST_F(MainWindowTest, RecentLabelsTipOpensOverARepaintedWindow)
                 seen.name = name->text();
         }
         modal->close();
-    });
-    poll.start(10);
+    }, ui::testing::Watch::Every);
     file_menu->setActiveAction(recent);
     QTest::keyClick(file_menu, Qt::Key_Return);
-    poll.stop();
+    each_window.cancel();
     EXPECT_TRUE(seen.tip);
     EXPECT_TRUE(seen.window_paints) << "the main window does not repaint behind the tip";
     EXPECT_FALSE(seen.menu_shown);
@@ -1752,13 +1742,13 @@ TEST_F(MainWindowTest, EveryArrangementRefusalChangesAndRecordsNothing)
     // Every prompt is answered from `typed`, masked or not, and cancelled when it runs out.
     std::deque<std::string> typed;
     int prompts = 0, masked = 0;
-    QTimer answerer;
-    answerer.setInterval(5);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* entry = modal != nullptr ? modal->findChild<QLineEdit*>("编辑框1") : nullptr;
-        if (entry == nullptr || !entry->isVisible())
+    ui::testing::ModalWatch answerer([&](QWidget* modal) {
+        auto* entry = modal->findChild<QLineEdit*>("编辑框1");
+        if (entry == nullptr) {
+            ADD_FAILURE() << "opened instead of a prompt: " << modal->windowTitle().toStdString();
+            modal->close();
             return;
+        }
         ++prompts;
         masked += entry->echoMode() == QLineEdit::Password ? 1 : 0;
         if (typed.empty()) {
@@ -1768,8 +1758,7 @@ TEST_F(MainWindowTest, EveryArrangementRefusalChangesAndRecordsNothing)
         entry->setText(QString::fromStdString(typed.front()));
         typed.pop_front();
         modal->findChild<QPushButton*>("确定输入(&O)")->click();
-    });
-    answerer.start();
+    }, ui::testing::Watch::Every | ui::testing::Watch::Optional);
     set_password_hash_cost(1, 8192);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1789,7 +1778,7 @@ TEST_F(MainWindowTest, EveryArrangementRefusalChangesAndRecordsNothing)
         for (int32_t i = 1; i <= before.size(); ++i)
             EXPECT_EQ(g_objects[i], before[i]) << "object " << i;
     }
-    answerer.stop();
+    answerer.cancel();
     reset_password_hash_cost();
     render::g_view.selection.clear();
     render::g_view.selected_index = 0;
@@ -1819,26 +1808,25 @@ struct PasswordAnswerer {
     std::deque<std::string> typed;
     std::vector<std::string> titles;
     int masked = 0;
-    QTimer timer;
-    PasswordAnswerer()
+    ui::testing::ModalWatch watch{[this](QWidget* modal) { answer(modal); },
+                                  ui::testing::Watch::Every | ui::testing::Watch::Optional};
+    void answer(QWidget* modal)
     {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* entry = modal != nullptr ? modal->findChild<QLineEdit*>("编辑框1") : nullptr;
-            if (entry == nullptr || !entry->isVisible())
-                return;
-            titles.push_back(modal->windowTitle().toStdString());
-            masked += entry->echoMode() == QLineEdit::Password ? 1 : 0;
-            if (typed.empty()) {
-                modal->findChild<QPushButton*>("取消(&C)")->click();
-                return;
-            }
-            entry->setText(QString::fromStdString(typed.front()));
-            typed.pop_front();
-            modal->findChild<QPushButton*>("确定输入(&O)")->click();
-        });
-        timer.start();
+        auto* entry = modal->findChild<QLineEdit*>("编辑框1");
+        if (entry == nullptr) {
+            ADD_FAILURE() << "opened instead of a prompt: " << modal->windowTitle().toStdString();
+            modal->close();
+            return;
+        }
+        titles.push_back(modal->windowTitle().toStdString());
+        masked += entry->echoMode() == QLineEdit::Password ? 1 : 0;
+        if (typed.empty()) {
+            modal->findChild<QPushButton*>("取消(&C)")->click();
+            return;
+        }
+        entry->setText(QString::fromStdString(typed.front()));
+        typed.pop_front();
+        modal->findChild<QPushButton*>("确定输入(&O)")->click();
     }
 };
 
@@ -1931,7 +1919,7 @@ TEST_F(MainWindowTest, LabelWithAPlainEncodedPasswordOpensWithItAndIsSavedWithTh
     EXPECT_EQ(g_label_header.password, password);
     EXPECT_EQ(g_objects.size(), 1);
     ui::set_file_dialog_hook({});
-    answers.timer.stop();
+    answers.watch.cancel();
     reset_password_hash_cost();
     set_program_folder("");
 }
@@ -2163,18 +2151,16 @@ TEST_F(MainWindowMouseTest, DoubleClickOnABarcodeOpensItsDataWindow)
         ASSERT_EQ(g_objects.size(), 1);
         window_->select_pointer_tool();
         QString opened;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                opened = modal->objectName();
+        ui::testing::ModalWatch watch(
+            [&](QWidget* modal) {
+                opened += modal->objectName();
                 modal->close();
-            }
-        });
-        poll.start(5);
+            },
+            ui::testing::Watch::Every);
         // Just inside the object's first corner, where the drag started.
         QTest::mouseDClick(m.handle, Qt::LeftButton, {}, m.at(26, 26));
         settle();
-        poll.stop();
+        watch.cancel();
         EXPECT_EQ(opened.toStdString(), c.window);
     }
 }

@@ -30,6 +30,7 @@
 #include "platform/printing/testing/pdf_pages.h"
 #include "platform/printing/testing/private_cups.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,7 +47,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -128,7 +128,8 @@ protected:
         return env;
     }
     int run(const QString& path) { return run(path, run_environment()); }
-    int run(const QString& path, const QProcessEnvironment& env, int timeout_ms = 60000)
+    // The limit only ends a run that hangs: it leaves room for a busy machine.
+    int run(const QString& path, const QProcessEnvironment& env, int timeout_ms = 180000)
     {
         QProcess p;
         p.setProcessEnvironment(env);
@@ -650,9 +651,11 @@ TEST_F(PrintBoundLabel, ACsvWithAByteOfNoCodePageOnItsLastLinePrintsNothing)
 
     const std::string out = cups_->output_path("kvdefault");
     QFile::remove(QString::fromStdString(out));
+    const int given = cups_->jobs_given("kvdefault");
     EXPECT_NE(run(file), 0);
     EXPECT_TRUE(errors_.contains(QString::fromUtf8("连接的数据源可打印记录数为0"))) << errors_.toStdString();
-    EXPECT_FALSE(cups_->wait_until_printed("kvdefault", 3000));
+    // Asked of the server: a job that is merely late is counted too.
+    EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
     EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
 }
 
@@ -673,10 +676,11 @@ TEST_F(PrintBoundLabel, ASourceThatLostItsColumnIsReportedOnceAndNothingPrints)
 
     const std::string out = cups_->output_path("kvdefault");
     QFile::remove(QString::fromStdString(out));
+    const int given = cups_->jobs_given("kvdefault");
     EXPECT_NE(run(file), 0);
     EXPECT_EQ(errors_.count(QString::fromUtf8("连接Sqlite数据库失败！")), 1) << errors_.toStdString();
     // The run stopped at the first label: no job reached the queue.
-    EXPECT_FALSE(cups_->wait_until_printed("kvdefault", 3000));
+    EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
     EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
 }
 
@@ -938,15 +942,17 @@ TEST_F(PrintCommand, ARunRefusedBecauseKorvellIsRunningExitsNonZeroAndSaysWhyOnS
     designer.start(program_path(), {});
     ASSERT_TRUE(designer.waitForStarted(10000));
     const QString lock = QDir(dir_.path()).filePath("Korvell7911082005.lock");
-    for (int i = 0; i < 600 && !QFileInfo::exists(lock); ++i)
+    const QDeadlineTimer started(120000);
+    while (!QFileInfo::exists(lock) && !started.hasExpired())
         QThread::msleep(50);
     ASSERT_TRUE(QFileInfo::exists(lock));
     const std::string out = cups_->output_path("kvdefault");
     QFile::remove(QString::fromStdString(out));
+    const int given = cups_->jobs_given("kvdefault");
     // With boxes written to stderr, and on the offscreen platform alone, whose box nobody could click.
     for (const bool unattended : {true, false}) {
         SCOPED_TRACE(unattended ? "KORVELL_UNATTENDED" : "offscreen");
-        EXPECT_EQ(run(label, run_environment(unattended), 30000), 1) << errors_.toStdString();
+        EXPECT_EQ(run(label, run_environment(unattended), 120000), 1) << errors_.toStdString();
         EXPECT_TRUE(errors_.contains(QString::fromUtf8("Korvell 已经启动，请不要重复运行！"))) << errors_.toStdString();
         // It ends as every run that prints nothing ends.
         EXPECT_TRUE(errors_.trimmed().endsWith("korvell -Print: " + label + ": " + QString::fromUtf8("没有打印任何标签")))
@@ -955,7 +961,7 @@ TEST_F(PrintCommand, ARunRefusedBecauseKorvellIsRunningExitsNonZeroAndSaysWhyOnS
     EXPECT_EQ(designer.state(), QProcess::Running);
     designer.kill();
     designer.waitForFinished(10000);
-    EXPECT_FALSE(cups_->wait_until_printed("kvdefault", 2000));
+    EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
 }
 
 TEST_F(PrintCommand, APaperSmallerThanTheLabelEndsTheRunWithItsMessageAndOpensNoWindow)
@@ -963,13 +969,14 @@ TEST_F(PrintCommand, APaperSmallerThanTheLabelEndsTheRunWithItsMessageAndOpensNo
     const QString label = write_box_label(dir_.filePath("narrow.kvd"), true);
     const std::string out = cups_->output_path("kvdefault");
     QFile::remove(QString::fromStdString(out));
+    const int given = cups_->jobs_given("kvdefault");
     for (const bool unattended : {true, false}) {
         SCOPED_TRACE(unattended ? "KORVELL_UNATTENDED" : "offscreen");
-        EXPECT_EQ(run(label, run_environment(unattended), 30000), 1) << errors_.toStdString();
+        EXPECT_EQ(run(label, run_environment(unattended), 120000), 1) << errors_.toStdString();
         EXPECT_TRUE(errors_.contains(QString::fromUtf8("纸张页面尺寸小于标签尺寸！"))) << errors_.toStdString();
         EXPECT_TRUE(errors_.contains("korvell -Print: " + label)) << errors_.toStdString();
     }
-    EXPECT_FALSE(cups_->wait_until_printed("kvdefault", 2000));
+    EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
 }
 
 // The label is printed without the header that does not open, and that is said once.
@@ -1621,18 +1628,18 @@ protected:
     static void with_print_settings_window(const std::function<void(PrintSettingsWindow&)>& use)
     {
         bool seen = false;
-        std::function<void()> drive = [&]() {
-            auto* w = qobject_cast<PrintSettingsWindow*>(QApplication::activeModalWidget());
+        ui::testing::ModalWatch watch([&](QWidget* modal) {
+            auto* w = qobject_cast<PrintSettingsWindow*>(modal);
             if (w == nullptr) {
-                QTimer::singleShot(10, drive);
+                ADD_FAILURE() << "opened instead: " << modal->windowTitle().toStdString();
+                modal->close();
                 return;
             }
             seen = true;
             use(*w);
             if (w->isVisible())
                 static_cast<QDialog*>(w)->reject();
-        };
-        QTimer::singleShot(0, drive);
+        });
         run_print_settings_command();
         EXPECT_TRUE(seen);
     }
@@ -2102,6 +2109,7 @@ TEST_F(PrintHere, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByEveryPrintRout
         }();
         const std::string out = cups_->output_path("kvdefault");
         QFile::remove(QString::fromStdString(out));
+        const int given = cups_->jobs_given("kvdefault");
 
         // korvell -Print: a run of its own, its memory measured as it runs.
         EXPECT_EQ(run(file), 1) << errors_.toStdString();
@@ -2118,12 +2126,8 @@ TEST_F(PrintHere, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByEveryPrintRout
             {"the print settings window",
              [] {
                  // Whatever window opens is closed; the refusal comes before it.
-                 QTimer closer;
-                 QObject::connect(&closer, &QTimer::timeout, [] {
-                     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                         dialog->reject();
-                 });
-                 closer.start(20);
+                 ui::testing::ModalWatch closer([](QWidget* modal) { modal->close(); },
+                                                ui::testing::Watch::Every | ui::testing::Watch::Optional);
                  run_print_settings_command();
              }},
         };
@@ -2139,7 +2143,7 @@ TEST_F(PrintHere, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByEveryPrintRout
             EXPECT_NE(messages_[0].find(path), std::string::npos) << messages_[0];
             EXPECT_NE(messages_[0].find(c.cause), std::string::npos) << messages_[0];
         }
-        EXPECT_FALSE(cups_->wait_until_printed("kvdefault", 3000));
+        EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
         EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

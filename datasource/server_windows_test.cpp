@@ -689,8 +689,10 @@ TEST_F(ServerWindow, AServerThatNeverAnswersIsGivenUpInBoundedTimeWithTheWindowK
     // The window taken away while it waits: the connect ends quietly.
     messages_.clear();
     QPointer<MySqlSourceWindow> gone(w);
-    QTimer::singleShot(300, [w] { delete w; });
+    // Taken away once the connect has begun: the window is disabled while it waits.
+    ui::testing::StateWatch take_away([w] { return !w->isEnabled(); }, [w] { delete w; });
     EXPECT_FALSE(w->connect_source());
+    EXPECT_TRUE(take_away.seen());
     EXPECT_TRUE(gone.isNull());
     EXPECT_TRUE(messages_.empty());
 

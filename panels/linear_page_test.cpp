@@ -15,14 +15,12 @@
 #include "platform/ui/qt_test_env.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <ZXing/ReadBarcode.h>
 #include <ZXing/TextUtfEncoding.h>
@@ -318,28 +316,22 @@ TEST_F(LinearPage, EachSettingsButtonOpensItsWindow)
     vardata::window_links().selected_index = [] { return designer::selected_index(); };
     const char* buttons[] = {"条码附加码设置按钮", "条码_是否附加字符按钮", "条码_是否分段效果按钮", "一维_彩码设置按钮",
                              "辅助输入按钮"};
-    for (const char* name : buttons) {
+    // The title of the window the button opens, closed again.
+    auto opened_by = [](const char* button) {
         QString title;
-        QTimer::singleShot(0, [&title] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                title = d->windowTitle();
-                d->reject();
-            }
+        ui::testing::ModalWatch watch([&title](QWidget* modal) {
+            title = modal->windowTitle();
+            modal->close();
         });
-        find<QAbstractButton>(name)->click();
-        EXPECT_FALSE(title.isEmpty()) << name;
-    }
+        find<QAbstractButton>(button)->click();
+        EXPECT_TRUE(watch.seen()) << button;
+        return title;
+    };
+    for (const char* name : buttons)
+        EXPECT_FALSE(opened_by(name).isEmpty()) << name;
     host.select(linear_object(36, "1234567890123"));
     find<QAbstractButton>("条码_显示支承条选择框")->click();
-    QString title;
-    QTimer::singleShot(0, [&title] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            title = d->windowTitle();
-            d->reject();
-        }
-    });
-    find<QAbstractButton>("条码_支承条设置按钮")->click();
-    EXPECT_EQ(title, "支承条设置");
+    EXPECT_EQ(opened_by("条码_支承条设置按钮"), "支承条设置");
     vardata::reset_window_links();
 }
 
@@ -379,19 +371,19 @@ TEST_F(LinearPage, EachSettingsWindowConfirmedWithAnEditChangesTheBarcodeWithOne
         host.reset_counts();
         bool opened = false;
         QString message;
-        QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (d == nullptr)
-                return;
+        ui::testing::ModalWatch watch([&](QWidget* modal) {
+            auto* d = qobject_cast<QDialog*>(modal);
+            ASSERT_NE(d, nullptr);
             opened = true;
             c.edit(*d);
             // A refused entry shows a message: close it so that the test reports instead of waiting.
-            QTimer::singleShot(50, [&] {
-                if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    message = m->text();
-                    m->accept();
-                }
-            });
+            ui::testing::ModalWatch refusal(
+                [&](QWidget* box) {
+                    auto* m = qobject_cast<QMessageBox*>(box);
+                    message = m != nullptr ? m->text() : "a window: " + box->windowTitle();
+                    box->close();
+                },
+                ui::testing::Watch::Every | ui::testing::Watch::Optional);
             d->findChild<QAbstractButton*>("确认")->click();
             if (d->isVisible())
                 d->reject();

@@ -15,7 +15,6 @@
 #include "platform/ui/qt_test_env.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QRadioButton>
@@ -23,7 +22,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <ZXing/ReadBarcode.h>
 #include <ZXing/TextUtfEncoding.h>
@@ -432,10 +430,9 @@ TEST_F(Page2D, TheInputAndColourButtonsOpenTheirWindowsAndAConfirmationIsOneUndo
         const int32_t i = host.select(o);
         host.reset_counts();
         QString opened;
-        QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (d == nullptr)
-                return;
+        ui::testing::ModalWatch watch([&](QWidget* modal) {
+            auto* d = qobject_cast<QDialog*>(modal);
+            ASSERT_NE(d, nullptr);
             // The window's object name, or its class where it has none.
             opened = d->objectName() + " " + d->metaObject()->className();
             c.edit(*d);
@@ -461,24 +458,28 @@ TEST_F(Page2D, AMaxiCodeMessageEnteredInItsWindowDecodes)
     const int32_t i = host.select(o);
     host.reset_counts();
     bool confirmed = false;
-    QTimer::singleShot(0, [&confirmed] {
-        auto* w = dynamic_cast<MaxiCodeWindow*>(QApplication::activeModalWidget());
-        if (w == nullptr)
-            return;
+    QString message;
+    ui::testing::ModalWatch watch([&](QWidget* modal) {
+        auto* w = dynamic_cast<MaxiCodeWindow*>(modal);
+        ASSERT_NE(w, nullptr);
         w->findChild<QComboBox*>("MaxiCode_模式")->setCurrentIndex(0);
         w->findChild<QLineEdit*>("邮政编码编辑框")->setText("450000");
         w->findChild<QLineEdit*>("国家码编辑框")->setText("156");
         w->findChild<QLineEdit*>("服务等级编辑框")->setText("012");
         w->findChild<QLineEdit*>("收货地城市编辑框")->setText("Zhengzhou");
         // A refused entry shows a message box: close it so that the test reports instead of waiting.
-        QTimer::singleShot(50, [] {
-            if (auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                m->accept();
-        });
+        ui::testing::ModalWatch refusal(
+            [&](QWidget* box) {
+                auto* m = qobject_cast<QMessageBox*>(box);
+                message = m != nullptr ? m->text() : "a window: " + box->windowTitle();
+                box->close();
+            },
+            ui::testing::Watch::Every | ui::testing::Watch::Optional);
         confirmed = w->confirm();
         w->accept();
     });
     find<QAbstractButton>("二维条码_MaxiCode向导按钮")->click();
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
     ASSERT_TRUE(confirmed);
     const Barcode2DProps& b = g_objects[i].shape.barcode_2d;
     EXPECT_EQ(host.snapshots, 1);

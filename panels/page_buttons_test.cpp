@@ -8,12 +8,10 @@
 #include "vardata/windows/window_links.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -47,23 +45,24 @@ LabelObject object_of(int kind)
     return o;
 }
 
-// Runs `edit` on the window that the click opens, then presses its OK button.
+// Runs `edit` on the window that the click opens, then presses its OK button; the
+// window's title, empty when none opened.
 QString confirm_window_of(const char* button, const std::function<void(QDialog&)>& edit)
 {
     QString title;
-    QTimer::singleShot(0, [&] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (d == nullptr)
-            return;
-        title = d->windowTitle();
-        edit(*d);
-        if (auto* ok = d->findChild<QAbstractButton*>("确认"))
-            ok->click();
-        if (d->isVisible())
-            d->reject();
-    });
+    ui::testing::ModalWatch watch(
+        [&](QWidget* modal) {
+            title = modal->windowTitle();
+            auto* d = qobject_cast<QDialog*>(modal);
+            ASSERT_NE(d, nullptr) << title.toStdString();
+            edit(*d);
+            if (auto* ok = d->findChild<QAbstractButton*>("确认"))
+                ok->click();
+            if (d->isVisible())
+                d->reject();
+        },
+        ui::testing::Watch::Optional);
     ctl<QAbstractButton>(button)->click();
-    EXPECT_TRUE(ui::testing::deliver_queued_events());  // the look for a window runs now when none opened
     return title;
 }
 
@@ -166,11 +165,15 @@ TEST(PageButtons, EachConnectionWizardButtonOpensTheDataSourceWizard)
     int opened = 0;
     // As the main window sets it up: the button goes the Tools menu's way.
     data::windows::set_wizard_opener([&] {
-        QTimer::singleShot(0, [&] {
-            if (auto* w = qobject_cast<data::windows::DataSourceWizardWindow*>(QApplication::activeModalWidget())) {
-                ++opened;
-                w->cancel();
+        ui::testing::ModalWatch watch([&](QWidget* modal) {
+            auto* w = qobject_cast<data::windows::DataSourceWizardWindow*>(modal);
+            if (w == nullptr) {
+                ADD_FAILURE() << "opened instead: " << modal->windowTitle().toStdString();
+                modal->close();
+                return;
             }
+            ++opened;
+            w->cancel();
         });
         data::windows::run_source_wizard(nullptr);
     });
@@ -190,7 +193,6 @@ TEST(PageButtons, EachConnectionWizardButtonOpensTheDataSourceWizard)
         ASSERT_TRUE(b->isEnabled());
         const int before = opened;
         b->click();
-        EXPECT_TRUE(ui::testing::deliver_queued_events());
         EXPECT_EQ(opened, before + 1);
         // Cancelled: the label holds no new source.
         EXPECT_EQ(std::count_if(g_objects.begin(), g_objects.end(),

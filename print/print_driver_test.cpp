@@ -10,6 +10,7 @@
 #include "platform/printing/printer.h"
 #include "platform/printing/testing/pdf_pages.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/test_watch.h"
 #include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/input_print_window.h"
@@ -34,8 +35,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <QPointer>
 #include <QTransform>
 #include <QWheelEvent>
 
@@ -751,14 +750,9 @@ TEST_F(PrintDriver, OkInTheSettingsOverThePreviewRefusesAPaperNarrowerThanTheLab
         w.resize(500, 400);
         w.show();
         // Runs inside the settings window's own loop, once it is open.
-        auto* timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [&, timer]() {
-            auto* settings = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (settings == nullptr || settings == &w)
-                return;
-            timer->stop();
-            timer->deleteLater();
+        ui::testing::ModalWatch watch([&](QWidget* modal) {
+            auto* settings = qobject_cast<QDialog*>(modal);
+            ASSERT_TRUE(settings != nullptr && settings != &w) << modal->windowTitle().toStdString();
             ++settings_shown;
             auto* width = settings->findChild<QLineEdit*>(QString::fromUtf8("纸张宽度编辑框"));
             ASSERT_NE(width, nullptr);
@@ -769,11 +763,8 @@ TEST_F(PrintDriver, OkInTheSettingsOverThePreviewRefusesAPaperNarrowerThanTheLab
             EXPECT_TRUE(settings->isVisible());
             settings->findChild<QPushButton*>(QString::fromUtf8("取消(&C)"))->click();
         });
-        timer->start();
-        QPointer<QTimer> watch(timer);
         w.findChild<QPushButton*>(QString::fromUtf8("打印设置(&U)"))->click();
-        if (watch)
-            delete watch.data();  // the window never opened: nothing more to answer
+        watch.cancel();  // the window never opened: nothing more to answer
         // Cancelled: the preview keeps the layout it had, four labels on page 1.
         int labels = 0;
         for (const QRect& r : label_boxes(w.page_image()))
@@ -959,10 +950,11 @@ TEST_F(PrintDriver, InputAndPrintWindowSuppliesTheEntriesAndShowsAgainUntilEnded
     // pre-filled, end.
     int shown = 0;
     std::vector<std::string> seen;
-    std::function<void()> drive = [&]() {
-        auto* w = qobject_cast<InputAndPrintWindow*>(QApplication::activeModalWidget());
+    auto answer = [&](QWidget* modal) {
+        auto* w = qobject_cast<InputAndPrintWindow*>(modal);
         if (w == nullptr) {
-            QTimer::singleShot(10, drive);
+            ADD_FAILURE() << "opened instead: " << modal->windowTitle().toStdString();
+            modal->close();
             return;
         }
         ++shown;
@@ -979,10 +971,8 @@ TEST_F(PrintDriver, InputAndPrintWindowSuppliesTheEntriesAndShowsAgainUntilEnded
             w->findChild<QCheckBox*>("输入内容回车打印")->click();
             w->findChild<QPushButton*>("结束(&C)")->click();
         }
-        if (shown == 1)
-            QTimer::singleShot(10, drive);
     };
-    QTimer::singleShot(0, drive);
+    ui::testing::ModalWatch each_showing(answer, ui::testing::Watch::Every);
     print();
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(drawn_.size(), 2u);

@@ -30,7 +30,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -411,12 +410,13 @@ TEST_F(SetupWindows, TemplateCommandsOnTheProgramFolder)
 
     // Each input window that opens takes the next answer, or is cancelled.
     std::vector<std::string> answers;
-    QTimer typist;
-    typist.setInterval(2);
-    QObject::connect(&typist, &QTimer::timeout, [&]() {
-        auto* input = qobject_cast<ui::InputWindow*>(QApplication::activeModalWidget());
-        if (input == nullptr)
+    auto type_answer = [&](QWidget* modal) {
+        auto* input = qobject_cast<ui::InputWindow*>(modal);
+        if (input == nullptr) {
+            ADD_FAILURE() << "opened instead of an input window: " << modal->windowTitle().toStdString();
+            modal->close();
             return;
+        }
         if (answers.empty()) {
             input->reject();
             return;
@@ -424,8 +424,8 @@ TEST_F(SetupWindows, TemplateCommandsOnTheProgramFolder)
         input->entry()->setText(QString::fromStdString(answers.front()));
         answers.erase(answers.begin());
         input->accept();
-    });
-    typist.start();
+    };
+    ui::testing::ModalWatch typist(type_answer, ui::testing::Watch::Every | ui::testing::Watch::Optional);
 
     // Save as template into the selected folder: the label now belongs to it.
     ASSERT_TRUE(page.select_item_text("alpha"));

@@ -6,8 +6,6 @@
 #include <filesystem>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include <QDir>
 #include <QFile>
@@ -149,11 +147,14 @@ TEST_F(Cups, CancelledJobNeverReachesTheQueue) {
   s.paper = PaperKind::custom;
   s.width_mm10 = 1000;
   s.height_mm10 = 600;
+  const int given = g_cups->jobs_given("kvlabel");
+  ASSERT_GE(given, 0) << g_cups->error();
   ASSERT_TRUE(p.start_job(s)) << p.last_error();
   black_box(p, 0, 0, 1000, 1000);
   p.cancel_job();
   EXPECT_TRUE(p.cancelled());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The server was never given the job, so nothing can reach the queue's file later.
+  EXPECT_EQ(g_cups->jobs_given("kvlabel"), given);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(g_cups->output_path("kvlabel"))));
 
   // The same printer prints the next job, on its custom paper.
@@ -161,6 +162,7 @@ TEST_F(Cups, CancelledJobNeverReachesTheQueue) {
   black_box(p, 0, 0, 1000, 1000);
   ASSERT_TRUE(p.end_job()) << p.last_error();
   ASSERT_TRUE(g_cups->wait_until_printed("kvlabel")) << g_cups->error();
+  EXPECT_EQ(g_cups->jobs_given("kvlabel"), given + 1) << "only the ended job reached the server";
   const auto info = testing::pdf_info(g_cups->output_path("kvlabel"));
   ASSERT_TRUE(info);
   EXPECT_EQ(info->pages, 1);

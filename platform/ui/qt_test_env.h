@@ -1,14 +1,13 @@
 #pragma once
 // One QApplication for a test program, made before the first test and destroyed after the last.
 
+#include "platform/ui/test_watch.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace kv::ui::testing {
 
@@ -32,21 +31,6 @@ private:
 };
 
 inline ::testing::Environment* const qt_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-// Runs `action` on the modal window once it is open (the caller then opens it).
-inline void when_modal_opens(std::function<void(QWidget*)> action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action]() {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-        }
-    });
-    timer->start();
-}
 
 // Delivers what is queued: posted events, queued calls and zero-delay single-shot timers,
 // and what those queue in turn. A marker posted at the lowest priority comes back once the

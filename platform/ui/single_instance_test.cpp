@@ -51,7 +51,7 @@ QProcess* start_child(const QString& folder, bool die_at_once)
 bool wait_for_lock_line(QProcess* child)
 {
     QByteArray seen;
-    while (child->waitForReadyRead(10000)) {
+    while (child->waitForReadyRead(60000)) { // a busy machine starts the child slowly
         seen += child->readAllStandardOutput();
         if (seen.contains("locked"))
             return true;

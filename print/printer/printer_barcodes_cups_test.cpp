@@ -725,6 +725,7 @@ TEST_F(PrinterBarcodeCupsJobs, CancellingAtTheReportEndsTheLabelAndLeavesNoOutpu
         return true;
     };
     QFile::remove(QString::fromStdString(g_cups->output_path("kv203")));
+    const int given = g_cups->jobs_given("kv203");
     Job job;
     ASSERT_TRUE(job.start("kv203", 203, true));
     job.engine.record_number = 1;
@@ -733,7 +734,8 @@ TEST_F(PrinterBarcodeCupsJobs, CancellingAtTheReportEndsTheLabelAndLeavesNoOutpu
     // The driver cancels the job when a label ends early.
     job.printer.cancel_job();
     EXPECT_FALSE(job.printer.printing());
-    EXPECT_FALSE(g_cups->wait_until_printed("kv203", 1500));
+    // Asked of the server: a job that is merely late is counted too.
+    EXPECT_EQ(g_cups->jobs_given("kv203"), given) << "a job reached the queue";
     EXPECT_FALSE(QFile::exists(QString::fromStdString(g_cups->output_path("kv203"))));
 }
 

@@ -31,7 +31,6 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -323,16 +322,16 @@ TEST_F(BatchWindowTest, ClosingIsRefusedWhileAGenerationRuns)
     QPointer<BatchBarcodeWindow> alive(w);
     w->show();
     int refused_while_busy = 0;
-    // Fires inside the generation's event processing: both ways of closing are refused.
-    QTimer::singleShot(0, w, [&] {
-        if (g_batch_busy != 1)
-            return;
-        w->findChild<QPushButton*>(QString::fromUtf8("超级按钮4"))->click();
-        EXPECT_FALSE(w->close());
-        if (alive && w->isVisible())
-            ++refused_while_busy;
-    });
+    // Acts inside the generation's event processing: both ways of closing are refused.
+    ui::testing::StateWatch while_busy([] { return g_batch_busy == 1; },
+                                       [&] {
+                                           w->findChild<QPushButton*>(QString::fromUtf8("超级按钮4"))->click();
+                                           EXPECT_FALSE(w->close());
+                                           if (alive && w->isVisible())
+                                               ++refused_while_busy;
+                                       });
     generate(*w, "1", 20000);
+    while_busy.cancel();
     ASSERT_TRUE(alive);
     EXPECT_EQ(refused_while_busy, 1);
     EXPECT_EQ(w->table()->rowCount(), 20000);

@@ -169,7 +169,7 @@ Browsing No
 DefaultAuthType None
 WebInterface No
 MaxJobs 0
-PreserveJobHistory No
+PreserveJobHistory Yes
 <Location />
   Order allow,deny
   Allow all
@@ -293,6 +293,14 @@ bool PrivateCups::wait_until_printed(const std::string& name, int timeout_ms) {
   }
   d_->error = "the job did not reach " + out.toStdString() + ":\n" + log_tail();
   return false;
+}
+
+int PrivateCups::jobs_given(const std::string& name) {
+  cups_job_t* jobs = nullptr;
+  const int all = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  if (all > 0) cupsFreeJobs(all, jobs);
+  if (all < 0) d_->error = std::string("cannot list the jobs of ") + name + ": " + cupsLastErrorString();
+  return all;
 }
 
 const std::string& PrivateCups::folder() const { return d_->folder; }

@@ -34,7 +34,10 @@ class PrivateCups {
   bool set_default(const std::string& name);
   std::string output_path(const std::string& name) const;
   // Waits until the queue has no job left and its output file is not empty.
-  bool wait_until_printed(const std::string& name, int timeout_ms = 10000);
+  bool wait_until_printed(const std::string& name, int timeout_ms = 60000);
+  // Every job the queue has been given since the server started, finished or not
+  // (the server keeps their history); -1 when the server cannot be asked.
+  int jobs_given(const std::string& name);
 
   const std::string& folder() const;
   const std::string& socket_path() const;
