@@ -2306,7 +2306,8 @@ TEST_F(MainWindowTest, LabelDroppedOverTheStartUpNewLabelWindowOpens)
 }
 
 // Ctrl+N over a label whose barcode is current: the new label has no objects, and its
-// page's own properties show at once, under the header of the label page.
+// page's own properties show at once, under the header of the label page; the position
+// boxes no longer show the barcode's place.
 TEST_F(MainWindowTest, CtrlNShowsTheNewLabelsPageProperties)
 {
     // The new label's size is stored as the next default: in a folder of this test's own.
@@ -2317,7 +2318,7 @@ TEST_F(MainWindowTest, CtrlNShowsTheNewLabelsPageProperties)
     code.shape.kind = OBJ_BARCODE;
     code.shape.barcode.type = BC_CODE128B;
     code.shape.barcode.data = "KORVELL";
-    code.shape.corners[1] = {3000, 1000};
+    code.shape.corners = {PointF{822, 753}, PointF{3822, 1753}};
     g_objects.push_back(code);
     designer::selected_index() = 1;
     designer::g_canvas.sync_panel_with_current();
@@ -2353,3 +2354,10 @@ TEST_F(MainWindowTest, CtrlNShowsTheNewLabelsPageProperties)
 
 } // namespace
 } // namespace kv
+    designer::services().show_selection_position();
+    auto* left = find<QLineEdit>("状左边框");
+    auto* top = find<QLineEdit>("状顶边框");
+    ASSERT_EQ(left->text().toStdString(), "8.22 mm");
+    ASSERT_EQ(top->text().toStdString(), "7.53 mm");
+    EXPECT_EQ(left->text().toStdString(), "0.00 mm");
+    EXPECT_EQ(top->text().toStdString(), "0.00 mm");
