@@ -1960,6 +1960,14 @@ TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
         o.shape.corners[1] = {1200, 800};
         g_objects.push_back(o);
     }
+    // Enough objects after the page's lengths that one 255 bytes off lands among them.
+    for (int n = 1; n <= 16; ++n) {
+        LabelObject line;
+        line.name = "直线" + std::to_string(n);
+        line.shape.kind = OBJ_LINE;
+        line.shape.corners = {PointF{100.0f * n, 100}, PointF{100.0f * n + 500, 900}};
+        g_objects.push_back(line);
+    }
     g_page_setup.width = 58;
     g_page_setup.picture = {'B', 'M', 0x42, 0x17, 0x99, 0x01};
     g_page_setup.reserved_text = "保留的文字";
@@ -1971,10 +1979,10 @@ TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
     const Bytes good = file_contents(good_path);
     ASSERT_GT(g_print_settings.paper_width, 0.0f);
 
-    // Where the writer put the last object's kind: its entry, found in the file,
+    // Where the writer put the rectangle's kind: its entry, found in the file,
     // after the name, the flags, the two reserved values, the lock password, the
     // alias and the corners.
-    const LabelObject& last = g_objects[3];
+    const LabelObject& last = g_objects[3];  // the rectangle
     ByteWriter entry_writer;
     write_object_entry(entry_writer, last);
     const Bytes entry = entry_writer.take();
@@ -2013,7 +2021,7 @@ TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
     const size_t object_count_at = reserved_at + 4 + stored(g_page_setup.reserved_text).size();
     int32_t stored_count = 0;
     std::memcpy(&stored_count, good.data() + object_count_at, 4);
-    ASSERT_EQ(stored_count, 3);
+    ASSERT_EQ(stored_count, 19);
     const size_t line_at = count_of(stored("第一行文字"));
     const size_t text_at = count_of(stored("段落的全文"));
     // A pair of sizes, found once by their stored bytes: the page's and the paper's.
@@ -2096,7 +2104,7 @@ TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
         EXPECT_EQ(file_contents(damaged_path + ".bak"), backup);
         const LabelFileRead saved = read_label_file(file_contents(good_path));
         EXPECT_TRUE(saved.body_complete);
-        EXPECT_EQ(saved.content.objects.size(), 3);
+        EXPECT_EQ(saved.content.objects.size(), 19);
     }
     set_program_folder("");
 }
@@ -2322,6 +2330,11 @@ TEST_F(MainWindowTest, CtrlNShowsTheNewLabelsPageProperties)
     g_objects.push_back(code);
     designer::selected_index() = 1;
     designer::g_canvas.sync_panel_with_current();
+    designer::services().show_selection_position();
+    auto* left = find<QLineEdit>("状左边框");
+    auto* top = find<QLineEdit>("状顶边框");
+    ASSERT_EQ(left->text().toStdString(), "8.22 mm");
+    ASSERT_EQ(top->text().toStdString(), "7.53 mm");
     auto* pages = find<QTabWidget>("选择夹2");
     ASSERT_EQ(pages->currentIndex(), OBJ_BARCODE + 1);
     g_modified = false;
@@ -2349,15 +2362,10 @@ TEST_F(MainWindowTest, CtrlNShowsTheNewLabelsPageProperties)
     EXPECT_EQ(pages->currentWidget()->objectName().toStdString(), "选择夹2_页面");
     EXPECT_EQ(find<QLineEdit>("属性_总宽框")->text().toStdString(), "61.00");
     EXPECT_TRUE(find<QLineEdit>("属性_总宽框")->isVisibleTo(window_));
+    EXPECT_EQ(left->text().toStdString(), "0.00 mm");
+    EXPECT_EQ(top->text().toStdString(), "0.00 mm");
     set_program_folder("");
 }
 
 } // namespace
 } // namespace kv
-    designer::services().show_selection_position();
-    auto* left = find<QLineEdit>("状左边框");
-    auto* top = find<QLineEdit>("状顶边框");
-    ASSERT_EQ(left->text().toStdString(), "8.22 mm");
-    ASSERT_EQ(top->text().toStdString(), "7.53 mm");
-    EXPECT_EQ(left->text().toStdString(), "0.00 mm");
-    EXPECT_EQ(top->text().toStdString(), "0.00 mm");
