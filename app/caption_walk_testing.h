@@ -4,6 +4,7 @@
 
 #include "app/about_window.h"
 #include "app/main_window.h"
+#include "app/program_password.h"
 #include "app/settings.h"
 #include "platform/ui/dialogs.h"
 #include "app/globals.h"
@@ -60,6 +61,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabBar>
@@ -143,6 +145,9 @@ inline std::vector<std::string> unreadable_captions(QWidget* window)
     static const QRegularExpression allowed(QStringLiteral("^\\d+(?:st|nd|rd|th|mm|cm|dpi|px|pt|of\\d+)$"));
     // An "&" before a letter marks a mnemonic; one between spaces is the word "and".
     static const QRegularExpression mnemonic_mark(QStringLiteral("&[^\\s&]"));
+    // A mnemonic in brackets after a Latin word ("Print settings (&U)"): English marks a
+    // letter of the word instead; Chinese captions keep the brackets.
+    static const QRegularExpression bracketed_mnemonic(QStringLiteral("[A-Za-z.:] ?\\(&[A-Za-z0-9]\\)"));
     const auto check = [&](QWidget* owner_widget, const QString& raw, bool mnemonic_shown) {
         if (raw.isEmpty())
             return;
@@ -166,6 +171,9 @@ inline std::vector<std::string> unreadable_captions(QWidget* window)
             shown.replace(QStringLiteral("&&"), QString());
         if (!rich && shown.contains(mnemonic_mark))
             found.push_back(entry + "  [a shown &]");
+        static const QRegularExpression chinese(QStringLiteral("[\\x{3400}-\\x{9fff}]"));
+        if (text.contains(bracketed_mnemonic) && !text.contains(chinese))
+            found.push_back(entry + "  [a mnemonic in brackets]");
         for (const QString& word : shown.split(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), Qt::SkipEmptyParts))
             if (word.contains(glued) && !allowed.match(word).hasMatch())
                 found.push_back(entry + "  [a word run into a number: " + word.toStdString() + "]");
@@ -306,6 +314,59 @@ protected:
         delete window.data();
         EXPECT_EQ(filters.size(), 1u);
         return filters.empty() ? std::string() : filters.front();
+    }
+
+    // The Tools menu's program password as a user meets it: the window it opens, every
+    // caption of that window, the message when the two new passwords differ, and
+    // whether the password typed twice was stored.
+    struct ProgramPasswordSeen {
+        std::string window;
+        std::vector<std::pair<std::string, std::string>> captions;
+        std::string mismatch;
+        bool stored = false;
+    };
+    ProgramPasswordSeen program_password_from_tools_menu()
+    {
+        ProgramPasswordSeen seen;
+        QTemporaryDir folder;
+        set_program_folder(folder.path().toStdString());
+        QPointer<MainWindow> window = open_main_window();
+        window->show();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
+        bool done = false;
+        ui::testing::when_modal_opens([&](QWidget* modal) {
+            seen.window = modal->objectName().toStdString();
+            seen.captions = window_captions(modal);
+            auto* fresh = modal->findChild<QLineEdit*>("新密码编辑框");
+            auto* again = modal->findChild<QLineEdit*>("重复密码编辑框");
+            auto* ok = modal->findChild<QPushButton*>("确定按钮");
+            auto* message = modal->findChild<QLabel*>("提示标签");
+            if (fresh != nullptr && again != nullptr && ok != nullptr && message != nullptr) {
+                QTest::keyClicks(fresh, "geheim");
+                QTest::keyClicks(again, "geheiM");
+                ok->click();
+                seen.mismatch = message->text().toStdString();
+                QTest::keyClicks(fresh, "geheim");
+                QTest::keyClicks(again, "geheim");
+                ok->click();
+            }
+            if (modal->isVisible())
+                modal->close();
+            done = true;
+        });
+        QAction* command = window->findChild<QAction*>("程序密码");
+        EXPECT_NE(command, nullptr);
+        if (command != nullptr)
+            command->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done && QApplication::activeModalWidget() == nullptr; }, 10000));
+        seen.stored = check_program_password("geheim");
+        remove_program_password();
+        g_modified = false;
+        window->close();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
+        delete window.data();
+        set_program_folder("");
+        return seen;
     }
 
     // Every window as a user sees it in the language started: no "&" that Qt leaves

@@ -175,6 +175,8 @@ TEST_F(EnglishCaptions, CheckDigitMessagesAreTranslated)
     }());
     window->findChild<QAction*>("校对条码的正确性")->trigger();
     ASSERT_FALSE(messages.empty());
+    // The right digit stands apart from the words before it.
+    EXPECT_EQ(messages.front(), "Barcode \"4006381333932\" The check digit is wrong; it should be 1. Correct it?");
     EXPECT_EQ(messages.back(), "Barcode \"4006381333\" is too short to compute a check digit!");
     for (const std::string& m : messages)
         EXPECT_FALSE(QString::fromStdString(m).contains(QRegularExpression("[\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]")))
@@ -184,6 +186,20 @@ TEST_F(EnglishCaptions, CheckDigitMessagesAreTranslated)
     window->close();
     EXPECT_TRUE(ui::testing::deliver_queued_events());
     delete window.data();
+}
+
+// The Tools menu's program password opens the password window, which speaks English
+// throughout, also when the two new passwords differ, and stores the password.
+TEST_F(EnglishCaptions, ProgramPasswordFromTheToolsMenuSpeaksEnglish)
+{
+    const ProgramPasswordSeen seen = program_password_from_tools_menu();
+    EXPECT_EQ(seen.window, "SetProgramPasswordWindow");
+    static const QRegularExpression chinese(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    for (const auto& [owner, text] : seen.captions)
+        EXPECT_FALSE(QString::fromStdString(text).contains(chinese)) << owner << ": " << text;
+    EXPECT_FALSE(seen.mismatch.empty());
+    EXPECT_FALSE(QString::fromStdString(seen.mismatch).contains(chinese)) << seen.mismatch;
+    EXPECT_TRUE(seen.stored);
 }
 
 // The new-label window that the English start-up opens over the first label follows
@@ -272,7 +288,7 @@ TEST_F(EnglishCaptions, PreviewCaptionAndStatusKeepNumbersApartFromWords)
     });
     window->findChild<QAction*>("打印预览(&V)")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&]() { return !title.empty(); }, 10000));
-    EXPECT_EQ(title, "Print preview - of 152 pages / page 1");
+    EXPECT_EQ(title, "Print preview - page 1 of 152");
     EXPECT_EQ(joined(unreadable), "");
 
     for (int i = 1; i <= 4; ++i) {

@@ -1408,28 +1408,10 @@ void MainWindow::version_check_command()
 
 void MainWindow::program_password_command()
 {
-    if (program_password_required()) {
-        std::string old_password;
-        if (ui::ask_text(ui_text("请输入原密码："), ui_text("程序密码"), "", old_password, ui::INPUT_PASSWORD, this) == 0)
-            return;
-        if (!check_program_password(old_password)) {
-            ui::show_message(ui_text("密码错误！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
-            return;
-        }
-    }
-    std::string first, second;
-    if (ui::ask_text(ui_text("请输入新密码（为空则取消密码）："), ui_text("程序密码"), "", first, ui::INPUT_PASSWORD,
-                     this) == 0)
-        return;
-    if (ui::ask_text(ui_text("请再输入一次新密码："), ui_text("程序密码"), "", second, ui::INPUT_PASSWORD, this) == 0)
-        return;
-    if (first != second) {
-        ui::show_message(ui_text("两次输入的密码不一致！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
-        return;
-    }
-    const bool ok = first.empty() ? remove_program_password() : set_program_password(first);
-    ui::show_message(ui_text(ok ? "程序密码已保存！" : "程序密码保存失败！"),
-                     ok ? ui::MessageIcon::Information : ui::MessageIcon::Error, ui::MessageButtons::Ok, this);
+    // The window asks for the old password when one is stored, and for the new one
+    // twice; its texts are translated with it.
+    SetProgramPasswordWindow window(this);
+    window.exec();
 }
 
 void MainWindow::fit_property_bar()

@@ -1948,6 +1948,14 @@ TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
         o.shape.corners[1] = {1200, 800};
         g_objects.push_back(o);
     }
+    // Enough objects after the page's lengths that one 255 bytes off lands among them.
+    for (int n = 1; n <= 16; ++n) {
+        LabelObject line;
+        line.name = "直线" + std::to_string(n);
+        line.shape.kind = OBJ_LINE;
+        line.shape.corners = {PointF{100.0f * n, 100}, PointF{100.0f * n + 500, 900}};
+        g_objects.push_back(line);
+    }
     g_page_setup.width = 58;
     g_page_setup.picture = {'B', 'M', 0x42, 0x17, 0x99, 0x01};
     g_page_setup.reserved_text = "保留的文字";
@@ -1959,10 +1967,10 @@ TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
     const Bytes good = file_contents(good_path);
     ASSERT_GT(g_print_settings.paper_width, 0.0f);
 
-    // Where the writer put the last object's kind: its entry, found in the file,
+    // Where the writer put the rectangle's kind: its entry, found in the file,
     // after the name, the flags, the two reserved values, the lock password, the
     // alias and the corners.
-    const LabelObject& last = g_objects[3];
+    const LabelObject& last = g_objects[3];  // the rectangle
     ByteWriter entry_writer;
     write_object_entry(entry_writer, last);
     const Bytes entry = entry_writer.take();
@@ -2001,7 +2009,7 @@ TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
     const size_t object_count_at = reserved_at + 4 + stored(g_page_setup.reserved_text).size();
     int32_t stored_count = 0;
     std::memcpy(&stored_count, good.data() + object_count_at, 4);
-    ASSERT_EQ(stored_count, 3);
+    ASSERT_EQ(stored_count, 19);
     const size_t line_at = count_of(stored("第一行文字"));
     const size_t text_at = count_of(stored("段落的全文"));
     // A pair of sizes, found once by their stored bytes: the page's and the paper's.
@@ -2084,7 +2092,7 @@ TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
         EXPECT_EQ(file_contents(damaged_path + ".bak"), backup);
         const LabelFileRead saved = read_label_file(file_contents(good_path));
         EXPECT_TRUE(saved.body_complete);
-        EXPECT_EQ(saved.content.objects.size(), 3);
+        EXPECT_EQ(saved.content.objects.size(), 19);
     }
     set_program_folder("");
 }
@@ -2292,7 +2300,8 @@ TEST_F(MainWindowTest, LabelDroppedOverTheStartUpNewLabelWindowOpens)
 }
 
 // Ctrl+N over a label whose barcode is current: the new label has no objects, and its
-// page's own properties show at once, under the header of the label page.
+// page's own properties show at once, under the header of the label page; the position
+// boxes no longer show the barcode's place.
 TEST_F(MainWindowTest, CtrlNShowsTheNewLabelsPageProperties)
 {
     // The new label's size is stored as the next default: in a folder of this test's own.
@@ -2303,10 +2312,15 @@ TEST_F(MainWindowTest, CtrlNShowsTheNewLabelsPageProperties)
     code.shape.kind = OBJ_BARCODE;
     code.shape.barcode.type = BC_CODE128B;
     code.shape.barcode.data = "KORVELL";
-    code.shape.corners[1] = {3000, 1000};
+    code.shape.corners = {PointF{822, 753}, PointF{3822, 1753}};
     g_objects.push_back(code);
     designer::selected_index() = 1;
     designer::g_canvas.sync_panel_with_current();
+    designer::services().show_selection_position();
+    auto* left = find<QLineEdit>("状左边框");
+    auto* top = find<QLineEdit>("状顶边框");
+    ASSERT_EQ(left->text().toStdString(), "8.22 mm");
+    ASSERT_EQ(top->text().toStdString(), "7.53 mm");
     auto* pages = find<QTabWidget>("选择夹2");
     ASSERT_EQ(pages->currentIndex(), OBJ_BARCODE + 1);
     g_modified = false;
@@ -2334,6 +2348,8 @@ TEST_F(MainWindowTest, CtrlNShowsTheNewLabelsPageProperties)
     EXPECT_EQ(pages->currentWidget()->objectName().toStdString(), "选择夹2_页面");
     EXPECT_EQ(find<QLineEdit>("属性_总宽框")->text().toStdString(), "61.00");
     EXPECT_TRUE(find<QLineEdit>("属性_总宽框")->isVisibleTo(window_));
+    EXPECT_EQ(left->text().toStdString(), "0.00 mm");
+    EXPECT_EQ(top->text().toStdString(), "0.00 mm");
     set_program_folder("");
 }
 

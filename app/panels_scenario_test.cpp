@@ -58,6 +58,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <map>
 
 namespace kv {
 namespace {
@@ -1279,6 +1280,82 @@ TEST_F(LinearScenario, TheSupervisionCodeTheCharacterWindowHandsOverIsShownAndEn
     EXPECT_EQ(g_objects[i].shape.barcode.data, "21" + code);
     EXPECT_EQ(snapshots_, before);
     EXPECT_EQ(decode_symbol(g_objects[i].shape.barcode), read);
+}
+
+// What the linear barcode page shows, control by control: ticks, enabled and shown
+// states, texts and chosen items.
+std::map<std::string, std::string> linear_page_state(QWidget* page)
+{
+    std::map<std::string, std::string> state;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        const std::string name = w->objectName().toStdString();
+        if (name.empty() || name.rfind("qt_", 0) == 0)
+            continue;
+        std::string s = w->isVisibleTo(page) ? "shown" : "hidden";
+        s += w->isEnabled() ? " enabled" : " disabled";
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b != nullptr && b->isCheckable())
+            s += b->isChecked() ? " ticked" : " unticked";
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            s += " \"" + e->text().toStdString() + "\"";
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            s += " item " + std::to_string(c->currentIndex());
+        state[name] += s;
+    }
+    return state;
+}
+
+// A type chosen through the type combo: the page shows the barcode as choosing the object
+// again shows it (its add-on tick, the supervision code's AI row), and the add-on tick
+// is what the canvas draws.
+TEST_F(LinearScenario, AfterATypeChosenThroughTheComboThePageShowsTheObjectAsLoadingItDoes)
+{
+    const int32_t i = draw_ean13({300, 300}, {600, 380});
+    find<QAbstractButton>("条码附加码选择框")->click();
+    settle();
+    ASSERT_TRUE(g_objects[i].shape.barcode.options.ean.addon_on);
+    bool opened = false;
+    ui::testing::when_modal_opens([&](QWidget* modal) {
+        opened = true;
+        auto* list = modal->findChild<QComboBox*>("类型组合框辅助");
+        list->setCurrentIndex(list->findData(BC_ELEC_SUPERVISION));
+        QTest::keyClicks(modal->findChild<QLineEdit*>("条码数字辅助"), "81234567890123456789");
+        QTest::mouseClick(modal->findChild<QPushButton*>("确认"), Qt::LeftButton);
+        if (modal->isVisible())
+            static_cast<QDialog*>(modal)->reject();
+    });
+    find<QAbstractButton>("辅助输入按钮")->click();
+    settle();
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(g_objects[i].shape.barcode.type, BC_ELEC_SUPERVISION);
+    messages_.clear();
+
+    auto* pages = find<QTabWidget>("选择夹2");
+    auto* types = find<QComboBox>("条码类型组合框");
+    QWidget* page = pages->widget(OBJ_BARCODE + 1);
+    for (int32_t type : {BC_CODE128B, BC_EAN13, BC_ELEC_SUPERVISION, BC_EAN13}) {
+        SCOPED_TRACE(type);
+        choose("条码类型组合框", types->findData(type));
+        ASSERT_EQ(g_objects[i].shape.barcode.type, type);
+        const std::map<std::string, std::string> shown = linear_page_state(page);
+        if (type == BC_EAN13)
+            EXPECT_EQ(find<QAbstractButton>("条码附加码选择框")->isChecked(),
+                      g_objects[i].shape.barcode.options.ean.addon_on);
+        EXPECT_EQ(find<QWidget>("AI值外形框")->isVisibleTo(page), type == BC_ELEC_SUPERVISION);
+
+        // Away to the label page and back onto the barcode.
+        QTest::mouseClick(canvas(), Qt::LeftButton, {}, {800, 150});
+        settle();
+        ASSERT_EQ(designer::selected_index(), 0);
+        const auto& c = g_objects[i].shape.corners;
+        const PointF middle = g_page_view->label_to_canvas_px(PointF{(c[0].x + c[1].x) / 2, (c[0].y + c[1].y) / 2});
+        QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(int(middle.x), int(middle.y)));
+        settle();
+        ASSERT_EQ(designer::selected_index(), i);
+        const std::map<std::string, std::string> loaded = linear_page_state(page);
+        for (const auto& [name, state] : loaded)
+            EXPECT_EQ(shown.count(name) ? shown.at(name) : "", state) << name;
+    }
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_.front());
 }
 
 TEST_F(PanelScenario, ANudgeStepWithMoreDecimalsThanTheBoxShowsKeepsItsValue)

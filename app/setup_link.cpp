@@ -47,7 +47,9 @@ void install_setup_links(MainWindow* window)
         if (g_page_view != nullptr)
             g_page_view->refresh_view();
         g_setup_window->fill_layer_combo();
-        // The new label has no objects: its page's own properties show, not the last object's.
+        // The new label has no objects: its page's own properties show, not the last object's,
+        // and the position boxes no longer stand for an object's place.
+        designer::services().clear_position_boxes();
         designer::services().set_property_tab(1);
         g_setup_window->show_page_properties();
         g_setup_window->update_title();

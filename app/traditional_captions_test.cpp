@@ -140,6 +140,19 @@ TEST_F(TraditionalCaptions, SplashWindowSpeaksTheLanguageOfTheSettings)
     EXPECT_EQ(left, "");
 }
 
+// The Tools menu's program password opens the password window, in Traditional
+// characters throughout, also when the two new passwords differ; the password is stored.
+TEST_F(TraditionalCaptions, ProgramPasswordFromTheToolsMenuSpeaksTraditionalChinese)
+{
+    const ProgramPasswordSeen seen = program_password_from_tools_menu();
+    EXPECT_EQ(seen.window, "SetProgramPasswordWindow");
+    for (const auto& [owner, text] : seen.captions)
+        EXPECT_EQ(simplified_left(text), "") << owner << ": " << text;
+    EXPECT_FALSE(seen.mismatch.empty());
+    EXPECT_EQ(simplified_left(seen.mismatch), "") << seen.mismatch;
+    EXPECT_TRUE(seen.stored);
+}
+
 TEST_F(TraditionalCaptions, PictureOpenDialogListsItsKindsInTraditionalCharacters)
 {
     const std::string filter = picture_dialog_filter();

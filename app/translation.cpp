@@ -132,7 +132,8 @@ const std::string* lookup(std::string_view text)
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Puts the mnemonic letter of a "(&X)" suffix into the English text.
+// Puts the mnemonic letter of a "(&X)" suffix into the English text. A word that lacks
+// the letter takes its first letter as the mnemonic: English never shows one in brackets.
 std::string with_mnemonic(const std::string& english, char letter)
 {
     if (english.find('&') != std::string::npos)
@@ -140,6 +141,9 @@ std::string with_mnemonic(const std::string& english, char letter)
     const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
     for (std::size_t i = 0; i < english.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(english[i])) == lower)
+            return english.substr(0, i) + "&" + english.substr(i);
+    for (std::size_t i = 0; i < english.size(); ++i)
+        if (std::isalpha(static_cast<unsigned char>(english[i])))
             return english.substr(0, i) + "&" + english.substr(i);
     return english + " (&" + std::string(1, letter) + ")";
 }

@@ -150,7 +150,7 @@ TEST_F(TranslationTest, EnglishLooksUpTheDatabase)
         {"确定(&O)", "&OK"},          // mnemonic moves onto its letter
         {"取消(&C)", "&Cancel"},
         {"文件(&F)", "&File"},
-        {"标签宽度(&Q)", "Label width (&Q)"}, // no such letter: kept as a suffix
+        {"标签宽度(&Q)", "&Label width"}, // no such letter: the first letter, never a bracket
         {" 工具(&T) ", " &Tools "},   // spaces around are kept
         {"标签宽度：", "Label width:"},
         {"设置...", "Settings..."},

@@ -204,7 +204,8 @@ bool TableSourceWindow::list_server_tables(std::vector<std::string>& tables)
         }
         for (const auto& r : rows)
             tables.push_back(r.name);
-        set_status(ui::translate_text(" 连接库共有") + std::to_string(tables.size()) + ui::translate_text("个表！"));
+        set_status(text::join_words(
+            {ui::translate_text(" 连接库共有"), std::to_string(tables.size()), ui::translate_text("个表！")}));
         return true;
     }
     // Drivers under the DB2 name that have no catalogue list their schema.

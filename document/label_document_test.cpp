@@ -443,6 +443,30 @@ LabelContent label_of_every_kind()
     return c;
 }
 
+// A label as the designer makes it: 19 objects of every kind with their start values,
+// a page picture and a reserved text. Their lengths stand before the objects, whose
+// many zero bytes a length off by 255 lands among: read from there, the object count
+// and the print settings come out as 0, and only the bytes left over before the trailer
+// tell that the label was misread.
+LabelContent label_with_page_picture_before_its_objects()
+{
+    LabelContent c = testing::sample_label();
+    c.objects.clear();
+    for (int32_t n = 1; n <= 19; ++n) {
+        LabelObject o;
+        o.name = "对象" + std::to_string(n);
+        o.shape.kind = 1 + (n - 1) % 14;
+        o.shape.corners = {PointF{100.0f * n, 200}, PointF{100.0f * n + 900, 800}};
+        c.objects.push_back(o);
+    }
+    c.view.selected_index = 0;
+    c.view.selection.clear();
+    const std::string picture = "/home/user/Picture Library/backgrounds/a.png";
+    c.page_setup.picture.assign(picture.begin(), picture.end());
+    c.page_setup.reserved_text = "reserved text 1";
+    return c;
+}
+
 // One flipped byte anywhere in a saved label, each copy opened through the open
 // routine: a copy either is refused, with the open label as it was, or opens with
 // every object, no more guide lines than were saved, and a page and paper of
@@ -450,50 +474,64 @@ LabelContent label_of_every_kind()
 // makes it negative, in a lower one it makes it run on past what follows.
 TEST_F(LabelFiles, NoFlippedByteOpensALabelWithObjectsLostOrAPageOfNoSize)
 {
-    const LabelContent saved = label_of_every_kind();
-    ASSERT_EQ(saved.objects.size(), 20);
-    install_open_label(saved);
-    ASSERT_TRUE(g_document.save_label_file(path("every.kvd")));
-    const Bytes good = file_bytes(path("every.kvd"));
-    ASSERT_EQ(open(path("every.kvd")), 1);
-    ASSERT_EQ(g_objects.size(), saved.objects.size());
+    const struct {
+        const char* name;
+        LabelContent label;
+        int32_t objects;
+    } labels[] = {
+        {"every kind, a paragraph last", label_of_every_kind(), 20},
+        {"page picture and reserved text before 19 objects", label_with_page_picture_before_its_objects(), 19},
+    };
+    for (const auto& l : labels) {
+        SCOPED_TRACE(l.name);
+        const LabelContent& saved = l.label;
+        ASSERT_EQ(saved.objects.size(), l.objects);
+        install_open_label(saved);
+        ASSERT_TRUE(g_document.save_label_file(path("every.kvd")));
+        const Bytes good = file_bytes(path("every.kvd"));
+        ASSERT_EQ(open(path("every.kvd")), 1);
+        ASSERT_EQ(g_objects.size(), saved.objects.size());
 
-    LabelContent open_label;
-    open_label.header.label_name = "the open label";
-    open_label.page_setup.width = 30.0f;
-    install_open_label(open_label);
-    const auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
-    std::vector<std::string> faults;
-    size_t refused = 0;
-    for (size_t at = 0; at < good.size(); ++at) {
-        Bytes copy = good;
-        copy[at] ^= 0xFF;
-        put_file(path("copy.kvd"), copy);
-        const std::string where = "byte " + std::to_string(at) + ": ";
-        if (open(path("copy.kvd")) != 1) {
-            ++refused;
-            if (g_label_header.label_name != open_label.header.label_name || g_objects.size() != 0
-                || g_page_setup != open_label.page_setup)
-                faults.push_back(where + "refused, but the open label changed");
-            continue;
-        }
-        if (g_objects.size() < saved.objects.size() || g_guide_lines.size() > saved.guide_lines.size()
-            || !positive(g_page_setup.width) || !positive(g_page_setup.height)
-            || !positive(g_print_settings.paper_width) || !positive(g_print_settings.paper_height)) {
-            char line[200];
-            std::snprintf(line, sizeof line, "%d objects, %d guide lines, page %g x %g, paper %g x %g",
-                          g_objects.size(), g_guide_lines.size(), static_cast<double>(g_page_setup.width),
-                          static_cast<double>(g_page_setup.height), static_cast<double>(g_print_settings.paper_width),
-                          static_cast<double>(g_print_settings.paper_height));
-            faults.push_back(where + line);
-        }
+        LabelContent open_label;
+        open_label.header.label_name = "the open label";
+        open_label.page_setup.width = 30.0f;
         install_open_label(open_label);
+        const auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
+        std::vector<std::string> faults;
+        size_t refused = 0;
+        for (size_t at = 0; at < good.size(); ++at) {
+            Bytes copy = good;
+            copy[at] ^= 0xFF;
+            put_file(path("copy.kvd"), copy);
+            const std::string where = "byte " + std::to_string(at) + ": ";
+            if (open(path("copy.kvd")) != 1) {
+                ++refused;
+                if (g_label_header.label_name != open_label.header.label_name || g_objects.size() != 0
+                    || g_page_setup != open_label.page_setup)
+                    faults.push_back(where + "refused, but the open label changed");
+                if (file_bytes(path("copy.kvd")) != copy)
+                    faults.push_back(where + "refused, but the file changed");
+                continue;
+            }
+            if (g_objects.size() < saved.objects.size() || g_guide_lines.size() > saved.guide_lines.size()
+                || !positive(g_page_setup.width) || !positive(g_page_setup.height)
+                || !positive(g_print_settings.paper_width) || !positive(g_print_settings.paper_height)) {
+                char line[200];
+                std::snprintf(line, sizeof line, "%d objects, %d guide lines, page %g x %g, paper %g x %g",
+                              g_objects.size(), g_guide_lines.size(), static_cast<double>(g_page_setup.width),
+                              static_cast<double>(g_page_setup.height),
+                              static_cast<double>(g_print_settings.paper_width),
+                              static_cast<double>(g_print_settings.paper_height));
+                faults.push_back(where + line);
+            }
+            install_open_label(open_label);
+        }
+        std::string shown;
+        for (size_t i = 0; i < faults.size() && i < 40; ++i)
+            shown += faults[i] + "\n";
+        EXPECT_TRUE(faults.empty()) << faults.size() << " of " << good.size() << " copies (" << refused
+                                    << " refused):\n" << shown;
     }
-    std::string shown;
-    for (size_t i = 0; i < faults.size() && i < 40; ++i)
-        shown += faults[i] + "\n";
-    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << good.size() << " copies (" << refused
-                                << " refused):\n" << shown;
 }
 
 TEST_F(LabelFiles, LockPasswordsTravelAsHashes)

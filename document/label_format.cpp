@@ -1083,8 +1083,9 @@ template <class Ar> void transfer(Ar& ar, PrintSettings& p)
 // ---------------------------------------------------------------- body
 
 // A page or paper size as a file can hold it: a positive number, or 0 where none was
-// set. A negative, infinite or not-a-number size, or one below the smallest normal
-// float (a small whole number read as a float), is what a misread leaves.
+// set (labels of every version store that). A negative, infinite or not-a-number size,
+// or one below the smallest normal float (a small whole number read as a float), is
+// what a misread leaves.
 bool sound_size(float millimetres)
 {
     return millimetres == 0.0f || (std::isnormal(millimetres) && millimetres > 0.0f);
@@ -1299,7 +1300,11 @@ LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options)
     // fields would be read by the rules of a layout the writer never had.
     const bool known_version = std::isfinite(result.version) && result.version > 0.0f;
     const float layout_version = newer ? LABEL_FILE_VERSION : result.version;
-    result.body_complete = read_label_body(in, layout_version, options, c, result.stored_password) && known_version;
+    // A length that was off moves the reader: the body then ends before or after the
+    // trailer, and what the file held past the damage would be lost. Only a newer
+    // version may hold fields after those this program knows.
+    const bool read_whole = read_label_body(in, layout_version, options, c, result.stored_password);
+    result.body_complete = read_whole && known_version && (newer || in.remaining() == 0);
     result.status = LabelFileStatus::ok;
     return result;
 }

@@ -211,8 +211,11 @@ void on_type_chosen()
                 b.options.ean.magnification = static_cast<float>(magnification_combo_index(b.options.module_width));
             }
             fill_ratio_combo(b.options.module_width, type);
-            show_bearer_frame_for_type(type, o);
             regenerate_object(painter(), current());
+            // The whole page follows the object, as choosing it again shows it: the add-on
+            // tick, the AI row, the bearer bars and the ratios of the new type.
+            const LinearBarcodeProps shown = o->shape.barcode;
+            load_linear_barcode(shown);
             panel_services().draw_all_objects();
             panel_services().push_undo_snapshot();
             show_selection_size();

@@ -140,11 +140,11 @@ const QImage& PrintPreviewWindow::page_image() const { return canvas_->image(); 
 
 void PrintPreviewWindow::set_caption()
 {
-    std::string tail = ui_tr("页/ 第1页");
-    if (const size_t one = tail.find('1'); one != std::string::npos)
-        tail.replace(one, 1, std::to_string(g_preview_page));
-    setWindowTitle(QString::fromStdString(
-        text::join_words({ui_tr("打印预览") + " - " + ui_tr("共"), std::to_string(g_preview_page_count), tail})));
+    // One text with the page count as %1 and the page as %2: English names them in the
+    // other order ("page 2 of 152").
+    setWindowTitle(QString::fromStdString(ui_tr("打印预览 - 共%1页/ 第%2页"))
+                       .arg(g_preview_page_count)
+                       .arg(g_preview_page));
 }
 
 void PrintPreviewWindow::merge_header_once()

@@ -2,6 +2,7 @@
 
 #include "document/barcode_types.h"
 #include "barcode/linear/check_digits.h"
+#include "platform/text/chars.h"
 
 #include <algorithm>
 
@@ -203,8 +204,10 @@ std::string check_digit_examined_text(const CheckDigitTarget& target) {
 
 std::string check_digit_question(const std::string& text, const std::string& expected,
                                  const std::function<std::string(const std::string&)>& translate) {
-    return translate("条码") + translate("“") + text + translate("”") + translate("校验码不正确，应该等于") + expected +
-           translate("，请问是否修正？");
+    // The English question ends its sentence on a word, and the digit follows it.
+    return text::join_words({translate("条码") + translate("“") + text + translate("”") +
+                                 translate("校验码不正确，应该等于"),
+                             expected, translate("，请问是否修正？")});
 }
 
 CheckDigitRun run_check_digit_command(std::vector<CheckDigitTarget>& targets,
