@@ -11,7 +11,8 @@
 // Goal: each printed, or refused naming the file, within 30 s and 300 MB resident.
 // Reports the program's wall-clock seconds and peak resident memory as /usr/bin/time
 // gives them, and its exit code (0 printed, 1 refused). With KORVELL_BENCH_KEEP set to a
-// folder, the workbooks and labels are left there.
+// folder, the workbooks and labels are left there; with KORVELL_BENCH_TIMEOUT set to
+// seconds, a run is ended after that long (exit code 124).
 
 #include "document/globals.h"
 #include "document/label_document.h"
@@ -114,7 +115,8 @@ with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
 // shared strings.
 bool write_real_workbook(const std::string& path)
 {
-    lxw_workbook_options options = {LXW_TRUE, nullptr, LXW_FALSE, nullptr};
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
     lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
     if (!wb)
         return false;
@@ -219,7 +221,11 @@ void BM_PrintWorkbook(benchmark::State& state)
     int code = -1;
     double seconds = 0, peak_mb = 0;
     for (auto _ : state) {
-        code = run({"/usr/bin/time", "-v", "-o", report, program_path(), "-Print", label}, env);
+        std::vector<std::string> command{"/usr/bin/time", "-v", "-o", report};
+        if (const char* limit = std::getenv("KORVELL_BENCH_TIMEOUT"))
+            command.insert(command.end(), {"timeout", limit});
+        command.insert(command.end(), {program_path(), "-Print", label});
+        code = run(command, env);
         std::ifstream in(report);
         for (std::string line; std::getline(in, line);) {
             if (line.find("Elapsed (wall clock)") != std::string::npos)
