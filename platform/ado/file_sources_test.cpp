@@ -282,6 +282,24 @@ TEST_F(FileSourcesTest, DamagedWorkbooksAndTablesFailWithAMessage)
           {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData><row r="1"><c r="ZZZZ1"><v>1</v></c></row></sheetData></worksheet>)"}}},
         {"a sheet inflating beyond the bound",
          {{"xl/workbook.xml", kWorkbookXml}, {"xl/_rels/workbook.xml.rels", kRelsXml}, {"xl/worksheets/sheet1.xml", bomb}}},
+        // Entities that expand into each other, the start of a billion laughs.
+        {"entities declared",
+         {{"xl/workbook.xml", kWorkbookXml},
+          {"xl/_rels/workbook.xml.rels", kRelsXml},
+          {"xl/worksheets/sheet1.xml", R"(<!DOCTYPE worksheet [<!ENTITY a "aaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]>)"
+                                       R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>&b;</t>)"
+                                       R"(</is></c></row></sheetData></worksheet>)"}}},
+        {"elements nested deeper than any workbook's",
+         {{"xl/workbook.xml", kWorkbookXml},
+          {"xl/_rels/workbook.xml.rels", kRelsXml},
+          {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + [] {
+               std::string deep;
+               for (int i = 0; i < 100000; ++i)
+                   deep += "<x>";
+               for (int i = 0; i < 100000; ++i)
+                   deep += "</x>";
+               return deep;
+           }() + "</sheetData></worksheet>"}}},
     };
     int n = 0;
     for (const auto& c : cases) {
