@@ -45,9 +45,13 @@ std::unique_ptr<Backend> open_excel(const ConnectionString& cs, std::string& err
     bool ok = false;
     if (ext == "xls")
         ok = read_xls_workbook_in_child(path, header, tables, error);  // freexl may crash on a damaged file
-    else if (ext == "xlsx" || ext == "xlsm")
-        ok = read_xlsx_workbook(path, header, tables, error);
-    else if (ext == "xlsb")
+    else if (ext == "xlsx" || ext == "xlsm") {
+        // Each sheet goes into the database as it is read, no copy of it held beside.
+        MemoryTablesWriter writer("Excel");
+        if (!read_xlsx_workbook(path, header, writer, error))
+            return nullptr;
+        return writer.finish(error);
+    } else if (ext == "xlsb")
         error = refusal({"无法读取二进制 Excel 工作簿（.xlsb），请把工作簿另存为 .xlsx：", path});
     else
         error = refusal({"文件不是 Excel 工作簿：", path});

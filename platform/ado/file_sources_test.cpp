@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace kv::ado {
@@ -281,6 +282,24 @@ TEST_F(FileSourcesTest, DamagedWorkbooksAndTablesFailWithAMessage)
           {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData><row r="1"><c r="ZZZZ1"><v>1</v></c></row></sheetData></worksheet>)"}}},
         {"a sheet inflating beyond the bound",
          {{"xl/workbook.xml", kWorkbookXml}, {"xl/_rels/workbook.xml.rels", kRelsXml}, {"xl/worksheets/sheet1.xml", bomb}}},
+        // Entities that expand into each other, the start of a billion laughs.
+        {"entities declared",
+         {{"xl/workbook.xml", kWorkbookXml},
+          {"xl/_rels/workbook.xml.rels", kRelsXml},
+          {"xl/worksheets/sheet1.xml", R"(<!DOCTYPE worksheet [<!ENTITY a "aaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]>)"
+                                       R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>&b;</t>)"
+                                       R"(</is></c></row></sheetData></worksheet>)"}}},
+        {"elements nested deeper than any workbook's",
+         {{"xl/workbook.xml", kWorkbookXml},
+          {"xl/_rels/workbook.xml.rels", kRelsXml},
+          {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + [] {
+               std::string deep;
+               for (int i = 0; i < 100000; ++i)
+                   deep += "<x>";
+               for (int i = 0; i < 100000; ++i)
+                   deep += "</x>";
+               return deep;
+           }() + "</sheetData></worksheet>"}}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -290,6 +309,7 @@ TEST_F(FileSourcesTest, DamagedWorkbooksAndTablesFailWithAMessage)
         DbConnection con;
         EXPECT_FALSE(con.open_excel(path)) << c.what;
         EXPECT_FALSE(con.last_error().empty()) << c.what;
+        EXPECT_NE(con.last_error().find(path), std::string::npos) << c.what << ": " << con.last_error();
         EXPECT_EQ(read_bytes(path), before) << c.what;
     }
     EXPECT_LT(fs::file_size(dir_ / "bad6.xlsx"), 2u << 20) << "the bomb is small on disk";
@@ -401,6 +421,127 @@ TEST_F(FileSourcesTest, AWorkbookOfAHundredThousandRowsOfThirtyColumnsOpensUnder
     EXPECT_EQ(rs.field_long(0), 100000);
     EXPECT_EQ(rs.field_text(1), "N-99999");  // text order
     EXPECT_EQ(rs.field_long(2), 33);
+}
+
+// A workbook of one sheet part that every one of `sheets` sheets names.
+std::string sheets_naming_one_part(int sheets)
+{
+    std::string xml = R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
+    for (int s = 1; s <= sheets; ++s)
+        xml += "<sheet name=\"S" + std::to_string(s) + "\" sheetId=\"" + std::to_string(s) + "\" r:id=\"rId1\"/>";
+    return xml + "</sheets></workbook>";
+}
+
+// A header "code" over `rows` rows of one number each, 1, 2, 3, ...
+std::string one_number_rows(int rows)
+{
+    std::string xml = R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>code</t></is></c></row>)";
+    for (int r = 1; r <= rows; ++r) {
+        const std::string n = std::to_string(r + 1);
+        xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + std::to_string(r) + "</v></c></row>";
+    }
+    return xml + "</sheetData></worksheet>";
+}
+
+// Styles of about 100 MB: a date format among fonts and differential formats that
+// say nothing of dates.
+std::string hundred_megabyte_styles()
+{
+    std::string fonts, dxfs;
+    for (int i = 0; i < 1250000; ++i) {
+        fonts += R"(<font><sz val="11"/><name val="Calibri"/></font>)";
+        dxfs += R"(<dxf><font><b/><color rgb="FF9C0006"/></font></dxf>)";
+    }
+    return R"(<styleSheet><numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy-mm-dd hh:mm"/></numFmts>)"
+           "<fonts>" + fonts + R"(</fonts><cellXfs><xf numFmtId="0"/><xf numFmtId="164"/></cellXfs><dxfs>)" + dxfs +
+           "</dxfs></styleSheet>";
+}
+
+TEST_F(FileSourcesTest, HostileWorkbooksAreReadOrRefusedNamingTheFileWithinTheMemoryTheirTablesNeed)
+{
+    const std::string sheet_of_a_date =
+        R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>when</t></is></c></row>)"
+        R"(<row r="2"><c r="A2" s="1"><v>45366.25</v></c></row></sheetData></worksheet>)";
+    struct Case {
+        const char* what;
+        std::function<std::vector<std::pair<std::string, std::string>>()> entries;
+        const char* refusal;                            // nullptr: read
+        std::function<void(DbConnection&)> check = {};  // of a workbook read
+    };
+    const Case cases[] = {
+        {"a sheet part that inflates past the bound",
+         [] {
+             // Well-formed XML all the way, past the bound on what a workbook inflates to.
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"xl/workbook.xml", kWorkbookXml}, {"xl/_rels/workbook.xml.rels", kRelsXml},
+                 {"xl/worksheets/sheet1.xml", R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row>)" +
+                                                  std::string(size_t(kMaxFileSourceBytes) + (1u << 20), ' ') +
+                                                  "</sheetData></worksheet>"}};
+         },
+         "inflates"},
+        {"a hundred sheets naming one part of 50,000 rows, each within the bound alone",
+         [] {
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"xl/workbook.xml", sheets_naming_one_part(100)}, {"xl/_rels/workbook.xml.rels", kRelsXml},
+                 {"xl/worksheets/sheet1.xml", one_number_rows(50000)}};
+         },
+         "too large"},
+        {"styles of 100 MB",
+         [&sheet_of_a_date] {
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"xl/workbook.xml", kWorkbookXml}, {"xl/_rels/workbook.xml.rels", kRelsXml},
+                 {"xl/styles.xml", hundred_megabyte_styles()}, {"xl/worksheets/sheet1.xml", sheet_of_a_date}};
+         },
+         nullptr,
+         [](DbConnection& c) {
+             DbRecordSet rs;
+             rs.set_connection(c);
+             ASSERT_TRUE(rs.open("select * from [S$]")) << rs.last_error();
+             EXPECT_EQ(rs.field_name(0), "when");
+             ASSERT_EQ(rs.record_count(), 1);
+             EXPECT_EQ(rs.field_text(0), "2024-03-15 06:00:00");
+         }},
+        {"a million one-number rows",
+         [] {
+             return std::vector<std::pair<std::string, std::string>>{
+                 {"xl/workbook.xml", kWorkbookXml}, {"xl/_rels/workbook.xml.rels", kRelsXml},
+                 {"xl/worksheets/sheet1.xml", one_number_rows(1000000)}};
+         },
+         nullptr,
+         [](DbConnection& c) {
+             DbRecordSet rs;
+             rs.set_connection(c);
+             ASSERT_TRUE(rs.open("select count(*), min(code), max(code) from [S$]")) << rs.last_error();
+             EXPECT_EQ(rs.field_long(0), 1000000);
+             EXPECT_EQ(rs.field_long(1), 1);
+             EXPECT_EQ(rs.field_long(2), 1000000);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (dir_ / ("hostile" + std::to_string(n++) + ".xlsx")).string();
+        ASSERT_TRUE(write_zip(path, c.entries()));
+        EXPECT_LT(fs::file_size(path), 16u << 20) << "small on disk";
+        reset_resident_peak();
+        const long before = resident_peak_kb();
+        {
+            DbConnection con;
+            const bool opened = con.open_excel(path);
+            if (c.refusal) {
+                EXPECT_FALSE(opened);
+                EXPECT_NE(con.last_error().find(path), std::string::npos) << con.last_error();
+                EXPECT_NE(con.last_error().find(c.refusal), std::string::npos) << con.last_error();
+            } else {
+                ASSERT_TRUE(opened) << con.last_error();
+                c.check(con);
+            }
+        }
+        // Far below what the parts inflate to: the reader holds the table, never a part.
+        // (A table of a million rows takes some 40 MB; the sanitizers hold freed
+        // memory back for a while, which the bound leaves room for.)
+        EXPECT_LT((resident_peak_kb() - before) >> 10, 200) << "MB the read took";
+    }
 }
 
 // The Jet 3 fixture with one byte changed in its catalogue: libmdb's catalogue

@@ -12,6 +12,12 @@ namespace kv::ado {
 
 namespace {
 
+// A table the in-memory database could not take: the engine's words and the table.
+std::string cannot_hold(const std::string& provider, const std::string& why, const std::string& table)
+{
+    return refusal({"", provider, " 的表无法装入（", why, "）：", table});
+}
+
 std::string quote_name(std::string_view name)
 {
     std::string out = "\"";
@@ -50,43 +56,64 @@ void bind_value(sqlite3_stmt* st, int slot, const Value& v)
     }
 }
 
-bool fill(sqlite3* db, const std::string& provider, const LoadedTable& t, std::string& error)
+// Creates the table and prepares the insert of one of its rows; a table without
+// columns (an empty sheet) is only listed, and gets no statement.
+bool create_table(sqlite3* db, const std::string& provider, const std::string& name,
+                  const std::vector<std::string>& columns, sqlite3_stmt*& insert_row, std::string& error)
 {
-    if (t.columns.empty())
-        return true;  // an empty sheet has no columns to hold
+    insert_row = nullptr;
+    if (columns.empty())
+        return true;
     // Columns carry no declared type, so each value keeps the kind it was read with.
-    std::string create = "CREATE TABLE " + quote_name(t.name) + " (";
-    std::string insert = "INSERT INTO " + quote_name(t.name) + " VALUES (";
-    for (size_t c = 0; c < t.columns.size(); ++c) {
-        create += (c ? ", " : "") + quote_name(t.columns[c]);
+    std::string create = "CREATE TABLE " + quote_name(name) + " (";
+    std::string insert = "INSERT INTO " + quote_name(name) + " VALUES (";
+    for (size_t c = 0; c < columns.size(); ++c) {
+        create += (c ? ", " : "") + quote_name(columns[c]);
         insert += c ? ", ?" : "?";
     }
     create += ")";
     insert += ")";
     char* msg = nullptr;
     if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
-        error = refusal({"", provider, " 的表无法装入（", msg ? msg : "", "）：", t.name});
+        error = cannot_hold(provider, msg ? msg : "", name);
         sqlite3_free(msg);
         return false;
     }
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, insert.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        error = refusal({"", provider, " 的表无法装入（", sqlite3_errmsg(db), "）：", t.name});
+    if (sqlite3_prepare_v2(db, insert.c_str(), -1, &insert_row, nullptr) != SQLITE_OK) {
+        error = cannot_hold(provider, sqlite3_errmsg(db), name);
         return false;
     }
+    return true;
+}
+
+bool insert_row(sqlite3* db, const std::string& provider, const std::string& name, sqlite3_stmt* st, size_t width,
+                const std::vector<Value>& row, std::string& error)
+{
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    for (size_t c = 0; c < width && c < row.size(); ++c)
+        bind_value(st, int(c + 1), row[c]);
+    if (sqlite3_step(st) != SQLITE_DONE) {
+        error = cannot_hold(provider, sqlite3_errmsg(db), name);
+        return false;
+    }
+    return true;
+}
+
+bool fill(sqlite3* db, const std::string& provider, const LoadedTable& t, std::string& error)
+{
+    sqlite3_stmt* st = nullptr;
+    if (!create_table(db, provider, t.name, t.columns, st, error)) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    if (!st)
+        return true;
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     bool ok = true;
-    for (const auto& row : t.rows) {
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        for (size_t c = 0; c < t.columns.size() && c < row.size(); ++c)
-            bind_value(st, int(c + 1), row[c]);
-        if (sqlite3_step(st) != SQLITE_DONE) {
-            error = refusal({"", provider, " 的表无法装入（", sqlite3_errmsg(db), "）：", t.name});
-            ok = false;
+    for (const auto& row : t.rows)
+        if (!(ok = insert_row(db, provider, t.name, st, t.columns.size(), row, error)))
             break;
-        }
-    }
     sqlite3_finalize(st);
     sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
     return ok;
@@ -153,6 +180,111 @@ private:
 
 } // namespace
 
+struct MemoryTablesWriter::State {
+    std::string provider;
+    std::unique_ptr<SqliteBackend> db;
+    std::vector<TableEntry> list;
+    sqlite3_stmt* insert = nullptr;
+    size_t width = 0;
+    bool began = false;
+    bool failed = false;
+
+    bool fail(std::string& error, const std::string& message)
+    {
+        failed = true;
+        error = message;
+        return false;
+    }
+    void end_insert()
+    {
+        sqlite3_finalize(insert);
+        insert = nullptr;
+    }
+};
+
+MemoryTablesWriter::MemoryTablesWriter(std::string provider) : s_(std::make_unique<State>())
+{
+    s_->provider = std::move(provider);
+}
+
+MemoryTablesWriter::~MemoryTablesWriter()
+{
+    s_->end_insert();
+    if (s_->db && s_->began)
+        sqlite3_exec(s_->db->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool MemoryTablesWriter::begin_table(const std::string& name, std::vector<std::string> columns, std::string& error)
+{
+    State& s = *s_;
+    if (s.failed)
+        return false;
+    s.end_insert();
+    if (!s.db) {
+        s.db = open_sqlite_memory(s.provider, error);
+        if (!s.db)
+            return s.fail(error, error);
+        // One transaction for every table: the rows go in at the speed of memory.
+        sqlite3_exec(s.db->handle(), "BEGIN", nullptr, nullptr, nullptr);
+        s.began = true;
+    }
+    s.list.push_back({name, "TABLE"});
+    s.width = columns.size();
+    settle_column_names(columns);
+    if (!create_table(s.db->handle(), s.provider, name, columns, s.insert, error))
+        return s.fail(error, error);
+    return true;
+}
+
+bool MemoryTablesWriter::add_row(std::vector<Value>& row, std::string& error)
+{
+    State& s = *s_;
+    if (s.failed)
+        return false;
+    if (!s.insert)
+        return true;
+    if (!insert_row(s.db->handle(), s.provider, s.list.back().name, s.insert, s.width, row, error))
+        return s.fail(error, error);
+    return true;
+}
+
+std::unique_ptr<Backend> MemoryTablesWriter::finish(std::string& error)
+{
+    State& s = *s_;
+    if (s.failed) {
+        if (error.empty())
+            error = cannot_hold(s.provider, "", "");
+        return nullptr;
+    }
+    s.end_insert();
+    if (!s.db) {
+        s.db = open_sqlite_memory(s.provider, error);
+        if (!s.db)
+            return nullptr;
+    }
+    if (s.began && sqlite3_exec(s.db->handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error = cannot_hold(s.provider, sqlite3_errmsg(s.db->handle()), "");
+        return nullptr;
+    }
+    s.began = false;
+    return std::make_unique<MemoryTablesBackend>(std::move(s.db), s.provider, std::move(s.list));
+}
+
+bool LoadedTablesSink::begin_table(const std::string& name, std::vector<std::string> columns, std::string&)
+{
+    LoadedTable t;
+    t.name = name;
+    t.columns = std::move(columns);
+    tables_.push_back(std::move(t));
+    return true;
+}
+
+bool LoadedTablesSink::add_row(std::vector<Value>& row, std::string&)
+{
+    tables_.back().rows.push_back(std::move(row));
+    return true;
+}
+
 void settle_column_names(std::vector<std::string>& names)
 {
     std::set<std::string> seen;
@@ -169,19 +301,17 @@ void settle_column_names(std::vector<std::string>& names)
 std::unique_ptr<Backend> make_memory_tables_backend(std::string provider, std::vector<LoadedTable> tables,
                                                     std::string& error)
 {
-    auto db = open_sqlite_memory(provider, error);
-    if (!db)
-        return nullptr;
-    std::vector<TableEntry> list;
+    MemoryTablesWriter w(std::move(provider));
     for (auto& t : tables) {
-        settle_column_names(t.columns);
-        if (!fill(db->handle(), provider, t, error))
+        if (!w.begin_table(t.name, t.columns, error))
             return nullptr;
-        list.push_back({t.name, "TABLE"});
+        for (auto& row : t.rows)
+            if (!w.add_row(row, error))
+                return nullptr;
         t.rows.clear();
         t.rows.shrink_to_fit();
     }
-    return std::make_unique<MemoryTablesBackend>(std::move(db), std::move(provider), std::move(list));
+    return w.finish(error);
 }
 
 std::unique_ptr<Backend> make_lazy_tables_backend(std::string provider, std::vector<std::string> names,

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace kv::ado {
 namespace {
@@ -100,6 +101,39 @@ TEST(XlsReader, AWorkbookThatNeverFinishesReadingIsRefusedAsTimedOut)
     DbConnection c;
     EXPECT_FALSE(c.open_excel(path));
     EXPECT_NE(c.last_error().find("超时"), std::string::npos) << c.last_error();
+    EXPECT_NE(c.last_error().find(path), std::string::npos) << c.last_error();
+    fs::remove_all(dir);
+}
+
+TEST(XlsReader, SheetsEachWithinTheBoundButNotTogetherAreRefusedNamingTheFile)
+{
+    // Two sheets from A1 to BL65536, written by xlwt: 4.2 million cells each, which
+    // one sheet may hold, but not two.
+    const fs::path dir = fs::temp_directory_path() / ("kvxls-bound-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "two sheets.xls").string();
+    {
+        std::ofstream script(dir / "write.py");
+        script << "import sys, xlwt\n"
+                  "book = xlwt.Workbook()\n"
+                  "for name in ('A', 'B'):\n"
+                  "    sheet = book.add_sheet(name)\n"
+                  "    sheet.write(0, 0, 'code')\n"
+                  "    sheet.write(65535, 63, 1)\n"
+                  "book.save(sys.argv[1])\n";
+    }
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + (dir / "write.py").string() + "' '" + path + "'").c_str()), 0)
+        << "python3-xlwt is needed";
+    for (const bool header : {true, false}) {
+        std::vector<LoadedTable> tables;
+        std::string error;
+        EXPECT_FALSE(read_xls_workbook(path, header, tables, error));
+        EXPECT_NE(error.find("too large"), std::string::npos) << error;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+    DbConnection c;
+    EXPECT_FALSE(c.open_excel(path));
+    EXPECT_NE(c.last_error().find("too large"), std::string::npos) << c.last_error();
     EXPECT_NE(c.last_error().find(path), std::string::npos) << c.last_error();
     fs::remove_all(dir);
 }
