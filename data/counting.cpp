@@ -62,6 +62,30 @@ std::string source_file(const DataSourceProps& src)
     }
 }
 
+// A text file refused for a line longer than any label reads.
+std::string line_too_long_cause(const std::string& file)
+{
+    return tr("文件中有一行长于1 MB，超出标签数据的长度：") + file;
+}
+
+// A file whose bytes are no text (NUL bytes, or no character of its code page).
+std::string not_text_cause(const std::string& file)
+{
+    return tr("文件的内容不是文本：") + file;
+}
+
+// Why a text file gave no records: a refusal of the reader, else an empty file.
+std::string text_file_without_records_cause(const std::string& file)
+{
+    kv::ado::TextFileShape shape;
+    std::string message;
+    switch (kv::ado::scan_text_file(file, kv::ado::TextFormat{}, shape, message)) {
+    case kv::ado::TextError::line_too_long: return line_too_long_cause(file);
+    case kv::ado::TextError::not_text: return not_text_cause(file);
+    default: return tr("文件中没有记录：") + file;
+    }
+}
+
 // The causes of the last label-wide count, one line per source that gave no records.
 std::vector<std::string>& last_failures()
 {
@@ -135,7 +159,7 @@ int32_t count_source_records(const DataSourceProps& src, std::string* cause)
         }
         const int32_t n = count_text_file_lines(file);
         if (n == 0)
-            why = tr("文件中没有记录：") + file;
+            why = text_file_without_records_cause(file);
         return n;
     }
     if (src.kind == SRC_EDB) {
