@@ -204,7 +204,7 @@ Step decode_scaled(Source* src, const Limits* limits, QSize box, bool smooth, QI
     }
   }
   if (smooth) flush(at);
-  png_read_end(png, nullptr);
+  // What follows the picture data is not read, as a whole read does not read it.
   png_free(png, row);
   row = nullptr;
   png_free(png, sums);
