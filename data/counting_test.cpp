@@ -140,12 +140,28 @@ TEST_F(CountingTest, SourcesThatGiveNoRecordsSayWhy)
     std::ofstream(fake_xlsx, std::ios::binary) << "name,qty\nA,1\n";
     const std::string not_db = (dir_ / "notes.db").string();
     std::ofstream(not_db, std::ios::binary) << std::string(4096, 'x');
+    // One line of 3 MB of comma-separated numbers, and 3 MB of NUL bytes.
+    const std::string long_line = (dir_ / "line.csv").string();
+    {
+        std::string line;
+        while (line.size() < (std::size_t(3) << 20))
+            line += "1234567,";
+        std::ofstream(long_line, std::ios::binary) << line << "\n";
+    }
+    const std::string nul_file = (dir_ / "nul.txt").string();
+    std::ofstream(nul_file, std::ios::binary) << std::string(std::size_t(3) << 20, '\0');
 
     DataSourceProps missing_csv;
     missing_csv.kind = SRC_TEXT;
     missing_csv.text.path = (dir_ / "gone.csv").string();
     DataSourceProps empty = missing_csv;
     empty.text.path = empty_csv;
+    DataSourceProps line_csv = missing_csv;
+    line_csv.text.path = long_line;
+    line_csv.text.separator = ",";
+    line_csv.text.separator_kind = SEP_COMMA;
+    DataSourceProps nul_text = missing_csv;
+    nul_text.text.path = nul_file;
     DataSourceProps access;
     access.kind = SRC_ACCESS;
     access.access.path = truncated_mdb;
@@ -164,6 +180,8 @@ TEST_F(CountingTest, SourcesThatGiveNoRecordsSayWhy)
     } cases[] = {
         {"missing CSV", missing_csv, "文件不存在：", "gone.csv"},
         {"empty CSV", empty, "文件中没有记录：", "empty.csv"},
+        {"CSV of one line longer than a label reads", line_csv, "文件中有一行长于1 MB，超出标签数据的长度：", "line.csv"},
+        {"file of NUL bytes", nul_text, "文件的文字不符合代码页 ", "nul.txt"},
         {"truncated Access database", access, "数据源无法打开：", "Access"},
         {"text file named .xlsx", excel, "数据源无法打开：", ""},
         {"SQLite file that is no database", sqlite_source("items", "", not_db), "数据源无法打开：", "not a database"},

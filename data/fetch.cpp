@@ -9,6 +9,7 @@
 #include "platform/ado/sql_text.h"
 #include "platform/edb/table_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -73,24 +74,6 @@ std::vector<std::string> split_at(const std::string& text, const std::string& jo
     return out;
 }
 
-// Every row of the cursor as texts, the first `width` fields of each (all of them
-// when width is 0 or more than the result has), in the text form `as_text` gives.
-// False when the rows failed or would not fit in memory.
-template <class AsText>
-bool read_rows(kv::ado::RowCursor& rows, int width, RowTexts& out, AsText as_text)
-{
-    const std::size_t columns = rows.columns().size();
-    const std::size_t n = width > 0 && std::size_t(width) <= columns ? std::size_t(width) : columns;
-    std::vector<kv::ado::Value> row;
-    while (rows.next(row)) {
-        out.add_row();
-        for (std::size_t f = 0; f < n && f < row.size(); ++f)
-            if (!out.add_field(as_text(row[f], rows.columns()[f].type)))
-                return false;
-    }
-    return rows.error().empty();
-}
-
 // The query of a kind that goes through DbConnection. The table name comes from
 // the label file, so it is quoted as the record set quotes a table it opens.
 std::string default_query(const DataSourceProps& src, kv::ado::Dialect dialect)
@@ -98,41 +81,91 @@ std::string default_query(const DataSourceProps& src, kv::ado::Dialect dialect)
     return "select * from " + kv::ado::quote_table_name(source_table_name(src), dialect);
 }
 
-// The rows of a text file kept at most: a run of any length holds this many
-// (or a megabyte of their text), and steps back within them without reading again.
-constexpr std::size_t kTextWindowRows = 4096;
-constexpr std::size_t kTextWindowBytes = std::size_t(1) << 20;
+// The rows of a text file kept at most: a run of any length holds this many (or a
+// megabyte of their text), and steps back within them without reading again.
+constexpr std::size_t kWindowRows = 4096;
+constexpr std::size_t kWindowBytes = std::size_t(1) << 20;
+
+// A page of a table read through a query: the rows one query reads at most, and
+// the text they may hold. The query runs to its page's end at once, so no read
+// stays open on the source while the labels print (a SQLite reader would keep
+// writers out for the whole run).
+constexpr int64_t kPageRows = 16384;
+constexpr std::size_t kPageBytes = std::size_t(4) << 20;
+
+// How a stream reaches a row ahead of or behind the rows it holds.
+enum class Reach {
+    from_start,  // reads on from its first row; a row behind is read from the start again
+    pages,       // a page of rows from any row, by LIMIT and OFFSET
+};
 
 } // namespace
 
-struct TextRowStream {
-    TextFileTable table;
+// The rows of one source as a run asks for them: a text file a line at a time, a
+// table through a query, from its first row or a page at a time from the row
+// asked for. Only a window of rows is held, never the whole table.
+struct RowStream {
+    TextFileTable table;               // a text file
+    kv::ado::DbConnection connection;  // any other source
+    std::string query;                 // the source's rows from its first
+    Reach reach = Reach::from_start;
+    bool text = false;                 // values in their plain text form, as a text file gives them
+    int width = 0;                     // fields kept of each row; 0 all
     std::unique_ptr<kv::ado::RowCursor> rows;
     std::vector<kv::ado::Value> row;
-    bool ended = false;   // the cursor gave its last row
+    bool ended = false;   // the source has no row after the window
     bool broken = false;  // a read failed: the source is unreadable for the rest of the run
-    ~TextRowStream()
+    std::string why;      // the reader's reason for a page that did not read
+    ~RowStream()
     {
         rows.reset();  // before the connection it reads
-        table.close();
+        if (text)
+            table.close();
+        else if (connection.is_open())
+            connection.close();
     }
 };
 
 namespace {
 
-// From the first row: the open rows again when they can start over, else a new
-// reading of the file.
-bool open_text_rows(SourceConnection& e)
+void set_field_count(SourceConnection& e, const kv::ado::RowCursor& rows)
 {
-    TextRowStream& t = *e.text;
-    if (!t.rows || !t.rows->rewind())
-        t.rows = t.table.open_rows();
+    const int32_t columns = int32_t(rows.columns().size());
+    const int width = e.stream->width;
+    e.field_count = width > 0 && width <= columns ? width : columns;
+}
+
+// Appends the cursor's current row to the window; false when it would not fit.
+bool add_row(SourceConnection& e, const kv::ado::RowCursor& rows)
+{
+    RowStream& t = *e.stream;
+    e.rows.add_row();
+    const std::vector<kv::ado::Column>& columns = rows.columns();
+    const std::size_t n = t.width > 0 ? std::min(std::size_t(t.width), t.row.size()) : t.row.size();
+    for (std::size_t f = 0; f < n; ++f) {
+        const std::string value = t.text ? kv::ado::value_as_variant_text(t.row[f])
+                                         : kv::ado::value_as_field_text(t.row[f], columns[f].type);
+        if (!e.rows.add_field(value))
+            return false;
+    }
+    return true;
+}
+
+// From the first row: the open rows again when they can start over, else a new
+// reading of the source.
+bool start_rows(SourceConnection& e)
+{
+    RowStream& t = *e.stream;
+    if (!t.rows || !t.rows->rewind()) {
+        t.rows.reset();
+        t.rows = t.text ? t.table.open_rows() : t.connection.open_cursor(t.query);
+    }
     e.rows.clear();
     e.first_line = 1;
     t.ended = false;
     if (!t.rows)
         return false;
-    e.field_count = int32_t(t.rows->columns().size());
+    set_field_count(e, *t.rows);
     return true;
 }
 
@@ -151,55 +184,116 @@ void drop_older_rows(SourceConnection& e)
     e.first_line += int64_t(n - keep);
 }
 
-// Brings line `line` (from 1) of the text file into the window, when the file has
-// it. False when the file cannot be read.
-bool reach_text_line(SourceConnection& e, int64_t line)
+// Reads on from the source's first row until line `line` (from 1) is in the
+// window or the source ends. False when the source cannot be read.
+bool read_on_to(SourceConnection& e, int64_t line)
 {
-    TextRowStream& t = *e.text;
-    if (t.broken)
+    RowStream& t = *e.stream;
+    if (line < e.first_line && !start_rows(e))
         return false;
-    if (line < e.first_line && !open_text_rows(e)) {
-        t.broken = true;
-        return false;
-    }
     while (!t.ended && line >= e.first_line + int64_t(e.rows.size())) {
-        if (e.rows.size() >= kTextWindowRows || e.rows.text_bytes() >= kTextWindowBytes)
+        if (e.rows.size() >= kWindowRows || e.rows.text_bytes() >= kWindowBytes)
             drop_older_rows(e);
         if (!t.rows->next(t.row)) {
             t.ended = true;
-            t.broken = !t.rows->error().empty();
-            break;
+            return t.rows->error().empty();
         }
-        e.rows.add_row();
-        for (const kv::ado::Value& v : t.row)
-            if (!e.rows.add_field(kv::ado::value_as_variant_text(v)))
-                t.broken = true;
-        if (t.broken)
-            break;
+        if (!add_row(e, *t.rows))
+            return false;
     }
+    return true;
+}
+
+// The page of rows from line `start` (from 1) in place of the window. False when
+// the source cannot be read; `refused` then tells whether its query did not run.
+bool read_page(SourceConnection& e, int64_t start, bool* refused = nullptr)
+{
+    RowStream& t = *e.stream;
+    e.rows.clear();
+    e.first_line = start;
+    t.ended = false;
+    std::unique_ptr<kv::ado::RowCursor> rows =
+        t.connection.open_cursor(t.query + " limit " + std::to_string(kPageRows) + " offset " + std::to_string(start - 1));
+    if (refused)
+        *refused = !rows;
+    if (!rows) {
+        t.why = t.connection.last_error();
+        return false;
+    }
+    set_field_count(e, *rows);
+    while (int64_t(e.rows.size()) < kPageRows && e.rows.text_bytes() < kPageBytes) {
+        if (!rows->next(t.row)) {
+            t.ended = true;  // a page shorter than asked: the source ends in it
+            t.why = rows->error();
+            return t.why.empty();
+        }
+        if (!add_row(e, *rows))
+            return false;
+    }
+    return true;
+}
+
+// Pages until line `line` is in the window or the source has no such row: the
+// page after the window when the line lies in it, else the page from the line (or
+// from half a page before it, when it lies behind, so the steps back after it are
+// served from the window).
+bool read_pages_to(SourceConnection& e, int64_t line)
+{
+    RowStream& t = *e.stream;
+    for (;;) {
+        const int64_t window_end = e.first_line + int64_t(e.rows.size());
+        if (line >= e.first_line && line < window_end)
+            return true;
+        int64_t start = line;
+        if (line >= window_end && line < window_end + kPageRows) {
+            if (t.ended)
+                return true;  // past the source's last row
+            start = window_end;
+        } else if (line < e.first_line) {
+            start = std::max<int64_t>(1, line - kPageRows / 2);
+        }
+        if (!read_page(e, start))
+            return false;
+        if (start == line && e.rows.size() == 0)
+            return true;  // past the source's last row
+    }
+}
+
+// Brings line `line` (from 1) of the source into the window, when the source has
+// it. False when the source cannot be read, now or earlier in the run.
+bool reach_line(SourceConnection& e, int64_t line)
+{
+    RowStream& t = *e.stream;
+    if (t.broken)
+        return false;
+    if (!(t.reach == Reach::pages ? read_pages_to(e, line) : read_on_to(e, line)))
+        t.broken = true;
     return !t.broken;
 }
 
-// Opens the source and reads every row of it (from its first line; the
-// record range picks from these); a text file is only opened, its rows come
-// as they are asked for. False when the source cannot be read.
+// How rows past the first are reached for a query of the source: a page from any
+// row where the engine takes LIMIT and OFFSET, else by reading on from the first.
+// A statement of the user's is run as it stands.
+Reach reach_of(const RecordRange& range, kv::ado::Dialect dialect)
+{
+    if (range.form == RANGE_SQL)
+        return Reach::from_start;
+    if (dialect == kv::ado::Dialect::sqlite || dialect == kv::ado::Dialect::mysql)
+        return Reach::pages;
+    return Reach::from_start;
+}
+
+// Opens the source for the run. A text file and a table read through a query
+// stream their rows as they are asked for, from line `line` on where the source
+// can start there; an EDB file is read whole. False when the source cannot be read.
 // `cause` gets the reader's reason, naming the file, when the source does not open.
-bool open_entry(const DataSourceProps& src, const RecordRange& range, SourceConnection& e, std::string& cause)
+bool open_entry(const DataSourceProps& src, const RecordRange& range, int64_t line, SourceConnection& e,
+                std::string& cause)
 {
     e.rows.clear();
     e.first_line = 1;
-    e.text.reset();
+    e.stream.reset();
     cause.clear();
-    if (src.kind == SRC_TEXT) {
-        e.text = std::make_shared<TextRowStream>();
-        if (!e.text->table.open_with_format(local_source_path(src.text.path), text_format_of(src.text, false), 1) ||
-            !open_text_rows(e)) {
-            cause = e.text->table.last_error();
-            e.text.reset();
-            return false;
-        }
-        return true;
-    }
     if (src.kind == SRC_EDB) {
         kv::edb::Table t;
         if (kv::edb::read_table(local_source_path(src.edb.path), t) != kv::edb::Error::none) {
@@ -215,37 +309,69 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, SourceConn
         }
         return true;
     }
-    kv::ado::DbConnection c;
-    if (!open_source_connection(src, c)) {
-        cause = c.last_error();
+    auto t = std::make_shared<RowStream>();
+    if (src.kind == SRC_TEXT) {
+        t->text = true;
+        if (!t->table.open_with_format(local_source_path(src.text.path), text_format_of(src.text, false), 1)) {
+            cause = t->table.last_error();
+            return false;
+        }
+        e.stream = t;
+        if (!start_rows(e)) {
+            cause = stream_cause(e);
+            e.stream.reset();
+            return false;
+        }
+        return true;
+    }
+    if (!open_source_connection(src, t->connection)) {
+        cause = t->connection.last_error();
         return false;
     }
-    const std::string query = range.form == RANGE_SQL ? range.statement : default_query(src, c.dialect());
-    std::unique_ptr<kv::ado::RowCursor> rows = c.open_cursor(query);
-    if (!rows) {
+    t->query = range.form == RANGE_SQL ? range.statement : default_query(src, t->connection.dialect());
+    t->reach = reach_of(range, t->connection.dialect());
+    // Excel and Access read as many fields as the source window listed; the
+    // others as many as the result has.
+    if (src.kind == SRC_EXCEL)
+        t->width = int(split_at(src.excel.field_list, "korvell2008").size());
+    else if (src.kind == SRC_ACCESS)
+        t->width = int(src.access.fields.size());
+    e.stream = t;
+    bool refused = true;
+    if (!(t->reach == Reach::pages ? read_page(e, line, &refused) : start_rows(e))) {
+        if (!refused) {
+            cause = stream_cause(e);
+            return false;
+        }
         // A query that fails on an open source reads as a source without rows,
         // except for dBase, whose table is the file itself.
         if (src.kind == SRC_DBF)
-            cause = c.last_error();
-        c.close();
+            cause = t->connection.last_error();
+        e.stream.reset();
+        e.field_count = 0;
         return src.kind != SRC_DBF;
     }
-    // Excel and Access read as many fields as the source window listed; the
-    // others as many as the result has.
-    int width = 0;
-    if (src.kind == SRC_EXCEL)
-        width = int(split_at(src.excel.field_list, "korvell2008").size());
-    else if (src.kind == SRC_ACCESS)
-        width = int(src.access.fields.size());
-    const int columns = int(rows->columns().size());
-    // The rows are read in one go: the source is held no longer than that.
-    const bool read = read_rows(*rows, width, e.rows, [](const kv::ado::Value& v, int32_t type) {
-        return kv::ado::value_as_field_text(v, type);
-    });
-    e.field_count = width > 0 && width <= columns ? width : columns;
-    rows.reset();
-    c.close();
-    return read;
+    return true;
+}
+
+// The reader's reason, naming the file, why the open source gave no more rows.
+std::string stream_cause(const SourceConnection& e)
+{
+    if (!e.stream)
+        return {};
+    const RowStream& t = *e.stream;
+    std::string why = t.rows ? t.rows->error() : std::string();
+    if (why.empty())
+        why = t.why;
+    if (why.empty())
+        why = t.text ? t.table.last_error() : t.connection.last_error();
+    return why;
+}
+
+// The source kind's failure with the reader's reason on a line of its own.
+std::string with_cause(int32_t kind, const std::string& cause)
+{
+    return fetch_failure_message(kind) + (cause.empty() ? "" : "\r\n" + cause);
 }
 
 FetchResult failed(const DataSourceProps* src, SourceConnection* e, const std::string& message)
@@ -386,22 +512,20 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
     if (record < 1 || record > src.record_count)
         return {FetchStatus::empty, {}};
     const RecordRange range = parse_record_range(source_range_text(src));
-    if (!e.opened) {
-        std::string cause;
-        if (!open_entry(src, range, e, cause))
-            return failed(&src, &e, fetch_failure_message(src.kind) + (cause.empty() ? "" : "\r\n" + cause));
-        e.opened = true;
-    }
     int64_t offset = 0;
     if (range.form == RANGE_SPAN && range.valid && range.first >= 1)
         offset = int64_t(std::floor(range.first)) - 1;
     const int64_t line = int64_t(record) + offset;
     if (line < 1)
         return {FetchStatus::empty, {}};
-    if (e.text && !reach_text_line(e, line)) {
-        const std::string cause = e.text->rows ? e.text->rows->error() : e.text->table.last_error();
-        return failed(&src, &e, fetch_failure_message(src.kind) + (cause.empty() ? "" : "\r\n" + cause));
+    if (!e.opened) {
+        std::string cause;
+        if (!open_entry(src, range, line, e, cause))
+            return failed(&src, &e, with_cause(src.kind, cause));
+        e.opened = true;
     }
+    if (e.stream && !reach_line(e, line))
+        return failed(&src, &e, with_cause(src.kind, stream_cause(e)));
     if (line < e.first_line || line >= e.first_line + int64_t(e.rows.size()))
         return {FetchStatus::empty, {}};
     const size_t row = size_t(line - e.first_line);
@@ -436,8 +560,7 @@ FetchResult current_record_value(const std::string& source_name, int32_t positio
 
 void close_source_connections()
 {
-    // Entries read their source whole when they open and keep no handle, except
-    // text files, which close with their entry.
+    // Each entry closes the source it streams from with it.
     g_source_connections.clear();
 }
 

@@ -47,8 +47,8 @@ private:
     std::vector<uint32_t> row_starts_;  // each row's first field in ends_
 };
 
-// A text file read on as a run asks for its records (fetch.cpp).
-struct TextRowStream;
+// A source read on as a run asks for its records (fetch.cpp).
+struct RowStream;
 
 struct SourceConnection {
     std::string name;
@@ -56,12 +56,12 @@ struct SourceConnection {
     int32_t field_count = 0;
     bool opened = false;
     bool failure_reported = false;  // a source that fails is reported once a run
-    // The source's rows from its first line, as texts, read once per run. A text
-    // file keeps only a window of its rows, from line `first_line`, and reads on
-    // from `text` (from its start again for a line before the window).
+    // A window of the source's rows as texts, from line `first_line`, read on from
+    // `stream` as the run asks for later rows (from an earlier row again for a line
+    // before the window). An EDB file holds all its rows and no stream.
     RowTexts rows;
     int64_t first_line = 1;
-    std::shared_ptr<TextRowStream> text;
+    std::shared_ptr<RowStream> stream;
     int32_t record = 0;  // the record whose values are current, 0 none
 };
 

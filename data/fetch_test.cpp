@@ -405,6 +405,51 @@ TEST_F(FetchTest, ALongTextFileAnswersRecordsInAnyOrderWhileHoldingOnlyAWindowOf
     EXPECT_TRUE(shown_.empty());
 }
 
+TEST_F(FetchTest, ALargeTableIsReadInPagesFromTheRowsTheRunAsksFor)
+{
+    // 40,000 rows, more than two pages of a query.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(sqlite_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE big (code INTEGER, name TEXT);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                           "INSERT INTO big SELECT i, 'row ' || i FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    DataSourceProps last_ten = sqlite_source("39991-40000");
+    last_ten.sqlite.table = "big";
+    add_source("last", last_ten);
+    DataSourceProps all = sqlite_source();
+    all.sqlite.table = "big";
+    add_source("all", all);
+    const int32_t last_name = add_bound("last", 1);
+    const int32_t all_code = add_bound("all", 0);
+    start_run();
+    ASSERT_EQ(g_objects[1].shape.data_source.record_count, 10);
+    ASSERT_EQ(g_objects[2].shape.data_source.record_count, 40000);
+    for (int32_t r = 1; r <= 10; ++r)
+        expect_fetch(last_name, r, {FetchStatus::ok, "row " + std::to_string(39990 + r)}, "last ten, " + std::to_string(r));
+    expect_fetch(last_name, 11, {FetchStatus::empty, ""}, "past the range");
+    // The range is read from its own first row, not from the table's.
+    EXPECT_EQ(g_source_connections[0].first_line, 39991);
+    EXPECT_LE(g_source_connections[0].rows.size(), 10u) << "the run read rows it does not print";
+
+    // Forward across pages, back within a page and across pages, far ahead, past the end.
+    const int32_t order[] = {1, 2, 16384, 16385, 16386, 40000, 39999, 20000, 19999, 1, 32769, 3};
+    for (const int32_t r : order) {
+        expect_fetch(all_code, r, {FetchStatus::ok, std::to_string(r)}, "all, record " + std::to_string(r));
+        ASSERT_LE(g_source_connections[1].rows.size(), 16384u) << "the run held more than a page";
+    }
+    expect_fetch(all_code, 40001, {FetchStatus::empty, ""}, "past the end");
+    // No read stays open on the file between the requests: another program may write.
+    ASSERT_EQ(sqlite3_open(sqlite_.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 0);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE big SET name = 'changed' WHERE code = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_TRUE(shown_.empty());
+}
+
 TEST(RowTexts, FieldsOfRowsOfAnyWidthIncludingEmptyOnes)
 {
     RowTexts rows;

@@ -113,13 +113,17 @@ Bytes image_from_bytes(std::string_view bytes, int& width, int& height)
 {
     width = 0;
     height = 0;
-    const QImage img = decode_picture(bytes);
-    if (img.isNull() || img.width() <= 0 || img.height() <= 0)
+    if (bytes.empty() || bytes.size() > kMaxPictureFileBytes)
+        return {};
+    // Read through to know it decodes, scaled down as it is read: only its size is
+    // kept, so a picture of many megapixels is never held whole here.
+    const kv::image::Loaded loaded = kv::image::load_bytes_fitted(bytes, QSize(64, 64));
+    if (!loaded.ok() || loaded.full_size.width() <= 0 || loaded.full_size.height() <= 0)
         return {};
     // The picture's own file bytes: a photo stays as small as its JPEG, and the label
     // file keeps exactly what was loaded.
-    width = img.width();
-    height = img.height();
+    width = loaded.full_size.width();
+    height = loaded.full_size.height();
     return Bytes(bytes.begin(), bytes.end());
 }
 

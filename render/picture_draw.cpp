@@ -6,9 +6,12 @@
 #include "render/picture.h"
 #include "render/ui_text.h"
 
+#include "platform/image/image.h"
+
 #include <QMutex>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <list>
 
@@ -42,11 +45,18 @@ void missing_link(gdi::Canvas& c, const Box& b)
 
 bool draw_image(RenderContext& ctx, const PictureProps& p, const Bytes& bytes, const Box& b)
 {
-    const QImage img = drawable_picture(bytes, p.mirror_horizontal, p.mirror_vertical, p.rotation);
+    // The picture is decoded no larger than the device pixels of its box: a photo
+    // of many megapixels on a small label takes the memory of the label's dots.
+    const QSize box(std::abs(ctx.canvas->length_to_device_x(trunc_i(b.x2 - b.x1))) + 1,
+                    std::abs(ctx.canvas->length_to_device_y(trunc_i(b.y2 - b.y1))) + 1);
+    QSize full;
+    const bool keyed = static_cast<uint32_t>(p.transparent_colour) != static_cast<uint32_t>(COLOUR_NONE);
+    const QImage img =
+        drawable_picture(bytes, p.mirror_horizontal, p.mirror_vertical, p.rotation, box, &full, keyed);
     if (img.isNull())
         return false; // no picture: nothing is drawn
     const bool keep = p.keep_aspect && !ctx.preview();
-    const PlacedRect r = place_picture(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1, img.width(), img.height(), keep);
+    const PlacedRect r = place_picture(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1, full.width(), full.height(), keep);
     const int x = trunc_i(r.x), y = trunc_i(r.y);
     const gdi::Rect dest{x, y, x + trunc_i(r.w), y + trunc_i(r.h)};
     ctx.canvas->stretch_image(dest, img, {}, static_cast<gdi::Rgb>(p.transparent_colour));
@@ -87,8 +97,13 @@ struct KeptPicture {
     Bytes bytes;
     bool mirror_horizontal = false, mirror_vertical = false;
     int rotation = 0;
+    QSize box;
+    bool own_colours = false;
     QImage image;
+    QSize full;
 };
+
+bool quarter_turn(int rotation) { return rotation == 90 || rotation == -90; }
 
 // Bounded by count and by the pixels kept; the most recently used first.
 constexpr std::size_t kKeptPictures = 64;
@@ -101,26 +116,45 @@ std::atomic<std::uint64_t> g_decodes{0};
 
 QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_vertical, int rotation)
 {
+    return drawable_picture(bytes, mirror_horizontal, mirror_vertical, rotation, QSize(), nullptr, false);
+}
+
+QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_vertical, int rotation, QSize box,
+                        QSize* full_size, bool own_colours)
+{
     const std::string_view view = as_view(bytes);
     const std::size_t hash = std::hash<std::string_view>{}(view);
     {
         QMutexLocker lock(&g_kept_mutex);
         for (auto it = g_kept.begin(); it != g_kept.end(); ++it)
             if (it->hash == hash && it->mirror_horizontal == mirror_horizontal &&
-                it->mirror_vertical == mirror_vertical && it->rotation == rotation && it->bytes == bytes) {
+                it->mirror_vertical == mirror_vertical && it->rotation == rotation && it->box == box &&
+                it->own_colours == own_colours && it->bytes == bytes) {
                 g_kept.splice(g_kept.begin(), g_kept, it);
+                if (full_size)
+                    *full_size = g_kept.front().full;
                 return g_kept.front().image;
             }
     }
     ++g_decodes;
-    const QImage decoded = decode_picture(view);
-    const QImage img = decoded.isNull() ? QImage()
-                                        : transform_picture(decoded, mirror_horizontal ? 1 : 0,
-                                                            mirror_vertical ? 1 : 0, rotation);
+    // The box as the picture stands before its turn.
+    const QSize source_box = quarter_turn(rotation) ? box.transposed() : box;
+    // A picture drawn with a transparent colour keeps its own colours when it is
+    // scaled down, so that the colour is left out everywhere it stood.
+    const kv::image::Scaling scaling = own_colours ? kv::image::Scaling::nearest : kv::image::Scaling::smooth;
+    const kv::image::Loaded loaded = bytes.empty() || bytes.size() > kMaxPictureFileBytes
+                                         ? kv::image::Loaded{}
+                                         : kv::image::load_bytes_fitted(view, source_box, scaling);
+    const QImage img = !loaded.ok() ? QImage()
+                                    : transform_picture(loaded.image, mirror_horizontal ? 1 : 0,
+                                                        mirror_vertical ? 1 : 0, rotation);
+    const QSize full = !loaded.ok() ? QSize() : quarter_turn(rotation) ? loaded.full_size.transposed() : loaded.full_size;
+    if (full_size)
+        *full_size = full;
     if (img.sizeInBytes() > kKeptPictureBytes / 4)
         return img; // a huge picture is not worth keeping out of everybody's memory
     QMutexLocker lock(&g_kept_mutex);
-    g_kept.push_front({hash, bytes, mirror_horizontal, mirror_vertical, rotation, img});
+    g_kept.push_front({hash, bytes, mirror_horizontal, mirror_vertical, rotation, box, own_colours, img, full});
     qsizetype total = 0;
     std::size_t n = 0;
     for (auto it = g_kept.begin(); it != g_kept.end();) {

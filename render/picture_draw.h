@@ -11,6 +11,11 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
 // null image when the bytes do not decode. Recently drawn pictures are kept, keyed
 // by their bytes and the turn, so an unchanged picture is not decoded again.
 QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_vertical, int rotation);
+// The same, decoded no larger than it takes to cover `box` device pixels (as it is
+// drawn, after its turn), its pixels averaged, or with own_colours each taken from
+// the picture; `full_size` receives the picture's own size, turned.
+QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_vertical, int rotation, QSize box,
+                        QSize* full_size, bool own_colours);
 // How many times drawable_picture has decoded bytes so far.
 std::uint64_t picture_decode_count();
 

@@ -210,6 +210,83 @@ TEST_F(PictureDrawing, FieldPicturesPerTarget)
     EXPECT_EQ(rgb_pixel(c.image(), 100, 60), qRgb(0, 0, 255) & 0xFFFFFF);
 }
 
+// A canvas that keeps the size of each picture it is handed.
+class PictureSizes : public gdi::ImageCanvas {
+public:
+    using gdi::ImageCanvas::ImageCanvas;
+    void stretch_image(const gdi::Rect& dest, const QImage& img, const gdi::Rect& src, gdi::Rgb transparent) override
+    {
+        sizes.push_back(img.size());
+        gdi::ImageCanvas::stretch_image(dest, img, src, transparent);
+    }
+    std::vector<QSize> sizes;
+};
+
+// A picture of many more pixels than its box covers on the device is handed to the
+// canvas scaled down to the box, drawn where and as the whole picture would be.
+TEST_F(PictureDrawing, APictureIsDecodedNoLargerThanItsBoxOnTheDevice)
+{
+    const struct {
+        const char* what;
+        QImage picture;
+        const char* format;
+        bool keep_aspect;
+        int32_t rotation;
+        int32_t transparent;
+        QSize most;  // the largest picture the canvas may get
+    } cases[] = {
+        {"PNG stretched", halves(4000, 2000), "PNG", false, 0, COLOUR_NONE, QSize(202, 101)},
+        {"PNG kept in shape", halves(4000, 1000), "PNG", true, 0, COLOUR_NONE, QSize(404, 101)},
+        {"PNG turned", halves(2000, 4000), "PNG", false, 90, COLOUR_NONE, QSize(202, 101)},
+        {"PNG with a transparent colour", halves(4000, 2000), "PNG", false, 0, 0xFF0000, QSize(202, 101)},
+        {"BMP stretched", halves(4000, 2000), "BMP", false, 0, COLOUR_NONE, QSize(202, 101)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabelObject o = picture(PIC_LINKED);
+        o.shape.picture.path = write(std::string("big.") + c.format, encode(c.picture, c.format));
+        o.shape.picture.keep_aspect = c.keep_aspect;
+        o.shape.picture.rotation = c.rotation;
+        o.shape.picture.transparent_colour = c.transparent;
+        g_objects.clear();
+        g_objects.push_back(o);
+        PictureSizes canvas(120, 120, 0x00FF00);
+        canvas.clear();
+        RenderContext ctx;
+        ctx.target = Target::bitmap;
+        ctx.canvas = &canvas;
+        ctx.units = {true, 2540};
+        BitmapRun run;
+        run.dpi = 2540;
+        ctx.run = &run;
+        ShapeRecord work = g_objects[1].shape;
+        draw_object(ctx, 1, work, ctx.box_of(work));
+        ASSERT_EQ(canvas.sizes.size(), 1u);
+        EXPECT_LE(canvas.sizes[0].width(), c.most.width());
+        EXPECT_LE(canvas.sizes[0].height(), c.most.height());
+        const QImage img = canvas.image();
+        const QRgb red = qRgb(255, 0, 0) & 0xFFFFFF, blue = qRgb(0, 0, 255) & 0xFFFFFF;
+        if (c.rotation == 90) {  // the left half goes to the top
+            EXPECT_EQ(rgb_pixel(img, 60, 20), red);
+            EXPECT_EQ(rgb_pixel(img, 60, 100), blue);
+        } else if (c.keep_aspect) {  // 100 x 25, centred at y 47 to 72
+            EXPECT_EQ(rgb_pixel(img, 20, 40), q(0x00FF00));
+            EXPECT_EQ(rgb_pixel(img, 20, 55), red);
+            EXPECT_EQ(rgb_pixel(img, 100, 55), blue);
+            EXPECT_EQ(rgb_pixel(img, 20, 80), q(0x00FF00));
+        } else if (c.transparent != COLOUR_NONE) {  // blue left out to its last pixel
+            for (int x = 12; x < 110; ++x)
+                EXPECT_TRUE(rgb_pixel(img, x, 60) == red || rgb_pixel(img, x, 60) == q(0x00FF00)) << x;
+            EXPECT_EQ(rgb_pixel(img, 20, 60), red);
+            EXPECT_EQ(rgb_pixel(img, 100, 60), q(0x00FF00));
+        } else {
+            EXPECT_EQ(rgb_pixel(img, 20, 60), red);
+            EXPECT_EQ(rgb_pixel(img, 100, 60), blue);
+            EXPECT_EQ(rgb_pixel(img, 5, 5), q(0x00FF00));
+        }
+    }
+}
+
 TEST_F(PictureDrawing, CacheKeepsDistinctImagesOnce)
 {
     g_picture_cache.clear();

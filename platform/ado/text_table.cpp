@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,14 @@ std::string trim_spaces(std::string_view s)
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
         s.remove_suffix(1);
     return std::string(s);
+}
+
+// The bound is 1 MB (kMaxTextLineBytes), as the text says.
+std::string line_too_long_message(const std::string& path)
+{
+    if (path.empty())
+        return refusal({"文件中有一行长于1 MB，超出标签数据的长度"});
+    return refusal({"文件中有一行长于1 MB，超出标签数据的长度：", path});
 }
 
 } // namespace
@@ -241,6 +250,11 @@ TextError read_text_table(std::string_view bytes, const TextFormat& format, Text
         return TextError::not_text;
     }
     auto lines = split_lines(*text);
+    for (const std::string& line : lines)
+        if (line.size() > kMaxTextLineBytes) {
+            message = line_too_long_message("");
+            return TextError::line_too_long;
+        }
     size_t first = 0;
     std::vector<std::string> header;
     if (format.header && !lines.empty()) {
@@ -266,8 +280,13 @@ std::vector<std::string> text_column_names(const std::vector<std::string>& heade
 {
     columns = std::max({columns, header.size(), std::size_t(1)});
     // Names: the header's, then the schema's, then F1, F2, ...; each unique.
+    // Names count as one when their half-width forms are equal; a repeated name
+    // takes the first free number after it. Digits are half-width already, so the
+    // half-width form of name + k is that of name followed by k, and each name
+    // goes on from the number it stopped at: every number before it is taken.
     std::vector<std::string> names;
-    std::set<std::string> used;
+    std::unordered_set<std::string> used;
+    std::unordered_map<std::string, long long> next_number;
     for (size_t c = 0; c < columns; ++c) {
         std::string name;
         if (c < header.size())
@@ -276,11 +295,19 @@ std::vector<std::string> text_column_names(const std::vector<std::string>& heade
             name = format.column_names[c];
         if (name.empty())
             name = "F" + std::to_string(c + 1);
+        const std::string half = kv::text::to_half_width(name);
         std::string unique = name;
-        for (int k = 1; used.count(kv::text::to_half_width(unique)) != 0; ++k)
+        std::string unique_half = half;
+        if (used.count(half) != 0) {
+            long long& k = next_number.try_emplace(half, 1).first->second;
+            while (used.count(half + std::to_string(k)) != 0)
+                ++k;
             unique = name + std::to_string(k);
-        used.insert(kv::text::to_half_width(unique));
-        names.push_back(unique);
+            unique_half = half + std::to_string(k);
+            ++k;
+        }
+        used.insert(std::move(unique_half));
+        names.push_back(std::move(unique));
     }
     return names;
 }
@@ -509,22 +536,44 @@ bool TextLineReader::decode(std::string_view raw, std::string& line)
     }
     if (ok && line.find('\0') != std::string::npos)
         ok = false;
-    if (!ok)
+    if (!ok) {
         fail(TextError::not_text, refusal({"文件的文字不符合代码页 ", code_page_, "：", path_}));
-    return ok;
+        return false;
+    }
+    if (line.size() > kMaxTextLineBytes) {
+        fail(TextError::line_too_long, line_too_long_message(path_));
+        return false;
+    }
+    return true;
 }
 
 bool TextLineReader::next(std::string& line)
 {
     if (fd_ < 0 || error_ != TextError::none)
         return false;
+    // Bytes of a line read before it is refused. The buffer holds UTF-8 but for
+    // GBK, whose bytes become at least three quarters as many in UTF-8; the exact
+    // length is checked once the line is decoded.
+    const bool utf8_buffer = !raw_ && code_page_ != "936";
+    const std::size_t most = utf8_buffer ? kMaxTextLineBytes : 2 * kMaxTextLineBytes;
     std::size_t scanned = at_;
     for (;;) {
         const char* b = buffer_.data();
         const std::size_t n = buffer_.size();
         std::size_t i = scanned;
-        while (i < n && b[i] != '\n' && b[i] != '\r')
+        while (i < n && b[i] != '\n' && b[i] != '\r' && b[i] != '\0')
             ++i;
+        // A NUL is no character of a text in any code page read here (in the
+        // buffer's UTF-16 text it is the decoded U+0000): a file of NUL bytes is
+        // refused at once rather than read as one long line.
+        if (i < n && b[i] == '\0') {
+            fail(TextError::not_text, refusal({"文件的文字不符合代码页 ", code_page_, "：", path_}));
+            return false;
+        }
+        if (i - at_ > most) {
+            fail(TextError::line_too_long, line_too_long_message(path_));
+            return false;
+        }
         // A CR at the end of what is read may be the first half of CR LF.
         if (i < n && !(b[i] == '\r' && i + 1 == n && !end_of_file_)) {
             const std::string_view raw(b + at_, i - at_);

@@ -15,6 +15,12 @@ namespace kv::ado {
 // Bigger text files are refused rather than read.
 inline constexpr std::size_t kMaxTextFileBytes = std::size_t(256) << 20;
 
+// A longer line (as UTF-8) is refused: no label reads such a record. The largest
+// 2-D symbol holds some 7,000 characters, so a line of a hundred fields of that
+// size stays under this, while a line of hundreds of megabytes would take
+// gigabytes once cut into fields.
+inline constexpr std::size_t kMaxTextLineBytes = std::size_t(1) << 20;
+
 struct TextFormat {
     enum class Split { none, delimited, fixed };
     bool header = false;                   // the first line names the columns
@@ -26,7 +32,7 @@ struct TextFormat {
     std::vector<std::string> column_names; // names of the first columns without a header line
 };
 
-enum class TextError { none, missing, unreadable, too_large, not_text };
+enum class TextError { none, missing, unreadable, too_large, not_text, line_too_long };
 
 struct TextTable {
     std::string code_page;                  // "65001", "1200", "1201" or "936"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 
 namespace kv::ado {
@@ -170,10 +171,81 @@ TEST(TextTableTest, HeaderNamesAreUniqueAndMissingOnesNumbered)
     std::string message;
     ASSERT_EQ(read_text_table("a,,a\n1,2,3,4\n", f, t, message), TextError::none);
     EXPECT_EQ(t.names, (Fields{"a", "F2", "a1", "F4"}));
+    // A repeated name takes the first number after it that no name holds, a
+    // full-width name counting as its half-width form.
+    std::string many = "A";
+    Fields numbered = {"A"};
+    for (int i = 1; i < 20000; ++i) {
+        many += ",A";
+        numbered.push_back("A" + std::to_string(i));
+    }
+    const struct {
+        std::string header;
+        Fields names;
+    } cases[] = {
+        {"a,a,a1,a,a2,a", {"a", "a1", "a11", "a2", "a21", "a3"}},
+        {"A,Ａ,Ａ,A1", {"A", "Ａ1", "Ａ2", "A11"}},
+        {"F2,,x,F2", {"F2", "F21", "x", "F22"}},
+        {many, numbered},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(read_text_table(c.header + "\n", f, t, message), TextError::none);
+        EXPECT_EQ(t.names, c.names) << c.header.substr(0, 40);
+    }
     f.header = false;
     f.column_names = {"Drennik"};
     ASSERT_EQ(read_text_table("1,2\n", f, t, message), TextError::none);
     EXPECT_EQ(t.names, (Fields{"Drennik", "F2"}));
+}
+
+// A line longer than any label reads is refused, read whole or a line at a time,
+// however its code page measures it; so is text with NUL characters, at once.
+TEST(TextTableTest, ALineLongerThanTheBoundAndNulBytesAreRefused)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("kvtextline-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::size_t most = kMaxTextLineBytes;
+    const std::string chinese = kv::text::utf8_to_gbk("汉");  // two bytes in GBK, three in UTF-8
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string charset;
+        TextError error;
+    } cases[] = {
+        {"UTF-8 line at the bound", "a\n" + std::string(most, 'x') + "\nb\n", "", TextError::none},
+        {"UTF-8 line past the bound", "a\n" + std::string(most + 1, 'x') + "\nb\n", "", TextError::line_too_long},
+        {"last line past the bound", std::string(most + 1, 'x'), "", TextError::line_too_long},
+        {"GBK line within the bound as bytes, past it as UTF-8",
+         [&] {
+             std::string s;
+             while (s.size() < most)
+                 s += chinese;
+             return s + "\r\n";
+         }(),
+         "936", TextError::line_too_long},
+        {"UTF-16 line past the bound", utf16(std::string(most / 2, 'y') + "汉" + std::string(most / 2, 'y'), false, true),
+         "", TextError::line_too_long},
+        {"NUL bytes", std::string(3 * most, '\0'), "", TextError::not_text},
+        {"NUL bytes after a line", "name\n" + std::string(3 * most, '\0'), "", TextError::not_text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextFormat f;
+        f.split = TextFormat::Split::delimited;
+        f.delimiter = ",";
+        f.charset = c.charset;
+        TextTable t;
+        std::string message;
+        EXPECT_EQ(read_text_table(c.bytes, f, t, message), c.error) << message;
+        const std::string path = (dir / "data.txt").string();
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        TextFileShape shape;
+        EXPECT_EQ(scan_text_file(path, f, shape, message), c.error) << message;
+        if (c.error == TextError::line_too_long) {
+            EXPECT_NE(message.find("longer than 1 MB"), std::string::npos) << message;
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(TextTableTest, MissingFileFolderInPlaceOfAFileAndHugeFile)

@@ -1,5 +1,7 @@
 #include "platform/image/image.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -26,9 +28,31 @@ QImage normalised(const QImage& img) {
       for (int x = 0; x < a.width(); ++x)
         if (qAlpha(line[x]) != 255) return a;
     }
-    return a.convertToFormat(QImage::Format_RGB32);
+    // Opaque ARGB32 pixels are RGB32 pixels bit for bit: no second copy.
+    a.reinterpretAsFormat(QImage::Format_RGB32);
+    return a;
   }
   return img.convertToFormat(QImage::Format_RGB32);
+}
+
+QSize covering_size(QSize full, QSize box) {
+  // Even scaling covers the box once one side reaches the box's: a box side at
+  // least the picture's leaves it as it is.
+  if (full.isEmpty() || box.isEmpty() || box.width() >= full.width() || box.height() >= full.height())
+    return full;
+  const double f = std::max(double(box.width()) / full.width(), double(box.height()) / full.height());
+  const auto side = [f](int n) { return std::clamp(int(std::ceil(n * f)), 1, n); };
+  return QSize(side(full.width()), side(full.height()));
+}
+
+Loaded fitted(Loaded loaded, QSize box, Scaling scaling) {
+  if (!loaded.ok()) return loaded;
+  loaded.full_size = loaded.image.size();
+  const QSize size = covering_size(loaded.full_size, box);
+  if (size != loaded.full_size)
+    loaded.image = normalised(loaded.image.scaled(
+        size, Qt::IgnoreAspectRatio, scaling == Scaling::smooth ? Qt::SmoothTransformation : Qt::FastTransformation));
+  return loaded;
 }
 }  // namespace detail
 
@@ -67,6 +91,12 @@ Loaded load_bytes(std::string_view bytes, const Limits& limits) {
     case Format::unknown: break;
   }
   return fail(Format::unknown, Error::unknown_format, bytes.empty() ? "no bytes" : "unknown format");
+}
+
+Loaded load_bytes_fitted(std::string_view bytes, QSize box, Scaling scaling, const Limits& limits) {
+  if (bytes.size() > limits.max_bytes) return fail(Format::unknown, Error::too_large, "input too large");
+  if (!box.isEmpty() && detect_format(bytes) == Format::png) return decode_png_fitted(bytes, box, scaling, limits);
+  return detail::fitted(load_bytes(bytes, limits), box, scaling);
 }
 
 bool read_file_bounded(const std::string& path, std::size_t max_bytes, std::string& out) {

@@ -23,7 +23,11 @@ const char* format_name(Format f);
 struct Limits {
   std::size_t max_bytes = std::size_t(256) << 20;  // largest input accepted
   int max_side = 32767;                           // pixels along either side
-  std::int64_t max_pixels = std::int64_t(1) << 26;  // 64 Mpx: 256 MB as ARGB32
+  std::int64_t max_pixels = std::int64_t(1) << 26;  // of a picture read whole
+  // The memory a decode may hold: a picture read whole holds four bytes a pixel
+  // (64 Mpx in 256 MB); one scaled down while it is read (load_bytes_fitted)
+  // holds a row of it and its smaller self.
+  std::size_t max_decode_bytes = std::size_t(256) << 20;
 };
 
 enum class Error {
@@ -37,6 +41,7 @@ enum class Error {
 
 struct Loaded {
   QImage image;  // Format_ARGB32 with alpha, Format_RGB32 without; null on failure
+  QSize full_size;  // the picture's own size (image's own unless it was read scaled down)
   Format format = Format::unknown;
   Error error = Error::none;
   std::string message;  // what went wrong, for logs
@@ -48,6 +53,20 @@ struct Loaded {
 Loaded load_bytes(std::string_view bytes, const Limits& limits = {});
 // Reads a file (at most limits.max_bytes) and decodes it.
 Loaded load_file(const std::string& path, const Limits& limits = {});
+
+// Decodes a picture that is drawn into `box` pixels: scaled down evenly as far as
+// it still covers the box on both axes (never up), averaging the pixels it
+// merges; full_size keeps its own size. A PNG is scaled while it is read, so its
+// size is bounded by the memory of one row and of the result, not by its pixels.
+// An empty box decodes the picture whole, as load_bytes.
+// smooth averages the pixels each result pixel stands for; nearest takes one of
+// them, so the result holds only the picture's own colours (a transparent colour
+// keyed out of it stays exact).
+enum class Scaling { smooth, nearest };
+Loaded load_bytes_fitted(std::string_view bytes, QSize box, Scaling scaling = Scaling::smooth,
+                         const Limits& limits = {});
+Loaded decode_png_fitted(std::string_view bytes, QSize box, Scaling scaling = Scaling::smooth,
+                         const Limits& limits = {});
 
 // The whole file when it is a regular file of at most max_bytes; false otherwise.
 bool read_file_bounded(const std::string& path, std::size_t max_bytes, std::string& out);

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -97,7 +98,142 @@ Step decode(Source* src, const Limits* limits, QImage* out) {
   return Step::ok;
 }
 
+// The picture scaled down to `size` while it is read: each row is averaged into
+// the output row it falls in, so only one picture row and one row of sums are held
+// beside the output. Colours are averaged weighted by their alpha.
+Step decode_scaled(Source* src, const Limits* limits, QSize box, bool smooth, QImage* out, QSize* full) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, src, on_error, on_warning);
+  if (!png) return Step::damaged;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return Step::damaged;
+  }
+  volatile Step result = Step::damaged;
+  png_bytep volatile row = nullptr;
+  std::uint64_t* volatile sums = nullptr;
+  if (setjmp(png_jmpbuf(png))) {
+    png_free(png, row);
+    png_free(png, sums);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return result;
+  }
+  png_set_read_fn(png, src, read_data);
+  png_set_user_limits(png, png_uint_32(limits->max_side), png_uint_32(limits->max_side));
+  png_set_chunk_malloc_max(png, png_alloc_size_t(64) << 20);
+  png_read_info(png, info);
+  const png_uint_32 w = png_get_image_width(png, info);
+  const png_uint_32 h = png_get_image_height(png, info);
+  if (w == 0 || h == 0 || w > png_uint_32(limits->max_side) || h > png_uint_32(limits->max_side)) {
+    result = Step::too_large;
+    png_longjmp(png, 1);
+  }
+  const QSize scaled = detail::covering_size(QSize(int(w), int(h)), box);
+  const int ow = scaled.width(), oh = scaled.height();
+  // What this read holds: a row of the picture, a row of sums and the output.
+  const std::uint64_t need = std::uint64_t(w) * 4 + std::uint64_t(ow) * 5 * 8 + std::uint64_t(ow) * std::uint64_t(oh) * 4;
+  if (need > limits->max_decode_bytes) {
+    result = Step::too_large;
+    png_longjmp(png, 1);
+  }
+  *full = QSize(int(w), int(h));
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != std::size_t(w) * 4) png_longjmp(png, 1);
+  *out = QImage(ow, oh, QImage::Format_ARGB32);
+  if (out->isNull()) {
+    result = Step::too_large;
+    png_longjmp(png, 1);
+  }
+  row = static_cast<png_bytep>(png_malloc(png, std::size_t(w) * 4));
+  // Per output pixel: alpha-weighted red, green, blue, the alpha and the pixel count.
+  sums = static_cast<std::uint64_t*>(png_malloc(png, std::size_t(ow) * 5 * sizeof(std::uint64_t)));
+  std::memset(sums, 0, std::size_t(ow) * 5 * sizeof(std::uint64_t));
+  int at = 0;  // the output row being summed
+  bool first_row = true;  // the first picture row of output row `at`
+  const auto flush = [&](int oy) {
+    auto* line = reinterpret_cast<QRgb*>(out->scanLine(oy));
+    for (int x = 0; x < ow; ++x) {
+      std::uint64_t* s = sums + std::size_t(x) * 5;
+      const std::uint64_t n = s[4] ? s[4] : 1, a = s[3];
+      const int alpha = int((a + n / 2) / n);
+      if (a == 0) {
+        line[x] = qRgba(0, 0, 0, 0);
+      } else {
+        line[x] = qRgba(int((s[0] + a / 2) / a), int((s[1] + a / 2) / a), int((s[2] + a / 2) / a), alpha);
+      }
+      std::memset(s, 0, 5 * sizeof(std::uint64_t));
+    }
+  };
+  for (png_uint_32 y = 0; y < h; ++y) {
+    png_read_row(png, row, nullptr);
+    const int oy = int(std::uint64_t(y) * std::uint64_t(oh) / h);
+    if (oy != at) {
+      if (smooth) flush(at);
+      at = oy;
+      first_row = true;
+    }
+    if (!smooth) {
+      // Each output pixel is the first picture pixel of its cell: no colour that
+      // the picture does not hold, so a transparent colour stays exact.
+      if (first_row) {
+        auto* line = reinterpret_cast<QRgb*>(out->scanLine(oy));
+        int last = -1;
+        for (png_uint_32 x = 0; x < w; ++x) {
+          const int ox = int(std::uint64_t(x) * std::uint64_t(ow) / w);
+          if (ox == last) continue;
+          last = ox;
+          const png_bytep p = row + std::size_t(x) * 4;
+          line[ox] = qRgba(p[0], p[1], p[2], p[3]);
+        }
+      }
+      first_row = false;
+      continue;
+    }
+    for (png_uint_32 x = 0; x < w; ++x) {
+      const png_bytep p = row + std::size_t(x) * 4;
+      std::uint64_t* s = sums + std::size_t(std::uint64_t(x) * std::uint64_t(ow) / w) * 5;
+      s[0] += std::uint64_t(p[0]) * p[3];
+      s[1] += std::uint64_t(p[1]) * p[3];
+      s[2] += std::uint64_t(p[2]) * p[3];
+      s[3] += p[3];
+      s[4] += 1;
+    }
+  }
+  if (smooth) flush(at);
+  // What follows the picture data is not read, as a whole read does not read it.
+  png_free(png, row);
+  row = nullptr;
+  png_free(png, sums);
+  sums = nullptr;
+  png_destroy_read_struct(&png, &info, nullptr);
+  return Step::ok;
+}
+
+bool interlaced(std::string_view bytes) {
+  return bytes.size() >= 29 && bytes.substr(12, 4) == "IHDR" && bytes[28] != 0;
+}
+
 }  // namespace
+
+Loaded decode_png_fitted(std::string_view bytes, QSize box, Scaling scaling, const Limits& limits) {
+  // An interlaced picture comes in passes over the whole picture: it is read whole.
+  if (interlaced(bytes)) return detail::fitted(decode_png(bytes, limits), box, scaling);
+  Source src{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, {}};
+  QImage img;
+  QSize full;
+  const Step step = decode_scaled(&src, &limits, box, scaling == Scaling::smooth, &img, &full);
+  if (step == Step::too_large) return fail(Format::png, Error::too_large, "PNG too large");
+  if (step != Step::ok) return fail(Format::png, Error::damaged, std::string("PNG: ") + src.message);
+  Loaded r;
+  r.format = Format::png;
+  r.image = detail::normalised(img);
+  r.full_size = full;
+  return r;
+}
 
 Loaded decode_png(std::string_view bytes, const Limits& limits) {
   // IHDR always comes first: its size is checked here so that an over-large

@@ -1,0 +1,320 @@
+// `korvell -Print` over inputs whose size is far beyond what their labels print:
+// a range of ten records of a 10,000,000-row SQLite table, a text table whose
+// header names one field 20,000 times, a CSV of 250 MB on one line, a file of NUL
+// bytes and a PNG of 8000 x 8000 pixels. Goals: each printed or refused within
+// 30 s and 300 MB resident, the ten records of the large table within 5 s.
+// Each run goes through `/usr/bin/time -v` to the default queue of a private CUPS
+// server; the counters are the seconds and the peak resident memory it reports,
+// and the program's exit code (0 printed, 1 refused).
+//
+// KORVELL_BENCH_INPUTS names a folder to write the inputs into and keep (they
+// take a while to make); by default they go to a temporary folder.
+
+#include "document/globals.h"
+#include "document/label_document.h"
+#include "platform/printing/testing/private_cups.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using namespace kv;
+
+namespace {
+
+printing::testing::PrivateCups* g_cups = nullptr;
+std::unique_ptr<QTemporaryDir> g_temp;
+std::string g_inputs;
+
+std::string program_path()
+{
+    const char* dir = std::getenv("KORVELL_PROGRAM_DIR");
+    return QDir(dir != nullptr ? QString::fromLocal8Bit(dir) : QString("bin")).filePath("korvell").toStdString();
+}
+
+std::string input(const std::string& name) { return g_inputs + "/" + name; }
+
+bool exists(const std::string& path) { return QFile::exists(QString::fromStdString(path)); }
+
+void start_label()
+{
+    reset_document_globals();
+    g_page_setup.width = 50;
+    g_page_setup.height = 30;
+    PrintSettings& ps = g_print_settings;
+    ps.paper_width = 210;
+    ps.paper_height = 297;
+    ps.columns = 4;
+    ps.rows = 9;
+    ps.left_margin = 4;
+    ps.top_margin = 8;
+    ps.label_quantity = 1;
+    ps.quantity.copies = 1;
+}
+
+void add_source(const DataSourceProps& d)
+{
+    LabelObject o;
+    o.name = "src";
+    o.shape.kind = OBJ_DATA_SOURCE;
+    o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+    o.shape.data_source = d;
+    g_objects.push_back(o);
+}
+
+// A text bound to field `position` of the source.
+void add_field_text(int32_t position)
+{
+    LabelObject t;
+    t.name = "field";
+    t.shape.kind = OBJ_TEXT;
+    t.shape.corners = {PointF{400, 800}, PointF{4600, 1800}};
+    t.shape.text.text = "?";
+    t.shape.text.content_mode = CONTENT_FIELD;
+    t.shape.text.binding.source_name = "src";
+    t.shape.text.binding.field_position = position;
+    t.shape.text.font.face = "Arial";
+    t.shape.text.char_height = -500;
+    t.shape.text.back_colour = static_cast<int32_t>(COLOUR_NONE);
+    g_objects.push_back(t);
+}
+
+std::string save_label(const std::string& name)
+{
+    const std::string path = input(name);
+    LabelDocument doc;
+    doc.save_label_file(path);
+    return path;
+}
+
+// items(code, name): 1, 2, ... and "Item 1", "Item 2", ...
+bool write_large_table(const std::string& path, int64_t rows)
+{
+    if (exists(path))
+        return true;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        return false;
+    const std::string sql = "pragma journal_mode=off; begin; create table items(code integer, name text);"
+                            "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                            std::to_string(rows) + ") insert into items select i, 'Item ' || i from n; commit;";
+    const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+std::string range_label(const std::string& range)
+{
+    const std::string db = input("large.db");
+    if (!write_large_table(db, 10000000))
+        return {};
+    start_label();
+    DataSourceProps d;
+    d.kind = SRC_SQLITE;
+    d.sqlite.path = db;
+    d.sqlite.table = "items";
+    d.sqlite.field_indexes = {0, 1};
+    d.sqlite.range = range;
+    d.field_names = {"code", "name"};
+    add_source(d);
+    add_field_text(1);
+    return save_label("range " + range + ".kvd");
+}
+
+std::string repeated_header_label()
+{
+    const std::string folder = input("header");
+    QDir().mkpath(QString::fromStdString(folder));
+    {
+        std::ofstream(folder + "/Schema.ini", std::ios::binary) << "[data.csv]\r\nColNameHeader=True\r\nFormat=CSVDelimited\r\n";
+        std::string header, row;
+        for (int i = 0; i < 20000; ++i) {
+            header += i ? ",A" : "A";
+            row += i ? ",v" : "v";
+        }
+        std::ofstream(folder + "/data.csv", std::ios::binary) << header << "\r\n" << row << "\r\n";
+    }
+    start_label();
+    DataSourceProps d;
+    d.kind = SRC_CUSTOM;
+    d.custom.connection = "Driver={Microsoft Text Driver (*.txt; *.csv)};Dbq=" + folder + "/;Extensions=asc,csv,tab,txt;";
+    d.custom.table = "data.csv";
+    d.custom.field_indexes = {0};
+    d.field_names = {"A"};
+    add_source(d);
+    add_field_text(0);
+    return save_label("header.kvd");
+}
+
+// A text source over a file of `bytes` bytes: one comma-separated line, or NUL bytes.
+std::string text_label(const std::string& name, std::size_t bytes, bool nul)
+{
+    const std::string path = input(name);
+    if (!exists(path)) {
+        std::ofstream out(path, std::ios::binary);
+        const std::string chunk = nul ? std::string(1 << 20, '\0') : [] {
+            std::string s;
+            while (s.size() < (1u << 20))
+                s += "1234567,";
+            s.resize(1u << 20);
+            return s;
+        }();
+        for (std::size_t n = 0; n < bytes; n += chunk.size())
+            out.write(chunk.data(), std::streamsize(std::min(chunk.size(), bytes - n)));
+    }
+    start_label();
+    DataSourceProps d;
+    d.kind = SRC_TEXT;
+    d.text.path = path;
+    d.text.separator = ",";
+    d.text.separator_kind = SEP_COMMA;
+    d.field_names = {"字段1"};
+    add_source(d);
+    add_field_text(1);
+    return save_label(name + ".kvd");
+}
+
+std::string picture_label()
+{
+    const std::string png = input("large.png");
+    if (!exists(png)) {
+        QImage img(8000, 8000, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        for (int y = 1000; y < 7000; ++y)
+            for (int x = 1000; x < 1400; ++x)
+                img.setPixel(x, y, qRgb(0, 0, 0));
+        if (!img.save(QString::fromStdString(png), "PNG"))
+            return {};
+    }
+    start_label();
+    LabelObject p;
+    p.name = "picture";
+    p.shape.kind = OBJ_PICTURE;
+    p.shape.corners = {PointF{200, 200}, PointF{4800, 2800}};
+    p.shape.picture.source = PIC_LINKED;
+    p.shape.picture.path = png;
+    g_objects.push_back(p);
+    return save_label("picture.kvd");
+}
+
+// The figure `/usr/bin/time -v` prints after `key`, -1 when it is missing.
+double time_figure(const std::string& report, const std::string& key)
+{
+    const std::size_t at = report.rfind(key);
+    if (at == std::string::npos)
+        return -1;
+    const std::string rest = report.substr(at + key.size());
+    if (key.find("wall clock") == std::string::npos)
+        return std::atof(rest.c_str());
+    // [h:]m:ss.cc
+    double seconds = 0;
+    std::size_t start = 0;
+    const std::string value = rest.substr(0, rest.find('\n'));
+    for (std::size_t colon; (colon = value.find(':', start)) != std::string::npos; start = colon + 1)
+        seconds = seconds * 60 + std::atof(value.substr(start, colon - start).c_str());
+    return seconds * 60 + std::atof(value.substr(start).c_str());
+}
+
+void run_print(benchmark::State& state, const std::string& label)
+{
+    if (label.empty()) {
+        state.SkipWithError("the input could not be made");
+        return;
+    }
+    std::vector<std::string> env;
+    for (char** v = environ; *v != nullptr; ++v) {
+        const std::string s = *v;
+        bool drop = false;
+        for (const char* name : {"XDG_RUNTIME_DIR=", "QT_QPA_PLATFORM=", "KORVELL_UNATTENDED=", "CUPS_SERVER="})
+            drop = drop || s.rfind(name, 0) == 0;
+        if (!drop)
+            env.push_back(s);
+    }
+    env.push_back("XDG_RUNTIME_DIR=" + g_temp->path().toStdString());
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back("KORVELL_UNATTENDED=1");
+    env.push_back("CUPS_SERVER=" + g_cups->socket_path());
+    const std::string report_path = g_temp->filePath("time.txt").toStdString();
+    // A run that hangs is ended after two minutes.
+    std::vector<std::string> args{"/usr/bin/time", "-v", "-o", report_path, "timeout", "-s", "KILL", "120",
+                                  program_path(), "-Print", label};
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& v : env)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    int code = -1;
+    for (auto _ : state) {
+        QFile::remove(QString::fromStdString(g_cups->output_path("kvbench")));
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0 ||
+            waitpid(pid, &status, 0) != pid) {
+            state.SkipWithError("/usr/bin/time did not run");
+            return;
+        }
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (code == 0)
+            g_cups->wait_until_printed("kvbench", 120000);
+    }
+    std::ifstream in(report_path);
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    state.counters["exit"] = code;
+    state.counters["seconds"] = time_figure(report, "Elapsed (wall clock) time (h:mm:ss or m:ss): ");
+    state.counters["peak_rss_MB"] = time_figure(report, "Maximum resident set size (kbytes): ") / 1024.0;
+}
+
+void BM_FirstTenOfLargeTable(benchmark::State& state) { run_print(state, range_label("1-10")); }
+void BM_LastTenOfLargeTable(benchmark::State& state) { run_print(state, range_label("9999991-10000000")); }
+void BM_HeaderRepeatingOneName(benchmark::State& state) { run_print(state, repeated_header_label()); }
+void BM_OneLineOf250MB(benchmark::State& state) { run_print(state, text_label("line.csv", std::size_t(250) << 20, false)); }
+void BM_FileOfNulBytes(benchmark::State& state) { run_print(state, text_label("nul.txt", std::size_t(100) << 20, true)); }
+void BM_PictureOf64Megapixels(benchmark::State& state) { run_print(state, picture_label()); }
+
+BENCHMARK(BM_FirstTenOfLargeTable)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LastTenOfLargeTable)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_HeaderRepeatingOneName)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OneLineOf250MB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_FileOfNulBytes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PictureOf64Megapixels)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_cups = new printing::testing::PrivateCups;
+    if (!g_cups->start() || !g_cups->add_queue("kvbench", 300) || !g_cups->set_default("kvbench")) {
+        std::fprintf(stderr, "private CUPS server: %s\n", g_cups->error().c_str());
+        return 1;
+    }
+    QGuiApplication app(argc, argv);
+    g_temp = std::make_unique<QTemporaryDir>();
+    const char* keep = std::getenv("KORVELL_BENCH_INPUTS");
+    g_inputs = keep != nullptr ? std::string(keep) : g_temp->path().toStdString();
+    QDir().mkpath(QString::fromStdString(g_inputs));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_temp.reset();
+    delete g_cups;
+    return 0;
+}
