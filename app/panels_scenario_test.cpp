@@ -1226,6 +1226,8 @@ TEST_F(LinearScenario, AHexSerialIsKeptOnScc14ItfAndRefusedWithAWarningOnDecimal
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         open_and_click(barcode(c.type, c.data));
+        // The serial radio stores the style the combo shows, which the last case left.
+        choose("条码_流水样式组合框", SERIAL_DEC);
         find<QRadioButton>("条码_流水号单选框")->click();
         settle();
         ASSERT_EQ(g_objects[1].shape.barcode.content_mode, CONTENT_SERIAL);
