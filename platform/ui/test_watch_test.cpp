@@ -68,13 +68,22 @@ TEST(TestWatch, AWindowThatNeverComesFailsTheTest)
             Watch::wait_until([] { return false; }, 300);
         },
         "did not come within 50 ms");
-    // Made without a scope, it ends with the test.
+    // Made without a scope, it ends with the test, and acts in no later window.
+    static int late = 0;
     EXPECT_NONFATAL_FAILURE(
         {
-            testing::when_modal_opens([](QWidget*) {});
+            testing::when_modal_opens([](QWidget* modal) {
+                ++late;
+                modal->close();
+            });
             Watch::end_of_test();
         },
         "never came");
+    QDialog later;
+    later.setModal(true);
+    later.show();
+    EXPECT_FALSE(Watch::wait_until([] { return late > 0; }, 300));
+    later.close();
     // A window that may come is not missed.
     ModalWatch maybe([](QWidget*) {}, Watch::Optional, 50);
     EXPECT_FALSE(maybe.wait(1, 300));
