@@ -159,7 +159,7 @@ set(KORVELL_TEST_ENV
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 
 # The tests' own code compiles without optimisation: with the sanitizers on, that halves
-# its compile time, and the code under test keeps the build's optimisation.
+# its compile time, and the code under test keeps the build's optimisation (-O1 under them).
 set(KORVELL_TEST_CODE_OPTIONS -O0)
 
 # The gtest filter that selects the tests defined in the given sources.
@@ -366,9 +366,9 @@ function(korvell_test_part name part)
   add_test(NAME ${name}.${part} COMMAND ${name} --gtest_filter=${filter})
   set_tests_properties(${name}.${part} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout}
     FAIL_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
-  get_test_property(${name} SKIP_REGULAR_EXPRESSION skip)
+  get_test_property(${name} SKIP_RETURN_CODE skip)
   if(skip)
-    set_tests_properties(${name}.${part} PROPERTIES SKIP_REGULAR_EXPRESSION "${skip}")
+    set_tests_properties(${name}.${part} PROPERTIES SKIP_RETURN_CODE ${skip})
   endif()
   # The program's own test takes what is left; gtest reads the filter from its environment.
   set_property(TEST ${name} APPEND PROPERTY KORVELL_PART_FILTERS ${patterns})
