@@ -151,6 +151,26 @@ bool add_row(SourceConnection& e, const kv::ado::RowCursor& rows)
     return true;
 }
 
+// The reader's reason, naming the file, why the open source gave no more rows.
+std::string stream_cause(const SourceConnection& e)
+{
+    if (!e.stream)
+        return {};
+    const RowStream& t = *e.stream;
+    std::string why = t.rows ? t.rows->error() : std::string();
+    if (why.empty())
+        why = t.why;
+    if (why.empty())
+        why = t.text ? t.table.last_error() : t.connection.last_error();
+    return why;
+}
+
+// The source kind's failure with the reader's reason on a line of its own.
+std::string with_cause(int32_t kind, const std::string& cause)
+{
+    return fetch_failure_message(kind) + (cause.empty() ? "" : "\r\n" + cause);
+}
+
 // From the first row: the open rows again when they can start over, else a new
 // reading of the source.
 bool start_rows(SourceConnection& e)
@@ -352,26 +372,6 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, int64_t li
         return src.kind != SRC_DBF;
     }
     return true;
-}
-
-// The reader's reason, naming the file, why the open source gave no more rows.
-std::string stream_cause(const SourceConnection& e)
-{
-    if (!e.stream)
-        return {};
-    const RowStream& t = *e.stream;
-    std::string why = t.rows ? t.rows->error() : std::string();
-    if (why.empty())
-        why = t.why;
-    if (why.empty())
-        why = t.text ? t.table.last_error() : t.connection.last_error();
-    return why;
-}
-
-// The source kind's failure with the reader's reason on a line of its own.
-std::string with_cause(int32_t kind, const std::string& cause)
-{
-    return fetch_failure_message(kind) + (cause.empty() ? "" : "\r\n" + cause);
 }
 
 FetchResult failed(const DataSourceProps* src, SourceConnection* e, const std::string& message)
