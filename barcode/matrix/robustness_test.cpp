@@ -49,7 +49,8 @@ TEST(EncoderRobustness, RandomInputNeverBreaksAnEncoder)
             }
         }
         const char* t = text.c_str();
-        expect_even_rows(qr::encode_rows(pick(-1, 4), pick(-1, 41), pick(0, 1) != 0, pick(-2, 8), text).c_str(), "qr");
+        const std::string qr_rows = qr::encode_rows(pick(-1, 4), pick(-1, 41), pick(0, 1) != 0, pick(-2, 8), text);
+        expect_even_rows(qr_rows.empty() ? nullptr : qr_rows.c_str(), "qr");
         expect_even_rows(pdf417Code(t, pick(-2, 10), pick(-2, 100), pick(-2, 40), pick(0, 1)), "pdf417");
         freeMe2();
         expect_even_rows(enDataMatrixCode(t, pick(-3, 31), pick(-1, 6)), "datamatrix");
