@@ -242,7 +242,7 @@ TEST(TextTableTest, ALineLongerThanTheBoundAndNulBytesAreRefused)
         TextFileShape shape;
         EXPECT_EQ(scan_text_file(path, f, shape, message), c.error) << message;
         if (c.error == TextError::line_too_long) {
-            EXPECT_NE(message.find("longer than 1 MB"), std::string::npos) << message;
+            EXPECT_NE(message.find("长于1 MB"), std::string::npos) << message;
         }
     }
     std::filesystem::remove_all(dir);

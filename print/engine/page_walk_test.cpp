@@ -8,7 +8,7 @@
 
 #include "export/page_images.h"
 #include "export/testing/export_run_fixture.h"
-#include "barcode/linear/barcode_types.h"
+#include "document/barcode_types.h"
 #include "platform/printing/printer.h"
 #include "platform/printing/testing/pdf_pages.h"
 #include "print/page_header.h"
