@@ -478,14 +478,14 @@ TEST_F(FileSourcesTest, HostileWorkbooksAreReadOrRefusedNamingTheFileWithinTheMe
                                                   std::string(size_t(kMaxFileSourceBytes) + (1u << 20), ' ') +
                                                   "</sheetData></worksheet>"}};
          },
-         "inflates"},
+         "解压后超过"},
         {"a hundred sheets naming one part of 50,000 rows, each within the bound alone",
          [] {
              return std::vector<std::pair<std::string, std::string>>{
                  {"xl/workbook.xml", sheets_naming_one_part(100)}, {"xl/_rels/workbook.xml.rels", kRelsXml},
                  {"xl/worksheets/sheet1.xml", one_number_rows(50000)}};
          },
-         "too large"},
+         "太大，无法读取"},
         {"styles of 100 MB",
          [&sheet_of_a_date] {
              return std::vector<std::pair<std::string, std::string>>{

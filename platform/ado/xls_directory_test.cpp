@@ -128,12 +128,12 @@ TEST(XlsReader, SheetsEachWithinTheBoundButNotTogetherAreRefusedNamingTheFile)
         std::vector<LoadedTable> tables;
         std::string error;
         EXPECT_FALSE(read_xls_workbook(path, header, tables, error));
-        EXPECT_NE(error.find("too large"), std::string::npos) << error;
+        EXPECT_NE(error.find("太大，无法读取"), std::string::npos) << error;
         EXPECT_NE(error.find(path), std::string::npos) << error;
     }
     DbConnection c;
     EXPECT_FALSE(c.open_excel(path));
-    EXPECT_NE(c.last_error().find("too large"), std::string::npos) << c.last_error();
+    EXPECT_NE(c.last_error().find("太大，无法读取"), std::string::npos) << c.last_error();
     EXPECT_NE(c.last_error().find(path), std::string::npos) << c.last_error();
     fs::remove_all(dir);
 }
