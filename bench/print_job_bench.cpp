@@ -11,8 +11,8 @@
 #include "document/label_document.h"
 #include "platform/printing/testing/pdf_pages.h"
 #include "platform/printing/testing/private_cups.h"
+#include "print_run.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -21,9 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -32,34 +30,17 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 using namespace kv;
+using namespace kv::bench;
 
 namespace {
 
 printing::testing::PrivateCups* g_cups = nullptr;
 
-QString program_path()
-{
-    const char* dir = std::getenv("KORVELL_PROGRAM_DIR");
-    return QDir(dir != nullptr ? QString::fromLocal8Bit(dir) : QString("bin")).filePath("korvell");
-}
-
 void write_label(const std::string& path, int32_t labels)
 {
-    reset_document_globals();
-    g_page_setup.width = 50;
-    g_page_setup.height = 30;
-    PrintSettings& ps = g_print_settings;
-    ps.paper_width = 210;
-    ps.paper_height = 297;
-    ps.columns = 4;
-    ps.rows = 9;
-    ps.left_margin = 4;
-    ps.top_margin = 8;
-    ps.label_quantity = labels;
-    ps.quantity.copies = 1;
+    start_a4_label();
+    g_print_settings.label_quantity = labels;
     LabelObject box;
     box.name = "box";
     box.shape.kind = OBJ_RECTANGLE;
@@ -103,7 +84,7 @@ void BM_PrintCommand(benchmark::State& state)
         QFile::remove(QString::fromStdString(g_cups->output_path("kvbench")));
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(program_path(), {"-Print", QString::fromStdString(label)});
+        p.start(QString::fromStdString(program_path()), {"-Print", QString::fromStdString(label)});
         if (!p.waitForFinished(600000) || p.exitCode() != 0) {
             state.SkipWithError("korvell -Print failed");
             break;
@@ -158,18 +139,7 @@ std::string write_source(const QTemporaryDir& dir, bool sqlite, int32_t records)
 // 50 x 30 mm labels, 4 x 9 on A4, each a Code 128 of the record's code with its text.
 void write_bound_label(const std::string& path, bool sqlite, const std::string& source, int32_t records)
 {
-    reset_document_globals();
-    g_page_setup.width = 50;
-    g_page_setup.height = 30;
-    PrintSettings& ps = g_print_settings;
-    ps.paper_width = 210;
-    ps.paper_height = 297;
-    ps.columns = 4;
-    ps.rows = 9;
-    ps.left_margin = 4;
-    ps.top_margin = 8;
-    ps.label_quantity = 1;
-    ps.quantity.copies = 1;
+    start_a4_label();
     LabelObject o;
     o.name = "items";
     o.shape.kind = OBJ_DATA_SOURCE;
@@ -190,50 +160,9 @@ void write_bound_label(const std::string& path, bool sqlite, const std::string& 
     }
     d.record_count = records;
     g_objects.push_back(o);
-    LabelObject c;
-    c.name = "code";
-    c.shape.kind = OBJ_BARCODE;
-    c.shape.corners = {PointF{400, 400}, PointF{4000, 2400}};
-    LinearBarcodeProps& b = c.shape.barcode;
-    b.type = 33;  // Code 128, code sets chosen by the data
-    b.fore_colour = 0;
-    b.back_colour = 0xFFFFFF;
-    b.show_text = true;
-    b.font.face = "Arial";
-    b.font.size = 8;
-    b.options.module_width = 10;
-    b.options.ratio = 2.5f;
-    b.content_mode = CONTENT_FIELD;
-    b.binding.source_name = "items";
-    b.binding.field_position = sqlite ? 0 : 1;  // text positions count from 1
-    g_objects.push_back(c);
+    add_code128_of_field("items", sqlite ? 0 : 1);  // text positions count from 1
     LabelDocument doc;
     doc.save_label_file(path);
-}
-
-// Runs `korvell -Print label` and waits for it: its exit code (-1 not started or
-// killed) and its own peak resident memory in kB.
-int run_program(const std::string& label, const std::vector<std::string>& env, long& peak_kb)
-{
-    const std::string program = program_path().toStdString();
-    std::vector<std::string> args{program, "-Print", label};
-    std::vector<char*> argv, envp;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> e = env;
-    for (std::string& v : e)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    int status = 0;
-    rusage u{};
-    if (wait4(pid, &status, 0, &u) != pid)
-        return -1;
-    peak_kb = u.ru_maxrss;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void BM_PrintBoundCode128(benchmark::State& state)
@@ -244,27 +173,16 @@ void BM_PrintBoundCode128(benchmark::State& state)
     const std::string source = write_source(dir, sqlite, records);
     const std::string label = dir.filePath("bound.kvd").toStdString();
     write_bound_label(label, sqlite, source, records);
-    std::vector<std::string> env;
-    for (char** v = environ; *v != nullptr; ++v) {
-        const std::string s = *v;
-        for (const char* drop : {"XDG_RUNTIME_DIR=", "QT_QPA_PLATFORM=", "KORVELL_UNATTENDED=", "CUPS_SERVER="})
-            if (s.rfind(drop, 0) == 0)
-                goto skip;
-        env.push_back(s);
-    skip:;
-    }
-    env.push_back("XDG_RUNTIME_DIR=" + dir.path().toStdString());
-    env.push_back("QT_QPA_PLATFORM=offscreen");
-    env.push_back("KORVELL_UNATTENDED=1");
-    env.push_back("CUPS_SERVER=" + g_cups->socket_path());
+    const std::vector<std::string> env = print_environment(dir.path().toStdString(), g_cups->socket_path());
     long peak_kb = 0;
     double program_s = 0;
     for (auto _ : state) {
         QFile::remove(QString::fromStdString(g_cups->output_path("kvbench")));
         const auto started = std::chrono::steady_clock::now();
-        const int code = run_program(label, env, peak_kb);
+        const Exit done = run({program_path(), "-Print", label}, env);
+        peak_kb = done.peak_kb;
         program_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (code != 0) {
+        if (done.code != 0) {
             state.SkipWithError("korvell -Print failed");
             break;
         }

@@ -13,6 +13,7 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/printing/testing/private_cups.h"
+#include "print_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +24,6 @@
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,9 +32,8 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 using namespace kv;
+using namespace kv::bench;
 
 namespace {
 
@@ -43,31 +41,9 @@ printing::testing::PrivateCups* g_cups = nullptr;
 std::unique_ptr<QTemporaryDir> g_temp;
 std::string g_inputs;
 
-std::string program_path()
-{
-    const char* dir = std::getenv("KORVELL_PROGRAM_DIR");
-    return QDir(dir != nullptr ? QString::fromLocal8Bit(dir) : QString("bin")).filePath("korvell").toStdString();
-}
-
 std::string input(const std::string& name) { return g_inputs + "/" + name; }
 
 bool exists(const std::string& path) { return QFile::exists(QString::fromStdString(path)); }
-
-void start_label()
-{
-    reset_document_globals();
-    g_page_setup.width = 50;
-    g_page_setup.height = 30;
-    PrintSettings& ps = g_print_settings;
-    ps.paper_width = 210;
-    ps.paper_height = 297;
-    ps.columns = 4;
-    ps.rows = 9;
-    ps.left_margin = 4;
-    ps.top_margin = 8;
-    ps.label_quantity = 1;
-    ps.quantity.copies = 1;
-}
 
 void add_source(const DataSourceProps& d)
 {
@@ -125,7 +101,7 @@ std::string range_label(const std::string& range)
     const std::string db = input("large.db");
     if (!write_large_table(db, 10000000))
         return {};
-    start_label();
+    start_a4_label();
     DataSourceProps d;
     d.kind = SRC_SQLITE;
     d.sqlite.path = db;
@@ -151,7 +127,7 @@ std::string repeated_header_label()
         }
         std::ofstream(folder + "/data.csv", std::ios::binary) << header << "\r\n" << row << "\r\n";
     }
-    start_label();
+    start_a4_label();
     DataSourceProps d;
     d.kind = SRC_CUSTOM;
     d.custom.connection = "Driver={Microsoft Text Driver (*.txt; *.csv)};Dbq=" + folder + "/;Extensions=asc,csv,tab,txt;";
@@ -179,7 +155,7 @@ std::string text_label(const std::string& name, std::size_t bytes, bool nul)
         for (std::size_t n = 0; n < bytes; n += chunk.size())
             out.write(chunk.data(), std::streamsize(std::min(chunk.size(), bytes - n)));
     }
-    start_label();
+    start_a4_label();
     DataSourceProps d;
     d.kind = SRC_TEXT;
     d.text.path = path;
@@ -203,7 +179,7 @@ std::string picture_label()
         if (!img.save(QString::fromStdString(png), "PNG"))
             return {};
     }
-    start_label();
+    start_a4_label();
     LabelObject p;
     p.name = "picture";
     p.shape.kind = OBJ_PICTURE;
@@ -214,73 +190,29 @@ std::string picture_label()
     return save_label("picture.kvd");
 }
 
-// The figure `/usr/bin/time -v` prints after `key`, -1 when it is missing.
-double time_figure(const std::string& report, const std::string& key)
-{
-    const std::size_t at = report.rfind(key);
-    if (at == std::string::npos)
-        return -1;
-    const std::string rest = report.substr(at + key.size());
-    if (key.find("wall clock") == std::string::npos)
-        return std::atof(rest.c_str());
-    // [h:]m:ss.cc
-    double seconds = 0;
-    std::size_t start = 0;
-    const std::string value = rest.substr(0, rest.find('\n'));
-    for (std::size_t colon; (colon = value.find(':', start)) != std::string::npos; start = colon + 1)
-        seconds = seconds * 60 + std::atof(value.substr(start, colon - start).c_str());
-    return seconds * 60 + std::atof(value.substr(start).c_str());
-}
-
 void run_print(benchmark::State& state, const std::string& label)
 {
     if (label.empty()) {
         state.SkipWithError("the input could not be made");
         return;
     }
-    std::vector<std::string> env;
-    for (char** v = environ; *v != nullptr; ++v) {
-        const std::string s = *v;
-        bool drop = false;
-        for (const char* name : {"XDG_RUNTIME_DIR=", "QT_QPA_PLATFORM=", "KORVELL_UNATTENDED=", "CUPS_SERVER="})
-            drop = drop || s.rfind(name, 0) == 0;
-        if (!drop)
-            env.push_back(s);
-    }
-    env.push_back("XDG_RUNTIME_DIR=" + g_temp->path().toStdString());
-    env.push_back("QT_QPA_PLATFORM=offscreen");
-    env.push_back("KORVELL_UNATTENDED=1");
-    env.push_back("CUPS_SERVER=" + g_cups->socket_path());
+    const std::vector<std::string> env = print_environment(g_temp->path().toStdString(), g_cups->socket_path());
     const std::string report_path = g_temp->filePath("time.txt").toStdString();
-    // A run that hangs is ended after two minutes.
-    std::vector<std::string> args{"/usr/bin/time", "-v", "-o", report_path, "timeout", "-s", "KILL", "120",
-                                  program_path(), "-Print", label};
-    std::vector<char*> argv, envp;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& v : env)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
-    int code = -1;
+    TimedPrint r;
     for (auto _ : state) {
         QFile::remove(QString::fromStdString(g_cups->output_path("kvbench")));
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0 ||
-            waitpid(pid, &status, 0) != pid) {
+        // A run that hangs is ended after two minutes.
+        r = timed_print(label, env, report_path, {"timeout", "-s", "KILL", "120"});
+        if (!r.ran) {
             state.SkipWithError("/usr/bin/time did not run");
             return;
         }
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (code == 0)
+        if (r.code == 0)
             g_cups->wait_until_printed("kvbench", 120000);
     }
-    std::ifstream in(report_path);
-    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    state.counters["exit"] = code;
-    state.counters["seconds"] = time_figure(report, "Elapsed (wall clock) time (h:mm:ss or m:ss): ");
-    state.counters["peak_rss_MB"] = time_figure(report, "Maximum resident set size (kbytes): ") / 1024.0;
+    state.counters["exit"] = r.code;
+    state.counters["seconds"] = r.seconds;
+    state.counters["peak_rss_MB"] = r.peak_kb / 1024.0;
 }
 
 void BM_FirstTenOfLargeTable(benchmark::State& state) { run_print(state, range_label("1-10")); }

@@ -17,6 +17,7 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/printing/testing/private_cups.h"
+#include "print_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,48 +27,17 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 using namespace kv;
+using namespace kv::bench;
 
 namespace {
 
 printing::testing::PrivateCups* g_cups = nullptr;
-
-std::string program_path()
-{
-    const char* dir = std::getenv("KORVELL_PROGRAM_DIR");
-    return QDir(dir != nullptr ? QString::fromLocal8Bit(dir) : QString("bin")).filePath("korvell").toStdString();
-}
-
-int run(std::vector<std::string> args, const std::vector<std::string>& env)
-{
-    std::vector<char*> argv, envp;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> e = env;
-    for (std::string& v : e)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The hostile archives, streamed out by Python's zipfile so that none is held whole.
 const char* kWriter = R"(import sys, zipfile
@@ -136,18 +106,7 @@ bool write_real_workbook(const std::string& path)
 // 50 x 30 mm labels, 4 x 9 on A4, each a Code 128 of the record's first field.
 void write_label(const std::string& path, const std::string& workbook, const std::string& range)
 {
-    reset_document_globals();
-    g_page_setup.width = 50;
-    g_page_setup.height = 30;
-    PrintSettings& ps = g_print_settings;
-    ps.paper_width = 210;
-    ps.paper_height = 297;
-    ps.columns = 4;
-    ps.rows = 9;
-    ps.left_margin = 4;
-    ps.top_margin = 8;
-    ps.label_quantity = 1;
-    ps.quantity.copies = 1;
+    start_a4_label();
     LabelObject o;
     o.name = "items";
     o.shape.kind = OBJ_DATA_SOURCE;
@@ -162,36 +121,9 @@ void write_label(const std::string& path, const std::string& workbook, const std
     d.excel.range = range;
     d.field_names = {"code"};
     g_objects.push_back(o);
-    LabelObject c;
-    c.name = "code";
-    c.shape.kind = OBJ_BARCODE;
-    c.shape.corners = {PointF{400, 400}, PointF{4000, 2400}};
-    LinearBarcodeProps& b = c.shape.barcode;
-    b.type = 33;  // Code 128, code sets chosen by the data
-    b.fore_colour = 0;
-    b.back_colour = 0xFFFFFF;
-    b.show_text = true;
-    b.font.face = "Arial";
-    b.font.size = 8;
-    b.options.module_width = 10;
-    b.options.ratio = 2.5f;
-    b.content_mode = CONTENT_FIELD;
-    b.binding.source_name = "items";
-    b.binding.field_position = 1;
-    g_objects.push_back(c);
+    add_code128_of_field("items", 1);
     LabelDocument doc;
     doc.save_label_file(path);
-}
-
-// "Elapsed (wall clock) time (h:mm:ss or m:ss): 0:01.52" in seconds.
-double wall_seconds(const std::string& text)
-{
-    const size_t colon = text.rfind(": ");
-    double s = 0;
-    std::stringstream parts(text.substr(colon + 2));
-    for (std::string part; std::getline(parts, part, ':');)
-        s = s * 60 + std::atof(part.c_str());
-    return s;
 }
 
 void BM_PrintWorkbook(benchmark::State& state)
@@ -203,45 +135,28 @@ void BM_PrintWorkbook(benchmark::State& state)
     const std::string dir = keep ? std::string(keep) : temporary.path().toStdString();
     QDir().mkpath(QString::fromStdString(dir));
     const std::string workbook = dir + "/" + kind + ".xlsx", label = dir + "/" + kind + ".kvd";
-    std::vector<std::string> env;
-    for (char** v = environ; *v != nullptr; ++v)
-        env.push_back(*v);
     const bool written = kind == "real" ? write_real_workbook(workbook)
-                                        : run({"/usr/bin/python3", "-c", kWriter, kind, workbook}, env) == 0;
+                                        : run({"/usr/bin/python3", "-c", kWriter, kind, workbook}, own_environment()).code == 0;
     if (!written) {
         state.SkipWithError("the workbook was not written");
         return;
     }
     write_label(label, workbook, kind == "million" ? "1-10" : "");
-    env.push_back("XDG_RUNTIME_DIR=" + temporary.path().toStdString());
-    env.push_back("QT_QPA_PLATFORM=offscreen");
-    env.push_back("KORVELL_UNATTENDED=1");
-    env.push_back("CUPS_SERVER=" + g_cups->socket_path());
+    const std::vector<std::string> env = print_environment(temporary.path().toStdString(), g_cups->socket_path());
     const std::string report = temporary.path().toStdString() + "/time.txt";
-    int code = -1;
-    double seconds = 0, peak_mb = 0;
+    std::vector<std::string> limit;
+    if (const char* seconds = std::getenv("KORVELL_BENCH_TIMEOUT"))
+        limit = {"timeout", seconds};
+    TimedPrint r;
     for (auto _ : state) {
-        std::vector<std::string> command{"/usr/bin/time", "-v", "-o", report};
-        if (const char* limit = std::getenv("KORVELL_BENCH_TIMEOUT"))
-            command.insert(command.end(), {"timeout", limit});
-        command.insert(command.end(), {program_path(), "-Print", label});
-        code = run(command, env);
-        std::ifstream in(report);
-        for (std::string line; std::getline(in, line);) {
-            if (line.find("Elapsed (wall clock)") != std::string::npos)
-                seconds = wall_seconds(line);
-            else if (line.find("Maximum resident set size") != std::string::npos)
-                peak_mb = std::atof(line.substr(line.rfind(": ") + 2).c_str()) / 1024.0;
-            else if (line.find("Command exited with non-zero status") != std::string::npos)
-                code = std::atoi(line.substr(line.rfind(' ') + 1).c_str());
-        }
-        if (code == 0 && !g_cups->wait_until_printed("kvbench", 600000))
+        r = timed_print(label, env, report, limit);
+        if (r.code == 0 && !g_cups->wait_until_printed("kvbench", 600000))
             state.SkipWithError("the queue did not print the job");
     }
     state.SetLabel(kind);
-    state.counters["exit_code"] = code;
-    state.counters["program_s"] = seconds;
-    state.counters["peak_rss_MB"] = peak_mb;
+    state.counters["exit_code"] = r.code;
+    state.counters["program_s"] = r.seconds;
+    state.counters["peak_rss_MB"] = r.peak_kb / 1024.0;
 }
 BENCHMARK(BM_PrintWorkbook)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
