@@ -714,6 +714,9 @@ TEST_F(PanelScenario, TheContentTabFollowsTheChosenMode)
         drag(k.tool, {300, 300}, {420, 420});
         auto* tabs = find<QTabWidget>(k.tabs);
         ASSERT_NE(tabs, nullptr);
+        // A row too narrow for all its tabs, as the panel's width or a translation makes it.
+        tabs->setMaximumWidth(tabs->tabBar()->tabRect(0).width() + tabs->tabBar()->tabRect(1).width() / 2);
+        settle();
         struct Step {
             const char* radio;
             int page;  // -1: the tabs are hidden

@@ -935,9 +935,7 @@ void build_content_section(ContentMember member)
         tabs->addTab(prompt_page(n), q("打印时输入"));
         tabs->addTab(serial_page(n), q("流水条码"));
     }
-    // The barcode rows are short enough to show whole; the text row of five keeps its arrows.
-    if (n.kind == OBJ_BARCODE || n.kind == OBJ_2D_BARCODE)
-        tabs->setProperty("whole_tabs", true);
+    tabs->setProperty("whole_tabs", true);  // the row is how the user picks the mode's settings
     tabs->hide();
     l->addWidget(tabs);
 
