@@ -81,7 +81,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QTabBar>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -123,19 +122,8 @@ void fit_to_panel_width(QWidget* panel)
     }
     for (auto* a : panel->findChildren<QScrollArea*>())
         a->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (auto* t : panel->findChildren<QTabWidget*>()) {
-        const bool whole = t->property("whole_tabs").toBool();
-        t->setUsesScrollButtons(!whole);
-        if (!whole)
-            continue;
-        // A row that asks for whole tabs gets no arrows; the area holding it is as wide as
-        // the whole row (the tab widget's own minimum stops at 200 px) even while the row
-        // is hidden, so the bar makes room for it beforehand.
-        t->tabBar()->setElideMode(Qt::ElideNone);
-        if (QWidget* holder = t->parentWidget())
-            holder->setMinimumWidth(std::max({holder->minimumSizeHint().width(), t->minimumSizeHint().width(),
-                                              t->tabBar()->sizeHint().width()}));
-    }
+    for (auto* t : panel->findChildren<QTabWidget*>())
+        t->setUsesScrollButtons(true);
     // A button is as wide as its caption needs, not the style's 80-pixel minimum.
     for (auto* b : panel->findChildren<QPushButton*>()) {
         QString text = b->text();
@@ -151,19 +139,6 @@ void fit_to_panel_width(QWidget* panel)
 // The width a page needs to show all of it; a scrolled page counts its whole content.
 int page_width_needed(QWidget* page)
 {
-    // A row of whole tabs is measured again: its captions are translated after it is built.
-    for (auto* t : page->findChildren<QTabWidget*>()) {
-        QWidget* holder = t->parentWidget();
-        if (!t->property("whole_tabs").toBool() || holder == nullptr)
-            continue;
-        const int row = t->tabBar()->sizeHint().width();
-        if (holder->minimumWidth() < row) {
-            holder->setMinimumWidth(row);
-            for (QWidget* w = holder; w != nullptr && w != page->parentWidget(); w = w->parentWidget())
-                if (w->layout() != nullptr)
-                    w->layout()->invalidate();
-        }
-    }
     int need = page->minimumSizeHint().width();
     for (auto* area : page->findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly)) {
         if (area->widget() == nullptr)

@@ -935,7 +935,6 @@ void build_content_section(ContentMember member)
         tabs->addTab(prompt_page(n), q("打印时输入"));
         tabs->addTab(serial_page(n), q("流水条码"));
     }
-    tabs->setProperty("whole_tabs", true);  // the row is how the user picks the mode's settings
     tabs->hide();
     l->addWidget(tabs);
 
