@@ -44,6 +44,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QWheelEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -661,6 +662,39 @@ TEST_F(PanelScenario, TheBearerBarFrameFollowsTheChosenType)
     settle();
     EXPECT_TRUE(g_objects[1].shape.barcode.bearer.show);
     EXPECT_TRUE(settings->isEnabled());
+}
+
+// The wheel turned over the option tabs of the barcode page, as while scrolling the
+// panel, leaves a tab with its controls in the body, never one of the empty pages.
+TEST_F(PanelScenario, AWheelOverTheBarcodeOptionTabsKeepsAPageWithControls)
+{
+    drag(1, {300, 300}, {420, 420});
+    auto* tabs = find<QTabWidget>("条码选择夹");
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(tabs->isVisible());
+    QTabBar* bar = tabs->tabBar();
+    for (int page : {0, 2}) {
+        for (int delta : {-120, 120}) {
+            SCOPED_TRACE(QString("page %1, wheel %2").arg(page).arg(delta).toStdString());
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+            settle();
+            ASSERT_EQ(tabs->currentIndex(), page);
+            const QPoint at = bar->tabRect(page).center();
+            for (int turn = 0; turn < 3; ++turn) {
+                QWheelEvent wheel(QPointF(at), QPointF(bar->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(bar, &wheel);
+                settle();
+                EXPECT_TRUE(bar->isTabVisible(tabs->currentIndex())) << "an empty page without a tab";
+                QWidget* body = tabs->currentWidget();
+                ASSERT_NE(body, nullptr);
+                bool controls = false;
+                for (QWidget* c : body->findChildren<QWidget*>())
+                    controls = controls || c->isVisible();
+                EXPECT_TRUE(controls) << "the body shows no control";
+            }
+        }
+    }
 }
 
 // Each content radio of a barcode page brings its own tab into sight, with a barcode

@@ -28,6 +28,8 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QWheelEvent>
+#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -707,6 +709,36 @@ void apply_entered_type_and_data(const std::string& data)
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// Qt's wheel over a tab row steps onto hidden tabs as well, leaving an empty page under a
+// row that shows no tab of it: the wheel steps to the next shown tab instead, and past
+// the last one goes on to scroll the panel.
+class WheelSkipsHiddenTabs : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* bar = qobject_cast<QTabBar*>(watched);
+        if (bar == nullptr || event->type() != QEvent::Wheel)
+            return false;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint d = wheel->angleDelta();
+        const int delta = std::abs(d.y()) >= std::abs(d.x()) ? d.y() : d.x();
+        const int step = delta > 0 ? -1 : 1;
+        for (int i = bar->currentIndex() + step; delta != 0 && i >= 0 && i < bar->count(); i += step)
+            if (bar->isTabVisible(i) && bar->isTabEnabled(i)) {
+                bar->setCurrentIndex(i);
+                wheel->accept();
+                return true;
+            }
+        wheel->ignore();
+        return true;
+    }
+};
+
+} // namespace
+
 void build_linear_page(QWidget* page)
 {
     auto* outer = new QVBoxLayout(page);
@@ -824,6 +856,7 @@ void build_linear_page(QWidget* page)
     // the module-width handlers read, but show no blank tab.
     options->setTabVisible(1, false);
     options->setTabVisible(3, false);
+    options->tabBar()->installEventFilter(new WheelSkipsHiddenTabs(options->tabBar()));
     options->setCurrentIndex(2);
     f.add(nullptr, options);
 

@@ -185,8 +185,18 @@ QImage draw_layout_preview(gdi::ImageCanvas& back, const LayoutPreviewInput& in)
     v_gap = div_trunc(v_gap, s);
 
     const gdi::Size one = back.text_extent("1");
-    const int canvas_w = in.portrait ? paper_w : paper_h;
-    const int canvas_h = in.portrait ? paper_h : paper_w;
+    int canvas_w = in.portrait ? paper_w : paper_h;
+    int canvas_h = in.portrait ? paper_h : paper_w;
+    // The paper and each label are cut to whole pixels on their own, so a sheet its labels
+    // fill exactly comes out a pixel short of them: the picture holds every slot's border.
+    if (!in.mirror && in.per_row > 0 && in.rows > 0) {
+        const int64_t grid_w = int64_t(left) + int64_t(in.per_row) * label_w + int64_t(in.per_row - 1) * h_gap;
+        const int64_t grid_h = int64_t(top) + int64_t(in.rows) * label_h + int64_t(in.rows - 1) * v_gap;
+        if (grid_w > canvas_w && grid_w <= 4000)
+            canvas_w = int(grid_w);
+        if (grid_h > canvas_h && grid_h <= 4000)
+            canvas_h = int(grid_h);
+    }
     if (canvas_w < 1 || canvas_h < 1 || int64_t(canvas_w) * canvas_h > 4000 * 4000)
         return {};
     back.resize(canvas_w, canvas_h);

@@ -228,6 +228,62 @@ TEST_F(SetupWindows, LayoutPreviewShowsTheWholePageInBothOrientations)
     }
 }
 
+// An A4 sheet of three columns of 70 x 37 mm labels fills the paper's width exactly: the
+// picture still holds the third column's right border.
+TEST_F(SetupWindows, LayoutPreviewOfAFullWidthSheetShowsTheLastColumnsRightBorder)
+{
+    NewLabelWindow w;
+    child<QRadioButton>(w, "普通打印机单选框")->click();
+    child<QComboBox>(w, "纸张组合框")->setCurrentIndex(4);  // A4
+    child<QLineEdit>(w, "左边位置编辑框")->setText("0.00");
+    child<QLineEdit>(w, "顶边位置编辑框")->setText("0.50");
+    child<QLineEdit>(w, "水平间距编辑框")->setText("0.00");
+    child<QLineEdit>(w, "垂直间距编辑框")->setText("0.00");
+    child<QLineEdit>(w, "标签宽度框")->setText("70.00");
+    child<QLineEdit>(w, "标签高度框")->setText("37.00");
+    ASSERT_EQ(child<QLineEdit>(w, "打印列数")->text(), "3");
+    ASSERT_EQ(child<QLineEdit>(w, "打印行数")->text(), "8");
+    auto* view = child<QLabel>(w, "画板3");
+    const QImage image = view->pixmap().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_LE(image.width(), view->width());
+    EXPECT_LE(image.height(), view->height());
+    auto dark = [&](int x, int y) { return image.pixelColor(x, y).lightness() < 128; };
+    // Along the first row of slots, just under their top border: the four borders the row
+    // crosses (the two shared ones each one run of dark pixels), the last at the right edge.
+    int top = 0;
+    while (top < image.height() && !dark(image.width() / 6, top))
+        ++top;
+    ASSERT_LT(top + 2, image.height());
+    int runs = 0;
+    for (int x = 0; x < image.width(); ++x)
+        runs += dark(x, top + 2) && (x == 0 || !dark(x - 1, top + 2));
+    EXPECT_EQ(runs, 4) << "borders across the first row";
+    EXPECT_TRUE(dark(image.width() - 1, top + 2)) << "the third column's right border";
+}
+
+// A template wider than the preview canvas "画板1" shows whole, both of its sides.
+TEST_F(SetupWindows, TemplatePreviewShowsAWideTemplateWhole)
+{
+    write_template("_画条码图形/Wide.kvd", small_template(60, 40));
+    NewLabelWindow w;
+    w.category_tree()->setCurrentItem(w.category_tree()->topLevelItem(0)->child(1));
+    w.choose_template_category(1);
+    auto* list = child<QListWidget>(w, "模板列表框");
+    ASSERT_EQ(list->count(), 1);
+    child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
+    child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(0);  // selects and previews the first
+    ASSERT_EQ(list->currentRow(), 0);
+    auto* canvas = child<QLabel>(w, "画板1");
+    const QPixmap picture = canvas->pixmap();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_LE(picture.width(), canvas->width());
+    EXPECT_LE(picture.height(), canvas->height());
+    // Still as large as the canvas lets it be, the label's shape kept.
+    EXPECT_GE(picture.width(), canvas->width() - 1);
+    EXPECT_NEAR(double(picture.width()) / picture.height(), 60.0 / 40.0, 0.05);
+}
+
 TEST_F(SetupWindows, OkFromTheBoxesMakesTheLabelAndStoresTheDefaults)
 {
     install_open_label(testing::sample_label());

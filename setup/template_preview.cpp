@@ -61,7 +61,13 @@ int preview_template_file(std::string path, QLabel* canvas, QLabel* info)
         } else if (canvas != nullptr) {
             gdi::ImageCanvas work;
             work.set_text_antialias(true); // shown on the screen only
-            const QImage picture = render::render_label_preview(work);
+            QImage picture = render::render_label_preview(work);
+            // A label larger than the canvas is shrunk to it: centred at its real size it
+            // would lose both of its sides.
+            const QSize room = canvas->size();
+            if (!picture.isNull() && !room.isEmpty() &&
+                (picture.width() > room.width() || picture.height() > room.height()))
+                picture = picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             canvas->setPixmap(QPixmap::fromImage(picture));
         }
         if (info != nullptr)
