@@ -145,15 +145,28 @@ protected:
         QApplication::setFont(saved_font_);
         testing::CaptionWalk::TearDown();
     }
+    // The main window as the program opens it, at a size a small screen gives it.
+    static QPointer<MainWindow> show_main_window()
+    {
+        QPointer<MainWindow> window = open_main_window();
+        window->resize(1024, 740);
+        window->show();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
+        return window;
+    }
+    static void close_main_window(QPointer<MainWindow>& window)
+    {
+        g_modified = false;
+        window->close();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
+        delete window.data();
+    }
     QFont saved_font_;
 };
 
 TEST_P(CaptionFit, EveryPropertyPageShowsItsControlsWhole)
 {
-    QPointer<MainWindow> window = open_main_window();
-    window->resize(1024, 740);
-    window->show();
-    EXPECT_TRUE(ui::testing::deliver_queued_events());
+    QPointer<MainWindow> window = show_main_window();
     auto* outer = window->findChild<QTabWidget*>("总选择夹");
     auto* pages = window->findChild<QTabWidget*>("选择夹2");
     ASSERT_NE(outer, nullptr);
@@ -173,10 +186,7 @@ TEST_P(CaptionFit, EveryPropertyPageShowsItsControlsWhole)
             faults.push_back(f);
     }
     EXPECT_EQ(joined(faults), "");
-    g_modified = false;
-    window->close();
-    EXPECT_TRUE(ui::testing::deliver_queued_events());
-    delete window.data();
+    close_main_window(window);
 }
 
 // The font window's style row keeps its buttons in place under the mouse: hover and press
@@ -262,10 +272,7 @@ TEST_P(CaptionFit, BarcodeOptionWindowsShowTheirCaptionsWhole)
 // scroll arrows.
 TEST_P(CaptionFit, TheMainTabRowShowsEveryTabWhole)
 {
-    QPointer<MainWindow> window = open_main_window();
-    window->resize(1024, 740);
-    window->show();
-    EXPECT_TRUE(ui::testing::deliver_queued_events());
+    QPointer<MainWindow> window = show_main_window();
     auto* outer = window->findChild<QTabWidget*>("总选择夹");
     ASSERT_NE(outer, nullptr);
     QTabBar* bar = outer->tabBar();
@@ -280,10 +287,7 @@ TEST_P(CaptionFit, TheMainTabRowShowsEveryTabWhole)
         EXPECT_GE(bar->tabRect(i).width(), need);
         EXPECT_TRUE(bar->rect().contains(bar->tabRect(i)));
     }
-    g_modified = false;
-    window->close();
-    EXPECT_TRUE(ui::testing::deliver_queued_events());
-    delete window.data();
+    close_main_window(window);
 }
 
 // The content tab rows of the barcode pages ("数据库", "打印时输入", "流水条码") show
@@ -291,10 +295,7 @@ TEST_P(CaptionFit, TheMainTabRowShowsEveryTabWhole)
 // property bar keeps the width it chose at start-up.
 TEST_P(CaptionFit, TheBarcodeContentTabRowsShowEveryTabWhole)
 {
-    QPointer<MainWindow> window = open_main_window();
-    window->resize(1024, 740);
-    window->show();
-    EXPECT_TRUE(ui::testing::deliver_queued_events());
+    QPointer<MainWindow> window = show_main_window();
     auto* property_bar = window->findChild<QTabWidget*>("总选择夹");
     ASSERT_NE(property_bar, nullptr);
     const int bar_width = property_bar->width();
@@ -347,10 +348,7 @@ TEST_P(CaptionFit, TheBarcodeContentTabRowsShowEveryTabWhole)
         }
         EXPECT_EQ(property_bar->width(), bar_width) << "the property bar changed its width";
     }
-    g_modified = false;
-    window->close();
-    EXPECT_TRUE(ui::testing::deliver_queued_events());
-    delete window.data();
+    close_main_window(window);
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndDpi, CaptionFit,
