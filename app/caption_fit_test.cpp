@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -144,15 +145,28 @@ protected:
         QApplication::setFont(saved_font_);
         testing::CaptionWalk::TearDown();
     }
+    // The main window as the program opens it, at a size a small screen gives it.
+    static QPointer<MainWindow> show_main_window()
+    {
+        QPointer<MainWindow> window = open_main_window();
+        window->resize(1024, 740);
+        window->show();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
+        return window;
+    }
+    static void close_main_window(QPointer<MainWindow>& window)
+    {
+        g_modified = false;
+        window->close();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
+        delete window.data();
+    }
     QFont saved_font_;
 };
 
 TEST_P(CaptionFit, EveryPropertyPageShowsItsControlsWhole)
 {
-    QPointer<MainWindow> window = open_main_window();
-    window->resize(1024, 740);
-    window->show();
-    EXPECT_TRUE(ui::testing::deliver_queued_events());
+    QPointer<MainWindow> window = show_main_window();
     auto* outer = window->findChild<QTabWidget*>("总选择夹");
     auto* pages = window->findChild<QTabWidget*>("选择夹2");
     ASSERT_NE(outer, nullptr);
@@ -172,10 +186,7 @@ TEST_P(CaptionFit, EveryPropertyPageShowsItsControlsWhole)
             faults.push_back(f);
     }
     EXPECT_EQ(joined(faults), "");
-    g_modified = false;
-    window->close();
-    EXPECT_TRUE(ui::testing::deliver_queued_events());
-    delete window.data();
+    close_main_window(window);
 }
 
 // The font window's style row keeps its buttons in place under the mouse: hover and press
@@ -261,10 +272,7 @@ TEST_P(CaptionFit, BarcodeOptionWindowsShowTheirCaptionsWhole)
 // scroll arrows.
 TEST_P(CaptionFit, TheMainTabRowShowsEveryTabWhole)
 {
-    QPointer<MainWindow> window = open_main_window();
-    window->resize(1024, 740);
-    window->show();
-    EXPECT_TRUE(ui::testing::deliver_queued_events());
+    QPointer<MainWindow> window = show_main_window();
     auto* outer = window->findChild<QTabWidget*>("总选择夹");
     ASSERT_NE(outer, nullptr);
     QTabBar* bar = outer->tabBar();
@@ -279,10 +287,68 @@ TEST_P(CaptionFit, TheMainTabRowShowsEveryTabWhole)
         EXPECT_GE(bar->tabRect(i).width(), need);
         EXPECT_TRUE(bar->rect().contains(bar->tabRect(i)));
     }
-    g_modified = false;
-    window->close();
-    EXPECT_TRUE(ui::testing::deliver_queued_events());
-    delete window.data();
+    close_main_window(window);
+}
+
+// The content tab rows of the barcode pages ("数据库", "打印时输入", "流水条码") show
+// each tab whole once the serial mode brings them up, with no scroll arrows, and the
+// property bar keeps the width it chose at start-up.
+TEST_P(CaptionFit, TheBarcodeContentTabRowsShowEveryTabWhole)
+{
+    QPointer<MainWindow> window = show_main_window();
+    auto* property_bar = window->findChild<QTabWidget*>("总选择夹");
+    ASSERT_NE(property_bar, nullptr);
+    const int bar_width = property_bar->width();
+    auto* canvas = window->findChild<QWidget*>("主画板组件");
+    ASSERT_NE(canvas, nullptr);
+    const struct {
+        int tool;
+        const char *tabs, *serial;
+    } kinds[] = {{1, "高级选择夹条码", "条码_流水号单选框"}, {2, "二维_高级选择夹2", "二维_条码_流水号单选框"}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.tabs);
+        window->select_drawing_tool(k.tool);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(300, 300));
+        QTest::mouseMove(canvas, QPoint(420, 420));
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(420, 420));
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
+        auto* radio = window->findChild<QAbstractButton*>(QString::fromUtf8(k.serial));
+        auto* tabs = window->findChild<QTabWidget*>(QString::fromUtf8(k.tabs));
+        ASSERT_NE(radio, nullptr);
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_TRUE(radio->isVisible());
+        radio->click();
+        EXPECT_TRUE(ui::testing::deliver_queued_events());
+        ASSERT_TRUE(tabs->isVisible());
+        ASSERT_EQ(tabs->currentIndex(), 2);
+        QTabBar* bar = tabs->tabBar();
+        for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+            EXPECT_FALSE(arrow->isVisible()) << "scroll arrows shown";
+        // The bar itself is not cut off at a side by the page around it.
+        int left = bar->mapToGlobal(QPoint(0, 0)).x();
+        int right = left + bar->width();
+        for (QWidget* a = bar->parentWidget(); a != nullptr; a = a->parentWidget()) {
+            left = std::max(left, a->mapToGlobal(QPoint(0, 0)).x());
+            right = std::min(right, a->mapToGlobal(QPoint(0, 0)).x() + a->width());
+        }
+        EXPECT_EQ(right - left, bar->width()) << "the bar is cut off at a side";
+        for (int i = 0; i < bar->count(); ++i) {
+            SCOPED_TRACE(bar->tabText(i).toStdString());
+            // The room the style draws the caption in, inside the tab's rect.
+            QStyleOptionTab option;
+            option.initFrom(bar);
+            option.shape = bar->shape();
+            option.rect = bar->tabRect(i);
+            option.text = bar->tabText(i);
+            const QRect text = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
+            EXPECT_GE(text.width(), bar->fontMetrics().size(Qt::TextShowMnemonic, bar->tabText(i)).width());
+            EXPECT_GE(text.left(), bar->tabRect(i).left());
+            EXPECT_LE(text.right(), bar->tabRect(i).right());
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(i)));
+        }
+        EXPECT_EQ(property_bar->width(), bar_width) << "the property bar changed its width";
+    }
+    close_main_window(window);
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndDpi, CaptionFit,

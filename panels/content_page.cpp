@@ -17,12 +17,16 @@
 #include "vardata/core/serial_counter.h"
 #include "vardata/windows/window_links.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QRadioButton>
+#include <QStyleFactory>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -35,6 +39,19 @@ namespace kv::panels {
 namespace {
 
 using namespace page_form;
+
+// Tabs with half the style's room beside their captions: the barcode content rows of three
+// tabs then fit the property bar whole in every UI language, where the style's own room
+// would leave them scrolling behind arrows.
+class CompactTabStyle : public QProxyStyle {
+public:
+    CompactTabStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
 
 constexpr const char* kDigits = "0123456789";
 
@@ -934,6 +951,9 @@ void build_content_section(ContentMember member)
         tabs->addTab(source_page(n), q("数据库"));
         tabs->addTab(prompt_page(n), q("打印时输入"));
         tabs->addTab(serial_page(n), q("流水条码"));
+        auto* style = new CompactTabStyle;
+        style->setParent(tabs->tabBar());
+        tabs->tabBar()->setStyle(style);
     }
     tabs->hide();
     l->addWidget(tabs);
