@@ -1373,9 +1373,10 @@ TEST_F(LinearScenario, AfterATypeChosenThroughTheComboThePageShowsTheObjectAsLoa
         choose("条码类型组合框", types->findData(type));
         ASSERT_EQ(g_objects[i].shape.barcode.type, type);
         const std::map<std::string, std::string> shown = linear_page_state(page);
-        if (type == BC_EAN13)
+        if (type == BC_EAN13) {
             EXPECT_EQ(find<QAbstractButton>("条码附加码选择框")->isChecked(),
                       g_objects[i].shape.barcode.options.ean.addon_on);
+        }
         EXPECT_EQ(find<QWidget>("AI值外形框")->isVisibleTo(page), type == BC_ELEC_SUPERVISION);
 
         // Away to the label page and back onto the barcode.
