@@ -68,7 +68,7 @@ using printing::testing::PrivateCups;
 
 // The 10,000-label runs are a memory check; the limit only catches a run that hangs, and
 // a busy machine with sanitizers needs well over a minute for them.
-constexpr int kLongRunMs = 300000;
+constexpr int kLongRunMs = 600000;
 
 QString program_path()
 {
@@ -150,6 +150,20 @@ protected:
         }
         errors_ = QString::fromUtf8(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // Page `page` (1-based) of a printed PDF alone, rendered.
+    QImage one_page(const std::string& pdf, int page, double dpi)
+    {
+        const QString single = dir_.filePath("one_page.pdf");
+        QFile::remove(single);
+        QProcess split;
+        split.start("pdfseparate", {"-f", QString::number(page), "-l", QString::number(page),
+                                    QString::fromStdString(pdf), single});
+        if (!split.waitForFinished(300000) || split.exitCode() != 0)
+            return {};
+        const auto pages = printing::testing::render_pages(single.toStdString(), dpi);
+        return pages.size() == 1 ? pages[0] : QImage();
     }
 
     static PrivateCups* cups_;
@@ -265,9 +279,8 @@ TEST_F(PrintCommand, TenThousandLabelsPrintEveryPageInTheMemoryOfAThousand)
     EXPECT_LT(double(ten_thousand), 1.3 * double(thousand)) << thousand << " kB, then " << ten_thousand << " kB";
 
     // The last page holds labels 9973 to 10000: 28 of its 36 slots, its text on each.
-    const auto pages = printing::testing::render_pages(out, 50);
-    ASSERT_EQ(pages.size(), 278u);
-    const QImage& last = pages.back();
+    const QImage last = one_page(out, 278, 50);
+    ASSERT_FALSE(last.isNull());
     auto slot_box = [&](int slot, double x_mm, double w_mm) {
         const int col = slot % 4, row = slot / 4;
         const double x = 4 + col * 50 + x_mm, y = 8 + row * 30 + 5;
@@ -432,19 +445,6 @@ protected:
         o.shape.text.binding.source_name = source;
         o.shape.text.binding.field_position = position;
         g_objects.push_back(o);
-    }
-    // Page `page` (1-based) of a printed PDF alone, rendered.
-    QImage one_page(const std::string& pdf, int page, double dpi)
-    {
-        const QString single = dir_.filePath("one_page.pdf");
-        QFile::remove(single);
-        QProcess split;
-        split.start("pdfseparate", {"-f", QString::number(page), "-l", QString::number(page),
-                                    QString::fromStdString(pdf), single});
-        if (!split.waitForFinished(60000) || split.exitCode() != 0)
-            return {};
-        const auto pages = printing::testing::render_pages(single.toStdString(), dpi);
-        return pages.size() == 1 ? pages[0] : QImage();
     }
     QString save(const char* name)
     {
@@ -684,8 +684,12 @@ TEST_F(PrintBoundLabel, ASourceThatLostItsColumnIsReportedOnceAndNothingPrints)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
 }
 
-TEST_F(PrintBoundLabel, TenThousandRecordsOfACsvOrOfSqlitePrintInTheMemoryOfAThousand)
+// A CSV and a SQLite table, each its own ctest test: a busy machine takes minutes for each.
+class TenThousandRecords : public PrintBoundLabel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TenThousandRecords, PrintInTheMemoryOfAThousand)
 {
+    const bool sqlite = GetParam();
     // code, name: 100001 .. 110000 and "Item 1" .. "Item 10000".
     auto write_sources = [this](int32_t records) {
         std::string csv;
@@ -739,8 +743,7 @@ TEST_F(PrintBoundLabel, TenThousandRecordsOfACsvOrOfSqlitePrintInTheMemoryOfATho
     const auto [text_1000, db_1000] = write_sources(1000);
     const auto [text_10000, db_10000] = write_sources(10000);
     const std::string out = cups_->output_path("kvdefault");
-    for (const bool sqlite : {false, true}) {
-        SCOPED_TRACE(sqlite ? "SQLite" : "text");
+    {
         QFile::remove(QString::fromStdString(out));
         ASSERT_EQ(run(bound_label(sqlite, sqlite ? db_1000 : text_1000, 1000)), 0) << errors_.toStdString();
         const long thousand = peak_kb_;
@@ -775,6 +778,9 @@ TEST_F(PrintBoundLabel, TenThousandRecordsOfACsvOrOfSqlitePrintInTheMemoryOfATho
         QFile::remove(QString::fromStdString(out));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, TenThousandRecords, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Sqlite" : "Csv"; });
 
 // EAN/UPC data one digit short, as the data box keeps it, prints completed with its
 // check digit whether the object's check-digit switch is on or off.

@@ -14,7 +14,8 @@ namespace {
 std::optional<QString> run(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
-  if (!p.waitForStarted(5000) || !p.waitForFinished(30000)) return std::nullopt;
+  // The limits only end a tool that hangs: a busy machine takes minutes for a long PDF.
+  if (!p.waitForStarted(30000) || !p.waitForFinished(300000)) return std::nullopt;
   if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
   return QString::fromUtf8(p.readAllStandardOutput());
 }
