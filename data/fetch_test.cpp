@@ -2,6 +2,7 @@
 // their status beside the text.
 #include "data/counting.h"
 #include "data/fetch.h"
+#include "data/sources.h"
 
 #include "document/globals.h"
 #include "document/hooks.h"
@@ -446,6 +447,88 @@ TEST_F(FetchTest, ALargeTableIsReadInPagesFromTheRowsTheRunAsksFor)
     ASSERT_EQ(sqlite3_open(sqlite_.c_str(), &db), SQLITE_OK);
     sqlite3_busy_timeout(db, 0);
     EXPECT_EQ(sqlite3_exec(db, "UPDATE big SET name = 'changed' WHERE code = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_TRUE(shown_.empty());
+}
+
+// Field 1 of line `line` (from 1) of the table as `select *` orders it; empty past its end.
+std::string name_at_line(sqlite3* db, const std::string& table, int64_t line)
+{
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "SELECT * FROM \"" + table + "\" LIMIT 1 OFFSET " + std::to_string(line - 1);
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        return "(" + table + " does not read)";
+    std::string name;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    sqlite3_finalize(st);
+    return name;
+}
+
+TEST_F(FetchTest, AFarRangeOfATableGivesTheRowsItsQueryGivesWhateverItsRowids)
+{
+    // 40,000 rows each (past two pages), kept in every way a SQLite file keeps them.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(sqlite_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE dense (code INTEGER, name TEXT);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                           "INSERT INTO dense SELECT i, 'row ' || i FROM n;"
+                           // Rowids from 1001 on, without a gap.
+                           "CREATE TABLE shifted (code INTEGER, name TEXT);"
+                           "INSERT INTO shifted (rowid, code, name) SELECT code + 1000, code, name FROM dense;"
+                           // Rowids in the opposite order to the codes, and an index holding every column.
+                           "CREATE TABLE backwards (code INTEGER, name TEXT);"
+                           "INSERT INTO backwards (rowid, code, name) SELECT 40001 - code, code, name FROM dense;"
+                           "CREATE INDEX backwards_all ON backwards (code, name);"
+                           // 40 rowids missing, one in every thousand.
+                           "CREATE TABLE gaps AS SELECT * FROM dense; DELETE FROM gaps WHERE rowid % 1000 = 7;"
+                           // The rowid is an INTEGER PRIMARY KEY of the table's own.
+                           "CREATE TABLE keyed_rowid (id INTEGER PRIMARY KEY, name TEXT);"
+                           "INSERT INTO keyed_rowid SELECT code * 2, name FROM dense;"
+                           "CREATE VIEW odd AS SELECT * FROM dense WHERE code % 2 = 1;"
+                           "CREATE TABLE keyed (code TEXT PRIMARY KEY, name TEXT) WITHOUT ROWID;"
+                           "INSERT INTO keyed SELECT printf('k%05d', 40001 - code), name FROM dense;"
+                           // A column of that name hides the rowid from a query.
+                           "CREATE TABLE hidden (_rowid_ INTEGER, name TEXT);"
+                           "INSERT INTO hidden (rowid, _rowid_, name) SELECT code, 40001 - code, name FROM dense;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const struct {
+        const char* table;
+        const char* range;
+        std::vector<int32_t> records;
+    } cases[] = {
+        {"dense", "39991-40000", {1, 2, 9, 10, 11}},
+        {"dense", "39995-40004", {1, 6, 7, 10}},  // runs past the last row
+        {"dense", "40001-40010", {1, 10}},        // starts past it
+        {"dense", "2-40000", {1, 16384, 16385, 39999, 20000, 1, 40000}},
+        {"shifted", "39991-40000", {1, 10}},
+        {"shifted", "2-40000", {16385, 39999, 1}},
+        {"backwards", "39991-40000", {1, 10}},
+        {"backwards", "16385-40000", {1, 16384, 23616, 23617}},
+        {"gaps", "39951-39960", {1, 10, 11}},
+        {"gaps", "6990-7010", {1, 21}},
+        {"keyed_rowid", "39991-40000", {1, 10}},
+        {"odd", "19991-20000", {1, 10, 11}},
+        {"keyed", "39991-40000", {1, 10}},
+        {"hidden", "39991-40000", {1, 10}},
+    };
+    for (const auto& c : cases) {
+        close_source_connections();
+        g_objects.clear();
+        DataSourceProps src = sqlite_source(c.range);
+        src.sqlite.table = c.table;
+        add_source("db", src);
+        const int32_t name = add_bound("db", 1);
+        start_run();
+        const RecordRange range = parse_record_range(c.range);
+        for (const int32_t r : c.records) {
+            const std::string expected = r <= range.count ? name_at_line(db, c.table, int64_t(range.first) + r - 1) : "";
+            expect_fetch(name, r, {expected.empty() ? FetchStatus::empty : FetchStatus::ok, expected},
+                         std::string(c.table) + " " + c.range + ", record " + std::to_string(r));
+        }
+    }
     sqlite3_close(db);
     EXPECT_TRUE(shown_.empty());
 }
