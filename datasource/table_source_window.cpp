@@ -881,8 +881,13 @@ void TableSourceWindow::restore()
         return;
     }
     std::string resolved;
-    if (!file_present(resolved))
+    if (!file_present(resolved)) {
+        // The stored file is gone, or is no file (a folder of that name): the status
+        // bar names it, the lists stay empty.
+        if (!resolved.empty())
+            set_status(ui::translate_text("文件不存在：") + resolved);
         return;
+    }
     if (!open_source_connection(connection_settings(), connection_)) {
         if (server)
             report_connect_failure();
