@@ -12,7 +12,8 @@
 # at exit, the titles of the windows shown, and the screenshot taken then.
 #
 # Needs Xvfb, openbox, xdotool, sqlite3, python3 and ImageMagick's import.
-# KORVELL_BUILD_DIR: the release tree (build/); KORVELL_ROUTES_OUT: where the inputs
+# KORVELL_ROUTES: the routes to take ("print source"); KORVELL_BUILD_DIR: the release
+# tree (build/); KORVELL_ROUTES_OUT: where the inputs
 # (kept between runs, they take a while to make), runs and screenshots go.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -241,6 +242,7 @@ run_route() {
 make_inputs
 all="sqlite_first sqlite_last header line nul picture xlsx_sheets xlsx_styles xlsx_million xlsx_inflates sqlite_damaged dbf_huge dbf_folder"
 for name in ${*:-$all}; do
-  run_route "$name" print
-  [ "$name" = picture ] || run_route "$name" source
+  for route in ${KORVELL_ROUTES:-print source}; do
+    [ "$name-$route" = picture-source ] || run_route "$name" "$route"
+  done
 done
