@@ -781,6 +781,52 @@ TEST_F(FileSourceWindowTest, StoredSourcesWhoseFileIsGoneAreNotTurnedIntoNone)
     }
 }
 
+// A stored SQLite or dBase file that is gone or is a folder of that name: the reopened
+// window names it in its status bar, lists nothing and leaves the label alone.
+TEST_F(FileSourceWindowTest, AStoredFileThatIsGoneOrAFolderIsNamedInTheStatusBar)
+{
+    fs::create_directories(dir_ / "folder.dbf");
+    fs::create_directories(dir_ / "folder.sdb");
+    struct Case {
+        const char* what;
+        std::function<SourceWindow*()> make;
+        std::function<void(DataSourceProps&, const std::string&)> store;
+        const char* file;
+        const char* status_bar;
+        const char* fields;
+    };
+    const auto sqlite = [](DataSourceProps& d, const std::string& file) {
+        d.kind = SRC_SQLITE;
+        d.sqlite.path = file;
+        d.sqlite.table = "goods";
+    };
+    const auto dbase = [](DataSourceProps& d, const std::string& file) {
+        d.kind = SRC_DBF;
+        d.dbf.path = file;
+        d.dbf.fields = {"CODE"};
+    };
+    const Case cases[] = {
+        {"SQLite, gone", [] { return new SqliteSourceWindow; }, sqlite, "gone.sdb", "Sqlite状态条", "字段名列表框"},
+        {"SQLite, a folder", [] { return new SqliteSourceWindow; }, sqlite, "folder.sdb", "Sqlite状态条", "字段名列表框"},
+        {"dBase, gone", [] { return new DbfSourceWindow; }, dbase, "gone.dbf", "dbf状态条", "字段列表框"},
+        {"dBase, a folder", [] { return new DbfSourceWindow; }, dbase, "folder.dbf", "dbf状态条", "字段列表框"},
+    };
+    for (const Case& c : cases) {
+        DataSourceProps d;
+        c.store(d, path(c.file));
+        d.field_names = {"CODE"};
+        g_objects[1].shape.data_source = d;
+        const Bytes before = label_bytes();
+        messages_.clear();
+        std::unique_ptr<SourceWindow> w(c.make());
+        EXPECT_EQ(find<QStatusBar>(*w, c.status_bar)->currentMessage().toStdString(), "文件不存在：" + path(c.file))
+            << c.what;
+        EXPECT_EQ(list(*w, c.fields)->count(), 0) << c.what;
+        EXPECT_TRUE(messages_.empty()) << c.what;
+        EXPECT_EQ(label_bytes(), before) << c.what;
+    }
+}
+
 // A refused confirm keeps the window open with what the user entered, shows its
 // message and leaves the label's records as they were.
 TEST_F(FileSourceWindowTest, RefusalsOfTheThreeKindsKeepTheWindowAndTheLabel)

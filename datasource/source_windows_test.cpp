@@ -6,6 +6,7 @@
 #include "datasource/window_test_support.h"
 
 #include "platform/text/encoding.h"
+#include "platform/ado/testing/resident_memory.h"
 #include "platform/ado/utf16.h"
 #include "platform/ui/qt_test_env.h"
 
@@ -262,6 +263,64 @@ TEST_F(SqliteWindow, AWindowOfAnotherKindOpensEmptyAndConfirmingChangesTheKind)
     tick(w, {0});
     ASSERT_TRUE(w.confirm());
     EXPECT_EQ(g_objects[1].shape.data_source.kind, SRC_SQLITE);
+}
+
+// A table of a million rows reopened from the label: the window lists its fields and
+// counts it, the field preview shows its 20 rows, and confirming a range at its end
+// stores that record, all without holding the table (read whole it takes some 200 MB
+// and is refused).
+TEST_F(SqliteWindow, AMillionRowTableOpensCountedAndPreviewedAndStoresARangeAtItsEnd)
+{
+    const std::string file = path("large.sdb");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        const char* sql = "pragma journal_mode=off; begin; create table items(code integer, name text);"
+                          "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000)"
+                          " insert into items select i, printf('Item %096d', i) from n; commit;";
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto name = [](int i) {
+        const std::string digits = std::to_string(i);
+        return "Item " + std::string(96 - digits.size(), '0') + digits;
+    };
+    DataSourceProps& d = g_objects[1].shape.data_source;
+    d.kind = SRC_SQLITE;
+    d.sqlite.path = file;
+    d.sqlite.table = "items";
+    d.sqlite.field_indexes = {0, 1};
+    d.sqlite.range = "999991-1000000";
+    d.field_names = {"code", "name"};
+    d.record_count = 10;
+
+    using kv::ado::testing::reset_resident_peak;
+    using kv::ado::testing::resident_peak_kb;
+    reset_resident_peak();
+    const long start_kb = resident_peak_kb();
+    SqliteSourceWindow w;
+    auto* fields = find<QListWidget>(w, "字段名列表框");
+    ASSERT_EQ(fields->count(), 2);
+    EXPECT_EQ(fields->item(1)->text(), "name");
+    EXPECT_EQ(fields->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(find<QLineEdit>(w, "开始Sqlite")->text(), "999991");
+    EXPECT_EQ(find<QLabel>(w, "数量标签")->text().toStdString(), "共: 10 条记录");
+    fields->setCurrentRow(1);
+    auto* preview = find<QTreeWidget>(w, "Sqlite超级框");
+    ASSERT_EQ(preview->topLevelItemCount(), 21);
+    EXPECT_EQ(preview->topLevelItem(0)->text(0).toStdString(), name(1));
+    EXPECT_EQ(preview->topLevelItem(19)->text(0).toStdString(), name(20));
+    EXPECT_EQ(preview->topLevelItem(20)->text(0), "......");
+    click(w, "范围单选框Sqlite");
+    EXPECT_EQ(find<QLineEdit>(w, "结束Sqlite")->text(), "1000000");
+    type(w, "开始Sqlite", "999991");
+    ASSERT_TRUE(w.confirm());
+    EXPECT_LT((resident_peak_kb() - start_kb) >> 10, 64) << "MB held by the window";
+    for (const auto& m : messages_)
+        ADD_FAILURE() << m.text;
+    EXPECT_EQ(d.sqlite.range, "999991-1000000");
+    EXPECT_EQ(d.record_count, 10);
+    EXPECT_EQ(d.first_record, (std::vector<std::string>{"999991", name(999991)}));
 }
 
 TEST_F(SqliteWindow, RefusalsKeepTheWindowOpenAndTheLabelUntouched)
@@ -610,6 +669,44 @@ TEST_F(TextWindow, RefusesMissingFilesAndDottedNamesWithoutStoring)
         EXPECT_EQ(label_bytes(), before) << c.what;
         ASSERT_EQ(messages_.size(), 1u) << c.what;
         EXPECT_EQ(messages_[0].text, c.message) << c.what;
+    }
+}
+
+// A stored file the text reader refuses (a line over 1 MB, bytes of no code page): the
+// reopened window says why, naming the file, shows no rows, and confirming stores nothing.
+TEST_F(TextWindow, AStoredFileTheReaderRefusesIsNamedWithItsCause)
+{
+    write_file("line.csv", std::string(size_t(2) << 20, '7') + "\r\n");
+    write_file("nul.txt", std::string(size_t(64) << 10, '\0'));
+    struct Case {
+        const char* file;
+        const char* cause;
+    };
+    const Case cases[] = {{"line.csv", "文件中有一行长于1 MB"}, {"nul.txt", "文件的文字不符合代码页"}};
+    for (const Case& c : cases) {
+        messages_.clear();
+        DataSourceProps d;
+        d.kind = SRC_TEXT;
+        d.text.path = path(c.file);
+        d.text.separator = ",";
+        d.text.separator_kind = SEP_COMMA;
+        d.field_names = {"字段 1"};
+        g_objects[1].shape.data_source = d;
+        const Bytes before = label_bytes();
+        TextSourceWindow w;
+        for (const bool confirming : {false, true}) {
+            const std::string what = std::string(c.file) + (confirming ? ", confirmed" : ", opened");
+            if (confirming)
+                EXPECT_FALSE(w.confirm()) << what;
+            ASSERT_EQ(messages_.size(), 1u) << what;
+            EXPECT_EQ(messages_[0].icon, ui::MessageIcon::Error) << what;
+            EXPECT_NE(messages_[0].text.find(c.cause), std::string::npos) << what << ": " << messages_[0].text;
+            EXPECT_NE(messages_[0].text.find(path(c.file)), std::string::npos) << what << ": " << messages_[0].text;
+            EXPECT_EQ(find<QTreeWidget>(w, "超级列表框1")->topLevelItemCount(), 0) << what;
+            EXPECT_EQ(find<QLabel>(w, "数量标签")->text().toStdString(), "共: 0 条记录") << what;
+            messages_.clear();
+        }
+        EXPECT_EQ(label_bytes(), before) << c.file;
     }
 }
 

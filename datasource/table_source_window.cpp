@@ -86,6 +86,43 @@ const char* const kDbfDrivers[] = {
     "Microsoft ACE OLEDB 12.0",
 };
 
+// Rows of a statement read one at a time: the window holds only the rows it shows,
+// whatever the table's size.
+struct ReadRows {
+    bool read = false;
+    std::string cause;  // the reader's reason, naming the file, when it did not read
+    std::vector<std::string> titles;
+    std::vector<std::vector<std::string>> rows;
+};
+
+// Up to `limit` rows after the first `skip`, each whole or only its field `only`.
+ReadRows read_rows(kv::ado::DbConnection& connection, const std::string& sql, int64_t skip, int64_t limit,
+                   int only = -1)
+{
+    ReadRows out;
+    std::unique_ptr<kv::ado::RowCursor> cursor = connection.open_cursor(sql);
+    if (!cursor) {
+        out.cause = connection.last_error();
+        return out;
+    }
+    std::vector<kv::ado::Value> row;
+    for (int64_t n = 0; int64_t(out.rows.size()) < limit && cursor->next(row); ++n) {
+        if (n < skip)
+            continue;
+        const std::vector<kv::ado::Column>& columns = cursor->columns();
+        std::vector<std::string> texts;
+        for (size_t c = 0; c < row.size() && c < columns.size(); ++c)
+            if (only < 0 || int(c) == only)
+                texts.push_back(kv::ado::value_as_field_text(row[c], columns[c].type));
+        out.rows.push_back(std::move(texts));
+    }
+    out.cause = cursor->error();
+    out.read = out.cause.empty();
+    for (const kv::ado::Column& c : cursor->columns())
+        out.titles.push_back(c.name);
+    return out;
+}
+
 
 } // namespace
 
@@ -517,18 +554,17 @@ void TableSourceWindow::choose_table(int row)
     clear_preview(preview_);
     if (table_.empty() || !connection_.is_open())
         return;
-    kv::ado::DbRecordSet rs;
-    rs.set_connection(connection_);
-    const bool listed = rs.open("select * from " + quoted_table());
-    // The reader's reason names the file (a damaged dBase table is read only now).
-    const std::string cause = listed ? std::string() : rs.last_error();
+    // The fields with the first row, so that a table that cannot be read says so now;
+    // the reader's reason names the file (a damaged dBase table is read only now).
+    const ReadRows first = read_rows(connection_, "select * from " + quoted_table(), 0, 1);
+    const bool listed = first.read;
+    const std::string cause = first.cause;
     if (listed) {
-        for (int i = 0; i < rs.field_count(); ++i) {
-            fields_.push_back(rs.field_name(i));
+        for (const std::string& name : first.titles) {
+            fields_.push_back(name);
             add_checkable(field_list_, fields_.back());
         }
     }
-    rs.close();
     if (!listed) {
         // A table that is gone or cannot be read: say so, keep the connection.
         set_status(ui::translate_text(" 取字段列表失败！") + (cause.empty() ? std::string() : " " + cause));
@@ -564,17 +600,13 @@ void TableSourceWindow::preview_field(int row)
 {
     if (row < 0 || row >= int(fields_.size()) || !connection_.is_open())
         return;
-    kv::ado::DbRecordSet rs;
-    rs.set_connection(connection_);
-    std::vector<std::vector<std::string>> rows;
-    int64_t total = 0;
-    const bool opened = rs.open("select * from " + quoted_table());
-    if (opened) {
-        total = rs.record_count();
-        for (rs.move_first(); !rs.at_end() && int(rows.size()) < preview_limit_; rs.move_next())
-            rows.push_back({rs.field_text(row)});
-    }
-    rs.close();
+    // The rows shown and the table's count, never the whole table.
+    ReadRows shown = read_rows(connection_, "select * from " + quoted_table(), 0, preview_limit_, row);
+    const bool opened = shown.read;
+    const int64_t total = opened ? recount_table() : 0;
+    std::vector<std::vector<std::string>>& rows = shown.rows;
+    if (!opened)
+        rows.clear();
     if (rows.empty())
         set_status(ui::translate_text("表中没有记录！"));
     fill_preview(preview_, {fields_[size_t(row)]}, rows, total, preview_limit_);
@@ -588,33 +620,26 @@ int64_t TableSourceWindow::count_statement(const std::string& sql)
 {
     if (!connection_.is_open())
         return -1;
-    kv::ado::DbRecordSet rs;
-    rs.set_connection(connection_);
-    if (!rs.open(sql))
+    // Counted a row at a time, none of them held.
+    std::unique_ptr<kv::ado::RowCursor> cursor = connection_.open_cursor(sql);
+    if (!cursor)
         return -1;
-    const int64_t n = rs.record_count();
-    rs.close();
-    return n;
+    int64_t n = 0;
+    for (std::vector<kv::ado::Value> row; cursor->next(row);)
+        ++n;
+    return cursor->error().empty() ? n : -1;
 }
 
 bool TableSourceWindow::preview_statement(const std::string& sql, std::vector<std::string>& titles,
                                           std::vector<std::vector<std::string>>& rows)
 {
-    kv::ado::DbRecordSet rs;
-    rs.set_connection(connection_);
-    if (!rs.open(sql)) {
-        set_status(rs.last_error());
+    ReadRows shown = read_rows(connection_, sql, 0, statement_preview_limit_);
+    if (!shown.read) {
+        set_status(shown.cause);
         return false;
     }
-    for (int i = 0; i < rs.field_count(); ++i)
-        titles.push_back(rs.field_name(i));
-    for (rs.move_first(); !rs.at_end() && int(rows.size()) < statement_preview_limit_; rs.move_next()) {
-        std::vector<std::string> r;
-        for (int i = 0; i < rs.field_count(); ++i)
-            r.push_back(rs.field_text(i));
-        rows.push_back(std::move(r));
-    }
-    rs.close();
+    titles = std::move(shown.titles);
+    rows = std::move(shown.rows);
     return true;
 }
 
@@ -680,24 +705,21 @@ bool TableSourceWindow::store_controls()
     // The first record of the range, every field.
     std::vector<std::string> first;
     {
-        kv::ado::DbRecordSet rs;
-        rs.set_connection(connection_);
-        const bool ok = statement ? rs.open(range.substr(4)) : rs.open("select * from " + quoted_table());
-        if (!ok) {
+        // That one row read: an engine that pages is asked for it alone.
+        const RecordRange rr = parse_record_range(range);
+        const int64_t skip = !statement && rr.form == RANGE_SPAN && rr.first > 1 ? int64_t(rr.first) - 1 : 0;
+        std::string sql = statement ? range.substr(4) : "select * from " + quoted_table();
+        const bool pages = (kind_ == SRC_SQLITE || kind_ == SRC_MYSQL) && skip > 0;
+        if (pages)
+            sql += " limit 1 offset " + std::to_string(skip);
+        const ReadRows one = read_rows(connection_, sql, pages ? 0 : skip, 1);
+        if (!one.read) {
             // The table went away (or the server) since it was listed.
             fail("数据表无法读取，请重新连接！");
             return false;
         }
-        {
-            const RecordRange rr = parse_record_range(range);
-            if (rr.form == RANGE_SPAN && rr.first > 1)
-                rs.move(int64_t(rr.first) - 1);
-            else
-                rs.move_first();
-            for (int i = 0; i < rs.field_count(); ++i)
-                first.push_back(rs.at_end() ? std::string() : rs.field_text(i));
-        }
-        rs.close();
+        for (size_t i = 0; i < one.titles.size(); ++i)
+            first.push_back(one.rows.empty() ? std::string() : one.rows.front()[i]);
     }
 
     DataSourceProps p = connection_settings();
@@ -859,8 +881,13 @@ void TableSourceWindow::restore()
         return;
     }
     std::string resolved;
-    if (!file_present(resolved))
+    if (!file_present(resolved)) {
+        // The stored file is gone, or is no file (a folder of that name): the status
+        // bar names it, the lists stay empty.
+        if (!resolved.empty())
+            set_status(ui::translate_text("文件不存在：") + resolved);
         return;
+    }
     if (!open_source_connection(connection_settings(), connection_)) {
         if (server)
             report_connect_failure();

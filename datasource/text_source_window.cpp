@@ -3,9 +3,11 @@
 #include "data/sources.h"
 #include "data/text_file_table.h"
 #include "document/paths.h"
+#include "platform/ado/db_recordset.h"
 #include "platform/ado/text_table.h"
 #include "platform/text/chars.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 
 #include <QGridLayout>
@@ -41,6 +43,18 @@ const KindRadio kKinds[] = {
 
 // A file name whose stem holds "." is refused (the text reader takes the name as a table).
 bool dotted_stem(const std::string& path) { return file_name_of_path(path, 0).find('.') != std::string::npos; }
+
+// Up to `count` lines from line `first` (from 1), read one at a time: never the file whole.
+std::vector<std::string> read_lines(TextFileTable& table, int64_t first, int64_t count)
+{
+    std::vector<std::string> lines;
+    std::unique_ptr<kv::ado::RowCursor> rows = table.open_rows();
+    std::vector<kv::ado::Value> row;
+    for (int64_t n = 1; rows && int64_t(lines.size()) < count && rows->next(row); ++n)
+        if (n >= first)
+            lines.push_back(row.empty() ? std::string() : kv::ado::value_as_variant_text(row[0]));
+    return lines;
+}
 
 } // namespace
 
@@ -237,14 +251,25 @@ bool TextSourceWindow::load(const std::string& resolved)
     }
     record_total_ = std::max<int64_t>(table.count_records(), 0);
     count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
+    // A file the reader refuses (a line too long, no text of its code page) says why,
+    // naming it, and is read no further.
+    if (record_total_ == 0 && !table.last_error().empty()) {
+        const std::string cause = table.last_error();
+        table.close();
+        table.destroy();
+        clear_preview(preview_);
+        preview_->setHeaderLabels({zh("序号")});
+        loaded_ = false;
+        ui::show_message(cause, ui::MessageIcon::Error, ui::MessageButtons::Ok, this);
+        return false;
+    }
     field_names_.clear();
     std::vector<std::string> titles = {ui::translate_text("序号")};
     std::vector<std::vector<std::string>> rows;
     const int64_t shown = preview_shape(record_total_).shown;
-    table.select_top(shown);
-    for (int64_t i = 1; i <= shown; ++i) {
-        const std::string line = table.read_line(i);
-        const std::vector<std::string> fields = cut_text_line(line, load_kind_, separator_);
+    const std::vector<std::string> lines = read_lines(table, 1, shown);
+    for (int64_t i = 1; i <= int64_t(lines.size()); ++i) {
+        const std::vector<std::string> fields = cut_text_line(lines[size_t(i - 1)], load_kind_, separator_);
         if (i == 1)
             for (size_t j = 1; j <= fields.size(); ++j) {
                 field_names_.push_back(ui::translate_text("字段") + " " + std::to_string(j));
@@ -304,9 +329,9 @@ bool TextSourceWindow::store_controls()
     if (table.open_with_text_driver(resolved, 1)) {
         const RecordRange rr = parse_record_range(range);
         const int64_t start = rr.form == RANGE_SPAN && rr.first >= 1 ? int64_t(rr.first) : 1;
-        table.select_top(start);
+        const std::vector<std::string> line = read_lines(table, start, 1);
         const std::vector<std::string> f =
-            cut_text_line(table.read_line(start), p.text.separator_kind, p.text.separator);
+            cut_text_line(line.empty() ? std::string() : line.front(), p.text.separator_kind, p.text.separator);
         p.first_record = f.empty() ? std::vector<std::string>{std::string()} : f;
         table.close();
     }
