@@ -2193,6 +2193,7 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
     write("claims-2-31.dbf", dbase_bytes(0x80000000u));
     write("cut-short.dbf", dbase_bytes(100));
     write("nul-bytes.csv", std::string(4096, '\0'));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.dbf"));
     {
         // 500 MB of one line, sparse on disk.
         QFile f(dir_.filePath("huge-line.csv"));
@@ -2229,6 +2230,7 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
          "The dBase table is damaged"},
         {"a dBase table cut short", SRC_DBF, "cut-short.dbf", "", "dBase 表已损坏（文件被截断）：",
          "The dBase table is damaged (the file is cut short): "},
+        {"a folder named like a dBase table", SRC_DBF, "folder.dbf", "", "文件不存在：", "The file does not exist: "},
         {"a text file of 500 MB on one line", SRC_TEXT, "huge-line.csv", "", "文件太大，无法读取：",
          "The file is too large to read: "},
         {"a text file of NUL bytes", SRC_TEXT, "nul-bytes.csv", "", "文件的文字不符合代码页",

@@ -58,6 +58,7 @@ std::string source_file(const DataSourceProps& src)
     case SRC_EXCEL: return local_source_path(src.excel.path);
     case SRC_ACCESS: return local_source_path(src.access.path);
     case SRC_SQLITE: return local_source_path(src.sqlite.path);
+    case SRC_DBF: return local_source_path(src.dbf.path);
     default: return {};
     }
 }

@@ -344,6 +344,10 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, int64_t li
         }
         return true;
     }
+    // The dBase reader takes a folder for its database: a table file that is gone, or
+    // a folder of its name, is said as such rather than as a table it did not find.
+    if (src.kind == SRC_DBF && !(cause = missing_source_file(src)).empty())
+        return false;
     if (!open_source_connection(src, t->connection)) {
         cause = t->connection.last_error();
         return false;

@@ -696,8 +696,9 @@ TEST_F(TextWindow, AStoredFileTheReaderRefusesIsNamedWithItsCause)
         TextSourceWindow w;
         for (const bool confirming : {false, true}) {
             const std::string what = std::string(c.file) + (confirming ? ", confirmed" : ", opened");
-            if (confirming)
+            if (confirming) {
                 EXPECT_FALSE(w.confirm()) << what;
+            }
             ASSERT_EQ(messages_.size(), 1u) << what;
             EXPECT_EQ(messages_[0].icon, ui::MessageIcon::Error) << what;
             EXPECT_NE(messages_[0].text.find(c.cause), std::string::npos) << what << ": " << messages_[0].text;
