@@ -40,6 +40,7 @@
 #include "document/testing/sample_label.h"
 
 #include <map>
+#include <memory>
 
 #include <QAction>
 #include <QDir>
@@ -2146,7 +2147,10 @@ TEST_F(MainWindowTest, LabelSavedWithCtrlSRightAfterOpeningKeepsItsBytes)
 {
     QTemporaryDir folder;
     set_program_folder(folder.path().toStdString());
-    document_hooks().now = [] { return LocalDateTime{2027, 3, 4, 5, 6, 7}; };
+    // The saving clock, held by the hook too: it outlives the test with it.
+    const auto clock = std::make_shared<int>(7);
+    int& second = *clock;
+    document_hooks().now = [clock] { return LocalDateTime{2027, 3, 4, 5, 6, *clock}; };
     const char* program = std::getenv("KORVELL_PROGRAM_DIR");
     ASSERT_NE(program, nullptr);
     const Bytes sample = file_contents(std::string(program) + "/Template/_画条码图形/条码标签示例.kvd");
@@ -2161,6 +2165,33 @@ TEST_F(MainWindowTest, LabelSavedWithCtrlSRightAfterOpeningKeepsItsBytes)
     // Opening starts with no object chosen.
     every_kind.view.selected_index = 0;
     every_kind.view.selection.clear();
+    window_->show();
+    QApplication::setActiveWindow(window_);
+    settle();
+    // A QR Code drawn with its tool: the designer sized its box when it made it.
+    window_->select_drawing_tool(2);
+    ASSERT_EQ(g_pending_tool, OBJ_2D_BARCODE);
+    {
+        QWindow* handle = window_->windowHandle();
+        const QRect page = white_page();
+        const QPoint a = main_canvas()->mapTo(window_.data(), page.topLeft() + QPoint(13, 17));
+        const QPoint b = a + QPoint(97, 89);
+        QTest::mousePress(handle, Qt::LeftButton, {}, a);
+        QTest::mouseMove(handle, (a + b) / 2);
+        QTest::mouseMove(handle, b);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, b);
+        settle();
+    }
+    ASSERT_EQ(g_objects.size(), 1);
+    ASSERT_EQ(g_objects[1].shape.kind, OBJ_2D_BARCODE);
+    const std::string drawn_path = QDir(folder.path()).filePath("drawn.kvd").toStdString();
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, drawn_path, 1}; });
+    ASSERT_TRUE(window_->run_command(CMD_SAVE_AS));
+    ui::set_file_dialog_hook({});
+    const Bytes drawn = file_contents(drawn_path);
+    ASSERT_FALSE(drawn.empty());
+    ++second;
+
     const struct {
         const char* name;
         Bytes bytes;
@@ -2170,10 +2201,8 @@ TEST_F(MainWindowTest, LabelSavedWithCtrlSRightAfterOpeningKeepsItsBytes)
     } cases[] = {
         {"sample label of the template folder", sample, true},
         {"label of every kind", build_label_file(every_kind, "", "2010年1月1日"), false},
+        {"label with a drawn QR Code", drawn, false},
     };
-    window_->show();
-    QApplication::setActiveWindow(window_);
-    settle();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // The label lies in a file that names its own path, as every save writes it.
@@ -2204,9 +2233,9 @@ TEST_F(MainWindowTest, LabelSavedWithCtrlSRightAfterOpeningKeepsItsBytes)
             EXPECT_EQ(read_label_file(saved).content.header.modified_time, current_saved_time());
             if (round == 1)
                 EXPECT_EQ(first_difference(without_saved_time(original), without_saved_time(saved)), "");
-            document_hooks().now = [] { return LocalDateTime{2027, 3, 4, 5, 6, 8}; };
+            // Every save a second later, so that each one shows in the file.
+            ++second;
         }
-        document_hooks().now = [] { return LocalDateTime{2027, 3, 4, 5, 6, 7}; };
     }
     set_program_folder("");
 }
