@@ -2101,7 +2101,6 @@ TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
     set_program_folder("");
 }
 
-
 // A label file with its saved time cut out: the time follows the created time in the
 // header, and is the one field a save of an unchanged label writes anew.
 Bytes without_saved_time(const Bytes& file)
@@ -2239,6 +2238,7 @@ TEST_F(MainWindowTest, LabelSavedWithCtrlSRightAfterOpeningKeepsItsBytes)
     }
     set_program_folder("");
 }
+
 } // namespace
 } // namespace kv
 
