@@ -35,8 +35,12 @@
 #include "document/password.h"
 #include "document/barcode_types.h"
 #include "setup/new_label_window.h"
+#include "document/byte_stream.h"
+#include "document/label_format.h"
+#include "document/testing/sample_label.h"
 
 #include <map>
+#include <memory>
 
 #include <QAction>
 #include <QDir>
@@ -2093,6 +2097,144 @@ TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
         const LabelFileRead saved = read_label_file(file_contents(good_path));
         EXPECT_TRUE(saved.body_complete);
         EXPECT_EQ(saved.content.objects.size(), 19);
+    }
+    set_program_folder("");
+}
+
+// A label file with its saved time cut out: the time follows the created time in the
+// header, and is the one field a save of an unchanged label writes anew.
+Bytes without_saved_time(const Bytes& file)
+{
+    ByteReader in(file, static_cast<int64_t>(sizeof LABEL_FILE_MAGIC));
+    in.read_float();  // the format version
+    for (int i = 0; i < 9; ++i)  // label name, description, author and the maker's addresses
+        in.read_text();
+    in.read_int();   // tip on open
+    in.read_int();   // reserved value
+    in.read_text();  // password
+    in.read_text();  // created time
+    const int64_t from = in.cursor();
+    in.read_text();
+    EXPECT_FALSE(in.overran());
+    Bytes cut = file;
+    cut.erase(cut.begin() + (from - 1), cut.begin() + std::min<int64_t>(in.cursor() - 1, cut.size()));
+    return cut;
+}
+
+// Where two images part, with the four bytes from there in each; empty when they are equal.
+std::string first_difference(const Bytes& a, const Bytes& b)
+{
+    if (a == b)
+        return {};
+    const size_t at = static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+    auto hex = [at](const Bytes& bytes) {
+        std::string s;
+        char two[4];
+        for (size_t i = at; i < std::min(at + 4, bytes.size()); ++i) {
+            std::snprintf(two, sizeof two, "%02x ", bytes[i]);
+            s += two;
+        }
+        return s;
+    };
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", from byte " +
+           std::to_string(at) + ": " + hex(a) + "-> " + hex(b);
+}
+
+// A label opened and saved straight away with Ctrl+S keeps the bytes of every object
+// and setting: only the saved time is new.
+TEST_F(MainWindowTest, LabelSavedWithCtrlSRightAfterOpeningKeepsItsBytes)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    // The saving clock, held by the hook too: it outlives the test with it.
+    const auto clock = std::make_shared<int>(7);
+    int& second = *clock;
+    document_hooks().now = [clock] { return LocalDateTime{2027, 3, 4, 5, 6, *clock}; };
+    const char* program = std::getenv("KORVELL_PROGRAM_DIR");
+    ASSERT_NE(program, nullptr);
+    const Bytes sample = file_contents(std::string(program) + "/Template/_画条码图形/条码标签示例.kvd");
+    ASSERT_FALSE(sample.empty());
+    // The label tip would stop the opening for an answer.
+    LabelContent every_kind = testing::sample_label();
+    every_kind.header.show_tip_on_open = 0;
+    // Opening cuts a field link to a source it cannot reach (and says so): the paragraph
+    // and the 2-D symbol keep fixed texts here.
+    every_kind.objects[OBJ_PARAGRAPH].shape.paragraph.content_mode = CONTENT_FIXED;
+    every_kind.objects[OBJ_2D_BARCODE].shape.barcode_2d.content_mode = CONTENT_FIXED;
+    // Opening starts with no object chosen.
+    every_kind.view.selected_index = 0;
+    every_kind.view.selection.clear();
+    window_->show();
+    QApplication::setActiveWindow(window_);
+    settle();
+    // A QR Code drawn with its tool: the designer sized its box when it made it.
+    window_->select_drawing_tool(2);
+    ASSERT_EQ(g_pending_tool, OBJ_2D_BARCODE);
+    {
+        QWindow* handle = window_->windowHandle();
+        const QRect page = white_page();
+        const QPoint a = main_canvas()->mapTo(window_.data(), page.topLeft() + QPoint(13, 17));
+        const QPoint b = a + QPoint(97, 89);
+        QTest::mousePress(handle, Qt::LeftButton, {}, a);
+        QTest::mouseMove(handle, (a + b) / 2);
+        QTest::mouseMove(handle, b);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, b);
+        settle();
+    }
+    ASSERT_EQ(g_objects.size(), 1);
+    ASSERT_EQ(g_objects[1].shape.kind, OBJ_2D_BARCODE);
+    const std::string drawn_path = QDir(folder.path()).filePath("drawn.kvd").toStdString();
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, drawn_path, 1}; });
+    ASSERT_TRUE(window_->run_command(CMD_SAVE_AS));
+    ui::set_file_dialog_hook({});
+    const Bytes drawn = file_contents(drawn_path);
+    ASSERT_FALSE(drawn.empty());
+    ++second;
+
+    const struct {
+        const char* name;
+        Bytes bytes;
+        // The sample label's title box is the tool's guess: the designer fits it to the text
+        // once, and saved so, the label is one as the designer makes it.
+        bool text_box_guessed;
+    } cases[] = {
+        {"sample label of the template folder", sample, true},
+        {"label of every kind", build_label_file(every_kind, "", "2010年1月1日"), false},
+        {"label with a drawn QR Code", drawn, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The label lies in a file that names its own path, as every save writes it.
+        const std::string path = QDir(folder.path()).filePath(QString::fromUtf8(c.name) + ".kvd").toStdString();
+        LabelFileRead read = read_label_file(c.bytes);
+        ASSERT_TRUE(read.body_complete);
+        ASSERT_EQ(build_label_file(read.content, read.stored_password, read.content.header.modified_time), c.bytes);
+        read.content.label_path = path;
+        write_contents(path, build_label_file(read.content, read.stored_password, read.content.header.modified_time));
+
+        for (int round = c.text_box_guessed ? 0 : 1; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "opened to fit its title" : "opened and saved at once");
+            const Bytes original = file_contents(path);
+            ui::set_file_dialog_hook(
+                [&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+            ASSERT_TRUE(window_->run_command(CMD_OPEN));
+            ui::set_file_dialog_hook({});
+            settle();
+            ASSERT_EQ(g_label_path, path);
+            ASSERT_EQ(g_objects.size(), read.content.objects.size());
+            ASSERT_TRUE(messages_.empty()) << messages_.front();
+
+            main_canvas()->setFocus();
+            QTest::keySequence(window_, QKeySequence(QStringLiteral("Ctrl+S")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return file_contents(path) != original; }, 5000))
+                << "Ctrl+S saved nothing";
+            const Bytes saved = file_contents(path);
+            EXPECT_EQ(read_label_file(saved).content.header.modified_time, current_saved_time());
+            if (round == 1)
+                EXPECT_EQ(first_difference(without_saved_time(original), without_saved_time(saved)), "");
+            // Every save a second later, so that each one shows in the file.
+            ++second;
+        }
     }
     set_program_folder("");
 }

@@ -14,8 +14,26 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace kv::render {
+
+namespace {
+
+// A far corner fitted to its symbol replaces the stored one only when it moved by more
+// than float rounding: creation, a typed size or an earlier build may have rounded the
+// same sum once more or less, and an object nobody changed keeps its stored bytes.
+void refit_edge(float& stored, float origin, double fitted)
+{
+    const double magnitude = std::max({std::fabs(double(origin)), std::fabs(fitted), std::fabs(double(stored))});
+    const float m = static_cast<float>(magnitude);
+    const double ulp = double(std::nextafter(m, std::numeric_limits<float>::infinity())) - m;
+    if (std::isfinite(stored) && std::isfinite(fitted) && std::fabs(fitted - stored) <= 4 * ulp)
+        return;
+    stored = static_cast<float>(fitted);
+}
+
+} // namespace
 
 namespace {
 std::uint64_t g_failure_notes = 0;
@@ -217,10 +235,10 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
         const PointF& c1 = live->shape.corners[0];
         const double zoom = ctx.zoom > 0 ? ctx.zoom : 1.0;
         if (p.rotation == 90 || p.rotation == 270) {
-            c2.y = static_cast<float>(c1.y + L / zoom);
+            refit_edge(c2.y, c1.y, c1.y + L / zoom);
             box.y2 = box.y1 + L;
         } else {
-            c2.x = static_cast<float>(c1.x + L / zoom);
+            refit_edge(c2.x, c1.x, c1.x + L / zoom);
             box.x2 = box.x1 + L;
         }
     }
@@ -602,7 +620,9 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
             lp.cached_data = text;
             lp.cached_module_size = p.module_size;
             const PointF ext = symbol_2d_extent(p, lp.rows, module_size);
-            live->shape.corners[1] = {live->shape.corners[0].x + ext.x, live->shape.corners[0].y + ext.y};
+            const PointF c1 = live->shape.corners[0];
+            refit_edge(live->shape.corners[1].x, c1.x, c1.x + ext.x);
+            refit_edge(live->shape.corners[1].y, c1.y, c1.y + ext.y);
             box = ctx.box_of(live->shape);
         }
         draw_2d(ctx, c, p, lp.rows, module_size, box, scale);
