@@ -33,9 +33,6 @@ void refit_edge(float& stored, float origin, double fitted)
     stored = static_cast<float>(fitted);
 }
 
-} // namespace
-
-namespace {
 std::uint64_t g_failure_notes = 0;
 // Every encoding the renderers ask for, counted for the row caches' tests.
 std::uint64_t g_2d_encodes = 0;
