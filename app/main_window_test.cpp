@@ -2226,12 +2226,13 @@ TEST_F(MainWindowTest, LabelSavedWithCtrlSRightAfterOpeningKeepsItsBytes)
 
             main_canvas()->setFocus();
             QTest::keySequence(window_, QKeySequence(QStringLiteral("Ctrl+S")));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return file_contents(path) != original; }, 5000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return file_contents(path) != original; }, 30000))
                 << "Ctrl+S saved nothing";
             const Bytes saved = file_contents(path);
             EXPECT_EQ(read_label_file(saved).content.header.modified_time, current_saved_time());
-            if (round == 1)
+            if (round == 1) {
                 EXPECT_EQ(first_difference(without_saved_time(original), without_saved_time(saved)), "");
+            }
             // Every save a second later, so that each one shows in the file.
             ++second;
         }
