@@ -60,6 +60,34 @@ void add_code128_of_field(const std::string& source, int32_t position)
     g_objects.push_back(c);
 }
 
+void add_source(const DataSourceProps& d)
+{
+    LabelObject o;
+    o.name = "src";
+    o.shape.kind = OBJ_DATA_SOURCE;
+    o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+    o.shape.data_source = d;
+    g_objects.push_back(o);
+}
+
+void add_field_text(int32_t position, const std::string& field_name)
+{
+    LabelObject t;
+    t.name = "field";
+    t.shape.kind = OBJ_TEXT;
+    t.shape.corners = {PointF{400, 800}, PointF{4600, 1800}};
+    t.shape.text.text = "?";
+    t.shape.text.content_mode = CONTENT_FIELD;
+    t.shape.text.binding.source_name = "src";
+    t.shape.text.binding.field_position = position;
+    t.shape.text.binding.field_name = field_name;
+    t.shape.text.font.face = "Arial";
+    t.shape.text.char_height = -500;
+    t.shape.text.back_colour = static_cast<int32_t>(COLOUR_NONE);
+    t.shape.text.text_colour = 0;
+    g_objects.push_back(t);
+}
+
 std::vector<std::string> own_environment()
 {
     std::vector<std::string> env;

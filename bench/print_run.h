@@ -4,6 +4,8 @@
 
 #pragma once
 
+#include "document/records.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +20,12 @@ void start_a4_label();
 
 // Adds a Code 128 with its text, bound to field `position` of the source `source`.
 void add_code128_of_field(const std::string& source, int32_t position);
+
+// Adds the data source "src" with these settings.
+void add_source(const DataSourceProps& d);
+
+// Adds a text bound to field `position` (and, where given, the field's name) of "src".
+void add_field_text(int32_t position, const std::string& field_name = {});
 
 // This process's environment.
 std::vector<std::string> own_environment();

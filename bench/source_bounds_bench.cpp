@@ -45,33 +45,6 @@ std::string input(const std::string& name) { return g_inputs + "/" + name; }
 
 bool exists(const std::string& path) { return QFile::exists(QString::fromStdString(path)); }
 
-void add_source(const DataSourceProps& d)
-{
-    LabelObject o;
-    o.name = "src";
-    o.shape.kind = OBJ_DATA_SOURCE;
-    o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
-    o.shape.data_source = d;
-    g_objects.push_back(o);
-}
-
-// A text bound to field `position` of the source.
-void add_field_text(int32_t position)
-{
-    LabelObject t;
-    t.name = "field";
-    t.shape.kind = OBJ_TEXT;
-    t.shape.corners = {PointF{400, 800}, PointF{4600, 1800}};
-    t.shape.text.text = "?";
-    t.shape.text.content_mode = CONTENT_FIELD;
-    t.shape.text.binding.source_name = "src";
-    t.shape.text.binding.field_position = position;
-    t.shape.text.font.face = "Arial";
-    t.shape.text.char_height = -500;
-    t.shape.text.back_colour = static_cast<int32_t>(COLOUR_NONE);
-    g_objects.push_back(t);
-}
-
 std::string save_label(const std::string& name)
 {
     const std::string path = input(name);

@@ -15,6 +15,7 @@
 #include <string>
 
 using namespace kv;
+using namespace kv::bench;
 
 int main(int argc, char** argv)
 {
@@ -35,11 +36,7 @@ int main(int argc, char** argv)
         p.shape.picture.path = path;
         g_objects.push_back(p);
     } else {
-        LabelObject o;
-        o.name = "src";
-        o.shape.kind = OBJ_DATA_SOURCE;
-        o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
-        DataSourceProps& d = o.shape.data_source;
+        DataSourceProps d;
         // The bound field by its name (a binding whose field the source lacks is let go)
         // and by the position each kind counts it with.
         int32_t position = 0;
@@ -94,21 +91,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
             return 2;
         }
-        g_objects.push_back(o);
-        LabelObject t;
-        t.name = "field";
-        t.shape.kind = OBJ_TEXT;
-        t.shape.corners = {PointF{400, 800}, PointF{4600, 1800}};
-        t.shape.text.text = "?";
-        t.shape.text.content_mode = CONTENT_FIELD;
-        t.shape.text.binding.source_name = "src";
-        t.shape.text.binding.field_position = position;
-        t.shape.text.binding.field_name = field;
-        t.shape.text.font.face = "Arial";
-        t.shape.text.char_height = -500;
-        t.shape.text.back_colour = static_cast<int32_t>(COLOUR_NONE);
-        t.shape.text.text_colour = 0;
-        g_objects.push_back(t);
+        add_source(d);
+        add_field_text(position, field);
     }
     LabelDocument doc;
     doc.save_label_file(out);

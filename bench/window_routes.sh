@@ -82,50 +82,10 @@ def png(path):
         f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', W, H, 8, 0, 0, 0, 0)) +
                 chunk(b'IDAT', bytes(idat)) + chunk(b'IEND', b''))
 once('large.png', png)
-# The hostile workbooks of bench/workbook_print_bench.cpp.
-rels = '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>'
-def workbook(sheets):
-    return ('<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>' +
-            ''.join('<sheet name="S%d" sheetId="%d" r:id="rId1"/>' % (i, i) for i in range(1, sheets + 1)) +
-            '</sheets></workbook>')
-def rows(f, n):
-    f.write(b'<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>code</t></is></c></row>')
-    for r in range(2, n + 2, 1000):
-        f.write(''.join('<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (k, k, 100000 + k)
-                        for k in range(r, min(r + 1000, n + 2))).encode())
-    f.write(b'</sheetData></worksheet>')
-def xlsx(kind):
-    def write(path):
-        with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
-            z.writestr('xl/_rels/workbook.xml.rels', rels)
-            z.writestr('xl/workbook.xml', workbook(10000 if kind == 'sheets' else 1))
-            with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:
-                if kind == 'million':
-                    rows(f, 1000000)
-                elif kind == 'sheets':
-                    rows(f, 100000)
-                elif kind == 'styles':
-                    rows(f, 10)
-                else:
-                    f.write(b'<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row>')
-                    blank = b' ' * (1 << 24)
-                    for _ in range(128):
-                        f.write(blank)
-                    f.write(b'</sheetData></worksheet>')
-            if kind == 'styles':
-                with z.open('xl/styles.xml', 'w', force_zip64=True) as f:
-                    f.write(b'<styleSheet><fonts>')
-                    font = b'<font><sz val="11"/><name val="Calibri"/></font>' * 10000
-                    for _ in range(150):
-                        f.write(font)
-                    f.write(b'</fonts><cellXfs><xf numFmtId="0"/></cellXfs><dxfs>')
-                    for _ in range(60):
-                        f.write(font)
-                    f.write(b'</dxfs></styleSheet>')
-    once(kind + '.xlsx', write)
-for kind in ('million', 'sheets', 'styles', 'inflates'):
-    xlsx(kind)
 EOF
+  for kind in million sheets styles inflates; do
+    [ -f $kind.xlsx ] || { python3 "$root/bench/hostile_workbook.py" $kind $kind.xlsx.part && mv $kind.xlsx.part $kind.xlsx; }
+  done
   local i=$inputs
   "$label_tool" "$i/sqlite_first.kvd" sqlite "$i/large.db" items 1-10
   "$label_tool" "$i/sqlite_last.kvd" sqlite "$i/large.db" items 9999991-10000000

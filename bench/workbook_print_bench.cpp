@@ -39,47 +39,8 @@ namespace {
 
 printing::testing::PrivateCups* g_cups = nullptr;
 
-// The hostile archives, streamed out by Python's zipfile so that none is held whole.
-const char* kWriter = R"(import sys, zipfile
-kind, path = sys.argv[1], sys.argv[2]
-rels = '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>'
-def workbook(sheets):
-    return ('<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>' +
-            ''.join('<sheet name="S%d" sheetId="%d" r:id="rId1"/>' % (i, i) for i in range(1, sheets + 1)) +
-            '</sheets></workbook>')
-def rows(f, n):
-    f.write(b'<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>code</t></is></c></row>')
-    for r in range(2, n + 2, 1000):
-        f.write(''.join('<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (k, k, 100000 + k)
-                        for k in range(r, min(r + 1000, n + 2))).encode())
-    f.write(b'</sheetData></worksheet>')
-with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
-    z.writestr('xl/_rels/workbook.xml.rels', rels)
-    z.writestr('xl/workbook.xml', workbook(10000 if kind == 'sheets' else 1))
-    with z.open('xl/worksheets/sheet1.xml', 'w', force_zip64=True) as f:
-        if kind == 'million':
-            rows(f, 1000000)
-        elif kind == 'sheets':
-            rows(f, 100000)
-        elif kind == 'styles':
-            rows(f, 10)
-        else:
-            f.write(b'<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row>')
-            blank = b' ' * (1 << 24)
-            for _ in range(128):
-                f.write(blank)
-            f.write(b'</sheetData></worksheet>')
-    if kind == 'styles':
-        with z.open('xl/styles.xml', 'w', force_zip64=True) as f:
-            f.write(b'<styleSheet><fonts>')
-            font = b'<font><sz val="11"/><name val="Calibri"/></font>' * 10000
-            for _ in range(150):
-                f.write(font)
-            f.write(b'</fonts><cellXfs><xf numFmtId="0"/></cellXfs><dxfs>')
-            for _ in range(60):
-                f.write(font)
-            f.write(b'</dxfs></styleSheet>')
-)";
+// The hostile archives, written by bench/hostile_workbook.py.
+const char* kWriter = KORVELL_BENCH_SOURCE_DIR "/hostile_workbook.py";
 
 // 100,000 rows of 30 columns as Excel would hold them: a header, numbers and
 // shared strings.
@@ -136,7 +97,7 @@ void BM_PrintWorkbook(benchmark::State& state)
     QDir().mkpath(QString::fromStdString(dir));
     const std::string workbook = dir + "/" + kind + ".xlsx", label = dir + "/" + kind + ".kvd";
     const bool written = kind == "real" ? write_real_workbook(workbook)
-                                        : run({"/usr/bin/python3", "-c", kWriter, kind, workbook}, own_environment()).code == 0;
+                                        : run({"/usr/bin/python3", kWriter, kind, workbook}, own_environment()).code == 0;
     if (!written) {
         state.SkipWithError("the workbook was not written");
         return;
