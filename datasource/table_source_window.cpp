@@ -600,10 +600,11 @@ void TableSourceWindow::preview_field(int row)
 {
     if (row < 0 || row >= int(fields_.size()) || !connection_.is_open())
         return;
-    // The rows shown and the table's count, never the whole table.
+    // The rows shown, never the whole table; the count is the one taken when the table
+    // was listed, not a count of the whole table again on every field.
     ReadRows shown = read_rows(connection_, "select * from " + quoted_table(), 0, preview_limit_, row);
     const bool opened = shown.read;
-    const int64_t total = opened ? recount_table() : 0;
+    const int64_t total = opened ? record_total_ : 0;
     std::vector<std::vector<std::string>>& rows = shown.rows;
     if (!opened)
         rows.clear();
