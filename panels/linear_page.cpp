@@ -12,6 +12,7 @@
 #include "barcode/linear/linear_data.h"
 #include "barcode/linear/windows/barcode_char_input_window.h"
 #include "barcode/linear/windows/option_windows.h"
+#include "barcode/linear/windows/window_text.h"
 #include "barcode/linear/windows/window_links.h"
 #include "barcode/paint/barcode_painter.h"
 #include "barcode/paint/object_ops.h"
@@ -34,6 +35,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -198,6 +200,36 @@ void show_bearer_frame_for_type(int32_t type, const LabelObject* o)
     set_enabled("条码_支承条设置按钮", checked("条码_显示支承条选择框"));
 }
 
+// The AI in front of a supervision code: the AI box's, or the box's default when it is empty.
+std::string supervision_ai()
+{
+    QLineEdit* ai = box("监管码AI值");
+    const std::string text = ai != nullptr ? ai->text().toStdString() : std::string();
+    return text.empty() ? std::string("21") : text;
+}
+
+// The data an object of the old type takes when changed to `type`: the new type's sample
+// cut to the data box's length (SSCC-18 and EAN-14 then take their check digit as every
+// typed number does) and in its case, with the AI of a supervision code and the zeros of an EAN/UPC
+// add-on that stays on.
+std::string sample_data_for_type_change(int32_t type, const LinearBarcodeProps& b)
+{
+    std::string data = sample_barcode_data(type);
+    const int32_t length = data_box_rule_for_type(type).max_length;
+    if (length > 0 && data.size() > static_cast<std::size_t>(length))
+        data.resize(static_cast<std::size_t>(length));
+    // An upper-case box shows the sample in upper case: the object holds what it shows.
+    if (data_box_rule_for_type(type).to_upper)
+        for (char& ch : data)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (type == BC_ELEC_SUPERVISION)
+        return supervision_ai() + data;
+    const EanOptions& e = b.options.ean;
+    if (ean_main_length(type) > 0 && e.addon_on)
+        data = addon_data_box(type, true, e.addon_five != 0, data, data).text;
+    return data;
+}
+
 void on_type_chosen()
 {
     LabelObject* o = linear_object();
@@ -207,8 +239,14 @@ void on_type_chosen()
         LinearBarcodeProps& b = o->shape.barcode;
         if (type > 0 && type != b.type) {
             b.type = type;
-            // Data the new type cannot take stays, and draws the failure mark until corrected.
             fill_linear_barcode_page();
+            // The new symbology starts from its sample data and its own check-digit rule:
+            // the old type's data or flag could draw a number with a wrong check digit, or
+            // a GS1 code without its AI.
+            b.data = sample_data_for_type_change(type, b);
+            b.options.check_digit = input_rule_for_type(type).check_box == CHECK_BOX_TICKED_DISABLED;
+            if (type == BC_GS1_128_MULTI)
+                b.gs1_layout = "2-14";
             if (option_page() == 0) {
                 b.options.ean.magnification = static_cast<float>(magnification_combo_index(b.options.module_width));
             }
@@ -648,8 +686,11 @@ void check_barcode_data_input()
     const InputVerdict v = confirm_linear_input(e);
     if (!v.ok) {
         // Refused data is never stored: the object keeps what it had.
-        const ui::MessageIcon icon = v.icon == INPUT_ICON_ERROR ? ui::MessageIcon::Error : ui::MessageIcon::Information;
-        panel_services().show_message(tr(v.message), icon);
+        const ui::MessageIcon icon = v.icon == INPUT_ICON_ERROR     ? ui::MessageIcon::Error
+                                     : v.icon == INPUT_ICON_WARNING ? ui::MessageIcon::Warning
+                                                                    : ui::MessageIcon::Information;
+        // A refusal may hold a length or a character set: the words around it are translated.
+        panel_services().show_message(translate_fixed_message(v.message), icon);
         return;
     }
     const bool wrong_check_digit =
@@ -691,9 +732,10 @@ void apply_entered_type_and_data(const std::string& data)
         b.type = type;
     b.data = data;
     // The window hands over the 20 digits of a supervision code; the AI the page shows
-    // stays in front of them, as Enter in the data box stores it.
+    // stays in front of them, as Enter in the data box stores it, and an empty AI box
+    // gives its default, so that the AI box shows the first two characters again.
     if (b.type == BC_ELEC_SUPERVISION && data.size() == 20)
-        b.data = (box("监管码AI值") != nullptr ? box("监管码AI值")->text().toStdString() : std::string()) + data;
+        b.data = supervision_ai() + data;
     b.options.check_digit = checked("条码自校验选择框");
     {
         // The page is set up for the new type and shows the data as a load shows it; the
@@ -711,28 +753,18 @@ void apply_entered_type_and_data(const std::string& data)
 
 namespace {
 
-// Qt's wheel over a tab row steps onto hidden tabs as well, leaving an empty page under a
-// row that shows no tab of it: the wheel steps to the next shown tab instead, and past
-// the last one goes on to scroll the panel.
-class WheelSkipsHiddenTabs : public QObject {
+// Which option page shows is the symbology's: the loader and a type change choose it, and
+// the module-width handlers take their route from it (page 0 keeps the EAN/UPC scale in
+// step). Qt's wheel over a tab row would step to another page, so the wheel there goes on
+// to scroll the panel instead.
+class WheelLeavesTheOptionPage : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* bar = qobject_cast<QTabBar*>(watched);
-        if (bar == nullptr || event->type() != QEvent::Wheel)
+        if (qobject_cast<QTabBar*>(watched) == nullptr || event->type() != QEvent::Wheel)
             return false;
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const QPoint d = wheel->angleDelta();
-        const int delta = std::abs(d.y()) >= std::abs(d.x()) ? d.y() : d.x();
-        const int step = delta > 0 ? -1 : 1;
-        for (int i = bar->currentIndex() + step; delta != 0 && i >= 0 && i < bar->count(); i += step)
-            if (bar->isTabVisible(i) && bar->isTabEnabled(i)) {
-                bar->setCurrentIndex(i);
-                wheel->accept();
-                return true;
-            }
-        wheel->ignore();
+        static_cast<QWheelEvent*>(event)->ignore();
         return true;
     }
 };
@@ -856,7 +888,7 @@ void build_linear_page(QWidget* page)
     // the module-width handlers read, but show no blank tab.
     options->setTabVisible(1, false);
     options->setTabVisible(3, false);
-    options->tabBar()->installEventFilter(new WheelSkipsHiddenTabs(options->tabBar()));
+    options->tabBar()->installEventFilter(new WheelLeavesTheOptionPage(options->tabBar()));
     options->setCurrentIndex(2);
     f.add(nullptr, options);
 

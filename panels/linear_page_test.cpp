@@ -20,7 +20,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QWheelEvent>
 
 #include <ZXing/ReadBarcode.h>
 #include <ZXing/TextUtfEncoding.h>
@@ -80,6 +82,32 @@ std::string decode_object(const LinearBarcodeProps& b)
                           static_cast<int>(img.bytesPerLine()));
     const ZXing::Result result = ZXing::ReadBarcode(view);
     return result.isValid() ? ZXing::TextUtfEncoding::ToUtf8(result.text()) : std::string("(not read)");
+}
+
+// As decode_object, with the readers' options for every symbology the page draws; a GS1
+// symbol's text comes with its "]C1" in front.
+std::string read_symbol(const LinearBarcodeProps& b)
+{
+    gdi::ImageCanvas canvas(1600, 300);
+    render::LinearSymbolRequest r;
+    r.props = &b;
+    r.scale = 0.2;
+    r.box = {60, 40, 1540, 260};
+    bool drawn = false;
+    render::paint_linear(canvas, r, drawn);
+    if (!drawn)
+        return "(not drawn)";
+    const QImage img = canvas.image().convertToFormat(QImage::Format_Grayscale8);
+    ZXing::ImageView view(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum,
+                          static_cast<int>(img.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setTryCode39ExtendedMode(b.type == BC_CODE39_EXT);
+    hints.setReturnCodabarStartEnd(true);
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    if (!result.isValid())
+        return "(not read)";
+    const std::string text = ZXing::TextUtfEncoding::ToUtf8(result.text());
+    return result.symbologyIdentifier() == "]C1" ? "]C1" + text : text;
 }
 
 class LinearPage : public ::testing::Test {
@@ -213,7 +241,175 @@ TEST_F(LinearPage, ATypeChosenOnThePageIsStoredOnceAndTheSymbolDecodes)
     emit type->activated(code39);
     EXPECT_EQ(g_objects[i].shape.barcode.type, 13);
     EXPECT_EQ(host.snapshots, 1);
-    EXPECT_EQ(decode_object(g_objects[i].shape.barcode), "ABC123");
+    EXPECT_EQ(decode_object(g_objects[i].shape.barcode), "CODE39");
+}
+
+// A type chosen through the type combo starts the symbol from the new type's sample data
+// and check-digit rule, whatever the old object held: the 20-digit supervision code
+// (check digit off) the new type cannot take, or an EAN-13 with its add-on and check
+// digit on. Every symbol drawn then reads back as the number the page shows.
+TEST_F(LinearPage, EveryTypeChosenThroughTheComboDrawsItsSampleWithItsCheckDigitRule)
+{
+    struct Case {
+        int32_t type;
+        bool check_digit;  // the flag the type requires
+        const char* shown;  // the data box
+        const char* read;   // nullptr: no reader for the symbology
+    } cases[] = {
+        {24, true, "6901234567892", "6901234567892"},
+        {23, true, "96385074", "96385074"},
+        {25, true, "036000291452", "036000291452"},
+        {26, true, "4252614", "04252614"},
+        {28, false, "12", nullptr},
+        {29, false, "52495", nullptr},
+        {15, true, "CODE128A", "CODE128A"},
+        {16, true, "Code128B", "Code128B"},
+        {17, true, "12345678", "12345678"},
+        {33, false, "Korvell128", "Korvell128"},
+        {30, false, "0109501101530003", "]C10109501101530003"},
+        {31, false, "10ABC123", "]C110ABC123"},
+        {32, false, "0109501101530003", "]C10109501101530003"},
+        {34, false, "0109501101530003", "]C10109501101530003"},
+        {43, false, "0109501101530003", "]C10109501101530003"},
+        {22, false, "A123456B", "A123456B"},
+        {13, false, "CODE39", "CODE39"},
+        {14, false, "CODE39 EXT", "CODE39 EXT"},
+        {18, false, "CODE93", "CODE93"},
+        {19, false, "CODE93 EXT", "CODE93 EXT"},
+        {10, false, "1234567890", "1234567890"},
+        {11, false, "1234567890", nullptr},
+        {12, false, "1234567890", nullptr},
+        {38, true, "0950110153000", "]C10109501101530003"},
+        {36, false, "15012345678907", "15012345678907"},
+        {39, false, "15012345678907", "15012345678907"},
+        {40, true, "0950110153000", "]C10109501101530003"},
+        {37, true, "34000123450000000", "]C100340001234500000000"},
+        {46, true, "123-4567", nullptr},
+        {48, false, "LOGMARS", "LOGMARS"},
+        {47, true, "Telepen", nullptr},
+        {20, false, "123456", nullptr},
+        {21, false, "123456789", nullptr},
+        {44, false, "81234567890123456789", "81234567890123456789"},
+        {35, false, "81234567890123456789", "]C12181234567890123456789"},
+        {45, true, "473124829", "473124829"},
+    };
+    LabelObject supervision = linear_object(35, "81234567890123456789");
+    LabelObject ean = linear_object(24, "400638133393112");
+    ean.shape.barcode.options.check_digit = true;
+    ean.shape.barcode.options.ean.addon_on = true;
+    auto* types = find<QComboBox>("条码类型组合框");
+    ASSERT_EQ(std::size(cases), linear_barcode_type_list().size());
+    for (const LabelObject* from : {&supervision, &ean}) {
+        for (const Case& c : cases) {
+            if (c.type == from->shape.barcode.type)
+                continue;  // the type shown chosen again changes nothing
+            SCOPED_TRACE(::testing::Message() << "from type " << from->shape.barcode.type << " to " << c.type);
+            g_objects.clear();
+            const int32_t i = host.select(*from);
+            const int item = types->findData(c.type);
+            ASSERT_GE(item, 0);
+            types->setCurrentIndex(item);
+            emit types->activated(item);
+            const LinearBarcodeProps& b = g_objects[i].shape.barcode;
+            ASSERT_EQ(b.type, c.type);
+            EXPECT_EQ(b.options.check_digit, c.check_digit);
+            EXPECT_EQ(find<QAbstractButton>("条码自校验选择框")->isChecked(), c.check_digit);
+            // An EAN/UPC add-on that stays on shows its digits after the number.
+            const bool addon = from == &ean && c.type >= BC_EAN8 && c.type <= BC_UPCE;
+            const std::string shown = std::string(c.shown) + (addon ? "00" : "");
+            EXPECT_EQ(find<QLineEdit>("条码数字编辑框")->text().toStdString(), shown);
+            if (c.type == BC_ELEC_SUPERVISION) {
+                EXPECT_EQ(find<QLineEdit>("监管码AI值")->text(), "21");
+                EXPECT_EQ(b.data, "21" + shown);
+            } else {
+                EXPECT_EQ(b.data, shown);
+            }
+            if (c.read != nullptr) {
+                EXPECT_EQ(read_symbol(b), c.read);
+            } else {
+                EXPECT_EQ(decode_object(b), "(not read)") << "drawn, though no reader knows it";
+            }
+            // What the page shows is data the type takes: Enter on it refuses nothing.
+            const std::string stored = b.data;
+            host.reset_counts();
+            emit find<DataBox>("条码数字编辑框")->enter_pressed();
+            EXPECT_TRUE(host.messages.empty()) << (host.messages.empty() ? "" : host.messages.front());
+            EXPECT_EQ(g_objects[i].shape.barcode.data, stored);
+        }
+    }
+}
+
+// Which option page shows is the symbology's: a wheel over the tab row, as while scrolling
+// the panel, leaves it, and a module width typed afterwards still keeps the EAN/UPC scale
+// in step.
+TEST_F(LinearPage, AWheelOverTheOptionTabsLeavesTheSymbologysPage)
+{
+    host.window()->show();
+    struct Case {
+        int32_t type;
+        const char* data;
+        int page;
+    } cases[] = {{24, "5901234123457", 0}, {26, "4252614", 0}, {16, "ABC", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const int32_t i = host.select(linear_object(c.type, c.data));
+        auto* tabs = find<QTabWidget>("条码选择夹");
+        ASSERT_EQ(tabs->currentIndex(), c.page);
+        QTabBar* bar = tabs->tabBar();
+        const QPoint at = bar->tabRect(c.page).center();
+        for (int delta : {-120, 120, -120}) {
+            QWheelEvent wheel(QPointF(at), QPointF(bar->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(bar, &wheel);
+            EXPECT_EQ(tabs->currentIndex(), c.page) << "wheel " << delta;
+        }
+        if (c.page == 0) {
+            auto* module = find<NumberBox>("条码窄单元值");
+            module->setText("12.992");
+            emit module->enter_pressed();
+            EXPECT_FLOAT_EQ(g_objects[i].shape.barcode.options.module_width, 12.992f);
+            EXPECT_EQ(find<QComboBox>("条码缩放组合框")->currentIndex(), 4) << "the scale follows the width";
+        }
+    }
+}
+
+// A supervision code chosen in the character window: the page's AI box shows the first two
+// characters of the stored code and the data box the rest, also when a code stored
+// without its AI had left the AI box empty.
+TEST_F(LinearPage, ASupervisionCodeFromTheCharacterWindowShowsItsAiAndItsDigits)
+{
+    const std::string code = "81234567890123456789";
+    struct Case {
+        int32_t type;
+        const char* data;
+    } cases[] = {{16, "ABC123"}, {35, "10987654321098765432"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        g_objects.clear();
+        const int32_t i = host.select(linear_object(c.type, c.data));
+        host.reset_counts();
+        bool opened = false;
+        ui::testing::ModalWatch watch([&](QWidget* modal) {
+            opened = true;
+            auto* list = modal->findChild<QComboBox*>("类型组合框辅助");
+            list->setCurrentIndex(list->findData(BC_ELEC_SUPERVISION));
+            modal->findChild<QLineEdit*>("条码数字辅助")->setText(QString::fromStdString(code));
+            modal->findChild<QAbstractButton*>("确认")->click();
+            if (modal->isVisible())
+                static_cast<QDialog*>(modal)->reject();
+        });
+        find<QAbstractButton>("辅助输入按钮")->click();
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(host.messages.empty()) << (host.messages.empty() ? "" : host.messages.front());
+        const LinearBarcodeProps& b = g_objects[i].shape.barcode;
+        ASSERT_EQ(b.type, BC_ELEC_SUPERVISION);
+        const std::string ai = find<QLineEdit>("监管码AI值")->text().toStdString();
+        EXPECT_EQ(ai, "21");
+        EXPECT_EQ(find<QLineEdit>("条码数字编辑框")->text().toStdString(), code);
+        EXPECT_EQ(b.data, ai + code);
+        EXPECT_EQ(read_symbol(b), "]C1" + ai + code);
+        EXPECT_EQ(host.snapshots, 1);
+    }
 }
 
 TEST_F(LinearPage, TheDataBoxStoresCheckedDataAndRefusesWhatTheTypeCannotTake)
