@@ -210,8 +210,8 @@ std::string supervision_ai()
 
 // The data an object of the old type takes when changed to `type`: the new type's sample
 // cut to the data box's length (SSCC-18 and EAN-14 then take their check digit as every
-// typed number does) and in its case, with the AI of a supervision code and the zeros of an EAN/UPC
-// add-on that stays on.
+// typed number does) and in its case, with the AI of a supervision code and the zeros
+// of an EAN/UPC add-on that stays on.
 std::string sample_data_for_type_change(int32_t type, const LinearBarcodeProps& b)
 {
     std::string data = sample_barcode_data(type);
