@@ -455,6 +455,36 @@ TEST_F(BatchImages, AWriteFailingMidwayIsReportedWithTheCountAndNoSuccess)
     EXPECT_EQ(files(), (QStringList{"img1.bmp", "src.csv"}));
 }
 
+TEST_F(BatchImages, AFullDiskStopsAtTheFirstPictureInEveryFormatAndLeavesNoFile)
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 25; ++i)
+        lines.push_back("Record " + std::to_string(i));
+    for (const LabelObject& object : {designed_2d(BC_QR, "Record 0"), testing::linear_barcode(BC_CODE128_AUTO, "x")}) {
+        for (const char* item : {"BMP位图", "JPG图片", "TIF图片", "矢量图片(EMF)"}) {
+            SCOPED_TRACE(std::string(object.shape.kind == OBJ_BARCODE ? "Code 128 " : "QR Code ") + item);
+            reset_document_globals();
+            LabelObject o = object;
+            testing::bind(o, add_csv_source("src", lines), 1);
+            designer::selected_index() = add(o);
+            exporting::BatchExportImagesWindow w(canvas);
+            w.findChild<QLineEdit*>("目录编辑框")->setText(QString::fromStdString(folder()));
+            w.findChild<QLineEdit*>("名称编辑框")->setText("img");
+            auto* type = w.findChild<QComboBox*>("图片类型组合框");
+            type->setCurrentIndex(type->findText(QString::fromUtf8(item)));
+            const std::string first = path(std::string("img1") + exporting::batch_image_extension(type->currentIndex()));
+            messages.clear();
+            {
+                const mt::FullDisk full;
+                w.findChild<QPushButton*>("确认")->click();
+            }
+            EXPECT_EQ(messages, std::vector<std::string>{"图片保存失败！\n无法写入文件：" + first +
+                                                         "\n已保存图片文件数：0"});
+            EXPECT_EQ(files().join(" ").toStdString(), "src.csv");
+        }
+    }
+}
+
 TEST_F(BatchImages, RefusalsComeBeforeAnythingIsWritten)
 {
     QFile blocker(dir.filePath("not-a-folder"));
