@@ -271,8 +271,8 @@ TEST_F(BatchImages, EverySymbologyInEveryFormatDrawsEachRecordsOwnText)
                 const std::string& text = lines[size_t(i - 1)];
                 std::optional<QImage> picture;
                 if (ext == ".emf") {
-                    if (!mt::converters_available(false))
-                        GTEST_SKIP() << "rsvg-convert missing (scripts/install-deps.sh installs it)";
+                    ASSERT_TRUE(mt::converters_available(false))
+                        << "rsvg-convert missing (scripts/install-deps.sh installs it)";
                     picture = mt::render_metafile(file, false, 1200);
                 } else {
                     const image::Loaded img = image::load_file(file);
