@@ -7,6 +7,7 @@
 #include "export/testing/zbar_read.h"
 
 #include "export/batch_images.h"
+#include "barcode/paint/object_draw.h"
 #include "export/export_paths.h"
 #include "export/testing/export_run_fixture.h"
 #include "document/barcode_types.h"
@@ -152,6 +153,150 @@ TEST_F(BatchImages, TwentyFiveFieldBoundPicturesAtNinetySixDpiScanAsTheyAreWithN
             for (const QString& f : files())
                 if (!f.endsWith(".csv"))
                     QFile::remove(dir.filePath(f));
+        }
+    }
+}
+
+// The modules of a run-length symbol in a picture, read on the grid of its dark
+// box, against the rows of the text: the number of modules that differ (-1 when
+// the picture holds no symbol). MicroPDF417 has no decoder to read it.
+int row_mismatches(const QImage& picture, const std::vector<std::string>& rows)
+{
+    int x1 = picture.width(), y1 = picture.height(), x2 = -1, y2 = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 128) {
+                x1 = std::min(x1, x);
+                y1 = std::min(y1, y);
+                x2 = std::max(x2, x);
+                y2 = std::max(y2, y);
+            }
+    if (x2 < 0 || rows.empty())
+        return -1;
+    std::vector<std::vector<bool>> modules;
+    std::size_t width = 0;
+    for (const std::string& row : rows) {
+        std::vector<bool> m;
+        for (const QString& run : QString::fromStdString(row).split(',', Qt::SkipEmptyParts)) {
+            const int n = std::abs(run.toInt());
+            for (int i = 0; i < n; ++i)
+                m.push_back(!run.startsWith('-'));
+        }
+        width = std::max(width, m.size());
+        modules.push_back(m);
+    }
+    // Every row starts and ends dark, so the dark box is the symbol.
+    const double mw = double(x2 - x1 + 1) / double(width), mh = double(y2 - y1 + 1) / double(rows.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < modules.size(); ++i)
+        for (std::size_t j = 0; j < modules[i].size(); ++j) {
+            const int x = x1 + int((double(j) + 0.5) * mw), y = y1 + int((double(i) + 0.5) * mh);
+            wrong += (qGray(picture.pixel(x, y)) < 128) != modules[i][j] ? 1 : 0;
+        }
+    return wrong;
+}
+
+// A 2-D symbol as the designer leaves it: its box fitted and its rows cached from
+// the text it shows.
+LabelObject designed_2d(int32_t type, const std::string& data)
+{
+    LabelObject o = testing::qr_code(data);
+    auto& b = o.shape.barcode_2d;
+    b.type = type;
+    b.pdf417 = {2, -1, 3, 3, false};
+    b.data_matrix = {-1, 0};
+    b.micro_pdf417.input.columns = 2;
+    b.micro_pdf417.row_height = 2;
+    if (type == BC_MAXICODE) {
+        b.module_size = 40;
+        b.maxicode.mode = "3";
+        b.maxicode.postal_code = "B1050";
+        b.maxicode.country_code = "056";
+        b.maxicode.service_class = "999";
+        b.maxicode.secondary_message = "Korvell MaxiCode";
+    }
+    EXPECT_TRUE(encode_2d_rows(b, data, b.rows));
+    b.cached_data = data;
+    b.cached_pdf417 = b.pdf417;
+    b.cached_qr = b.qr;
+    b.cached_data_matrix = b.data_matrix;
+    b.cached_maxicode = b.maxicode;
+    b.cached_micro_pdf417 = b.micro_pdf417;
+    b.cached_module_size = b.module_size;
+    MetafileBarcodeState fit;
+    EXPECT_TRUE(prepare_export_object(fit, o, "", 1));
+    o.shape.corners[1] = PointF{o.shape.corners[0].x + std::ceil(fit.x2), o.shape.corners[0].y + std::ceil(fit.y2)};
+    return o;
+}
+
+TEST_F(BatchImages, EverySymbologyInEveryFormatDrawsEachRecordsOwnText)
+{
+    struct Case {
+        const char* name;
+        LabelObject object;
+        const char* formats;  // "" compares the modules with the rows of the record's text
+        int records;
+    };
+    const Case cases[] = {
+        {"Code 128", testing::linear_barcode(BC_CODE128_AUTO, "Record 0"), "Code128", 3},
+        {"PDF417", designed_2d(BC_PDF417, "Record 0"), "PDF417", 3},
+        {"QR Code", designed_2d(BC_QR, "Record 0"), "QRCode", 25},
+        {"Data Matrix", designed_2d(BC_DATAMATRIX, "Record 0"), "DataMatrix", 3},
+        {"MaxiCode", designed_2d(BC_MAXICODE, "Record 0"), "MaxiCode", 3},
+        {"MicroPDF417", designed_2d(BC_MICROPDF417, "Record 0"), "", 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        for (int i = 1; i <= c.records; ++i)
+            lines.push_back("Record " + std::to_string(i));
+        for (const char* item : {"BMP位图", "JPG图片", "TIF图片", "矢量图片(EMF)"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + item);
+            reset_document_globals();
+            const std::string src = add_csv_source("src", lines);
+            LabelObject o = c.object;
+            testing::bind(o, src, 1);
+            designer::selected_index() = add(o);
+            exporting::BatchExportImagesWindow w(canvas);
+            w.findChild<QLineEdit*>("目录编辑框")->setText(QString::fromStdString(folder()));
+            w.findChild<QLineEdit*>("名称编辑框")->setText("img");
+            auto* type = w.findChild<QComboBox*>("图片类型组合框");
+            type->setCurrentIndex(type->findText(QString::fromUtf8(item)));
+            messages.clear();
+            w.findChild<QPushButton*>("确认")->click();
+            ASSERT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：" +
+                                                         std::to_string(c.records)});
+            const std::string ext = exporting::batch_image_extension(type->currentIndex());
+            for (int i = 1; i <= c.records; ++i) {
+                const std::string file = path("img" + std::to_string(i) + ext);
+                const std::string& text = lines[size_t(i - 1)];
+                std::optional<QImage> picture;
+                if (ext == ".emf") {
+                    ASSERT_TRUE(mt::converters_available(false))
+                        << "rsvg-convert missing (scripts/install-deps.sh installs it)";
+                    picture = mt::render_metafile(file, false, 1200);
+                } else {
+                    const image::Loaded img = image::load_file(file);
+                    if (img.ok())
+                        picture = img.image;
+                }
+                ASSERT_TRUE(picture.has_value()) << file;
+                if (!*c.formats) {
+                    std::vector<std::string> rows;
+                    ASSERT_TRUE(encode_2d_rows(o.shape.barcode_2d, text, rows));
+                    EXPECT_EQ(row_mismatches(*picture, rows), 0) << file;
+                    continue;
+                }
+                const testing::Decoded d =
+                    testing::decode(testing::with_margin(*picture, ext == ".emf" ? 80 : 20), c.formats);
+                if (o.shape.barcode_2d.type == BC_MAXICODE && o.shape.kind == OBJ_2D_BARCODE) {
+                    // Its encoder takes the MaxiCode fields, never the record's text.
+                    EXPECT_NE(d.text.find("Korvell MaxiCode"), std::string::npos) << file << ": " << d.text;
+                } else {
+                    EXPECT_EQ(d.text, text) << file;
+                }
+            }
+            for (const QString& f : files())
+                QFile::remove(dir.filePath(f));
         }
     }
 }
@@ -308,6 +453,36 @@ TEST_F(BatchImages, AWriteFailingMidwayIsReportedWithTheCountAndNoSuccess)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "图片保存失败！\n无法写入文件：" + path("img2.bmp") + "\n已保存图片文件数：1");
     EXPECT_EQ(files(), (QStringList{"img1.bmp", "src.csv"}));
+}
+
+TEST_F(BatchImages, AFullDiskStopsAtTheFirstPictureInEveryFormatAndLeavesNoFile)
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 25; ++i)
+        lines.push_back("Record " + std::to_string(i));
+    for (const LabelObject& object : {designed_2d(BC_QR, "Record 0"), testing::linear_barcode(BC_CODE128_AUTO, "x")}) {
+        for (const char* item : {"BMP位图", "JPG图片", "TIF图片", "矢量图片(EMF)"}) {
+            SCOPED_TRACE(std::string(object.shape.kind == OBJ_BARCODE ? "Code 128 " : "QR Code ") + item);
+            reset_document_globals();
+            LabelObject o = object;
+            testing::bind(o, add_csv_source("src", lines), 1);
+            designer::selected_index() = add(o);
+            exporting::BatchExportImagesWindow w(canvas);
+            w.findChild<QLineEdit*>("目录编辑框")->setText(QString::fromStdString(folder()));
+            w.findChild<QLineEdit*>("名称编辑框")->setText("img");
+            auto* type = w.findChild<QComboBox*>("图片类型组合框");
+            type->setCurrentIndex(type->findText(QString::fromUtf8(item)));
+            const std::string first = path(std::string("img1") + exporting::batch_image_extension(type->currentIndex()));
+            messages.clear();
+            {
+                const mt::FullDisk full;
+                w.findChild<QPushButton*>("确认")->click();
+            }
+            EXPECT_EQ(messages, std::vector<std::string>{"图片保存失败！\n无法写入文件：" + first +
+                                                         "\n已保存图片文件数：0"});
+            EXPECT_EQ(files().join(" ").toStdString(), "src.csv");
+        }
+    }
 }
 
 TEST_F(BatchImages, RefusalsComeBeforeAnythingIsWritten)

@@ -413,6 +413,39 @@ TEST_F(SelectedBarcodeExport, RefusalsAndFailuresWriteNothingAndNeverReportSucce
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"not-a-folder"});
 }
 
+TEST_F(SelectedBarcodeExport, AFullDiskFailsEveryFormatAndLeavesTheFileThatWasThere)
+{
+    const auto bytes_of = [](const std::string& file) {
+        QFile f(QString::fromStdString(file));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (const Fixture& f : fixtures()) {
+        for (const char* ext : {"emf", "wmf", "bmp", "jpg", "tif"}) {
+            SCOPED_TRACE(std::string(f.name) + " " + ext);
+            select(f.object);
+            const std::string file = path(std::string("full.") + ext);
+            ASSERT_EQ(run(file), ExportResult::written);
+            const QByteArray old = bytes_of(file);
+            ASSERT_FALSE(old.isEmpty());
+            // No byte fits, then half the picture.
+            for (const qint64 room : {qint64(0), qint64(old.size() / 2)}) {
+                SCOPED_TRACE(room);
+                ExportResult result = ExportResult::written;
+                {
+                    const mt::FullDisk full(static_cast<unsigned long>(room));
+                    result = run(file);
+                }
+                EXPECT_EQ(result, ExportResult::failed);
+                EXPECT_EQ(messages, std::vector<std::string>{"条码图片导出失败！"});
+                EXPECT_EQ(bytes_of(file), old);
+                EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                          QStringList{QString::fromStdString(std::string("full.") + ext)});
+            }
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
+        }
+    }
+}
+
 TEST_F(SelectedBarcodeExport, ACancelledDialogShowsNothing)
 {
     select(two_d(51, "x"));

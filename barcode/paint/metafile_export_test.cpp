@@ -106,6 +106,38 @@ TEST(MetafileExport, AnOverrideIsEncodedNotTheCachedRows) {
     EXPECT_EQ(testing::decode(testing::with_margin(*img, 80), "QRCode").text, "batch record 7");
 }
 
+TEST(MetafileExport, RowsCachedForAnotherTextAreNeverDrawn) {
+    ASSERT_TRUE(mt::converters_available(false)) << "rsvg-convert missing (scripts/install-deps.sh installs it)";
+    struct Case {
+        const char* name;
+        const char* data;
+        const char* head;
+        const char* tail;
+        const char* cached;  // the text the rows were made from
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"the data changed since the rows were made", "record 2", "", "", "record 1", "record 2"},
+        {"head and tail texts around the data", "record 9", "H-", "-T", "H-record 8-T", "H-record 9-T"},
+        {"rows of a text that could not be encoded", "record 3", "", "", "", "record 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LabelObject o = qr(c.data);
+        auto& b = o.shape.barcode_2d;
+        b.extra_on = *c.head || *c.tail;
+        b.head_text = c.head;
+        b.tail_text = c.tail;
+        if (*c.cached)
+            ASSERT_TRUE(encode_2d_rows(b, c.cached, b.rows));
+        else
+            b.rows = {"1,1,1", "1,1,1"};
+        const auto img = export_and_render(o, false, 600);
+        ASSERT_TRUE(img.has_value());
+        EXPECT_EQ(testing::decode(testing::with_margin(*img, 80), "QRCode").text, c.shown);
+    }
+}
+
 TEST(MetafileExport, ASymbolThatCannotBeGeneratedWritesNoFile) {
     LabelObject o = ean13_with_addon();
     o.shape.barcode.data = "not digits";

@@ -54,12 +54,6 @@ MetafileBarcodeState& export_barcode_state() {
 
 namespace {
 
-bool rows_usable(const SymbolRows& rows) {
-    for (const auto& r : rows)
-        if (!r.empty()) return true;
-    return false;
-}
-
 int text_angle_of(int rotation) {
     switch (rotation) {
     case 90: return 2700;
@@ -117,16 +111,13 @@ bool prepare_export_object(MetafileBarcodeState& s, const LabelObject& object, c
     if (shape.kind == OBJ_2D_BARCODE) {
         const Barcode2DProps& b = shape.barcode_2d;
         s.type = b.type;
-        s.data = data_override.empty() ? b.data : data_override;
+        s.data = !data_override.empty() ? data_override : b.extra_on ? b.head_text + b.data + b.tail_text : b.data;
         s.rotation = b.rotation;
         s.bar_colour = s.text_colour = b.fore_colour;
         s.background_colour = b.back_colour == COLOUR_NONE ? 0xFFFFFF : b.back_colour;
-        // An override is encoded: the row cache holds the object's own data.
-        if (!data_override.empty() || !rows_usable(b.rows)) {
-            if (!encode_2d_rows(b, s.data, s.rows)) return false;
-        } else {
-            s.rows = b.rows;
-        }
+        // Always encoded from the text drawn: the object's row cache is the designer's
+        // and may hold another text (a batch record's, or one it could not encode).
+        if (!encode_2d_rows(b, s.data, s.rows)) return false;
         if (b.type == BC_MAXICODE) {
             float w = 0, h = 0;
             maxicode_symbol_extent(b.module_size, w, h);

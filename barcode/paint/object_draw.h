@@ -44,8 +44,9 @@ struct MetafileBarcodeState {
 MetafileBarcodeState& export_barcode_state();
 
 // Describes the object in the state and sizes the drawing to its symbol. A non-empty
-// override replaces the object's data (a 2-D symbol is then encoded from it). False
-// when the object is no barcode or its symbol cannot be generated.
+// override replaces the object's data (with its head and tail texts). A 2-D symbol is
+// encoded from the text drawn, never taken from the object's row cache. False when
+// the object is no barcode or its symbol cannot be generated.
 bool prepare_export_object(MetafileBarcodeState& state, const LabelObject& object, const std::string& data_override,
                            int object_index);
 

@@ -12,6 +12,8 @@
 #include <QSaveFile>
 #include <QTransform>
 
+#include <unistd.h>
+
 #include "platform/image/internal.h"
 
 namespace kv::image {
@@ -205,7 +207,11 @@ bool save_bytes(const std::string& path, std::string_view bytes) {
   if (path.empty()) return false;
   QSaveFile f(QString::fromStdString(path));
   if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+  // The file's own buffer is written out and synced here, where a failure (a full
+  // disk) is answered: the commit keeps neither answer, and would put a short file
+  // in place of the old one.
+  if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !f.flush() ||
+      ::fsync(f.handle()) != 0) {
     f.cancelWriting();
     return false;
   }

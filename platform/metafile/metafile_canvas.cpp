@@ -9,6 +9,10 @@ extern "C" {
 
 #include <QPainter>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +20,7 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kv::metafile {
@@ -104,6 +109,33 @@ void make_dib(const QImage& img, const QRect& part, Dib& out) {
     out.height = h;
     out.header = bitmapinfo_set(bitmapinfoheader_set(w, h, 1, 24, U_BI_RGB, uint32_t(out.pixels.size()), 0, 0, 0, 0),
                                 nullptr);
+}
+
+// The library writes the whole file with one fwrite and ignores what the fclose
+// after it answers, which is where a buffered stream's failed write (a full disk)
+// shows: unbuffered, the fwrite meets the failure itself and the library answers it.
+void unbuffered(std::FILE* f) {
+    if (f) std::setvbuf(f, nullptr, _IONBF, 0);
+}
+
+// Closes a stream the library left open (it does on a failure); true when there
+// was none or it closed cleanly.
+bool close_stream(std::FILE*& f) {
+    if (!f) return true;
+    const bool ok = std::fclose(f) == 0;
+    f = nullptr;
+    return ok;
+}
+
+// The file holds all it was given and has reached the disk: a write that failed
+// where no answer showed it, or only on the way to the disk, is caught here.
+bool whole_on_disk(const std::string& path, size_t size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size == off_t(size) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
 }
 
 } // namespace
@@ -371,6 +403,7 @@ bool MetafileCanvas::save(const std::string& path) {
     if (format_ == Format::emf) {
         EMFTRACK* et = nullptr;
         if (emf_start(tmp.c_str(), 1 << 16, 1 << 16, &et) == 0) {
+            unbuffered(et->fp);
             const gdi::ReferenceDevice& d = gdi::kReferenceDevice;
             // The extent in reference-device pixels, rounded: readers size their page by it.
             const int bx = gdi::round_half_away(double(frame_w_) * d.width_px / (d.width_mm * 100.0));
@@ -394,11 +427,15 @@ bool MetafileCanvas::save(const std::string& path) {
             char* eof = U_EMREOF_set(0, nullptr, et);
             good = good && eof && emf_append(reinterpret_cast<U_ENHMETARECORD*>(eof), et, 1) == 0;
             good = good && emf_finish(et, w.eht) == 0;
+            const size_t written = et->used;
+            good = close_stream(et->fp) && good;
             emf_free(&et);
+            good = good && whole_on_disk(tmp, written);
         }
     } else {
         WMFTRACK* wt = nullptr;
         if (wmf_start(tmp.c_str(), 1 << 16, 1 << 16, &wt) == 0) {
+            unbuffered(wt->fp);
             const int upi = upi_of(recorded_);
             U_PAIRF* size = U_PAIRF_set(float(width_) / float(upi), float(height_) / float(upi));
             char* header = size ? U_WMRHEADER_set(size, unsigned(upi)) : nullptr;
@@ -411,6 +448,8 @@ bool MetafileCanvas::save(const std::string& path) {
             char* eof = U_WMREOF_set();
             good = good && eof && wmf_append(reinterpret_cast<U_METARECORD*>(eof), wt, 1) == 0;
             good = good && wmf_finish(wt) == 0;
+            const size_t written = wt->used;
+            good = close_stream(wt->fp) && good;
             wmf_free(&wt);
             // Readers size their object table from the header's object count: the
             // handle table's high-water mark (after the 22-byte placeable header).
@@ -421,6 +460,7 @@ bool MetafileCanvas::save(const std::string& path) {
                 good = f && std::fseek(f, 22 + 10, SEEK_SET) == 0 && std::fwrite(count, 1, 2, f) == 2;
                 if (f) good = std::fclose(f) == 0 && good;
             }
+            good = good && whole_on_disk(tmp, written);
         }
     }
     for (char* r : w.records) std::free(r);

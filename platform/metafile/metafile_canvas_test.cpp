@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -816,6 +817,57 @@ TEST(Metafile, FailuresAreReported) {
     MetafileCanvas c(Format::emf, 100, 100);
     EXPECT_FALSE(c.save("/nonexistent-folder/x.emf"));
     EXPECT_FALSE(QFile::exists("/nonexistent-folder/x.emf.part"));
+}
+
+QByteArray file_bytes(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_P(MetafileFormats, AFullDiskFailsTheSaveAndLeavesTheFileThatWasThere) {
+    const Format format = GetParam();
+    const std::string path = testing::temp_path(format == Format::wmf ? "full.wmf" : "full.emf");
+    MetafileCanvas first(format, 1000, 500);
+    draw_sample(first);
+    ASSERT_TRUE(first.save(path));
+    const QByteArray old = file_bytes(path);
+    ASSERT_FALSE(old.isEmpty());
+    // A second drawing, larger than the first.
+    const auto draw_second = [](MetafileCanvas& c) {
+        draw_sample(c);
+        c.fill_rect(gdi::Rect{600, 50, 700, 450}, gdi::Brush::solid(0x0000FF));
+    };
+    qint64 size = 0;
+    {
+        const std::string probe = testing::temp_path(format == Format::wmf ? "probe.wmf" : "probe.emf");
+        MetafileCanvas c(format, 1000, 500);
+        draw_second(c);
+        ASSERT_TRUE(c.save(probe));
+        size = QFileInfo(QString::fromStdString(probe)).size();
+        QFile::remove(QString::fromStdString(probe));
+    }
+    ASSERT_GT(size, old.size());
+    // No byte fits, half the file fits, all but its last byte fits.
+    for (const qint64 room : {qint64(0), size / 2, size - 1}) {
+        SCOPED_TRACE(room);
+        MetafileCanvas c(format, 1000, 500);
+        draw_second(c);
+        bool saved = true;
+        {
+            const testing::FullDisk full(static_cast<unsigned long>(room));
+            saved = c.save(path);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(file_bytes(path), old);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(path + ".part")));
+    }
+    // With room again the file is replaced whole.
+    MetafileCanvas c(format, 1000, 500);
+    draw_second(c);
+    ASSERT_TRUE(c.save(path));
+    EXPECT_EQ(QFileInfo(QString::fromStdString(path)).size(), size);
+    EXPECT_TRUE((format == Format::wmf ? testing::read_wmf(path) : testing::read_emf(path)).valid);
+    QFile::remove(QString::fromStdString(path));
 }
 
 } // namespace

@@ -10,7 +10,10 @@ extern "C" {
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <csignal>
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 namespace kv::metafile::testing {
 
@@ -251,6 +254,25 @@ EmfSummary read_wmf(const std::string& path) {
         at += qsizetype(words) * 2;
     }
     return s;
+}
+
+FullDisk::FullDisk(unsigned long bytes) {
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    saved_cur_ = old.rlim_cur;
+    saved_max_ = old.rlim_max;
+    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+}
+
+FullDisk::~FullDisk() {
+    rlimit old{};
+    old.rlim_cur = saved_cur_;
+    old.rlim_max = saved_max_;
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, saved_handler_);
 }
 
 std::string temp_path(const std::string& name) {

@@ -76,4 +76,18 @@ EmfSummary read_wmf(const std::string& path);
 // A fresh file path in the temporary folder.
 std::string temp_path(const std::string& name);
 
+// While it lives, no file of the process grows beyond `bytes` (0: none takes a byte):
+// a write past it fails as on a full disk, and SIGXFSZ is ignored.
+class FullDisk {
+public:
+    explicit FullDisk(unsigned long bytes = 0);
+    ~FullDisk();
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    unsigned long saved_cur_ = 0, saved_max_ = 0;
+    void (*saved_handler_)(int) = nullptr;
+};
+
 } // namespace kv::metafile::testing
