@@ -1,7 +1,8 @@
 # Writes one of the hostile workbooks the benchmarks read, streamed out by Python's
 # zipfile so that none is held whole:  python3 hostile_workbook.py KIND PATH
 # KIND: million (1,000,000 one-cell rows), sheets (10,000 sheets naming one part of
-# 100,000 rows), styles (a 100 MB styles.xml), inflates (a sheet that inflates to 2 GB).
+# 100,000 rows), styles (a 100 MB styles.xml), inflates (a sheet that inflates to 2 GB),
+# value (one inline string of 50 MB, some 52 KB packed).
 import sys, zipfile
 kind, path = sys.argv[1], sys.argv[2]
 rels = '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>'
@@ -25,6 +26,13 @@ with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
             rows(f, 100000)
         elif kind == 'styles':
             rows(f, 10)
+        elif kind == 'value':
+            f.write(b'<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>code</t></is></c></row>'
+                    b'<row r="2"><c r="A2" t="inlineStr"><is><t>')
+            piece = b'x' * (1 << 20)
+            for _ in range(50):
+                f.write(piece)
+            f.write(b'</t></is></c></row></sheetData></worksheet>')
         else:
             f.write(b'<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row>')
             blank = b' ' * (1 << 24)

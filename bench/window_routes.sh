@@ -31,6 +31,10 @@ make_inputs() {
     with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000000)
     insert into items select i, 'Item ' || i from n; commit;"
   [ -f nul.txt ] || head -c $((100 << 20)) /dev/zero > nul.txt
+  # A first line of 100,000 fields, and a table whose one value is a 500 MB blob.
+  [ -f wide.csv ] || { seq -s, 1 100000 > wide.csv.part && seq -s, 2 100001 >> wide.csv.part && mv wide.csv.part wide.csv; }
+  [ -f blob.db ] || { sqlite3 blob.db.part "create table items(code integer, name blob);
+    insert into items values (1, zeroblob(500 * 1024 * 1024));" && mv blob.db.part blob.db; }
   python3 - <<'EOF'
 import os, sqlite3, struct, zipfile, zlib
 def once(path, write):
@@ -83,7 +87,7 @@ def png(path):
                 chunk(b'IDAT', bytes(idat)) + chunk(b'IEND', b''))
 once('large.png', png)
 EOF
-  for kind in million sheets styles inflates; do
+  for kind in million sheets styles inflates value; do
     [ -f $kind.xlsx ] || { python3 "$root/bench/hostile_workbook.py" $kind $kind.xlsx.part && mv $kind.xlsx.part $kind.xlsx; }
   done
   local i=$inputs
@@ -100,6 +104,9 @@ EOF
   "$label_tool" "$i/sqlite_damaged.kvd" sqlite "$i/damaged.db" items
   "$label_tool" "$i/dbf_huge.kvd" dbf "$i/huge.dbf"
   "$label_tool" "$i/dbf_folder.kvd" dbf "$i/folder.dbf"
+  "$label_tool" "$i/text_wide.kvd" text "$i/wide.csv"
+  "$label_tool" "$i/sqlite_blob.kvd" sqlite "$i/blob.db" items
+  "$label_tool" "$i/xlsx_value.kvd" excel "$i/value.xlsx"
   cd - >/dev/null || exit 1
 }
 
@@ -200,7 +207,7 @@ run_route() {
 }
 
 make_inputs
-all="sqlite_first sqlite_last header line nul picture xlsx_sheets xlsx_styles xlsx_million xlsx_inflates sqlite_damaged dbf_huge dbf_folder"
+all="sqlite_first sqlite_last header line nul picture xlsx_sheets xlsx_styles xlsx_million xlsx_inflates sqlite_damaged dbf_huge dbf_folder text_wide sqlite_blob xlsx_value"
 for name in ${*:-$all}; do
   for route in ${KORVELL_ROUTES:-print source}; do
     [ "$name-$route" = picture-source ] || run_route "$name" "$route"

@@ -423,6 +423,87 @@ TEST_F(FileSourceWindowTest, ExcelReopenedShowsTheSheetSizeAndPreviewsTheFirstFi
     EXPECT_EQ(g_objects[1].shape.data_source, stored);
 }
 
+// A workbook that does not open says the reader's cause, naming the file, by browse and
+// by refresh alike; the text of a missing sheet number is for a number past the sheets.
+TEST_F(FileSourceWindowTest, ExcelSaysWhyAWorkbookDoesNotOpenAndSpeaksOfTheSheetNumberOnlyWhenItIsWrong)
+{
+    write_file("damaged.xlsx", "not a workbook, though its name says so");
+    ASSERT_TRUE(fixture::write_xlsx(path("data.xlsx")));
+    struct Case {
+        const char* file;
+        const char* sheet;
+        bool browse;
+        const char* status;  // nullptr: the reader's cause, naming the file
+    };
+    const Case cases[] = {
+        {"damaged.xlsx", "1", true, nullptr},
+        {"damaged.xlsx", "1", false, nullptr},
+        {"data.xlsx", "5", true, "该文件打开失败或没有指定表格序号！"},
+        {"data.xlsx", "5", false, "该文件没有指定表格序号！"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.file) + (c.browse ? ", browsed" : ", refreshed");
+        messages_.clear();
+        ExcelSourceWindow w;
+        type(w, "表单序号编辑框2", c.sheet);
+        if (c.browse) {
+            next_file_ = path(c.file);
+            click(w, "excel按钮1");
+        } else {
+            find<QLineEdit>(w, "文件名编辑框")->setText(QString::fromStdString(path(c.file)));
+            click(w, "刷新按钮");
+        }
+        const std::string status = find<QStatusBar>(w, "excel状态条")->currentMessage().toStdString();
+        if (c.status != nullptr) {
+            EXPECT_EQ(status, c.status) << what;
+        } else {
+            EXPECT_NE(status.find(path(c.file)), std::string::npos) << what << ": " << status;
+            EXPECT_EQ(status.find("表格序号"), std::string::npos) << what << ": " << status;
+        }
+        EXPECT_EQ(list(w, "字段名列表框")->count(), 0) << what;
+        EXPECT_TRUE(messages_.empty()) << what << ": " << (messages_.empty() ? "" : messages_[0].text);
+    }
+}
+
+// A sheet of 1,000 columns whose first value is 30,000 characters long: the field preview
+// and a statement's show the first 200 columns, say how many are left out and cut the
+// value after 200 characters; the label keeps every field and the whole value.
+TEST_F(FileSourceWindowTest, AWideSheetWithALongValueIsPreviewedCutAndStoredWhole)
+{
+    std::string value;
+    for (int i = 0; i < 30000; ++i)
+        value += i % 2 ? "长" : "x";
+    {
+        lxw_workbook* wb = workbook_new(path("wide.xlsx").c_str());
+        lxw_worksheet* sheet = workbook_add_worksheet(wb, "wide");
+        for (int c = 0; c < 1000; ++c) {
+            worksheet_write_string(sheet, 0, lxw_col_t(c), ("h" + std::to_string(c + 1)).c_str(), nullptr);
+            worksheet_write_number(sheet, 1, lxw_col_t(c), c + 1, nullptr);
+        }
+        ASSERT_EQ(worksheet_write_string(sheet, 1, 0, value.c_str(), nullptr), LXW_NO_ERROR);
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    ExcelSourceWindow w;
+    next_file_ = path("wide.xlsx");
+    click(w, "excel按钮1");
+    ASSERT_EQ(list(w, "字段名列表框")->count(), 1000);
+    auto* preview = find<QTreeWidget>(w, "excel超级框");
+    expect_bounded_preview(preview, 0, 0, 0, value, "field");
+    click(w, "excel_sql单选框");
+    type(w, "excel_sql编辑框", "select * from [wide$]");
+    click(w, "excel按钮");
+    expect_bounded_preview(preview, 1000, 0, 0, value, "statement");
+    EXPECT_EQ(preview->headerItem()->text(199).toStdString(), "h200");
+    EXPECT_EQ(preview->topLevelItem(0)->text(199).toStdString(), "200");
+    confirm(w, "statement");
+    const DataSourceProps& d = g_objects[1].shape.data_source;
+    ASSERT_EQ(d.field_names.size(), 1000u);
+    EXPECT_EQ(d.field_names[999], "h1000");
+    ASSERT_EQ(d.first_record.size(), 1000u);
+    EXPECT_EQ(d.first_record[0], value);
+    EXPECT_EQ(d.first_record[999], "1000");
+}
+
 // ---------------------------------------------------------------- Access
 
 const RangeNames kAccessRange = {"全部单选框Access", "范围单选框Access", "sql单选框1", "开始Access",
@@ -909,7 +990,8 @@ using kv::ado::testing::resident_peak_kb;
 // number in column XFD of each of 4,000 rows), and the Jet 3 fixture with one byte
 // of its catalogue changed so that libmdb loops for good, and a dBase table cut short:
 // each is refused in its window, opened directly or from the wizard, and the status
-// names the file and the cause. The Excel window's own text names neither: the cause after it is a departure.
+// names the file and the cause. The Excel window shows the cause alone: its own text
+// speaks of a sheet number, which is not the fault.
 TEST_F(FileSourceWindowTest, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByItsWindowAndTheWizardNamingTheCauseADeparture)
 {
     {
@@ -945,7 +1027,7 @@ TEST_F(FileSourceWindowTest, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByIts
     };
     const Case cases[] = {
         {"Excel", "Excel单选框", [] { return new ExcelSourceWindow; }, "excel按钮1", false, "excel状态条",
-         "字段名列表框", "wide.xlsx", "该文件打开失败或没有指定表格序号！", "太大，无法读取"},
+         "字段名列表框", "wide.xlsx", "Excel 工作", "太大，无法读取"},
         {"Access", "Access单选框", [] { return new AccessSourceWindow; }, "access按钮1", true, "ACCESS状态条",
          "字段名列表框", "looping.mdb", "连接失败！", "超时"},
         {"dBase", "DBF单选框", [] { return new DbfSourceWindow; }, "dbf按钮1", false, "dbf状态条", "字段列表框",
@@ -988,6 +1070,8 @@ TEST_F(FileSourceWindowTest, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByIts
             }
             EXPECT_LT((resident_peak_kb() - start_kb) >> 10, 300) << what << ": MB taken by the refusal";
             EXPECT_EQ(status.rfind(c.status, 0), 0u) << what << ": " << status;
+            // A workbook too large says so, not that its sheet number is wrong.
+            EXPECT_EQ(status.find("表格序号"), std::string::npos) << what << ": " << status;
             EXPECT_NE(status.find(path(c.file)), std::string::npos) << what << ": " << status;
             EXPECT_NE(status.find(c.cause), std::string::npos) << what << ": " << status;
             EXPECT_EQ(label_bytes(), before) << what;

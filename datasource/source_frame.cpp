@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -122,6 +123,26 @@ PreviewShape preview_shape(int64_t total, int limit)
     return p;
 }
 
+std::string preview_text(const std::string& text)
+{
+    // Characters counted by their lead bytes, never past the cut: a value of any
+    // length costs what is shown of it.
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue;
+        if (chars == size_t(kPreviewChars))
+            return text.substr(0, i) + "…";
+        ++chars;
+    }
+    return text;
+}
+
+std::string left_out_columns_text(size_t left_out)
+{
+    return ui::translate_text("未显示的列：") + std::to_string(left_out);
+}
+
 void clear_preview(QTreeWidget* list)
 {
     list->clear();
@@ -133,16 +154,21 @@ void fill_preview(QTreeWidget* list, const std::vector<std::string>& titles,
                   const std::vector<std::vector<std::string>>& rows, int64_t total, int limit)
 {
     list->clear();
-    list->setColumnCount(int(titles.size()));
+    // Columns are laid out and sized one by one: only those shown are made.
+    const size_t shown = std::min(titles.size(), size_t(kPreviewColumns));
+    const size_t left_out = titles.size() - shown;
+    list->setColumnCount(int(shown + (left_out > 0 ? 1 : 0)));
     QStringList header;
-    for (const auto& t : titles)
-        header << QString::fromStdString(t);
+    for (size_t c = 0; c < shown; ++c)
+        header << QString::fromStdString(preview_text(titles[c]));
+    if (left_out > 0)
+        header << QString::fromStdString(left_out_columns_text(left_out));
     list->setHeaderLabels(header);
     const PreviewShape shape = preview_shape(std::max<int64_t>(total, int64_t(rows.size())), limit);
     for (int64_t i = 0; i < shape.shown && i < int64_t(rows.size()); ++i) {
         auto* item = new QTreeWidgetItem(list);
-        for (size_t c = 0; c < rows[size_t(i)].size() && c < titles.size(); ++c)
-            item->setText(int(c), QString::fromStdString(rows[size_t(i)][c]));
+        for (size_t c = 0; c < rows[size_t(i)].size() && c < shown; ++c)
+            item->setText(int(c), QString::fromStdString(preview_text(rows[size_t(i)][c])));
     }
     if (shape.ellipsis) {
         auto* item = new QTreeWidgetItem(list);

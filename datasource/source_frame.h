@@ -63,9 +63,24 @@ struct PreviewShape {
 };
 PreviewShape preview_shape(int64_t total, int limit = kPreviewRows);
 
+// What a preview shows at most of a source: its first columns, and the first
+// characters of one value or title. A source the readers take may be far wider or
+// hold far longer values than a window can lay out; the rest is left out, and a
+// last column says how many columns were.
+inline constexpr int kPreviewColumns = 200;
+inline constexpr int kPreviewChars = 200;
+// Bytes of one value a preview needs to show it cut: kPreviewChars characters and one more.
+inline constexpr size_t kPreviewValueBytes = 4 * (kPreviewChars + 1);
+// A value or title as a preview shows it: its first kPreviewChars characters, "…"
+// after them when more follow.
+std::string preview_text(const std::string& text);
+// The last column's title when `left_out` columns are not shown.
+std::string left_out_columns_text(size_t left_out);
+
 // Empties the preview: no rows and one untitled column, as a window opens.
 void clear_preview(QTreeWidget* list);
-// Fills a report list: one column per title, the rows cut to the preview shape.
+// Fills a report list: one column per title, the rows cut to the preview shape, the
+// columns and every text to the preview's bounds.
 void fill_preview(QTreeWidget* list, const std::vector<std::string>& titles,
                   const std::vector<std::vector<std::string>>& rows, int64_t total, int limit = kPreviewRows);
 

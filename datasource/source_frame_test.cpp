@@ -141,6 +141,49 @@ TEST(Preview, FillsTheListWithTheEllipsisRowLast)
     EXPECT_EQ(list.topLevelItemCount(), 20);
 }
 
+// The bounds at their edges: 200 columns show whole and 201 show 200 and the note; a
+// value or title of 200 characters shows whole and one of 201 is cut, counted in
+// characters, not bytes.
+TEST(Preview, ColumnsAndTextsAreCutOnlyPastTheirBound)
+{
+    const auto chars = [](int n, const char* c) {
+        std::string t;
+        for (int i = 0; i < n; ++i)
+            t += c;
+        return t;
+    };
+    struct Case {
+        size_t columns;
+        std::string value;
+        int shown_columns;      // columns of the list, the note's included
+        std::string note;       // the last column's title when columns are left out
+        std::string shown;      // the first value as shown
+    };
+    const Case cases[] = {
+        {200, chars(200, "长"), 200, "", chars(200, "长")},
+        {201, chars(201, "长"), 201, "未显示的列：1", chars(200, "长") + "…"},
+        {1000, chars(199, "x") + "长长", 201, "未显示的列：800", chars(199, "x") + "长…"},
+        {1, "", 1, "", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.columns) + " columns, " + std::to_string(c.value.size()) + " bytes";
+        std::vector<std::string> titles;
+        for (size_t i = 0; i < c.columns; ++i)
+            titles.push_back(i == 0 ? c.value : "t" + std::to_string(i));
+        std::vector<std::vector<std::string>> rows(2, titles);
+        QTreeWidget list;
+        fill_preview(&list, titles, rows, 2);
+        ASSERT_EQ(list.columnCount(), c.shown_columns) << what;
+        if (!c.note.empty()) {
+            EXPECT_EQ(list.headerItem()->text(200).toStdString(), c.note) << what;
+        } else {
+            EXPECT_EQ(list.headerItem()->text(c.shown_columns - 1).toStdString(), titles.back()) << what;
+        }
+        EXPECT_EQ(list.headerItem()->text(0).toStdString(), c.shown) << what;
+        EXPECT_EQ(list.topLevelItem(1)->text(0).toStdString(), c.shown) << what;
+    }
+}
+
 TEST(EnabledFields, TheStoredEmptyFormCountsAsNone)
 {
     DataSourceProps d;

@@ -1024,5 +1024,89 @@ TEST_F(WindowTest, TheHelpButtonOfEverySourceWindowExplainsItsWindow)
     }
 }
 
+// A source far wider than a window can lay out, with one value far longer than a preview
+// row can show: the text window and the SQLite window (field and statement) show its
+// first 200 columns, a last column saying how many are left out, and the value cut after
+// 200 characters; the label keeps every field and the whole value.
+TEST_F(WindowTest, AWideSourceWithALongValueIsPreviewedCutAndStoredWhole)
+{
+    std::string value;
+    for (int i = 0; i < 100000; ++i)
+        value += i % 2 ? "长" : "x";
+    {
+        std::string first, second = value;
+        for (int c = 1; c <= 1000; ++c) {
+            first += (c > 1 ? "," : "") + std::to_string(c);
+            if (c > 1)
+                second += ",b" + std::to_string(c);
+        }
+        write_file("wide.csv", first + "\r\n" + second + "\r\n");
+    }
+    {
+        TextSourceWindow w;
+        type(w, "文件名编辑框", "wide.csv");
+        click(w, "逗号单选框3");
+        auto* preview = find<QTreeWidget>(w, "超级列表框1");
+        // The number column and 199 fields shown, 801 columns left out.
+        expect_bounded_preview(preview, 1001, 1, 1, value, "text window");
+        EXPECT_EQ(preview->headerItem()->text(199).toStdString(), "字段 199");
+        EXPECT_EQ(preview->topLevelItem(1)->text(199).toStdString(), "b199");
+        EXPECT_EQ(w.field_names().size(), 1000u);
+        click(w, "范围单选框txt");
+        type(w, "开始txt", "2");
+        type(w, "结束txt", "2");
+        ASSERT_TRUE(w.confirm());
+        const DataSourceProps& d = g_objects[1].shape.data_source;
+        EXPECT_EQ(d.field_names.size(), 1000u);
+        ASSERT_EQ(d.first_record.size(), 1000u);
+        EXPECT_EQ(d.first_record[0], value);
+        EXPECT_EQ(d.first_record[999], "b1000");
+    }
+
+    const std::string name = std::string(150, 'n') + std::string(150, 'm');
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path("wide.sdb").c_str(), &db), SQLITE_OK);
+        std::string columns = "\"" + name + "\" text";
+        for (int c = 1; c < 1000; ++c)
+            columns += ", c" + std::to_string(c) + " integer";
+        ASSERT_EQ(sqlite3_exec(db, ("create table wide(" + columns + ")").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "insert into wide(rowid) values(null)", -1, &insert, nullptr), SQLITE_OK);
+        sqlite3_step(insert);
+        sqlite3_finalize(insert);
+        ASSERT_EQ(sqlite3_prepare_v2(db, ("update wide set \"" + name + "\" = ?, c999 = 7").c_str(), -1, &insert,
+                                     nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(insert, 1, value.data(), int(value.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    SqliteSourceWindow w;
+    next_file_ = path("wide.sdb");
+    click(w, "Sqlite选择文件");
+    click(w, "连接");
+    auto* fields = find<QListWidget>(w, "字段名列表框");
+    ASSERT_EQ(fields->count(), 1000);
+    EXPECT_EQ(fields->item(0)->text(), QString::fromStdString(name.substr(0, 200)) + QString::fromUtf8("…"));
+    auto* preview = find<QTreeWidget>(w, "Sqlite超级框");
+    EXPECT_EQ(preview->headerItem()->text(0), fields->item(0)->text());
+    expect_bounded_preview(preview, 0, 0, 0, value, "SQLite field");
+    click(w, "sql单选框1");
+    type(w, "sql编辑框", "select * from wide");
+    click(w, "Sqlite按钮");
+    expect_bounded_preview(preview, 1000, 0, 0, value, "SQLite statement");
+    EXPECT_EQ(preview->headerItem()->text(199).toStdString(), "c199");
+    ASSERT_TRUE(w.confirm());
+    const DataSourceProps& d = g_objects[1].shape.data_source;
+    ASSERT_EQ(d.field_names.size(), 1000u);
+    EXPECT_EQ(d.field_names[0], name);
+    ASSERT_EQ(d.first_record.size(), 1000u);
+    EXPECT_EQ(d.first_record[0], value);
+    EXPECT_EQ(d.first_record[999], "7");
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0].text);
+}
+
 } // namespace
 } // namespace kv::data::windows

@@ -95,9 +95,13 @@ struct ReadRows {
     std::vector<std::vector<std::string>> rows;
 };
 
+// How much of each row a read keeps.
+enum class Keep { whole, shown };
+
 // Up to `limit` rows after the first `skip`, each whole or only its field `only`.
+// Rows read for a preview keep the columns and the bytes of each value it shows.
 ReadRows read_rows(kv::ado::DbConnection& connection, const std::string& sql, int64_t skip, int64_t limit,
-                   int only = -1)
+                   int only = -1, Keep keep = Keep::whole)
 {
     ReadRows out;
     std::unique_ptr<kv::ado::RowCursor> cursor = connection.open_cursor(sql);
@@ -111,9 +115,13 @@ ReadRows read_rows(kv::ado::DbConnection& connection, const std::string& sql, in
             continue;
         const std::vector<kv::ado::Column>& columns = cursor->columns();
         std::vector<std::string> texts;
-        for (size_t c = 0; c < row.size() && c < columns.size(); ++c)
-            if (only < 0 || int(c) == only)
+        const size_t kept = keep == Keep::shown && only < 0 ? size_t(kPreviewColumns) : columns.size();
+        for (size_t c = 0; c < row.size() && c < columns.size() && c < kept; ++c)
+            if (only < 0 || int(c) == only) {
+                if (keep == Keep::shown && row[c].text.size() > kPreviewValueBytes)
+                    row[c].text.resize(kPreviewValueBytes);
                 texts.push_back(kv::ado::value_as_field_text(row[c], columns[c].type));
+            }
         out.rows.push_back(std::move(texts));
     }
     out.cause = cursor->error();
@@ -327,10 +335,13 @@ bool TableSourceWindow::analyse_workbook(bool browsed)
     // bar: the lists keep what they showed.
     // A workbook that is there but does not open also says why (too large, damaged),
     // naming the file, as the other file kinds' windows do.
+    // The sheet-number text only where no reason is known; a workbook that does not
+    // open says the reader's own cause, which names the file.
     const auto refused = [this, browsed](const std::string& cause = {}) {
         connection_.close();
-        set_status(ui::translate_text(browsed ? "该文件打开失败或没有指定表格序号！" : "该文件没有指定表格序号！") +
-                   (cause.empty() ? std::string() : " " + cause));
+        set_status(!cause.empty() ? cause
+                                  : ui::translate_text(browsed ? "该文件打开失败或没有指定表格序号！"
+                                                               : "该文件没有指定表格序号！"));
         return false;
     };
     std::string resolved;
@@ -556,13 +567,14 @@ void TableSourceWindow::choose_table(int row)
         return;
     // The fields with the first row, so that a table that cannot be read says so now;
     // the reader's reason names the file (a damaged dBase table is read only now).
-    const ReadRows first = read_rows(connection_, "select * from " + quoted_table(), 0, 1);
+    const ReadRows first = read_rows(connection_, "select * from " + quoted_table(), 0, 1, -1, Keep::shown);
     const bool listed = first.read;
     const std::string cause = first.cause;
     if (listed) {
+        // A name is kept whole, for the label, and shown cut as a preview's title is.
         for (const std::string& name : first.titles) {
             fields_.push_back(name);
-            add_checkable(field_list_, fields_.back());
+            add_checkable(field_list_, preview_text(name));
         }
     }
     if (!listed) {
@@ -602,7 +614,7 @@ void TableSourceWindow::preview_field(int row)
         return;
     // The rows shown, never the whole table; the count is the one taken when the table
     // was listed, not a count of the whole table again on every field.
-    ReadRows shown = read_rows(connection_, "select * from " + quoted_table(), 0, preview_limit_, row);
+    ReadRows shown = read_rows(connection_, "select * from " + quoted_table(), 0, preview_limit_, row, Keep::shown);
     const bool opened = shown.read;
     const int64_t total = opened ? record_total_ : 0;
     std::vector<std::vector<std::string>>& rows = shown.rows;
@@ -634,7 +646,7 @@ int64_t TableSourceWindow::count_statement(const std::string& sql)
 bool TableSourceWindow::preview_statement(const std::string& sql, std::vector<std::string>& titles,
                                           std::vector<std::vector<std::string>>& rows)
 {
-    ReadRows shown = read_rows(connection_, sql, 0, statement_preview_limit_);
+    ReadRows shown = read_rows(connection_, sql, 0, statement_preview_limit_, -1, Keep::shown);
     if (!shown.read) {
         set_status(shown.cause);
         return false;

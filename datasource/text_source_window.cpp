@@ -268,15 +268,18 @@ bool TextSourceWindow::load(const std::string& resolved)
     std::vector<std::vector<std::string>> rows;
     const int64_t shown = preview_shape(record_total_).shown;
     const std::vector<std::string> lines = read_lines(table, 1, shown);
+    const std::string field_word = ui::translate_text("字段") + " ";
     for (int64_t i = 1; i <= int64_t(lines.size()); ++i) {
         const std::vector<std::string> fields = cut_text_line(lines[size_t(i - 1)], load_kind_, separator_);
         if (i == 1)
             for (size_t j = 1; j <= fields.size(); ++j) {
-                field_names_.push_back(ui::translate_text("字段") + " " + std::to_string(j));
+                field_names_.push_back(field_word + std::to_string(j));
                 titles.push_back(field_names_.back());
             }
+        // Each field is a title, but only the fields the preview shows are kept of a row.
         std::vector<std::string> row = {std::to_string(i)};
-        row.insert(row.end(), fields.begin(), fields.end());
+        row.insert(row.end(), fields.begin(),
+                   fields.begin() + std::ptrdiff_t(std::min(fields.size(), size_t(kPreviewColumns - 1))));
         rows.push_back(std::move(row));
     }
     table.close();

@@ -136,6 +136,24 @@ public:
         return out;
     }
 
+    // A preview held to its bounds: the first 200 of `titles` columns shown and a last
+    // column saying how many were left out (none when `titles` is 0, a one-field
+    // preview), and the value at `row`, `col` shown as its first 200 characters and "…".
+    static void expect_bounded_preview(QTreeWidget* preview, size_t titles, int row, int col, const std::string& value,
+                                       const std::string& what)
+    {
+        ASSERT_NE(preview, nullptr) << what;
+        if (titles > 0) {
+            ASSERT_EQ(preview->columnCount(), 201) << what;
+            EXPECT_EQ(preview->headerItem()->text(200).toStdString(), "未显示的列：" + std::to_string(titles - 200))
+                << what;
+        }
+        ASSERT_GT(preview->topLevelItemCount(), row) << what;
+        const QString shown = preview->topLevelItem(row)->text(col);
+        EXPECT_EQ(shown.size(), 201) << what;
+        EXPECT_EQ(shown, QString::fromStdString(value).left(200) + QString::fromUtf8("…")) << what;
+    }
+
     fs::path dir_;
     std::vector<Message> messages_;
     std::vector<std::string> dialogs_;
