@@ -21,6 +21,7 @@
 #include "app/palette.h"
 #include "app/program.h"
 #include "app/services.h"
+#include "app/translation.h"
 #include "designer/designer_canvas.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
@@ -49,6 +50,7 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QWheelEvent>
 #include <QListWidget>
@@ -74,6 +76,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -1298,6 +1301,55 @@ TEST_F(MainWindowTest, ProgramPasswordIsAskedThreeTimesAtMost)
     }
     EXPECT_TRUE(remove_program_password());
     EXPECT_TRUE(unlock_program(window_)); // nothing stored: no question
+    set_program_folder("");
+}
+
+// The start-up question and its refusal speak the UI's language.
+TEST_F(MainWindowTest, ProgramPasswordQuestionAndRefusalAreTranslated)
+{
+    const char* shipped = std::getenv("KORVELL_PROGRAM_DIR");
+    ASSERT_NE(shipped, nullptr);
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    ASSERT_TRUE(set_program_password("geheim"));
+    const struct {
+        int language;
+        const char* title;
+        const char* question;
+        const char* refusal;
+    } cases[] = {
+        {2, "Program password", "Enter the program password:", "Wrong password!"},
+        {1, "程式密碼", "請輸入程式密碼：", "密碼錯誤！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(open_translation(c.language, std::string(shipped) + "/LANGUAGE/All.lngu"));
+        messages_.clear();
+        std::vector<std::pair<std::string, std::string>> asked;
+        int typed = 0;
+        std::function<void(QWidget*)> answer = [&](QWidget* modal) {
+            asked.emplace_back(modal->windowTitle().toStdString(),
+                               modal->findChild<QLabel*>("说明标签")->text().toStdString());
+            if (typed++ == 0) {
+                modal->findChild<QLineEdit*>("编辑框1")->setText("falsch");
+                ui::testing::when_modal_opens(answer);
+                modal->findChild<QPushButton*>("确定输入(&O)")->click();
+            } else {
+                modal->findChild<QPushButton*>("取消(&C)")->click();
+            }
+        };
+        ui::testing::when_modal_opens(answer);
+        EXPECT_FALSE(unlock_program(window_));
+        ASSERT_EQ(asked.size(), 2u);
+        for (const auto& [title, question] : asked) {
+            EXPECT_EQ(title, c.title);
+            EXPECT_EQ(question, c.question);
+        }
+        EXPECT_EQ(messages_, std::vector<std::string>{c.refusal});
+    }
+    close_translation();
+    set_ui_language(0);
+    EXPECT_TRUE(remove_program_password());
     set_program_folder("");
 }
 
