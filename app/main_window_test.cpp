@@ -2445,6 +2445,63 @@ TEST_F(MainWindowTest, OpenShowsTheOpenedLabelsCurrentObjectInThePositionBoxes)
     set_program_folder("");
 }
 
+// A label opened with no current object, by File > Open or by a drop on the main window:
+// the position boxes read 0.00 mm instead of the previous label's object place.
+TEST_F(MainWindowTest, LabelOpenedWithoutACurrentObjectClearsThePositionBoxes)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    const std::string path = QDir(folder.path()).filePath("nothing current.kvd").toStdString();
+    LabelObject frame;
+    frame.shape.kind = OBJ_RECTANGLE;
+    frame.shape.corners = {PointF{1000, 2000}, PointF{2000, 3000}};
+    g_objects.push_back(frame);
+    designer::selected_index() = 0;
+    ASSERT_TRUE(g_document.save_label_file(path));
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    auto* left = find<QLineEdit>("状左边框");
+    auto* top = find<QLineEdit>("状顶边框");
+    const std::vector<std::pair<const char*, std::function<void()>>> routes = {
+        {"File > Open", [&] { window_->run_command(CMD_OPEN); }},
+        {"drop",
+         [&] {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+             QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+             QApplication::sendEvent(window_, &enter);
+             ASSERT_TRUE(enter.isAccepted());
+             QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+             QApplication::sendEvent(window_, &drop);
+         }},
+    };
+    for (const auto& [route, open] : routes) {
+        SCOPED_TRACE(route);
+        LabelObject code;
+        code.name = "条码1";
+        code.shape.kind = OBJ_BARCODE;
+        code.shape.barcode.type = BC_CODE128B;
+        code.shape.barcode.data = "KORVELL";
+        code.shape.corners = {PointF{822, 753}, PointF{3822, 1753}};
+        g_objects.push_back(code);
+        designer::selected_index() = g_objects.size();
+        designer::g_canvas.sync_panel_with_current();
+        designer::services().show_selection_position();
+        ASSERT_EQ(left->text().toStdString(), "8.22 mm");
+        ASSERT_EQ(top->text().toStdString(), "7.53 mm");
+        g_label_path.clear();
+        g_modified = false;
+        open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g_label_path == path; }, 10000));
+        settle();
+        ASSERT_EQ(g_objects.size(), 1);
+        ASSERT_EQ(designer::selected_index(), 0);
+        EXPECT_EQ(left->text().toStdString(), "0.00 mm");
+        EXPECT_EQ(top->text().toStdString(), "0.00 mm");
+    }
+    ui::set_file_dialog_hook({});
+    set_program_folder("");
+}
+
 // A label file dropped while the new-label window of the start-up is open closes that
 // window and opens the label: dropped on the main window or on the window itself.
 TEST_F(MainWindowTest, LabelDroppedOverTheStartUpNewLabelWindowOpens)
