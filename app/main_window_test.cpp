@@ -35,6 +35,7 @@
 
 #include "document/password.h"
 #include "document/barcode_types.h"
+#include "setup/label_properties_window.h"
 #include "setup/new_label_window.h"
 #include "document/byte_stream.h"
 #include "document/label_format.h"
@@ -50,6 +51,7 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWheelEvent>
@@ -1193,6 +1195,53 @@ TEST_F(MainWindowTest, LayerAliasOfTheCurrentObjectIsAChange)
     EXPECT_EQ(snapshots, 1);
     render::g_view.selected_index = 0;
     designer_passes() = {};
+}
+
+// A layer alias and a label name are the user's own names, not captions: an English or
+// Traditional UI shows them as they were typed, and OK without an edit keeps the alias.
+TEST_F(MainWindowTest, LayerAliasAndLabelNameAreShownUntranslated)
+{
+    const char* shipped = std::getenv("KORVELL_PROGRAM_DIR");
+    ASSERT_NE(shipped, nullptr);
+    const struct {
+        int language;
+        const char* alias;
+    } cases[] = {{2, "条码"}, {1, "货架"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(open_translation(c.language, std::string(shipped) + "/LANGUAGE/All.lngu"));
+        g_objects.clear();
+        LabelObject object;
+        object.name = "条码1";
+        object.shape.alias = c.alias;
+        g_objects.push_back(object);
+        render::g_view.selected_index = 1;
+        g_modified = false;
+        QString shown;
+        ui::testing::when_modal_opens([&](QWidget* modal) {
+            shown = modal->findChild<QLineEdit*>("编辑框1")->text();
+            modal->findChild<QPushButton*>("确定(&O)")->click();
+        });
+        EXPECT_FALSE(window_->run_command(CMD_LAYER_ALIAS));
+        EXPECT_EQ(shown.toStdString(), c.alias);
+        EXPECT_EQ(g_objects[1].shape.alias, c.alias);
+        EXPECT_FALSE(g_modified);
+
+        // The label tip shows the label's own name the same way.
+        g_label_header.label_name = c.alias;
+        g_label_header.show_tip_on_open = 1;
+        shown.clear();
+        ui::testing::when_modal_opens([&](QWidget* modal) {
+            shown = modal->findChild<QLineEdit*>("作品名称编辑框")->text();
+            static_cast<QDialog*>(modal)->accept();
+        });
+        show_label_tip_window();
+        EXPECT_EQ(shown.toStdString(), c.alias);
+        g_label_header.show_tip_on_open = 0;
+    }
+    close_translation();
+    set_ui_language(0);
+    render::g_view.selected_index = 0;
 }
 
 // The print driver's last two steps of a complete job, with the program's own links:
