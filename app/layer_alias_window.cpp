@@ -28,7 +28,7 @@ LayerAliasWindow::LayerAliasWindow(const std::string& name, const std::string& a
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(QString::fromStdString(ui_text("图层别名:")), this);
     label->setObjectName("别名标签");
-    entry_ = new QLineEdit(QString::fromStdString(alias_shown(name, alias)), this);
+    entry_ = new QLineEdit(this);
     entry_->setObjectName("编辑框1");
     auto* ok = new QPushButton(QString::fromStdString(ui_text("确定(&O)")), this);
     ok->setObjectName("确定(&O)");
@@ -46,6 +46,8 @@ LayerAliasWindow::LayerAliasWindow(const std::string& name, const std::string& a
     layout->addLayout(buttons);
     setMinimumWidth(320);
     translate_captions(this);
+    // After the captions: the alias is the user's name, never looked up.
+    entry_->setText(QString::fromStdString(alias_shown(name, alias)));
 }
 
 std::string LayerAliasWindow::entered_text() const { return entry_->text().toStdString(); }

@@ -21,6 +21,7 @@
 #include "app/palette.h"
 #include "app/program.h"
 #include "app/services.h"
+#include "app/translation.h"
 #include "designer/designer_canvas.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
@@ -34,6 +35,7 @@
 
 #include "document/password.h"
 #include "document/barcode_types.h"
+#include "setup/label_properties_window.h"
 #include "setup/new_label_window.h"
 #include "document/byte_stream.h"
 #include "document/label_format.h"
@@ -49,6 +51,8 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QWheelEvent>
 #include <QListWidget>
@@ -74,6 +78,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -1192,6 +1197,53 @@ TEST_F(MainWindowTest, LayerAliasOfTheCurrentObjectIsAChange)
     designer_passes() = {};
 }
 
+// A layer alias and a label name are the user's own names, not captions: an English or
+// Traditional UI shows them as they were typed, and OK without an edit keeps the alias.
+TEST_F(MainWindowTest, LayerAliasAndLabelNameAreShownUntranslated)
+{
+    const char* shipped = std::getenv("KORVELL_PROGRAM_DIR");
+    ASSERT_NE(shipped, nullptr);
+    const struct {
+        int language;
+        const char* alias;
+    } cases[] = {{2, "条码"}, {1, "货架"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(open_translation(c.language, std::string(shipped) + "/LANGUAGE/All.lngu"));
+        g_objects.clear();
+        LabelObject object;
+        object.name = "条码1";
+        object.shape.alias = c.alias;
+        g_objects.push_back(object);
+        render::g_view.selected_index = 1;
+        g_modified = false;
+        QString shown;
+        ui::testing::when_modal_opens([&](QWidget* modal) {
+            shown = modal->findChild<QLineEdit*>("编辑框1")->text();
+            modal->findChild<QPushButton*>("确定(&O)")->click();
+        });
+        EXPECT_FALSE(window_->run_command(CMD_LAYER_ALIAS));
+        EXPECT_EQ(shown.toStdString(), c.alias);
+        EXPECT_EQ(g_objects[1].shape.alias, c.alias);
+        EXPECT_FALSE(g_modified);
+
+        // The label tip shows the label's own name the same way.
+        g_label_header.label_name = c.alias;
+        g_label_header.show_tip_on_open = 1;
+        shown.clear();
+        ui::testing::when_modal_opens([&](QWidget* modal) {
+            shown = modal->findChild<QLineEdit*>("作品名称编辑框")->text();
+            static_cast<QDialog*>(modal)->accept();
+        });
+        show_label_tip_window();
+        EXPECT_EQ(shown.toStdString(), c.alias);
+        g_label_header.show_tip_on_open = 0;
+    }
+    close_translation();
+    set_ui_language(0);
+    render::g_view.selected_index = 0;
+}
+
 // The print driver's last two steps of a complete job, with the program's own links:
 // the serials move on and the selected barcode's page follows.
 TEST_F(MainWindowTest, AfterACompleteJobTheSelectedBarcodesDataBoxShowsTheNextStart)
@@ -1298,6 +1350,55 @@ TEST_F(MainWindowTest, ProgramPasswordIsAskedThreeTimesAtMost)
     }
     EXPECT_TRUE(remove_program_password());
     EXPECT_TRUE(unlock_program(window_)); // nothing stored: no question
+    set_program_folder("");
+}
+
+// The start-up question and its refusal speak the UI's language.
+TEST_F(MainWindowTest, ProgramPasswordQuestionAndRefusalAreTranslated)
+{
+    const char* shipped = std::getenv("KORVELL_PROGRAM_DIR");
+    ASSERT_NE(shipped, nullptr);
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    ASSERT_TRUE(set_program_password("geheim"));
+    const struct {
+        int language;
+        const char* title;
+        const char* question;
+        const char* refusal;
+    } cases[] = {
+        {2, "Program password", "Enter the program password:", "Wrong password!"},
+        {1, "程式密碼", "請輸入程式密碼：", "密碼錯誤！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(open_translation(c.language, std::string(shipped) + "/LANGUAGE/All.lngu"));
+        messages_.clear();
+        std::vector<std::pair<std::string, std::string>> asked;
+        int typed = 0;
+        std::function<void(QWidget*)> answer = [&](QWidget* modal) {
+            asked.emplace_back(modal->windowTitle().toStdString(),
+                               modal->findChild<QLabel*>("说明标签")->text().toStdString());
+            if (typed++ == 0) {
+                modal->findChild<QLineEdit*>("编辑框1")->setText("falsch");
+                ui::testing::when_modal_opens(answer);
+                modal->findChild<QPushButton*>("确定输入(&O)")->click();
+            } else {
+                modal->findChild<QPushButton*>("取消(&C)")->click();
+            }
+        };
+        ui::testing::when_modal_opens(answer);
+        EXPECT_FALSE(unlock_program(window_));
+        ASSERT_EQ(asked.size(), 2u);
+        for (const auto& [title, question] : asked) {
+            EXPECT_EQ(title, c.title);
+            EXPECT_EQ(question, c.question);
+        }
+        EXPECT_EQ(messages_, std::vector<std::string>{c.refusal});
+    }
+    close_translation();
+    set_ui_language(0);
+    EXPECT_TRUE(remove_program_password());
     set_program_folder("");
 }
 
@@ -2390,6 +2491,63 @@ TEST_F(MainWindowTest, OpenShowsTheOpenedLabelsCurrentObjectInThePositionBoxes)
     ASSERT_EQ(designer::selected_index(), 1);
     EXPECT_EQ(find<QLineEdit>("状左边框")->text(), "30.00 mm");
     EXPECT_EQ(find<QLineEdit>("状顶边框")->text(), "5.00 mm");
+    set_program_folder("");
+}
+
+// A label opened with no current object, by File > Open or by a drop on the main window:
+// the position boxes read 0.00 mm instead of the previous label's object place.
+TEST_F(MainWindowTest, LabelOpenedWithoutACurrentObjectClearsThePositionBoxes)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    const std::string path = QDir(folder.path()).filePath("nothing current.kvd").toStdString();
+    LabelObject frame;
+    frame.shape.kind = OBJ_RECTANGLE;
+    frame.shape.corners = {PointF{1000, 2000}, PointF{2000, 3000}};
+    g_objects.push_back(frame);
+    designer::selected_index() = 0;
+    ASSERT_TRUE(g_document.save_label_file(path));
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    auto* left = find<QLineEdit>("状左边框");
+    auto* top = find<QLineEdit>("状顶边框");
+    const std::vector<std::pair<const char*, std::function<void()>>> routes = {
+        {"File > Open", [&] { window_->run_command(CMD_OPEN); }},
+        {"drop",
+         [&] {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+             QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+             QApplication::sendEvent(window_, &enter);
+             ASSERT_TRUE(enter.isAccepted());
+             QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+             QApplication::sendEvent(window_, &drop);
+         }},
+    };
+    for (const auto& [route, open] : routes) {
+        SCOPED_TRACE(route);
+        LabelObject code;
+        code.name = "条码1";
+        code.shape.kind = OBJ_BARCODE;
+        code.shape.barcode.type = BC_CODE128B;
+        code.shape.barcode.data = "KORVELL";
+        code.shape.corners = {PointF{822, 753}, PointF{3822, 1753}};
+        g_objects.push_back(code);
+        designer::selected_index() = g_objects.size();
+        designer::g_canvas.sync_panel_with_current();
+        designer::services().show_selection_position();
+        ASSERT_EQ(left->text().toStdString(), "8.22 mm");
+        ASSERT_EQ(top->text().toStdString(), "7.53 mm");
+        g_label_path.clear();
+        g_modified = false;
+        open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g_label_path == path; }, 10000));
+        settle();
+        ASSERT_EQ(g_objects.size(), 1);
+        ASSERT_EQ(designer::selected_index(), 0);
+        EXPECT_EQ(left->text().toStdString(), "0.00 mm");
+        EXPECT_EQ(top->text().toStdString(), "0.00 mm");
+    }
+    ui::set_file_dialog_hook({});
     set_program_folder("");
 }
 

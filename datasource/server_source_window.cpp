@@ -234,9 +234,9 @@ void TableSourceWindow::report_connect_failure(bool timed_out)
         fail(message);
         return;
     }
-    fail(ui::translate_text(message) + "\r\n" +
-         text::join_words({ui::translate_text("服务器在"), std::to_string(kServerConnectSeconds),
-                           ui::translate_text("秒内没有应答，请检查服务器地址和端口。")}));
+    fail_translated(ui::translate_text(message) + "\r\n" +
+                    text::join_words({ui::translate_text("服务器在"), std::to_string(kServerConnectSeconds),
+                                      ui::translate_text("秒内没有应答，请检查服务器地址和端口。")}));
 }
 
 namespace {

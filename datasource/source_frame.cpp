@@ -641,6 +641,8 @@ void SourceWindow::reset_range_to_all()
 
 void SourceWindow::warn(const std::string& text) { ui::show_message(ui::translate_text(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this); }
 void SourceWindow::fail(const std::string& text) { ui::show_message(ui::translate_text(text), ui::MessageIcon::Error, ui::MessageButtons::Ok, this); }
+void SourceWindow::warn_translated(const std::string& text) { ui::show_message(text, ui::MessageIcon::Warning, ui::MessageButtons::Ok, this); }
+void SourceWindow::fail_translated(const std::string& text) { ui::show_message(text, ui::MessageIcon::Error, ui::MessageButtons::Ok, this); }
 
 void SourceWindow::set_status(const std::string& text)
 {

@@ -169,6 +169,9 @@ protected:
 
     void warn(const std::string& text);
     void fail(const std::string& text);
+    // Texts already translated around the names and numbers they hold: shown as they are.
+    void warn_translated(const std::string& text);
+    void fail_translated(const std::string& text);
     void set_status(const std::string& text);
 
     int kind_;

@@ -6,6 +6,8 @@
 #include "datasource/window_test_support.h"
 
 #include "platform/text/encoding.h"
+#include "platform/text/traditional.h"
+#include "platform/ui/ui_state.h"
 #include "platform/ado/testing/resident_memory.h"
 #include "platform/ado/utf16.h"
 #include "platform/ui/qt_test_env.h"
@@ -15,6 +17,7 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -669,6 +672,45 @@ TEST_F(TextWindow, RefusesMissingFilesAndDottedNamesWithoutStoring)
         EXPECT_EQ(label_bytes(), before) << c.what;
         ASSERT_EQ(messages_.size(), 1u) << c.what;
         EXPECT_EQ(messages_[0].text, c.message) << c.what;
+    }
+}
+
+// In a Traditional Chinese UI the refusal of a dotted name is translated around the name:
+// a name written in Simplified characters is shown as it stands on the disk.
+TEST_F(TextWindow, DottedNameRefusalKeepsTheNameInATraditionalUi)
+{
+    write_file("货单.旧.txt", text_lines(3, ","));
+    ui::set_text_translator([](const std::string& t) { return text::to_traditional(t); });
+    struct Untranslate {
+        ~Untranslate() { ui::set_text_translator({}); }
+    } untranslate;
+    const std::vector<std::pair<const char*, std::function<void(TextSourceWindow&)>>> routes = {
+        {"confirmed",
+         [this](TextSourceWindow& w) {
+             type(w, "文件名编辑框", "货单.旧.txt");
+             EXPECT_FALSE(w.confirm());
+         }},
+        {"chosen",
+         [this](TextSourceWindow& w) {
+             next_file_ = path("货单.旧.txt");
+             w.browse();
+             next_file_.clear();
+         }},
+    };
+    for (const auto& [route, act] : routes) {
+        SCOPED_TRACE(route);
+        DataSourceProps d;
+        d.kind = SRC_TEXT;
+        d.text.path = "old.txt";
+        g_objects[1].shape.data_source = d;
+        TextSourceWindow w;
+        w.show();
+        messages_.clear();
+        act(w);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].icon, ui::MessageIcon::Warning);
+        EXPECT_EQ(messages_[0].text,
+                  text::to_traditional("文件名“") + "货单.旧" + text::to_traditional("”含有符号字符，请更改名称后再连接！"));
     }
 }
 

@@ -210,8 +210,8 @@ void TextSourceWindow::browse()
         return;
     path_box_->setText(QString::fromStdString(res.path));
     if (dotted_stem(res.path)) {
-        warn(ui::translate_text("文件名") + ui::translate_text("“") + file_name_of_path(res.path, 0) +
-             ui::translate_text("”") + ui::translate_text("含有符号字符，请更改名称后再连接！"));
+        warn_translated(ui::translate_text("文件名") + ui::translate_text("“") + file_name_of_path(res.path, 0) +
+                        ui::translate_text("”") + ui::translate_text("含有符号字符，请更改名称后再连接！"));
         return;
     }
     read_file();
@@ -301,8 +301,8 @@ bool TextSourceWindow::store_controls()
     const std::string typed = s(path_box_->text().trimmed());
     const std::string resolved = typed.empty() ? std::string() : local_source_path(typed);
     if (dotted_stem(resolved)) {
-        warn(ui::translate_text("文件名") + ui::translate_text("“") + file_name_of_path(resolved, 0) +
-             ui::translate_text("”") + ui::translate_text("含有符号字符，请更改名称后再连接！"));
+        warn_translated(ui::translate_text("文件名") + ui::translate_text("“") + file_name_of_path(resolved, 0) +
+                        ui::translate_text("”") + ui::translate_text("含有符号字符，请更改名称后再连接！"));
         return false;
     }
     if (resolved.empty() || file_exists(resolved) != 1) {

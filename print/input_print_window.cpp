@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace kv {
 
 int32_t g_input_clear_after_print = 0;
@@ -57,9 +59,10 @@ InputAndPrintWindow::InputAndPrintWindow(QWidget* parent) : QDialog(parent)
     grid->setVerticalSpacing(10);
     const PrintInputLists& lists = g_print_input_lists;
     const size_t rows = std::max<size_t>(lists.prompts.size(), 1);
+    std::vector<QLabel*> captions;
     for (size_t k = 0; k < rows; ++k) {
-        auto* caption = new QLabel(k < lists.prompts.size() ? QString::fromStdString(lists.prompts[k]) : qtr("内容:"),
-                                   group);
+        auto* caption = new QLabel(qtr("内容:"), group);
+        captions.push_back(caption);
         caption->setObjectName(k == 0 ? "提示说明标签" : QString("提示说明标签%1").arg(k));
         caption->setMinimumSize(176, 22);
         auto* box = new QLineEdit(group);
@@ -106,6 +109,9 @@ InputAndPrintWindow::InputAndPrintWindow(QWidget* parent) : QDialog(parent)
     });
     if (print_window_links().translate_window)
         print_window_links().translate_window(this);
+    // After the captions: the prompts are the label's own texts, never looked up.
+    for (size_t k = 0; k < lists.prompts.size() && k < captions.size(); ++k)
+        captions[k]->setText(QString::fromStdString(lists.prompts[k]));
 
     if (g_input_clear_after_print == 0) {
         const std::vector<PromptSettings*> list = prompts();

@@ -9,6 +9,7 @@
 #include "document/hooks.h"
 #include "platform/printing/printer.h"
 #include "platform/printing/testing/pdf_pages.h"
+#include "platform/text/traditional.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/test_watch.h"
 #include "print/engine/print_engine.h"
@@ -22,6 +23,7 @@
 #include "print/printer/printer_surface.h"
 #include "print/run_data.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -983,6 +985,42 @@ TEST_F(PrintDriver, InputAndPrintWindowSuppliesTheEntriesAndShowsAgainUntilEnded
     EXPECT_EQ(g_input_keep_showing, 0);
     EXPECT_EQ(g_input_cancelled, 0);
     EXPECT_EQ(pdf_pages(), 1);
+}
+
+// The prompts are the label's own texts: a translated UI translates the window's captions
+// (here Traditional Chinese, character by character) and shows the prompts as typed.
+TEST_F(PrintDriver, InputAndPrintWindowShowsThePromptsUntranslated)
+{
+    const char* prompts[] = {"货号:", "内容:"};
+    for (const char* prompt : prompts) {
+        LabelObject t;
+        t.name = prompt;
+        t.shape.kind = OBJ_TEXT;
+        t.shape.corners = {PointF{100, 1000}, PointF{3000, 1800}};
+        t.shape.text.content_mode = CONTENT_PROMPT;
+        t.shape.text.prompt.prompt_text = prompt;
+        g_objects.push_back(t);
+    }
+    print_window_links().translate_window = [](QWidget* window) {
+        for (QLabel* l : window->findChildren<QLabel*>())
+            l->setText(QString::fromStdString(text::to_traditional(l->text().toStdString())));
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            b->setText(QString::fromStdString(text::to_traditional(b->text().toStdString())));
+    };
+    std::vector<std::string> captions;
+    std::string print_caption;
+    ui::testing::when_modal_opens([&](QWidget* modal) {
+        for (const char* name : {"提示说明标签", "提示说明标签1"})
+            if (auto* l = modal->findChild<QLabel*>(QString::fromUtf8(name)))
+                captions.push_back(l->text().toStdString());
+        if (auto* end = modal->findChild<QPushButton*>("结束(&C)")) {
+            print_caption = end->text().toStdString();
+            end->click();
+        }
+    });
+    print();
+    EXPECT_EQ(captions, (std::vector<std::string>{"货号:", "内容:"}));
+    EXPECT_EQ(print_caption, text::to_traditional("结束(&C)"));
 }
 
 } // namespace

@@ -163,7 +163,7 @@ LabelTipWindow::LabelTipWindow(QWidget* parent) : QDialog(parent)
     const ui::UpdatingControls updating;
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(qtr("标签名称:"), this), 0, 0);
-    auto* name = new QLineEdit(q(g_label_header.label_name), this);
+    auto* name = new QLineEdit(this);
     name->setObjectName("作品名称编辑框");
     grid->addWidget(name, 0, 1);
     grid->addWidget(new QLabel(qtr("说明信息:"), this), 1, 0);
@@ -176,6 +176,8 @@ LabelTipWindow::LabelTipWindow(QWidget* parent) : QDialog(parent)
     grid->addWidget(ok, 2, 1, Qt::AlignHCenter);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     setup_translate_window(this);
+    // After the captions: the label's name is the user's, never looked up.
+    name->setText(q(g_label_header.label_name));
 }
 
 void open_label_properties_window()

@@ -131,8 +131,9 @@ std::string batch_start_check_digit(int type, const std::string& box_text, bool 
 }
 
 std::string batch_length_problem(int type, const std::string& start, const std::string& head,
-                                 const std::string& tail)
+                                 const std::string& tail, const WordTranslator& translate)
 {
+    const auto tr = [&translate](const char* text) { return translate ? translate(text) : std::string(text); };
     const std::size_t n = text::char_count(start);
     int need = 0;
     if (is_ean_upc(type))
@@ -143,11 +144,11 @@ std::string batch_length_problem(int type, const std::string& start, const std::
         need = 17;
     else if (type == BC_MAIL) {
         if (text::char_count(trimmed(head)) != 2 || text::char_count(trimmed(tail)) != 2)
-            return "请在附加字符中输入正确的“邮件种类代码”或“省级行政区划分码”";
+            return tr("请在附加字符中输入正确的“邮件种类代码”或“省级行政区划分码”");
         return "";
     }
     if (need != 0 && n != static_cast<std::size_t>(need))
-        return "长度不对！应为" + std::to_string(need) + "个数字。";
+        return text::join_words({tr("长度不对！应为"), std::to_string(need), tr("个数字。")});
     return "";
 }
 

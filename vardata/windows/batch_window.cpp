@@ -393,6 +393,8 @@ void BatchBarcodeWindow::reset_batch_grid()
     grid_->setRowCount(0);
     grid_->setColumnCount(3);
     setup_batch_grid_columns({}, false);
+    // An emptied grid no longer counts the rows it had.
+    show_batch_total();
 }
 
 void BatchBarcodeWindow::set_row_defaults(int r)
@@ -613,9 +615,10 @@ void BatchBarcodeWindow::on_batch_generate()
     BatchRequest r;
     r.start = s(start_->text().trimmed());
     r.type = batch_type_;
-    const std::string problem = batch_length_problem(r.type, r.start, s(head_->text()), s(tail_->text()));
+    // Translated around its number: the whole refusal is never looked up.
+    const std::string problem = batch_length_problem(r.type, r.start, s(head_->text()), s(tail_->text()), ui_text);
     if (!problem.empty()) {
-        warn(this, problem);
+        ui::show_message(problem, ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
         start_->selectAll();
         if (r.type == BC_EAN13)
             start_->setFocus();

@@ -17,7 +17,10 @@
 #include "data/counting.h"
 #include "data/fetch.h"
 #include "data/testing/fixture_files.h"
+#include "document/barcode_types.h"
 #include "document/globals.h"
+#include "platform/text/traditional.h"
+#include "platform/ui/ui_state.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -37,6 +40,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <sys/resource.h>
 
@@ -738,6 +743,70 @@ TEST_F(BatchWindowTest, ImportsReplaceTheGridAndFailuresKeepIt)
     EXPECT_EQ(messages.back(), "导入成功！");
     EXPECT_EQ(cell(w, 0, 3), "CORE USER");
     EXPECT_EQ(w.table()->horizontalHeaderItem(2)->text(), QString::fromUtf8("i_user_id"));
+}
+
+// The shipped translation table as the program reads it: English from its second column;
+// Traditional from its third, or else converted character by character.
+ui::TextTranslator shipped_translator(int language)
+{
+    auto table = std::make_shared<std::map<std::string, std::pair<std::string, std::string>>>();
+    std::ifstream in(fs::path(std::getenv("KORVELL_SOURCE_DIR")) / "resources" / "translations.tsv");
+    for (std::string line; std::getline(in, line);) {
+        const auto tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos)
+            continue;
+        const auto second = line.find('\t', tab + 1);
+        (*table)[line.substr(0, tab)] = {line.substr(tab + 1, second == std::string::npos ? second : second - tab - 1),
+                                         second == std::string::npos ? "" : line.substr(second + 1)};
+    }
+    return [table, language](const std::string& text) {
+        const auto it = table->find(text);
+        if (language == 1)
+            return it != table->end() && !it->second.second.empty() ? it->second.second : text::to_traditional(text);
+        return it != table->end() ? it->second.first : text;
+    };
+}
+
+// The start number's length refusal and the row count are translated around their
+// numbers, and the count reads 0 again once the grid is emptied.
+TEST_F(BatchWindowTest, LengthRefusalAndRowCountAreTranslatedAroundTheirNumbers)
+{
+    ASSERT_NE(std::getenv("KORVELL_SOURCE_DIR"), nullptr);
+    const struct {
+        int language;
+        const char* refusal;
+        const char* four;
+        const char* none;
+    } cases[] = {
+        {0, "长度不对！应为12个数字。", "共计: 4 行", "共计: 0 行"},
+        {2, "Wrong length! It must be 12 digits.", "Total: 4 rows", "Total: 0 rows"},
+        {1, "長度不對！應為12個數字。", "共計: 4 行", "共計: 0 行"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ui::set_text_translator(c.language == 0 ? ui::TextTranslator() : shipped_translator(c.language));
+        struct Untranslate {
+            ~Untranslate() { ui::set_text_translator({}); }
+        } untranslate;
+        BatchBarcodeWindow w;
+        auto* types = child<QComboBox>(&w, "类型组合框");
+        const int opened_with = types->currentIndex();
+        types->setCurrentIndex(types->findData(BC_EAN13));
+        ASSERT_EQ(types->currentData().toInt(), BC_EAN13);
+        messages.clear();
+        generate(w, "12345", 4);
+        EXPECT_EQ(messages, std::vector<std::string>{c.refusal});
+        EXPECT_EQ(w.table()->rowCount(), 0);
+
+        types->setCurrentIndex(opened_with);
+        generate(w, "0098", 4);
+        ASSERT_EQ(w.table()->rowCount(), 4);
+        auto* total = child<QLabel>(&w, "数量行标签");
+        EXPECT_EQ(total->text().toStdString(), c.four);
+        click(&w, "清空按钮");
+        EXPECT_EQ(w.table()->rowCount(), 0);
+        EXPECT_EQ(total->text().toStdString(), c.none);
+    }
 }
 
 } // namespace
