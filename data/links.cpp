@@ -164,7 +164,10 @@ int32_t relink_source_fields(int32_t* broken_out)
                 *l.field = props->field_names[size_t(place - 1)];
             continue;
         }
-        lost.push_back(g_objects[i].name + (l.field->empty() ? std::string() : " [" + *l.field + "]"));
+        // A source deleted or cut takes its links with it, as the user asked; a source
+        // defined again without the field is news to them.
+        if (s > 0)
+            lost.push_back(g_objects[i].name + (l.field->empty() ? std::string() : " [" + *l.field + "]"));
         *l.mode = l.fixed;
         l.source->clear();
         l.field->clear();
@@ -197,7 +200,7 @@ int32_t relink_source_fields(int32_t* broken_out)
             g_print_settings.label_quantity = std::max(records, 1);
         }
     }
-    // Say which links went: the source itself may well be there, with other fields.
+    // Say which links went: the source is there, only without those fields.
     const DocumentHooks& hooks = document_hooks();
     if (!lost.empty() && hooks.show_error) {
         std::string text = hooks.translate_ui_text("以下对象与数据源字段的链接已断开，改用对象自身的内容：");

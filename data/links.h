@@ -33,7 +33,9 @@ int32_t find_source_field(const DataSourceProps& source, const std::string& name
 // Repairs every object's link and returns 1 once it has gone through all
 // objects; the number of links it broke goes to `broken` when given. A link kept
 // takes the source's spelling of its field name. When links break (the print
-// quantity's field among them), one error message names the objects that lost them.
+// quantity's field among them) because their source no longer has the field, one
+// error message names the objects that lost them; links to a source that is gone
+// break silently.
 int32_t relink_source_fields(int32_t* broken = nullptr);
 
 } // namespace kv::data

@@ -81,12 +81,13 @@ TEST_F(LinksTest, LinksFollowTheirFieldOrBreak)
     LabelObject fixed = bound(OBJ_TEXT, "gone", "x", 5);            // 9: not in field mode: left alone
     fixed.shape.text.content_mode = CONTENT_SERIAL;
     g_objects.push_back(fixed);
+    g_objects.push_back(bound(OBJ_2D_BARCODE, "db", "price", 4));  // 10: the source lacks the field: broken
 
     std::vector<std::string> shown;
     document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
     int32_t broken = -1;
     EXPECT_EQ(relink_source_fields(&broken), 1);
-    EXPECT_EQ(broken, 2);
+    EXPECT_EQ(broken, 3);
     EXPECT_EQ(g_objects[3].shape.text.binding.field_position, 0);
     EXPECT_EQ(g_objects[3].shape.text.content_mode, CONTENT_FIELD);
     EXPECT_EQ(g_objects[4].shape.barcode.binding.field_position, 2);
@@ -102,8 +103,10 @@ TEST_F(LinksTest, LinksFollowTheirFieldOrBreak)
     EXPECT_EQ(g_objects[8].shape.text.binding.field_position, 2);
     EXPECT_EQ(g_objects[9].shape.text.binding.source_name, "gone");
     EXPECT_EQ(g_objects[9].shape.text.content_mode, CONTENT_SERIAL);
-    // One message names the objects that lost their links.
-    EXPECT_EQ(shown, std::vector<std::string>{"以下对象与数据源字段的链接已断开，改用对象自身的内容：\no6 [qty]\no7 [img]"});
+    EXPECT_EQ(g_objects[10].shape.barcode_2d.content_mode, CONTENT_FIXED);
+    // One message names the objects whose source lacks their field; links to a source
+    // that is gone break silently.
+    EXPECT_EQ(shown, std::vector<std::string>{"以下对象与数据源字段的链接已断开，改用对象自身的内容：\no10 [price]"});
     shown.clear();
     relink_source_fields();
     EXPECT_TRUE(shown.empty()) << "nothing more went";
