@@ -1922,7 +1922,8 @@ TEST_F(PrintHere, AQuantityFieldDroppedByAChangeOfSourceKindLeavesOneCopyPerReco
     }
     ui::set_file_dialog_hook({});
     ASSERT_EQ(g_objects[1].shape.data_source.kind, SRC_SQLITE);
-    EXPECT_EQ(messages_, std::vector<std::string>{"数据源丢失，请检查！"});
+    EXPECT_EQ(messages_,
+              std::vector<std::string>{"以下对象与数据源字段的链接已断开，改用对象自身的内容：\n打印设置中的打印数量 [字段 2]"});
     EXPECT_EQ(g_print_settings.quantity.from_field, 0);
 
     const std::string four = "FIXED,FIXED,FIXED,FIXED,,,,,,|";

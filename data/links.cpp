@@ -55,6 +55,22 @@ Link link_of(ShapeRecord& s)
     }
 }
 
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// Field names as the databases compare them: ASCII letters in either case.
+bool same_field_name(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != ascii_lower(b[i]))
+            return false;
+    return true;
+}
+
+// The objects named in one message at most; the rest are left to "……".
+constexpr size_t kNamedAtMost = 20;
+
 std::string without_spaces(std::string text)
 {
     std::erase_if(text, [](char c) { return c == ' ' || c == '\t'; });
@@ -95,6 +111,11 @@ int32_t find_source_field(const DataSourceProps& source, const std::string& name
     for (size_t j = 0; j < names.size(); ++j)
         if (names[j] == name)
             return int32_t(j + 1);
+    // The same table read through another kind (a sheet exported as dBase) may spell
+    // its names in other case; the databases take them for the same field.
+    for (size_t j = 0; j < names.size(); ++j)
+        if (same_field_name(names[j], name))
+            return int32_t(j + 1);
     if (source.kind != SRC_TEXT)
         return 0;
     const int32_t column = text_field_column(name);
@@ -126,6 +147,7 @@ bool source_field_listed(int32_t source_index, int32_t j)
 int32_t relink_source_fields(int32_t* broken_out)
 {
     int32_t broken = 0;
+    std::vector<std::string> lost;  // what lost its link, for the user
     for (int32_t i = 1; i <= g_objects.size(); ++i) {
         Link l = link_of(g_objects[i].shape);
         if (!l.source)
@@ -137,8 +159,15 @@ int32_t relink_source_fields(int32_t* broken_out)
         const auto* list = props ? positions_of(*props) : nullptr;
         if (place > 0 && (props->kind == SRC_TEXT || (list && size_t(place) <= list->size()))) {
             *l.position = source_field_position(s, place);
+            // Spelled as the source spells it, so the field lists show it chosen.
+            if (props->kind != SRC_TEXT)
+                *l.field = props->field_names[size_t(place - 1)];
             continue;
         }
+        // A source deleted or cut takes its links with it, as the user asked; a source
+        // defined again without the field is news to them.
+        if (s > 0)
+            lost.push_back(g_objects[i].name + (l.field->empty() ? std::string() : " [" + *l.field + "]"));
         *l.mode = l.fixed;
         l.source->clear();
         l.field->clear();
@@ -153,7 +182,10 @@ int32_t relink_source_fields(int32_t* broken_out)
         const int32_t place = find_source_field(g_objects[s].shape.data_source, q.field_name);
         if (place > 0 && source_field_listed(s, place)) {
             q.field_position = source_field_position(s, place);
+            if (g_objects[s].shape.data_source.kind != SRC_TEXT)
+                q.field_name = g_objects[s].shape.data_source.field_names[size_t(place - 1)];
         } else {
+            lost.push_back(document_hooks().translate_ui_text("打印设置中的打印数量") + " [" + q.field_name + "]");
             q.from_field = 0;
             q.copies = 1;
             q.source_name.clear();
@@ -166,10 +198,17 @@ int32_t relink_source_fields(int32_t* broken_out)
                 if (g_objects[i].shape.kind == OBJ_DATA_SOURCE && g_objects[i].shape.data_source.kind != SRC_NONE)
                     records = std::max(records, g_objects[i].shape.data_source.record_count);
             g_print_settings.label_quantity = std::max(records, 1);
-            const DocumentHooks& hooks = document_hooks();
-            if (hooks.show_error)
-                hooks.show_error(hooks.translate_ui_text("数据源丢失，请检查！"));
         }
+    }
+    // Say which links went: the source is there, only without those fields.
+    const DocumentHooks& hooks = document_hooks();
+    if (!lost.empty() && hooks.show_error) {
+        std::string text = hooks.translate_ui_text("以下对象与数据源字段的链接已断开，改用对象自身的内容：");
+        for (size_t k = 0; k < lost.size() && k < kNamedAtMost; ++k)
+            text += "\n" + lost[k];
+        if (lost.size() > kNamedAtMost)
+            text += "\n……";
+        hooks.show_error(text);
     }
     if (broken_out)
         *broken_out = broken;

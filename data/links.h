@@ -24,12 +24,18 @@ bool source_field_listed(int32_t source_index, int32_t j);
 int32_t text_field_column(const std::string& name);
 
 // The 1-based place of the named field among the source's field names, 0 when none.
+// A name spelled the same but for the case of its ASCII letters is the same field, as
+// the databases take it; the name spelled exactly wins.
 // A text source's fields are its columns, so a column name written in another UI
 // language finds the same place.
 int32_t find_source_field(const DataSourceProps& source, const std::string& name);
 
 // Repairs every object's link and returns 1 once it has gone through all
-// objects; the number of links it broke goes to `broken` when given.
+// objects; the number of links it broke goes to `broken` when given. A link kept
+// takes the source's spelling of its field name. When links break (the print
+// quantity's field among them) because their source no longer has the field, one
+// error message names the objects that lost them; links to a source that is gone
+// break silently.
 int32_t relink_source_fields(int32_t* broken = nullptr);
 
 } // namespace kv::data

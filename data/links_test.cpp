@@ -74,30 +74,58 @@ TEST_F(LinksTest, LinksFollowTheirFieldOrBreak)
     g_objects.push_back(source("lines", SRC_TEXT, {"字段1", "字段2"}, {}));
     g_objects.push_back(bound(OBJ_TEXT, "db", "qty", 9));          // 3: moved to position 0
     g_objects.push_back(bound(OBJ_BARCODE, "db", "name", 1));      // 4: position 2
-    g_objects.push_back(bound(OBJ_PARAGRAPH, "db", "Name", 1));    // 5: case differs: broken
+    g_objects.push_back(bound(OBJ_PARAGRAPH, "db", "Name", 1));    // 5: case differs: the same field
     g_objects.push_back(bound(OBJ_2D_BARCODE, "gone", "qty", 3));  // 6: no such source: broken
     g_objects.push_back(bound(OBJ_PICTURE, "gone", "img", 2));     // 7: back to the embedded image
     g_objects.push_back(bound(OBJ_TEXT, "lines", "字段2", 7));     // 8: a text source's place is its position
     LabelObject fixed = bound(OBJ_TEXT, "gone", "x", 5);            // 9: not in field mode: left alone
     fixed.shape.text.content_mode = CONTENT_SERIAL;
     g_objects.push_back(fixed);
+    g_objects.push_back(bound(OBJ_2D_BARCODE, "db", "price", 4));  // 10: the source lacks the field: broken
 
+    std::vector<std::string> shown;
+    document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
     int32_t broken = -1;
     EXPECT_EQ(relink_source_fields(&broken), 1);
     EXPECT_EQ(broken, 3);
     EXPECT_EQ(g_objects[3].shape.text.binding.field_position, 0);
     EXPECT_EQ(g_objects[3].shape.text.content_mode, CONTENT_FIELD);
     EXPECT_EQ(g_objects[4].shape.barcode.binding.field_position, 2);
-    EXPECT_EQ(g_objects[5].shape.paragraph.content_mode, CONTENT_FIXED);
-    EXPECT_EQ(g_objects[5].shape.paragraph.binding.source_name, "");
-    EXPECT_EQ(g_objects[5].shape.paragraph.binding.field_name, "");
-    EXPECT_EQ(g_objects[5].shape.paragraph.binding.field_position, 1) << "the position is kept";
+    EXPECT_EQ(g_objects[5].shape.paragraph.content_mode, CONTENT_FIELD);
+    EXPECT_EQ(g_objects[5].shape.paragraph.binding.field_name, "name") << "spelled as the source spells it";
+    EXPECT_EQ(g_objects[5].shape.paragraph.binding.field_position, 2);
     EXPECT_EQ(g_objects[6].shape.barcode_2d.content_mode, CONTENT_FIXED);
+    EXPECT_EQ(g_objects[6].shape.barcode_2d.binding.source_name, "");
+    EXPECT_EQ(g_objects[6].shape.barcode_2d.binding.field_name, "");
+    EXPECT_EQ(g_objects[6].shape.barcode_2d.binding.field_position, 3) << "the position is kept";
     EXPECT_EQ(g_objects[7].shape.picture.source, 2);
     EXPECT_EQ(g_objects[7].shape.picture.source_name, "");
     EXPECT_EQ(g_objects[8].shape.text.binding.field_position, 2);
     EXPECT_EQ(g_objects[9].shape.text.binding.source_name, "gone");
     EXPECT_EQ(g_objects[9].shape.text.content_mode, CONTENT_SERIAL);
+    EXPECT_EQ(g_objects[10].shape.barcode_2d.content_mode, CONTENT_FIXED);
+    // One message names the objects whose source lacks their field; links to a source
+    // that is gone break silently.
+    EXPECT_EQ(shown, std::vector<std::string>{"以下对象与数据源字段的链接已断开，改用对象自身的内容：\no10 [price]"});
+    shown.clear();
+    relink_source_fields();
+    EXPECT_TRUE(shown.empty()) << "nothing more went";
+}
+
+// Names that differ only in case are one field, as the databases take them; the name
+// spelled exactly wins.
+TEST_F(LinksTest, FieldNamesMatchWhateverTheirCaseTheExactSpellingFirst)
+{
+    DataSourceProps dbf;
+    dbf.kind = SRC_DBF;
+    dbf.field_names = {"CODE", "NAME", "Name", "名称"};
+    const struct {
+        std::string name;
+        int32_t place;
+    } cases[] = {{"CODE", 1}, {"Code", 1}, {"code", 1}, {"Name", 3}, {"name", 2}, {"NAME", 2},
+                 {"名称", 4},  {"CODES", 0}, {"COD", 0}, {"", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(find_source_field(dbf, c.name), c.place) << c.name;
 }
 
 TEST_F(LinksTest, ADroppedColumnFailsTheFetchAndTheCheckBreaksIt)
@@ -211,7 +239,7 @@ TEST_F(LinksTest, TheQuantityFieldFollowsItsFieldByNameOrGoesBackToFixedCopiesWi
     EXPECT_EQ(q.copies, 1);
     EXPECT_EQ(q.source_name, "");
     EXPECT_EQ(q.field_name, "");
-    EXPECT_EQ(shown, std::vector<std::string>{"数据源丢失，请检查！"});
+    EXPECT_EQ(shown, std::vector<std::string>{"以下对象与数据源字段的链接已断开，改用对象自身的内容：\n打印设置中的打印数量 [qty]"});
     // Copies not from a field: nothing to follow, nothing said.
     shown.clear();
     relink_source_fields();

@@ -17,6 +17,7 @@
 #include "platform/ado/testing/resident_memory.h"
 #include "platform/ui/qt_test_env.h"
 
+#include <shapefil.h>
 #include <xlsxwriter.h>
 
 #include <QComboBox>
@@ -273,10 +274,111 @@ TEST_F(FileSourceWindowTest, TheQuantityFieldFollowsItsNameWhenTheSourceBecomesA
         EXPECT_EQ(w.result(), QDialog::Accepted);
     }
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].text, "数据源丢失，请检查！");
+    EXPECT_EQ(messages_[0].text, "以下对象与数据源字段的链接已断开，改用对象自身的内容：\n打印设置中的打印数量 [qty]");
     EXPECT_EQ(q.from_field, 0);
     EXPECT_EQ(q.copies, 1);
     EXPECT_EQ(q.field_name, "");
+    document_hooks().show_error = [](const std::string&) {};
+}
+
+// A label bound to a workbook's Code, Name and Qty, pointed at the same table exported
+// as dBase (CODE, NAME, QTY): the links and the quantity follow their fields whatever
+// the case, and a field left out breaks only its own links, naming the objects.
+TEST_F(FileSourceWindowTest, AWorkbookRedefinedAsItsDbaseExportKeepsItsLinksAndNamesThoseItLoses)
+{
+    const Row header = {"Code", "Name", "Qty"};
+    const std::vector<Row> rows = {{"A-1", "Apple", "2"}, {"B-2", "Pear", "1"}, {"C-3", "Plum", "3"}};
+    {
+        lxw_workbook* wb = workbook_new(path("goods.xlsx").c_str());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "goods");
+        for (size_t c = 0; c < header.size(); ++c)
+            worksheet_write_string(ws, 0, lxw_col_t(c), header[c].c_str(), nullptr);
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < header.size(); ++c)
+                worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), rows[r][c].c_str(), nullptr);
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    {
+        DBFHandle h = DBFCreate(path("goods.dbf").c_str());
+        ASSERT_NE(h, nullptr);
+        for (const char* f : {"CODE", "NAME", "QTY"})
+            ASSERT_GE(DBFAddField(h, f, FTString, 10, 0), 0) << f;
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < header.size(); ++c)
+                ASSERT_TRUE(DBFWriteStringAttribute(h, int(r), int(c), rows[r][c].c_str()));
+        DBFClose(h);
+    }
+    auto bind = [](const std::string& name, int32_t kind, const std::string& field) {
+        LabelObject o;
+        o.name = name;
+        o.shape.kind = kind;
+        FieldBinding& b = kind == OBJ_TEXT ? o.shape.text.binding : o.shape.barcode.binding;
+        (kind == OBJ_TEXT ? o.shape.text.content_mode : o.shape.barcode.content_mode) = CONTENT_FIELD;
+        b.source_name = "＠数据源1";
+        b.field_name = field;
+        g_objects.push_back(o);
+    };
+    bind("文字1", OBJ_TEXT, "Code");
+    bind("条码2", OBJ_BARCODE, "Name");
+    bind("文字3", OBJ_TEXT, "Qty");
+    PrintQuantity& q = g_print_settings.quantity;
+    q.from_field = 1;
+    q.source_name = "＠数据源1";
+    q.field_name = "Qty";
+    document_hooks().show_error = [this](const std::string& m) { messages_.push_back({ui::MessageIcon::Error, m}); };
+    {
+        ExcelSourceWindow w;
+        next_file_ = path("goods.xlsx");
+        click(w, "excel按钮1");
+        ASSERT_EQ(items(list(w, "字段名列表框")), header);
+        tick(list(w, "字段名列表框"), {0, 1, 2});
+        confirm(w, "the workbook");
+    }
+    ASSERT_EQ(g_objects[1].shape.data_source.kind, SRC_EXCEL);
+
+    {
+        DbfSourceWindow w;
+        next_file_ = path("goods.dbf");
+        click(w, "dbf按钮1");
+        ASSERT_EQ(items(list(w, "字段列表框")), (Row{"CODE", "NAME", "QTY"}));
+        tick(list(w, "字段列表框"), {0, 1, 2});
+        confirm(w, "the dBase export");  // no message
+    }
+    ASSERT_EQ(g_objects[1].shape.data_source.kind, SRC_DBF);
+    EXPECT_EQ(g_objects[2].shape.text.content_mode, CONTENT_FIELD);
+    EXPECT_EQ(g_objects[3].shape.barcode.content_mode, CONTENT_FIELD);
+    EXPECT_EQ(g_objects[4].shape.text.content_mode, CONTENT_FIELD);
+    EXPECT_EQ(g_objects[3].shape.barcode.binding.field_name, "NAME");
+    EXPECT_EQ(q.from_field, 1);
+    EXPECT_EQ(q.field_name, "QTY");
+    // Each object reads its own column of the dBase table.
+    count_all_source_records();
+    prepare_print_run();
+    for (int32_t r = 1; r <= 3; ++r) {
+        EXPECT_EQ(fetch_field_value(2, r, false).text, rows[size_t(r - 1)][0]) << r;
+        EXPECT_EQ(fetch_field_value(3, r, false).text, rows[size_t(r - 1)][1]) << r;
+        EXPECT_EQ(fetch_field_value(0, r, true).text, rows[size_t(r - 1)][2]) << r;
+    }
+    close_source_connections();
+    EXPECT_EQ(total_print_quantity(), 6);
+
+    // Only CODE kept: the barcode, the third text and the quantity lose their links, and
+    // the message says so, not that the source is missing.
+    {
+        DbfSourceWindow w;
+        QListWidget* fields = list(w, "字段列表框");
+        for (int i = 0; i < fields->count(); ++i)
+            fields->item(i)->setCheckState(i == 0 ? Qt::Checked : Qt::Unchecked);
+        click(w, "确认");
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, "以下对象与数据源字段的链接已断开，改用对象自身的内容：\n条码2 [NAME]\n文字3 [QTY]\n"
+                                 "打印设置中的打印数量 [QTY]");
+    EXPECT_EQ(g_objects[2].shape.text.content_mode, CONTENT_FIELD);
+    EXPECT_EQ(g_objects[3].shape.barcode.content_mode, CONTENT_FIXED);
+    EXPECT_EQ(g_objects[4].shape.text.content_mode, CONTENT_FIXED);
+    EXPECT_EQ(q.from_field, 0);
     document_hooks().show_error = [](const std::string&) {};
 }
 

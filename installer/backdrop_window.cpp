@@ -90,9 +90,14 @@ InstallerBackdropWindow::InstallerBackdropWindow()
 
 InstallerBackdropWindow::~InstallerBackdropWindow()
 {
-    // The package stays where it is: it belongs to the user, not to this installer.
     if (wizard_ != nullptr && wizard_->parent() != this)
         delete wizard_;
+    // The package data file was handed over for this one run: it goes when the installer
+    // ends, installed or not.
+    if (!g_package_path.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(g_package_path, ec);
+    }
 }
 
 void InstallerBackdropWindow::start()

@@ -113,6 +113,7 @@ private:
 
     InstallView& view_;
     UninstallRecord record_;
+    std::string program_icon_;  // the Icon of the program's launchers, "" without one
     std::vector<std::string> installed_files_;
     std::deque<std::string> chain_folders_;
     std::vector<std::string> tree_folders_;
@@ -191,7 +192,8 @@ Step Run::copy_file_record(const FileRecord& r, PayloadReader& reader, const std
 
 void Run::shortcut(const std::string& link, const std::string& target, const std::vector<std::string>& args)
 {
-    shell::create_shortcut(link, target, args, {}, !args.empty());
+    shell::create_shortcut(link, target, args, target == g_main_program_path ? program_icon_ : std::string(),
+                           !args.empty());
 }
 
 // The registration of the outside setup library: the shortcuts and entries its flags ask
@@ -205,7 +207,7 @@ void Run::reg(int32_t start_menu, int32_t desktop, int32_t uninstall)
         const std::string folder = programs_ + product;
         std::error_code ec;
         const bool made = fs::create_directory(folder, ec);
-        shell::create_shortcut(folder + "/" + product, g_main_program_path);
+        shell::create_shortcut(folder + "/" + product, g_main_program_path, {}, program_icon_);
         record_.add_integration(shell::shortcut_file_path(folder + "/" + product));
         if (uninstall != 0) {
             shell::create_shortcut(folder + "/卸载", uninstaller(), uninstaller_arguments(), {}, true);
@@ -220,7 +222,7 @@ void Run::reg(int32_t start_menu, int32_t desktop, int32_t uninstall)
         if (!folder.empty())
             fs::create_directories(folder, ec);
         if (!folder.empty() && is_folder(folder)) {
-            shell::create_shortcut(folder + "/" + product, g_main_program_path);
+            shell::create_shortcut(folder + "/" + product, g_main_program_path, {}, program_icon_);
             record_.add_integration(shell::shortcut_file_path(folder + "/" + product));
         }
     }
@@ -235,6 +237,15 @@ void Run::make_shortcuts()
     const auto& is_link = h.shortcut_is_link;
     auto L = [&](std::size_t l) { return to_slashes(link[l - 1]); };
     auto T = [&](std::size_t l) { return to_slashes(target[l - 1]); };
+
+    // The program's launchers show its icon, put into the icon theme once.
+    if (!g_main_program_path.empty()) {
+        const std::string themed = registry::install_icon(g_install_dir + "ico/korvell.ico", "korvell", "apps");
+        if (!themed.empty()) {
+            record_.add_integration(themed);
+            program_icon_ = "korvell";
+        }
+    }
 
     if (h.version < 3) {
         reg(h.start_menu_shortcuts, h.desktop_shortcut, h.uninstall_support);

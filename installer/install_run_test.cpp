@@ -8,6 +8,9 @@
 #include "platform/ui/qt_test_env.h"
 
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
 
 namespace kv::installer {
 namespace {
@@ -230,12 +233,19 @@ TEST_F(InstallRun, FileTypesOpenWithTheInstalledProgram)
     EXPECT_EQ(xdg_mime({"query", "filetype", home.root + "/货架.kvd"}), kLabelMimeType);
     EXPECT_EQ(xdg_mime({"query", "filetype", home.root + "/批量.xdb"}), kBatchMimeType);
 
+    // The folder needs quotes, which xdg-open cannot read: the entries name a link to
+    // the program at a plain path.
     const std::string apps = home.data + "/applications/";
+    const std::string launcher = home.data + "/korvell/korvell";
+    EXPECT_EQ(fs::read_symlink(launcher), fs::path(d + "/korvell"));
     const std::string program = read_file(apps + kProgramDesktopId);
-    EXPECT_NE(program.find("Exec=\"" + d + "/korvell\" %f\n"), std::string::npos) << program;
+    EXPECT_NE(program.find("Exec=" + launcher + " %f\n"), std::string::npos) << program;
+    EXPECT_NE(program.find("Path=" + d + "\n"), std::string::npos) << program;
+    EXPECT_NE(program.find("Icon=korvell\n"), std::string::npos) << program;
     EXPECT_NE(program.find("MimeType=application/x-korvell-label;application/x-korvell-batch;\n"), std::string::npos);
     const std::string print = read_file(apps + kQuickPrintDesktopId);
-    EXPECT_NE(print.find("Exec=\"" + d + "/korvell\" -Print %f\n"), std::string::npos) << print;
+    EXPECT_NE(print.find("Exec=" + launcher + " -Print %f\n"), std::string::npos) << print;
+    EXPECT_NE(print.find("Icon=korvell\n"), std::string::npos) << print;
     EXPECT_NE(print.find("NoDisplay=true\n"), std::string::npos);
     for (const auto& e : fs::recursive_directory_iterator(home.data))
         if (e.path().extension() == ".desktop") {
@@ -255,6 +265,51 @@ TEST_F(InstallRun, FileTypesOpenWithTheInstalledProgram)
     EXPECT_EQ(xdg_mime({"query", "default", kBatchMimeType}), kProgramDesktopId);
     EXPECT_NE(read_file(home.config + "/mimeapps.list").find(std::string(kLabelMimeType) + "=" + kProgramDesktopId),
               std::string::npos);
+}
+
+// A label opened from a file manager: xdg-open in a session whose desktop it does not
+// know reads the Exec line itself, gio (as the desktops do) parses it; both must start
+// the installed program with the label, whether or not the install folder needs
+// quotes. The uninstaller then takes the link and the entries away.
+TEST_F(InstallRun, ALabelOpenedWithXdgOpenOrGioStartsTheInstalledProgram)
+{
+    const std::string started = home.root + "/started";
+    const std::string label = home.root + "/货架 1.kvd";
+    write_file(label, "x");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", ":97");  // a display, but no desktop xdg-open knows
+    for (const char* v : {"WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                          "GNOME_DESKTOP_SESSION_ID", "BROWSER", "DBUS_SESSION_BUS_ADDRESS"})
+        env.remove(v);
+    const struct {
+        const char* folder;
+        bool plain;  // the Exec line names the program itself
+    } folders[] = {{"/opt/Korvell", true}, {"/My Apps/Korvell 7 (x86)", false}};
+    for (const auto& f : folders) {
+        const std::string d = home.root + f.folder;
+        PackageSpec s = korvell_package();
+        s.files[0].data = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + started + "'\n";
+        RecordingView view;
+        ASSERT_EQ(install(s, d, view), InstallOutcome::done) << f.folder;
+        const std::string entry = read_file(home.data + "/applications/" + kProgramDesktopId);
+        EXPECT_EQ(entry.find("Exec=" + d + "/korvell %f\n") != std::string::npos, f.plain) << entry;
+        std::string report;
+        EXPECT_TRUE(desktop_file_valid(home.data + "/applications/" + kProgramDesktopId, &report)) << report;
+        for (const QStringList& command : {QStringList{"xdg-open"}, QStringList{"gio", "open"}}) {
+            SCOPED_TRACE(f.folder + std::string(" ") + command.join(' ').toStdString());
+            fs::remove(started);
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(command[0], command.mid(1) << QString::fromStdString(label));
+            ASSERT_TRUE(p.waitForFinished(30000));
+            EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+            // gio starts the program and returns at once.
+            QTRY_VERIFY_WITH_TIMEOUT(read_file(started) == label + "\n", 10000);
+        }
+        ASSERT_TRUE(uninstall_product(d).ok);
+        EXPECT_FALSE(fs::exists(home.data + "/applications/" + kProgramDesktopId));
+        EXPECT_FALSE(fs::exists(home.data + "/korvell")) << "the link and its folder go";
+    }
 }
 
 TEST_F(InstallRun, UninstallRemovesWhatWasInstalledAndKeepsTheUsersFiles)

@@ -6,6 +6,7 @@
 #include "platform/ui/qt_test_env.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -134,13 +135,18 @@ TEST_F(Korsetup, KorvellInstalledFromItsPackageOpensTheSampleLabel)
     EXPECT_TRUE(fs::exists(home.data + "/applications/Korvell/Korvell.desktop"));
     EXPECT_TRUE(fs::exists(home.data + "/applications/Korvell/卸载.desktop"));
     EXPECT_TRUE(fs::exists(home.desktop + "/Korvell.desktop"));
+    // The program's launchers show its icon.
+    for (const std::string& launcher : {home.data + "/applications/Korvell/Korvell.desktop", home.desktop + "/Korvell.desktop",
+                                        home.data + "/applications/korvell.desktop"})
+        EXPECT_NE(read_file(launcher).find("\nIcon=korvell\n"), std::string::npos) << launcher << "\n" << read_file(launcher);
+    EXPECT_EQ(QImage(QString::fromStdString(home.data + "/icons/hicolor/48x48/apps/korvell.png")).size(), QSize(48, 48));
     for (const auto& e : fs::recursive_directory_iterator(home.data))
         if (e.path().extension() == ".desktop") {
             std::string report;
             EXPECT_TRUE(desktop_file_valid(e.path().string(), &report)) << e.path() << "\n" << report;
         }
     EXPECT_NE(read_file(home.data + "/applications/korvell.quickprint.desktop")
-                  .find("Exec=\"" + dir + "/korvell\" -Print %f\n"),
+                  .find("Exec=" + dir + "/korvell -Print %f\n"),
               std::string::npos);
     write_file(home.root + "/货架.kvd", "x");
     EXPECT_EQ(xdg_mime({"query", "filetype", home.root + "/货架.kvd"}), "application/x-korvell-label");

@@ -19,6 +19,8 @@ namespace {
 struct Registered {
     std::vector<registry::MimeType> types;
     std::string program;
+    std::string launcher;  // what the Exec lines name: the program or a link to it
+    std::string icon;      // the program's themed icon, once installed
     std::set<std::string> recorded;
 };
 
@@ -40,10 +42,39 @@ bool exists(const std::string& path)
     return fs::exists(path, ec);
 }
 
+// The program as the file-type entries name it. xdg-open without a known desktop
+// takes the Exec line's first word as it stands, quotes and all, so a program whose
+// path needs quoting (a space in the install folder) is named by a link at a plain
+// path; the program finds its folder through the link.
+std::string launcher_of(const std::string& program, UninstallRecord& record)
+{
+    if (shell::desktop_exec_argument(program) == program)
+        return program;
+    const std::string data = shell::data_home();
+    if (data.empty())
+        return program;
+    const std::string folder = data + "/korvell";
+    const std::string link = folder + "/" + fs::path(program).filename().string();
+    if (shell::desktop_exec_argument(link) != link)
+        return program;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const fs::file_status st = fs::symlink_status(link, ec);
+    if (fs::exists(st) && !fs::is_symlink(st))
+        return program;  // not ours
+    fs::remove(link, ec);
+    fs::create_symlink(program, link, ec);
+    if (ec)
+        return program;
+    add_once(record, link);
+    add_once(record, folder);
+    return link;
+}
+
 shell::DesktopEntry program_entry(const std::string& program, const std::vector<std::string>& arguments)
 {
     shell::DesktopEntry e;
-    e.exec = shell::desktop_exec_argument(program, true);
+    e.exec = shell::desktop_exec_argument(program);
     for (const auto& a : arguments)
         e.exec += " " + a; // field codes and fixed words, never outside text
     e.path = fs::path(program).parent_path().string();
@@ -62,6 +93,7 @@ void register_file_type(const std::string& extension, const std::string& program
     Registered& r = registered();
     r.types.push_back({mime_type, ext, description});
     r.program = program;
+    r.launcher = launcher_of(program, record);
     if (registry::write_mime_package("korvell", r.types))
         add_once(record, registry::mime_package_path("korvell"));
     add_once(record, registry::install_icon(icon, registry::mime_icon_name(mime_type), "mimetypes"));
@@ -69,7 +101,8 @@ void register_file_type(const std::string& extension, const std::string& program
     const std::string apps = shell::applications_folder();
     std::error_code ec;
     fs::create_directories(apps, ec);
-    shell::DesktopEntry e = program_entry(program, {"%f"});
+    shell::DesktopEntry e = program_entry(r.launcher, {"%f"});
+    e.path = fs::path(program).parent_path().string();
     e.name = "Korvell";
     e.comment = description;
     // The file-type handler is no menu entry of its own: the menu shortcuts are made
@@ -79,8 +112,9 @@ void register_file_type(const std::string& extension, const std::string& program
     const std::string icon_path = registry::install_icon(app_icon, "korvell", "apps");
     if (!icon_path.empty()) {
         add_once(record, icon_path);
-        e.icon = "korvell";
+        r.icon = "korvell";
     }
+    e.icon = r.icon;
     for (const auto& t : r.types)
         e.mime_types.push_back(t.type);
     const std::string desktop = apps + "/" + kProgramDesktopId;
@@ -141,8 +175,10 @@ void register_installed_program(UninstallRecord& record)
     // The quick-print command: only once the label type is ours.
     if (registered().types.empty() || registered().types.front().type != kLabelMimeType)
         return;
-    shell::DesktopEntry e = program_entry(registered().program, {"-Print", "%f"});
+    shell::DesktopEntry e = program_entry(registered().launcher, {"-Print", "%f"});
+    e.path = fs::path(registered().program).parent_path().string();
     e.name = "Korvell 快捷打印";
+    e.icon = registered().icon;
     e.no_display = true;
     e.mime_types = {kLabelMimeType};
     const std::string path = shell::applications_folder() + "/" + kQuickPrintDesktopId;

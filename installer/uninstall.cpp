@@ -40,9 +40,12 @@ public:
     {
         const std::string data = shell::data_home();
         roots_ = {dir_, shell::applications_folder(), shell::desktop_folder()};
-        if (!data.empty())
-            for (const char* sub : {"/mime/packages", "/icons", "/fonts"})
+        if (!data.empty()) {
+            for (const char* sub : {"/mime/packages", "/icons", "/fonts", "/korvell"})
                 roots_.push_back(data + sub);
+            // The launcher's folder is the installer's own: it goes with its last file.
+            own_folder_ = data + "/korvell";
+        }
     }
 
     void remove(const std::string& path)
@@ -56,7 +59,7 @@ public:
         if (fs::is_directory(st)) {
             // Folders go only when empty; the install folder and the folders made for it
             // count too.
-            if (!allowed(path) && !(dir_ == path || inside(dir_, path)))
+            if (!allowed(path) && !(dir_ == path || inside(dir_, path)) && path != own_folder_)
                 return;
             if (fs::is_empty(path, ec) && fs::remove(path, ec))
                 ++removed;
@@ -81,6 +84,7 @@ private:
 
     std::string dir_;
     std::vector<std::string> roots_;
+    std::string own_folder_;
 };
 
 std::string desktop_id_of(const std::string& path)

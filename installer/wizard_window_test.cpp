@@ -278,7 +278,7 @@ std::string png_bytes(int w, int h)
     return bytes.toStdString();
 }
 
-TEST_F(Wizard, TheBackdropCarriesTheProductAndLeavesThePackageBehind)
+TEST_F(Wizard, TheBackdropCarriesTheProductAndDeletesThePackageWhenItGoes)
 {
     PackageSpec s;
     s.backdrop_caption = 1;
@@ -299,8 +299,8 @@ TEST_F(Wizard, TheBackdropCarriesTheProductAndLeavesThePackageBehind)
     for (int i = 0; i < 10 && backdrop; ++i)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(backdrop.isNull());
-    // The package named on the command line is the user's: it stays.
-    EXPECT_TRUE(fs::exists(package));
+    // The package data file goes with the installer.
+    EXPECT_FALSE(fs::exists(package));
 
     // An empty advertising picture is hidden whatever its place.
     s.advert_picture.clear();

@@ -25,6 +25,8 @@ packages=(
   xdotool openbox
   # the desktop tools the installer registers with, and checks its entries by
   desktop-file-utils xdg-utils libfile-mimeinfo-perl shared-mime-info xdg-user-dirs
+  # gio opens a file with its default program as the desktops do
+  libglib2.0-bin
   # the tests build a comma locale (de_DE) with localedef from its source
   locales
   # fonts that the label faces map to

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <cstdlib>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace kv::shell {
@@ -121,12 +122,12 @@ std::string desktop_escape(const std::string& value)
     return out;
 }
 
-std::string desktop_exec_argument(const std::string& argument, bool always_quote)
+std::string desktop_exec_argument(const std::string& argument)
 {
-    bool plain = !argument.empty() && !always_quote;
+    // The characters the Exec key reserves; anything else, UTF-8 included, stands as it is.
+    bool plain = !argument.empty();
     for (unsigned char c : argument)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
-              || c == '.' || c == '/' || c == '+' || c == ',' || c == ':' || c == '='))
+        if (c <= ' ' || c == 0x7F || std::string_view("\"'\\><~|&;$*?#()`%").find(char(c)) != std::string_view::npos)
             plain = false;
     if (plain)
         return argument;
@@ -208,7 +209,7 @@ bool create_shortcut(const std::string& link_path, const std::string& target,
     entry.icon = icon;
     const QFileInfo info(QString::fromStdString(target));
     if (program || (info.isFile() && info.isExecutable())) {
-        entry.exec = desktop_exec_argument(target, true);
+        entry.exec = desktop_exec_argument(target);
         for (const auto& a : arguments)
             entry.exec += " " + desktop_exec_argument(a);
         entry.path = info.absolutePath().toStdString();

@@ -26,10 +26,12 @@ bool run_tool(const std::string& program, const std::vector<std::string>& argume
 
 // A key value of a desktop entry: backslash, line breaks and tabs escaped.
 std::string desktop_escape(const std::string& value);
-// One argument of an Exec line: quoted when it holds anything but plain characters (or
-// always, for the program itself), with '"', '`', '$' and '\' escaped inside the quotes,
-// and '%' doubled. Field codes such as %f are passed by the caller as they are.
-std::string desktop_exec_argument(const std::string& argument, bool always_quote = false);
+// One argument of an Exec line: quoted only when it is empty or holds a character the
+// key reserves (space, control characters, " ' \ > < ~ | & ; $ * ? # ( ) ` and %), with
+// '"', '`', '$' and '\' escaped inside the quotes and '%' doubled. Field codes such as
+// %f are passed by the caller as they are. Tools that split the line on spaces read an
+// unquoted program path, so only what needs quotes gets them.
+std::string desktop_exec_argument(const std::string& argument);
 
 struct DesktopEntry {
     std::string type = "Application"; // "Application" or "Link"

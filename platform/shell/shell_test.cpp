@@ -25,7 +25,7 @@ bool validates(const std::string& path)
     return run_tool("desktop-file-validate", {path}, &out) && out.find("error") == std::string::npos;
 }
 
-TEST(DesktopExecArgument, QuotesWhatTheExecLineWouldReadOtherwise)
+TEST(DesktopExecArgument, QuotesOnlyWhatHoldsAReservedCharacter)
 {
     struct Case {
         std::string in, out;
@@ -37,12 +37,22 @@ TEST(DesktopExecArgument, QuotesWhatTheExecLineWouldReadOtherwise)
         {"/a/`x`", "\"/a/\\`x\\`\""},
         {"/a\\b", "\"/a\\\\b\""},
         {"/a/100%", "\"/a/100%%\""},
-        {"/标签/korvell", "\"/标签/korvell\""},
+        {"/标签/korvell", "/标签/korvell"},
+        {"/a=b,c+d:e@f", "/a=b,c+d:e@f"},
+        {"/a/it's", "\"/a/it's\""},
+        {"/a\tb", "\"/a\tb\""},
+        {"/a/(x86)", "\"/a/(x86)\""},
+        {"~/k", "\"~/k\""},
+        {"/a;b", "\"/a;b\""},
+        {"/a|b", "\"/a|b\""},
+        {"/a&b", "\"/a&b\""},
+        {"/a<b>", "\"/a<b>\""},
+        {"/a*?", "\"/a*?\""},
+        {"/a#1", "\"/a#1\""},
         {"", "\"\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(desktop_exec_argument(c.in), c.out) << c.in;
-    EXPECT_EQ(desktop_exec_argument("/opt/Korvell/korvell", true), "\"/opt/Korvell/korvell\"");
 }
 
 TEST(DesktopEscape, EscapesBackslashAndLineBreaks)
