@@ -263,7 +263,7 @@ TEST_F(RecordSetTest, OdbcRoutesOfEveryKindReachTheDriver)
 
 // One value past the bound a label can use is refused with the source, the
 // field and the file, before it is copied; a value at the bound still reads. Far
-// past it the engine refuses the value unread, and the field is not known.
+// past it the engine refuses the value unread.
 TEST_F(RecordSetTest, AValuePastTheBoundIsRefusedNamingTheFieldAndTheFile)
 {
     const std::string mb2 = std::to_string(2 << 20), at = std::to_string(kMaxValueBytes);
@@ -274,7 +274,9 @@ TEST_F(RecordSetTest, AValuePastTheBoundIsRefusedNamingTheFieldAndTheFile)
          "CREATE TABLE fits (id INTEGER, b BLOB, t TEXT); INSERT INTO fits VALUES (1, zeroblob(" + at +
          "), replace(hex(zeroblob(" + std::to_string(kMaxValueBytes / 2) + ")), '0', 'x'));"
          "CREATE TABLE huge (id INTEGER, b BLOB); INSERT INTO huge VALUES (1, zeroblob(" +
-         std::to_string(20 << 20) + "));");
+         std::to_string(20 << 20) + "));"
+         "CREATE TABLE hugetext (id INTEGER, t TEXT); INSERT INTO hugetext VALUES (1, replace(hex(zeroblob(" +
+         std::to_string(10 << 20) + ")), '0', 'x'));");
     struct Case {
         const char* sql;
         const char* field;  // nullptr: the value reads
@@ -282,7 +284,10 @@ TEST_F(RecordSetTest, AValuePastTheBoundIsRefusedNamingTheFieldAndTheFile)
     const Case cases[] = {
         {"select id, photo from blobs order by id", "photo"},
         {"select memo from texts", "memo"},  // 3 MB of UTF-8 in a million characters
-        {"select * from huge", ""},
+        {"select * from huge", "b"},  // past the engine's own bound too
+        {"select id, b from huge where id = 1;", "b"},
+        {"select * from hugetext", "t"},
+        {"select id, b from huge where id = 1 limit 5 offset 0", "b"},
         {"select * from fits", nullptr},
     };
     DbConnection direct;
@@ -294,8 +299,7 @@ TEST_F(RecordSetTest, AValuePastTheBoundIsRefusedNamingTheFieldAndTheFile)
     for (DbConnection* c : {&direct, &odbc}) {
         const bool through_odbc = c == &odbc;
         for (const Case& k : cases) {
-            // The ODBC driver reads the value past the engine's bound, and tells its length.
-            const char* field = through_odbc && k.field && !*k.field ? "b" : k.field;
+            const char* field = k.field;
             DbRecordSet rs;
             rs.set_connection(*c);
             const bool opened = rs.open(k.sql);
@@ -308,10 +312,10 @@ TEST_F(RecordSetTest, AValuePastTheBoundIsRefusedNamingTheFieldAndTheFile)
             const std::string& e = rs.last_error();
             EXPECT_NE(e.find(through_odbc ? "ODBC" : "SQLite"), std::string::npos) << e;
             EXPECT_NE(e.find("有一个值超过 1 MB"), std::string::npos) << e;
-            if (*field)
-                EXPECT_NE(e.find(std::string("“") + field + "”"), std::string::npos) << e;
-            if (!through_odbc)
+            EXPECT_NE(e.find(std::string("“") + field + "”"), std::string::npos) << e;
+            if (!through_odbc) {
                 EXPECT_NE(e.find(db_), std::string::npos) << e;
+            }
             EXPECT_LT(e.size(), 1000u) << "the value is not quoted";
         }
     }

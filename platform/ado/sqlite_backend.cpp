@@ -167,10 +167,9 @@ public:
         const int rc = sqlite3_step(st_);
         if (rc != SQLITE_ROW) {
             done_ = true;
-            // Past the engine's bound a value is refused before it is read at all,
-            // so the field is not known.
+            // Past the engine's bound a value is refused before it is read at all.
             if (rc == SQLITE_TOOBIG)
-                error_ = value_too_long("SQLite", "", file_name(db_));
+                error_ = value_too_long("SQLite", field_past_bound(), file_name(db_));
             else if (rc != SQLITE_DONE)
                 error_ = engine_refusal(db_, sqlite3_errmsg(db_));
             return false;
@@ -192,6 +191,36 @@ public:
     }
 
 private:
+    // The field of the value the engine refused unread: the first field whose own
+    // column, in its table, holds a value past the bound. A blob's length is had
+    // without its bytes; a text too long to count is refused again, which tells
+    // as much. Empty for a field that is no table's column.
+    std::string field_past_bound() const
+    {
+        const auto quoted = [](const char* name) {
+            std::string q = "\"";
+            for (const char* p = name; *p; ++p)
+                q += *p == '"' ? std::string("\"\"") : std::string(1, *p);
+            return q + "\"";
+        };
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            const char* base = sqlite3_column_database_name(st_, int(c));
+            const char* table = sqlite3_column_table_name(st_, int(c));
+            const char* column = sqlite3_column_origin_name(st_, int(c));
+            if (!base || !table || !column)
+                continue;
+            const std::string probe = "select 1 from " + quoted(base) + "." + quoted(table) + " where length(" +
+                                      quoted(column) + ") > " + std::to_string(kMaxValueBytes) + " limit 1";
+            std::string unused;
+            sqlite3_stmt* st = prepare_select(db_, probe, unused);
+            const int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
+            sqlite3_finalize(st);
+            if (rc == SQLITE_ROW || rc == SQLITE_TOOBIG)
+                return columns_[c].name;
+        }
+        return {};
+    }
+
     sqlite3* db_;
     sqlite3_stmt* st_;
     std::vector<Column> columns_;

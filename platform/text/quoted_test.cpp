@@ -41,8 +41,9 @@ TEST(Quoted, LongValueIsCutWithAnEllipsisAtACharacter)
         ASSERT_GE(q.size(), 3u);
         EXPECT_EQ(q.substr(q.size() - 3), "…");
         EXPECT_EQ(c.value.compare(0, q.size() - 3, q, 0, q.size() - 3), 0) << "the start is kept";
-        if (is_valid_utf8(c.value))
+        if (is_valid_utf8(c.value)) {
             EXPECT_TRUE(is_valid_utf8(q));
+        }
     }
 }
 
