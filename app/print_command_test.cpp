@@ -2337,6 +2337,70 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
     }
 }
 
+// A value past what a label can use is refused by its reader, naming the field and
+// the file; a value a symbol cannot hold, and a path without end, are quoted cut in
+// the messages, on stderr and on screen.
+TEST_F(PrintHere, AHugeValueOrAnEndlessPathIsRefusedOrQuotedCutByEveryPrintRoute)
+{
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dir_.filePath("blob.db").toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "create table items(code blob, qty integer, note text);"
+                               "insert into items values (zeroblob(2097152), 1, 'n');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::string endless = "/" + std::string(100000, 'd') + "/items.db";
+    struct Case {
+        const char* what;
+        std::function<void()> source;
+        int32_t position;  // of the field, as the kind counts it
+        int exit_code;
+        std::vector<std::string> said;
+    };
+    const std::string blob = dir_.filePath("blob.db").toStdString();
+    const Case cases[] = {
+        {"an SQLite value of 2 MB",
+         [&] { add_sqlite_source("src", blob, 1); },
+         0,
+         1,
+         {"数据源 SQLite 的字段“code”有一个值超过 1 MB", blob}},
+        {"a text value of 100,000 characters, more than a QR code holds",
+         [&] { add_csv_source("src", "long.csv", std::string(100000, 'A') + "\r\n", 1); },
+         1,
+         0,
+         {"不能生成条码", "AAAA…"}},
+        {"a data source path of 100,000 characters",
+         [&] { add_sqlite_source("src", endless, 1); },
+         0,
+         1,
+         {"…/items.db"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        label_page();
+        c.source();
+        add_bound_qr("code", "src", c.position, 0);
+        const QString file = save("huge.kvd");
+        EXPECT_EQ(run(file), c.exit_code) << errors_.left(300).toStdString();
+        EXPECT_LT(errors_.size(), 2000) << errors_.left(300).toStdString();
+        for (const std::string& part : c.said)
+            EXPECT_TRUE(errors_.contains(QString::fromStdString(part))) << errors_.left(300).toStdString();
+
+        // The designer's print command says a refusal in a message box.
+        if (c.exit_code == 0)
+            continue;
+        open(file);
+        messages_.clear();
+        run_print_command(1, 0);
+        ASSERT_FALSE(messages_.empty());
+        EXPECT_LT(messages_[0].size(), 2000u) << messages_[0].substr(0, 300);
+        for (const std::string& part : c.said)
+            EXPECT_NE(messages_[0].find(part), std::string::npos) << messages_[0].substr(0, 300);
+    }
+}
+
 TEST_F(PrintHere, AQuantityFieldWhoseFileWasMovedAwayIsReportedByTheFileNotTheField)
 {
     const struct {

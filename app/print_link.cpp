@@ -20,6 +20,7 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/printing/queries.h"
+#include "platform/text/quoted.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/processes.h"
 #include "print/page_header.h"
@@ -218,7 +219,8 @@ void run_print_settings_command()
 
 void report_nothing_printed(const std::string& path)
 {
-    std::fprintf(stderr, "korvell -Print: %s: %s\n", path.c_str(), ui_text("没有打印任何标签").c_str());
+    std::fprintf(stderr, "korvell -Print: %s: %s\n", kv::text::quoted_path(path).c_str(),
+                 ui_text("没有打印任何标签").c_str());
     std::fflush(stderr);
 }
 

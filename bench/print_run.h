@@ -27,6 +27,9 @@ void add_source(const DataSourceProps& d);
 // Adds a text bound to field `position` (and, where given, the field's name) of "src".
 void add_field_text(int32_t position, const std::string& field_name = {});
 
+// Adds a QR code bound to field `position` (and, where given, the field's name) of "src".
+void add_field_qr(int32_t position, const std::string& field_name = {});
+
 // This process's environment.
 std::vector<std::string> own_environment();
 

@@ -5,7 +5,8 @@
 //   kv_window_route_label OUT.kvd KIND PATH [TABLE] [RANGE]
 //
 // KIND: sqlite (TABLE, fields code and name), text (comma-separated), custom (PATH is
-// the folder of a text-driver table TABLE), excel (first sheet), dbf, picture.
+// the folder of a text-driver table TABLE), excel (first sheet), dbf, picture. A KIND
+// ending in "-qr" (sqlite-qr, excel-qr, ...) binds a QR code to the field instead.
 
 #include "document/globals.h"
 #include "document/label_document.h"
@@ -23,7 +24,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s OUT.kvd sqlite|text|custom|excel|dbf|picture PATH [TABLE] [RANGE]\n", argv[0]);
         return 2;
     }
-    const std::string out = argv[1], kind = argv[2], path = argv[3];
+    const std::string out = argv[1], path = argv[3];
+    std::string kind = argv[2];
+    const bool qr = kind.size() > 3 && kind.compare(kind.size() - 3, 3, "-qr") == 0;
+    if (qr)
+        kind.resize(kind.size() - 3);
     const std::string table = argc > 4 ? argv[4] : "", range = argc > 5 ? argv[5] : "";
     bench::start_a4_label();
     g_page_setup.colour = 0xFFFFFF;  // white, so the screenshots show the field
@@ -92,7 +97,10 @@ int main(int argc, char** argv)
             return 2;
         }
         add_source(d);
-        add_field_text(position, field);
+        if (qr)
+            add_field_qr(position, field);
+        else
+            add_field_text(position, field);
     }
     LabelDocument doc;
     doc.save_label_file(out);

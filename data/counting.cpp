@@ -7,6 +7,7 @@
 #include "platform/ado/db_recordset.h"
 #include "platform/ado/sql_text.h"
 #include "platform/edb/table_file.h"
+#include "platform/text/quoted.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -101,7 +102,7 @@ std::string missing_source_file(const DataSourceProps& src)
     std::error_code ec;
     if (file.empty() || std::filesystem::is_regular_file(file, ec))
         return {};
-    return tr("文件不存在：") + file;
+    return tr("文件不存在：") + kv::text::quoted_path(file);
 }
 
 int32_t count_text_file_lines(const std::string& resolved_path, std::string* cause)
@@ -139,7 +140,7 @@ int32_t count_source_records(const DataSourceProps& src, std::string* cause)
         // A file that cannot be read says why (too large, no text) rather than that it is empty.
         const int32_t n = count_text_file_lines(file, &why);
         if (n == 0 && why.empty())
-            why = tr("文件中没有记录：") + file;
+            why = tr("文件中没有记录：") + kv::text::quoted_path(file);
         return n;
     }
     if (src.kind == SRC_EDB) {
@@ -149,11 +150,11 @@ int32_t count_source_records(const DataSourceProps& src, std::string* cause)
         }
         kv::edb::Table t;
         if (kv::edb::read_table(file, t) != kv::edb::Error::none) {
-            why = tr("文件已损坏或无法读取：") + file;
+            why = tr("文件已损坏或无法读取：") + kv::text::quoted_path(file);
             return 0;
         }
         if (t.records.empty())
-            why = tr("文件中没有记录：") + file;
+            why = tr("文件中没有记录：") + kv::text::quoted_path(file);
         return low_32(int64_t(t.records.size()));
     }
     kv::ado::DbConnection c;

@@ -7,6 +7,7 @@
 #include "document/hooks.h"
 #include "document/label_document.h"
 #include "document/paths.h"
+#include "platform/text/quoted.h"
 
 namespace kv {
 
@@ -194,7 +195,7 @@ void open_recent_file(int32_t n)
     if (path == g_label_path)
         return;
     if (!file_exists(path)) {
-        h.show_error(t("打开标签") + "“" + path + "”" + t("失败！"));
+        h.show_error(t("打开标签") + "“" + kv::text::quoted_path(path) + "”" + t("失败！"));
         g_recent_files.erase(g_recent_files.begin() + (n - 1));
         save_recent_files();
         load_recent_files();

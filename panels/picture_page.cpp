@@ -13,6 +13,7 @@
 #include "designer/designer_state.h"
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
+#include "platform/text/quoted.h"
 #include "platform/ui/ui_state.h"
 #include "render/picture.h"
 
@@ -45,7 +46,7 @@ Bytes picture_from(const std::string& path) { return render::load_picture_file(p
 
 void report_unreadable(const std::string& path)
 {
-    panel_services().show_message(tr("读取") + tr("“") + path + tr("”") + tr("图片失败！"), ui::MessageIcon::Error);
+    panel_services().show_message(tr("读取") + tr("“") + kv::text::quoted_path(path) + tr("”") + tr("图片失败！"), ui::MessageIcon::Error);
 }
 
 // The page's choice of source; 0 when no radio is checked.

@@ -1,6 +1,7 @@
 #include "render/picture_draw.h"
 
 #include "document/globals.h"
+#include "platform/text/quoted.h"
 #include "render/env.h"
 #include "render/geometry.h"
 #include "render/picture.h"
@@ -69,7 +70,7 @@ void report_picture(RenderContext& ctx, const std::string& path)
     if (!ctx.run || ctx.run->picture_error_shown != 0)
         return;
     if (ctx.run->show_error)
-        ctx.run->show_error(translate_ui_text("读取") + translate_ui_text("“") + path + translate_ui_text("”") +
+        ctx.run->show_error(translate_ui_text("读取") + translate_ui_text("“") + kv::text::quoted_path(path) + translate_ui_text("”") +
                             translate_ui_text("图片失败！") + "\r\n" +
                             translate_ui_text("请检查图片连接文件是否存在！"));
     ctx.run->picture_error_shown = 1;
@@ -222,7 +223,7 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
             if (!file_exists(p.path)) {
                 if (ctx.run && ctx.run->picture_error_shown == 0) {
                     if (ctx.run->show_error)
-                        ctx.run->show_error(translate_ui_text("读取") + "“" + p.path + "”" +
+                        ctx.run->show_error(translate_ui_text("读取") + "“" + kv::text::quoted_path(p.path) + "”" +
                                             translate_ui_text("图片失败！") + "\r\n" +
                                             translate_ui_text("请检查图片连接文件是否存在！"));
                     ctx.run->picture_error_shown = 1;

@@ -212,6 +212,21 @@ bool parse_cell_ref(const char* ref, size_t& col, size_t& row)
     return true;
 }
 
+// Column 54 (0-based), row 11 -> "BC12".
+std::string cell_ref(size_t col, size_t row)
+{
+    std::string letters;
+    for (size_t c = col + 1; c > 0; c = (c - 1) / 26)
+        letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+    return letters + std::to_string(row + 1);
+}
+
+// A cell past kMaxValueBytes: the sheet and the cell name the field.
+std::string cell_too_long(const std::string& sheet, size_t col, size_t row, const std::string& path)
+{
+    return value_too_long("Excel", sheet + "!" + cell_ref(col, row), path);
+}
+
 constexpr size_t kMaxColumns = 16384;
 constexpr size_t kMaxRows = 1048576;
 
@@ -313,6 +328,10 @@ bool read_xls_workbook(const std::string& path, bool header_row, std::vector<Loa
                     break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:
+                    if (cell.value.text_value && std::strlen(cell.value.text_value) > kMaxValueBytes) {
+                        error = cell_too_long(std::string(name ? name : "") + "$", c, r, path);
+                        return false;
+                    }
                     v = Value::of_text(cell.value.text_value ? cell.value.text_value : "");
                     break;
                 case FREEXL_CELL_DATE:
@@ -569,6 +588,7 @@ public:
     void start()
     {
         text.clear();
+        too_long = false;
         seen_text_ = false;
     }
     Role open(Role parent, const char* name)
@@ -591,11 +611,25 @@ public:
     }
     void close(Role role)
     {
-        if ((role == kItemText || role == kRunText) && is_xml_blank(std::string_view(text).substr(mark_)))
+        if ((role == kItemText || role == kRunText) && !too_long && is_xml_blank(std::string_view(text).substr(mark_)))
             text.resize(mark_);
     }
     bool takes_text(Role role) const { return role == kItemText || role == kRunText; }
+    // The text from the part, unless it grows past kMaxValueBytes: then it is
+    // dropped and the item marked, before the text is held whole.
+    void take(const char* s, size_t n)
+    {
+        if (too_long)
+            return;
+        if (text.size() + n > kMaxValueBytes) {
+            too_long = true;
+            text = std::string();
+            return;
+        }
+        text.append(s, n);
+    }
     std::string text;
+    bool too_long = false;
 
 private:
     bool seen_text_ = false, seen_run_text_ = false;
@@ -606,7 +640,9 @@ private:
 struct SharedStrings {
     std::string text;
     std::vector<uint32_t> ends;
+    std::vector<uint32_t> too_long;  // items past kMaxValueBytes, held empty, in order
     size_t size() const { return ends.size(); }
+    bool is_too_long(size_t i) const { return std::binary_search(too_long.begin(), too_long.end(), uint32_t(i)); }
     std::string_view at(size_t i) const
     {
         const size_t begin = i == 0 ? 0 : ends[i - 1];
@@ -639,13 +675,19 @@ public:
             return;
         if (!hold(item_.text.size() + sizeof(uint32_t)))
             return;
+        // Refused only where a cell shows it: a string no cell uses costs nothing.
+        if (item_.too_long && hold(sizeof(uint32_t)))
+            out_.too_long.push_back(uint32_t(out_.ends.size()));
         out_.text += item_.text;
         out_.ends.push_back(uint32_t(out_.text.size()));
     }
     void text(const char* s, size_t n) override
     {
-        if (!roles_.empty() && item_.takes_text(roles_.back()) && hold(n))
-            item_.text.append(s, n);
+        if (roles_.empty() || !item_.takes_text(roles_.back()) || item_.too_long)
+            return;
+        // A text past its bound is dropped, not counted.
+        if (item_.text.size() + n > kMaxValueBytes || hold(n))
+            item_.take(s, n);
     }
 
 private:
@@ -840,7 +882,7 @@ struct SheetExtent {
 class SheetPart : public XmlPart {
 public:
     enum class Pass { scan, load };
-    enum class Fault { none, damaged, too_large, sink };
+    enum class Fault { none, damaged, too_large, sink, value_too_long };
 
     SheetPart(Pass pass, const SharedStrings& shared, const std::vector<bool>& date_styles, bool date1904,
               bool header_row, size_t room, SheetExtent& extent, const std::string& name, TableSink* sink)
@@ -854,6 +896,9 @@ public:
 
     Fault fault = Fault::none;
     std::string sink_error;
+    // The cell being read, for a refusal.
+    size_t column() const { return col_; }
+    size_t row() const { return row_; }
 
     void open(const char* name, const char** attrs) override
     {
@@ -899,6 +944,9 @@ public:
         const bool value = role == kValue;
         if (!value && !item_.takes_text(role))
             return;
+        // One value may not pass its own bound, read before it is held whole.
+        if ((value ? raw_ : item_.text).size() + n > kMaxValueBytes)
+            return fail(Fault::value_too_long);
         // A cell's text is held once the cell ends: it may not pass the room left.
         if (raw_.size() + item_.text.size() + n > room_left())
             return fail(Fault::too_large);
@@ -968,6 +1016,8 @@ private:
             const long long i = leading_integer(raw_.c_str(), -1);
             if (i < 0 || size_t(i) >= shared_.size())
                 return fail(Fault::damaged);
+            if (shared_.is_too_long(size_t(i)))
+                return fail(Fault::value_too_long);
             v = Value::of_text(std::string(shared_.at(size_t(i))));
         } else if (type_ == "inlineStr") {
             v = Value::of_text(item_.text);
@@ -1095,6 +1145,10 @@ bool read_sheet(ReadPart read, const SharedStrings& shared, const std::vector<bo
     if (part.fault == SheetPart::Fault::too_large) {
         // The sheet itself, or the sheet together with the ones before it.
         error = budget.sheets == 0 ? sheet_too_large(name, path) : workbook_too_large(path);
+        return false;
+    }
+    if (part.fault == SheetPart::Fault::value_too_long) {
+        error = cell_too_long(name, part.column(), part.row(), path);
         return false;
     }
     if (part.fault == SheetPart::Fault::sink) {

@@ -254,6 +254,88 @@ TEST_F(FileSourcesTest, XlsxTableStartsAtItsFirstUsedRow)
     EXPECT_EQ(rs.field_text(0), "x1");
 }
 
+// One cell past the bound a label can use, as an inline string, a shared string or
+// a plain value, is refused naming the sheet, the cell and the workbook; a shared
+// string no cell shows, and a cell at the bound, still read.
+TEST_F(FileSourcesTest, XlsxCellPastTheValueBoundIsRefusedNamingTheCell)
+{
+    const std::string big(2 << 20, 'x'), at(kMaxValueBytes, 'y'), half(600 << 10, 'r');
+    const auto sheet = [](const std::string& cells) {
+        return R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>code</t></is></c></row>)"
+               R"(<row r="2"><c r="A2" t="inlineStr"><is><t>a</t></is></c></row><row r="3">)" +
+               cells + "</row></sheetData></worksheet>";
+    };
+    const std::string shared = "<sst><si><t>" + big + "</t></si><si><t>short</t></si><si><r><t>" + half +
+                               "</t></r><r><t>" + half + "</t></r></si></sst>";
+    struct Case {
+        const char* what;
+        std::string cells;
+        const char* cell;  // nullptr: the sheet reads
+    };
+    const Case cases[] = {
+        {"an inline string of 2 MB", R"(<c r="B3" t="inlineStr"><is><t>)" + big + "</t></is></c>", "S$!B3"},
+        {"a shared string of 2 MB", R"(<c r="A3" t="s"><v>0</v></c>)", "S$!A3"},
+        {"a shared string of two runs, 1.2 MB together", R"(<c r="C3" t="s"><v>2</v></c>)", "S$!C3"},
+        {"a formula's text of 2 MB", R"(<c r="AB3" t="str"><v>)" + big + "</v></c>", "S$!AB3"},
+        {"the long shared string unused, and a cell at the bound",
+         R"(<c r="A3" t="s"><v>1</v></c><c r="B3" t="inlineStr"><is><t>)" + at + "</t></is></c>", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (dir_ / "long.xlsx").string();
+        ASSERT_TRUE(write_zip(path, {{"xl/workbook.xml", kWorkbookXml},
+                                     {"xl/_rels/workbook.xml.rels", kRelsXml},
+                                     {"xl/sharedStrings.xml", shared},
+                                     {"xl/worksheets/sheet1.xml", sheet(c.cells)}}));
+        DbConnection con;
+        const bool opened = con.open_excel(path);
+        if (!c.cell) {
+            ASSERT_TRUE(opened) << con.last_error();
+            DbRecordSet rs;
+            rs.set_connection(con);
+            ASSERT_TRUE(rs.open("select * from [S$]")) << rs.last_error();
+            rs.move_last();
+            EXPECT_EQ(rs.field_text(0), "short");
+            EXPECT_EQ(rs.field_text(1).size(), kMaxValueBytes);
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        const std::string& e = con.last_error();
+        EXPECT_NE(e.find(std::string("Excel 的字段“") + c.cell + "”有一个值超过 1 MB"), std::string::npos) << e;
+        EXPECT_NE(e.find(path), std::string::npos) << e;
+        EXPECT_LT(e.size(), 1000u) << "the value is not quoted";
+    }
+}
+
+// A path of 100,000 characters is quoted cut in a refusal, keeping its file name:
+// the message still fits a message box.
+TEST_F(FileSourcesTest, RefusalsQuoteAnEndlessPathCutKeepingItsFileName)
+{
+    const std::string folder = "/" + std::string(100000, 'd') + "/";
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&, std::string&)> read;
+    } cases[] = {
+        {"stock.dbf",
+         [](const std::string& p, std::string& e) {
+             LoadedTable t;
+             return read_dbase_table(p, t, e);
+         }},
+        {"book.xlsx",
+         [](const std::string& p, std::string& e) {
+             std::vector<LoadedTable> t;
+             return read_xlsx_workbook(p, true, t, e);
+         }},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(c.read(folder + c.name, error));
+        EXPECT_LT(error.size(), 1000u) << error.substr(0, 300);
+        EXPECT_EQ(error.substr(error.size() - std::string(c.name).size() - 4), std::string("…/") + c.name) << error;
+        EXPECT_NE(error.find("：/ddd"), std::string::npos) << error;
+    }
+}
+
 TEST_F(FileSourcesTest, DamagedWorkbooksAndTablesFailWithAMessage)
 {
     const std::string good_sheet = R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c></row>)"

@@ -2,6 +2,7 @@
 #include "platform/ado/backend.h"
 #include "platform/ado/refusal.h"
 
+#include <errmsg.h>
 #include <mysql.h>
 
 #include <cstdlib>
@@ -24,13 +25,13 @@ public:
     {
         out = ResultTable{};
         if (mysql_real_query(db_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
-            error = std::string("MySQL: ") + mysql_error(db_);
+            error = server_refusal();
             return false;
         }
         MYSQL_RES* res = mysql_store_result(db_);
         if (!res) {
             if (mysql_field_count(db_) != 0) {
-                error = std::string("MySQL: ") + mysql_error(db_);
+                error = server_refusal();
                 return false;
             }
             return true;
@@ -54,6 +55,13 @@ public:
                 if (!row[c]) {
                     values.push_back(Value::null_value());
                     continue;
+                }
+                // Measured before it is copied.
+                if (lengths[c] > kMaxValueBytes) {
+                    error = value_too_long("MySQL", out.columns[c].name, database());
+                    mysql_free_result(res);
+                    out = ResultTable{};
+                    return false;
                 }
                 values.push_back(value_of(fields[c], out.columns[c].type, std::string(row[c], lengths[c])));
                 bytes += value_footprint(values.back());
@@ -90,6 +98,16 @@ public:
     void set_command_timeout(int seconds) override {}
 
 private:
+    std::string database() const { return db_->db ? db_->db : ""; }
+    // A row past the client's packet bound holds a value far past kMaxValueBytes:
+    // it is refused before the library takes the row in.
+    std::string server_refusal() const
+    {
+        if (mysql_errno(db_) == CR_NET_PACKET_TOO_LARGE)
+            return value_too_long("MySQL", "", database());
+        return std::string("MySQL: ") + mysql_error(db_);
+    }
+
     static int32_t type_of(const MYSQL_FIELD& f)
     {
         const bool binary = f.charsetnr == 63;
@@ -199,6 +217,9 @@ std::unique_ptr<Backend> open_mariadb_backend(const std::string& host, const std
     unsigned local_infile = 0;
     mysql_options(db, MYSQL_OPT_LOCAL_INFILE, &local_infile);
     mysql_options(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // One row in from the server: rows of several values near kMaxValueBytes fit.
+    unsigned long most_packet = 16 * kMaxValueBytes;
+    mysql_options(db, MYSQL_OPT_MAX_ALLOWED_PACKET, &most_packet);
     // Empty texts are passed as absent so that the library's defaults apply.
     auto opt = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
     if (!mysql_real_connect(db, opt(host), opt(user), opt(password), opt(database), port, opt(socket), 0)) {

@@ -223,7 +223,7 @@ private:
             row.reserve(size_t(ncol));
             for (SQLSMALLINT c = 1; c <= ncol; ++c) {
                 Value v;
-                if (!read_cell(st, c, out.columns[size_t(c - 1)].type, v, error))
+                if (!read_cell(st, c, out.columns[size_t(c - 1)], v, error))
                     return false;
                 bytes += value_footprint(v);
                 row.push_back(std::move(v));
@@ -238,9 +238,19 @@ private:
     }
 
     // The whole cell, read in chunks when it is long; text as UTF-16, bytes as bytes.
-    bool read_cell(SQLHSTMT st, SQLSMALLINT c, int32_t type, Value& v, std::string& error)
+    // A value past kMaxValueBytes is refused as soon as its length shows it, before
+    // the rest is fetched.
+    bool read_cell(SQLHSTMT st, SQLSMALLINT c, const Column& column, Value& v, std::string& error)
     {
+        const int32_t type = column.type;
         const bool binary = is_binary(type);
+        // UTF-16 takes at most twice the bytes of UTF-8; the exact UTF-8 length is
+        // checked once converted.
+        const size_t most = binary ? kMaxValueBytes : 2 * kMaxValueBytes;
+        const auto too_long = [&] {
+            error = value_too_long("ODBC", column.name, "");
+            return false;
+        };
         const SQLSMALLINT ctype = binary ? SQL_C_BINARY : SQL_C_WCHAR;
         std::string raw;
         char buf[8192];
@@ -260,10 +270,14 @@ private:
             }
             size_t got;
             const size_t room = binary ? sizeof buf : sizeof buf - sizeof(SQLWCHAR);
+            if (ind != SQL_NO_TOTAL && size_t(ind) > most - raw.size())
+                return too_long();
             if (ind == SQL_NO_TOTAL || size_t(ind) > room)
                 got = room;
             else
                 got = size_t(ind);
+            if (got > most - raw.size())
+                return too_long();
             raw.append(buf, got);
             if (rc == SQL_SUCCESS)
                 break;
@@ -278,6 +292,8 @@ private:
         }
         auto text = utf16_units_to_utf8(reinterpret_cast<const char16_t*>(raw.data()), raw.size() / 2);
         std::string t = text.value_or(std::string());
+        if (t.size() > kMaxValueBytes)
+            return too_long();
         switch (type) {
         case AD_TINYINT:
         case AD_SMALLINT:

@@ -261,6 +261,66 @@ TEST_F(RecordSetTest, OdbcRoutesOfEveryKindReachTheDriver)
     EXPECT_FALSE(access.last_error().empty());
 }
 
+// One value past the bound a label can use is refused with the source, the
+// field and the file, before it is copied; a value at the bound still reads. Far
+// past it the engine refuses the value unread.
+TEST_F(RecordSetTest, AValuePastTheBoundIsRefusedNamingTheFieldAndTheFile)
+{
+    const std::string mb2 = std::to_string(2 << 20), at = std::to_string(kMaxValueBytes);
+    exec("CREATE TABLE blobs (id INTEGER, photo BLOB); INSERT INTO blobs VALUES (1, x'01'), (2, zeroblob(" + mb2 +
+         "));"
+         "CREATE TABLE texts (id INTEGER, memo TEXT); INSERT INTO texts VALUES (1, replace(hex(zeroblob(" +
+         std::to_string(1 << 19) + ")), '0', '条'));"
+         "CREATE TABLE fits (id INTEGER, b BLOB, t TEXT); INSERT INTO fits VALUES (1, zeroblob(" + at +
+         "), replace(hex(zeroblob(" + std::to_string(kMaxValueBytes / 2) + ")), '0', 'x'));"
+         "CREATE TABLE huge (id INTEGER, b BLOB); INSERT INTO huge VALUES (1, zeroblob(" +
+         std::to_string(20 << 20) + "));"
+         "CREATE TABLE hugetext (id INTEGER, t TEXT); INSERT INTO hugetext VALUES (1, replace(hex(zeroblob(" +
+         std::to_string(10 << 20) + ")), '0', 'x'));");
+    struct Case {
+        const char* sql;
+        const char* field;  // nullptr: the value reads
+    };
+    const Case cases[] = {
+        {"select id, photo from blobs order by id", "photo"},
+        {"select memo from texts", "memo"},  // 3 MB of UTF-8 in a million characters
+        {"select * from huge", "b"},  // past the engine's own bound too
+        {"select id, b from huge where id = 1;", "b"},
+        {"select * from hugetext", "t"},
+        {"select id, b from huge where id = 1 limit 5 offset 0", "b"},
+        {"select * from fits", nullptr},
+    };
+    DbConnection direct;
+    ASSERT_TRUE(direct.open_sqlite(db_)) << direct.last_error();
+    ASSERT_TRUE(odbc_->ok()) << odbc_->error();
+    ASSERT_TRUE(odbc_->has_sqlite()) << "libsqliteodbc is not installed (scripts/install-deps.sh installs it)";
+    DbConnection odbc;
+    ASSERT_TRUE(odbc.open(sqlite_odbc_connection_string(db_, ""))) << odbc.last_error();
+    for (DbConnection* c : {&direct, &odbc}) {
+        const bool through_odbc = c == &odbc;
+        for (const Case& k : cases) {
+            const char* field = k.field;
+            DbRecordSet rs;
+            rs.set_connection(*c);
+            const bool opened = rs.open(k.sql);
+            if (!field) {
+                ASSERT_TRUE(opened) << k.sql << ": " << rs.last_error();
+                EXPECT_EQ(rs.field_text("t").size(), kMaxValueBytes) << k.sql;
+                continue;
+            }
+            EXPECT_FALSE(opened) << k.sql;
+            const std::string& e = rs.last_error();
+            EXPECT_NE(e.find(through_odbc ? "ODBC" : "SQLite"), std::string::npos) << e;
+            EXPECT_NE(e.find("有一个值超过 1 MB"), std::string::npos) << e;
+            EXPECT_NE(e.find(std::string("“") + field + "”"), std::string::npos) << e;
+            if (!through_odbc) {
+                EXPECT_NE(e.find(db_), std::string::npos) << e;
+            }
+            EXPECT_LT(e.size(), 1000u) << "the value is not quoted";
+        }
+    }
+}
+
 TEST_F(RecordSetTest, WindowsDriverNamesFindTheDriversInstalledHere)
 {
     ASSERT_TRUE(odbc_->ok()) << odbc_->error();

@@ -1,5 +1,8 @@
 #include "platform/ado/refusal.h"
 
+#include "platform/ado/result.h"
+#include "platform/text/quoted.h"
+
 #include <charconv>
 
 namespace kv::ado {
@@ -34,13 +37,25 @@ std::string put_together(const Pieces& pieces)
         }
         return out;
     }
+    // What comes from the file is quoted cut: the file last, after a text ending
+    // in "：", keeps its name; anything else its start.
     bool fixed = true;
+    std::size_t i = 0;
+    const std::size_t count = pieces.size();
+    std::string_view before;
     for (const auto& p : pieces) {
-        if (fixed && !p.empty() && translator())
-            out += translator()(std::string(p));
+        const std::string_view piece(p.data(), p.size());
+        if (fixed && !piece.empty() && translator())
+            out += translator()(std::string(piece));
+        else if (fixed)
+            out += piece;
+        else if (i + 1 == count && before.size() >= 3 && before.substr(before.size() - 3) == "：")
+            out += kv::text::quoted_path(piece);
         else
-            out.append(p.data(), p.size());
+            out += kv::text::quoted_value(piece);
+        before = piece;
         fixed = !fixed;
+        ++i;
     }
     return out;
 }
@@ -52,6 +67,21 @@ void set_refusal_translator(RefusalTranslator t) { translator() = std::move(t); 
 std::string refusal(std::initializer_list<std::string_view> pieces) { return put_together(pieces); }
 
 std::string refusal(const std::vector<std::string>& pieces) { return put_together(pieces); }
+
+std::string value_too_long(std::string_view source, std::string_view field, std::string_view file)
+{
+    const std::string mb = std::to_string(kMaxValueBytes >> 20);
+    std::vector<std::string> pieces{"数据源 ", std::string(source)};
+    if (field.empty())
+        pieces.insert(pieces.end(), {" 有一个值超过 ", mb});
+    else
+        pieces.insert(pieces.end(), {" 的字段“", std::string(field), "”有一个值超过 ", mb});
+    if (file.empty())
+        pieces.push_back(" MB，标签不能使用这么长的值");
+    else
+        pieces.insert(pieces.end(), {" MB，标签不能使用这么长的值：", std::string(file)});
+    return refusal(pieces);
+}
 
 void keep_refusals_in_pieces(bool on) { in_pieces() = on; }
 

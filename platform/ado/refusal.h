@@ -25,6 +25,11 @@ void set_refusal_translator(RefusalTranslator translator);
 std::string refusal(std::initializer_list<std::string_view> pieces);
 std::string refusal(const std::vector<std::string>& pieces);
 
+// A value longer than kMaxValueBytes, refused before it is copied: the kind of
+// source ("SQLite", "Excel", ...), the field (a column's name, a cell), and the
+// file or database when there is one.
+std::string value_too_long(std::string_view source, std::string_view field, std::string_view file);
+
 // In the reader program: refusals are written in their pieces, for korvell.
 void keep_refusals_in_pieces(bool on);
 // A refusal the reader program sent, in this process's language: put together from

@@ -2,6 +2,7 @@
 // A query result held whole in memory: the record sets are client-side, so a
 // backend runs the statement once, hands every row over and keeps nothing open.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,6 +86,13 @@ struct ResultTable {
 // one table; a bigger one fails with a message instead of taking the desktop's
 // memory. A sheet of 100,000 rows by 30 columns fits.
 inline constexpr std::size_t kMaxResultBytes = std::size_t(256) << 20;
+
+// Longest value a reader takes from a source, as bytes of UTF-8 (or raw bytes):
+// no label prints more, and a longer one is refused before it is copied, so that
+// memory grows with the rows read and never with one value. The largest 2-D
+// symbol holds some 7,000 characters; a text line of a hundred fields of that
+// size stays under this too.
+inline constexpr std::size_t kMaxValueBytes = std::size_t(1) << 20;
 
 // Size of a value in memory, for the bound above: a text held in the value
 // itself costs nothing more.

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 
 namespace kv::ado {
 namespace {
@@ -102,6 +103,50 @@ TEST_F(MariaDbTest, ValuesConvertToTextAsTheReadersShowThem)
     ASSERT_TRUE(rs.move_next());
     EXPECT_TRUE(rs.at_end());
     EXPECT_FALSE(rs.move_next());
+}
+
+// One value past the bound a label can use is refused with the source and the
+// field, by the client library and by the ODBC driver; a value at the bound reads.
+TEST_F(MariaDbTest, AValuePastTheBoundIsRefusedNamingTheField)
+{
+    ASSERT_TRUE(server_->admin_sql("CREATE TABLE kvtest.longs (id INT PRIMARY KEY, photo LONGBLOB, memo LONGTEXT)"));
+    ASSERT_TRUE(server_->admin_sql("INSERT INTO kvtest.longs VALUES (1, REPEAT('b', " + std::to_string(2 << 20) +
+                                   "), 'short'), (2, 'x', REPEAT('条', " + std::to_string(1 << 20) + ")), (3, 'x', REPEAT('m', " +
+                                   std::to_string(kMaxValueBytes) + "))"));
+    struct Case {
+        const char* sql;
+        const char* field;  // nullptr: the value reads
+    };
+    const Case cases[] = {
+        {"select id, photo from [longs] where id = 1", "photo"},
+        {"select id, memo from [longs] where id = 2", "memo"},
+        {"select id, memo from [longs] where id = 3", nullptr},
+    };
+    std::vector<std::pair<std::string, std::unique_ptr<DbConnection>>> routes;
+    routes.emplace_back("MySQL", std::make_unique<DbConnection>());
+    ASSERT_TRUE(open(*routes.back().second, server_->password())) << routes.back().second->last_error();
+    if (odbc_->has_mariadb()) {
+        routes.emplace_back("ODBC", std::make_unique<DbConnection>());
+        const std::string cs = "Driver={MySQL ODBC 8.0 Unicode Driver};Server=127.0.0.1;Port=" +
+                               std::to_string(server_->port()) + ";Database=kvtest;UID=korvell;PWD=" +
+                               escape_connection_value(server_->password()) + ";";
+        ASSERT_TRUE(routes.back().second->open(cs)) << routes.back().second->last_error();
+    }
+    for (auto& [source, c] : routes)
+        for (const Case& k : cases) {
+            DbRecordSet rs;
+            rs.set_connection(*c);
+            const bool opened = rs.open(k.sql);
+            if (!k.field) {
+                ASSERT_TRUE(opened) << source << " " << k.sql << ": " << rs.last_error();
+                EXPECT_EQ(rs.field_text("memo").size(), kMaxValueBytes);
+                continue;
+            }
+            EXPECT_FALSE(opened) << source << " " << k.sql;
+            const std::string& e = rs.last_error();
+            EXPECT_NE(e.find(source + " 的字段“" + k.field + "”有一个值超过 1 MB"), std::string::npos) << e;
+            EXPECT_LT(e.size(), 1000u) << "the value is not quoted";
+        }
 }
 
 TEST_F(MariaDbTest, PasswordWithSemicolonBraceAndSpaceOpensAndStaysOutOfErrors)

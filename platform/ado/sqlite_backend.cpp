@@ -44,9 +44,9 @@ int32_t type_of_decl(const char* decl, int storage)
     }
 }
 
-Value value_of(sqlite3_stmt* st, int col, int32_t type)
+Value value_of(sqlite3_stmt* st, int col, int32_t type, int storage)
 {
-    switch (sqlite3_column_type(st, col)) {
+    switch (storage) {
     case SQLITE_NULL:
         return Value::null_value();
     case SQLITE_INTEGER: {
@@ -69,6 +69,16 @@ Value value_of(sqlite3_stmt* st, int col, int32_t type)
     }
 }
 
+// False for a text or blob past kMaxValueBytes, measured before it is copied.
+bool value_of(sqlite3_stmt* st, int col, int32_t type, Value& out)
+{
+    const int storage = sqlite3_column_type(st, col);
+    if ((storage == SQLITE_BLOB || storage == SQLITE_TEXT) && size_t(sqlite3_column_bytes(st, col)) > kMaxValueBytes)
+        return false;
+    out = value_of(st, col, type, storage);
+    return true;
+}
+
 void harden(sqlite3* db)
 {
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
@@ -89,6 +99,13 @@ void SqliteBackend::set_command_timeout(int seconds)
 }
 
 namespace {
+
+// The database file, empty for a database in memory.
+std::string file_name(sqlite3* db)
+{
+    const char* file = db != nullptr ? sqlite3_db_filename(db, "main") : nullptr;
+    return file != nullptr ? file : "";
+}
 
 // The engine's own words, with the database file when it is one.
 std::string engine_refusal(sqlite3* db, const char* words)
@@ -150,7 +167,10 @@ public:
         const int rc = sqlite3_step(st_);
         if (rc != SQLITE_ROW) {
             done_ = true;
-            if (rc != SQLITE_DONE)
+            // Past the engine's bound a value is refused before it is read at all.
+            if (rc == SQLITE_TOOBIG)
+                error_ = value_too_long("SQLite", field_past_bound(), file_name(db_));
+            else if (rc != SQLITE_DONE)
                 error_ = engine_refusal(db_, sqlite3_errmsg(db_));
             return false;
         }
@@ -161,12 +181,46 @@ public:
                 columns_[c].type = type_of_decl(decls_[c], storage);
                 settled_[c] = true;
             }
-            row[c] = value_of(st_, int(c), columns_[c].type);
+            if (!value_of(st_, int(c), columns_[c].type, row[c])) {
+                done_ = true;
+                error_ = value_too_long("SQLite", columns_[c].name, file_name(db_));
+                return false;
+            }
         }
         return true;
     }
 
 private:
+    // The field of the value the engine refused unread: the first field whose own
+    // column, in its table, holds a value past the bound. A blob's length is had
+    // without its bytes; a text too long to count is refused again, which tells
+    // as much. Empty for a field that is no table's column.
+    std::string field_past_bound() const
+    {
+        const auto quoted = [](const char* name) {
+            std::string q = "\"";
+            for (const char* p = name; *p; ++p)
+                q += *p == '"' ? std::string("\"\"") : std::string(1, *p);
+            return q + "\"";
+        };
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            const char* base = sqlite3_column_database_name(st_, int(c));
+            const char* table = sqlite3_column_table_name(st_, int(c));
+            const char* column = sqlite3_column_origin_name(st_, int(c));
+            if (!base || !table || !column)
+                continue;
+            const std::string probe = "select 1 from " + quoted(base) + "." + quoted(table) + " where length(" +
+                                      quoted(column) + ") > " + std::to_string(kMaxValueBytes) + " limit 1";
+            std::string unused;
+            sqlite3_stmt* st = prepare_select(db_, probe, unused);
+            const int rc = st ? sqlite3_step(st) : SQLITE_ERROR;
+            sqlite3_finalize(st);
+            if (rc == SQLITE_ROW || rc == SQLITE_TOOBIG)
+                return columns_[c].name;
+        }
+        return {};
+    }
+
     sqlite3* db_;
     sqlite3_stmt* st_;
     std::vector<Column> columns_;
@@ -243,6 +297,11 @@ std::unique_ptr<Backend> open_sqlite_backend(const std::string& path, std::strin
         return nullptr;
     }
     harden(db);
+    // The engine itself refuses a string or blob past this before it reads it: a
+    // value of hundreds of megabytes never reaches memory. Rows of several values
+    // near the bound (sorted, say) still fit; one value past kMaxValueBytes is
+    // refused by the reader, with its field.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(16 * kMaxValueBytes));
     // Opening is lazy in SQLite: read the schema now so a file that is no
     // database, or is locked, fails here.
     char* msg = nullptr;

@@ -3,6 +3,8 @@
 // UTF-8 when the bytes are UTF-8, else GBK), lines split at CR LF, LF or CR and
 // never cut in length, fields cut by a separator text or by fixed widths.
 
+#include "platform/ado/result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,11 +17,10 @@ namespace kv::ado {
 // Bigger text files are refused rather than read.
 inline constexpr std::size_t kMaxTextFileBytes = std::size_t(256) << 20;
 
-// A longer line (as UTF-8) is refused: no label reads such a record. The largest
-// 2-D symbol holds some 7,000 characters, so a line of a hundred fields of that
-// size stays under this, while a line of hundreds of megabytes would take
-// gigabytes once cut into fields.
-inline constexpr std::size_t kMaxTextLineBytes = std::size_t(1) << 20;
+// A longer line (as UTF-8) is refused: no label reads such a record, while a
+// line of hundreds of megabytes would take gigabytes once cut into fields. The
+// same bound as any one value of any other source.
+inline constexpr std::size_t kMaxTextLineBytes = kMaxValueBytes;
 
 struct TextFormat {
     enum class Split { none, delimited, fixed };

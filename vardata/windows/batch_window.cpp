@@ -3,6 +3,7 @@
 #include "document/barcode_types.h"
 #include "document/records.h"
 #include "platform/text/chars.h"
+#include "platform/text/quoted.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/events.h"
 #include "platform/ui/input_window.h"
@@ -714,7 +715,7 @@ void BatchBarcodeWindow::save_batch_data_file()
         return;
     const std::string path = ui::complete_extension(res.path, req.filter, res.filter_index, "xdb");
     if (!save_batch_file(path, grid())) {
-        fail(this, ui_text("编制数据保存失败：") + path);
+        fail(this, ui_text("编制数据保存失败：") + kv::text::quoted_path(path));
         return;
     }
     ui::show_message(ui_text("编制数据保存成功！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
@@ -730,7 +731,7 @@ void BatchBarcodeWindow::open_batch_data_file()
         return;
     const std::string problem = load_batch_data_file(res.path);
     if (!problem.empty())
-        fail(this, ui_text(problem) + "\r\n" + res.path);
+        fail(this, ui_text(problem) + "\r\n" + kv::text::quoted_path(res.path));
 }
 
 // ---------------------------------------------------------------- export
@@ -767,7 +768,7 @@ void BatchBarcodeWindow::on_batch_export()
         else if (kind == "db")
             close_after = export_sqlite(path);
         else
-            ui::show_message(ui_text("不能导出为该类型的文件：") + path + "\r\n" +
+            ui::show_message(ui_text("不能导出为该类型的文件：") + kv::text::quoted_path(path) + "\r\n" +
                                  ui_text("请选择文本文件(.txt)、Excel工作簿(.xlsx)或SQLite数据库(.db)。"),
                              ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
     }
@@ -797,7 +798,7 @@ bool BatchBarcodeWindow::export_text(const std::string& path)
         written = export_batch_text(path, g, choice.separator, &records);
     }
     if (!written) {
-        fail(this, ui_text("导出失败，文件无法写入：") + path);
+        fail(this, ui_text("导出失败，文件无法写入：") + kv::text::quoted_path(path));
         return false;
     }
     const int answer = ui::show_message(ui_text("导出成功！") + ui_text("是否把该文件作为数据源使用？"),
@@ -819,7 +820,7 @@ bool BatchBarcodeWindow::export_xlsx(const std::string& path)
         written = export_batch_xlsx(path, g, &records, &error);
     }
     if (!written) {
-        fail(this, ui_text("导出失败，文件无法写入：") + path + (error.empty() ? "" : "\r\n" + error));
+        fail(this, ui_text("导出失败，文件无法写入：") + kv::text::quoted_path(path) + (error.empty() ? "" : "\r\n" + error));
         return false;
     }
     const int answer = ui::show_message(ui_text("导出成功！") + ui_text("是否把该文件作为数据源使用？"),
@@ -836,7 +837,7 @@ bool BatchBarcodeWindow::export_sqlite(const std::string& path)
     std::vector<std::string> tables;
     std::string error;
     if (!sqlite_user_tables(path, tables, &error)) {
-        fail(this, ui_text("数据库连接失败！") + "\r\n" + path);
+        fail(this, ui_text("数据库连接失败！") + "\r\n" + kv::text::quoted_path(path));
         return false;
     }
     std::string table;
@@ -867,7 +868,7 @@ bool BatchBarcodeWindow::export_sqlite(const std::string& path)
         const std::string head = problem == SqliteExportProblem::table_not_created ? ui_text("创建表失败，该表可能已经存在！")
                                  : problem == SqliteExportProblem::database_unreadable
                                      ? ui_text("数据库连接失败！")
-                                     : ui_text("导出失败，文件无法写入：") + path;
+                                     : ui_text("导出失败，文件无法写入：") + kv::text::quoted_path(path);
         fail(this, head + (error.empty() ? "" : "\r\n" + error));
         return false;
     }
@@ -929,7 +930,7 @@ bool BatchBarcodeWindow::import_text(const std::string& path)
 
 std::string BatchBarcodeWindow::open_failure(const std::string& path, const std::string& reason) const
 {
-    std::string text = ui_text("打开文件") + ui_text("“") + path + ui_text("”") + ui_text("失败！");
+    std::string text = ui_text("打开文件") + ui_text("“") + kv::text::quoted_path(path) + ui_text("”") + ui_text("失败！");
     return reason.empty() ? text : text + "\r\n" + reason;
 }
 
@@ -952,7 +953,7 @@ bool BatchBarcodeWindow::import_table(const std::string& path, const std::string
         return false;
     }
     if (tables.empty()) {
-        fail(this, ui_text("文件中没有可导入的表！") + "\r\n" + path);
+        fail(this, ui_text("文件中没有可导入的表！") + "\r\n" + kv::text::quoted_path(path));
         return false;
     }
     // A workbook gives its first sheet; a database asks which table.

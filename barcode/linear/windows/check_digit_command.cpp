@@ -3,6 +3,7 @@
 #include "barcode/linear/linear_data.h"
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
+#include "platform/text/quoted.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 
@@ -75,7 +76,7 @@ void check_digit_menu_command()
             const std::string text = check_digit_examined_text(before[k]);
             if (examine_check_digit(before[k].type, text).verdict != CHECK_DIGIT_TOO_SHORT)
                 continue;
-            ui::show_message(ui::translate_text("条码") + ui::translate_text("“") + text + ui::translate_text("”") +
+            ui::show_message(ui::translate_text("条码") + ui::translate_text("“") + kv::text::quoted_value(text) + ui::translate_text("”") +
                                  ui::translate_text("长度不足，无法计算校验码！"),
                              ui::MessageIcon::Warning, ui::MessageButtons::Ok, parent);
         }
