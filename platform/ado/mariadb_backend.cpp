@@ -1,6 +1,7 @@
 // MySQL sources through the MariaDB client library.
 #include "platform/ado/backend.h"
 #include "platform/ado/refusal.h"
+#include "platform/ado/statement_limits.h"
 
 #include <mysql.h>
 
@@ -24,13 +25,13 @@ public:
     {
         out = ResultTable{};
         if (mysql_real_query(db_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
-            error = std::string("MySQL: ") + mysql_error(db_);
+            error = failure();
             return false;
         }
         MYSQL_RES* res = mysql_store_result(db_);
         if (!res) {
             if (mysql_field_count(db_) != 0) {
-                error = std::string("MySQL: ") + mysql_error(db_);
+                error = failure();
                 return false;
             }
             return true;
@@ -87,9 +88,30 @@ public:
         return true;
     }
 
-    void set_command_timeout(int seconds) override {}
+    // The server ends a statement past the limit (MariaDB's max_statement_time); a
+    // server without it still meets the connection's read time-out.
+    void set_command_timeout(int seconds) override
+    {
+        if (seconds < 0 || seconds == seconds_)
+            return;
+        seconds_ = seconds;
+        const std::string set = "SET SESSION max_statement_time = " + std::to_string(seconds);
+        mysql_real_query(db_, set.data(), static_cast<unsigned long>(set.size()));
+    }
 
 private:
+    std::string failure() const
+    {
+        // ER_STATEMENT_TIMEOUT, and the read time-out's lost connection.
+        const unsigned code = mysql_errno(db_);
+        if (code == 1969 || code == 3024 || code == 2013) {
+            const char* host = mysql_get_host_info(db_);
+            return statement_end_refusal(StatementEnd::out_of_time, seconds_ > 0 ? seconds_ : kDefaultStatementSeconds,
+                                         std::string("MySQL ") + (host ? host : ""));
+        }
+        return std::string("MySQL: ") + mysql_error(db_);
+    }
+
     static int32_t type_of(const MYSQL_FIELD& f)
     {
         const bool binary = f.charsetnr == 63;
@@ -175,6 +197,7 @@ private:
     }
 
     MYSQL* db_;
+    int seconds_ = -1;
 };
 
 } // namespace
