@@ -23,6 +23,8 @@
 #include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_driver.h"
+#include "print/print_progress_window.h"
+#include "print/print_windows.h"
 #include "print/print_settings_window.h"
 #include "print/printer/printer_renderer.h"
 #include "print/printer/printer_surface.h"
@@ -2413,6 +2415,86 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
             ui::set_text_translator({});
         }
     }
+}
+
+// In the designer a count that runs long (a view counting to 10^9) brings up the print
+// progress window; its stop button ends the count, and the message names the file.
+TEST_F(PrintHere, ACountThatRunsLongIsStoppedWithTheProgressWindowsStopButton)
+{
+    const std::string path = dir_.filePath("counting.db").toStdString();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "create view items as with recursive c(n) as (select 1 union all select n + 1 "
+                               "from c where n < 1000000000) select n as code from c",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    label_page();
+    LabelObject o;
+    o.name = "src";
+    o.shape.kind = OBJ_DATA_SOURCE;
+    o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+    o.shape.data_source.kind = SRC_SQLITE;
+    o.shape.data_source.sqlite.path = path;
+    o.shape.data_source.sqlite.table = "items";
+    o.shape.data_source.sqlite.field_indexes = {0};
+    o.shape.data_source.field_names = {"code"};
+    o.shape.data_source.record_count = 2;
+    g_objects.push_back(o);
+    add_bound_qr("code", "src", 0, 0);
+    const QString file = save("counting.kvd");
+    // A limit far beyond the stop, so that only the stop ends the count.
+    ASSERT_TRUE(write_setting("Database", "QueryTimeout", "600"));
+    struct LimitBack {
+        ~LimitBack() { profile::delete_profile_key(settings_file_path(), "Database", "QueryTimeout"); }
+    } limit_back;
+    QWidget main;
+    main.show();
+    print_window_links().main_window = [&main]() -> QWidget* { return &main; };
+
+    const struct {
+        const char* what;
+        std::function<void()> start;
+    } routes[] = {
+        {"the main window's print command", [] { run_print_command(1, 0); }},
+        {"the print settings window",
+         [] {
+             ui::testing::ModalWatch closer([](QWidget* modal) { modal->close(); },
+                                            ui::testing::Watch::Every | ui::testing::Watch::Optional);
+             run_print_settings_command();
+         }},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.what);
+        open(file);
+        messages_.clear();
+        bool stopped = false, main_was_disabled = false;
+        QTimer stopper;
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            PrintProgressWindow* w = print_progress_window();
+            if (w == nullptr || !w->isVisible() || stopped)
+                return;
+            main_was_disabled = !main.isEnabled();
+            auto* stop = w->findChild<QPushButton*>(QString::fromUtf8("终止打印按钮"));
+            ASSERT_NE(stop, nullptr);
+            stop->click();
+            stopped = true;
+        });
+        stopper.start(20);
+        r.start();
+        stopper.stop();
+        EXPECT_TRUE(stopped) << "no progress window came up";
+        EXPECT_TRUE(main_was_disabled);
+        EXPECT_EQ(print_progress_window(), nullptr);
+        EXPECT_TRUE(main.isEnabled());
+        EXPECT_EQ(g_print_cancel, 0);
+        ASSERT_FALSE(messages_.empty());
+        EXPECT_NE(messages_[0].find("查询已被停止：" + path), std::string::npos) << messages_[0];
+    }
+    print_window_links().main_window = {};
 }
 
 TEST_F(PrintHere, AQuantityFieldWhoseFileWasMovedAwayIsReportedByTheFileNotTheField)
