@@ -74,6 +74,7 @@ int query_time_limit_setting()
 // button ends it; a run without a window (the command line) meets the time limit alone.
 void install_statement_watcher()
 {
+    ado::set_default_statement_seconds(query_time_limit_setting());
     ado::set_statement_watcher([](double seconds) {
         if (print_progress_window() == nullptr) {
             if (!g_counting || seconds < 1.0)
@@ -292,7 +293,12 @@ bool print_label_file_from_command_line(const std::string& path)
     PrintEntryServices& p = print_entry_services();
     const auto open_settings = p.open_print_settings_window;
     p.open_print_settings_window = nullptr;
+    // The sources were counted just above: the run takes those counts instead of waiting
+    // on a slow source twice.
+    const auto count = p.count_all_source_records;
+    p.count_all_source_records = nullptr;
     start_print_or_preview(1, 0);
+    p.count_all_source_records = count;
     p.open_print_settings_window = open_settings;
     if (!g_print_driver.last_job_printed)
         report_nothing_printed(file);
