@@ -7,6 +7,7 @@
 #include "app/printer_hooks.h"
 #include "app/settings.h"
 #include "platform/profile/profile.h"
+#include "platform/text/traditional.h"
 #include "app/translation.h"
 #include "datasource/table_source_window.h"
 #include "designer/designer_state.h"
@@ -2366,9 +2367,10 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         g_objects.push_back(o);
         add_bound_qr("code", "src", position, 0);
         const QString file = save((std::string(c.file) + ".kvd").c_str());
-        for (const int language : {0, 2}) {
-            SCOPED_TRACE(language == 0 ? "Chinese" : "English");
-            const char* cause = language == 0 ? c.chinese : c.english;
+        for (const int language : {0, 2, 1}) {
+            SCOPED_TRACE(language == 0 ? "Chinese" : language == 2 ? "English" : "Traditional Chinese");
+            const std::string traditional = text::to_traditional(c.chinese);
+            const char* cause = language == 0 ? c.chinese : language == 2 ? c.english : traditional.c_str();
             AppSettings settings = kept;
             settings.ui_language = language;
             ASSERT_TRUE(save_settings(settings));
