@@ -6,7 +6,6 @@
 #include "app/printer_control.h"
 #include "app/printer_hooks.h"
 #include "app/settings.h"
-#include "platform/profile/profile.h"
 #include "platform/text/traditional.h"
 #include "app/translation.h"
 #include "datasource/table_source_window.h"
@@ -2271,10 +2270,11 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
                               "xl/worksheets/sheet1.xml"});
         ASSERT_TRUE(zip.waitForFinished(60000) && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
     }
-    // The settings file is the program folder's: the limit is put back however the test ends.
-    ASSERT_TRUE(write_setting("Database", "QueryTimeout", "1"));
+    // The settings file is the program folder's, which other tests read as they run: the
+    // shortened limit is given to this process and its runs alone.
+    qputenv("KORVELL_QUERY_TIMEOUT", "1");
     struct LimitBack {
-        ~LimitBack() { profile::delete_profile_key(settings_file_path(), "Database", "QueryTimeout"); }
+        ~LimitBack() { qunsetenv("KORVELL_QUERY_TIMEOUT"); }
     } limit_back;
     {
         // The Access fixture cut after its first pages: its header is sound, its catalogue gone.
@@ -2449,9 +2449,9 @@ TEST_F(PrintHere, ACountThatRunsLongIsStoppedWithTheProgressWindowsStopButton)
     add_bound_qr("code", "src", 0, 0);
     const QString file = save("counting.kvd");
     // A limit far beyond the stop, so that only the stop ends the count.
-    ASSERT_TRUE(write_setting("Database", "QueryTimeout", "600"));
+    qputenv("KORVELL_QUERY_TIMEOUT", "600");
     struct LimitBack {
-        ~LimitBack() { profile::delete_profile_key(settings_file_path(), "Database", "QueryTimeout"); }
+        ~LimitBack() { qunsetenv("KORVELL_QUERY_TIMEOUT"); }
     } limit_back;
     QWidget main;
     main.show();

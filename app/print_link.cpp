@@ -36,6 +36,7 @@
 #include "setup/setup_links.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPointer>
@@ -61,10 +62,13 @@ bool g_counting = false;
 bool g_count_opened_progress = false;
 
 // The seconds one statement of a source may run, from [Database] QueryTimeout; 0: no limit.
+// KORVELL_QUERY_TIMEOUT stands in for it where the settings file is shared (tests).
 int query_time_limit_setting()
 {
-    const std::string text =
-        read_setting("Database", "QueryTimeout", std::to_string(ado::kDefaultStatementSeconds));
+    const char* given = std::getenv("KORVELL_QUERY_TIMEOUT");
+    const std::string text = given != nullptr && *given != '\0'
+                                 ? std::string(given)
+                                 : read_setting("Database", "QueryTimeout", std::to_string(ado::kDefaultStatementSeconds));
     int seconds = ado::kDefaultStatementSeconds;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     return ec == std::errc() && seconds >= 0 ? seconds : ado::kDefaultStatementSeconds;
