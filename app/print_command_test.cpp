@@ -6,6 +6,7 @@
 #include "app/printer_control.h"
 #include "app/printer_hooks.h"
 #include "app/settings.h"
+#include "platform/text/traditional.h"
 #include "app/translation.h"
 #include "datasource/table_source_window.h"
 #include "designer/designer_state.h"
@@ -22,6 +23,8 @@
 #include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_driver.h"
+#include "print/print_progress_window.h"
+#include "print/print_windows.h"
 #include "print/print_settings_window.h"
 #include "print/printer/printer_renderer.h"
 #include "print/printer/printer_surface.h"
@@ -2212,6 +2215,69 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         f.write(QByteArray(4096, '\x5A'));
     }
     {
+        // A header length shorter than the header itself.
+        std::string b = dbase_bytes(2);
+        b[8] = 20;
+        write("short-header.dbf", b);
+        // A memo field, and no memo file beside the table.
+        std::string memo = dbase_bytes(2);
+        memo[0] = char(0x83);
+        memo[32 + 11] = 'M';
+        write("memo.dbf", memo);
+    }
+    {
+        // A view that counts to 10^9: its count ends at the limit, shortened here.
+        const std::string path = dir_.filePath("counting.db").toStdString();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "create view items as with recursive c(n) as (select 1 union all select n + 1 "
+                               "from c where n < 1000000000) select n as code from c",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    {
+        // One row of 16,384 cells, as wide as Excel allows.
+        QByteArray xml = "<worksheet><sheetData><row r=\"1\">";
+        for (int c = 0; c < 16384; ++c) {
+            QByteArray column;
+            for (int n = c + 1; n > 0; n = (n - 1) / 26)
+                column.prepend(char('A' + (n - 1) % 26));
+            xml += "<c r=\"" + column + "1\"><v>" + QByteArray::number(c) + "</v></c>";
+        }
+        xml += "</row></sheetData></worksheet>";
+        const QDir parts(dir_.filePath("row"));
+        ASSERT_TRUE(QDir().mkpath(parts.filePath("xl/_rels")) && QDir().mkpath(parts.filePath("xl/worksheets")));
+        const std::pair<const char*, QByteArray> entries[] = {
+            {"xl/workbook.xml",
+             "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+             "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+            {"xl/worksheets/sheet1.xml", xml},
+        };
+        for (const auto& [name, bytes] : entries) {
+            QFile f(parts.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QProcess zip;
+        zip.setWorkingDirectory(parts.path());
+        zip.start("python3", {"-c", "import sys,zipfile\n"
+                                    "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+                                    "[z.write(n) for n in sys.argv[2:]]\nz.close()",
+                              dir_.filePath("one-row.xlsx"), "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                              "xl/worksheets/sheet1.xml"});
+        ASSERT_TRUE(zip.waitForFinished(60000) && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
+    }
+    // The settings file is the program folder's, which other tests read as they run: the
+    // shortened limit is given to this process and its runs alone.
+    qputenv("KORVELL_QUERY_TIMEOUT", "1");
+    struct LimitBack {
+        ~LimitBack() { qunsetenv("KORVELL_QUERY_TIMEOUT"); }
+    } limit_back;
+    {
         // The Access fixture cut after its first pages: its header is sound, its catalogue gone.
         const char* data = std::getenv("KORVELL_TESTDATA");
         QFile fixture(QString::fromUtf8(data ? data : "testdata") + "/access/jet4-512-rows.mdb");
@@ -2236,8 +2302,17 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
          "The file is too large to read: "},
         {"a text file of NUL bytes", SRC_TEXT, "nul-bytes.csv", "", "文件的文字不符合代码页",
          "The file is not text in code page"},
-        {"an SQLite file with a damaged page", SRC_SQLITE, "damaged.db", "", "SQLite 报告错误（",
-         "SQLite reports an error ("},
+        {"an SQLite file with a damaged page", SRC_SQLITE, "damaged.db", "", "SQLite 报告错误（数据库文件已损坏）：",
+         "SQLite reports an error (the database file is damaged): "},
+        {"a dBase header length shorter than the header", SRC_DBF, "short-header.dbf", "",
+         "dBase 表的文件头已损坏（文件头长度不对）：", "The dBase table's header is damaged (the header length is wrong): "},
+        {"a dBase memo field without its memo file", SRC_DBF, "memo.dbf", "", "dBase 表的备注文件不存在（",
+         "The memo file of the dBase table does not exist ("},
+        {"an SQLite view that counts to 10^9", SRC_SQLITE, "counting.db", "", "查询超过时间限制（1 秒），已停止：",
+         "The query ran past its time limit (1 s) and was stopped: "},
+        {"a sheet of one row of 16,384 cells", SRC_EXCEL, "one-row.xlsx", "",
+         "工作表“Sheet1$”有 16384 列，比数据表能容纳的 2000 列多：",
+         "The sheet \"Sheet1$\" has 16384 columns, more than the 2000 columns a table can hold: "},
         {"a damaged Access file, its records counted without it", SRC_ACCESS, "cut.mdb", "1-3", "Access 数据库",
          "Access database"},
     };
@@ -2274,6 +2349,13 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
             d.sqlite.field_indexes = {0};
             d.field_names = {"code"};
             break;
+        case SRC_EXCEL:
+            d.excel.path = path;
+            d.excel.sheet_number = "1";
+            d.excel.sheet = "Sheet1$";
+            d.excel.field_indexes = {0};
+            d.field_names = {"0"};
+            break;
         default:
             d.access.path = path;
             d.access.tables = {"Table1"};
@@ -2286,9 +2368,10 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         g_objects.push_back(o);
         add_bound_qr("code", "src", position, 0);
         const QString file = save((std::string(c.file) + ".kvd").c_str());
-        for (const int language : {0, 2}) {
-            SCOPED_TRACE(language == 0 ? "Chinese" : "English");
-            const char* cause = language == 0 ? c.chinese : c.english;
+        for (const int language : {0, 2, 1}) {
+            SCOPED_TRACE(language == 0 ? "Chinese" : language == 2 ? "English" : "Traditional Chinese");
+            const std::string traditional = text::to_traditional(c.chinese);
+            const char* cause = language == 0 ? c.chinese : language == 2 ? c.english : traditional.c_str();
             AppSettings settings = kept;
             settings.ui_language = language;
             ASSERT_TRUE(save_settings(settings));
@@ -2399,6 +2482,86 @@ TEST_F(PrintHere, AHugeValueOrAnEndlessPathIsRefusedOrQuotedCutByEveryPrintRoute
         for (const std::string& part : c.said)
             EXPECT_NE(messages_[0].find(part), std::string::npos) << messages_[0].substr(0, 300);
     }
+}
+
+// In the designer a count that runs long (a view counting to 10^9) brings up the print
+// progress window; its stop button ends the count, and the message names the file.
+TEST_F(PrintHere, ACountThatRunsLongIsStoppedWithTheProgressWindowsStopButton)
+{
+    const std::string path = dir_.filePath("counting.db").toStdString();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "create view items as with recursive c(n) as (select 1 union all select n + 1 "
+                               "from c where n < 1000000000) select n as code from c",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    label_page();
+    LabelObject o;
+    o.name = "src";
+    o.shape.kind = OBJ_DATA_SOURCE;
+    o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+    o.shape.data_source.kind = SRC_SQLITE;
+    o.shape.data_source.sqlite.path = path;
+    o.shape.data_source.sqlite.table = "items";
+    o.shape.data_source.sqlite.field_indexes = {0};
+    o.shape.data_source.field_names = {"code"};
+    o.shape.data_source.record_count = 2;
+    g_objects.push_back(o);
+    add_bound_qr("code", "src", 0, 0);
+    const QString file = save("counting.kvd");
+    // A limit far beyond the stop, so that only the stop ends the count.
+    qputenv("KORVELL_QUERY_TIMEOUT", "600");
+    struct LimitBack {
+        ~LimitBack() { qunsetenv("KORVELL_QUERY_TIMEOUT"); }
+    } limit_back;
+    QWidget main;
+    main.show();
+    print_window_links().main_window = [&main]() -> QWidget* { return &main; };
+
+    const struct {
+        const char* what;
+        std::function<void()> start;
+    } routes[] = {
+        {"the main window's print command", [] { run_print_command(1, 0); }},
+        {"the print settings window",
+         [] {
+             ui::testing::ModalWatch closer([](QWidget* modal) { modal->close(); },
+                                            ui::testing::Watch::Every | ui::testing::Watch::Optional);
+             run_print_settings_command();
+         }},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.what);
+        open(file);
+        messages_.clear();
+        bool stopped = false, main_was_disabled = false;
+        QTimer stopper;
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            PrintProgressWindow* w = print_progress_window();
+            if (w == nullptr || !w->isVisible() || stopped)
+                return;
+            main_was_disabled = !main.isEnabled();
+            auto* stop = w->findChild<QPushButton*>(QString::fromUtf8("终止打印按钮"));
+            ASSERT_NE(stop, nullptr);
+            stop->click();
+            stopped = true;
+        });
+        stopper.start(20);
+        r.start();
+        stopper.stop();
+        EXPECT_TRUE(stopped) << "no progress window came up";
+        EXPECT_TRUE(main_was_disabled);
+        EXPECT_EQ(print_progress_window(), nullptr);
+        EXPECT_TRUE(main.isEnabled());
+        EXPECT_EQ(g_print_cancel, 0);
+        ASSERT_FALSE(messages_.empty());
+        EXPECT_NE(messages_[0].find("查询已被停止：" + path), std::string::npos) << messages_[0];
+    }
+    print_window_links().main_window = {};
 }
 
 TEST_F(PrintHere, AQuantityFieldWhoseFileWasMovedAwayIsReportedByTheFileNotTheField)

@@ -27,6 +27,8 @@
 #include "print/print_driver.h"
 #include "print/engine/print_engine.h"
 #include "print/print_entry.h"
+#include "print/print_progress_window.h"
+#include "platform/ado/statement_limits.h"
 #include "print/print_windows.h"
 #include "print/printer/printer_renderer.h"
 #include "print/run_data.h"
@@ -35,6 +37,7 @@
 #include "setup/setup_links.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPointer>
@@ -54,6 +57,56 @@ T* main_child(const char* name)
     return g_print_window ? g_print_window->findChild<T*>(QString::fromUtf8(name)) : nullptr;
 }
 
+// Set while the label's sources are counted: a count that runs long opens the print
+// progress window itself, and closes it again.
+bool g_counting = false;
+bool g_count_opened_progress = false;
+
+// The seconds one statement of a source may run, from [Database] QueryTimeout; 0: no limit.
+// KORVELL_QUERY_TIMEOUT stands in for it where the settings file is shared (tests).
+int query_time_limit_setting()
+{
+    const char* given = std::getenv("KORVELL_QUERY_TIMEOUT");
+    const std::string text = given != nullptr && *given != '\0'
+                                 ? std::string(given)
+                                 : read_setting("Database", "QueryTimeout", std::to_string(ado::kDefaultStatementSeconds));
+    int seconds = ado::kDefaultStatementSeconds;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return ec == std::errc() && seconds >= 0 ? seconds : ado::kDefaultStatementSeconds;
+}
+
+// A statement that runs long is shown with the print progress window, whose stop
+// button ends it; a run without a window (the command line) meets the time limit alone.
+void install_statement_watcher()
+{
+    ado::set_default_statement_seconds(query_time_limit_setting());
+    ado::set_statement_watcher([](double seconds) {
+        if (print_progress_window() == nullptr) {
+            if (!g_counting || seconds < 1.0)
+                return false;
+            open_print_progress_window();
+            g_count_opened_progress = print_progress_window() != nullptr;
+            if (!g_count_opened_progress)
+                return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return g_print_cancel == 1;
+    });
+}
+
+void count_sources_with_stop()
+{
+    ado::set_default_statement_seconds(query_time_limit_setting());
+    g_counting = true;
+    g_count_opened_progress = false;
+    data::count_all_source_records(header_objects_start());
+    g_counting = false;
+    if (g_count_opened_progress) {
+        destroy_print_progress_window();
+        g_count_opened_progress = false;
+        g_print_cancel = 0;
+    }
+}
 
 } // namespace
 
@@ -112,10 +165,11 @@ void install_print_links(MainWindow* window)
         }
     };
 
+    install_statement_watcher();
     PrintEntryServices& p = print_entry_services();
     p.installed_printer_count = []() { return printing::installed_printer_count(); };
     // The data layer counts, prepares and sums the label's sources for a run.
-    p.count_all_source_records = []() { data::count_all_source_records(header_objects_start()); };
+    p.count_all_source_records = []() { count_sources_with_stop(); };
     p.source_count_failures = []() { return data::source_count_failures(); };
     p.count_bound_objects = []() {
         int32_t count = 0;
@@ -245,7 +299,12 @@ bool print_label_file_from_command_line(const std::string& path)
     PrintEntryServices& p = print_entry_services();
     const auto open_settings = p.open_print_settings_window;
     p.open_print_settings_window = nullptr;
+    // The sources were counted just above: the run takes those counts instead of waiting
+    // on a slow source twice.
+    const auto count = p.count_all_source_records;
+    p.count_all_source_records = nullptr;
     start_print_or_preview(1, 0);
+    p.count_all_source_records = count;
     p.open_print_settings_window = open_settings;
     if (!g_print_driver.last_job_printed)
         report_nothing_printed(file);

@@ -6,6 +6,7 @@
 #include "document/hooks.h"
 #include "platform/ado/db_recordset.h"
 #include "platform/ado/sql_text.h"
+#include "platform/ado/statement_limits.h"
 #include "platform/edb/table_file.h"
 #include "platform/text/quoted.h"
 
@@ -175,6 +176,10 @@ int32_t count_source_records(const DataSourceProps& src, std::string* cause)
         std::string detail = rs.last_error();
         if (detail.empty())
             detail = c.last_error();
+        // A statement over a file read into memory knows no file of its own.
+        if (kv::ado::last_statement_end() != kv::ado::StatementEnd::ran && !file.empty() &&
+            detail.find(file) == std::string::npos)
+            detail += tr("：") + file;
         why = (range.form == RANGE_SQL ? tr("查询语句被拒绝：") : tr("数据表无法读取：")) + detail;
     }
     rs.close();

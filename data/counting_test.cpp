@@ -3,6 +3,7 @@
 #include "data/counting.h"
 
 #include "document/globals.h"
+#include "platform/ado/statement_limits.h"
 #include "platform/edb/table_file.h"
 
 #include <gtest/gtest.h>
@@ -184,7 +185,7 @@ TEST_F(CountingTest, SourcesThatGiveNoRecordsSayWhy)
         {"file of NUL bytes", nul_text, "文件的文字不符合代码页 ", "nul.txt"},
         {"truncated Access database", access, "数据源无法打开：", "Access"},
         {"text file named .xlsx", excel, "数据源无法打开：", ""},
-        {"SQLite file that is no database", sqlite_source("items", "", not_db), "数据源无法打开：", "not a database"},
+        {"SQLite file that is no database", sqlite_source("items", "", not_db), "数据源无法打开：", "文件不是 SQLite 数据库"},
         {"refused statement", refused, "查询语句被拒绝：", ""},
         {"table that is gone", sqlite_source("dropped", ""), "数据表无法读取：", "dropped"},
         {"empty table", sqlite_source("blank", ""), "数据源中没有记录", ""},
@@ -215,6 +216,78 @@ TEST_F(CountingTest, SourcesThatGiveNoRecordsSayWhy)
     g_objects.clear();
     count_all_source_records();
     EXPECT_EQ(source_count_failures(), "");
+}
+
+// A count that would run for minutes (a view counting to 10^9) ends at the time limit,
+// or sooner when the watcher stops it, with the cause and the file; the next count of
+// the same file runs as before.
+TEST_F(CountingTest, ACountThatRunsLongEndsAtTheLimitOrWhenStoppedNamingTheFile)
+{
+    const char* endless_cte = "with recursive c(n) as (select 1 union all select n + 1 from c where n < 1000000000) "
+                              "select n from c";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+        const std::string sql = std::string("CREATE VIEW endless AS ") + endless_cte;
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    // A dBase table of one field and one record: its statement runs over the table
+    // read into memory, which knows no file of its own.
+    const std::string dbf = (dir_ / "one.dbf").string();
+    {
+        std::string b(32, '\0');
+        b[0] = 0x03;
+        b[4] = 1;
+        b[8] = 65;
+        b[10] = 6;
+        std::string field(32, '\0');
+        field.replace(0, 4, "CODE");
+        field[11] = 'C';
+        field[16] = 5;
+        std::ofstream(dbf, std::ios::binary) << b << field << '\x0D' << " A1   " << '\x1A';
+    }
+    DataSourceProps dbase;
+    dbase.kind = SRC_DBF;
+    dbase.dbf.path = dbf;
+    // The table itself counts.
+    ASSERT_EQ(count_source_records(dbase), 1);
+    dbase.dbf.range = std::string("sql|") + endless_cte;
+
+    struct Case {
+        const char* what;
+        DataSourceProps source;
+        std::string file;
+        bool stop;            // the watcher stops it, else the limit ends it
+        std::string cause;    // how the cause begins
+    };
+    const Case cases[] = {
+        {"a view counted whole", sqlite_source("endless", ""), db_, false,
+         "数据表无法读取：查询超过时间限制（1 秒），已停止："},
+        {"a statement over the view", sqlite_source("endless", "sql|select n from endless"), db_, false,
+         "查询语句被拒绝：查询超过时间限制（1 秒），已停止："},
+        {"a view counted whole, stopped", sqlite_source("endless", ""), db_, true, "数据表无法读取：查询已被停止："},
+        {"a dBase statement", dbase, dbf, false, "查询语句被拒绝：查询超过时间限制（1 秒），已停止"},
+    };
+    kv::ado::set_default_statement_seconds(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int asked = 0;
+        // Stopped soon, so that a stop never meets the limit first.
+        kv::ado::set_statement_watcher([&](double seconds) {
+            ++asked;
+            return c.stop && seconds > 0.1;
+        });
+        std::string cause;
+        EXPECT_EQ(count_source_records(c.source, &cause), 0);
+        EXPECT_GT(asked, 0);
+        EXPECT_EQ(cause.rfind(c.cause, 0), 0u) << cause;
+        EXPECT_NE(cause.find(c.file), std::string::npos) << cause;
+        kv::ado::set_statement_watcher({});
+        // The same file counts again, unharmed by the stop.
+        EXPECT_EQ(count_source_records(sqlite_source("items", "")), 25);
+    }
+    kv::ado::set_default_statement_seconds(kv::ado::kDefaultStatementSeconds);
 }
 
 // The table name comes from the label file: it names a table, never a piece of SQL.

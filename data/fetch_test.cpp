@@ -252,7 +252,7 @@ TEST_F(FetchTest, FailuresAreReportedOncePerSourceAndRun)
     // The file that went is named with the reader's reason.
     const std::vector<std::string> expected = {
         "连接Sqlite数据库失败！",
-        "连接Sqlite数据库失败！\r\nSQLite 数据库无法打开（unable to open database file）：" + gone.sqlite.path,
+        "连接Sqlite数据库失败！\r\nSQLite 数据库无法打开（文件无法打开）：" + gone.sqlite.path,
         "没有正确连接数据库！\r\n请选择数据源并指定连接字段名！",
         "没有正确连接数据库！\r\n请选择数据源并指定连接字段名！",
     };

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <list>
 
@@ -65,15 +66,33 @@ bool draw_image(RenderContext& ctx, const PictureProps& p, const Bytes& bytes, c
 }
 
 // The once-per-run message of a picture that cannot be read.
-void report_picture(RenderContext& ctx, const std::string& path)
+void report_picture(RenderContext& ctx, const std::string& path, bool too_large = false)
 {
     if (!ctx.run || ctx.run->picture_error_shown != 0)
         return;
     if (ctx.run->show_error)
         ctx.run->show_error(translate_ui_text("读取") + translate_ui_text("“") + kv::text::quoted_path(path) + translate_ui_text("”") +
                             translate_ui_text("图片失败！") + "\r\n" +
-                            translate_ui_text("请检查图片连接文件是否存在！"));
+                            translate_ui_text(too_large ? "图片太大，无法绘制！" : "请检查图片连接文件是否存在！"));
     ctx.run->picture_error_shown = 1;
+}
+
+// Whether a picture that did not draw failed by its size: decoded too large, or a
+// file that is read as no picture at all (past what is read of a picture, or too
+// large to decode). Asked once a run, for its one message.
+bool failed_by_size(const Bytes& bytes, const std::string& path)
+{
+    if (!bytes.empty())
+        return last_picture_too_large();
+    std::error_code ec;
+    const auto size = path.empty() ? std::uintmax_t(0) : std::filesystem::file_size(path, ec);
+    if (ec)
+        return false;
+    if (size > kMaxPictureFileBytes)
+        return true;
+    std::string data;
+    return kv::image::read_file_bounded(path, kMaxPictureFileBytes, data) &&
+           kv::image::load_bytes_fitted(data, QSize(64, 64)).error == kv::image::Error::too_large;
 }
 
 // The printer reports a picture that did not draw, and leaves the object out.
@@ -82,7 +101,8 @@ void printer_picture(RenderContext& ctx, const PictureProps& p, const Bytes& byt
 {
     if (draw_image(ctx, p, bytes, b))
         return;
-    report_picture(ctx, path);
+    if (ctx.run && ctx.run->picture_error_shown == 0)
+        report_picture(ctx, path, failed_by_size(bytes, path));
     ctx.leave_object();
 }
 
@@ -102,6 +122,7 @@ struct KeptPicture {
     bool own_colours = false;
     QImage image;
     QSize full;
+    bool too_large = false;
 };
 
 bool quarter_turn(int rotation) { return rotation == 90 || rotation == -90; }
@@ -112,6 +133,7 @@ constexpr qsizetype kKeptPictureBytes = 96 * 1024 * 1024;
 QMutex g_kept_mutex;
 std::list<KeptPicture> g_kept;
 std::atomic<std::uint64_t> g_decodes{0};
+thread_local bool t_last_too_large = false;
 
 } // namespace
 
@@ -134,6 +156,7 @@ QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_
                 g_kept.splice(g_kept.begin(), g_kept, it);
                 if (full_size)
                     *full_size = g_kept.front().full;
+                t_last_too_large = g_kept.front().too_large;
                 return g_kept.front().image;
             }
     }
@@ -146,6 +169,8 @@ QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_
     const kv::image::Loaded loaded = bytes.empty() || bytes.size() > kMaxPictureFileBytes
                                          ? kv::image::Loaded{}
                                          : kv::image::load_bytes_fitted(view, source_box, scaling);
+    const bool too_large = bytes.size() > kMaxPictureFileBytes || loaded.error == kv::image::Error::too_large;
+    t_last_too_large = too_large;
     const QImage img = !loaded.ok() ? QImage()
                                     : transform_picture(loaded.image, mirror_horizontal ? 1 : 0,
                                                         mirror_vertical ? 1 : 0, rotation);
@@ -155,7 +180,7 @@ QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_
     if (img.sizeInBytes() > kKeptPictureBytes / 4)
         return img; // a huge picture is not worth keeping out of everybody's memory
     QMutexLocker lock(&g_kept_mutex);
-    g_kept.push_front({hash, bytes, mirror_horizontal, mirror_vertical, rotation, box, own_colours, img, full});
+    g_kept.push_front({hash, bytes, mirror_horizontal, mirror_vertical, rotation, box, own_colours, img, full, too_large});
     qsizetype total = 0;
     std::size_t n = 0;
     for (auto it = g_kept.begin(); it != g_kept.end();) {
@@ -169,6 +194,8 @@ QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_
 }
 
 std::uint64_t picture_decode_count() { return g_decodes.load(); }
+
+bool last_picture_too_large() { return t_last_too_large; }
 
 void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, const Box& box)
 {

@@ -16,6 +16,9 @@ QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_
 // the picture; `full_size` receives the picture's own size, turned.
 QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_vertical, int rotation, QSize box,
                         QSize* full_size, bool own_colours);
+// Whether the last drawable_picture of this thread gave no picture because it is too
+// large to draw.
+bool last_picture_too_large();
 // How many times drawable_picture has decoded bytes so far.
 std::uint64_t picture_decode_count();
 

@@ -1,5 +1,6 @@
 #include "platform/ado/db_connection.h"
 #include "platform/ado/refusal.h"
+#include "platform/ado/statement_limits.h"
 
 #include "platform/ado/connection_string.h"
 #include "platform/ado/db_recordset.h"
@@ -135,7 +136,7 @@ struct DbConnection::State {
     int mode = 0;             // ADO's adModeUnknown
     int cursor_location = 2;  // ADO's adUseServer until set
     int connect_timeout = 15;
-    int command_timeout = 30;
+    int command_timeout = default_statement_seconds();
     std::string error;
     std::vector<std::string> secrets;
 };

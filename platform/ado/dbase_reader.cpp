@@ -47,6 +47,55 @@ uint64_t header_record_count(const std::string& path)
     return uint64_t(head[4]) | uint64_t(head[5]) << 8 | uint64_t(head[6]) << 16 | uint64_t(head[7]) << 24;
 }
 
+// Why shapelib would not open the table, from its header: the cause in the UI's
+// language.
+std::string header_fault(const std::string& path, long long file_size)
+{
+    unsigned char head[32] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return refusal({"文件无法打开"});
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (got != ssize_t(sizeof head))
+        return refusal({"文件头不完整"});
+    const long long header_length = head[8] | head[9] << 8;
+    const long long record_length = head[10] | head[11] << 8;
+    if (header_length < 32 + 32 + 1)
+        return refusal({"文件头长度不对"});
+    if (header_length > file_size)
+        return refusal({"文件头比文件还长"});
+    if (record_length == 0)
+        return refusal({"记录长度为 0"});
+    return refusal({"字段说明不对"});
+}
+
+// The memo file beside a table with memo fields: .dbt (dBase) or .fpt (FoxPro), in
+// either case; empty when there is none.
+std::string memo_file_of(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.find_last_of('/');
+    const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                                 ? path
+                                 : path.substr(0, dot);
+    for (const char* ext : {".dbt", ".DBT", ".fpt", ".FPT", ".Dbt", ".Fpt"}) {
+        struct stat st {};
+        if (::stat((stem + ext).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return stem + ext;
+    }
+    return {};
+}
+
+std::string memo_path_for_message(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.find_last_of('/');
+    const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const bool upper = has_ext && dot + 1 < path.size() && path[dot + 1] >= 'A' && path[dot + 1] <= 'Z';
+    return (has_ext ? path.substr(0, dot) : path) + (upper ? ".DBT" : ".dbt");
+}
+
 } // namespace
 
 bool read_dbase_table(const std::string& path, LoadedTable& table, std::string& error)
@@ -62,7 +111,7 @@ bool read_dbase_table(const std::string& path, LoadedTable& table, std::string& 
     }
     DBFHandle dbf = DBFOpen(path.c_str(), "rb");
     if (!dbf) {
-        error = refusal({"dBase 表无法读取：", path});
+        error = refusal({"dBase 表的文件头已损坏（", header_fault(path, st.st_size), "）：", path});
         return false;
     }
     struct Closer {
@@ -102,6 +151,13 @@ bool read_dbase_table(const std::string& path, LoadedTable& table, std::string& 
         decimals[size_t(f)] = dec;
         record_length += width;
     }
+    // A memo field holds only where its text stands in the memo file: without that
+    // file every memo would read as empty.
+    for (const char type : types)
+        if ((type == 'M' || type == 'G') && memo_file_of(path).empty()) {
+            error = refusal({"dBase 表的备注文件不存在（", memo_path_for_message(path), "）：", path});
+            return false;
+        }
     // The header's record count must fit the file: a truncated table is damaged.
     const long long header_length = 32LL + 32LL * fields + 1;
     if (header_length + record_length * records > st.st_size + 1) {

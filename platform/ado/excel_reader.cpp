@@ -91,7 +91,10 @@ std::string naming(std::vector<std::string> pieces, const std::string& path)
     return refusal(pieces);
 }
 // A refusal from below (the in-memory tables) with the workbook it came from.
-std::string with_file(const std::string& text, const std::string& path) { return path.empty() ? text : text + "：" + path; }
+std::string with_file(const std::string& text, const std::string& path)
+{
+    return path.empty() ? text : text + refusal({"：", path});
+}
 std::string mb(size_t bytes) { return std::to_string(bytes >> 20); }
 std::string file_too_large(const std::string& path) { return refusal({"Excel 工作簿太大，无法读取：", path}); }
 std::string password_protected(const std::string& path) { return refusal({"Excel 工作簿有密码保护：", path}); }

@@ -57,7 +57,11 @@ std::unique_ptr<Backend> open_excel(const ConnectionString& cs, std::string& err
         error = refusal({"文件不是 Excel 工作簿：", path});
     if (!ok)
         return nullptr;
-    return make_memory_tables_backend("Excel", std::move(tables), error);
+    std::unique_ptr<Backend> backend = make_memory_tables_backend("Excel", std::move(tables), error);
+    // The in-memory tables know the sheet, not the workbook.
+    if (!backend && error.find(path) == std::string::npos)
+        error += refusal({"：", path});
+    return backend;
 }
 
 std::unique_ptr<Backend> open_access(const ConnectionString& cs, std::string& error)

@@ -1,6 +1,7 @@
 // MySQL sources through the MariaDB client library.
 #include "platform/ado/backend.h"
 #include "platform/ado/refusal.h"
+#include "platform/ado/statement_limits.h"
 
 #include <errmsg.h>
 #include <mysql.h>
@@ -95,16 +96,32 @@ public:
         return true;
     }
 
-    void set_command_timeout(int seconds) override {}
+    // The server ends a statement past the limit (MariaDB's max_statement_time); a
+    // server without it still meets the connection's read time-out.
+    void set_command_timeout(int seconds) override
+    {
+        if (seconds < 0 || seconds == seconds_)
+            return;
+        seconds_ = seconds;
+        const std::string set = "SET SESSION max_statement_time = " + std::to_string(seconds);
+        mysql_real_query(db_, set.data(), static_cast<unsigned long>(set.size()));
+    }
 
 private:
     std::string database() const { return db_->db ? db_->db : ""; }
-    // A row past the client's packet bound holds a value far past kMaxValueBytes:
-    // it is refused before the library takes the row in.
     std::string server_refusal() const
     {
-        if (mysql_errno(db_) == CR_NET_PACKET_TOO_LARGE)
+        const unsigned code = mysql_errno(db_);
+        // A row past the client's packet bound holds a value far past kMaxValueBytes:
+        // it is refused before the library takes the row in.
+        if (code == CR_NET_PACKET_TOO_LARGE)
             return value_too_long("MySQL", "", database());
+        // ER_STATEMENT_TIMEOUT, and the read time-out's lost connection.
+        if (code == 1969 || code == 3024 || code == 2013) {
+            const char* host = mysql_get_host_info(db_);
+            return statement_end_refusal(StatementEnd::out_of_time, seconds_ > 0 ? seconds_ : kDefaultStatementSeconds,
+                                         std::string("MySQL ") + (host ? host : ""));
+        }
         return std::string("MySQL: ") + mysql_error(db_);
     }
 
@@ -193,6 +210,7 @@ private:
     }
 
     MYSQL* db_;
+    int seconds_ = -1;
 };
 
 } // namespace

@@ -64,6 +64,14 @@ bool create_table(sqlite3* db, const std::string& provider, const std::string& n
     insert_row = nullptr;
     if (columns.empty())
         return true;
+    // SQLite's own words here would be "too many columns": say what is too wide.
+    const int most = sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1);
+    if (most > 0 && columns.size() > size_t(most)) {
+        const std::string n = std::to_string(columns.size()), limit = std::to_string(most);
+        error = provider == "Excel" ? refusal({"工作表“", name, "”有 ", n, " 列，比数据表能容纳的 ", limit, " 列多"})
+                                    : refusal({"表“", name, "”有 ", n, " 列，比数据表能容纳的 ", limit, " 列多"});
+        return false;
+    }
     // Columns carry no declared type, so each value keeps the kind it was read with.
     std::string create = "CREATE TABLE " + quote_name(name) + " (";
     std::string insert = "INSERT INTO " + quote_name(name) + " VALUES (";

@@ -1,6 +1,7 @@
 // Every ODBC connection string goes to unixODBC's driver manager.
 #include "platform/ado/odbc_backend.h"
 #include "platform/ado/refusal.h"
+#include "platform/ado/statement_limits.h"
 
 #include "platform/ado/backend.h"
 #include "platform/ado/connection_string.h"
@@ -35,6 +36,18 @@ std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle)
         out += reinterpret_cast<char*>(text);
     }
     return out.empty() ? std::string("unknown ODBC error") : out;
+}
+
+// The driver ended the statement at the query time-out.
+bool timed_out(SQLHSTMT st)
+{
+    SQLCHAR state[8] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, st, 1, state, &native, nullptr, 0, &len)))
+        return false;
+    const std::string s(reinterpret_cast<char*>(state));
+    return s == "HYT00" || s == "HYT01";
 }
 
 std::string info_text(SQLHDBC dbc, SQLUSMALLINT what)
@@ -191,7 +204,8 @@ private:
         if (rc == SQL_NO_DATA)
             return true;
         if (!SQL_SUCCEEDED(rc)) {
-            error = refusal({"ODBC：", diagnostics(SQL_HANDLE_STMT, st)});
+            error = timed_out(st) ? statement_end_refusal(StatementEnd::out_of_time, timeout_, "ODBC")
+                                  : refusal({"ODBC：", diagnostics(SQL_HANDLE_STMT, st)});
             return false;
         }
         SQLSMALLINT ncol = 0;

@@ -213,9 +213,9 @@ TEST_F(RecordSetTest, MissingNoDatabaseAndLockedFiles)
         DbRecordSet rs;
         rs.set_connection(locked);
         EXPECT_FALSE(rs.open("select * from items"));
-        EXPECT_NE(rs.last_error().find("locked"), std::string::npos) << rs.last_error();
+        EXPECT_NE(rs.last_error().find("数据库被其他程序锁定"), std::string::npos) << rs.last_error();
     } else {
-        EXPECT_NE(locked.last_error().find("locked"), std::string::npos) << locked.last_error();
+        EXPECT_NE(locked.last_error().find("数据库被其他程序锁定"), std::string::npos) << locked.last_error();
     }
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);

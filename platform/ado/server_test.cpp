@@ -223,6 +223,22 @@ TEST_F(MariaDbTest, TopAndBracketsAreRewrittenForTheServer)
     EXPECT_NE(std::find(names.begin(), names.end(), "odd name"), names.end());
 }
 
+// A statement that would run for long ends at the connection's command time-out with
+// the cause and the server, and the connection goes on answering.
+TEST_F(MariaDbTest, AStatementPastTheCommandTimeOutEndsWithTheCauseAndTheConnectionGoesOn)
+{
+    DbConnection c;
+    ASSERT_TRUE(open(c, server_->password())) << c.last_error();
+    ASSERT_TRUE(c.set_timeout(1, true));
+    DbRecordSet rs;
+    rs.set_connection(c);
+    EXPECT_FALSE(rs.open("select count(*) from (select benchmark(100000000000, md5('x')) as b) TARVE"));
+    EXPECT_EQ(rs.last_error().rfind("查询超过时间限制（1 秒），已停止：MySQL ", 0), 0u) << rs.last_error();
+    rs.close();
+    ASSERT_TRUE(rs.open("select 7")) << rs.last_error();
+    EXPECT_EQ(rs.field_long(0), 7);
+}
+
 TEST(MariaDbFailureTest, StoppedServerRefusesAndSilentServerTimesOut)
 {
     PrivateMariaDb server;

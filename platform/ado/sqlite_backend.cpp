@@ -1,5 +1,6 @@
 #include "platform/ado/sqlite_backend.h"
 #include "platform/ado/refusal.h"
+#include "platform/ado/statement_limits.h"
 
 #include "platform/ado/connection_string.h"
 
@@ -85,6 +86,8 @@ void harden(sqlite3* db)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_busy_timeout(db, 2000);
+    // A statement past its time, or stopped, ends at the engine's next check.
+    sqlite3_progress_handler(db, 1000, [](void*) { return statement_must_end() ? 1 : 0; }, nullptr);
 }
 
 } // namespace
@@ -96,24 +99,54 @@ std::string SqliteBackend::version() const { return sqlite3_libversion(); }
 void SqliteBackend::set_command_timeout(int seconds)
 {
     sqlite3_busy_timeout(db_, seconds > 0 ? seconds * 1000 : 0);
+    seconds_ = seconds;
 }
 
 namespace {
 
 // The database file, empty for a database in memory.
-std::string file_name(sqlite3* db)
+std::string file_of(sqlite3* db)
 {
     const char* file = db != nullptr ? sqlite3_db_filename(db, "main") : nullptr;
     return file != nullptr ? file : "";
 }
 
-// The engine's own words, with the database file when it is one.
+// The engine's cause in the UI's language where it is one of the engine's fixed
+// causes; any other words (a name the statement used) as the engine gave them.
+std::string engine_cause(sqlite3* db, const char* words)
+{
+    const std::string w = words ? words : "";
+    switch (db != nullptr ? sqlite3_errcode(db) & 0xff : SQLITE_ERROR) {
+    case SQLITE_CORRUPT: return refusal({"数据库文件已损坏"});
+    case SQLITE_NOTADB: return refusal({"文件不是 SQLite 数据库"});
+    case SQLITE_NOMEM: return refusal({"内存不足"});
+    case SQLITE_TOOBIG: return refusal({"值太大"});
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return refusal({"数据库被其他程序锁定"});
+    case SQLITE_IOERR: return refusal({"读取文件时出错"});
+    case SQLITE_CANTOPEN: return refusal({"文件无法打开"});
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return refusal({"没有读取的权限"});
+    case SQLITE_INTERRUPT: return refusal({"查询已被停止"});
+    default: break;
+    }
+    if (w.rfind("too many columns", 0) == 0)
+        return refusal({"列数超过 SQLite 能容纳的列数"});
+    if (w.rfind("no such table: ", 0) == 0)
+        return refusal({"表不存在：", w.substr(15)});
+    if (w.rfind("no such column: ", 0) == 0)
+        return refusal({"列不存在：", w.substr(16)});
+    return w;
+}
+
+// The engine's own cause, with the database file when it is one.
 std::string engine_refusal(sqlite3* db, const char* words)
 {
-    const char* file = db != nullptr ? sqlite3_db_filename(db, "main") : nullptr;
-    if (file != nullptr && *file != '\0')
-        return refusal({"SQLite 报告错误（", words ? words : "", "）：", file});
-    return refusal({"SQLite 报告错误（", words ? words : "", "）"});
+    const std::string file = file_of(db);
+    const std::string cause = engine_cause(db, words);
+    if (!file.empty())
+        return refusal({"SQLite 报告错误（", cause, "）：", file});
+    return refusal({"SQLite 报告错误（", cause, "）"});
 }
 
 // One read-only statement, or nullptr with a message.
@@ -144,7 +177,7 @@ sqlite3_stmt* prepare_select(sqlite3* db, const std::string& sql, std::string& e
 // that is not NULL, as in a result read whole.
 class SqliteCursor : public RowCursor {
 public:
-    SqliteCursor(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st)
+    SqliteCursor(sqlite3* db, sqlite3_stmt* st, int seconds) : db_(db), st_(st), seconds_(seconds)
     {
         const int ncol = sqlite3_column_count(st);
         decls_.resize(size_t(ncol));
@@ -164,12 +197,21 @@ public:
     {
         if (done_)
             return false;
-        const int rc = sqlite3_step(st_);
+        int rc = SQLITE_OK;
+        StatementEnd end = StatementEnd::ran;
+        {
+            // Each step has the whole limit: a long fetch is many short steps, a count one long one.
+            StatementClock clock(seconds_);
+            rc = sqlite3_step(st_);
+            end = last_statement_end();
+        }
         if (rc != SQLITE_ROW) {
             done_ = true;
             // Past the engine's bound a value is refused before it is read at all.
             if (rc == SQLITE_TOOBIG)
-                error_ = value_too_long("SQLite", field_past_bound(), file_name(db_));
+                error_ = value_too_long("SQLite", field_past_bound(), file_of(db_));
+            else if (rc != SQLITE_DONE && end != StatementEnd::ran)
+                error_ = statement_end_refusal(end, seconds_, file_of(db_));
             else if (rc != SQLITE_DONE)
                 error_ = engine_refusal(db_, sqlite3_errmsg(db_));
             return false;
@@ -183,7 +225,7 @@ public:
             }
             if (!value_of(st_, int(c), columns_[c].type, row[c])) {
                 done_ = true;
-                error_ = value_too_long("SQLite", columns_[c].name, file_name(db_));
+                error_ = value_too_long("SQLite", columns_[c].name, file_of(db_));
                 return false;
             }
         }
@@ -223,6 +265,7 @@ private:
 
     sqlite3* db_;
     sqlite3_stmt* st_;
+    int seconds_;
     std::vector<Column> columns_;
     std::vector<const char*> decls_;
     std::vector<bool> settled_;
@@ -236,7 +279,7 @@ std::unique_ptr<RowCursor> SqliteBackend::open_cursor(const std::string& sql, st
     sqlite3_stmt* st = prepare_select(db_, sql, error);
     if (!st)
         return nullptr;
-    return std::make_unique<SqliteCursor>(db_, st);
+    return std::make_unique<SqliteCursor>(db_, st, seconds_);
 }
 
 bool SqliteBackend::query(const std::string& sql, ResultTable& out, std::string& error)
@@ -245,7 +288,7 @@ bool SqliteBackend::query(const std::string& sql, ResultTable& out, std::string&
     sqlite3_stmt* st = prepare_select(db_, sql, error);
     if (!st)
         return false;
-    SqliteCursor cursor(db_, st);
+    SqliteCursor cursor(db_, st, seconds_);
     size_t bytes = 0;
     std::vector<Value> row;
     while (cursor.next(row)) {
@@ -292,7 +335,7 @@ std::unique_ptr<Backend> open_sqlite_backend(const std::string& path, std::strin
     const std::string name = path.rfind("file:", 0) == 0 ? "./" + path : path;
     const int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
-        error = refusal({"SQLite 数据库无法打开（", db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), "）：", path});
+        error = refusal({"SQLite 数据库无法打开（", db ? engine_cause(db, sqlite3_errmsg(db)) : sqlite3_errstr(rc), "）：", path});
         sqlite3_close_v2(db);
         return nullptr;
     }
@@ -306,7 +349,7 @@ std::unique_ptr<Backend> open_sqlite_backend(const std::string& path, std::strin
     // database, or is locked, fails here.
     char* msg = nullptr;
     if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, &msg) != SQLITE_OK) {
-        error = refusal({"SQLite 数据库无法读取（", msg ? msg : sqlite3_errmsg(db), "）：", path});
+        error = refusal({"SQLite 数据库无法读取（", engine_cause(db, msg ? msg : sqlite3_errmsg(db)), "）：", path});
         sqlite3_free(msg);
         sqlite3_close_v2(db);
         return nullptr;

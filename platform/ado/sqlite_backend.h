@@ -2,6 +2,7 @@
 // The SQLite engine, over a database file (read-only) or in memory (text tables).
 
 #include "platform/ado/backend.h"
+#include "platform/ado/statement_limits.h"
 
 struct sqlite3;
 
@@ -23,6 +24,7 @@ public:
 private:
     sqlite3* db_;
     std::string provider_;
+    int seconds_ = default_statement_seconds();
 };
 
 // A new empty in-memory database; nullptr when SQLite cannot make one.

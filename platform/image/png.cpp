@@ -61,7 +61,9 @@ Step decode(Source* src, const Limits* limits, QImage* out) {
     return result;
   }
   png_set_read_fn(png, src, read_data);
-  png_set_user_limits(png, png_uint_32(limits->max_side), png_uint_32(limits->max_side));
+  // The sides are checked right after the header, as too large; libpng's own check would
+  // end the read as a damaged file.
+  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_set_chunk_malloc_max(png, png_alloc_size_t(64) << 20);
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info);
@@ -119,7 +121,9 @@ Step decode_scaled(Source* src, const Limits* limits, QSize box, bool smooth, QI
     return result;
   }
   png_set_read_fn(png, src, read_data);
-  png_set_user_limits(png, png_uint_32(limits->max_side), png_uint_32(limits->max_side));
+  // The sides are checked right after the header, as too large; libpng's own check would
+  // end the read as a damaged file.
+  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_set_chunk_malloc_max(png, png_alloc_size_t(64) << 20);
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info);

@@ -13,12 +13,16 @@
 #include "render/picture.h"
 #include "render/render_testing.h"
 #include "render/text_draw.h"
+#include "render/ui_text.h"
 #include "vardata/core/serial_counter.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <fstream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -895,6 +899,86 @@ TEST_F(PrinterPictures, BadPicturesPrintNothingTheRestPrintsOneReport)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("gone.png"), std::string::npos);
     EXPECT_EQ(engine.picture_error_shown, 1);
+}
+
+// A picture whose file is there but too large to draw says so, not that the file may
+// be missing, in the UI's language; a missing file still says to check the link.
+TEST_F(PrinterPictures, APictureTooLargeToDrawIsReportedAsTooLargeNotAsMissing)
+{
+    // A BMP header of 8192 x 8192 pixels with the file's full length, sparse on disk.
+    const std::string bmp = dir.filePath("huge.bmp").toStdString();
+    {
+        const int w = 8192, h = 8192;
+        const std::uint32_t data = std::uint32_t(w) * 3u * std::uint32_t(h);
+        std::string head(54, '\0');
+        auto put32 = [&head](int at, std::uint32_t v) {
+            for (int k = 0; k < 4; ++k)
+                head[std::size_t(at + k)] = char((v >> (8 * k)) & 0xFF);
+        };
+        head[0] = 'B', head[1] = 'M';
+        put32(2, 54 + data);
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, std::uint32_t(w));
+        put32(22, std::uint32_t(h));
+        head[26] = 1, head[28] = 24;
+        put32(34, data);
+        QFile f(QString::fromStdString(bmp));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(head.data(), qint64(head.size()));
+        ASSERT_TRUE(f.resize(qint64(54) + data));
+    }
+    // A PNG wider than any side a picture may have.
+    const std::string wide = dir.filePath("wide.png").toStdString();
+    {
+        QImage img(40000, 1, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        ASSERT_TRUE(img.save(QString::fromStdString(wide)));
+    }
+    std::map<std::string, std::string> english;
+    {
+        const char* root = std::getenv("KORVELL_SOURCE_DIR");
+        std::ifstream tsv(std::string(root ? root : ".") + "/resources/translations.tsv", std::ios::binary);
+        for (std::string line; std::getline(tsv, line);) {
+            const std::size_t tab = line.find('\t');
+            if (tab != std::string::npos)
+                english[line.substr(0, tab)] = line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+        }
+        ASSERT_FALSE(english.empty());
+    }
+    const struct {
+        const char* what;
+        std::string path;
+        const char* chinese;
+        const char* english;
+    } cases[] = {
+        {"a BMP past the bytes read of a picture", bmp, "图片太大，无法绘制！", "The picture is too large to draw!"},
+        {"a PNG wider than a picture may be", wide, "图片太大，无法绘制！", "The picture is too large to draw!"},
+        {"a file that is gone", dir.filePath("gone.png").toStdString(), "请检查图片连接文件是否存在！",
+         "Please check that the linked picture file exists!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool in_english : {false, true}) {
+            SCOPED_TRACE(in_english ? "English" : "Chinese");
+            if (in_english)
+                render::set_ui_translator([&english](std::string_view t) {
+                    const auto it = english.find(std::string(t));
+                    return it == english.end() ? std::string(t) : it->second;
+                });
+            g_objects.clear();
+            picture(PIC_LINKED, 0, 0, 1000, 1000).shape.picture.path = c.path;
+            messages.clear();
+            engine.picture_error_shown = 0;
+            page.calls.clear();
+            EXPECT_EQ(frames.draw_label_on_printer(1), 1);
+            EXPECT_TRUE(page.of("image").empty());
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find(c.path), std::string::npos) << messages[0];
+            EXPECT_NE(messages[0].find(in_english ? c.english : c.chinese), std::string::npos) << messages[0];
+            render::set_ui_translator({});
+        }
+    }
 }
 
 TEST_F(PrinterPictures, KeptProportionsAndTheMarkText)
