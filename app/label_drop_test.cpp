@@ -248,15 +248,17 @@ TEST_P(LabelDrop, ClosesTheNewLabelWindowAndOpensTheLabel)
             xdotool({"key", "--window", d->id, "Escape"});
             return wait_until([&] { return !window_named(*korvell, kNewLabelWindow); }, 2000);
         })) << "Escape did not close the start-up new-label window";
-        const auto main = window_named(*korvell, kMainWindow);
-        ASSERT_TRUE(main);
-        pointer({"windowactivate", "--sync", main->id});
+        // A busy machine maps the main window again some time after the dialog has gone.
+        std::optional<Window> shown;
+        ASSERT_TRUE(wait_until([&] { return (shown = window_named(*korvell, kMainWindow)).has_value(); }))
+            << "the main window did not show after the start-up window closed";
+        pointer({"windowactivate", "--sync", shown->id});
         pointer({"key", "--clearmodifiers", "ctrl+n"});
         ASSERT_TRUE(wait_until([&] { return (dialog = window_named(*korvell, kNewLabelWindow)).has_value(); }))
             << "Ctrl+N opened no new-label window";
     }
-    const auto main = window_named(*korvell, kMainWindow);
-    ASSERT_TRUE(main);
+    std::optional<Window> main;
+    ASSERT_TRUE(wait_until([&] { return (main = window_named(*korvell, kMainWindow)).has_value(); }));
 
     QProcess* source = start(KORVELL_DRAG_SOURCE, {dropped});
     ASSERT_TRUE(said(*source, "ready")) << heard_.join('\n').toStdString();

@@ -140,9 +140,11 @@ bool PrivateMariaDb::start(int timeout_ms)
     const bool root = ::geteuid() == 0;
     const std::string log = d.path("server.log");
 
+    // Its own temporary folder too: the bootstrap's temporary tables stay out of the
+    // shared /tmp, where other servers and cleaners come and go.
     std::vector<std::string> init = {install, "--no-defaults", "--datadir=" + d.path("data"),
-                                     "--auth-root-authentication-method=normal", "--skip-test-db",
-                                     "--skip-name-resolve"};
+                                     "--tmpdir=" + d.path("tmp"), "--auth-root-authentication-method=normal",
+                                     "--skip-test-db", "--skip-name-resolve"};
     if (root)
         init.push_back("--user=root");
     const pid_t ipid = spawn(init, log);
