@@ -9,6 +9,7 @@
 #include "render/text_chars.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace kv::render {
 
@@ -137,6 +138,15 @@ struct TurnedBox {
     int r, x1, x2, y1, y2;
 };
 
+// Device pixels beyond the device's edge past which a character written one by one,
+// in the canvas font, cannot reach the device whatever its turn: such a character is
+// measured and passed, not drawn, so that a long text costs what the device shows.
+double off_device_reach(gdi::Canvas& c)
+{
+    const gdi::Size cell = c.text_extent("W");
+    return 4.0 * (std::abs(c.length_to_device_x(cell.cx)) + std::abs(c.length_to_device_y(cell.cy))) + 16;
+}
+
 TurnedBox turn_font_for(gdi::Canvas& c, const Box& box, int rotation, int angle_at_zero)
 {
     TurnedBox t{((rotation % 360) + 360) % 360, trunc_i(std::min(box.x1, box.x2)), trunc_i(std::max(box.x1, box.x2)),
@@ -165,15 +175,21 @@ void write_rotated_chars(gdi::Canvas& c, const std::string& text, const Box& box
     const gdi::Rgb saved = c.text_colour();
     const gdi::Rgb saved_back = c.text_background();
     c.set_text_background(gdi::kNoColour);
+    const bool along_y = r == 90 || r == 270;
+    const double reach = off_device_reach(c);
+    const double device_end = along_y ? c.device_height() : c.device_width();
     const int n = mbcs_char_count(text);
     std::size_t pos = 0;
     for (int k = 1; k <= n; ++k) {
         const std::size_t len = char_length_at(text, pos);
-        const std::string ch = text.substr(pos, len);
+        const std::string_view ch = std::string_view(text).substr(pos, len);
         pos += len;
-        c.set_text_colour(static_cast<gdi::Rgb>(multicolor_char_colour(index, k, colour)));
         const int w = c.text_extent(ch).cx;
-        c.text_out(x, y, ch);
+        const double pixel = along_y ? c.to_device_y(y) : c.to_device_x(x);
+        if (pixel >= -reach && pixel <= device_end + reach) {
+            c.set_text_colour(static_cast<gdi::Rgb>(multicolor_char_colour(index, k, colour)));
+            c.text_out(x, y, ch);
+        }
         const long long d = static_cast<long long>(w) + advance;
         const auto step = static_cast<int>(std::clamp<long long>(d, -1000000000LL, 1000000000LL));
         if (r == 0)
@@ -244,18 +260,23 @@ void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box,
         }
         return v;
     };
+    const double reach = off_device_reach(c);
+    const double device_end = along_y ? c.device_height() : c.device_width();
     const int n = mbcs_char_count(text);
     std::size_t pos = 0;
     double offset = 0;
     for (int k = 1; k <= n; ++k) {
         const std::size_t len = char_length_at(text, pos);
-        const std::string ch = text.substr(pos, len);
+        const std::string_view ch = std::string_view(text).substr(pos, len);
         pos += len;
-        c.set_text_colour(static_cast<gdi::Rgb>(multicolor_char_colour(index, k, colour)));
-        if (along_y)
-            c.text_out(x0, position(offset), ch);
-        else
-            c.text_out(position(offset), y0, ch);
+        const double pixel = start + way * std::round(offset);
+        if (pixel >= -reach && pixel <= device_end + reach) {
+            c.set_text_colour(static_cast<gdi::Rgb>(multicolor_char_colour(index, k, colour)));
+            if (along_y)
+                c.text_out(x0, position(offset), ch);
+            else
+                c.text_out(position(offset), y0, ch);
+        }
         offset += c.length_to_device_x(c.text_extent(ch).cx) + gap;
     }
     c.set_text_colour(saved);
