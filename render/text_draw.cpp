@@ -8,6 +8,7 @@
 #include "render/multicolor.h"
 #include "render/text_chars.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -138,14 +139,37 @@ struct TurnedBox {
     int r, x1, x2, y1, y2;
 };
 
-// Device pixels beyond the device's edge past which a character written one by one,
-// in the canvas font, cannot reach the device whatever its turn: such a character is
-// measured and passed, not drawn, so that a long text costs what the device shows.
-double off_device_reach(gdi::Canvas& c)
-{
-    const gdi::Size cell = c.text_extent("W");
-    return 4.0 * (std::abs(c.length_to_device_x(cell.cx)) + std::abs(c.length_to_device_y(cell.cy))) + 16;
-}
+// Where characters written one by one start, along the way the text runs on the device:
+// one that starts further off the device than a few cells of the canvas font cannot
+// reach it, whatever its turn, and is not drawn. When every step goes the same way, the
+// characters after one that is off and going away are off too, and the text ends there:
+// a long text costs what the device shows of it.
+class DeviceRun {
+public:
+    DeviceRun(gdi::Canvas& c, bool along_y, bool one_way)
+        : end_(along_y ? c.device_height() : c.device_width()), one_way_(one_way)
+    {
+        const gdi::Size cell = c.text_extent("W");
+        reach_ = 4.0 * (std::abs(c.length_to_device_x(cell.cx)) + std::abs(c.length_to_device_y(cell.cy))) + 16;
+    }
+    // Whether the character starting at pixel is drawn; past_ once no later one can be.
+    bool shows(double pixel)
+    {
+        const double off = std::max({-reach_ - pixel, pixel - (end_ + reach_), 0.0});
+        if (off > 0 && one_way_ && last_off_ >= 0 && off >= last_off_)
+            past_ = true;
+        last_off_ = off;
+        return off == 0;
+    }
+    bool past() const { return past_; }
+
+private:
+    double end_;
+    double reach_ = 0;
+    bool one_way_;
+    double last_off_ = -1;
+    bool past_ = false;
+};
 
 TurnedBox turn_font_for(gdi::Canvas& c, const Box& box, int rotation, int angle_at_zero)
 {
@@ -176,20 +200,20 @@ void write_rotated_chars(gdi::Canvas& c, const std::string& text, const Box& box
     const gdi::Rgb saved_back = c.text_background();
     c.set_text_background(gdi::kNoColour);
     const bool along_y = r == 90 || r == 270;
-    const double reach = off_device_reach(c);
-    const double device_end = along_y ? c.device_height() : c.device_width();
+    DeviceRun run(c, along_y, advance >= 0);
     const int n = mbcs_char_count(text);
     std::size_t pos = 0;
     for (int k = 1; k <= n; ++k) {
         const std::size_t len = char_length_at(text, pos);
         const std::string_view ch = std::string_view(text).substr(pos, len);
         pos += len;
-        const int w = c.text_extent(ch).cx;
-        const double pixel = along_y ? c.to_device_y(y) : c.to_device_x(x);
-        if (pixel >= -reach && pixel <= device_end + reach) {
+        if (run.shows(along_y ? c.to_device_y(y) : c.to_device_x(x))) {
             c.set_text_colour(static_cast<gdi::Rgb>(multicolor_char_colour(index, k, colour)));
             c.text_out(x, y, ch);
+        } else if (run.past()) {
+            break;
         }
+        const int w = c.text_extent(ch).cx;
         const long long d = static_cast<long long>(w) + advance;
         const auto step = static_cast<int>(std::clamp<long long>(d, -1000000000LL, 1000000000LL));
         if (r == 0)
@@ -260,8 +284,7 @@ void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box,
         }
         return v;
     };
-    const double reach = off_device_reach(c);
-    const double device_end = along_y ? c.device_height() : c.device_width();
+    DeviceRun run(c, along_y, gap >= 0);
     const int n = mbcs_char_count(text);
     std::size_t pos = 0;
     double offset = 0;
@@ -269,13 +292,14 @@ void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box,
         const std::size_t len = char_length_at(text, pos);
         const std::string_view ch = std::string_view(text).substr(pos, len);
         pos += len;
-        const double pixel = start + way * std::round(offset);
-        if (pixel >= -reach && pixel <= device_end + reach) {
+        if (run.shows(start + way * std::round(offset))) {
             c.set_text_colour(static_cast<gdi::Rgb>(multicolor_char_colour(index, k, colour)));
             if (along_y)
                 c.text_out(x0, position(offset), ch);
             else
                 c.text_out(position(offset), y0, ch);
+        } else if (run.past()) {
+            break;
         }
         offset += c.length_to_device_x(c.text_extent(ch).cx) + gap;
     }
