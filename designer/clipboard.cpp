@@ -142,6 +142,8 @@ bool DesignerCanvas::paste()
     if (g_objects.valid_index(current) && g_objects[current].shape.kind == OBJ_PARAGRAPH &&
         services().inplace_editor_visible())
         return false;
+    if (!can_paste() || !room_for_objects(clipboard_array.empty() ? 1 : static_cast<int32_t>(clipboard_array.size())))
+        return false;
     const int32_t first = g_objects.size() + 1;
     if (!clipboard_array.empty()) {
         selection().clear();

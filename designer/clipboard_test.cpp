@@ -4,6 +4,7 @@
 #include "designer/designer_state.h"
 #include "designer/layer_list.h"
 #include "document/globals.h"
+#include "document/label_limits.h"
 
 #include <string>
 #include <vector>
@@ -209,6 +210,34 @@ TEST_F(Clipboard, EmptyClipboardPastesNothing)
     EXPECT_FALSE(g_canvas.paste());
     EXPECT_EQ(g_objects.size(), 3);
     EXPECT_EQ(selection(), (std::vector<int32_t>{1}));
+}
+
+// A label holding as many objects as a label file takes gets no more: a paste or a
+// copy that would pass the bound is refused with its message and adds nothing, one that
+// reaches the bound is made.
+TEST_F(Clipboard, NothingIsAddedPastTheObjectsALabelFileTakes)
+{
+    std::vector<std::string> messages;
+    services().show_error_message = [&](const std::string& text) { messages.push_back(text); };
+    g_objects.storage().assign(MAX_LABEL_OBJECTS - 1, object(OBJ_LINE, "line"));
+    g_canvas.clipboard_array = {object(OBJ_LINE, "one"), object(OBJ_LINE, "two")};
+    EXPECT_FALSE(g_canvas.paste());
+    EXPECT_EQ(g_objects.size(), MAX_LABEL_OBJECTS - 1);
+    EXPECT_EQ(messages, std::vector<std::string>{"标签的对象已达上限，不能再添加对象！"});
+
+    g_canvas.clipboard_array.clear();
+    g_canvas.clipboard_record = object(OBJ_LINE, "one");
+    EXPECT_TRUE(g_canvas.paste());
+    EXPECT_EQ(g_objects.size(), MAX_LABEL_OBJECTS);
+    EXPECT_EQ(messages.size(), 1u);
+
+    selected_index() = 1;
+    EXPECT_EQ(g_canvas.duplicate_current(), 0);
+    selection() = {1, 2};
+    EXPECT_EQ(g_canvas.duplicate_selection(), 0);
+    EXPECT_FALSE(g_canvas.paste());
+    EXPECT_EQ(g_objects.size(), MAX_LABEL_OBJECTS);
+    EXPECT_EQ(messages.size(), 4u);
 }
 
 TEST_F(Clipboard, ObjectsMoveToAnotherLabelAndKeepTheirSource)

@@ -230,6 +230,8 @@ bool DesignerCanvas::discard_empty_new_paragraph()
 void DesignerCanvas::create_object_from_drag(int keys, std::optional<PointF> place_at)
 {
     const int tool = current_tool();
+    if (tool != TOOL_GUIDE_LINE && !room_for_objects(1))
+        return;
     LabelObject object;
     ShapeRecord shape;
 

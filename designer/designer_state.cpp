@@ -10,6 +10,7 @@
 #include "render/ui_text.h"
 
 #include "document/globals.h"
+#include "document/label_limits.h"
 #include "platform/gdi/canvas.h"
 
 #include <algorithm>
@@ -278,6 +279,14 @@ DesignerServices& services()
         ready = true;
     }
     return g_services;
+}
+
+bool room_for_objects(int32_t added)
+{
+    if (static_cast<int64_t>(g_objects.size()) + added <= MAX_LABEL_OBJECTS)
+        return true;
+    services().show_error_message(services().translate("标签的对象已达上限，不能再添加对象！"));
+    return false;
 }
 
 void reset_designer_state()

@@ -39,6 +39,8 @@ int DesignerCanvas::duplicate_current(std::optional<std::array<int32_t, 4>> rect
         return 0;
     if (source->is_hidden != 0 || source->is_locked != 0)
         return 0;
+    if (!room_for_objects(1))
+        return 0;
     LabelObject copy = deep_copy(*source);
     ShapeRecord& s = copy.shape;
     if (rect) {
@@ -86,6 +88,8 @@ int DesignerCanvas::duplicate_selection()
 {
     std::vector<int32_t>& sel = selection();
     normalise_selection();
+    if (!room_for_objects(static_cast<int32_t>(sel.size())))
+        return 0;
     std::sort(sel.begin(), sel.end(), std::greater<>());
     if (duplicate_offset.dx == 0 && duplicate_offset.dy == 0)
         duplicate_offset = {DEFAULT_DUPLICATE_STEP, DEFAULT_DUPLICATE_STEP};

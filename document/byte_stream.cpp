@@ -325,9 +325,14 @@ std::string ByteReader::read_text()
     return text;
 }
 
-void ByteReader::read_text_into(std::string& text)
+void ByteReader::read_text_into(std::string& text, size_t most)
 {
     std::string_view stored = take_counted();
+    if (stored.size() > most) {
+        overran_ = true;
+        text.clear();
+        return;
+    }
     size_t zero = stored.find('\0');
     if (zero != std::string_view::npos)
         stored = stored.substr(0, zero);

@@ -97,15 +97,17 @@ public:
     std::uint8_t read_byte();
     // A text as UTF-8; the stored bytes end early at a zero byte.
     std::string read_text();
-    // The same into text, reusing its storage.
-    void read_text_into(std::string& text);
+    // The same into text, reusing its storage. A text of more than most stored bytes
+    // is skipped unread (text empty) and counts as an overrun.
+    void read_text_into(std::string& text, size_t most = SIZE_MAX);
     Bytes read_bytes();
     void read_bytes_into(Bytes& bytes);
     // A list count: negative counts read as 0, and a count is capped by the items
     // of at least min_item_bytes each that the rest of the image could hold.
     int32_t read_count(int32_t min_item_bytes);
     // True once a read went past the end of the image, or met a count or length
-    // that no image could hold there: negative, or more than the rest of the image.
+    // that no image could hold there: negative, more than the rest of the image, or
+    // a text longer than its reader takes.
     // No writer of ours makes either; what follows such a field is misread.
     bool overran() const { return overran_; }
 

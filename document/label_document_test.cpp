@@ -8,11 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/resource.h>
 
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
+#include "document/label_limits.h"
 #include "document/password.h"
 #include "document/paths.h"
 #include "document/testing/sample_label.h"
@@ -411,6 +413,105 @@ TEST_F(LabelFiles, DamagedBodyIsRefusedAndNothingChanges)
         EXPECT_EQ(file_bytes(path("cut.kvd.bak")), (Bytes{1, 2, 3}));
     }
     EXPECT_EQ(stray_files({"cut.kvd", "cut.kvd.bak"}), std::vector<std::string>{});
+}
+
+// Labels past what a label holds, built by the writer (which bounds nothing): one text
+// longer than a label text, in each place a text stands, or one object too many. Each
+// is refused as damaged and leaves the file, its backup and the open label as they
+// were; the same label at the bound opens.
+TEST_F(LabelFiles, ALabelPastItsBoundsIsRefusedAsDamagedAndOneAtThemOpens)
+{
+    struct Case {
+        const char* what;
+        std::function<void(LabelContent&, size_t)> grow;  // to n bytes or n objects
+        size_t bound;
+        std::function<std::string(const LabelContent&)> grown;  // what grow made, as read
+    };
+    const auto last_text = [](const LabelContent& c) { return c.objects.last().shape.text.text; };
+    const auto text_object = [](LabelContent& c) -> TextProps& {
+        LabelObject o;
+        o.name = "text";
+        o.shape.kind = OBJ_TEXT;
+        o.shape.corners = {PointF{100, 100}, PointF{900, 400}};
+        c.objects.push_back(o);
+        return c.objects[c.objects.size()].shape.text;
+    };
+    const std::vector<Case> cases = {
+        {"text object", [&](LabelContent& c, size_t n) { text_object(c).text = std::string(n, 'x'); },
+         MAX_LABEL_TEXT_BYTES, last_text},
+        // GBK bytes count: two per character here.
+        {"text object, Chinese",
+         [&](LabelContent& c, size_t n) {
+             std::string t(n % 2, 'x');
+             for (size_t i = 0; i < n / 2; ++i)
+                 t += "字";
+             text_object(c).text = t;
+         },
+         MAX_LABEL_TEXT_BYTES, last_text},
+        // What a designer text box takes at most, in characters the file stores in
+        // four bytes each: it fits, and at this size one character more does not.
+        {"text box's most, four-byte characters",
+         [&](LabelContent& c, size_t n) {
+             std::string t(n % 4, 'x');
+             for (size_t i = 0; i < n / 4; ++i)
+                 t += "\u00A5";  // four bytes in the file
+             text_object(c).text = t;
+         },
+         size_t{4} * MAX_TYPED_TEXT_CHARS, last_text},
+        {"paragraph line",
+         [](LabelContent& c, size_t n) {
+             LabelObject o;
+             o.name = "paragraph";
+             o.shape.kind = OBJ_PARAGRAPH;
+             o.shape.paragraph.lines = {"short", std::string(n, 'y')};
+             c.objects.push_back(o);
+         },
+         MAX_LABEL_TEXT_BYTES, [](const LabelContent& c) { return c.objects.last().shape.paragraph.lines[1]; }},
+        {"label description", [](LabelContent& c, size_t n) { c.header.description = std::string(n, 'z'); },
+         MAX_LABEL_TEXT_BYTES, [](const LabelContent& c) { return c.header.description; }},
+        {"objects",
+         [](LabelContent& c, size_t n) {
+             LabelObject o;
+             o.shape.kind = OBJ_LINE;
+             o.shape.corners = {PointF{0, 0}, PointF{100, 100}};
+             c.objects.storage().assign(n, o);
+         },
+         static_cast<size_t>(MAX_LABEL_OBJECTS),
+         [](const LabelContent& c) { return std::to_string(c.objects.size()) + " objects"; }},
+    };
+    load_sample();
+    g_label_header.label_name = "the open label";
+    g_document.byte_image = Bytes{7, 7};
+    g_modified = false;
+    const LabelContent before = capture_open_label();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabelContent oversize = testing::sample_label();
+        c.grow(oversize, c.bound + 1);
+        const Bytes image = build_label_file(oversize, "", "2024-05-06 07:08:09");
+        put_file(path("big.kvd"), image);
+        put_file(path("big.kvd.bak"), Bytes{1, 2, 3});
+        EXPECT_FALSE(read_label_file(image).body_complete);
+        for (int32_t preview : {0, 1}) {
+            SCOPED_TRACE(preview);
+            errors_.clear();
+            EXPECT_EQ(open(path("big.kvd"), preview), 0);
+            EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏。"});
+            EXPECT_EQ(capture_open_label(), before);
+            EXPECT_EQ(g_document.byte_image, (Bytes{7, 7}));
+            EXPECT_FALSE(g_modified);
+            EXPECT_EQ(file_bytes(path("big.kvd")), image);
+            EXPECT_EQ(file_bytes(path("big.kvd.bak")), (Bytes{1, 2, 3}));
+        }
+
+        LabelContent at_bound = testing::sample_label();
+        c.grow(at_bound, c.bound);
+        const Bytes sound = build_label_file(at_bound, "", "2024-05-06 07:08:09");
+        LabelFileRead read = read_label_file(sound);
+        ASSERT_TRUE(read.body_complete);
+        EXPECT_EQ(c.grown(read.content), c.grown(at_bound));
+    }
+    EXPECT_EQ(stray_files({"big.kvd", "big.kvd.bak"}), std::vector<std::string>{});
 }
 
 // A label of every object kind and the variants whose records take other forms

@@ -8,6 +8,7 @@
 
 #include "document/barcode_types.h"
 #include "document/hooks.h"
+#include "document/label_limits.h"
 
 namespace kv {
 namespace {
@@ -172,7 +173,9 @@ public:
     void mark_damaged() { damaged_ = true; }
     // Also when a count or length ran past the end of the image.
     bool damaged() const { return damaged_ || in_.overran(); }
-    void text(std::string& value) { in_.read_text_into(value); }
+    // A label file's text past what a label text can hold marks the file damaged,
+    // before it is converted; undo images hold what this run made.
+    void text(std::string& value) { in_.read_text_into(value, text_limit()); }
     void bytes(Bytes& value) { in_.read_bytes_into(value); }
     // The flag is set when not 0; the fields it guards follow only when it is 1.
     bool guard(bool& flag)
@@ -194,7 +197,7 @@ public:
         const int32_t n = in_.read_count(MIN_TEXT_ITEM);
         list.resize(static_cast<size_t>(n));
         for (std::string& t : list)
-            in_.read_text_into(t);
+            in_.read_text_into(t, text_limit());
     }
     template <class List> void point_list(List& points)
     {
@@ -221,6 +224,8 @@ public:
     }
 
 private:
+    size_t text_limit() const { return form_.snapshot ? SIZE_MAX : MAX_LABEL_TEXT_BYTES; }
+
     ByteReader& in_;
     float version_;
     const Form& form_;
@@ -1151,8 +1156,13 @@ void transfer_body(Ar& ar, LabelContent& c, std::string& stored_password, std::s
     if constexpr (Ar::reading)
         if (!snapshot && !(sound_size(ps.width) && sound_size(ps.height)))
             ar.mark_damaged();
-    const int32_t count = ar.count(static_cast<size_t>(c.objects.size()), MIN_OBJECT_ENTRY);
+    int32_t count = ar.count(static_cast<size_t>(c.objects.size()), MIN_OBJECT_ENTRY);
     if constexpr (Ar::reading) {
+        // More objects than a label holds: refused before their records are made.
+        if (!snapshot && count > MAX_LABEL_OBJECTS) {
+            ar.mark_damaged();
+            count = 0;
+        }
         c.objects.clear();
         c.objects.reserve(count);
     }

@@ -4,6 +4,7 @@
 #include "panels/page_2d.h"
 #include "panels/testing/panel_host.h"
 #include "panels/widgets.h"
+#include "document/label_limits.h"
 #include "barcode/paint/qr_content.h"
 #include "barcode/paint/symbol2d.h"
 #include "barcode/paint/windows/maxicode_window.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QTest>
 
 #include <ZXing/ReadBarcode.h>
 #include <ZXing/TextUtfEncoding.h>
@@ -329,6 +331,27 @@ TEST_F(Page2D, ControlCharactersGoInAtTheCaret)
     find<QAbstractButton>("二维条码_插入控制符号按钮")->click();
     EXPECT_EQ(g_objects[i].shape.barcode_2d.data, "AB<GS>CD");
     EXPECT_EQ(host.snapshots, 0);
+}
+
+// A paste past what one label text holds keeps the characters that fit, in their place
+// at the caret; typing at the bound adds nothing. What the box shows then saves and
+// reopens (the file test checks the bound's size in the file).
+TEST_F(Page2D, DataPastWhatALabelTextHoldsKeepsTheCharactersThatFit)
+{
+    host.select(object_2d(51, "ABCD"));
+    auto* data = find<LinesDataBox>("二维_条码数字编辑框");
+    ASSERT_EQ(data->toPlainText(), "ABCD");
+    QTextCursor cursor = data->textCursor();
+    cursor.setPosition(2);
+    data->setTextCursor(cursor);
+    const QString pasted(MAX_TYPED_TEXT_CHARS, QChar('7'));
+    data->insertPlainText(pasted);
+    const QString shown = data->toPlainText();
+    EXPECT_EQ(shown.size(), MAX_TYPED_TEXT_CHARS);
+    EXPECT_EQ(shown, "AB" + pasted.left(MAX_TYPED_TEXT_CHARS - 4) + "CD");
+    EXPECT_EQ(data->textCursor().position(), MAX_TYPED_TEXT_CHARS - 2);
+    QTest::keyClicks(data, "Z");
+    EXPECT_EQ(data->toPlainText(), shown);
 }
 
 TEST_F(Page2D, ASymbologyChangeRebuildsTheRecordAndKeepsTheContentSettings)

@@ -721,6 +721,7 @@ void wire_style_controls(QWidget* window)
         auto* filter = new EditorMenuFilter(e);
         e->installEventFilter(filter);
         e->viewport()->installEventFilter(filter);
+        bound_typed_text(e);
         QObject::connect(e, &QTextEdit::textChanged, e, [] { on_editor_text_changed(); });
     }
 }

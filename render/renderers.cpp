@@ -41,6 +41,31 @@ void draw_object(RenderContext& ctx, int32_t index, ShapeRecord& work, const Box
     }
 }
 
+void take_working_copy(ShapeRecord& work, const ShapeRecord& shape)
+{
+    work.alias = shape.alias;
+    work.corners = shape.corners;
+    work.kind = shape.kind;
+    work.is_interface_variable = shape.is_interface_variable;
+    switch (shape.kind) {
+    case OBJ_LINE: work.line = shape.line; break;
+    case OBJ_ELLIPSE: work.ellipse = shape.ellipse; break;
+    case OBJ_RECTANGLE: work.rectangle = shape.rectangle; break;
+    case OBJ_FILLED_RECT: work.filled_rect = shape.filled_rect; break;
+    case OBJ_DIAMOND: work.diamond = shape.diamond; break;
+    case OBJ_PICTURE: work.picture = shape.picture; break;
+    case OBJ_PARAGRAPH: work.paragraph = shape.paragraph; break;
+    case OBJ_BARCODE: work.barcode = shape.barcode; break;
+    case OBJ_2D_BARCODE: work.barcode_2d = shape.barcode_2d; break;
+    case OBJ_DATA_SOURCE: work.data_source = shape.data_source; break;
+    case OBJ_TEXT: work.text = shape.text; break;
+    case OBJ_POLYGON: work.polygon = shape.polygon; break;
+    case OBJ_CURVE: work.curve = shape.curve; break;
+    case OBJ_TABLE: work.table = shape.table; break;
+    default: break;
+    }
+}
+
 void draw_label_page(gdi::Canvas& c, const UnitScale& units, double ox, double oy, double scale)
 {
     const PageSetup& ps = g_page_setup;
@@ -458,7 +483,7 @@ void paint_back(gdi::ImageCanvas& back, const PointF& offset, PassMemory& mem, b
         const size_t k = static_cast<size_t>(i - 1);
         if (!all && k < mem.extents.size() && empty_rect(intersect(mem.extents[k], damage)))
             continue;
-        work = g_objects[i].shape;
+        take_working_copy(work, g_objects[i].shape);
         const Box box = ctx.box_of(work);
         const std::uint64_t notes = failure_note_count();
         draw_object(ctx, i, work, box);
@@ -752,9 +777,9 @@ QImage render_label_preview(gdi::ImageCanvas& canvas)
     const int32_t n = g_objects.size();
     ShapeRecord work;
     for (int32_t i = 1; i <= n && i <= g_objects.size(); ++i) {
-        work = g_objects[i].shape;
         if (g_objects[i].is_hidden)
             continue;
+        take_working_copy(work, g_objects[i].shape);
         draw_object(ctx, i, work, ctx.box_of(work));
     }
     canvas.clear_clip();
@@ -926,9 +951,9 @@ int draw_label_on_bitmap(gdi::ImageCanvas& c, BitmapRun& run, int bits_per_pixel
         if (pset.page_header_on == 1 && pset.page_header.header_kind == 1 &&
             header_key(o) == pset.page_header.object_name)
             continue;
-        work = o.shape;
-        if (work.kind == OBJ_DATA_SOURCE || work.kind == OBJ_TABLE)
+        if (o.shape.kind == OBJ_DATA_SOURCE || o.shape.kind == OBJ_TABLE)
             continue;
+        take_working_copy(work, o.shape);
         draw_object(ctx, i, work, ctx.box_of(work));
         if (ctx.end_label)
             return 0;

@@ -17,6 +17,12 @@ namespace kv::render {
 // Draws one object through its kind; tables and unknown kinds draw nothing.
 void draw_object(RenderContext& ctx, int32_t index, ShapeRecord& work, const Box& box);
 
+// Makes work, the record a drawing may change, the object's own for drawing it: its
+// frame and its kind's record. The records of the other kinds keep what an earlier
+// object left (no drawing reads them), so a pass over many objects copies what each
+// draws, not every kind's record of each.
+void take_working_copy(ShapeRecord& work, const ShapeRecord& shape);
+
 // The label page at `origin` (canvas units), lengths times `scale`: the page's
 // shape in its colour and background pattern.
 void draw_label_page(gdi::Canvas& canvas, const UnitScale& units, double origin_x, double origin_y, double scale);

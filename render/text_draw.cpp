@@ -8,7 +8,9 @@
 #include "render/multicolor.h"
 #include "render/text_chars.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace kv::render {
 
@@ -137,6 +139,38 @@ struct TurnedBox {
     int r, x1, x2, y1, y2;
 };
 
+// Where characters written one by one start, along the way the text runs on the device:
+// one that starts further off the device than a few cells of the canvas font cannot
+// reach it, whatever its turn, and is not drawn. When every step goes the same way, the
+// characters after one that is off and going away are off too, and the text ends there:
+// a long text costs what the device shows of it.
+class DeviceRun {
+public:
+    DeviceRun(gdi::Canvas& c, bool along_y, bool one_way)
+        : end_(along_y ? c.device_height() : c.device_width()), one_way_(one_way)
+    {
+        const gdi::Size cell = c.text_extent("W");
+        reach_ = 4.0 * (std::abs(c.length_to_device_x(cell.cx)) + std::abs(c.length_to_device_y(cell.cy))) + 16;
+    }
+    // Whether the character starting at pixel is drawn; past_ once no later one can be.
+    bool shows(double pixel)
+    {
+        const double off = std::max({-reach_ - pixel, pixel - (end_ + reach_), 0.0});
+        if (off > 0 && one_way_ && last_off_ >= 0 && off >= last_off_)
+            past_ = true;
+        last_off_ = off;
+        return off == 0;
+    }
+    bool past() const { return past_; }
+
+private:
+    double end_;
+    double reach_ = 0;
+    bool one_way_;
+    double last_off_ = -1;
+    bool past_ = false;
+};
+
 TurnedBox turn_font_for(gdi::Canvas& c, const Box& box, int rotation, int angle_at_zero)
 {
     TurnedBox t{((rotation % 360) + 360) % 360, trunc_i(std::min(box.x1, box.x2)), trunc_i(std::max(box.x1, box.x2)),
@@ -165,15 +199,21 @@ void write_rotated_chars(gdi::Canvas& c, const std::string& text, const Box& box
     const gdi::Rgb saved = c.text_colour();
     const gdi::Rgb saved_back = c.text_background();
     c.set_text_background(gdi::kNoColour);
+    const bool along_y = r == 90 || r == 270;
+    DeviceRun run(c, along_y, advance >= 0);
     const int n = mbcs_char_count(text);
     std::size_t pos = 0;
     for (int k = 1; k <= n; ++k) {
         const std::size_t len = char_length_at(text, pos);
-        const std::string ch = text.substr(pos, len);
+        const std::string_view ch = std::string_view(text).substr(pos, len);
         pos += len;
-        c.set_text_colour(static_cast<gdi::Rgb>(multicolor_char_colour(index, k, colour)));
+        if (run.shows(along_y ? c.to_device_y(y) : c.to_device_x(x))) {
+            c.set_text_colour(static_cast<gdi::Rgb>(multicolor_char_colour(index, k, colour)));
+            c.text_out(x, y, ch);
+        } else if (run.past()) {
+            break;
+        }
         const int w = c.text_extent(ch).cx;
-        c.text_out(x, y, ch);
         const long long d = static_cast<long long>(w) + advance;
         const auto step = static_cast<int>(std::clamp<long long>(d, -1000000000LL, 1000000000LL));
         if (r == 0)
@@ -244,18 +284,23 @@ void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box,
         }
         return v;
     };
+    DeviceRun run(c, along_y, gap >= 0);
     const int n = mbcs_char_count(text);
     std::size_t pos = 0;
     double offset = 0;
     for (int k = 1; k <= n; ++k) {
         const std::size_t len = char_length_at(text, pos);
-        const std::string ch = text.substr(pos, len);
+        const std::string_view ch = std::string_view(text).substr(pos, len);
         pos += len;
-        c.set_text_colour(static_cast<gdi::Rgb>(multicolor_char_colour(index, k, colour)));
-        if (along_y)
-            c.text_out(x0, position(offset), ch);
-        else
-            c.text_out(position(offset), y0, ch);
+        if (run.shows(start + way * std::round(offset))) {
+            c.set_text_colour(static_cast<gdi::Rgb>(multicolor_char_colour(index, k, colour)));
+            if (along_y)
+                c.text_out(x0, position(offset), ch);
+            else
+                c.text_out(position(offset), y0, ch);
+        } else if (run.past()) {
+            break;
+        }
         offset += c.length_to_device_x(c.text_extent(ch).cx) + gap;
     }
     c.set_text_colour(saved);

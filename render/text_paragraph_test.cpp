@@ -187,3 +187,56 @@ TEST_F(TextAndParagraphs, MeasuringCountsSpacingBetweenCharactersOnly)
     EXPECT_GT(measure_text_width(f, "", 0, h, 0, d, 0), 0); // a third of "A"
     EXPECT_EQ(char_spacing_to_fit("A", f, 1000, 0, h, 0, d), 0);
 }
+
+namespace {
+
+// An image canvas that counts its text calls.
+class CountingCanvas : public gdi::ImageCanvas {
+public:
+    int texts = 0;
+    void text_out(int x, int y, std::string_view utf8) override
+    {
+        ++texts;
+        gdi::ImageCanvas::text_out(x, y, utf8);
+    }
+};
+
+} // namespace
+
+// A text far longer than the canvas, written character by character in each turn and
+// in both forms, shows the same pixels as the part of it that reaches the canvas, and
+// writes little more than that part: the rest is passed, not drawn.
+TEST_F(TextAndParagraphs, ALongTextWritesOnlyTheCharactersThatReachTheCanvas)
+{
+    const std::string long_text(100000, '8');
+    const std::string reaching = long_text.substr(0, 400);  // more than a turn of the canvas
+    for (const bool fitted : {false, true}) {
+        for (const int rotation : {0, 90, 180, 270}) {
+            SCOPED_TRACE(::testing::Message() << (fitted ? "fitted" : "rotated") << " " << rotation);
+            const auto write = [&](const std::string& text, int& calls) {
+                CountingCanvas c;
+                c.resize(300, 200);
+                c.set_mm100_mapping(96, 96);
+                c.set_background_colour(0xFFFFFF);
+                c.clear();
+                gdi::Font f;
+                f.face = "Arial";
+                f.height = -300;
+                c.set_font(f);
+                // The text starts inside the canvas and runs off its far side.
+                const Box box{500, 500, 7000, 4500};
+                if (fitted)
+                    write_fitted_chars(c, text, box, rotation, 0.5, 0, 0);
+                else
+                    write_rotated_chars(c, text, box, rotation, 5, 0, 0);
+                calls = c.texts;
+                return c.image();
+            };
+            int long_calls = 0, reaching_calls = 0;
+            const QImage shown = write(long_text, long_calls);
+            EXPECT_EQ(shown, write(reaching, reaching_calls));
+            EXPECT_LT(count(shown, q(0xFFFFFF)), shown.width() * shown.height());  // it shows
+            EXPECT_LE(long_calls, reaching_calls);
+        }
+    }
+}

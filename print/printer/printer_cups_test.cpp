@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -137,10 +139,10 @@ protected:
     }
 };
 
-TEST_P(PrinterCups, EveryObjectLandsWithinADotOfItsPlaceInsideTheLabelShape)
+// Prints the label in g_objects at (10 mm, 10 mm) on an 80 x 60 mm page through the
+// run's queue and reads the page back; shift is the page's offset the PDF writer adds.
+void print_label(const QueueRun& run, QImage& page, double& shift)
 {
-    const QueueRun run = GetParam();
-    build_label();
     g_print_settings.pixel_driver = run.pixel_driver;
     g_working_dpi = run.pixel_driver ? run.dpi : 0;
 
@@ -176,10 +178,22 @@ TEST_P(PrinterCups, EveryObjectLandsWithinADotOfItsPlaceInsideTheLabelShape)
     EXPECT_NEAR(info->sizes[0].height(), 60 / 25.4 * 72, 1.0);
     const auto pages = printing::testing::render_pages(out, run.dpi);
     ASSERT_EQ(pages.size(), 1u);
-    const QImage& page = pages[0];
-    const int d = run.dpi;
+    page = pages[0];
     // The PDF writer keeps the page in whole points and centres the paper on it.
-    const double shift = (80 / 25.4 * 72 - info->sizes[0].width()) / 2 / 72 * d;
+    shift = (80 / 25.4 * 72 - info->sizes[0].width()) / 2 / 72 * run.dpi;
+    QFile::remove(QString::fromStdString(out));
+}
+
+TEST_P(PrinterCups, EveryObjectLandsWithinADotOfItsPlaceInsideTheLabelShape)
+{
+    const QueueRun run = GetParam();
+    build_label();
+    QImage page;
+    double shift = 0;
+    print_label(run, page, shift);
+    if (HasFatalFailure())
+        return;
+    const int d = run.dpi;
     const auto px = [d, shift](double mm100, bool horizontal = true) {
         return static_cast<int>(std::lround(mm100 / 2540.0 * d - (horizontal ? shift : 0)));
     };
@@ -236,7 +250,105 @@ TEST_P(PrinterCups, EveryObjectLandsWithinADotOfItsPlaceInsideTheLabelShape)
     EXPECT_GT(dots, 0);  // the cut points print
     const QRect corner_area(QPoint(px(1000), px(1000, false)), QPoint(px(1600), px(2000, false)));
     EXPECT_FALSE(printing::testing::dark_box(page, 128, corner_area).isNull());
-    QFile::remove(QString::fromStdString(out));
+}
+
+// A label of many objects, their kinds taking turns and every seventh hidden or not
+// printable, in a grid of 2 mm cells: each prints in its own cell as if it were alone,
+// whatever object was drawn before it, and the left-out ones leave their cells blank.
+TEST_P(PrinterCups, ManyObjectsOfAlternatingKindsEachPrintInTheirOwnCell)
+{
+    const QueueRun run = GetParam();
+    reset_document_globals();
+    g_page_setup.width = 60;
+    g_page_setup.height = 40;
+    // A cell's margin from the label's edge keeps the cut points at its corners apart.
+    constexpr int columns = 28, rows = 18, cell = 200, inset = 40;
+    const int32_t kinds[] = {OBJ_RECTANGLE, OBJ_TEXT, OBJ_ELLIPSE, OBJ_PARAGRAPH, OBJ_FILLED_RECT, OBJ_DIAMOND,
+                             OBJ_POLYGON};
+    struct Cell {
+        int32_t kind;
+        QRect label_units;
+        bool printed;
+    };
+    std::vector<Cell> cells;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const int n = r * columns + c;
+            LabelObject o;
+            o.name = "o" + std::to_string(n);
+            ShapeRecord& s = o.shape;
+            s.kind = kinds[n % 7];
+            const float x1 = (c + 1) * cell + inset, y1 = (r + 1) * cell + inset, x2 = (c + 2) * cell - inset,
+                        y2 = (r + 2) * cell - inset;
+            s.corners = {PointF{x1, y1}, PointF{x2, y2}};
+            const EllipseProps solid{1, 0, 0, 0, 1, 0};
+            switch (s.kind) {
+            case OBJ_RECTANGLE: s.rectangle = {1, 0, 0, 0, 1, 0, false, 0, 0}; break;
+            case OBJ_ELLIPSE: s.ellipse = solid; break;
+            case OBJ_DIAMOND: s.diamond = solid; break;
+            case OBJ_FILLED_RECT: s.filled_rect.colours = {0, 0}; s.filled_rect.mode = 1; break;
+            case OBJ_POLYGON:
+                s.polygon.points = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+                s.polygon.pen_style = 1;
+                s.polygon.hatch_style = 1;
+                s.polygon.fill_colour = 0;
+                break;
+            case OBJ_TEXT:
+                s.text.text = "W";
+                s.text.font.face = "Arial";
+                s.text.char_height = -100;
+                s.text.back_colour = static_cast<int32_t>(COLOUR_NONE);
+                break;
+            case OBJ_PARAGRAPH:
+                s.paragraph.lines = {"W"};
+                s.paragraph.font.face = "Arial";
+                s.paragraph.font.size = 3;
+                s.paragraph.back_colour = static_cast<int32_t>(COLOUR_NONE);
+                break;
+            default: break;
+            }
+            // Every seventh object, a different kind each time, is left out.
+            o.is_hidden = n % 7 == r % 7 && n % 2 == 0;
+            o.not_printable = n % 7 == r % 7 && n % 2 == 1;
+            cells.push_back({s.kind, QRect(QPoint(int(x1), int(y1)), QPoint(int(x2), int(y2))),
+                             !o.is_hidden && !o.not_printable});
+            g_objects.push_back(o);
+        }
+    }
+    QImage page;
+    double shift = 0;
+    print_label(run, page, shift);
+    if (HasFatalFailure())
+        return;
+    const int d = run.dpi;
+    const auto px = [d, shift](double mm100, bool horizontal = true) {
+        return static_cast<int>(std::lround(mm100 / 2540.0 * d - (horizontal ? shift : 0)));
+    };
+    int left_out = 0;
+    for (size_t n = 0; n < cells.size(); ++n) {
+        const Cell& c = cells[n];
+        SCOPED_TRACE(testing::Message() << "object " << n << " of kind " << c.kind);
+        const QRect expected(QPoint(px(1000 + c.label_units.left()), px(1000 + c.label_units.top(), false)),
+                             QPoint(px(1000 + c.label_units.right()) - 1, px(1000 + c.label_units.bottom(), false) - 1));
+        const int m = inset * d / 2540 - 1;  // up to the next cell
+        const QRect box = printing::testing::dark_box(page, 128, expected.adjusted(-m, -m, m, m));
+        if (!c.printed) {
+            EXPECT_TRUE(box.isNull());
+            ++left_out;
+            continue;
+        }
+        ASSERT_FALSE(box.isNull());
+        if (c.kind == OBJ_TEXT || c.kind == OBJ_PARAGRAPH) {
+            EXPECT_NEAR(box.left(), expected.left(), 30 * d / 2540 + 1);
+            EXPECT_GE(box.top(), expected.top() - 1);
+        } else {
+            EXPECT_NEAR(box.left(), expected.left(), 1);
+            EXPECT_NEAR(box.top(), expected.top(), 1);
+            EXPECT_NEAR(box.right(), expected.right(), 1);
+            EXPECT_NEAR(box.bottom(), expected.bottom(), 1);
+        }
+    }
+    EXPECT_GT(left_out, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Queues, PrinterCups,

@@ -337,7 +337,7 @@ int32_t PrinterFrames::draw_label_on_printer(int32_t copy_number, int32_t)
             continue;
         if (header_object && header_key(o) == ps.page_header.object_name)
             continue;
-        work = o.shape;
+        render::take_working_copy(work, o.shape);
         const bool stored_entry = previewing && shows_stored_entry(work);
         const render::Box box = frame.ctx.box_of(work);
         if (frame.section(i, work, box) == SectionEnd::fail)
@@ -367,7 +367,7 @@ int32_t PrinterFrames::draw_header_objects_on_printer(PrinterSurface& target, fl
         const LabelObject& o = g_objects[i];
         if (o.is_hidden || o.not_printable)
             continue;
-        work = o.shape;
+        render::take_working_copy(work, o.shape);
         const render::Box box = frame.ctx.box_of(work);
         if (frame.section(i, work, box) == SectionEnd::fail)
             return 0;

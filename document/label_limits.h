@@ -1,0 +1,24 @@
+#pragma once
+// What one label file may hold. A label the designer makes stays inside these
+// bounds; a file past them is refused as damaged before its values are copied, so
+// that opening and printing a label costs memory and time in proportion to what it
+// draws, not to what a hostile or broken file claims.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kv {
+
+// The stored (GBK) bytes of one text of a label: the bound the text data driver
+// applies to one line, so a field value that a source gives fits a label text.
+inline constexpr size_t MAX_LABEL_TEXT_BYTES = size_t{1} << 20;
+
+// Characters a text box of the designer takes: each takes at most four stored
+// bytes, so whatever is typed saves within MAX_LABEL_TEXT_BYTES and reopens.
+inline constexpr int MAX_TYPED_TEXT_CHARS = static_cast<int>(MAX_LABEL_TEXT_BYTES / 4);
+
+// Objects of one label. Every object record takes some kilobytes in memory whatever
+// it draws; this many keep an open label within a few tens of megabytes.
+inline constexpr int32_t MAX_LABEL_OBJECTS = 10000;
+
+} // namespace kv
