@@ -75,34 +75,6 @@ double label_printer_paper_width(double label_w, double label_h, double columns,
     return (landscape ? label_h : label_w) * columns + gap * (columns - 1);
 }
 
-EnginePage engine_page_for_new_label(bool label_printer, bool landscape, int32_t columns)
-{
-    const PrintSettings& ps = g_print_settings;
-    EnginePage page;
-    page.top_margin = ps.top_margin;
-    page.left_margin = ps.left_margin;
-    if (label_printer) {
-        if (columns < 1)
-            columns = 1;
-        const double w = g_page_setup.width;
-        const double h = g_page_setup.height;
-        const double gap = ps.horizontal_gap;
-        if (!landscape) {
-            page.width = static_cast<float>(w * columns * 10 + gap * (columns - 1) * 10);
-            page.height = static_cast<float>(h * 10);
-        } else {
-            page.width = static_cast<float>(h * columns * 10 + gap * (columns - 1) * 10);
-            page.height = static_cast<float>(w * 10);
-            page.top_margin = ps.left_margin;
-            page.left_margin = ps.top_margin;
-        }
-    } else {
-        page.width = static_cast<float>(double(ps.paper_width) * 10);
-        page.height = static_cast<float>(double(ps.paper_height) * 10);
-    }
-    return page;
-}
-
 namespace {
 
 // Whole screen pixels of a length in mm, as the main canvas converts it.
