@@ -1,6 +1,7 @@
 #include "print/page_layout.h"
 
 #include "document/globals.h"
+#include "platform/text/numbers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -60,15 +61,7 @@ double box_number(std::string_view text)
     return v;
 }
 
-std::string mm_text(double value)
-{
-    if (!std::isfinite(value))
-        value = 0.0;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    std::string out = buffer;
-    return out == "-0.00" ? "0.00" : out;
-}
+std::string mm_text(double value) { return text::two_decimals(value); }
 
 double label_printer_paper_width(double label_w, double label_h, double columns, double gap, bool landscape)
 {

@@ -1,6 +1,7 @@
 #include "print/engine/print_engine.h"
 
 #include "document/globals.h"
+#include "platform/text/numbers.h"
 
 #include <algorithm>
 #include <climits>
@@ -215,24 +216,14 @@ PrintJob make_print_job(const PrintSettings& ps, const PageSetup& label, const P
     return job;
 }
 
-std::string two_decimals(double value)
-{
-    if (!std::isfinite(value))
-        value = 0.0;
-    const double rounded = std::round(value * 100.0) / 100.0;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", rounded == 0.0 ? 0.0 : rounded);
-    return buffer;
-}
-
 std::string PrintEngine::paper_size_text() const
 {
-    return two_decimals(paper_width / 10.0) + " mm × " + two_decimals(paper_height / 10.0) + " mm";
+    return text::two_decimals(paper_width / 10.0) + " mm × " + text::two_decimals(paper_height / 10.0) + " mm";
 }
 
 std::string PrintEngine::label_size_text() const
 {
-    return two_decimals(g_page_setup.width) + " mm × " + two_decimals(g_page_setup.height) + " mm";
+    return text::two_decimals(g_page_setup.width) + " mm × " + text::two_decimals(g_page_setup.height) + " mm";
 }
 
 void PrintEngine::reset_print_state()
@@ -261,20 +252,6 @@ void PrintEngine::reset_print_state()
     }
 }
 
-namespace {
-int32_t round_away(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    const double r = std::round(v);
-    if (r > INT32_MAX)
-        return INT32_MAX;
-    if (r < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
-} // namespace
-
 int32_t to_printer_dots(float value)
 {
     if (!g_print_settings.pixel_driver) {
@@ -282,17 +259,17 @@ int32_t to_printer_dots(float value)
             return 0;
         return static_cast<int32_t>(value);
     }
-    return round_away(double(value) / 100.0 * (double(g_working_dpi) / 25.4));
+    return text::round_half_away(double(value) / 100.0 * (double(g_working_dpi) / 25.4));
 }
 
 int32_t mm100_to_export_pixels(double value)
 {
-    return round_away(value / 100.0 * g_image_dpi / 25.4);
+    return text::round_half_away(value / 100.0 * g_image_dpi / 25.4);
 }
 
 int32_t mm100_to_pixels(double value, int32_t dpi)
 {
-    return round_away(value / 100.0 * dpi / 25.4);
+    return text::round_half_away(value / 100.0 * dpi / 25.4);
 }
 
 } // namespace kv

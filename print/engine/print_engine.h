@@ -175,7 +175,4 @@ int32_t mm100_to_pixels(double value, int32_t dpi);
 extern int32_t g_working_dpi;
 extern int32_t g_image_dpi;
 
-// A number with two decimals, halves away from zero, no thousands separator.
-std::string two_decimals(double value);
-
 } // namespace kv
