@@ -8,6 +8,7 @@
 #include "designer/designer_state.h"
 #include "designer/layer_list.h"
 #include "document/label_document.h"
+#include "platform/text/numbers.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -33,8 +34,8 @@ void show_position_boxes(MainWindow& window, bool none)
         return;
     }
     const auto& c = o->shape.corners;
-    left->setText(QString("%1 mm").arg(std::min(c[0].x, c[1].x) / 100.0, 0, 'f', 2));
-    top->setText(QString("%1 mm").arg(std::min(c[0].y, c[1].y) / 100.0, 0, 'f', 2));
+    left->setText(QString::fromStdString(text::hundredths_as_decimal(std::min(c[0].x, c[1].x)) + " mm"));
+    top->setText(QString::fromStdString(text::hundredths_as_decimal(std::min(c[0].y, c[1].y)) + " mm"));
 }
 
 void refresh_after_history()

@@ -49,6 +49,7 @@
 #include "vardata/windows/variable_windows.h"
 #include "vardata/windows/window_links.h"
 #include "platform/gdi/canvas.h"
+#include "platform/text/numbers.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/events.h"
@@ -749,7 +750,8 @@ void MainWindow::connect_canvas_handlers()
         g_mouse_point = {static_cast<float>(x), static_cast<float>(y)};
         if (g_page_view != nullptr && document_open()) {
             const PointF label = g_page_view->canvas_px_to_label(g_mouse_point);
-            mouse_label_->setText(QString("%1, %2 mm").arg(label.x / 100.0, 0, 'f', 2).arg(label.y / 100.0, 0, 'f', 2));
+            mouse_label_->setText(QString::fromStdString(text::hundredths_as_decimal(label.x) + ", "
+                                                         + text::hundredths_as_decimal(label.y) + " mm"));
         }
         designer::on_canvas_mouse_move(x, y, keys);
     };

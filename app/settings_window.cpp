@@ -1,6 +1,7 @@
 #include "app/settings_window.h"
 
 #include "app/translation.h"
+#include "platform/text/numbers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -197,7 +198,7 @@ void SettingsWindow::show_settings(const AppSettings& s)
     auto_backup_->setChecked(s.auto_backup != 0);
     start_screen_->setChecked(s.start_screen == 1);
     undo_depth_->setText(QString::number(clamp_undo_depth(s.undo_depth)));
-    nudge_step_->setText(QString::number(static_cast<double>(s.nudge_step) / 100.0, 'f', 2));
+    nudge_step_->setText(QString::fromStdString(text::hundredths_as_decimal(s.nudge_step)));
     set_picker_colour(background_, s.canvas_background);
     ui_language_->setCurrentIndex((s.ui_language >= 0 && s.ui_language <= 2) ? s.ui_language : 0);
     update_url_->setText(QString::fromStdString(s.update_url));

@@ -5,6 +5,7 @@
 #include "designer/designer_state.h"
 
 #include "document/globals.h"
+#include "platform/text/numbers.h"
 
 #include <charconv>
 #include <cmath>
@@ -17,13 +18,6 @@ namespace {
 constexpr double kTiny = 1e-7;
 
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
-
-std::string two_decimals(double v)
-{
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-    return std::string(buf, r.ptr);
-}
 
 // The module width (mils, three decimals) that makes the symbol `length` label units long.
 float fitted_module_width(const LinearBarcodeProps& t, const std::string& text, double length)
@@ -67,7 +61,7 @@ int DesignerCanvas::resize_to_typed_size(const std::string& width_box, const std
                          (current_tool() != TOOL_POINTER && current_tool() != work.kind) ||
                          !std::isfinite(x2) || !std::isfinite(y2);
     if (refused) {
-        services().write_size_boxes(two_decimals(cw), two_decimals(ch));
+        services().write_size_boxes(text::two_decimals(cw), text::two_decimals(ch));
         return 0;
     }
     work.corners[1] = {x2, y2};
@@ -94,8 +88,8 @@ int DesignerCanvas::resize_to_typed_size(const std::string& width_box, const std
         float a = x1, b = y1, c = x2, d = y2;
         scale_2d_barcode_to_size(index, a, b, c, d);
         const ShapeRecord& now = g_objects[index].shape;
-        services().write_size_boxes(two_decimals((double(now.corners[1].x) - now.corners[0].x) / 100.0),
-                                    two_decimals((double(now.corners[1].y) - now.corners[0].y) / 100.0));
+        services().write_size_boxes(text::two_decimals((double(now.corners[1].x) - now.corners[0].x) / 100.0),
+                                    text::two_decimals((double(now.corners[1].y) - now.corners[0].y) / 100.0));
         break;
     }
     default: object->shape = work; break;

@@ -74,13 +74,6 @@ void apply_ean(const EanOptionChange& c)
         apply_ean_options_to_selected(painter(), current(), c);
 }
 
-std::string two_decimals(double v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
-}
-
 std::string one_decimal(double v)
 {
     char buf[32];
@@ -424,7 +417,7 @@ std::string typed_module_width_text(const std::string& typed)
     if (!g_print_settings.pixel_driver || g_print_settings.printer_dpi <= 0)
         return typed;
     const float w = static_cast<float>(read_number(typed));
-    return two_decimals(paint_hooks().snap_module_to_printer_dots(w));
+    return format_two_decimals(paint_hooks().snap_module_to_printer_dots(w));
 }
 
 bool ratio_sensitive_type(int32_t type) { return symbology(type).ratio_sensitive; }
@@ -436,11 +429,11 @@ std::vector<std::string> ratio_items(float module_width, int32_t type)
         const int n = static_cast<int>(std::trunc(double(module_width) / printer_dot_in_mils()));
         items.push_back("2.00");
         for (int i = 1; i < n; ++i)
-            items.push_back(two_decimals(double(2 * n + i) / n));
+            items.push_back(format_two_decimals(double(2 * n + i) / n));
         items.push_back("3.00");
     } else {
         for (int i = 1; i <= 11; ++i)
-            items.push_back(two_decimals((i - 1) / 10.0 + 2.0));
+            items.push_back(format_two_decimals((i - 1) / 10.0 + 2.0));
     }
     return items;
 }

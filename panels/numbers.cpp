@@ -109,44 +109,7 @@ int32_t truncate_to_int(double value)
     return static_cast<int32_t>(t);
 }
 
-namespace {
-
-std::string hundredths_text(double hundredths)
-{
-    // hundredths is a whole number here.
-    const bool negative = hundredths < 0;
-    const double a = std::fabs(hundredths);
-    char buf[64];
-    const double whole = std::floor(a / 100.0);
-    const int cents = static_cast<int>(a - whole * 100.0);
-    std::snprintf(buf, sizeof buf, "%s%.0f.%02d", negative && a > 0 ? "-" : "", whole, cents);
-    return buf;
-}
-
-double round_half_away(double v)
-{
-    return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
-}
-
-} // namespace
-
-std::string format_two_decimals(double value)
-{
-    if (!std::isfinite(value))
-        value = 0.0;
-    // A decimal value like 12.345 lies a hair below its half in binary; a relative nudge
-    // of one part in 10^12 puts it back where it was typed.
-    const double scaled = value * 100.0;
-    const double nudged = scaled + std::copysign(std::fabs(scaled) * 1e-12, scaled);
-    return hundredths_text(round_half_away(nudged));
-}
-
-std::string format_units_as_mm(double label_units)
-{
-    if (!std::isfinite(label_units))
-        label_units = 0.0;
-    return hundredths_text(round_half_away(label_units));
-}
+std::string format_units_as_mm(double label_units) { return text::hundredths_as_decimal(label_units); }
 
 std::string format_position(double label_units) { return format_units_as_mm(label_units) + " mm"; }
 

@@ -5,6 +5,8 @@
 // optional exponent. No hex, no inf, no nan: a text without such a number reads 0, and so
 // does a number too large for a double.
 
+#include "platform/text/numbers.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,7 +24,7 @@ double read_position_number(std::string_view text);
 int32_t truncate_to_int(double value);
 
 // Exactly two decimals, halves away from zero, no thousands separators.
-std::string format_two_decimals(double value);
+inline std::string format_two_decimals(double value) { return text::two_decimals(value); }
 // Label units (0.01 mm) as millimetres with two decimals, rounded from the units
 // themselves so that 1234.5 shows 12.35.
 std::string format_units_as_mm(double label_units);

@@ -1,6 +1,7 @@
 #include "print/page_layout.h"
 
 #include "document/globals.h"
+#include "platform/text/numbers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -60,47 +61,11 @@ double box_number(std::string_view text)
     return v;
 }
 
-std::string mm_text(double value)
-{
-    if (!std::isfinite(value))
-        value = 0.0;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    std::string out = buffer;
-    return out == "-0.00" ? "0.00" : out;
-}
+std::string mm_text(double value) { return text::two_decimals(value); }
 
 double label_printer_paper_width(double label_w, double label_h, double columns, double gap, bool landscape)
 {
     return (landscape ? label_h : label_w) * columns + gap * (columns - 1);
-}
-
-EnginePage engine_page_for_new_label(bool label_printer, bool landscape, int32_t columns)
-{
-    const PrintSettings& ps = g_print_settings;
-    EnginePage page;
-    page.top_margin = ps.top_margin;
-    page.left_margin = ps.left_margin;
-    if (label_printer) {
-        if (columns < 1)
-            columns = 1;
-        const double w = g_page_setup.width;
-        const double h = g_page_setup.height;
-        const double gap = ps.horizontal_gap;
-        if (!landscape) {
-            page.width = static_cast<float>(w * columns * 10 + gap * (columns - 1) * 10);
-            page.height = static_cast<float>(h * 10);
-        } else {
-            page.width = static_cast<float>(h * columns * 10 + gap * (columns - 1) * 10);
-            page.height = static_cast<float>(w * 10);
-            page.top_margin = ps.left_margin;
-            page.left_margin = ps.top_margin;
-        }
-    } else {
-        page.width = static_cast<float>(double(ps.paper_width) * 10);
-        page.height = static_cast<float>(double(ps.paper_height) * 10);
-    }
-    return page;
 }
 
 namespace {

@@ -40,16 +40,6 @@ std::string mm_text(double value);
 // label width x columns + gap x (columns - 1); the label height in landscape.
 double label_printer_paper_width(double label_w, double label_h, double columns, double gap, bool landscape);
 
-// The page handed to the print engine, in 0.1 mm, with the margins in the order it
-// takes them (a label printer in landscape exchanges them).
-struct EnginePage {
-    float width = 0.0f;
-    float height = 0.0f;
-    float top_margin = 0.0f;
-    float left_margin = 0.0f;
-};
-EnginePage engine_page_for_new_label(bool label_printer, bool landscape, int32_t columns);
-
 // What the layout preview draws, read from the window and the open label.
 struct LayoutPreviewInput {
     int32_t count = 0;  // labels to draw, numbered 1..count

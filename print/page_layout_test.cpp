@@ -3,6 +3,7 @@
 #include "document/globals.h"
 #include "platform/gdi/gui_test_env.h"
 #include "platform/gdi/testing/recording_canvas.h"
+#include "print/engine/print_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,10 @@ TEST(NewLabelLayout, LabelPrinterPaper)
     g_print_settings.horizontal_gap = 2;
     g_print_settings.top_margin = 1;
     g_print_settings.left_margin = 3;
-    EnginePage page = engine_page_for_new_label(true, false, 2);
+    JobPaper page = job_paper(g_print_settings, g_page_setup, true, false, 2);
     EXPECT_FLOAT_EQ(page.width, 820);
     EXPECT_FLOAT_EQ(page.height, 250);
-    page = engine_page_for_new_label(true, true, 3);
+    page = job_paper(g_print_settings, g_page_setup, true, true, 3);
     EXPECT_FLOAT_EQ(page.width, 790);
     EXPECT_FLOAT_EQ(page.height, 400);
     EXPECT_FLOAT_EQ(page.top_margin, 3);  // exchanged in landscape

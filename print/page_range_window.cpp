@@ -20,7 +20,6 @@
 namespace kv {
 
 int32_t g_preview_page = 0;
-int32_t g_print_label_total = 0;
 
 namespace {
 QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }

@@ -247,14 +247,7 @@ bool configure_print_engine_for_run()
     // 3.
     if (s.count_all_source_records)
         s.count_all_source_records();
-    // 4. Geometry.
-    const bool label_printer = ps.printer_kind != 0;
-    const float w = label_printer ? g_page_setup.width : ps.paper_width;
-    const float h = label_printer ? g_page_setup.height : ps.paper_height;
-    const int32_t start = ps.start_position == 0 ? 1 : ps.start_position;
-    const int32_t border = ps.print_border ? 1 : 0;
-    const int32_t cut_lines = ps.inner_cut_lines && !border ? 1 : 0;
-    // 5. Quantity.
+    // 4. Quantity.
     int32_t quantity = 0;
     if (label_has_bound_objects() == 1) {
         const int32_t n = printable_record_count();
@@ -274,29 +267,20 @@ bool configure_print_engine_for_run()
         quantity = 1;
     if (!quantity_binding_usable())
         return false;
-    // 6. Columns.
+    // 5. Columns.
     int32_t cols = ps.printer_columns == 0 ? 1 : ps.printer_columns;
     if (ps.printer_columns >= 1586898 || ps.printer_kind == 0) {
         ps.printer_columns = 1;
         cols = 1;
     }
-    // 7. Paper, 0.1 mm.
-    float paper_w = 0, paper_h = 0, top = ps.top_margin, left = ps.left_margin;
-    const double gap = ps.horizontal_gap;
-    if (ps.printer_kind == 1 && ps.landscape == 1) {
-        paper_w = static_cast<float>((double(h) * cols + gap * (cols - 1)) * 10);
-        paper_h = static_cast<float>(double(w) * 10);
-        top = ps.left_margin;
-        left = ps.top_margin;
-    } else {
-        paper_w = static_cast<float>((double(w) * cols + gap * (cols - 1)) * 10);
-        paper_h = static_cast<float>(double(h) * 10);
-    }
-    // 8.
-    g_print_engine.configure(border, cut_lines, ps.landscape, quantity, 0, paper_w, paper_h, ps.horizontal_gap,
-                             ps.vertical_gap, top, left, start, ps.vertical_order, ps.mirror ? 1 : 0,
-                             ps.horizontal_correction, ps.vertical_correction, ps.horizontal_gap_correction,
-                             ps.vertical_gap_correction, ps.outer_cut_offset);
+    // 6.
+    PrintJobRequest request;
+    request.label_quantity = quantity;
+    request.columns = cols;
+    request.start_position = ps.start_position == 0 ? 1 : ps.start_position;
+    const PrintJob job = make_print_job(ps, g_page_setup, request);
+    g_print_engine.configure(job);
+    keep_worked_out_grid(ps, job, lay_out(job));
     return true;
 }
 

@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -108,11 +109,6 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
     back_canvas_ = new gdi::ImageCanvas(1, 1);
     saved_settings_ = g_print_settings;
     saved_modified_ = g_modified;
-    // While the window is open the layout counts a quantity field by the total it shows.
-    print_engine_services().settings_window_total = [](int32_t& total) {
-        total = g_print_label_total;
-        return true;
-    };
     {
         const ui::UpdatingControls updating;
         build();
@@ -136,16 +132,16 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
             copies_->setEnabled(false);
             source_group_->setEnabled(true);
             PrintEngineServices& e = print_engine_services();
-            g_print_label_total = e.total_print_quantity ? e.total_print_quantity() : -1;
-            if (g_print_label_total == -1 || g_print_label_total == -2) {
+            label_total_ = e.total_print_quantity ? e.total_print_quantity() : -1;
+            if (label_total_ == -1 || label_total_ == -2) {
                 // A sum that cannot be used is said, as a print says it, before the
                 // copies go back to one per record.
-                if (g_print_label_total == -2)
+                if (label_total_ == -2)
                     report_unusable_quantity(this);
                 switch_to_fixed_copies();
                 g_print_settings.quantity.from_field = 0;
             } else {
-                label_quantity_->setText(QString::number(g_print_label_total));
+                label_quantity_->setText(QString::number(label_total_));
                 select_combo_item_by_text(source_, q.source_name);
                 fill_field_combo();
                 // A text source's field is found by its column, whatever UI language named it.
@@ -175,7 +171,6 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
 
 PrintSettingsWindow::~PrintSettingsWindow()
 {
-    print_engine_services().settings_window_total = nullptr;
     delete back_canvas_;
 }
 
@@ -754,17 +749,16 @@ void PrintSettingsWindow::read_print_settings_window()
 
 void PrintSettingsWindow::configure_engine()
 {
-    const PrintSettings& ps = g_print_settings;
-    const bool label_printer = ps.printer_kind == 1;
-    int32_t cols = label_printer ? truncated(number(columns_)) : 1;
-    if (cols < 1)
-        cols = 1;
-    const EnginePage page = engine_page_for_new_label(label_printer, ps.landscape == 1, cols);
-    g_print_engine.configure(ps.print_border, ps.inner_cut_lines, ps.landscape, ps.label_quantity, 0, page.width,
-                             page.height, ps.horizontal_gap, ps.vertical_gap, page.top_margin, page.left_margin,
-                             ps.start_position, ps.vertical_order, ps.mirror, ps.horizontal_correction,
-                             ps.vertical_correction, ps.horizontal_gap_correction, ps.vertical_gap_correction,
-                             ps.outer_cut_offset);
+    PrintSettings& ps = g_print_settings;
+    PrintJobRequest request;
+    request.label_quantity = ps.label_quantity;
+    request.columns = ps.printer_kind == 1 ? std::max(truncated(number(columns_)), 1) : 1;
+    request.start_position = ps.start_position;
+    // The layout counts a quantity field by the total this window shows.
+    request.field_total = label_total_;
+    const PrintJob job = make_print_job(ps, g_page_setup, request);
+    g_print_engine.configure(job);
+    keep_worked_out_grid(ps, job, lay_out(job));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -791,7 +785,7 @@ void PrintSettingsWindow::update_print_settings_hint()
         ps.start_position = truncated(number(start_));
     }
     configure_engine();
-    const int32_t pages = g_print_engine.compute_layout(g_print_label_total);
+    const int32_t pages = g_print_engine.compute_layout(label_total_);
     if (pages < 0) {
         hint_->setText(qtr("打印数量无效！"));
         return;
@@ -803,7 +797,7 @@ void PrintSettingsWindow::update_print_settings_hint()
         hint_->setText(QString::fromStdString(ut("可以打印 ") + std::to_string(pages)
                                               + ut(label_printer_->isChecked() ? " 排/每排 " : " 页/每页 ")
                                               + std::to_string(per_page) + ut(" 个( ") + ut("共 ")
-                                              + std::to_string(g_print_label_total) + ut(" 个)")));
+                                              + std::to_string(label_total_) + ut(" 个)")));
         start_->setProperty("upper_limit", QVariant::fromValue<qlonglong>(per_page));
     }
     draw_print_layout_preview();
@@ -837,7 +831,7 @@ void PrintSettingsWindow::draw_print_layout_preview()
     if (!(g_print_settings.paper_width > 0.0f) && sheet_printer_->isChecked())
         return;
     LayoutPreviewInput in;
-    in.count = g_print_label_total;
+    in.count = label_total_;
     in.first = g_print_settings.start_position;
     in.sheet_printer = sheet_printer_->isChecked();
     in.portrait = portrait_->isChecked();
@@ -995,7 +989,7 @@ void PrintSettingsWindow::switch_to_fixed_copies()
     field_copies_->setChecked(false);
     copies_->setEnabled(true);
     set_text(copies_, std::to_string(g_print_settings.quantity.copies));
-    g_print_label_total = truncated(number(label_quantity_));
+    label_total_ = truncated(number(label_quantity_));
 }
 
 void PrintSettingsWindow::on_fixed_copies()
@@ -1009,7 +1003,7 @@ void PrintSettingsWindow::on_fixed_copies()
     if (refused)
         return;
     g_print_settings.label_quantity = truncated(number(label_quantity_));
-    g_print_label_total = truncated(number(label_quantity_));
+    label_total_ = truncated(number(label_quantity_));
     update_print_settings_hint();
     source_->setCurrentIndex(-1);
     field_->setCurrentIndex(-1);
@@ -1052,7 +1046,7 @@ void PrintSettingsWindow::on_quantity_field_chosen()
         q.from_field = before.from_field;
         return;
     }
-    g_print_label_total = total;
+    label_total_ = total;
     {
         const ui::UpdatingControls updating;
         label_quantity_->setEnabled(false);

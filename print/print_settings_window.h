@@ -73,6 +73,9 @@ private:
     PrintSettings saved_settings_;   // what Cancel gives back
     PrintSettings opened_settings_;  // after the first fill: OK compares with it
     bool saved_modified_ = false;
+    // Labels of the current settings as the window last counted them; a quantity
+    // field's total is the one the window shows.
+    int32_t label_total_ = 0;
     gdi::ImageCanvas* back_canvas_ = nullptr;  // "后台画板"
 
     QTabWidget* tabs_ = nullptr;

@@ -44,7 +44,5 @@ void open_page_range_window(QWidget* parent = nullptr);
 
 // The page last shown by the preview (0 before any preview).
 extern int32_t g_preview_page;
-// Total labels of the current settings as last computed for the settings window.
-extern int32_t g_print_label_total;
 
 } // namespace kv

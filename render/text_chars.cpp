@@ -129,11 +129,6 @@ std::vector<std::string> split_text_lines(std::string_view text)
     return parts;
 }
 
-int round_half_away(double v)
-{
-    return static_cast<int>(std::lround(v));
-}
-
 void rotated_text_origin(int x1, int y1, int x2, int y2, int angle)
 {
     switch (angle) {

@@ -3,6 +3,8 @@
 // point, so a CJK character is never split. Where column widths matter (wrapping)
 // a non-ASCII character takes two columns, as a double-byte character did.
 
+#include "platform/text/numbers.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +34,7 @@ void strip_line_breaks(std::string& text);
 // Splits at CR LF when the text holds one, else at LF when it holds one, else the text alone.
 std::vector<std::string> split_text_lines(std::string_view text);
 
-// Rounds to the nearest whole number, halves away from zero.
-int round_half_away(double v);
+using text::round_half_away;
 
 // Reference point of a rotated text in a y-up (0.01 mm) system, for the box
 // (x1, y1)-(x2, y2) given y-down; other angles leave it unchanged.

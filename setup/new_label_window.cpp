@@ -564,17 +564,15 @@ void NewLabelWindow::check_new_label_layout()
         g_page_setup.shape = 3;
     }
 
-    const PrintSettings& ps = g_print_settings;
-    const bool label_printer = label_printer_->isChecked();
-    const EnginePage page =
-        engine_page_for_new_label(label_printer, ps.landscape != 0, truncated(number(columns_)));
-    g_print_engine.configure(ps.print_border, ps.inner_cut_lines, ps.landscape, ps.label_quantity, -1, page.width,
-                             page.height, ps.horizontal_gap, ps.vertical_gap, page.top_margin, page.left_margin,
-                             ps.start_position, ps.vertical_order, ps.mirror, ps.horizontal_correction,
-                             ps.vertical_correction, ps.horizontal_gap_correction, ps.vertical_gap_correction,
-                             ps.outer_cut_offset);
+    PrintJobRequest request;
+    request.label_quantity = g_print_settings.label_quantity;
+    request.columns = label_printer_->isChecked() ? truncated(number(columns_)) : 1;
+    request.start_position = g_print_settings.start_position;
+    const PrintJob job = make_print_job(g_print_settings, g_page_setup, request);
+    g_print_engine.configure(job);
+    keep_worked_out_grid(g_print_settings, job, lay_out(job));
     int32_t total = 0;
-    const int32_t result = g_print_engine.compute_layout(total, 0);
+    const int32_t result = g_print_engine.compute_layout(total);
     if (result <= 0) {
         warning_->setText(qtr(result < 0 ? "打印数量无效！" : "纸张尺寸小于标签尺寸！"));
         warning_->setVisible(true);

@@ -715,12 +715,9 @@ TEST(ShippedTemplates, EachOpensPreviewsAndFitsItsPaper)
         std::string p = path;
         int32_t is_protected = 0;
         ASSERT_EQ(g_document.open_label_file(p, is_protected, 0), 1);
-        const PrintSettings& ps = g_print_settings;
-        g_print_engine.configure(0, 0, ps.landscape, 1, -1,
-                                 ps.printer_kind == 1 ? g_page_setup.width * 10 : ps.paper_width * 10,
-                                 ps.printer_kind == 1 ? g_page_setup.height * 10 : ps.paper_height * 10,
-                                 ps.horizontal_gap, ps.vertical_gap, ps.top_margin, ps.left_margin, 1, 0, 0, 0, 0, 0,
-                                 0, 0);
+        PrintJobRequest request;
+        request.label_quantity = 1;
+        g_print_engine.configure(make_print_job(g_print_settings, g_page_setup, request));
         int32_t total = 0;
         EXPECT_GE(g_print_engine.compute_layout(total), 1);
         // The name says how many labels an A4 sheet holds.

@@ -3,6 +3,7 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/gdi/canvas.h"
+#include "platform/text/numbers.h"
 #include "platform/ui/ui_state.h"
 #include "print/engine/print_engine.h"
 #include "render/renderers.h"
@@ -16,9 +17,9 @@ namespace kv {
 std::string template_info_text()
 {
     const int32_t quantity = g_print_settings.label_quantity == 0 ? 1 : g_print_settings.label_quantity;
-    return ui::translate_text("标签尺寸: ") + two_decimals(g_page_setup.width) + "mm × " +
-           two_decimals(g_page_setup.height) + "mm\r\n" + ui::translate_text("纸张尺寸: ") +
-           two_decimals(g_print_settings.paper_width) + "mm × " + two_decimals(g_print_settings.paper_height) +
+    return ui::translate_text("标签尺寸: ") + text::two_decimals(g_page_setup.width) + "mm × " +
+           text::two_decimals(g_page_setup.height) + "mm\r\n" + ui::translate_text("纸张尺寸: ") +
+           text::two_decimals(g_print_settings.paper_width) + "mm × " + text::two_decimals(g_print_settings.paper_height) +
            "mm\r\n" + ui::translate_text("打印数量: ") + std::to_string(quantity);
 }
 

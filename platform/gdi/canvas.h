@@ -9,6 +9,8 @@
 // rectangles that exclude their right and bottom edge, lines that leave their
 // last pixel unset, binary raster operations, and a clip that stays until changed.
 
+#include "platform/text/numbers.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -87,14 +89,7 @@ struct Rect {
 // ---------------------------------------------------------------- unit mapping
 
 // Half away from zero: the rounding used for every logical-to-device conversion.
-// Inline: every coordinate of every drawing call passes through it.
-inline int round_half_away(double v) {
-  if (!std::isfinite(v)) return 0;
-  const double r = v >= 0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5);
-  if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (r <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return int(r);
-}
+using text::round_half_away;
 
 // Device coordinates are kept within +-2^27, as on Windows, so that sums and
 // differences of them never overflow.

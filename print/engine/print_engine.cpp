@@ -1,6 +1,7 @@
 #include "print/engine/print_engine.h"
 
 #include "document/globals.h"
+#include "platform/text/numbers.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,35 +18,6 @@ PrintEngineServices& print_engine_services()
 {
     static PrintEngineServices services;
     return services;
-}
-
-void PrintEngine::configure(int32_t border_on, int32_t inner_cuts, int32_t landscape_on, int32_t label_quantity,
-                            int32_t, float paper_w, float paper_h, float h_gap, float v_gap, float top,
-                            float left, int32_t start, int32_t vertical, int32_t mirrored, float h_corr,
-                            float v_corr, float h_gap_corr, float v_gap_corr, float outer_offset)
-{
-    border = border_on;
-    inner_cut_lines = inner_cuts;
-    landscape = landscape_on;
-    record_quantity = label_quantity;
-    paper_width = paper_w;
-    paper_height = paper_h;
-    horizontal_gap = h_gap;
-    vertical_gap = v_gap;
-    top_margin = top;
-    left_margin = left;
-    start_position = start;
-    vertical_order = vertical;
-    mirror = mirrored;
-    horizontal_correction = static_cast<float>(double(h_corr) * 100.0);
-    vertical_correction = static_cast<float>(double(v_corr) * 100.0);
-    horizontal_gap_correction = static_cast<float>(double(h_gap_corr) * 100.0);
-    vertical_gap_correction = static_cast<float>(double(v_gap_corr) * 100.0);
-    const double offset = double(outer_offset) * 100.0;
-    outer_cut_offset = std::isfinite(offset) && std::fabs(offset) < 2e9 ? static_cast<int32_t>(offset) : 0;
-    outer_cut_lines = g_print_settings.outer_cut_lines ? 1 : 0;
-    cut_points = g_print_settings.cut_points ? 1 : 0;
-    cut_line_colour = g_print_settings.cut_line_colour;
 }
 
 namespace {
@@ -81,90 +53,177 @@ void PrintEngine::advance_slot()
     }
 }
 
-int32_t PrintEngine::compute_layout(int32_t& total, int32_t)
+PrintLayout lay_out(const PrintJob& job)
 {
-    if (record_quantity < 1)
-        return -1;
-    PrintSettings& ps = g_print_settings;
-    const bool label_printer = ps.printer_kind == 1;
-    const double left = label_printer ? 0.0 : left_margin;
-    const double top = label_printer ? 0.0 : top_margin;
-    if (ps.auto_layout == 1) {
-        const double w = g_page_setup.width;
-        const double h = g_page_setup.height;
-        const double across = landscape ? paper_height : paper_width;
-        const double down = landscape ? paper_width : paper_height;
-        grid_columns = fit_count(across * 10 - left * 200 + double(horizontal_gap) * 100,
-                                 w * 100 + double(horizontal_gap) * 100);
-        grid_rows = fit_count(down * 10 - top * 200 + double(vertical_gap) * 100,
-                              h * 100 + double(vertical_gap) * 100);
-        if (label_printer) {
-            ps.printer_columns = grid_columns;
-            grid_rows = 1;
-        } else {
-            ps.columns = grid_columns;
-            ps.rows = grid_rows;
-        }
-    } else if (label_printer) {
-        grid_columns = ps.printer_columns;
-        grid_rows = 1;
-    } else {
-        grid_columns = ps.columns;
-        grid_rows = ps.rows;
+    PrintLayout out;
+    out.start_position = job.start_position;
+    if (job.record_quantity < 1) {
+        out.result = -1;
+        return out;
     }
-    if (grid_columns <= 0 || grid_rows <= 0)
-        return 0;
+    const double left = job.label_printer ? 0.0 : job.left_margin;
+    const double top = job.label_printer ? 0.0 : job.top_margin;
+    if (job.auto_layout) {
+        const double w = job.label_width;
+        const double h = job.label_height;
+        const double across = job.landscape ? job.paper_height : job.paper_width;
+        const double down = job.landscape ? job.paper_width : job.paper_height;
+        out.columns = fit_count(across * 10 - left * 200 + double(job.horizontal_gap) * 100,
+                                w * 100 + double(job.horizontal_gap) * 100);
+        out.rows = job.label_printer ? 1
+                                     : fit_count(down * 10 - top * 200 + double(job.vertical_gap) * 100,
+                                                 h * 100 + double(job.vertical_gap) * 100);
+    } else {
+        out.columns = job.fixed_columns;
+        out.rows = job.label_printer ? 1 : job.fixed_rows;
+    }
+    if (out.columns <= 0 || out.rows <= 0)
+        return out;
 
-    int64_t count = 0;
-    if (ps.quantity.from_field == 0) {
-        count = static_cast<int64_t>(std::trunc(double(record_quantity) * double(ps.quantity.copies)));
-    } else {
-        int32_t shown = 0;
-        PrintEngineServices& s = print_engine_services();
-        if (s.settings_window_total && s.settings_window_total(shown))
-            count = shown;
-        else
-            count = s.total_print_quantity ? s.total_print_quantity() : -2;
+    out.total = job.label_total;
+    if (out.total < 0) {
+        out.result = -2;
+        return out;
     }
-    if (count > INT32_MAX)
-        count = INT32_MAX;
-    total = static_cast<int32_t>(count);
-    if (total < 0)
-        return -2;
-    const int64_t per_page = int64_t(grid_columns) * grid_rows;
+    const int64_t per_page = int64_t(out.columns) * out.rows;
     // A start slot a few pages on feeds that many blank sheets first; a damaged
     // label's start of a billion slots would walk and page every one of them.
     const int64_t latest_start = std::min<int64_t>(per_page, INT32_MAX) * kMostPagesBeforeStart;
-    if (start_position > latest_start)
-        start_position = static_cast<int32_t>(latest_start);
-    const int64_t slots = int64_t(total) + start_position - 1;
+    if (out.start_position > latest_start)
+        out.start_position = static_cast<int32_t>(latest_start);
+    const int64_t slots = int64_t(out.total) + out.start_position - 1;
     int64_t pages = slots / per_page;
     if (slots % per_page != 0)
         ++pages;
     if (pages < 1)
         pages = 1;
-    page_count = pages > INT32_MAX ? INT32_MAX : static_cast<int32_t>(pages);
+    out.result = pages > INT32_MAX ? INT32_MAX : static_cast<int32_t>(pages);
+    return out;
+}
+
+int32_t PrintEngine::compute_layout(int32_t& total)
+{
+    const PrintLayout layout = lay_out(*this);
+    if (layout.result == -1)
+        return -1;
+    grid_columns = layout.columns;
+    grid_rows = layout.rows;
+    if (layout.result == 0)
+        return 0;
+    total = layout.total;
+    if (layout.result < 0)
+        return layout.result;
+    start_position = layout.start_position;
+    page_count = layout.result;
     return page_count;
 }
 
-std::string two_decimals(double value)
+void keep_worked_out_grid(PrintSettings& ps, const PrintJob& job, const PrintLayout& layout)
 {
-    if (!std::isfinite(value))
-        value = 0.0;
-    const double rounded = std::round(value * 100.0) / 100.0;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", rounded == 0.0 ? 0.0 : rounded);
-    return buffer;
+    if (!job.auto_layout || layout.result == -1)
+        return;
+    if (job.label_printer) {
+        ps.printer_columns = layout.columns;
+    } else {
+        ps.columns = layout.columns;
+        ps.rows = layout.rows;
+    }
+}
+
+JobPaper job_paper(const PrintSettings& ps, const PageSetup& label, bool label_printer, bool landscape, int32_t columns)
+{
+    JobPaper paper;
+    paper.top_margin = ps.top_margin;
+    paper.left_margin = ps.left_margin;
+    if (!label_printer) {
+        paper.width = static_cast<float>(double(ps.paper_width) * 10);
+        paper.height = static_cast<float>(double(ps.paper_height) * 10);
+        return paper;
+    }
+    // A label printer's page is its row of labels across the roll; turned, the
+    // label's height runs across.
+    if (columns < 1)
+        columns = 1;
+    const double across = landscape ? label.height : label.width;
+    const double down = landscape ? label.width : label.height;
+    const double gap = ps.horizontal_gap;
+    paper.width = static_cast<float>((across * columns + gap * (columns - 1)) * 10);
+    paper.height = static_cast<float>(down * 10);
+    if (landscape)
+        std::swap(paper.top_margin, paper.left_margin);
+    return paper;
+}
+
+namespace {
+
+float to_mm100(float mm) { return static_cast<float>(double(mm) * 100.0); }
+
+// The labels a job makes. The quantity field is summed only when the layout will
+// count (a quantity and a grid), as summing may report a source that cannot be read.
+int32_t job_total(const PrintJob& job, const PrintQuantity& q, const std::optional<int32_t>& field_total)
+{
+    int64_t count = 0;
+    if (q.from_field == 0) {
+        count = static_cast<int64_t>(std::trunc(double(job.record_quantity) * double(q.copies)));
+    } else if (field_total) {
+        count = *field_total;
+    } else {
+        if (lay_out(job).result <= 0)
+            return 0;
+        const PrintEngineServices& s = print_engine_services();
+        count = s.total_print_quantity ? s.total_print_quantity() : -2;
+    }
+    return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+}
+
+} // namespace
+
+PrintJob make_print_job(const PrintSettings& ps, const PageSetup& label, const PrintJobRequest& request)
+{
+    PrintJob job;
+    job.border = ps.print_border ? 1 : 0;
+    // A border is drawn instead of the cut lines between labels.
+    job.inner_cut_lines = ps.inner_cut_lines && !ps.print_border ? 1 : 0;
+    job.outer_cut_lines = ps.outer_cut_lines ? 1 : 0;
+    job.cut_points = ps.cut_points ? 1 : 0;
+    job.cut_line_colour = ps.cut_line_colour;
+    job.landscape = ps.landscape;
+    job.record_quantity = request.label_quantity;
+    const JobPaper paper =
+        job_paper(ps, label, ps.printer_kind != 0, ps.printer_kind == 1 && ps.landscape == 1, request.columns);
+    job.paper_width = paper.width;
+    job.paper_height = paper.height;
+    job.top_margin = paper.top_margin;
+    job.left_margin = paper.left_margin;
+    job.horizontal_gap = ps.horizontal_gap;
+    job.vertical_gap = ps.vertical_gap;
+    job.start_position = request.start_position;
+    job.vertical_order = ps.vertical_order;
+    job.mirror = ps.mirror ? 1 : 0;
+    job.horizontal_correction = to_mm100(ps.horizontal_correction);
+    job.vertical_correction = to_mm100(ps.vertical_correction);
+    job.horizontal_gap_correction = to_mm100(ps.horizontal_gap_correction);
+    job.vertical_gap_correction = to_mm100(ps.vertical_gap_correction);
+    const double offset = double(ps.outer_cut_offset) * 100.0;
+    job.outer_cut_offset = std::isfinite(offset) && std::fabs(offset) < 2e9 ? static_cast<int32_t>(offset) : 0;
+    job.label_printer = ps.printer_kind == 1 ? 1 : 0;
+    job.auto_layout = ps.auto_layout == 1 ? 1 : 0;
+    job.fixed_columns = job.label_printer ? ps.printer_columns : ps.columns;
+    job.fixed_rows = job.label_printer ? 1 : ps.rows;
+    job.label_width = label.width;
+    job.label_height = label.height;
+    job.label_total = job_total(job, ps.quantity, request.field_total);
+    return job;
 }
 
 std::string PrintEngine::paper_size_text() const
 {
-    return two_decimals(paper_width / 10.0) + " mm × " + two_decimals(paper_height / 10.0) + " mm";
+    return text::two_decimals(paper_width / 10.0) + " mm × " + text::two_decimals(paper_height / 10.0) + " mm";
 }
 
 std::string PrintEngine::label_size_text() const
 {
-    return two_decimals(g_page_setup.width) + " mm × " + two_decimals(g_page_setup.height) + " mm";
+    return text::two_decimals(g_page_setup.width) + " mm × " + text::two_decimals(g_page_setup.height) + " mm";
 }
 
 void PrintEngine::reset_print_state()
@@ -193,20 +252,6 @@ void PrintEngine::reset_print_state()
     }
 }
 
-namespace {
-int32_t round_away(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    const double r = std::round(v);
-    if (r > INT32_MAX)
-        return INT32_MAX;
-    if (r < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
-} // namespace
-
 int32_t to_printer_dots(float value)
 {
     if (!g_print_settings.pixel_driver) {
@@ -214,17 +259,17 @@ int32_t to_printer_dots(float value)
             return 0;
         return static_cast<int32_t>(value);
     }
-    return round_away(double(value) / 100.0 * (double(g_working_dpi) / 25.4));
+    return text::round_half_away(double(value) / 100.0 * (double(g_working_dpi) / 25.4));
 }
 
 int32_t mm100_to_export_pixels(double value)
 {
-    return round_away(value / 100.0 * g_image_dpi / 25.4);
+    return text::round_half_away(value / 100.0 * g_image_dpi / 25.4);
 }
 
 int32_t mm100_to_pixels(double value, int32_t dpi)
 {
-    return round_away(value / 100.0 * dpi / 25.4);
+    return text::round_half_away(value / 100.0 * dpi / 25.4);
 }
 
 } // namespace kv

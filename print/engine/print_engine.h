@@ -6,20 +6,21 @@
 // images draw what it lays out.
 
 #include "data/fetch.h"
+#include "document/records.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kv {
 
-class PrintEngine {
-public:
-    // The furthest page on which a run's first label may stand.
-    static constexpr int64_t kMostPagesBeforeStart = 100;
-
-    // Job parameters, as configure stored them.
+// The values a print, preview or export run is laid out and drawn from, in the
+// engine's units: the paper in 0.1 mm, gaps and margins in mm, the corrections and
+// the outer cut offset in 0.01 mm. Built by make_print_job; the layout is a function
+// of it alone.
+struct PrintJob {
     int32_t border = 0;
     int32_t inner_cut_lines = 0;
     int32_t outer_cut_lines = 0;
@@ -32,7 +33,7 @@ public:
     float vertical_gap = 0.0f;
     float top_margin = 0.0f;
     float left_margin = 0.0f;
-    int32_t start_position = 0;  // held by compute_layout to the first kMostPagesBeforeStart pages
+    int32_t start_position = 0;  // held by the layout to the first kMostPagesBeforeStart pages
     int32_t vertical_order = 0;
     int32_t mirror = 0;
     float horizontal_correction = 0.0f;  // 0.01 mm
@@ -42,6 +43,64 @@ public:
     int32_t outer_cut_offset = 0;  // 0.01 mm
     int32_t cut_line_colour = 0;
 
+    // What the grid is made of.
+    int32_t label_printer = 0;  // one row across the roll, no margins
+    int32_t auto_layout = 0;    // the grid is worked out from the paper and the label
+    int32_t fixed_columns = 0;  // else the grid as stored
+    int32_t fixed_rows = 0;
+    float label_width = 0.0f;  // mm
+    float label_height = 0.0f;
+    // Labels the run makes: -2 when the quantity field's sum cannot be used.
+    int32_t label_total = 0;
+};
+
+// The grid, page count and first slot of a job.
+struct PrintLayout {
+    // -1 when the label quantity is below 1, 0 when no label fits, -2 when the
+    // total is negative, else the page count (at least 1).
+    int32_t result = 0;
+    int32_t columns = 0;
+    int32_t rows = 0;
+    int32_t total = 0;           // meaningful when result is not -1 and a label fits
+    int32_t start_position = 0;  // the job's, held to the first pages
+};
+
+// The furthest page on which a run's first label may stand.
+inline constexpr int64_t kMostPagesBeforeStart = 100;
+
+PrintLayout lay_out(const PrintJob& job);
+
+// The page a job prints on, in 0.1 mm, with the margins in the order the engine
+// takes them (a label printer in landscape exchanges them).
+struct JobPaper {
+    float width = 0.0f;
+    float height = 0.0f;
+    float top_margin = 0.0f;
+    float left_margin = 0.0f;
+};
+JobPaper job_paper(const PrintSettings& ps, const PageSetup& label, bool label_printer, bool landscape,
+                   int32_t columns);
+
+// What the caller settles before a job is built.
+struct PrintJobRequest {
+    int32_t label_quantity = 0;  // records, or labels when nothing is bound
+    int32_t columns = 1;         // across a label printer's roll
+    int32_t start_position = 1;
+    // The total a quantity field gives, when the caller already holds it (the print
+    // settings window shows one); otherwise the field is summed.
+    std::optional<int32_t> field_total;
+};
+
+// The one way a job is made: from the label's print settings and page.
+PrintJob make_print_job(const PrintSettings& ps, const PageSetup& label, const PrintJobRequest& request);
+
+// A worked-out grid is kept in the settings: it is saved with the label and shown
+// in the settings boxes.
+void keep_worked_out_grid(PrintSettings& ps, const PrintJob& job, const PrintLayout& layout);
+
+// The job's values stand on the engine, where the renderers read them.
+class PrintEngine : public PrintJob {
+public:
     // The last layout.
     int32_t grid_columns = 0;
     int32_t grid_rows = 0;
@@ -61,20 +120,11 @@ public:
     int32_t barcode_error_shown = 0;  // a barcode that cannot be made was reported this run
     std::string scratch_text;
 
-    // Stores the job values; lengths as the caller has them (paper in 0.1 mm, the
-    // rest in mm). The corrections and the outer cut offset are kept in 0.01 mm.
-    // Cut points, the outer cut line and the cut colour come from g_print_settings.
-    void configure(int32_t border, int32_t inner_cut_lines, int32_t landscape, int32_t label_quantity,
-                   int32_t unused, float paper_width, float paper_height, float horizontal_gap,
-                   float vertical_gap, float top_margin, float left_margin, int32_t start_position,
-                   int32_t vertical_order, int32_t mirror, float horizontal_correction,
-                   float vertical_correction, float horizontal_gap_correction, float vertical_gap_correction,
-                   float outer_cut_offset);
+    void configure(const PrintJob& job) { static_cast<PrintJob&>(*this) = job; }
 
-    // The page grid, the total label count and the page count: -1 when the label
-    // quantity is below 1, 0 when no label fits, -2 when the total is negative,
-    // else the page count (at least 1).
-    int32_t compute_layout(int32_t& total, int32_t unused = 0);
+    // Lays the job out into the grid, the page count and the start slot, and returns
+    // lay_out's result; total is set only when the layout reached the count.
+    int32_t compute_layout(int32_t& total);
     // The next slot of the grid, across then down (or down then across with vertical order).
     void advance_slot();
     int32_t labels_per_row() const { return grid_columns; }
@@ -105,8 +155,6 @@ extern PrintEngine g_print_engine;
 struct PrintEngineServices {
     // The quantity-field sum over the record range; negative when it cannot be used.
     std::function<int32_t()> total_print_quantity;
-    // While the print settings window is open, the total it last computed.
-    std::function<bool(int32_t&)> settings_window_total;
     std::function<void()> close_source_connections;
     std::function<void()> remove_header_objects;
     // Rewinds the serial counter and run values of object index (1-based).
@@ -126,8 +174,5 @@ int32_t mm100_to_pixels(double value, int32_t dpi);
 // The printer resolution the pixel driver works at, and the image export resolution.
 extern int32_t g_working_dpi;
 extern int32_t g_image_dpi;
-
-// A number with two decimals, halves away from zero, no thousands separator.
-std::string two_decimals(double value);
 
 } // namespace kv

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -25,20 +26,44 @@ protected:
         print_engine_services() = PrintEngineServices();
         reset_document_globals();
     }
-    // A sheet printer page in 0.1 mm with the label and the gaps and margins in mm.
-    void sheet(float paper_w, float paper_h, int landscape, float label_w, float label_h)
+    // The engine set up as a run sets it: 2 mm gaps, 4 mm top and 5 mm left margins.
+    static void configure(int32_t quantity, int32_t start = 1, int32_t columns = 1)
+    {
+        PrintSettings& ps = g_print_settings;
+        ps.horizontal_gap = 2;
+        ps.vertical_gap = 2;
+        ps.top_margin = 4;
+        ps.left_margin = 5;
+        PrintJobRequest request;
+        request.label_quantity = quantity;
+        request.start_position = start;
+        request.columns = columns;
+        const PrintJob job = make_print_job(ps, g_page_setup, request);
+        g_print_engine.configure(job);
+        keep_worked_out_grid(ps, job, lay_out(job));
+    }
+    // A sheet printer page in mm with the label.
+    static void sheet(float paper_w, float paper_h, int landscape, float label_w, float label_h)
     {
         g_print_settings.printer_kind = 0;
         g_print_settings.auto_layout = 1;
+        g_print_settings.paper_width = paper_w;
+        g_print_settings.paper_height = paper_h;
+        g_print_settings.landscape = landscape;
         g_page_setup.width = label_w;
         g_page_setup.height = label_h;
-        g_print_engine.configure(0, 0, landscape, 1, -1, paper_w, paper_h, 2, 2, 4, 5, 1, 0, 0, 0, 0, 0, 0, 0);
+        configure(1);
+    }
+    static void a4()
+    {
+        g_print_settings.paper_width = 210;
+        g_print_settings.paper_height = 297;
     }
 };
 
 TEST_F(PrintEngineTest, AutomaticGridOnA4WritesTheCountsBack)
 {
-    sheet(2100, 2970, 0, 90, 55);
+    sheet(210, 297, 0, 90, 55);
     int32_t total = 0;
     EXPECT_EQ(g_print_engine.compute_layout(total), 1);
     EXPECT_EQ(g_print_engine.labels_per_row(), 2);
@@ -48,7 +73,7 @@ TEST_F(PrintEngineTest, AutomaticGridOnA4WritesTheCountsBack)
     EXPECT_EQ(total, 1);
 
     // Landscape takes the paper height across.
-    sheet(2100, 2970, 1, 90, 55);
+    sheet(210, 297, 1, 90, 55);
     EXPECT_EQ(g_print_engine.compute_layout(total), 1);
     EXPECT_EQ(g_print_engine.labels_per_row(), 3);
     EXPECT_EQ(g_print_engine.rows_per_page(), 3);
@@ -66,7 +91,8 @@ TEST_F(PrintEngineTest, PageCountCoversTheSlotsBeforeTheStartPosition)
     };
     for (const Case& c : cases) {
         g_print_settings.quantity.copies = c.copies;
-        g_print_engine.configure(0, 0, 0, c.quantity, -1, 2100, 2970, 2, 2, 4, 5, c.start, 0, 0, 0, 0, 0, 0, 0);
+        a4();
+        configure(c.quantity, c.start);
         int32_t total = -7;
         EXPECT_EQ(g_print_engine.compute_layout(total), c.pages) << c.quantity << " from " << c.start;
         EXPECT_EQ(total, c.total);
@@ -101,8 +127,7 @@ TEST_F(PrintEngineTest, StartPositionFromADamagedLabelIsHeldToTheHundredthPage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
-        g_print_engine.configure(0, 0, 0, ps.label_quantity, -1, ps.paper_width * 10, ps.paper_height * 10, 2, 2, 4,
-                                 5, c.start, 0, 0, 0, 0, 0, 0, 0);
+        configure(ps.label_quantity, c.start);
         int32_t total = 0;
         EXPECT_EQ(g_print_engine.compute_layout(total), c.pages);
         EXPECT_EQ(g_print_engine.labels_per_row() * g_print_engine.rows_per_page(), 10);
@@ -117,13 +142,14 @@ TEST_F(PrintEngineTest, RefusalsComeInTheirOrder)
     g_page_setup.width = 500;
     g_page_setup.height = 500;
     g_print_settings.auto_layout = 1;
-    g_print_engine.configure(0, 0, 0, 0, -1, 2100, 2970, 2, 2, 4, 5, 1, 0, 0, 0, 0, 0, 0, 0);
+    a4();
+    configure(0);
     int32_t total = -7;
     EXPECT_EQ(g_print_engine.compute_layout(total), -1);
     EXPECT_EQ(total, -7);
 
     // A label wider than the paper: nothing fits, and the written-back counts are 0.
-    g_print_engine.configure(0, 0, 0, 1, -1, 2100, 2970, 2, 2, 4, 5, 1, 0, 0, 0, 0, 0, 0, 0);
+    configure(1);
     EXPECT_EQ(g_print_engine.compute_layout(total), 0);
     EXPECT_EQ(g_print_settings.columns, 0);
 
@@ -132,11 +158,65 @@ TEST_F(PrintEngineTest, RefusalsComeInTheirOrder)
     g_page_setup.height = 55;
     g_print_settings.quantity.from_field = 1;
     print_engine_services().total_print_quantity = []() { return -2; };
+    configure(1);
     EXPECT_EQ(g_print_engine.compute_layout(total), -2);
     EXPECT_EQ(total, -2);
     print_engine_services().total_print_quantity = []() { return 31; };
+    configure(1);
     EXPECT_EQ(g_print_engine.compute_layout(total), 4);
     EXPECT_EQ(total, 31);
+}
+
+// The job is a value: laying it out again, after the label's settings changed, gives
+// the same grid, and the quantity field is summed once, when the job is made, and
+// only when there is a grid to count for. A total the caller holds is not summed again.
+TEST_F(PrintEngineTest, AJobIsLaidOutFromItsOwnValues)
+{
+    g_page_setup.width = 90;
+    g_page_setup.height = 55;
+    g_print_settings.auto_layout = 1;
+    g_print_settings.quantity.from_field = 1;
+    a4();
+    int sums = 0;
+    print_engine_services().total_print_quantity = [&sums]() { return ++sums, 31; };
+
+    struct Case {
+        const char* name;
+        float label_w;
+        int32_t quantity;
+        std::optional<int32_t> held;
+        int expect_sums, expect_result;
+    } cases[] = {
+        {"summed", 90, 1, std::nullopt, 1, 4},
+        {"held by the caller", 90, 1, 12, 0, 2},
+        {"no quantity", 90, 0, std::nullopt, 0, -1},
+        {"no label fits", 500, 1, std::nullopt, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sums = 0;
+        g_page_setup.width = c.label_w;
+        PrintJobRequest request;
+        request.label_quantity = c.quantity;
+        request.field_total = c.held;
+        const PrintJob job = make_print_job(g_print_settings, g_page_setup, request);
+        EXPECT_EQ(sums, c.expect_sums);
+        const PrintSettings before = g_print_settings;
+        const PrintLayout layout = lay_out(job);
+        EXPECT_EQ(layout.result, c.expect_result);
+        EXPECT_EQ(g_print_settings, before);  // laying out leaves the settings alone
+
+        g_print_settings.auto_layout = 0;
+        g_print_settings.columns = 1;
+        g_print_settings.rows = 1;
+        g_page_setup.width = 10;
+        const PrintLayout again = lay_out(job);
+        EXPECT_EQ(again.result, layout.result);
+        EXPECT_EQ(again.columns, layout.columns);
+        EXPECT_EQ(again.rows, layout.rows);
+        EXPECT_EQ(sums, c.expect_sums);
+        g_print_settings = before;
+    }
 }
 
 TEST_F(PrintEngineTest, LabelPrinterIgnoresMarginsAndHasOneRow)
@@ -146,7 +226,17 @@ TEST_F(PrintEngineTest, LabelPrinterIgnoresMarginsAndHasOneRow)
     g_page_setup.width = 40;
     g_page_setup.height = 25;
     // Three labels and two gaps: 124 mm by 25 mm, with margins that would not fit a sheet.
-    g_print_engine.configure(0, 0, 0, 1, -1, 1240, 250, 2, 0, 30, 30, 1, 0, 0, 0, 0, 0, 0, 0);
+    g_print_settings.horizontal_gap = 2;
+    g_print_settings.top_margin = 30;
+    g_print_settings.left_margin = 30;
+    PrintJobRequest request;
+    request.label_quantity = 1;
+    request.columns = 3;
+    const PrintJob job = make_print_job(g_print_settings, g_page_setup, request);
+    EXPECT_FLOAT_EQ(job.paper_width, 1240);
+    EXPECT_FLOAT_EQ(job.paper_height, 250);
+    g_print_engine.configure(job);
+    keep_worked_out_grid(g_print_settings, job, lay_out(job));
     int32_t total = 0;
     EXPECT_EQ(g_print_engine.compute_layout(total), 1);
     EXPECT_EQ(g_print_engine.labels_per_row(), 3);
@@ -156,11 +246,24 @@ TEST_F(PrintEngineTest, LabelPrinterIgnoresMarginsAndHasOneRow)
 
 TEST_F(PrintEngineTest, ConfigureKeepsCorrectionsInLabelUnits)
 {
-    g_print_settings.cut_points = true;
-    g_print_settings.cut_line_colour = 0x123456;
-    g_print_engine.configure(1, 0, 0, 1, -1, 2100, 2970, 2, 2, 4, 5, 1, 0, 1, 0.5f, -1, 0, 0.25f, 1.239f);
+    PrintSettings& ps = g_print_settings;
+    ps.cut_points = true;
+    ps.cut_line_colour = 0x123456;
+    ps.print_border = true;
+    ps.inner_cut_lines = true;  // a border stands instead
+    ps.mirror = true;
+    ps.horizontal_correction = 0.5f;
+    ps.vertical_correction = -1;
+    ps.vertical_gap_correction = 0.25f;
+    ps.outer_cut_offset = 1.239f;
+    a4();
+    configure(1);
+    EXPECT_EQ(g_print_engine.border, 1);
+    EXPECT_EQ(g_print_engine.inner_cut_lines, 0);
+    EXPECT_EQ(g_print_engine.mirror, 1);
     EXPECT_FLOAT_EQ(g_print_engine.vertical_gap_correction, 25.0f);
     EXPECT_FLOAT_EQ(g_print_engine.horizontal_correction, 50.0f);
+    EXPECT_FLOAT_EQ(g_print_engine.vertical_correction, -100.0f);
     EXPECT_EQ(g_print_engine.outer_cut_offset, 123);
     EXPECT_EQ(g_print_engine.cut_points, 1);
     EXPECT_EQ(g_print_engine.cut_line_colour, 0x123456);

@@ -1,0 +1,35 @@
+#pragma once
+// Rounding, and the text of every size a user reads or types: one rule for all of
+// them, so a length shows the same wherever it is written.
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace kv::text {
+
+// The nearest whole number, halves away from zero, held to the int range; 0 for a
+// value that is not finite. Inline: every coordinate of every drawing call passes
+// through it.
+inline int round_half_away(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    const double r = std::round(v);
+    if (r >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (r <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(r);
+}
+
+// Exactly two decimals, halves away from zero as the number was typed (0.125 and
+// 1.005 go up), no thousands separator, never "-0.00"; "0.00" for a value that is
+// not finite.
+std::string two_decimals(double value);
+
+// A count of hundredths as the same text: rounded half away to a whole count first,
+// so 1234.5 shows 12.35.
+std::string hundredths_as_decimal(double hundredths);
+
+} // namespace kv::text

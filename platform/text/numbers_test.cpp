@@ -1,0 +1,86 @@
+#include "platform/text/numbers.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+using namespace kv::text;
+
+// Sizes as typed: a half goes away from zero even where binary holds it a hair
+// below, and a value that rounds to zero never shows a minus sign.
+TEST(Numbers, TwoDecimals)
+{
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.125, "0.13"},
+        {0.005, "0.01"},
+        {1.005, "1.01"},
+        {12.345, "12.35"},
+        {2.675, "2.68"},
+        {-0.125, "-0.13"},
+        {-2.675, "-2.68"},
+        {-0.5, "-0.50"},
+        {-0.001, "0.00"},
+        {-0.004, "0.00"},
+        {-0.005, "-0.01"},
+        {0.0, "0.00"},
+        {-0.0, "0.00"},
+        {0.004, "0.00"},
+        {0.994, "0.99"},
+        {0.995, "1.00"},
+        {60, "60.00"},
+        {124, "124.00"},
+        {210.0f, "210.00"},
+        {40.1f, "40.10"},
+        {123456789.125, "123456789.13"},
+        {1e15, "1000000000000000.00"},
+        {987654321012.34, "987654321012.34"},
+        {12345678.904, "12345678.90"},
+        {-1e15, "-1000000000000000.00"},
+        {std::numeric_limits<double>::quiet_NaN(), "0.00"},
+        {std::numeric_limits<double>::infinity(), "0.00"},
+        {-std::numeric_limits<double>::infinity(), "0.00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(two_decimals(c.value), c.text) << c.value;
+}
+
+TEST(Numbers, HundredthsAsDecimal)
+{
+    struct Case {
+        double hundredths;
+        const char* text;
+    } cases[] = {
+        {1234.5, "12.35"}, {-1234.5, "-12.35"}, {-0.4, "0.00"}, {5, "0.05"}, {100, "1.00"}, {-99.5, "-1.00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hundredths_as_decimal(c.hundredths), c.text) << c.hundredths;
+}
+
+TEST(Numbers, RoundHalfAway)
+{
+    const int most = std::numeric_limits<int>::max();
+    const int least = std::numeric_limits<int>::min();
+    struct Case {
+        double value;
+        int rounded;
+    } cases[] = {
+        {0.5, 1},
+        {-0.5, -1},
+        {1.5, 2},
+        {2.5, 3},
+        {-2.5, -3},
+        {0.49999999999999994, 0},  // the largest double below a half
+        {-0.49999999999999994, 0},
+        {1e300, most},
+        {-1e300, least},
+        {2147483647.4, most},
+        {std::nan(""), 0},
+        {std::numeric_limits<double>::infinity(), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(round_half_away(c.value), c.rounded) << c.value;
+}
