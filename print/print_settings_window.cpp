@@ -9,6 +9,7 @@
 #include "platform/ui/ui_state.h"
 #include "print/page_header.h"
 #include "print/page_layout.h"
+#include "print/page_layout_form.h"
 #include "print/page_settings_windows.h"
 #include "print/engine/print_engine.h"
 #include "print/print_entry.h"
@@ -109,6 +110,12 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
     back_canvas_ = new gdi::ImageCanvas(1, 1);
     saved_settings_ = g_print_settings;
     saved_modified_ = g_modified;
+    // Every millimetre box steps with the arrow keys; the counts do not.
+    using Box = PageLayoutForm::Box;
+    form_ = std::make_unique<PageLayoutForm>(PageLayoutForm::Style::PrintSettings, this,
+                                             [this](const char* name, QWidget* parent, Box kind) {
+                                                 return box(name, parent, kind != Box::Count);
+                                             });
     {
         const ui::UpdatingControls updating;
         build();
@@ -183,20 +190,6 @@ QLineEdit* PrintSettingsWindow::box(const char* name, QWidget* parent, bool leng
     return b;
 }
 
-QCheckBox* PrintSettingsWindow::check(const char* name, const char* caption, QWidget* parent)
-{
-    auto* c = new QCheckBox(qtr(caption), parent);
-    c->setObjectName(QString::fromUtf8(name));
-    return c;
-}
-
-QRadioButton* PrintSettingsWindow::radio(const char* name, const char* caption, QWidget* parent)
-{
-    auto* r = new QRadioButton(qtr(caption), parent);
-    r->setObjectName(QString::fromUtf8(name));
-    return r;
-}
-
 double PrintSettingsWindow::number(const QLineEdit* b) const { return box_number(b->text().toStdString()); }
 
 void PrintSettingsWindow::set_text(QLineEdit* b, const std::string& text)
@@ -211,128 +204,41 @@ void PrintSettingsWindow::build()
     auto* left_column = new QVBoxLayout;
     layout->addLayout(left_column, 1);
 
-    auto* kind_row = new QHBoxLayout;
-    label_printer_ = radio("标签打印机单选框", "标签打印机", this);
-    sheet_printer_ = radio("普通打印机单选框", "普通打印机", this);
-    kind_row->addWidget(label_printer_);
-    kind_row->addWidget(sheet_printer_);
-    kind_row->addStretch(1);
-    left_column->addLayout(kind_row);
+    left_column->addLayout(form_->printer_kind_row());
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName("打印设置选择夹");
     left_column->addWidget(tabs_);
 
-    // "打印驱动"
-    auto* driver_page = new QWidget;
-    auto* dl = new QGridLayout(driver_page);
-    standard_driver_ = radio("标准驱动单选框", "Windows 标准驱动", driver_page);
-    pixel_driver_ = radio("像素驱动单选框", "Korvell 专用指令模拟驱动", driver_page);
-    dl->addWidget(standard_driver_, 0, 0, 1, 2);
-    dl->addWidget(pixel_driver_, 1, 0, 1, 2);
-    dl->addWidget(new QLabel(qtr("打印机分辨率:"), driver_page), 2, 0);
-    resolution_ = new QComboBox(driver_page);
-    resolution_->setObjectName("打印机分辨率组合框");
-    for (const ResolutionEntry& e : kResolutionTable)
-        resolution_->addItem(QString::fromUtf8(e.text));
-    dl->addWidget(resolution_, 2, 1);
-    auto* driver_note = new QLabel(
-        qtr("    本选项是 Korvell 针对“标签打印机”制定的打印驱动标准，实现了条码标签的高质量打印。\r\n    选择本选项后，条码在编辑时按驱动方式的尺寸等比例缩放。"),
-        driver_page);
-    driver_note->setObjectName("驱动说明标签");
-    driver_note->setWordWrap(true);
-    dl->addWidget(driver_note, 3, 0, 1, 2);
-    dl->setRowStretch(4, 1);
-    tabs_->addTab(driver_page, qtr("打印驱动"));
-
-    // "纸张"
-    auto* paper_page = new QWidget;
-    auto* pl = new QGridLayout(paper_page);
-    int r = 0;
-    pl->addWidget(new QLabel(qtr("纸张:"), paper_page), r, 0);
-    paper_ = new QComboBox(paper_page);
-    paper_->setObjectName("纸张组合框");
-    for (const PaperEntry& e : kPaperTable)
-        paper_->addItem(qtr(e.name));
-    pl->addWidget(paper_, r++, 1);
-    pl->addWidget(new QLabel(qtr("纸张宽度:"), paper_page), r, 0);
-    paper_w_ = box("纸张宽度编辑框", paper_page);
-    pl->addWidget(paper_w_, r++, 1);
-    pl->addWidget(new QLabel(qtr("纸张高度:"), paper_page), r, 0);
-    paper_h_ = box("纸张高度编辑框", paper_page);
-    pl->addWidget(paper_h_, r++, 1);
-    auto* orientation = new QHBoxLayout;
-    portrait_ = radio("纵向单选框", "纵向", paper_page);
-    landscape_ = radio("横向单选框", "横向", paper_page);
-    orientation->addWidget(portrait_);
-    orientation->addWidget(landscape_);
-    pl->addLayout(orientation, r++, 0, 1, 2);
-    pl->addWidget(new QLabel(qtr("顶边留空:"), paper_page), r, 0);
-    top_ = box("顶边位置编辑框", paper_page);
-    pl->addWidget(top_, r++, 1);
-    left_caption_ = new QLabel(qtr("左边留空:"), paper_page);
-    left_caption_->setObjectName("透明标签9");
-    pl->addWidget(left_caption_, r, 0);
-    left_ = box("左边位置编辑框", paper_page);
-    pl->addWidget(left_, r++, 1);
-    pl->setRowStretch(r, 1);
-    tabs_->addTab(paper_page, qtr("纸张"));
+    form_->add_driver_page(tabs_);
+    form_->add_paper_page(tabs_);
 
     // "位置"
     auto* place_page = new QWidget;
     auto* ll = new QGridLayout(place_page);
-    r = 0;
-    ll->addWidget(new QLabel(qtr("水平间距:"), place_page), r, 0);
-    h_gap_ = box("水平间距编辑框", place_page);
-    ll->addWidget(h_gap_, r++, 1);
-    ll->addWidget(new QLabel(qtr("垂直间距:"), place_page), r, 0);
-    v_gap_ = box("垂直间距编辑框", place_page);
-    ll->addWidget(v_gap_, r++, 1);
-    ll->addWidget(new QLabel(qtr("列数:"), place_page), r, 0);
-    columns_ = box("打印列数", place_page, false);
-    ll->addWidget(columns_, r++, 1);
-    ll->addWidget(new QLabel(qtr("行数:"), place_page), r, 0);
-    rows_ = box("打印行数", place_page, false);
-    ll->addWidget(rows_, r++, 1);
-    auto_layout_ = check("自动计算选择框", "自动计算", place_page);
-    ll->addWidget(auto_layout_, r++, 0, 1, 2);
-    auto* order = new QHBoxLayout;
-    row_order_ = radio("水平排列单选框", "水平", place_page);
-    column_order_ = radio("垂直排列单选框", "垂直", place_page);
-    order->addWidget(row_order_);
-    order->addWidget(column_order_);
-    ll->addLayout(order, r++, 0, 1, 2);
-    mirror_ = check("打印镜像选择框", "镜像位置", place_page);
-    ll->addWidget(mirror_, r++, 0, 1, 2);
-    ll->addWidget(new QLabel(qtr("起始位置:"), place_page), r, 0);
-    start_ = box("打印起始位置编辑框", place_page, false);
-    ll->addWidget(start_, r++, 1);
+    int r = 0;
+    form_->add_gap_and_count_rows(ll, place_page, r);
+    form_->add_mirror_row(ll, place_page, r);
+    start_ = form_->add_box_row(ll, place_page, r, "起始位置:", "打印起始位置编辑框", PageLayoutForm::Box::Count);
     ll->setRowStretch(r, 1);
     tabs_->addTab(place_page, qtr("位置"));
+    columns_ = form_->columns;
 
     // "高级"
     auto* advanced = new QWidget;
     auto* al = new QGridLayout(advanced);
     r = 0;
-    al->addWidget(new QLabel(qtr("横向校正:"), advanced), r, 0);
-    h_corr_ = box("水平校正编辑框", advanced);
-    al->addWidget(h_corr_, r++, 1);
-    al->addWidget(new QLabel(qtr("纵向校正:"), advanced), r, 0);
-    v_corr_ = box("垂直校正编辑框", advanced);
-    al->addWidget(v_corr_, r++, 1);
-    al->addWidget(new QLabel(qtr("横向间距:"), advanced), r, 0);
-    h_gap_corr_ = box("水平间距校正编辑框", advanced);
-    al->addWidget(h_gap_corr_, r++, 1);
-    al->addWidget(new QLabel(qtr("纵向间距:"), advanced), r, 0);
-    v_gap_corr_ = box("垂直间距校正编辑框", advanced);
-    al->addWidget(v_gap_corr_, r++, 1);
-    border_ = check("打印边框选择框", "打印边框", advanced);
+    h_corr_ = form_->add_box_row(al, advanced, r, "横向校正:", "水平校正编辑框", PageLayoutForm::Box::Length);
+    v_corr_ = form_->add_box_row(al, advanced, r, "纵向校正:", "垂直校正编辑框", PageLayoutForm::Box::Length);
+    h_gap_corr_ = form_->add_box_row(al, advanced, r, "横向间距:", "水平间距校正编辑框", PageLayoutForm::Box::Length);
+    v_gap_corr_ = form_->add_box_row(al, advanced, r, "纵向间距:", "垂直间距校正编辑框", PageLayoutForm::Box::Length);
+    border_ = named_check("打印边框选择框", "打印边框", advanced);
     al->addWidget(border_, r++, 0, 1, 2);
-    inner_cut_ = check("打印内裁切选择框", "内裁切线", advanced);
+    inner_cut_ = named_check("打印内裁切选择框", "内裁切线", advanced);
     al->addWidget(inner_cut_, r++, 0, 1, 2);
-    cut_points_ = check("打印裁切点选择框", "裁切点", advanced);
+    cut_points_ = named_check("打印裁切点选择框", "裁切点", advanced);
     al->addWidget(cut_points_, r++, 0, 1, 2);
-    outer_cut_ = check("打印外裁切选择框", "外裁切线", advanced);
+    outer_cut_ = named_check("打印外裁切选择框", "外裁切线", advanced);
     al->addWidget(outer_cut_, r, 0);
     auto* offset_row = new QHBoxLayout;
     offset_row->addWidget(new QLabel(qtr("外移:"), advanced));
@@ -345,10 +251,10 @@ void PrintSettingsWindow::build()
     cut_colour_->setFixedWidth(48);
     al->addWidget(cut_colour_, r++, 1);
     auto* marks = new QHBoxLayout;
-    page_numbers_ = check("打印页码", "页码:", advanced);
+    page_numbers_ = named_check("打印页码", "页码:", advanced);
     page_number_button_ = button("设置(&U)", advanced);
     page_number_button_->setObjectName("页码设置按钮");
-    page_header_ = check("打印页眉", "页眉:", advanced);
+    page_header_ = named_check("打印页眉", "页眉:", advanced);
     page_header_button_ = button("设置(&H)", advanced);
     page_header_button_->setObjectName("页眉设置按钮");
     marks->addWidget(page_numbers_);
@@ -363,12 +269,12 @@ void PrintSettingsWindow::build()
     auto* copies_page = new QWidget;
     auto* cl = new QGridLayout(copies_page);
     r = 0;
-    fixed_copies_ = radio("单条复制单选框", "单条复制:", copies_page);
+    fixed_copies_ = named_radio("单条复制单选框", "单条复制:", copies_page);
     cl->addWidget(fixed_copies_, r, 0);
     copies_ = box("单条复制编辑框", copies_page, false);
     copies_->setText("1");
     cl->addWidget(copies_, r++, 1);
-    field_copies_ = radio("字段数量单选框", "数据库数量字段打印", copies_page);
+    field_copies_ = named_radio("字段数量单选框", "数据库数量字段打印", copies_page);
     cl->addWidget(field_copies_, r++, 0, 1, 2);
     source_group_ = new QGroupBox(copies_page);
     source_group_->setObjectName("数据库外形框");
@@ -386,7 +292,7 @@ void PrintSettingsWindow::build()
     field_note->setObjectName("数量说明标签");
     field_note->setWordWrap(true);
     cl->addWidget(field_note, r++, 0, 1, 2);
-    internal_serial_ = check("打印内部流水选择框", "内部流水", copies_page);
+    internal_serial_ = named_check("打印内部流水选择框", "内部流水", copies_page);
     cl->addWidget(internal_serial_, r++, 0, 1, 2);
     cl->addWidget(new QLabel(qtr("流水图形:"), copies_page), r, 0);
     serial_object_ = new QComboBox(copies_page);
@@ -432,22 +338,22 @@ void PrintSettingsWindow::build()
 
     // Handlers.
     auto hint = [this]() { update_print_settings_hint(); };
-    connect(sheet_printer_, &QRadioButton::clicked, this, &PrintSettingsWindow::on_print_settings_sheet_printer);
-    connect(label_printer_, &QRadioButton::clicked, this, &PrintSettingsWindow::on_print_settings_label_printer);
-    connect(paper_, QOverload<int>::of(&QComboBox::activated), this,
+    connect(form_->sheet_printer, &QRadioButton::clicked, this, &PrintSettingsWindow::on_print_settings_sheet_printer);
+    connect(form_->label_printer, &QRadioButton::clicked, this, &PrintSettingsWindow::on_print_settings_label_printer);
+    connect(form_->paper, QOverload<int>::of(&QComboBox::activated), this,
             [this](int) { on_print_settings_paper_chosen(); });
-    connect(landscape_, &QRadioButton::clicked, this, &PrintSettingsWindow::on_print_settings_landscape);
-    connect(mirror_, &QCheckBox::clicked, this, &PrintSettingsWindow::on_print_settings_mirror);
-    connect(auto_layout_, &QCheckBox::clicked, this, &PrintSettingsWindow::on_print_settings_auto_layout);
-    for (QRadioButton* b : {portrait_, row_order_, column_order_})
+    connect(form_->landscape, &QRadioButton::clicked, this, &PrintSettingsWindow::on_print_settings_landscape);
+    connect(form_->mirror, &QCheckBox::clicked, this, &PrintSettingsWindow::on_print_settings_mirror);
+    connect(form_->auto_layout, &QCheckBox::clicked, this, &PrintSettingsWindow::on_print_settings_auto_layout);
+    for (QRadioButton* b : {form_->portrait, form_->row_order, form_->column_order})
         connect(b, &QRadioButton::clicked, this, hint);
-    for (QLineEdit* b : {columns_, rows_})
+    for (QLineEdit* b : {form_->columns, form_->rows})
         connect(b, &QLineEdit::textChanged, this, [this, b]() {
             if (!(number(b) > 1e-7))
                 set_text(b, "1");
             update_print_settings_hint();
         });
-    for (QLineEdit* b : {paper_w_, paper_h_, top_, left_, h_gap_, v_gap_})
+    for (QLineEdit* b : {form_->paper_w, form_->paper_h, form_->top, form_->left, form_->h_gap, form_->v_gap})
         connect(b, &QLineEdit::textChanged, this, hint);
     for (QLineEdit* b : {label_quantity_, start_})
         connect(b, &QLineEdit::textChanged, this, [this, b]() {
@@ -474,8 +380,6 @@ void PrintSettingsWindow::build()
     connect(field_, QOverload<int>::of(&QComboBox::activated), this,
             [this](int) { on_quantity_field_chosen(); });
     connect(internal_serial_, &QCheckBox::clicked, this, &PrintSettingsWindow::on_internal_serial);
-    connect(standard_driver_, &QRadioButton::clicked, this, [this]() { resolution_->setEnabled(false); });
-    connect(pixel_driver_, &QRadioButton::clicked, this, [this]() { resolution_->setEnabled(true); });
     connect(border_, &QCheckBox::clicked, this, &PrintSettingsWindow::on_border);
     connect(inner_cut_, &QCheckBox::clicked, this, [this]() {
         cut_points_->setChecked(false);
@@ -500,7 +404,7 @@ void PrintSettingsWindow::build()
         }
     });
     auto mark_box = [this](QCheckBox* box, QPushButton* settings, bool header) {
-        if (box->isChecked() && landscape_->isChecked() && label_printer_->isChecked()) {
+        if (box->isChecked() && form_->landscape->isChecked() && form_->label_printer->isChecked()) {
             warning_box("不支持标签横向的<页眉、页码>打印！", this);
             box->setChecked(false);
             return;
@@ -551,7 +455,7 @@ bool PrintSettingsWindow::eventFilter(QObject* watched, QEvent* event)
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
                 set_text(b, mm_text(number(b) + (key->key() == Qt::Key_Up ? 1 : -1)));
-                const bool layout_box = b == top_ || b == left_ || b == h_gap_ || b == v_gap_;
+                const bool layout_box = b == form_->top || b == form_->left || b == form_->h_gap || b == form_->v_gap;
                 if (layout_box)
                     update_print_settings_hint();
                 return true;
@@ -593,8 +497,8 @@ bool PrintSettingsWindow::fill_print_settings_window()
     border_->setChecked(ps.print_border);
     const bool label_printer = ps.printer_kind != 0;
     if (label_printer) {
-        v_gap_->setEnabled(false);
-        label_printer_->setChecked(true);
+        form_->v_gap->setEnabled(false);
+        form_->label_printer->setChecked(true);
         for (QCheckBox* c : {inner_cut_, cut_points_, outer_cut_}) {
             c->setEnabled(false);
             c->setChecked(false);
@@ -602,11 +506,11 @@ bool PrintSettingsWindow::fill_print_settings_window()
         outer_offset_->setEnabled(false);
         start_->setText("1");
         start_->setEnabled(false);
-        row_order_->setEnabled(false);
-        column_order_->setEnabled(false);
-        auto_layout_->setEnabled(false);
+        form_->row_order->setEnabled(false);
+        form_->column_order->setEnabled(false);
+        form_->auto_layout->setEnabled(false);
     } else {
-        sheet_printer_->setChecked(true);
+        form_->sheet_printer->setChecked(true);
         const bool border = border_->isChecked();
         inner_cut_->setEnabled(!border);
         cut_points_->setEnabled(!border);
@@ -617,8 +521,8 @@ bool PrintSettingsWindow::fill_print_settings_window()
         outer_offset_->setEnabled(!border && outer_cut_->isChecked());
         start_->setText(QString::number(ps.start_position));
         start_->setEnabled(true);
-        row_order_->setEnabled(true);
-        column_order_->setEnabled(true);
+        form_->row_order->setEnabled(true);
+        form_->column_order->setEnabled(true);
     }
     outer_offset_->setText(QString::fromStdString(mm_text(ps.outer_cut_offset)));
     cut_colour_value_ = ps.cut_line_colour;
@@ -626,43 +530,29 @@ bool PrintSettingsWindow::fill_print_settings_window()
     int32_t res = resolution_combo_index(ps.printer_dpi);
     if (ps.printer_dpi == 0)
         res = resolution_combo_index(print_window_links().printer_dpi ? print_window_links().printer_dpi() : 0);
-    resolution_->setCurrentIndex(res);
-    standard_driver_->setChecked(!ps.pixel_driver);
-    pixel_driver_->setChecked(ps.pixel_driver);
-    resolution_->setEnabled(ps.pixel_driver);
-    paper_->setCurrentIndex(ps.paper_index >= 0 && ps.paper_index < paper_->count() ? ps.paper_index : kCustomPaperIndex);
-    paper_w_->setText(QString::fromStdString(mm_text(ps.paper_width)));
-    paper_h_->setText(QString::fromStdString(mm_text(ps.paper_height)));
-    const bool custom = paper_->currentIndex() == paper_->count() - 1;
-    paper_w_->setEnabled(custom);
-    paper_h_->setEnabled(custom);
-    h_gap_->setText(QString::fromStdString(mm_text(ps.horizontal_gap)));
-    v_gap_->setText(QString::fromStdString(mm_text(ps.vertical_gap)));
-    top_->setText(QString::fromStdString(mm_text(ps.top_margin)));
-    left_->setText(QString::fromStdString(mm_text(ps.left_margin)));
-    portrait_->setChecked(ps.landscape == 0);
-    landscape_->setChecked(ps.landscape == 1);
-    row_order_->setChecked(ps.vertical_order == 0);
-    column_order_->setChecked(ps.vertical_order == 1);
+    form_->show_driver(ps.pixel_driver, res);
+    const bool listed = ps.paper_index >= 0 && ps.paper_index < form_->paper->count();
+    form_->show_paper(listed ? ps.paper_index : kCustomPaperIndex, mm_text(ps.paper_width), mm_text(ps.paper_height));
+    form_->h_gap->setText(QString::fromStdString(mm_text(ps.horizontal_gap)));
+    form_->v_gap->setText(QString::fromStdString(mm_text(ps.vertical_gap)));
+    form_->top->setText(QString::fromStdString(mm_text(ps.top_margin)));
+    form_->left->setText(QString::fromStdString(mm_text(ps.left_margin)));
+    form_->portrait->setChecked(ps.landscape == 0);
+    form_->landscape->setChecked(ps.landscape == 1);
+    form_->row_order->setChecked(ps.vertical_order == 0);
+    form_->column_order->setChecked(ps.vertical_order == 1);
     bool refused = false;
     label_quantity_from_sources(refused);
     if (refused)
         return false;
-    mirror_->setChecked(ps.mirror);
-    auto_layout_->setChecked(ps.auto_layout != 0);
-    rows_->setEnabled(!auto_layout_->isChecked());
-    columns_->setEnabled(!auto_layout_->isChecked());
-    if (label_printer) {
-        columns_->setText(QString::number(ps.printer_columns));
-        rows_->setText("1");
-        rows_->setEnabled(false);
-    } else {
-        columns_->setText(QString::number(ps.columns));
-        rows_->setText(QString::number(ps.rows));
-    }
+    form_->mirror->setChecked(ps.mirror);
+    form_->auto_layout->setChecked(ps.auto_layout != 0);
+    form_->rows->setEnabled(!form_->auto_layout->isChecked());
+    form_->columns->setEnabled(!form_->auto_layout->isChecked());
+    form_->show_counts(label_printer, ps);
     if (ps.printer_columns == 0 || ps.printer_columns >= 1586898) {
         ps.printer_columns = 1;
-        columns_->setText("1");
+        form_->columns->setText("1");
     }
     page_numbers_->setChecked(ps.page_numbers_on == 1);
     page_header_->setChecked(ps.page_header_on == 1);
@@ -672,7 +562,7 @@ bool PrintSettingsWindow::fill_print_settings_window()
     v_corr_->setText(QString::fromStdString(mm_text(ps.vertical_correction)));
     h_gap_corr_->setText(QString::fromStdString(mm_text(ps.horizontal_gap_correction)));
     v_gap_corr_->setText(QString::fromStdString(mm_text(ps.vertical_gap_correction)));
-    left_caption_->setText(qtr(mirror_->isChecked() ? "右边留空:" : "左边留空:"));
+    form_->show_left_caption();
     return true;
 }
 
@@ -707,17 +597,10 @@ void PrintSettingsWindow::read_print_settings_window()
 {
     PrintSettings& ps = g_print_settings;
     if (print_window_links().set_paper_size)
-        print_window_links().set_paper_size(number(paper_w_), number(paper_h_));
-    ps.printer_kind = sheet_printer_->isChecked() ? 0 : 1;
-    ps.paper_index = paper_->currentIndex();
-    ps.paper_width = static_cast<float>(number(paper_w_));
-    ps.paper_height = static_cast<float>(number(paper_h_));
-    ps.horizontal_gap = static_cast<float>(number(h_gap_));
-    ps.vertical_gap = static_cast<float>(number(v_gap_));
-    ps.top_margin = static_cast<float>(number(top_));
-    ps.left_margin = static_cast<float>(number(left_));
+        print_window_links().set_paper_size(number(form_->paper_w), number(form_->paper_h));
+    form_->read_into(ps);
     ps.start_position = ps.printer_kind == 1 ? 1 : truncated(number(start_));
-    ps.vertical_order = row_order_->isChecked() ? 0 : 1;
+    ps.vertical_order = form_->row_order->isChecked() ? 0 : 1;
     ps.print_border = border_->isChecked();
     const int32_t copies = truncated(number(copies_));
     ps.quantity.copies = copies <= 0 ? 1 : copies;
@@ -729,21 +612,12 @@ void PrintSettingsWindow::read_print_settings_window()
     ps.cut_points = cut_points_->isChecked();
     ps.outer_cut_lines = outer_cut_->isChecked();
     ps.cut_line_colour = cut_colour_value_;
-    ps.landscape = portrait_->isChecked() ? 0 : 1;
-    ps.mirror = mirror_->isChecked();
-    ps.printer_columns = truncated(number(columns_));
-    ps.columns = ps.printer_columns;
-    ps.rows = truncated(number(rows_));
-    ps.auto_layout = auto_layout_->isChecked() ? 1 : 0;
     ps.page_numbers_on = page_numbers_->isChecked() ? 1 : 0;
     ps.page_header_on = page_header_->isChecked() ? 1 : 0;
     ps.horizontal_correction = static_cast<float>(number(h_corr_));
     ps.vertical_correction = static_cast<float>(number(v_corr_));
     ps.horizontal_gap_correction = static_cast<float>(number(h_gap_corr_));
     ps.vertical_gap_correction = static_cast<float>(number(v_gap_corr_));
-    ps.pixel_driver = pixel_driver_->isChecked();
-    const int res = resolution_->currentIndex();
-    ps.printer_dpi = ps.pixel_driver && res >= 0 && res < int(kResolutionTable.size()) ? kResolutionTable[res].dpi : 0;
     ps.outer_cut_offset = ps.outer_cut_lines ? static_cast<float>(number(outer_offset_)) : 0.0f;
 }
 
@@ -773,13 +647,13 @@ void PrintSettingsWindow::update_print_settings_hint()
     const ui::UpdatingControls updating;
     PrintSettings& ps = g_print_settings;
     if (ps.printer_kind == 1) {
-        if (columns_->text() == "1" || number(start_) - number(columns_) > 1e-7)
+        if (form_->columns->text() == "1" || number(start_) - number(form_->columns) > 1e-7)
             start_->setText("1");
     }
     // The start slot is held to the page before the engine sees it, so the hint
     // never counts pages for a start the box no longer shows.
     if (ps.printer_kind == 0) {
-        const int64_t slot_count = int64_t(truncated(number(columns_))) * truncated(number(rows_));
+        const int64_t slot_count = int64_t(truncated(number(form_->columns))) * truncated(number(form_->rows));
         if (double(ps.start_position) - double(slot_count) > 1e-7)
             start_->setText(QString::number(slot_count));
         ps.start_position = truncated(number(start_));
@@ -795,7 +669,7 @@ void PrintSettingsWindow::update_print_settings_hint()
     } else {
         const int64_t per_page = int64_t(g_print_engine.labels_per_row()) * g_print_engine.rows_per_page();
         hint_->setText(QString::fromStdString(ut("可以打印 ") + std::to_string(pages)
-                                              + ut(label_printer_->isChecked() ? " 排/每排 " : " 页/每页 ")
+                                              + ut(form_->label_printer->isChecked() ? " 排/每排 " : " 页/每页 ")
                                               + std::to_string(per_page) + ut(" 个( ") + ut("共 ")
                                               + std::to_string(label_total_) + ut(" 个)")));
         start_->setProperty("upper_limit", QVariant::fromValue<qlonglong>(per_page));
@@ -806,38 +680,22 @@ void PrintSettingsWindow::update_print_settings_hint()
 
 void PrintSettingsWindow::sync_paper_fields()
 {
-    if (!label_printer_->isChecked()) {
-        paper_->setEnabled(true);
-        const bool custom = paper_->currentIndex() == paper_->count() - 1;
-        paper_w_->setEnabled(custom);
-        paper_h_->setEnabled(custom);
-        return;
-    }
-    const ui::UpdatingControls updating;
-    paper_->setCurrentIndex(paper_->count() - 1);
-    paper_->setEnabled(false);
-    paper_w_->setEnabled(false);
-    paper_h_->setEnabled(false);
-    const bool landscape = landscape_->isChecked();
-    const double width = label_printer_paper_width(g_page_setup.width, g_page_setup.height, number(columns_),
-                                                   number(h_gap_), landscape);
-    paper_w_->setText(QString::fromStdString(mm_text(static_cast<float>(width))));
-    paper_h_->setText(QString::fromStdString(mm_text(landscape ? g_page_setup.width : g_page_setup.height)));
+    form_->sync_paper(g_page_setup.width, g_page_setup.height);
 }
 
 void PrintSettingsWindow::draw_print_layout_preview()
 {
     // A page of no width has no scale to draw it at.
-    if (!(g_print_settings.paper_width > 0.0f) && sheet_printer_->isChecked())
+    if (!(g_print_settings.paper_width > 0.0f) && form_->sheet_printer->isChecked())
         return;
     LayoutPreviewInput in;
     in.count = label_total_;
     in.first = g_print_settings.start_position;
-    in.sheet_printer = sheet_printer_->isChecked();
-    in.portrait = portrait_->isChecked();
-    in.landscape_checked = landscape_->isChecked();
-    in.mirror = mirror_->isChecked();
-    in.row_by_row = row_order_->isChecked();
+    in.sheet_printer = form_->sheet_printer->isChecked();
+    in.portrait = form_->portrait->isChecked();
+    in.landscape_checked = form_->landscape->isChecked();
+    in.mirror = form_->mirror->isChecked();
+    in.row_by_row = form_->row_order->isChecked();
     in.per_row = g_print_engine.labels_per_row();
     in.rows = g_print_engine.rows_per_page();
     in.preview_width = preview_->width();
@@ -849,19 +707,7 @@ void PrintSettingsWindow::draw_print_layout_preview()
 
 void PrintSettingsWindow::show_auto_layout_counts()
 {
-    const PrintSettings& ps = g_print_settings;
-    const ui::UpdatingControls updating;
-    auto_layout_->setChecked(ps.auto_layout != 0);
-    rows_->setEnabled(ps.auto_layout == 0);
-    columns_->setEnabled(ps.auto_layout == 0);
-    if (ps.printer_kind == 1) {
-        columns_->setText(QString::number(ps.printer_columns));
-        rows_->setText("1");
-        rows_->setEnabled(false);
-    } else {
-        columns_->setText(QString::number(ps.columns));
-        rows_->setText(QString::number(ps.rows));
-    }
+    form_->show_layout_counts(g_print_settings);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -869,60 +715,31 @@ void PrintSettingsWindow::show_auto_layout_counts()
 
 void PrintSettingsWindow::on_print_settings_sheet_printer()
 {
-    v_gap_->setEnabled(true);
+    form_->v_gap->setEnabled(true);
     start_->setEnabled(true);
-    standard_driver_->setChecked(true);
-    resolution_->setEnabled(false);
-    {
+    form_->reset_for_sheet_printer();
+    if (!border_->isChecked()) {
         const ui::UpdatingControls updating;
-        top_->setText("4.00");
-        left_->setText("5.00");
-        paper_->setCurrentIndex(4);
-        paper_w_->setEnabled(false);
-        paper_h_->setEnabled(false);
-        paper_w_->setText(kPaperTable[4].width);
-        paper_h_->setText(kPaperTable[4].height);
-        auto_layout_->setChecked(true);
-        auto_layout_->setEnabled(true);
-        rows_->setEnabled(false);
-        columns_->setEnabled(false);
-        row_order_->setEnabled(true);
-        column_order_->setEnabled(true);
-        if (!border_->isChecked()) {
-            inner_cut_->setEnabled(true);
-            cut_points_->setEnabled(true);
-            outer_cut_->setEnabled(true);
-        }
+        inner_cut_->setEnabled(true);
+        cut_points_->setEnabled(true);
+        outer_cut_->setEnabled(true);
     }
     update_print_settings_hint();
 }
 
 void PrintSettingsWindow::on_print_settings_label_printer()
 {
-    if ((page_header_->isChecked() || page_numbers_->isChecked()) && landscape_->isChecked()) {
+    if ((page_header_->isChecked() || page_numbers_->isChecked()) && form_->landscape->isChecked()) {
         warning_box("不支持标签横向的<页眉、页码>打印！", this);
         page_header_->setChecked(false);
         page_numbers_->setChecked(false);
         page_header_button_->setEnabled(false);
         page_number_button_->setEnabled(false);
     }
-    v_gap_->setEnabled(false);
-    standard_driver_->setChecked(true);
-    resolution_->setEnabled(false);
+    form_->v_gap->setEnabled(false);
+    form_->reset_for_label_printer();
     {
         const ui::UpdatingControls updating;
-        v_gap_->setText("0.00");
-        top_->setText("0.00");
-        left_->setText("0.00");
-        row_order_->setEnabled(false);
-        column_order_->setEnabled(false);
-        auto_layout_->setChecked(false);
-        auto_layout_->setEnabled(false);
-        g_print_settings.auto_layout = 0;
-        columns_->setEnabled(true);
-        rows_->setEnabled(false);
-        columns_->setText("1");
-        rows_->setText("1");
         start_->setText("1");
         start_->setEnabled(false);
         for (QCheckBox* c : {inner_cut_, cut_points_, outer_cut_}) {
@@ -935,27 +752,15 @@ void PrintSettingsWindow::on_print_settings_label_printer()
 
 void PrintSettingsWindow::on_print_settings_paper_chosen()
 {
-    const int index = paper_->currentIndex();
-    if (index == paper_->count() - 1) {
-        paper_w_->setEnabled(true);
-        paper_h_->setEnabled(true);
-        return;
-    }
-    paper_w_->setEnabled(false);
-    paper_h_->setEnabled(false);
-    if (index >= 0 && index < int(kPaperTable.size())) {
-        const ui::UpdatingControls updating;
-        paper_w_->setText(kPaperTable[index].width);
-        paper_h_->setText(kPaperTable[index].height);
-    }
-    update_print_settings_hint();
+    if (form_->choose_paper(form_->paper->currentIndex()))
+        update_print_settings_hint();
 }
 
 void PrintSettingsWindow::on_print_settings_landscape()
 {
-    if ((page_header_->isChecked() || page_numbers_->isChecked()) && label_printer_->isChecked()) {
+    if ((page_header_->isChecked() || page_numbers_->isChecked()) && form_->label_printer->isChecked()) {
         warning_box("不支持标签横向的<页眉、页码>打印！", this);
-        portrait_->setChecked(true);
+        form_->portrait->setChecked(true);
         return;
     }
     update_print_settings_hint();
@@ -963,22 +768,14 @@ void PrintSettingsWindow::on_print_settings_landscape()
 
 void PrintSettingsWindow::on_print_settings_mirror()
 {
-    left_caption_->setText(qtr(mirror_->isChecked() ? "右边留空:" : "左边留空:"));
+    form_->show_left_caption();
     update_print_settings_hint();
 }
 
 void PrintSettingsWindow::on_print_settings_auto_layout()
 {
-    if (auto_layout_->isChecked()) {
-        rows_->setEnabled(false);
-        columns_->setEnabled(false);
-        g_print_settings.auto_layout = 1;
+    if (form_->follow_auto_layout())
         update_print_settings_hint();
-    } else {
-        rows_->setEnabled(true);
-        columns_->setEnabled(true);
-        g_print_settings.auto_layout = 0;
-    }
     show_auto_layout_counts();
 }
 
@@ -1073,7 +870,7 @@ void PrintSettingsWindow::on_internal_serial()
 
 void PrintSettingsWindow::on_border()
 {
-    const bool sheet = sheet_printer_->isChecked();
+    const bool sheet = form_->sheet_printer->isChecked();
     for (QCheckBox* c : {inner_cut_, cut_points_, outer_cut_}) {
         c->setEnabled(sheet && !border_->isChecked());
         if (!c->isEnabled())
@@ -1088,8 +885,8 @@ void PrintSettingsWindow::on_border()
 
 bool PrintSettingsWindow::landscape_refused() const
 {
-    return (page_header_->isChecked() || page_numbers_->isChecked()) && landscape_->isChecked()
-           && label_printer_->isChecked();
+    return (page_header_->isChecked() || page_numbers_->isChecked()) && form_->landscape->isChecked()
+           && form_->label_printer->isChecked();
 }
 
 void PrintSettingsWindow::close_with(int result)

@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -20,6 +22,7 @@ class QTabWidget;
 namespace kv {
 
 namespace gdi { class ImageCanvas; }
+class PageLayoutForm;
 
 class PrintSettingsWindow : public QDialog {
     Q_OBJECT
@@ -59,8 +62,6 @@ protected:
 private:
     void build();
     QLineEdit* box(const char* name, QWidget* parent, bool length = true);
-    QCheckBox* check(const char* name, const char* caption, QWidget* parent);
-    QRadioButton* radio(const char* name, const char* caption, QWidget* parent);
     double number(const QLineEdit* b) const;
     void set_text(QLineEdit* b, const std::string& text);
     bool landscape_refused() const;
@@ -78,28 +79,9 @@ private:
     int32_t label_total_ = 0;
     gdi::ImageCanvas* back_canvas_ = nullptr;  // "后台画板"
 
+    std::unique_ptr<PageLayoutForm> form_;  // printer kind, driver, paper, gaps and counts
+    QLineEdit* columns_ = nullptr;           // the form's "打印列数"
     QTabWidget* tabs_ = nullptr;
-    QRadioButton* label_printer_ = nullptr;
-    QRadioButton* sheet_printer_ = nullptr;
-    QRadioButton* standard_driver_ = nullptr;
-    QRadioButton* pixel_driver_ = nullptr;
-    QComboBox* resolution_ = nullptr;
-    QComboBox* paper_ = nullptr;
-    QLineEdit* paper_w_ = nullptr;
-    QLineEdit* paper_h_ = nullptr;
-    QRadioButton* portrait_ = nullptr;
-    QRadioButton* landscape_ = nullptr;
-    QLineEdit* top_ = nullptr;
-    QLineEdit* left_ = nullptr;
-    QLabel* left_caption_ = nullptr;  // "透明标签9"
-    QLineEdit* h_gap_ = nullptr;
-    QLineEdit* v_gap_ = nullptr;
-    QLineEdit* columns_ = nullptr;
-    QLineEdit* rows_ = nullptr;
-    QCheckBox* auto_layout_ = nullptr;
-    QRadioButton* row_order_ = nullptr;
-    QRadioButton* column_order_ = nullptr;
-    QCheckBox* mirror_ = nullptr;
     QLineEdit* start_ = nullptr;
     QLineEdit* h_corr_ = nullptr;
     QLineEdit* v_corr_ = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/printing/queries.h"
 #include "platform/printing/testing/private_cups.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/testing/tab_stops.h"
 #include "print/page_header.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +209,21 @@ TEST_F(WindowFixture, LabelPrinterCountsRows)
     // The engine gets the strip of three labels.
     EXPECT_FLOAT_EQ(g_print_engine.paper_width, 1800.0f);
     EXPECT_FLOAT_EQ(g_print_engine.paper_height, 300.0f);
+}
+
+// The layout controls the new-label window shares stand on their pages in the order Tab
+// visits them, the printer kind above the pages.
+TEST_F(WindowFixture, LayoutControlsKeepTheirPagesAndTabOrder)
+{
+    PrintSettingsWindow window;
+    const std::vector<std::string> expected = {
+        "/标签打印机单选框", "/普通打印机单选框", "打印驱动/标准驱动单选框", "打印驱动/像素驱动单选框",
+        "打印驱动/打印机分辨率组合框", "纸张/纸张组合框", "纸张/纸张宽度编辑框", "纸张/纸张高度编辑框",
+        "纸张/纵向单选框", "纸张/横向单选框", "纸张/顶边位置编辑框", "纸张/左边位置编辑框",
+        "位置/水平间距编辑框", "位置/垂直间距编辑框", "位置/打印列数", "位置/打印行数", "位置/自动计算选择框",
+        "位置/水平排列单选框", "位置/垂直排列单选框", "位置/打印镜像选择框", "位置/打印起始位置编辑框",
+        "高级/水平校正编辑框", "高级/垂直校正编辑框", "高级/水平间距校正编辑框", "高级/垂直间距校正编辑框"};
+    EXPECT_EQ(ui::testing::tab_stops(&window, child<QTabWidget>(&window, "打印设置选择夹"), expected), expected);
 }
 
 TEST_F(WindowFixture, CancelRestoresAndOkRecordsOneUndoStep)

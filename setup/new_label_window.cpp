@@ -10,6 +10,7 @@
 #include "print/engine/print_engine.h"
 #include "render/env.h"
 #include "print/page_layout.h"
+#include "print/page_layout_form.h"
 #include "setup/setup_links.h"
 #include "setup/template_folder.h"
 #include "setup/template_preview.h"
@@ -97,6 +98,12 @@ NewLabelWindow::NewLabelWindow(QWidget* parent) : QDialog(parent)
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
     back_canvas_ = new gdi::ImageCanvas(1, 1);
+    // Margins and gaps have spinners; the paper size and the counts do not.
+    using Box = PageLayoutForm::Box;
+    form_ = std::make_unique<PageLayoutForm>(PageLayoutForm::Style::NewLabel, this,
+                                             [this](const char* name, QWidget* parent, Box kind) {
+                                                 return make_box(name, parent, kind == Box::Length);
+                                             });
     {
         const ui::UpdatingControls updating;
         build();
@@ -240,99 +247,21 @@ void NewLabelWindow::build()
     outer_tabs_->addTab(new_page, qtr("新建标签"));
     outer_tabs_->setTabToolTip(1, qtr("创建一个新的标签文件"));
 
-    // "打印驱动"
-    auto* driver_page = new QWidget;
-    auto* dl = new QGridLayout(driver_page);
-    label_printer_ = new QRadioButton(qtr("标签打印机"), driver_page);
-    label_printer_->setObjectName("标签打印机单选框");
-    sheet_printer_ = new QRadioButton(qtr("普通打印机"), driver_page);
-    sheet_printer_->setObjectName("普通打印机单选框");
-    standard_driver_ = new QRadioButton(qtr("Windows 标准驱动"), driver_page);
-    standard_driver_->setObjectName("标准驱动单选框");
-    pixel_driver_ = new QRadioButton(qtr("Korvell 专用指令模拟驱动"), driver_page);
-    pixel_driver_->setObjectName("像素驱动单选框");
-    resolution_ = new QComboBox(driver_page);
-    resolution_->setObjectName("打印机分辨率组合框");
-    for (const ResolutionEntry& e : kResolutionTable)
-        resolution_->addItem(QString::fromUtf8(e.text));
-    auto* explanation = new QLabel(
-        qtr("    本选项是 Korvell 针对“标签打印机”制定的打印驱动标准，实现了条码标签的高质量打印。\r\n"
-            "    选择本选项后，条码在编辑时按驱动方式的尺寸等比例缩放。"),
-        driver_page);
-    explanation->setWordWrap(true);
-    auto* kind_group = new QWidget(driver_page);
-    auto* kg = new QHBoxLayout(kind_group);
-    kg->addWidget(label_printer_);
-    kg->addWidget(sheet_printer_);
-    auto* driver_group = new QWidget(driver_page);
-    auto* dg = new QVBoxLayout(driver_group);
-    dg->addWidget(standard_driver_);
-    dg->addWidget(pixel_driver_);
-    dl->addWidget(kind_group, 0, 0, 1, 2);
-    dl->addWidget(driver_group, 1, 0, 1, 2);
-    dl->addWidget(resolution_, 2, 0, 1, 2);
-    dl->addWidget(explanation, 3, 0, 1, 2);
-    dl->setRowStretch(4, 1);
-    inner_tabs_->addTab(driver_page, qtr("打印驱动"));
-
-    // "纸张"
-    auto* paper_page = new QWidget;
-    auto* pl = new QGridLayout(paper_page);
-    int r = 0;
-    paper_ = new QComboBox(paper_page);
-    paper_->setObjectName("纸张组合框");
-    for (const PaperEntry& e : kPaperTable)
-        paper_->addItem(qtr(e.name));
-    pl->addWidget(paper_, r++, 0, 1, 2);
-    pl->addWidget(new QLabel(qtr("纸张宽度:"), paper_page), r, 0);
-    paper_w_ = make_box("纸张宽度编辑框", paper_page, false);
-    pl->addWidget(paper_w_, r++, 1);
-    pl->addWidget(new QLabel(qtr("纸张高度:"), paper_page), r, 0);
-    paper_h_ = make_box("纸张高度编辑框", paper_page, false);
-    pl->addWidget(paper_h_, r++, 1);
-    auto* orientation = new QWidget(paper_page);
-    auto* ol = new QHBoxLayout(orientation);
-    portrait_ = new QRadioButton(qtr("纵向"), orientation);
-    portrait_->setObjectName("纵向单选框");
-    landscape_ = new QRadioButton(qtr("横向"), orientation);
-    landscape_->setObjectName("横向单选框");
-    ol->addWidget(portrait_);
-    ol->addWidget(landscape_);
-    pl->addWidget(orientation, r++, 0, 1, 2);
-    pl->addWidget(new QLabel(qtr("顶边留空:"), paper_page), r, 0);
-    top_ = make_box("顶边位置编辑框", paper_page, true);
-    pl->addWidget(top_, r++, 1);
-    left_caption_ = new QLabel(qtr("左边留空:"), paper_page);
-    left_caption_->setObjectName("透明标签9");
-    pl->addWidget(left_caption_, r, 0);
-    left_ = make_box("左边位置编辑框", paper_page, true);
-    pl->addWidget(left_, r++, 1);
-    mirror_ = new QCheckBox(qtr("镜像位置"), paper_page);
-    mirror_->setObjectName("打印镜像选择框");
-    pl->addWidget(mirror_, r++, 0, 1, 2);
-    pl->setRowStretch(r, 1);
-    inner_tabs_->addTab(paper_page, qtr("纸张"));
+    form_->add_driver_page(inner_tabs_);
+    form_->add_paper_page(inner_tabs_);
 
     // "标签"
     auto* label_page = new QWidget;
     auto* ll = new QGridLayout(label_page);
-    r = 0;
-    ll->addWidget(new QLabel(qtr("标签宽度:"), label_page), r, 0);
-    label_w_ = make_box("标签宽度框", label_page, true);
-    ll->addWidget(label_w_, r++, 1);
-    ll->addWidget(new QLabel(qtr("标签高度:"), label_page), r, 0);
-    label_h_ = make_box("标签高度框", label_page, true);
-    ll->addWidget(label_h_, r++, 1);
+    int r = 0;
+    label_w_ = form_->add_box_row(ll, label_page, r, "标签宽度:", "标签宽度框", PageLayoutForm::Box::Length);
+    label_h_ = form_->add_box_row(ll, label_page, r, "标签高度:", "标签高度框", PageLayoutForm::Box::Length);
     auto* shapes = new QWidget(label_page);
     auto* sl = new QGridLayout(shapes);
-    shape_rect_ = new QRadioButton(qtr("   矩形"), shapes);
-    shape_rect_->setObjectName("标签矩形单选框");
-    shape_ellipse_ = new QRadioButton(qtr("   圆形"), shapes);
-    shape_ellipse_->setObjectName("标签圆形单选框");
-    shape_round_ = new QRadioButton(qtr("   圆角矩形"), shapes);
-    shape_round_->setObjectName("标签圆角矩形单选框");
-    shape_diamond_ = new QRadioButton(qtr("   菱形"), shapes);
-    shape_diamond_->setObjectName("标签菱形单选框");
+    shape_rect_ = named_radio("标签矩形单选框", "   矩形", shapes);
+    shape_ellipse_ = named_radio("标签圆形单选框", "   圆形", shapes);
+    shape_round_ = named_radio("标签圆角矩形单选框", "   圆角矩形", shapes);
+    shape_diamond_ = named_radio("标签菱形单选框", "   菱形", shapes);
     const char* pictures[] = {"图片框4", "图片框5", "图片框6", "图片框8"};
     QRadioButton* shape_radios[] = {shape_rect_, shape_ellipse_, shape_round_, shape_diamond_};
     for (int i = 0; i < 4; ++i) {
@@ -351,32 +280,11 @@ void NewLabelWindow::build()
     ll->addWidget(corner_caption_, r, 0);
     corner_ = make_box("标签圆角角度", label_page, false);
     ll->addWidget(corner_, r++, 1);
-    ll->addWidget(new QLabel(qtr("水平间距:"), label_page), r, 0);
-    h_gap_ = make_box("水平间距编辑框", label_page, true);
-    ll->addWidget(h_gap_, r++, 1);
-    ll->addWidget(new QLabel(qtr("垂直间距:"), label_page), r, 0);
-    v_gap_ = make_box("垂直间距编辑框", label_page, true);
-    ll->addWidget(v_gap_, r++, 1);
-    ll->addWidget(new QLabel(qtr("列数:"), label_page), r, 0);
-    columns_ = make_box("打印列数", label_page, false);
-    ll->addWidget(columns_, r++, 1);
-    ll->addWidget(new QLabel(qtr("行数:"), label_page), r, 0);
-    rows_ = make_box("打印行数", label_page, false);
-    ll->addWidget(rows_, r++, 1);
-    auto_layout_ = new QCheckBox(qtr("自动计算"), label_page);
-    auto_layout_->setObjectName("自动计算选择框");
-    ll->addWidget(auto_layout_, r++, 0, 1, 2);
-    auto* order = new QWidget(label_page);
-    auto* orl = new QHBoxLayout(order);
-    row_order_ = new QRadioButton(qtr("水平"), order);
-    row_order_->setObjectName("水平排列单选框");
-    column_order_ = new QRadioButton(qtr("垂直"), order);
-    column_order_->setObjectName("垂直排列单选框");
-    orl->addWidget(row_order_);
-    orl->addWidget(column_order_);
-    ll->addWidget(order, r++, 0, 1, 2);
+    form_->add_gap_and_count_rows(ll, label_page, r);
     ll->setRowStretch(r, 1);
     inner_tabs_->addTab(label_page, qtr("标签"));
+    label_printer_ = form_->label_printer;
+    columns_ = form_->columns;
 
     // "信息"
     auto* info_page = new QWidget;
@@ -421,9 +329,10 @@ void NewLabelWindow::build()
     layout->addLayout(buttons);
 
     // Events.
-    for (QLineEdit* box : {label_w_, label_h_, paper_w_, paper_h_, h_gap_, v_gap_, left_, top_, corner_})
+    for (QLineEdit* box : {label_w_, label_h_, form_->paper_w, form_->paper_h, form_->h_gap, form_->v_gap, form_->left,
+                           form_->top, corner_})
         connect(box, &QLineEdit::textChanged, this, [this]() { check_new_label_layout(); });
-    for (QLineEdit* box : {columns_, rows_}) {
+    for (QLineEdit* box : {form_->columns, form_->rows}) {
         connect(box, &QLineEdit::textChanged, this, [this, box]() {
             if (ui::g_updating_controls)
                 return;
@@ -432,18 +341,16 @@ void NewLabelWindow::build()
             check_new_label_layout();
         });
     }
-    connect(paper_, &QComboBox::activated, this, [this](int index) { select_paper_entry(index); });
-    connect(label_printer_, &QRadioButton::clicked, this, [this]() { choose_label_printer(); });
-    connect(sheet_printer_, &QRadioButton::clicked, this, [this]() { choose_sheet_printer(); });
-    connect(auto_layout_, &QCheckBox::clicked, this, [this]() { toggle_auto_layout(); });
-    for (QRadioButton* b : {row_order_, column_order_, landscape_, portrait_})
+    connect(form_->paper, &QComboBox::activated, this, [this](int index) { select_paper_entry(index); });
+    connect(form_->label_printer, &QRadioButton::clicked, this, [this]() { choose_label_printer(); });
+    connect(form_->sheet_printer, &QRadioButton::clicked, this, [this]() { choose_sheet_printer(); });
+    connect(form_->auto_layout, &QCheckBox::clicked, this, [this]() { toggle_auto_layout(); });
+    for (QRadioButton* b : {form_->row_order, form_->column_order, form_->landscape, form_->portrait})
         connect(b, &QRadioButton::clicked, this, [this]() { check_new_label_layout(); });
-    connect(mirror_, &QCheckBox::clicked, this, [this]() {
+    connect(form_->mirror, &QCheckBox::clicked, this, [this]() {
         check_new_label_layout();
-        left_caption_->setText(qtr(mirror_->isChecked() ? "右边留空:" : "左边留空:"));
+        form_->show_left_caption();
     });
-    connect(standard_driver_, &QRadioButton::clicked, this, [this]() { resolution_->setEnabled(false); });
-    connect(pixel_driver_, &QRadioButton::clicked, this, [this]() { resolution_->setEnabled(true); });
     for (QRadioButton* b : {shape_rect_, shape_ellipse_, shape_diamond_, shape_round_}) {
         connect(b, &QRadioButton::clicked, this, [this, b]() {
             const bool round = b == shape_round_;
@@ -473,7 +380,7 @@ bool NewLabelWindow::eventFilter(QObject* watched, QEvent* event)
         const bool spinner = box->property("spinner").toBool();
         if (spinner && event->type() == QEvent::Resize)
             place_spinner(box);
-        if (event->type() == QEvent::FocusOut && box != corner_ && box != columns_ && box != rows_) {
+        if (event->type() == QEvent::FocusOut && box != corner_ && box != form_->columns && box != form_->rows) {
             const ui::UpdatingControls updating;
             box->setText(QString::fromStdString(mm_text(number(box))));
         } else if (spinner && event->type() == QEvent::KeyPress) {
@@ -581,11 +488,11 @@ void NewLabelWindow::check_new_label_layout()
     warning_->setVisible(false);
     LayoutPreviewInput in;
     in.count = g_print_engine.labels_per_row() * g_print_engine.rows_per_page();
-    in.sheet_printer = sheet_printer_->isChecked();
-    in.portrait = portrait_->isChecked();
-    in.landscape_checked = landscape_->isChecked();
-    in.mirror = mirror_->isChecked();
-    in.row_by_row = row_order_->isChecked();
+    in.sheet_printer = form_->sheet_printer->isChecked();
+    in.portrait = form_->portrait->isChecked();
+    in.landscape_checked = form_->landscape->isChecked();
+    in.mirror = form_->mirror->isChecked();
+    in.row_by_row = form_->row_order->isChecked();
     in.per_row = g_print_engine.labels_per_row();
     in.rows = g_print_engine.rows_per_page();
     // The scale follows one axis of "画板3"; when the page is drawn taller (or wider) than
@@ -609,24 +516,7 @@ void NewLabelWindow::check_new_label_layout()
 
 void NewLabelWindow::compute_paper_layout()
 {
-    const ui::UpdatingControls updating;
-    if (label_printer_->isChecked()) {
-        paper_->setCurrentIndex(paper_->count() - 1);
-        paper_->setEnabled(false);
-        paper_w_->setEnabled(false);
-        paper_h_->setEnabled(false);
-        const double cols = number(columns_);
-        const bool landscape = landscape_->isChecked();
-        const double width =
-            label_printer_paper_width(number(label_w_), number(label_h_), cols, number(h_gap_), landscape);
-        set_text(paper_w_, mm_text(static_cast<float>(width)));
-        set_text(paper_h_, mm_text(landscape ? number(label_w_) : number(label_h_)));
-    } else {
-        paper_->setEnabled(true);
-        const bool custom = paper_->currentIndex() == paper_->count() - 1;
-        paper_w_->setEnabled(custom);
-        paper_h_->setEnabled(custom);
-    }
+    form_->sync_paper(number(label_w_), number(label_h_));
 }
 
 void NewLabelWindow::read_new_label_print_settings()
@@ -634,127 +524,41 @@ void NewLabelWindow::read_new_label_print_settings()
     PrintSettings ps;
     ps.quantity.from_field = 0;
     ps.quantity.copies = 1;
-    ps.printer_kind = sheet_printer_->isChecked() ? 0 : 1;
-    ps.paper_index = paper_->currentIndex();
-    ps.paper_width = static_cast<float>(number(paper_w_));
-    ps.paper_height = static_cast<float>(number(paper_h_));
-    ps.horizontal_gap = static_cast<float>(number(h_gap_));
-    ps.vertical_gap = static_cast<float>(number(v_gap_));
-    ps.top_margin = static_cast<float>(number(top_));
-    ps.left_margin = static_cast<float>(number(left_));
+    form_->read_into(ps);
     ps.start_position = 1;
-    ps.vertical_order = column_order_->isChecked() ? 1 : 0;
-    ps.auto_layout = auto_layout_->isChecked() ? 1 : 0;
+    ps.vertical_order = form_->column_order->isChecked() ? 1 : 0;
     ps.label_quantity = 1;
-    ps.landscape = portrait_->isChecked() ? 0 : 1;
-    ps.mirror = mirror_->isChecked();
-    ps.printer_columns = truncated(number(columns_));
-    ps.columns = ps.printer_columns;
-    ps.rows = truncated(number(rows_));
-    ps.pixel_driver = pixel_driver_->isChecked();
-    const int res = resolution_->currentIndex();
-    ps.printer_dpi = ps.pixel_driver && res >= 0 && res < int(kResolutionTable.size()) ? kResolutionTable[res].dpi : 0;
     g_print_settings = ps;
 }
 
 void NewLabelWindow::show_new_label_layout_counts()
 {
-    const ui::UpdatingControls updating;
-    const PrintSettings& ps = g_print_settings;
-    auto_layout_->setChecked(ps.auto_layout != 0);
-    columns_->setEnabled(ps.auto_layout == 0);
-    rows_->setEnabled(ps.auto_layout == 0);
-    if (ps.printer_kind == 1) {
-        set_text(columns_, std::to_string(ps.printer_columns));
-        set_text(rows_, "1");
-        rows_->setEnabled(false);
-    } else {
-        set_text(columns_, std::to_string(ps.columns));
-        set_text(rows_, std::to_string(ps.rows));
-    }
+    form_->show_layout_counts(g_print_settings);
 }
 
 void NewLabelWindow::select_paper_entry(int index)
 {
-    if (index == paper_->count() - 1) {
-        paper_w_->setEnabled(true);
-        paper_h_->setEnabled(true);
-        return;
-    }
-    paper_w_->setEnabled(false);
-    paper_h_->setEnabled(false);
-    if (index >= 0 && index < int(kPaperTable.size())) {
-        const ui::UpdatingControls updating;
-        set_text(paper_w_, kPaperTable[index].width);
-        set_text(paper_h_, kPaperTable[index].height);
-    }
-    check_new_label_layout();
+    if (form_->choose_paper(index))
+        check_new_label_layout();
 }
 
 void NewLabelWindow::choose_label_printer()
 {
-    standard_driver_->setChecked(true);
-    pixel_driver_->setChecked(false);
-    resolution_->setEnabled(false);
-    ui::g_updating_controls = 1;
-    auto_layout_->setChecked(false);
-    auto_layout_->setEnabled(false);
-    toggle_auto_layout();
-    row_order_->setEnabled(false);
-    column_order_->setEnabled(false);
-    set_text(columns_, "1");
-    for (QLineEdit* box : {v_gap_, top_, left_})
-        set_text(box, "0.00");
-    ui::g_updating_controls = 0;
+    form_->reset_for_label_printer();
     check_new_label_layout();
 }
 
 void NewLabelWindow::choose_sheet_printer()
 {
-    standard_driver_->setChecked(true);
-    pixel_driver_->setChecked(false);
-    resolution_->setEnabled(false);
-    {
-        const ui::UpdatingControls updating;
-        set_text(top_, "4.00");
-        set_text(left_, "5.00");
-        paper_->setCurrentIndex(4);
-        paper_w_->setEnabled(false);
-        paper_h_->setEnabled(false);
-        set_text(paper_w_, "210.00");
-        set_text(paper_h_, "297.00");
-        auto_layout_->setChecked(true);
-        auto_layout_->setEnabled(true);
-        rows_->setEnabled(false);
-        columns_->setEnabled(false);
-        row_order_->setEnabled(true);
-        column_order_->setEnabled(true);
-    }
+    form_->reset_for_sheet_printer();
     check_new_label_layout();
 }
 
 void NewLabelWindow::toggle_auto_layout()
 {
-    // The flag this found is the one it leaves, so a caller that raised it keeps it.
-    if (auto_layout_->isChecked()) {
-        rows_->setEnabled(false);
-        columns_->setEnabled(false);
-        g_print_settings.auto_layout = 1;
+    if (form_->follow_auto_layout())
         check_new_label_layout();
-    } else {
-        rows_->setEnabled(true);
-        columns_->setEnabled(true);
-        g_print_settings.auto_layout = 0;
-    }
-    const ui::UpdatingControls updating;
-    if (label_printer_->isChecked()) {
-        set_text(columns_, std::to_string(g_print_settings.printer_columns));
-        set_text(rows_, "1");
-        rows_->setEnabled(false);
-    } else {
-        set_text(columns_, std::to_string(g_print_settings.columns));
-        set_text(rows_, std::to_string(g_print_settings.rows));
-    }
+    form_->show_counts(form_->label_printer->isChecked(), g_print_settings);
 }
 
 void NewLabelWindow::load_new_label_defaults()
@@ -765,52 +569,44 @@ void NewLabelWindow::load_new_label_defaults()
     };
     no_start_->setChecked(read("Open", "newfiles", "0") != "0");
     int paper = truncated(box_number(read("Newsice", "paper1", "4")));
-    if (paper < -1 || paper >= paper_->count())
+    if (paper < -1 || paper >= form_->paper->count())
         paper = -1;
-    paper_->setCurrentIndex(paper);
-    set_text(paper_w_, read("Newsice", "paper2", "210.00"));
-    set_text(paper_h_, read("Newsice", "paper3", "297.00"));
-    const bool custom = paper_->currentIndex() == paper_->count() - 1;
-    paper_w_->setEnabled(custom);
-    paper_h_->setEnabled(custom);
+    form_->show_paper(paper, read("Newsice", "paper2", "210.00"), read("Newsice", "paper3", "297.00"));
     const bool landscape = read("Newsice", "paper4", "0") != "0";
-    portrait_->setChecked(!landscape);
-    landscape_->setChecked(landscape);
-    set_text(top_, read("Newsice", "paper5", "0.00"));
-    set_text(left_, read("Newsice", "paper6", "0.00"));
+    form_->portrait->setChecked(!landscape);
+    form_->landscape->setChecked(landscape);
+    set_text(form_->top, read("Newsice", "paper5", "0.00"));
+    set_text(form_->left, read("Newsice", "paper6", "0.00"));
     const bool vertical = read("Newsice", "paper7", "0") != "0";
-    row_order_->setChecked(!vertical);
-    column_order_->setChecked(vertical);
-    mirror_->setChecked(read("Newsice", "paper8", "0") != "0");
-    left_caption_->setText(qtr(mirror_->isChecked() ? "右边留空:" : "左边留空:"));
+    form_->row_order->setChecked(!vertical);
+    form_->column_order->setChecked(vertical);
+    form_->mirror->setChecked(read("Newsice", "paper8", "0") != "0");
+    form_->show_left_caption();
     const bool label_printer = read("Newsice", "paper0", "0") != "0";
-    label_printer_->setChecked(label_printer);
-    sheet_printer_->setChecked(!label_printer);
-    row_order_->setEnabled(!label_printer);
-    column_order_->setEnabled(!label_printer);
+    form_->label_printer->setChecked(label_printer);
+    form_->sheet_printer->setChecked(!label_printer);
+    form_->row_order->setEnabled(!label_printer);
+    form_->column_order->setEnabled(!label_printer);
     if (label_printer) {
-        portrait_->setChecked(true);
-        landscape_->setChecked(false);
+        form_->portrait->setChecked(true);
+        form_->landscape->setChecked(false);
     }
-    auto_layout_->setEnabled(!label_printer);
-    resolution_->setCurrentIndex(printer_dpi_ != 0 ? resolution_combo_index(printer_dpi_) : -1);
-    const bool pixel = read("Newsice", "PrintQD", "0") != "0";
-    pixel_driver_->setChecked(pixel);
-    standard_driver_->setChecked(!pixel);
-    resolution_->setEnabled(pixel);
+    form_->auto_layout->setEnabled(!label_printer);
+    form_->show_driver(read("Newsice", "PrintQD", "0") != "0",
+                       printer_dpi_ != 0 ? resolution_combo_index(printer_dpi_) : -1);
     set_text(label_w_, read("Newsice", "width", "90.00"));
     set_text(label_h_, read("Newsice", "high", "55.00"));
-    set_text(h_gap_, read("Newsice", "jianju", "2.00"));
-    set_text(v_gap_, read("Newsice", "hangju", "2.00"));
-    set_text(columns_, read("Newsice", "lieshu", "1"));
-    set_text(rows_, read("Newsice", "hangshu", "1"));
+    set_text(form_->h_gap, read("Newsice", "jianju", "2.00"));
+    set_text(form_->v_gap, read("Newsice", "hangju", "2.00"));
+    set_text(form_->columns, read("Newsice", "lieshu", "1"));
+    set_text(form_->rows, read("Newsice", "hangshu", "1"));
     const bool automatic = read("Newsice", "AutoLH", "1") == "1";
-    auto_layout_->setChecked(automatic);
-    columns_->setEnabled(!automatic);
-    rows_->setEnabled(!automatic);
+    form_->auto_layout->setChecked(automatic);
+    form_->columns->setEnabled(!automatic);
+    form_->rows->setEnabled(!automatic);
     if (automatic && label_printer) {
-        rows_->setEnabled(false);
-        set_text(rows_, "1");
+        form_->rows->setEnabled(false);
+        set_text(form_->rows, "1");
     }
     corner_->setEnabled(false);
     corner_caption_->setEnabled(false);
@@ -829,15 +625,15 @@ void NewLabelWindow::save_new_label_defaults()
 {
     auto text = [](const QLineEdit* box) { return box->text().toStdString(); };
     setup_write("Open", "newfiles", no_start_->isChecked() ? "1" : "0");
-    setup_write("Newsice", "paper0", sheet_printer_->isChecked() ? "0" : "1");
-    setup_write("Newsice", "PrintQD", pixel_driver_->isChecked() ? "1" : "0");
+    setup_write("Newsice", "paper0", form_->sheet_printer->isChecked() ? "0" : "1");
+    setup_write("Newsice", "PrintQD", form_->pixel_driver->isChecked() ? "1" : "0");
     setup_write("Newsice", "width", text(label_w_));
     setup_write("Newsice", "high", text(label_h_));
-    setup_write("Newsice", "jianju", text(h_gap_));
-    setup_write("Newsice", "hangju", text(v_gap_));
-    setup_write("Newsice", "lieshu", text(columns_));
-    setup_write("Newsice", "hangshu", text(rows_));
-    setup_write("Newsice", "AutoLH", auto_layout_->isChecked() ? "1" : "0");
+    setup_write("Newsice", "jianju", text(form_->h_gap));
+    setup_write("Newsice", "hangju", text(form_->v_gap));
+    setup_write("Newsice", "lieshu", text(form_->columns));
+    setup_write("Newsice", "hangshu", text(form_->rows));
+    setup_write("Newsice", "AutoLH", form_->auto_layout->isChecked() ? "1" : "0");
     const char* shape = shape_rect_->isChecked()      ? "0"
                         : shape_ellipse_->isChecked() ? "1"
                         : shape_round_->isChecked()   ? "2"
@@ -848,14 +644,14 @@ void NewLabelWindow::save_new_label_defaults()
         if (std::string(shape) == "2")
             setup_write("Newsice", "shapejd", text(corner_));
     }
-    setup_write("Newsice", "paper1", std::to_string(paper_->currentIndex()));
-    setup_write("Newsice", "paper2", text(paper_w_));
-    setup_write("Newsice", "paper3", text(paper_h_));
-    setup_write("Newsice", "paper4", portrait_->isChecked() ? "0" : "1");
-    setup_write("Newsice", "paper5", text(top_));
-    setup_write("Newsice", "paper6", text(left_));
-    setup_write("Newsice", "paper7", row_order_->isChecked() ? "0" : "1");
-    setup_write("Newsice", "paper8", mirror_->isChecked() ? "1" : "0");
+    setup_write("Newsice", "paper1", std::to_string(form_->paper->currentIndex()));
+    setup_write("Newsice", "paper2", text(form_->paper_w));
+    setup_write("Newsice", "paper3", text(form_->paper_h));
+    setup_write("Newsice", "paper4", form_->portrait->isChecked() ? "0" : "1");
+    setup_write("Newsice", "paper5", text(form_->top));
+    setup_write("Newsice", "paper6", text(form_->left));
+    setup_write("Newsice", "paper7", form_->row_order->isChecked() ? "0" : "1");
+    setup_write("Newsice", "paper8", form_->mirror->isChecked() ? "1" : "0");
 }
 
 void NewLabelWindow::fill_template_categories()
@@ -1018,8 +814,8 @@ void NewLabelWindow::create_new_label()
     h.password = password1_->text().toStdString();
     h.created_time = date_time_text();
     h.modified_time = date_time_text();
-    g_print_settings.paper_width = static_cast<float>(number(paper_w_));
-    g_print_settings.paper_height = static_cast<float>(number(paper_h_));
+    g_print_settings.paper_width = static_cast<float>(number(form_->paper_w));
+    g_print_settings.paper_height = static_cast<float>(number(form_->paper_h));
     g_page_setup = page;
     g_label_path.clear();
     if (file_command_hooks().reset_history)

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,7 @@ class QTreeWidgetItem;
 namespace kv {
 
 namespace gdi { class ImageCanvas; }
+class PageLayoutForm;
 
 class NewLabelWindow : public QDialog {
     Q_OBJECT
@@ -88,19 +90,11 @@ private:
     QLabel* info_ = nullptr;        // "标签信息标签"
     QLabel* layout_view_ = nullptr; // "画板3"
     QLabel* warning_ = nullptr;     // "警告标签"
-    QLabel* left_caption_ = nullptr;  // "透明标签9"
     QLabel* corner_caption_ = nullptr;  // "标签圆角"
     gdi::ImageCanvas* back_canvas_ = nullptr;  // "后台画板"
 
-    QRadioButton* label_printer_ = nullptr;
-    QRadioButton* sheet_printer_ = nullptr;
-    QComboBox* paper_ = nullptr;
-    QLineEdit* paper_w_ = nullptr;
-    QLineEdit* paper_h_ = nullptr;
-    QRadioButton* landscape_ = nullptr;
-    QRadioButton* portrait_ = nullptr;
-    QLineEdit* top_ = nullptr;
-    QLineEdit* left_ = nullptr;
+    std::unique_ptr<PageLayoutForm> form_;  // printer kind, driver, paper, gaps and counts
+    QRadioButton* label_printer_ = nullptr;  // the form's "标签打印机单选框"
     QLineEdit* label_w_ = nullptr;
     QLineEdit* label_h_ = nullptr;
     QRadioButton* shape_rect_ = nullptr;
@@ -108,17 +102,7 @@ private:
     QRadioButton* shape_round_ = nullptr;
     QRadioButton* shape_diamond_ = nullptr;
     QLineEdit* corner_ = nullptr;
-    QLineEdit* h_gap_ = nullptr;
-    QLineEdit* v_gap_ = nullptr;
-    QLineEdit* columns_ = nullptr;
-    QLineEdit* rows_ = nullptr;
-    QCheckBox* auto_layout_ = nullptr;
-    QRadioButton* row_order_ = nullptr;
-    QRadioButton* column_order_ = nullptr;
-    QCheckBox* mirror_ = nullptr;
-    QRadioButton* standard_driver_ = nullptr;
-    QRadioButton* pixel_driver_ = nullptr;
-    QComboBox* resolution_ = nullptr;
+    QLineEdit* columns_ = nullptr;  // the form's "打印列数"
     QLineEdit* description_ = nullptr;
     QLineEdit* password1_ = nullptr;
     QLineEdit* password2_ = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
+#include "platform/ui/testing/tab_stops.h"
 #include "print/engine/print_engine.h"
 #include "render/env.h"
 #include "setup/label_properties_window.h"
@@ -159,6 +160,21 @@ TEST_F(SetupWindows, DefaultsComeFromTheSettingsAndCancelWithoutALabelRestoresNo
     w.cancel_new_label();
     EXPECT_FALSE(g_document_open);
     EXPECT_FLOAT_EQ(g_page_setup.width, 40);  // what the window left
+}
+
+// The layout controls the print settings window shares stand on their pages in the order
+// Tab visits them, the printer kind on the driver page and the mirror box on the paper page.
+TEST_F(SetupWindows, LayoutControlsKeepTheirPagesAndTabOrder)
+{
+    NewLabelWindow w;
+    const std::vector<std::string> expected = {
+        "打印驱动/标签打印机单选框", "打印驱动/普通打印机单选框", "打印驱动/标准驱动单选框",
+        "打印驱动/像素驱动单选框", "打印驱动/打印机分辨率组合框", "纸张/纸张组合框", "纸张/纸张宽度编辑框",
+        "纸张/纸张高度编辑框", "纸张/纵向单选框", "纸张/横向单选框", "纸张/顶边位置编辑框", "纸张/左边位置编辑框",
+        "纸张/打印镜像选择框", "标签/标签宽度框", "标签/标签高度框", "标签/标签矩形单选框", "标签/标签圆角角度",
+        "标签/水平间距编辑框", "标签/垂直间距编辑框", "标签/打印列数", "标签/打印行数", "标签/自动计算选择框",
+        "标签/水平排列单选框", "标签/垂直排列单选框", "信息/作品说明编辑框"};
+    EXPECT_EQ(ui::testing::tab_stops(&w, child<QTabWidget>(w, "高级选择夹2"), expected), expected);
 }
 
 TEST_F(SetupWindows, SheetPrinterLayoutAndCancelGivesTheLabelBack)

@@ -1,0 +1,361 @@
+#include "print/page_layout_form.h"
+
+#include "document/globals.h"
+#include "platform/ui/ui_state.h"
+#include "print/page_layout.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
+
+int32_t truncated(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) > 2e9)
+        return 0;
+    return static_cast<int32_t>(v);
+}
+
+} // namespace
+
+QRadioButton* named_radio(const char* name, const char* caption, QWidget* parent)
+{
+    auto* r = new QRadioButton(qtr(caption), parent);
+    r->setObjectName(QString::fromUtf8(name));
+    return r;
+}
+
+QCheckBox* named_check(const char* name, const char* caption, QWidget* parent)
+{
+    auto* c = new QCheckBox(qtr(caption), parent);
+    c->setObjectName(QString::fromUtf8(name));
+    return c;
+}
+
+PageLayoutForm::PageLayoutForm(Style style, QWidget* window, BoxMaker make_box)
+    : style_(style), window_(window), make_box_(std::move(make_box))
+{
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+void PageLayoutForm::make_printer_kind(QWidget* parent)
+{
+    label_printer = named_radio("标签打印机单选框", "标签打印机", parent);
+    sheet_printer = named_radio("普通打印机单选框", "普通打印机", parent);
+}
+
+QHBoxLayout* PageLayoutForm::printer_kind_row()
+{
+    auto* row = new QHBoxLayout;
+    make_printer_kind(window_);
+    row->addWidget(label_printer);
+    row->addWidget(sheet_printer);
+    row->addStretch(1);
+    return row;
+}
+
+void PageLayoutForm::add_driver_page(QTabWidget* tabs)
+{
+    // The new-label window has no printer kind row above its pages.
+    const bool with_kind = style_ == Style::NewLabel;
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    if (with_kind)
+        make_printer_kind(page);
+    standard_driver = named_radio("标准驱动单选框", "Windows 标准驱动", page);
+    pixel_driver = named_radio("像素驱动单选框", "Korvell 专用指令模拟驱动", page);
+    if (!with_kind) {
+        grid->addWidget(standard_driver, 0, 0, 1, 2);
+        grid->addWidget(pixel_driver, 1, 0, 1, 2);
+        grid->addWidget(new QLabel(qtr("打印机分辨率:"), page), 2, 0);
+    }
+    resolution = new QComboBox(page);
+    resolution->setObjectName("打印机分辨率组合框");
+    for (const ResolutionEntry& e : kResolutionTable)
+        resolution->addItem(QString::fromUtf8(e.text));
+    if (!with_kind)
+        grid->addWidget(resolution, 2, 1);
+    auto* note = new QLabel(
+        qtr("    本选项是 Korvell 针对“标签打印机”制定的打印驱动标准，实现了条码标签的高质量打印。\r\n"
+            "    选择本选项后，条码在编辑时按驱动方式的尺寸等比例缩放。"),
+        page);
+    if (!with_kind)
+        note->setObjectName("驱动说明标签");
+    note->setWordWrap(true);
+    if (with_kind) {
+        auto* kind_group = new QWidget(page);
+        auto* kg = new QHBoxLayout(kind_group);
+        kg->addWidget(label_printer);
+        kg->addWidget(sheet_printer);
+        auto* driver_group = new QWidget(page);
+        auto* dg = new QVBoxLayout(driver_group);
+        dg->addWidget(standard_driver);
+        dg->addWidget(pixel_driver);
+        grid->addWidget(kind_group, 0, 0, 1, 2);
+        grid->addWidget(driver_group, 1, 0, 1, 2);
+        grid->addWidget(resolution, 2, 0, 1, 2);
+    }
+    grid->addWidget(note, 3, 0, 1, 2);
+    grid->setRowStretch(4, 1);
+    tabs->addTab(page, qtr("打印驱动"));
+    // Only the pixel driver prints at a resolution of its own.
+    QObject::connect(standard_driver, &QRadioButton::clicked, window_, [this]() { resolution->setEnabled(false); });
+    QObject::connect(pixel_driver, &QRadioButton::clicked, window_, [this]() { resolution->setEnabled(true); });
+}
+
+void PageLayoutForm::add_paper_page(QTabWidget* tabs)
+{
+    const bool new_label = style_ == Style::NewLabel;
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    int r = 0;
+    if (!new_label)
+        grid->addWidget(new QLabel(qtr("纸张:"), page), r, 0);
+    paper = new QComboBox(page);
+    paper->setObjectName("纸张组合框");
+    for (const PaperEntry& e : kPaperTable)
+        paper->addItem(qtr(e.name));
+    if (new_label)
+        grid->addWidget(paper, r++, 0, 1, 2);
+    else
+        grid->addWidget(paper, r++, 1);
+    paper_w = add_box_row(grid, page, r, "纸张宽度:", "纸张宽度编辑框", Box::PaperSize);
+    paper_h = add_box_row(grid, page, r, "纸张高度:", "纸张高度编辑框", Box::PaperSize);
+    add_radio_pair(grid, page, r, portrait, "纵向单选框", "纵向", landscape, "横向单选框", "横向");
+    top = add_box_row(grid, page, r, "顶边留空:", "顶边位置编辑框", Box::Length);
+    left_caption = new QLabel(qtr("左边留空:"), page);
+    left_caption->setObjectName("透明标签9");
+    grid->addWidget(left_caption, r, 0);
+    left = make_box_("左边位置编辑框", page, Box::Length);
+    grid->addWidget(left, r++, 1);
+    if (new_label)
+        add_mirror_row(grid, page, r);
+    grid->setRowStretch(r, 1);
+    tabs->addTab(page, qtr("纸张"));
+}
+
+void PageLayoutForm::add_gap_and_count_rows(QGridLayout* grid, QWidget* page, int& row)
+{
+    h_gap = add_box_row(grid, page, row, "水平间距:", "水平间距编辑框", Box::Length);
+    v_gap = add_box_row(grid, page, row, "垂直间距:", "垂直间距编辑框", Box::Length);
+    columns = add_box_row(grid, page, row, "列数:", "打印列数", Box::Count);
+    rows = add_box_row(grid, page, row, "行数:", "打印行数", Box::Count);
+    auto_layout = named_check("自动计算选择框", "自动计算", page);
+    grid->addWidget(auto_layout, row++, 0, 1, 2);
+    add_radio_pair(grid, page, row, row_order, "水平排列单选框", "水平", column_order, "垂直排列单选框", "垂直");
+}
+
+void PageLayoutForm::add_mirror_row(QGridLayout* grid, QWidget* page, int& row)
+{
+    mirror = named_check("打印镜像选择框", "镜像位置", page);
+    grid->addWidget(mirror, row++, 0, 1, 2);
+}
+
+QLineEdit* PageLayoutForm::add_box_row(QGridLayout* grid, QWidget* page, int& row, const char* caption,
+                                       const char* name, Box kind)
+{
+    grid->addWidget(new QLabel(qtr(caption), page), row, 0);
+    QLineEdit* box = make_box_(name, page, kind);
+    grid->addWidget(box, row++, 1);
+    return box;
+}
+
+void PageLayoutForm::add_radio_pair(QGridLayout* grid, QWidget* page, int& row, QRadioButton*& first,
+                                    const char* first_name, const char* first_caption, QRadioButton*& second,
+                                    const char* second_name, const char* second_caption)
+{
+    if (style_ == Style::NewLabel) {
+        auto* pair = new QWidget(page);
+        auto* layout = new QHBoxLayout(pair);
+        first = named_radio(first_name, first_caption, pair);
+        second = named_radio(second_name, second_caption, pair);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        grid->addWidget(pair, row++, 0, 1, 2);
+        return;
+    }
+    auto* layout = new QHBoxLayout;
+    first = named_radio(first_name, first_caption, page);
+    second = named_radio(second_name, second_caption, page);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    grid->addLayout(layout, row++, 0, 1, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edits
+
+double PageLayoutForm::number(const QLineEdit* box) const { return box_number(box->text().toStdString()); }
+
+bool PageLayoutForm::choose_paper(int index)
+{
+    if (index == paper->count() - 1) {
+        paper_w->setEnabled(true);
+        paper_h->setEnabled(true);
+        return false;
+    }
+    paper_w->setEnabled(false);
+    paper_h->setEnabled(false);
+    if (index >= 0 && index < int(kPaperTable.size())) {
+        const ui::UpdatingControls updating;
+        paper_w->setText(kPaperTable[index].width);
+        paper_h->setText(kPaperTable[index].height);
+    }
+    return true;
+}
+
+void PageLayoutForm::enable_custom_paper_size()
+{
+    const bool custom = paper->currentIndex() == paper->count() - 1;
+    paper_w->setEnabled(custom);
+    paper_h->setEnabled(custom);
+}
+
+void PageLayoutForm::sync_paper(double label_width, double label_height)
+{
+    if (!label_printer->isChecked()) {
+        paper->setEnabled(true);
+        enable_custom_paper_size();
+        return;
+    }
+    const ui::UpdatingControls updating;
+    paper->setCurrentIndex(paper->count() - 1);
+    paper->setEnabled(false);
+    paper_w->setEnabled(false);
+    paper_h->setEnabled(false);
+    const bool turned = landscape->isChecked();
+    const double width = label_printer_paper_width(label_width, label_height, number(columns), number(h_gap), turned);
+    paper_w->setText(QString::fromStdString(mm_text(static_cast<float>(width))));
+    paper_h->setText(QString::fromStdString(mm_text(turned ? label_width : label_height)));
+}
+
+void PageLayoutForm::show_paper(int index, const std::string& width, const std::string& height)
+{
+    paper->setCurrentIndex(index);
+    paper_w->setText(QString::fromStdString(width));
+    paper_h->setText(QString::fromStdString(height));
+    enable_custom_paper_size();
+}
+
+void PageLayoutForm::show_driver(bool pixel, int resolution_index)
+{
+    resolution->setCurrentIndex(resolution_index);
+    standard_driver->setChecked(!pixel);
+    pixel_driver->setChecked(pixel);
+    resolution->setEnabled(pixel);
+}
+
+bool PageLayoutForm::follow_auto_layout()
+{
+    const bool on = auto_layout->isChecked();
+    rows->setEnabled(!on);
+    columns->setEnabled(!on);
+    g_print_settings.auto_layout = on ? 1 : 0;
+    return on;
+}
+
+void PageLayoutForm::show_counts(bool label_printer_counts, const PrintSettings& ps)
+{
+    const ui::UpdatingControls updating;
+    // A label printer prints one row at a time.
+    if (label_printer_counts) {
+        columns->setText(QString::number(ps.printer_columns));
+        rows->setText("1");
+        rows->setEnabled(false);
+    } else {
+        columns->setText(QString::number(ps.columns));
+        rows->setText(QString::number(ps.rows));
+    }
+}
+
+void PageLayoutForm::show_layout_counts(const PrintSettings& ps)
+{
+    const ui::UpdatingControls updating;
+    auto_layout->setChecked(ps.auto_layout != 0);
+    rows->setEnabled(ps.auto_layout == 0);
+    columns->setEnabled(ps.auto_layout == 0);
+    show_counts(ps.printer_kind == 1, ps);
+}
+
+void PageLayoutForm::reset_for_sheet_printer()
+{
+    standard_driver->setChecked(true);
+    resolution->setEnabled(false);
+    const ui::UpdatingControls updating;
+    top->setText("4.00");
+    left->setText("5.00");
+    constexpr int a4 = 4;
+    paper->setCurrentIndex(a4);
+    paper_w->setEnabled(false);
+    paper_h->setEnabled(false);
+    paper_w->setText(kPaperTable[a4].width);
+    paper_h->setText(kPaperTable[a4].height);
+    auto_layout->setChecked(true);
+    auto_layout->setEnabled(true);
+    rows->setEnabled(false);
+    columns->setEnabled(false);
+    row_order->setEnabled(true);
+    column_order->setEnabled(true);
+}
+
+void PageLayoutForm::reset_for_label_printer()
+{
+    standard_driver->setChecked(true);
+    resolution->setEnabled(false);
+    const ui::UpdatingControls updating;
+    v_gap->setText("0.00");
+    top->setText("0.00");
+    left->setText("0.00");
+    row_order->setEnabled(false);
+    column_order->setEnabled(false);
+    auto_layout->setChecked(false);
+    auto_layout->setEnabled(false);
+    g_print_settings.auto_layout = 0;
+    columns->setEnabled(true);
+    rows->setEnabled(false);
+    columns->setText("1");
+    rows->setText("1");
+}
+
+void PageLayoutForm::show_left_caption()
+{
+    left_caption->setText(qtr(mirror->isChecked() ? "右边留空:" : "左边留空:"));
+}
+
+void PageLayoutForm::read_into(PrintSettings& ps) const
+{
+    ps.printer_kind = sheet_printer->isChecked() ? 0 : 1;
+    ps.paper_index = paper->currentIndex();
+    ps.paper_width = static_cast<float>(number(paper_w));
+    ps.paper_height = static_cast<float>(number(paper_h));
+    ps.horizontal_gap = static_cast<float>(number(h_gap));
+    ps.vertical_gap = static_cast<float>(number(v_gap));
+    ps.top_margin = static_cast<float>(number(top));
+    ps.left_margin = static_cast<float>(number(left));
+    ps.landscape = portrait->isChecked() ? 0 : 1;
+    ps.mirror = mirror->isChecked();
+    ps.printer_columns = truncated(number(columns));
+    ps.columns = ps.printer_columns;
+    ps.rows = truncated(number(rows));
+    ps.auto_layout = auto_layout->isChecked() ? 1 : 0;
+    ps.pixel_driver = pixel_driver->isChecked();
+    const int res = resolution->currentIndex();
+    ps.printer_dpi = ps.pixel_driver && res >= 0 && res < int(kResolutionTable.size()) ? kResolutionTable[res].dpi : 0;
+}
+
+} // namespace kv
