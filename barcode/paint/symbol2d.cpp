@@ -443,9 +443,7 @@ void draw_maxicode_symbol_in_units(DrawingTarget& t, const SymbolRows& rows, dou
 }
 
 int symbol_row_height(const Barcode2DProps& p) {
-    if (p.type == BC_PDF417) return std::max(1, p.pdf417.row_height);
-    if (p.type == BC_MICROPDF417) return std::max(1, p.micro_pdf417.row_height);
-    return 1;
+    return std::max(1, row_height_modules(p));
 }
 
 bool draw_2d_symbol_in_units(DrawingTarget& t, const Barcode2DProps& p, const SymbolRows& rows, double w,
