@@ -105,6 +105,7 @@ constexpr Symbology2D pdf417_row()
 {
     using B = Barcode2DProps;
     Symbology2D s = options_row<&B::pdf417, &B::cached_pdf417, pdf417_rows_same, pdf417_layout_same>(0);
+    s.quiet_modules = 2;
     s.first_option = [](B& b) { return &b.pdf417.error_level; };
     s.rows = [](B& b) { return &b.pdf417.rows; };
     s.columns = [](B& b) { return &b.pdf417.columns; };
@@ -116,6 +117,7 @@ constexpr Symbology2D qr_row()
 {
     using B = Barcode2DProps;
     Symbology2D s = options_row<&B::qr, &B::cached_qr, qr_same, qr_same>(1);
+    s.quiet_modules = 4;
     s.content_forms = true;
     s.encode_every_draw = true;
     s.failure_mark = true;

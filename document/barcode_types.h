@@ -94,6 +94,7 @@ struct InputRule {
 // designer's redraw and the renderers.
 struct Symbology2D {
     int32_t option_page = 0;  // its page on the 2-D page's option tabs
+    int32_t quiet_modules = 1;  // the quiet zone a side of a barcode picture, in modules
     // Hexagon cells (MaxiCode): the symbol has one extent for a module size, whatever
     // the data, and its cells are not whole pixels.
     bool hexagonal = false;

@@ -572,7 +572,7 @@ struct MicroPdf417Options {
 };
 
 struct Barcode2DProps {
-    int32_t type = 0;  // 50 PDF417, 51 QR, 52 Data Matrix, 53 MaxiCode, 54 MicroPDF417
+    int32_t type = 0;  // a 2-D BarcodeType (BC_PDF417 ... BC_MICROPDF417)
     std::string data;
     int32_t rotation = 0;
     int32_t fore_colour = 0;
