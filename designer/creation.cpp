@@ -138,7 +138,7 @@ bool parse_2d_module_size(float& module_size, int rotation, const std::vector<st
     const double length =
         (rotation == 0 || rotation == 180) ? std::fabs(double(x2) - x1) : std::fabs(double(y2) - y1);
     double modules = 37.25;
-    if (type != BC_MAXICODE) {
+    if (!symbology_2d(type).hexagonal) {
         if (rows.empty() || rows[0].empty())
             return false;
         modules = row_modules(rows[0]);
@@ -156,34 +156,23 @@ bool parse_2d_module_size(float& module_size, int rotation, const std::vector<st
 
 PointF symbol_2d_far_corner(Barcode2DProps& t, PointF c1)
 {
-    if (t.type == BC_MAXICODE && t.maxicode.fixed_size) {
-        t.module_size = g_print_settings.pixel_driver ? 29.52f : 29.742f;
+    if (const float standard = standard_module_size(t, g_print_settings.pixel_driver); standard > 0) {
+        t.module_size = standard;
         services().show_2d_module_size(t.module_size);
     }
     const float m = static_cast<float>(double(t.module_size) * 2.54);
     const int first_row = t.rows.empty() ? 0 : row_modules(t.rows[0]);
     const double n_rows = static_cast<double>(t.rows.size());
     double width = 0, height = 0;
-    switch (t.type) {
-    case BC_PDF417:
-    case BC_MICROPDF417: {
-        const int h = t.type == BC_PDF417 ? t.pdf417.row_height : t.micro_pdf417.row_height;
-        width = double(m) * first_row;
-        height = double(h) * m * n_rows;
-        break;
-    }
-    case BC_QR:
-    case BC_DATAMATRIX:
-        width = double(m) * first_row;
-        height = double(m) * n_rows;
-        break;
-    case BC_MAXICODE: {
+    if (!is_2d_barcode_type(t.type))
+        return c1;
+    if (symbology_2d(t.type).hexagonal) {
         const double e = double(m) / std::sqrt(3.0) * 2.0;
         width = 30.0 * m + 29.0 * (double(m) / 4.0);
         height = 33.0 * e - 32.0 * (double(m) / 12.0);
-        break;
-    }
-    default: return c1;
+    } else {
+        width = double(m) * first_row;
+        height = double(row_height_modules(t)) * m * n_rows;
     }
     if (t.rotation == 0 || t.rotation == 180)
         return {static_cast<float>(c1.x + width), static_cast<float>(c1.y + height)};
@@ -472,13 +461,7 @@ void DesignerCanvas::create_2d_barcode(ShapeRecord& shape)
         // The cache matches the record, so the redraw after creation does not encode again.
         t.cached_data = t.data;
         t.cached_module_size = t.module_size;
-        switch (t.type) {
-        case BC_PDF417: t.cached_pdf417 = t.pdf417; break;
-        case BC_QR: t.cached_qr = t.qr; break;
-        case BC_DATAMATRIX: t.cached_data_matrix = t.data_matrix; break;
-        case BC_MAXICODE: t.cached_maxicode = t.maxicode; break;
-        case BC_MICROPDF417: t.cached_micro_pdf417 = t.micro_pdf417; break;
-        }
+        symbology_2d(t.type).keep_cached(t);
     }
     shape.kind = OBJ_2D_BARCODE;
     shape.barcode_2d = t;

@@ -4,6 +4,8 @@
 
 namespace kv {
 
+struct Barcode2DProps;
+
 // Barcode type codes. They are stored in label files and used as item data of
 // the type lists, so the numbers never change.
 enum BarcodeType : int32_t {
@@ -70,7 +72,6 @@ enum Code128StartPreference : int32_t {
 
 // Every code from 10 to 49 is drawn as a linear symbol.
 inline bool is_linear_barcode_type(int32_t type) { return type >= 10 && type <= 49; }
-inline bool is_2d_barcode_type(int32_t type) { return type >= BC_PDF417 && type <= BC_MICROPDF417; }
 // Bearer bars belong to Interleaved 2 of 5, ITF-14 and SCC-14 (ITF).
 inline bool type_has_bearer_bars(int32_t type) { return type == BC_I2OF5 || type == BC_ITF14 || type == BC_SCC14_ITF; }
 
@@ -89,11 +90,48 @@ struct InputRule {
     CheckBoxState check_box = CHECK_BOX_CLEARED_DISABLED;
 };
 
+// What a 2-D symbology does differently from the others, for the 2-D page, the
+// designer's redraw and the renderers.
+struct Symbology2D {
+    int32_t option_page = 0;  // its page on the 2-D page's option tabs
+    int32_t quiet_modules = 1;  // the quiet zone a side of a barcode picture, in modules
+    // Hexagon cells (MaxiCode): the symbol has one extent for a module size, whatever
+    // the data, and its cells are not whole pixels.
+    bool hexagonal = false;
+    // The data is a carrier message of fields (MaxiCode): it has its own wizard and
+    // sample, and takes neither control characters nor added characters.
+    bool structured_message = false;
+    // The fixed module size (mils) of "固定尺寸" on a printer and on a pixel driver; 0: none.
+    float standard_module = 0.0f;
+    float standard_module_pixels = 0.0f;
+    // QR Code: the input window's forms, the colour modules and the text coding.
+    bool content_forms = false;
+    // The designer encodes at every redraw: the colour modules follow the rows.
+    bool encode_every_draw = false;
+    // An encoding that fails shows the failure mark; drop_rows also forgets the last rows.
+    bool failure_mark = false;
+    bool drop_rows_on_failure = false;
+    // The row counts on offer depend on the columns (MicroPDF417).
+    bool rows_follow_columns = false;
+    // The options that make the rows are the same in both records.
+    bool (*same_encoding)(const Barcode2DProps& a, const Barcode2DProps& b) = nullptr;
+    // The options equal their cached copies: the rows, and with them the row height.
+    bool (*encoding_cached)(const Barcode2DProps& b) = nullptr;
+    bool (*layout_cached)(const Barcode2DProps& b) = nullptr;
+    // Copies the options into the cache the redraw compares with.
+    void (*keep_cached)(Barcode2DProps& b) = nullptr;
+    // The option fields the 2-D page's shared boxes set; nullptr where the type has none.
+    int32_t* (*first_option)(Barcode2DProps& b) = nullptr;  // error level, or Data Matrix's size
+    int32_t* (*rows)(Barcode2DProps& b) = nullptr;
+    int32_t* (*columns)(Barcode2DProps& b) = nullptr;
+    int32_t* (*row_height)(Barcode2DProps& b) = nullptr;  // module heights of a row; none: square modules
+};
+
 // One row per symbology: everything the windows and pages decide by the type.
 struct Symbology {
     int32_t type = 0;
     const char* name = "";  // item text of the type lists
-    bool two_d = false;
+    const Symbology2D* two_d = nullptr;  // nullptr: a linear symbology
     // The character input window's box: EAN/UPC digits without their check digit.
     InputRule input;
     // The linear page's data box: EAN/UPC with the check digit, add-on digits not counted.
@@ -107,6 +145,23 @@ struct Symbology {
 
 // The row of a type; an empty row (type 0, no rules) for a code that is no symbology.
 const Symbology& symbology(int32_t type);
+
+// The 2-D types in the order of their list.
+extern const int32_t k2DTypes[5];
+
+inline bool is_2d_barcode_type(int32_t type) { return symbology(type).two_d != nullptr; }
+// The 2-D row of a type; an empty one for a type that is no 2-D symbology.
+const Symbology2D& symbology_2d(int32_t type);
+// Module heights of one row of the symbol as stored: 1 for square modules.
+int32_t row_height_modules(const Barcode2DProps& p);
+// The module size "固定尺寸" holds the symbol to; 0 when it does not apply.
+float standard_module_size(const Barcode2DProps& p, bool pixel_driver);
+// Whether the designer encodes again: the data or the options that make the rows
+// differ from the cached copies of the last fit.
+bool rows_out_of_date(const Symbology2D& s, const Barcode2DProps& b);
+// Whether the designer fits the object's box again: the module size, or what the
+// extent follows (the rows and the row height; a hexagonal symbol's follows nothing else).
+bool layout_out_of_date(const Symbology2D& s, const Barcode2DProps& b);
 
 inline InputRule input_rule_for_type(int32_t type) { return symbology(type).input; }
 inline InputRule data_box_rule_for_type(int32_t type) { return symbology(type).data_box; }

@@ -572,7 +572,7 @@ struct MicroPdf417Options {
 };
 
 struct Barcode2DProps {
-    int32_t type = 0;  // 50 PDF417, 51 QR, 52 Data Matrix, 53 MaxiCode, 54 MicroPDF417
+    int32_t type = 0;  // a 2-D BarcodeType (BC_PDF417 ... BC_MICROPDF417)
     std::string data;
     int32_t rotation = 0;
     int32_t fore_colour = 0;
@@ -865,12 +865,15 @@ struct PageNumberSettings {
     bool operator==(const PageNumberSettings&) const = default;
 };
 
+// What the page header shows.
+enum PageHeaderKind : int32_t { HEADER_TEXT = 0, HEADER_OBJECT = 1, HEADER_FILE = 2 };
+
 struct PageHeaderSettings {
     int32_t position = 0;   // 0 top, 1 bottom
     int32_t alignment = 0;  // 0 left, 1 centre, 2 right
     float top_margin = 0.0f;
     float left_margin = 0.0f;
-    int32_t header_kind = 0;  // 0 text, 1 an object of the label, 2 another label file
+    int32_t header_kind = HEADER_TEXT;  // PageHeaderKind: text, an object of the label, another label file
     std::string text;
     FontProps font;
     int32_t colour = 0;

@@ -29,9 +29,6 @@ namespace {
 
 using namespace page_form;
 
-// The 2-D types in the order of their list.
-constexpr int32_t kTypes[] = {BC_PDF417, BC_MICROPDF417, BC_QR, BC_DATAMATRIX, BC_MAXICODE};
-
 const char* const kControlChars[] = {
     "SOH 标题开始", "STX 文本开始", "ETX 文本结尾", "EOT 传送结束", "ETB 结束传送块", "EM  中间结尾", "-",
     "ENQ 询问符", "ACK 肯定符", "BEL 报警符", "BS  退格", "HT  水平制表符", "VT  纵向制表符", "FF  换页",
@@ -138,17 +135,7 @@ void on_qr_colour_box(bool on)
     panel_services().push_undo_snapshot();
 }
 
-int option_page_of(int32_t type)
-{
-    switch (type) {
-    case BC_PDF417: return 0;
-    case BC_QR: return 1;
-    case BC_DATAMATRIX: return 2;
-    case BC_MAXICODE: return 3;
-    case BC_MICROPDF417: return 4;
-    default: return -1;
-    }
-}
+int option_page_of(int32_t type) { return is_2d_barcode_type(type) ? symbology_2d(type).option_page : -1; }
 
 void on_type_chosen(int index)
 {
@@ -165,11 +152,12 @@ void on_type_chosen(int index)
     if (o == nullptr)
         return;
     const int32_t type = types->itemData(index).toInt();
+    const Symbology2D& sym = symbology_2d(type);
     auto* tabs = ctl<QTabWidget>("二维_高级选择夹1");
     const int page = option_page_of(type);
     if (page < 0 || tabs == nullptr)
         return;
-    if (type == BC_MAXICODE) {
+    if (sym.structured_message) {
         set_enabled("二维码_控制符号组合框", false);
         set_enabled("二维条码_插入控制符号按钮", false);
     }
@@ -178,9 +166,9 @@ void on_type_chosen(int index)
     {
         const ui::UpdatingControls guard;
         if (LinesDataBox* d = data_box())
-            d->set_text(type == BC_MAXICODE ? maxicode_sample_data() : std::string("Korvell"));
+            d->set_text(sym.structured_message ? maxicode_sample_data() : std::string("Korvell"));
         tabs->setCurrentIndex(page);
-        if (type == BC_MAXICODE) {
+        if (sym.structured_message) {
             if (checked("Maxicode固定尺寸选择框"))
                 set_box("二维条码窄单元值", format_float(maxicode_fixed_module()));
             set_enabled("二维条码_是否附加字符选择框", false);
@@ -195,12 +183,12 @@ void on_type_chosen(int index)
     fresh.serial = old.serial;
     fresh.prompt = old.prompt;
     o->shape.barcode_2d = fresh;
-    if (type == BC_MAXICODE) {
+    if (sym.hexagonal) {
         Barcode2DProps& b = o->shape.barcode_2d;
         maxicode_object_extent(b.module_size, b.rotation, o->shape.corners[0].x, o->shape.corners[0].y,
                                o->shape.corners[1].x, o->shape.corners[1].y, b.maxicode.fixed_size);
     }
-    if (checked("QR_彩码选择框") && type == BC_QR)
+    if (checked("QR_彩码选择框") && sym.content_forms)
         on_qr_colour_box(true);
     else
         panel_services().draw_all_objects();
@@ -272,7 +260,7 @@ void open_helper_window()
     const Barcode2DProps& b = o->shape.barcode_2d;
     QWidget* parent = panel_services().main_window ? panel_services().main_window() : nullptr;
     const int index = current();
-    if (b.type == BC_MAXICODE) {
+    if (symbology_2d(b.type).structured_message) {
         const MaxiCodeOptions& m = b.maxicode;
         MaxiCodeWindow w(m.mode, m.postal_code, m.country_code, m.service_class, m.secondary_message,
                          [index](const std::string& data) {
@@ -351,7 +339,11 @@ void fill_micropdf417_rows_combo()
     rows->blockSignals(blocked);
 }
 
-float maxicode_fixed_module() { return g_print_settings.pixel_driver ? 29.52f : 29.742f; }
+float maxicode_fixed_module()
+{
+    const Symbology2D& m = symbology_2d(BC_MAXICODE);
+    return g_print_settings.pixel_driver ? m.standard_module_pixels : m.standard_module;
+}
 
 void maxicode_object_extent(float& module_mils, int rotation, float x1, float y1, float& x2, float& y2, bool fixed)
 {
@@ -395,12 +387,22 @@ void apply_2d_barcode_properties(int index, const Barcode2DChange& c)
         return;
     ShapeRecord w = o->shape;
     Barcode2DProps& b = w.barcode_2d;
-    const int32_t type = b.type;
+    const Symbology2D& sym = symbology_2d(b.type);
     // Stores the value; false when it equals the stored one (nothing changes then).
     auto store = [](auto& field, auto value) {
         if (field == value)
             return false;
         field = value;
+        return true;
+    };
+    // An option field the type does not have changes nothing.
+    auto store_option = [&b](int32_t* (*field)(Barcode2DProps&), int32_t value) {
+        if (field == nullptr)
+            return false;
+        int32_t& f = *field(b);
+        if (f == value)
+            return false;
+        f = value;
         return true;
     };
     bool changed = false;
@@ -411,7 +413,7 @@ void apply_2d_barcode_properties(int index, const Barcode2DChange& c)
                                    w.corners[1].y, b.maxicode.fixed_size);
     } else if (c.data) {
         changed = store(b.data, *c.data);
-        if (changed && type == BC_MAXICODE) {
+        if (changed && sym.structured_message) {
             const MaxiCodeTexts s = split_maxicode_text(b.data);
             b.maxicode.mode = s.mode;
             b.maxicode.postal_code = s.postal_code;
@@ -420,7 +422,7 @@ void apply_2d_barcode_properties(int index, const Barcode2DChange& c)
             b.maxicode.secondary_message = s.secondary_message;
         }
     } else if (c.qr_utf8) {
-        changed = type == BC_QR && store(b.qr.utf8, *c.qr_utf8);
+        changed = sym.content_forms && store(b.qr.utf8, *c.qr_utf8);
     } else if (c.rotation) {
         const int from = b.rotation, to = *c.rotation;
         changed = store(b.rotation, to);
@@ -436,35 +438,23 @@ void apply_2d_barcode_properties(int index, const Barcode2DChange& c)
     } else if (c.module_size) {
         // A size of nothing draws no symbol; the stored one stays.
         changed = *c.module_size > 0.0f && store(b.module_size, *c.module_size);
-        if (changed && type == BC_MAXICODE && b.maxicode.fixed_size)
+        if (changed && standard_module_size(b, g_print_settings.pixel_driver) > 0)
             maxicode_object_extent(b.module_size, b.rotation, w.corners[0].x, w.corners[0].y, w.corners[1].x,
                                    w.corners[1].y, true);
     } else if (c.first_option) {
-        if (type == BC_PDF417)
-            changed = store(b.pdf417.error_level, *c.first_option);
-        else if (type == BC_QR)
-            changed = store(b.qr.error_level, *c.first_option);
-        else if (type == BC_DATAMATRIX)
-            changed = store(b.data_matrix.size, *c.first_option);
+        changed = store_option(sym.first_option, *c.first_option);
     } else if (c.rows) {
-        if (type == BC_PDF417)
-            changed = store(b.pdf417.rows, *c.rows);
-        else if (type == BC_MICROPDF417)
-            changed = store(b.micro_pdf417.input.rows, *c.rows);
+        changed = store_option(sym.rows, *c.rows);
     } else if (c.columns) {
-        if (type == BC_PDF417) {
-            changed = store(b.pdf417.columns, *c.columns);
-        } else if (type == BC_MICROPDF417) {
-            changed = store(b.micro_pdf417.input.columns, *c.columns);
+        changed = store_option(sym.columns, *c.columns);
+        if (sym.rows_follow_columns) {
+            // The list of rows was filled again for the columns.
             auto* rows = ctl<QComboBox>("mPDF_行组合框");
             const int r = rows == nullptr || rows->currentIndex() <= 0 ? 0 : rows->currentText().toInt();
-            changed = store(b.micro_pdf417.input.rows, r) || changed;
+            changed = store_option(sym.rows, r) || changed;
         }
     } else if (c.row_height) {
-        if (type == BC_PDF417)
-            changed = store(b.pdf417.row_height, *c.row_height);
-        else if (type == BC_MICROPDF417)
-            changed = store(b.micro_pdf417.row_height, *c.row_height);
+        changed = store_option(sym.row_height, *c.row_height);
     } else if (c.pdf_truncated) {
         changed = store(b.pdf417.truncated, *c.pdf_truncated != 0);
     } else if (c.qr_mask) {
@@ -487,6 +477,126 @@ void apply_2d_barcode_properties(int index, const Barcode2DChange& c)
     show_selection_size();
 }
 
+namespace {
+
+// The option tabs, in the order of their pages: how each reads its boxes into a
+// record and shows a record's options.
+void read_pdf417(Barcode2DProps& q)
+{
+    q.pdf417.error_level = combo_index("PDF_纠错组合框") - 1;
+    const int rows = combo_index("PDF_行组合框");
+    q.pdf417.rows = rows == 0 ? -1 : rows + 2;
+    const int cols = combo_index("PDF_列组合框");
+    q.pdf417.columns = cols == 0 ? -1 : cols;
+    q.pdf417.row_height = combo_index("PDF_高宽比组合框") + 1;
+    q.pdf417.truncated = checked("PDF_截短选择框");
+}
+
+void show_pdf417(const Barcode2DProps& b)
+{
+    select_item("PDF_纠错组合框", b.pdf417.error_level + 1);
+    select_item("PDF_行组合框", b.pdf417.rows == -1 ? 0 : b.pdf417.rows - 2);
+    select_item("PDF_列组合框", b.pdf417.columns == -1 ? 0 : b.pdf417.columns);
+    select_item("PDF_高宽比组合框", b.pdf417.row_height - 1);
+    set_checked("PDF_截短选择框", b.pdf417.truncated);
+}
+
+void read_qr(Barcode2DProps& q)
+{
+    q.qr.error_level = combo_index("QR_纠错组合框");
+    q.qr.version = combo_index("QR_型号组合框");
+    q.qr.auto_grow = checked("QR_自动变大");
+    q.qr.mask = combo_index("QR_掩码组合框") - 1;
+    q.qr.utf8 = checked("QR编码_ANSI") ? 0 : 1;
+}
+
+void show_qr(const Barcode2DProps& b)
+{
+    select_item("QR_纠错组合框", b.qr.error_level);
+    select_item("QR_型号组合框", b.qr.version);
+    set_checked("QR_自动变大", b.qr.auto_grow);
+    set_enabled("QR_自动变大", combo_index("QR_型号组合框") != 0);
+    select_item("QR_掩码组合框", b.qr.mask + 1);
+    set_checked("QR编码_ANSI", b.qr.utf8 == 0);
+    set_checked("QR编码_UTF8", b.qr.utf8 != 0);
+}
+
+void read_data_matrix(Barcode2DProps& q)
+{
+    q.data_matrix.size = combo_value("DataMatrix_大小");
+    q.data_matrix.scheme = combo_index("DataMatrix_字符集");
+}
+
+void show_data_matrix(const Barcode2DProps& b)
+{
+    if (auto* c = ctl<QComboBox>("DataMatrix_大小")) {
+        const int i = c->findData(b.data_matrix.size);
+        if (i >= 0)
+            c->setCurrentIndex(i);
+    }
+    select_item("DataMatrix_字符集", b.data_matrix.scheme);
+}
+
+void read_maxicode(Barcode2DProps& q)
+{
+    q.maxicode.fixed_size = checked("Maxicode固定尺寸选择框");
+    const MaxiCodeTexts s = split_maxicode_text(q.data);
+    q.maxicode.mode = s.mode;
+    q.maxicode.postal_code = s.postal_code;
+    q.maxicode.country_code = s.country;
+    q.maxicode.service_class = s.service_class;
+    q.maxicode.secondary_message = s.secondary_message;
+}
+
+void show_maxicode(const Barcode2DProps& b)
+{
+    set_enabled("二维码_控制符号组合框", false);
+    set_enabled("二维条码_插入控制符号按钮", false);
+    set_checked("Maxicode固定尺寸选择框", b.maxicode.fixed_size);
+    set_enabled("二维条码_是否附加字符选择框", false);
+}
+
+void read_micropdf417(Barcode2DProps& q)
+{
+    q.micro_pdf417.input.columns = combo_index("mPDF_列组合框");
+    auto* rows = ctl<QComboBox>("mPDF_行组合框");
+    q.micro_pdf417.input.rows = rows == nullptr || rows->currentIndex() <= 0 ? 0 : rows->currentText().toInt();
+    q.micro_pdf417.row_height = combo_index("mPDF_高宽比组合框") + 1;
+}
+
+void show_micropdf417(const Barcode2DProps& b)
+{
+    select_item("mPDF_列组合框", b.micro_pdf417.input.columns);
+    fill_micropdf417_rows_combo();
+    if (b.micro_pdf417.input.rows != 0)
+        if (auto* rows = ctl<QComboBox>("mPDF_行组合框")) {
+            // The exact count: "4" must not pick "44".
+            const int i = rows->findText(QString::number(b.micro_pdf417.input.rows), Qt::MatchExactly);
+            if (i >= 0)
+                rows->setCurrentIndex(i);
+        }
+    select_item("mPDF_高宽比组合框", b.micro_pdf417.row_height - 1);
+}
+
+struct OptionPage {
+    void (*read)(Barcode2DProps&);
+    void (*show)(const Barcode2DProps&);
+};
+
+constexpr OptionPage kOptionPages[] = {{read_pdf417, show_pdf417},
+                                       {read_qr, show_qr},
+                                       {read_data_matrix, show_data_matrix},
+                                       {read_maxicode, show_maxicode},
+                                       {read_micropdf417, show_micropdf417}};
+
+const OptionPage* option_page(int32_t type)
+{
+    const int page = option_page_of(type);
+    return page >= 0 && page < static_cast<int>(std::size(kOptionPages)) ? &kOptionPages[page] : nullptr;
+}
+
+} // namespace
+
 void build_2d_record()
 {
     Barcode2DProps q;
@@ -507,47 +617,8 @@ void build_2d_record()
         set_box("二维条码窄单元值", format_float(s));
         q.module_size = static_cast<float>(box_number("二维条码窄单元值"));
     }
-    switch (q.type) {
-    case BC_PDF417: {
-        q.pdf417.error_level = combo_index("PDF_纠错组合框") - 1;
-        const int rows = combo_index("PDF_行组合框");
-        q.pdf417.rows = rows == 0 ? -1 : rows + 2;
-        const int cols = combo_index("PDF_列组合框");
-        q.pdf417.columns = cols == 0 ? -1 : cols;
-        q.pdf417.row_height = combo_index("PDF_高宽比组合框") + 1;
-        q.pdf417.truncated = checked("PDF_截短选择框");
-        break;
-    }
-    case BC_QR:
-        q.qr.error_level = combo_index("QR_纠错组合框");
-        q.qr.version = combo_index("QR_型号组合框");
-        q.qr.auto_grow = checked("QR_自动变大");
-        q.qr.mask = combo_index("QR_掩码组合框") - 1;
-        q.qr.utf8 = checked("QR编码_ANSI") ? 0 : 1;
-        break;
-    case BC_DATAMATRIX:
-        q.data_matrix.size = combo_value("DataMatrix_大小");
-        q.data_matrix.scheme = combo_index("DataMatrix_字符集");
-        break;
-    case BC_MAXICODE: {
-        q.maxicode.fixed_size = checked("Maxicode固定尺寸选择框");
-        const MaxiCodeTexts s = split_maxicode_text(q.data);
-        q.maxicode.mode = s.mode;
-        q.maxicode.postal_code = s.postal_code;
-        q.maxicode.country_code = s.country;
-        q.maxicode.service_class = s.service_class;
-        q.maxicode.secondary_message = s.secondary_message;
-        break;
-    }
-    case BC_MICROPDF417: {
-        q.micro_pdf417.input.columns = combo_index("mPDF_列组合框");
-        auto* rows = ctl<QComboBox>("mPDF_行组合框");
-        q.micro_pdf417.input.rows = rows == nullptr || rows->currentIndex() <= 0 ? 0 : rows->currentText().toInt();
-        q.micro_pdf417.row_height = combo_index("mPDF_高宽比组合框") + 1;
-        break;
-    }
-    default: break;
-    }
+    if (const OptionPage* page = option_page(q.type))
+        page->read(q);
     q.content_mode = CONTENT_FIXED;
     q.extra_on = false;
     q.multicolor.colours.clear();
@@ -577,59 +648,10 @@ void load_2d_barcode(const Barcode2DProps& b)
     set_enabled("二维码_控制符号组合框", true);
     set_enabled("二维条码_插入控制符号按钮", true);
     auto* tabs = ctl<QTabWidget>("二维_高级选择夹1");
-    auto page = [tabs](int i) {
+    if (const OptionPage* page = option_page(b.type)) {
         if (tabs != nullptr)
-            tabs->setCurrentIndex(i);
-    };
-    switch (b.type) {
-    case BC_PDF417:
-        page(0);
-        select_item("PDF_纠错组合框", b.pdf417.error_level + 1);
-        select_item("PDF_行组合框", b.pdf417.rows == -1 ? 0 : b.pdf417.rows - 2);
-        select_item("PDF_列组合框", b.pdf417.columns == -1 ? 0 : b.pdf417.columns);
-        select_item("PDF_高宽比组合框", b.pdf417.row_height - 1);
-        set_checked("PDF_截短选择框", b.pdf417.truncated);
-        break;
-    case BC_QR:
-        page(1);
-        select_item("QR_纠错组合框", b.qr.error_level);
-        select_item("QR_型号组合框", b.qr.version);
-        set_checked("QR_自动变大", b.qr.auto_grow);
-        set_enabled("QR_自动变大", combo_index("QR_型号组合框") != 0);
-        select_item("QR_掩码组合框", b.qr.mask + 1);
-        set_checked("QR编码_ANSI", b.qr.utf8 == 0);
-        set_checked("QR编码_UTF8", b.qr.utf8 != 0);
-        break;
-    case BC_DATAMATRIX:
-        page(2);
-        if (auto* c = ctl<QComboBox>("DataMatrix_大小")) {
-            const int i = c->findData(b.data_matrix.size);
-            if (i >= 0)
-                c->setCurrentIndex(i);
-        }
-        select_item("DataMatrix_字符集", b.data_matrix.scheme);
-        break;
-    case BC_MAXICODE:
-        set_enabled("二维码_控制符号组合框", false);
-        set_enabled("二维条码_插入控制符号按钮", false);
-        page(3);
-        set_checked("Maxicode固定尺寸选择框", b.maxicode.fixed_size);
-        set_enabled("二维条码_是否附加字符选择框", false);
-        break;
-    case BC_MICROPDF417:
-        page(4);
-        select_item("mPDF_列组合框", b.micro_pdf417.input.columns);
-        fill_micropdf417_rows_combo();
-        if (b.micro_pdf417.input.rows != 0)
-            if (auto* rows = ctl<QComboBox>("mPDF_行组合框")) {
-                // The exact count: "4" must not pick "44".
-                const int i = rows->findText(QString::number(b.micro_pdf417.input.rows), Qt::MatchExactly);
-                if (i >= 0)
-                    rows->setCurrentIndex(i);
-            }
-        select_item("mPDF_高宽比组合框", b.micro_pdf417.row_height - 1);
-        break;
-    default: break;
+            tabs->setCurrentIndex(symbology_2d(b.type).option_page);
+        page->show(b);
     }
     set_checked("二维条码_是否附加字符选择框", b.extra_on);
     set_enabled("二维条码_是否附加字符按钮", b.extra_on);
@@ -642,7 +664,7 @@ void build_2d_page(QWidget* page)
     QWidget* inner = scrolled(page);
     Form f(inner, 0);
     auto* types = combo(page, "二维_条码类型组合框");
-    for (const int32_t type : kTypes)
+    for (const int32_t type : k2DTypes)
         types->addItem(q(symbology(type).name), type);
     types->setCurrentIndex(2);
     f.add("条码类型:", types);

@@ -52,7 +52,7 @@ private:
 
 bool header_on_with_file()
 {
-    return g_print_settings.page_header_on == 1 && g_print_settings.page_header.header_kind == 2;
+    return g_print_settings.page_header_on == 1 && g_print_settings.page_header.header_kind == HEADER_FILE;
 }
 } // namespace
 

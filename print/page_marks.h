@@ -21,7 +21,6 @@ enum PageNumberStyle : int32_t {
 enum PageNumberPosition : int32_t { NUMBER_BOTTOM = 0, NUMBER_TOP = 1, NUMBER_LEFT = 2, NUMBER_RIGHT = 3 };
 enum PageAlignment : int32_t { ALIGN_START = 0, ALIGN_CENTRE = 1, ALIGN_END = 2, ALIGN_CUSTOM = 3 };
 enum PageNumberFilter : int32_t { FILTER_ALL = 0, FILTER_ODD = -1, FILTER_EVEN = -2 };
-enum PageHeaderKind : int32_t { HEADER_TEXT = 0, HEADER_OBJECT = 1, HEADER_FILE = 2 };
 
 // Letters for 0, 1, ...: A ... Z, AA, AB, ..., ZZ, AAA (as spreadsheet columns run).
 std::string number_to_letters(int64_t v);

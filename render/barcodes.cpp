@@ -247,49 +247,24 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
 
 // ---------------------------------------------------------------- 2-D
 
-bool pdf417_changed(const ShapeRecord& s)
-{
-    const Barcode2DProps& b = s.barcode_2d;
-    return b.data != b.cached_data || b.pdf417.error_level != b.cached_pdf417.error_level ||
-           b.pdf417.rows != b.cached_pdf417.rows || b.pdf417.columns != b.cached_pdf417.columns ||
-           b.pdf417.truncated != b.cached_pdf417.truncated;
-}
+// The cache tests' names for the table's comparisons, one symbology each.
+bool pdf417_changed(const ShapeRecord& s) { return rows_out_of_date(symbology_2d(BC_PDF417), s.barcode_2d); }
 
 bool pdf417_changed_or_resized(const ShapeRecord& s)
 {
-    const Barcode2DProps& b = s.barcode_2d;
-    return pdf417_changed(s) || b.pdf417.row_height != b.cached_pdf417.row_height ||
-           b.module_size != b.cached_module_size;
+    return layout_out_of_date(symbology_2d(BC_PDF417), s.barcode_2d);
 }
 
-bool qr_changed_or_resized(const ShapeRecord& s)
-{
-    const Barcode2DProps& b = s.barcode_2d;
-    const QrOptions &q = b.qr, &c = b.cached_qr;
-    return b.data != b.cached_data || q.error_level != c.error_level || q.version != c.version ||
-           q.auto_grow != c.auto_grow || q.mask != c.mask || q.utf8 != c.utf8 || b.module_size != b.cached_module_size;
-}
+bool qr_changed_or_resized(const ShapeRecord& s) { return layout_out_of_date(symbology_2d(BC_QR), s.barcode_2d); }
 
-bool datamatrix_changed(const ShapeRecord& s)
-{
-    const Barcode2DProps& b = s.barcode_2d;
-    return b.data != b.cached_data || b.data_matrix.size != b.cached_data_matrix.size ||
-           b.data_matrix.scheme != b.cached_data_matrix.scheme;
-}
+bool datamatrix_changed(const ShapeRecord& s) { return rows_out_of_date(symbology_2d(BC_DATAMATRIX), s.barcode_2d); }
 
 bool datamatrix_changed_or_resized(const ShapeRecord& s)
 {
-    return datamatrix_changed(s) || s.barcode_2d.module_size != s.barcode_2d.cached_module_size;
+    return layout_out_of_date(symbology_2d(BC_DATAMATRIX), s.barcode_2d);
 }
 
-bool maxicode_changed(const ShapeRecord& s)
-{
-    const Barcode2DProps& b = s.barcode_2d;
-    const MaxiCodeOptions &m = b.maxicode, &c = b.cached_maxicode;
-    return b.data != b.cached_data || m.postal_code != c.postal_code || m.country_code != c.country_code ||
-           m.service_class != c.service_class || m.mode != c.mode || m.primary_message != c.primary_message ||
-           m.secondary_message != c.secondary_message || m.special_message != c.special_message;
-}
+bool maxicode_changed(const ShapeRecord& s) { return rows_out_of_date(symbology_2d(BC_MAXICODE), s.barcode_2d); }
 
 bool barcode2d_resized(const ShapeRecord& s)
 {
@@ -298,43 +273,20 @@ bool barcode2d_resized(const ShapeRecord& s)
 
 bool micropdf417_changed(const ShapeRecord& s)
 {
-    const Barcode2DProps& b = s.barcode_2d;
-    return b.data != b.cached_data || b.micro_pdf417.input.columns != b.cached_micro_pdf417.input.columns ||
-           b.micro_pdf417.input.rows != b.cached_micro_pdf417.input.rows;
+    return rows_out_of_date(symbology_2d(BC_MICROPDF417), s.barcode_2d);
 }
 
 bool micropdf417_changed_or_resized(const ShapeRecord& s)
 {
-    const Barcode2DProps& b = s.barcode_2d;
-    return micropdf417_changed(s) || b.micro_pdf417.row_height != b.cached_micro_pdf417.row_height ||
-           b.module_size != b.cached_module_size;
+    return layout_out_of_date(symbology_2d(BC_MICROPDF417), s.barcode_2d);
 }
 
 bool same_2d_encoding(const Barcode2DProps& a, const Barcode2DProps& b)
 {
     if (a.type != b.type)
         return false;
-    switch (a.type) {
-    case BC_PDF417:
-        return a.pdf417.error_level == b.pdf417.error_level && a.pdf417.rows == b.pdf417.rows &&
-               a.pdf417.columns == b.pdf417.columns && a.pdf417.truncated == b.pdf417.truncated;
-    case BC_QR:
-        return a.qr.error_level == b.qr.error_level && a.qr.version == b.qr.version && a.qr.auto_grow == b.qr.auto_grow &&
-               a.qr.mask == b.qr.mask && a.qr.utf8 == b.qr.utf8;
-    case BC_DATAMATRIX:
-        return a.data_matrix.size == b.data_matrix.size && a.data_matrix.scheme == b.data_matrix.scheme;
-    case BC_MAXICODE: {
-        const MaxiCodeOptions &m = a.maxicode, &n = b.maxicode;
-        return m.postal_code == n.postal_code && m.country_code == n.country_code && m.service_class == n.service_class &&
-               m.mode == n.mode && m.primary_message == n.primary_message &&
-               m.secondary_message == n.secondary_message && m.special_message == n.special_message;
-    }
-    case BC_MICROPDF417:
-        return a.micro_pdf417.input.columns == b.micro_pdf417.input.columns &&
-               a.micro_pdf417.input.rows == b.micro_pdf417.input.rows;
-    default:
-        return true;
-    }
+    const Symbology2D& s = symbology_2d(a.type);
+    return s.same_encoding == nullptr || s.same_encoding(a, b);
 }
 
 std::uint64_t failure_note_count() { return g_failure_notes; }
@@ -380,24 +332,13 @@ PointF symbol_2d_extent(const Barcode2DProps& p, const std::vector<std::string>&
 {
     const double unit = module_size * 2.54;
     double w = 0, h = 0;
-    switch (p.type) {
-    case BC_MAXICODE: {
+    if (symbology_2d(p.type).hexagonal) {
         w = 30 * unit + 29 * unit / 4;
         h = 33 * (unit / std::sqrt(3.0) * 2) - 32 * unit / 12;
-        break;
-    }
-    default: {
+    } else {
         const double first = rows.empty() ? 0 : row_modules(rows.front());
         w = first * unit;
-        const int n = row_count(rows);
-        if (p.type == BC_PDF417)
-            h = p.pdf417.row_height * unit * n;
-        else if (p.type == BC_MICROPDF417)
-            h = p.micro_pdf417.row_height * unit * n;
-        else
-            h = unit * n;
-        break;
-    }
+        h = row_height_modules(p) * unit * row_count(rows);
     }
     if (p.rotation == 90 || p.rotation == 270)
         std::swap(w, h);
@@ -520,7 +461,7 @@ void draw_2d_on_bitmap(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps&
                        const Box& box, double scale)
 {
     const gdi::Rect dest = gdi::Rect{trunc_i(box.x1), trunc_i(box.y1), trunc_i(box.x2), trunc_i(box.y2)}.normalised();
-    if (p.type != BC_MAXICODE) {
+    if (!symbology_2d(p.type).hexagonal) {
         // Every module a square of whole pixels from the box's corner, at least one
         // pixel: the symbol takes its own size, never stretched into the box.
         draw_2d_symbol_in_pixels(c, p, rows, module_pixels(p.module_size, ctx.units.dpi), dest.left, dest.top);
@@ -576,38 +517,23 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
 
     if (ctx.designer() && live) {
         Barcode2DProps& lp = live->shape.barcode_2d;
-        bool must_encode = false, must_fit = false;
-        switch (p.type) {
-        case BC_PDF417: must_encode = pdf417_changed(work); break;
-        case BC_QR: must_encode = true; break;
-        case BC_DATAMATRIX: must_encode = datamatrix_changed(work); break;
-        case BC_MAXICODE: must_encode = maxicode_changed(work); break;
-        case BC_MICROPDF417: must_encode = micropdf417_changed(work); break;
-        }
-        if (must_encode) {
+        const Symbology2D& sym = symbology_2d(p.type);
+        if (rows_out_of_date(sym, p)) {
             std::vector<std::string> rows;
             const bool ok = encode_2d(p, text, index, rows);
             if (ok) {
                 lp.rows = rows;
-            } else if (p.type == BC_DATAMATRIX || p.type == BC_QR) {
-                // A QR Code that cannot be made shows the failure mark too, never a
-                // symbol left over from an earlier encoding.
-                if (p.type == BC_QR)
+            } else if (sym.failure_mark) {
+                if (sym.drop_rows_on_failure)
                     lp.rows.clear();
                 failure_display(ctx, box);
                 return;
             }
         }
-        switch (p.type) {
-        case BC_PDF417: must_fit = pdf417_changed_or_resized(work); break;
-        case BC_QR: must_fit = qr_changed_or_resized(work); break;
-        case BC_DATAMATRIX: must_fit = datamatrix_changed_or_resized(work); break;
-        case BC_MAXICODE: must_fit = barcode2d_resized(work); break;
-        case BC_MICROPDF417: must_fit = micropdf417_changed_or_resized(work); break;
-        }
+        const bool must_fit = layout_out_of_date(sym, p);
         float module_size = p.module_size;
-        if (p.type == BC_MAXICODE && p.maxicode.fixed_size)
-            module_size = g_print_settings.pixel_driver ? 29.52f : 29.742f;
+        if (const float standard = standard_module_size(p, g_print_settings.pixel_driver); standard > 0)
+            module_size = standard;
         if (must_fit) {
             lp.cached_pdf417 = p.pdf417;
             lp.cached_qr = p.qr;
@@ -642,7 +568,7 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
     if (ctx.preview()) {
         if (ok)
             draw_2d(ctx, c, p, rows, p.module_size, box, scale);
-        else if (p.type == BC_DATAMATRIX || p.type == BC_QR)
+        else if (symbology_2d(p.type).failure_mark)
             failure_display(ctx, box);
         if (p.content_mode == CONTENT_PROMPT_BARCODE)
             variable_frame(ctx, box, nullptr);

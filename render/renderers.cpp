@@ -968,14 +968,7 @@ namespace {
 // theirs in the measured width; other linear symbols take ten modules a side.
 int linear_quiet_modules(int type) { return type >= BC_EAN8 && type <= BC_UPC_SUPP5 ? 0 : 10; }
 
-int quiet_modules_2d(int type)
-{
-    switch (type) {
-    case BC_PDF417: return 2;
-    case BC_QR: return 4;
-    default: return 1;
-    }
-}
+int quiet_modules_2d(int type) { return symbology_2d(type).quiet_modules; }
 
 } // namespace
 
@@ -1045,7 +1038,7 @@ std::string render_barcode_bitmap(gdi::DibCanvas& canvas, int32_t index, const L
         if (!encode_2d_symbol(p, text, index, rows) || rows.empty())
             return {};
         int sw = 0, sh = 0, module = module_pixels(p.module_size, dpi);
-        if (p.type == BC_MAXICODE) {
+        if (symbology_2d(p.type).hexagonal) {
             const double cell = p.module_size * 2.54 * dpi / 2540.0;
             double dw = 0, dh = 0;
             maxicode_drawn_size(rows, cell, p.rotation, dw, dh);

@@ -54,12 +54,7 @@ std::string sample_barcode_data(int32_t type) {
         case BC_CODE11: return "123-4567";
         case BC_TELEPEN: return "Telepen";
         case BC_LOGMARS: return "LOGMARS";
-        case BC_PDF417:
-        case BC_QR:
-        case BC_DATAMATRIX:
-        case BC_MAXICODE:
-        case BC_MICROPDF417: return "Korvell";
-        default: return {};
+        default: return is_2d_barcode_type(type) ? "Korvell" : std::string();
     }
 }
 

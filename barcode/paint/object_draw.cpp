@@ -118,13 +118,14 @@ bool prepare_export_object(MetafileBarcodeState& s, const LabelObject& object, c
         // Always encoded from the text drawn: the object's row cache is the designer's
         // and may hold another text (a batch record's, or one it could not encode).
         if (!encode_2d_rows(b, s.data, s.rows)) return false;
-        if (b.type == BC_MAXICODE) {
+        const Symbology2D& sym = symbology_2d(b.type);
+        if (sym.hexagonal) {
             float w = 0, h = 0;
             maxicode_symbol_extent(b.module_size, w, h);
             const bool flat = b.rotation == 0 || b.rotation == 180;
             s.x2 = flat ? w : h;
             s.y2 = flat ? h : w;
-        } else if (b.type == BC_PDF417 || b.type == BC_MICROPDF417) {
+        } else if (sym.row_height != nullptr) {
             measure_pdf417_symbol(b.module_size, symbol_row_height(b), b.rotation, s.rows, 0, 0, s.x2, s.y2);
         } else {
             measure_qr_symbol(b.module_size, b.rotation, s.rows, 0, 0, s.x2, s.y2);
@@ -145,7 +146,7 @@ bool draw_barcode_object_to_metafile(gdi::Canvas& canvas, MetafileBarcodeState& 
     if (shape.kind == OBJ_2D_BARCODE) {
         const Barcode2DProps& b = shape.barcode_2d;
         // The hexagons are outlined in the bar colour.
-        if (b.type == BC_MAXICODE) target.set_pen_colour(s.bar_colour);
+        if (symbology_2d(b.type).hexagonal) target.set_pen_colour(s.bar_colour);
         return draw_2d_symbol_in_units(target, b, s.rows, module_units(b.module_size, 1.0), s.rotation, s.x1, s.y1,
                                        s.x2, s.y2, s.bar_colour, kNoColour, false);
     }

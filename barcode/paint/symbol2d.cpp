@@ -443,33 +443,26 @@ void draw_maxicode_symbol_in_units(DrawingTarget& t, const SymbolRows& rows, dou
 }
 
 int symbol_row_height(const Barcode2DProps& p) {
-    if (p.type == BC_PDF417) return std::max(1, p.pdf417.row_height);
-    if (p.type == BC_MICROPDF417) return std::max(1, p.micro_pdf417.row_height);
-    return 1;
+    return std::max(1, row_height_modules(p));
 }
 
 bool draw_2d_symbol_in_units(DrawingTarget& t, const Barcode2DProps& p, const SymbolRows& rows, double w,
                              int rotation, float x1, float y1, float x2, float y2, std::int32_t bar_colour,
                              std::int32_t background_colour, bool pen_colour_from_bar) {
-    switch (p.type) {
-    case BC_PDF417:
-    case BC_MICROPDF417:
-    case BC_DATAMATRIX:
-        draw_run_length_rows_in_units(t, rows, w, symbol_row_height(p), rotation, x1, y1, x2, y2, bar_colour,
-                                      background_colour);
-        return true;
-    case BC_QR: {
-        QrColouring colouring(p.multicolor, rows);
-        draw_qr_matrix_in_units(t, rows, w, rotation, x1, y1, x2, y2, bar_colour, background_colour, &colouring);
-        return true;
-    }
-    case BC_MAXICODE:
+    if (!is_2d_barcode_type(p.type)) return false;
+    const Symbology2D& sym = symbology_2d(p.type);
+    if (sym.hexagonal) {
         draw_maxicode_symbol_in_units(t, rows, w, rotation, x1, y1, x2, y2, bar_colour, background_colour,
                                       pen_colour_from_bar);
-        return true;
-    default:
-        return false;
+    } else if (sym.content_forms) {
+        // Module by module: the colour modules and the ring finders.
+        QrColouring colouring(p.multicolor, rows);
+        draw_qr_matrix_in_units(t, rows, w, rotation, x1, y1, x2, y2, bar_colour, background_colour, &colouring);
+    } else {
+        draw_run_length_rows_in_units(t, rows, w, symbol_row_height(p), rotation, x1, y1, x2, y2, bar_colour,
+                                      background_colour);
     }
+    return true;
 }
 
 } // namespace kv

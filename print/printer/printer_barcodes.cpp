@@ -184,7 +184,7 @@ SectionEnd draw_2d(render::RenderContext& ctx, int32_t index, ShapeRecord& work,
     if (p.extra_on)
         text = p.head_text + text + p.tail_text;
     store_mark(ctx, index, text);
-    if (p.type == BC_MAXICODE && p.content_mode != CONTENT_FIXED)
+    if (symbology_2d(p.type).structured_message && p.content_mode != CONTENT_FIXED)
         maxicode_from_text(p, text);
     p.data = text;
 

@@ -1,5 +1,6 @@
 #include "barcode/paint/windows/qr_input_window.h"
 
+#include "document/barcode_types.h"
 #include "platform/ui/ui_state.h"
 
 #include <QButtonGroup>
@@ -135,7 +136,7 @@ QrInputWindow::QrInputWindow(int barcode_type, const std::string& data, int cont
     layout->addWidget(cancel);
 
     ui::UpdatingControls quiet;
-    if (barcode_type != 51) {
+    if (!symbology_2d(barcode_type).content_forms) {
         for (int i = 1; i <= 4; ++i) tabs->setTabVisible(i, false);
         txt->setPlainText(q(data));
         return;
