@@ -4,6 +4,7 @@
 #include "data/text_file_table.h"
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "document/page_header_objects.h"
 #include "platform/ado/db_recordset.h"
 #include "platform/ado/sql_text.h"
 #include "platform/ado/statement_limits.h"
@@ -197,13 +198,12 @@ std::string source_count_failures()
 
 bool count_bound_objects(int32_t& count, bool want_count, int32_t header_objects_start)
 {
-    const bool header_on = g_print_settings.page_header_on != 0;
-    const int32_t header_kind = g_print_settings.page_header.header_kind;
+    const PageHeaderObjects header(g_print_settings, header_objects_start);
     int32_t total = 0;
     for (int32_t i = 1; i <= g_objects.size(); ++i) {
-        if (header_on && header_kind == 2 && header_objects_start > 0 && i == header_objects_start)
+        if (header.label_ends_at(i))
             break;
-        if (header_on && header_kind == 1 && g_objects[i].name == g_print_settings.page_header.object_name)
+        if (header.is_header_picture(g_objects[i]))
             continue;
         if (shows_a_field(g_objects[i].shape))
             ++total;

@@ -344,6 +344,11 @@ TEST_F(CountingTest, BoundObjectsSkipThePageHeader)
     g_print_settings.page_header.object_name = "head";
     EXPECT_TRUE(count_bound_objects(count, true));
     EXPECT_EQ(count, 2);
+    // An object with an alias is chosen as the header by its name and alias, as printing skips it.
+    g_objects[2].shape.alias = "抬头";
+    g_print_settings.page_header.object_name = "head(抬头)";
+    EXPECT_TRUE(count_bound_objects(count, true));
+    EXPECT_EQ(count, 2);
 
     g_print_settings.page_header.header_kind = 2;
     EXPECT_TRUE(count_bound_objects(count, true, 3));

@@ -81,36 +81,8 @@ int32_t draw_label_on_bitmap(PrintEngine& e, int32_t bits_per_pixel, int32_t cop
     if (g_page_run == nullptr || g_page_run->page == nullptr)
         return 0;
     render::BitmapRun& run = g_page_run->run;
-    run.label_origin_x = e.label_x;
-    run.label_origin_y = e.label_y;
-    run.dpi = g_image_dpi;
-    run.record_number = e.record_number;
-    run.first_on_page = e.first_on_page;
-    run.first_mark_text = std::move(e.first_mark_text);
-    run.last_mark_text = std::move(e.last_mark_text);
-    run.record_values = std::move(e.record_values);
-    run.picture_error_shown = e.picture_error_shown;
-    run.print_border = e.border != 0;
-    run.inner_cut_lines = e.inner_cut_lines != 0;
-    run.cut_points = e.cut_points != 0;
-    run.outer_cut_lines = e.outer_cut_lines != 0;
-    run.cut_line_colour = e.cut_line_colour;
-    run.outer_cut_offset = e.outer_cut_offset;
-    run.vertical_order = e.vertical_order != 0;
-    run.mirrored = e.mirror != 0;
-    run.column_count = e.grid_columns;
-    run.row_count = e.grid_rows;
-    run.row_index = e.row_index;
-    run.column_index = e.column_index;
-    const auto& start = printer_render_services().header_objects_start;
-    run.header_objects_start = start ? start() : 0;
-    run.show_error = printer_render_services().show_error;
-    const int drawn = render::draw_label_on_bitmap(*g_page_run->page, run, bits_per_pixel, copy_number);
-    e.first_mark_text = std::move(run.first_mark_text);
-    e.last_mark_text = std::move(run.last_mark_text);
-    e.record_values = std::move(run.record_values);
-    e.picture_error_shown = run.picture_error_shown;
-    return drawn;
+    const EngineRunLoan loan(e, run, g_image_dpi, false);
+    return render::draw_label_on_bitmap(*g_page_run->page, run, bits_per_pixel, copy_number);
 }
 
 } // namespace
@@ -127,22 +99,26 @@ PageImagesResult export_pages_as_bitmaps(PrintEngine& e, const std::string& fold
     result.pages = pages;
     g_image_dpi = std::max(dpi_x, dpi_y);
 
-    // The page as the preview shows it: the paper, turned for a sheet printer in
-    // landscape; a label printer's page is its whole row of columns.
-    double across = std::trunc(double(e.paper_width) * 10);
-    double down = std::trunc(double(e.paper_height) * 10);
-    if (e.landscape == 1 && g_print_settings.printer_kind != 1)
-        std::swap(across, down);
+    // The page as the preview shows it: the labels are drawn on the page as printed,
+    // and a turned one is written as it comes out.
+    const RunPage sheet = run_page(e);
+    const double across = std::trunc(sheet.across);
+    const double down = std::trunc(sheet.down);
     const int canvas_w = mm100_to_export_pixels(across);
     const int canvas_h = mm100_to_export_pixels(down);
     const int file_w = mm100_to_pixels(across, dpi_x);
     const int file_h = mm100_to_pixels(down, dpi_y);
 
     gdi::DibCanvas page;
+    gdi::DibCanvas turned_back;
+    const auto create = [&](gdi::DibCanvas& c, int w, int h) {
+        return c.create(w, h, 0xFFFFFF, depth, g_image_dpi, g_image_dpi) == gdi::DibResult::ok;
+    };
     // A side the picture would cut, or more pixels than it can hold, is no page.
     if (canvas_w < 1 || canvas_h < 1 || file_w > 32767 || file_h > 32767 ||
         int64_t(file_w) * file_h > gdi::ImageCanvas::kMaxPixels ||
-        page.create(canvas_w, canvas_h, 0xFFFFFF, depth, g_image_dpi, g_image_dpi) != gdi::DibResult::ok) {
+        !(sheet.turned ? create(page, canvas_h, canvas_w) && create(turned_back, canvas_w, canvas_h)
+                       : create(page, canvas_w, canvas_h))) {
         result.canvas_failed = true;
         return result;
     }
@@ -158,7 +134,10 @@ PageImagesResult export_pages_as_bitmaps(PrintEngine& e, const std::string& fold
     int32_t file_number = 0;
     bool header_refused = false;
     auto write_page = [&]() {
-        const std::string bytes = page.get_image_bytes(file_w, file_h, dpi_x, dpi_y);
+        if (sheet.turned)
+            turned_back.set_image(page_as_it_comes_out(sheet, page.image()));
+        const std::string bytes =
+            (sheet.turned ? turned_back : page).get_image_bytes(file_w, file_h, dpi_x, dpi_y);
         const std::string name = start_name + "_" + std::to_string(file_number) + ".bmp";
         const std::string path = exporting::path_in_folder(folder, name);
         page.clear_clip();
@@ -172,7 +151,7 @@ PageImagesResult export_pages_as_bitmaps(PrintEngine& e, const std::string& fold
         return true;
     };
 
-    PageWalk walk(e, copies_for_record, use_page_list ? &page_list : nullptr, true);
+    PageWalk walk(e, copies_for_record, use_page_list ? &page_list : nullptr);
     PageWalkStep step;
     while (walk.next(step)) {
         if (step.texts_needed)
@@ -189,6 +168,7 @@ PageImagesResult export_pages_as_bitmaps(PrintEngine& e, const std::string& fold
     }
     e.outer_cut_offset = kept_cut_offset;
     page.release();
+    turned_back.release();
     return result;
 }
 

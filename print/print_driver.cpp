@@ -315,14 +315,12 @@ int32_t PrintDriver::render_preview_page(int32_t wanted_page)
         return 0;
     gdi::ImageCanvas& shown = *preview_canvas;
     const int32_t dpi = preview_canvas_dpi();
-    double across = std::trunc(double(engine.paper_width) * 10);
-    double down = std::trunc(double(engine.paper_height) * 10);
-    if (engine.landscape == 1 && g_print_settings.printer_kind != 1)
-        std::swap(across, down);
-    // A label printer in landscape prints on a turned page, its labels running down it.
-    // The preview draws that page as printed and shows it a quarter turn anticlockwise:
-    // the roll as it comes out, each label turned the way it is printed.
-    const bool turned = g_print_settings.printer_kind == 1 && engine.landscape == 1;
+    // The preview draws the page as printed and shows it as it comes out: a turned
+    // page a quarter turn anticlockwise.
+    const RunPage page = run_page(engine);
+    const double across = std::trunc(page.across);
+    const double down = std::trunc(page.down);
+    const bool turned = page.turned;
     gdi::ImageCanvas printed_page;
     gdi::ImageCanvas& canvas = turned ? printed_page : shown;
     gdi::Mapping m;
@@ -344,15 +342,15 @@ int32_t PrintDriver::render_preview_page(int32_t wanted_page)
     if (turned)
         blank(printed_page, down_px, across_px);
     struct ShowTurned {
-        bool turned;
+        const RunPage& page;
         gdi::ImageCanvas& printed;
         gdi::ImageCanvas& shown;
         ~ShowTurned()
         {
-            if (turned)
-                shown.set_image(printed.image().transformed(QTransform().rotate(-90)));
+            if (page.turned)
+                shown.set_image(page_as_it_comes_out(page, printed.image()));
         }
-    } show_turned{turned, printed_page, shown};
+    } show_turned{page, printed_page, shown};
     PrintDriverServices& s = print_driver_services();
     if (s.process_events)
         s.process_events();
@@ -395,6 +393,11 @@ int32_t PrintDriver::render_preview_page(int32_t wanted_page)
         }
     }
     return 1;
+}
+
+QImage page_as_it_comes_out(const RunPage& page, const QImage& printed)
+{
+    return page.turned ? printed.transformed(QTransform().rotate(-90)) : printed;
 }
 
 void install_print_driver_links()

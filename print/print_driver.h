@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "platform/printing/printer.h"
+#include "print/engine/page_walk.h"
+
+#include <QImage>
 
 namespace kv {
 
@@ -78,5 +81,9 @@ printing::PaperKind paper_kind_for(double width, double height);
 
 // The print entry's links to the drivers (print and preview) and the run's preparation.
 void install_print_driver_links();
+
+// The printed page as it comes out of the printer: a turned page a quarter turn
+// anticlockwise, any other as it is.
+QImage page_as_it_comes_out(const RunPage& page, const QImage& printed);
 
 } // namespace kv

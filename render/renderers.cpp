@@ -7,6 +7,7 @@
 #include "render/barcodes.h"
 #include "render/env.h"
 #include "render/geometry.h"
+#include "render/label_page.h"
 #include "render/paragraph_draw.h"
 #include "render/picture_draw.h"
 #include "render/shapes.h"
@@ -788,107 +789,42 @@ QImage render_label_preview(gdi::ImageCanvas& canvas)
 
 namespace {
 
-struct LabelBox {
-    int L, T, R, B;
+// The page image's side of a label page: pixels at the run's resolution.
+class BitmapPage final : public LabelPageSurface {
+public:
+    BitmapPage(gdi::ImageCanvas& c, BitmapRun& run, int copy_number) : c_(c), run_(run)
+    {
+        ctx_.target = Target::bitmap;
+        ctx_.canvas = &c;
+        ctx_.units = units();
+        ctx_.run = &run;
+        ctx_.copy_number = copy_number;
+    }
+    gdi::Canvas& canvas() override { return c_; }
+    UnitScale units() const override { return {true, run_.dpi}; }
+    int to_units(double mm100) const override { return mm100_to_pixels(mm100, run_.dpi); }
+    bool draw_object(int32_t index, const LabelObject& o) override
+    {
+        if (o.shape.kind == OBJ_DATA_SOURCE || o.shape.kind == OBJ_TABLE)
+            return true;
+        take_working_copy(work_, o.shape);
+        render::draw_object(ctx_, index, work_, ctx_.box_of(work_));
+        return !ctx_.end_label;
+    }
+    void clip_to_paper() override
+    {
+        c_.set_clip_rect({0, 0, to_units(g_print_settings.paper_width * 100.0),
+                          to_units(g_print_settings.paper_height * 100.0)});
+    }
+    bool outlines_label_shape() const override { return false; }
+    int cut_point_pixels() const override { return 2; }
+
+private:
+    gdi::ImageCanvas& c_;
+    BitmapRun& run_;
+    RenderContext ctx_;
+    ShapeRecord work_;
 };
-
-LabelBox label_box(const BitmapRun& run)
-{
-    const int dpi = run.dpi;
-    return {mm100_to_pixels(run.label_origin_x, dpi), mm100_to_pixels(run.label_origin_y, dpi),
-            mm100_to_pixels(run.label_origin_x + g_page_setup.width * 100.0, dpi),
-            mm100_to_pixels(run.label_origin_y + g_page_setup.height * 100.0, dpi)};
-}
-
-gdi::Region shape_region(int shape, const gdi::Rect& r, int corner)
-{
-    switch (shape) {
-    case 1: return gdi::Region::ellipse(r);
-    case 2: return gdi::Region::round_rect(r, corner, corner);
-    case 3: {
-        const auto d = diamond_points(r.left, r.top, r.right, r.bottom);
-        const gdi::Point pts[4] = {{d[0].x, d[0].y}, {d[1].x, d[1].y}, {d[2].x, d[2].y}, {d[3].x, d[3].y}};
-        return gdi::Region::polygon(pts);
-    }
-    default: return gdi::Region::rect(r);
-    }
-}
-
-std::string header_key(const LabelObject& o)
-{
-    return o.shape.alias.empty() ? o.name : o.name + "(" + o.shape.alias + ")";
-}
-
-void closing_steps(gdi::ImageCanvas& c, const BitmapRun& run)
-{
-    const int dpi = run.dpi;
-    c.set_clip_rect({0, 0, mm100_to_pixels(g_print_settings.paper_width * 100.0, dpi),
-                     mm100_to_pixels(g_print_settings.paper_height * 100.0, dpi)});
-    enum { none, border, inner, points, outer } kind = none;
-    if (run.print_border)
-        kind = border;
-    else if (run.inner_cut_lines)
-        kind = inner;
-    else if (run.cut_points)
-        kind = points;
-    else if (run.outer_cut_lines)
-        kind = outer;
-    if (kind == none)
-        return;
-    const UnitScale units{true, dpi};
-    CanvasStyle s;
-    s.pen_style = kind == points ? 0 : 1;
-    s.pen_width = 1;
-    s.pen_colour = run.cut_line_colour;
-    if (kind == points) {
-        s.brush_colour = run.cut_line_colour;
-    } else {
-        s.brush_style = 0;
-        s.brush_colour = COLOUR_NONE;
-    }
-    apply_canvas_style(c, s, units);
-    const LabelBox b = label_box(run);
-    const int n = mm100_to_pixels(300, dpi);
-    switch (kind) {
-    case border: {
-        const gdi::Rect r{b.L, b.T, b.R, b.B};
-        const int k = mm100_to_pixels(gdi::mm_to_device_units(g_page_setup.corner, 3), dpi);
-        switch (g_page_setup.shape) {
-        case 0: c.rectangle(r); break;
-        case 1: c.ellipse(r); break;
-        case 2: c.round_rect(r, k, k); break;
-        case 3: {
-            const auto d = diamond_points(b.L, b.T, b.R, b.B);
-            const gdi::Point pts[4] = {{d[0].x, d[0].y}, {d[1].x, d[1].y}, {d[2].x, d[2].y}, {d[3].x, d[3].y}};
-            c.polygon(pts);
-            break;
-        }
-        default: break;
-        }
-        break;
-    }
-    case inner:
-        for (const Segment& seg : inner_cut_lines(b.L, b.T, b.R, b.B, n))
-            c.line(seg.from.x, seg.from.y, seg.to.x, seg.to.y);
-        break;
-    case points: {
-        const int r = mm100_to_pixels(gdi::mm_to_device_units(2, 3) / 2.0, dpi);
-        const gdi::Point centres[4] = {{b.L, b.T}, {b.L, b.B}, {b.R, b.T}, {b.R, b.B}};
-        for (const gdi::Point& p : centres)
-            c.ellipse({p.x - r, p.y - r, p.x + r, p.y + r});
-        break;
-    }
-    case outer: {
-        const SlotPosition slot =
-            previous_slot(run.row_index, run.column_index, run.row_count, run.column_count, run.vertical_order);
-        for (const Segment& seg : outer_cut_lines(b.L, b.T, b.R, b.B, n, run.outer_cut_offset, slot, run.row_count,
-                                                  run.column_count, run.mirrored))
-            c.line(seg.from.x, seg.from.y, seg.to.x, seg.to.y);
-        break;
-    }
-    default: break;
-    }
-}
 
 } // namespace
 
@@ -903,63 +839,8 @@ int draw_label_on_bitmap(gdi::ImageCanvas& c, BitmapRun& run, int bits_per_pixel
         m.dpi_x = m.dpi_y = dpi;
         c.set_mapping(m);
     }
-    const LabelBox b = label_box(run);
-    const PageSetup& ps = g_page_setup;
-    const int dx = gdi::mm_to_device_units(1, 3), dy = gdi::mm_to_device_units(1, 4);
-    const int hx = mm100_to_pixels(dx / 2.0, dpi), hy = mm100_to_pixels(dy / 2.0, dpi);
-    const int cw = mm100_to_pixels(gdi::mm_to_device_units(ps.corner, 3), dpi);
-    if (ps.shape >= 0 && ps.shape <= 3)
-        c.set_clip_region(shape_region(ps.shape, {b.L - hx, b.T - hy, b.R + hx, b.B + hy}, cw));
-    const UnitScale units{true, dpi};
-    if (!(ps.colour == 0xFFFFFF && ps.pattern == 1) && ps.shape >= 0 && ps.shape <= 3) {
-        CanvasStyle s;
-        s.pen_style = 0;
-        s.brush_style = ps.pattern;
-        s.brush_colour = ps.pattern == 1 ? ps.colour : ps.pattern_colour;
-        s.text_back = ps.colour;
-        apply_canvas_style(c, s, units);
-        const gdi::Rect r{b.L, b.T, b.R, b.B};
-        switch (ps.shape) {
-        case 0: c.fill_rect(r); break;
-        case 1: c.ellipse(r); break;
-        case 2: c.round_rect(r, cw, cw); break;
-        case 3: {
-            const auto d = diamond_points(b.L, b.T, b.R, b.B);
-            const gdi::Point pts[4] = {{d[0].x, d[0].y}, {d[1].x, d[1].y}, {d[2].x, d[2].y}, {d[3].x, d[3].y}};
-            c.polygon(pts);
-            break;
-        }
-        }
-    }
-
-    RenderContext ctx;
-    ctx.target = Target::bitmap;
-    ctx.canvas = &c;
-    ctx.units = units;
-    ctx.run = &run;
-    ctx.copy_number = copy_number;
-    const PrintSettings& pset = g_print_settings;
-    const int32_t n = g_objects.size();
-    ShapeRecord work;
-    for (int32_t i = 1; i <= n && i <= g_objects.size(); ++i) {
-        if (pset.page_header_on == 1 && pset.page_header.header_kind == 2 && run.header_objects_start != 0 &&
-            i == run.header_objects_start)
-            break;
-        const LabelObject& o = g_objects[i];
-        if (o.is_hidden || o.not_printable)
-            continue;
-        if (pset.page_header_on == 1 && pset.page_header.header_kind == 1 &&
-            header_key(o) == pset.page_header.object_name)
-            continue;
-        if (o.shape.kind == OBJ_DATA_SOURCE || o.shape.kind == OBJ_TABLE)
-            continue;
-        take_working_copy(work, o.shape);
-        draw_object(ctx, i, work, ctx.box_of(work));
-        if (ctx.end_label)
-            return 0;
-    }
-    closing_steps(c, run);
-    return 1;
+    BitmapPage page(c, run, copy_number);
+    return draw_label_page(page, run);
 }
 
 namespace {

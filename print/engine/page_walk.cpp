@@ -17,9 +17,23 @@ int32_t PrintEngine::take_page_from_list(std::vector<int32_t>& page_list, int32_
     return 1;
 }
 
-void PrintEngine::place_label(bool unturned_roll)
+RunPage run_page(const PrintEngine& e)
 {
-    const PrintSettings& ps = g_print_settings;
+    RunPage page;
+    page.across = double(e.paper_width) * 10;
+    page.down = double(e.paper_height) * 10;
+    if (e.landscape == 1) {
+        if (g_print_settings.printer_kind == 1)
+            page.turned = true;
+        else
+            std::swap(page.across, page.down);
+    }
+    return page;
+}
+
+void PrintEngine::place_label()
+{
+    const RunPage page = run_page(*this);
     const double col = column_index;
     const double row = row_index;
     const double W = g_page_setup.width;
@@ -31,32 +45,22 @@ void PrintEngine::place_label(bool unturned_roll)
     const double x_corr = (row + 1) * cx + col * (col + 1) / 2 * kx;
     const double y_corr = (col + 1) * cy + row * (row + 1) / 2 * ky;
     double x = 0, y = 0;
-    if (ps.printer_kind == 1 && landscape == 1) {
-        if (unturned_roll) {
-            // The roll as it comes out: columns run across. The caller passed the
-            // margins swapped for this case.
-            const double mx = T, my = L;
-            x = mirror ? std::trunc(double(paper_width) * 10) - (mx + H + col * (H + gx)) * 100 + x_corr
-                       : (mx + col * (H + gx)) * 100 + x_corr;
-            y = (my + row * (W + gy)) * 100 + y_corr;
-        } else {
-            // The printer page is turned: columns run down it.
-            x = (row * (W + gy) - L) * 100 + (col + 1) * cy + row * (row + 1) / 2 * ky;
-            const double down = (row + 1) * cx + col * (col + 1) / 2 * kx;
-            y = mirror ? std::trunc(double(paper_width) * 10) - (T + H + col * (H + gx)) * 100 + down
-                       : (T + col * (H + gx)) * 100 + down;
-        }
+    if (page.turned) {
+        // The printer page is turned: columns run down it.
+        x = (row * (W + gy) - L) * 100 + (col + 1) * cy + row * (row + 1) / 2 * ky;
+        const double down = (row + 1) * cx + col * (col + 1) / 2 * kx;
+        y = mirror ? std::trunc(double(paper_width) * 10) - (T + H + col * (H + gx)) * 100 + down
+                   : (T + col * (H + gx)) * 100 + down;
     } else {
-        const double P = landscape ? paper_height : paper_width;
-        x = mirror ? std::trunc(P * 10) - (L + W + col * (W + gx)) * 100 + x_corr : (L + col * (W + gx)) * 100 + x_corr;
+        x = mirror ? std::trunc(page.across) - (L + W + col * (W + gx)) * 100 + x_corr : (L + col * (W + gx)) * 100 + x_corr;
         y = (T + row * (H + gy)) * 100 + y_corr;
     }
     label_x = static_cast<float>(x);
     label_y = static_cast<float>(y);
 }
 
-PageWalk::PageWalk(PrintEngine& engine, CopiesOf copies_of, std::vector<int32_t>* page_list, bool unturned_roll)
-    : e_(engine), copies_of_(std::move(copies_of)), page_list_(page_list), unturned_roll_(unturned_roll)
+PageWalk::PageWalk(PrintEngine& engine, CopiesOf copies_of, std::vector<int32_t>* page_list)
+    : e_(engine), copies_of_(std::move(copies_of)), page_list_(page_list)
 {
     e_.record_number = 0;
     e_.header_record_number = 0;
@@ -137,7 +141,7 @@ bool PageWalk::next(PageWalkStep& step)
         texts_slot_ = slot_;
         step.texts_needed = true;
     }
-    e_.place_label(unturned_roll_);
+    e_.place_label();
     e_.advance_slot();
     step.page_full = placed_ % per_page_ == 0;
     page_was_full_ = step.page_full;

@@ -29,16 +29,26 @@ struct PageWalkStep {
     bool draws() const { return wanted && record > 0 && copy > 0; }
 };
 
+// The page a run draws on, in 0.01 mm. A sheet printer turns the paper in
+// landscape. A label printer in landscape takes its page turned: the labels are
+// drawn upright on the printed page, its columns running down, and the roll comes
+// out as that page a quarter turn anticlockwise, each label turned with it.
+struct RunPage {
+    double across = 0, down = 0;  // the page as it comes out: the paper or the roll
+    bool turned = false;          // printed with across and down exchanged
+    double printed_across() const { return turned ? down : across; }
+    double printed_down() const { return turned ? across : down; }
+};
+RunPage run_page(const PrintEngine& engine);
+
 class PageWalk {
 public:
     // Labels of record n of the run; 0 or less takes no slot.
     using CopiesOf = std::function<int32_t(int32_t record)>;
     // Walks the engine's last layout; without a page list every page is wanted, with
     // one only the pages it names, each taken out of it as it is reached, and the walk
-    // ends with the page that empties it. unturned_roll: a label printer's landscape
-    // page is laid out as the roll comes out, not turned as the printer takes it.
-    PageWalk(PrintEngine& engine, CopiesOf copies_of, std::vector<int32_t>* page_list = nullptr,
-             bool unturned_roll = false);
+    // ends with the page that empties it. Labels are placed on the printed page.
+    PageWalk(PrintEngine& engine, CopiesOf copies_of, std::vector<int32_t>* page_list = nullptr);
 
     // The next step: the engine then holds its record, first-label flag and label
     // origin, with the row and column already moved on to the slot after it (the
@@ -49,7 +59,6 @@ private:
     PrintEngine& e_;
     CopiesOf copies_of_;
     std::vector<int32_t>* page_list_;
-    bool unturned_roll_;
     int64_t start_ = 1;
     int64_t slot_count_ = 0;
     int64_t per_page_ = 1;

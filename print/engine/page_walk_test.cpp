@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QTransform>
 
 #include <algorithm>
 #include <memory>
@@ -132,20 +133,30 @@ protected:
         ExportRunFixture::TearDown();
     }
 
-    // The label slots and the number line of a page picture.
-    static Page read_page(const QImage& image)
+    // The label slots and the number line of a page picture. On a label printer in
+    // landscape, the printed page is turned: its two labels run down it, without
+    // margins, and the preview and the page image show it as it comes out.
+    Page read_page(const QImage& image, bool printed) const
     {
         Page page;
-        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        if (roll_ && !printed)
+            grey = grey.transformed(QTransform().rotate(90));
+        const auto read_label = [&](double x, double y) {
+            const auto read = [&](double top, double bottom) {
+                const QImage part = grey.copy(px(x), px(y + top), px(kLabelW), px(bottom - top));
+                return testing::decode(testing::with_margin(part, 20), "Code128").text;
+            };
+            page.labels.push_back({read(1, 11.5), read(12.5, 23.5)});
+        };
+        if (roll_) {
+            for (int col = 0; col < 2; ++col)
+                read_label(0, col * (kLabelH + kGap));
+            return page;
+        }
         for (int row = 0; row < 2; ++row)
-            for (int col = 0; col < 2; ++col) {
-                const double x = kMargin + col * (kLabelW + kGap), y = kMargin + row * (kLabelH + kGap);
-                const auto read = [&](double top, double bottom) {
-                    const QImage part = grey.copy(px(x), px(y + top), px(kLabelW), px(bottom - top));
-                    return testing::decode(testing::with_margin(part, 20), "Code128").text;
-                };
-                page.labels.push_back({read(1, 11.5), read(12.5, 23.5)});
-            }
+            for (int col = 0; col < 2; ++col)
+                read_label(kMargin + col * (kLabelW + kGap), kMargin + row * (kLabelH + kGap));
         const int below = px(kMargin + 2 * kLabelH + kGap + 1);
         page.number_line = grey.copy(0, below, grey.width(), grey.height() - below);
         return page;
@@ -158,7 +169,7 @@ protected:
         start_print_or_preview(1, pages.empty() ? 0 : 1);
         std::vector<Page> out;
         for (const QImage& image : printing::testing::render_pages(pdf_, kDpi))
-            out.push_back(read_page(image));
+            out.push_back(read_page(image, true));
         return out;
     }
 
@@ -170,7 +181,7 @@ protected:
             g_print_driver.set_preview_canvas(&shown, kDpi);
             for (const int32_t p : pages) {
                 g_print_driver.render_preview_page(p);
-                out.push_back(read_page(shown.image()));
+                out.push_back(read_page(shown.image(), false));
             }
             g_print_driver.set_preview_canvas(nullptr);
             g_print_engine.reset_print_state();
@@ -195,7 +206,7 @@ protected:
         for (int32_t n = 0; n < r.written; ++n) {
             const image::Loaded img = image::load_file(path("lab_" + std::to_string(n) + ".bmp"));
             EXPECT_TRUE(img.ok());
-            out.push_back(read_page(img.image));
+            out.push_back(read_page(img.image, false));
         }
         return out;
     }
@@ -204,6 +215,7 @@ protected:
     printing::Printer printer_;
     std::unique_ptr<PrinterComponentSurface> surface_;
     std::vector<int32_t> page_list_;
+    bool roll_ = false;
 };
 
 TEST_F(PageWalkOutputs, PrintPreviewAndPageImagesPutEveryLabelInTheSameSlotWithTheSameTexts)
@@ -215,6 +227,8 @@ TEST_F(PageWalkOutputs, PrintPreviewAndPageImagesPutEveryLabelInTheSameSlotWithT
         // Each output page: its slots as "record/copy", "-" where empty.
         std::vector<std::vector<std::string>> labels;
         std::vector<std::string> number_lines;  // first mark-last mark, then the page number
+        // A label printer in landscape, two labels a page; it prints no page numbers.
+        bool roll = false;
     };
     const Case cases[] = {
         {"one copy a record, every page", 6, 1, 1, {},
@@ -231,12 +245,21 @@ TEST_F(PageWalkOutputs, PrintPreviewAndPageImagesPutEveryLabelInTheSameSlotWithT
          {{"103/1", "104/1", "105/1", "-"}}, {"1-1 2"}},
         {"page list {3, 1} in walk order, copies across both", 5, 2, 2, {3, 1},
          {{"-", "101/1", "101/2", "102/1"}, {"104/2", "105/1", "105/2", "-"}}, {"1-1 1", "2-2 3"}},
+        {"label printer in landscape: the turned page", 3, 1, 1, {}, {{"101/1", "102/1"}, {"103/1", "-"}},
+         {"", ""}, true},
+        {"label printer in landscape, page list {2}", 3, 2, 1, {2}, {{"102/1", "102/2"}}, {""}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_print_settings.label_quantity = c.records;
         g_print_settings.quantity.copies = c.copies;
         g_print_settings.start_position = c.start;
+        roll_ = c.roll;
+        PrintSettings& ps = g_print_settings;
+        ps.printer_kind = ps.landscape = c.roll ? 1 : 0;
+        ps.printer_columns = 2;
+        ps.left_margin = ps.top_margin = c.roll ? 0.0f : float(kMargin);
+        ps.page_numbers_on = c.roll ? 0 : 1;
         std::vector<int32_t> shown = c.pages;
         std::sort(shown.begin(), shown.end());
         if (shown.empty())
@@ -267,6 +290,8 @@ TEST_F(PageWalkOutputs, PrintPreviewAndPageImagesPutEveryLabelInTheSameSlotWithT
             for (size_t p = 0; p < want.size(); ++p) {
                 SCOPED_TRACE("page " + std::to_string(shown[p]));
                 EXPECT_EQ((*pages)[p].labels, want[p]);
+                if (c.roll)
+                    continue;
                 // The number line shows as printed: every inked dot of the one within
                 // two dots of ink of the other.
                 const QImage& line = (*pages)[p].number_line;

@@ -143,9 +143,9 @@ public:
 
     // Removes the first `page` from the list: 1 when it was there (the page walk).
     static int32_t take_page_from_list(std::vector<int32_t>& page_list, int32_t page);
-    // The origin of the label in slot (row_index, column_index) into label_x, label_y;
-    // unturned_roll: a label printer's landscape page as the roll comes out.
-    void place_label(bool unturned_roll);
+    // The origin of the label in slot (row_index, column_index) on the printed page
+    // into label_x, label_y.
+    void place_label();
 };
 
 extern PrintEngine g_print_engine;

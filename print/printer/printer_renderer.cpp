@@ -2,9 +2,12 @@
 
 #include "print/printer/printer_barcodes.h"
 
+#include "print/engine/page_walk.h"
+
 #include "document/globals.h"
 #include "render/env.h"
 #include "render/geometry.h"
+#include "render/label_page.h"
 #include "render/renderers.h"
 #include "render/style.h"
 
@@ -35,178 +38,12 @@ float printer_round_value(float value)
 
 namespace {
 
-struct LabelBox {
-    int L = 0, T = 0, R = 0, B = 0;
-};
-
-LabelBox label_box(const PrintEngine& e)
-{
-    const PageSetup& ps = g_page_setup;
-    return {to_printer_dots(e.label_x), to_printer_dots(e.label_y),
-            to_printer_dots(static_cast<float>(double(e.label_x) + double(ps.width) * 100.0)),
-            to_printer_dots(static_cast<float>(double(e.label_y) + double(ps.height) * 100.0))};
-}
-
-// Half a main-canvas pixel in printer units.
-int half_pixel_x()
-{
-    return to_printer_dots(static_cast<float>(gdi::mm_to_device_units(1, 3) / 2.0));
-}
-int half_pixel_y()
-{
-    return to_printer_dots(static_cast<float>(gdi::mm_to_device_units(1, 4) / 2.0));
-}
-
-int label_corner()
-{
-    return to_printer_dots(static_cast<float>(gdi::mm_to_device_units(g_page_setup.corner, 3)));
-}
-
 std::array<gdi::Point, 4> diamond(int L, int T, int R, int B)
 {
     const auto d = render::diamond_points(L, T, R, B);
     return {gdi::Point{d[0].x, d[0].y}, gdi::Point{d[1].x, d[1].y}, gdi::Point{d[2].x, d[2].y},
             gdi::Point{d[3].x, d[3].y}};
 }
-
-std::string header_key(const LabelObject& o)
-{
-    return o.shape.alias.empty() ? o.name : o.name + "(" + o.shape.alias + ")";
-}
-
-// The label's shape as the clip of its objects, and its colour or pattern.
-void draw_background(PrinterFrames& f, PrinterSurface& target)
-{
-    const PrintEngine& e = f.engine;
-    const PageSetup& ps = g_page_setup;
-    if (ps.shape < 0 || ps.shape > 3)
-        return;
-    const LabelBox b = label_box(e);
-    const int hx = half_pixel_x(), hy = half_pixel_y(), corner = label_corner();
-    f.set_clip_region(target, ps.shape, b.L - hx, b.T - hy, b.R + hx, b.B + hy, corner, corner);
-    if (ps.colour == 0xFFFFFF && ps.pattern == 1)
-        return;
-    gdi::Canvas& c = target.canvas();
-    render::CanvasStyle s;
-    if (ps.shape != 0)
-        s.pen_colour = ps.colour;
-    s.brush_style = ps.pattern;
-    s.brush_colour = ps.pattern == 1 ? ps.colour : ps.pattern_colour;
-    s.text_back = ps.colour;
-    render::apply_canvas_style(c, s, printer_unit_scale());
-    const gdi::Rect r{b.L, b.T, b.R, b.B};
-    switch (ps.shape) {
-    case 0: c.fill_rect(r); break;
-    case 1: c.ellipse(r); break;
-    case 2: c.round_rect(r, corner, corner); break;
-    default: c.polygon(diamond(b.L, b.T, b.R, b.B)); break;
-    }
-}
-
-void draw_lines(gdi::Canvas& c, const std::vector<render::Segment>& segments)
-{
-    for (const render::Segment& seg : segments)
-        c.line(seg.from.x, seg.from.y, seg.to.x, seg.to.y);
-}
-
-// The first guide the settings ask for: outline, inner cut lines, cut points or outer cut marks.
-void draw_guides(const PrintEngine& e, PrinterSurface& target)
-{
-    enum { none, border, inner, points, outer } kind = none;
-    if (e.border == 1)
-        kind = border;
-    else if (e.inner_cut_lines == 1)
-        kind = inner;
-    else if (e.cut_points == 1)
-        kind = points;
-    else if (e.outer_cut_lines == 1)
-        kind = outer;
-    if (kind == none)
-        return;
-    gdi::Canvas& c = target.canvas();
-    render::CanvasStyle s;
-    s.pen_width = 1;
-    s.pen_colour = e.cut_line_colour;
-    if (kind == points) {
-        s.pen_style = 0;
-        s.brush_colour = e.cut_line_colour;
-    } else {
-        s.pen_style = 1;
-        s.brush_style = 0;
-    }
-    render::apply_canvas_style(c, s, printer_unit_scale());
-    const LabelBox b = label_box(e);
-    const int n = to_printer_dots(300);
-    switch (kind) {
-    case border: {
-        const gdi::Rect r{b.L, b.T, b.R, b.B};
-        switch (g_page_setup.shape) {
-        case 0: c.rectangle(r); break;
-        case 1: c.ellipse(r); break;
-        case 2: c.round_rect(r, label_corner(), label_corner()); break;
-        case 3: c.polygon(diamond(b.L, b.T, b.R, b.B)); break;
-        default: break;
-        }
-        break;
-    }
-    case inner: draw_lines(c, render::inner_cut_lines(b.L, b.T, b.R, b.B, n)); break;
-    case points: {
-        const int r = half_pixel_x();
-        for (const gdi::Point p : {gdi::Point{b.L, b.T}, gdi::Point{b.L, b.B}, gdi::Point{b.R, b.T},
-                                   gdi::Point{b.R, b.B}})
-            c.ellipse({p.x - r, p.y - r, p.x + r, p.y + r});
-        break;
-    }
-    case outer: {
-        const render::SlotPosition slot =
-            render::previous_slot(e.row_index, e.column_index, e.grid_rows, e.grid_columns, e.vertical_order != 0);
-        draw_lines(c, render::outer_cut_lines(b.L, b.T, b.R, b.B, n, to_printer_dots(float(e.outer_cut_offset)),
-                                              slot, e.grid_rows, e.grid_columns, e.mirror != 0));
-        break;
-    }
-    default: break;
-    }
-}
-
-// The renderer's run state for one call, filled from the engine and handed back
-// when the call ends, whatever the way out.
-class RunLink {
-public:
-    RunLink(PrinterFrames& f, int copy_number) : e_(f.engine), previewing_(f.previewing)
-    {
-        PrintEngine& e = f.engine;
-        run.label_origin_x = e.label_x;
-        run.label_origin_y = e.label_y;
-        run.dpi = g_working_dpi;
-        run.record_number = e.record_number;
-        run.first_on_page = e.first_on_page;
-        run.first_mark_text = std::move(e.first_mark_text);
-        run.last_mark_text = std::move(e.last_mark_text);
-        run.record_values = std::move(e.record_values);
-        run.picture_error_shown = e.picture_error_shown;
-        // The preview asks nothing about a barcode that cannot be made: it shows the
-        // label without it.
-        run.barcode_error_shown = previewing_ ? 1 : e.barcode_error_shown;
-        run.show_error = printer_render_services().show_error;
-        (void)copy_number;
-    }
-    ~RunLink()
-    {
-        e_.first_mark_text = std::move(run.first_mark_text);
-        e_.last_mark_text = std::move(run.last_mark_text);
-        e_.record_values = std::move(run.record_values);
-        e_.picture_error_shown = run.picture_error_shown;
-        if (!previewing_)
-            e_.barcode_error_shown = run.barcode_error_shown;
-    }
-    RunLink(const RunLink&) = delete;
-    RunLink& operator=(const RunLink&) = delete;
-    render::BitmapRun run;
-
-private:
-    PrintEngine& e_;
-    bool previewing_;
-};
 
 struct Frame {
     render::PrinterParams params;
@@ -314,40 +151,98 @@ int32_t header_start()
 
 } // namespace
 
+EngineRunLoan::EngineRunLoan(PrintEngine& e, render::BitmapRun& run, int dpi, bool previewing)
+    : e_(e), run_(run), previewing_(previewing)
+{
+    run.label_origin_x = e.label_x;
+    run.label_origin_y = e.label_y;
+    run.dpi = dpi;
+    run.record_number = e.record_number;
+    run.first_on_page = e.first_on_page;
+    run.first_mark_text = std::move(e.first_mark_text);
+    run.last_mark_text = std::move(e.last_mark_text);
+    run.record_values = std::move(e.record_values);
+    run.picture_error_shown = e.picture_error_shown;
+    // The preview asks nothing about a barcode that cannot be made: it shows the
+    // label without it.
+    run.barcode_error_shown = previewing ? 1 : e.barcode_error_shown;
+    run.print_border = e.border != 0;
+    run.inner_cut_lines = e.inner_cut_lines != 0;
+    run.cut_points = e.cut_points != 0;
+    run.outer_cut_lines = e.outer_cut_lines != 0;
+    run.cut_line_colour = e.cut_line_colour;
+    run.outer_cut_offset = e.outer_cut_offset;
+    run.vertical_order = e.vertical_order != 0;
+    run.mirrored = e.mirror != 0;
+    run.column_count = e.grid_columns;
+    run.row_count = e.grid_rows;
+    run.row_index = e.row_index;
+    run.column_index = e.column_index;
+    run.header_objects_start = header_start();
+    run.show_error = printer_render_services().show_error;
+}
+
+EngineRunLoan::~EngineRunLoan()
+{
+    e_.first_mark_text = std::move(run_.first_mark_text);
+    e_.last_mark_text = std::move(run_.last_mark_text);
+    e_.record_values = std::move(run_.record_values);
+    e_.picture_error_shown = run_.picture_error_shown;
+    if (!previewing_)
+        e_.barcode_error_shown = run_.barcode_error_shown;
+}
+
+namespace {
+
+// The printer's side of a label page: printer units, the frames' clip, the preview's
+// frame around print-time entries, the barcodes by the printer section.
+class PrinterLabelPage final : public render::LabelPageSurface {
+public:
+    PrinterLabelPage(PrinterFrames& f, PrinterSurface& target, render::BitmapRun& run, int copy_number)
+        : f_(f), target_(target), frame_(target, run, render::PrinterFrame::label, copy_number)
+    {
+    }
+    gdi::Canvas& canvas() override { return target_.canvas(); }
+    render::UnitScale units() const override { return printer_unit_scale(); }
+    int to_units(double mm100) const override { return to_printer_dots(static_cast<float>(mm100)); }
+    void clip_to_label(int shape, const gdi::Rect& r, int corner) override
+    {
+        f_.set_clip_region(target_, shape, r.left, r.top, r.right, r.bottom, corner, corner);
+    }
+    bool draw_object(int32_t index, const LabelObject& o) override
+    {
+        render::take_working_copy(work_, o.shape);
+        const bool stored_entry = f_.previewing && shows_stored_entry(work_);
+        const render::Box box = frame_.ctx.box_of(work_);
+        if (frame_.section(index, work_, box) == SectionEnd::fail)
+            return false;
+        if (stored_entry)
+            draw_entry_frame(target_, frame_.params, box);
+        return true;
+    }
+    void clip_to_paper() override { f_.clip_to_paper(); }
+    bool outlines_label_shape() const override { return true; }
+    int cut_point_pixels() const override { return 1; }
+
+private:
+    PrinterFrames& f_;
+    PrinterSurface& target_;
+    Frame frame_;
+    ShapeRecord work_;
+};
+
+} // namespace
+
 int32_t PrinterFrames::draw_label_on_printer(int32_t copy_number, int32_t)
 {
     if (!printer || printer->job_aborted())
         return 0;
-    PrinterSurface& target = *printer;
-    RunLink link(*this, copy_number);
-    draw_background(*this, target);
-
-    const PrintSettings& ps = g_print_settings;
-    const bool header_file = ps.page_header_on == 1 && ps.page_header.header_kind == 2;
-    const bool header_object = ps.page_header_on == 1 && ps.page_header.header_kind == 1;
-    const int32_t first_header = header_file ? header_start() : 0;
-    Frame frame(target, link.run, render::PrinterFrame::label, copy_number);
-    const int32_t n = g_objects.size();
-    ShapeRecord work;
-    for (int32_t i = 1; i <= n && i <= g_objects.size(); ++i) {
-        if (header_file && i == first_header)
-            break;
-        const LabelObject& o = g_objects[i];
-        if (o.is_hidden || o.not_printable)
-            continue;
-        if (header_object && header_key(o) == ps.page_header.object_name)
-            continue;
-        render::take_working_copy(work, o.shape);
-        const bool stored_entry = previewing && shows_stored_entry(work);
-        const render::Box box = frame.ctx.box_of(work);
-        if (frame.section(i, work, box) == SectionEnd::fail)
-            return 0;
-        if (stored_entry)
-            draw_entry_frame(target, frame.params, box);
-    }
-    clip_to_paper();
-    draw_guides(engine, target);
-    return 1;
+    render::BitmapRun run;
+    const EngineRunLoan loan(engine, run, g_working_dpi, previewing);
+    // The outer cut marks' offset in printer units.
+    run.outer_cut_offset = to_printer_dots(float(engine.outer_cut_offset));
+    PrinterLabelPage page(*this, *printer, run, copy_number);
+    return render::draw_label_page(page, run);
 }
 
 int32_t PrinterFrames::draw_header_objects_on_printer(PrinterSurface& target, float x, float y)
@@ -355,8 +250,9 @@ int32_t PrinterFrames::draw_header_objects_on_printer(PrinterSurface& target, fl
     const int32_t first = header_start();
     if (first < 1)
         return 0;
-    RunLink link(*this, 1);
-    Frame frame(target, link.run, render::PrinterFrame::header_objects, 1);
+    render::BitmapRun run;
+    const EngineRunLoan loan(engine, run, g_working_dpi, previewing);
+    Frame frame(target, run, render::PrinterFrame::header_objects, 1);
     frame.params.ox = x;
     frame.params.oy = y;
     frame.header_fields(engine);
@@ -380,8 +276,9 @@ int32_t PrinterFrames::draw_object_on_printer(PrinterSurface& target, int32_t in
     const LabelObject* o = g_objects.find(index);
     if (!o || o->is_hidden || o->not_printable)
         return 0;
-    RunLink link(*this, 1);
-    Frame frame(target, link.run, render::PrinterFrame::one_object, 1);
+    render::BitmapRun run;
+    const EngineRunLoan loan(engine, run, g_working_dpi, previewing);
+    Frame frame(target, run, render::PrinterFrame::one_object, 1);
     frame.params.ox = x;
     frame.params.oy = y;
     frame.header_fields(engine);
@@ -432,10 +329,9 @@ void PrinterFrames::clip_to_paper()
 {
     if (!printer)
         return;
-    float W = static_cast<float>(double(engine.paper_width) * 10.0);
-    float H = static_cast<float>(double(engine.paper_height) * 10.0);
-    if (engine.landscape == 1 && g_print_settings.printer_kind != 1)
-        std::swap(W, H);
+    const RunPage page = run_page(engine);
+    const float W = static_cast<float>(page.across);
+    const float H = static_cast<float>(page.down);
     const int px = gdi::mm_to_device_units(1, 3), py = gdi::mm_to_device_units(1, 4);
     int left = render::trunc_i(0 - px / 2.0), top = render::trunc_i(0 - py / 2.0);
     int right = render::trunc_i(W + px / 2.0), bottom = render::trunc_i(H + py / 2.0);

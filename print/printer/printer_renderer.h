@@ -36,6 +36,23 @@ struct PrinterRenderServices {
 };
 PrinterRenderServices& printer_render_services();
 
+// Lends the engine's state of one label (origin, record, marks, fetched values,
+// guides, reported errors) to a renderer run for one drawing, and takes it back when
+// the drawing ends, whatever the way out. previewing: a barcode that cannot be made
+// is not asked about.
+class EngineRunLoan {
+public:
+    EngineRunLoan(PrintEngine& engine, render::BitmapRun& run, int dpi, bool previewing);
+    ~EngineRunLoan();
+    EngineRunLoan(const EngineRunLoan&) = delete;
+    EngineRunLoan& operator=(const EngineRunLoan&) = delete;
+
+private:
+    PrintEngine& e_;
+    render::BitmapRun& run_;
+    bool previewing_;
+};
+
 // The printer frames of a run: each label at the engine's label origin, with the
 // record, copy and marks the engine's walk holds, on the printer component.
 class PrinterFrames {
