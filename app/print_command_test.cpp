@@ -1766,7 +1766,7 @@ TEST_F(PrintHere, TwoTextSourcesOfThreeAndFiveRecordsPrintFiveLabelsByEveryRoute
     EXPECT_TRUE(run_print_command(0, 0));
     p.open_preview_window = preview_window;
     EXPECT_TRUE(messages_.empty()) << messages_.front();
-    EXPECT_EQ(g_print_engine.label_quantity(), 5);
+    EXPECT_EQ(g_print_engine.record_quantity, 5);
     EXPECT_EQ(slots_read({canvas.image()}, 0), shorter);
     EXPECT_EQ(slots_read({canvas.image()}, 20), longer);
 }

@@ -378,14 +378,13 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, int64_t li
     return true;
 }
 
-FetchResult failed(const DataSourceProps* src, SourceConnection* e, const std::string& message)
+FetchResult failed(SourceConnection* e, const std::string& message)
 {
     if (!e || !e->failure_reported) {
         if (e)
             e->failure_reported = true;
         document_hooks().show_error(message);
     }
-    (void)src;
     return {FetchStatus::failed, {}};
 }
 
@@ -468,51 +467,24 @@ int32_t find_source_connection(const std::string& name)
     return 0;
 }
 
-int32_t count_objects_using_source(const std::string& name)
-{
-    int32_t n = 0;
-    for (int32_t i = 1; i <= g_objects.size(); ++i) {
-        const ShapeRecord& s = g_objects[i].shape;
-        const FieldBinding* b = nullptr;
-        switch (s.kind) {
-        case OBJ_TEXT: b = s.text.content_mode == CONTENT_FIELD ? &s.text.binding : nullptr; break;
-        case OBJ_PARAGRAPH: b = s.paragraph.content_mode == CONTENT_FIELD ? &s.paragraph.binding : nullptr; break;
-        case OBJ_BARCODE: b = s.barcode.content_mode == CONTENT_FIELD ? &s.barcode.binding : nullptr; break;
-        case OBJ_2D_BARCODE:
-            b = s.barcode_2d.content_mode == CONTENT_FIELD ? &s.barcode_2d.binding : nullptr;
-            break;
-        case OBJ_PICTURE:
-            if (s.picture.source == PIC_FIELD && s.picture.source_name == name)
-                ++n;
-            break;
-        default: break;
-        }
-        if (b && b->source_name == name)
-            ++n;
-    }
-    if (g_print_settings.quantity.from_field == 1)
-        ++n;
-    return n;
-}
-
 FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_quantity_binding)
 {
     const Binding b = binding_of(object_index, use_quantity_binding);
     const int32_t s = find_source_object(b.source);
     if (s < 1)
-        return failed(nullptr, nullptr,
+        return failed(nullptr,
                       translated("没有正确连接数据库！") + "\r\n" + translated("请选择数据源并指定连接字段名！"));
     const DataSourceProps& src = g_objects[s].shape.data_source;
     const int32_t k = find_source_connection(b.source);
     if (k == 0)
-        return failed(&src, nullptr, fetch_failure_message(src.kind));  // the cache predates this object
+        return failed(nullptr, fetch_failure_message(src.kind));  // the cache predates this object
     SourceConnection& e = g_source_connections[size_t(k - 1)];
     e.record = record;
     if (src.kind < SRC_TEXT || src.kind > SRC_CUSTOM)
         return {FetchStatus::empty, {}};
     // Excel counts its positions from 1: position 0 names no field.
     if (src.kind == SRC_EXCEL && b.position == 0)
-        return failed(&src, &e, fetch_failure_message(src.kind));
+        return failed(&e, fetch_failure_message(src.kind));
     if (record < 1 || record > src.record_count)
         return {FetchStatus::empty, {}};
     const RecordRange range = parse_record_range(source_range_text(src));
@@ -525,11 +497,11 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
     if (!e.opened) {
         std::string cause;
         if (!open_entry(src, range, line, e, cause))
-            return failed(&src, &e, with_cause(src.kind, cause));
+            return failed(&e, with_cause(src.kind, cause));
         e.opened = true;
     }
     if (e.stream && !reach_line(e, line))
-        return failed(&src, &e, with_cause(src.kind, stream_cause(e)));
+        return failed(&e, with_cause(src.kind, stream_cause(e)));
     if (line < e.first_line || line >= e.first_line + int64_t(e.rows.size()))
         return {FetchStatus::empty, {}};
     const size_t row = size_t(line - e.first_line);
@@ -537,7 +509,7 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
     // A table's fields are the same on every row: a position past them names a
     // column the source no longer has. A text line may simply be short.
     if (src.kind != SRC_TEXT && (index < 0 || index >= e.field_count))
-        return failed(&src, &e, fetch_failure_message(src.kind));
+        return failed(&e, fetch_failure_message(src.kind));
     if (index < 0 || index >= int64_t(e.rows.width(row)))
         return {FetchStatus::empty, {}};
     const std::string_view value = e.rows.field(row, size_t(index));

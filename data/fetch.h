@@ -76,10 +76,6 @@ void prepare_print_run();
 // The 1-based entry of that name, 0 when there is none.
 int32_t find_source_connection(const std::string& name);
 
-// Objects bound to the source in field mode, plus 1 when copies come from a
-// quantity field.
-int32_t count_objects_using_source(const std::string& name);
-
 // The value of the object's bound field (or of the print settings' quantity
 // field) for record `record` (1-based) of its source's range. A failure shows
 // its message through the document hooks once per source and run.

@@ -316,8 +316,6 @@ TEST_F(FetchTest, QuantityBindingAndExcelPositionZero)
     EXPECT_EQ(q.text, "7");
     EXPECT_EQ(fetch_field_value(zero, 1, false).status, FetchStatus::failed);
     EXPECT_EQ(shown_, std::vector<std::string>{"连接EXCEL数据表失败！"});
-    EXPECT_EQ(count_objects_using_source("book"), 2) << "its own binding and the quantity field";
-    EXPECT_EQ(count_objects_using_source("db"), 1);
 }
 
 TEST_F(FetchTest, ValuesOfEveryTypeAndNullReadAsTheRecordSetShowsThem)

@@ -115,17 +115,6 @@ bool TextFileTable::open_with_format(const std::string& path, const TextFormat& 
     return open_common(path, text_driver_connection_string(s.folder), format, open_mode, true);
 }
 
-bool TextFileTable::select_top(int64_t n)
-{
-    State& s = *state_;
-    if (s.record_set.state())
-        s.record_set.close();
-    const bool ok = s.record_set.open("select top " + std::to_string(n) + " * from " + quote_identifier(s.file_name));
-    if (!ok)
-        s.error = s.record_set.last_error();
-    return ok;
-}
-
 std::unique_ptr<kv::ado::RowCursor> TextFileTable::open_rows()
 {
     State& s = *state_;
@@ -183,13 +172,6 @@ std::string TextFileTable::field_text(int position) const { return state_->recor
 bool TextFileTable::move_next() { return state_->record_set.move_next(); }
 bool TextFileTable::move_first() { return state_->record_set.move_first(); }
 bool TextFileTable::at_end() const { return state_->record_set.at_end(); }
-
-std::string TextFileTable::read_field_at(int64_t line, int position)
-{
-    State& s = *state_;
-    s.record_set.move(line - 1);
-    return s.record_set.field_variant_text(position);
-}
 
 int64_t TextFileTable::sum_field(const std::string& field, const std::string& sql)
 {

@@ -31,8 +31,8 @@ public:
     void destroy();
     TextFileTable copy() const { return *this; }
 
-    // open_mode 1 opens the connection only; the record set stays closed until
-    // select_top. A separator left out or empty becomes kLineSeparator, and the
+    // open_mode 1 opens the connection only, for open_rows; the record set stays
+    // closed. A separator left out or empty becomes kLineSeparator, and the
     // caller's text receives it.
     bool open_with_text_driver(const std::string& path, int open_mode = 0, std::string* separator = nullptr,
                                bool header_row = false);
@@ -44,7 +44,6 @@ public:
     // want the fields of a text source as columns.
     bool open_with_format(const std::string& path, const kv::ado::TextFormat& format, int open_mode = 0);
 
-    bool select_top(int64_t n);
     // Every row of the file, one at a time (open the connection with open_mode 1);
     // nullptr when it cannot be read, the reason in last_error().
     std::unique_ptr<kv::ado::RowCursor> open_rows();
@@ -59,7 +58,6 @@ public:
     bool move_next();
     bool move_first();
     bool at_end() const;
-    std::string read_field_at(int64_t line, int position);
     // SUM of the field over the file, or over the statement when it is not empty,
     // truncated; 0 for no rows or a failed query.
     int64_t sum_field(const std::string& field, const std::string& sql);

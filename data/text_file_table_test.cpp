@@ -62,7 +62,6 @@ TEST_F(TextFileTableTest, ByteOrderMarksAndTheFirstLine)
         EXPECT_EQ(t.field_count(), 1);
         EXPECT_EQ(t.read_line(1), "a,b,c") << c.code_page;  // one field: the whole line, its mark gone
         EXPECT_EQ(t.read_line(2), "line 2");
-        EXPECT_EQ(t.read_field_at(1, 0), "a,b,c");
         t.close();
     }
     TextFileTable gbk;
@@ -91,15 +90,18 @@ TEST_F(TextFileTableTest, ReadingLinesInAnyOrder)
     }
 }
 
-TEST_F(TextFileTableTest, ConnectionOnlyUntilSelectTop)
+TEST_F(TextFileTableTest, ConnectionOnlyUntilTheRowsAreRead)
 {
     TextFileTable t;
     ASSERT_TRUE(t.open_with_text_driver(write("d.txt", "1\n2\n3\n"), 1));
     EXPECT_TRUE(t.is_open());
     EXPECT_EQ(t.read_line(1), "");
-    ASSERT_TRUE(t.select_top(2));
-    EXPECT_EQ(t.record_set().record_count(), 2);
-    EXPECT_EQ(t.read_line(1), "1");
+    std::unique_ptr<kv::ado::RowCursor> rows = t.open_rows();
+    ASSERT_NE(rows, nullptr) << t.last_error();
+    std::vector<std::string> lines;
+    for (std::vector<kv::ado::Value> row; rows->next(row);)
+        lines.push_back(kv::ado::value_as_variant_text(row.at(0)));
+    EXPECT_EQ(lines, (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST_F(TextFileTableTest, SumsOverAFieldAndOverAStatement)

@@ -808,7 +808,7 @@ TEST_F(LabelFormat, OldTextContentGroups)
     EXPECT_EQ(read_text(8.0f, raw_text_record(8.0f, "", "", 0, CONTENT_PROMPT, prompt)).prompt.max_length, 4);
 }
 
-Raw raw_paragraph(float version, bool bound_flag)
+Raw raw_paragraph(bool bound_flag)
 {
     Raw r;
     r.i32(1).txt("line").txt("line").i32(1).i32(0).i32(0);
@@ -822,7 +822,7 @@ Raw raw_paragraph(float version, bool bound_flag)
 TEST_F(LabelFormat, OldParagraphBoundFlag)
 {
     for (bool bound : {false, true}) {
-        Raw r = testing::raw_entry_head(1.4f, "p", OBJ_PARAGRAPH).append(raw_paragraph(1.4f, bound)).i32(0x77);
+        Raw r = testing::raw_entry_head(1.4f, "p", OBJ_PARAGRAPH).append(raw_paragraph(bound)).i32(0x77);
         ByteReader in(r.b);
         LabelObject o = read_object_entry(in, 1.4f);
         EXPECT_EQ(in.read_int(), 0x77);

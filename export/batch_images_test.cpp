@@ -224,7 +224,7 @@ LabelObject designed_2d(int32_t type, const std::string& data)
     b.cached_micro_pdf417 = b.micro_pdf417;
     b.cached_module_size = b.module_size;
     MetafileBarcodeState fit;
-    EXPECT_TRUE(prepare_export_object(fit, o, "", 1));
+    EXPECT_TRUE(prepare_export_object(fit, o, ""));
     o.shape.corners[1] = PointF{o.shape.corners[0].x + std::ceil(fit.x2), o.shape.corners[0].y + std::ceil(fit.y2)};
     return o;
 }

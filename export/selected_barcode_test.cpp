@@ -77,7 +77,7 @@ LabelObject two_d(int type, const std::string& data)
 LabelObject fitted(LabelObject o)
 {
     MetafileBarcodeState s;
-    EXPECT_TRUE(prepare_export_object(s, o, "", 1));
+    EXPECT_TRUE(prepare_export_object(s, o, ""));
     PointF& c2 = o.shape.corners[1];
     const PointF c1 = o.shape.corners[0];
     c2.x = c1.x + std::ceil(s.x2 - s.x1);

@@ -71,12 +71,11 @@ double label_printer_paper_width(double label_w, double label_h, double columns,
 namespace {
 
 // Whole screen pixels of a length in mm, as the main canvas converts it.
-int screen_units(gdi::Canvas& canvas, double mm, int axis)
+int screen_units(double mm, int axis)
 {
     const double v = mm * 100.0;
     if (!std::isfinite(v) || std::fabs(v) > 2e9)
         return 0;
-    (void)canvas;
     return gdi::mm_to_device_units(static_cast<int>(v), axis);
 }
 
@@ -98,14 +97,14 @@ QImage draw_layout_preview(gdi::ImageCanvas& back, const LayoutPreviewInput& in)
     const PageSetup& page = g_page_setup;
     back.set_mapping(gdi::Mapping{});
 
-    int paper_w = screen_units(back, ps.paper_width, 1);
-    int paper_h = screen_units(back, ps.paper_height, 2);
-    int label_w = screen_units(back, page.width, 1);
-    int label_h = screen_units(back, page.height, 2);
-    int left = screen_units(back, ps.left_margin, 1);
-    int top = screen_units(back, ps.top_margin, 2);
-    int h_gap = screen_units(back, ps.horizontal_gap, 1);
-    int v_gap = screen_units(back, ps.vertical_gap, 2);
+    int paper_w = screen_units(ps.paper_width, 1);
+    int paper_h = screen_units(ps.paper_height, 2);
+    int label_w = screen_units(page.width, 1);
+    int label_h = screen_units(page.height, 2);
+    int left = screen_units(ps.left_margin, 1);
+    int top = screen_units(ps.top_margin, 2);
+    int h_gap = screen_units(ps.horizontal_gap, 1);
+    int v_gap = screen_units(ps.vertical_gap, 2);
 
     float s = 0.0f;
     if (in.sheet_printer) {

@@ -94,7 +94,7 @@ bool handle_length_box(QObject* watched, QEvent* event, const std::function<void
 
 } // namespace
 
-bool choose_print_font(FontProps& font, int32_t& colour, QWidget* parent)
+bool choose_print_font(FontProps& font, QWidget* parent)
 {
     QFont initial(QString::fromStdString(font.face), font.size > 0 ? font.size : 9);
     initial.setBold(font.bold);
@@ -395,7 +395,7 @@ bool PageNumberWindow::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void PageNumberWindow::on_font() { choose_print_font(font_, colour_, this); }
+void PageNumberWindow::on_font() { choose_print_font(font_, this); }
 
 void PageNumberWindow::on_mark_toggled()
 {
@@ -650,7 +650,7 @@ bool PageHeaderWindow::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void PageHeaderWindow::on_font() { choose_print_font(font_, colour_, this); }
+void PageHeaderWindow::on_font() { choose_print_font(font_, this); }
 
 void PageHeaderWindow::on_browse()
 {

@@ -19,7 +19,7 @@ class QRadioButton;
 namespace kv {
 
 // The font dialog of both windows. False when cancelled.
-bool choose_print_font(FontProps& font, int32_t& colour, QWidget* parent);
+bool choose_print_font(FontProps& font, QWidget* parent);
 
 class PageNumberWindow : public QDialog {
     Q_OBJECT

@@ -312,7 +312,7 @@ CheckedDataBoxParts split_checked_data_box(int32_t type, const std::string& box,
     std::string rest = box;
     if (addon > 0 && rest.size() >= need + addon) {
         parts.addon = rest.substr(rest.size() - addon);
-        rest.resize(rest.size() - addon);
+        rest.erase(rest.size() - addon);
     }
     if (rest.size() == need + 1) {
         parts.check_digit = rest.substr(need);

@@ -86,10 +86,8 @@ bool encode_pdf417_rows(std::string_view data, int error_level, int rows, int co
     return finish(pdf417Code(s.c_str(), error_level, rows, columns, truncated), freeMe2, out);
 }
 
-bool encode_qr_rows(std::string_view data, int level, int version, int grow, int mask, int utf8, RowsArray& out,
-                    int object_index)
+bool encode_qr_rows(std::string_view data, int level, int version, int grow, int mask, int utf8, RowsArray& out)
 {
-    (void)object_index;
     std::string s = expand_control_char_names(data);
     s = utf8 ? kv::text::plain_utf8(s) : kv::text::utf8_to_gbk(s);
     if (has_nul(s)) {
@@ -115,9 +113,8 @@ bool encode_datamatrix_rows(std::string_view data, int size, int scheme, RowsArr
     return finish(enDataMatrixCode(s.c_str(), size, scheme), freeMe5, out);
 }
 
-bool encode_maxicode_rows(std::string_view data, const MaxiCodeOptions& options, RowsArray& out)
+bool encode_maxicode_rows(const MaxiCodeOptions& options, RowsArray& out)
 {
-    (void)data;
     MaxiCodeOptions o = options;
     for (std::string* f : {&o.postal_code, &o.country, &o.service_class, &o.mode, &o.primary_text,
                            &o.secondary_message, &o.special_message}) {

@@ -27,13 +27,11 @@ std::string expand_control_char_names(std::string_view text);
 std::string to_utf8(std::string_view gbk);
 
 bool encode_pdf417_rows(std::string_view data, int error_level, int rows, int columns, int truncated, RowsArray& out);
-// object_index names the object being encoded; the rows carry everything its
-// painter needs.
-bool encode_qr_rows(std::string_view data, int level, int version, int grow, int mask, int utf8, RowsArray& out,
-                    int object_index);
+// The rows carry everything the painter needs.
+bool encode_qr_rows(std::string_view data, int level, int version, int grow, int mask, int utf8, RowsArray& out);
 bool encode_datamatrix_rows(std::string_view data, int size, int scheme, RowsArray& out);
-// The data argument is not read: the record carries the texts, unchanged.
-bool encode_maxicode_rows(std::string_view data, const MaxiCodeOptions& options, RowsArray& out);
+// The options carry the texts, unchanged.
+bool encode_maxicode_rows(const MaxiCodeOptions& options, RowsArray& out);
 // Note the order: rows before columns.
 bool encode_micropdf417_rows(std::string_view data, int rows, int columns, RowsArray& out);
 

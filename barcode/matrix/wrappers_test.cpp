@@ -51,17 +51,17 @@ TEST(EncoderWrappers, ControlCharacterNames)
 TEST(EncoderWrappers, QrTextEncodingFollowsTheUtf8Option)
 {
     RowsArray rows;
-    ASSERT_TRUE(encode_qr_rows("中", 1, 0, 1, -1, 1, rows, 1));
+    ASSERT_TRUE(encode_qr_rows("中", 1, 0, 1, -1, 1, rows));
     auto u = decode(draw_rows(rows, 3, 4), Format::QRCode, "UTF-8");
     ASSERT_TRUE(u);
     EXPECT_EQ(u->bytes, "\xE4\xB8\xAD");
-    ASSERT_TRUE(encode_qr_rows("中<GS>", 1, 0, 1, -1, 0, rows, 1));
+    ASSERT_TRUE(encode_qr_rows("中<GS>", 1, 0, 1, -1, 0, rows));
     auto g = decode(draw_rows(rows, 3, 4), Format::QRCode, "GBK");
     ASSERT_TRUE(g);
     EXPECT_EQ(g->bytes, "\xD6\xD0\x1D");
     // A euro sign read from its two-byte form carries a selector in the text; the symbol
     // holds the euro sign alone.
-    ASSERT_TRUE(encode_qr_rows("1€\xEF\xB8\x8E" "2", 1, 0, 1, -1, 1, rows, 1));
+    ASSERT_TRUE(encode_qr_rows("1€\xEF\xB8\x8E" "2", 1, 0, 1, -1, 1, rows));
     auto e = decode(draw_rows(rows, 3, 4), Format::QRCode, "UTF-8");
     ASSERT_TRUE(e);
     EXPECT_EQ(e->bytes, "1\xE2\x82\xAC" "2");
@@ -81,7 +81,7 @@ TEST(EncoderWrappers, EachSymbolDecodesThroughItsWrapper)
     EXPECT_EQ(d->bytes, "DM\x1D" "01");
 
     // MaxiCode texts reach the encoder as written: "<GS>" stays five characters.
-    ASSERT_TRUE(encode_maxicode_rows("not read", maxi("3", "A<GS>B"), rows));
+    ASSERT_TRUE(encode_maxicode_rows(maxi("3", "A<GS>B"), rows));
     std::string text;
     for (auto& r : rows) text += r + "#";
     auto m = decode(kv::matrix::testing::draw_maxicode(text, 8, 7, 8), Format::MaxiCode, {}, true);
@@ -89,7 +89,7 @@ TEST(EncoderWrappers, EachSymbolDecodesThroughItsWrapper)
     EXPECT_NE(m->bytes.find("A<GS>B"), std::string::npos) << m->bytes;
 
     // Chinese text of a secondary message reaches the symbol as its GBK bytes.
-    ASSERT_TRUE(encode_maxicode_rows("", maxi("2", "A中B"), rows));
+    ASSERT_TRUE(encode_maxicode_rows(maxi("2", "A中B"), rows));
     text.clear();
     for (auto& r : rows) text += r + "#";
     m = decode(kv::matrix::testing::draw_maxicode(text, 8, 7, 8), Format::MaxiCode, {}, true);
@@ -107,12 +107,12 @@ TEST(EncoderWrappers, FailureEmptiesTheRowCache)
         std::function<bool(RowsArray&)> encode;
     } cases[] = {
         {"pdf417 empty", [](RowsArray& r) { return encode_pdf417_rows("", -1, -1, -1, 0, r); }},
-        {"qr empty", [](RowsArray& r) { return encode_qr_rows("", 1, 0, 1, -1, 0, r, 1); }},
-        {"qr too long", [](RowsArray& r) { return encode_qr_rows(std::string(3000, 'a'), 1, 0, 1, -1, 0, r, 1); }},
-        {"qr version too small", [](RowsArray& r) { return encode_qr_rows(std::string(40, 'a'), 3, 1, 0, -1, 0, r, 1); }},
+        {"qr empty", [](RowsArray& r) { return encode_qr_rows("", 1, 0, 1, -1, 0, r); }},
+        {"qr too long", [](RowsArray& r) { return encode_qr_rows(std::string(3000, 'a'), 1, 0, 1, -1, 0, r); }},
+        {"qr version too small", [](RowsArray& r) { return encode_qr_rows(std::string(40, 'a'), 3, 1, 0, -1, 0, r); }},
         {"datamatrix empty", [](RowsArray& r) { return encode_datamatrix_rows("", -1, 0, r); }},
         {"datamatrix x12 lower case", [](RowsArray& r) { return encode_datamatrix_rows("abc", -1, 3, r); }},
-        {"maxicode no postal code", [](RowsArray& r) { return encode_maxicode_rows("", MaxiCodeOptions{}, r); }},
+        {"maxicode no postal code", [](RowsArray& r) { return encode_maxicode_rows(MaxiCodeOptions{}, r); }},
         {"micropdf417 rows only", [](RowsArray& r) { return encode_micropdf417_rows("ABC", 11, 0, r); }},
         {"micropdf417 empty", [](RowsArray& r) { return encode_micropdf417_rows("", 0, 0, r); }},
     };
@@ -126,8 +126,8 @@ TEST(EncoderWrappers, FailureEmptiesTheRowCache)
 TEST(EncoderWrappers, EachQrObjectKeepsItsOwnMatrix)
 {
     RowsArray first, second;
-    ASSERT_TRUE(encode_qr_rows("first object", 1, 0, 1, -1, 0, first, 1));
-    ASSERT_TRUE(encode_qr_rows(std::string(200, 'x'), 1, 0, 1, -1, 0, second, 2));
+    ASSERT_TRUE(encode_qr_rows("first object", 1, 0, 1, -1, 0, first));
+    ASSERT_TRUE(encode_qr_rows(std::string(200, 'x'), 1, 0, 1, -1, 0, second));
     auto a = qr_module_matrix(first);
     auto b = qr_module_matrix(second);
     EXPECT_EQ(a.size, 21);
@@ -159,8 +159,8 @@ TEST(EncoderWrappers, RowInvariants)
          17 * 4 + 1, "8,-1,1,-1,1,-1,1,-3,", ",1"},
         {"micropdf417 4 columns", [](RowsArray& r) { return encode_micropdf417_rows("Korvell", 0, 4, r); }, 99, "", ",1"},
         {"micropdf417 1 column", [](RowsArray& r) { return encode_micropdf417_rows("Korvell", 0, 1, r); }, 38, "", ",1"},
-        {"qr v10", [](RowsArray& r) { return encode_qr_rows("qr", 0, 10, 0, 3, 0, r, 1); }, 57, "", ""},
-        {"qr v40", [](RowsArray& r) { return encode_qr_rows(std::string(2000, '9'), 3, 40, 0, -1, 0, r, 1); }, 177, "", ""},
+        {"qr v10", [](RowsArray& r) { return encode_qr_rows("qr", 0, 10, 0, 3, 0, r); }, 57, "", ""},
+        {"qr v40", [](RowsArray& r) { return encode_qr_rows(std::string(2000, '9'), 3, 40, 0, -1, 0, r); }, 177, "", ""},
         {"datamatrix 16x48", [](RowsArray& r) { return encode_datamatrix_rows("rectangle", 29, 0, r); }, 48, "", ""},
         {"datamatrix 144", [](RowsArray& r) { return encode_datamatrix_rows("big", 23, 0, r); }, 144, "", ""},
     };
@@ -193,7 +193,7 @@ TEST(EncoderWrappers, RowInvariants)
     }
     // MaxiCode: 33 rows of 30 values, and the worked example's error correction.
     RowsArray rows;
-    ASSERT_TRUE(encode_maxicode_rows("", maxi("2", "ABC"), rows));
+    ASSERT_TRUE(encode_maxicode_rows(maxi("2", "ABC"), rows));
     ASSERT_EQ(rows.size(), 33u);
     for (const auto& r : rows) EXPECT_EQ(r.size(), 59u);
     MaxiCodeOptions example;

@@ -691,11 +691,4 @@ void BarcodePainter::layout_ean_upc_text(float x, float y, int escapement, const
     }
 }
 
-void draw_failure_mark(DrawingTarget& target, float x1, float y1, float x2, float y2, const std::string& text) {
-    const int w = target.text_width(text);
-    const int h = target.text_height(text);
-    target.set_text_angle(0);
-    target.write_text(trunc_int((x1 + x2 - w) / 2.0), trunc_int((y1 + y2 - h) / 2.0), text);
-}
-
 } // namespace kv

@@ -121,7 +121,4 @@ private:
 // The program's one designer-side painter.
 extern BarcodePainter g_barcode;
 
-// Draws the failure mark ("不能生成条码", translated by the caller) in a box.
-void draw_failure_mark(DrawingTarget& target, float x1, float y1, float x2, float y2, const std::string& text);
-
 } // namespace kv

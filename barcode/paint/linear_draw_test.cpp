@@ -240,11 +240,5 @@ TEST(CanvasLayer, PointsFollowTheCanvasMapping) {
     EXPECT_DOUBLE_EQ(CanvasTarget::units_per_point_of(pixels), pixels.mapping().dpi_y / 72.0);
 }
 
-TEST(LinearDraw, FailureMarkIsWrittenInTheBox) {
-    Canvas canvas(400, 200);
-    draw_failure_mark(canvas.target, 0, 0, 4000, 2000, "不能生成条码");
-    EXPECT_GT(testing::dark_pixels(canvas.image(), 0, 0, 400, 200), 50);
-}
-
 } // namespace
 } // namespace kv

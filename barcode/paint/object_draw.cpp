@@ -19,7 +19,7 @@ bool encode_2d_rows(const Barcode2DProps& p, const std::string& data, SymbolRows
         break;
     case BC_QR:
         ok = matrix::encode_qr_rows(data, p.qr.error_level, p.qr.version, p.qr.auto_grow ? 1 : 0, p.qr.mask,
-                                    p.qr.utf8, out, 0);
+                                    p.qr.utf8, out);
         break;
     case BC_DATAMATRIX:
         ok = matrix::encode_datamatrix_rows(data, p.data_matrix.size, p.data_matrix.scheme, out);
@@ -34,7 +34,7 @@ bool encode_2d_rows(const Barcode2DProps& p, const std::string& data, SymbolRows
         o.secondary_message = p.maxicode.secondary_message;
         o.special_message = p.maxicode.special_message;
         o.fixed_size = p.maxicode.fixed_size;
-        ok = matrix::encode_maxicode_rows(data, o, out);
+        ok = matrix::encode_maxicode_rows(o, out);
         break;
     }
     case BC_MICROPDF417:
@@ -65,8 +65,7 @@ int text_angle_of(int rotation) {
 
 } // namespace
 
-bool prepare_export_object(MetafileBarcodeState& s, const LabelObject& object, const std::string& data_override,
-                           int object_index) {
+bool prepare_export_object(MetafileBarcodeState& s, const LabelObject& object, const std::string& data_override) {
     s = MetafileBarcodeState{};
     s.data_override = data_override;
     const ShapeRecord& shape = object.shape;
@@ -105,7 +104,6 @@ bool prepare_export_object(MetafileBarcodeState& s, const LabelObject& object, c
                                                      b.options.code128_start);
         s.x2 = x2;
         s.y2 = y2;
-        (void)object_index;
         return ok;
     }
     if (shape.kind == OBJ_2D_BARCODE) {
@@ -167,7 +165,7 @@ bool draw_barcode_object_to_metafile(gdi::Canvas& canvas, MetafileBarcodeState& 
 bool export_barcode_object_as_metafile(const LabelObject& object, const std::string& path, bool old_style,
                                        const std::string& data_override, int object_index) {
     MetafileBarcodeState& s = export_barcode_state();
-    if (!prepare_export_object(s, object, data_override, object_index)) return false;
+    if (!prepare_export_object(s, object, data_override)) return false;
     metafile::MetafileCanvas canvas(old_style ? metafile::Format::wmf : metafile::Format::emf,
                                     int(std::ceil(s.x2)), int(std::ceil(s.y2)));
     if (!canvas.ok()) return false;

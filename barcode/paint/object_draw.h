@@ -47,8 +47,7 @@ MetafileBarcodeState& export_barcode_state();
 // override replaces the object's data (with its head and tail texts). A 2-D symbol is
 // encoded from the text drawn, never taken from the object's row cache. False when
 // the object is no barcode or its symbol cannot be generated.
-bool prepare_export_object(MetafileBarcodeState& state, const LabelObject& object, const std::string& data_override,
-                           int object_index);
+bool prepare_export_object(MetafileBarcodeState& state, const LabelObject& object, const std::string& data_override);
 
 // Draws the described object on a canvas whose logical units are 0.01 mm.
 bool draw_barcode_object_to_metafile(gdi::Canvas& canvas, MetafileBarcodeState& state, const LabelObject& object,

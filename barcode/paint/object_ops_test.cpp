@@ -119,7 +119,7 @@ TEST_F(ObjectOps, FourteenDigitItfDataIsSizedAndExportedAsItsThirteenDigitForm) 
         EXPECT_FLOAT_EQ(fb.barcode.options.module_width, fa.barcode.options.module_width);
 
         MetafileBarcodeState state;
-        EXPECT_TRUE(prepare_export_object(state, g_objects[b], "", b));
+        EXPECT_TRUE(prepare_export_object(state, g_objects[b], ""));
         EXPECT_NEAR(state.x2, length(a), 0.01);
     }
 }

@@ -225,7 +225,7 @@ TEST_P(Symbol2DDecode, RowSymbolsDecode) {
 TEST_P(Symbol2DDecode, QrDecodesPlainAndInEveryColourStyle) {
     const int rotation = GetParam();
     matrix::RowsArray rows;
-    ASSERT_TRUE(matrix::encode_qr_rows("https://korvell.example/label?id=42", 1, 0, 1, -1, 0, rows, 1));
+    ASSERT_TRUE(matrix::encode_qr_rows("https://korvell.example/label?id=42", 1, 0, 1, -1, 0, rows));
     float x2, y2;
     measure_qr_symbol(kModuleMils, rotation, rows, 500, 500, x2, y2);
     const int size = matrix::row_module_count(rows.front());
@@ -254,7 +254,7 @@ TEST_P(Symbol2DDecode, MaxiCodeHexagonsDecodeInPureMode) {
     o.service_class = "999";
     o.secondary_message = "Korvell MaxiCode";
     matrix::RowsArray rows;
-    ASSERT_TRUE(matrix::encode_maxicode_rows("", o, rows));
+    ASSERT_TRUE(matrix::encode_maxicode_rows(o, rows));
     ASSERT_EQ(rows.size(), 33u);
     const float mils = 39.37008f;   // 100 units: 10 pixels
     float w, h;

@@ -53,7 +53,7 @@ uint8_t* shared_counters()
     return shared;
 }
 
-bool fork_reader(const std::string& path, AccessChild& child, std::string& error)
+bool fork_reader(const std::string& path, AccessChild& child, std::string&)
 {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0)

@@ -77,10 +77,10 @@ public:
     virtual bool tables(std::vector<TableEntry>& out, std::string& error) = 0;
     virtual std::string provider() const = 0;
     virtual std::string version() const { return {}; }
-    virtual void set_command_timeout(int seconds) {}
+    virtual void set_command_timeout(int) {}
     // Text sources only: the settings a file of the folder is read with, held in
     // memory in place of a Schema.ini section.
-    virtual bool set_text_format(const std::string& file, const TextFormat& format) { return false; }
+    virtual bool set_text_format(const std::string&, const TextFormat&) { return false; }
 };
 
 // Each returns nullptr with a message when the source does not open. Passwords
@@ -102,6 +102,6 @@ std::unique_ptr<Backend> open_text_backend(const std::string& folder, const std:
 enum class FileSourceKind { excel, access, dbase };
 class ConnectionString;
 std::unique_ptr<Backend> open_file_source_backend(FileSourceKind kind, const ConnectionString& connection,
-                                                  const OpenOptions& options, std::string& error);
+                                                  std::string& error);
 
 } // namespace kv::ado

@@ -216,7 +216,7 @@ bool DbConnection::open_routed(const std::string& text)
             const FileSourceKind kind = contains_ignore_case(ep, "excel")   ? FileSourceKind::excel
                                         : contains_ignore_case(ep, "dbase") ? FileSourceKind::dbase
                                                                             : FileSourceKind::access;
-            s.backend = open_file_source_backend(kind, cs, options, error);
+            s.backend = open_file_source_backend(kind, cs, error);
             return s.backend != nullptr;
         }
         if (p == "sqloledb" || p.rfind("sqlncli", 0) == 0 || p.rfind("msoledbsql", 0) == 0) {
@@ -247,15 +247,15 @@ bool DbConnection::open_routed(const std::string& text)
             return s.backend != nullptr;
         }
         if (d.find("access driver") != std::string::npos) {
-            s.backend = open_file_source_backend(FileSourceKind::access, cs, options, error);
+            s.backend = open_file_source_backend(FileSourceKind::access, cs, error);
             return s.backend != nullptr;
         }
         if (d.find("dbase") != std::string::npos || d.find("foxpro") != std::string::npos) {
-            s.backend = open_file_source_backend(FileSourceKind::dbase, cs, options, error);
+            s.backend = open_file_source_backend(FileSourceKind::dbase, cs, error);
             return s.backend != nullptr;
         }
         if (d.find("excel driver") != std::string::npos) {
-            s.backend = open_file_source_backend(FileSourceKind::excel, cs, options, error);
+            s.backend = open_file_source_backend(FileSourceKind::excel, cs, error);
             return s.backend != nullptr;
         }
         const std::string installed = installed_driver_for(*driver);

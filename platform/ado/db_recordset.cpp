@@ -220,7 +220,7 @@ bool like(std::string_view text, std::string_view pattern)
     return p == pattern.size();
 }
 
-bool matches(const Value& v, const Column& col, const Criterion& c)
+bool matches(const Value& v, const Criterion& c)
 {
     if (c.op == "like")
         return like(value_as_variant_text(v), c.value);
@@ -396,7 +396,7 @@ bool DbRecordSet::set_connection(const DbConnection& connection)
 
 DbConnection DbRecordSet::connection() const { return state_->connection; }
 
-bool DbRecordSet::open(const std::string& source, int source_kind, int cursor_type, int lock_type)
+bool DbRecordSet::open(const std::string& source, int source_kind)
 {
     State& s = *state_;
     if (s.open)
@@ -589,7 +589,7 @@ bool DbRecordSet::search(int skip)
     if (s.direction == -1 && i >= n)
         i = n - 1;
     for (; i >= 0 && i < n; i += s.direction)
-        if (matches(s.table.rows[s.view[size_t(i)]][size_t(col)], s.table.columns[size_t(col)], c)) {
+        if (matches(s.table.rows[s.view[size_t(i)]][size_t(col)], c)) {
             s.pos = i;
             return true;
         }
@@ -627,7 +627,7 @@ bool DbRecordSet::set_filter(const std::string& filter)
     for (size_t r = 0; r < s.table.rows.size(); ++r) {
         bool keep = true;
         for (const auto& [col, c] : terms)
-            keep = keep && matches(s.table.rows[r][size_t(col)], s.table.columns[size_t(col)], c);
+            keep = keep && matches(s.table.rows[r][size_t(col)], c);
         if (keep)
             view.push_back(r);
     }

@@ -68,7 +68,7 @@ public:
 
     // A table name (source kind 2) is read as "select * from [name]"; any
     // other kind takes the text as a statement.
-    bool open(const std::string& source, int source_kind = kSourceText, int cursor_type = 1, int lock_type = 3);
+    bool open(const std::string& source, int source_kind = kSourceText);
     bool open_query(const QueryParts& parts);
     bool close();
 

@@ -114,7 +114,7 @@ std::unique_ptr<Backend> open_dbase(const ConnectionString& cs, std::string& err
 } // namespace
 
 std::unique_ptr<Backend> open_file_source_backend(FileSourceKind kind, const ConnectionString& connection,
-                                                  const OpenOptions& options, std::string& error)
+                                                  std::string& error)
 {
     switch (kind) {
     case FileSourceKind::excel:

@@ -671,7 +671,7 @@ TEST_F(FileSourcesTest, AccessReaderThatDiesSaysSoAndPassesOnItsStandardError)
     // A reader that reports on standard error and is killed before it answers, as
     // one stopped by a sanitizer is.
     const std::string path = write("any.mdb", read_bytes(access_fixtures() / "jet4-users.mdb"));
-    const AccessChildStarter dying = [](const std::string&, AccessChild& child, std::string& error) {
+    const AccessChildStarter dying = [](const std::string&, AccessChild& child, std::string&) {
         int out[2], err[2];
         if (::pipe(out) != 0 || ::pipe(err) != 0)
             return false;

@@ -151,7 +151,7 @@ public:
         }
         return db_->query(sql, out, error);
     }
-    bool tables(std::vector<TableEntry>& out, std::string& error) override
+    bool tables(std::vector<TableEntry>& out, std::string&) override
     {
         out.insert(out.end(), list_.begin(), list_.end());
         return true;

@@ -78,21 +78,6 @@ bool same_name(std::string_view a, std::string_view b)
 
 } // namespace
 
-const char* error_text(Error error)
-{
-    switch (error) {
-    case Error::none: return "ok";
-    case Error::missing: return "file not found";
-    case Error::unreadable: return "file cannot be read";
-    case Error::too_large: return "file too large";
-    case Error::bad_format: return "not an EDB table file";
-    case Error::damaged: return "EDB table file damaged";
-    case Error::invalid: return "table not valid";
-    case Error::write_failed: return "file cannot be written";
-    }
-    return "unknown error";
-}
-
 int Table::field_index(std::string_view name) const
 {
     for (std::size_t i = 0; i < fields.size(); ++i)

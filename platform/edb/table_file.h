@@ -35,8 +35,6 @@ enum class Error {
     write_failed,
 };
 
-const char* error_text(Error error);
-
 struct Table {
     std::vector<std::pair<std::string, std::string>> properties;
     std::vector<std::string> fields;

@@ -152,5 +152,4 @@ TEST(EdbTable, FilesOnDisk)
     EXPECT_EQ(out.records.size(), 3u);
     EXPECT_EQ(write_table("/nonexistent-folder/x.edb", sample()), Error::write_failed);
     fs::remove(path);
-    EXPECT_STREQ(error_text(Error::damaged), "EDB table file damaged");
 }

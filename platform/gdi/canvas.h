@@ -506,7 +506,7 @@ class Canvas {
   virtual void set_pixel(int x, int y, Rgb c) = 0;
   // The colour at a logical point; kNoColour outside the device or for targets
   // that keep no picture.
-  virtual Rgb get_pixel(int x, int y) { return kNoColour; }
+  virtual Rgb get_pixel(int, int) { return kNoColour; }
 
   // --- text, in the current font and text colour; (x, y) is the top-left of the
   // first character cell, turned by the font's escapement around that point.

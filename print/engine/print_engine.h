@@ -129,7 +129,6 @@ public:
     void advance_slot();
     int32_t labels_per_row() const { return grid_columns; }
     int32_t rows_per_page() const { return grid_rows; }
-    int32_t label_quantity() const { return record_quantity; }
 
     // "210.00 mm × 297.00 mm" for the page, and the same form for the label.
     std::string paper_size_text() const;
