@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "designer/arrange_commands.h"
 #include "designer/designer_state.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 
@@ -23,8 +24,6 @@
 namespace kv {
 
 namespace {
-
-QString tr_ui(const char* text) { return QString::fromStdString(ui_text(text)); }
 
 struct Item {
     const char* caption;
@@ -81,14 +80,14 @@ bool text_box_has_focus()
 
 QMenu* build_layer_menu(QMainWindow* window, QMenu* before)
 {
-    auto* menu = new QMenu(tr_ui(" 图层(&L) "), window);
+    auto* menu = new QMenu(ui::ui_qtext(" 图层(&L) "), window);
     menu->setObjectName("图层菜单");
     for (const Item& item : kLayerItems) {
         if (item.caption == nullptr) {
             menu->addSeparator();
             continue;
         }
-        QAction* a = menu->addAction(tr_ui(item.caption));
+        QAction* a = menu->addAction(ui::ui_qtext(item.caption));
         a->setObjectName(QString::fromUtf8(item.caption));
         const int code = item.code;
         QObject::connect(a, &QAction::triggered, window, [code] {
@@ -108,7 +107,7 @@ QToolBar* build_arrange_tool_bar(QMainWindow* window)
     // One alignment bar: the position boxes may already stand on it.
     QToolBar* bar = window->findChild<QToolBar*>("对齐工具条组件");
     if (bar == nullptr) {
-        bar = window->addToolBar(tr_ui("对齐工具条"));
+        bar = window->addToolBar(ui::ui_qtext("对齐工具条"));
         bar->setObjectName("对齐工具条组件");
     } else {
         bar->addSeparator();
@@ -118,9 +117,9 @@ QToolBar* build_arrange_tool_bar(QMainWindow* window)
             bar->addSeparator();
             return;
         }
-        QAction* a = bar->addAction(tr_ui(item.caption));
+        QAction* a = bar->addAction(ui::ui_qtext(item.caption));
         a->setObjectName(QString::fromUtf8(item.name));
-        a->setToolTip(tr_ui(item.caption));
+        a->setToolTip(ui::ui_qtext(item.caption));
         const int code = item.code;
         QObject::connect(a, &QAction::triggered, window, [code] { designer::run_arrange_toolbar_command(code); });
     };

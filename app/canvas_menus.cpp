@@ -6,6 +6,7 @@
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
+#include "platform/ui/captions.h"
 
 #include <QAction>
 #include <QMenu>
@@ -15,12 +16,10 @@ namespace kv {
 
 namespace {
 
-QString tr_ui(const char* text) { return QString::fromStdString(ui_text(text)); }
-
 // Items are named after their menu, so the same caption in two menus stays apart.
 QAction* add_item(QMenu* menu, const char* caption, std::function<void()> run)
 {
-    QAction* a = menu->addAction(tr_ui(caption));
+    QAction* a = menu->addAction(ui::ui_qtext(caption));
     a->setObjectName(menu->objectName() + "_" + QString::fromUtf8(caption));
     QObject::connect(a, &QAction::triggered, menu, [run = std::move(run)] { run(); });
     return a;

@@ -243,7 +243,6 @@ protected:
         reset_document_globals();
         gdi::set_screen_dpi(96);
         ASSERT_TRUE(open_translation(language));
-        ui::set_text_translator([](const std::string& t) { return translate_ui_text(std::string_view(t)); });
         ui::set_message_hook([](const ui::MessageRequest&) { return int(ui::ANSWER_CANCEL); });
         initialise_globals();
     }
@@ -392,7 +391,6 @@ protected:
     {
         finalise_program();
         ui::set_message_hook({});
-        ui::set_text_translator({});
         close_translation();
         set_ui_language(0);
         reset_document_globals();

@@ -85,7 +85,6 @@ void link_creation(const CreationControls& c)
     s.push_undo_snapshot = [] { push_undo_snapshot(); };
     s.label_open = [] { return document_open(); };
     s.canvas_enabled = [main] { return main == nullptr || main->isEnabled(); };
-    s.translate = [](const std::string& text) { return ui_text(text); };
     s.program_folder = [] { return g_program_folder; };
     if (c.select_pointer_tool)
         s.select_pointer_tool = c.select_pointer_tool;

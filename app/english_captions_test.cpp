@@ -17,6 +17,7 @@
 #include "app/splash_window.h"
 #include "app/translation.h"
 #include "platform/gdi/canvas.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
@@ -62,7 +63,7 @@ protected:
 
 TEST_F(EnglishCaptions, MainWindowHasNoChineseCaptionLeft)
 {
-    EXPECT_EQ(g_edition_language, 2);
+    EXPECT_EQ(text::edition_language(), 2);
     QPointer<MainWindow> window = open_main_window();
     EXPECT_TRUE(ui::testing::deliver_queued_events());
     EXPECT_EQ(joined(untranslated_captions(window)), "");

@@ -2,6 +2,7 @@
 
 #include "app/services.h"
 #include "app/settings.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/messages.h"
 
 #include <QClipboard>
@@ -26,8 +27,6 @@ UrlOpener& url_opener()
     static UrlOpener opener;
     return opener;
 }
-
-QString ui_caption(const char* text) { return QString::fromStdString(ui_text(text)); }
 
 } // namespace
 
@@ -144,9 +143,9 @@ FeedbackWindow::FeedbackWindow(QWidget* parent) : QDialog(parent), address_(feed
     translate_captions(this);
     // Set after the captions: the address is data, not a caption.
     if (valid_feedback_address(address_))
-        address_label_->setText(ui_caption("发送时将打开您的邮件程序，收件人：") + QString::fromStdString(address_));
+        address_label_->setText(ui::ui_qtext("发送时将打开您的邮件程序，收件人：") + QString::fromStdString(address_));
     else
-        address_label_->setText(ui_caption("尚未设置反馈邮箱，无法通过邮件发送。可以把内容复制到剪贴板，再用其他方式发给我们。"));
+        address_label_->setText(ui::ui_qtext("尚未设置反馈邮箱，无法通过邮件发送。可以把内容复制到剪贴板，再用其他方式发给我们。"));
     message_box_->setFocus();
 }
 

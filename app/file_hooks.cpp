@@ -166,9 +166,6 @@ void install_file_hooks(MainWindow* window)
     };
 
     DocumentHooks& d = document_hooks();
-    d.translate_ui_text = [](const std::string& text) { return ui_text(text); };
-    // The data readers' refusals speak the UI's language too.
-    ado::set_refusal_translator([](const std::string& text) { return ui_text(text); });
     d.ui_text_in_every_language = [](const std::string& text) { return translate_ui_text_in_every_language(text); };
     d.message_title = []() { return ui::g_message_title; };
     d.show_error = show_error;

@@ -28,7 +28,7 @@ extern int g_edit_after_draw;
 extern int g_clear_clipboard;
 extern int g_printer_dpi;              // 0: no printer resolution known
 
-// The UI language (g_ui_language, g_edition_language) is kept with the translation.
+// The UI language is kept by the translation service (platform/text/ui_text.h).
 
 // Palette: entries 1..33 (0 unused); entry 1 is "透明" (0xFF000000), entry 2 black.
 constexpr int kPaletteSize = 33;

@@ -1,4 +1,6 @@
 #include "app/main_window.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "setup/label_properties_window.h"
 #include "setup/setup_links.h"
 #include "setup/template_page.h"
@@ -172,8 +174,6 @@ void show_fill_swatch(ui::CanvasControl* swatch, std::uint32_t colour)
     }
     swatch->present();
 }
-
-QString tr_ui(const char* text) { return QString::fromStdString(ui_text(text)); }
 
 constexpr int kRulerSize = 20;
 
@@ -359,7 +359,7 @@ void MainWindow::build_property_area()
     property_button_->setObjectName("属性栏显隐按钮");
     property_button_->setFixedWidth(12);
     property_button_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    property_button_->setToolTip(tr_ui("属性栏"));
+    property_button_->setToolTip(ui::ui_qtext("属性栏"));
     connect(property_button_, &QPushButton::clicked, this, [this]() { run_command(CMD_TOGGLE_PROPERTY_BAR); });
     column->addWidget(property_button_);
     for (const char* name : {"属性栏显隐按钮1", "属性栏显隐按钮2", "属性栏显隐按钮3"}) {
@@ -413,11 +413,11 @@ void MainWindow::build_property_area()
     size_group_->raise();
     pages_->setCurrentIndex(1);
 
-    property_tabs_->addTab(prop_page, tr_ui("属性栏"));
+    property_tabs_->addTab(prop_page, ui::ui_qtext("属性栏"));
     for (const char* caption : {"数据库", "模板", "图片库"}) {
         if (QString::fromUtf8(caption) == "模板") {
             template_page_ = new TemplatePage;
-            property_tabs_->addTab(template_page_, tr_ui(caption));
+            property_tabs_->addTab(template_page_, ui::ui_qtext(caption));
             continue;
         }
         auto* page = new QWidget;
@@ -429,7 +429,7 @@ void MainWindow::build_property_area()
             l->addWidget(folders);
         }
         l->addStretch(1);
-        property_tabs_->addTab(page, tr_ui(caption));
+        property_tabs_->addTab(page, ui::ui_qtext(caption));
     }
 
     // The template page fills its tree each time it is shown, but not while a
@@ -462,7 +462,7 @@ void MainWindow::build_menus()
     };
     std::map<Menu, QMenu*> by_menu;
     for (const auto& m : menus) {
-        QMenu* menu = menuBar()->addMenu(tr_ui(m.caption));
+        QMenu* menu = menuBar()->addMenu(ui::ui_qtext(m.caption));
         menu->setObjectName(QString::fromUtf8(m.name));
         by_menu[m.menu] = menu;
     }
@@ -485,7 +485,7 @@ void MainWindow::build_menus()
             below_recent->setObjectName("-");
             below_recent->setVisible(false);
         }
-        QAction* action = menu->addAction(tr_ui(c.caption));
+        QAction* action = menu->addAction(ui::ui_qtext(c.caption));
         action->setObjectName(QString::fromUtf8(c.object_name));
         if (c.shortcut[0] != '\0')
             action->setShortcut(QKeySequence(QString::fromUtf8(c.shortcut)));
@@ -506,12 +506,11 @@ void MainWindow::build_menus()
     variable.selected_index = [] { return current_object_index(); };
     variable.draw_all_objects = [] { kv::draw_all_objects(); };
     variable.push_undo_snapshot = [] { kv::push_undo_snapshot(); };
-    variable.edition_language = [] { return g_edition_language; };
     variable.translate_window = [](QWidget* w) { translate_window(w); };
     variable.main_window = [w = QPointer<QWidget>(this)]() -> QWidget* { return w.data(); };
     variable.program_folder = [] { return program_folder(); };
     variable.add_data_source = [](const DataSourceProps& source) { designer::g_canvas.add_data_source_object(source); };
-    QAction* verify = by_menu[Menu::Tools]->addAction(tr_ui("校对条码的正确性"));
+    QAction* verify = by_menu[Menu::Tools]->addAction(ui::ui_qtext("校对条码的正确性"));
     verify->setObjectName(QString::fromUtf8("校对条码的正确性"));
     connect(verify, &QAction::triggered, this, [] { check_digit_menu_command(); });
 
@@ -524,18 +523,18 @@ void MainWindow::build_menus()
     auto style_menu = [](const char* name, QMenu* menu) {
         menu->setObjectName(QString::fromUtf8(name));
         for (const char* item : {"正常", "加粗", "斜体", "下划线"}) {
-            QAction* a = menu->addAction(tr_ui(item));
+            QAction* a = menu->addAction(ui::ui_qtext(item));
             a->setObjectName(QString::fromUtf8(item));
             a->setCheckable(true);
         }
         menu->addSeparator();
         for (const char* item : {"左对齐", "中间对齐", "右对齐"}) {
-            QAction* a = menu->addAction(tr_ui(item));
+            QAction* a = menu->addAction(ui::ui_qtext(item));
             a->setObjectName(QString::fromUtf8(item));
             a->setCheckable(true);
         }
     };
-    text_menu1_ = menuBar()->addMenu(tr_ui(" 文字(&W) "));
+    text_menu1_ = menuBar()->addMenu(ui::ui_qtext(" 文字(&W) "));
     style_menu("文字1", text_menu1_);
     menuBar()->insertMenu(by_menu[Menu::Tools]->menuAction(), text_menu1_);
     text_menu2_ = new QMenu(this);
@@ -548,7 +547,7 @@ void MainWindow::build_menus()
 // "分类选择...": every object of one kind, every hidden or every locked object.
 void MainWindow::add_select_by_kind_menu(QMenu* edit)
 {
-    QMenu* kinds = edit->addMenu(tr_ui("分类选择..."));
+    QMenu* kinds = edit->addMenu(ui::ui_qtext("分类选择..."));
     kinds->setObjectName("分类选择");
     const std::pair<const char*, int> items[] = {
         {"一维条码", OBJ_BARCODE}, {"二维条码", OBJ_2D_BARCODE}, {"直线", OBJ_LINE},           {"曲线", OBJ_CURVE},
@@ -558,7 +557,7 @@ void MainWindow::add_select_by_kind_menu(QMenu* edit)
     for (const auto& [caption, category] : items) {
         if (category == 1001)
             kinds->addSeparator();
-        QAction* a = kinds->addAction(tr_ui(caption));
+        QAction* a = kinds->addAction(ui::ui_qtext(caption));
         a->setObjectName(QString::fromUtf8(caption));
         connect(a, &QAction::triggered, this, [category = category] {
             if (document_open())
@@ -569,7 +568,7 @@ void MainWindow::add_select_by_kind_menu(QMenu* edit)
 
 void MainWindow::build_tool_bars()
 {
-    main_bar_ = addToolBar(tr_ui("主工具条"));
+    main_bar_ = addToolBar(ui::ui_qtext("主工具条"));
     main_bar_->setObjectName("主工具条");
     main_bar_->setIconSize(QSize(24, 24));
     const int codes[] = {CMD_NEW,         CMD_OPEN,         CMD_SAVE,           0,
@@ -583,9 +582,9 @@ void MainWindow::build_tool_bars()
             continue;
         }
         const CommandInfo* info = find_command(code);
-        QAction* a = main_bar_->addAction(command_icon(code), tr_ui(info != nullptr ? info->caption : ""));
+        QAction* a = main_bar_->addAction(command_icon(code), ui::ui_qtext(info != nullptr ? info->caption : ""));
         if (code == CMD_PRINT_DIRECT)
-            a->setText(tr_ui("直接打印"));
+            a->setText(ui::ui_qtext("直接打印"));
         a->setObjectName(QString("工具条_%1").arg(code));
         if (code == CMD_UNDO)
             a->setObjectName("工具条_撤消");
@@ -608,7 +607,7 @@ void MainWindow::build_tool_bars()
     nudge_box_ = findChild<QLineEdit*>("微调框");
 
     addToolBarBreak();
-    style_bar_ = addToolBar(tr_ui("字型工具条"));
+    style_bar_ = addToolBar(ui::ui_qtext("字型工具条"));
     style_bar_->setObjectName("字型工具条");
     auto* font_combo = new QComboBox(style_bar_);
     font_combo->setObjectName("字体组合框");
@@ -617,14 +616,14 @@ void MainWindow::build_tool_bars()
     auto* barcode_font_combo = new QComboBox(style_bar_);
     barcode_font_combo->setObjectName("条码字体组合框");
     barcode_font_combo->setMinimumWidth(120);
-    barcode_font_combo->setToolTip(tr_ui("条码字体"));
+    barcode_font_combo->setToolTip(ui::ui_qtext("条码字体"));
     style_bar_->addWidget(barcode_font_combo);
     const char* styles[] = {"B", "I", "U"};
     const char* style_tips[] = {"加粗", "斜体", "下划线"};
     for (int i = 0; i < 3; ++i) {
         QAction* a = style_bar_->addAction(QString::fromLatin1(styles[i]));
         a->setObjectName(QString("字型工具条_%1").arg(i));
-        a->setToolTip(tr_ui(style_tips[i]));
+        a->setToolTip(ui::ui_qtext(style_tips[i]));
         a->setCheckable(true);
         QFont f = a->font();
         f.setBold(i == 0);
@@ -632,26 +631,26 @@ void MainWindow::build_tool_bars()
         f.setUnderline(i == 2);
         a->setFont(f);
     }
-    align_bar_ = addToolBar(tr_ui("字对齐工具条"));
+    align_bar_ = addToolBar(ui::ui_qtext("字对齐工具条"));
     align_bar_->setObjectName("字对齐工具条");
     auto* align_group = new QActionGroup(align_bar_);
     const char* aligns[] = {"左对齐", "中间对齐", "右对齐"};
     for (int i = 0; i < 3; ++i) {
-        QAction* a = align_bar_->addAction(tr_ui(aligns[i]));
+        QAction* a = align_bar_->addAction(ui::ui_qtext(aligns[i]));
         a->setObjectName(QString("字对齐工具条_%1").arg(i));
         a->setCheckable(true);
         align_group->addAction(a);
     }
-    picture_bar_ = addToolBar(tr_ui("图片工具条"));
+    picture_bar_ = addToolBar(ui::ui_qtext("图片工具条"));
     picture_bar_->setObjectName("图片工具条");
     const char* picture_buttons[] = {"水平镜像", "垂直镜像", "顺时针90度旋转", "逆时针90度旋转"};
     for (int i = 0; i < 4; ++i) {
-        QAction* a = picture_bar_->addAction(tr_ui(picture_buttons[i]));
+        QAction* a = picture_bar_->addAction(ui::ui_qtext(picture_buttons[i]));
         a->setObjectName(QString("图片工具条_%1").arg(i));
         connect(a, &QAction::triggered, this, [this, i]() { on_picture_toolbar_button(i); });
     }
 
-    drawing_bar_ = new QToolBar(tr_ui("画图工具条"), this);
+    drawing_bar_ = new QToolBar(ui::ui_qtext("画图工具条"), this);
     drawing_bar_->setObjectName("画图工具条组件");
     drawing_bar_->setOrientation(Qt::Vertical);
     drawing_bar_->setIconSize(QSize(24, 24));
@@ -659,7 +658,7 @@ void MainWindow::build_tool_bars()
     tool_group_ = new QActionGroup(drawing_bar_);
     tool_group_->setExclusive(true);
     for (int i = 0; i < kDrawingButtons; ++i) {
-        QAction* a = drawing_bar_->addAction(drawing_tool_icon(i), tr_ui(tool_button_caption(i)));
+        QAction* a = drawing_bar_->addAction(drawing_tool_icon(i), ui::ui_qtext(tool_button_caption(i)));
         a->setObjectName(QString("画图工具条组件_%1").arg(i));
         a->setCheckable(true);
         tool_group_->addAction(a);
@@ -699,7 +698,7 @@ void MainWindow::build_status_bar()
         swatch->set_background(QString::fromUtf8(name) == "颜色画板3" ? 0xFFFFFF : 0x000000);
         swatch->clear();
         swatch->setFocusPolicy(Qt::NoFocus);
-        swatch->setToolTip(tr_ui(QString::fromUtf8(name) == "颜色画板3" ? "填充颜色" : "线条颜色"));
+        swatch->setToolTip(ui::ui_qtext(QString::fromUtf8(name) == "颜色画板3" ? "填充颜色" : "线条颜色"));
         canvases_[swatch->objectName()] = swatch;
         cf->addWidget(swatch);
     }
@@ -827,7 +826,7 @@ QAction* MainWindow::command_action(int command) const
 void MainWindow::not_available(int command)
 {
     const CommandInfo* info = find_command(command);
-    QString caption = info != nullptr ? tr_ui(info->caption) : QString::number(command);
+    QString caption = info != nullptr ? ui::ui_qtext(info->caption) : QString::number(command);
     caption.remove("(&" + caption.section("(&", 1).left(2)).remove("...");
     ui::show_message(ui_text("该功能尚未安装：") + caption.toStdString(), ui::MessageIcon::Information,
                      ui::MessageButtons::Ok, this);

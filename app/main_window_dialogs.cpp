@@ -9,6 +9,7 @@
 #include "app/services.h"
 #include "app/settings_window.h"
 #include "panels/numbers.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 
@@ -19,7 +20,7 @@ namespace kv {
 void MainWindow::settings_command()
 {
     SettingsWindow settings(this);
-    if (g_edition_language != 0)
+    if (text::edition_language() != 0)
         translate_captions(&settings);
     // "确认", "置默认值" and OK each give the history its new depth at once.
     connect(&settings, &SettingsWindow::undo_limit_changed, this, [](int limit) { set_undo_limit(limit); });

@@ -1,4 +1,5 @@
 #include "app/panels_link.h"
+#include "platform/text/ui_text.h"
 #include "setup/setup_links.h"
 
 #include "app/document_link.h"
@@ -37,10 +38,7 @@ void link_panels(MainWindow* window)
                                               pattern_colour, pcg);
     };
     s.label_open = [] { return document_open(); };
-    s.translate = [](const std::string& text) { return ui_text(text); };
     s.translate_window = [](QWidget* widget) { translate_captions(widget); };
-    s.ui_language = [] { return g_ui_language; };
-    s.edition_language = [] { return g_edition_language; };
     s.show_message = [w](const std::string& text, ui::MessageIcon icon) {
         ui::show_message(text, icon, ui::MessageButtons::Ok, w.data());
     };

@@ -1994,7 +1994,6 @@ TEST_F(PrintHere, ALabelMadeInTheChineseUiPrintsItsQuantityFieldAlikeInTheEnglis
 
         // The designer in that UI language prints it from the print settings window.
         ASSERT_TRUE(open_translation(language));
-        ui::set_text_translator([](const std::string& t) { return translate_ui_text(std::string_view(t)); });
         open(file);
         messages_.clear();
         const auto pages = printed_pages([&]() {
@@ -2008,7 +2007,6 @@ TEST_F(PrintHere, ALabelMadeInTheChineseUiPrintsItsQuantityFieldAlikeInTheEnglis
         EXPECT_EQ(slots_read(pages, 0), expected);
         close_translation();
         set_ui_language(0);
-        ui::set_text_translator({});
     }
 }
 
@@ -2382,7 +2380,6 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
 
             if (language != 0) {
                 ASSERT_TRUE(open_translation(language));
-                ui::set_text_translator([](const std::string& t) { return translate_ui_text(std::string_view(t)); });
             }
             const struct {
                 const char* what;
@@ -2415,7 +2412,6 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
             }
             close_translation();
             set_ui_language(0);
-            ui::set_text_translator({});
         }
     }
 }

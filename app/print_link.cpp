@@ -21,6 +21,7 @@
 #include "document/label_document.h"
 #include "platform/printing/queries.h"
 #include "platform/text/quoted.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/processes.h"
 #include "print/page_header.h"
@@ -147,7 +148,6 @@ void install_print_links(MainWindow* window)
         std::from_chars(text.data(), text.data() + text.size(), size);
         designer::services().show_2d_module_size(size);
     };
-    r.translate = [](const std::string& text) { return ui_text(text); };
     r.ask = [](const std::string& text, bool question) {
         return ui::show_message(text, question ? ui::MessageIcon::Question : ui::MessageIcon::Information,
                                 question ? ui::MessageButtons::YesNo : ui::MessageButtons::Ok, g_print_window);
@@ -216,7 +216,7 @@ void install_print_links(MainWindow* window)
 
     PrintWindowLinks& w = print_window_links();
     w.translate_window = [](QWidget* window) {
-        if (g_edition_language != 0)
+        if (text::edition_language() != 0)
             translate_window(window);
     };
     w.push_undo_snapshot = []() { push_undo_snapshot(); };

@@ -13,6 +13,7 @@
 #include "app/program_password.h"
 #include "app/services.h"
 #include "app/settings.h"
+#include "platform/text/ui_text.h"
 #include "setup/new_label_window.h"
 #include "app/splash_window.h"
 #include "app/tooltip.h"
@@ -161,7 +162,7 @@ void offer_new_label_window(MainWindow* window, int delay_ms = 0)
 
 void on_main_window_created(MainWindow* window)
 {
-    if (g_edition_language != 0) {
+    if (text::edition_language() != 0) {
         const ui::UpdatingControls guard;
         translate_captions(window);
     }
@@ -283,7 +284,6 @@ int program_entry(int argc, char** argv)
     if (printing)
         watch_command_line_print();
     app.setApplicationName("korvell");
-    ui::set_text_translator([](const std::string& t) { return ui_text(t); });
     initialise_globals();
     std::atexit(finalise_at_exit);
     g_program_folder = program_folder();

@@ -114,6 +114,7 @@ bool remove_program_password()
 // --- Windows ----------------------------------------------------------------
 
 #include "app/translation.h"
+#include "platform/ui/captions.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -124,8 +125,6 @@ bool remove_program_password()
 
 namespace kv {
 namespace {
-
-QString tr_zh(const char* text) { return translate_ui_text(QString::fromUtf8(text)); }
 
 QLineEdit* password_edit(const char* name)
 {
@@ -146,10 +145,10 @@ void wipe(QLineEdit* edit)
 QHBoxLayout* ok_cancel(QDialog* dialog, QPushButton*& ok)
 {
     auto* row = new QHBoxLayout;
-    ok = new QPushButton(tr_zh("确定(&O)"));
+    ok = new QPushButton(ui::ui_qtext("确定(&O)"));
     ok->setObjectName(QStringLiteral("确定按钮"));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(tr_zh("取消(&C)"));
+    auto* cancel = new QPushButton(ui::ui_qtext("取消(&C)"));
     cancel->setObjectName(QStringLiteral("取消按钮"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     row->addStretch();
@@ -163,9 +162,9 @@ QHBoxLayout* ok_cancel(QDialog* dialog, QPushButton*& ok)
 ProgramPasswordWindow::ProgramPasswordWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ProgramPasswordWindow"));
-    setWindowTitle(tr_zh("程序密码"));
+    setWindowTitle(ui::ui_qtext("程序密码"));
     auto* layout = new QVBoxLayout(this);
-    auto* prompt = new QLabel(tr_zh("请输入密码:"));
+    auto* prompt = new QLabel(ui::ui_qtext("请输入密码:"));
     prompt->setObjectName(QStringLiteral("说明标签"));
     layout->addWidget(prompt);
     password_ = password_edit("密码编辑框");
@@ -191,26 +190,26 @@ void ProgramPasswordWindow::on_ok()
         reject();
         return;
     }
-    message_->setText(tr_zh("密码输入错误！") + QLatin1Char(' ')
-                      + tr_zh(tries_left_ == 2 ? "您还有2次输入机会！" : "您还有1次输入机会！"));
+    message_->setText(ui::ui_qtext("密码输入错误！") + QLatin1Char(' ')
+                      + ui::ui_qtext(tries_left_ == 2 ? "您还有2次输入机会！" : "您还有1次输入机会！"));
     password_->setFocus();
 }
 
 SetProgramPasswordWindow::SetProgramPasswordWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SetProgramPasswordWindow"));
-    setWindowTitle(tr_zh("程序密码"));
+    setWindowTitle(ui::ui_qtext("程序密码"));
     had_password_ = program_password_required();
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     old_password_ = password_edit("原密码编辑框");
     new_password_ = password_edit("新密码编辑框");
     repeat_ = password_edit("重复密码编辑框");
-    auto* old_label = new QLabel(tr_zh("原密码:"));
+    auto* old_label = new QLabel(ui::ui_qtext("原密码:"));
     old_label->setObjectName(QStringLiteral("原密码标签"));
     form->addRow(old_label, old_password_);
-    form->addRow(new QLabel(tr_zh("新密码(为空则取消密码):")), new_password_);
-    form->addRow(new QLabel(tr_zh("重复输入:")), repeat_);
+    form->addRow(new QLabel(ui::ui_qtext("新密码(为空则取消密码):")), new_password_);
+    form->addRow(new QLabel(ui::ui_qtext("重复输入:")), repeat_);
     if (!had_password_) {
         old_label->hide();
         old_password_->hide();
@@ -231,19 +230,19 @@ void SetProgramPasswordWindow::on_ok()
     const std::string repeated = repeat_->text().toStdString();
     wipe(old_password_);
     if (had_password_ && !check_program_password(old_typed)) {
-        message_->setText(tr_zh("密码输入错误！"));
+        message_->setText(ui::ui_qtext("密码输入错误！"));
         return;
     }
     if (typed != repeated) {
         wipe(new_password_);
         wipe(repeat_);
-        message_->setText(tr_zh("重复输入的密码不相同！"));
+        message_->setText(ui::ui_qtext("重复输入的密码不相同！"));
         return;
     }
     wipe(new_password_);
     wipe(repeat_);
     if (!set_program_password(typed)) {
-        message_->setText(tr_zh("密码保存失败！"));
+        message_->setText(ui::ui_qtext("密码保存失败！"));
         return;
     }
     accept();

@@ -4,16 +4,12 @@
 
 #include "app/settings.h"
 #include "app/translation.h"
-
-#include <string>
-
-class QWidget;
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 
 namespace kv {
 
-// The text in the current user-interface language.
-std::string ui_text(const std::string& text);
-// Translates every caption of a window and its children (with g_updating_controls held).
-void translate_captions(QWidget* window);
+using text::ui_text;
+using ui::translate_captions;
 
 } // namespace kv

@@ -2,6 +2,7 @@
 
 #include "app/translation.h"
 #include "platform/text/numbers.h"
+#include "platform/text/ui_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -160,7 +161,7 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     show_settings(load_settings());
-    if (g_edition_language != 0)
+    if (text::edition_language() != 0)
         translate_window(this);
 }
 

@@ -11,6 +11,7 @@
 #include "designer/designer_state.h"
 #include "document/file_commands.h"
 #include "platform/printing/queries.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/processes.h"
 #include "setup/label_properties_window.h"
@@ -37,7 +38,7 @@ void install_setup_links(MainWindow* window)
         write_setting(section, key, value);
     };
     l.translate_window = [](QWidget* w) {
-        if (g_edition_language != 0)
+        if (text::edition_language() != 0)
             translate_window(w);
     };
     l.main_window = []() -> QWidget* { return g_setup_window; };

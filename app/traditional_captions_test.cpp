@@ -15,6 +15,7 @@
 #include "app/translation.h"
 #include "platform/gdi/canvas.h"
 #include "platform/text/traditional.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
@@ -77,7 +78,7 @@ protected:
 
 TEST_F(TraditionalCaptions, MainWindowShowsTraditionalCaptionsOnly)
 {
-    EXPECT_EQ(g_edition_language, 1);
+    EXPECT_EQ(text::edition_language(), 1);
     QPointer<MainWindow> window = open_main_window();
     EXPECT_TRUE(ui::testing::deliver_queued_events());
     EXPECT_EQ(report(window), "");

@@ -5,6 +5,8 @@
 // database LANGUAGE/All.lngu of the program folder, table "Language", keyed by
 // the Simplified Chinese text. A text without a translation comes back as it is.
 
+#include "platform/text/ui_text.h"
+
 #include <QString>
 
 #include <string>
@@ -16,13 +18,9 @@ class QWidget;
 
 namespace kv {
 
-// UI language: 0 Simplified Chinese, 1 Traditional Chinese, 2 English, 3 Japanese.
-extern int g_ui_language;
-// Language edition: 0 Simplified, 1 Traditional, 2 English (and Japanese).
-// Windows translate their captions on creation only while it is not 0.
-extern int g_edition_language;
-
-// Sets g_ui_language and g_edition_language (out-of-range values give 0).
+// Sets the program's UI language (text::ui_language, out-of-range values give 0) and
+// installs translate_ui_text as the translation service. Windows translate their
+// captions on creation only while text::edition_language() is not 0.
 void set_ui_language(int language);
 // Loads Qt's own translations for the language (none for English); false when they are missing.
 bool load_qt_translation(int language);

@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "platform/text/encoding.h"
+#include "platform/text/ui_text.h"
 #include "render/ui_text.h"
 
 #include <QApplication>
@@ -113,7 +114,7 @@ TEST_F(TranslationTest, SimplifiedChineseLeavesTextsAlone)
 {
     make_standard();
     ASSERT_TRUE(open_translation(0, db_path));
-    EXPECT_EQ(g_edition_language, 0);
+    EXPECT_EQ(text::edition_language(), 0);
     EXPECT_EQ(translate_ui_text("确定"), "确定");
     EXPECT_EQ(translate_ui_text(QStringLiteral("文件")), QStringLiteral("文件"));
     EXPECT_EQ(ui_font_face("宋体"), "宋体");
@@ -141,7 +142,7 @@ TEST_F(TranslationTest, EnglishLooksUpTheDatabase)
 {
     make_standard();
     ASSERT_TRUE(open_translation(2, db_path));
-    EXPECT_EQ(g_edition_language, 2);
+    EXPECT_EQ(text::edition_language(), 2);
     struct Case {
         const char* in;
         const char* out;
@@ -175,7 +176,7 @@ TEST_F(TranslationTest, JapaneseUsesItsColumnThenEnglish)
 {
     make_standard();
     ASSERT_TRUE(open_translation(3, db_path));
-    EXPECT_EQ(g_edition_language, 2);
+    EXPECT_EQ(text::edition_language(), 2);
     EXPECT_EQ(translate_ui_text("文件"), "ファイル");
     EXPECT_EQ(translate_ui_text("确定"), "OK");
     EXPECT_EQ(ui_font_face("宋体"), "宋体");
@@ -185,7 +186,7 @@ TEST_F(TranslationTest, TraditionalChineseConvertsWithOrWithoutTheDatabase)
 {
     make_standard();
     ASSERT_TRUE(open_translation(1, db_path));
-    EXPECT_EQ(g_edition_language, 1);
+    EXPECT_EQ(text::edition_language(), 1);
     EXPECT_EQ(translate_ui_text("打开"), "開啟舊檔");   // the table's own form
     EXPECT_EQ(translate_ui_text("条码标签"), "條碼標籤"); // conversion
     close_translation();
@@ -344,7 +345,7 @@ TEST(BuiltDatabase, RenderersSpeakTheUiLanguage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         ASSERT_TRUE(open_translation(c.language));
-        EXPECT_EQ(render::translate_ui_text("图片链接丢失"), c.lost_link);
+        EXPECT_EQ(text::ui_text("图片链接丢失"), c.lost_link);
         EXPECT_EQ(render::ui_font_face("宋体"), c.face);
     }
     close_translation();

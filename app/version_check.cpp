@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "app/translation.h"
 #include "platform/net/http.h"
+#include "platform/text/ui_text.h"
 
 #include <zlib.h>
 
@@ -124,7 +125,7 @@ VersionAnswer check_program_version(std::string_view endpoint, int ui_language, 
 
 VersionAnswer check_program_version()
 {
-    return check_program_version(update_url_setting(), g_ui_language, program_file_path());
+    return check_program_version(update_url_setting(), text::ui_language(), program_file_path());
 }
 
 } // namespace kv

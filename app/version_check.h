@@ -5,6 +5,7 @@
 // [Update] url, in which "{lang}" stands for the UI language number (0..3).
 
 #include <cstdint>
+#include "platform/text/ui_text.h"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@ namespace kv {
 
 enum class VersionAnswer { new_version, up_to_date, no_network };
 
-// The fixed message of an answer (pass it through translate_ui_text to show it).
+// The fixed message of an answer (pass it through text::ui_text to show it).
 const char* version_answer_text(VersionAnswer answer);
 
 // The answer file is read only this far; anything longer counts as no answer.
@@ -37,7 +38,7 @@ std::optional<bool> version_answer_matches(std::string_view answer, std::uint32_
 
 VersionAnswer check_program_version(std::string_view endpoint, int ui_language, const std::string& program_file,
                                     long timeout_ms = kVersionCheckTimeoutMs);
-// With the setting, g_ui_language and the running program.
+// With the setting, text::ui_language() and the running program.
 VersionAnswer check_program_version();
 
 } // namespace kv

@@ -10,6 +10,7 @@
 #include "platform/ado/statement_limits.h"
 #include "platform/edb/table_file.h"
 #include "platform/text/quoted.h"
+#include "platform/text/ui_text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -44,12 +45,6 @@ std::string statement_count_query(const DataSourceProps& src, const std::string&
     default:
         return "select count(*) from (" + statement + ") TARVE";
     }
-}
-
-std::string tr(const std::string& text)
-{
-    const auto& translate = document_hooks().translate_ui_text;
-    return translate ? translate(text) : text;
 }
 
 // The file a file source reads, empty for a server or connection-string source.
@@ -104,7 +99,7 @@ std::string missing_source_file(const DataSourceProps& src)
     std::error_code ec;
     if (file.empty() || std::filesystem::is_regular_file(file, ec))
         return {};
-    return tr("文件不存在：") + kv::text::quoted_path(file);
+    return text::ui_text("文件不存在：") + kv::text::quoted_path(file);
 }
 
 int32_t count_text_file_lines(const std::string& resolved_path, std::string* cause)
@@ -136,32 +131,32 @@ int32_t count_source_records(const DataSourceProps& src, std::string* cause)
         return 0;
     if (src.kind == SRC_TEXT) {
         if (range.form != RANGE_ALL) {
-            why = tr("此数据源不能执行查询语句");
+            why = text::ui_text("此数据源不能执行查询语句");
             return 0;
         }
         // A file that cannot be read says why (too large, no text) rather than that it is empty.
         const int32_t n = count_text_file_lines(file, &why);
         if (n == 0 && why.empty())
-            why = tr("文件中没有记录：") + kv::text::quoted_path(file);
+            why = text::ui_text("文件中没有记录：") + kv::text::quoted_path(file);
         return n;
     }
     if (src.kind == SRC_EDB) {
         if (range.form != RANGE_ALL) {
-            why = tr("此数据源不能执行查询语句");
+            why = text::ui_text("此数据源不能执行查询语句");
             return 0;
         }
         kv::edb::Table t;
         if (kv::edb::read_table(file, t) != kv::edb::Error::none) {
-            why = tr("文件已损坏或无法读取：") + kv::text::quoted_path(file);
+            why = text::ui_text("文件已损坏或无法读取：") + kv::text::quoted_path(file);
             return 0;
         }
         if (t.records.empty())
-            why = tr("文件中没有记录：") + kv::text::quoted_path(file);
+            why = text::ui_text("文件中没有记录：") + kv::text::quoted_path(file);
         return low_32(int64_t(t.records.size()));
     }
     kv::ado::DbConnection c;
     if (!open_source_connection(src, c)) {
-        why = tr("数据源无法打开：") + c.last_error();
+        why = text::ui_text("数据源无法打开：") + c.last_error();
         return 0;
     }
     kv::ado::DbRecordSet rs;
@@ -172,7 +167,7 @@ int32_t count_source_records(const DataSourceProps& src, std::string* cause)
     if (rs.open(query) && !rs.at_end()) {
         n = low_32(rs.field_long(0));
         if (n <= 0)
-            why = tr("数据源中没有记录");
+            why = text::ui_text("数据源中没有记录");
     } else {
         std::string detail = rs.last_error();
         if (detail.empty())
@@ -180,8 +175,8 @@ int32_t count_source_records(const DataSourceProps& src, std::string* cause)
         // A statement over a file read into memory knows no file of its own.
         if (kv::ado::last_statement_end() != kv::ado::StatementEnd::ran && !file.empty() &&
             detail.find(file) == std::string::npos)
-            detail += tr("：") + file;
-        why = (range.form == RANGE_SQL ? tr("查询语句被拒绝：") : tr("数据表无法读取：")) + detail;
+            detail += text::ui_text("：") + file;
+        why = (range.form == RANGE_SQL ? text::ui_text("查询语句被拒绝：") : text::ui_text("数据表无法读取：")) + detail;
     }
     rs.close();
     c.close();
@@ -233,7 +228,7 @@ void count_all_source_records(int32_t header_objects_start)
         std::string cause;
         src.record_count = count_source_records(src, &cause);
         if (src.record_count == 0 && !cause.empty())
-            last_failures().push_back(tr("数据源“") + g_objects[i].name + tr("”：") + cause);
+            last_failures().push_back(text::ui_text("数据源“") + g_objects[i].name + text::ui_text("”：") + cause);
         g_print_settings.label_quantity = src.record_count;
     }
 }

@@ -8,6 +8,7 @@
 #include "platform/ado/db_recordset.h"
 #include "platform/ado/sql_text.h"
 #include "platform/edb/table_file.h"
+#include "platform/text/ui_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,11 +58,6 @@ Binding binding_of(int32_t object_index, bool quantity)
     case OBJ_PICTURE: return {s.picture.source_name, s.picture.field_position};
     default: return {};
     }
-}
-
-std::string translated(const std::string& text)
-{
-    return document_hooks().translate_ui_text(text);
 }
 
 std::vector<std::string> split_at(const std::string& text, const std::string& joiner)
@@ -317,7 +313,7 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, int64_t li
     if (src.kind == SRC_EDB) {
         kv::edb::Table t;
         if (kv::edb::read_table(local_source_path(src.edb.path), t) != kv::edb::Error::none) {
-            cause = translated("文件已损坏或无法读取：") + local_source_path(src.edb.path);
+            cause = text::ui_text("文件已损坏或无法读取：") + local_source_path(src.edb.path);
             return false;
         }
         e.field_count = int32_t(t.fields.size());
@@ -422,17 +418,17 @@ std::string_view RowTexts::field(std::size_t row, std::size_t f) const
 std::string fetch_failure_message(int32_t kind)
 {
     switch (kind) {
-    case SRC_TEXT: return translated("连接TXT文件失败！");
-    case SRC_EXCEL: return translated("连接EXCEL数据表失败！");
-    case SRC_ACCESS: return translated("连接Access数据库失败！");
-    case SRC_MYSQL: return translated("连接MYSQL服务器失败！");
-    case SRC_SQLSERVER: return translated("连接SQLServer服务器失败！");
-    case SRC_EDB: return translated("连接EDB数据库(*.edb)失败！");
-    case SRC_DBF: return translated("连接DBF数据库(*.dbf)失败！请联系我们获取技术支持！");
-    case SRC_ORACLE: return translated("连接Oracle服务器失败！");
-    case SRC_SQLITE: return translated("连接Sqlite数据库失败！");
-    case SRC_DB2: return translated("连接DB2服务器失败！");
-    default: return translated("连接数据库失败！");
+    case SRC_TEXT: return text::ui_text("连接TXT文件失败！");
+    case SRC_EXCEL: return text::ui_text("连接EXCEL数据表失败！");
+    case SRC_ACCESS: return text::ui_text("连接Access数据库失败！");
+    case SRC_MYSQL: return text::ui_text("连接MYSQL服务器失败！");
+    case SRC_SQLSERVER: return text::ui_text("连接SQLServer服务器失败！");
+    case SRC_EDB: return text::ui_text("连接EDB数据库(*.edb)失败！");
+    case SRC_DBF: return text::ui_text("连接DBF数据库(*.dbf)失败！请联系我们获取技术支持！");
+    case SRC_ORACLE: return text::ui_text("连接Oracle服务器失败！");
+    case SRC_SQLITE: return text::ui_text("连接Sqlite数据库失败！");
+    case SRC_DB2: return text::ui_text("连接DB2服务器失败！");
+    default: return text::ui_text("连接数据库失败！");
     }
 }
 
@@ -473,7 +469,7 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
     const int32_t s = find_source_object(b.source);
     if (s < 1)
         return failed(nullptr,
-                      translated("没有正确连接数据库！") + "\r\n" + translated("请选择数据源并指定连接字段名！"));
+                      text::ui_text("没有正确连接数据库！") + "\r\n" + text::ui_text("请选择数据源并指定连接字段名！"));
     const DataSourceProps& src = g_objects[s].shape.data_source;
     const int32_t k = find_source_connection(b.source);
     if (k == 0)

@@ -3,6 +3,7 @@
 #include "data/counting.h"
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "platform/text/ui_text.h"
 
 #include <algorithm>
 
@@ -185,7 +186,7 @@ int32_t relink_source_fields(int32_t* broken_out)
             if (g_objects[s].shape.data_source.kind != SRC_TEXT)
                 q.field_name = g_objects[s].shape.data_source.field_names[size_t(place - 1)];
         } else {
-            lost.push_back(document_hooks().translate_ui_text("打印设置中的打印数量") + " [" + q.field_name + "]");
+            lost.push_back(text::ui_text("打印设置中的打印数量") + " [" + q.field_name + "]");
             q.from_field = 0;
             q.copies = 1;
             q.source_name.clear();
@@ -203,7 +204,7 @@ int32_t relink_source_fields(int32_t* broken_out)
     // Say which links went: the source is there, only without those fields.
     const DocumentHooks& hooks = document_hooks();
     if (!lost.empty() && hooks.show_error) {
-        std::string text = hooks.translate_ui_text("以下对象与数据源字段的链接已断开，改用对象自身的内容：");
+        std::string text = text::ui_text("以下对象与数据源字段的链接已断开，改用对象自身的内容：");
         for (size_t k = 0; k < lost.size() && k < kNamedAtMost; ++k)
             text += "\n" + lost[k];
         if (lost.size() > kNamedAtMost)

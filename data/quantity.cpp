@@ -9,6 +9,7 @@
 #include "platform/ado/db_recordset.h"
 #include "platform/ado/result.h"
 #include "platform/edb/table_file.h"
+#include "platform/text/ui_text.h"
 
 #include <cmath>
 
@@ -182,7 +183,7 @@ int32_t sum_source_quantity(const DataSourceProps& src, const std::string& field
         return 0;
     kv::ado::DbConnection c;
     if (!open_source_connection(src, c)) {
-        why = document_hooks().translate_ui_text("数据源无法打开：") + c.last_error();
+        why = text::ui_text("数据源无法打开：") + c.last_error();
         return 0;
     }
     double sums[2] = {0, 0};
@@ -220,8 +221,7 @@ int32_t total_print_quantity()
     std::string cause;
     const int32_t total = sum_source_quantity(g_objects[s].shape.data_source, q.field_name, &cause);
     if (total < 1 && !cause.empty()) {
-        const auto& tr = document_hooks().translate_ui_text;
-        last_quantity_failure() = tr("数据源“") + g_objects[s].name + tr("”：") + cause;
+        last_quantity_failure() = text::ui_text("数据源“") + g_objects[s].name + text::ui_text("”：") + cause;
     }
     return total < 1 ? -2 : total;
 }

@@ -5,6 +5,7 @@
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "platform/edb/table_file.h"
+#include "platform/text/ui_text.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -223,7 +224,7 @@ TEST_F(QuantityTest, ATextColumnSumsAlikeWhicheverUiLanguageNamedItOrReadsIt)
         std::string word;
     } languages[] = {{"Chinese", "字段"}, {"Traditional Chinese", "欄位"}, {"English", "Field"}};
     for (const auto& reading : languages) {
-        document_hooks().translate_ui_text = [&](const std::string& t) { return t == "字段" ? reading.word : t; };
+        text::set_ui_translator([&](const std::string& t) { return t == "字段" ? reading.word : t; });
         for (const auto& writing : languages) {
             SCOPED_TRACE(std::string(writing.ui) + " name read in the " + reading.ui + " UI");
             for (const std::vector<std::string>& stored :
@@ -239,6 +240,7 @@ TEST_F(QuantityTest, ATextColumnSumsAlikeWhicheverUiLanguageNamedItOrReadsIt)
     use_source(text, "Spalte 2");
     EXPECT_EQ(total_print_quantity(), -2);
     EXPECT_EQ(quantity_source_failure(), "");
+    text::set_ui_translator({});
 }
 
 TEST_F(QuantityTest, ASourceFileThatIsGoneIsNamedAsTheCause)

@@ -3,6 +3,8 @@
 #include "data/sources.h"
 #include "document/password.h"
 #include "document/paths.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ui_state.h"
 
@@ -22,7 +24,6 @@ namespace kv::data::windows {
 
 namespace {
 
-QString zh(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
 std::string s(const QString& t) { return t.toStdString(); }
 
 } // namespace
@@ -31,30 +32,30 @@ EdbSourceWindow::EdbSourceWindow(QWidget* parent) : SourceWindow(SRC_EDB, "数�
 {
     setObjectName("EdbSourceWindow");
     auto* layout = new QVBoxLayout(this);
-    auto* file_group = new QGroupBox(zh("选择数据库(*.edb)文件:"), this);
+    auto* file_group = new QGroupBox(ui::ui_qtext("选择数据库(*.edb)文件:"), this);
     file_group->setObjectName("分组框1");
     auto* fg = new QGridLayout(file_group);
     path_box_ = new QLineEdit(file_group);
     path_box_->setObjectName("文件名编辑框");
     path_box_->setToolTip(QString::fromStdString(path_tip("data.edb")));
     on_double_click(path_box_, [this] { browse(); });
-    auto* browse_button = new QPushButton(zh("浏览..."), file_group);
+    auto* browse_button = new QPushButton(ui::ui_qtext("浏览..."), file_group);
     browse_button->setObjectName("edb按钮1");
     password_box_ = new QLineEdit(file_group);
     password_box_->setObjectName("密码编辑框");
     password_box_->setEchoMode(QLineEdit::Password);
-    auto* connect_button = new QPushButton(zh("连接(&E)"), file_group);
+    auto* connect_button = new QPushButton(ui::ui_qtext("连接(&E)"), file_group);
     connect_button->setObjectName("连接按钮");
-    fg->addWidget(new QLabel(zh("文件名:"), file_group), 0, 0);
+    fg->addWidget(new QLabel(ui::ui_qtext("文件名:"), file_group), 0, 0);
     fg->addWidget(path_box_, 0, 1);
     fg->addWidget(browse_button, 0, 2);
-    fg->addWidget(new QLabel(zh("密码:"), file_group), 1, 0);
+    fg->addWidget(new QLabel(ui::ui_qtext("密码:"), file_group), 1, 0);
     fg->addWidget(password_box_, 1, 1);
     fg->addWidget(connect_button, 1, 2);
     layout->addWidget(file_group);
 
     auto* middle = new QHBoxLayout;
-    auto* field_group = new QGroupBox(zh("选择启用的列名:"), this);
+    auto* field_group = new QGroupBox(ui::ui_qtext("选择启用的列名:"), this);
     field_group->setObjectName("分组框2");
     auto* fl = new QGridLayout(field_group);
     field_list_ = new QListWidget(field_group);
@@ -110,7 +111,7 @@ void EdbSourceWindow::browse()
 {
     ui::FileDialogRequest r;
     r.object_name = "通用对话框1";
-    r.title = ui::translate_text("请选择");
+    r.title = text::ui_text("请选择");
     r.filter = ui::translate_filter("EDB 数据库(*.edb)|*.edb");
     const ui::FileDialogResult res = ui::run_file_dialog(r, this);
     if (!res.accepted)
@@ -129,7 +130,7 @@ bool EdbSourceWindow::load_table(const std::string& typed, const std::string& pa
     const std::string stored = t.property("password");
     const bool password_ok = stored.empty() || check_password(stored, password);
     if (e != edb::Error::none || !password_ok) {
-        set_status(ui::translate_text(" 数据库连接失败！"));
+        set_status(text::ui_text(" 数据库连接失败！"));
         if (!quiet)
             fail(e == edb::Error::missing ? "文件打开失败！请检查文件路径是否正确。" : "数据库打开失败！");
         return false;
@@ -138,7 +139,7 @@ bool EdbSourceWindow::load_table(const std::string& typed, const std::string& pa
     connected_ = true;
     connected_path_ = typed;
     connected_password_ = password;
-    set_status(ui::translate_text(" 数据库连接成功！"));
+    set_status(text::ui_text(" 数据库连接成功！"));
     return true;
 }
 

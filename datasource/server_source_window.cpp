@@ -3,6 +3,8 @@
 #include "data/sources.h"
 #include "platform/text/chars.h"
 #include "platform/ado/db_recordset.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 
 #include <QComboBox>
@@ -20,7 +22,6 @@ const char* const kOracleVersions[5] = {"Oracle 8.05", "Oracle 8i", "Oracle 9i",
 
 namespace {
 
-QString zh(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
 QString q(const std::string& t) { return QString::fromStdString(t); }
 
 struct BoxSpec {
@@ -71,7 +72,7 @@ int TableSourceWindow::build_server_boxes(QGroupBox* group, QGridLayout* grid)
             password_box_ = box;
         boxes_[b.name] = box;
         if (b.label != nullptr) {
-            grid->addWidget(new QLabel(zh(b.label), group), row, 0);
+            grid->addWidget(new QLabel(ui::ui_qtext(b.label), group), row, 0);
             grid->addWidget(box, row++, 1);
         } else {
             grid->addWidget(box, row++, 0, 1, 3);
@@ -79,7 +80,7 @@ int TableSourceWindow::build_server_boxes(QGroupBox* group, QGridLayout* grid)
     }
     if (kind_ == SRC_CUSTOM) {
         boxes_["连接文本编辑框"]->setToolTip(
-            q(ui::translate_text("输入标准的连接数据库的ADO或ODBC语句。如连接ACCESS数据库的连接文本:") + "\r\n" +
+            q(text::ui_text("输入标准的连接数据库的ADO或ODBC语句。如连接ACCESS数据库的连接文本:") + "\r\n" +
               "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=D:\\data\\Access.mdb;"));
     }
     if (kind_ == SRC_ORACLE) {
@@ -87,15 +88,15 @@ int TableSourceWindow::build_server_boxes(QGroupBox* group, QGridLayout* grid)
         version_box_->setObjectName("版本组合框");
         for (const char* v : kOracleVersions)
             version_box_->addItem(QString::fromUtf8(v));
-        grid->addWidget(new QLabel(zh("Oracle 版本:"), group), row, 0);
+        grid->addWidget(new QLabel(ui::ui_qtext("Oracle 版本:"), group), row, 0);
         grid->addWidget(version_box_, row++, 1);
     }
     if (kind_ == SRC_SQLSERVER) {
         // Tables are always the user's; the choice stays hidden.
-        auto* user_tables = new QRadioButton(zh("用户表"), group);
+        auto* user_tables = new QRadioButton(ui::ui_qtext("用户表"), group);
         user_tables->setObjectName("用户表单选框");
         user_tables->setChecked(true);
-        auto* all_tables = new QRadioButton(zh("所有表"), group);
+        auto* all_tables = new QRadioButton(ui::ui_qtext("所有表"), group);
         all_tables->setObjectName("所有表单选框");
         user_tables->hide();
         all_tables->hide();
@@ -199,22 +200,22 @@ bool TableSourceWindow::list_server_tables(std::vector<std::string>& tables)
         // As the server's own table list has them: its views too, in its order.
         std::vector<kv::ado::TableEntry> rows;
         if (!connection_.schema_tables(rows)) {
-            set_status(ui::translate_text(" 取表失败！"));
+            set_status(text::ui_text(" 取表失败！"));
             return true;
         }
         for (const auto& r : rows)
             tables.push_back(r.name);
         set_status(text::join_words(
-            {ui::translate_text(" 连接库共有"), std::to_string(tables.size()), ui::translate_text("个表！")}));
+            {text::ui_text(" 连接库共有"), std::to_string(tables.size()), text::ui_text("个表！")}));
         return true;
     }
     // Drivers under the DB2 name that have no catalogue list their schema.
     if (!listed)
         connection_.list_tables(tables);
     set_status(text::join_words(
-        {ui::translate_text(" 连接库共有"), std::to_string(tables.size()), ui::translate_text("个表！")}));
+        {text::ui_text(" 连接库共有"), std::to_string(tables.size()), text::ui_text("个表！")}));
     if (tables.empty())
-        set_status(ui::translate_text(" 当前数据库没有表！"));
+        set_status(text::ui_text(" 当前数据库没有表！"));
     return true;
 }
 
@@ -229,14 +230,14 @@ void TableSourceWindow::report_connect_failure(bool timed_out)
     default: break;
     }
     // The layer's reason never holds the password.
-    set_status(ui::translate_text(status) + " " + connection_.last_error());
+    set_status(text::ui_text(status) + " " + connection_.last_error());
     if (!timed_out) {
         fail(message);
         return;
     }
-    fail_translated(ui::translate_text(message) + "\r\n" +
-                    text::join_words({ui::translate_text("服务器在"), std::to_string(kServerConnectSeconds),
-                                      ui::translate_text("秒内没有应答，请检查服务器地址和端口。")}));
+    fail_translated(text::ui_text(message) + "\r\n" +
+                    text::join_words({text::ui_text("服务器在"), std::to_string(kServerConnectSeconds),
+                                      text::ui_text("秒内没有应答，请检查服务器地址和端口。")}));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/ado/db_connection.h"
 #include "platform/ado/testing/private_mariadb.h"
 #include "platform/ado/testing/private_odbc.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
 
@@ -340,14 +341,14 @@ TEST_F(ServerWindow, ADroppedTableIsRefusedAtConfirmAndOnReopening)
 // In an English UI the counts stand a word apart, as a statement's counts do.
 TEST_F(ServerWindow, MySqlTableCountsKeepTheirWordsApartInAnEnglishUi)
 {
-    ui::set_text_translator([](const std::string& t) {
+    text::set_ui_translator([](const std::string& t) {
         const std::map<std::string, std::string> english = {
             {" 连接表共有", " The table has"}, {"个字段！", "fields!"}, {"共有", "Total"}, {"条数据！", "rows!"}};
         const auto it = english.find(t);
         return it == english.end() ? t : it->second;
     });
     struct Untranslate {
-        ~Untranslate() { ui::set_text_translator(nullptr); }
+        ~Untranslate() { text::set_ui_translator(nullptr); }
     } untranslate;
     MySqlSourceWindow w;
     fill_mysql(w, server_->password());

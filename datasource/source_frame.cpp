@@ -5,6 +5,8 @@
 #include "designer/designer_state.h"
 #include "document/globals.h"
 #include "platform/text/chars.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 
@@ -36,7 +38,6 @@ namespace {
 
 constexpr double kTolerance = 1e-7;
 
-QString zh(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
 std::string s(const QString& t) { return t.toStdString(); }
 
 } // namespace
@@ -69,17 +70,17 @@ std::string number_text(double value)
 
 std::string count_label_text(int64_t count)
 {
-    return ui::translate_text("共: ") + std::to_string(count) + ui::translate_text(" 条记录");
+    return text::ui_text("共: ") + std::to_string(count) + text::ui_text(" 条记录");
 }
 
 std::string row_count_text(int64_t count)
 {
-    return text::join_words({ui::translate_text("共有"), std::to_string(count), ui::translate_text("条数据！")});
+    return text::join_words({text::ui_text("共有"), std::to_string(count), text::ui_text("条数据！")});
 }
 
 std::string field_count_status(size_t count)
 {
-    return text::join_words({ui::translate_text(" 连接表共有"), std::to_string(count), ui::translate_text("个字段！")});
+    return text::join_words({text::ui_text(" 连接表共有"), std::to_string(count), text::ui_text("个字段！")});
 }
 
 std::string settle_start(const std::string& text, int step)
@@ -140,7 +141,7 @@ std::string preview_text(const std::string& text)
 
 std::string left_out_columns_text(size_t left_out)
 {
-    return ui::translate_text("未显示的列：") + std::to_string(left_out);
+    return text::ui_text("未显示的列：") + std::to_string(left_out);
 }
 
 void clear_preview(QTreeWidget* list)
@@ -180,10 +181,9 @@ void fill_preview(QTreeWidget* list, const std::vector<std::string>& titles,
 
 std::string path_tip(const std::string& example)
 {
-    const auto t = [](const std::string& x) { return ui::translate_text(x); };
-    return t("可以给相对路径，表示与标签文件同一目录。") + "\r\n" + t("如：") + "\"" + example + "\"" +
-           t("表示标签文件目录下的" + example + "文件。") + "\r\n" + t("如：") + "\"aaa\\" + example + "\"" +
-           t("表示标签文件目录下aaa文件夹下的" + example + "文件。");
+    return text::ui_text("可以给相对路径，表示与标签文件同一目录。") + "\r\n" + text::ui_text("如：") + "\"" + example +
+           "\"" + text::ui_text("表示标签文件目录下的" + example + "文件。") + "\r\n" + text::ui_text("如：") + "\"aaa\\" +
+           example + "\"" + text::ui_text("表示标签文件目录下aaa文件夹下的" + example + "文件。");
 }
 
 namespace {
@@ -226,7 +226,7 @@ void add_tick_buttons(QGridLayout* grid, int row, QListWidget* list)
     } buttons[] = {{"全选按钮", "全选(&A)", 1}, {"反选按钮", "反选(&I)", -1}, {"取消选按钮", "取消(&D)", 0}};
     QWidget* group = grid->parentWidget();
     for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(zh(buttons[i].caption), group);
+        auto* b = new QPushButton(ui::ui_qtext(buttons[i].caption), group);
         b->setObjectName(buttons[i].name);
         grid->addWidget(b, row, i);
         const int how = buttons[i].how;
@@ -250,7 +250,7 @@ int enabled_field_count(const DataSourceProps& source)
 
 SourceWindow::SourceWindow(int kind, const char* title, QWidget* parent) : QDialog(parent), kind_(kind)
 {
-    setWindowTitle(zh(title));
+    setWindowTitle(ui::ui_qtext(title));
     setModal(true);
     // A fresh working copy each time: the stored source of this kind, else empty.
     const int32_t i = designer::selected_index();
@@ -261,11 +261,11 @@ SourceWindow::SourceWindow(int kind, const char* title, QWidget* parent) : QDial
 
 QWidget* SourceWindow::build_range_group(const RangeNames& n)
 {
-    auto* group = new QGroupBox(zh("启用条件:"), this);
+    auto* group = new QGroupBox(ui::ui_qtext("启用条件:"), this);
     auto* grid = new QGridLayout(group);
-    all_radio_ = new QRadioButton(zh("全部记录"), group);
+    all_radio_ = new QRadioButton(ui::ui_qtext("全部记录"), group);
     all_radio_->setObjectName(n.all);
-    range_radio_ = new QRadioButton(zh(n.range_caption), group);
+    range_radio_ = new QRadioButton(ui::ui_qtext(n.range_caption), group);
     range_radio_->setObjectName(n.range);
     start_box_ = new QLineEdit("1", group);
     start_box_->setObjectName(n.start);
@@ -279,16 +279,16 @@ QWidget* SourceWindow::build_range_group(const RangeNames& n)
     grid->addWidget(all_radio_, 0, 0, 1, 5);
     grid->addWidget(range_radio_, 1, 0);
     grid->addWidget(start_box_, 1, 1);
-    grid->addWidget(new QLabel(zh("到"), group), 1, 2);
+    grid->addWidget(new QLabel(ui::ui_qtext("到"), group), 1, 2);
     grid->addWidget(end_box_, 1, 3);
-    grid->addWidget(new QLabel(zh("记录"), group), 1, 4);
+    grid->addWidget(new QLabel(ui::ui_qtext("记录"), group), 1, 4);
     if (n.sql != nullptr) {
-        sql_radio_ = new QRadioButton(zh("sql语句:"), group);
+        sql_radio_ = new QRadioButton(ui::ui_qtext("sql语句:"), group);
         sql_radio_->setObjectName(n.sql);
         statement_box_ = new QLineEdit(group);
         statement_box_->setObjectName(n.statement);
         statement_box_->setEnabled(false);
-        execute_button_ = new QPushButton(zh("执行(&S)"), group);
+        execute_button_ = new QPushButton(ui::ui_qtext("执行(&S)"), group);
         execute_button_->setObjectName(n.execute);
         execute_button_->setEnabled(false);
         grid->addWidget(sql_radio_, 2, 0);
@@ -297,7 +297,7 @@ QWidget* SourceWindow::build_range_group(const RangeNames& n)
         connect(sql_radio_, &QRadioButton::clicked, this, [this] { on_sql_records(); });
         connect(execute_button_, &QPushButton::clicked, this, [this] { on_execute(); });
     }
-    count_label_ = new QLabel(zh("共: 0 条记录"), group);
+    count_label_ = new QLabel(ui::ui_qtext("共: 0 条记录"), group);
     count_label_->setObjectName("数量标签");
     grid->addWidget(count_label_, 3, 0, 1, 5);
     all_radio_->setChecked(true);
@@ -354,12 +354,12 @@ std::string source_window_help(int kind)
     default:
         break;
     }
-    std::string text = ui::translate_text(what) + "\r\n\r\n" +
-                       ui::translate_text("启用条件：“全部记录”使用全部记录；“序号从”只使用两个序号之间的记录（含两端）");
+    std::string text = text::ui_text(what) + "\r\n\r\n" +
+                       text::ui_text("启用条件：“全部记录”使用全部记录；“序号从”只使用两个序号之间的记录（含两端）");
     if (statement)
-        text += ui::translate_text("；“sql语句”使用语句查询出的记录，输入语句后点击“执行”预览");
-    text += ui::translate_text("。") + "\r\n" +
-            ui::translate_text("勾选的字段可以在标签对象中作为数据源字段使用。点击“确定”保存数据源，点击“取消”放弃修改。");
+        text += text::ui_text("；“sql语句”使用语句查询出的记录，输入语句后点击“执行”预览");
+    text += text::ui_text("。") + "\r\n" +
+            text::ui_text("勾选的字段可以在标签对象中作为数据源字段使用。点击“确定”保存数据源，点击“取消”放弃修改。");
     return text;
 }
 
@@ -369,11 +369,11 @@ QWidget* SourceWindow::build_buttons()
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(0, 0, 0, 0);
     l->addStretch(1);
-    ok_button_ = new QPushButton(zh("确定(&O)"), row);
+    ok_button_ = new QPushButton(ui::ui_qtext("确定(&O)"), row);
     ok_button_->setObjectName("确认");
-    cancel_button_ = new QPushButton(zh("取消(&C)"), row);
+    cancel_button_ = new QPushButton(ui::ui_qtext("取消(&C)"), row);
     cancel_button_->setObjectName("取消");
-    auto* help = new QPushButton(zh("帮助(&H)"), row);
+    auto* help = new QPushButton(ui::ui_qtext("帮助(&H)"), row);
     help->setObjectName("帮助");
     l->addWidget(ok_button_);
     l->addWidget(cancel_button_);
@@ -449,7 +449,7 @@ void SourceWindow::on_end_settled(int step)
 void SourceWindow::run_range_check()
 {
     if (record_total_ == 0) {
-        count_label_->setText(zh("共: 0 条记录"));
+        count_label_->setText(ui::ui_qtext("共: 0 条记录"));
         return;
     }
     const RangeVerdict v = check_range(record_total_, s(start_box_->text()), s(end_box_->text()));
@@ -639,8 +639,8 @@ void SourceWindow::reset_range_to_all()
     close_range_boxes();
 }
 
-void SourceWindow::warn(const std::string& text) { ui::show_message(ui::translate_text(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this); }
-void SourceWindow::fail(const std::string& text) { ui::show_message(ui::translate_text(text), ui::MessageIcon::Error, ui::MessageButtons::Ok, this); }
+void SourceWindow::warn(const std::string& text) { ui::show_message(text::ui_text(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this); }
+void SourceWindow::fail(const std::string& text) { ui::show_message(text::ui_text(text), ui::MessageIcon::Error, ui::MessageButtons::Ok, this); }
 void SourceWindow::warn_translated(const std::string& text) { ui::show_message(text, ui::MessageIcon::Warning, ui::MessageButtons::Ok, this); }
 void SourceWindow::fail_translated(const std::string& text) { ui::show_message(text, ui::MessageIcon::Error, ui::MessageButtons::Ok, this); }
 

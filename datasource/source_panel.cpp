@@ -10,6 +10,8 @@
 #include "designer/designer_state.h"
 #include "document/globals.h"
 #include "document/password.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 
 #include <QComboBox>
@@ -33,8 +35,6 @@ namespace kv::data::windows {
 int g_tree_edit_active = 0;
 
 namespace {
-
-QString zh(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
 
 struct Panel {
     QPointer<QWidget> root;
@@ -106,9 +106,9 @@ void set_source_lines(QTreeWidgetItem* source, const DataSourceProps& d)
 {
     const int kind = d.kind >= 0 && d.kind <= 11 ? d.kind : 0;
     const QString lines[] = {
-        zh("类型: ") + zh(kKindNames[kind]),
-        zh("记录数: ") + QString::number(d.record_count),
-        zh("字段数: ") + QString::number(enabled_field_count(d)),
+        ui::ui_qtext("类型: ") + ui::ui_qtext(kKindNames[kind]),
+        ui::ui_qtext("记录数: ") + QString::number(d.record_count),
+        ui::ui_qtext("字段数: ") + QString::number(enabled_field_count(d)),
     };
     for (int i = 0; i < 3; ++i) {
         QTreeWidgetItem* line = i < source->childCount() ? source->child(i) : new QTreeWidgetItem(source);
@@ -194,7 +194,7 @@ void attach_source_panel(QWidget* root, QWidget* database_tab, QWidget* source_p
             {"新建数据源按钮", "连接向导"}, {"编辑数据源按钮", "编辑"}, {"删除数据源按钮", "删除"}};
         QPushButton* made[3] = {};
         for (int i = 0; i < 3; ++i) {
-            made[i] = new QPushButton(zh(names[i].second), database_tab);
+            made[i] = new QPushButton(ui::ui_qtext(names[i].second), database_tab);
             made[i]->setObjectName(names[i].first);
             buttons->addWidget(made[i]);
         }
@@ -215,10 +215,10 @@ void attach_source_panel(QWidget* root, QWidget* database_tab, QWidget* source_p
         p.page = source_page;
         auto* grid = new QGridLayout(source_page);
         grid->setContentsMargins(8, 8, 8, 8);
-        grid->addWidget(new QLabel(zh("连接方式:"), source_page), 0, 0);
+        grid->addWidget(new QLabel(ui::ui_qtext("连接方式:"), source_page), 0, 0);
         int row = 1;
         for (const KindRadio& k : kKindRadios) {
-            auto* r = new QRadioButton(zh(k.caption), source_page);
+            auto* r = new QRadioButton(ui::ui_qtext(k.caption), source_page);
             r->setObjectName(k.name);
             grid->addWidget(r, row++, 0);
             on_double_click(r, [r] {
@@ -226,11 +226,11 @@ void attach_source_panel(QWidget* root, QWidget* database_tab, QWidget* source_p
                 open_source_window_for_kind();
             });
         }
-        auto* open = new QPushButton(zh("↑连接设置↓"), source_page);
+        auto* open = new QPushButton(ui::ui_qtext("↑连接设置↓"), source_page);
         open->setObjectName("数据源设置按钮2");
         grid->addWidget(open, row++, 0);
-        grid->addWidget(new QLabel(zh("连接说明:"), source_page), row++, 0);
-        auto* explain = new QLabel(zh("选中一个数据源对象，在上面选择连接方式，再点击“↑连接设置↓”设置它的连接。"
+        grid->addWidget(new QLabel(ui::ui_qtext("连接说明:"), source_page), row++, 0);
+        auto* explain = new QLabel(ui::ui_qtext("选中一个数据源对象，在上面选择连接方式，再点击“↑连接设置↓”设置它的连接。"
                                       "也可以在“数据库”页的数据源树中双击数据源进行设置。"),
                                    source_page);
         explain->setObjectName("连接说明文字");
@@ -241,7 +241,7 @@ void attach_source_panel(QWidget* root, QWidget* database_tab, QWidget* source_p
             auto* mark = new QLabel(source_page);
             mark->setObjectName(connected ? "已连接图片" : "未连接图片");
             mark->setPixmap(connection_mark(connected));
-            auto* caption = new QLabel(zh(connected ? "已连接" : "未连接"), source_page);
+            auto* caption = new QLabel(ui::ui_qtext(connected ? "已连接" : "未连接"), source_page);
             caption->setObjectName(connected ? "已连接标签" : "未连接标签");
             legend->addWidget(mark);
             legend->addWidget(caption);
@@ -278,7 +278,7 @@ void rebuild_source_tree()
     tree->setUpdatesEnabled(false);
     tree->clear();
     auto* root = new QTreeWidgetItem(tree);
-    root->setText(0, zh("全部数据源"));
+    root->setText(0, ui::ui_qtext("全部数据源"));
     root->setData(0, Qt::UserRole, 0);
     QTreeWidgetItem* current = nullptr;
     for (int32_t i = 1; i <= g_objects.size(); ++i) {
@@ -316,7 +316,7 @@ void refresh_source_combos(bool no_redraw)
                 combo->clear();
                 if (!picture)
                     combo->setEnabled(true);
-                combo->addItem(zh("＠不连接"), 0);
+                combo->addItem(ui::ui_qtext("＠不连接"), 0);
                 for (int32_t i = 1; i <= g_objects.size(); ++i)
                     if (g_objects[i].shape.kind == OBJ_DATA_SOURCE)
                         combo->addItem(QString::fromStdString(g_objects[i].name), i);
@@ -377,12 +377,12 @@ void edit_data_source()
     const LabelObject& o = g_objects[v];
     if (o.is_locked && !o.lock_password.empty()) {
         const std::optional<std::string> typed =
-            sv.ask_password ? sv.ask_password(ui::translate_text("请输入解锁密码：")) : std::nullopt;
+            sv.ask_password ? sv.ask_password(text::ui_text("请输入解锁密码：")) : std::nullopt;
         if (!typed)
             return;
         if (!check_password(o.lock_password, *typed)) {
             if (sv.show_error_message)
-                sv.show_error_message(ui::translate_text("密码输入错误！"));
+                sv.show_error_message(text::ui_text("密码输入错误！"));
             return;
         }
     }

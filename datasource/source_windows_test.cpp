@@ -7,6 +7,7 @@
 
 #include "platform/text/encoding.h"
 #include "platform/text/traditional.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 #include "platform/ado/testing/resident_memory.h"
 #include "platform/ado/utf16.h"
@@ -680,9 +681,9 @@ TEST_F(TextWindow, RefusesMissingFilesAndDottedNamesWithoutStoring)
 TEST_F(TextWindow, DottedNameRefusalKeepsTheNameInATraditionalUi)
 {
     write_file("货单.旧.txt", text_lines(3, ","));
-    ui::set_text_translator([](const std::string& t) { return text::to_traditional(t); });
+    text::set_ui_translator([](const std::string& t) { return text::to_traditional(t); });
     struct Untranslate {
-        ~Untranslate() { ui::set_text_translator({}); }
+        ~Untranslate() { text::set_ui_translator({}); }
     } untranslate;
     const std::vector<std::pair<const char*, std::function<void(TextSourceWindow&)>>> routes = {
         {"confirmed",

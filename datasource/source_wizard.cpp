@@ -8,6 +8,8 @@
 #include "designer/designer_state.h"
 #include "designer/layer_list.h"
 #include "document/globals.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 #include "print/print_entry.h"
 
@@ -31,7 +33,6 @@ namespace kv::data::windows {
 
 namespace {
 
-QString zh(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
 QString q(const std::string& t) { return QString::fromStdString(t); }
 
 struct KindRadio {
@@ -115,7 +116,7 @@ std::string entry_text(const LabelObject& o)
 DataSourceWizardWindow::DataSourceWizardWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName("DataSourceWizardWindow");
-    setWindowTitle(zh("数据源创建向导"));
+    setWindowTitle(ui::ui_qtext("数据源创建向导"));
     setModal(true);
     edit_ = g_tree_edit_active == 1 && g_objects.valid_index(designer::selected_index()) &&
             g_objects[designer::selected_index()].shape.kind == OBJ_DATA_SOURCE;
@@ -131,7 +132,7 @@ DataSourceWizardWindow::DataSourceWizardWindow(QWidget* parent) : QDialog(parent
     // The kind page.
     auto* kind_page = new QWidget(pages_);
     auto* kl = new QVBoxLayout(kind_page);
-    auto* heading = new QLabel(zh("请选择数据源类型:"), kind_page);
+    auto* heading = new QLabel(ui::ui_qtext("请选择数据源类型:"), kind_page);
     heading->setObjectName("标签1");
     kl->addWidget(heading);
     auto* rule = new QFrame(kind_page);
@@ -141,16 +142,16 @@ DataSourceWizardWindow::DataSourceWizardWindow(QWidget* parent) : QDialog(parent
     auto* grid = new QGridLayout;
     int rows[2] = {0, 0};
     for (const KindRadio& k : kKinds) {
-        auto* r = new QRadioButton(zh(k.caption), kind_page);
+        auto* r = new QRadioButton(ui::ui_qtext(k.caption), kind_page);
         r->setObjectName(k.name);
         grid->addWidget(r, rows[k.column]++, k.column);
         radios_.emplace_back(r, k.kind);
     }
     radios_.front().first->setChecked(true);
     kl->addLayout(grid);
-    auto* about = new QLabel(q("    " + ui::translate_text("数据源是连接数据库的桥梁，可以创建多个数据源连接，将条玛、图片、文字与数据源的字段连接，进行批量打印。") +
+    auto* about = new QLabel(q("    " + text::ui_text("数据源是连接数据库的桥梁，可以创建多个数据源连接，将条玛、图片、文字与数据源的字段连接，进行批量打印。") +
                                "\n    " +
-                               ui::translate_text("数据源允许连接“文本型”、“数值型”、“日期时间型”字段，图片以文件路径连接。数据源创建成功后，页面上会创建一个数据源图标，只在设计时可见，并不打印到标签上。")),
+                               text::ui_text("数据源允许连接“文本型”、“数值型”、“日期时间型”字段，图片以文件路径连接。数据源创建成功后，页面上会创建一个数据源图标，只在设计时可见，并不打印到标签上。")),
                              kind_page);
     about->setObjectName("标签4");
     about->setWordWrap(true);
@@ -161,7 +162,7 @@ DataSourceWizardWindow::DataSourceWizardWindow(QWidget* parent) : QDialog(parent
     // The link page.
     auto* link_page = new QWidget(pages_);
     auto* ll = new QVBoxLayout(link_page);
-    auto* heading2 = new QLabel(zh("标签图形与数据源字段连接:"), link_page);
+    auto* heading2 = new QLabel(ui::ui_qtext("标签图形与数据源字段连接:"), link_page);
     heading2->setObjectName("标签6");
     ll->addWidget(heading2);
     auto* rule2 = new QFrame(link_page);
@@ -169,7 +170,7 @@ DataSourceWizardWindow::DataSourceWizardWindow(QWidget* parent) : QDialog(parent
     rule2->setFrameShape(QFrame::HLine);
     ll->addWidget(rule2);
     auto* groups = new QHBoxLayout;
-    auto* left = new QGroupBox(zh("标签可连接数据库的图形:"), link_page);
+    auto* left = new QGroupBox(ui::ui_qtext("标签可连接数据库的图形:"), link_page);
     left->setObjectName("分组框1");
     auto* lv = new QVBoxLayout(left);
     graphics_ = new QListWidget(left);
@@ -179,7 +180,7 @@ DataSourceWizardWindow::DataSourceWizardWindow(QWidget* parent) : QDialog(parent
     preview_->setReadOnly(true);
     lv->addWidget(graphics_, 1);
     lv->addWidget(preview_);
-    auto* right = new QGroupBox(zh("数据源启用的字段:"), link_page);
+    auto* right = new QGroupBox(ui::ui_qtext("数据源启用的字段:"), link_page);
     right->setObjectName("分组框2");
     auto* rv = new QVBoxLayout(right);
     fields_ = new QListWidget(right);
@@ -196,11 +197,11 @@ DataSourceWizardWindow::DataSourceWizardWindow(QWidget* parent) : QDialog(parent
     layout->addWidget(rule3);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    back_ = new QPushButton(zh("上一步(&B)"), this);
+    back_ = new QPushButton(ui::ui_qtext("上一步(&B)"), this);
     back_->setObjectName("上一步");
-    next_ = new QPushButton(zh("下一步(&N)"), this);
+    next_ = new QPushButton(ui::ui_qtext("下一步(&N)"), this);
     next_->setObjectName("下一步");
-    cancel_ = new QPushButton(zh("取消(&E)"), this);
+    cancel_ = new QPushButton(ui::ui_qtext("取消(&E)"), this);
     cancel_->setObjectName("取消");
     buttons->addWidget(back_);
     buttons->addWidget(next_);
@@ -247,7 +248,7 @@ void DataSourceWizardWindow::show_page(int page, bool back_enabled)
     page_ = page;
     pages_->setCurrentIndex(page);
     back_->setEnabled(back_enabled);
-    next_->setText(zh(page == 1 ? "完成(&F)" : "下一步(&N)"));
+    next_->setText(ui::ui_qtext(page == 1 ? "完成(&F)" : "下一步(&N)"));
     next_->setProperty("tag", page == 1 ? "1" : "");
 }
 
@@ -393,7 +394,7 @@ void DataSourceWizardWindow::fill_link_lists()
     if (fields_->count() > 0) {
         fields_->setCurrentRow(0);
     } else {
-        fields_->addItem(zh("★数据源没有启用的字段！"));
+        fields_->addItem(ui::ui_qtext("★数据源没有启用的字段！"));
         fields_->setEnabled(false);
     }
 
@@ -421,7 +422,7 @@ void DataSourceWizardWindow::fill_link_lists()
     if (graphics_->count() > 0) {
         graphics_->setCurrentRow(0);
     } else {
-        graphics_->addItem(zh("★没有与数据源连接的图形！"));
+        graphics_->addItem(ui::ui_qtext("★没有与数据源连接的图形！"));
         graphics_->setEnabled(false);
     }
     // The first graphic's field and content.

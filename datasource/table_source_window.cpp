@@ -7,6 +7,8 @@
 #include "platform/text/chars.h"
 #include "platform/ado/db_recordset.h"
 #include "platform/text/encoding.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
@@ -38,7 +40,6 @@ namespace kv::data::windows {
 
 namespace {
 
-QString zh(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
 std::string s(const QString& t) { return t.toStdString(); }
 
 std::string bracketed(const std::string& table) { return "[" + table + "]"; }
@@ -157,17 +158,17 @@ int TableSourceWindow::build_file_boxes(QGroupBox* group, QGridLayout* grid, QPu
                                                          : kind_ == SRC_SQLITE ? "data.sdb"
                                                                                 : "data.dbf")));
     on_double_click(path_box_, [this] { browse(); });
-    browse_button = new QPushButton(zh("浏览..."), group);
+    browse_button = new QPushButton(ui::ui_qtext("浏览..."), group);
     browse_button->setObjectName(names_.browse);
-    grid->addWidget(new QLabel(zh("文件名:"), group), 0, 0);
+    grid->addWidget(new QLabel(ui::ui_qtext("文件名:"), group), 0, 0);
     grid->addWidget(path_box_, 0, 1);
     grid->addWidget(browse_button, 0, 2);
     if (kind_ == SRC_EXCEL) {
         sheet_box_ = new QLineEdit("1", group);
         sheet_box_->setObjectName("表单序号编辑框2");
-        grid->addWidget(new QLabel(zh("表格序号:"), group), row, 0);
+        grid->addWidget(new QLabel(ui::ui_qtext("表格序号:"), group), row, 0);
         grid->addWidget(sheet_box_, row, 1);
-        grid->addWidget(new QLabel(zh("< 注意：连接的 Execl 文件不能处于打开状态 >"), group), ++row, 0, 1, 3);
+        grid->addWidget(new QLabel(ui::ui_qtext("< 注意：连接的 Execl 文件不能处于打开状态 >"), group), ++row, 0, 1, 3);
         ++row;
     }
     if (kind_ == SRC_DBF) {
@@ -175,12 +176,12 @@ int TableSourceWindow::build_file_boxes(QGroupBox* group, QGridLayout* grid, QPu
         driver_box_->setObjectName("连接驱动组合框");
         for (const char* d : kDbfDrivers)
             driver_box_->addItem(QString::fromUtf8(d));
-        grid->addWidget(new QLabel(zh("驱动:"), group), row, 0);
+        grid->addWidget(new QLabel(ui::ui_qtext("驱动:"), group), row, 0);
         grid->addWidget(driver_box_, row++, 1, 1, 2);
     }
     if (names_.password) {
         password_box_ = make_password_box(group, "密码编辑框");
-        grid->addWidget(new QLabel(zh("密码:"), group), row, 0);
+        grid->addWidget(new QLabel(ui::ui_qtext("密码:"), group), row, 0);
         grid->addWidget(password_box_, row++, 1);
     }
     return row;
@@ -195,7 +196,7 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     const bool server = is_server_kind(n.kind);
     if (n.kind == SRC_CUSTOM) {
-        const auto line = [](const char* x) { return "    " + ui::translate_text(x); };
+        const auto line = [](const char* x) { return "    " + text::ui_text(x); };
         auto* about = new QLabel(QString::fromStdString(line("自定义数据源是提供给专业用户使用的连接数据库的方式。") + "\n" +
                                                         line("操作简化为只需输入正确的“ADO”或“ODBC”连接字符串文本，点“连接”按钮建立连接，并获取所有表名及对应字段。") +
                                                         "\n" + line("而后选择启用的表和字段即可建立与数据库的连接。")),
@@ -204,19 +205,19 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
         about->setWordWrap(true);
         layout->addWidget(about);
     }
-    auto* file_group = new QGroupBox(zh(connection_group_title(n.kind)), this);
+    auto* file_group = new QGroupBox(ui::ui_qtext(connection_group_title(n.kind)), this);
     file_group->setObjectName("分组框1");
     auto* fg = new QGridLayout(file_group);
     QPushButton* browse_button = nullptr;
     const int row = server ? build_server_boxes(file_group, fg) : build_file_boxes(file_group, fg, browse_button);
-    auto* connect_button = new QPushButton(zh(n.kind == SRC_EXCEL ? "刷新(&E)" : "连接(&E)"), file_group);
+    auto* connect_button = new QPushButton(ui::ui_qtext(n.kind == SRC_EXCEL ? "刷新(&E)" : "连接(&E)"), file_group);
     connect_button->setObjectName(n.connect);
     fg->addWidget(connect_button, row, 2);
     layout->addWidget(file_group);
 
     auto* lists = new QHBoxLayout;
     if (n.tables) {
-        auto* tg = new QGroupBox(zh(n.kind == SRC_DB2 ? "选择启用的表名:(模式.表名)" : "选择启用的表名:"), this);
+        auto* tg = new QGroupBox(ui::ui_qtext(n.kind == SRC_DB2 ? "选择启用的表名:(模式.表名)" : "选择启用的表名:"), this);
         tg->setObjectName("分组框2");
         auto* tl = new QVBoxLayout(tg);
         table_list_ = new QListWidget(tg);
@@ -228,7 +229,7 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
                 choose_table(r);
         });
     }
-    auto* field_group = new QGroupBox(zh("选择启用的列名:"), this);
+    auto* field_group = new QGroupBox(ui::ui_qtext("选择启用的列名:"), this);
     field_group->setObjectName("分组框3");
     auto* fl = new QGridLayout(field_group);
     field_list_ = new QListWidget(field_group);
@@ -256,7 +257,7 @@ TableSourceWindow::TableSourceWindow(const TableWindowNames& n, QWidget* parent)
     lower->addWidget(preview_, 1);
     layout->addLayout(lower);
     if (n.kind == SRC_ACCESS) {
-        auto* note = new QLabel(zh("本连接采用ADO方式，因此请确保您的系统装有ADO 2.10.3711.9或以上版本。一般系统会自带。"), this);
+        auto* note = new QLabel(ui::ui_qtext("本连接采用ADO方式，因此请确保您的系统装有ADO 2.10.3711.9或以上版本。一般系统会自带。"), this);
         note->setObjectName("说明标签");
         note->setWordWrap(true);
         layout->addWidget(note);
@@ -315,7 +316,7 @@ void TableSourceWindow::browse()
 {
     ui::FileDialogRequest r;
     r.object_name = names_.dialog;
-    r.title = ui::translate_text("请选择");
+    r.title = text::ui_text("请选择");
     r.filter = ui::translate_filter(names_.filter);
     const ui::FileDialogResult res = ui::run_file_dialog(r, this);
     if (!res.accepted)
@@ -330,7 +331,7 @@ void TableSourceWindow::browse()
 bool TableSourceWindow::analyse_workbook(bool browsed)
 {
     connection_.close();
-    set_status(ui::translate_text("正在分析 Excel 文件 ……"));
+    set_status(text::ui_text("正在分析 Excel 文件 ……"));
     // A workbook that does not open or has no such sheet is only said in the status
     // bar: the lists keep what they showed.
     // A workbook that is there but does not open also says why (too large, damaged),
@@ -340,7 +341,7 @@ bool TableSourceWindow::analyse_workbook(bool browsed)
     const auto refused = [this, browsed](const std::string& cause = {}) {
         connection_.close();
         set_status(!cause.empty() ? cause
-                                  : ui::translate_text(browsed ? "该文件打开失败或没有指定表格序号！"
+                                  : text::ui_text(browsed ? "该文件打开失败或没有指定表格序号！"
                                                                : "该文件没有指定表格序号！"));
         return false;
     };
@@ -364,8 +365,8 @@ bool TableSourceWindow::analyse_workbook(bool browsed)
     enable_lists(true);
     table_ = tables[size_t(n - 1)];
     choose_table(-1);
-    set_status(ui::translate_text("该文件有 ") + std::to_string(fields_.size()) + ui::translate_text(" 列×") +
-               std::to_string(record_total_) + ui::translate_text(" 行数据！"));
+    set_status(text::ui_text("该文件有 ") + std::to_string(fields_.size()) + text::ui_text(" 列×") +
+               std::to_string(record_total_) + text::ui_text(" 行数据！"));
     preview_first_field();
     return true;
 }
@@ -401,7 +402,7 @@ bool TableSourceWindow::connect_source()
     if (!file_present(resolved)) {
         // The Access window says it in its status bar, the lists left empty.
         if (kind_ == SRC_ACCESS) {
-            set_status(ui::translate_text("Access 库文件不存在！"));
+            set_status(text::ui_text("Access 库文件不存在！"));
             return false;
         }
         fail("文件打开失败！请检查文件路径是否正确。");
@@ -432,11 +433,11 @@ bool TableSourceWindow::connect_source()
             report_connect_failure(timed_out);
             return false;
         }
-        set_status(ui::translate_text("连接失败！") + " " + connection_.last_error());
+        set_status(text::ui_text("连接失败！") + " " + connection_.last_error());
         fail("连接失败！请检查文件和密码是否正确。");
         return false;
     }
-    set_status(ui::translate_text(server                 ? connected_status(kind_)
+    set_status(text::ui_text(server                 ? connected_status(kind_)
                                   : kind_ == SRC_ACCESS ? " Access 连接成功！"
                                                         : "连接成功！"));
     enable_lists(true);
@@ -470,7 +471,7 @@ bool TableSourceWindow::connect_source()
         if (kind_ != SRC_MYSQL)
             preview_first_field();
     } else if (kind_ == SRC_MYSQL) {
-        set_status(ui::translate_text(" 取字段列表失败！"));
+        set_status(text::ui_text(" 取字段列表失败！"));
     }
     return true;
 }
@@ -522,8 +523,8 @@ TableSourceWindow::ServerConnect TableSourceWindow::connect_server()
     const int result = attempt->result.load();
     if (result < 0) {
         connection_ = kv::ado::DbConnection();
-        connection_.set_error(text::join_words({ui::translate_text("服务器在"), std::to_string(kServerConnectSeconds),
-                                                ui::translate_text("秒内没有应答。")}));
+        connection_.set_error(text::join_words({text::ui_text("服务器在"), std::to_string(kServerConnectSeconds),
+                                                text::ui_text("秒内没有应答。")}));
         return ServerConnect::timed_out;
     }
     connection_ = attempt->connection;
@@ -579,8 +580,8 @@ void TableSourceWindow::choose_table(int row)
     }
     if (!listed) {
         // A table that is gone or cannot be read: say so, keep the connection.
-        set_status(ui::translate_text(" 取字段列表失败！") + (cause.empty() ? std::string() : " " + cause));
-        ui::show_message(ui::translate_text("数据表无法读取，请重新连接！") + (cause.empty() ? std::string() : "\r\n" + cause),
+        set_status(text::ui_text(" 取字段列表失败！") + (cause.empty() ? std::string() : " " + cause));
+        ui::show_message(text::ui_text("数据表无法读取，请重新连接！") + (cause.empty() ? std::string() : "\r\n" + cause),
                          ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
         return;
     }
@@ -590,7 +591,7 @@ void TableSourceWindow::choose_table(int row)
     if (all_radio_->isChecked() && kind_ != SRC_MYSQL)
         count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
     if (fields_.empty())
-        set_status(ui::translate_text("表中没有字段！"));
+        set_status(text::ui_text("表中没有字段！"));
     else if (kind_ == SRC_MYSQL)
         set_status(field_count_status(fields_.size()));
 }
@@ -621,7 +622,7 @@ void TableSourceWindow::preview_field(int row)
     if (!opened)
         rows.clear();
     if (rows.empty())
-        set_status(ui::translate_text("表中没有记录！"));
+        set_status(text::ui_text("表中没有记录！"));
     fill_preview(preview_, {fields_[size_t(row)]}, rows, total, preview_limit_);
     if (kind_ == SRC_MYSQL && opened) {
         record_total_ = total;
@@ -898,7 +899,7 @@ void TableSourceWindow::restore()
         // The stored file is gone, or is no file (a folder of that name): the status
         // bar names it, the lists stay empty.
         if (!resolved.empty())
-            set_status(ui::translate_text("文件不存在：") + resolved);
+            set_status(text::ui_text("文件不存在：") + resolved);
         return;
     }
     if (!open_source_connection(connection_settings(), connection_)) {
@@ -909,7 +910,7 @@ void TableSourceWindow::restore()
     if (table_list_ != nullptr) {
         std::vector<std::string> tables;
         if (server) {
-            set_status(ui::translate_text(connected_status(kind_)));
+            set_status(text::ui_text(connected_status(kind_)));
             enable_lists(true);
             if (!list_server_tables(tables))
                 return;
@@ -928,7 +929,7 @@ void TableSourceWindow::restore()
         }
         if (row < 0) {
             if (server) {
-                set_status(ui::translate_text(" 取字段列表失败！"));
+                set_status(text::ui_text(" 取字段列表失败！"));
                 warn("数据表无法读取，请重新连接！");
             }
             return;

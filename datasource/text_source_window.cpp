@@ -6,6 +6,8 @@
 #include "platform/ado/db_recordset.h"
 #include "platform/ado/text_table.h"
 #include "platform/text/chars.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
@@ -26,7 +28,6 @@ namespace kv::data::windows {
 
 namespace {
 
-QString zh(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
 std::string s(const QString& t) { return t.toStdString(); }
 
 struct KindRadio {
@@ -89,26 +90,26 @@ TextSourceWindow::TextSourceWindow(QWidget* parent) : SourceWindow(SRC_TEXT, "�
 {
     setObjectName("TextSourceWindow");
     auto* layout = new QVBoxLayout(this);
-    auto* file_group = new QGroupBox(zh("选择文本文件: "), this);
+    auto* file_group = new QGroupBox(ui::ui_qtext("选择文本文件: "), this);
     file_group->setObjectName("分组框3");
     auto* fl = new QHBoxLayout(file_group);
     path_box_ = new QLineEdit(file_group);
     path_box_->setObjectName("文件名编辑框");
     path_box_->setToolTip(QString::fromStdString(path_tip("data.txt")));
     on_double_click(path_box_, [this] { browse(); });
-    auto* browse_button = new QPushButton(zh("浏览..."), file_group);
+    auto* browse_button = new QPushButton(ui::ui_qtext("浏览..."), file_group);
     browse_button->setObjectName("txt按钮1");
-    fl->addWidget(new QLabel(zh("文件名:"), file_group));
+    fl->addWidget(new QLabel(ui::ui_qtext("文件名:"), file_group));
     fl->addWidget(path_box_, 1);
     fl->addWidget(browse_button);
     layout->addWidget(file_group);
 
-    auto* split_group = new QGroupBox(zh("分割选项:"), this);
+    auto* split_group = new QGroupBox(ui::ui_qtext("分割选项:"), this);
     split_group->setObjectName("分组框1");
     auto* sg = new QGridLayout(split_group);
     int row = 0;
     for (const KindRadio& k : kKinds) {
-        auto* r = new QRadioButton(zh(k.caption), split_group);
+        auto* r = new QRadioButton(ui::ui_qtext(k.caption), split_group);
         r->setObjectName(k.name);
         kinds_.push_back(r);
         sg->addWidget(r, row / 2, (row % 2) * 3);
@@ -121,9 +122,9 @@ TextSourceWindow::TextSourceWindow(QWidget* parent) : SourceWindow(SRC_TEXT, "�
     other_box_->setObjectName("分割符编辑框");
     widths_box_ = new QLineEdit(split_group);
     widths_box_->setObjectName("分段符编辑框");
-    read_other_ = new QPushButton(zh("读入(&R)"), split_group);
+    read_other_ = new QPushButton(ui::ui_qtext("读入(&R)"), split_group);
     read_other_->setObjectName("读入按钮2");
-    read_widths_ = new QPushButton(zh("读入(&R)"), split_group);
+    read_widths_ = new QPushButton(ui::ui_qtext("读入(&R)"), split_group);
     read_widths_->setObjectName("读入按钮1");
     for (QWidget* w : std::initializer_list<QWidget*>{other_box_, widths_box_, read_other_, read_widths_})
         w->setEnabled(false);
@@ -131,7 +132,7 @@ TextSourceWindow::TextSourceWindow(QWidget* parent) : SourceWindow(SRC_TEXT, "�
     sg->addWidget(read_other_, 2, 2);
     sg->addWidget(widths_box_, 2, 4);
     sg->addWidget(read_widths_, 2, 5);
-    sg->addWidget(new QLabel(zh("(逗号分割,如: 1,2,3,4)"), split_group), 4, 0, 1, 3);
+    sg->addWidget(new QLabel(ui::ui_qtext("(逗号分割,如: 1,2,3,4)"), split_group), 4, 0, 1, 3);
     layout->addWidget(split_group);
     connect(read_other_, &QPushButton::clicked, this, [this] { read_file(); });
     connect(read_widths_, &QPushButton::clicked, this, [this] { read_file(); });
@@ -144,7 +145,7 @@ TextSourceWindow::TextSourceWindow(QWidget* parent) : SourceWindow(SRC_TEXT, "�
     preview_ = new QTreeWidget(this);
     preview_->setObjectName("超级列表框1");
     preview_->setRootIsDecorated(false);
-    preview_->setHeaderLabels({zh("序号")});
+    preview_->setHeaderLabels({ui::ui_qtext("序号")});
     lower->addWidget(preview_, 1);
     layout->addLayout(lower);
     layout->addWidget(build_buttons());
@@ -203,15 +204,15 @@ void TextSourceWindow::browse()
 {
     ui::FileDialogRequest r;
     r.object_name = "文本通用对话框1";
-    r.title = ui::translate_text("请选择");
+    r.title = text::ui_text("请选择");
     r.filter = ui::translate_filter("文本文件(*.txt;*.csv)|*.txt;*.csv");
     const ui::FileDialogResult res = ui::run_file_dialog(r, this);
     if (!res.accepted)
         return;
     path_box_->setText(QString::fromStdString(res.path));
     if (dotted_stem(res.path)) {
-        warn_translated(ui::translate_text("文件名") + ui::translate_text("“") + file_name_of_path(res.path, 0) +
-                        ui::translate_text("”") + ui::translate_text("含有符号字符，请更改名称后再连接！"));
+        warn_translated(text::ui_text("文件名") + text::ui_text("“") + file_name_of_path(res.path, 0) +
+                        text::ui_text("”") + text::ui_text("含有符号字符，请更改名称后再连接！"));
         return;
     }
     read_file();
@@ -258,17 +259,17 @@ bool TextSourceWindow::load(const std::string& resolved)
         table.close();
         table.destroy();
         clear_preview(preview_);
-        preview_->setHeaderLabels({zh("序号")});
+        preview_->setHeaderLabels({ui::ui_qtext("序号")});
         loaded_ = false;
         ui::show_message(cause, ui::MessageIcon::Error, ui::MessageButtons::Ok, this);
         return false;
     }
     field_names_.clear();
-    std::vector<std::string> titles = {ui::translate_text("序号")};
+    std::vector<std::string> titles = {text::ui_text("序号")};
     std::vector<std::vector<std::string>> rows;
     const int64_t shown = preview_shape(record_total_).shown;
     const std::vector<std::string> lines = read_lines(table, 1, shown);
-    const std::string field_word = ui::translate_text("字段") + " ";
+    const std::string field_word = text::ui_text("字段") + " ";
     for (int64_t i = 1; i <= int64_t(lines.size()); ++i) {
         const std::vector<std::string> fields = cut_text_line(lines[size_t(i - 1)], load_kind_, separator_);
         if (i == 1)
@@ -301,8 +302,8 @@ bool TextSourceWindow::store_controls()
     const std::string typed = s(path_box_->text().trimmed());
     const std::string resolved = typed.empty() ? std::string() : local_source_path(typed);
     if (dotted_stem(resolved)) {
-        warn_translated(ui::translate_text("文件名") + ui::translate_text("“") + file_name_of_path(resolved, 0) +
-                        ui::translate_text("”") + ui::translate_text("含有符号字符，请更改名称后再连接！"));
+        warn_translated(text::ui_text("文件名") + text::ui_text("“") + file_name_of_path(resolved, 0) +
+                        text::ui_text("”") + text::ui_text("含有符号字符，请更改名称后再连接！"));
         return false;
     }
     if (resolved.empty() || file_exists(resolved) != 1) {

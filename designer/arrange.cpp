@@ -9,6 +9,7 @@
 
 #include "document/globals.h"
 #include "document/password.h"
+#include "platform/text/ui_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,14 +132,14 @@ float bottom_of(const ShapeRecord& s) { return std::max(s.corners[0].y, s.corner
 // A password the user typed twice; nullopt when cancelled or when the two differ.
 std::optional<std::string> ask_new_lock_password()
 {
-    const std::optional<std::string> first = services().ask_password(services().translate("请输入锁定密码："));
+    const std::optional<std::string> first = services().ask_password(text::ui_text("请输入锁定密码："));
     if (!first)
         return std::nullopt;
-    const std::optional<std::string> again = services().ask_password(services().translate("请再次输入锁定密码："));
+    const std::optional<std::string> again = services().ask_password(text::ui_text("请再次输入锁定密码："));
     if (!again)
         return std::nullopt;
     if (*again != *first) {
-        services().show_error_message(services().translate("两次输入的密码不一致！"));
+        services().show_error_message(text::ui_text("两次输入的密码不一致！"));
         return std::nullopt;
     }
     return first;
@@ -291,11 +292,11 @@ int DesignerCanvas::unlock_selection()
             return 0;
     const bool with_password = c != nullptr && !c->lock_password.empty();
     if (with_password) {
-        const std::optional<std::string> typed = services().ask_password(services().translate("请输入解锁密码："));
+        const std::optional<std::string> typed = services().ask_password(text::ui_text("请输入解锁密码："));
         if (!typed)
             return 0;
         if (!check_password(c->lock_password, *typed)) {
-            services().show_error_message(services().translate("密码输入错误！"));
+            services().show_error_message(text::ui_text("密码输入错误！"));
             return 0;
         }
     }

@@ -3,6 +3,7 @@
 #include "data/links.h"
 
 #include "designer/panel_defaults.h"
+#include "platform/text/ui_text.h"
 #include "render/barcodes.h"
 #include "render/env.h"
 #include "render/renderers.h"
@@ -146,7 +147,6 @@ DesignerServices default_services()
     s.measure_text_from_font = [](int32_t) {};
     s.loading = [] { return g_loading; };
     s.refresh_source_combos = [] {};
-    s.translate = [](const std::string& text) { return render::translate_ui_text(text); };
     s.open_object_editor = [](int) {};
     s.set_cursor = [](int) {};
     s.restore_tool_cursor = [] {};
@@ -285,7 +285,7 @@ bool room_for_objects(int32_t added)
 {
     if (static_cast<int64_t>(g_objects.size()) + added <= MAX_LABEL_OBJECTS)
         return true;
-    services().show_error_message(services().translate("标签的对象已达上限，不能再添加对象！"));
+    services().show_error_message(text::ui_text("标签的对象已达上限，不能再添加对象！"));
     return false;
 }
 

@@ -191,7 +191,6 @@ struct DesignerServices {
     std::function<void(int32_t index)> measure_text_from_font;
     std::function<bool()> loading;  // a label is being loaded
     std::function<void()> refresh_source_combos;
-    std::function<std::string(const std::string&)> translate;  // UI texts
     std::function<void(int kind)> open_object_editor;          // double click outside drawing
     // Select mode.
     std::function<void(int code)> set_cursor;        // cursor codes of the main canvas

@@ -6,6 +6,7 @@
 
 #include "document/globals.h"
 #include "platform/text/chars.h"
+#include "platform/text/ui_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,7 +22,7 @@ const char* const kKindLabels[] = {"",     "＼直线", "○圆形",     "□矩
                                    "Ｔ段落", "※图片", "＃条码",     "＠数据源", "Ｔ文字",   "≡表格",
                                    "§曲线", "☆多边形", "◎二维条码"};
 
-std::string translated_label(int kind) { return services().translate(kind_label(kind)); }
+std::string translated_label(int kind) { return text::ui_text(kind_label(kind)); }
 
 // Every binding that names a data source by its name.
 template <typename F>
@@ -53,7 +54,7 @@ std::string layer_entry_text(const LabelObject& object)
     return object.name + "(" + alias + ")";
 }
 
-std::string label_page_entry() { return "----------" + services().translate("标签页面") + "----------"; }
+std::string label_page_entry() { return "----------" + text::ui_text("标签页面") + "----------"; }
 
 double read_typed_number(const std::string& text)
 {

@@ -3,6 +3,7 @@
 #include "designer/layer_list.h"
 
 #include "document/globals.h"
+#include "platform/text/ui_text.h"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +62,10 @@ TEST_F(Names, NextNameTable)
 
 TEST_F(Names, NamesFollowTheTranslatedLabel)
 {
-    services().translate = [](const std::string& t) { return t == "＼直线" ? std::string("Line") : t; };
+    text::set_ui_translator([](const std::string& t) { return t == "＼直线" ? std::string("Line") : t; });
     add(OBJ_LINE, "Line7");
     EXPECT_EQ(g_canvas.next_object_name(OBJ_LINE), "Line8");
+    text::set_ui_translator({});
 }
 
 TEST_F(Names, RenumberingNumbersEachKindFromTheBottomAndFillsTheList)

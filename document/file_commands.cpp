@@ -8,6 +8,7 @@
 #include "document/label_document.h"
 #include "document/paths.h"
 #include "platform/text/quoted.h"
+#include "platform/text/ui_text.h"
 
 namespace kv {
 
@@ -45,11 +46,6 @@ FileCommandHooks default_file_command_hooks()
     h.show_recent_menu = [](const std::vector<std::string>&) {};
     h.suspend_redraw = [](bool) {};
     return h;
-}
-
-std::string t(const char* text)
-{
-    return document_hooks().translate_ui_text(text);
 }
 
 // Loads path for editing; true when it was read. The open label stays as it was
@@ -106,7 +102,7 @@ void LabelDocument::show_label_tip()
 
 std::string main_window_title(const std::string& path)
 {
-    std::string title = t("Korvell 通用条码标签设计系统");
+    std::string title = text::ui_text("Korvell 通用条码标签设计系统");
     if (!path.empty())
         title += " - " + path;
     return title;
@@ -117,7 +113,7 @@ int32_t confirm_save_changes()
     FileCommandHooks& h = file_command_hooks();
     if (!g_modified || h.designer_locked())
         return 1;
-    SaveAnswer answer = h.ask_save(t("当前标签已经被修改，请问是否保存？"));
+    SaveAnswer answer = h.ask_save(text::ui_text("当前标签已经被修改，请问是否保存？"));
     if (answer == SaveAnswer::no)
         return 1;
     if (answer == SaveAnswer::cancel)
@@ -195,7 +191,7 @@ void open_recent_file(int32_t n)
     if (path == g_label_path)
         return;
     if (!file_exists(path)) {
-        h.show_error(t("打开标签") + "“" + kv::text::quoted_path(path) + "”" + t("失败！"));
+        h.show_error(text::ui_text("打开标签") + "“" + kv::text::quoted_path(path) + "”" + text::ui_text("失败！"));
         g_recent_files.erase(g_recent_files.begin() + (n - 1));
         save_recent_files();
         load_recent_files();

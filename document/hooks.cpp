@@ -8,7 +8,6 @@ namespace {
 DocumentHooks default_hooks()
 {
     DocumentHooks h;
-    h.translate_ui_text = [](const std::string& text) { return text; };
     h.ui_text_in_every_language = [](const std::string& text) { return std::vector<std::string>{text}; };
     h.message_title = [] { return std::string(); };
     h.show_error = [](const std::string&) {};

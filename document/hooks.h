@@ -24,8 +24,6 @@ struct LocalDateTime {
 };
 
 struct DocumentHooks {
-    // UI text into the current UI language (default: unchanged).
-    std::function<std::string(const std::string&)> translate_ui_text;
     // The UI text as every UI language writes it, the text itself first (default:
     // the text alone). Readers of names a label file stores in the UI language of
     // the day use it to recognise a name whatever language wrote it.

@@ -12,6 +12,7 @@
 #include "document/hooks.h"
 #include "document/password.h"
 #include "document/paths.h"
+#include "platform/text/ui_text.h"
 
 namespace kv {
 
@@ -143,11 +144,6 @@ bool write_temporary_beside(const std::string& path, const Bytes& bytes, std::st
     return ok;
 }
 
-std::string t(const char* text)
-{
-    return document_hooks().translate_ui_text(text);
-}
-
 } // namespace
 
 float LabelDocument::read_float()
@@ -228,9 +224,9 @@ std::string save_failure_message(int error)
     case EIO: reason = "写入磁盘时出错。"; break;
     default: break;
     }
-    std::string message = t("文件保存失败！");
+    std::string message = text::ui_text("文件保存失败！");
     if (reason != nullptr)
-        message += "\n" + t(reason);
+        message += "\n" + text::ui_text(reason);
     return message;
 }
 
@@ -286,12 +282,12 @@ bool confirm_label_password(const std::string& stored_password, std::string* typ
     }
     // A damaged password field must not open the label unprotected.
     if (hashed ? !is_password_hash(stored) : plain.empty()) {
-        hooks.show_error(t("文件打开失败！") + "\n" + t("标签密码已损坏。"));
+        hooks.show_error(text::ui_text("文件打开失败！") + "\n" + text::ui_text("标签密码已损坏。"));
         return false;
     }
     static const char* const titles[] = {nullptr, "您还有2次输入机会！", "您还有1次输入机会！"};
     for (int attempt = 0; attempt < 3; ++attempt) {
-        std::string title = attempt == 0 ? hooks.message_title() + t("(请输入密码)") : t(titles[attempt]);
+        std::string title = attempt == 0 ? hooks.message_title() + text::ui_text("(请输入密码)") : text::ui_text(titles[attempt]);
         std::optional<std::string> typed = hooks.ask_password(title);
         if (!typed)
             break;
@@ -301,7 +297,7 @@ bool confirm_label_password(const std::string& stored_password, std::string* typ
             return true;
         }
     }
-    hooks.show_error(t("文件打开失败！"));
+    hooks.show_error(text::ui_text("文件打开失败！"));
     return false;
 }
 
@@ -313,25 +309,25 @@ int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected,
 
     Bytes image;
     if (!read_whole_file(path, image, MAX_LABEL_FILE_SIZE)) {
-        hooks.show_error(t("文件打开失败！"));
+        hooks.show_error(text::ui_text("文件打开失败！"));
         return 0;
     }
     ReadOptions options;
     options.keep_alias_equal_to_name = preview_only != 0;
     LabelFileRead read = read_label_file(image, options);
     if (read.status == LabelFileStatus::not_a_label) {
-        hooks.show_error(t("文件打开失败！"));
+        hooks.show_error(text::ui_text("文件打开失败！"));
         return 0;
     }
     if (read.status == LabelFileStatus::newer_version) {
-        hooks.show_error(t("您打开的标签文件是Korvell ") + format_version_text(read.version)
-                         + t(" 高版本保存的，请升级程序到最新版本！"));
+        hooks.show_error(text::ui_text("您打开的标签文件是Korvell ") + format_version_text(read.version)
+                         + text::ui_text(" 高版本保存的，请升级程序到最新版本！"));
         return 0;
     }
     // A body that ran into the trailer lost what the file held after the damage;
     // opening it would show a partial label that a save then writes back.
     if (!read.body_complete) {
-        hooks.show_error(t("文件打开失败！") + "\n" + t("标签文件已损坏。"));
+        hooks.show_error(text::ui_text("文件打开失败！") + "\n" + text::ui_text("标签文件已损坏。"));
         return 0;
     }
 

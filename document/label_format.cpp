@@ -9,6 +9,7 @@
 #include "document/barcode_types.h"
 #include "document/hooks.h"
 #include "document/label_limits.h"
+#include "platform/text/ui_text.h"
 
 namespace kv {
 namespace {
@@ -908,7 +909,7 @@ template <class Ar> void transfer(Ar& ar, LabelObject& object, const ReadOptions
     const bool rename_text = ar.before(1.15f);
     ar.text(object.name);
     if (rename_text)
-        replace_all(object.name, document_hooks().translate_ui_text("文字"), document_hooks().translate_ui_text("段落"));
+        replace_all(object.name, text::ui_text("文字"), text::ui_text("段落"));
     ar.flag(object.is_locked);
     ar.flag(object.is_hidden);
     ar.flag(object.not_printable);
@@ -919,7 +920,7 @@ template <class Ar> void transfer(Ar& ar, LabelObject& object, const ReadOptions
     ar.text(s.alias);
     if constexpr (Ar::reading) {
         if (rename_text)
-            replace_all(s.alias, document_hooks().translate_ui_text("文字"), document_hooks().translate_ui_text("段落"));
+            replace_all(s.alias, text::ui_text("文字"), text::ui_text("段落"));
         if (!options.keep_alias_equal_to_name && s.alias == object.name)
             s.alias.clear();
     }

@@ -7,6 +7,8 @@
 #include "export/export_paths.h"
 #include "export/selected_barcode.h"
 #include "platform/gdi/canvas.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 #include "print/engine/print_engine.h"
@@ -35,9 +37,6 @@ std::string g_batch_export_folder;
 std::string g_batch_export_start_name;
 
 namespace {
-
-std::string t(const std::string& text) { return render::translate_ui_text(text); }
-QString qt(const char* text) { return QString::fromStdString(t(text)); }
 
 void say(const std::string& text, ui::MessageIcon icon, QWidget* parent)
 {
@@ -113,7 +112,7 @@ BatchExportResult export_barcode_images_for_records(const BatchExportRequest& re
 {
     BatchExportResult result;
     auto refuse = [&](const char* text) {
-        say(t(text), ui::MessageIcon::Warning, parent);
+        say(text::ui_text(text), ui::MessageIcon::Warning, parent);
         result.refused = true;
         return result;
     };
@@ -222,7 +221,7 @@ BatchExportImagesWindow::BatchExportImagesWindow(gdi::ImageCanvas& canvas, QWidg
     : QDialog(parent), canvas_(canvas)
 {
     setObjectName("BatchExportImagesWindow");
-    setWindowTitle(qt("批量导出条码图片"));
+    setWindowTitle(ui::ui_qtext("批量导出条码图片"));
     setModal(true);
     resize(420, 220);
     auto* layout = new QVBoxLayout(this);
@@ -230,10 +229,10 @@ BatchExportImagesWindow::BatchExportImagesWindow(gdi::ImageCanvas& canvas, QWidg
     tabs->setObjectName("高级选择夹");
     auto* tab = new QWidget(tabs);
     tab->setObjectName("导出设置");
-    tabs->addTab(tab, qt("导出设置"));
+    tabs->addTab(tab, ui::ui_qtext("导出设置"));
     auto* grid = new QGridLayout(tab);
     auto label = [&](const char* name, const char* text) {
-        auto* l = new QLabel(qt(text), tab);
+        auto* l = new QLabel(ui::ui_qtext(text), tab);
         l->setObjectName(QString::fromUtf8(name));
         return l;
     };
@@ -245,12 +244,12 @@ BatchExportImagesWindow::BatchExportImagesWindow(gdi::ImageCanvas& canvas, QWidg
     name_ = new QLineEdit(tab);
     name_->setObjectName("名称编辑框");
     extension_ = label("标签9", ".bmp");
-    by_barcode_ = new QCheckBox(qt("以条码为文件名"), tab);
+    by_barcode_ = new QCheckBox(ui::ui_qtext("以条码为文件名"), tab);
     by_barcode_->setObjectName("以条码文件名选择框");
     type_ = new QComboBox(tab);
     type_->setObjectName("图片类型组合框");
     for (const char* item : {"BMP位图", "JPG图片", "TIF图片", "矢量图片(EMF)"})
-        type_->addItem(qt(item));
+        type_->addItem(ui::ui_qtext(item));
     // A caption with a mnemonic shows its "&" unless it names the box it leads to.
     auto caption = [&](const char* name, const char* text, QWidget* box) {
         QLabel* l = label(name, text);
@@ -271,7 +270,7 @@ BatchExportImagesWindow::BatchExportImagesWindow(gdi::ImageCanvas& canvas, QWidg
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     auto button = [&](const char* name, const char* text) {
-        auto* b = new QPushButton(qt(text), this);
+        auto* b = new QPushButton(ui::ui_qtext(text), this);
         b->setObjectName(QString::fromUtf8(name));
         row->addWidget(b);
         return b;
@@ -297,7 +296,7 @@ BatchExportImagesWindow::BatchExportImagesWindow(gdi::ImageCanvas& canvas, QWidg
 void BatchExportImagesWindow::choose_batch_export_folder()
 {
     const std::string p =
-        browse_for_folder(findChild<QPushButton*>("选择目录"), g_batch_export_folder, t("请选择要保存的目录："));
+        browse_for_folder(findChild<QPushButton*>("选择目录"), g_batch_export_folder, text::ui_text("请选择要保存的目录："));
     if (p.empty())
         return;
     g_batch_export_folder = with_final_separator(p);
@@ -323,19 +322,19 @@ void BatchExportImagesWindow::start_batch_export_images()
     const BatchExportResult r = export_barcode_images_for_records(request, canvas_, this);
     if (r.refused)
         return;
-    const std::string count = t("已保存图片文件数：") + std::to_string(r.written);
+    const std::string count = text::ui_text("已保存图片文件数：") + std::to_string(r.written);
     if (r.ok) {
-        say(t("图片保存完成！") + "\n" + count, ui::MessageIcon::Information, this);
+        say(text::ui_text("图片保存完成！") + "\n" + count, ui::MessageIcon::Information, this);
     } else {
-        const std::string why = r.failed_file.empty() ? std::string() : "\n" + t("无法写入文件：") + r.failed_file;
-        say(t("图片保存失败！") + why + "\n" + count, ui::MessageIcon::Error, this);
+        const std::string why = r.failed_file.empty() ? std::string() : "\n" + text::ui_text("无法写入文件：") + r.failed_file;
+        say(text::ui_text("图片保存失败！") + why + "\n" + count, ui::MessageIcon::Error, this);
     }
 }
 
 void open_batch_export_images_window(gdi::ImageCanvas& canvas, QWidget* parent)
 {
     if (!printable_barcode(designer::selected_index())) {
-        say(t("请选择要导出的条码！"), ui::MessageIcon::Warning, parent);
+        say(text::ui_text("请选择要导出的条码！"), ui::MessageIcon::Warning, parent);
         return;
     }
     BatchExportImagesWindow window(canvas, parent);

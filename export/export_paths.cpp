@@ -1,5 +1,6 @@
 #include "export/export_paths.h"
 
+#include "platform/text/ui_text.h"
 #include "platform/ui/dialogs.h"
 #include "render/ui_text.h"
 
@@ -33,7 +34,7 @@ void set_folder_dialog_hook(FolderDialogHook h) { hook() = std::move(h); }
 
 std::string browse_for_folder(QWidget* owner, const std::string& start_folder, const std::string& prompt)
 {
-    const std::string title = prompt.empty() ? render::translate_ui_text("请选择一个文件夹") : prompt;
+    const std::string title = prompt.empty() ? text::ui_text("请选择一个文件夹") : prompt;
     g_browse_start_folder = start_folder;
     if (hook())
         return trimmed(hook()(g_browse_start_folder, title));

@@ -5,6 +5,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/dib_canvas.h"
 #include "platform/image/image.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/messages.h"
 #include "print/page_marks.h"
 #include "print/print_driver.h"
@@ -64,7 +65,7 @@ void draw_page_marks(gdi::DibCanvas& page, int32_t number, bool& header_refused)
             draw_page_header(surface, number);
         } else if (!header_refused) {
             header_refused = true;
-            ui::show_message(render::translate_ui_text(ps.page_header.header_kind == HEADER_OBJECT
+            ui::show_message(text::ui_text(ps.page_header.header_kind == HEADER_OBJECT
                                                            ? "目前不支持页眉图形！"
                                                            : "目前不支持页眉文件！"),
                              ui::MessageIcon::Warning, ui::MessageButtons::Ok);

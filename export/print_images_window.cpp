@@ -3,6 +3,8 @@
 #include "document/globals.h"
 #include "export/export_paths.h"
 #include "export/page_images.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 #include "print/page_header.h"
@@ -29,9 +31,6 @@ int32_t g_image_dpi_y = 0;
 
 namespace {
 
-std::string t(const std::string& text) { return render::translate_ui_text(text); }
-QString qt(const char* text) { return QString::fromStdString(t(text)); }
-
 const char* const kPresets[] = {"自定义...",  "96 × 96",   "200 × 200", "200 × 360", "300 × 300",
                                 "300 × 360",  "360 × 360", "360 × 180", "400 × 360", "400 × 400",
                                 "600 × 360",  "600 × 600", "720 × 360", "720 × 720"};
@@ -48,7 +47,7 @@ const Depth kDepths[] = {{"单色位图 (*.bmp)", 1},
 
 QLabel* label(const char* name, const char* text, QWidget* parent, QWidget* buddy = nullptr)
 {
-    auto* l = new QLabel(qt(text), parent);
+    auto* l = new QLabel(ui::ui_qtext(text), parent);
     l->setObjectName(QString::fromUtf8(name));
     // A caption with a mnemonic shows its "&" unless it names the box it leads to.
     l->setBuddy(buddy);
@@ -57,7 +56,7 @@ QLabel* label(const char* name, const char* text, QWidget* parent, QWidget* budd
 
 QPushButton* button(const char* name, const char* text, QWidget* parent)
 {
-    auto* b = new QPushButton(qt(text), parent);
+    auto* b = new QPushButton(ui::ui_qtext(text), parent);
     b->setObjectName(QString::fromUtf8(name));
     return b;
 }
@@ -82,7 +81,7 @@ struct RunReset {
 PrintToImagesWindow::PrintToImagesWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName("PrintToImagesWindow");
-    setWindowTitle(qt("打印标签图片设置"));
+    setWindowTitle(ui::ui_qtext("打印标签图片设置"));
     setModal(true);
     resize(430, 300);
     auto* layout = new QVBoxLayout(this);
@@ -90,7 +89,7 @@ PrintToImagesWindow::PrintToImagesWindow(QWidget* parent) : QDialog(parent)
     tabs->setObjectName("高级选择夹");
     auto* tab = new QWidget(tabs);
     tab->setObjectName("保存设置");
-    tabs->addTab(tab, qt(" 保存设置"));
+    tabs->addTab(tab, ui::ui_qtext(" 保存设置"));
     auto* grid = new QGridLayout(tab);
 
     folder_ = new QLineEdit(tab);
@@ -110,7 +109,7 @@ PrintToImagesWindow::PrintToImagesWindow(QWidget* parent) : QDialog(parent)
     depth_ = new QComboBox(tab);
     depth_->setObjectName("位深度组合框");
     for (const Depth& d : kDepths)
-        depth_->addItem(qt(d.text), d.bits);
+        depth_->addItem(ui::ui_qtext(d.text), d.bits);
 
     grid->addWidget(label("标签5", "保存目录(&S):", tab, folder_), 0, 0);
     grid->addWidget(folder_, 0, 1, 1, 3);
@@ -174,7 +173,7 @@ void PrintToImagesWindow::apply_resolution_preset(int item)
 void PrintToImagesWindow::choose_print_images_folder()
 {
     const std::string p = exporting::browse_for_folder(findChild<QPushButton*>("选择目录"), g_image_folder,
-                                                       t("请选择要保存的目录："));
+                                                       text::ui_text("请选择要保存的目录："));
     if (p.empty())
         return;
     g_image_folder = exporting::with_final_separator(p);
@@ -189,7 +188,7 @@ void PrintToImagesWindow::show_print_images_help()
 
 bool PrintToImagesWindow::refuse(const char* text)
 {
-    ui::show_message(t(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
+    ui::show_message(text::ui_text(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
     return false;
 }
 
@@ -234,7 +233,7 @@ void PrintToImagesWindow::start_print_labels_as_images()
         refuse("您好，本功能不支持页眉图形和页眉文件！");
         return;
     }
-    status_->setText(qt("正在处理，请稍后 ……"));
+    status_->setText(ui::ui_qtext("正在处理，请稍后 ……"));
     status_->repaint();
     g_image_dpi_x = x;
     g_image_dpi_y = y;
@@ -256,21 +255,21 @@ void PrintToImagesWindow::start_print_labels_as_images()
         r = export_pages_as_bitmaps(g_print_engine, g_image_folder, name, depth_->currentData().toInt(), x, y,
                                     none, false);
     }
-    const std::string count = t("已保存图片文件数：") + std::to_string(r.written);
+    const std::string count = text::ui_text("已保存图片文件数：") + std::to_string(r.written);
     if (r.canvas_failed) {
         status_->clear();
-        ui::show_message(t("无法创建页面图片，请降低分辨率！"), ui::MessageIcon::Error, ui::MessageButtons::Ok, this);
+        ui::show_message(text::ui_text("无法创建页面图片，请降低分辨率！"), ui::MessageIcon::Error, ui::MessageButtons::Ok, this);
     } else if (r.pages <= 0) {
         status_->clear();
-        ui::show_message(t("没有可保存的页面！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
+        ui::show_message(text::ui_text("没有可保存的页面！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
     } else if (r.draw_failed || !r.failed_file.empty()) {
-        const std::string why = r.failed_file.empty() ? std::string() : "\n" + t("无法写入文件：") + r.failed_file;
+        const std::string why = r.failed_file.empty() ? std::string() : "\n" + text::ui_text("无法写入文件：") + r.failed_file;
         status_->setText(QString::fromStdString(count));
-        ui::show_message(t("图片保存失败！") + why + "\n" + count, ui::MessageIcon::Error, ui::MessageButtons::Ok,
+        ui::show_message(text::ui_text("图片保存失败！") + why + "\n" + count, ui::MessageIcon::Error, ui::MessageButtons::Ok,
                          this);
     } else {
-        status_->setText(qt("图片保存完成！") + " " + QString::fromStdString(count));
-        ui::show_message(t("图片保存完成！") + "\n" + count, ui::MessageIcon::Information, ui::MessageButtons::Ok,
+        status_->setText(ui::ui_qtext("图片保存完成！") + " " + QString::fromStdString(count));
+        ui::show_message(text::ui_text("图片保存完成！") + "\n" + count, ui::MessageIcon::Information, ui::MessageButtons::Ok,
                          this);
     }
 }

@@ -6,6 +6,7 @@
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "platform/image/image.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/messages.h"
 #include "render/ui_text.h"
 
@@ -37,7 +38,7 @@ const LabelObject* selected_barcode()
 
 void say(const char* text, ui::MessageIcon icon, QWidget* parent)
 {
-    ui::show_message(render::translate_ui_text(text), icon, ui::MessageButtons::Ok, parent);
+    ui::show_message(text::ui_text(text), icon, ui::MessageButtons::Ok, parent);
 }
 
 } // namespace

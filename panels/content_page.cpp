@@ -13,6 +13,7 @@
 #include "designer/designer_state.h"
 #include "document/barcode_types.h"
 #include "document/globals.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 #include "vardata/core/serial_counter.h"
 #include "vardata/windows/window_links.h"
@@ -560,7 +561,7 @@ void on_serial_style(const Names& n, int item)
     SerialSettings& s = *content_of(o->shape, n.kind).serial;
     if (n.kind == OBJ_BARCODE && decimal_only_type(o->shape.barcode.type) && item != SERIAL_DEC &&
         item != SERIAL_CUSTOM) {
-        panel_services().show_message(tr("当前条码类型只能采用10进制(0～9)的样式！"), ui::MessageIcon::Warning);
+        panel_services().show_message(text::ui_text("当前条码类型只能采用10进制(0～9)的样式！"), ui::MessageIcon::Warning);
         if (auto* c = ctl<QComboBox>(n.style)) {
             const QSignalBlocker block(c);
             c->setCurrentIndex(s.style >= 0 && s.style < c->count() ? s.style : 0);
@@ -597,7 +598,7 @@ void on_code_table_text(const Names& n)
         return;
     if (n.kind == OBJ_BARCODE && decimal_only_type(o->shape.barcode.type) &&
         text.find_first_not_of(kDigits) != std::string::npos) {
-        panel_services().show_message(tr("当前条码类型只能采用0～9的字符！"), ui::MessageIcon::Warning);
+        panel_services().show_message(text::ui_text("当前条码类型只能采用0～9的字符！"), ui::MessageIcon::Warning);
         table->setFocus();
         return;
     }
@@ -1023,7 +1024,7 @@ void reset_content_section(ContentMember member)
     select_item(n.source, 0);
     if (auto* f = ctl<QComboBox>(n.fields))
         f->clear();
-    set_box(n.prompt_box, tr("请输入:"));
+    set_box(n.prompt_box, text::ui_text("请输入:"));
     set_box(n.length_box, "0");
     if (n.kind == OBJ_TEXT) {
         set_box("高级文字_日期增减", "0");

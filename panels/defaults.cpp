@@ -12,6 +12,7 @@
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "platform/profile/profile.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 #include "render/env.h"
 #include "render/style.h"
@@ -64,7 +65,7 @@ void set_item(const std::string& name, int index)
 
 int default_font_size_item(int index)
 {
-    const int language = panel_services().ui_language();
+    const int language = text::ui_language();
     return language == 1 || language == 2 ? 8 : index;
 }
 

@@ -1,5 +1,6 @@
 #include "panels/font_window.h"
 
+#include "platform/text/ui_text.h"
 #include "vardata/text_eval.h"
 
 #include "panels/numbers.h"
@@ -132,7 +133,7 @@ void FontPropertiesWindow::show_sample_style()
 
 void FontPropertiesWindow::localise()
 {
-    if (panel_services().edition_language() == 0)
+    if (text::edition_language() == 0)
         return;
     {
         const ui::UpdatingControls guard;
@@ -216,7 +217,7 @@ int FontPropertiesWindow::validate_serial_start()
     for (unsigned char c : text) {
         bool ok = true;
         std::string message;
-        const std::string head = kv::panels::tr("输入数据不合法，应该在"), tail = kv::panels::tr("范围内！");
+        const std::string head = text::ui_text("输入数据不合法，应该在"), tail = text::ui_text("范围内！");
         switch (g_font_window_serial_style) {
         case 1:
             ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
@@ -224,7 +225,7 @@ int FontPropertiesWindow::validate_serial_start()
             break;
         case 2:
             ok = c >= 'A' && c <= 'Z';
-            message = kv::panels::tr("输入数据不合法，应该在 A~Z 范围内！");
+            message = text::ui_text("输入数据不合法，应该在 A~Z 范围内！");
             break;
         case 3:
             ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
@@ -268,7 +269,7 @@ void FontPropertiesWindow::on_confirm()
         const double size = typed ? read_number(shown.toStdString()) : size_combo->currentData().toDouble();
         // A size is above 0; the largest is the largest a font takes.
         if (!(size > 0) || size > 1638) {
-            panel_services().show_message(kv::panels::tr("字号必须大于0！"), ui::MessageIcon::Error);
+            panel_services().show_message(text::ui_text("字号必须大于0！"), ui::MessageIcon::Error);
             size_combo->setFocus();
             return;
         }

@@ -3,6 +3,7 @@
 #include "panels/font_window.h"
 #include "panels/testing/panel_host.h"
 #include "panels/widgets.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/qt_test_env.h"
 
 #include <QAction>
@@ -44,9 +45,10 @@ TEST_F(FontWindow, OpensOnTheChineseNameOfASizeInTheSimplifiedEdition)
     w.on_created();
     EXPECT_EQ(w.size_combo->currentText(), "小四");
     EXPECT_EQ(w.face_combo->currentText(), "黑体");
-    panel_services().edition_language = [] { return 2; };
+    text::set_ui_language(2);
     FontPropertiesWindow english;
     english.on_created();
+    text::set_ui_language(0);
     EXPECT_EQ(english.size_combo->count(), 23);
     EXPECT_EQ(english.size_combo->currentText(), "12");
 }

@@ -20,6 +20,7 @@
 #include "designer/designer_state.h"
 #include "document/globals.h"
 #include "document/label_format.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 #include "render/multicolor_windows.h"
 #include "vardata/windows/variable_windows.h"
@@ -500,7 +501,7 @@ void fill_linear_barcode_page()
     switch (type) {
     case BC_EAN13: case BC_EAN8: case BC_UPCA: case BC_UPCE:
         if (auto* b = ctl<QAbstractButton>("条码静区标记选择框"))
-            b->setText(QString::fromStdString(tr(type <= BC_EAN13 ? "显示空白区标记" : "字号统一")));
+            b->setText(QString::fromStdString(text::ui_text(type <= BC_EAN13 ? "显示空白区标记" : "字号统一")));
         set_option_page(0);
         break;
     case BC_UPCE_INVERTED: set_enabled("条码静区标记选择框", false); break;
@@ -692,9 +693,7 @@ void check_barcode_data_input()
         // A typed check digit that does not fit its digits is the user's to correct: Yes
         // stores the computed one, No stores nothing and leaves the box as typed.
         const std::string question =
-            check_digit_question(parts.digits + parts.check_digit, e.check_digit_text, [](const std::string& t) {
-                return tr(t);
-            });
+            check_digit_question(parts.digits + parts.check_digit, e.check_digit_text);
         if (!panel_services().ask_yes_no || !panel_services().ask_yes_no(question))
             return;
     }

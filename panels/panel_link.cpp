@@ -12,6 +12,7 @@
 #include "designer/designer_state.h"
 #include "designer/panel_defaults.h"
 #include "document/globals.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 
 #include <QComboBox>
@@ -85,7 +86,7 @@ void attach_panels(QWidget* window, QTabWidget* pages, QWidget* size_group)
 void localise_panels()
 {
     auto* sizes = ctl<QComboBox>("字号组合框");
-    if (sizes == nullptr || panel_services().edition_language() == 0 || sizes->count() != 38)
+    if (sizes == nullptr || text::edition_language() == 0 || sizes->count() != 38)
         return;
     for (int i = 0; i < 15; ++i)
         sizes->removeItem(sizes->count() - 1);

@@ -17,10 +17,7 @@ PanelServices default_panel_services()
     s.focus_main_canvas = [] {};
     s.update_page_setup = [](float, int, float, int, int, int, int32_t, int, int32_t, int, int32_t, int) { return 0; };
     s.label_open = [] { return g_document_open; };
-    s.translate = [](const std::string& t) { return t; };
     s.translate_window = [](QWidget*) {};
-    s.ui_language = [] { return 0; };
-    s.edition_language = [] { return 0; };
     s.show_message = [](const std::string&, ui::MessageIcon) {};
     s.ask_yes_no = [](const std::string&) { return false; };
     s.store_nudge_step = [](float) { return true; };
@@ -105,7 +102,5 @@ void finish_change()
     panel_services().push_undo_snapshot();
     panel_services().focus_main_canvas();
 }
-
-std::string tr(const std::string& text) { return panel_services().translate(text); }
 
 } // namespace kv::panels

@@ -26,10 +26,7 @@ struct PanelServices {
     // with its given flag); 1 when something was stored.
     std::function<int(float, int, float, int, int, int, int32_t, int, int32_t, int, int32_t, int)> update_page_setup;
     std::function<bool()> label_open;
-    std::function<std::string(const std::string&)> translate;
     std::function<void(QWidget*)> translate_window;  // with g_updating_controls held
-    std::function<int()> ui_language;       // 0..3
-    std::function<int()> edition_language;  // 0..2
     std::function<void(const std::string& text, ui::MessageIcon icon)> show_message;
     // A question with Yes and No; true for Yes.
     std::function<bool(const std::string& question)> ask_yes_no;
@@ -75,7 +72,6 @@ void clear_controls();
 
 // The end of every accepted change: redraw, one undo step, the focus on the main canvas.
 void finish_change();
-std::string tr(const std::string& text);
 
 // The panel side of the designer: what the canvas calls when the current object changes,
 // when a drawing starts and when a template is built.

@@ -14,6 +14,7 @@
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "platform/text/quoted.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 #include "render/picture.h"
 
@@ -46,7 +47,7 @@ Bytes picture_from(const std::string& path) { return render::load_picture_file(p
 
 void report_unreadable(const std::string& path)
 {
-    panel_services().show_message(tr("读取") + tr("“") + kv::text::quoted_path(path) + tr("”") + tr("图片失败！"), ui::MessageIcon::Error);
+    panel_services().show_message(text::ui_text("读取") + text::ui_text("“") + kv::text::quoted_path(path) + text::ui_text("”") + text::ui_text("图片失败！"), ui::MessageIcon::Error);
 }
 
 // The page's choice of source; 0 when no radio is checked.
@@ -93,7 +94,7 @@ void on_source_radio()
 QString picture_file_filter()
 {
     const QStringList parts =
-        QString::fromStdString(tr("所有图片文件(*.bmp;*.jpg;*.gif;*.png;*.kvm)|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.kvm|BMP位图|*.bmp|"
+        QString::fromStdString(text::ui_text("所有图片文件(*.bmp;*.jpg;*.gif;*.png;*.kvm)|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.kvm|BMP位图|*.bmp|"
                                   "JPG图片|*.jpg;*.jpeg|GIF图片|*.gif|PNG图片|*.png|Korvell图片|*.kvm|"))
             .split('|');
     QStringList filters;

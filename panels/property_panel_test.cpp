@@ -5,6 +5,7 @@
 #include "panels/property_panel.h"
 #include "panels/testing/panel_host.h"
 #include "panels/widgets.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
 
@@ -701,8 +702,7 @@ TEST_F(Panels, OutsideTheSimplifiedEditionTheSizeComboListsPointSizesOnly)
 {
     auto* sizes = find<QComboBox>("字号组合框");
     EXPECT_EQ(sizes->count(), 38);
-    panel_services().edition_language = [] { return 2; };
-    panel_services().ui_language = [] { return 2; };
+    text::set_ui_language(2);
     localise_panels();
     EXPECT_EQ(sizes->count(), 23);
     EXPECT_EQ(sizes->currentText(), "9");
@@ -712,6 +712,7 @@ TEST_F(Panels, OutsideTheSimplifiedEditionTheSizeComboListsPointSizesOnly)
     p.shape.paragraph.font.size = 18;
     host.select(p);
     EXPECT_EQ(sizes->currentText(), "18");
+    text::set_ui_language(0);
 }
 
 TEST_F(Panels, TheNudgeStepIsStoredAsTypedAndShownWithItsUnit)

@@ -1,6 +1,8 @@
 #include "print/input_print_window.h"
 
 #include "document/globals.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 #include "print/print_driver.h"
 #include "print/print_preview_window.h"
@@ -25,8 +27,6 @@ int32_t g_input_clear_after_print = 0;
 
 namespace {
 
-QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
-
 std::vector<PromptSettings*> prompts()
 {
     std::vector<PromptSettings*> r;
@@ -50,10 +50,10 @@ void clear_print_inputs() { apply_print_inputs({}); }
 InputAndPrintWindow::InputAndPrintWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName("InputAndPrintWindow");
-    setWindowTitle(qtr("输入打印"));
+    setWindowTitle(ui::ui_qtext("输入打印"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    auto* group = new QGroupBox(qtr("打印数据:"), this);
+    auto* group = new QGroupBox(ui::ui_qtext("打印数据:"), this);
     group->setObjectName("打印数据:");
     auto* grid = new QGridLayout(group);
     grid->setVerticalSpacing(10);
@@ -61,7 +61,7 @@ InputAndPrintWindow::InputAndPrintWindow(QWidget* parent) : QDialog(parent)
     const size_t rows = std::max<size_t>(lists.prompts.size(), 1);
     std::vector<QLabel*> captions;
     for (size_t k = 0; k < rows; ++k) {
-        auto* caption = new QLabel(qtr("内容:"), group);
+        auto* caption = new QLabel(ui::ui_qtext("内容:"), group);
         captions.push_back(caption);
         caption->setObjectName(k == 0 ? "提示说明标签" : QString("提示说明标签%1").arg(k));
         caption->setMinimumSize(176, 22);
@@ -79,22 +79,22 @@ InputAndPrintWindow::InputAndPrintWindow(QWidget* parent) : QDialog(parent)
     layout->addWidget(group);
     auto* bottom = new QHBoxLayout;
     auto* checks = new QVBoxLayout;
-    clear_after_ = new QCheckBox(qtr("打印后清除输入"), this);
+    clear_after_ = new QCheckBox(ui::ui_qtext("打印后清除输入"), this);
     clear_after_->setObjectName("打印后清除输入");
-    keep_showing_ = new QCheckBox(qtr("打印后继续显示"), this);
+    keep_showing_ = new QCheckBox(ui::ui_qtext("打印后继续显示"), this);
     keep_showing_->setObjectName("打印后继续显示");
     keep_showing_->setChecked(true);
-    enter_prints_ = new QCheckBox(qtr("输入内容回车打印"), this);
+    enter_prints_ = new QCheckBox(ui::ui_qtext("输入内容回车打印"), this);
     enter_prints_->setObjectName("输入内容回车打印");
     for (QCheckBox* c : {clear_after_, keep_showing_, enter_prints_})
         checks->addWidget(c);
     bottom->addLayout(checks);
     bottom->addStretch(1);
-    auto* print = new QPushButton(qtr("打印(&P)"), this);
+    auto* print = new QPushButton(ui::ui_qtext("打印(&P)"), this);
     print->setObjectName("打印(&P)");
     print->setDefault(false);
     print->setAutoDefault(true);
-    auto* end = new QPushButton(qtr("结束(&C)"), this);
+    auto* end = new QPushButton(ui::ui_qtext("结束(&C)"), this);
     end->setObjectName("结束(&C)");
     end->setAutoDefault(false);
     bottom->addWidget(print);

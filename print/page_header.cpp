@@ -6,6 +6,7 @@
 #include "document/label_document.h"
 #include "document/label_format.h"
 #include "document/paths.h"
+#include "platform/text/ui_text.h"
 
 #include <algorithm>
 #include <array>
@@ -24,8 +25,6 @@ namespace {
 // How many copies the last merge appended: the removal takes out exactly these.
 int32_t g_header_merged_count = 0;
 bool g_header_file_failed = false;
-
-std::string t(const std::string& text) { return document_hooks().translate_ui_text(text); }
 
 // Text objects of files before 3.01 store no font details: fixed values stand in.
 class FixedOldFontDetails {
@@ -88,7 +87,7 @@ bool load_page_header_file(const std::string& path, bool show_failure)
     // ours: when its body does not read whole, its layout is one we do not know.
     if (read.status != LabelFileStatus::ok || !read.body_complete) {
         if (show_failure)
-            hooks.show_error(t("页眉文件打开失败！"));
+            hooks.show_error(text::ui_text("页眉文件打开失败！"));
         return false;
     }
     if (!read.stored_password.empty() && !confirm_label_password(read.stored_password, nullptr))
@@ -172,7 +171,7 @@ void renumber_header_objects()
     std::array<std::string, 15> labels;
     std::array<long long, 15> largest{};
     for (int kind = 1; kind <= 14; ++kind)
-        labels[kind] = t(designer::kind_label(kind));
+        labels[kind] = text::ui_text(designer::kind_label(kind));
     std::set<std::string> taken;
     for (const LabelObject& o : g_objects) {
         taken.insert(o.name);

@@ -1,6 +1,8 @@
 #include "print/page_layout_form.h"
 
 #include "document/globals.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 #include "print/page_layout.h"
 
@@ -20,8 +22,6 @@ namespace kv {
 
 namespace {
 
-QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
-
 int32_t truncated(double v)
 {
     if (!std::isfinite(v) || std::fabs(v) > 2e9)
@@ -33,14 +33,14 @@ int32_t truncated(double v)
 
 QRadioButton* named_radio(const char* name, const char* caption, QWidget* parent)
 {
-    auto* r = new QRadioButton(qtr(caption), parent);
+    auto* r = new QRadioButton(ui::ui_qtext(caption), parent);
     r->setObjectName(QString::fromUtf8(name));
     return r;
 }
 
 QCheckBox* named_check(const char* name, const char* caption, QWidget* parent)
 {
-    auto* c = new QCheckBox(qtr(caption), parent);
+    auto* c = new QCheckBox(ui::ui_qtext(caption), parent);
     c->setObjectName(QString::fromUtf8(name));
     return c;
 }
@@ -82,7 +82,7 @@ void PageLayoutForm::add_driver_page(QTabWidget* tabs)
     if (!with_kind) {
         grid->addWidget(standard_driver, 0, 0, 1, 2);
         grid->addWidget(pixel_driver, 1, 0, 1, 2);
-        grid->addWidget(new QLabel(qtr("打印机分辨率:"), page), 2, 0);
+        grid->addWidget(new QLabel(ui::ui_qtext("打印机分辨率:"), page), 2, 0);
     }
     resolution = new QComboBox(page);
     resolution->setObjectName("打印机分辨率组合框");
@@ -91,7 +91,7 @@ void PageLayoutForm::add_driver_page(QTabWidget* tabs)
     if (!with_kind)
         grid->addWidget(resolution, 2, 1);
     auto* note = new QLabel(
-        qtr("    本选项是 Korvell 针对“标签打印机”制定的打印驱动标准，实现了条码标签的高质量打印。\r\n"
+        ui::ui_qtext("    本选项是 Korvell 针对“标签打印机”制定的打印驱动标准，实现了条码标签的高质量打印。\r\n"
             "    选择本选项后，条码在编辑时按驱动方式的尺寸等比例缩放。"),
         page);
     if (!with_kind)
@@ -112,7 +112,7 @@ void PageLayoutForm::add_driver_page(QTabWidget* tabs)
     }
     grid->addWidget(note, 3, 0, 1, 2);
     grid->setRowStretch(4, 1);
-    tabs->addTab(page, qtr("打印驱动"));
+    tabs->addTab(page, ui::ui_qtext("打印驱动"));
     // Only the pixel driver prints at a resolution of its own.
     QObject::connect(standard_driver, &QRadioButton::clicked, window_, [this]() { resolution->setEnabled(false); });
     QObject::connect(pixel_driver, &QRadioButton::clicked, window_, [this]() { resolution->setEnabled(true); });
@@ -125,11 +125,11 @@ void PageLayoutForm::add_paper_page(QTabWidget* tabs)
     auto* grid = new QGridLayout(page);
     int r = 0;
     if (!new_label)
-        grid->addWidget(new QLabel(qtr("纸张:"), page), r, 0);
+        grid->addWidget(new QLabel(ui::ui_qtext("纸张:"), page), r, 0);
     paper = new QComboBox(page);
     paper->setObjectName("纸张组合框");
     for (const PaperEntry& e : kPaperTable)
-        paper->addItem(qtr(e.name));
+        paper->addItem(ui::ui_qtext(e.name));
     if (new_label)
         grid->addWidget(paper, r++, 0, 1, 2);
     else
@@ -138,7 +138,7 @@ void PageLayoutForm::add_paper_page(QTabWidget* tabs)
     paper_h = add_box_row(grid, page, r, "纸张高度:", "纸张高度编辑框", Box::PaperSize);
     add_radio_pair(grid, page, r, portrait, "纵向单选框", "纵向", landscape, "横向单选框", "横向");
     top = add_box_row(grid, page, r, "顶边留空:", "顶边位置编辑框", Box::Length);
-    left_caption = new QLabel(qtr("左边留空:"), page);
+    left_caption = new QLabel(ui::ui_qtext("左边留空:"), page);
     left_caption->setObjectName("透明标签9");
     grid->addWidget(left_caption, r, 0);
     left = make_box_("左边位置编辑框", page, Box::Length);
@@ -146,7 +146,7 @@ void PageLayoutForm::add_paper_page(QTabWidget* tabs)
     if (new_label)
         add_mirror_row(grid, page, r);
     grid->setRowStretch(r, 1);
-    tabs->addTab(page, qtr("纸张"));
+    tabs->addTab(page, ui::ui_qtext("纸张"));
 }
 
 void PageLayoutForm::add_gap_and_count_rows(QGridLayout* grid, QWidget* page, int& row)
@@ -169,7 +169,7 @@ void PageLayoutForm::add_mirror_row(QGridLayout* grid, QWidget* page, int& row)
 QLineEdit* PageLayoutForm::add_box_row(QGridLayout* grid, QWidget* page, int& row, const char* caption,
                                        const char* name, Box kind)
 {
-    grid->addWidget(new QLabel(qtr(caption), page), row, 0);
+    grid->addWidget(new QLabel(ui::ui_qtext(caption), page), row, 0);
     QLineEdit* box = make_box_(name, page, kind);
     grid->addWidget(box, row++, 1);
     return box;
@@ -334,7 +334,7 @@ void PageLayoutForm::reset_for_label_printer()
 
 void PageLayoutForm::show_left_caption()
 {
-    left_caption->setText(qtr(mirror->isChecked() ? "右边留空:" : "左边留空:"));
+    left_caption->setText(ui::ui_qtext(mirror->isChecked() ? "右边留空:" : "左边留空:"));
 }
 
 void PageLayoutForm::read_into(PrintSettings& ps) const

@@ -3,6 +3,7 @@
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "platform/gdi/canvas.h"
+#include "platform/text/ui_text.h"
 #include "print/page_header.h"
 #include "print/engine/print_engine.h"
 #include "print/print_entry.h"
@@ -14,8 +15,6 @@
 namespace kv {
 
 namespace {
-
-std::string t(const std::string& text) { return document_hooks().translate_ui_text(text); }
 
 int32_t trunc32(double v)
 {
@@ -155,7 +154,7 @@ std::string page_number_text(int32_t n)
         const std::string one = capital ? "壹" : "一";
         if (h >= 10 && h <= 19 && number.compare(0, one.size(), one) == 0)
             number.erase(0, one.size());
-        number = t(number);
+        number = text::ui_text(number);
         break;
     }
     default: break;

@@ -1,5 +1,7 @@
 #include "print/page_range_window.h"
 
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "print/page_range.h"
 #include "print/engine/print_engine.h"
 #include "print/print_entry.h"
@@ -21,10 +23,6 @@ namespace kv {
 
 int32_t g_preview_page = 0;
 
-namespace {
-QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
-} // namespace
-
 PrintWindowLinks& print_window_links()
 {
     static PrintWindowLinks links;
@@ -42,7 +40,7 @@ void select_combo_item_by_text(QComboBox* combo, const std::string& text)
 PrintPageRangeWindow::PrintPageRangeWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName("打印页码设置");
-    setWindowTitle(qtr("打印页码设置"));
+    setWindowTitle(ui::ui_qtext("打印页码设置"));
     setModal(true);
     resize(418, 234);
     auto* layout = new QVBoxLayout(this);
@@ -50,18 +48,18 @@ PrintPageRangeWindow::PrintPageRangeWindow(QWidget* parent) : QDialog(parent)
     head->setObjectName("产品名标签");
     head->setStyleSheet("font-weight: bold; font-size: 16px; color: #30507a;");
     layout->addWidget(head);
-    auto* group = new QGroupBox(qtr("页码范围:"), this);
+    auto* group = new QGroupBox(ui::ui_qtext("页码范围:"), this);
     group->setObjectName("页码范围分组框");
     auto* gl = new QGridLayout(group);
-    all_ = new QRadioButton(qtr("全部(&A)"), group);
+    all_ = new QRadioButton(ui::ui_qtext("全部(&A)"), group);
     all_->setObjectName("全部(&A)");
-    current_ = new QRadioButton(qtr("当前页(&U)"), group);
+    current_ = new QRadioButton(ui::ui_qtext("当前页(&U)"), group);
     current_->setObjectName("当前页(&U)");
-    range_ = new QRadioButton(qtr("页码范围(&G):"), group);
+    range_ = new QRadioButton(ui::ui_qtext("页码范围(&G):"), group);
     range_->setObjectName("页码范围(&G):");
     box_ = new QLineEdit(group);
     box_->setObjectName("编辑框1");
-    auto* hint = new QLabel(qtr("请输入页码和/或逗号分割的页码范围(例如:1,3,5-12)"), group);
+    auto* hint = new QLabel(ui::ui_qtext("请输入页码和/或逗号分割的页码范围(例如:1,3,5-12)"), group);
     hint->setObjectName("提示标签");
     hint->setWordWrap(true);
     gl->addWidget(all_, 0, 0, 1, 2);
@@ -72,9 +70,9 @@ PrintPageRangeWindow::PrintPageRangeWindow(QWidget* parent) : QDialog(parent)
     layout->addWidget(group);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* ok = new QPushButton(qtr("确定(&O)"), this);
+    auto* ok = new QPushButton(ui::ui_qtext("确定(&O)"), this);
     ok->setObjectName("确定(&O)");
-    auto* cancel = new QPushButton(qtr("取消(&C)"), this);
+    auto* cancel = new QPushButton(ui::ui_qtext("取消(&C)"), this);
     cancel->setObjectName("取消(&C)");
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -115,7 +113,7 @@ void PrintPageRangeWindow::on_page_range_ok()
         const std::optional<std::vector<int32_t>> pages =
             parse_page_range(box_->text().toStdString(), g_print_engine.page_count);
         if (!pages)
-            ui::show_message(ui::translate_text("页码范围无效！"), ui::MessageIcon::Error, ui::MessageButtons::Ok,
+            ui::show_message(text::ui_text("页码范围无效！"), ui::MessageIcon::Error, ui::MessageButtons::Ok,
                              parentWidget());
         else if (s.print_pages)
             s.print_pages(*pages, 1);

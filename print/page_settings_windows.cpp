@@ -1,6 +1,8 @@
 #include "print/page_settings_windows.h"
 
 #include "document/globals.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "print/page_layout.h"
 #include "print/print_entry.h"
 #include "print/print_windows.h"
@@ -30,9 +32,6 @@ namespace kv {
 
 namespace {
 
-QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
-std::string ut(const char* text) { return ui::translate_text(text); }
-
 QLineEdit* make_box(const char* name, QWidget* parent, QObject* filter, const char* text = "")
 {
     auto* box = new QLineEdit(QString::fromUtf8(text), parent);
@@ -47,13 +46,13 @@ QComboBox* make_combo(const char* name, QWidget* parent, std::initializer_list<c
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QString::fromUtf8(name));
     for (const char* item : items)
-        combo->addItem(qtr(item));
+        combo->addItem(ui::ui_qtext(item));
     return combo;
 }
 
 QPushButton* make_button(const char* caption, QWidget* parent)
 {
-    auto* b = new QPushButton(qtr(caption), parent);
+    auto* b = new QPushButton(ui::ui_qtext(caption), parent);
     b->setObjectName(QString::fromUtf8(caption));
     return b;
 }
@@ -155,7 +154,7 @@ QImage page_number_sample_picture(int position, int alignment)
 PageNumberWindow::PageNumberWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName("页码设置");
-    setWindowTitle(qtr("页码设置"));
+    setWindowTitle(ui::ui_qtext("页码设置"));
     setModal(true);
     build();
     on_created();
@@ -166,52 +165,52 @@ void PageNumberWindow::build()
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     int r = 0;
-    grid->addWidget(new QLabel(qtr("位置:"), this), r, 0);
+    grid->addWidget(new QLabel(ui::ui_qtext("位置:"), this), r, 0);
     position_ = make_combo("页位置组合框", this, {"页面底部", "页面顶部", "页面左边", "页面右边"});
     grid->addWidget(position_, r++, 1);
-    grid->addWidget(new QLabel(qtr("对齐方式:"), this), r, 0);
+    grid->addWidget(new QLabel(ui::ui_qtext("对齐方式:"), this), r, 0);
     alignment_ = make_combo("页对齐组合框", this, {"左侧", "居中", "右侧", "自定义"});
     grid->addWidget(alignment_, r++, 1);
-    grid->addWidget(new QLabel(qtr("数字样式:"), this), r, 0);
+    grid->addWidget(new QLabel(ui::ui_qtext("数字样式:"), this), r, 0);
     style_ = new QComboBox(this);
     style_->setObjectName("页样式组合框");
     for (const char* s : {"1, 2, 3 …", "- 1 -, - 2 -, - 3 -, …", "a, b, c, …", "A, B, C, …", "一, 二, 三, …",
                           "壹, 贰, 叁, …"})
         style_->addItem(QString::fromUtf8(s));
     grid->addWidget(style_, r++, 1);
-    grid->addWidget(new QLabel(qtr("起始页码:"), this), r, 0);
+    grid->addWidget(new QLabel(ui::ui_qtext("起始页码:"), this), r, 0);
     start_ = make_box("页起始编辑框", this, nullptr, "1");
     grid->addWidget(start_, r++, 1);
     auto* font = make_button("字体设置", this);
     font->setObjectName("页字体设置");
     grid->addWidget(font, r++, 1);
 
-    auto* extra = new QGroupBox(qtr("附加字符:"), this);
+    auto* extra = new QGroupBox(ui::ui_qtext("附加字符:"), this);
     auto* el = new QGridLayout(extra);
-    el->addWidget(new QLabel(qtr("首部:"), extra), 0, 0);
+    el->addWidget(new QLabel(ui::ui_qtext("首部:"), extra), 0, 0);
     prefix_ = make_box("首部文字框", extra, nullptr);
     el->addWidget(prefix_, 0, 1);
-    el->addWidget(new QLabel(qtr("尾部:"), extra), 1, 0);
+    el->addWidget(new QLabel(ui::ui_qtext("尾部:"), extra), 1, 0);
     suffix_ = make_box("尾部文字框", extra, nullptr);
     el->addWidget(suffix_, 1, 1);
     grid->addWidget(extra, r++, 0, 1, 2);
 
-    edge_caption_ = new QLabel(qtr("底边距:"), this);
+    edge_caption_ = new QLabel(ui::ui_qtext("底边距:"), this);
     edge_caption_->setObjectName("标签10");
     grid->addWidget(edge_caption_, r, 0);
     edge_margin_ = make_box("页边距编辑框", this, this, "0.00");
     grid->addWidget(edge_margin_, r, 1);
-    grid->addWidget(new QLabel(qtr("毫米(mm)"), this), r++, 2);
-    side_caption_ = new QLabel(qtr("左边距:"), this);
+    grid->addWidget(new QLabel(ui::ui_qtext("毫米(mm)"), this), r++, 2);
+    side_caption_ = new QLabel(ui::ui_qtext("左边距:"), this);
     side_caption_->setObjectName("标签9");
     grid->addWidget(side_caption_, r, 0);
     side_margin_ = make_box("码左边距编辑框", this, this, "0.00");
     grid->addWidget(side_margin_, r, 1);
-    side_unit_ = new QLabel(qtr("毫米(mm)"), this);
+    side_unit_ = new QLabel(ui::ui_qtext("毫米(mm)"), this);
     side_unit_->setObjectName("标签12");
     grid->addWidget(side_unit_, r++, 2);
 
-    auto* preview_box = new QGroupBox(qtr("－预览－"), this);
+    auto* preview_box = new QGroupBox(ui::ui_qtext("－预览－"), this);
     auto* pl = new QVBoxLayout(preview_box);
     picture_ = new QLabel(preview_box);
     picture_->setObjectName("图片框1");
@@ -219,29 +218,29 @@ void PageNumberWindow::build()
     pl->addWidget(picture_);
     grid->addWidget(preview_box, 0, 3, 6, 1);
 
-    mark_ = new QCheckBox(qtr("打印生产线标记"), this);
+    mark_ = new QCheckBox(ui::ui_qtext("打印生产线标记"), this);
     mark_->setObjectName("打印生产线选择框");
     grid->addWidget(mark_, r++, 0, 1, 2);
-    grid->addWidget(new QLabel(qtr("选择标记图形:"), this), r, 0);
+    grid->addWidget(new QLabel(ui::ui_qtext("选择标记图形:"), this), r, 0);
     mark_object_ = new QComboBox(this);
     mark_object_->setObjectName("线图层组合框");
     grid->addWidget(mark_object_, r++, 1, 1, 2);
-    grid->addWidget(new QLabel(qtr("连接符号:"), this), r, 0);
+    grid->addWidget(new QLabel(ui::ui_qtext("连接符号:"), this), r, 0);
     connector_ = make_box("连接符框", this, nullptr, " - ");
     grid->addWidget(connector_, r++, 1);
-    hide_number_ = new QCheckBox(qtr("不显示页码"), this);
+    hide_number_ = new QCheckBox(ui::ui_qtext("不显示页码"), this);
     hide_number_->setObjectName("不显示页码选择框");
     grid->addWidget(hide_number_, r++, 0, 1, 2);
 
-    auto* range = new QGroupBox(qtr("页码范围:"), this);
+    auto* range = new QGroupBox(ui::ui_qtext("页码范围:"), this);
     auto* rl = new QHBoxLayout(range);
-    filter_all_ = new QRadioButton(qtr("全部"), range);
+    filter_all_ = new QRadioButton(ui::ui_qtext("全部"), range);
     filter_all_->setObjectName("全部单选框");
-    filter_odd_ = new QRadioButton(qtr("奇数页"), range);
+    filter_odd_ = new QRadioButton(ui::ui_qtext("奇数页"), range);
     filter_odd_->setObjectName("奇数单选框");
-    filter_even_ = new QRadioButton(qtr("偶数页"), range);
+    filter_even_ = new QRadioButton(ui::ui_qtext("偶数页"), range);
     filter_even_->setObjectName("偶数单选框");
-    filter_step_ = new QRadioButton(qtr("跳页:"), range);
+    filter_step_ = new QRadioButton(ui::ui_qtext("跳页:"), range);
     filter_step_->setObjectName("跳页单选框");
     step_ = make_box("页码_增减量框", range, nullptr, "1");
     for (QWidget* w : std::initializer_list<QWidget*>{filter_all_, filter_odd_, filter_even_, filter_step_, step_})
@@ -277,7 +276,7 @@ void PageNumberWindow::on_created()
     if (print_window_links().translate_window)
         print_window_links().translate_window(this);
     // Chinese numerals are offered only to the Simplified Chinese interface.
-    if (ui::translate_text("页码设置") != "页码设置") {
+    if (text::ui_text("页码设置") != "页码设置") {
         style_->removeItem(5);
         style_->removeItem(4);
     }
@@ -320,12 +319,12 @@ void PageNumberWindow::update_margin_captions()
     const int position = position_->currentIndex();
     const bool vertical = position == 2 || position == 3;
     const char* edge[] = {"底边距:", "顶边距:", "左边距:", "右边距:"};
-    edge_caption_->setText(qtr(edge[position >= 0 && position < 4 ? position : 0]));
+    edge_caption_->setText(ui::ui_qtext(edge[position >= 0 && position < 4 ? position : 0]));
     const int align = alignment_->currentIndex();
     if (align == 2)
-        side_caption_->setText(qtr(vertical ? "下边距:" : "右边距:"));
+        side_caption_->setText(ui::ui_qtext(vertical ? "下边距:" : "右边距:"));
     else
-        side_caption_->setText(qtr(vertical ? "上边距:" : "左边距:"));
+        side_caption_->setText(ui::ui_qtext(vertical ? "上边距:" : "左边距:"));
     const bool centred = align == 1;
     side_margin_->setEnabled(!centred);
     set_grey(side_caption_, centred);
@@ -342,7 +341,7 @@ void PageNumberWindow::show_position_picture()
 void PageNumberWindow::fill_mark_object_list()
 {
     mark_object_->clear();
-    mark_object_->addItem(QString::fromStdString("--------- " + ut("请选择图形") + " ---------"), 0);
+    mark_object_->addItem(QString::fromStdString("--------- " + text::ui_text("请选择图形") + " ---------"), 0);
     for (int32_t i = 1; i <= g_objects.size(); ++i) {
         const int32_t kind = g_objects[i].shape.kind;
         if (kind == OBJ_BARCODE || kind == OBJ_2D_BARCODE || kind == OBJ_PARAGRAPH || kind == OBJ_TEXT
@@ -358,8 +357,8 @@ void PageNumberWindow::on_position_chosen()
     const bool vertical = position == 2 || position == 3;
     const ui::UpdatingControls updating;
     const int keep = alignment_->currentIndex();
-    alignment_->setItemText(0, qtr(vertical ? "顶部" : "左侧"));
-    alignment_->setItemText(2, qtr(vertical ? "底部" : "右侧"));
+    alignment_->setItemText(0, ui::ui_qtext(vertical ? "顶部" : "左侧"));
+    alignment_->setItemText(2, ui::ui_qtext(vertical ? "底部" : "右侧"));
     alignment_->setCurrentIndex(keep);
     update_margin_captions();
 }
@@ -452,7 +451,7 @@ void PageNumberWindow::on_help()
 PageHeaderWindow::PageHeaderWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName("页眉设置");
-    setWindowTitle(qtr("页眉设置"));
+    setWindowTitle(ui::ui_qtext("页眉设置"));
     setModal(true);
     build();
     on_created();
@@ -466,58 +465,58 @@ void PageHeaderWindow::build()
     auto* page = new QWidget;
     auto* g = new QGridLayout(page);
     int r = 0;
-    text_kind_ = new QRadioButton(qtr("文字页眉:"), page);
+    text_kind_ = new QRadioButton(ui::ui_qtext("文字页眉:"), page);
     text_kind_->setObjectName("页眉_文字单选框");
     g->addWidget(text_kind_, r++, 0, 1, 3);
-    g->addWidget(new QLabel(qtr("内容:"), page), r, 0);
+    g->addWidget(new QLabel(ui::ui_qtext("内容:"), page), r, 0);
     text_ = make_box("眉文字框", page, nullptr);
     g->addWidget(text_, r, 1);
     font_button_ = make_button("字体", page);
     font_button_->setObjectName("眉字体设置");
     g->addWidget(font_button_, r++, 2);
-    object_kind_ = new QRadioButton(qtr("图形页眉:"), page);
+    object_kind_ = new QRadioButton(ui::ui_qtext("图形页眉:"), page);
     object_kind_->setObjectName("页眉_图形单选框");
     g->addWidget(object_kind_, r++, 0, 1, 3);
-    g->addWidget(new QLabel(qtr("图形:"), page), r, 0);
+    g->addWidget(new QLabel(ui::ui_qtext("图形:"), page), r, 0);
     object_ = new QComboBox(page);
     object_->setObjectName("眉图层组合框");
     g->addWidget(object_, r, 1);
-    skip_on_labels_ = new QCheckBox(qtr("标签打印跳过"), page);
+    skip_on_labels_ = new QCheckBox(ui::ui_qtext("标签打印跳过"), page);
     skip_on_labels_->setObjectName("眉打印跳过选择框");
     g->addWidget(skip_on_labels_, r++, 2);
-    auto* note = new QLabel(qtr("(注意:选择的图形在标签上不打印)"), page);
+    auto* note = new QLabel(ui::ui_qtext("(注意:选择的图形在标签上不打印)"), page);
     note->setObjectName("眉注意标签");
     g->addWidget(note, r++, 1, 1, 2);
-    file_kind_ = new QRadioButton(qtr("文件页眉:"), page);
+    file_kind_ = new QRadioButton(ui::ui_qtext("文件页眉:"), page);
     file_kind_->setObjectName("页眉_文件单选框");
     g->addWidget(file_kind_, r++, 0, 1, 3);
-    g->addWidget(new QLabel(qtr("路径:"), page), r, 0);
+    g->addWidget(new QLabel(ui::ui_qtext("路径:"), page), r, 0);
     path_ = make_box("眉文件路径框", page, this, "```");
     g->addWidget(path_, r, 1);
     browse_ = new QPushButton("...", page);
     browse_->setObjectName("眉文件选择");
     g->addWidget(browse_, r++, 2);
-    g->addWidget(new QLabel(qtr("页眉位置:"), page), r, 0);
+    g->addWidget(new QLabel(ui::ui_qtext("页眉位置:"), page), r, 0);
     position_ = make_combo("眉位置组合框", page, {"页面顶部", "页面底部"});
     g->addWidget(position_, r++, 1);
-    g->addWidget(new QLabel(qtr("对齐方式:"), page), r, 0);
+    g->addWidget(new QLabel(ui::ui_qtext("对齐方式:"), page), r, 0);
     alignment_ = make_combo("眉对齐组合框", page, {"左侧", "居中", "右侧", "自定义"});
     g->addWidget(alignment_, r++, 1);
-    edge_caption_ = new QLabel(qtr("顶边距:"), page);
+    edge_caption_ = new QLabel(ui::ui_qtext("顶边距:"), page);
     edge_caption_->setObjectName("标签6");
     g->addWidget(edge_caption_, r, 0);
     edge_margin_ = make_box("眉顶边距编辑框", page, this, "0.00");
     g->addWidget(edge_margin_, r, 1);
-    g->addWidget(new QLabel(qtr("毫米(mm)"), page), r++, 2);
-    side_caption_ = new QLabel(qtr("左边距:"), page);
+    g->addWidget(new QLabel(ui::ui_qtext("毫米(mm)"), page), r++, 2);
+    side_caption_ = new QLabel(ui::ui_qtext("左边距:"), page);
     side_caption_->setObjectName("标签4");
     g->addWidget(side_caption_, r, 0);
     side_margin_ = make_box("眉左边距编辑框", page, this, "0.00");
     g->addWidget(side_margin_, r, 1);
-    side_unit_ = new QLabel(qtr("毫米(mm)"), page);
+    side_unit_ = new QLabel(ui::ui_qtext("毫米(mm)"), page);
     side_unit_->setObjectName("标签5");
     g->addWidget(side_unit_, r++, 2);
-    tabs->addTab(page, qtr("页眉设置"));
+    tabs->addTab(page, ui::ui_qtext("页眉设置"));
     layout->addWidget(tabs);
 
     auto* buttons = new QHBoxLayout;
@@ -597,11 +596,11 @@ void PageHeaderWindow::on_created()
     if (!centred)
         on_alignment_chosen();
     else
-        side_caption_->setText(qtr("左边距:"));
+        side_caption_->setText(ui::ui_qtext("左边距:"));
     path_->setToolTip(QString::fromStdString(
-        ut("可以给相对路径，表示与标签文件同一目录。") + "\r\n" + ut("如：") + "\"data.kvd\""
-        + ut("表示标签文件目录下的data.kvd文件。") + "\r\n" + ut("如：") + "\"aaa\\data.kvd\""
-        + ut("表示标签文件目录下aaa文件夹下的data.kvd文件。")));
+        text::ui_text("可以给相对路径，表示与标签文件同一目录。") + "\r\n" + text::ui_text("如：") + "\"data.kvd\""
+        + text::ui_text("表示标签文件目录下的data.kvd文件。") + "\r\n" + text::ui_text("如：") + "\"aaa\\data.kvd\""
+        + text::ui_text("表示标签文件目录下aaa文件夹下的data.kvd文件。")));
 }
 
 void PageHeaderWindow::on_text_kind() { enable_kind(0); }
@@ -610,8 +609,8 @@ void PageHeaderWindow::on_object_kind()
 {
     enable_kind(1);
     object_->clear();
-    object_->addItem(QString::fromStdString("--------- " + ut("请选择图形") + " ---------"));
-    const std::string source_word = ut("数据源");
+    object_->addItem(QString::fromStdString("--------- " + text::ui_text("请选择图形") + " ---------"));
+    const std::string source_word = text::ui_text("数据源");
     for (const LabelObject& o : g_objects)
         if (o.name.find(source_word) == std::string::npos)
             object_->addItem(QString::fromStdString(layer_item_text(o)));
@@ -622,7 +621,7 @@ void PageHeaderWindow::on_file_kind() { enable_kind(2); }
 
 void PageHeaderWindow::on_position_chosen()
 {
-    edge_caption_->setText(qtr(position_->currentIndex() == 0 ? "顶边距:" : "底边距:"));
+    edge_caption_->setText(ui::ui_qtext(position_->currentIndex() == 0 ? "顶边距:" : "底边距:"));
 }
 
 void PageHeaderWindow::on_alignment_chosen()
@@ -630,7 +629,7 @@ void PageHeaderWindow::on_alignment_chosen()
     const int a = alignment_->currentIndex();
     if (a < 0)
         return;
-    side_caption_->setText(qtr(a == 2 ? "右边距:" : "左边距:"));
+    side_caption_->setText(ui::ui_qtext(a == 2 ? "右边距:" : "左边距:"));
     const bool centred = a == 1;
     if (centred)
         side_margin_->setText("0.00");
@@ -656,7 +655,7 @@ void PageHeaderWindow::on_browse()
 {
     ui::FileDialogRequest request;
     request.object_name = "路径对话框";
-    request.filter = ut("标签文件(*.kvd)|*.kvd");
+    request.filter = text::ui_text("标签文件(*.kvd)|*.kvd");
     request.default_extension = "kvd";
     const ui::FileDialogResult result = ui::run_file_dialog(request, this);
     if (result.accepted)
@@ -677,11 +676,11 @@ void PageHeaderWindow::on_confirm()
         ph.object_name = object_->currentText().toStdString();
         ph.print_on_labels = skip_on_labels_->isChecked() ? 0 : 1;
         if (object_->currentIndex() <= 0) {
-            ui::show_message(ut("请选择作为页眉的图形！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
+            ui::show_message(text::ui_text("请选择作为页眉的图形！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
             return;
         }
         if (data_source_is_exclusive(ph.object_name) == 0) {
-            ui::show_message(ut("“") + ph.object_name + ut("”") + ut("连接的数据源不能被其他图形连接，请设置为独享！"),
+            ui::show_message(text::ui_text("“") + ph.object_name + text::ui_text("”") + text::ui_text("连接的数据源不能被其他图形连接，请设置为独享！"),
                              ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
             return;
         }

@@ -4,6 +4,7 @@
 #include "document/hooks.h"
 #include "platform/gdi/canvas.h"
 #include "platform/printing/queries.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/messages.h"
 #include "print/page_header.h"
 #include "print/input_print_window.h"
@@ -43,8 +44,6 @@ namespace {
 
 int32_t g_labels_printed = 0;
 
-std::string t(const std::string& text) { return document_hooks().translate_ui_text(text); }
-
 void show_error(const std::string& text)
 {
     PrintDriverServices& s = print_driver_services();
@@ -74,9 +73,9 @@ bool stop_requested()
 std::string job_failure_text(const printing::Printer& job)
 {
     switch (job.last_job_failure()) {
-    case printing::JobFailure::server_unreachable: return t("打印服务没有响应，打印任务未能送出");
-    case printing::JobFailure::queue_refused: return t("打印机拒绝了打印任务");
-    case printing::JobFailure::output_not_written: return t("打印文件无法写入");
+    case printing::JobFailure::server_unreachable: return text::ui_text("打印服务没有响应，打印任务未能送出");
+    case printing::JobFailure::queue_refused: return text::ui_text("打印机拒绝了打印任务");
+    case printing::JobFailure::output_not_written: return text::ui_text("打印文件无法写入");
     case printing::JobFailure::none: break;
     }
     return job.last_error();
@@ -144,7 +143,7 @@ bool start_job(PrintDriver& d)
                                                      : printing::DrawingUnit::mm100);
     if (p.start_job(setup))
         return true;
-    show_error(t("打印机“") + p.device_name() + t("”无法开始打印：") + p.last_error());
+    show_error(text::ui_text("打印机“") + p.device_name() + text::ui_text("”无法开始打印：") + p.last_error());
     return false;
 }
 
@@ -168,7 +167,7 @@ bool ask_entries()
     PrintDriverServices& s = print_driver_services();
     // Nobody is there to type the entries: the run ends instead of waiting.
     if (!s.open_input_window && ui::unattended()) {
-        show_error(t("标签含有打印时输入的内容，无人输入时无法打印！"));
+        show_error(text::ui_text("标签含有打印时输入的内容，无人输入时无法打印！"));
         g_input_keep_showing = 0;
         return false;
     }
@@ -197,7 +196,7 @@ bool run_job(PrintDriver& d, std::vector<int32_t>& page_list, int32_t use_page_l
     // no serial number moves on.
     if (use_page_list
         && std::none_of(page_list.begin(), page_list.end(), [pages](int32_t p) { return p >= 1 && p <= pages; })) {
-        show_error(t("页码范围无效！"));
+        show_error(text::ui_text("页码范围无效！"));
         return false;
     }
     printing::Printer& job = *d.job;
@@ -267,7 +266,7 @@ bool run_job(PrintDriver& d, std::vector<int32_t>& page_list, int32_t use_page_l
     const std::string device = job.device_name();
     if (!job.end_job()) {
         d.close_progress_window();
-        show_error(t("打印机“") + device + t("”无法打印：") + job_failure_text(job));
+        show_error(text::ui_text("打印机“") + device + text::ui_text("”无法打印：") + job_failure_text(job));
         return false;
     }
     d.last_job_printed = true;

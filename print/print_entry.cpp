@@ -3,6 +3,7 @@
 #include "data/links.h"
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "platform/text/ui_text.h"
 #include "print/page_header.h"
 #include "print/engine/print_engine.h"
 #include "print/engine/resolution.h"
@@ -20,10 +21,8 @@ PrintEntryServices& print_entry_services()
 
 namespace {
 
-std::string t(const std::string& text) { return document_hooks().translate_ui_text(text); }
-
-void warn(const std::string& text) { ui::show_message(t(text), ui::MessageIcon::Warning); }
-void error(const std::string& text) { ui::show_message(t(text), ui::MessageIcon::Error); }
+void warn(const std::string& text) { ui::show_message(text::ui_text(text), ui::MessageIcon::Warning); }
+void error(const std::string& text) { ui::show_message(text::ui_text(text), ui::MessageIcon::Error); }
 
 bool header_file_merged_range()
 {
@@ -200,7 +199,7 @@ int32_t data_source_is_exclusive(const std::string& object_name)
 
 std::string no_printable_records_message()
 {
-    std::string text = t("连接的数据源可打印记录数为0，请检查数据源是否连接正常！");
+    std::string text = text::ui_text("连接的数据源可打印记录数为0，请检查数据源是否连接正常！");
     const PrintEntryServices& s = print_entry_services();
     const std::string causes = s.source_count_failures ? s.source_count_failures() : std::string();
     if (!causes.empty())
@@ -296,8 +295,8 @@ void start_print_or_preview(int32_t print, int32_t ask_page_range)
     }
     // 2. A one-object header needs a data source of its own, header on or off.
     if (ps.page_header.header_kind == 1 && data_source_is_exclusive(ps.page_header.object_name) == 0) {
-        ui::show_message(t("页眉图形") + t("“") + ps.page_header.object_name + t("”")
-                             + t("连接的数据源不能被其他图形连接，请设置为独享！"),
+        ui::show_message(text::ui_text("页眉图形") + text::ui_text("“") + ps.page_header.object_name + text::ui_text("”")
+                             + text::ui_text("连接的数据源不能被其他图形连接，请设置为独享！"),
                          ui::MessageIcon::Warning);
         return;
     }

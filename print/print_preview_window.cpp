@@ -5,6 +5,8 @@
 #include "platform/gdi/canvas.h"
 #include "platform/printing/queries.h"
 #include "platform/text/chars.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
@@ -34,13 +36,11 @@ int32_t g_preview_needs_prepare = 0;
 
 namespace {
 
-QString qtr(const std::string& text) { return QString::fromStdString(ui::translate_text(text)); }
-std::string ui_tr(const std::string& text) { return document_hooks().translate_ui_text(text); }
 QPointer<PrintPreviewWindow> g_preview;
 
 QPushButton* button(const char* name, QWidget* parent)
 {
-    auto* b = new QPushButton(qtr(name), parent);
+    auto* b = new QPushButton(ui::ui_qtext(name), parent);
     b->setObjectName(name);
     return b;
 }
@@ -61,7 +61,7 @@ int32_t bound_object_count()
 PrintPreviewWindow::PrintPreviewWindow(QWidget* parent) : QDialog(parent), canvas_(std::make_unique<gdi::ImageCanvas>())
 {
     setObjectName("PrintPreviewWindow");
-    setWindowTitle(qtr("打印预览 - 共1页/ 第1页"));
+    setWindowTitle(ui::ui_qtext("打印预览 - 共1页/ 第1页"));
     setModal(true);
     resize(900, 650);
     auto* layout = new QVBoxLayout(this);
@@ -75,7 +75,7 @@ PrintPreviewWindow::PrintPreviewWindow(QWidget* parent) : QDialog(parent), canva
     zoom_ = new QComboBox(this);
     zoom_->setObjectName("缩放组合框");
     for (const char* item : {"居中显示", "实际大小", "150%", "200%"})
-        zoom_->addItem(qtr(item));
+        zoom_->addItem(ui::ui_qtext(item));
     for (QWidget* w : std::initializer_list<QWidget*>{print, previous_, next_, go, zoom_, settings, close})
         bar->addWidget(w);
     bar->addStretch(1);
@@ -96,7 +96,7 @@ PrintPreviewWindow::PrintPreviewWindow(QWidget* parent) : QDialog(parent), canva
     frame_->setWidget(page_view_);
     back_layout->addWidget(frame_);
     layout->addWidget(back, 1);
-    busy_ = new QLabel(qtr("正在生成预览图片…"), this);
+    busy_ = new QLabel(ui::ui_qtext("正在生成预览图片…"), this);
     busy_->setObjectName("标签1");
     busy_->hide();
     layout->addWidget(busy_);
@@ -142,7 +142,7 @@ void PrintPreviewWindow::set_caption()
 {
     // One text with the page count as %1 and the page as %2: English names them in the
     // other order ("page 2 of 152").
-    setWindowTitle(QString::fromStdString(ui_tr("打印预览 - 共%1页/ 第%2页"))
+    setWindowTitle(QString::fromStdString(text::ui_text("打印预览 - 共%1页/ 第%2页"))
                        .arg(g_preview_page_count)
                        .arg(g_preview_page));
 }
@@ -225,20 +225,20 @@ void PrintPreviewWindow::display_preview_page()
 
 void PrintPreviewWindow::update_preview_status()
 {
-    status_[0]->setText(qtr("打印机: ") + QString::fromStdString(printing::default_printer_name()));
-    status_[1]->setText(qtr("纸张: ") + QString::fromStdString(g_print_engine.paper_size_text()));
-    status_[2]->setText(qtr("标签: ") + QString::fromStdString(g_print_engine.label_size_text()));
+    status_[0]->setText(ui::ui_qtext("打印机: ") + QString::fromStdString(printing::default_printer_name()));
+    status_[1]->setText(ui::ui_qtext("纸张: ") + QString::fromStdString(g_print_engine.paper_size_text()));
+    status_[2]->setText(ui::ui_qtext("标签: ") + QString::fromStdString(g_print_engine.label_size_text()));
     const int32_t bound = bound_object_count();
     status_[3]->setText(bound > 0 ? QString::fromStdString(text::join_words(
-                                        {ui_tr("数据库: "), ui_tr("共有"), std::to_string(bound), ui_tr("处连接！")}))
-                                  : qtr("数据库: ") + qtr("未连接！"));
-    status_[4]->setText(g_objects.size() > 0 ? qtr(" 准备就绪！") : qtr(" 空标签，无打印数据！"));
+                                        {text::ui_text("数据库: "), text::ui_text("共有"), std::to_string(bound), text::ui_text("处连接！")}))
+                                  : ui::ui_qtext("数据库: ") + ui::ui_qtext("未连接！"));
+    status_[4]->setText(g_objects.size() > 0 ? ui::ui_qtext(" 准备就绪！") : ui::ui_qtext(" 空标签，无打印数据！"));
 }
 
 void PrintPreviewWindow::go_to_page()
 {
     std::string text;
-    if (ui::ask_text("", ui_tr("请输入欲跳转的页号:"), "", text, ui::INPUT_INTEGER, this) == 0)
+    if (ui::ask_text("", text::ui_text("请输入欲跳转的页号:"), "", text, ui::INPUT_INTEGER, this) == 0)
         return;
     const int32_t n = std::atoi(text.c_str());
     if (n <= 0 || n > g_preview_page_count)
@@ -276,7 +276,7 @@ void PrintPreviewWindow::print_from_preview()
         if (s.open_page_range_window)
             s.open_page_range_window();
     } else {
-        ui::show_message(ui_tr("没有发现安装打印机，无法打印！"), ui::MessageIcon::Error, ui::MessageButtons::Ok, this);
+        ui::show_message(text::ui_text("没有发现安装打印机，无法打印！"), ui::MessageIcon::Error, ui::MessageButtons::Ok, this);
     }
     g_print_engine.reset_print_state();
     g_preview_needs_prepare = 1;

@@ -1,5 +1,7 @@
 #include "print/print_progress_window.h"
 
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "print/print_windows.h"
 #include "platform/ui/ui_state.h"
 
@@ -14,7 +16,6 @@ namespace kv {
 int32_t g_print_cancel = 0;
 
 namespace {
-QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
 QPointer<PrintProgressWindow> g_progress;
 } // namespace
 
@@ -23,20 +24,20 @@ PrintProgressWindow::PrintProgressWindow(QWidget* main_window)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), main_window_(main_window)
 {
     setObjectName("PrintProgressWindow");
-    setWindowTitle(qtr("正在进行打印,请稍后......"));
+    setWindowTitle(ui::ui_qtext("正在进行打印,请稍后......"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(339, 168);
     move(50, 50);
     auto* grid = new QGridLayout(this);
-    auto* copies_caption = new QLabel(qtr("已打印份数："), this);
+    auto* copies_caption = new QLabel(ui::ui_qtext("已打印份数："), this);
     copies_caption->setObjectName("标签2");
     copies_ = new QLabel("1", this);
     copies_->setObjectName("份数标签");
-    auto* page_caption = new QLabel(qtr("当前页号："), this);
+    auto* page_caption = new QLabel(ui::ui_qtext("当前页号："), this);
     page_caption->setObjectName("标签4");
     page_ = new QLabel("1", this);
     page_->setObjectName("页号标签");
-    auto* stop = new QPushButton(qtr("终止打印(&P)"), this);
+    auto* stop = new QPushButton(ui::ui_qtext("终止打印(&P)"), this);
     stop->setObjectName("终止打印按钮");
     grid->addWidget(copies_caption, 0, 0);
     grid->addWidget(copies_, 0, 1);

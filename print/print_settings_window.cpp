@@ -3,6 +3,8 @@
 #include "data/links.h"
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/events.h"
 #include "platform/ui/messages.h"
@@ -37,9 +39,6 @@ namespace kv {
 
 namespace {
 
-QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
-std::string ut(const char* text) { return ui::translate_text(text); }
-
 int32_t truncated(double v)
 {
     if (!std::isfinite(v) || std::fabs(v) > 2e9)
@@ -49,11 +48,11 @@ int32_t truncated(double v)
 
 void error_box(const char* text, QWidget* parent)
 {
-    ui::show_message(ut(text), ui::MessageIcon::Error, ui::MessageButtons::Ok, parent);
+    ui::show_message(text::ui_text(text), ui::MessageIcon::Error, ui::MessageButtons::Ok, parent);
 }
 void warning_box(const char* text, QWidget* parent)
 {
-    ui::show_message(ut(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, parent);
+    ui::show_message(text::ui_text(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, parent);
 }
 
 // Why a quantity field gives no usable total: the source that cannot be read, naming
@@ -89,7 +88,7 @@ bool layout_fits(const char* too_small, QWidget* parent)
 
 QPushButton* button(const char* caption, QWidget* parent)
 {
-    auto* b = new QPushButton(qtr(caption), parent);
+    auto* b = new QPushButton(ui::ui_qtext(caption), parent);
     b->setObjectName(QString::fromUtf8(caption));
     return b;
 }
@@ -105,7 +104,7 @@ void colour_swatch(QPushButton* b, int32_t rgb)
 PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName("打印设置");
-    setWindowTitle(qtr("打印设置"));
+    setWindowTitle(ui::ui_qtext("打印设置"));
     setModal(true);
     back_canvas_ = new gdi::ImageCanvas(1, 1);
     saved_settings_ = g_print_settings;
@@ -221,7 +220,7 @@ void PrintSettingsWindow::build()
     form_->add_mirror_row(ll, place_page, r);
     start_ = form_->add_box_row(ll, place_page, r, "起始位置:", "打印起始位置编辑框", PageLayoutForm::Box::Count);
     ll->setRowStretch(r, 1);
-    tabs_->addTab(place_page, qtr("位置"));
+    tabs_->addTab(place_page, ui::ui_qtext("位置"));
     columns_ = form_->columns;
 
     // "高级"
@@ -241,11 +240,11 @@ void PrintSettingsWindow::build()
     outer_cut_ = named_check("打印外裁切选择框", "外裁切线", advanced);
     al->addWidget(outer_cut_, r, 0);
     auto* offset_row = new QHBoxLayout;
-    offset_row->addWidget(new QLabel(qtr("外移:"), advanced));
+    offset_row->addWidget(new QLabel(ui::ui_qtext("外移:"), advanced));
     outer_offset_ = box("外裁切外移值编辑框", advanced);
     offset_row->addWidget(outer_offset_);
     al->addLayout(offset_row, r++, 1);
-    al->addWidget(new QLabel(qtr("颜色:"), advanced), r, 0);
+    al->addWidget(new QLabel(ui::ui_qtext("颜色:"), advanced), r, 0);
     cut_colour_ = new QPushButton(advanced);
     cut_colour_->setObjectName("裁切线颜色选择器");
     cut_colour_->setFixedWidth(48);
@@ -263,7 +262,7 @@ void PrintSettingsWindow::build()
     marks->addWidget(page_header_button_);
     al->addLayout(marks, r++, 0, 1, 2);
     al->setRowStretch(r, 1);
-    tabs_->addTab(advanced, qtr("高级"));
+    tabs_->addTab(advanced, ui::ui_qtext("高级"));
 
     // "多份打印"
     auto* copies_page = new QWidget;
@@ -279,36 +278,36 @@ void PrintSettingsWindow::build()
     source_group_ = new QGroupBox(copies_page);
     source_group_->setObjectName("数据库外形框");
     auto* sl = new QGridLayout(source_group_);
-    sl->addWidget(new QLabel(qtr("数据源名:"), source_group_), 0, 0);
+    sl->addWidget(new QLabel(ui::ui_qtext("数据源名:"), source_group_), 0, 0);
     source_ = new QComboBox(source_group_);
     source_->setObjectName("数据源组合框");
     sl->addWidget(source_, 0, 1);
-    sl->addWidget(new QLabel(qtr("连接字段:"), source_group_), 1, 0);
+    sl->addWidget(new QLabel(ui::ui_qtext("连接字段:"), source_group_), 1, 0);
     field_ = new QComboBox(source_group_);
     field_->setObjectName("字段组合框");
     sl->addWidget(field_, 1, 1);
     cl->addWidget(source_group_, r++, 0, 1, 2);
-    auto* field_note = new QLabel(qtr("    根据数据库字段里设置的“数量值”来生成打印对应数量的标签。\r\n"), copies_page);
+    auto* field_note = new QLabel(ui::ui_qtext("    根据数据库字段里设置的“数量值”来生成打印对应数量的标签。\r\n"), copies_page);
     field_note->setObjectName("数量说明标签");
     field_note->setWordWrap(true);
     cl->addWidget(field_note, r++, 0, 1, 2);
     internal_serial_ = named_check("打印内部流水选择框", "内部流水", copies_page);
     cl->addWidget(internal_serial_, r++, 0, 1, 2);
-    cl->addWidget(new QLabel(qtr("流水图形:"), copies_page), r, 0);
+    cl->addWidget(new QLabel(ui::ui_qtext("流水图形:"), copies_page), r, 0);
     serial_object_ = new QComboBox(copies_page);
     serial_object_->setObjectName("内部流水图层组合框");
     cl->addWidget(serial_object_, r++, 1);
     cl->setRowStretch(r, 1);
-    tabs_->addTab(copies_page, qtr("多份打印"));
+    tabs_->addTab(copies_page, ui::ui_qtext("多份打印"));
 
     // Outside the pages: quantity, hint and preview.
-    auto* quantity = new QGroupBox(qtr("打印数量:"), this);
+    auto* quantity = new QGroupBox(ui::ui_qtext("打印数量:"), this);
     quantity->setObjectName("打印数量分组框");
     auto* ql = new QVBoxLayout(quantity);
     label_quantity_ = box("标签数量编辑框", quantity, false);
     label_quantity_->setText("1");
     ql->addWidget(label_quantity_);
-    auto* quantity_note = new QLabel(qtr("    如果连接了数据库，此处禁止设置并显示数据库可打印记录数。"), quantity);
+    auto* quantity_note = new QLabel(ui::ui_qtext("    如果连接了数据库，此处禁止设置并显示数据库可打印记录数。"), quantity);
     quantity_note->setObjectName("数量提示标签");
     quantity_note->setWordWrap(true);
     ql->addWidget(quantity_note);
@@ -661,17 +660,17 @@ void PrintSettingsWindow::update_print_settings_hint()
     configure_engine();
     const int32_t pages = g_print_engine.compute_layout(label_total_);
     if (pages < 0) {
-        hint_->setText(qtr("打印数量无效！"));
+        hint_->setText(ui::ui_qtext("打印数量无效！"));
         return;
     }
     if (pages == 0) {
-        hint_->setText(qtr("警告： 纸张尺寸小于标签尺寸！"));
+        hint_->setText(ui::ui_qtext("警告： 纸张尺寸小于标签尺寸！"));
     } else {
         const int64_t per_page = int64_t(g_print_engine.labels_per_row()) * g_print_engine.rows_per_page();
-        hint_->setText(QString::fromStdString(ut("可以打印 ") + std::to_string(pages)
-                                              + ut(form_->label_printer->isChecked() ? " 排/每排 " : " 页/每页 ")
-                                              + std::to_string(per_page) + ut(" 个( ") + ut("共 ")
-                                              + std::to_string(label_total_) + ut(" 个)")));
+        hint_->setText(QString::fromStdString(text::ui_text("可以打印 ") + std::to_string(pages)
+                                              + text::ui_text(form_->label_printer->isChecked() ? " 排/每排 " : " 页/每页 ")
+                                              + std::to_string(per_page) + text::ui_text(" 个( ") + text::ui_text("共 ")
+                                              + std::to_string(label_total_) + text::ui_text(" 个)")));
         start_->setProperty("upper_limit", QVariant::fromValue<qlonglong>(per_page));
     }
     draw_print_layout_preview();
@@ -856,7 +855,7 @@ void PrintSettingsWindow::on_internal_serial()
 {
     serial_object_->setEnabled(internal_serial_->isChecked());
     serial_object_->clear();
-    serial_object_->addItem(QString::fromStdString("----- " + ut("请选择图形") + " -----"));
+    serial_object_->addItem(QString::fromStdString("----- " + text::ui_text("请选择图形") + " -----"));
     for (const LabelObject& o : g_objects) {
         const ShapeRecord& s = o.shape;
         const bool serial = (s.kind == OBJ_BARCODE && s.barcode.content_mode == CONTENT_SERIAL)

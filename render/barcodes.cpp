@@ -3,6 +3,7 @@
 #include "barcode/linear/linear_data.h"
 #include "document/barcode_types.h"
 #include "document/globals.h"
+#include "platform/text/ui_text.h"
 #include "render/env.h"
 #include "render/geometry.h"
 #include "render/linear_painter.h"
@@ -406,7 +407,7 @@ void failure_display(RenderContext& ctx, const Box& b)
     c.rectangle({trunc_i(b.x1), trunc_i(b.y1), trunc_i(b.x2), trunc_i(b.y2)});
     c.line(trunc_i(b.x1), trunc_i(b.y1), trunc_i(b.x2), trunc_i(b.y2));
     c.line(trunc_i(b.x1), trunc_i(b.y2), trunc_i(b.x2), trunc_i(b.y1));
-    const std::string t = translate_ui_text("不能生成条码");
+    const std::string t = text::ui_text("不能生成条码");
     const gdi::Size sz = c.text_extent(t);
     c.text_out(trunc_i(b.x1 + (b.x2 - b.x1 - sz.cx) / 2.0), trunc_i(b.y1 + sz.cy / 2.0), t);
 }

@@ -1,5 +1,6 @@
 #include "render/date_time.h"
 
+#include "platform/text/ui_text.h"
 #include "render/ui_text.h"
 
 #include <array>
@@ -93,11 +94,11 @@ std::string format_date_at(const LocalDateTime& now, int code, int day_offset)
     case 36: return WW;
     case 37: return YY + WW;
     case 38: return YYYY + WW;
-    case 39: return translate_ui_text(YYYY + "年" + M + "月" + D + "日");
-    case 40: return translate_ui_text(std::string("星期") + kCday[wd]);
-    case 41: return YYYY + translate_ui_text("年") + M + translate_ui_text("月");
-    case 42: return YYYY + translate_ui_text("年");
-    case 43: return M + translate_ui_text("月");
+    case 39: return text::ui_text(YYYY + "年" + M + "月" + D + "日");
+    case 40: return text::ui_text(std::string("星期") + kCday[wd]);
+    case 41: return YYYY + text::ui_text("年") + M + text::ui_text("月");
+    case 42: return YYYY + text::ui_text("年");
+    case 43: return M + text::ui_text("月");
     default: return "";
     }
 }
@@ -118,7 +119,7 @@ std::string format_time_at(const LocalDateTime& now, int code, int minute_offset
     const std::string sH = std::to_string(H), sh = std::to_string(h12);
     const std::string MM = two(Mi), SS = two(S);
     const std::string AP = pm ? "PM " : "AM ";
-    const std::string CAP = translate_ui_text(pm ? "下午 " : "上午 ");
+    const std::string CAP = text::ui_text(pm ? "下午 " : "上午 ");
     switch (code) {
     case 0: return sH + ":" + MM + ":" + SS;
     case 1: return sH + ":" + MM;
@@ -132,9 +133,9 @@ std::string format_time_at(const LocalDateTime& now, int code, int minute_offset
             t = sH + "时" + std::to_string(Mi) + "分";
         else if (H != 0)
             t = sH + "时";
-        return t.empty() ? t : translate_ui_text(t);
+        return t.empty() ? t : text::ui_text(t);
     }
-    case 5: return sH + translate_ui_text("时") + MM + translate_ui_text("分");
+    case 5: return sH + text::ui_text("时") + MM + text::ui_text("分");
     case 6: return CAP + sH + ":" + MM + ":" + SS;
     case 7: return CAP + sH + ":" + MM;
     case 8: return CAP + sh + ":" + MM + ":" + SS;

@@ -1,6 +1,7 @@
 #include "render/multicolor_windows.h"
 
 #include "document/globals.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
 #include "render/env.h"
@@ -40,7 +41,7 @@ std::int32_t random_colour()
 
 void warn(const std::string& text)
 {
-    kv::ui::show_message(translate_ui_text(text), kv::ui::MessageIcon::Warning);
+    kv::ui::show_message(text::ui_text(text), kv::ui::MessageIcon::Warning);
 }
 
 LabelObject* current_object()
@@ -50,7 +51,7 @@ LabelObject* current_object()
 
 QRadioButton* radio(QWidget* parent, const char* name, const char* text)
 {
-    auto* r = new QRadioButton(QString::fromUtf8(translate_ui_text(text).c_str()), parent);
+    auto* r = new QRadioButton(QString::fromUtf8(text::ui_text(text).c_str()), parent);
     r->setObjectName(QString::fromUtf8(name));
     r->setAutoExclusive(false);
     return r;
@@ -113,7 +114,7 @@ MulticolorWindowBase::MulticolorWindowBase(QWidget* parent) : QDialog(parent)
 {
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    colour_group = new QGroupBox(QString::fromUtf8(translate_ui_text("颜色组:").c_str()), this);
+    colour_group = new QGroupBox(QString::fromUtf8(text::ui_text("颜色组:").c_str()), this);
     auto* grid = new QGridLayout(colour_group);
     for (int i = 0; i < 20; ++i) {
         auto* b = new ColourBox(colour_group);
@@ -123,19 +124,19 @@ MulticolorWindowBase::MulticolorWindowBase(QWidget* parent) : QDialog(parent)
         connect(b, &ColourBox::pressed, this, [this, i] { pick_colour(i + 1); });
         boxes[static_cast<std::size_t>(i)] = b;
     }
-    grid->addWidget(new QLabel(QString::fromUtf8(translate_ui_text("(单击颜色块可以修改)").c_str()), colour_group), 2, 0, 1, 10);
+    grid->addWidget(new QLabel(QString::fromUtf8(text::ui_text("(单击颜色块可以修改)").c_str()), colour_group), 2, 0, 1, 10);
     layout->addWidget(colour_group);
     auto* count_row = new QHBoxLayout;
-    count_row->addWidget(new QLabel(QString::fromUtf8(translate_ui_text("个数:").c_str()), this));
+    count_row->addWidget(new QLabel(QString::fromUtf8(text::ui_text("个数:").c_str()), this));
     count_edit = new QLineEdit(QStringLiteral("6"), this);
     count_edit->setObjectName(QString::fromUtf8("颜色组_个数"));
     count_row->addWidget(count_edit);
-    random_button = new QPushButton(QString::fromUtf8(translate_ui_text("随机颜色").c_str()), this);
+    random_button = new QPushButton(QString::fromUtf8(text::ui_text("随机颜色").c_str()), this);
     random_button->setObjectName(QString::fromUtf8("颜色组_随机"));
     count_row->addWidget(random_button);
     layout->addLayout(count_row);
     auto* order_row = new QHBoxLayout;
-    order_row->addWidget(new QLabel(QString::fromUtf8(translate_ui_text("颜色排列:").c_str()), this));
+    order_row->addWidget(new QLabel(QString::fromUtf8(text::ui_text("颜色排列:").c_str()), this));
     const char* names[3] = {"排列方式_单选框1", "排列方式_单选框2", "排列方式_单选框3"};
     const char* texts[3] = {"顺序", "随机", "系统随机"};
     for (int i = 0; i < 3; ++i) {
@@ -145,9 +146,9 @@ MulticolorWindowBase::MulticolorWindowBase(QWidget* parent) : QDialog(parent)
     order_radios[0]->setChecked(true);
     layout->addLayout(order_row);
     auto* buttons = new QHBoxLayout;
-    confirm_button = new QPushButton(QString::fromUtf8(translate_ui_text("确定(&O)").c_str()), this);
+    confirm_button = new QPushButton(QString::fromUtf8(text::ui_text("确定(&O)").c_str()), this);
     confirm_button->setObjectName(QString::fromUtf8("确认"));
-    cancel_button = new QPushButton(QString::fromUtf8(translate_ui_text("取消(&C)").c_str()), this);
+    cancel_button = new QPushButton(QString::fromUtf8(text::ui_text("取消(&C)").c_str()), this);
     cancel_button->setObjectName(QString::fromUtf8("取消"));
     buttons->addWidget(confirm_button);
     buttons->addWidget(cancel_button);
@@ -249,10 +250,10 @@ void MulticolorWindowBase::finish(bool stored)
 
 MulticolorTextWindow::MulticolorTextWindow(QWidget* parent) : MulticolorWindowBase(parent)
 {
-    setWindowTitle(QString::fromUtf8(translate_ui_text("多彩文字设置").c_str()));
+    setWindowTitle(QString::fromUtf8(text::ui_text("多彩文字设置").c_str()));
     colour_group->setObjectName(QString::fromUtf8("分组框2"));
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QString::fromUtf8(translate_ui_text("颜色范围:").c_str()), this));
+    row->addWidget(new QLabel(QString::fromUtf8(text::ui_text("颜色范围:").c_str()), this));
     all_radio = radio(this, "颜色范围_单选框1", "全部");
     range_radio = radio(this, "颜色范围_单选框2", "范围:");
     range_edit = new QLineEdit(this);
@@ -260,7 +261,7 @@ MulticolorTextWindow::MulticolorTextWindow(QWidget* parent) : MulticolorWindowBa
     row->addWidget(all_radio);
     row->addWidget(range_radio);
     row->addWidget(range_edit);
-    row->addWidget(new QLabel(QString::fromUtf8(translate_ui_text("(格式如: 2-5 )").c_str()), this));
+    row->addWidget(new QLabel(QString::fromUtf8(text::ui_text("(格式如: 2-5 )").c_str()), this));
     all_radio->setChecked(true);
     static_cast<QVBoxLayout*>(layout())->insertLayout(2, row);
     connect(all_radio, &QRadioButton::clicked, this, [this] { range_radio->setChecked(false); all_radio->setChecked(true); });
@@ -280,7 +281,7 @@ void MulticolorTextWindow::on_created()
     if (!o || (o->shape.kind != OBJ_TEXT && o->shape.kind != OBJ_BARCODE))
         return;
     const bool text = o->shape.kind == OBJ_TEXT;
-    setWindowTitle(QString::fromUtf8(translate_ui_text(text ? "多彩文字设置" : "多彩字符设置").c_str()));
+    setWindowTitle(QString::fromUtf8(text::ui_text(text ? "多彩文字设置" : "多彩字符设置").c_str()));
     const MulticolorSettings& m = text ? o->shape.text.multicolor : o->shape.barcode.multicolor;
     if (m.colours.empty())
         return;
@@ -317,12 +318,12 @@ void MulticolorTextWindow::on_confirm()
 
 MulticolorQrWindow::MulticolorQrWindow(QWidget* parent) : MulticolorWindowBase(parent)
 {
-    setWindowTitle(QString::fromUtf8(translate_ui_text("多彩二维码设置").c_str()));
+    setWindowTitle(QString::fromUtf8(text::ui_text("多彩二维码设置").c_str()));
     colour_group->setObjectName(QString::fromUtf8("外形框1"));
-    auto* group = new QGroupBox(QString::fromUtf8(translate_ui_text("多彩方式:").c_str()), this);
+    auto* group = new QGroupBox(QString::fromUtf8(text::ui_text("多彩方式:").c_str()), this);
     group->setObjectName(QString::fromUtf8("分组框1"));
     auto* row = new QHBoxLayout(group);
-    row->addWidget(new QLabel(QString::fromUtf8(translate_ui_text("图案样式:").c_str()), group));
+    row->addWidget(new QLabel(QString::fromUtf8(text::ui_text("图案样式:").c_str()), group));
     for (int k = 1; k <= 8; ++k) {
         const std::string name = "单选框" + std::to_string(k);
         auto* r = new QRadioButton(QString::number(k), group);

@@ -2,6 +2,7 @@
 
 #include "document/globals.h"
 #include "platform/text/quoted.h"
+#include "platform/text/ui_text.h"
 #include "render/env.h"
 #include "render/geometry.h"
 #include "render/picture.h"
@@ -42,7 +43,7 @@ void missing_link(gdi::Canvas& c, const Box& b)
 {
     outline(c, b);
     diagonals(c, b);
-    centred_text(c, b, translate_ui_text("图片链接丢失"));
+    centred_text(c, b, text::ui_text("图片链接丢失"));
 }
 
 bool draw_image(RenderContext& ctx, const PictureProps& p, const Bytes& bytes, const Box& b)
@@ -71,9 +72,9 @@ void report_picture(RenderContext& ctx, const std::string& path, bool too_large 
     if (!ctx.run || ctx.run->picture_error_shown != 0)
         return;
     if (ctx.run->show_error)
-        ctx.run->show_error(translate_ui_text("读取") + translate_ui_text("“") + kv::text::quoted_path(path) + translate_ui_text("”") +
-                            translate_ui_text("图片失败！") + "\r\n" +
-                            translate_ui_text(too_large ? "图片太大，无法绘制！" : "请检查图片连接文件是否存在！"));
+        ctx.run->show_error(text::ui_text("读取") + text::ui_text("“") + kv::text::quoted_path(path) + text::ui_text("”") +
+                            text::ui_text("图片失败！") + "\r\n" +
+                            text::ui_text(too_large ? "图片太大，无法绘制！" : "请检查图片连接文件是否存在！"));
     ctx.run->picture_error_shown = 1;
 }
 
@@ -250,9 +251,9 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
             if (!file_exists(p.path)) {
                 if (ctx.run && ctx.run->picture_error_shown == 0) {
                     if (ctx.run->show_error)
-                        ctx.run->show_error(translate_ui_text("读取") + "“" + kv::text::quoted_path(p.path) + "”" +
-                                            translate_ui_text("图片失败！") + "\r\n" +
-                                            translate_ui_text("请检查图片连接文件是否存在！"));
+                        ctx.run->show_error(text::ui_text("读取") + "“" + kv::text::quoted_path(p.path) + "”" +
+                                            text::ui_text("图片失败！") + "\r\n" +
+                                            text::ui_text("请检查图片连接文件是否存在！"));
                     ctx.run->picture_error_shown = 1;
                 }
                 return;
@@ -324,7 +325,7 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
             const std::string v = resolve_field_picture_path(value, label_path());
             if (!file_exists(v)) {
                 diagonals(c, box);
-                centred_text(c, box, translate_ui_text("图片链接丢失"));
+                centred_text(c, box, text::ui_text("图片链接丢失"));
                 return;
             }
             *cached = load_picture_file(v);

@@ -4,6 +4,7 @@
 #include "document/barcode_types.h"
 #include "document/globals.h"
 #include "platform/gdi/dib_canvas.h"
+#include "platform/text/ui_text.h"
 #include "render/barcodes.h"
 #include "render/env.h"
 #include "render/geometry.h"
@@ -338,7 +339,7 @@ gdi::Rect extent_of(const gdi::Canvas& c, const RenderContext& ctx, const LabelO
         // The field name and the note of a symbol that cannot be made stand centred;
         // so does the human-readable line when centred, and the EAN and UPC digits,
         // spread over their bars, with the outer ones within the two ems below.
-        const double note_ems = may_note ? static_cast<double>(translate_ui_text("不能生成条码").size() + 2) : 0.0;
+        const double note_ems = may_note ? static_cast<double>(text::ui_text("不能生成条码").size() + 2) : 0.0;
         text_ems = std::max(note_ems, static_cast<double>(s.barcode.data.size() + s.barcode.head_text.size() +
                                                           s.barcode.tail_text.size() +
                                                           s.barcode.binding.field_name.size() + 2));

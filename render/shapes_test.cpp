@@ -1,4 +1,5 @@
 #include "render/render_testing.h"
+#include "platform/text/ui_text.h"
 #include "render/renderers.h"
 #include "render/shapes.h"
 #include "render/ui_text.h"
@@ -224,8 +225,8 @@ TEST_F(Shapes, DefaultStyleAndFontFace)
     struct Case { int language; const char* face; const char* want; };
     const Case cases[] = {{2, "Arial", "Tahoma"}, {1, "宋体", "Tahoma"}, {3, "宋体", "宋体"}, {0, "黑体", "黑体"}};
     for (const auto& k : cases) {
-        set_ui_language(k.language);
+        text::set_ui_language(k.language);
         EXPECT_EQ(ui_font_face(k.face), k.want);
     }
-    set_ui_language(0);
+    text::set_ui_language(0);
 }

@@ -1,6 +1,8 @@
 #include "setup/label_properties_window.h"
 
 #include "document/globals.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 #include "setup/new_label_window.h"
 #include "setup/setup_links.h"
@@ -26,12 +28,11 @@ namespace {
 QPointer<LabelPropertiesWindow> g_properties_window;
 QPointer<LabelTipWindow> g_tip_window;
 
-QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QLineEdit* add_row(QGridLayout* grid, int row, const char* caption, const char* name, QWidget* parent)
 {
-    grid->addWidget(new QLabel(qtr(caption), parent), row, 0);
+    grid->addWidget(new QLabel(ui::ui_qtext(caption), parent), row, 0);
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromUtf8(name));
     grid->addWidget(box, row, 1);
@@ -43,7 +44,7 @@ QLineEdit* add_row(QGridLayout* grid, int row, const char* caption, const char* 
 LabelPropertiesWindow::LabelPropertiesWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName("标签属性");
-    setWindowTitle(qtr("标签属性"));
+    setWindowTitle(ui::ui_qtext("标签属性"));
     setModal(true);
     const ui::UpdatingControls updating;
     auto* layout = new QVBoxLayout(this);
@@ -54,26 +55,26 @@ LabelPropertiesWindow::LabelPropertiesWindow(QWidget* parent) : QDialog(parent)
     auto* general = new QWidget;
     auto* gl = new QGridLayout(general);
     name_ = add_row(gl, 0, "标签名称:", "作品名称编辑框", general);
-    gl->addWidget(new QLabel(qtr("说明信息:"), general), 1, 0);
+    gl->addWidget(new QLabel(ui::ui_qtext("说明信息:"), general), 1, 0);
     description_ = new QPlainTextEdit(general);
     description_->setObjectName("作品说明编辑框");
     gl->addWidget(description_, 1, 1);
-    show_tip_ = new QCheckBox(qtr("标签打开时提示"), general);
+    show_tip_ = new QCheckBox(ui::ui_qtext("标签打开时提示"), general);
     show_tip_->setObjectName("标签打开时提示");
     gl->addWidget(show_tip_, 2, 1);
     auto* line = new QFrame(general);
     line->setObjectName("分隔条4");
     line->setFrameShape(QFrame::HLine);
     gl->addWidget(line, 3, 0, 1, 2);
-    gl->addWidget(new QLabel(qtr("创建时间:"), general), 4, 0);
+    gl->addWidget(new QLabel(ui::ui_qtext("创建时间:"), general), 4, 0);
     auto* created = new QLabel(q(g_label_header.created_time), general);
     created->setObjectName("创建时间标签");
     gl->addWidget(created, 4, 1);
-    gl->addWidget(new QLabel(qtr("修改时间:"), general), 5, 0);
+    gl->addWidget(new QLabel(ui::ui_qtext("修改时间:"), general), 5, 0);
     auto* modified = new QLabel(q(g_label_header.modified_time), general);
     modified->setObjectName("修改时间标签");
     gl->addWidget(modified, 5, 1);
-    tabs->addTab(general, qtr("通常信息 "));
+    tabs->addTab(general, ui::ui_qtext("通常信息 "));
 
     auto* author_page = new QWidget;
     auto* al = new QGridLayout(author_page);
@@ -85,7 +86,7 @@ LabelPropertiesWindow::LabelPropertiesWindow(QWidget* parent) : QDialog(parent)
     fax_ = add_row(al, 4, "传真:", "传真编辑框", author_page);
     email_ = add_row(al, 5, "邮件:", "邮件编辑框", author_page);
     home_page_ = add_row(al, 6, "主页:", "主页编辑框", author_page);
-    tabs->addTab(author_page, qtr("作者信息 "));
+    tabs->addTab(author_page, ui::ui_qtext("作者信息 "));
 
     auto* password_page = new QWidget;
     auto* pl = new QGridLayout(password_page);
@@ -94,16 +95,16 @@ LabelPropertiesWindow::LabelPropertiesWindow(QWidget* parent) : QDialog(parent)
     password1_->setEchoMode(QLineEdit::Password);
     password2_->setEchoMode(QLineEdit::Password);
     pl->setRowStretch(2, 1);
-    tabs->addTab(password_page, qtr("标签密码 "));
+    tabs->addTab(password_page, ui::ui_qtext("标签密码 "));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* ok = new QPushButton(qtr("确定(&O)"), this);
+    auto* ok = new QPushButton(ui::ui_qtext("确定(&O)"), this);
     ok->setObjectName("确定");
     ok->setDefault(true);
-    auto* cancel = new QPushButton(qtr("取消(&C)"), this);
+    auto* cancel = new QPushButton(ui::ui_qtext("取消(&C)"), this);
     cancel->setObjectName("取消");
-    auto* help = new QPushButton(qtr("帮助(&H)"), this);
+    auto* help = new QPushButton(ui::ui_qtext("帮助(&H)"), this);
     help->setObjectName("帮助");
     for (QPushButton* b : {ok, cancel, help})
         buttons->addWidget(b);
@@ -158,19 +159,19 @@ void LabelPropertiesWindow::apply_label_properties()
 LabelTipWindow::LabelTipWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName("标签提示");
-    setWindowTitle(qtr("标签提示"));
+    setWindowTitle(ui::ui_qtext("标签提示"));
     setModal(true);
     const ui::UpdatingControls updating;
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(qtr("标签名称:"), this), 0, 0);
+    grid->addWidget(new QLabel(ui::ui_qtext("标签名称:"), this), 0, 0);
     auto* name = new QLineEdit(this);
     name->setObjectName("作品名称编辑框");
     grid->addWidget(name, 0, 1);
-    grid->addWidget(new QLabel(qtr("说明信息:"), this), 1, 0);
+    grid->addWidget(new QLabel(ui::ui_qtext("说明信息:"), this), 1, 0);
     auto* description = new QPlainTextEdit(q(g_label_header.description), this);
     description->setObjectName("作品说明编辑框");
     grid->addWidget(description, 1, 1);
-    auto* ok = new QPushButton(qtr("确定(&O)"), this);
+    auto* ok = new QPushButton(ui::ui_qtext("确定(&O)"), this);
     ok->setObjectName("确定");
     ok->setDefault(true);
     grid->addWidget(ok, 2, 1, Qt::AlignHCenter);

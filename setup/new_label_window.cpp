@@ -4,6 +4,8 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/gdi/canvas.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/events.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
@@ -48,8 +50,6 @@ namespace {
 
 QPointer<NewLabelWindow> g_new_label_window;
 
-QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
-
 std::string strip_spaces(std::string s)
 {
     std::string out;
@@ -86,7 +86,7 @@ bool passwords_match(const std::string& first, const std::string& second, QWidge
 {
     if (strip_outer_spaces(first) == strip_outer_spaces(second))
         return true;
-    ui::show_message(ui::translate_text("重复输入的密码不相同！"), ui::MessageIcon::Error, ui::MessageButtons::Ok,
+    ui::show_message(text::ui_text("重复输入的密码不相同！"), ui::MessageIcon::Error, ui::MessageButtons::Ok,
                      parent);
     return false;
 }
@@ -94,7 +94,7 @@ bool passwords_match(const std::string& first, const std::string& second, QWidge
 NewLabelWindow::NewLabelWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName("新建标签");
-    setWindowTitle(qtr("新建标签"));
+    setWindowTitle(ui::ui_qtext("新建标签"));
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose, false);
     back_canvas_ = new gdi::ImageCanvas(1, 1);
@@ -214,7 +214,7 @@ void NewLabelWindow::build()
     QPalette pal = preview_->palette();
     pal.setColor(QPalette::Window, QColor(218, 223, 217));
     preview_->setPalette(pal);
-    info_ = new QLabel(qtr("标签尺寸:\r\n纸张尺寸:\r\n打印数量:"), template_page);
+    info_ = new QLabel(ui::ui_qtext("标签尺寸:\r\n纸张尺寸:\r\n打印数量:"), template_page);
     info_->setObjectName("标签信息标签");
     preview_column->addWidget(preview_);
     preview_column->addWidget(info_);
@@ -222,8 +222,8 @@ void NewLabelWindow::build()
     tl->addWidget(tree_);
     tl->addWidget(list_, 1);
     tl->addLayout(preview_column);
-    outer_tabs_->addTab(template_page, qtr("从模板打开"));
-    outer_tabs_->setTabToolTip(0, qtr("打开Korvell自带的模板例程"));
+    outer_tabs_->addTab(template_page, ui::ui_qtext("从模板打开"));
+    outer_tabs_->setTabToolTip(0, ui::ui_qtext("打开Korvell自带的模板例程"));
 
     // New-label page: the four inner pages and the layout preview beside them.
     auto* new_page = new QWidget;
@@ -236,7 +236,7 @@ void NewLabelWindow::build()
     layout_view_->setObjectName("画板3");
     layout_view_->setFixedSize(180, 230);
     layout_view_->setAlignment(Qt::AlignCenter);
-    warning_ = new QLabel(qtr("纸张尺寸小于标签尺寸！"), new_page);
+    warning_ = new QLabel(ui::ui_qtext("纸张尺寸小于标签尺寸！"), new_page);
     warning_->setObjectName("警告标签");
     warning_->setStyleSheet("color: red");
     warning_->setVisible(false);
@@ -244,8 +244,8 @@ void NewLabelWindow::build()
     view_column->addWidget(warning_);
     view_column->addStretch(1);
     nl->addLayout(view_column);
-    outer_tabs_->addTab(new_page, qtr("新建标签"));
-    outer_tabs_->setTabToolTip(1, qtr("创建一个新的标签文件"));
+    outer_tabs_->addTab(new_page, ui::ui_qtext("新建标签"));
+    outer_tabs_->setTabToolTip(1, ui::ui_qtext("创建一个新的标签文件"));
 
     form_->add_driver_page(inner_tabs_);
     form_->add_paper_page(inner_tabs_);
@@ -275,52 +275,52 @@ void NewLabelWindow::build()
         sl->addWidget(shape_radios[i], i, 1);
     }
     ll->addWidget(shapes, r++, 0, 1, 2);
-    corner_caption_ = new QLabel(qtr("圆角大小:"), label_page);
+    corner_caption_ = new QLabel(ui::ui_qtext("圆角大小:"), label_page);
     corner_caption_->setObjectName("标签圆角");
     ll->addWidget(corner_caption_, r, 0);
     corner_ = make_box("标签圆角角度", label_page, false);
     ll->addWidget(corner_, r++, 1);
     form_->add_gap_and_count_rows(ll, label_page, r);
     ll->setRowStretch(r, 1);
-    inner_tabs_->addTab(label_page, qtr("标签"));
+    inner_tabs_->addTab(label_page, ui::ui_qtext("标签"));
     label_printer_ = form_->label_printer;
     columns_ = form_->columns;
 
     // "信息"
     auto* info_page = new QWidget;
     auto* il = new QGridLayout(info_page);
-    il->addWidget(new QLabel(qtr("说明信息:"), info_page), 0, 0);
+    il->addWidget(new QLabel(ui::ui_qtext("说明信息:"), info_page), 0, 0);
     description_ = new QLineEdit(info_page);
     description_->setObjectName("作品说明编辑框");
     il->addWidget(description_, 0, 1);
-    il->addWidget(new QLabel(qtr("请输入密码:"), info_page), 1, 0);
+    il->addWidget(new QLabel(ui::ui_qtext("请输入密码:"), info_page), 1, 0);
     password1_ = new QLineEdit(info_page);
     password1_->setObjectName("密码编辑框1");
     password1_->setEchoMode(QLineEdit::Password);
     il->addWidget(password1_, 1, 1);
-    il->addWidget(new QLabel(qtr("重复输入:"), info_page), 2, 0);
+    il->addWidget(new QLabel(ui::ui_qtext("重复输入:"), info_page), 2, 0);
     password2_ = new QLineEdit(info_page);
     password2_->setObjectName("密码编辑框2");
     password2_->setEchoMode(QLineEdit::Password);
     il->addWidget(password2_, 2, 1);
-    show_tip_ = new QCheckBox(qtr("标签打开时提示"), info_page);
+    show_tip_ = new QCheckBox(ui::ui_qtext("标签打开时提示"), info_page);
     show_tip_->setObjectName("标签打开时提示");
     il->addWidget(show_tip_, 3, 1);
     il->setRowStretch(4, 1);
-    inner_tabs_->addTab(info_page, qtr("信息"));
+    inner_tabs_->addTab(info_page, ui::ui_qtext("信息"));
 
     // Buttons.
     auto* buttons = new QHBoxLayout;
-    no_start_ = new QCheckBox(qtr("启动时不再显示此对话框"), this);
+    no_start_ = new QCheckBox(ui::ui_qtext("启动时不再显示此对话框"), this);
     no_start_->setObjectName("启动时不再显示");
-    auto* open_button = new QPushButton(qtr("打开...(&P)"), this);
+    auto* open_button = new QPushButton(ui::ui_qtext("打开...(&P)"), this);
     open_button->setObjectName("打开");
-    auto* ok_button = new QPushButton(qtr("确定(&O)"), this);
+    auto* ok_button = new QPushButton(ui::ui_qtext("确定(&O)"), this);
     ok_button->setObjectName("确认");
     ok_button->setDefault(true);
-    auto* cancel_button = new QPushButton(qtr("取消(&C)"), this);
+    auto* cancel_button = new QPushButton(ui::ui_qtext("取消(&C)"), this);
     cancel_button->setObjectName("取消");
-    auto* help_button = new QPushButton(qtr("帮助(&H)"), this);
+    auto* help_button = new QPushButton(ui::ui_qtext("帮助(&H)"), this);
     help_button->setObjectName("帮助");
     buttons->addWidget(no_start_);
     buttons->addStretch(1);
@@ -481,7 +481,7 @@ void NewLabelWindow::check_new_label_layout()
     int32_t total = 0;
     const int32_t result = g_print_engine.compute_layout(total);
     if (result <= 0) {
-        warning_->setText(qtr(result < 0 ? "打印数量无效！" : "纸张尺寸小于标签尺寸！"));
+        warning_->setText(ui::ui_qtext(result < 0 ? "打印数量无效！" : "纸张尺寸小于标签尺寸！"));
         warning_->setVisible(true);
         return;
     }
@@ -660,7 +660,7 @@ void NewLabelWindow::fill_template_categories()
     // Items show their names translated; the folders keep their Chinese names on disk.
     auto add = [this](QTreeWidgetItem* parent, const std::string& disk_name, int picture) {
         auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
-        item->setText(0, QString::fromStdString(ui::translate_text(disk_name)));
+        item->setText(0, QString::fromStdString(text::ui_text(disk_name)));
         item->setData(0, Qt::UserRole, QString::fromStdString(disk_name));
         item->setIcon(0, style()->standardIcon(picture == 1 ? QStyle::SP_DriveHDIcon : QStyle::SP_DirIcon));
         return item;
@@ -671,7 +671,7 @@ void NewLabelWindow::fill_template_categories()
     QTreeWidgetItem* templates = add(nullptr, "标签模板", 1);
     const std::string others = "其他类";
     for (const std::string& name : list_template_subfolders(template_root())) {
-        if (name.front() == '_' || name.rfind(others, 0) == 0 || name.rfind(ui::translate_text(others), 0) == 0)
+        if (name.front() == '_' || name.rfind(others, 0) == 0 || name.rfind(text::ui_text(others), 0) == 0)
             continue;
         add(templates, name, 0);
     }

@@ -4,6 +4,8 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "document/paths.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
@@ -31,9 +33,6 @@ namespace kv {
 
 namespace {
 
-std::string tr_text(const char* text) { return ui::translate_text(text); }
-QString qtr(const char* text) { return QString::fromStdString(ui::translate_text(text)); }
-
 bool contains_kvd(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -42,14 +41,14 @@ bool contains_kvd(std::string text)
 
 void show_stop(const char* text, QWidget* parent)
 {
-    ui::show_message(tr_text(text), ui::MessageIcon::Error, ui::MessageButtons::Ok, parent);
+    ui::show_message(text::ui_text(text), ui::MessageIcon::Error, ui::MessageButtons::Ok, parent);
 }
 
 bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 } // namespace
 
-std::string template_root_text() { return tr_text("全部标签模板"); }
+std::string template_root_text() { return text::ui_text("全部标签模板"); }
 
 TemplatePage::TemplatePage(QWidget* parent) : QWidget(parent)
 {
@@ -62,15 +61,15 @@ TemplatePage::TemplatePage(QWidget* parent) : QWidget(parent)
     layout->addWidget(tree_, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto* open_button = new QPushButton(qtr("打开模板"), this);
+    auto* open_button = new QPushButton(ui::ui_qtext("打开模板"), this);
     open_button->setObjectName("打开模板按钮");
-    auto* save_button = new QPushButton(qtr("保存标签为模板"), this);
+    auto* save_button = new QPushButton(ui::ui_qtext("保存标签为模板"), this);
     save_button->setObjectName("保存当前标签为模板按钮");
     buttons->addWidget(open_button);
     buttons->addWidget(save_button);
     layout->addLayout(buttons);
 
-    auto* group = new QGroupBox(qtr("预览:"), this);
+    auto* group = new QGroupBox(ui::ui_qtext("预览:"), this);
     group->setObjectName("模板预览分组框");
     auto* gl = new QVBoxLayout(group);
     canvas_ = new QLabel(group);
@@ -86,12 +85,12 @@ TemplatePage::TemplatePage(QWidget* parent) : QWidget(parent)
 
     menu_ = new QMenu(this);
     menu_->setObjectName("模板");
-    menu_->addAction(qtr("打开标签模板"), this, &TemplatePage::open_template_as_label);
-    menu_->addAction(qtr("保存标签为模板"), this, &TemplatePage::save_label_as_template);
+    menu_->addAction(ui::ui_qtext("打开标签模板"), this, &TemplatePage::open_template_as_label);
+    menu_->addAction(ui::ui_qtext("保存标签为模板"), this, &TemplatePage::save_label_as_template);
     menu_->addSeparator();
-    menu_->addAction(qtr("更改名称"), this, &TemplatePage::rename_template_item);
-    menu_->addAction(qtr("创建目录"), this, &TemplatePage::create_template_folder);
-    menu_->addAction(qtr("删除"), this, &TemplatePage::delete_template_item);
+    menu_->addAction(ui::ui_qtext("更改名称"), this, &TemplatePage::rename_template_item);
+    menu_->addAction(ui::ui_qtext("创建目录"), this, &TemplatePage::create_template_folder);
+    menu_->addAction(ui::ui_qtext("删除"), this, &TemplatePage::delete_template_item);
 
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this]() { preview_selected_tree_template(); });
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this]() { open_template_as_label(); });
@@ -127,7 +126,7 @@ void TemplatePage::fill_template_tree()
         // A standard folder that is missing or read-only is not listed at all.
         if (!is_folder_writable(folder))
             continue;
-        add_template_folder_to_tree(folder, add_item(tr_text(standard), 0, root, standard));
+        add_template_folder_to_tree(folder, add_item(text::ui_text(standard), 0, root, standard));
     }
     add_template_folder_to_tree(base, root);
     root->setExpanded(true);
@@ -140,14 +139,14 @@ void TemplatePage::add_template_folder_to_tree(const std::string& folder, QTreeW
     // A folder named like a standard folder is listed only as the standard one.
     auto standard = [](const std::string& name) {
         for (const char* s : kStandardTemplateFolders)
-            if (name == s || name == tr_text(s))
+            if (name == s || name == text::ui_text(s))
                 return true;
         return false;
     };
     for (const std::string& name : list_template_subfolders(folder)) {
         if (standard(name))
             continue;
-        add_template_folder_to_tree(folder + "/" + name, add_item(tr_text(name.c_str()), 0, parent, name));
+        add_template_folder_to_tree(folder + "/" + name, add_item(text::ui_text(name.c_str()), 0, parent, name));
     }
     // No event handling in between: a handler refilling the tree mid-walk would
     // pull the items from under it.
@@ -258,7 +257,7 @@ void TemplatePage::save_label_as_template()
         return;
     const std::string folder = target_folder();
     std::string answer;
-    if (ui::ask_text(tr_text("请输入要保存的模板名:"), ui::g_message_title, "", answer, ui::INPUT_TEXT, this) == 0)
+    if (ui::ask_text(text::ui_text("请输入要保存的模板名:"), ui::g_message_title, "", answer, ui::INPUT_TEXT, this) == 0)
         return;
     if (blank(answer))
         return;
@@ -289,7 +288,7 @@ void TemplatePage::create_template_folder()
     if (item_count() <= 1)
         return;
     std::string answer;
-    if (ui::ask_text(tr_text("请输入要创建的目录名:"), ui::g_message_title, "", answer, ui::INPUT_TEXT, this) == 0)
+    if (ui::ask_text(text::ui_text("请输入要创建的目录名:"), ui::g_message_title, "", answer, ui::INPUT_TEXT, this) == 0)
         return;
     if (blank(answer))
         return;
@@ -313,14 +312,14 @@ void TemplatePage::rename_template_item()
     const bool is_template = current_is_template();
     std::string answer;
     const char* prompt = is_template ? "请输入新的标签文件名:" : "请输入新的目录名:";
-    if (ui::ask_text(tr_text(prompt), ui::g_message_title, old_name, answer, ui::INPUT_TEXT, this) == 0)
+    if (ui::ask_text(text::ui_text(prompt), ui::g_message_title, old_name, answer, ui::INPUT_TEXT, this) == 0)
         return;
     if (blank(answer))
         return;
     if (is_template)
         answer = with_template_extension(answer);
     if (!is_valid_template_name(answer)) {
-        ui::show_message(tr_text("名称无效，不能包含 / \\ 或控制字符，也不能以 . 开头！"), ui::MessageIcon::Error,
+        ui::show_message(text::ui_text("名称无效，不能包含 / \\ 或控制字符，也不能以 . 开头！"), ui::MessageIcon::Error,
                          ui::MessageButtons::Ok, this);
         return;
     }
@@ -341,8 +340,8 @@ void TemplatePage::delete_template_item()
         return;
     const std::string path = file_path_of_item();
     if (current_is_template()) {
-        const std::string question = tr_text("您确认要删除") + tr_text("“") + file_name_of_path(path, 1) +
-                                     tr_text("”") + tr_text("模板文件？");
+        const std::string question = text::ui_text("您确认要删除") + text::ui_text("“") + file_name_of_path(path, 1) +
+                                     text::ui_text("”") + text::ui_text("模板文件？");
         if (ui::show_message(question, ui::MessageIcon::Question, ui::MessageButtons::OkCancel, this) !=
             ui::ANSWER_OK)
             return;
@@ -352,8 +351,8 @@ void TemplatePage::delete_template_item()
             show_stop("删除模板文件失败，可能文件正在打开！", this);
         return;
     }
-    const std::string question = tr_text("您确认要删除") + tr_text("“") + last_path_component(path) + tr_text("”") +
-                                 tr_text("目录？");
+    const std::string question = text::ui_text("您确认要删除") + text::ui_text("“") + last_path_component(path) + text::ui_text("”") +
+                                 text::ui_text("目录？");
     if (ui::show_message(question, ui::MessageIcon::Question, ui::MessageButtons::OkCancel, this) != ui::ANSWER_OK)
         return;
     if (delete_template_folder(path))

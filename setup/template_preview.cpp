@@ -4,6 +4,7 @@
 #include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "platform/text/numbers.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 #include "print/engine/print_engine.h"
 #include "render/renderers.h"
@@ -17,10 +18,10 @@ namespace kv {
 std::string template_info_text()
 {
     const int32_t quantity = g_print_settings.label_quantity == 0 ? 1 : g_print_settings.label_quantity;
-    return ui::translate_text("标签尺寸: ") + text::two_decimals(g_page_setup.width) + "mm × " +
-           text::two_decimals(g_page_setup.height) + "mm\r\n" + ui::translate_text("纸张尺寸: ") +
+    return text::ui_text("标签尺寸: ") + text::two_decimals(g_page_setup.width) + "mm × " +
+           text::two_decimals(g_page_setup.height) + "mm\r\n" + text::ui_text("纸张尺寸: ") +
            text::two_decimals(g_print_settings.paper_width) + "mm × " + text::two_decimals(g_print_settings.paper_height) +
-           "mm\r\n" + ui::translate_text("打印数量: ") + std::to_string(quantity);
+           "mm\r\n" + text::ui_text("打印数量: ") + std::to_string(quantity);
 }
 
 namespace {
@@ -37,7 +38,7 @@ void show_protected(QLabel* canvas)
     picture.set_font(font);
     picture.set_text_colour(0x0000FF);
     picture.set_text_background(gdi::kNoColour);
-    const std::string text = ui::translate_text("加密标签！");
+    const std::string text = text::ui_text("加密标签！");
     const gdi::Size size = picture.text_extent(text);
     picture.text_out((w - size.cx) / 2, (h - size.cy) / 2, text);
     canvas->setPixmap(QPixmap::fromImage(picture.image()));

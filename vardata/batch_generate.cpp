@@ -3,6 +3,7 @@
 #include "barcode/linear/check_digits.h"
 #include "document/barcode_types.h"
 #include "platform/text/chars.h"
+#include "platform/text/ui_text.h"
 #include "vardata/core/serial_counter.h"
 #include "vardata/core/text_steps.h"
 
@@ -131,9 +132,8 @@ std::string batch_start_check_digit(int type, const std::string& box_text, bool 
 }
 
 std::string batch_length_problem(int type, const std::string& start, const std::string& head,
-                                 const std::string& tail, const WordTranslator& translate)
+                                 const std::string& tail)
 {
-    const auto tr = [&translate](const char* text) { return translate ? translate(text) : std::string(text); };
     const std::size_t n = text::char_count(start);
     int need = 0;
     if (is_ean_upc(type))
@@ -144,11 +144,11 @@ std::string batch_length_problem(int type, const std::string& start, const std::
         need = 17;
     else if (type == BC_MAIL) {
         if (text::char_count(trimmed(head)) != 2 || text::char_count(trimmed(tail)) != 2)
-            return tr("请在附加字符中输入正确的“邮件种类代码”或“省级行政区划分码”");
+            return text::ui_text("请在附加字符中输入正确的“邮件种类代码”或“省级行政区划分码”");
         return "";
     }
     if (need != 0 && n != static_cast<std::size_t>(need))
-        return text::join_words({tr("长度不对！应为"), std::to_string(need), tr("个数字。")});
+        return text::join_words({text::ui_text("长度不对！应为"), std::to_string(need), text::ui_text("个数字。")});
     return "";
 }
 

@@ -3,7 +3,6 @@
 // counted with a local SerialCounter, with the check digits of each barcode type.
 
 #include <cstdint>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,10 +43,9 @@ struct BatchValues {
 // The check digit shown while the start number is typed ("" when none).
 std::string batch_start_check_digit(int type, const std::string& box_text, bool check_on);
 // The length refusal of a start number, or "" when it may be generated; its fixed words
-// go through translate, the number stays as it is.
-using WordTranslator = std::function<std::string(const std::string&)>;
+// are translated, the number stays as it is.
 std::string batch_length_problem(int type, const std::string& start, const std::string& head,
-                                 const std::string& tail, const WordTranslator& translate = {});
+                                 const std::string& tail);
 
 BatchValues generate_batch_values(const BatchRequest& request);
 // Brings every value to the longer of the first and last lengths with leading zeros.

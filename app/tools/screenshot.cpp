@@ -23,7 +23,6 @@ int main(int argc, char** argv)
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     const int wait_ms = argc > 2 ? std::atoi(argv[2]) : 1500;
-    kv::ui::set_text_translator([](const std::string& t) { return kv::ui_text(t); });
     kv::initialise_globals();
     kv::load_startup_settings();
     // A label given opens as it would from the command line.

@@ -3,6 +3,7 @@
 #include "document/barcode_types.h"
 #include "barcode/linear/check_digits.h"
 #include "platform/text/chars.h"
+#include "platform/text/ui_text.h"
 
 #include <algorithm>
 
@@ -197,12 +198,11 @@ std::string check_digit_examined_text(const CheckDigitTarget& target) {
     return target.additional_chars ? target.head + target.data + target.tail : target.data;
 }
 
-std::string check_digit_question(const std::string& text, const std::string& expected,
-                                 const std::function<std::string(const std::string&)>& translate) {
+std::string check_digit_question(const std::string& text, const std::string& expected) {
     // The English question ends its sentence on a word, and the digit follows it.
-    return text::join_words({translate("条码") + translate("“") + text + translate("”") +
-                                 translate("校验码不正确，应该等于"),
-                             expected, translate("，请问是否修正？")});
+    return text::join_words({text::ui_text("条码") + text::ui_text("“") + text + text::ui_text("”") +
+                                 text::ui_text("校验码不正确，应该等于"),
+                             expected, text::ui_text("，请问是否修正？")});
 }
 
 CheckDigitRun run_check_digit_command(std::vector<CheckDigitTarget>& targets,

@@ -77,9 +77,8 @@ struct CheckDigitRun {
 
 // The examined text of a target.
 std::string check_digit_examined_text(const CheckDigitTarget& target);
-// The question for a wrong digit, each fixed piece passed through `translate`.
-std::string check_digit_question(const std::string& text, const std::string& expected,
-                                 const std::function<std::string(const std::string&)>& translate);
+// The question for a wrong digit, each fixed piece translated.
+std::string check_digit_question(const std::string& text, const std::string& expected);
 // Walks the targets in order; `ask` gets the examined text and the expected
 // digit and answers Yes (true) or No (false). Corrections are written back into
 // the targets, head and tail keeping their lengths.

@@ -540,7 +540,7 @@ TEST(CheckDigitCommand, RunCorrectsAsAnsweredAndStillRedrawsAfterNo) {
     std::vector<CheckDigitTarget> fine = {{BC_MAIL, true, "RR", "473124829", "CN"}, {BC_CODE39, false, "", "X", ""}};
     EXPECT_TRUE(run_check_digit_command(fine, [](const std::string&, const std::string&) { return true; }).nothing_found);
 
-    EXPECT_EQ(check_digit_question("4006381333932", "1", [](const std::string& s) { return s; }),
+    EXPECT_EQ(check_digit_question("4006381333932", "1"),
               "条码“4006381333932”校验码不正确，应该等于1，请问是否修正？");
 }
 

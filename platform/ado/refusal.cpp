@@ -2,18 +2,13 @@
 
 #include "platform/ado/result.h"
 #include "platform/text/quoted.h"
+#include "platform/text/ui_text.h"
 
 #include <charconv>
 
 namespace kv::ado {
 
 namespace {
-
-RefusalTranslator& translator()
-{
-    static RefusalTranslator t;
-    return t;
-}
 
 bool& in_pieces()
 {
@@ -45,8 +40,8 @@ std::string put_together(const Pieces& pieces)
     std::string_view before;
     for (const auto& p : pieces) {
         const std::string_view piece(p.data(), p.size());
-        if (fixed && !piece.empty() && translator())
-            out += translator()(std::string(piece));
+        if (fixed && !piece.empty())
+            out += text::ui_text(piece);
         else if (fixed)
             out += piece;
         else if (i + 1 == count && before.size() >= 3 && before.substr(before.size() - 3) == "：")
@@ -61,8 +56,6 @@ std::string put_together(const Pieces& pieces)
 }
 
 } // namespace
-
-void set_refusal_translator(RefusalTranslator t) { translator() = std::move(t); }
 
 std::string refusal(std::initializer_list<std::string_view> pieces) { return put_together(pieces); }
 

@@ -1,22 +1,18 @@
 #pragma once
 // Why a data file cannot be read, in the UI's language, naming the file. Every reader
 // of this layer puts its refusals together here. The fixed texts are written in
-// Chinese, the UI's own language, and pass through the translation the application
-// installs (the same as its windows use); until then they stay as written.
+// Chinese, the UI's own language, and pass through the program's translation service
+// (platform/text/ui_text.h); until the application installs it they stay as written.
 //
 // The reader program (access_child.h) has no translation of its own: there a refusal
 // is kept in its pieces, sent so to korvell and put together there.
 
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kv::ado {
-
-using RefusalTranslator = std::function<std::string(const std::string&)>;
-void set_refusal_translator(RefusalTranslator translator);
 
 // Fixed texts at the even places, each translated; between them, at the odd places,
 // what comes from the file or the system as it stands (a sheet's name, a number, a

@@ -1,5 +1,6 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 
 #include <QColorDialog>
@@ -53,7 +54,7 @@ std::string extension_of_pattern(const std::string& pattern)
 
 std::string translate_filter(const std::string& filter)
 {
-    const std::string whole = translate_text(filter);
+    const std::string whole = text::ui_text(filter);
     if (whole != filter)
         return whole;
     std::vector<std::string> parts = split(filter, '|');
@@ -61,7 +62,7 @@ std::string translate_filter(const std::string& filter)
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0)
             out += '|';
-        out += i % 2 == 0 && !parts[i].empty() ? translate_text(parts[i]) : parts[i];
+        out += i % 2 == 0 && !parts[i].empty() ? text::ui_text(parts[i]) : parts[i];
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/input_window.h"
 
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 
@@ -15,7 +17,6 @@
 namespace kv::ui {
 
 namespace {
-QString tr_text(const char* text) { return QString::fromStdString(translate_text(text)); }
 
 bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 } // namespace
@@ -25,7 +26,7 @@ InputWindow::InputWindow(const std::string& prompt, const std::string& title, co
     : QDialog(parent)
 {
     setObjectName("InputWindow");
-    setWindowTitle(title.empty() ? tr_text("请输入：") : QString::fromStdString(title));
+    setWindowTitle(title.empty() ? ui_qtext("请输入：") : QString::fromStdString(title));
 
     prompt_label_ = new QLabel(QString::fromStdString(prompt), this);
     prompt_label_->setObjectName("说明标签");
@@ -46,10 +47,10 @@ InputWindow::InputWindow(const std::string& prompt, const std::string& title, co
     }
     entry_->selectAll();
 
-    ok_button_ = new QPushButton(tr_text("确定输入(&O)"), this);
+    ok_button_ = new QPushButton(ui_qtext("确定输入(&O)"), this);
     ok_button_->setObjectName("确定输入(&O)");
     ok_button_->setDefault(true);
-    cancel_button_ = new QPushButton(tr_text("取消(&C)"), this);
+    cancel_button_ = new QPushButton(ui_qtext("取消(&C)"), this);
     cancel_button_->setObjectName("取消(&C)");
     connect(ok_button_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_button_, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,5 +1,6 @@
 #include "platform/ui/input_window.h"
 
+#include "platform/text/ui_text.h"
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
 
@@ -79,7 +80,7 @@ TEST(AskText, CancelNeverHandsBackTheLastConfirmedText)
 
 TEST(InputWindow, LayoutFollowsPromptTitleAndMode)
 {
-    set_text_translator([](const std::string& t) { return t == "请输入：" ? std::string("Please enter:") : t; });
+    text::set_ui_translator([](const std::string& t) { return t == "请输入：" ? std::string("Please enter:") : t; });
     {
         InputWindow blank("   ", "", "默认", INPUT_PASSWORD);
         EXPECT_EQ(blank.windowTitle(), "Please enter:");
@@ -94,7 +95,7 @@ TEST(InputWindow, LayoutFollowsPromptTitleAndMode)
         EXPECT_FALSE(titled.findChild<QLabel*>("说明标签")->isHidden());
         EXPECT_EQ(titled.entry()->echoMode(), QLineEdit::Normal);
     }
-    set_text_translator({});
+    text::set_ui_translator({});
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // Program-wide state of the user interface layer: the message-box title, the flag that
 // control writers raise so change handlers stay quiet, and the busy flag of long loops.
 
-#include <functional>
 #include <string>
 
 namespace kv::ui {
@@ -44,11 +43,5 @@ private:
 // True when a command or a drop must be refused: a long loop is running or a modal
 // window is open.
 bool commands_blocked();
-
-// The translation of fixed texts is installed by the application; until then texts pass
-// unchanged. Kept here so the windows of this layer can translate their own captions.
-using TextTranslator = std::function<std::string(const std::string&)>;
-void set_text_translator(TextTranslator translator);
-std::string translate_text(const std::string& text);
 
 } // namespace kv::ui

@@ -1,6 +1,7 @@
 #include "print/engine/resolution.h"
 
 #include "document/globals.h"
+#include "platform/text/ui_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,12 +14,6 @@ int32_t g_resolution_stop = 0;
 
 namespace {
 constexpr int kAnswerNo = 7;
-
-std::string tr(const std::string& text)
-{
-    ResolutionServices& s = resolution_services();
-    return s.translate ? s.translate(text) : text;
-}
 
 std::string width_text(float width)
 {
@@ -121,7 +116,7 @@ void use_pixel_driver_units()
     if (g_resolution_mode == RES_PRINTING) {
         // A printer of no standard resolution keeps the label's dots: never 0.
         g_design_dpi = g_job_printer_dpi > 0 ? g_job_printer_dpi : stored;
-        const int answer = s.ask ? s.ask(tr("您选择打印机的分辨率与设计的分辨率不相符，请问是否继续打印？！"), true) : 6;
+        const int answer = s.ask ? s.ask(text::ui_text("您选择打印机的分辨率与设计的分辨率不相符，请问是否继续打印？！"), true) : 6;
         if (answer == kAnswerNo)
             g_resolution_stop = 1;
     } else if (g_resolution_mode == RES_SETTINGS_CHANGED) {
@@ -130,7 +125,7 @@ void use_pixel_driver_units()
         const bool new_label_open = s.new_label_window_open && s.new_label_window_open();
         if (old != stored && !new_label_open && !g_loading && label_has_barcode()) {
             if (s.ask)
-                s.ask(tr("您改变了标签的驱动属性，条码图形做自动调整！"), false);
+                s.ask(text::ui_text("您改变了标签的驱动属性，条码图形做自动调整！"), false);
             snap_all_barcode_modules();
         }
     } else {

@@ -43,7 +43,6 @@ struct ResolutionServices {
     // "条码窄单元值" / "二维条码窄单元值" of the selected barcode, written quietly.
     std::function<void(const std::string&)> show_module_width;
     std::function<void(const std::string&)> show_2d_module_size;
-    std::function<std::string(const std::string&)> translate;
     // Shows a message; returns the answer (ui::MessageAnswer numbers).
     std::function<int(const std::string& text, bool question)> ask;
 };

@@ -10,6 +10,7 @@
 #include "document/barcode_types.h"
 #include "document/globals.h"
 #include "platform/text/quoted.h"
+#include "platform/text/ui_text.h"
 #include "print/engine/resolution.h"
 #include "render/barcodes.h"
 #include "render/env.h"
@@ -92,9 +93,9 @@ SectionEnd report_failure(render::RenderContext& ctx, int32_t index, const std::
     const LabelObject* o = g_objects.find(index);
     const std::string name = o ? o->name : std::to_string(index);
     const auto& ask = printer_render_services().ask_cancel_job;
-    const std::string text = render::translate_ui_text("不能生成条码") + ": " + kv::text::quoted_value(name) + " \"" +
+    const std::string text = text::ui_text("不能生成条码") + ": " + kv::text::quoted_value(name) + " \"" +
                              kv::text::quoted_value(what) + "\"\n" +
-                             render::translate_ui_text("是否取消打印？");
+                             text::ui_text("是否取消打印？");
     return ask && ask(text) ? SectionEnd::fail : SectionEnd::done;
 }
 

@@ -8,6 +8,7 @@
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "platform/gdi/testing/recording_canvas.h"
+#include "platform/text/ui_text.h"
 #include "print/run_data.h"
 #include "render/env.h"
 #include "render/picture.h"
@@ -962,9 +963,9 @@ TEST_F(PrinterPictures, APictureTooLargeToDrawIsReportedAsTooLargeNotAsMissing)
         for (const bool in_english : {false, true}) {
             SCOPED_TRACE(in_english ? "English" : "Chinese");
             if (in_english)
-                render::set_ui_translator([&english](std::string_view t) {
-                    const auto it = english.find(std::string(t));
-                    return it == english.end() ? std::string(t) : it->second;
+                text::set_ui_translator([&english](const std::string& t) {
+                    const auto it = english.find(t);
+                    return it == english.end() ? t : it->second;
                 });
             g_objects.clear();
             picture(PIC_LINKED, 0, 0, 1000, 1000).shape.picture.path = c.path;
@@ -976,7 +977,7 @@ TEST_F(PrinterPictures, APictureTooLargeToDrawIsReportedAsTooLargeNotAsMissing)
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_NE(messages[0].find(c.path), std::string::npos) << messages[0];
             EXPECT_NE(messages[0].find(in_english ? c.english : c.chinese), std::string::npos) << messages[0];
-            render::set_ui_translator({});
+            text::set_ui_translator({});
         }
     }
 }

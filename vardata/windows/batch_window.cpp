@@ -4,6 +4,7 @@
 #include "document/records.h"
 #include "platform/text/chars.h"
 #include "platform/text/quoted.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/events.h"
 #include "platform/ui/input_window.h"
@@ -48,11 +49,10 @@ namespace {
 
 QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
 std::string s(const QString& text) { return text.toStdString(); }
-std::string ui_text(const std::string& text) { return ui::translate_text(text); }
 
 void warn(QWidget* parent, const std::string& text)
 {
-    ui::show_message(ui_text(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, parent);
+    ui::show_message(text::ui_text(text), ui::MessageIcon::Warning, ui::MessageButtons::Ok, parent);
 }
 
 void fail(QWidget* parent, const std::string& text)
@@ -148,13 +148,13 @@ BatchBarcodeWindow::BatchBarcodeWindow(QWidget* parent, const std::string& pendi
     setObjectName(QString::fromUtf8("条码批量编制"));
     setWindowTitle(QString::fromUtf8("条码批量编制:"));
     build();
-    const int edition = window_links().edition_language ? window_links().edition_language() : 0;
+    const int edition = text::edition_language();
     if (edition != 0) {
         const ui::UpdatingControls guard;
         if (window_links().translate_window)
             window_links().translate_window(this);
         for (QAction* a : menu_->actions())
-            a->setText(q(ui_text(s(a->text()))));
+            a->setText(q(text::ui_text(s(a->text()))));
         for (int k = 0; k < 3; ++k)
             type_->removeItem(type_->count() - 1);
     }
@@ -361,13 +361,13 @@ void BatchBarcodeWindow::setup_batch_grid_columns(const std::vector<std::string>
     for (int k = 0; k < grid_->columnCount(); ++k) {
         std::string heading;
         if (k == 0)
-            heading = ui_text("启用");
+            heading = text::ui_text("启用");
         else if (k == 1)
-            heading = ui_text("数量");
+            heading = text::ui_text("数量");
         else if (use_names && static_cast<std::size_t>(k - 2) < names.size())
             heading = names[static_cast<std::size_t>(k - 2)];
         else
-            heading = ui_text("字段") + std::to_string(k - 1);
+            heading = text::ui_text("字段") + std::to_string(k - 1);
         auto* h = new QTableWidgetItem(q(heading));
         h->setTextAlignment(Qt::AlignCenter);
         h->setData(check_kind_role, k == 0 ? 1 : 0);
@@ -565,7 +565,7 @@ void BatchBarcodeWindow::on_batch_type_selected()
             start_->setValidator(new QRegularExpressionValidator(QRegularExpression("[^a-z]*"), start_));
         check_on_->setChecked(e->check == 2);
         check_on_->setEnabled(e->check == 1);
-        description_->setText(q(ui_text("提示：") + "\r\n" + ui_text(e->description)));
+        description_->setText(q(text::ui_text("提示：") + "\r\n" + text::ui_text(e->description)));
     }
     start_->setFocus();
 }
@@ -617,7 +617,7 @@ void BatchBarcodeWindow::on_batch_generate()
     r.start = s(start_->text().trimmed());
     r.type = batch_type_;
     // Translated around its number: the whole refusal is never looked up.
-    const std::string problem = batch_length_problem(r.type, r.start, s(head_->text()), s(tail_->text()), ui_text);
+    const std::string problem = batch_length_problem(r.type, r.start, s(head_->text()), s(tail_->text()));
     if (!problem.empty()) {
         ui::show_message(problem, ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
         start_->selectAll();
@@ -644,7 +644,7 @@ void BatchBarcodeWindow::on_batch_generate()
     setup_batch_grid_columns({}, false);
     g_batch_busy = 0;
     show_batch_total();
-    ui::show_message(ui_text("生成完毕！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
+    ui::show_message(text::ui_text("生成完毕！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
 }
 
 void BatchBarcodeWindow::fill_batch_grid()
@@ -688,7 +688,7 @@ void BatchBarcodeWindow::fill_batch_grid()
 
 void BatchBarcodeWindow::show_batch_total()
 {
-    total_->setText(q(ui_text("共计: ") + std::to_string(grid_->rowCount()) + ui_text(" 行")));
+    total_->setText(q(text::ui_text("共计: ") + std::to_string(grid_->rowCount()) + text::ui_text(" 行")));
 }
 
 // ---------------------------------------------------------------- batch data file
@@ -707,7 +707,7 @@ void BatchBarcodeWindow::save_batch_data_file()
 {
     ui::FileDialogRequest req;
     req.object_name = "通用对话框3";
-    req.filter = ui_text("编制数据(*.xdb)|*.xdb");
+    req.filter = text::ui_text("编制数据(*.xdb)|*.xdb");
     req.save_mode = true;
     req.default_extension = "xdb";
     const ui::FileDialogResult res = ui::run_file_dialog(req, this);
@@ -715,23 +715,23 @@ void BatchBarcodeWindow::save_batch_data_file()
         return;
     const std::string path = ui::complete_extension(res.path, req.filter, res.filter_index, "xdb");
     if (!save_batch_file(path, grid())) {
-        fail(this, ui_text("编制数据保存失败：") + kv::text::quoted_path(path));
+        fail(this, text::ui_text("编制数据保存失败：") + kv::text::quoted_path(path));
         return;
     }
-    ui::show_message(ui_text("编制数据保存成功！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
+    ui::show_message(text::ui_text("编制数据保存成功！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
 }
 
 void BatchBarcodeWindow::open_batch_data_file()
 {
     ui::FileDialogRequest req;
     req.object_name = "通用对话框3";
-    req.filter = ui_text("编制数据(*.xdb)|*.xdb");
+    req.filter = text::ui_text("编制数据(*.xdb)|*.xdb");
     const ui::FileDialogResult res = ui::run_file_dialog(req, this);
     if (!res.accepted)
         return;
     const std::string problem = load_batch_data_file(res.path);
     if (!problem.empty())
-        fail(this, ui_text(problem) + "\r\n" + kv::text::quoted_path(res.path));
+        fail(this, text::ui_text(problem) + "\r\n" + kv::text::quoted_path(res.path));
 }
 
 // ---------------------------------------------------------------- export
@@ -746,8 +746,8 @@ void BatchBarcodeWindow::on_batch_export()
     }
     ui::FileDialogRequest req;
     req.object_name = "导出对话框";
-    req.title = ui_text("数据导出为:");
-    req.filter = ui_text("文本文件(TXT)|*.txt|Excel工作簿(xlsx)|*.xlsx|SQLite数据库(db，代替Access)|*.db");
+    req.title = text::ui_text("数据导出为:");
+    req.filter = text::ui_text("文本文件(TXT)|*.txt|Excel工作簿(xlsx)|*.xlsx|SQLite数据库(db，代替Access)|*.db");
     req.save_mode = true;
     const ui::FileDialogResult res = ui::run_file_dialog(req, this);
     if (!res.accepted)
@@ -768,8 +768,8 @@ void BatchBarcodeWindow::on_batch_export()
         else if (kind == "db")
             close_after = export_sqlite(path);
         else
-            ui::show_message(ui_text("不能导出为该类型的文件：") + kv::text::quoted_path(path) + "\r\n" +
-                                 ui_text("请选择文本文件(.txt)、Excel工作簿(.xlsx)或SQLite数据库(.db)。"),
+            ui::show_message(text::ui_text("不能导出为该类型的文件：") + kv::text::quoted_path(path) + "\r\n" +
+                                 text::ui_text("请选择文本文件(.txt)、Excel工作簿(.xlsx)或SQLite数据库(.db)。"),
                              ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
     }
     if (close_after && self)
@@ -778,17 +778,17 @@ void BatchBarcodeWindow::on_batch_export()
 
 bool BatchBarcodeWindow::export_text(const std::string& path)
 {
-    const TextSettingsChoice choice = ask_text_settings(ui_text("导出文本设置:"), this);
+    const TextSettingsChoice choice = ask_text_settings(text::ui_text("导出文本设置:"), this);
     const BatchGrid g = grid();
     // A text source reads one record a line: a value holding a line break is refused.
     // A value holding the separator is written quoted.
     const BatchTextConflict conflict = find_batch_text_conflict(g, choice.separator);
     if (conflict.row > 0) {
-        fail(this, text::join_words({ui_text("导出失败：第"), std::to_string(conflict.record), ui_text("条记录（第"),
-                                     std::to_string(conflict.row), ui_text("行）的字段“")}) +
+        fail(this, text::join_words({text::ui_text("导出失败：第"), std::to_string(conflict.record), text::ui_text("条记录（第"),
+                                     std::to_string(conflict.row), text::ui_text("行）的字段“")}) +
                        g.at(0, conflict.column).text +
-                       (conflict.line_break ? ui_text("”含有换行符") : ui_text("”含有分隔符")) +
-                       ui_text("，文本文件无法区分，请更换分隔符或修改该值。"));
+                       (conflict.line_break ? text::ui_text("”含有换行符") : text::ui_text("”含有分隔符")) +
+                       text::ui_text("，文本文件无法区分，请更换分隔符或修改该值。"));
         return false;
     }
     std::int64_t records = 0;
@@ -798,10 +798,10 @@ bool BatchBarcodeWindow::export_text(const std::string& path)
         written = export_batch_text(path, g, choice.separator, &records);
     }
     if (!written) {
-        fail(this, ui_text("导出失败，文件无法写入：") + kv::text::quoted_path(path));
+        fail(this, text::ui_text("导出失败，文件无法写入：") + kv::text::quoted_path(path));
         return false;
     }
-    const int answer = ui::show_message(ui_text("导出成功！") + ui_text("是否把该文件作为数据源使用？"),
+    const int answer = ui::show_message(text::ui_text("导出成功！") + text::ui_text("是否把该文件作为数据源使用？"),
                                         ui::MessageIcon::Question, ui::MessageButtons::YesNo, this);
     if (answer != ui::ANSWER_YES || !window_links().add_data_source)
         return false;
@@ -820,10 +820,10 @@ bool BatchBarcodeWindow::export_xlsx(const std::string& path)
         written = export_batch_xlsx(path, g, &records, &error);
     }
     if (!written) {
-        fail(this, ui_text("导出失败，文件无法写入：") + kv::text::quoted_path(path) + (error.empty() ? "" : "\r\n" + error));
+        fail(this, text::ui_text("导出失败，文件无法写入：") + kv::text::quoted_path(path) + (error.empty() ? "" : "\r\n" + error));
         return false;
     }
-    const int answer = ui::show_message(ui_text("导出成功！") + ui_text("是否把该文件作为数据源使用？"),
+    const int answer = ui::show_message(text::ui_text("导出成功！") + text::ui_text("是否把该文件作为数据源使用？"),
                                         ui::MessageIcon::Question, ui::MessageButtons::YesNo, this);
     if (answer != ui::ANSWER_YES || !window_links().add_data_source)
         return false;
@@ -837,22 +837,22 @@ bool BatchBarcodeWindow::export_sqlite(const std::string& path)
     std::vector<std::string> tables;
     std::string error;
     if (!sqlite_user_tables(path, tables, &error)) {
-        fail(this, ui_text("数据库连接失败！") + "\r\n" + kv::text::quoted_path(path));
+        fail(this, text::ui_text("数据库连接失败！") + "\r\n" + kv::text::quoted_path(path));
         return false;
     }
     std::string table;
     for (;;) {
         std::string answer;
         // Cancelling the name abandons the export.
-        if (ui::ask_text(ui_text("请输入表名："), ui::g_message_title, "", answer, ui::INPUT_TEXT, this) != 1)
+        if (ui::ask_text(text::ui_text("请输入表名："), ui::g_message_title, "", answer, ui::INPUT_TEXT, this) != 1)
             return false;
         answer.erase(std::remove(answer.begin(), answer.end(), ' '), answer.end());
         if (answer.empty()) {
-            fail(this, ui_text("表名不得为空！"));
+            fail(this, text::ui_text("表名不得为空！"));
             continue;
         }
         if (std::find(tables.begin(), tables.end(), answer) != tables.end()) {
-            fail(this, ui_text("您输入的表名已存在，请重新输入！"));
+            fail(this, text::ui_text("您输入的表名已存在，请重新输入！"));
             continue;
         }
         table = answer;
@@ -865,14 +865,14 @@ bool BatchBarcodeWindow::export_sqlite(const std::string& path)
         problem = export_batch_sqlite(path, table, g, &records, &error);
     }
     if (problem != SqliteExportProblem::none) {
-        const std::string head = problem == SqliteExportProblem::table_not_created ? ui_text("创建表失败，该表可能已经存在！")
+        const std::string head = problem == SqliteExportProblem::table_not_created ? text::ui_text("创建表失败，该表可能已经存在！")
                                  : problem == SqliteExportProblem::database_unreadable
-                                     ? ui_text("数据库连接失败！")
-                                     : ui_text("导出失败，文件无法写入：") + kv::text::quoted_path(path);
+                                     ? text::ui_text("数据库连接失败！")
+                                     : text::ui_text("导出失败，文件无法写入：") + kv::text::quoted_path(path);
         fail(this, head + (error.empty() ? "" : "\r\n" + error));
         return false;
     }
-    const int answer = ui::show_message(ui_text("导出成功！") + ui_text("是否把该文件作为数据源使用？"),
+    const int answer = ui::show_message(text::ui_text("导出成功！") + text::ui_text("是否把该文件作为数据源使用？"),
                                         ui::MessageIcon::Question, ui::MessageButtons::YesNo, this);
     if (answer != ui::ANSWER_YES || !window_links().add_data_source)
         return false;
@@ -888,8 +888,8 @@ void BatchBarcodeWindow::on_batch_import()
         return;
     ui::FileDialogRequest req;
     req.object_name = "导入对话框";
-    req.title = ui_text("数据导入:");
-    req.filter = ui_text("文本文件(*.txt;*.csv)|*.txt;*.csv|Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx|"
+    req.title = text::ui_text("数据导入:");
+    req.filter = text::ui_text("文本文件(*.txt;*.csv)|*.txt;*.csv|Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx|"
                          "Access数据库(*.mdb;*.accdb)|*.mdb;*.accdb|SQLite数据库(*.db;*.sqlite)|*.db;*.sqlite");
     const ui::FileDialogResult res = ui::run_file_dialog(req, this);
     if (!res.accepted)
@@ -908,12 +908,12 @@ void BatchBarcodeWindow::on_batch_import()
     if (!self || !done_ok)
         return;
     show_batch_total();
-    ui::show_message(ui_text("导入成功！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
+    ui::show_message(text::ui_text("导入成功！"), ui::MessageIcon::Information, ui::MessageButtons::Ok, this);
 }
 
 bool BatchBarcodeWindow::import_text(const std::string& path)
 {
-    const TextSettingsChoice choice = ask_text_settings(ui_text("导入文本设置:"), this);
+    const TextSettingsChoice choice = ask_text_settings(text::ui_text("导入文本设置:"), this);
     ImportedTable t;
     std::string error;
     {
@@ -924,13 +924,13 @@ bool BatchBarcodeWindow::import_text(const std::string& path)
             return false;
         }
     }
-    set_grid(imported_grid(t, false, ui_text("字段"), ui_text("启用"), ui_text("数量")));
+    set_grid(imported_grid(t, false, text::ui_text("字段"), text::ui_text("启用"), text::ui_text("数量")));
     return true;
 }
 
 std::string BatchBarcodeWindow::open_failure(const std::string& path, const std::string& reason) const
 {
-    std::string text = ui_text("打开文件") + ui_text("“") + kv::text::quoted_path(path) + ui_text("”") + ui_text("失败！");
+    std::string text = text::ui_text("打开文件") + text::ui_text("“") + kv::text::quoted_path(path) + text::ui_text("”") + text::ui_text("失败！");
     return reason.empty() ? text : text + "\r\n" + reason;
 }
 
@@ -947,13 +947,13 @@ bool BatchBarcodeWindow::import_table(const std::string& path, const std::string
     std::string error;
     std::vector<std::string> tables;
     if (access)
-        ui::ask_text("", ui_text("请输入密码："), "", password, ui::INPUT_PASSWORD, this);
+        ui::ask_text("", text::ui_text("请输入密码："), "", password, ui::INPUT_PASSWORD, this);
     if (!list_import_tables(path, password, tables, &error)) {
-        fail(this, access ? ui_text("Access 库打开失败！") : open_failure(path, error));
+        fail(this, access ? text::ui_text("Access 库打开失败！") : open_failure(path, error));
         return false;
     }
     if (tables.empty()) {
-        fail(this, ui_text("文件中没有可导入的表！") + "\r\n" + kv::text::quoted_path(path));
+        fail(this, text::ui_text("文件中没有可导入的表！") + "\r\n" + kv::text::quoted_path(path));
         return false;
     }
     // A workbook gives its first sheet; a database asks which table.
@@ -961,11 +961,11 @@ bool BatchBarcodeWindow::import_table(const std::string& path, const std::string
     {
         WaitCursor wait;
         if (!import_database_table(path, password, table, t, &error)) {
-            fail(this, access ? ui_text("Access 库打开失败！") : open_failure(path, error));
+            fail(this, access ? text::ui_text("Access 库打开失败！") : open_failure(path, error));
             return false;
         }
     }
-    set_grid(imported_grid(t, true, ui_text("字段"), ui_text("启用"), ui_text("数量")));
+    set_grid(imported_grid(t, true, text::ui_text("字段"), text::ui_text("启用"), text::ui_text("数量")));
     return true;
 }
 
@@ -975,7 +975,7 @@ namespace {
 
 void localise_small_window(QDialog* w)
 {
-    if (window_links().edition_language && window_links().edition_language() != 0 && window_links().translate_window) {
+    if (text::edition_language() != 0 && window_links().translate_window) {
         const ui::UpdatingControls guard;
         window_links().translate_window(w);
     }

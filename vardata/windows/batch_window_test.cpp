@@ -3,6 +3,7 @@
 // a long command runs, and the exports with their failures.
 
 #include "vardata/windows/batch_window.h"
+#include "platform/text/ui_text.h"
 #include "vardata/windows/window_links.h"
 
 #include "platform/ado/db_connection.h"
@@ -186,8 +187,9 @@ TEST_F(BatchWindowTest, OpensInTheResetStateWithTheFullTypeList)
     EXPECT_EQ(t->columnWidth(2), 165);
     EXPECT_EQ(child<QComboBox>(&w, "类型组合框")->count(), 43);
 
-    window_links().edition_language = [] { return 2; };
+    text::set_ui_language(2);
     BatchBarcodeWindow english;
+    text::set_ui_language(0);
     QComboBox* types = child<QComboBox>(&english, "类型组合框");
     ASSERT_EQ(types->count(), 40);
     EXPECT_EQ(types->itemData(39).toInt(), 21) << "the last entry is Code PostNet";
@@ -747,7 +749,7 @@ TEST_F(BatchWindowTest, ImportsReplaceTheGridAndFailuresKeepIt)
 
 // The shipped translation table as the program reads it: English from its second column;
 // Traditional from its third, or else converted character by character.
-ui::TextTranslator shipped_translator(int language)
+text::UiTranslator shipped_translator(int language)
 {
     auto table = std::make_shared<std::map<std::string, std::pair<std::string, std::string>>>();
     std::ifstream in(fs::path(std::getenv("KORVELL_SOURCE_DIR")) / "resources" / "translations.tsv");
@@ -784,9 +786,9 @@ TEST_F(BatchWindowTest, LengthRefusalAndRowCountAreTranslatedAroundTheirNumbers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        ui::set_text_translator(c.language == 0 ? ui::TextTranslator() : shipped_translator(c.language));
+        text::set_ui_translator(c.language == 0 ? text::UiTranslator() : shipped_translator(c.language));
         struct Untranslate {
-            ~Untranslate() { ui::set_text_translator({}); }
+            ~Untranslate() { text::set_ui_translator({}); }
         } untranslate;
         BatchBarcodeWindow w;
         auto* types = child<QComboBox>(&w, "类型组合框");

@@ -4,6 +4,7 @@
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
 #include "platform/text/chars.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/processes.h"
 #include "platform/ui/ui_state.h"
 #include "vardata/core/text_steps.h"
@@ -60,7 +61,7 @@ LabelObject* current(int& index)
 
 void translate_if_needed(QWidget* w)
 {
-    if (window_links().edition_language() != 0) {
+    if (text::edition_language() != 0) {
         ui::UpdatingControls updating;
         window_links().translate_window(w);
     }
@@ -329,7 +330,7 @@ SpecialDataWindow::SpecialDataWindow(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     (void)help;  // no action
 
-    if (window_links().edition_language() != 0) {
+    if (text::edition_language() != 0) {
         translate_if_needed(this);
         // The Chinese numerals mean nothing outside the Chinese edition.
         for (int m = 5; m <= 8; ++m)

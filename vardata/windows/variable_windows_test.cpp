@@ -2,6 +2,7 @@
 // undo step and cancels changing nothing.
 
 #include "vardata/windows/variable_windows.h"
+#include "platform/text/ui_text.h"
 #include "vardata/windows/window_links.h"
 
 #include "document/globals.h"
@@ -41,10 +42,10 @@ protected:
         l.draw_all_objects = [this] { ++redraws; };
         l.push_undo_snapshot = [this] { ++snapshots; };
         l.rebuild_barcode = [this](int i) { rebuilt.push_back(i); };
-        l.edition_language = [this] { return edition; };
     }
     void TearDown() override
     {
+        text::set_ui_language(0);
         reset_window_links();
         reset_document_globals();
     }
@@ -81,7 +82,6 @@ protected:
     int32_t selected = 0;
     int redraws = 0;
     int snapshots = 0;
-    int edition = 0;
     std::vector<int> rebuilt;
 };
 
@@ -319,7 +319,7 @@ TEST_F(VariableWindows, SpecialDataOfAParagraphAndBadNumbers)
 
 TEST_F(VariableWindows, OtherEditionsHideTheChineseNumeralsButKeepTheMode)
 {
-    edition = 2;
+    text::set_ui_language(2);
     const int32_t i = add(OBJ_TEXT);
     shape(i).text.special.mode = SPECIAL_AMOUNT_TRAD;
     SpecialDataWindow w;
@@ -418,7 +418,7 @@ TEST_F(VariableWindows, StyleCombosStartOnTheirDefaults)
     EXPECT_EQ(time.currentIndex(), 1);
     EXPECT_EQ(date.itemText(36).toStdString(), "10 (01-54 Week of year)");
     EXPECT_EQ(time.currentText().toStdString(), "14:07");
-    edition = 2;
+    text::set_ui_language(2);
     fill_date_style_combo(nullptr, &date);
     fill_time_style_combo(nullptr, &time);
     EXPECT_EQ(date.count(), 39);

@@ -1,35 +1,18 @@
 #include "vardata/windows/window_links.h"
 
 #include "document/hooks.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 #include "render/clock.h"
 #include "vardata/date_styles.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QWidget>
 
 namespace kv::vardata {
 
 namespace {
-
-QString tr_text(const QString& text) { return QString::fromStdString(ui::translate_text(text.toStdString())); }
-
-void translate_captions(QWidget* window)
-{
-    if (window == nullptr)
-        return;
-    ui::UpdatingControls updating;
-    window->setWindowTitle(tr_text(window->windowTitle()));
-    for (QLabel* l : window->findChildren<QLabel*>())
-        l->setText(tr_text(l->text()));
-    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-        b->setText(tr_text(b->text()));
-    for (QGroupBox* g : window->findChildren<QGroupBox*>())
-        g->setTitle(tr_text(g->title()));
-}
 
 WindowLinks make_defaults()
 {
@@ -38,8 +21,7 @@ WindowLinks make_defaults()
     l.draw_all_objects = [] {};
     l.push_undo_snapshot = [] {};
     l.rebuild_barcode = [](int) {};
-    l.edition_language = [] { return 0; };
-    l.translate_window = translate_captions;
+    l.translate_window = ui::translate_captions;
     l.main_window = []() -> QWidget* { return nullptr; };
     l.program_folder = [] { return std::string(); };
     return l;
@@ -65,12 +47,12 @@ void reset_window_links() { g_links = make_defaults(); }
 
 void fill_date_style_combo(QWidget*, QComboBox* combo)
 {
-    fill(combo, date_style_samples(render::clock_now(), window_links().edition_language()), DATE_STYLE_DEFAULT);
+    fill(combo, date_style_samples(render::clock_now(), text::edition_language()), DATE_STYLE_DEFAULT);
 }
 
 void fill_time_style_combo(QWidget*, QComboBox* combo)
 {
-    fill(combo, time_style_samples(render::clock_now(), window_links().edition_language()), TIME_STYLE_DEFAULT);
+    fill(combo, time_style_samples(render::clock_now(), text::edition_language()), TIME_STYLE_DEFAULT);
 }
 
 } // namespace kv::vardata

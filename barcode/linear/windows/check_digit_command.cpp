@@ -4,6 +4,7 @@
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
 #include "platform/text/quoted.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 
@@ -41,7 +42,7 @@ void check_digit_menu_command()
 
     const std::vector<CheckDigitTarget> before = targets;
     auto ask = [parent](const std::string& text, const std::string& expected) {
-        const std::string question = check_digit_question(text, expected, ui::translate_text);
+        const std::string question = check_digit_question(text, expected);
         return ui::show_message(question, ui::MessageIcon::Question, ui::MessageButtons::YesNo, parent) ==
                ui::ANSWER_YES;
     };
@@ -76,14 +77,14 @@ void check_digit_menu_command()
             const std::string text = check_digit_examined_text(before[k]);
             if (examine_check_digit(before[k].type, text).verdict != CHECK_DIGIT_TOO_SHORT)
                 continue;
-            ui::show_message(ui::translate_text("条码") + ui::translate_text("“") + kv::text::quoted_value(text) + ui::translate_text("”") +
-                                 ui::translate_text("长度不足，无法计算校验码！"),
+            ui::show_message(text::ui_text("条码") + text::ui_text("“") + kv::text::quoted_value(text) + text::ui_text("”") +
+                                 text::ui_text("长度不足，无法计算校验码！"),
                              ui::MessageIcon::Warning, ui::MessageButtons::Ok, parent);
         }
         return;
     }
     if (run.nothing_found)
-        ui::show_message(ui::translate_text("没有发现错误！"), ui::MessageIcon::Information, ui::MessageButtons::Ok,
+        ui::show_message(text::ui_text("没有发现错误！"), ui::MessageIcon::Information, ui::MessageButtons::Ok,
                          parent);
 }
 

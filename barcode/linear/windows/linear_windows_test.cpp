@@ -7,6 +7,7 @@
 #include "barcode/linear/windows/option_windows.h"
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
@@ -201,7 +202,7 @@ TEST_F(LinearWindows, InputWindowControlsCarryTheirNames)
 // whatever their shown text becomes.
 TEST_F(LinearWindows, CaptionsAndMessagesAreTranslated)
 {
-    ui::set_text_translator([](const std::string& t) {
+    text::set_ui_translator([](const std::string& t) {
         if (t == "完成(&O)") return std::string("&Done");
         if (t == "条码字符不能为空！") return std::string("No data!");
         if (t == "条码字符长度输入错误！应为 ") return std::string("Length must be ");
@@ -216,7 +217,7 @@ TEST_F(LinearWindows, CaptionsAndMessagesAreTranslated)
     list->setCurrentIndex(2);  // AI 01, whatever its caption
     child<QLineEdit>(&w, "条码数字1")->setText("1");
     click(&w, "确认");
-    ui::set_text_translator({});
+    text::set_ui_translator({});
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], "No data!");
     EXPECT_EQ(messages[1], "Length must be 13");

@@ -2,40 +2,17 @@
 
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QWidget>
 
 namespace kv {
 
 namespace {
-
-QString tr_text(const QString& text)
-{
-    return QString::fromStdString(ui::translate_text(text.toStdString()));
-}
-
-void translate_captions(QWidget* window)
-{
-    if (window == nullptr)
-        return;
-    ui::UpdatingControls updating;
-    window->setWindowTitle(tr_text(window->windowTitle()));
-    for (QLabel* l : window->findChildren<QLabel*>())
-        l->setText(tr_text(l->text()));
-    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-        b->setText(tr_text(b->text()));
-    for (QGroupBox* g : window->findChildren<QGroupBox*>())
-        g->setTitle(tr_text(g->title()));
-    for (QComboBox* c : window->findChildren<QComboBox*>())
-        for (int i = 0; i < c->count(); ++i)
-            c->setItemText(i, tr_text(c->itemText(i)));
-}
 
 int default_selected_index()
 {
@@ -70,7 +47,7 @@ LinearWindowLinks make_defaults()
     l.regenerate_object = [](int) {};
     l.show_selection_size = [] {};
     l.on_barcode_type_changed = default_type_changed;
-    l.translate_window = translate_captions;
+    l.translate_window = ui::translate_captions;
     l.main_window = []() -> QWidget* { return nullptr; };
     return l;
 }

@@ -22,8 +22,7 @@ struct LinearWindowLinks {
     // to the panel and the selected object. Default: stores type and data into
     // the selected object, regenerates, redraws and records an undo state.
     std::function<void(const std::string& data)> on_barcode_type_changed;
-    // Writes every caption of a window through the UI translation
-    // (default: window title, labels, buttons and list items via ui::translate_text).
+    // Writes every caption of a window through the UI translation (default: ui::translate_captions).
     std::function<void(QWidget*)> translate_window;
     // Parent of the modal windows and of their message boxes (default: none).
     std::function<QWidget*()> main_window;

@@ -1,5 +1,6 @@
 #include "barcode/linear/windows/window_text.h"
 
+#include "platform/text/ui_text.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 
@@ -22,14 +23,14 @@ std::string translate_fixed_message(const std::string& message)
         for (const char* t : tails) {
             const std::string_view tv(t);
             if (rest.size() >= tv.size() && rest.compare(rest.size() - tv.size(), tv.size(), tv) == 0) {
-                tail = ui::translate_text(std::string(tv));
+                tail = text::ui_text(std::string(tv));
                 rest.resize(rest.size() - tv.size());
                 break;
             }
         }
-        return ui::translate_text(std::string(h)) + rest + tail;
+        return text::ui_text(std::string(h)) + rest + tail;
     }
-    return ui::translate_text(message);
+    return text::ui_text(message);
 }
 
 void show_linear_message(const std::string& translated_text, int icon, QWidget* parent)

@@ -1,6 +1,7 @@
 #include "barcode/paint/windows/maxicode_window.h"
 
 #include "barcode/paint/text_helpers.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 
 #include <QComboBox>
@@ -50,14 +51,14 @@ MaxiCodeWindow::MaxiCodeWindow(const std::string& mode, const std::string& posta
                                std::function<void(const std::string&)> accepted, QWidget* parent)
     : QDialog(parent), accepted_(std::move(accepted)) {
     setObjectName("MaxiCodeWindow");
-    setWindowTitle(q(ui::translate_text("MaxiCode属性设置")));
+    setWindowTitle(q(text::ui_text("MaxiCode属性设置")));
     setModal(true);
     auto* form = new QFormLayout;
     mode_ = new QComboBox(this);
     mode_->setObjectName("MaxiCode_模式");
     mode_->addItem("2 - U.S.A", 2);
     mode_->addItem("3 - International", 3);
-    form->addRow(q(ui::translate_text("模    式:")), mode_);
+    form->addRow(q(text::ui_text("模    式:")), mode_);
     const MaxiCodeFields f = parse_maxicode_secondary(mode, postal_code, country, service_class, secondary);
     // The carrier message, then the secondary message in two frames of the same title.
     struct Frame {
@@ -70,7 +71,7 @@ MaxiCodeWindow::MaxiCodeWindow(const std::string& mode, const std::string& posta
                                     {"附加信息框2", "附加信息:", 6, std::size(kBoxes)}};
     std::vector<QGroupBox*> frames;
     for (const Frame& frame : kFrames) {
-        auto* group = new QGroupBox(q(ui::translate_text(frame.title)), this);
+        auto* group = new QGroupBox(q(text::ui_text(frame.title)), this);
         group->setObjectName(frame.name);
         auto* rows = new QFormLayout(group);
         for (std::size_t k = frame.first; k < frame.end; ++k) {
@@ -78,7 +79,7 @@ MaxiCodeWindow::MaxiCodeWindow(const std::string& mode, const std::string& posta
             auto* edit = new QLineEdit(group);
             edit->setObjectName(spec.name);
             edit->setText(q(f.*(spec.field)));
-            rows->addRow(q(ui::translate_text(spec.label)), edit);
+            rows->addRow(q(text::ui_text(spec.label)), edit);
         }
         frames.push_back(group);
     }
@@ -89,9 +90,9 @@ MaxiCodeWindow::MaxiCodeWindow(const std::string& mode, const std::string& posta
             if (std::to_string(mode_->itemData(i).toInt()) == mode) mode_->setCurrentIndex(i);
     }
     connect(mode_, &QComboBox::currentIndexChanged, this, [this] { on_mode_selected(); });
-    auto* ok = new QPushButton(q(ui::translate_text("确定(&O)")), this);
+    auto* ok = new QPushButton(q(text::ui_text("确定(&O)")), this);
     ok->setObjectName("确认");
-    auto* cancel = new QPushButton(q(ui::translate_text("取消(&C)")), this);
+    auto* cancel = new QPushButton(q(text::ui_text("取消(&C)")), this);
     cancel->setObjectName("取消");
     connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -131,7 +132,7 @@ bool MaxiCodeWindow::confirm() {
                 }
         box(focus)->setFocus();
         if (testAttribute(Qt::WA_WState_Visible))
-            QMessageBox::warning(this, q(ui::g_message_title), q(ui::translate_text(error_)));
+            QMessageBox::warning(this, q(ui::g_message_title), q(text::ui_text(error_)));
         return false;
     }
     if (accepted_) accepted_(data);

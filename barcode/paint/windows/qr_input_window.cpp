@@ -1,6 +1,8 @@
 #include "barcode/paint/windows/qr_input_window.h"
 
 #include "document/barcode_types.h"
+#include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 
 #include <QButtonGroup>
@@ -17,7 +19,6 @@ namespace kv {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-QString tr_ui(const char* s) { return q(ui::translate_text(s)); }
 
 struct CardBox {
     const char* name;
@@ -37,12 +38,12 @@ const CardBox kCard[] = {
 QLineEdit* line(QWidget* parent, QFormLayout* form, const char* name, const char* label) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromUtf8(name));
-    form->addRow(tr_ui(label), e);
+    form->addRow(ui::ui_qtext(label), e);
     return e;
 }
 
 QRadioButton* radio(QWidget* parent, QLayout* layout, QButtonGroup* group, const char* name, const char* caption) {
-    auto* r = new QRadioButton(tr_ui(caption), parent);
+    auto* r = new QRadioButton(ui::ui_qtext(caption), parent);
     r->setObjectName(QString::fromUtf8(name));
     group->addButton(r);
     layout->addWidget(r);
@@ -59,7 +60,7 @@ QrInputWindow::QrInputWindow(int barcode_type, const std::string& data, int cont
                              std::function<void(const std::string&, int)> accepted, QWidget* parent)
     : QDialog(parent), kind_(content_kind), accepted_(std::move(accepted)) {
     setObjectName("QrInputWindow");
-    setWindowTitle(tr_ui("二维码辅助输入"));
+    setWindowTitle(ui::ui_qtext("二维码辅助输入"));
     setModal(true);
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName("高级选择夹");
@@ -70,7 +71,7 @@ QrInputWindow::QrInputWindow(int barcode_type, const std::string& data, int cont
     txt->setObjectName("TXT编辑框");
     txt->setAcceptRichText(false);
     text_layout->addWidget(txt);
-    tabs->addTab(text_page, tr_ui("文本 "));
+    tabs->addTab(text_page, ui::ui_qtext("文本 "));
 
     auto* card_page = new QWidget;
     auto* card_form = new QFormLayout(card_page);
@@ -81,8 +82,8 @@ QrInputWindow::QrInputWindow(int barcode_type, const std::string& data, int cont
     radio(card_page, card_choices, card_group, "单选框2", "中国联通");
     radio(card_page, card_choices, card_group, "单选框3", "meCard");
     radio(card_page, card_choices, card_group, "单选框4", "vCard");
-    card_form->addRow(tr_ui("格式:"), card_choices);
-    tabs->addTab(card_page, tr_ui("名片 "));
+    card_form->addRow(ui::ui_qtext("格式:"), card_choices);
+    tabs->addTab(card_page, ui::ui_qtext("名片 "));
 
     auto* sms_page = new QWidget;
     auto* sms_form = new QFormLayout(sms_page);
@@ -92,8 +93,8 @@ QrInputWindow::QrInputWindow(int barcode_type, const std::string& data, int cont
     auto* sms_choices = new QVBoxLayout;
     radio(sms_page, sms_choices, sms_group, "单选框5", "中国移动")->setChecked(true);
     radio(sms_page, sms_choices, sms_group, "单选框6", "中国联通");
-    sms_form->addRow(tr_ui("格式:"), sms_choices);
-    tabs->addTab(sms_page, tr_ui("短信 "));
+    sms_form->addRow(ui::ui_qtext("格式:"), sms_choices);
+    tabs->addTab(sms_page, ui::ui_qtext("短信 "));
 
     auto* web_page = new QWidget;
     auto* web_layout = new QVBoxLayout(web_page);
@@ -111,22 +112,22 @@ QrInputWindow::QrInputWindow(int barcode_type, const std::string& data, int cont
     line(mark_page, mark_form, "书签框1", "标题:");
     line(mark_page, mark_form, "书签框2", "网址:");
     inner->addTab(url_page, "URL");
-    inner->addTab(mark_page, tr_ui("书签"));
+    inner->addTab(mark_page, ui::ui_qtext("书签"));
     web_layout->addWidget(inner);
     connect(plain_url, &QRadioButton::clicked, inner, [inner] { inner->setCurrentIndex(0); });
     connect(bookmark, &QRadioButton::clicked, inner, [inner] { inner->setCurrentIndex(1); });
-    tabs->addTab(web_page, tr_ui("网络"));
+    tabs->addTab(web_page, ui::ui_qtext("网络"));
 
     auto* mail_page = new QWidget;
     auto* mail_form = new QFormLayout(mail_page);
     line(mail_page, mail_form, "收件人框", "收 件 人:");
     line(mail_page, mail_form, "邮件主题", "邮件主题:");
     line(mail_page, mail_form, "邮件内容框", "邮件内容:");
-    tabs->addTab(mail_page, tr_ui("邮件"));
+    tabs->addTab(mail_page, ui::ui_qtext("邮件"));
 
-    auto* ok = new QPushButton(tr_ui("确定(&O)"), this);
+    auto* ok = new QPushButton(ui::ui_qtext("确定(&O)"), this);
     ok->setObjectName("确认");
-    auto* cancel = new QPushButton(tr_ui("取消(&C)"), this);
+    auto* cancel = new QPushButton(ui::ui_qtext("取消(&C)"), this);
     cancel->setObjectName("取消");
     connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
