@@ -82,7 +82,7 @@ std::vector<Registry> registries()
     {
         const DocumentHooks& r = document_hooks();
         out.push_back({"document_hooks",
-                       {KV_SLOT(r, translate_ui_text), KV_SLOT(r, ui_text_in_every_language),
+                       {KV_SLOT(r, ui_text_in_every_language),
                         KV_SLOT(r, message_title), KV_SLOT(r, show_error), KV_SLOT(r, ask_password),
                         KV_SLOT(r, find_installed_font), KV_SLOT(r, device_pixels_to_label_units),
                         KV_SLOT(r, panel_module_width), KV_SLOT(r, printer_dpi), KV_SLOT(r, current_view),
@@ -95,9 +95,7 @@ std::vector<Registry> registries()
         const panels::PanelServices& r = panels::panel_services();
         out.push_back({"panel_services",
                        {KV_SLOT(r, draw_all_objects), KV_SLOT(r, push_undo_snapshot), KV_SLOT(r, focus_main_canvas),
-                        KV_SLOT(r, update_page_setup), KV_SLOT(r, label_open), KV_SLOT(r, translate),
-                        KV_SLOT(r, translate_window), KV_SLOT(r, ui_language), KV_SLOT(r, edition_language),
-                        KV_SLOT(r, show_message), KV_SLOT(r, ask_yes_no), KV_SLOT(r, store_nudge_step),
+                        KV_SLOT(r, update_page_setup), KV_SLOT(r, label_open), KV_SLOT(r, translate_window), KV_SLOT(r, show_message), KV_SLOT(r, ask_yes_no), KV_SLOT(r, store_nudge_step),
                         KV_SLOT(r, picture_link_setting), KV_SLOT(r, main_window), KV_SLOT(r, program_folder)},
                        {},
                        0,
@@ -139,7 +137,7 @@ std::vector<Registry> registries()
                        {KV_SLOT(r, set_driver_units), KV_SLOT(r, fill_ratio_combo), KV_SLOT(r, new_label_window_open),
                         KV_SLOT(r, regenerate_barcode), KV_SLOT(r, redraw_label), KV_SLOT(r, push_undo_snapshot),
                         KV_SLOT(r, show_selection_size), KV_SLOT(r, selected_index), KV_SLOT(r, show_module_width),
-                        KV_SLOT(r, show_2d_module_size), KV_SLOT(r, translate), KV_SLOT(r, ask)},
+                        KV_SLOT(r, show_2d_module_size), KV_SLOT(r, ask)},
                        {},
                        0,
                        sizeof r});
@@ -189,7 +187,7 @@ std::vector<Registry> registries()
               KV_SLOT(r, program_folder), KV_SLOT(r, linear_symbol_width), KV_SLOT(r, encode_2d),
               KV_SLOT(r, snap_module_to_printer_dots), KV_SLOT(r, show_2d_module_size), KV_SLOT(r, rebuild_source_tree),
               KV_SLOT(r, refresh_text_object), KV_SLOT(r, measure_text_from_font), KV_SLOT(r, loading),
-              KV_SLOT(r, refresh_source_combos), KV_SLOT(r, translate), KV_SLOT(r, open_object_editor),
+              KV_SLOT(r, refresh_source_combos), KV_SLOT(r, open_object_editor),
               KV_SLOT(r, set_cursor), KV_SLOT(r, restore_tool_cursor), KV_SLOT(r, show_page_properties),
               KV_SLOT(r, clear_position_boxes), KV_SLOT(r, show_selection_size), KV_SLOT(r, write_size_boxes),
               KV_SLOT(r, reflow_paragraph), KV_SLOT(r, sync_text_toolbars), KV_SLOT(r, focus_main_canvas),
