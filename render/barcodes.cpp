@@ -85,8 +85,7 @@ double scale_of(const RenderContext& ctx)
 
 // The symbol text of a bitmap label by content mode; false: leave the object out.
 template <typename P>
-bool bitmap_symbol_text(RenderContext& ctx, int32_t index, const P& p, SerialSettings& live_serial, bool linear,
-                        std::string& text)
+bool bitmap_symbol_text(RenderContext& ctx, int32_t index, const P& p, SerialSettings& live_serial, std::string& text)
 {
     switch (p.content_mode) {
     case CONTENT_FIELD: {
@@ -106,7 +105,6 @@ bool bitmap_symbol_text(RenderContext& ctx, int32_t index, const P& p, SerialSet
     case CONTENT_PROMPT_BARCODE: text = p.prompt.entered_text; return true;
     default: text = p.data; return true;
     }
-    (void)linear;
 }
 
 } // namespace
@@ -177,7 +175,7 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
     std::string text;
     if (ctx.bitmap()) {
         SerialSettings scratch = p.serial;
-        if (!bitmap_symbol_text(ctx, index, p, live ? live->shape.barcode.serial : scratch, true, text))
+        if (!bitmap_symbol_text(ctx, index, p, live ? live->shape.barcode.serial : scratch, text))
             return;
         if (p.content_mode == CONTENT_FIELD)
             text = complete_field_text(p.type, text);
@@ -448,10 +446,9 @@ const Symbol2DRows& bitmap_rows(RenderContext& ctx, int32_t index, const Barcode
     return e;
 }
 
-void draw_2d(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps& p, const std::vector<std::string>& rows,
-             float module_size, const Box& b, double scale)
+void draw_2d(gdi::Canvas& c, const Barcode2DProps& p, const std::vector<std::string>& rows, float module_size,
+             const Box& b, double scale)
 {
-    (void)ctx;
     if (g_2d_engine.draw)
         g_2d_engine.draw(c, p, rows, module_size, b, scale);
     else
@@ -478,7 +475,7 @@ void draw_2d_on_bitmap(RenderContext& ctx, gdi::Canvas& c, const Barcode2DProps&
     maxicode_drawn_size(rows, p.module_size * 2.54 * ctx.units.dpi / 2540.0, p.rotation, w, h);
     if (w < 1 || h < 1 || w > 20000 || h > 20000)
         return;
-    draw_2d(ctx, c, p, rows, p.module_size,
+    draw_2d(c, p, rows, p.module_size,
             {static_cast<float>(dest.left), static_cast<float>(dest.top), static_cast<float>(dest.left + w),
              static_cast<float>(dest.top + h)},
             scale);
@@ -495,7 +492,7 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
     std::string text;
     if (ctx.bitmap()) {
         SerialSettings scratch = p.serial;
-        if (!bitmap_symbol_text(ctx, index, p, live ? live->shape.barcode_2d.serial : scratch, false, text))
+        if (!bitmap_symbol_text(ctx, index, p, live ? live->shape.barcode_2d.serial : scratch, text))
             return;
         if (p.extra_on)
             text = p.head_text + text + p.tail_text;
@@ -549,7 +546,7 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
             refit_edge(live->shape.corners[1].y, c1.y, c1.y + ext.y);
             box = ctx.box_of(live->shape);
         }
-        draw_2d(ctx, c, p, lp.rows, module_size, box, scale);
+        draw_2d(c, p, lp.rows, module_size, box, scale);
         if (p.content_mode > 0) {
             const bool name = p.content_mode == CONTENT_FIELD && g_view.field_display_mode == 1;
             variable_frame(ctx, box, name ? &p.binding : nullptr);
@@ -568,7 +565,7 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
     const bool ok = encode_2d(p, text, index, rows);
     if (ctx.preview()) {
         if (ok)
-            draw_2d(ctx, c, p, rows, p.module_size, box, scale);
+            draw_2d(c, p, rows, p.module_size, box, scale);
         else if (symbology_2d(p.type).failure_mark)
             failure_display(ctx, box);
         if (p.content_mode == CONTENT_PROMPT_BARCODE)
