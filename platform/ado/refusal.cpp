@@ -69,10 +69,9 @@ std::string value_too_long(std::string_view source, std::string_view field, std:
         pieces.insert(pieces.end(), {" 有一个值超过 ", mb});
     else
         pieces.insert(pieces.end(), {" 的字段“", std::string(field), "”有一个值超过 ", mb});
-    if (file.empty())
-        pieces.push_back(" MB，标签不能使用这么长的值");
-    else
-        pieces.insert(pieces.end(), {" MB，标签不能使用这么长的值：", std::string(file)});
+    pieces.emplace_back(file.empty() ? " MB，标签不能使用这么长的值" : " MB，标签不能使用这么长的值：");
+    if (!file.empty())
+        pieces.emplace_back(file);
     return refusal(pieces);
 }
 

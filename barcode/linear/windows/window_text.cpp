@@ -24,7 +24,7 @@ std::string translate_fixed_message(const std::string& message)
             const std::string_view tv(t);
             if (rest.size() >= tv.size() && rest.compare(rest.size() - tv.size(), tv.size(), tv) == 0) {
                 tail = text::ui_text(std::string(tv));
-                rest.resize(rest.size() - tv.size());
+                rest.erase(rest.size() - tv.size());
                 break;
             }
         }
