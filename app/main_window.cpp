@@ -673,15 +673,6 @@ void MainWindow::build_status_bar()
 {
     QStatusBar* bar = statusBar();
     bar->setObjectName("状态条组件");
-    auto boxed = [bar](const char* name, int width) {
-        auto* box = new QLineEdit(bar);
-        box->setObjectName(QString::fromUtf8(name));
-        box->setReadOnly(true);
-        box->setFixedWidth(width);
-        box->setFocusPolicy(Qt::NoFocus);
-        return box;
-    };
-    (void)boxed;
     status_left_ = findChild<QLineEdit*>("状左边框");
     status_top_ = findChild<QLineEdit*>("状顶边框");
 
@@ -1452,7 +1443,6 @@ bool MainWindow::property_bar_open() const { return property_tabs_->isVisible();
 void MainWindow::toggle_property_bar()
 {
     QAction* item = command_action(CMD_TOGGLE_PROPERTY_BAR);
-    const bool open = item == nullptr || item->isChecked();
     // The menu item has already flipped when it was triggered; follow the area's own state.
     const bool was_open = !property_tabs_->isHidden();
     if (was_open) {
@@ -1472,7 +1462,6 @@ void MainWindow::toggle_property_bar()
             b->setText(picture);
     if (item != nullptr)
         item->setChecked(!was_open);
-    (void)open;
     layout_main_window();
 }
 

@@ -385,11 +385,10 @@ void wire_flag_box(const char* box_name, const char* button_name, std::function<
 {
     auto* b = ctl<QCheckBox>(box_name);
     const std::string button_n = button_name != nullptr ? button_name : "";
-    QObject::connect(b, &QCheckBox::clicked, b, [b, button_n, write](bool on) {
+    QObject::connect(b, &QCheckBox::clicked, b, [button_n, write](bool on) {
         if (!button_n.empty())
             if (auto* button = ctl<QWidget>(button_n.c_str()))
                 button->setEnabled(on);
-        (void)b;
         write(on);
     });
 }
