@@ -89,6 +89,61 @@ bool micropdf417_layout_same(const MicroPdf417Options& a, const MicroPdf417Optio
     return micropdf417_rows_same(a, b) && a.row_height == b.row_height;
 }
 
+// The records as label files hold them. Before 3.5 the module size stood inside
+// the PDF417 and QR records.
+void in_file(OptionFields& f, Pdf417Options& o, float& module_size)
+{
+    const bool module_in_options = f.before(3.5f);
+    f.i32(o.error_level);
+    f.i32(o.rows);
+    f.i32(o.columns);
+    if (module_in_options)
+        f.f32(module_size);
+    f.i32(o.row_height);
+    if (!module_in_options)
+        f.flag(o.truncated);
+}
+void in_file(OptionFields& f, QrOptions& o, float& module_size)
+{
+    f.i32(o.error_level);
+    f.i32(o.version);
+    f.flag(o.auto_grow);
+    f.i32(o.mask);
+    if (f.before(3.5f))
+        f.f32(module_size);
+    if (!f.before(6.9f)) {
+        f.i32(o.utf8);
+        f.i32(o.input_form);
+    }
+}
+void in_file(OptionFields& f, DataMatrixOptions& o, float&)
+{
+    f.i32(o.size);
+    f.i32(o.scheme);
+}
+void in_file(OptionFields& f, MaxiCodeOptions& o, float&)
+{
+    f.text(o.postal_code);
+    f.text(o.country_code);
+    f.text(o.service_class);
+    f.text(o.mode);
+    f.text(o.primary_message);
+    f.text(o.secondary_message);
+    f.text(o.special_message);
+    f.flag(o.fixed_size);
+}
+void in_file(OptionFields& f, MicroPdf417Options& o, float&)
+{
+    f.i32(o.input.columns);
+    f.i32(o.input.rows);
+    f.i32(o.row_height);
+}
+template <auto Options, auto Cached>
+void options_in_file(OptionFields& f, Barcode2DProps& b, bool cached, float& module_size)
+{
+    in_file(f, cached ? b.*Cached : b.*Options, module_size);
+}
+
 template <auto Options, auto Cached, auto RowsSame, auto LayoutSame>
 constexpr Symbology2D options_row(int32_t page)
 {
@@ -98,6 +153,7 @@ constexpr Symbology2D options_row(int32_t page)
     s.encoding_cached = options_cached<Options, Cached, RowsSame>;
     s.layout_cached = options_cached<Options, Cached, LayoutSame>;
     s.keep_cached = keep_options<Options, Cached>;
+    s.file_options = options_in_file<Options, Cached>;
     return s;
 }
 

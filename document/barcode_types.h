@@ -1,10 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kv {
 
 struct Barcode2DProps;
+
+// The fields of an option record as a label file holds them, in their order: the
+// reader fills each, the writer puts each.
+class OptionFields {
+public:
+    virtual ~OptionFields() = default;
+    // The file was written by a version older than `version`.
+    virtual bool before(float version) const = 0;
+    virtual void i32(int32_t& value) = 0;
+    virtual void f32(float& value) = 0;
+    virtual void flag(bool& value) = 0;
+    virtual void text(std::string& value) = 0;
+};
 
 // Barcode type codes. They are stored in label files and used as item data of
 // the type lists, so the numbers never change.
@@ -120,6 +134,9 @@ struct Symbology2D {
     bool (*layout_cached)(const Barcode2DProps& b) = nullptr;
     // Copies the options into the cache the redraw compares with.
     void (*keep_cached)(Barcode2DProps& b) = nullptr;
+    // The type's option record in a label file: the live one, or with `cached` the copy
+    // an undo image keeps. Files before 3.5 hold the module size inside some records.
+    void (*file_options)(OptionFields& fields, Barcode2DProps& b, bool cached, float& module_size) = nullptr;
     // The option fields the 2-D page's shared boxes set; nullptr where the type has none.
     int32_t* (*first_option)(Barcode2DProps& b) = nullptr;  // error level, or Data Matrix's size
     int32_t* (*rows)(Barcode2DProps& b) = nullptr;

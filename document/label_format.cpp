@@ -672,59 +672,27 @@ template <class Ar> void transfer(Ar& ar, LinearBarcodeProps& b)
 
 // ---------------------------------------------------------------- 2-D barcode
 
-// The option record of the symbology: the live one, or in undo images also the
-// cached copy the redraw compares with. Before 3.5 the module size stood inside
-// the PDF417 and QR records (module_size is then where it goes).
-template <class Ar>
-void transfer_2d_options(Ar& ar, int32_t type, Pdf417Options& pdf417, QrOptions& qr, DataMatrixOptions& data_matrix,
-                         MaxiCodeOptions& maxicode, MicroPdf417Options& micro_pdf417, float& module_size)
+// The option record of the symbology, as its row in the table lays it out.
+template <class Ar> class ArchiveFields final : public OptionFields {
+public:
+    explicit ArchiveFields(Ar& ar) : ar_(ar) {}
+    bool before(float version) const override { return ar_.before(version); }
+    void i32(int32_t& value) override { ar_.i32(value); }
+    void f32(float& value) override { ar_.f32(value); }
+    void flag(bool& value) override { ar_.flag(value); }
+    void text(std::string& value) override { ar_.text(value); }
+
+private:
+    Ar& ar_;
+};
+
+template <class Ar> void transfer_2d_options(Ar& ar, Barcode2DProps& b, bool cached, float& module_size)
 {
-    const bool module_in_options = ar.before(3.5f);
-    switch (type) {
-    case BC_PDF417:
-        ar.i32(pdf417.error_level);
-        ar.i32(pdf417.rows);
-        ar.i32(pdf417.columns);
-        if (module_in_options)
-            ar.f32(module_size);
-        ar.i32(pdf417.row_height);
-        if (!module_in_options)
-            ar.flag(pdf417.truncated);
-        break;
-    case BC_QR:
-        ar.i32(qr.error_level);
-        ar.i32(qr.version);
-        ar.flag(qr.auto_grow);
-        ar.i32(qr.mask);
-        if (module_in_options)
-            ar.f32(module_size);
-        if (ar.since(6.9f)) {
-            ar.i32(qr.utf8);
-            ar.i32(qr.input_form);
-        }
-        break;
-    case BC_DATAMATRIX:
-        ar.i32(data_matrix.size);
-        ar.i32(data_matrix.scheme);
-        break;
-    case BC_MAXICODE:
-        ar.text(maxicode.postal_code);
-        ar.text(maxicode.country_code);
-        ar.text(maxicode.service_class);
-        ar.text(maxicode.mode);
-        ar.text(maxicode.primary_message);
-        ar.text(maxicode.secondary_message);
-        ar.text(maxicode.special_message);
-        ar.flag(maxicode.fixed_size);
-        break;
-    case BC_MICROPDF417:
-        ar.i32(micro_pdf417.input.columns);
-        ar.i32(micro_pdf417.input.rows);
-        ar.i32(micro_pdf417.row_height);
-        break;
-    default:
-        break;
-    }
+    const Symbology2D& s = symbology_2d(b.type);
+    if (s.file_options == nullptr)
+        return;
+    ArchiveFields<Ar> fields(ar);
+    s.file_options(fields, b, cached, module_size);
 }
 
 template <class Ar> void transfer(Ar& ar, Barcode2DProps& b)
@@ -736,7 +704,7 @@ template <class Ar> void transfer(Ar& ar, Barcode2DProps& b)
     ar.i32(b.back_colour);
     if (ar.since(3.5f))
         ar.f32(b.module_size);
-    transfer_2d_options(ar, b.type, b.pdf417, b.qr, b.data_matrix, b.maxicode, b.micro_pdf417, b.module_size);
+    transfer_2d_options(ar, b, false, b.module_size);
     ar.i32(b.content_mode);
     if (b.content_mode == CONTENT_FIELD)
         transfer_barcode_binding(ar, b.binding, false);
@@ -748,8 +716,7 @@ template <class Ar> void transfer(Ar& ar, Barcode2DProps& b)
         // The draw cache, so that a restored symbol is encoded again only when its
         // drawing before the image would have encoded it too.
         float unused_module_size = 0.0f;
-        transfer_2d_options(ar, b.type, b.cached_pdf417, b.cached_qr, b.cached_data_matrix, b.cached_maxicode,
-                            b.cached_micro_pdf417, unused_module_size);
+        transfer_2d_options(ar, b, true, unused_module_size);
         ar.text_list(b.rows);
         ar.text(b.cached_data);
         ar.f32(b.cached_module_size);

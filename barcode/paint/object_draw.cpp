@@ -6,43 +6,78 @@
 #include "platform/metafile/metafile_canvas.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace kv {
 
+namespace {
+
+// The encoders sit above the symbology table, so their column stands here, one row a
+// 2-D type.
+using Encode2D = bool (*)(const Barcode2DProps& p, const std::string& data, matrix::RowsArray& out);
+
+bool encode_pdf417(const Barcode2DProps& p, const std::string& data, matrix::RowsArray& out)
+{
+    const Pdf417Options& o = p.pdf417;
+    return matrix::encode_pdf417_rows(data, o.error_level, o.rows, o.columns, o.truncated ? 1 : 0, out);
+}
+
+bool encode_qr(const Barcode2DProps& p, const std::string& data, matrix::RowsArray& out)
+{
+    const QrOptions& o = p.qr;
+    return matrix::encode_qr_rows(data, o.error_level, o.version, o.auto_grow ? 1 : 0, o.mask, o.utf8, out);
+}
+
+bool encode_data_matrix(const Barcode2DProps& p, const std::string& data, matrix::RowsArray& out)
+{
+    return matrix::encode_datamatrix_rows(data, p.data_matrix.size, p.data_matrix.scheme, out);
+}
+
+// A carrier message: its fields are the data.
+bool encode_maxicode(const Barcode2DProps& p, const std::string&, matrix::RowsArray& out)
+{
+    matrix::MaxiCodeOptions o;
+    o.postal_code = p.maxicode.postal_code;
+    o.country = p.maxicode.country_code;
+    o.service_class = p.maxicode.service_class;
+    o.mode = p.maxicode.mode;
+    o.primary_text = p.maxicode.primary_message;
+    o.secondary_message = p.maxicode.secondary_message;
+    o.special_message = p.maxicode.special_message;
+    o.fixed_size = p.maxicode.fixed_size;
+    return matrix::encode_maxicode_rows(o, out);
+}
+
+bool encode_micropdf417(const Barcode2DProps& p, const std::string& data, matrix::RowsArray& out)
+{
+    return matrix::encode_micropdf417_rows(data, p.micro_pdf417.input.rows, p.micro_pdf417.input.columns, out);
+}
+
+struct Encoder2D {
+    int32_t type;
+    Encode2D encode;
+};
+constexpr Encoder2D kEncoders[] = {
+    {BC_PDF417, encode_pdf417},   {BC_QR, encode_qr},
+    {BC_DATAMATRIX, encode_data_matrix}, {BC_MAXICODE, encode_maxicode},
+    {BC_MICROPDF417, encode_micropdf417},
+};
+static_assert(std::size(kEncoders) == std::size(k2DTypes), "an encoder for every 2-D type");
+
+Encode2D encoder_of(int32_t type)
+{
+    for (const Encoder2D& e : kEncoders)
+        if (e.type == type)
+            return e.encode;
+    return nullptr;
+}
+
+}  // namespace
+
 bool encode_2d_rows(const Barcode2DProps& p, const std::string& data, SymbolRows& rows) {
     matrix::RowsArray out;
-    bool ok = false;
-    switch (p.type) {
-    case BC_PDF417:
-        ok = matrix::encode_pdf417_rows(data, p.pdf417.error_level, p.pdf417.rows, p.pdf417.columns,
-                                        p.pdf417.truncated ? 1 : 0, out);
-        break;
-    case BC_QR:
-        ok = matrix::encode_qr_rows(data, p.qr.error_level, p.qr.version, p.qr.auto_grow ? 1 : 0, p.qr.mask,
-                                    p.qr.utf8, out);
-        break;
-    case BC_DATAMATRIX:
-        ok = matrix::encode_datamatrix_rows(data, p.data_matrix.size, p.data_matrix.scheme, out);
-        break;
-    case BC_MAXICODE: {
-        matrix::MaxiCodeOptions o;
-        o.postal_code = p.maxicode.postal_code;
-        o.country = p.maxicode.country_code;
-        o.service_class = p.maxicode.service_class;
-        o.mode = p.maxicode.mode;
-        o.primary_text = p.maxicode.primary_message;
-        o.secondary_message = p.maxicode.secondary_message;
-        o.special_message = p.maxicode.special_message;
-        o.fixed_size = p.maxicode.fixed_size;
-        ok = matrix::encode_maxicode_rows(o, out);
-        break;
-    }
-    case BC_MICROPDF417:
-        ok = matrix::encode_micropdf417_rows(data, p.micro_pdf417.input.rows, p.micro_pdf417.input.columns, out);
-        break;
-    default:
-        break;
-    }
+    const Encode2D encode = encoder_of(p.type);
+    const bool ok = encode != nullptr && encode(p, data, out);
     rows = ok ? out : SymbolRows{};
     return ok && !rows.empty();
 }

@@ -155,6 +155,31 @@ LinearBarcodeProps sample_linear_barcode(int32_t content_mode)
     return b;
 }
 
+namespace {
+
+// Options unlike the defaults for each 2-D type; a record keeps only its own type's.
+struct SampleOptions {
+    int32_t type;
+    void (*fill)(Barcode2DProps& b);
+};
+const SampleOptions kSampleOptions[] = {
+    {BC_PDF417, [](Barcode2DProps& b) { b.pdf417 = {-1, 10, 4, 3, true}; }},
+    {BC_QR, [](Barcode2DProps& b) { b.qr = {2, 7, true, -1, 1, 7}; }},
+    {BC_DATAMATRIX, [](Barcode2DProps& b) { b.data_matrix = {-2, 3}; }},
+    {BC_MAXICODE,
+     [](Barcode2DProps& b) {
+         b.maxicode = {"123456789", "840", "001", "2", "primary", "secondary", "special", true};
+     }},
+    {BC_MICROPDF417,
+     [](Barcode2DProps& b) {
+         b.micro_pdf417.input.columns = 2;
+         b.micro_pdf417.input.rows = 11;
+         b.micro_pdf417.row_height = 2;
+     }},
+};
+
+}  // namespace
+
 Barcode2DProps sample_barcode_2d(int32_t type, int32_t content_mode)
 {
     Barcode2DProps b;
@@ -164,27 +189,9 @@ Barcode2DProps sample_barcode_2d(int32_t type, int32_t content_mode)
     b.fore_colour = 0x101010;
     b.back_colour = COLOUR_NONE;
     b.module_size = 15.5f;
-    switch (type) {
-    case BC_PDF417:
-        b.pdf417 = {-1, 10, 4, 3, true};
-        break;
-    case BC_QR:
-        b.qr = {2, 7, true, -1, 1, 7};
-        break;
-    case BC_DATAMATRIX:
-        b.data_matrix = {-2, 3};
-        break;
-    case BC_MAXICODE:
-        b.maxicode = {"123456789", "840", "001", "2", "primary", "secondary", "special", true};
-        break;
-    case BC_MICROPDF417:
-        b.micro_pdf417.input.columns = 2;
-        b.micro_pdf417.input.rows = 11;
-        b.micro_pdf417.row_height = 2;
-        break;
-    default:
-        break;
-    }
+    for (const SampleOptions& o : kSampleOptions)
+        if (o.type == type)
+            o.fill(b);
     b.content_mode = content_mode;
     if (content_mode == CONTENT_FIELD) {
         b.binding.source_name = "src";
