@@ -1,6 +1,7 @@
 #include "app/page_view.h"
 
 #include "app/document_link.h"
+#include "render/label_page.h"
 #include "render/renderers.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
@@ -161,18 +162,6 @@ void PageView::draw_page()
         default: c.rectangle(box); break;
         }
     };
-    auto shape_region = [&](const gdi::Rect& box) {
-        switch (page.shape) {
-        case PAGE_ELLIPSE: return gdi::Region::ellipse(box);
-        case PAGE_ROUNDED_RECT: return gdi::Region::round_rect(box, corner, corner);
-        case PAGE_DIAMOND: {
-            const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-            const gdi::Point diamond[] = {{cx, box.top}, {box.right, cy}, {cx, box.bottom}, {box.left, cy}};
-            return gdi::Region::polygon(diamond);
-        }
-        default: return gdi::Region::rect(box);
-        }
-    };
 
     c.set_raster_op(gdi::RasterOp::copy_pen);
     c.set_text_background(gdi::kNoColour);
@@ -194,7 +183,8 @@ void PageView::draw_page()
         const QImage picture = QImage::fromData(reinterpret_cast<const uchar*>(page.picture.data()),
                                                 static_cast<int>(page.picture.size()));
         if (!picture.isNull()) {
-            c.set_clip_region(shape_region(r));
+            const auto region = render::label_shape_region(page.shape, r, corner, corner);
+            c.set_clip_region(region.value_or(gdi::Region::rect(r)));
             c.stretch_image(r, picture);
             c.clear_clip();
         }

@@ -111,16 +111,24 @@ void draw_guides(LabelPageSurface& s, const BitmapRun& run, const gdi::Rect& b, 
 
 } // namespace
 
+std::optional<gdi::Region> label_shape_region(int shape, const gdi::Rect& r, int corner_w, int corner_h)
+{
+    switch (shape) {
+    case 0: return gdi::Region::rect(r);
+    case 1: return gdi::Region::ellipse(r);
+    case 2: return gdi::Region::round_rect(r, corner_w, corner_h);
+    case 3: return gdi::Region::polygon(diamond(r));
+    default: return std::nullopt;
+    }
+}
+
 void LabelPageSurface::clip_to_label(int shape, const gdi::Rect& r, int corner)
 {
     gdi::Canvas& c = canvas();
-    switch (shape) {
-    case 0: c.set_clip_region(gdi::Region::rect(r)); break;
-    case 1: c.set_clip_region(gdi::Region::ellipse(r)); break;
-    case 2: c.set_clip_region(gdi::Region::round_rect(r, corner, corner)); break;
-    case 3: c.set_clip_region(gdi::Region::polygon(diamond(r))); break;
-    default: c.clear_clip(); break;
-    }
+    if (const auto region = label_shape_region(shape, r, corner, corner))
+        c.set_clip_region(*region);
+    else
+        c.clear_clip();
 }
 
 int draw_label_page(LabelPageSurface& s, const BitmapRun& run)

@@ -7,7 +7,13 @@
 
 #include "render/context.h"
 
+#include <optional>
+
 namespace kv::render {
+
+// The region of a label shape (PageSetup.shape: 0 rectangle, 1 ellipse, 2 rounded
+// rectangle, 3 diamond) over r; none for another code.
+std::optional<gdi::Region> label_shape_region(int shape, const gdi::Rect& r, int corner_w, int corner_h);
 
 // What an output puts under the label page routine: its canvas, its units, and the
 // steps it takes its own way.

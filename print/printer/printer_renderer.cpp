@@ -38,13 +38,6 @@ float printer_round_value(float value)
 
 namespace {
 
-std::array<gdi::Point, 4> diamond(int L, int T, int R, int B)
-{
-    const auto d = render::diamond_points(L, T, R, B);
-    return {gdi::Point{d[0].x, d[0].y}, gdi::Point{d[1].x, d[1].y}, gdi::Point{d[2].x, d[2].y},
-            gdi::Point{d[3].x, d[3].y}};
-}
-
 struct Frame {
     render::PrinterParams params;
     render::RenderContext ctx;
@@ -310,18 +303,12 @@ void PrinterFrames::set_clip_region(PrinterSurface& target, int32_t kind, int32_
 {
     release_clip_region();
     gdi::Canvas& c = target.canvas();
-    const gdi::Rect r{left, top, right, bottom};
-    switch (kind) {
-    case 0: c.set_clip_region(gdi::Region::rect(r)); break;
-    case 1: c.set_clip_region(gdi::Region::ellipse(r)); break;
-    case 2: c.set_clip_region(gdi::Region::round_rect(r, corner_w, corner_h)); break;
-    case 3: {
-        const auto d = diamond(left, top, right, bottom);
-        c.set_clip_region(gdi::Region::polygon(d));
-        break;
+    const auto region = render::label_shape_region(kind, {left, top, right, bottom}, corner_w, corner_h);
+    if (!region) {
+        c.clear_clip();
+        return;
     }
-    default: c.clear_clip(); return;
-    }
+    c.set_clip_region(*region);
     clip_region = 1;
 }
 
