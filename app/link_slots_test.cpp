@@ -95,7 +95,7 @@ std::vector<Registry> registries()
         const panels::PanelServices& r = panels::panel_services();
         out.push_back({"panel_services",
                        {KV_SLOT(r, draw_all_objects), KV_SLOT(r, push_undo_snapshot), KV_SLOT(r, focus_main_canvas),
-                        KV_SLOT(r, update_page_setup), KV_SLOT(r, label_open), KV_SLOT(r, translate_window), KV_SLOT(r, show_message), KV_SLOT(r, ask_yes_no), KV_SLOT(r, store_nudge_step),
+                        KV_SLOT(r, update_page_setup), KV_SLOT(r, label_open), KV_SLOT(r, show_message), KV_SLOT(r, ask_yes_no), KV_SLOT(r, store_nudge_step),
                         KV_SLOT(r, picture_link_setting), KV_SLOT(r, main_window), KV_SLOT(r, program_folder)},
                        {},
                        0,

@@ -13,6 +13,7 @@
 #include "document/file_commands.h"
 #include "app/program_password.h"
 #include "app/version_check.h"
+#include "render/ui_text.h"
 #include "app/creation_link.h"
 #include "app/document_link.h"
 #include "app/globals.h"
@@ -499,14 +500,12 @@ void MainWindow::build_menus()
     LinearWindowLinks& linear = linear_window_links();
     linear.draw_all_objects = [] { kv::draw_all_objects(); };
     linear.push_undo_snapshot = [] { kv::push_undo_snapshot(); };
-    linear.translate_window = [](QWidget* w) { translate_window(w); };
     linear.main_window = [w = QPointer<QWidget>(this)]() -> QWidget* { return w.data(); };
     // The variable-data windows likewise.
     vardata::WindowLinks& variable = vardata::window_links();
     variable.selected_index = [] { return current_object_index(); };
     variable.draw_all_objects = [] { kv::draw_all_objects(); };
     variable.push_undo_snapshot = [] { kv::push_undo_snapshot(); };
-    variable.translate_window = [](QWidget* w) { translate_window(w); };
     variable.main_window = [w = QPointer<QWidget>(this)]() -> QWidget* { return w.data(); };
     variable.program_folder = [] { return program_folder(); };
     variable.add_data_source = [](const DataSourceProps& source) { designer::g_canvas.add_data_source_object(source); };
@@ -1477,7 +1476,7 @@ void MainWindow::fill_font_combos()
         const ui::UpdatingControls guard;
         combo->clear();
         combo->addItems(families);
-        const std::string face = ui_font_face("宋体");
+        const std::string face = render::ui_font_face("宋体");
         int index = combo->findText(QString::fromStdString(face));
         if (index < 0)
             index = combo->findText(QString::fromStdString(gdi::resolve_face(face)));

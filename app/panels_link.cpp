@@ -38,7 +38,6 @@ void link_panels(MainWindow* window)
                                               pattern_colour, pcg);
     };
     s.label_open = [] { return document_open(); };
-    s.translate_window = [](QWidget* widget) { translate_captions(widget); };
     s.show_message = [w](const std::string& text, ui::MessageIcon icon) {
         ui::show_message(text, icon, ui::MessageButtons::Ok, w.data());
     };

@@ -215,10 +215,6 @@ void install_print_links(MainWindow* window)
     p.open_print_settings_window = []() { open_print_settings_window(g_print_window); };
 
     PrintWindowLinks& w = print_window_links();
-    w.translate_window = [](QWidget* window) {
-        if (text::edition_language() != 0)
-            translate_window(window);
-    };
     w.push_undo_snapshot = []() { push_undo_snapshot(); };
     w.show_help = [](const std::string& page) { ui::open_help_topic(program_folder(), "\\korvell.chm::" + page); };
     w.set_paper_size = [](double width, double height) {

@@ -1,5 +1,7 @@
 #include "app/settings_window.h"
 
+#include "platform/ui/captions.h"
+
 #include "app/translation.h"
 #include "platform/text/numbers.h"
 #include "platform/text/ui_text.h"
@@ -161,8 +163,7 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     show_settings(load_settings());
-    if (text::edition_language() != 0)
-        translate_window(this);
+    ui::translate_captions(this);
 }
 
 void SettingsWindow::set_picker_colour(QPushButton* picker, std::uint32_t colour)

@@ -37,10 +37,6 @@ void install_setup_links(MainWindow* window)
     l.write_setting = [](const std::string& section, const std::string& key, const std::string& value) {
         write_setting(section, key, value);
     };
-    l.translate_window = [](QWidget* w) {
-        if (text::edition_language() != 0)
-            translate_window(w);
-    };
     l.main_window = []() -> QWidget* { return g_setup_window; };
     l.show_new_label = []() {
         if (!g_setup_window)

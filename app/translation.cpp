@@ -282,13 +282,6 @@ void translate_ui_text_in_place(std::string& text) { text = translate_ui_text(st
 
 void translate_ui_text_in_place(QString& text) { text = translate_ui_text(text); }
 
-void translate_window(QWidget* window)
-{
-    if (text::ui_language() == 0)
-        return;
-    ui::visit_captions(window, [](const QString&, const QString& text) { return translate_ui_text(text); });
-}
-
 std::vector<std::string> untranslated_captions(QWidget* window)
 {
     std::vector<std::string> found;
@@ -308,13 +301,6 @@ std::vector<std::pair<std::string, std::string>> window_captions(QWidget* window
         return text;
     });
     return found;
-}
-
-std::string ui_font_face(std::string_view face)
-{
-    if (text::ui_language() == 1 || text::ui_language() == 2)
-        return "Tahoma";
-    return std::string(face);
 }
 
 } // namespace kv

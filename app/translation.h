@@ -43,22 +43,13 @@ QString translate_ui_text(const QString& text);
 void translate_ui_text_in_place(std::string& text);
 void translate_ui_text_in_place(QString& text);
 
-// Rewrites every caption of the window and its children through translate_ui_text:
-// window titles, labels, buttons, group boxes, check and radio boxes, edit boxes
-// (text and placeholder), combo and list items, tab texts, menus and actions,
-// tool tips and status tips, tree and table headers, spin box prefixes and suffixes.
-// Callers set g_updating_controls around it, since it writes control texts.
-void translate_window(QWidget* window);
-
 // Captions of the window (and its children) that still hold Chinese characters:
 // with the English UI an untranslated caption shows up here. Each entry is
 // "<object name>: <text>".
 std::vector<std::string> untranslated_captions(QWidget* window);
 
-// Every caption translate_window would rewrite, as (object name, text) pairs.
+// Every caption ui::translate_captions would rewrite, as (object name, text) pairs.
 std::vector<std::pair<std::string, std::string>> window_captions(QWidget* window);
 
-// "Tahoma" when the UI language is 1 or 2, else the face unchanged.
-std::string ui_font_face(std::string_view face);
 
 } // namespace kv

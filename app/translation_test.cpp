@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/ui/captions.h"
 #include "platform/ui/qt_test_env.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,7 @@ TEST_F(TranslationTest, SimplifiedChineseLeavesTextsAlone)
     EXPECT_EQ(text::edition_language(), 0);
     EXPECT_EQ(translate_ui_text("确定"), "确定");
     EXPECT_EQ(translate_ui_text(QStringLiteral("文件")), QStringLiteral("文件"));
-    EXPECT_EQ(ui_font_face("宋体"), "宋体");
+    EXPECT_EQ(render::ui_font_face("宋体"), "宋体");
 }
 
 // Qt's own message-box buttons follow the chosen language.
@@ -169,7 +170,7 @@ TEST_F(TranslationTest, EnglishLooksUpTheDatabase)
     QString q = QStringLiteral("确定");
     translate_ui_text_in_place(q);
     EXPECT_EQ(q, QStringLiteral("OK"));
-    EXPECT_EQ(ui_font_face("宋体"), "Tahoma");
+    EXPECT_EQ(render::ui_font_face("宋体"), "Tahoma");
 }
 
 TEST_F(TranslationTest, JapaneseUsesItsColumnThenEnglish)
@@ -179,7 +180,7 @@ TEST_F(TranslationTest, JapaneseUsesItsColumnThenEnglish)
     EXPECT_EQ(text::edition_language(), 2);
     EXPECT_EQ(translate_ui_text("文件"), "ファイル");
     EXPECT_EQ(translate_ui_text("确定"), "OK");
-    EXPECT_EQ(ui_font_face("宋体"), "宋体");
+    EXPECT_EQ(render::ui_font_face("宋体"), "宋体");
 }
 
 TEST_F(TranslationTest, TraditionalChineseConvertsWithOrWithoutTheDatabase)
@@ -191,7 +192,7 @@ TEST_F(TranslationTest, TraditionalChineseConvertsWithOrWithoutTheDatabase)
     EXPECT_EQ(translate_ui_text("条码标签"), "條碼標籤"); // conversion
     close_translation();
     EXPECT_EQ(translate_ui_text("文件打开失败！"), "檔案開啟失敗！");
-    EXPECT_EQ(ui_font_face("宋体"), "Tahoma");
+    EXPECT_EQ(render::ui_font_face("宋体"), "Tahoma");
 }
 
 TEST_F(TranslationTest, BadDatabasesGiveUntranslatedTexts)
@@ -278,7 +279,7 @@ TEST_F(TranslationTest, TranslateWindowRewritesEveryCaption)
         layout->addWidget(w);
     window.setCentralWidget(central);
 
-    translate_window(&window);
+    ui::translate_captions(&window);
 
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Settings"));
     EXPECT_EQ(file->title(), QStringLiteral("&File"));
@@ -315,10 +316,10 @@ TEST_F(TranslationTest, SimplifiedUiLeavesWindowsAlone)
     make_standard();
     ASSERT_TRUE(open_translation(0, db_path));
     QLabel label(QStringLiteral("确定"));
-    translate_window(&label);
+    ui::translate_captions(&label);
     EXPECT_EQ(label.text(), QStringLiteral("确定"));
     EXPECT_EQ(untranslated_captions(&label).size(), 1u);
-    translate_window(nullptr);
+    ui::translate_captions(nullptr);
 }
 
 TEST(BuiltDatabase, ProgramFolderHoldsTheTranslations)

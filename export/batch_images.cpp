@@ -287,10 +287,7 @@ BatchExportImagesWindow::BatchExportImagesWindow(gdi::ImageCanvas& canvas, QWidg
     connect(ok, &QPushButton::clicked, this, &BatchExportImagesWindow::start_batch_export_images);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, &BatchExportImagesWindow::show_batch_export_help);
-    if (print_window_links().translate_window) {
-        const ui::UpdatingControls updating;
-        print_window_links().translate_window(this);
-    }
+    ui::translate_captions(this);
 }
 
 void BatchExportImagesWindow::choose_batch_export_folder()

@@ -148,10 +148,7 @@ PrintToImagesWindow::PrintToImagesWindow(QWidget* parent) : QDialog(parent)
     connect(ok, &QPushButton::clicked, this, &PrintToImagesWindow::start_print_labels_as_images);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, &PrintToImagesWindow::show_print_images_help);
-    if (print_window_links().translate_window) {
-        const ui::UpdatingControls updating;
-        print_window_links().translate_window(this);
-    }
+    ui::translate_captions(this);
 }
 
 void PrintToImagesWindow::apply_resolution_preset(int item)

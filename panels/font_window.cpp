@@ -1,5 +1,7 @@
 #include "panels/font_window.h"
 
+#include "platform/ui/captions.h"
+
 #include "platform/text/ui_text.h"
 #include "vardata/text_eval.h"
 
@@ -135,10 +137,7 @@ void FontPropertiesWindow::localise()
 {
     if (text::edition_language() == 0)
         return;
-    {
-        const ui::UpdatingControls guard;
-        panel_services().translate_window(this);
-    }
+    ui::translate_captions(this);
     for (int i = 0; i < 15 && size_combo->count() > 0; ++i)
         size_combo->removeItem(size_combo->count() - 1);
 }

@@ -17,7 +17,6 @@ PanelServices default_panel_services()
     s.focus_main_canvas = [] {};
     s.update_page_setup = [](float, int, float, int, int, int, int32_t, int, int32_t, int, int32_t, int) { return 0; };
     s.label_open = [] { return g_document_open; };
-    s.translate_window = [](QWidget*) {};
     s.show_message = [](const std::string&, ui::MessageIcon) {};
     s.ask_yes_no = [](const std::string&) { return false; };
     s.store_nudge_step = [](float) { return true; };

@@ -26,7 +26,6 @@ struct PanelServices {
     // with its given flag); 1 when something was stored.
     std::function<int(float, int, float, int, int, int, int32_t, int, int32_t, int, int32_t, int)> update_page_setup;
     std::function<bool()> label_open;
-    std::function<void(QWidget*)> translate_window;  // with g_updating_controls held
     std::function<void(const std::string& text, ui::MessageIcon icon)> show_message;
     // A question with Yes and No; true for Yes.
     std::function<bool(const std::string& question)> ask_yes_no;

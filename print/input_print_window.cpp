@@ -107,8 +107,7 @@ InputAndPrintWindow::InputAndPrintWindow(QWidget* parent) : QDialog(parent)
         if (print_window_links().write_setting)
             print_window_links().write_setting("Print", "enter", on ? "1" : "0");
     });
-    if (print_window_links().translate_window)
-        print_window_links().translate_window(this);
+    ui::translate_captions(this);
     // After the captions: the prompts are the label's own texts, never looked up.
     for (size_t k = 0; k < lists.prompts.size() && k < captions.size(); ++k)
         captions[k]->setText(QString::fromStdString(lists.prompts[k]));

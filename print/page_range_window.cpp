@@ -85,10 +85,7 @@ PrintPageRangeWindow::PrintPageRangeWindow(QWidget* parent) : QDialog(parent)
     connect(range_, &QRadioButton::clicked, this, [this]() { set_box_enabled(true); });
     connect(ok, &QPushButton::clicked, this, &PrintPageRangeWindow::on_page_range_ok);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    if (print_window_links().translate_window) {
-        const ui::UpdatingControls updating;
-        print_window_links().translate_window(this);
-    }
+    ui::translate_captions(this);
 }
 
 void PrintPageRangeWindow::set_box_enabled(bool on)

@@ -273,8 +273,7 @@ void PageNumberWindow::on_created()
 {
     const PageNumberSettings& pn = g_print_settings.page_numbers;
     const ui::UpdatingControls updating;
-    if (print_window_links().translate_window)
-        print_window_links().translate_window(this);
+    ui::translate_captions(this);
     // Chinese numerals are offered only to the Simplified Chinese interface.
     if (text::ui_text("页码设置") != "页码设置") {
         style_->removeItem(5);
@@ -556,8 +555,7 @@ void PageHeaderWindow::on_created()
     const PageHeaderSettings& ph = g_print_settings.page_header;
     {
         const ui::UpdatingControls updating;
-        if (print_window_links().translate_window)
-            print_window_links().translate_window(this);
+        ui::translate_captions(this);
     }
     font_ = ph.font;
     colour_ = ph.colour;

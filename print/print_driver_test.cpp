@@ -40,6 +40,8 @@
 #include <QTransform>
 #include <QWheelEvent>
 
+#include "platform/text/ui_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -1001,12 +1003,10 @@ TEST_F(PrintDriver, InputAndPrintWindowShowsThePromptsUntranslated)
         t.shape.text.prompt.prompt_text = prompt;
         g_objects.push_back(t);
     }
-    print_window_links().translate_window = [](QWidget* window) {
-        for (QLabel* l : window->findChildren<QLabel*>())
-            l->setText(QString::fromStdString(text::to_traditional(l->text().toStdString())));
-        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-            b->setText(QString::fromStdString(text::to_traditional(b->text().toStdString())));
-    };
+    text::set_ui_translator([](const std::string& t) { return text::to_traditional(t); });
+    struct Untranslate {
+        ~Untranslate() { text::set_ui_translator({}); }
+    } untranslate;
     std::vector<std::string> captions;
     std::string print_caption;
     ui::testing::when_modal_opens([&](QWidget* modal) {

@@ -117,8 +117,7 @@ PrintPreviewWindow::PrintPreviewWindow(QWidget* parent) : QDialog(parent), canva
     connect(print, &QPushButton::clicked, this, [this]() { print_from_preview(); });
     connect(zoom_, &QComboBox::currentIndexChanged, this, [this]() { display_preview_page(); });
 
-    if (print_window_links().translate_window)
-        print_window_links().translate_window(this);
+    ui::translate_captions(this);
     g_print_driver.set_preview_canvas(canvas_.get());
     g_preview = this;
     header_failure_shown_ = page_header_file_failed();

@@ -45,8 +45,7 @@ PrintProgressWindow::PrintProgressWindow(QWidget* main_window)
     grid->addWidget(page_, 1, 1);
     grid->addWidget(stop, 2, 0, 1, 2, Qt::AlignCenter);
     connect(stop, &QPushButton::clicked, this, []() { g_print_cancel = 1; });
-    if (print_window_links().translate_window)
-        print_window_links().translate_window(this);
+    ui::translate_captions(this);
     // The main window stays disabled while a job runs; this window itself stays usable.
     if (main_window_)
         main_window_->setEnabled(false);

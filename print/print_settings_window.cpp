@@ -118,8 +118,7 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
     {
         const ui::UpdatingControls updating;
         build();
-        if (print_window_links().translate_window)
-            print_window_links().translate_window(this);
+        ui::translate_captions(this);
     }
     const bool preview_open = print_window_links().preview_window_open && print_window_links().preview_window_open();
     preview_button_->setVisible(g_document_open && !preview_open);

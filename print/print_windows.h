@@ -12,8 +12,6 @@ class QWidget;
 namespace kv {
 
 struct PrintWindowLinks {
-    // Translates a window's captions when the UI language is not the first.
-    std::function<void(QWidget*)> translate_window;
     std::function<void()> push_undo_snapshot;
     std::function<void(const std::string& page)> show_help;
     // The main window's paper size, mm.

@@ -116,7 +116,7 @@ LabelPropertiesWindow::LabelPropertiesWindow(QWidget* parent) : QDialog(parent)
             setup_links().show_help("/jqcz/1.htm");
     });
 
-    setup_translate_window(this);
+    ui::translate_captions(this);
     const LabelHeader& h = g_label_header;
     name_->setText(q(h.label_name));
     description_->setPlainText(q(h.description));
@@ -176,7 +176,7 @@ LabelTipWindow::LabelTipWindow(QWidget* parent) : QDialog(parent)
     ok->setDefault(true);
     grid->addWidget(ok, 2, 1, Qt::AlignHCenter);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    setup_translate_window(this);
+    ui::translate_captions(this);
     // After the captions: the label's name is the user's, never looked up.
     name->setText(q(g_label_header.label_name));
 }

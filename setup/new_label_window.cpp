@@ -114,7 +114,7 @@ NewLabelWindow::NewLabelWindow(QWidget* parent) : QDialog(parent)
             saved_page_setup_ = g_page_setup;
             saved_label_path_ = g_label_path;
         }
-        setup_translate_window(this);
+        ui::translate_captions(this);
         fill_template_categories();
         list_templates_in_folder(template_root() + "/" + current_category());
     }

@@ -26,12 +26,6 @@ void setup_write(const std::string& section, const std::string& key, const std::
         setup_links().write_setting(section, key, value);
 }
 
-void setup_translate_window(QWidget* window)
-{
-    if (setup_links().translate_window)
-        setup_links().translate_window(window);
-}
-
 QWidget* setup_main_window()
 {
     return setup_links().main_window ? setup_links().main_window() : nullptr;

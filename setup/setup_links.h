@@ -17,7 +17,6 @@ struct SetupLinks {
         read_setting;
     std::function<void(const std::string& section, const std::string& key, const std::string& value)>
         write_setting;
-    std::function<void(QWidget*)> translate_window;
     // The window the setup windows open over.
     std::function<QWidget*()> main_window;
     // The view after a label made from the new-label window's boxes: paper size,
@@ -42,7 +41,6 @@ SetupLinks& setup_links();
 std::string setup_program_folder();
 std::string setup_read(const std::string& section, const std::string& key, const std::string& fallback);
 void setup_write(const std::string& section, const std::string& key, const std::string& value);
-void setup_translate_window(QWidget* window);
 QWidget* setup_main_window();
 
 // The template root: the program folder + "/Template".

@@ -1,5 +1,7 @@
 #include "vardata/windows/batch_window.h"
 
+#include "platform/ui/captions.h"
+
 #include "document/barcode_types.h"
 #include "document/records.h"
 #include "platform/text/chars.h"
@@ -151,8 +153,7 @@ BatchBarcodeWindow::BatchBarcodeWindow(QWidget* parent, const std::string& pendi
     const int edition = text::edition_language();
     if (edition != 0) {
         const ui::UpdatingControls guard;
-        if (window_links().translate_window)
-            window_links().translate_window(this);
+        ui::translate_captions(this);
         for (QAction* a : menu_->actions())
             a->setText(q(text::ui_text(s(a->text()))));
         for (int k = 0; k < 3; ++k)
@@ -975,10 +976,7 @@ namespace {
 
 void localise_small_window(QDialog* w)
 {
-    if (text::edition_language() != 0 && window_links().translate_window) {
-        const ui::UpdatingControls guard;
-        window_links().translate_window(w);
-    }
+    ui::translate_captions(w);
 }
 
 struct SeparatorChoice {

@@ -1,5 +1,7 @@
 #include "vardata/windows/variable_windows.h"
 
+#include "platform/ui/captions.h"
+
 #include "document/barcode_types.h"
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
@@ -61,10 +63,7 @@ LabelObject* current(int& index)
 
 void translate_if_needed(QWidget* w)
 {
-    if (text::edition_language() != 0) {
-        ui::UpdatingControls updating;
-        window_links().translate_window(w);
-    }
+    ui::translate_captions(w);
 }
 
 // Types whose head and tail texts accept integers only.

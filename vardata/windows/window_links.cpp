@@ -21,7 +21,6 @@ WindowLinks make_defaults()
     l.draw_all_objects = [] {};
     l.push_undo_snapshot = [] {};
     l.rebuild_barcode = [](int) {};
-    l.translate_window = ui::translate_captions;
     l.main_window = []() -> QWidget* { return nullptr; };
     l.program_folder = [] { return std::string(); };
     return l;

@@ -18,7 +18,6 @@ struct WindowLinks {
     std::function<void()> draw_all_objects;           // default: nothing
     std::function<void()> push_undo_snapshot;         // records one undo step, marks the label modified
     std::function<void(int index)> rebuild_barcode;   // regenerate and redraw a barcode from its record
-    std::function<void(QWidget*)> translate_window;   // default: ui::translate_captions
     std::function<QWidget*()> main_window;            // owner of the modal windows (default: none)
     std::function<std::string()> program_folder;      // for the help file (default: "")
     // Adds the data-source object of an exported batch file to the label (default: none).

@@ -1,4 +1,6 @@
 #include "barcode/linear/windows/barcode_char_input_window.h"
+
+#include "platform/ui/captions.h"
 #include "barcode/linear/windows/input_rule_validator.h"
 
 #include "document/barcode_types.h"
@@ -118,10 +120,7 @@ BarcodeCharInputWindow::BarcodeCharInputWindow(QWidget* parent) : QDialog(parent
     cancel_->setGeometry(314, 45, 80, 24);
     cancel_->setAutoDefault(false);
 
-    {
-        ui::UpdatingControls updating;
-        linear_window_links().translate_window(this);
-    }
+    ui::translate_captions(this);
 
     connect(type_list_, &QComboBox::currentIndexChanged, this, [this](int) {
         if (ui::g_updating_controls == 0)

@@ -1,5 +1,7 @@
 #include "barcode/linear/windows/option_windows.h"
 
+#include "platform/ui/captions.h"
+
 #include "barcode/linear/input_rules.h"
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
@@ -121,10 +123,7 @@ BearerBarWindow::BearerBarWindow(QWidget* parent) : QDialog(parent)
     cancel->setObjectName("取消");
     cancel->setGeometry(290, 40, 80, 24);
 
-    {
-        ui::UpdatingControls updating;
-        linear_window_links().translate_window(this);
-    }
+    ui::translate_captions(this);
     connect(kind_, &QComboBox::currentIndexChanged, this, [this](int) { on_bearer_bar_kind_selected(); });
     connect(ok, &QPushButton::clicked, this, [this]() { on_bearer_bar_confirm(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -200,10 +199,7 @@ AddOnCodeWindow::AddOnCodeWindow(QWidget* parent) : QDialog(parent)
     cancel->setObjectName("取消");
     cancel->setGeometry(270, 40, 80, 24);
 
-    {
-        ui::UpdatingControls updating;
-        linear_window_links().translate_window(this);
-    }
+    ui::translate_captions(this);
     connect(ok, &QPushButton::clicked, this, [this]() { on_addon_confirm(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     on_addon_window_created();

@@ -47,7 +47,6 @@ LinearWindowLinks make_defaults()
     l.regenerate_object = [](int) {};
     l.show_selection_size = [] {};
     l.on_barcode_type_changed = default_type_changed;
-    l.translate_window = ui::translate_captions;
     l.main_window = []() -> QWidget* { return nullptr; };
     return l;
 }

@@ -23,7 +23,6 @@ struct LinearWindowLinks {
     // the selected object, regenerates, redraws and records an undo state.
     std::function<void(const std::string& data)> on_barcode_type_changed;
     // Writes every caption of a window through the UI translation (default: ui::translate_captions).
-    std::function<void(QWidget*)> translate_window;
     // Parent of the modal windows and of their message boxes (default: none).
     std::function<QWidget*()> main_window;
 };
