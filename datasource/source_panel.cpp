@@ -13,6 +13,7 @@
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
+#include "document/display_name.h"
 
 #include <QComboBox>
 #include <QPainter>
@@ -77,12 +78,6 @@ const char* const kSourceCombos[][2] = {
     {"段落_数据源组合框", "段落_字段组合框"},     {"图片_数据源组合框", "图片_字段组合框"},
     {"高级文字_数据源组合框", "高级文字_字段组合框"},
 };
-
-std::string item_name(const LabelObject& o)
-{
-    const std::string& alias = o.shape.alias;
-    return alias.empty() || alias == o.name ? o.name : o.name + "(" + alias + ")";
-}
 
 // Each item carries its source's name beside its index.
 constexpr int kNameRole = Qt::UserRole + 1;
@@ -285,7 +280,7 @@ void rebuild_source_tree()
         if (g_objects[i].shape.kind != OBJ_DATA_SOURCE)
             continue;
         auto* item = new QTreeWidgetItem(root);
-        item->setText(0, QString::fromStdString(item_name(g_objects[i])));
+        item->setText(0, QString::fromStdString(object_display_name(g_objects[i])));
         item->setData(0, Qt::UserRole, i);
         item->setData(0, kNameRole, QString::fromStdString(g_objects[i].name));
         item->setIcon(0, QIcon(connection_mark(g_objects[i].shape.data_source.kind != SRC_NONE)));

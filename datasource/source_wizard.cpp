@@ -12,6 +12,7 @@
 #include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 #include "print/print_entry.h"
+#include "document/display_name.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -102,13 +103,6 @@ std::string content_preview(const ShapeRecord& s)
     case OBJ_PICTURE: return s.picture.path;
     default: return {};
     }
-}
-
-std::string entry_text(const LabelObject& o)
-{
-    if (!o.shape.alias.empty() && o.shape.alias != o.name)
-        return o.name + "(" + o.shape.alias + ")";
-    return o.name;
 }
 
 } // namespace
@@ -415,7 +409,7 @@ void DataSourceWizardWindow::fill_link_lists()
             mark = b.source_name == source.name ? b.field_position
                                                 : (*content_mode_of(o.shape) != CONTENT_FIXED ? LINK_KEEP : LINK_CLEAR);
         }
-        graphics_->addItem(q(entry_text(o)));
+        graphics_->addItem(q(object_display_name(o)));
         objects_.push_back(i);
         marks_.push_back(mark);
     }

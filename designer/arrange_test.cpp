@@ -5,6 +5,7 @@
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "designer/layer_list.h"
+#include "document/display_name.h"
 
 #include "document/globals.h"
 #include "document/password.h"
@@ -76,7 +77,7 @@ protected:
     {
         std::vector<std::string> want;
         for (int32_t i = g_objects.size(); i >= 1; --i)
-            want.push_back(layer_entry_text(g_objects[i]));
+            want.push_back(object_display_name(g_objects[i]));
         want.push_back(label_page_entry());
         EXPECT_EQ(memory_layer_list().entries(), want);
     }

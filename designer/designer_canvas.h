@@ -256,8 +256,6 @@ extern DesignerCanvas g_canvas;
 
 // Kind labels of object names ("＼直线" ... "◎二维条码"), untranslated; "" outside 1..14.
 const char* kind_label(int kind);
-// An object's entry in the layer list: the name, or "name(alias)".
-std::string layer_entry_text(const LabelObject& object);
 // The label-page entry, last in the list.
 std::string label_page_entry();
 // The number that ends a name after its kind label, by the reading rule of typed numbers.

@@ -7,6 +7,7 @@
 #include "document/globals.h"
 #include "platform/text/chars.h"
 #include "platform/text/ui_text.h"
+#include "document/display_name.h"
 
 #include <algorithm>
 #include <cctype>
@@ -45,14 +46,6 @@ void for_each_source_reference(F&& f)
 } // namespace
 
 const char* kind_label(int kind) { return (kind >= 1 && kind <= 14) ? kKindLabels[kind] : ""; }
-
-std::string layer_entry_text(const LabelObject& object)
-{
-    const std::string& alias = object.shape.alias;
-    if (alias.empty() || alias == object.name)
-        return object.name;
-    return object.name + "(" + alias + ")";
-}
 
 std::string label_page_entry() { return "----------" + text::ui_text("标签页面") + "----------"; }
 
@@ -156,7 +149,7 @@ void DesignerCanvas::fill_layer_combo()
     list.clear();
     list.add(label_page_entry());
     for (const LabelObject& o : g_objects)
-        list.insert(0, layer_entry_text(o));
+        list.insert(0, object_display_name(o));
     list.set_enabled(true);
     if (selected_index() != 0)
         select_current_in_layer_combo();
@@ -176,7 +169,7 @@ void DesignerCanvas::select_current_in_layer_combo()
     const LabelObject* o = g_objects.find(selected_index());
     if (o == nullptr)
         return;
-    const std::string entry = layer_entry_text(*o);
+    const std::string entry = object_display_name(*o);
     LayerList& list = layer_list();
     for (int p = 0; p < list.count(); ++p)
         if (list.text(p) == entry)

@@ -1,6 +1,7 @@
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "designer/layer_list.h"
+#include "document/display_name.h"
 
 #include "document/globals.h"
 #include "platform/text/ui_text.h"
@@ -87,7 +88,7 @@ TEST_F(Names, RenumberingNumbersEachKindFromTheBottomAndFillsTheList)
     const auto& e = memory_layer_list().entries();
     ASSERT_EQ(e.size(), 6u);
     for (int p = 0; p < 5; ++p)
-        EXPECT_EQ(e[p], layer_entry_text(g_objects[5 - p]));
+        EXPECT_EQ(e[p], object_display_name(g_objects[5 - p]));
     EXPECT_EQ(e[2], "＼直线2(底线)");
     EXPECT_EQ(e[5], "----------标签页面----------");
     EXPECT_EQ(memory_layer_list().current(), 0);

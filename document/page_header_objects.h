@@ -3,18 +3,13 @@
 // object chosen as the header picture, and every object merged from a header file.
 // Printing, the preview, the page images and the field count read the same rule.
 
+#include "document/display_name.h"
 #include "document/records.h"
 
 #include <cstdint>
 #include <string>
 
 namespace kv {
-
-// The name a header object is chosen by: its name, with its alias in brackets.
-inline std::string header_object_key(const LabelObject& o)
-{
-    return o.shape.alias.empty() ? o.name : o.name + "(" + o.shape.alias + ")";
-}
 
 class PageHeaderObjects {
 public:
@@ -32,7 +27,7 @@ public:
     bool is_header_picture(const LabelObject& o) const
     {
         return ps_.page_header_on == 1 && ps_.page_header.header_kind == 1 &&
-               header_object_key(o) == ps_.page_header.object_name;
+               object_display_name(o) == ps_.page_header.object_name;
     }
 
 private:

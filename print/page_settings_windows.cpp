@@ -9,6 +9,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
+#include "document/display_name.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,7 +69,6 @@ int32_t truncated(double v)
 
 void set_grey(QLabel* label, bool grey) { label->setStyleSheet(grey ? "color: #808080;" : "color: #000000;"); }
 
-std::string layer_item_text(const LabelObject& o) { return display_name_of(o); }
 
 // Up and Down arrows on a spinner box step it by 1.00; leaving it rewrites it with
 // two decimals.
@@ -345,7 +345,7 @@ void PageNumberWindow::fill_mark_object_list()
         const int32_t kind = g_objects[i].shape.kind;
         if (kind == OBJ_BARCODE || kind == OBJ_2D_BARCODE || kind == OBJ_PARAGRAPH || kind == OBJ_TEXT
             || kind == OBJ_PICTURE)
-            mark_object_->addItem(QString::fromStdString(layer_item_text(g_objects[i])), i);
+            mark_object_->addItem(QString::fromStdString(object_display_name(g_objects[i])), i);
     }
     mark_object_->setCurrentIndex(0);
 }
@@ -611,7 +611,7 @@ void PageHeaderWindow::on_object_kind()
     const std::string source_word = text::ui_text("数据源");
     for (const LabelObject& o : g_objects)
         if (o.name.find(source_word) == std::string::npos)
-            object_->addItem(QString::fromStdString(layer_item_text(o)));
+            object_->addItem(QString::fromStdString(object_display_name(o)));
     object_->setCurrentIndex(0);
 }
 

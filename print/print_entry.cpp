@@ -8,6 +8,7 @@
 #include "print/engine/print_engine.h"
 #include "print/engine/resolution.h"
 #include "platform/ui/messages.h"
+#include "document/display_name.h"
 
 #include <algorithm>
 
@@ -160,19 +161,12 @@ std::string bound_source_of(const LabelObject& object, bool& bound)
     return {};
 }
 
-std::string display_name_of(const LabelObject& object)
-{
-    if (object.shape.alias.empty() || object.shape.alias == object.name)
-        return object.name;
-    return object.name + "(" + object.shape.alias + ")";
-}
-
 int32_t find_object_by_name(const std::string& text)
 {
     int32_t found = 0;
     for (int32_t i = 1; i <= g_objects.size(); ++i) {
         const LabelObject& o = g_objects[i];
-        if (o.name == text || o.name + "(" + o.shape.alias + ")" == text)
+        if (o.name == text || object_display_name(o) == text)
             found = i;
     }
     return found;

@@ -70,7 +70,4 @@ int32_t find_object_by_name(const std::string& text);
 // tells the two apart.
 std::string bound_source_of(const LabelObject& object, bool& bound);
 
-// "name" or "name(alias)" when the alias is set and differs from the name.
-std::string display_name_of(const LabelObject& object);
-
 } // namespace kv

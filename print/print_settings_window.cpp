@@ -17,6 +17,7 @@
 #include "print/print_entry.h"
 #include "print/print_windows.h"
 #include "print/engine/resolution.h"
+#include "document/display_name.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -861,7 +862,7 @@ void PrintSettingsWindow::on_internal_serial()
                             || (s.kind == OBJ_TEXT && s.text.content_mode == CONTENT_SERIAL)
                             || (s.kind == OBJ_2D_BARCODE && s.barcode_2d.content_mode == CONTENT_SERIAL);
         if (serial)
-            serial_object_->addItem(QString::fromStdString(display_name_of(o)));
+            serial_object_->addItem(QString::fromStdString(object_display_name(o)));
     }
     serial_object_->setCurrentIndex(0);
 }

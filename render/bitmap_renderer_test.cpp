@@ -353,6 +353,22 @@ TEST_F(BitmapRenderer, HiddenNotPrintableAndHeaderObjectsAreLeftOut)
     EXPECT_EQ(count(img, q(0xFF00FF)), 0);
 }
 
+// The header window lists an object whose alias is its own name by the name alone; the
+// labels still leave that object to the header.
+TEST_F(BitmapRenderer, HeaderObjectWhoseAliasIsItsNameIsLeftOut)
+{
+    LabelObject f = make_object(OBJ_FILLED_RECT, 0, 0, 100, 100);
+    f.name = "文字1";
+    f.shape.alias = "文字1";
+    f.shape.filled_rect = {{0xFF0000, 0xFF0000}, 0};
+    g_objects.push_back(f);
+    g_print_settings.page_header_on = 1;
+    g_print_settings.page_header.header_kind = 1;
+    g_print_settings.page_header.object_name = "文字1";
+    EXPECT_EQ(draw(), 1);
+    EXPECT_EQ(count(page.image(), q(0xFF0000)), 0);
+}
+
 TEST_F(BitmapRenderer, MissingLinkedPictureWarnsOncePerRun)
 {
     LabelObject p = make_object(OBJ_PICTURE, 0, 0, 500, 500);
