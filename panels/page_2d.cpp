@@ -29,6 +29,17 @@ namespace {
 
 using namespace page_form;
 
+// A carrier message's fields, as its text holds them.
+void take_maxicode_fields(Barcode2DProps& b)
+{
+    const MaxiCodeTexts s = split_maxicode_text(b.data);
+    b.maxicode.mode = s.mode;
+    b.maxicode.postal_code = s.postal_code;
+    b.maxicode.country_code = s.country;
+    b.maxicode.service_class = s.service_class;
+    b.maxicode.secondary_message = s.secondary_message;
+}
+
 const char* const kControlChars[] = {
     "SOH 标题开始", "STX 文本开始", "ETX 文本结尾", "EOT 传送结束", "ETB 结束传送块", "EM  中间结尾", "-",
     "ENQ 询问符", "ACK 肯定符", "BEL 报警符", "BS  退格", "HT  水平制表符", "VT  纵向制表符", "FF  换页",
@@ -413,14 +424,8 @@ void apply_2d_barcode_properties(int index, const Barcode2DChange& c)
                                    w.corners[1].y, b.maxicode.fixed_size);
     } else if (c.data) {
         changed = store(b.data, *c.data);
-        if (changed && sym.structured_message) {
-            const MaxiCodeTexts s = split_maxicode_text(b.data);
-            b.maxicode.mode = s.mode;
-            b.maxicode.postal_code = s.postal_code;
-            b.maxicode.country_code = s.country;
-            b.maxicode.service_class = s.service_class;
-            b.maxicode.secondary_message = s.secondary_message;
-        }
+        if (changed && sym.structured_message)
+            take_maxicode_fields(b);
     } else if (c.qr_utf8) {
         changed = sym.content_forms && store(b.qr.utf8, *c.qr_utf8);
     } else if (c.rotation) {
@@ -540,12 +545,7 @@ void show_data_matrix(const Barcode2DProps& b)
 void read_maxicode(Barcode2DProps& q)
 {
     q.maxicode.fixed_size = checked("Maxicode固定尺寸选择框");
-    const MaxiCodeTexts s = split_maxicode_text(q.data);
-    q.maxicode.mode = s.mode;
-    q.maxicode.postal_code = s.postal_code;
-    q.maxicode.country_code = s.country;
-    q.maxicode.service_class = s.service_class;
-    q.maxicode.secondary_message = s.secondary_message;
+    take_maxicode_fields(q);
 }
 
 void show_maxicode(const Barcode2DProps& b)

@@ -20,16 +20,12 @@
 
 namespace kv {
 
-namespace {
-
-int32_t truncated(double v)
+int32_t whole_count(double v)
 {
     if (!std::isfinite(v) || std::fabs(v) > 2e9)
         return 0;
     return static_cast<int32_t>(v);
 }
-
-} // namespace
 
 QRadioButton* named_radio(const char* name, const char* caption, QWidget* parent)
 {
@@ -349,9 +345,9 @@ void PageLayoutForm::read_into(PrintSettings& ps) const
     ps.left_margin = static_cast<float>(number(left));
     ps.landscape = portrait->isChecked() ? 0 : 1;
     ps.mirror = mirror->isChecked();
-    ps.printer_columns = truncated(number(columns));
+    ps.printer_columns = whole_count(number(columns));
     ps.columns = ps.printer_columns;
-    ps.rows = truncated(number(rows));
+    ps.rows = whole_count(number(rows));
     ps.auto_layout = auto_layout->isChecked() ? 1 : 0;
     ps.pixel_driver = pixel_driver->isChecked();
     const int res = resolution->currentIndex();

@@ -8,6 +8,7 @@
 
 #include "document/records.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,8 @@ namespace kv {
 
 QRadioButton* named_radio(const char* name, const char* caption, QWidget* parent);
 QCheckBox* named_check(const char* name, const char* caption, QWidget* parent);
+// A typed count: the whole part of the box's number, 0 past the int range.
+int32_t whole_count(double v);
 
 class PageLayoutForm {
 public:

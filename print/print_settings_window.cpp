@@ -40,13 +40,6 @@ namespace kv {
 
 namespace {
 
-int32_t truncated(double v)
-{
-    if (!std::isfinite(v) || std::fabs(v) > 2e9)
-        return 0;
-    return static_cast<int32_t>(v);
-}
-
 void error_box(const char* text, QWidget* parent)
 {
     ui::show_message(text::ui_text(text), ui::MessageIcon::Error, ui::MessageButtons::Ok, parent);
@@ -367,7 +360,7 @@ void PrintSettingsWindow::build()
             return;
         if (!(number(copies_) > 1e-7))
             set_text(copies_, "1");
-        g_print_settings.quantity.copies = truncated(number(copies_));
+        g_print_settings.quantity.copies = whole_count(number(copies_));
         update_print_settings_hint();
     });
     connect(fixed_copies_, &QRadioButton::clicked, this, &PrintSettingsWindow::on_fixed_copies);
@@ -598,12 +591,12 @@ void PrintSettingsWindow::read_print_settings_window()
     if (print_window_links().set_paper_size)
         print_window_links().set_paper_size(number(form_->paper_w), number(form_->paper_h));
     form_->read_into(ps);
-    ps.start_position = ps.printer_kind == 1 ? 1 : truncated(number(start_));
+    ps.start_position = ps.printer_kind == 1 ? 1 : whole_count(number(start_));
     ps.vertical_order = form_->row_order->isChecked() ? 0 : 1;
     ps.print_border = border_->isChecked();
-    const int32_t copies = truncated(number(copies_));
+    const int32_t copies = whole_count(number(copies_));
     ps.quantity.copies = copies <= 0 ? 1 : copies;
-    ps.label_quantity = truncated(number(label_quantity_));
+    ps.label_quantity = whole_count(number(label_quantity_));
     ps.quantity.internal_serial = internal_serial_->isChecked() && serial_object_->currentIndex() > 0;
     if (ps.quantity.internal_serial)
         ps.quantity.serial_object = serial_object_->currentText().toStdString();
@@ -625,7 +618,7 @@ void PrintSettingsWindow::configure_engine()
     PrintSettings& ps = g_print_settings;
     PrintJobRequest request;
     request.label_quantity = ps.label_quantity;
-    request.columns = ps.printer_kind == 1 ? std::max(truncated(number(columns_)), 1) : 1;
+    request.columns = ps.printer_kind == 1 ? std::max(whole_count(number(columns_)), 1) : 1;
     request.start_position = ps.start_position;
     // The layout counts a quantity field by the total this window shows.
     request.field_total = label_total_;
@@ -652,10 +645,10 @@ void PrintSettingsWindow::update_print_settings_hint()
     // The start slot is held to the page before the engine sees it, so the hint
     // never counts pages for a start the box no longer shows.
     if (ps.printer_kind == 0) {
-        const int64_t slot_count = int64_t(truncated(number(form_->columns))) * truncated(number(form_->rows));
+        const int64_t slot_count = int64_t(whole_count(number(form_->columns))) * whole_count(number(form_->rows));
         if (double(ps.start_position) - double(slot_count) > 1e-7)
             start_->setText(QString::number(slot_count));
-        ps.start_position = truncated(number(start_));
+        ps.start_position = whole_count(number(start_));
     }
     configure_engine();
     const int32_t pages = g_print_engine.compute_layout(label_total_);
@@ -785,7 +778,7 @@ void PrintSettingsWindow::switch_to_fixed_copies()
     field_copies_->setChecked(false);
     copies_->setEnabled(true);
     set_text(copies_, std::to_string(g_print_settings.quantity.copies));
-    label_total_ = truncated(number(label_quantity_));
+    label_total_ = whole_count(number(label_quantity_));
 }
 
 void PrintSettingsWindow::on_fixed_copies()
@@ -793,13 +786,13 @@ void PrintSettingsWindow::on_fixed_copies()
     copies_->setEnabled(true);
     source_group_->setEnabled(false);
     g_print_settings.quantity.from_field = 0;
-    g_print_settings.quantity.copies = truncated(number(copies_));
+    g_print_settings.quantity.copies = whole_count(number(copies_));
     bool refused = false;
     label_quantity_from_sources(refused);
     if (refused)
         return;
-    g_print_settings.label_quantity = truncated(number(label_quantity_));
-    label_total_ = truncated(number(label_quantity_));
+    g_print_settings.label_quantity = whole_count(number(label_quantity_));
+    label_total_ = whole_count(number(label_quantity_));
     update_print_settings_hint();
     source_->setCurrentIndex(-1);
     field_->setCurrentIndex(-1);
