@@ -64,6 +64,7 @@ protected:
         g_page_setup.height = 10;
         g_print_settings.paper_width = 100;
         g_print_settings.paper_height = 100;
+        run.printed_across = run.printed_down = 10000;  // the paper, 0.01 mm
         run.dpi = 300;
         page.resize(600, 600);
         page.set_background_colour(0xFFFFFF);

@@ -57,6 +57,9 @@ struct BitmapRun {
     int picture_error_shown = 0;
     int barcode_error_shown = 0;  // printer: a barcode that cannot be made was reported
     int header_objects_start = 0;  // first object merged from a page-header file, 0 none
+    // The page as printed (a turned label-printer page with its sides exchanged), 0.01 mm:
+    // the clip of the guides.
+    double printed_across = 0, printed_down = 0;
     // Shows an error message (the message box of the export); empty: nothing shown.
     std::function<void(const std::string& text)> show_error;
     // The row cache of the run's 2-D symbols, by object index: a symbol whose

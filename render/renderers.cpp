@@ -814,8 +814,7 @@ public:
     }
     void clip_to_paper() override
     {
-        c_.set_clip_rect({0, 0, to_units(g_print_settings.paper_width * 100.0),
-                          to_units(g_print_settings.paper_height * 100.0)});
+        c_.set_clip_rect({0, 0, to_units(run_.printed_across), to_units(run_.printed_down)});
     }
     bool outlines_label_shape() const override { return false; }
     int cut_point_pixels() const override { return 2; }

@@ -45,6 +45,7 @@ std::ostream& operator<<(std::ostream& os, const Slot& s) { return os << "{" << 
 struct Page {
     std::vector<Slot> labels;  // slot by slot, row by row
     QImage number_line;       // the strip below the labels that holds the page number line
+    QImage printed;           // the whole page as printed, in grey
 };
 
 // The page number line of each PDF page, as pdftotext reads it, spaces squeezed.
@@ -142,6 +143,7 @@ protected:
         QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
         if (roll_ && !printed)
             grey = grey.transformed(QTransform().rotate(90));
+        page.printed = grey;
         const auto read_label = [&](double x, double y) {
             const auto read = [&](double top, double bottom) {
                 const QImage part = grey.copy(px(x), px(y + top), px(kLabelW), px(bottom - top));
@@ -300,6 +302,82 @@ TEST_F(PageWalkOutputs, PrintPreviewAndPageImagesPutEveryLabelInTheSameSlotWithT
                 EXPECT_EQ(printing::testing::unmatched_dark_pixels(paper, line, 2), 0);
                 EXPECT_EQ(printing::testing::unmatched_dark_pixels(line, paper, 2), 0);
             }
+        }
+    }
+}
+
+// Whether the label at (x, y) mm of a printed page has its outline: every point of its
+// four edges, a millimetre from the corners, has ink within two dots.
+bool outlined(const QImage& grey, double x, double y)
+{
+    const auto ink_near = [&](int cx, int cy) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int px_x = cx + dx, px_y = cy + dy;
+                if (px_x >= 0 && px_y >= 0 && px_x < grey.width() && px_y < grey.height() &&
+                    qGray(grey.pixel(px_x, px_y)) < 128)
+                    return true;
+            }
+        return false;
+    };
+    for (double t = 1; t <= kLabelW - 1; t += 0.5)
+        if (!ink_near(px(x + t), px(y)) || !ink_near(px(x + t), px(y + kLabelH)))
+            return false;
+    for (double t = 1; t <= kLabelH - 1; t += 0.5)
+        if (!ink_near(px(x), px(y + t)) || !ink_near(px(x + kLabelW), px(y + t)))
+            return false;
+    return true;
+}
+
+// The guides are drawn over the whole page, whichever way the paper is turned: a
+// guide past the shorter side of a turned page must not be cut off.
+TEST_F(PageWalkOutputs, EveryLabelKeepsItsWholeOutlineOnEveryOutputAndPaperTurn)
+{
+    struct Case {
+        const char* what;
+        int32_t printer_kind, landscape;
+        float paper_width, paper_height;
+        // The labels' corners on the printed page, mm.
+        std::vector<std::pair<double, double>> corners;
+    };
+    const double step_x = kLabelW + kGap, step_y = kLabelH + kGap;
+    const Case cases[] = {
+        {"sheet, portrait", 0, 0, 80, 66,
+         {{kMargin, kMargin}, {kMargin + step_x, kMargin}, {kMargin, kMargin + step_y},
+          {kMargin + step_x, kMargin + step_y}}},
+        {"sheet, landscape", 0, 1, 66, 80,
+         {{kMargin, kMargin}, {kMargin + step_x, kMargin}, {kMargin, kMargin + step_y},
+          {kMargin + step_x, kMargin + step_y}}},
+        {"label printer, landscape: the turned page", 1, 1, 80, 66, {{0, 0}, {0, step_y}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintSettings& ps = g_print_settings;
+        ps.printer_kind = c.printer_kind;
+        ps.landscape = c.landscape;
+        ps.paper_width = c.paper_width;
+        ps.paper_height = c.paper_height;
+        ps.printer_columns = 2;
+        ps.left_margin = ps.top_margin = c.printer_kind == 1 ? 0.0f : float(kMargin);
+        ps.page_numbers_on = 0;
+        ps.print_border = true;
+        ps.label_quantity = int32_t(c.corners.size());
+        ps.quantity.copies = 1;
+        ps.start_position = 1;
+        roll_ = c.printer_kind == 1;
+
+        messages.clear();
+        const std::vector<Page> printed = print_pages({});
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        const std::vector<Page> previewed = preview_pages({1});
+        const std::vector<Page> images = image_pages({});
+        const std::pair<const char*, const std::vector<Page>*> outputs[] = {
+            {"printed", &printed}, {"preview", &previewed}, {"page image", &images}};
+        for (const auto& [name, pages] : outputs) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(pages->size(), 1u);
+            for (const auto& [x, y] : c.corners)
+                EXPECT_TRUE(outlined(pages->front().printed, x, y)) << "label at " << x << ", " << y;
         }
     }
 }

@@ -172,6 +172,9 @@ EngineRunLoan::EngineRunLoan(PrintEngine& e, render::BitmapRun& run, int dpi, bo
     run.row_index = e.row_index;
     run.column_index = e.column_index;
     run.header_objects_start = header_start();
+    const RunPage page = run_page(e);
+    run.printed_across = page.printed_across();
+    run.printed_down = page.printed_down();
     run.show_error = printer_render_services().show_error;
 }
 
@@ -316,9 +319,10 @@ void PrinterFrames::clip_to_paper()
 {
     if (!printer)
         return;
+    // The page as printed: a turned page has its sides exchanged.
     const RunPage page = run_page(engine);
-    const float W = static_cast<float>(page.across);
-    const float H = static_cast<float>(page.down);
+    const float W = static_cast<float>(page.printed_across());
+    const float H = static_cast<float>(page.printed_down());
     const int px = gdi::mm_to_device_units(1, 3), py = gdi::mm_to_device_units(1, 4);
     int left = render::trunc_i(0 - px / 2.0), top = render::trunc_i(0 - py / 2.0);
     int right = render::trunc_i(W + px / 2.0), bottom = render::trunc_i(H + py / 2.0);

@@ -215,7 +215,8 @@ TEST_F(PrinterRender, PaperClipIsThePaperWidenedByHalfAScreenPixel)
     } cases[] = {
         {"A4 portrait", 0, 0, "clip rect -13,-13 21013,29713"},
         {"landscape sheet printer: sides swapped", 1, 0, "clip rect -13,-13 29713,21013"},
-        {"landscape label printer: unswapped", 1, 1, "clip rect -13,-13 21013,29713"},
+        // The roll's row of labels runs down the turned page: the page as printed.
+        {"landscape label printer: the turned page, sides swapped", 1, 1, "clip rect -13,-13 29713,21013"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
