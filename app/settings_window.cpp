@@ -1,10 +1,9 @@
 #include "app/settings_window.h"
 
-#include "platform/ui/captions.h"
-
 #include "app/translation.h"
 #include "platform/text/numbers.h"
 #include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "platform/text/encoding.h"
 #include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "render/ui_text.h"
 
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "platform/ui/captions.h"
 #include "platform/ui/qt_test_env.h"
 
 #include <gtest/gtest.h>

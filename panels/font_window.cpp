@@ -1,8 +1,7 @@
 #include "panels/font_window.h"
 
-#include "platform/ui/captions.h"
-
 #include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "vardata/text_eval.h"
 
 #include "panels/numbers.h"

@@ -1,15 +1,16 @@
 #include "print/page_settings_windows.h"
 
+#include "document/display_name.h"
 #include "document/globals.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
-#include "print/page_layout.h"
-#include "print/print_entry.h"
-#include "print/print_windows.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
-#include "document/display_name.h"
+#include "print/page_layout.h"
+#include "print/page_layout_form.h"
+#include "print/print_entry.h"
+#include "print/print_windows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,13 +60,6 @@ QPushButton* make_button(const char* caption, QWidget* parent)
 }
 
 double number_in(const QLineEdit* box) { return box_number(box->text().toStdString()); }
-
-int32_t truncated(double v)
-{
-    if (!std::isfinite(v) || std::fabs(v) > 2e9)
-        return 0;
-    return static_cast<int32_t>(v);
-}
 
 void set_grey(QLabel* label, bool grey) { label->setStyleSheet(grey ? "color: #808080;" : "color: #000000;"); }
 
@@ -412,7 +406,7 @@ void PageNumberWindow::on_confirm()
     pn.alignment = alignment_->currentIndex();
     pn.number_style = style_->currentIndex();
     const double start = number_in(start_);
-    pn.start_number = start > 1e-7 ? truncated(start) : 1;
+    pn.start_number = start > 1e-7 ? whole_count(start) : 1;
     pn.font = font_;
     pn.colour = colour_;
     pn.prefix = prefix_->text().toStdString();
@@ -432,7 +426,7 @@ void PageNumberWindow::on_confirm()
     else if (filter_even_->isChecked())
         pn.page_filter = -2;
     else if (filter_step_->isChecked())
-        pn.page_filter = truncated(number_in(step_));
+        pn.page_filter = whole_count(number_in(step_));
     accept();
 }
 

@@ -59,13 +59,6 @@ std::string strip_spaces(std::string s)
     return out;
 }
 
-int32_t truncated(double v)
-{
-    if (!std::isfinite(v) || std::fabs(v) > 2e9)
-        return 0;
-    return static_cast<int32_t>(v);
-}
-
 // The date-time text of a label's created and modified fields.
 std::string date_time_text()
 {
@@ -283,8 +276,6 @@ void NewLabelWindow::build()
     form_->add_gap_and_count_rows(ll, label_page, r);
     ll->setRowStretch(r, 1);
     inner_tabs_->addTab(label_page, ui::ui_qtext("标签"));
-    label_printer_ = form_->label_printer;
-    columns_ = form_->columns;
 
     // "信息"
     auto* info_page = new QWidget;
@@ -466,14 +457,14 @@ void NewLabelWindow::check_new_label_layout()
         g_page_setup.shape = 1;
     } else if (shape_round_->isChecked()) {
         g_page_setup.shape = 2;
-        g_page_setup.corner = truncated(box_number(strip_spaces(corner_->text().toStdString())));
+        g_page_setup.corner = whole_count(box_number(strip_spaces(corner_->text().toStdString())));
     } else if (shape_diamond_->isChecked()) {
         g_page_setup.shape = 3;
     }
 
     PrintJobRequest request;
     request.label_quantity = g_print_settings.label_quantity;
-    request.columns = label_printer_->isChecked() ? truncated(number(columns_)) : 1;
+    request.columns = form_->label_printer->isChecked() ? whole_count(number(form_->columns)) : 1;
     request.start_position = g_print_settings.start_position;
     const PrintJob job = make_print_job(g_print_settings, g_page_setup, request);
     g_print_engine.configure(job);
@@ -568,7 +559,7 @@ void NewLabelWindow::load_new_label_defaults()
         return setup_read(section, key, fallback);
     };
     no_start_->setChecked(read("Open", "newfiles", "0") != "0");
-    int paper = truncated(box_number(read("Newsice", "paper1", "4")));
+    int paper = whole_count(box_number(read("Newsice", "paper1", "4")));
     if (paper < -1 || paper >= form_->paper->count())
         paper = -1;
     form_->show_paper(paper, read("Newsice", "paper2", "210.00"), read("Newsice", "paper3", "297.00"));
@@ -611,7 +602,7 @@ void NewLabelWindow::load_new_label_defaults()
     corner_->setEnabled(false);
     corner_caption_->setEnabled(false);
     set_shape_radio(-1);
-    const int shape = truncated(box_number(read("Newsice", "shape", "0")));
+    const int shape = whole_count(box_number(read("Newsice", "shape", "0")));
     if (shape >= 0 && shape <= 3)
         set_shape_radio(shape);
     if (shape == 2) {
@@ -797,7 +788,7 @@ void NewLabelWindow::create_new_label()
     page.colour = 0xFFFFFF;
     page.pattern = 1;
     page.pattern_colour = static_cast<int32_t>(0xFF000000u);
-    page.corner = page.shape == 2 ? truncated(box_number(strip_spaces(corner_->text().toStdString()))) : 0;
+    page.corner = page.shape == 2 ? whole_count(box_number(strip_spaces(corner_->text().toStdString()))) : 0;
     g_document_open = true;
     LabelHeader& h = g_label_header;
     h.label_name.clear();

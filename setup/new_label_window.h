@@ -94,7 +94,6 @@ private:
     gdi::ImageCanvas* back_canvas_ = nullptr;  // "后台画板"
 
     std::unique_ptr<PageLayoutForm> form_;  // printer kind, driver, paper, gaps and counts
-    QRadioButton* label_printer_ = nullptr;  // the form's "标签打印机单选框"
     QLineEdit* label_w_ = nullptr;
     QLineEdit* label_h_ = nullptr;
     QRadioButton* shape_rect_ = nullptr;
@@ -102,7 +101,6 @@ private:
     QRadioButton* shape_round_ = nullptr;
     QRadioButton* shape_diamond_ = nullptr;
     QLineEdit* corner_ = nullptr;
-    QLineEdit* columns_ = nullptr;  // the form's "打印列数"
     QLineEdit* description_ = nullptr;
     QLineEdit* password1_ = nullptr;
     QLineEdit* password2_ = nullptr;

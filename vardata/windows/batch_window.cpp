@@ -1,12 +1,11 @@
 #include "vardata/windows/batch_window.h"
 
-#include "platform/ui/captions.h"
-
 #include "document/barcode_types.h"
 #include "document/records.h"
 #include "platform/text/chars.h"
 #include "platform/text/quoted.h"
 #include "platform/text/ui_text.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/events.h"
 #include "platform/ui/input_window.h"

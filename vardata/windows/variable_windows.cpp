@@ -1,7 +1,5 @@
 #include "vardata/windows/variable_windows.h"
 
-#include "platform/ui/captions.h"
-
 #include "document/barcode_types.h"
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
@@ -11,6 +9,7 @@
 #include "platform/ui/ui_state.h"
 #include "vardata/core/text_steps.h"
 #include "vardata/windows/window_links.h"
+#include "platform/ui/captions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

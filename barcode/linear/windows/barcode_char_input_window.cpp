@@ -1,7 +1,7 @@
 #include "barcode/linear/windows/barcode_char_input_window.h"
 
-#include "platform/ui/captions.h"
 #include "barcode/linear/windows/input_rule_validator.h"
+#include "platform/ui/captions.h"
 
 #include "document/barcode_types.h"
 #include "barcode/linear/gs1.h"

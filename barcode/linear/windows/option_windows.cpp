@@ -1,10 +1,9 @@
 #include "barcode/linear/windows/option_windows.h"
 
-#include "platform/ui/captions.h"
-
 #include "barcode/linear/input_rules.h"
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 
 #include <QAbstractButton>
