@@ -1,6 +1,7 @@
 // Creating an object of the current tool from the finished drag.
 
 #include "designer/designer_canvas.h"
+#include "platform/text/numbers.h"
 
 #include "designer/designer_state.h"
 #include "designer/layer_list.h"
@@ -146,7 +147,7 @@ bool parse_2d_module_size(float& module_size, int rotation, const std::vector<st
     // A row without modules would give an infinite module size.
     if (!(modules > 0) || !std::isfinite(modules) || !std::isfinite(length))
         return false;
-    const double m = std::round(length / modules / 2.54 * 1000.0) / 1000.0;
+    const double m = text::round_decimals(length / modules / 2.54, 3);
     if (!std::isfinite(m))
         return false;
     module_size = services().snap_module_to_printer_dots(static_cast<float>(m));

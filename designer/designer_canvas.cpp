@@ -1,6 +1,7 @@
 // The drag rectangle, its conversions, the drag previews and the point-list operations.
 
 #include "designer/designer_canvas.h"
+#include "platform/text/numbers.h"
 
 #include "designer/designer_state.h"
 #include "designer/point_lists.h"
@@ -26,7 +27,7 @@ constexpr double kTiny = 1e-7;
 // Truncation toward zero as the renderers do it.
 using render::trunc_i;
 
-float round2(double v) { return static_cast<float>(std::round(v * 100.0) / 100.0); }
+float round2(double v) { return static_cast<float>(text::round_decimals(v, 2)); }
 
 bool line_needs_swap(const RectF& r) { return r.y2 < r.y1 || (r.y2 == r.y1 && r.x2 <= r.x1); }
 

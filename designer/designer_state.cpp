@@ -1,6 +1,7 @@
 #include "designer/designer_state.h"
 
 #include "data/links.h"
+#include "platform/text/numbers.h"
 
 #include "designer/panel_defaults.h"
 #include "platform/text/ui_text.h"
@@ -73,7 +74,7 @@ float snap_to_dots(float mils)
         return mils;
     const double dpi = g_print_settings.printer_dpi;
     const double dots = std::max(1.0, std::round(double(mils) / 1000.0 * dpi));
-    return static_cast<float>(std::round(dots * 1000.0 / dpi * 100.0) / 100.0);
+    return static_cast<float>(text::round_decimals(dots * 1000.0 / dpi, 2));
 }
 
 void default_redraw()

@@ -1,6 +1,7 @@
 // Moving and resizing by mouse: the outlines while dragging and the commit at the end.
 
 #include "designer/designer_canvas.h"
+#include "platform/text/numbers.h"
 
 #include "designer/designer_state.h"
 #include "designer/point_lists.h"
@@ -23,7 +24,7 @@ constexpr double kShiftAxis = 5;  // pixels
 
 using render::trunc_i;
 
-float round2(double v) { return static_cast<float>(std::round(v * 100.0) / 100.0); }
+float round2(double v) { return static_cast<float>(text::round_decimals(v, 2)); }
 
 bool finite_rect(const RectF& r)
 {

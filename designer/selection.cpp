@@ -2,6 +2,7 @@
 // start of a move.
 
 #include "designer/designer_canvas.h"
+#include "platform/text/numbers.h"
 
 #include "designer/designer_state.h"
 #include "designer/layer_list.h"
@@ -286,7 +287,7 @@ void DesignerCanvas::scale_ratios(float a, float b, float c, float d, float e, f
     const auto ratio = [](double num, double den) {
         if (!(std::fabs(den) > 0))
             return 1.0f;
-        const double r = std::round(num / den * 100.0) / 100.0;
+        const double r = text::round_decimals(num / den, 2);
         return std::isfinite(r) ? static_cast<float>(r) : 1.0f;
     };
     rx = ratio(std::fabs(double(c) - a), e);

@@ -17,8 +17,6 @@ namespace {
 
 constexpr double kTiny = 1e-7;
 
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
-
 // The module width (mils, three decimals) that makes the symbol `length` label units long.
 float fitted_module_width(const LinearBarcodeProps& t, const std::string& text, double length)
 {
@@ -26,7 +24,7 @@ float fitted_module_width(const LinearBarcodeProps& t, const std::string& text, 
     const double modules = services().linear_symbol_width(t, text, probe) / (probe * 2.54);
     if (!(modules > kTiny) || !std::isfinite(modules))
         return t.options.module_width;
-    const double w = std::round(length / modules / 2.54 * 1000.0) / 1000.0;
+    const double w = text::round_decimals(length / modules / 2.54, 3);
     if (!std::isfinite(w) || !(w > 0))
         return t.options.module_width;
     return services().snap_module_to_printer_dots(static_cast<float>(w));
@@ -44,8 +42,8 @@ int DesignerCanvas::resize_to_typed_size(const std::string& width_box, const std
         return 1;
     ShapeRecord work = object->shape;
     const float x1 = work.corners[0].x, y1 = work.corners[0].y;
-    const double cw = round2(std::fabs(double(work.corners[1].x) - x1) / 100.0);
-    const double ch = round2(std::fabs(double(work.corners[1].y) - y1) / 100.0);
+    const double cw = text::round_decimals(std::fabs(double(work.corners[1].x) - x1) / 100.0, 2);
+    const double ch = text::round_decimals(std::fabs(double(work.corners[1].y) - y1) / 100.0, 2);
     const bool line = work.kind == OBJ_LINE;
     float x2 = 0, y2 = 0;
     if (line) {

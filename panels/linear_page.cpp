@@ -24,6 +24,7 @@
 #include "platform/ui/ui_state.h"
 #include "render/multicolor_windows.h"
 #include "vardata/windows/variable_windows.h"
+#include "platform/text/numbers.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -80,12 +81,6 @@ std::string one_decimal(double v)
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", v);
     return buf;
-}
-
-double round_to(double v, int decimals)
-{
-    const double f = std::pow(10.0, decimals);
-    return std::round(v * f) / f;
 }
 
 int option_page()
@@ -405,7 +400,7 @@ std::string stepped_module_width_text(double v, int direction)
     if (g_print_settings.pixel_driver && g_print_settings.printer_dpi > 0) {
         const double dot = printer_dot_in_mils();
         const double n = std::round(v / dot) + direction;
-        const double w = v + dot - 0.1 > kTiny && n != 0 ? round_to(n * dot, 2) : round_to(dot, 2);
+        const double w = v + dot - 0.1 > kTiny && n != 0 ? text::round_decimals(n * dot, 2) : text::round_decimals(dot, 2);
         return format_double(w);
     }
     if (v + direction - 2.0 > kTiny)

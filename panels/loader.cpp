@@ -14,6 +14,7 @@
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/ui_state.h"
+#include "platform/text/numbers.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -299,8 +300,8 @@ void load_properties_to_panel(int kind)
         }
     }
     if (s.kind == OBJ_LINE) {
-        designer::line_dx_mm() = static_cast<float>(std::round((double(r.x2) - double(r.x1)) / 100.0 * 100.0) / 100.0);
-        designer::line_dy_mm() = static_cast<float>(std::round((double(r.y2) - double(r.y1)) / 100.0 * 100.0) / 100.0);
+        designer::line_dx_mm() = static_cast<float>(text::round_decimals((double(r.x2) - double(r.x1)) / 100.0, 2));
+        designer::line_dy_mm() = static_cast<float>(text::round_decimals((double(r.y2) - double(r.y1)) / 100.0, 2));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "document/barcode_types.h"
 #include "document/globals.h"
 #include "platform/ui/ui_state.h"
+#include "platform/text/numbers.h"
 
 #include <charconv>
 #include <cmath>
@@ -90,7 +91,7 @@ ShapeRecord fit_module_width(BarcodePainter& p, double length, const ShapeRecord
     const double n = p.measure_module_string_in_modules(ms, b.type, b.options.ratio, text);
     // A symbol of no modules cannot be divided into the length: the width stays.
     if (n > kTiny) {
-        const double w = std::round(length / n / 2.54 * 1000.0) / 1000.0;
+        const double w = text::round_decimals(length / n / 2.54, 3);
         b.options.module_width = paint_hooks().snap_module_to_printer_dots(static_cast<float>(w));
     }
     {

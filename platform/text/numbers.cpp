@@ -17,16 +17,33 @@ std::string hundredths_as_decimal(double hundredths)
     return buf;
 }
 
+namespace {
+
+// A decimal value like 12.345 lies a hair below its half in binary; a relative nudge
+// of one part in 10^12 puts it back where it was typed. It is held far below the last
+// place, so a large value keeps its digits.
+double as_typed(double scaled)
+{
+    const double nudge = std::min(std::fabs(scaled) * 1e-12, 1e-4);
+    return scaled + std::copysign(nudge, scaled);
+}
+
+} // namespace
+
 std::string two_decimals(double value)
 {
     if (!std::isfinite(value))
         return "0.00";
-    // A decimal value like 12.345 lies a hair below its half in binary; a relative nudge
-    // of one part in 10^12 puts it back where it was typed. It is held far below a
-    // hundredth, so a large value keeps its digits.
-    const double scaled = value * 100.0;
-    const double nudge = std::min(std::fabs(scaled) * 1e-12, 1e-4);
-    return hundredths_as_decimal(scaled + std::copysign(nudge, scaled));
+    return hundredths_as_decimal(as_typed(value * 100.0));
+}
+
+double round_decimals(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    const double f = std::pow(10.0, std::clamp(decimals, 0, 6));
+    const double r = std::round(as_typed(value * f)) / f;
+    return std::isfinite(r) ? r : value;
 }
 
 } // namespace kv::text

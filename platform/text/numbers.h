@@ -28,6 +28,11 @@ inline int round_half_away(double v)
 // not finite.
 std::string two_decimals(double value);
 
+// The value to `decimals` places (0 to 6) by the rule two_decimals shows it with:
+// halves away from zero as the number was typed. A value that is not finite is
+// returned as it is, for the caller's own check.
+double round_decimals(double value, int decimals);
+
 // A count of hundredths as the same text: rounded half away to a whole count first,
 // so 1234.5 shows 12.35.
 std::string hundredths_as_decimal(double hundredths);

@@ -84,3 +84,26 @@ TEST(Numbers, RoundHalfAway)
     for (const Case& c : cases)
         EXPECT_EQ(round_half_away(c.value), c.rounded) << c.value;
 }
+
+// A size rounded for use and the same size shown agree: what a box shows is what the
+// label keeps.
+TEST(Numbers, RoundDecimalsAgreesWithTheShownText)
+{
+    struct Case {
+        double value;
+        int decimals;
+        double rounded;
+    } cases[] = {
+        {0.125, 2, 0.13},   {1.005, 2, 1.01},      {-0.125, 2, -0.13}, {12.345, 2, 12.35},
+        {2.0005, 3, 2.001}, {7.5, 0, 8.0},         {-0.004, 2, 0.0},   {1e300, 3, 1e300},
+        {123.4567, 9, 123.456700},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(round_decimals(c.value, c.decimals), c.rounded) << c.value << " to " << c.decimals;
+    EXPECT_TRUE(std::isnan(round_decimals(std::nan(""), 2)));
+    EXPECT_TRUE(std::isinf(round_decimals(std::numeric_limits<double>::infinity(), 2)));
+    for (int k = -20000; k <= 20000; ++k) {
+        const double v = k / 1000.0;
+        ASSERT_EQ(two_decimals(round_decimals(v, 2)), two_decimals(v)) << v;
+    }
+}
