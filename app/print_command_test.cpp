@@ -357,6 +357,16 @@ protected:
         ps.label_quantity = 1;
         ps.quantity.copies = 1;
     }
+    // A data source object of `kind` named `name`, its settings left to the caller.
+    static LabelObject data_source_object(const std::string& name, int32_t kind)
+    {
+        LabelObject o;
+        o.name = name;
+        o.shape.kind = OBJ_DATA_SOURCE;
+        o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+        o.shape.data_source.kind = kind;
+        return o;
+    }
     static void add_sqlite_source(const std::string& name, const std::string& path, int32_t records)
     {
         LabelObject o;
@@ -1687,6 +1697,20 @@ protected:
              }},
         };
     }
+    // The designer's print command and the print settings window, whatever window the
+    // latter opens closed at once: for labels refused before any window comes.
+    static std::vector<Route> designer_routes_closing_windows()
+    {
+        return {
+            {"the main window's print command", [] { run_print_command(1, 0); }},
+            {"the print settings window",
+             [] {
+                 ui::testing::ModalWatch closer([](QWidget* modal) { modal->close(); },
+                                                ui::testing::Watch::Every | ui::testing::Watch::Optional);
+                 run_print_settings_command();
+             }},
+        };
+    }
     // The pages the default queue received from a run, rendered; the output file removed.
     std::vector<QImage> printed_pages(const std::function<void()>& start)
     {
@@ -2028,6 +2052,56 @@ void reset_own_resident_peak()
         clear.write("5");
 }
 
+// A workbook of one sheet named `sheet` holding `sheet_xml`, zipped into `file` as a
+// workbook a user is sent may be; its parts are written below `parts` first.
+void write_one_sheet_workbook(const QDir& parts, const QByteArray& sheet, const QByteArray& sheet_xml,
+                              const QString& file)
+{
+    ASSERT_TRUE(QDir().mkpath(parts.filePath("xl/_rels")) && QDir().mkpath(parts.filePath("xl/worksheets")));
+    const std::pair<const char*, QByteArray> entries[] = {
+        {"xl/workbook.xml",
+         "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+         "<sheet name=\"" + sheet + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", sheet_xml},
+    };
+    for (const auto& [name, bytes] : entries) {
+        QFile f(parts.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QProcess zip;
+    zip.setWorkingDirectory(parts.path());
+    zip.start("python3", {"-c", "import sys,zipfile\n"
+                                "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+                                "[z.write(n) for n in sys.argv[2:]]\nz.close()",
+                          file, "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml"});
+    ASSERT_TRUE(zip.waitForFinished(60000) && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
+}
+
+// An SQLite file at `path` whose view `items` counts to 10^9: a count of it runs long.
+void write_counting_view(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "create view items as with recursive c(n) as (select 1 union all select n + 1 "
+                           "from c where n < 1000000000) select n as code from c",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// The query time limit of this process and the runs it starts, while it lives. The
+// settings file is the program folder's, which other tests read as they run.
+struct QueryTimeLimit {
+    explicit QueryTimeLimit(const char* seconds) { qputenv("KORVELL_QUERY_TIMEOUT", seconds); }
+    ~QueryTimeLimit() { qunsetenv("KORVELL_QUERY_TIMEOUT"); }
+    QueryTimeLimit(const QueryTimeLimit&) = delete;
+    QueryTimeLimit& operator=(const QueryTimeLimit&) = delete;
+};
+
 // A workbook too large for memory once its rows are as wide as the widest (one number
 // in column XFD of each of 4,000 rows, 22 KB on disk), and the Jet 3 fixture with one
 // byte of its catalogue changed so that libmdb loops for good: every print route
@@ -2040,29 +2114,8 @@ TEST_F(PrintHere, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByEveryPrintRout
         for (int r = 1; r <= 4000; ++r)
             xml += QString("<row r=\"%1\"><c r=\"XFD%1\"><v>1</v></c></row>").arg(r);
         xml += "</sheetData></worksheet>";
-        const QDir parts(dir_.filePath("wide"));
-        ASSERT_TRUE(QDir().mkpath(parts.filePath("xl/_rels")) && QDir().mkpath(parts.filePath("xl/worksheets")));
-        const std::pair<const char*, QByteArray> entries[] = {
-            {"xl/workbook.xml",
-             "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-             "<sheet name=\"wide\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-            {"xl/_rels/workbook.xml.rels",
-             "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-            {"xl/worksheets/sheet1.xml", xml.toUtf8()},
-        };
-        for (const auto& [name, bytes] : entries) {
-            QFile f(parts.filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-        }
-        QProcess zip;
-        zip.setWorkingDirectory(parts.path());
-        zip.start("python3", {"-c", "import sys,zipfile\n"
-                                    "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
-                                    "[z.write(n) for n in sys.argv[2:]]\nz.close()",
-                              dir_.filePath("wide.xlsx"), "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
-                              "xl/worksheets/sheet1.xml"});
-        ASSERT_TRUE(zip.waitForFinished(60000) && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(
+            write_one_sheet_workbook(QDir(dir_.filePath("wide")), "wide", xml.toUtf8(), dir_.filePath("wide.xlsx")));
     }
     {
         const char* data = std::getenv("KORVELL_TESTDATA");
@@ -2089,12 +2142,8 @@ TEST_F(PrintHere, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByEveryPrintRout
         SCOPED_TRACE(c.what);
         const std::string path = dir_.filePath(c.file).toStdString();
         label_page();
-        LabelObject o;
-        o.name = "src";
-        o.shape.kind = OBJ_DATA_SOURCE;
-        o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+        LabelObject o = data_source_object("src", c.kind);
         DataSourceProps& d = o.shape.data_source;
-        d.kind = c.kind;
         d.field_names = {"F1"};
         d.record_count = 4000;
         if (c.kind == SRC_EXCEL) {
@@ -2126,20 +2175,7 @@ TEST_F(PrintHere, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByEveryPrintRout
         EXPECT_LT(peak_kb_ >> 10, 300) << "MB the run took";
 
         // The designer's print command and the print settings window.
-        const struct {
-            const char* what;
-            std::function<void()> start;
-        } routes[] = {
-            {"the main window's print command", [] { run_print_command(1, 0); }},
-            {"the print settings window",
-             [] {
-                 // Whatever window opens is closed; the refusal comes before it.
-                 ui::testing::ModalWatch closer([](QWidget* modal) { modal->close(); },
-                                                ui::testing::Watch::Every | ui::testing::Watch::Optional);
-                 run_print_settings_command();
-             }},
-        };
-        for (const auto& r : routes) {
+        for (const Route& r : designer_routes_closing_windows()) {
             SCOPED_TRACE(r.what);
             open(file);
             messages_.clear();
@@ -2223,18 +2259,8 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         memo[32 + 11] = 'M';
         write("memo.dbf", memo);
     }
-    {
-        // A view that counts to 10^9: its count ends at the limit, shortened here.
-        const std::string path = dir_.filePath("counting.db").toStdString();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "create view items as with recursive c(n) as (select 1 union all select n + 1 "
-                               "from c where n < 1000000000) select n as code from c",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    // A view that counts to 10^9: its count ends at the limit, shortened here.
+    ASSERT_NO_FATAL_FAILURE(write_counting_view(dir_.filePath("counting.db").toStdString()));
     {
         // One row of 16,384 cells, as wide as Excel allows.
         QByteArray xml = "<worksheet><sheetData><row r=\"1\">";
@@ -2245,36 +2271,11 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
             xml += "<c r=\"" + column + "1\"><v>" + QByteArray::number(c) + "</v></c>";
         }
         xml += "</row></sheetData></worksheet>";
-        const QDir parts(dir_.filePath("row"));
-        ASSERT_TRUE(QDir().mkpath(parts.filePath("xl/_rels")) && QDir().mkpath(parts.filePath("xl/worksheets")));
-        const std::pair<const char*, QByteArray> entries[] = {
-            {"xl/workbook.xml",
-             "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-             "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-            {"xl/_rels/workbook.xml.rels",
-             "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-            {"xl/worksheets/sheet1.xml", xml},
-        };
-        for (const auto& [name, bytes] : entries) {
-            QFile f(parts.filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-        }
-        QProcess zip;
-        zip.setWorkingDirectory(parts.path());
-        zip.start("python3", {"-c", "import sys,zipfile\n"
-                                    "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
-                                    "[z.write(n) for n in sys.argv[2:]]\nz.close()",
-                              dir_.filePath("one-row.xlsx"), "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
-                              "xl/worksheets/sheet1.xml"});
-        ASSERT_TRUE(zip.waitForFinished(60000) && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(
+            write_one_sheet_workbook(QDir(dir_.filePath("row")), "Sheet1", xml, dir_.filePath("one-row.xlsx")));
     }
-    // The settings file is the program folder's, which other tests read as they run: the
-    // shortened limit is given to this process and its runs alone.
-    qputenv("KORVELL_QUERY_TIMEOUT", "1");
-    struct LimitBack {
-        ~LimitBack() { qunsetenv("KORVELL_QUERY_TIMEOUT"); }
-    } limit_back;
+    // The shortened limit is given to this process and its runs alone.
+    const QueryTimeLimit limit("1");
     {
         // The Access fixture cut after its first pages: its header is sound, its catalogue gone.
         const char* data = std::getenv("KORVELL_TESTDATA");
@@ -2319,12 +2320,8 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         SCOPED_TRACE(c.what);
         const std::string path = dir_.filePath(c.file).toStdString();
         label_page();
-        LabelObject o;
-        o.name = "src";
-        o.shape.kind = OBJ_DATA_SOURCE;
-        o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+        LabelObject o = data_source_object("src", c.kind);
         DataSourceProps& d = o.shape.data_source;
-        d.kind = c.kind;
         d.record_count = 2;
         int32_t position = 0;
         switch (c.kind) {
@@ -2485,22 +2482,9 @@ TEST_F(PrintHere, AHugeValueOrAnEndlessPathIsRefusedOrQuotedCutByEveryPrintRoute
 TEST_F(PrintHere, ACountThatRunsLongIsStoppedWithTheProgressWindowsStopButton)
 {
     const std::string path = dir_.filePath("counting.db").toStdString();
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "create view items as with recursive c(n) as (select 1 union all select n + 1 "
-                               "from c where n < 1000000000) select n as code from c",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    ASSERT_NO_FATAL_FAILURE(write_counting_view(path));
     label_page();
-    LabelObject o;
-    o.name = "src";
-    o.shape.kind = OBJ_DATA_SOURCE;
-    o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
-    o.shape.data_source.kind = SRC_SQLITE;
+    LabelObject o = data_source_object("src", SRC_SQLITE);
     o.shape.data_source.sqlite.path = path;
     o.shape.data_source.sqlite.table = "items";
     o.shape.data_source.sqlite.field_indexes = {0};
@@ -2510,27 +2494,12 @@ TEST_F(PrintHere, ACountThatRunsLongIsStoppedWithTheProgressWindowsStopButton)
     add_bound_qr("code", "src", 0, 0);
     const QString file = save("counting.kvd");
     // A limit far beyond the stop, so that only the stop ends the count.
-    qputenv("KORVELL_QUERY_TIMEOUT", "600");
-    struct LimitBack {
-        ~LimitBack() { qunsetenv("KORVELL_QUERY_TIMEOUT"); }
-    } limit_back;
+    const QueryTimeLimit limit("600");
     QWidget main;
     main.show();
     print_window_links().main_window = [&main]() -> QWidget* { return &main; };
 
-    const struct {
-        const char* what;
-        std::function<void()> start;
-    } routes[] = {
-        {"the main window's print command", [] { run_print_command(1, 0); }},
-        {"the print settings window",
-         [] {
-             ui::testing::ModalWatch closer([](QWidget* modal) { modal->close(); },
-                                            ui::testing::Watch::Every | ui::testing::Watch::Optional);
-             run_print_settings_command();
-         }},
-    };
-    for (const auto& r : routes) {
+    for (const Route& r : designer_routes_closing_windows()) {
         SCOPED_TRACE(r.what);
         open(file);
         messages_.clear();
