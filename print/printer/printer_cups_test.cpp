@@ -139,6 +139,17 @@ protected:
     }
 };
 
+// The dot of a page printed at `dpi` for a place in 1/100 mm, less the page's offset
+// the PDF writer adds across it.
+struct PageDots {
+    int dpi;
+    double shift;
+    int operator()(double mm100, bool horizontal = true) const
+    {
+        return static_cast<int>(std::lround(mm100 / 2540.0 * dpi - (horizontal ? shift : 0)));
+    }
+};
+
 // Prints the label in g_objects at (10 mm, 10 mm) on an 80 x 60 mm page through the
 // run's queue and reads the page back; shift is the page's offset the PDF writer adds.
 void print_label(const QueueRun& run, QImage& page, double& shift)
@@ -194,9 +205,7 @@ TEST_P(PrinterCups, EveryObjectLandsWithinADotOfItsPlaceInsideTheLabelShape)
     if (HasFatalFailure())
         return;
     const int d = run.dpi;
-    const auto px = [d, shift](double mm100, bool horizontal = true) {
-        return static_cast<int>(std::lround(mm100 / 2540.0 * d - (horizontal ? shift : 0)));
-    };
+    const PageDots px{d, shift};
 
     for (const Placed& p : kObjects) {
         SCOPED_TRACE(p.what);
@@ -321,9 +330,7 @@ TEST_P(PrinterCups, ManyObjectsOfAlternatingKindsEachPrintInTheirOwnCell)
     if (HasFatalFailure())
         return;
     const int d = run.dpi;
-    const auto px = [d, shift](double mm100, bool horizontal = true) {
-        return static_cast<int>(std::lround(mm100 / 2540.0 * d - (horizontal ? shift : 0)));
-    };
+    const PageDots px{d, shift};
     int left_out = 0;
     for (size_t n = 0; n < cells.size(); ++n) {
         const Cell& c = cells[n];
