@@ -41,6 +41,16 @@ protected:
         messages.clear();
         return exporting::export_barcode_images_for_records(r, canvas);
     }
+    // The window's folder set to the test's, its names starting "img", its picture
+    // type the item captioned `item`; returns the type's combo box.
+    QComboBox* fill_in(exporting::BatchExportImagesWindow& w, const char* item)
+    {
+        w.findChild<QLineEdit*>("目录编辑框")->setText(QString::fromStdString(folder()));
+        w.findChild<QLineEdit*>("名称编辑框")->setText("img");
+        auto* type = w.findChild<QComboBox*>("图片类型组合框");
+        type->setCurrentIndex(type->findText(QString::fromUtf8(item)));
+        return type;
+    }
     std::string decode_any(const std::string& file, const std::string& formats)
     {
         if (QFileInfo(QString::fromStdString(file)).suffix() != "emf")
@@ -124,10 +134,7 @@ TEST_F(BatchImages, TwentyFiveFieldBoundPicturesAtNinetySixDpiScanAsTheyAreWithN
             testing::bind(o, src, c.field);
             designer::selected_index() = add(o);
             exporting::BatchExportImagesWindow w(canvas);
-            w.findChild<QLineEdit*>("目录编辑框")->setText(QString::fromStdString(folder()));
-            w.findChild<QLineEdit*>("名称编辑框")->setText("img");
-            auto* type = w.findChild<QComboBox*>("图片类型组合框");
-            type->setCurrentIndex(type->findText(QString::fromUtf8(item)));
+            QComboBox* type = fill_in(w, item);
             messages.clear();
             w.findChild<QPushButton*>("确认")->click();
             ASSERT_FALSE(messages.empty());
@@ -257,10 +264,7 @@ TEST_F(BatchImages, EverySymbologyInEveryFormatDrawsEachRecordsOwnText)
             testing::bind(o, src, 1);
             designer::selected_index() = add(o);
             exporting::BatchExportImagesWindow w(canvas);
-            w.findChild<QLineEdit*>("目录编辑框")->setText(QString::fromStdString(folder()));
-            w.findChild<QLineEdit*>("名称编辑框")->setText("img");
-            auto* type = w.findChild<QComboBox*>("图片类型组合框");
-            type->setCurrentIndex(type->findText(QString::fromUtf8(item)));
+            QComboBox* type = fill_in(w, item);
             messages.clear();
             w.findChild<QPushButton*>("确认")->click();
             ASSERT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：" +
@@ -468,10 +472,7 @@ TEST_F(BatchImages, AFullDiskStopsAtTheFirstPictureInEveryFormatAndLeavesNoFile)
             testing::bind(o, add_csv_source("src", lines), 1);
             designer::selected_index() = add(o);
             exporting::BatchExportImagesWindow w(canvas);
-            w.findChild<QLineEdit*>("目录编辑框")->setText(QString::fromStdString(folder()));
-            w.findChild<QLineEdit*>("名称编辑框")->setText("img");
-            auto* type = w.findChild<QComboBox*>("图片类型组合框");
-            type->setCurrentIndex(type->findText(QString::fromUtf8(item)));
+            QComboBox* type = fill_in(w, item);
             const std::string first = path(std::string("img1") + exporting::batch_image_extension(type->currentIndex()));
             messages.clear();
             {
