@@ -14,6 +14,7 @@
 #include "platform/metafile/metafile_testing.h"
 #include "render/barcodes.h"
 #include "tests/test_result.h"
+#include "document/testing/symbol_2d_setup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -216,20 +217,10 @@ LabelObject designed_2d(int32_t type, const std::string& data)
     b.micro_pdf417.row_height = 2;
     if (type == BC_MAXICODE) {
         b.module_size = 40;
-        b.maxicode.mode = "3";
-        b.maxicode.postal_code = "B1050";
-        b.maxicode.country_code = "056";
-        b.maxicode.service_class = "999";
-        b.maxicode.secondary_message = "Korvell MaxiCode";
+        kv::testing::set_test_maxicode(b.maxicode);
     }
     EXPECT_TRUE(encode_2d_rows(b, data, b.rows));
-    b.cached_data = data;
-    b.cached_pdf417 = b.pdf417;
-    b.cached_qr = b.qr;
-    b.cached_data_matrix = b.data_matrix;
-    b.cached_maxicode = b.maxicode;
-    b.cached_micro_pdf417 = b.micro_pdf417;
-    b.cached_module_size = b.module_size;
+    kv::testing::cache_own_settings(b, data);
     MetafileBarcodeState fit;
     EXPECT_TRUE(prepare_export_object(fit, o, ""));
     o.shape.corners[1] = PointF{o.shape.corners[0].x + std::ceil(fit.x2), o.shape.corners[0].y + std::ceil(fit.y2)};

@@ -8,6 +8,7 @@
 #include "document/barcode_types.h"
 #include "barcode/paint/symbol2d.h"
 #include "tests/test_result.h"
+#include "document/testing/symbol_2d_setup.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -538,11 +539,7 @@ TEST_F(PageImages, AMaxiCodeKeepsItsOwnSizeAndDecodesAtEachResolutionAndTurnedSi
         b.type = 53;
         b.module_size = 40;
         b.rotation = c.rotation;
-        b.maxicode.mode = "3";
-        b.maxicode.postal_code = "B1050";
-        b.maxicode.country_code = "056";
-        b.maxicode.service_class = "999";
-        b.maxicode.secondary_message = "Korvell MaxiCode";
+        kv::testing::set_test_maxicode(b.maxicode);
         o.shape.corners[1] = PointF{500 + c.box_w, 500 + c.box_h};
         add(o);
         const bool turned = c.rotation == 90 || c.rotation == 270;

@@ -1,0 +1,34 @@
+#pragma once
+// 2-D barcode settings the symbol tests share.
+
+#include "document/records.h"
+
+#include <string>
+
+namespace kv::testing {
+
+// A structured carrier message (mode 3) for postcode B1050 in Belgium, class 999; a
+// reader finds the secondary message in what it decodes.
+inline void set_test_maxicode(MaxiCodeOptions& m)
+{
+    m.mode = "3";
+    m.postal_code = "B1050";
+    m.country_code = "056";
+    m.service_class = "999";
+    m.secondary_message = "Korvell MaxiCode";
+}
+
+// The cache holding exactly the barcode's settings and `text`, as once its rows are
+// made from them.
+inline void cache_own_settings(Barcode2DProps& b, const std::string& text)
+{
+    b.cached_data = text;
+    b.cached_module_size = b.module_size;
+    b.cached_pdf417 = b.pdf417;
+    b.cached_qr = b.qr;
+    b.cached_data_matrix = b.data_matrix;
+    b.cached_maxicode = b.maxicode;
+    b.cached_micro_pdf417 = b.micro_pdf417;
+}
+
+}  // namespace kv::testing
