@@ -16,6 +16,7 @@
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
+#include "document/testing/symbol_2d_setup.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
@@ -410,13 +411,7 @@ protected:
         o.shape.kind = OBJ_2D_BARCODE;
         o.shape.corners = {PointF{x * 100 + 200, 200}, PointF{x * 100 + 1600, 1600}};
         Barcode2DProps& b = o.shape.barcode_2d;
-        b.type = 51;
-        b.fore_colour = 0;
-        b.back_colour = 0xFFFFFF;
-        b.module_size = 20;
-        b.qr.error_level = 1;
-        b.qr.auto_grow = true;
-        b.qr.mask = -1;
+        kv::testing::set_plain_qr(b);
         b.content_mode = CONTENT_FIELD;
         b.binding.source_name = source;
         b.binding.field_position = position;
@@ -1454,13 +1449,7 @@ protected:
         qr.shape.kind = OBJ_2D_BARCODE;
         qr.shape.corners = {PointF{2400, 200}, PointF{3800, 1600}};
         Barcode2DProps& q = qr.shape.barcode_2d;
-        q.type = 51;
-        q.fore_colour = 0;
-        q.back_colour = 0xFFFFFF;
-        q.module_size = 20;
-        q.qr.error_level = 1;
-        q.qr.auto_grow = true;
-        q.qr.mask = -1;
+        kv::testing::set_plain_qr(q);
         q.data = "Always";
         g_objects.push_back(qr);
         return save("count_down.kvd");

@@ -1,6 +1,7 @@
 #include "print_run.h"
 
 #include "document/globals.h"
+#include "document/testing/symbol_2d_setup.h"
 
 #include <QDir>
 #include <QString>
@@ -95,13 +96,7 @@ void add_field_qr(int32_t position, const std::string& field_name)
     o.shape.kind = OBJ_2D_BARCODE;
     o.shape.corners = {PointF{400, 400}, PointF{2400, 2400}};
     Barcode2DProps& b = o.shape.barcode_2d;
-    b.type = 51;
-    b.fore_colour = 0;
-    b.back_colour = 0xFFFFFF;
-    b.module_size = 20;
-    b.qr.error_level = 1;
-    b.qr.auto_grow = true;
-    b.qr.mask = -1;
+    kv::testing::set_plain_qr(b);
     b.content_mode = CONTENT_FIELD;
     b.binding.source_name = "src";
     b.binding.field_position = position;

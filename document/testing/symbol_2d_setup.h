@@ -7,6 +7,19 @@
 
 namespace kv::testing {
 
+// A QR code in black on white of 20 mil modules, error level 1, its version growing to
+// fit the text and its mask chosen by the encoder.
+inline void set_plain_qr(Barcode2DProps& b)
+{
+    b.type = 51;
+    b.fore_colour = 0;
+    b.back_colour = 0xFFFFFF;
+    b.module_size = 20;
+    b.qr.error_level = 1;
+    b.qr.auto_grow = true;
+    b.qr.mask = -1;
+}
+
 // A structured carrier message (mode 3) for postcode B1050 in Belgium, class 999; a
 // reader finds the secondary message in what it decodes.
 inline void set_test_maxicode(MaxiCodeOptions& m)
