@@ -322,6 +322,15 @@ std::string decode_symbol(const QImage& image, ZXing::BarcodeFormat format)
 
 std::string decode_qr(const QImage& image) { return decode_symbol(image, ZXing::BarcodeFormat::QRCode); }
 
+// Runs `sql` on the SQLite file at `path`, made where it is not there yet.
+void run_sql(const std::string& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
 class PrintBoundLabel : public PrintCommand {
 protected:
     // items(code, qty, note): B-01 .. B-25, or as many rows as asked.
@@ -677,10 +686,7 @@ TEST_F(PrintBoundLabel, ASourceThatLostItsColumnIsReportedOnceAndNothingPrints)
     add_bound_qr("note again", "big", 2, 20);
     const QString file = save("dropped.kvd");
     // The column goes after the label was made; its bindings still name it.
-    sqlite3* handle = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(handle, "alter table items drop column note;", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(handle);
+    ASSERT_NO_FATAL_FAILURE(run_sql(db, "alter table items drop column note;"));
 
     const std::string out = cups_->output_path("kvdefault");
     QFile::remove(QString::fromStdString(out));
@@ -1527,14 +1533,9 @@ TEST_F(PrintBoundLabel, AQuantityFieldChosenInTheSettingsWindowPrintsEachRecordT
 {
     // items(code, qty, note): B-01 twice, B-02 once, B-03 three times.
     const std::string db = dir_.filePath("counts.db").toStdString();
-    sqlite3* handle = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(handle,
-                           "create table items(code text, qty integer, note text);"
-                           "insert into items values('B-01', 2, 'n'), ('B-02', 1, 'n'), ('B-03', 3, 'n');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(handle);
+    ASSERT_NO_FATAL_FAILURE(
+        run_sql(db, "create table items(code text, qty integer, note text);"
+                    "insert into items values('B-01', 2, 'n'), ('B-02', 1, 'n'), ('B-03', 3, 'n');"));
     label_page();
     g_print_settings.printer_columns = 2;  // the window's column box shows this one
     add_sqlite_source("items", db, 3);
@@ -2072,14 +2073,8 @@ void write_one_sheet_workbook(const QDir& parts, const QByteArray& sheet, const 
 // An SQLite file at `path` whose view `items` counts to 10^9: a count of it runs long.
 void write_counting_view(const std::string& path)
 {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "create view items as with recursive c(n) as (select 1 union all select n + 1 "
-                           "from c where n < 1000000000) select n as code from c",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    run_sql(path, "create view items as with recursive c(n) as (select 1 union all select n + 1 "
+                  "from c where n < 1000000000) select n as code from c");
 }
 
 // The query time limit of this process and the runs it starts, while it lives. The
@@ -2407,15 +2402,9 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
 // the messages, on stderr and on screen.
 TEST_F(PrintHere, AHugeValueOrAnEndlessPathIsRefusedOrQuotedCutByEveryPrintRoute)
 {
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(dir_.filePath("blob.db").toUtf8().constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "create table items(code blob, qty integer, note text);"
-                               "insert into items values (zeroblob(2097152), 1, 'n');",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    ASSERT_NO_FATAL_FAILURE(run_sql(dir_.filePath("blob.db").toStdString(),
+                                    "create table items(code blob, qty integer, note text);"
+                                    "insert into items values (zeroblob(2097152), 1, 'n');"));
     const std::string endless = "/" + std::string(100000, 'd') + "/items.db";
     struct Case {
         const char* what;
