@@ -415,12 +415,8 @@ protected:
     // A QR code of the field at `position` of `source`, x from `x` mm on the label.
     static void add_bound_qr(const std::string& name, const std::string& source, int32_t position, float x)
     {
-        LabelObject o;
-        o.name = name;
-        o.shape.kind = OBJ_2D_BARCODE;
-        o.shape.corners = {PointF{x * 100 + 200, 200}, PointF{x * 100 + 1600, 1600}};
+        LabelObject o = kv::testing::plain_qr_object(name, PointF{x * 100 + 200, 200}, PointF{x * 100 + 1600, 1600});
         Barcode2DProps& b = o.shape.barcode_2d;
-        kv::testing::set_plain_qr(b);
         b.content_mode = CONTENT_FIELD;
         b.binding.source_name = source;
         b.binding.field_position = position;
@@ -1450,13 +1446,8 @@ protected:
         b.serial.direction = 1;
         b.serial.step = 1;
         g_objects.push_back(serial);
-        LabelObject qr;
-        qr.name = "always";
-        qr.shape.kind = OBJ_2D_BARCODE;
-        qr.shape.corners = {PointF{2400, 200}, PointF{3800, 1600}};
-        Barcode2DProps& q = qr.shape.barcode_2d;
-        kv::testing::set_plain_qr(q);
-        q.data = "Always";
+        LabelObject qr = kv::testing::plain_qr_object("always", PointF{2400, 200}, PointF{3800, 1600});
+        qr.shape.barcode_2d.data = "Always";
         g_objects.push_back(qr);
         return save("count_down.kvd");
     }

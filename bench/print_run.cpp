@@ -91,12 +91,8 @@ void add_field_text(int32_t position, const std::string& field_name)
 
 void add_field_qr(int32_t position, const std::string& field_name)
 {
-    LabelObject o;
-    o.name = "qr";
-    o.shape.kind = OBJ_2D_BARCODE;
-    o.shape.corners = {PointF{400, 400}, PointF{2400, 2400}};
+    LabelObject o = kv::testing::plain_qr_object("qr", PointF{400, 400}, PointF{2400, 2400});
     Barcode2DProps& b = o.shape.barcode_2d;
-    kv::testing::set_plain_qr(b);
     b.content_mode = CONTENT_FIELD;
     b.binding.source_name = "src";
     b.binding.field_position = position;

@@ -1,5 +1,5 @@
 #pragma once
-// 2-D barcode settings the symbol tests share.
+// 2-D barcode settings and objects the tests and benchmarks share.
 
 #include "document/records.h"
 
@@ -18,6 +18,17 @@ inline void set_plain_qr(Barcode2DProps& b)
     b.qr.error_level = 1;
     b.qr.auto_grow = true;
     b.qr.mask = -1;
+}
+
+// An object of that QR code named `name`, in the box from `from` to `to`.
+inline LabelObject plain_qr_object(const std::string& name, PointF from, PointF to)
+{
+    LabelObject o;
+    o.name = name;
+    o.shape.kind = OBJ_2D_BARCODE;
+    o.shape.corners = {from, to};
+    set_plain_qr(o.shape.barcode_2d);
+    return o;
 }
 
 // A structured carrier message (mode 3) for postcode B1050 in Belgium, class 999; a
