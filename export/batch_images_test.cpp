@@ -170,16 +170,8 @@ TEST_F(BatchImages, TwentyFiveFieldBoundPicturesAtNinetySixDpiScanAsTheyAreWithN
 // the picture holds no symbol). MicroPDF417 has no decoder to read it.
 int row_mismatches(const QImage& picture, const std::vector<std::string>& rows)
 {
-    int x1 = picture.width(), y1 = picture.height(), x2 = -1, y2 = -1;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if (qGray(picture.pixel(x, y)) < 128) {
-                x1 = std::min(x1, x);
-                y1 = std::min(y1, y);
-                x2 = std::max(x2, x);
-                y2 = std::max(y2, y);
-            }
-    if (x2 < 0 || rows.empty())
+    const QRect box = testing::dark_bounds(picture);
+    if (box.isNull() || rows.empty())
         return -1;
     std::vector<std::vector<bool>> modules;
     std::size_t width = 0;
@@ -194,11 +186,11 @@ int row_mismatches(const QImage& picture, const std::vector<std::string>& rows)
         modules.push_back(m);
     }
     // Every row starts and ends dark, so the dark box is the symbol.
-    const double mw = double(x2 - x1 + 1) / double(width), mh = double(y2 - y1 + 1) / double(rows.size());
+    const double mw = double(box.width()) / double(width), mh = double(box.height()) / double(rows.size());
     int wrong = 0;
     for (std::size_t i = 0; i < modules.size(); ++i)
         for (std::size_t j = 0; j < modules[i].size(); ++j) {
-            const int x = x1 + int((double(j) + 0.5) * mw), y = y1 + int((double(i) + 0.5) * mh);
+            const int x = box.left() + int((double(j) + 0.5) * mw), y = box.top() + int((double(i) + 0.5) * mh);
             wrong += (qGray(picture.pixel(x, y)) < 128) != modules[i][j] ? 1 : 0;
         }
     return wrong;
