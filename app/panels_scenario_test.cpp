@@ -18,6 +18,7 @@
 #include "panels/font_window.h"
 #include "panels/numbers.h"
 #include "panels/widgets.h"
+#include "platform/ado/testing/sqlite_file.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
@@ -564,14 +565,8 @@ namespace {
 TEST_F(PanelScenario, TheFirstColumnOfAnSqliteSourceCanBeChosen)
 {
     const std::string db = QDir(folder_.path()).filePath("items.db").toStdString();
-    sqlite3* handle = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(handle,
-                           "create table items(code text, qty integer, note text);"
-                           "insert into items values('B-01', 1, 'n');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(handle);
+    ASSERT_NO_FATAL_FAILURE(ado::testing::run_sql(db, "create table items(code text, qty integer, note text);"
+                                                      "insert into items values('B-01', 1, 'n');"));
 
     struct Case {
         int tool;

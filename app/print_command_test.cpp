@@ -29,6 +29,8 @@
 #include "print/print_settings_window.h"
 #include "print/printer/printer_renderer.h"
 #include "print/printer/printer_surface.h"
+#include "platform/ado/testing/resident_memory.h"
+#include "platform/ado/testing/sqlite_file.h"
 #include "platform/printing/printer.h"
 #include "platform/gdi/canvas.h"
 #include "platform/printing/testing/pdf_pages.h"
@@ -322,14 +324,7 @@ std::string decode_symbol(const QImage& image, ZXing::BarcodeFormat format)
 
 std::string decode_qr(const QImage& image) { return decode_symbol(image, ZXing::BarcodeFormat::QRCode); }
 
-// Runs `sql` on the SQLite file at `path`, made where it is not there yet.
-void run_sql(const std::string& path, const char* sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-}
+using ado::testing::run_sql;
 
 class PrintBoundLabel : public PrintCommand {
 protected:
@@ -2015,24 +2010,6 @@ TEST_F(PrintHere, ALabelMadeInTheChineseUiPrintsItsQuantityFieldAlikeInTheEnglis
     }
 }
 
-// The high-water mark of this process's resident memory in kB, from the last reset.
-long own_resident_peak_kb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-void reset_own_resident_peak()
-{
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 // A workbook of one sheet named `sheet` holding `sheet_xml`, zipped into `file` as a
 // workbook a user is sent may be; its parts are written below `parts` first.
 void write_one_sheet_workbook(const QDir& parts, const QByteArray& sheet, const QByteArray& sheet_xml,
@@ -2154,10 +2131,10 @@ TEST_F(PrintHere, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByEveryPrintRout
             SCOPED_TRACE(r.what);
             open(file);
             messages_.clear();
-            reset_own_resident_peak();
-            const long start_kb = own_resident_peak_kb();
+            ado::testing::reset_resident_peak();
+            const long start_kb = ado::testing::resident_peak_kb();
             r.start();
-            EXPECT_LT((own_resident_peak_kb() - start_kb) >> 10, 300) << "MB the refusal took";
+            EXPECT_LT((ado::testing::resident_peak_kb() - start_kb) >> 10, 300) << "MB the refusal took";
             ASSERT_FALSE(messages_.empty());
             EXPECT_NE(messages_[0].find(path), std::string::npos) << messages_[0];
             EXPECT_NE(messages_[0].find(c.cause), std::string::npos) << messages_[0];
