@@ -3,6 +3,7 @@
 // in the interface's language, with the warning or error icon the refusal calls for.
 #include "app/caption_walk_testing.h"
 #include "app/main_window.h"
+#include "app/testing/simplified_left.h"
 #include "designer/designer_state.h"
 #include "document/barcode_types.h"
 #include "document/globals.h"
@@ -21,18 +22,7 @@
 namespace kv {
 namespace {
 
-// Simplified characters the Traditional conversion would still change.
-std::string simplified_left(const std::string& text)
-{
-    std::string left;
-    const QString q = QString::fromStdString(text);
-    for (int i = 0; i < q.size(); ++i) {
-        const std::string one = q.mid(i, 1).toStdString();
-        if (one.size() > 1 && text::to_traditional(one) != one)
-            left += one;
-    }
-    return left;
-}
+using testing::simplified_left;
 
 bool has_cjk(const std::string& text)
 {

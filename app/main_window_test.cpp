@@ -2494,6 +2494,22 @@ TEST_F(MainWindowTest, OpenShowsTheOpenedLabelsCurrentObjectInThePositionBoxes)
     set_program_folder("");
 }
 
+// A Code 128 barcode at (8.22 mm, 7.53 mm) added last to the label and made the current
+// object, the position boxes told.
+void add_current_barcode()
+{
+    LabelObject code;
+    code.name = "条码1";
+    code.shape.kind = OBJ_BARCODE;
+    code.shape.barcode.type = BC_CODE128B;
+    code.shape.barcode.data = "KORVELL";
+    code.shape.corners = {PointF{822, 753}, PointF{3822, 1753}};
+    g_objects.push_back(code);
+    designer::selected_index() = g_objects.size();
+    designer::g_canvas.sync_panel_with_current();
+    designer::services().show_selection_position();
+}
+
 // A label opened with no current object, by File > Open or by a drop on the main window:
 // the position boxes read 0.00 mm instead of the previous label's object place.
 TEST_F(MainWindowTest, LabelOpenedWithoutACurrentObjectClearsThePositionBoxes)
@@ -2525,16 +2541,7 @@ TEST_F(MainWindowTest, LabelOpenedWithoutACurrentObjectClearsThePositionBoxes)
     };
     for (const auto& [route, open] : routes) {
         SCOPED_TRACE(route);
-        LabelObject code;
-        code.name = "条码1";
-        code.shape.kind = OBJ_BARCODE;
-        code.shape.barcode.type = BC_CODE128B;
-        code.shape.barcode.data = "KORVELL";
-        code.shape.corners = {PointF{822, 753}, PointF{3822, 1753}};
-        g_objects.push_back(code);
-        designer::selected_index() = g_objects.size();
-        designer::g_canvas.sync_panel_with_current();
-        designer::services().show_selection_position();
+        add_current_barcode();
         ASSERT_EQ(left->text().toStdString(), "8.22 mm");
         ASSERT_EQ(top->text().toStdString(), "7.53 mm");
         g_label_path.clear();
@@ -2608,16 +2615,7 @@ TEST_F(MainWindowTest, CtrlNShowsTheNewLabelsPageProperties)
     // The new label's size is stored as the next default: in a folder of this test's own.
     QTemporaryDir folder;
     set_program_folder(folder.path().toStdString());
-    LabelObject code;
-    code.name = "条码1";
-    code.shape.kind = OBJ_BARCODE;
-    code.shape.barcode.type = BC_CODE128B;
-    code.shape.barcode.data = "KORVELL";
-    code.shape.corners = {PointF{822, 753}, PointF{3822, 1753}};
-    g_objects.push_back(code);
-    designer::selected_index() = 1;
-    designer::g_canvas.sync_panel_with_current();
-    designer::services().show_selection_position();
+    add_current_barcode();
     auto* left = find<QLineEdit>("状左边框");
     auto* top = find<QLineEdit>("状顶边框");
     ASSERT_EQ(left->text().toStdString(), "8.22 mm");

@@ -18,6 +18,7 @@
 #include "panels/font_window.h"
 #include "panels/numbers.h"
 #include "panels/widgets.h"
+#include "platform/ado/testing/sqlite_file.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
@@ -564,14 +565,8 @@ namespace {
 TEST_F(PanelScenario, TheFirstColumnOfAnSqliteSourceCanBeChosen)
 {
     const std::string db = QDir(folder_.path()).filePath("items.db").toStdString();
-    sqlite3* handle = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(handle,
-                           "create table items(code text, qty integer, note text);"
-                           "insert into items values('B-01', 1, 'n');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(handle);
+    ASSERT_NO_FATAL_FAILURE(ado::testing::run_sql(db, "create table items(code text, qty integer, note text);"
+                                                      "insert into items values('B-01', 1, 'n');"));
 
     struct Case {
         int tool;
@@ -876,9 +871,8 @@ TEST_F(PanelScenario, APictureContainerIsSizedByItsImageInAnyLetterCase)
 } // namespace
 } // namespace kv
 
-#include "render/barcodes.h"
+#include "panels/testing/linear_read.h"
 
-#include <ZXing/ReadBarcode.h>
 #include <ZXing/TextUtfEncoding.h>
 
 namespace kv {
@@ -889,25 +883,15 @@ namespace {
 // ones without the space zxing puts between.
 std::string decode_symbol(const LinearBarcodeProps& b, bool addon = false)
 {
-    gdi::ImageCanvas canvas(4000, 300);
-    render::LinearSymbolRequest r;
-    r.props = &b;
-    r.scale = 0.2;
-    r.box = {60, 40, 3940, 260};
-    bool drawn = false;
-    render::paint_linear(canvas, r, drawn);
-    if (!drawn)
-        return "(not drawn)";
-    const QImage img = canvas.image().convertToFormat(QImage::Format_Grayscale8);
-    ZXing::ImageView view(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum,
-                          static_cast<int>(img.bytesPerLine()));
     ZXing::DecodeHints hints;
     if (addon)
         hints.setEanAddOnSymbol(ZXing::EanAddOnSymbol::Require);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid())
+    const std::optional<ZXing::Result> result = panels::testing::read_linear(b, 4000, hints);
+    if (!result)
+        return "(not drawn)";
+    if (!result->isValid())
         return "(not read)";
-    std::string text = ZXing::TextUtfEncoding::ToUtf8(result.text());
+    std::string text = ZXing::TextUtfEncoding::ToUtf8(result->text());
     std::erase(text, ' ');
     return text;
 }

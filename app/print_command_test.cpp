@@ -16,6 +16,7 @@
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
+#include "document/testing/symbol_2d_setup.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
@@ -28,6 +29,8 @@
 #include "print/print_settings_window.h"
 #include "print/printer/printer_renderer.h"
 #include "print/printer/printer_surface.h"
+#include "platform/ado/testing/resident_memory.h"
+#include "platform/ado/testing/sqlite_file.h"
 #include "platform/printing/printer.h"
 #include "platform/gdi/canvas.h"
 #include "platform/printing/testing/pdf_pages.h"
@@ -321,6 +324,8 @@ std::string decode_symbol(const QImage& image, ZXing::BarcodeFormat format)
 
 std::string decode_qr(const QImage& image) { return decode_symbol(image, ZXing::BarcodeFormat::QRCode); }
 
+using ado::testing::run_sql;
+
 class PrintBoundLabel : public PrintCommand {
 protected:
     // items(code, qty, note): B-01 .. B-25, or as many rows as asked.
@@ -356,6 +361,16 @@ protected:
         ps.vertical_gap = 2;
         ps.label_quantity = 1;
         ps.quantity.copies = 1;
+    }
+    // A data source object of `kind` named `name`, its settings left to the caller.
+    static LabelObject data_source_object(const std::string& name, int32_t kind)
+    {
+        LabelObject o;
+        o.name = name;
+        o.shape.kind = OBJ_DATA_SOURCE;
+        o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+        o.shape.data_source.kind = kind;
+        return o;
     }
     static void add_sqlite_source(const std::string& name, const std::string& path, int32_t records)
     {
@@ -395,18 +410,8 @@ protected:
     // A QR code of the field at `position` of `source`, x from `x` mm on the label.
     static void add_bound_qr(const std::string& name, const std::string& source, int32_t position, float x)
     {
-        LabelObject o;
-        o.name = name;
-        o.shape.kind = OBJ_2D_BARCODE;
-        o.shape.corners = {PointF{x * 100 + 200, 200}, PointF{x * 100 + 1600, 1600}};
+        LabelObject o = kv::testing::plain_qr_object(name, PointF{x * 100 + 200, 200}, PointF{x * 100 + 1600, 1600});
         Barcode2DProps& b = o.shape.barcode_2d;
-        b.type = 51;
-        b.fore_colour = 0;
-        b.back_colour = 0xFFFFFF;
-        b.module_size = 20;
-        b.qr.error_level = 1;
-        b.qr.auto_grow = true;
-        b.qr.mask = -1;
         b.content_mode = CONTENT_FIELD;
         b.binding.source_name = source;
         b.binding.field_position = position;
@@ -672,10 +677,7 @@ TEST_F(PrintBoundLabel, ASourceThatLostItsColumnIsReportedOnceAndNothingPrints)
     add_bound_qr("note again", "big", 2, 20);
     const QString file = save("dropped.kvd");
     // The column goes after the label was made; its bindings still name it.
-    sqlite3* handle = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(handle, "alter table items drop column note;", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(handle);
+    ASSERT_NO_FATAL_FAILURE(run_sql(db, "alter table items drop column note;"));
 
     const std::string out = cups_->output_path("kvdefault");
     QFile::remove(QString::fromStdString(out));
@@ -1439,19 +1441,8 @@ protected:
         b.serial.direction = 1;
         b.serial.step = 1;
         g_objects.push_back(serial);
-        LabelObject qr;
-        qr.name = "always";
-        qr.shape.kind = OBJ_2D_BARCODE;
-        qr.shape.corners = {PointF{2400, 200}, PointF{3800, 1600}};
-        Barcode2DProps& q = qr.shape.barcode_2d;
-        q.type = 51;
-        q.fore_colour = 0;
-        q.back_colour = 0xFFFFFF;
-        q.module_size = 20;
-        q.qr.error_level = 1;
-        q.qr.auto_grow = true;
-        q.qr.mask = -1;
-        q.data = "Always";
+        LabelObject qr = kv::testing::plain_qr_object("always", PointF{2400, 200}, PointF{3800, 1600});
+        qr.shape.barcode_2d.data = "Always";
         g_objects.push_back(qr);
         return save("count_down.kvd");
     }
@@ -1528,14 +1519,9 @@ TEST_F(PrintBoundLabel, AQuantityFieldChosenInTheSettingsWindowPrintsEachRecordT
 {
     // items(code, qty, note): B-01 twice, B-02 once, B-03 three times.
     const std::string db = dir_.filePath("counts.db").toStdString();
-    sqlite3* handle = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(handle,
-                           "create table items(code text, qty integer, note text);"
-                           "insert into items values('B-01', 2, 'n'), ('B-02', 1, 'n'), ('B-03', 3, 'n');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(handle);
+    ASSERT_NO_FATAL_FAILURE(
+        run_sql(db, "create table items(code text, qty integer, note text);"
+                    "insert into items values('B-01', 2, 'n'), ('B-02', 1, 'n'), ('B-03', 3, 'n');"));
     label_page();
     g_print_settings.printer_columns = 2;  // the window's column box shows this one
     add_sqlite_source("items", db, 3);
@@ -1684,6 +1670,20 @@ protected:
                      if (!::testing::Test::HasFatalFailure())
                          w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
                  });
+             }},
+        };
+    }
+    // The designer's print command and the print settings window, whatever window the
+    // latter opens closed at once: for labels refused before any window comes.
+    static std::vector<Route> designer_routes_closing_windows()
+    {
+        return {
+            {"the main window's print command", [] { run_print_command(1, 0); }},
+            {"the print settings window",
+             [] {
+                 ui::testing::ModalWatch closer([](QWidget* modal) { modal->close(); },
+                                                ui::testing::Watch::Every | ui::testing::Watch::Optional);
+                 run_print_settings_command();
              }},
         };
     }
@@ -2010,23 +2010,49 @@ TEST_F(PrintHere, ALabelMadeInTheChineseUiPrintsItsQuantityFieldAlikeInTheEnglis
     }
 }
 
-// The high-water mark of this process's resident memory in kB, from the last reset.
-long own_resident_peak_kb()
+// A workbook of one sheet named `sheet` holding `sheet_xml`, zipped into `file` as a
+// workbook a user is sent may be; its parts are written below `parts` first.
+void write_one_sheet_workbook(const QDir& parts, const QByteArray& sheet, const QByteArray& sheet_xml,
+                              const QString& file)
 {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
+    ASSERT_TRUE(QDir().mkpath(parts.filePath("xl/_rels")) && QDir().mkpath(parts.filePath("xl/worksheets")));
+    const std::pair<const char*, QByteArray> entries[] = {
+        {"xl/workbook.xml",
+         "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+         "<sheet name=\"" + sheet + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", sheet_xml},
+    };
+    for (const auto& [name, bytes] : entries) {
+        QFile f(parts.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QProcess zip;
+    zip.setWorkingDirectory(parts.path());
+    zip.start("python3", {"-c", "import sys,zipfile\n"
+                                "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+                                "[z.write(n) for n in sys.argv[2:]]\nz.close()",
+                          file, "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml"});
+    ASSERT_TRUE(zip.waitForFinished(60000) && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
 }
-void reset_own_resident_peak()
+
+// An SQLite file at `path` whose view `items` counts to 10^9: a count of it runs long.
+void write_counting_view(const std::string& path)
 {
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+    run_sql(path, "create view items as with recursive c(n) as (select 1 union all select n + 1 "
+                  "from c where n < 1000000000) select n as code from c");
 }
+
+// The query time limit of this process and the runs it starts, while it lives. The
+// settings file is the program folder's, which other tests read as they run.
+struct QueryTimeLimit {
+    explicit QueryTimeLimit(const char* seconds) { qputenv("KORVELL_QUERY_TIMEOUT", seconds); }
+    ~QueryTimeLimit() { qunsetenv("KORVELL_QUERY_TIMEOUT"); }
+    QueryTimeLimit(const QueryTimeLimit&) = delete;
+    QueryTimeLimit& operator=(const QueryTimeLimit&) = delete;
+};
 
 // A workbook too large for memory once its rows are as wide as the widest (one number
 // in column XFD of each of 4,000 rows, 22 KB on disk), and the Jet 3 fixture with one
@@ -2040,29 +2066,8 @@ TEST_F(PrintHere, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByEveryPrintRout
         for (int r = 1; r <= 4000; ++r)
             xml += QString("<row r=\"%1\"><c r=\"XFD%1\"><v>1</v></c></row>").arg(r);
         xml += "</sheetData></worksheet>";
-        const QDir parts(dir_.filePath("wide"));
-        ASSERT_TRUE(QDir().mkpath(parts.filePath("xl/_rels")) && QDir().mkpath(parts.filePath("xl/worksheets")));
-        const std::pair<const char*, QByteArray> entries[] = {
-            {"xl/workbook.xml",
-             "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-             "<sheet name=\"wide\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-            {"xl/_rels/workbook.xml.rels",
-             "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-            {"xl/worksheets/sheet1.xml", xml.toUtf8()},
-        };
-        for (const auto& [name, bytes] : entries) {
-            QFile f(parts.filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-        }
-        QProcess zip;
-        zip.setWorkingDirectory(parts.path());
-        zip.start("python3", {"-c", "import sys,zipfile\n"
-                                    "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
-                                    "[z.write(n) for n in sys.argv[2:]]\nz.close()",
-                              dir_.filePath("wide.xlsx"), "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
-                              "xl/worksheets/sheet1.xml"});
-        ASSERT_TRUE(zip.waitForFinished(60000) && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(
+            write_one_sheet_workbook(QDir(dir_.filePath("wide")), "wide", xml.toUtf8(), dir_.filePath("wide.xlsx")));
     }
     {
         const char* data = std::getenv("KORVELL_TESTDATA");
@@ -2089,12 +2094,8 @@ TEST_F(PrintHere, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByEveryPrintRout
         SCOPED_TRACE(c.what);
         const std::string path = dir_.filePath(c.file).toStdString();
         label_page();
-        LabelObject o;
-        o.name = "src";
-        o.shape.kind = OBJ_DATA_SOURCE;
-        o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+        LabelObject o = data_source_object("src", c.kind);
         DataSourceProps& d = o.shape.data_source;
-        d.kind = c.kind;
         d.field_names = {"F1"};
         d.record_count = 4000;
         if (c.kind == SRC_EXCEL) {
@@ -2126,27 +2127,14 @@ TEST_F(PrintHere, ATooLargeWorkbookOrAHangingAccessFileIsRefusedByEveryPrintRout
         EXPECT_LT(peak_kb_ >> 10, 300) << "MB the run took";
 
         // The designer's print command and the print settings window.
-        const struct {
-            const char* what;
-            std::function<void()> start;
-        } routes[] = {
-            {"the main window's print command", [] { run_print_command(1, 0); }},
-            {"the print settings window",
-             [] {
-                 // Whatever window opens is closed; the refusal comes before it.
-                 ui::testing::ModalWatch closer([](QWidget* modal) { modal->close(); },
-                                                ui::testing::Watch::Every | ui::testing::Watch::Optional);
-                 run_print_settings_command();
-             }},
-        };
-        for (const auto& r : routes) {
+        for (const Route& r : designer_routes_closing_windows()) {
             SCOPED_TRACE(r.what);
             open(file);
             messages_.clear();
-            reset_own_resident_peak();
-            const long start_kb = own_resident_peak_kb();
+            ado::testing::reset_resident_peak();
+            const long start_kb = ado::testing::resident_peak_kb();
             r.start();
-            EXPECT_LT((own_resident_peak_kb() - start_kb) >> 10, 300) << "MB the refusal took";
+            EXPECT_LT((ado::testing::resident_peak_kb() - start_kb) >> 10, 300) << "MB the refusal took";
             ASSERT_FALSE(messages_.empty());
             EXPECT_NE(messages_[0].find(path), std::string::npos) << messages_[0];
             EXPECT_NE(messages_[0].find(c.cause), std::string::npos) << messages_[0];
@@ -2223,18 +2211,8 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         memo[32 + 11] = 'M';
         write("memo.dbf", memo);
     }
-    {
-        // A view that counts to 10^9: its count ends at the limit, shortened here.
-        const std::string path = dir_.filePath("counting.db").toStdString();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "create view items as with recursive c(n) as (select 1 union all select n + 1 "
-                               "from c where n < 1000000000) select n as code from c",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    // A view that counts to 10^9: its count ends at the limit, shortened here.
+    ASSERT_NO_FATAL_FAILURE(write_counting_view(dir_.filePath("counting.db").toStdString()));
     {
         // One row of 16,384 cells, as wide as Excel allows.
         QByteArray xml = "<worksheet><sheetData><row r=\"1\">";
@@ -2245,36 +2223,11 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
             xml += "<c r=\"" + column + "1\"><v>" + QByteArray::number(c) + "</v></c>";
         }
         xml += "</row></sheetData></worksheet>";
-        const QDir parts(dir_.filePath("row"));
-        ASSERT_TRUE(QDir().mkpath(parts.filePath("xl/_rels")) && QDir().mkpath(parts.filePath("xl/worksheets")));
-        const std::pair<const char*, QByteArray> entries[] = {
-            {"xl/workbook.xml",
-             "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-             "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-            {"xl/_rels/workbook.xml.rels",
-             "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-            {"xl/worksheets/sheet1.xml", xml},
-        };
-        for (const auto& [name, bytes] : entries) {
-            QFile f(parts.filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-        }
-        QProcess zip;
-        zip.setWorkingDirectory(parts.path());
-        zip.start("python3", {"-c", "import sys,zipfile\n"
-                                    "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
-                                    "[z.write(n) for n in sys.argv[2:]]\nz.close()",
-                              dir_.filePath("one-row.xlsx"), "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
-                              "xl/worksheets/sheet1.xml"});
-        ASSERT_TRUE(zip.waitForFinished(60000) && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(
+            write_one_sheet_workbook(QDir(dir_.filePath("row")), "Sheet1", xml, dir_.filePath("one-row.xlsx")));
     }
-    // The settings file is the program folder's, which other tests read as they run: the
-    // shortened limit is given to this process and its runs alone.
-    qputenv("KORVELL_QUERY_TIMEOUT", "1");
-    struct LimitBack {
-        ~LimitBack() { qunsetenv("KORVELL_QUERY_TIMEOUT"); }
-    } limit_back;
+    // The shortened limit is given to this process and its runs alone.
+    const QueryTimeLimit limit("1");
     {
         // The Access fixture cut after its first pages: its header is sound, its catalogue gone.
         const char* data = std::getenv("KORVELL_TESTDATA");
@@ -2319,12 +2272,8 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         SCOPED_TRACE(c.what);
         const std::string path = dir_.filePath(c.file).toStdString();
         label_page();
-        LabelObject o;
-        o.name = "src";
-        o.shape.kind = OBJ_DATA_SOURCE;
-        o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+        LabelObject o = data_source_object("src", c.kind);
         DataSourceProps& d = o.shape.data_source;
-        d.kind = c.kind;
         d.record_count = 2;
         int32_t position = 0;
         switch (c.kind) {
@@ -2421,15 +2370,9 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
 // the messages, on stderr and on screen.
 TEST_F(PrintHere, AHugeValueOrAnEndlessPathIsRefusedOrQuotedCutByEveryPrintRoute)
 {
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(dir_.filePath("blob.db").toUtf8().constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "create table items(code blob, qty integer, note text);"
-                               "insert into items values (zeroblob(2097152), 1, 'n');",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    ASSERT_NO_FATAL_FAILURE(run_sql(dir_.filePath("blob.db").toStdString(),
+                                    "create table items(code blob, qty integer, note text);"
+                                    "insert into items values (zeroblob(2097152), 1, 'n');"));
     const std::string endless = "/" + std::string(100000, 'd') + "/items.db";
     struct Case {
         const char* what;
@@ -2485,22 +2428,9 @@ TEST_F(PrintHere, AHugeValueOrAnEndlessPathIsRefusedOrQuotedCutByEveryPrintRoute
 TEST_F(PrintHere, ACountThatRunsLongIsStoppedWithTheProgressWindowsStopButton)
 {
     const std::string path = dir_.filePath("counting.db").toStdString();
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "create view items as with recursive c(n) as (select 1 union all select n + 1 "
-                               "from c where n < 1000000000) select n as code from c",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    ASSERT_NO_FATAL_FAILURE(write_counting_view(path));
     label_page();
-    LabelObject o;
-    o.name = "src";
-    o.shape.kind = OBJ_DATA_SOURCE;
-    o.shape.corners = {PointF{0, 0}, PointF{10, 10}};
-    o.shape.data_source.kind = SRC_SQLITE;
+    LabelObject o = data_source_object("src", SRC_SQLITE);
     o.shape.data_source.sqlite.path = path;
     o.shape.data_source.sqlite.table = "items";
     o.shape.data_source.sqlite.field_indexes = {0};
@@ -2510,27 +2440,12 @@ TEST_F(PrintHere, ACountThatRunsLongIsStoppedWithTheProgressWindowsStopButton)
     add_bound_qr("code", "src", 0, 0);
     const QString file = save("counting.kvd");
     // A limit far beyond the stop, so that only the stop ends the count.
-    qputenv("KORVELL_QUERY_TIMEOUT", "600");
-    struct LimitBack {
-        ~LimitBack() { qunsetenv("KORVELL_QUERY_TIMEOUT"); }
-    } limit_back;
+    const QueryTimeLimit limit("600");
     QWidget main;
     main.show();
     print_window_links().main_window = [&main]() -> QWidget* { return &main; };
 
-    const struct {
-        const char* what;
-        std::function<void()> start;
-    } routes[] = {
-        {"the main window's print command", [] { run_print_command(1, 0); }},
-        {"the print settings window",
-         [] {
-             ui::testing::ModalWatch closer([](QWidget* modal) { modal->close(); },
-                                            ui::testing::Watch::Every | ui::testing::Watch::Optional);
-             run_print_settings_command();
-         }},
-    };
-    for (const auto& r : routes) {
+    for (const Route& r : designer_routes_closing_windows()) {
         SCOPED_TRACE(r.what);
         open(file);
         messages_.clear();

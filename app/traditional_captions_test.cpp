@@ -11,6 +11,7 @@
 #include "app/services.h"
 #include "app/settings_window.h"
 #include "app/splash_window.h"
+#include "app/testing/simplified_left.h"
 #include "app/tooltip.h"
 #include "app/translation.h"
 #include "platform/gdi/canvas.h"
@@ -34,20 +35,7 @@
 namespace kv {
 namespace {
 
-// Characters of the text that the conversion would still change: Simplified ones left over.
-std::string simplified_left(const std::string& text)
-{
-    std::string left;
-    const QString q = QString::fromStdString(text);
-    for (int i = 0; i < q.size(); ++i) {
-        const int n = q.at(i).isHighSurrogate() && i + 1 < q.size() ? 2 : 1;
-        const std::string one = q.mid(i, n).toStdString();
-        i += n - 1;
-        if (one.size() > 1 && text::to_traditional(one) != one)
-            left += one;
-    }
-    return left;
-}
+using testing::simplified_left;
 
 std::string report(QWidget* window)
 {

@@ -1,6 +1,7 @@
 #include "print_run.h"
 
 #include "document/globals.h"
+#include "document/testing/symbol_2d_setup.h"
 
 #include <QDir>
 #include <QString>
@@ -90,18 +91,8 @@ void add_field_text(int32_t position, const std::string& field_name)
 
 void add_field_qr(int32_t position, const std::string& field_name)
 {
-    LabelObject o;
-    o.name = "qr";
-    o.shape.kind = OBJ_2D_BARCODE;
-    o.shape.corners = {PointF{400, 400}, PointF{2400, 2400}};
+    LabelObject o = kv::testing::plain_qr_object("qr", PointF{400, 400}, PointF{2400, 2400});
     Barcode2DProps& b = o.shape.barcode_2d;
-    b.type = 51;
-    b.fore_colour = 0;
-    b.back_colour = 0xFFFFFF;
-    b.module_size = 20;
-    b.qr.error_level = 1;
-    b.qr.auto_grow = true;
-    b.qr.mask = -1;
     b.content_mode = CONTENT_FIELD;
     b.binding.source_name = "src";
     b.binding.field_position = position;

@@ -89,6 +89,36 @@ protected:
         return result;
     }
 
+    // The sample label open, named and with a byte image of its own, unmodified: what a
+    // refused open leaves as it was.
+    LabelContent open_label_to_keep()
+    {
+        load_sample();
+        g_label_header.label_name = "the open label";
+        g_document.byte_image = Bytes{7, 7};
+        g_modified = false;
+        return capture_open_label();
+    }
+
+    // The file `name` refused as damaged by the designer's open and by the preview's, the
+    // open label still `before` and unmodified, the file still `bytes` and its backup
+    // still {1, 2, 3}.
+    void expect_refused_as_damaged(const char* name, const LabelContent& before, const Bytes& bytes)
+    {
+        const std::string backup = std::string(name) + ".bak";
+        for (int32_t preview : {0, 1}) {
+            SCOPED_TRACE(preview);
+            errors_.clear();
+            EXPECT_EQ(open(path(name), preview), 0);
+            EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏。"});
+            EXPECT_EQ(capture_open_label(), before);
+            EXPECT_EQ(g_document.byte_image, (Bytes{7, 7}));
+            EXPECT_FALSE(g_modified);
+            EXPECT_EQ(file_bytes(path(name)), bytes);
+            EXPECT_EQ(file_bytes(path(backup.c_str())), (Bytes{1, 2, 3}));
+        }
+    }
+
     // The files of the folder other than the named ones.
     std::vector<std::string> stray_files(std::initializer_list<std::string> known) const
     {
@@ -396,22 +426,8 @@ TEST_F(LabelFiles, DamagedBodyIsRefusedAndNothingChanges)
     put_file(path("cut.kvd"), damaged);
     put_file(path("cut.kvd.bak"), Bytes{1, 2, 3});
 
-    load_sample();
-    g_label_header.label_name = "the open label";
-    g_document.byte_image = Bytes{7, 7};
-    g_modified = false;
-    LabelContent before = capture_open_label();
-    for (int32_t preview : {0, 1}) {
-        SCOPED_TRACE(preview);
-        errors_.clear();
-        EXPECT_EQ(open(path("cut.kvd"), preview), 0);
-        EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏。"});
-        EXPECT_EQ(capture_open_label(), before);
-        EXPECT_EQ(g_document.byte_image, (Bytes{7, 7}));
-        EXPECT_FALSE(g_modified);
-        EXPECT_EQ(file_bytes(path("cut.kvd")), damaged);
-        EXPECT_EQ(file_bytes(path("cut.kvd.bak")), (Bytes{1, 2, 3}));
-    }
+    const LabelContent before = open_label_to_keep();
+    expect_refused_as_damaged("cut.kvd", before, damaged);
     EXPECT_EQ(stray_files({"cut.kvd", "cut.kvd.bak"}), std::vector<std::string>{});
 }
 
@@ -479,11 +495,7 @@ TEST_F(LabelFiles, ALabelPastItsBoundsIsRefusedAsDamagedAndOneAtThemOpens)
          static_cast<size_t>(MAX_LABEL_OBJECTS),
          [](const LabelContent& c) { return std::to_string(c.objects.size()) + " objects"; }},
     };
-    load_sample();
-    g_label_header.label_name = "the open label";
-    g_document.byte_image = Bytes{7, 7};
-    g_modified = false;
-    const LabelContent before = capture_open_label();
+    const LabelContent before = open_label_to_keep();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LabelContent oversize = testing::sample_label();
@@ -492,17 +504,7 @@ TEST_F(LabelFiles, ALabelPastItsBoundsIsRefusedAsDamagedAndOneAtThemOpens)
         put_file(path("big.kvd"), image);
         put_file(path("big.kvd.bak"), Bytes{1, 2, 3});
         EXPECT_FALSE(read_label_file(image).body_complete);
-        for (int32_t preview : {0, 1}) {
-            SCOPED_TRACE(preview);
-            errors_.clear();
-            EXPECT_EQ(open(path("big.kvd"), preview), 0);
-            EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏。"});
-            EXPECT_EQ(capture_open_label(), before);
-            EXPECT_EQ(g_document.byte_image, (Bytes{7, 7}));
-            EXPECT_FALSE(g_modified);
-            EXPECT_EQ(file_bytes(path("big.kvd")), image);
-            EXPECT_EQ(file_bytes(path("big.kvd.bak")), (Bytes{1, 2, 3}));
-        }
+        expect_refused_as_damaged("big.kvd", before, image);
 
         LabelContent at_bound = testing::sample_label();
         c.grow(at_bound, c.bound);

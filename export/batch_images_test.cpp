@@ -14,6 +14,7 @@
 #include "platform/metafile/metafile_testing.h"
 #include "render/barcodes.h"
 #include "tests/test_result.h"
+#include "document/testing/symbol_2d_setup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,6 +41,16 @@ protected:
         r.type = type;
         messages.clear();
         return exporting::export_barcode_images_for_records(r, canvas);
+    }
+    // The window's folder set to the test's, its names starting "img", its picture
+    // type the item captioned `item`; returns the type's combo box.
+    QComboBox* fill_in(exporting::BatchExportImagesWindow& w, const char* item)
+    {
+        w.findChild<QLineEdit*>("目录编辑框")->setText(QString::fromStdString(folder()));
+        w.findChild<QLineEdit*>("名称编辑框")->setText("img");
+        auto* type = w.findChild<QComboBox*>("图片类型组合框");
+        type->setCurrentIndex(type->findText(QString::fromUtf8(item)));
+        return type;
     }
     std::string decode_any(const std::string& file, const std::string& formats)
     {
@@ -124,10 +135,7 @@ TEST_F(BatchImages, TwentyFiveFieldBoundPicturesAtNinetySixDpiScanAsTheyAreWithN
             testing::bind(o, src, c.field);
             designer::selected_index() = add(o);
             exporting::BatchExportImagesWindow w(canvas);
-            w.findChild<QLineEdit*>("目录编辑框")->setText(QString::fromStdString(folder()));
-            w.findChild<QLineEdit*>("名称编辑框")->setText("img");
-            auto* type = w.findChild<QComboBox*>("图片类型组合框");
-            type->setCurrentIndex(type->findText(QString::fromUtf8(item)));
+            QComboBox* type = fill_in(w, item);
             messages.clear();
             w.findChild<QPushButton*>("确认")->click();
             ASSERT_FALSE(messages.empty());
@@ -162,16 +170,8 @@ TEST_F(BatchImages, TwentyFiveFieldBoundPicturesAtNinetySixDpiScanAsTheyAreWithN
 // the picture holds no symbol). MicroPDF417 has no decoder to read it.
 int row_mismatches(const QImage& picture, const std::vector<std::string>& rows)
 {
-    int x1 = picture.width(), y1 = picture.height(), x2 = -1, y2 = -1;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            if (qGray(picture.pixel(x, y)) < 128) {
-                x1 = std::min(x1, x);
-                y1 = std::min(y1, y);
-                x2 = std::max(x2, x);
-                y2 = std::max(y2, y);
-            }
-    if (x2 < 0 || rows.empty())
+    const QRect box = testing::dark_bounds(picture);
+    if (box.isNull() || rows.empty())
         return -1;
     std::vector<std::vector<bool>> modules;
     std::size_t width = 0;
@@ -186,11 +186,11 @@ int row_mismatches(const QImage& picture, const std::vector<std::string>& rows)
         modules.push_back(m);
     }
     // Every row starts and ends dark, so the dark box is the symbol.
-    const double mw = double(x2 - x1 + 1) / double(width), mh = double(y2 - y1 + 1) / double(rows.size());
+    const double mw = double(box.width()) / double(width), mh = double(box.height()) / double(rows.size());
     int wrong = 0;
     for (std::size_t i = 0; i < modules.size(); ++i)
         for (std::size_t j = 0; j < modules[i].size(); ++j) {
-            const int x = x1 + int((double(j) + 0.5) * mw), y = y1 + int((double(i) + 0.5) * mh);
+            const int x = box.left() + int((double(j) + 0.5) * mw), y = box.top() + int((double(i) + 0.5) * mh);
             wrong += (qGray(picture.pixel(x, y)) < 128) != modules[i][j] ? 1 : 0;
         }
     return wrong;
@@ -209,20 +209,10 @@ LabelObject designed_2d(int32_t type, const std::string& data)
     b.micro_pdf417.row_height = 2;
     if (type == BC_MAXICODE) {
         b.module_size = 40;
-        b.maxicode.mode = "3";
-        b.maxicode.postal_code = "B1050";
-        b.maxicode.country_code = "056";
-        b.maxicode.service_class = "999";
-        b.maxicode.secondary_message = "Korvell MaxiCode";
+        kv::testing::set_test_maxicode(b.maxicode);
     }
     EXPECT_TRUE(encode_2d_rows(b, data, b.rows));
-    b.cached_data = data;
-    b.cached_pdf417 = b.pdf417;
-    b.cached_qr = b.qr;
-    b.cached_data_matrix = b.data_matrix;
-    b.cached_maxicode = b.maxicode;
-    b.cached_micro_pdf417 = b.micro_pdf417;
-    b.cached_module_size = b.module_size;
+    kv::testing::cache_own_settings(b, data);
     MetafileBarcodeState fit;
     EXPECT_TRUE(prepare_export_object(fit, o, ""));
     o.shape.corners[1] = PointF{o.shape.corners[0].x + std::ceil(fit.x2), o.shape.corners[0].y + std::ceil(fit.y2)};
@@ -257,10 +247,7 @@ TEST_F(BatchImages, EverySymbologyInEveryFormatDrawsEachRecordsOwnText)
             testing::bind(o, src, 1);
             designer::selected_index() = add(o);
             exporting::BatchExportImagesWindow w(canvas);
-            w.findChild<QLineEdit*>("目录编辑框")->setText(QString::fromStdString(folder()));
-            w.findChild<QLineEdit*>("名称编辑框")->setText("img");
-            auto* type = w.findChild<QComboBox*>("图片类型组合框");
-            type->setCurrentIndex(type->findText(QString::fromUtf8(item)));
+            QComboBox* type = fill_in(w, item);
             messages.clear();
             w.findChild<QPushButton*>("确认")->click();
             ASSERT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：" +
@@ -468,10 +455,7 @@ TEST_F(BatchImages, AFullDiskStopsAtTheFirstPictureInEveryFormatAndLeavesNoFile)
             testing::bind(o, add_csv_source("src", lines), 1);
             designer::selected_index() = add(o);
             exporting::BatchExportImagesWindow w(canvas);
-            w.findChild<QLineEdit*>("目录编辑框")->setText(QString::fromStdString(folder()));
-            w.findChild<QLineEdit*>("名称编辑框")->setText("img");
-            auto* type = w.findChild<QComboBox*>("图片类型组合框");
-            type->setCurrentIndex(type->findText(QString::fromUtf8(item)));
+            QComboBox* type = fill_in(w, item);
             const std::string first = path(std::string("img1") + exporting::batch_image_extension(type->currentIndex()));
             messages.clear();
             {

@@ -8,6 +8,7 @@
 #include "document/barcode_types.h"
 #include "barcode/paint/symbol2d.h"
 #include "tests/test_result.h"
+#include "document/testing/symbol_2d_setup.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -358,21 +359,6 @@ std::string odd_runs(const std::vector<int>& runs, int module)
     return out;
 }
 
-// The bounding box of the pixels darker than mid-grey; null when there are none.
-QRect printing_dark_box(const QImage& img)
-{
-    int x1 = img.width(), y1 = img.height(), x2 = -1, y2 = -1;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qGray(img.pixel(x, y)) < 128) {
-                x1 = std::min(x1, x);
-                y1 = std::min(y1, y);
-                x2 = std::max(x2, x);
-                y2 = std::max(y2, y);
-            }
-    return x2 < 0 ? QRect() : QRect(QPoint(x1, y1), QPoint(x2, y2));
-}
-
 LabelObject symbol_2d(int type, const std::string& data, float x, float y, float module_mils)
 {
     LabelObject o = testing::qr_code(data, x, y);
@@ -538,11 +524,7 @@ TEST_F(PageImages, AMaxiCodeKeepsItsOwnSizeAndDecodesAtEachResolutionAndTurnedSi
         b.type = 53;
         b.module_size = 40;
         b.rotation = c.rotation;
-        b.maxicode.mode = "3";
-        b.maxicode.postal_code = "B1050";
-        b.maxicode.country_code = "056";
-        b.maxicode.service_class = "999";
-        b.maxicode.secondary_message = "Korvell MaxiCode";
+        kv::testing::set_test_maxicode(b.maxicode);
         o.shape.corners[1] = PointF{500 + c.box_w, 500 + c.box_h};
         add(o);
         const bool turned = c.rotation == 90 || c.rotation == 270;
@@ -564,7 +546,7 @@ TEST_F(PageImages, AMaxiCodeKeepsItsOwnSizeAndDecodesAtEachResolutionAndTurnedSi
             // Every dark pixel within the symbol's own size from the box's corner,
             // give or take a pixel, and filling most of it: never stretched.
             const QRect own(px(500), px(500), px(sw), px(sh));
-            const QRect ink = printing_dark_box(img.image);
+            const QRect ink = testing::dark_bounds(img.image);
             ASSERT_FALSE(ink.isNull());
             EXPECT_TRUE(own.adjusted(-1, -1, 1, 1).contains(ink))
                 << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height() << " in " << own.x() << ","

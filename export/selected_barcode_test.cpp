@@ -11,6 +11,7 @@
 #include "barcode/paint/testing/paint_test_support.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
+#include "document/testing/symbol_2d_setup.h"
 #include "platform/gdi/canvas.h"
 #include "platform/image/image.h"
 #include "platform/metafile/metafile_testing.h"
@@ -288,11 +289,7 @@ TEST_F(SelectedBarcodeExport, AMaxiCodeAtEveryRotationStaysInsideThePictureAndDe
         b.rotation = rotation;
         b.fore_colour = 0;
         b.back_colour = 0xFFFFFF;
-        b.maxicode.mode = "3";
-        b.maxicode.postal_code = "B1050";
-        b.maxicode.country_code = "056";
-        b.maxicode.service_class = "999";
-        b.maxicode.secondary_message = "Korvell MaxiCode";
+        kv::testing::set_test_maxicode(b.maxicode);
         float w = 0, h = 0;
         maxicode_symbol_extent(b.module_size, w, h);
         if (rotation == 90 || rotation == 270)

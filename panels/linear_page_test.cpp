@@ -4,6 +4,7 @@
 #include "panels/linear_page.h"
 #include "panels/numbers.h"
 #include "panels/property_panel.h"
+#include "panels/testing/linear_read.h"
 #include "panels/testing/panel_host.h"
 #include "panels/widgets.h"
 #include "barcode/linear/input_rules.h"
@@ -68,46 +69,26 @@ LabelObject linear_object(int32_t type, const std::string& data)
 // The object drawn at five pixels a module and read back with zxing-cpp.
 std::string decode_object(const LinearBarcodeProps& b)
 {
-    gdi::ImageCanvas canvas(1600, 300);
-    render::LinearSymbolRequest r;
-    r.props = &b;
-    r.scale = 0.2;
-    r.box = {60, 40, 1540, 260};
-    bool drawn = false;
-    render::paint_linear(canvas, r, drawn);
-    if (!drawn)
+    const std::optional<ZXing::Result> result = testing::read_linear(b, 1600);
+    if (!result)
         return "(not drawn)";
-    const QImage img = canvas.image().convertToFormat(QImage::Format_Grayscale8);
-    ZXing::ImageView view(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum,
-                          static_cast<int>(img.bytesPerLine()));
-    const ZXing::Result result = ZXing::ReadBarcode(view);
-    return result.isValid() ? ZXing::TextUtfEncoding::ToUtf8(result.text()) : std::string("(not read)");
+    return result->isValid() ? ZXing::TextUtfEncoding::ToUtf8(result->text()) : std::string("(not read)");
 }
 
 // As decode_object, with the readers' options for every symbology the page draws; a GS1
 // symbol's text comes with its "]C1" in front.
 std::string read_symbol(const LinearBarcodeProps& b)
 {
-    gdi::ImageCanvas canvas(1600, 300);
-    render::LinearSymbolRequest r;
-    r.props = &b;
-    r.scale = 0.2;
-    r.box = {60, 40, 1540, 260};
-    bool drawn = false;
-    render::paint_linear(canvas, r, drawn);
-    if (!drawn)
-        return "(not drawn)";
-    const QImage img = canvas.image().convertToFormat(QImage::Format_Grayscale8);
-    ZXing::ImageView view(img.constBits(), img.width(), img.height(), ZXing::ImageFormat::Lum,
-                          static_cast<int>(img.bytesPerLine()));
     ZXing::DecodeHints hints;
     hints.setTryCode39ExtendedMode(b.type == BC_CODE39_EXT);
     hints.setReturnCodabarStartEnd(true);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid())
+    const std::optional<ZXing::Result> result = testing::read_linear(b, 1600, hints);
+    if (!result)
+        return "(not drawn)";
+    if (!result->isValid())
         return "(not read)";
-    const std::string text = ZXing::TextUtfEncoding::ToUtf8(result.text());
-    return result.symbologyIdentifier() == "]C1" ? "]C1" + text : text;
+    const std::string text = ZXing::TextUtfEncoding::ToUtf8(result->text());
+    return result->symbologyIdentifier() == "]C1" ? "]C1" + text : text;
 }
 
 class LinearPage : public ::testing::Test {

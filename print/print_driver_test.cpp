@@ -933,15 +933,22 @@ TEST_F(PrintDriver, CentredPreviewDepartsFromAFixedFrameAndScrollsEveryPartOfAnA
     EXPECT_TRUE(checked);
 }
 
+// A text typed in at print time, named after its prompt.
+LabelObject prompt_text(const char* prompt)
+{
+    LabelObject t;
+    t.name = prompt;
+    t.shape.kind = OBJ_TEXT;
+    t.shape.corners = {PointF{100, 1000}, PointF{3000, 1800}};
+    t.shape.text.content_mode = CONTENT_PROMPT;
+    t.shape.text.prompt.prompt_text = prompt;
+    return t;
+}
+
 TEST_F(PrintDriver, InputAndPrintWindowSuppliesTheEntriesAndShowsAgainUntilEnded)
 {
     for (const char* prompt : {"Lot:", "Batch:"}) {
-        LabelObject t;
-        t.name = prompt;
-        t.shape.kind = OBJ_TEXT;
-        t.shape.corners = {PointF{100, 1000}, PointF{3000, 1800}};
-        t.shape.text.content_mode = CONTENT_PROMPT;
-        t.shape.text.prompt.prompt_text = prompt;
+        LabelObject t = prompt_text(prompt);
         t.shape.text.prompt.max_length = 4;
         g_objects.push_back(t);
     }
@@ -994,15 +1001,8 @@ TEST_F(PrintDriver, InputAndPrintWindowSuppliesTheEntriesAndShowsAgainUntilEnded
 TEST_F(PrintDriver, InputAndPrintWindowShowsThePromptsUntranslated)
 {
     const char* prompts[] = {"货号:", "内容:"};
-    for (const char* prompt : prompts) {
-        LabelObject t;
-        t.name = prompt;
-        t.shape.kind = OBJ_TEXT;
-        t.shape.corners = {PointF{100, 1000}, PointF{3000, 1800}};
-        t.shape.text.content_mode = CONTENT_PROMPT;
-        t.shape.text.prompt.prompt_text = prompt;
-        g_objects.push_back(t);
-    }
+    for (const char* prompt : prompts)
+        g_objects.push_back(prompt_text(prompt));
     text::set_ui_translator([](const std::string& t) { return text::to_traditional(t); });
     struct Untranslate {
         ~Untranslate() { text::set_ui_translator({}); }

@@ -1,6 +1,7 @@
 #include "render/barcodes.h"
 #include "render/render_testing.h"
 #include "render/renderers.h"
+#include "document/testing/symbol_2d_setup.h"
 
 #include <array>
 
@@ -74,13 +75,7 @@ ShapeRecord cached_record()
     b.micro_pdf417.input.columns = 2;
     b.micro_pdf417.input.rows = 8;
     b.micro_pdf417.row_height = 2;
-    b.cached_data = b.data;
-    b.cached_module_size = b.module_size;
-    b.cached_pdf417 = b.pdf417;
-    b.cached_qr = b.qr;
-    b.cached_data_matrix = b.data_matrix;
-    b.cached_maxicode = b.maxicode;
-    b.cached_micro_pdf417 = b.micro_pdf417;
+    kv::testing::cache_own_settings(b, b.data);
     return s;
 }
 

@@ -1,4 +1,5 @@
 #include "render/barcodes.h"
+#include "barcode/paint/testing/paint_test_support.h"
 #include "data/counting.h"
 #include "data/fetch.h"
 #include "document/hooks.h"
@@ -269,18 +270,9 @@ TEST_F(BitmapRenderer, TextAtRotationZeroKeepsTheStoredAngle)
         g_objects.push_back(t);
         page.clear();
         draw();
-        const QImage img = page.image();
-        int left = img.width(), right = -1, top = img.height(), bottom = -1;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                if (qGray(img.pixel(x, y)) < 128) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-        ASSERT_GE(right, 0) << "no text drawn";
-        EXPECT_EQ(bottom - top > right - left, c.upright) << (right - left + 1) << " x " << (bottom - top + 1);
+        const QRect ink = kv::testing::dark_bounds(page.image());
+        ASSERT_FALSE(ink.isNull()) << "no text drawn";
+        EXPECT_EQ(ink.height() > ink.width(), c.upright) << ink.width() << " x " << ink.height();
     }
 }
 

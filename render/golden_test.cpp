@@ -3,6 +3,7 @@
 // KORVELL_UPDATE_GOLDEN=1 writes the images anew.
 #include "render/render_testing.h"
 #include "render/renderers.h"
+#include "document/testing/symbol_2d_setup.h"
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
@@ -154,11 +155,7 @@ void build_fixture()
     m.type = 53;
     m.module_size = 30;
     m.back_colour = 0xFFFFFF;
-    m.maxicode.mode = "3";
-    m.maxicode.postal_code = "B1050";
-    m.maxicode.country_code = "056";
-    m.maxicode.service_class = "999";
-    m.maxicode.secondary_message = "Korvell MaxiCode";
+    kv::testing::set_test_maxicode(m.maxicode);
     add(maxi);
 }
 

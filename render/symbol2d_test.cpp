@@ -5,6 +5,7 @@
 #include "render/barcodes.h"
 #include "render/renderers.h"
 #include "render/symbol2d.h"
+#include "document/testing/symbol_2d_setup.h"
 
 #include "barcode/matrix/rows.h"
 #include "barcode/paint/canvas_target.h"
@@ -133,11 +134,7 @@ LabelObject maxicode_object(int rotation, float module_mils, float x2, float y2)
     b.module_size = module_mils;
     b.fore_colour = 0;
     b.back_colour = 0xFFFFFF;
-    b.maxicode.mode = "3";
-    b.maxicode.postal_code = "B1050";
-    b.maxicode.country_code = "056";
-    b.maxicode.service_class = "999";
-    b.maxicode.secondary_message = "Korvell MaxiCode";
+    kv::testing::set_test_maxicode(b.maxicode);
     return o;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ado/db_recordset.h"
 #include "platform/ado/odbc_backend.h"
 #include "platform/ado/testing/private_odbc.h"
+#include "platform/ado/testing/sqlite_file.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -40,14 +41,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    void exec(const std::string& sql)
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
-        char* msg = nullptr;
-        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
-        sqlite3_close(db);
-    }
+    void exec(const std::string& sql) { testing::run_sql(db_, sql); }
 
     static testing::PrivateOdbc* odbc_;
     fs::path dir_;
@@ -339,14 +333,8 @@ TEST_F(RecordSetTest, WindowsDriverNamesFindTheDriversInstalledHere)
 TEST_F(RecordSetTest, TableListsKeepTablesAndOnDemandSystemTables)
 {
     const std::string path = (dir_ / "schema.db").string();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE A (id INTEGER PRIMARY KEY AUTOINCREMENT); CREATE VIEW V AS SELECT 1;"
-                           "CREATE TABLE B (x);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_NO_FATAL_FAILURE(testing::run_sql(path, "CREATE TABLE A (id INTEGER PRIMARY KEY AUTOINCREMENT); "
+                                                   "CREATE VIEW V AS SELECT 1;CREATE TABLE B (x);"));
     DbConnection c;
     ASSERT_TRUE(c.open_sqlite(path));
     EXPECT_EQ(c.last_error(), "");

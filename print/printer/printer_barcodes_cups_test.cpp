@@ -6,6 +6,7 @@
 
 #define ZX_USE_UTF8 1
 #include "print/printer/printer_barcodes.h"
+#include "document/testing/symbol_2d_setup.h"
 
 #include "barcode/linear/linear_encoders.h"
 #include "barcode/paint/barcode_painter.h"
@@ -164,11 +165,7 @@ void set_symbol(LabelObject& o, const Symbol& s, int rotation, float cx, float c
     case 52: b.data_matrix.size = -1; break;
     case 53:
         b.module_size = 40;
-        b.maxicode.mode = "3";
-        b.maxicode.postal_code = "B1050";
-        b.maxicode.country_code = "056";
-        b.maxicode.service_class = "999";
-        b.maxicode.secondary_message = "Korvell MaxiCode";
+        kv::testing::set_test_maxicode(b.maxicode);
         break;
     case 54: b.module_size = 13; b.micro_pdf417.input.columns = 2; b.micro_pdf417.row_height = 2; break;
     default: break;

@@ -60,6 +60,27 @@ Bytes black_png()
     return Bytes(data.begin(), data.end());
 }
 
+// A solid black look for the kinds that fill their box, s.corners; any other kind is
+// left as it is.
+void make_solid(ShapeRecord& s)
+{
+    const EllipseProps solid{1, 0, 0, 0, 1, 0};
+    const PointF a = s.corners[0], b = s.corners[1];
+    switch (s.kind) {
+    case OBJ_RECTANGLE: s.rectangle = {1, 0, 0, 0, 1, 0, false, 0, 0}; break;
+    case OBJ_ELLIPSE: s.ellipse = solid; break;
+    case OBJ_DIAMOND: s.diamond = solid; break;
+    case OBJ_FILLED_RECT: s.filled_rect.colours = {0, 0}; s.filled_rect.mode = 1; break;
+    case OBJ_POLYGON:
+        s.polygon.points = {{a.x, a.y}, {b.x, a.y}, {b.x, b.y}, {a.x, b.y}};
+        s.polygon.pen_style = 1;
+        s.polygon.hatch_style = 1;
+        s.polygon.fill_colour = 0;
+        break;
+    default: break;
+    }
+}
+
 void build_label()
 {
     reset_document_globals();
@@ -81,18 +102,7 @@ void build_label()
         ShapeRecord& s = o.shape;
         s.kind = p.kind;
         s.corners = {PointF{p.x1, p.y1}, PointF{p.x2, p.y2}};
-        const EllipseProps solid{1, 0, 0, 0, 1, 0};
         switch (p.kind) {
-        case OBJ_RECTANGLE: s.rectangle = {1, 0, 0, 0, 1, 0, false, 0, 0}; break;
-        case OBJ_ELLIPSE: s.ellipse = solid; break;
-        case OBJ_DIAMOND: s.diamond = solid; break;
-        case OBJ_POLYGON:
-            s.polygon.points = {{p.x1, p.y1}, {p.x2, p.y1}, {p.x2, p.y2}, {p.x1, p.y2}};
-            s.polygon.pen_style = 1;
-            s.polygon.hatch_style = 1;
-            s.polygon.fill_colour = 0;
-            break;
-        case OBJ_FILLED_RECT: s.filled_rect.colours = {0, 0}; s.filled_rect.mode = 1; break;
         case OBJ_PICTURE: s.picture.source = PIC_EMBEDDED; s.picture.image = black_png();
             s.picture.transparent_colour = static_cast<int32_t>(COLOUR_NONE); break;
         case OBJ_LINE: s.line.pen_style = 1; s.line.width = 3; break;
@@ -114,7 +124,7 @@ void build_label()
             s.paragraph.font.size = 8;
             s.paragraph.back_colour = static_cast<int32_t>(COLOUR_NONE);
             break;
-        default: break;
+        default: make_solid(s); break;
         }
         g_objects.push_back(o);
     }
@@ -136,6 +146,17 @@ protected:
     {
         g_working_dpi = 0;
         reset_document_globals();
+    }
+};
+
+// The dot of a page printed at `dpi` for a place in 1/100 mm, less the page's offset
+// the PDF writer adds across it.
+struct PageDots {
+    int dpi;
+    double shift;
+    int operator()(double mm100, bool horizontal = true) const
+    {
+        return static_cast<int>(std::lround(mm100 / 2540.0 * dpi - (horizontal ? shift : 0)));
     }
 };
 
@@ -194,9 +215,7 @@ TEST_P(PrinterCups, EveryObjectLandsWithinADotOfItsPlaceInsideTheLabelShape)
     if (HasFatalFailure())
         return;
     const int d = run.dpi;
-    const auto px = [d, shift](double mm100, bool horizontal = true) {
-        return static_cast<int>(std::lround(mm100 / 2540.0 * d - (horizontal ? shift : 0)));
-    };
+    const PageDots px{d, shift};
 
     for (const Placed& p : kObjects) {
         SCOPED_TRACE(p.what);
@@ -281,18 +300,7 @@ TEST_P(PrinterCups, ManyObjectsOfAlternatingKindsEachPrintInTheirOwnCell)
             const float x1 = (c + 1) * cell + inset, y1 = (r + 1) * cell + inset, x2 = (c + 2) * cell - inset,
                         y2 = (r + 2) * cell - inset;
             s.corners = {PointF{x1, y1}, PointF{x2, y2}};
-            const EllipseProps solid{1, 0, 0, 0, 1, 0};
             switch (s.kind) {
-            case OBJ_RECTANGLE: s.rectangle = {1, 0, 0, 0, 1, 0, false, 0, 0}; break;
-            case OBJ_ELLIPSE: s.ellipse = solid; break;
-            case OBJ_DIAMOND: s.diamond = solid; break;
-            case OBJ_FILLED_RECT: s.filled_rect.colours = {0, 0}; s.filled_rect.mode = 1; break;
-            case OBJ_POLYGON:
-                s.polygon.points = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
-                s.polygon.pen_style = 1;
-                s.polygon.hatch_style = 1;
-                s.polygon.fill_colour = 0;
-                break;
             case OBJ_TEXT:
                 s.text.text = "W";
                 s.text.font.face = "Arial";
@@ -305,7 +313,7 @@ TEST_P(PrinterCups, ManyObjectsOfAlternatingKindsEachPrintInTheirOwnCell)
                 s.paragraph.font.size = 3;
                 s.paragraph.back_colour = static_cast<int32_t>(COLOUR_NONE);
                 break;
-            default: break;
+            default: make_solid(s); break;
             }
             // Every seventh object, a different kind each time, is left out.
             o.is_hidden = n % 7 == r % 7 && n % 2 == 0;
@@ -321,9 +329,7 @@ TEST_P(PrinterCups, ManyObjectsOfAlternatingKindsEachPrintInTheirOwnCell)
     if (HasFatalFailure())
         return;
     const int d = run.dpi;
-    const auto px = [d, shift](double mm100, bool horizontal = true) {
-        return static_cast<int>(std::lround(mm100 / 2540.0 * d - (horizontal ? shift : 0)));
-    };
+    const PageDots px{d, shift};
     int left_out = 0;
     for (size_t n = 0; n < cells.size(); ++n) {
         const Cell& c = cells[n];

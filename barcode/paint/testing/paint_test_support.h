@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -36,5 +37,20 @@ QImage with_margin(const QImage& image, int margin);
 
 // Counts pixels darker than mid-grey in a rectangle of the image.
 int dark_pixels(const QImage& image, int x1, int y1, int x2, int y2);
+
+// The bounding box of the pixels darker than mid-grey; null when there are none.
+inline QRect dark_bounds(const QImage& img)
+{
+    int x1 = img.width(), y1 = img.height(), x2 = -1, y2 = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                x1 = std::min(x1, x);
+                y1 = std::min(y1, y);
+                x2 = std::max(x2, x);
+                y2 = std::max(y2, y);
+            }
+    return x2 < 0 ? QRect() : QRect(QPoint(x1, y1), QPoint(x2, y2));
+}
 
 } // namespace kv::testing
