@@ -1040,6 +1040,10 @@ ImportAccessSettingsWindow::ImportAccessSettingsWindow(const std::vector<std::st
     list_ = new QListWidget(group);
     list_->setObjectName(QString::fromUtf8("选择列表框1"));
     list_->setGeometry(10, 20, 258, 110);
+    auto* ok = button(this, "确认", "确定(&O)", 210, 156);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    // Captions first: the table names are the file's own and never translated.
+    localise_small_window(this);
     for (const std::string& t : tables) {
         auto* it = new QListWidgetItem(q(t), list_);
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
@@ -1049,9 +1053,6 @@ ImportAccessSettingsWindow::ImportAccessSettingsWindow(const std::vector<std::st
         list_->item(0)->setCheckState(Qt::Checked);
         list_->setCurrentRow(0);
     }
-    auto* ok = button(this, "确认", "确定(&O)", 210, 156);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    localise_small_window(this);
 }
 
 // The current item is the choice; the check marks play no part.

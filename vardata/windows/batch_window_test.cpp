@@ -8,6 +8,7 @@
 
 #include "platform/ado/db_connection.h"
 #include "platform/ado/db_recordset.h"
+#include "platform/ado/testing/sqlite_file.h"
 #include "platform/text/encoding.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/input_window.h"
@@ -745,6 +746,36 @@ TEST_F(BatchWindowTest, ImportsReplaceTheGridAndFailuresKeepIt)
     EXPECT_EQ(messages.back(), "导入成功！");
     EXPECT_EQ(cell(w, 0, 3), "CORE USER");
     EXPECT_EQ(w.table()->horizontalHeaderItem(2)->text(), QString::fromUtf8("i_user_id"));
+}
+
+// The import's table list holds the file's own names: a translated UI leaves them as
+// they are, so the table chosen is the one imported.
+TEST_F(BatchWindowTest, ATableNamedInChineseIsImportedInTheTraditionalUi)
+{
+    ado::testing::run_sql(path("tables.db"), "create table 数量表(code text); insert into 数量表 values ('4711');");
+    text::set_ui_language(1);
+    text::set_ui_translator([](const std::string& t) { return text::to_traditional(t); });
+    struct Untranslate {
+        ~Untranslate()
+        {
+            text::set_ui_translator({});
+            text::set_ui_language(0);
+        }
+    } untranslate;
+    BatchBarcodeWindow w;
+    w.show();
+    next_path = path("tables.db");
+    std::string listed;
+    when_modal_opens([&listed](QWidget* m) {
+        auto* list = m->findChild<QListWidget*>(QString::fromUtf8("选择列表框1"));
+        if (list != nullptr && list->count() > 0)
+            listed = list->item(0)->text().toStdString();
+        m->findChild<QPushButton*>(QString::fromUtf8("确认"))->click();
+    });
+    w.on_batch_import();
+    EXPECT_EQ(listed, "数量表");
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), text::to_traditional("导入成功！"));
 }
 
 // The shipped translation table as the program reads it: English from its second column;
