@@ -294,6 +294,8 @@ void DataSourceWizardWindow::next()
 
 void DataSourceWizardWindow::open_kind_window()
 {
+    if (!edit_ && !designer::room_for_objects(1))
+        return;
     g_wizard_active = 1;
     if (!edit_) {
         LabelObject o;

@@ -240,6 +240,18 @@ TEST_F(Clipboard, NothingIsAddedPastTheObjectsALabelFileTakes)
     EXPECT_EQ(messages.size(), 4u);
 }
 
+// A data source made for an export or by the wizard is an object too: a full label
+// refuses it like a paste.
+TEST_F(Clipboard, NoDataSourceIsAddedToAFullLabel)
+{
+    std::vector<std::string> messages;
+    services().show_error_message = [&](const std::string& text) { messages.push_back(text); };
+    g_objects.storage().assign(MAX_LABEL_OBJECTS, object(OBJ_LINE, "line"));
+    g_canvas.add_data_source_object(DataSourceProps{});
+    EXPECT_EQ(g_objects.size(), MAX_LABEL_OBJECTS);
+    EXPECT_EQ(messages, std::vector<std::string>{"标签的对象已达上限，不能再添加对象！"});
+}
+
 TEST_F(Clipboard, ObjectsMoveToAnotherLabelAndKeepTheirSource)
 {
     // Label one: a source and a text bound to it.

@@ -229,6 +229,8 @@ void DesignerCanvas::sync_panel_with_current()
 
 void DesignerCanvas::add_data_source_object(const DataSourceProps& source)
 {
+    if (!room_for_objects(1))
+        return;
     int32_t sources = 0;
     for (const LabelObject& o : g_objects)
         if (o.shape.kind == OBJ_DATA_SOURCE)
