@@ -354,6 +354,16 @@ TEST_F(Page2D, DataPastWhatALabelTextHoldsKeepsTheCharactersThatFit)
     EXPECT_EQ(data->toPlainText(), shown);
 }
 
+// A text read from a label file is shown whole, though longer than a box takes typed:
+// the file's own bound holds it, and nothing of it is lost by showing it.
+TEST_F(Page2D, ALongTextFromTheFileIsShownWhole)
+{
+    const std::string stored(size_t(MAX_TYPED_TEXT_CHARS) + 1000, '7');
+    host.select(object_2d(51, stored));
+    auto* data = find<LinesDataBox>("二维_条码数字编辑框");
+    EXPECT_EQ(data->toPlainText().size(), qsizetype(stored.size()));
+}
+
 TEST_F(Page2D, ASymbologyChangeRebuildsTheRecordAndKeepsTheContentSettings)
 {
     LabelObject o = object_2d(51, "0001");

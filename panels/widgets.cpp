@@ -4,6 +4,7 @@
 #include "document/label_limits.h"
 #include "panels/colours.h"
 #include "platform/ui/canvas_control.h"
+#include "platform/ui/ui_state.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -19,10 +20,13 @@ namespace kv::panels {
 namespace {
 
 // The characters past the bound go from just before the caret, where they were typed or
-// pasted; a text written from code leaves the caret at its start, and loses its end.
+// pasted. A text the program writes (an object's, read from its file) is left whole: the
+// file's own bound holds it.
 template <class Box> void bound_text_of(Box* box)
 {
     QObject::connect(box, &Box::textChanged, box, [box] {
+        if (ui::g_updating_controls)
+            return;
         QTextDocument* doc = box->document();
         const int over = doc->characterCount() - 1 - MAX_TYPED_TEXT_CHARS;
         if (over <= 0)
