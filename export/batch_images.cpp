@@ -1,6 +1,7 @@
 #include "export/batch_images.h"
 
 #include "barcode/linear/linear_data.h"
+#include "barcode/paint/qr_content.h"
 #include "designer/designer_state.h"
 #include "document/barcode_types.h"
 #include "document/globals.h"
@@ -86,9 +87,13 @@ bool write_with_text(int32_t index, const LabelObject& original, const std::stri
         live.shape.barcode.content_mode = CONTENT_FIXED;
         live.shape.barcode.extra_on = false;
     } else {
-        live.shape.barcode_2d.data = text;
-        live.shape.barcode_2d.content_mode = CONTENT_FIXED;
-        live.shape.barcode_2d.extra_on = false;
+        Barcode2DProps& b = live.shape.barcode_2d;
+        b.data = text;
+        // A carrier message's fields are the record's, not those the object was given.
+        if (symbology_2d(b.type).structured_message)
+            take_maxicode_fields(b.maxicode, text);
+        b.content_mode = CONTENT_FIXED;
+        b.extra_on = false;
     }
     const bool ok = write_selected_barcode(path, canvas) == ExportResult::written;
     live = original;

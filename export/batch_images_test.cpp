@@ -210,6 +210,11 @@ LabelObject designed_2d(int32_t type, const std::string& data)
     if (type == BC_MAXICODE) {
         b.module_size = 40;
         kv::testing::set_test_maxicode(b.maxicode);
+        // A bound MaxiCode's text is its carrier message: each record gives the message,
+        // the head and tail the mode, postal code, country and service class around it.
+        b.extra_on = true;
+        b.head_text = "3\r\n";
+        b.tail_text = "\r\n\r\n\r\nB1050\r\n\r\n056\r\n\r\n999";
     }
     EXPECT_TRUE(encode_2d_rows(b, data, b.rows));
     kv::testing::cache_own_settings(b, data);
@@ -276,8 +281,9 @@ TEST_F(BatchImages, EverySymbologyInEveryFormatDrawsEachRecordsOwnText)
                 const testing::Decoded d =
                     testing::decode(testing::with_margin(*picture, ext == ".emf" ? 80 : 20), c.formats);
                 if (o.shape.barcode_2d.type == BC_MAXICODE && o.shape.kind == OBJ_2D_BARCODE) {
-                    // Its encoder takes the MaxiCode fields, never the record's text.
-                    EXPECT_NE(d.text.find("Korvell MaxiCode"), std::string::npos) << file << ": " << d.text;
+                    // The record's message, in the fields its text gives.
+                    EXPECT_NE(d.text.find(text), std::string::npos) << file << ": " << d.text;
+                    EXPECT_EQ(d.text.find("Korvell MaxiCode"), std::string::npos) << file << ": " << d.text;
                 } else {
                     EXPECT_EQ(d.text, text) << file;
                 }

@@ -29,17 +29,6 @@ namespace {
 
 using namespace page_form;
 
-// A carrier message's fields, as its text holds them.
-void take_maxicode_fields(Barcode2DProps& b)
-{
-    const MaxiCodeTexts s = split_maxicode_text(b.data);
-    b.maxicode.mode = s.mode;
-    b.maxicode.postal_code = s.postal_code;
-    b.maxicode.country_code = s.country;
-    b.maxicode.service_class = s.service_class;
-    b.maxicode.secondary_message = s.secondary_message;
-}
-
 const char* const kControlChars[] = {
     "SOH 标题开始", "STX 文本开始", "ETX 文本结尾", "EOT 传送结束", "ETB 结束传送块", "EM  中间结尾", "-",
     "ENQ 询问符", "ACK 肯定符", "BEL 报警符", "BS  退格", "HT  水平制表符", "VT  纵向制表符", "FF  换页",
@@ -280,12 +269,7 @@ void open_helper_window()
                                  return;
                              Barcode2DProps& t = target->shape.barcode_2d;
                              t.data = data;
-                             const MaxiCodeTexts s = split_maxicode_text(data);
-                             t.maxicode.mode = s.mode;
-                             t.maxicode.postal_code = s.postal_code;
-                             t.maxicode.country_code = s.country;
-                             t.maxicode.service_class = s.service_class;
-                             t.maxicode.secondary_message = s.secondary_message;
+                             take_maxicode_fields(t.maxicode, data);
                              if (LinesDataBox* d = data_box()) {
                                  const ui::UpdatingControls guard;
                                  d->set_text(data);
@@ -425,7 +409,7 @@ void apply_2d_barcode_properties(int index, const Barcode2DChange& c)
     } else if (c.data) {
         changed = store(b.data, *c.data);
         if (changed && sym.structured_message)
-            take_maxicode_fields(b);
+            take_maxicode_fields(b.maxicode, b.data);
     } else if (c.qr_utf8) {
         changed = sym.content_forms && store(b.qr.utf8, *c.qr_utf8);
     } else if (c.rotation) {
@@ -545,7 +529,7 @@ void show_data_matrix(const Barcode2DProps& b)
 void read_maxicode(Barcode2DProps& q)
 {
     q.maxicode.fixed_size = checked("Maxicode固定尺寸选择框");
-    take_maxicode_fields(q);
+    take_maxicode_fields(q.maxicode, q.data);
 }
 
 void show_maxicode(const Barcode2DProps& b)

@@ -1,6 +1,7 @@
 #include "render/renderers.h"
 
 #include "barcode/linear/linear_data.h"
+#include "barcode/paint/qr_content.h"
 #include "document/barcode_types.h"
 #include "document/globals.h"
 #include "platform/gdi/dib_canvas.h"
@@ -911,10 +912,14 @@ std::string render_barcode_bitmap(gdi::DibCanvas& canvas, int32_t index, const L
         Barcode2DProps& p = work.barcode_2d;
         if (!is_2d_barcode_type(p.type))
             return {};
-        p.content_mode = CONTENT_FIXED;
         std::string text = p.data;
         if (p.extra_on)
             text = p.head_text + text + p.tail_text;
+        // The stored text drawn as fixed content; a variable carrier message takes its
+        // fields from it, as on a label.
+        if (p.content_mode != CONTENT_FIXED && symbology_2d(p.type).structured_message)
+            take_maxicode_fields(p.maxicode, text);
+        p.content_mode = CONTENT_FIXED;
         std::vector<std::string> rows;
         if (!encode_2d_symbol(p, text, index, rows) || rows.empty())
             return {};

@@ -3,6 +3,7 @@
 #include "document/barcode_types.h"
 #include "barcode/matrix/wrappers.h"
 #include "barcode/paint/canvas_target.h"
+#include "barcode/paint/qr_content.h"
 #include "platform/metafile/metafile_canvas.h"
 
 #include <cmath>
@@ -33,18 +34,22 @@ bool encode_data_matrix(const Barcode2DProps& p, const std::string& data, matrix
     return matrix::encode_datamatrix_rows(data, p.data_matrix.size, p.data_matrix.scheme, out);
 }
 
-// A carrier message: its fields are the data.
-bool encode_maxicode(const Barcode2DProps& p, const std::string&, matrix::RowsArray& out)
+// A carrier message: its fields are the data. A field, serial or print-time entry gives
+// each label its own text, which holds the fields; a fixed one keeps those it was given.
+bool encode_maxicode(const Barcode2DProps& p, const std::string& data, matrix::RowsArray& out)
 {
+    MaxiCodeOptions m = p.maxicode;
+    if (p.content_mode != CONTENT_FIXED)
+        take_maxicode_fields(m, data);
     matrix::MaxiCodeOptions o;
-    o.postal_code = p.maxicode.postal_code;
-    o.country = p.maxicode.country_code;
-    o.service_class = p.maxicode.service_class;
-    o.mode = p.maxicode.mode;
-    o.primary_text = p.maxicode.primary_message;
-    o.secondary_message = p.maxicode.secondary_message;
-    o.special_message = p.maxicode.special_message;
-    o.fixed_size = p.maxicode.fixed_size;
+    o.postal_code = m.postal_code;
+    o.country = m.country_code;
+    o.service_class = m.service_class;
+    o.mode = m.mode;
+    o.primary_text = m.primary_message;
+    o.secondary_message = m.secondary_message;
+    o.special_message = m.special_message;
+    o.fixed_size = m.fixed_size;
     return matrix::encode_maxicode_rows(o, out);
 }
 

@@ -1,5 +1,7 @@
 #include "barcode/paint/qr_content.h"
 
+#include "document/records.h"
+
 #include "barcode/paint/text_helpers.h"
 
 namespace kv {
@@ -229,6 +231,15 @@ MaxiCodeTexts split_maxicode_text(const std::string& data) {
         }
     }
     return t;
+}
+
+void take_maxicode_fields(MaxiCodeOptions& options, const std::string& data) {
+    const MaxiCodeTexts t = split_maxicode_text(data);
+    options.mode = t.mode;
+    options.postal_code = t.postal_code;
+    options.country_code = t.country;
+    options.service_class = t.service_class;
+    options.secondary_message = t.secondary_message;
 }
 
 } // namespace kv

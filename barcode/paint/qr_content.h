@@ -9,6 +9,8 @@
 
 namespace kv {
 
+struct MaxiCodeOptions;
+
 // QrOptions content kinds.
 enum QrContentKind : int {
     QR_TEXT = 0, QR_CARD_MOBILE = 1, QR_CARD_UNICOM = 2, QR_CARD_MECARD = 3, QR_CARD_VCARD = 4,
@@ -61,5 +63,8 @@ struct MaxiCodeTexts {
     std::string mode, postal_code, country, service_class, secondary_message;
 };
 MaxiCodeTexts split_maxicode_text(const std::string& data);
+// A carrier message's mode, postal code, country, service class and message, as its
+// text holds them, into the options.
+void take_maxicode_fields(MaxiCodeOptions& options, const std::string& data);
 
 } // namespace kv

@@ -157,18 +157,6 @@ SectionEnd draw_linear(render::RenderContext& ctx, int32_t index, ShapeRecord& w
     return SectionEnd::done;
 }
 
-// A MaxiCode of variable content takes its mode, postal code, country, service
-// class and message from the text of this label.
-void maxicode_from_text(Barcode2DProps& p, const std::string& text)
-{
-    const MaxiCodeTexts t = split_maxicode_text(text);
-    p.maxicode.mode = t.mode;
-    p.maxicode.postal_code = t.postal_code;
-    p.maxicode.country_code = t.country;
-    p.maxicode.service_class = t.service_class;
-    p.maxicode.secondary_message = t.secondary_message;
-}
-
 SectionEnd draw_2d(render::RenderContext& ctx, int32_t index, ShapeRecord& work, const render::Box& box)
 {
     Barcode2DProps& p = work.barcode_2d;
@@ -185,8 +173,6 @@ SectionEnd draw_2d(render::RenderContext& ctx, int32_t index, ShapeRecord& work,
     if (p.extra_on)
         text = p.head_text + text + p.tail_text;
     store_mark(ctx, index, text);
-    if (symbology_2d(p.type).structured_message && p.content_mode != CONTENT_FIXED)
-        maxicode_from_text(p, text);
     p.data = text;
 
     SymbolRows rows;
