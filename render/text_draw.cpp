@@ -156,7 +156,7 @@ public:
     bool shows(double pixel)
     {
         const double off = std::max({-reach_ - pixel, pixel - (end_ + reach_), 0.0});
-        if (off > 0 && one_way_ && last_off_ >= 0 && off >= last_off_)
+        if (off > 0 && one_way_ && last_off_ >= 0 && off > last_off_)
             past_ = true;
         last_off_ = off;
         return off == 0;

@@ -240,3 +240,31 @@ TEST_F(TextAndParagraphs, ALongTextWritesOnlyTheCharactersThatReachTheCanvas)
         }
     }
 }
+
+// A text that starts off the near side reaches the canvas, though one of its characters
+// (here a zero-width space) moves it no pixel further on the way.
+TEST_F(TextAndParagraphs, ATextFromBeforeTheCanvasReachesItPastACharacterOfNoWidth)
+{
+    std::string text(300, '8');
+    text += "\xE2\x80\x8B";  // U+200B
+    text += std::string(3000, '8');
+    for (const bool fitted : {false, true}) {
+        SCOPED_TRACE(fitted ? "fitted" : "rotated");
+        CountingCanvas c;
+        c.resize(300, 200);
+        c.set_mm100_mapping(96, 96);
+        c.set_background_colour(0xFFFFFF);
+        c.clear();
+        gdi::Font f;
+        f.face = "Arial";
+        f.height = -300;
+        c.set_font(f);
+        const Box box{-60000, 500, 7000, 4500};
+        if (fitted)
+            write_fitted_chars(c, text, box, 0, 0.5, 0, 0);
+        else
+            write_rotated_chars(c, text, box, 0, 5, 0, 0);
+        const QImage shown = c.image();
+        EXPECT_LT(count(shown, q(0xFFFFFF)), shown.width() * shown.height());
+    }
+}
