@@ -15,6 +15,8 @@
 #include "designer/designer_state.h"
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
+#include "document/label_limits.h"
+#include "platform/ui/typed_text.h"
 #include "platform/ui/ui_state.h"
 #include "render/env.h"
 #include "render/multicolor_windows.h"
@@ -720,7 +722,7 @@ void wire_style_controls(QWidget* window)
         auto* filter = new EditorMenuFilter(e);
         e->installEventFilter(filter);
         e->viewport()->installEventFilter(filter);
-        bound_typed_text(e);
+        ui::bound_typed_text(e, MAX_TYPED_TEXT_CHARS);
         QObject::connect(e, &QTextEdit::textChanged, e, [] { on_editor_text_changed(); });
     }
 }

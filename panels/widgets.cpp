@@ -4,50 +4,16 @@
 #include "document/label_limits.h"
 #include "panels/colours.h"
 #include "platform/ui/canvas_control.h"
-#include "platform/ui/ui_state.h"
+#include "platform/ui/typed_text.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QTextBlock>
 #include <QTextCursor>
-#include <QTextDocument>
 #include <QToolButton>
 
 #include <algorithm>
 
 namespace kv::panels {
-
-namespace {
-
-// The characters past the bound go from just before the caret, where they were typed or
-// pasted. A text the program writes (an object's, read from its file) is left whole: the
-// file's own bound holds it.
-template <class Box> void bound_text_of(Box* box)
-{
-    QObject::connect(box, &Box::textChanged, box, [box] {
-        if (ui::g_updating_controls)
-            return;
-        QTextDocument* doc = box->document();
-        const int over = doc->characterCount() - 1 - MAX_TYPED_TEXT_CHARS;
-        if (over <= 0)
-            return;
-        QTextCursor cursor = box->textCursor();
-        if (cursor.position() >= over) {
-            cursor.clearSelection();
-            cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, over);
-        } else {
-            cursor.movePosition(QTextCursor::End);
-            cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, over);
-        }
-        cursor.removeSelectedText();
-        box->setTextCursor(cursor);
-    });
-}
-
-} // namespace
-
-void bound_typed_text(QTextEdit* box) { bound_text_of(box); }
-void bound_typed_text(QPlainTextEdit* box) { bound_text_of(box); }
 
 void set_text_notify(QLineEdit* box, const QString& text)
 {
@@ -150,7 +116,7 @@ LinesDataBox::LinesDataBox(const QString& name, QWidget* parent) : QPlainTextEdi
 {
     setObjectName(name);
     setTabChangesFocus(true);
-    bound_typed_text(this);
+    ui::bound_typed_text(this, MAX_TYPED_TEXT_CHARS);
 }
 
 std::string LinesDataBox::text() const

@@ -20,11 +20,6 @@ namespace kv::panels {
 // re-announces the text itself then.
 void set_text_notify(QLineEdit* box, const QString& text);
 
-// Holds a multi-line box to what one label text can store: typing or pasting past it
-// keeps the characters that fit, so that what the box shows saves and reopens.
-void bound_typed_text(QTextEdit* box);
-void bound_typed_text(QPlainTextEdit* box);
-
 // An edit box with up and down buttons. A spinner press is reported, never stepped by
 // the box itself: the handler writes the new text (the handled form of the up-down box).
 class NumberBox : public QLineEdit {

@@ -1,8 +1,10 @@
 #include "setup/label_properties_window.h"
 
 #include "document/globals.h"
+#include "document/label_limits.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
+#include "platform/ui/typed_text.h"
 #include "platform/ui/ui_state.h"
 #include "setup/new_label_window.h"
 #include "setup/setup_links.h"
@@ -57,6 +59,7 @@ LabelPropertiesWindow::LabelPropertiesWindow(QWidget* parent) : QDialog(parent)
     name_ = add_row(gl, 0, "标签名称:", "作品名称编辑框", general);
     gl->addWidget(new QLabel(ui::ui_qtext("说明信息:"), general), 1, 0);
     description_ = new QPlainTextEdit(general);
+    ui::bound_typed_text(description_, MAX_TYPED_TEXT_CHARS);
     description_->setObjectName("作品说明编辑框");
     gl->addWidget(description_, 1, 1);
     show_tip_ = new QCheckBox(ui::ui_qtext("标签打开时提示"), general);
@@ -119,7 +122,10 @@ LabelPropertiesWindow::LabelPropertiesWindow(QWidget* parent) : QDialog(parent)
     ui::translate_captions(this);
     const LabelHeader& h = g_label_header;
     name_->setText(q(h.label_name));
-    description_->setPlainText(q(h.description));
+    {
+        const ui::UpdatingControls whole;  // the label's own text, within its file's bound
+        description_->setPlainText(q(h.description));
+    }
     author_->setText(q(h.author));
     post_code_->setText(q(h.post_code));
     address_->setText(q(h.address));

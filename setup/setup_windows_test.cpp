@@ -1,5 +1,6 @@
 #include "document/file_commands.h"
 #include "document/globals.h"
+#include "document/label_limits.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
 #include "document/label_format.h"
@@ -682,6 +683,42 @@ TEST_F(SetupWindows, LabelPropertiesRoundTripAndTheTip)
     g_label_header.show_tip_on_open = 2;
     show_label_tip_window();
     EXPECT_EQ(tips, 1);
+}
+
+// A description pasted past what a label text stores keeps what fits, so the label saves
+// and reopens; one the label already holds past the typed bound is shown and kept whole.
+TEST_F(SetupWindows, ALongDescriptionSavesAndReopensAndAStoredOneIsKeptWhole)
+{
+    install_open_label(testing::sample_label());
+    g_document_open = true;
+    QString pasted;
+    while (pasted.size() <= qsizetype(MAX_LABEL_TEXT_BYTES))
+        pasted += QString(99, 'd') + '\n';
+    {
+        LabelPropertiesWindow w;
+        QPlainTextEdit* box = child<QPlainTextEdit>(w, "作品说明编辑框");
+        box->selectAll();
+        box->insertPlainText(pasted);
+        w.apply_label_properties();
+    }
+    EXPECT_EQ(g_label_header.description.size(), size_t(MAX_TYPED_TEXT_CHARS));
+    std::string path = folder_.path().toStdString() + "/long.kvd";
+    ASSERT_TRUE(g_document.save_label_file(path));
+    reset_document_globals();
+    int32_t is_protected = 0;
+    ASSERT_EQ(g_document.open_label_file(path, is_protected, 0), 1);
+    EXPECT_EQ(g_label_header.description.size(), size_t(MAX_TYPED_TEXT_CHARS));
+
+    const std::string stored(size_t(MAX_TYPED_TEXT_CHARS) + 1000, 's');
+    g_label_header.description = stored;
+    g_document_open = true;
+    {
+        LabelPropertiesWindow w;
+        EXPECT_EQ(child<QPlainTextEdit>(w, "作品说明编辑框")->toPlainText().size(), qsizetype(stored.size()));
+        child<QLineEdit>(w, "作者编辑框")->setText("A");
+        w.apply_label_properties();
+    }
+    EXPECT_EQ(g_label_header.description, stored);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "vardata/windows/variable_windows.h"
 
 #include "document/barcode_types.h"
+#include "document/label_limits.h"
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
 #include "platform/text/chars.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/processes.h"
+#include "platform/ui/typed_text.h"
 #include "platform/ui/ui_state.h"
 #include "vardata/core/text_steps.h"
 #include "vardata/windows/window_links.h"
@@ -92,7 +94,7 @@ int fixed_length(int type)
 
 // ---------------------------------------------------------------- CharsBox
 
-CharsBox::CharsBox(QWidget* parent) : QPlainTextEdit(parent) {}
+CharsBox::CharsBox(QWidget* parent) : QPlainTextEdit(parent) { ui::bound_typed_text(this, MAX_TYPED_TEXT_CHARS); }
 
 std::string CharsBox::text() const { return toPlainText().toStdString(); }
 

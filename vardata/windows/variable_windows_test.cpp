@@ -6,6 +6,7 @@
 #include "vardata/windows/window_links.h"
 
 #include "document/globals.h"
+#include "document/label_limits.h"
 #include "platform/ui/qt_test_env.h"
 #include "render/clock.h"
 
@@ -120,6 +121,23 @@ TEST_F(VariableWindows, AdditionalCharsConfirmOnceAndCancelNothing)
         EXPECT_EQ(snapshots, 1);
         EXPECT_EQ(redraws, 1);
     }
+}
+
+// Head and tail boxes keep what a label text stores of a paste; texts the object already
+// holds past the typed bound are shown and stored whole.
+TEST_F(VariableWindows, HeadAndTailPastedPastTheBoundKeepWhatFitsAndStoredOnesStayWhole)
+{
+    const int32_t i = add(OBJ_2D_BARCODE);
+    const std::string stored(size_t(MAX_TYPED_TEXT_CHARS) + 1000, 's');
+    shape(i).barcode_2d.tail_text = stored;
+    {
+        AdditionalCharsWindow w;
+        EXPECT_EQ(text_of(&w, "尾部文字框").size(), stored.size());
+        child<QPlainTextEdit>(&w, "首部文字框")->insertPlainText(QString(MAX_TYPED_TEXT_CHARS + 10, 'h'));
+        click(&w, "确认");
+    }
+    EXPECT_EQ(shape(i).barcode_2d.head_text, std::string(size_t(MAX_TYPED_TEXT_CHARS), 'h'));
+    EXPECT_EQ(shape(i).barcode_2d.tail_text, stored);
 }
 
 TEST_F(VariableWindows, EanHeadAndTailKeepTheSymbolsLength)

@@ -1,8 +1,10 @@
 #include "barcode/paint/windows/qr_input_window.h"
 
 #include "document/barcode_types.h"
+#include "document/label_limits.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
+#include "platform/ui/typed_text.h"
 #include "platform/ui/ui_state.h"
 
 #include <QButtonGroup>
@@ -70,6 +72,7 @@ QrInputWindow::QrInputWindow(int barcode_type, const std::string& data, int cont
     auto* txt = new QTextEdit(text_page);
     txt->setObjectName("TXT编辑框");
     txt->setAcceptRichText(false);
+    ui::bound_typed_text(txt, MAX_TYPED_TEXT_CHARS);
     text_layout->addWidget(txt);
     tabs->addTab(text_page, ui::ui_qtext("文本 "));
 
@@ -166,7 +169,10 @@ QrInputWindow::QrInputWindow(int barcode_type, const std::string& data, int cont
 }
 
 void QrInputWindow::show_fields(const QrFields& f) {
-    child<QTextEdit>("TXT编辑框")->setPlainText(q(f.text));
+    {
+        const ui::UpdatingControls whole;  // the object's own text, within its file's bound
+        child<QTextEdit>("TXT编辑框")->setPlainText(q(f.text));
+    }
     for (const auto& b : kCard) child<QLineEdit>(b.name)->setText(q(f.card.*(b.field)));
     child<QLineEdit>("接收人框")->setText(q(f.sms_to));
     child<QLineEdit>("短信内容框")->setText(q(f.sms_text));

@@ -1,6 +1,7 @@
 // QrInputWindow offscreen: the business card of the example typed, stored and opened again.
 
 #include "barcode/paint/windows/qr_input_window.h"
+#include "document/label_limits.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -52,6 +53,22 @@ TEST(QrInputWindow, OtherSymbologiesOfferPlainTextOnly) {
     // A URL kind without "URL:" opens as plain text.
     QrInputWindow u(51, "www.example.com", 7, nullptr);
     EXPECT_EQ(u.findChild<QTabWidget*>("高级选择夹")->currentIndex(), 0);
+}
+
+// The text page keeps what a label text stores of a paste; a text the object already
+// holds past the typed bound opens and is stored whole.
+TEST(QrInputWindow, ATextPastedPastTheBoundKeepsWhatFitsAndAStoredOneStaysWhole) {
+    std::string stored;
+    {
+        QrInputWindow w(51, "", 0, [&](const std::string& c, int) { stored = c; });
+        w.findChild<QTextEdit*>("TXT编辑框")->insertPlainText(QString(MAX_TYPED_TEXT_CHARS + 10, 'q'));
+        w.confirm();
+    }
+    EXPECT_EQ(stored, std::string(size_t(MAX_TYPED_TEXT_CHARS), 'q'));
+    const std::string held(size_t(MAX_TYPED_TEXT_CHARS) + 1000, 'h');
+    QrInputWindow again(51, held, 0, [&](const std::string& c, int) { stored = c; });
+    again.confirm();
+    EXPECT_EQ(stored, held);
 }
 
 } // namespace
