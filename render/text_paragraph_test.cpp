@@ -201,6 +201,27 @@ public:
     }
 };
 
+// Writes `text` character by character into `box` on a white 300 x 200 canvas, fitted
+// to the box or rotated; `calls` counts the texts written.
+QImage write_chars(const std::string& text, const Box& box, bool fitted, int rotation, int& calls)
+{
+    CountingCanvas c;
+    c.resize(300, 200);
+    c.set_mm100_mapping(96, 96);
+    c.set_background_colour(0xFFFFFF);
+    c.clear();
+    gdi::Font f;
+    f.face = "Arial";
+    f.height = -300;
+    c.set_font(f);
+    if (fitted)
+        write_fitted_chars(c, text, box, rotation, 0.5, 0, 0);
+    else
+        write_rotated_chars(c, text, box, rotation, 5, 0, 0);
+    calls = c.texts;
+    return c.image();
+}
+
 } // namespace
 
 // A text far longer than the canvas, written character by character in each turn and
@@ -213,24 +234,9 @@ TEST_F(TextAndParagraphs, ALongTextWritesOnlyTheCharactersThatReachTheCanvas)
     for (const bool fitted : {false, true}) {
         for (const int rotation : {0, 90, 180, 270}) {
             SCOPED_TRACE(::testing::Message() << (fitted ? "fitted" : "rotated") << " " << rotation);
+            // The text starts inside the canvas and runs off its far side.
             const auto write = [&](const std::string& text, int& calls) {
-                CountingCanvas c;
-                c.resize(300, 200);
-                c.set_mm100_mapping(96, 96);
-                c.set_background_colour(0xFFFFFF);
-                c.clear();
-                gdi::Font f;
-                f.face = "Arial";
-                f.height = -300;
-                c.set_font(f);
-                // The text starts inside the canvas and runs off its far side.
-                const Box box{500, 500, 7000, 4500};
-                if (fitted)
-                    write_fitted_chars(c, text, box, rotation, 0.5, 0, 0);
-                else
-                    write_rotated_chars(c, text, box, rotation, 5, 0, 0);
-                calls = c.texts;
-                return c.image();
+                return write_chars(text, Box{500, 500, 7000, 4500}, fitted, rotation, calls);
             };
             int long_calls = 0, reaching_calls = 0;
             const QImage shown = write(long_text, long_calls);
@@ -250,21 +256,8 @@ TEST_F(TextAndParagraphs, ATextFromBeforeTheCanvasReachesItPastACharacterOfNoWid
     text += std::string(3000, '8');
     for (const bool fitted : {false, true}) {
         SCOPED_TRACE(fitted ? "fitted" : "rotated");
-        CountingCanvas c;
-        c.resize(300, 200);
-        c.set_mm100_mapping(96, 96);
-        c.set_background_colour(0xFFFFFF);
-        c.clear();
-        gdi::Font f;
-        f.face = "Arial";
-        f.height = -300;
-        c.set_font(f);
-        const Box box{-60000, 500, 7000, 4500};
-        if (fitted)
-            write_fitted_chars(c, text, box, 0, 0.5, 0, 0);
-        else
-            write_rotated_chars(c, text, box, 0, 5, 0, 0);
-        const QImage shown = c.image();
+        int calls = 0;
+        const QImage shown = write_chars(text, Box{-60000, 500, 7000, 4500}, fitted, 0, calls);
         EXPECT_LT(count(shown, q(0xFFFFFF)), shown.width() * shown.height());
     }
 }
