@@ -14,12 +14,14 @@
 #include <zip.h>
 
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace kv::ado {
@@ -698,6 +700,303 @@ TEST_F(FileSourcesTest, AccessReaderThatDiesSaysSoAndPassesOnItsStandardError)
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(passed_on.find("AddressSanitizer: a report"), std::string::npos) << passed_on;
     EXPECT_TRUE(tables.empty());
+}
+
+// Little- and big-endian integers as the table and memo files hold them.
+std::string le_bytes(uint64_t v, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xFF));
+    return out;
+}
+
+std::string be_bytes(uint64_t v, int n)
+{
+    std::string out = le_bytes(v, n);
+    return std::string(out.rbegin(), out.rend());
+}
+
+// Bytes laid into a file at an offset, the file growing (with zeros) to hold them.
+void put_at(std::string& file, size_t at, const std::string& bytes)
+{
+    if (file.size() < at + bytes.size())
+        file.resize(at + bytes.size(), '\0');
+    file.replace(at, bytes.size(), bytes);
+}
+
+struct DbfField {
+    const char* name;
+    char type;
+    int width;
+};
+
+// A dBase table: its header (version byte, language driver), the field descriptors,
+// and each record as its fields' bytes end to end.
+std::string dbf_bytes(unsigned char version, unsigned char language, const std::vector<DbfField>& fields,
+                      const std::vector<std::string>& records)
+{
+    size_t record_length = 1;
+    for (const DbfField& f : fields)
+        record_length += size_t(f.width);
+    std::string out(32, '\0');
+    out[0] = char(version);
+    out[1] = 124, out[2] = 5, out[3] = 17;
+    put_at(out, 4, le_bytes(records.size(), 4));
+    put_at(out, 8, le_bytes(32 + 32 * fields.size() + 1, 2));
+    put_at(out, 10, le_bytes(record_length, 2));
+    out[29] = char(language);
+    for (const DbfField& f : fields) {
+        std::string d(32, '\0');
+        d.replace(0, std::strlen(f.name), f.name);
+        d[11] = f.type;
+        d[16] = char(f.width);
+        out += d;
+    }
+    out += '\x0D';
+    for (const std::string& r : records) {
+        EXPECT_EQ(r.size() + 1, record_length) << r;
+        out += ' ' + r;
+    }
+    return out + '\x1A';
+}
+
+// Memo blocks as each format lays them.
+const std::string kDbase4Mark("\xFF\xFF\x08\x00", 4);
+std::string dbase4_memo(const std::string& text) { return kDbase4Mark + le_bytes(8 + text.size(), 4) + text; }
+std::string foxpro_memo(uint32_t type, const std::string& text)
+{
+    return be_bytes(type, 4) + be_bytes(text.size(), 4) + text;
+}
+
+std::string ten_digits(uint64_t block)
+{
+    const std::string n = std::to_string(block);
+    return std::string(10 - n.size(), ' ') + n;
+}
+
+// A table of a code field and a memo field, with its memo file beside it; the memo
+// file stretched (sparse) to `memo_size` when that is larger.
+struct MemoTable {
+    unsigned char version;
+    unsigned char language;
+    const char* memo_name;
+    std::string memo;
+    int memo_width;
+    std::vector<std::string> blocks;  // each record's memo field bytes
+    uint64_t memo_size = 0;
+};
+
+std::string write_memo_table(const fs::path& dir, const std::string& stem, const MemoTable& t)
+{
+    std::vector<std::string> records;
+    for (size_t i = 0; i < t.blocks.size(); ++i) {
+        const std::string code = "R" + std::to_string(i + 1);
+        records.push_back(code + std::string(5 - code.size(), ' ') + t.blocks[i]);
+    }
+    const fs::path table = dir / (stem + ".dbf"), memo = dir / (stem + t.memo_name);
+    std::ofstream(table, std::ios::binary)
+        << dbf_bytes(t.version, t.language, {{"CODE", 'C', 5}, {"NOTE", 'M', t.memo_width}}, records);
+    std::ofstream(memo, std::ios::binary) << t.memo;
+    if (t.memo_size > t.memo.size())
+        fs::resize_file(memo, t.memo_size);
+    return table.string();
+}
+
+// A memo field reads as its text from the memo file beside the table, whichever of
+// the three layouts it has; a memo that is not there reads as a blank field does.
+TEST_F(FileSourcesTest, DbaseMemoFieldsReadTheirTextFromTheMemoFile)
+{
+    const std::string long_text = std::string(700, 'w') + " end";
+    // dBase III leaves its memo header past the next free block as it was: the bytes
+    // where dBase IV keeps a block size are no block size here.
+    std::string dbase3(512, '\0');
+    put_at(dbase3, 0, le_bytes(5, 4));
+    dbase3[16] = 0x03;
+    put_at(dbase3, 20, le_bytes(7, 2));
+    put_at(dbase3, 512, std::string("Apple pie, baked  \r\nwarm\x1A\x1A", 26));
+    put_at(dbase3, 1024, long_text + "\x1A\x1A");
+    put_at(dbase3, 2560, "\x1A\x1A");
+
+    std::string dbase4(1024, '\0');
+    put_at(dbase4, 0, le_bytes(4, 4));
+    put_at(dbase4, 20, le_bytes(1024, 2));
+    put_at(dbase4, 1024, dbase4_memo("Pear tart") + "ZZZZ");
+    put_at(dbase4, 2048, "Plum\x1A\x1Ajunk");  // no block header: read as dBase III writes it
+    put_at(dbase4, 3072, dbase4_memo(long_text));
+
+    std::string foxpro(512, '\0');
+    put_at(foxpro, 0, be_bytes(11, 4));
+    put_at(foxpro, 6, be_bytes(64, 2));
+    put_at(foxpro, 512, foxpro_memo(1, "Quince jam") + "ZZZZ");
+    put_at(foxpro, 576, foxpro_memo(1, long_text));
+
+    std::string gbk(512, '\0');
+    put_at(gbk, 512, "\xC6\xBB\xB9\xFB \xD6\xD6\x1A\x1A");
+
+    using Text = std::optional<std::string>;
+    const struct Case {
+        const char* what;
+        MemoTable table;
+        std::vector<Text> notes;
+    } cases[] = {
+        {"dBase III: to the first end mark, across blocks",
+         {0x83, 0, ".dbt", dbase3, 10,
+          {ten_digits(1), ten_digits(2), std::string(10, ' '), "0000000000", ten_digits(5)}},
+         {"Apple pie, baked  \r\nwarm", long_text, std::nullopt, std::nullopt, std::nullopt}},
+        {"dBase IV: the length in the block header, blocks of the header's size",
+         {0x8B, 0, ".dbt", dbase4, 10, {ten_digits(1), ten_digits(2), ten_digits(3)}},
+         {"Pear tart", "Plum", long_text}},
+        {"Visual FoxPro: 4-byte block numbers, the header's big-endian block size",
+         {0x30, 0, ".fpt", foxpro, 4, {le_bytes(8, 4), le_bytes(0, 4), le_bytes(9, 4)}},
+         {"Quince jam", std::nullopt, long_text}},
+        {"FoxPro 2: ten digits, the memo file's name in capitals",
+         {0xF5, 0, ".FPT", foxpro, 10, {ten_digits(9), ten_digits(8)}},
+         {long_text, "Quince jam"}},
+        {"GBK text under a GBK code page", {0x83, 0x7A, ".dbt", gbk, 10, {ten_digits(1)}}, {"苹果 种"}},
+        {"a memo at the start of a memo file of 1 GB",
+         {0x30, 0, ".fpt", foxpro, 4, {le_bytes(8, 4)}, uint64_t(1) << 30},
+         {"Quince jam"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write_memo_table(dir_, "memo" + std::to_string(n++), c.table);
+        LoadedTable t;
+        std::string error;
+        reset_resident_peak();
+        const long before = resident_peak_kb();
+        ASSERT_TRUE(read_dbase_table(path, t, error)) << error;
+        EXPECT_LT((resident_peak_kb() - before) >> 10, 64) << "the memo file was read whole";
+        ASSERT_EQ(t.columns, (std::vector<std::string>{"CODE", "NOTE"}));
+        ASSERT_EQ(t.rows.size(), c.notes.size());
+        for (size_t r = 0; r < c.notes.size(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(t.rows[r][0].text, "R" + std::to_string(r + 1));
+            const Value& v = t.rows[r][1];
+            if (c.notes[r]) {
+                EXPECT_EQ(v.kind, ValueKind::text);
+                EXPECT_EQ(v.text, *c.notes[r]);
+            } else {
+                EXPECT_EQ(v.kind, ValueKind::null) << v.text;
+            }
+        }
+    }
+
+    // A general field's object is kept as its bytes, zeros and all.
+    std::string object(512, '\0');
+    put_at(object, 6, be_bytes(64, 2));
+    put_at(object, 512, foxpro_memo(2, std::string("\x89PNG\0\x01 ", 7)));
+    std::ofstream(dir_ / "object.dbf", std::ios::binary)
+        << dbf_bytes(0x30, 0, {{"PIC", 'G', 4}}, {le_bytes(8, 4)});
+    std::ofstream(dir_ / "object.fpt", std::ios::binary) << object;
+    LoadedTable t;
+    std::string error;
+    ASSERT_TRUE(read_dbase_table((dir_ / "object.dbf").string(), t, error)) << error;
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.rows[0][0].kind, ValueKind::bytes);
+    EXPECT_EQ(t.rows[0][0].text, std::string("\x89PNG\0\x01 ", 7));
+}
+
+// The memo text reaches a label the way the user reads the table: a statement over
+// the dBase folder.
+TEST_F(FileSourcesTest, ARecordsetOverADbaseFolderGivesTheMemoText)
+{
+    std::string memo(512, '\0');
+    put_at(memo, 512, "Ship with care\x1A\x1A");
+    const fs::path folder = dir_ / "tables";
+    fs::create_directories(folder);
+    write_memo_table(folder, "stock", {0x83, 0, ".dbt", memo, 10, {ten_digits(1), std::string(10, ' ')}});
+    DbConnection c;
+    ASSERT_TRUE(c.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder.string() +
+                       "/;Extended Properties=dBASE IV;"))
+        << c.last_error();
+    DbRecordSet rs;
+    rs.set_connection(c);
+    ASSERT_TRUE(rs.open("select * from [stock.dbf]")) << rs.last_error();
+    ASSERT_EQ(rs.record_count(), 2);
+    EXPECT_EQ(rs.field_text("CODE"), "R1");
+    EXPECT_EQ(rs.field_text("NOTE"), "Ship with care");
+    rs.move_next();
+    EXPECT_EQ(rs.field_text("NOTE"), "");
+}
+
+// A memo file that does not hold what the table points at refuses the table, naming
+// both files, without holding more than one value's bound.
+TEST_F(FileSourcesTest, ADamagedOrOverlongMemoRefusesTheTable)
+{
+    std::string dbase3(1024, '\0');
+    put_at(dbase3, 512, "fine\x1A\x1A");
+    std::string dbase4(1024, '\0');
+    put_at(dbase4, 512, kDbase4Mark + le_bytes(100000, 4) + "short");
+    std::string dbase4_short(1024, '\0');
+    put_at(dbase4_short, 512, kDbase4Mark + le_bytes(5, 4));
+    std::string foxpro(512, '\0');
+    put_at(foxpro, 6, be_bytes(64, 2));
+    put_at(foxpro, 512, foxpro_memo(1, "Quince jam"));
+    std::string foxpro_long = foxpro;
+    put_at(foxpro_long, 512, be_bytes(1, 4) + be_bytes(5000, 4) + "Quince jam");
+    std::string foxpro_cut = foxpro.substr(0, 516);
+
+    const uint64_t big = uint64_t(512) << 20;  // sparse: the file costs no disk
+    std::string fox_over = foxpro;
+    put_at(fox_over, 512, be_bytes(1, 4) + be_bytes(kMaxValueBytes + 1, 4));
+    std::string dbase4_over(512, '\0');
+    put_at(dbase4_over, 512, kDbase4Mark + le_bytes(8 + kMaxValueBytes + 1, 4));
+    std::string dbase3_over(1024, '\0');  // zeros to the end: no end mark within the bound
+
+    const char* damaged = "dBase 表的备注文件已损坏（";
+    const char* too_long = "dBase 的字段“NOTE”有一个值超过 1 MB";
+    const struct Case {
+        const char* what;
+        MemoTable table;
+        const char* message;
+    } cases[] = {
+        {"a dBase III block past the end", {0x83, 0, ".dbt", dbase3, 10, {ten_digits(1), ten_digits(40)}}, damaged},
+        {"a block number that is no number", {0x83, 0, ".dbt", dbase3, 10, {"     12x4 "}}, damaged},
+        {"a dBase IV length past the end", {0x8B, 0, ".dbt", dbase4, 10, {ten_digits(1)}}, damaged},
+        {"a dBase IV length shorter than its block header", {0x8B, 0, ".dbt", dbase4_short, 10, {ten_digits(1)}},
+         damaged},
+        {"a FoxPro block past the end", {0x30, 0, ".fpt", foxpro, 4, {le_bytes(8, 4), le_bytes(4000, 4)}}, damaged},
+        {"a FoxPro block number past any file", {0x30, 0, ".fpt", foxpro, 4, {le_bytes(0xFFFFFFFF, 4)}}, damaged},
+        {"a FoxPro length past the end", {0x30, 0, ".fpt", foxpro_long, 4, {le_bytes(8, 4)}}, damaged},
+        {"a FoxPro block header cut short", {0x30, 0, ".fpt", foxpro_cut, 4, {le_bytes(8, 4)}}, damaged},
+        {"a FoxPro length past the value bound", {0x30, 0, ".fpt", fox_over, 4, {le_bytes(8, 4)}, big}, too_long},
+        {"a dBase IV length past the value bound", {0x8B, 0, ".dbt", dbase4_over, 10, {ten_digits(1)}, big},
+         too_long},
+        {"dBase III text with no end mark within the value bound",
+         {0x83, 0, ".dbt", dbase3_over, 10, {ten_digits(1)}, big}, too_long},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stem = "bad" + std::to_string(n++);
+        const std::string path = write_memo_table(dir_, stem, c.table);
+        LoadedTable t;
+        std::string error;
+        reset_resident_peak();
+        const long before = resident_peak_kb();
+        EXPECT_FALSE(read_dbase_table(path, t, error));
+        EXPECT_LT((resident_peak_kb() - before) >> 10, 64) << "the refusal took that much memory";
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        if (c.message == damaged) {
+            EXPECT_NE(error.find((dir_ / (stem + c.table.memo_name)).string()), std::string::npos) << error;
+        }
+    }
+}
+
+// Records may all name one long memo: together they are bounded as a whole table is.
+TEST_F(FileSourcesTest, RecordsSharingALongMemoAreBoundedAsATable)
+{
+    std::string memo(512, '\0');
+    put_at(memo, 512, std::string(kMaxValueBytes, 'm') + "\x1A\x1A");
+    const std::vector<std::string> blocks(300, ten_digits(1));
+    const std::string path = write_memo_table(dir_, "shared", {0x83, 0, ".dbt", memo, 10, blocks});
+    LoadedTable t;
+    std::string error;
+    EXPECT_FALSE(read_dbase_table(path, t, error));
+    EXPECT_NE(error.find("dBase 表太大，无法读取：" + path), std::string::npos) << error;
 }
 
 TEST_F(FileSourcesTest, DbaseTableThatIsGoneFailsWhenRead)
