@@ -47,19 +47,6 @@ std::string statement_count_query(const DataSourceProps& src, const std::string&
     }
 }
 
-// The file a file source reads, empty for a server or connection-string source.
-std::string source_file(const DataSourceProps& src)
-{
-    switch (src.kind) {
-    case SRC_TEXT: return local_source_path(src.text.path);
-    case SRC_EDB: return local_source_path(src.edb.path);
-    case SRC_EXCEL: return local_source_path(src.excel.path);
-    case SRC_ACCESS: return local_source_path(src.access.path);
-    case SRC_SQLITE: return local_source_path(src.sqlite.path);
-    case SRC_DBF: return local_source_path(src.dbf.path);
-    default: return {};
-    }
-}
 
 // The causes of the last label-wide count, one line per source that gave no records.
 std::vector<std::string>& last_failures()
@@ -81,6 +68,27 @@ bool shows_a_field(const ShapeRecord& s)
 }
 
 } // namespace
+
+std::string source_file(const DataSourceProps& src)
+{
+    switch (src.kind) {
+    case SRC_TEXT: return local_source_path(src.text.path);
+    case SRC_EDB: return local_source_path(src.edb.path);
+    case SRC_EXCEL: return local_source_path(src.excel.path);
+    case SRC_ACCESS: return local_source_path(src.access.path);
+    case SRC_SQLITE: return local_source_path(src.sqlite.path);
+    case SRC_DBF: return local_source_path(src.dbf.path);
+    default: return {};
+    }
+}
+
+std::string naming_source_file(std::string refusal, const std::string& file)
+{
+    if (kv::ado::last_statement_end() == kv::ado::StatementEnd::ran || file.empty() ||
+        refusal.find(file) != std::string::npos)
+        return refusal;
+    return refusal.empty() ? file : refusal + text::ui_text("：") + file;
+}
 
 int32_t find_source_object(const std::string& name)
 {
@@ -172,11 +180,8 @@ int32_t count_source_records(const DataSourceProps& src, std::string* cause)
         std::string detail = rs.last_error();
         if (detail.empty())
             detail = c.last_error();
-        // A statement over a file read into memory knows no file of its own.
-        if (kv::ado::last_statement_end() != kv::ado::StatementEnd::ran && !file.empty() &&
-            detail.find(file) == std::string::npos)
-            detail += text::ui_text("：") + file;
-        why = (range.form == RANGE_SQL ? text::ui_text("查询语句被拒绝：") : text::ui_text("数据表无法读取：")) + detail;
+        why = (range.form == RANGE_SQL ? text::ui_text("查询语句被拒绝：") : text::ui_text("数据表无法读取：")) +
+              naming_source_file(detail, file);
     }
     rs.close();
     c.close();

@@ -26,6 +26,13 @@ int32_t count_text_file_lines(const std::string& resolved_path, std::string* cau
 // source does not open, or the table or statement is refused.
 int32_t count_source_records(const DataSourceProps& source, std::string* cause = nullptr);
 
+// The file a file source reads, empty for a server or connection-string source.
+std::string source_file(const DataSourceProps& source);
+
+// A statement over a file read into memory knows no file of its own: the refusal of
+// one that ran out of time or was stopped gets the source's file when it names none.
+std::string naming_source_file(std::string refusal, const std::string& file);
+
 // Why a file source cannot be read before it is opened, in the UI language: "文件不存在：
 // path" when the file it names is not there; empty for a file that is, or a source of
 // no file.

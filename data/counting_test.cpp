@@ -1,8 +1,11 @@
 // Record counts of sources of every form of range, and the label-wide pass
 // that stores them.
 #include "data/counting.h"
+#include "data/fetch.h"
+#include "data/quantity.h"
 
 #include "document/globals.h"
+#include "document/hooks.h"
 #include "platform/ado/statement_limits.h"
 #include "platform/edb/table_file.h"
 
@@ -220,7 +223,7 @@ TEST_F(CountingTest, SourcesThatGiveNoRecordsSayWhy)
 
 // A count that would run for minutes (a view counting to 10^9) ends at the time limit,
 // or sooner when the watcher stops it, with the cause and the file; the next count of
-// the same file runs as before.
+// the same file runs as before. A fetch and a quantity sum end alike.
 TEST_F(CountingTest, ACountThatRunsLongEndsAtTheLimitOrWhenStoppedNamingTheFile)
 {
     const char* endless_cte = "with recursive c(n) as (select 1 union all select n + 1 from c where n < 1000000000) "
@@ -287,6 +290,33 @@ TEST_F(CountingTest, ACountThatRunsLongEndsAtTheLimitOrWhenStoppedNamingTheFile)
         // The same file counts again, unharmed by the stop.
         EXPECT_EQ(count_source_records(sqlite_source("items", "")), 25);
     }
+
+    // A print reads and sums the same dBase statement, each route ending with the cause
+    // and the file, not as an empty source or a field that is no number.
+    dbase.dbf.range = std::string("sql|select count(*) as CODE from (") + endless_cte + ")";
+    std::vector<std::string> shown;
+    document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
+    g_objects.clear();
+    g_objects.push_back(source_object("src", dbase));
+    g_objects[1].shape.data_source.record_count = 1;
+    LabelObject bound;
+    bound.name = "t";
+    bound.shape.kind = OBJ_TEXT;
+    bound.shape.text.content_mode = CONTENT_FIELD;
+    bound.shape.text.binding.source_name = "src";
+    bound.shape.text.binding.field_position = 1;
+    g_objects.push_back(bound);
+    prepare_print_run();
+    EXPECT_EQ(fetch_field_value(2, 1, false).status, FetchStatus::failed);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("查询超过时间限制（1 秒），已停止：" + dbf), std::string::npos) << shown[0];
+    close_source_connections();
+    g_print_settings.quantity.from_field = 1;
+    g_print_settings.quantity.source_name = "src";
+    g_print_settings.quantity.field_name = "CODE";
+    EXPECT_EQ(total_print_quantity(), -2);
+    EXPECT_EQ(quantity_source_failure(), "数据源“src”：查询语句被拒绝：查询超过时间限制（1 秒），已停止：" + dbf);
+    reset_document_hooks();
     kv::ado::set_default_statement_seconds(kv::ado::kDefaultStatementSeconds);
 }
 

@@ -112,6 +112,7 @@ struct RowStream {
     bool ended = false;   // the source has no row after the window
     bool broken = false;  // a read failed: the source is unreadable for the rest of the run
     std::string why;      // the reader's reason for a page that did not read
+    std::string file;     // the file the source reads, named where the reason does not
     ~RowStream()
     {
         rows.reset();  // before the connection it reads
@@ -158,7 +159,7 @@ std::string stream_cause(const SourceConnection& e)
         why = t.why;
     if (why.empty())
         why = t.text ? t.table.last_error() : t.connection.last_error();
-    return why;
+    return naming_source_file(why, t.file);
 }
 
 // The source kind's failure with the reader's reason on a line of its own.
@@ -348,6 +349,7 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, int64_t li
         cause = t->connection.last_error();
         return false;
     }
+    t->file = source_file(src);
     t->query = range.form == RANGE_SQL ? range.statement : default_query(src, t->connection.dialect());
     t->reach = reach_of(range, t->connection.dialect());
     // Excel and Access read as many fields as the source window listed; the
@@ -366,7 +368,7 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, int64_t li
         // A query that fails on an open source reads as a source without rows,
         // except for dBase, whose table is the file itself.
         if (src.kind == SRC_DBF)
-            cause = t->connection.last_error();
+            cause = naming_source_file(t->connection.last_error(), t->file);
         e.stream.reset();
         e.field_count = 0;
         return src.kind != SRC_DBF;

@@ -8,6 +8,7 @@
 #include "document/hooks.h"
 #include "platform/ado/db_recordset.h"
 #include "platform/ado/result.h"
+#include "platform/ado/statement_limits.h"
 #include "platform/edb/table_file.h"
 #include "platform/text/ui_text.h"
 
@@ -190,8 +191,19 @@ int32_t sum_source_quantity(const DataSourceProps& src, const std::string& field
     for (size_t i = 0; i < queries.size() && i < 2; ++i) {
         kv::ado::DbRecordSet rs;
         rs.set_connection(c);
-        if (rs.open(queries[i]) && !rs.at_end())
+        if (rs.open(queries[i]) && !rs.at_end()) {
             sums[i] = rs.field_double(0);
+        } else if (kv::ado::last_statement_end() != kv::ado::StatementEnd::ran) {
+            // A sum that ran out of time or was stopped says so; another failure is the field's.
+            std::string detail = rs.last_error();
+            if (detail.empty())
+                detail = c.last_error();
+            why = (r.form == RANGE_SQL ? text::ui_text("查询语句被拒绝：") : text::ui_text("数据表无法读取：")) +
+                  naming_source_file(detail, source_file(src));
+            rs.close();
+            c.close();
+            return 0;
+        }
         rs.close();
     }
     c.close();
