@@ -20,8 +20,6 @@ namespace kv {
 void MainWindow::settings_command()
 {
     SettingsWindow settings(this);
-    if (text::edition_language() != 0)
-        translate_captions(&settings);
     // "确认", "置默认值" and OK each give the history its new depth at once.
     connect(&settings, &SettingsWindow::undo_limit_changed, this, [](int limit) { set_undo_limit(limit); });
     connect(&settings, &SettingsWindow::save_failed, this, [&settings]() {

@@ -30,6 +30,8 @@
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
 #include "platform/text/encoding.h"
+#include "platform/text/traditional.h"
+#include "platform/text/ui_text.h"
 #include "vardata/batch_file.h"
 #include "vardata/windows/batch_window.h"
 
@@ -2650,6 +2652,83 @@ TEST_F(MainWindowTest, CtrlNShowsTheNewLabelsPageProperties)
     EXPECT_EQ(left->text().toStdString(), "0.00 mm");
     EXPECT_EQ(top->text().toStdString(), "0.00 mm");
     set_program_folder("");
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+// Values the settings file holds are the user's, not captions: in the Traditional UI the
+// File menu names a recent label as it is called and opens it, and the settings window
+// shows the addresses as stored and OK keeps them.
+TEST_F(MainWindowTest, SettingsFileValuesAreShownAndKeptUntranslatedInTheTraditionalUi)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    const std::string label = QDir(folder.path()).filePath("货品标签.kvd").toStdString();
+    ASSERT_TRUE(g_document.save_label_file(label));
+    g_modified = false;
+    const std::string url = "https://例子.cn/条码/版本.txt";
+    const std::string address = "条码组@例子.cn";
+    ASSERT_TRUE(write_setting("Recent File List", "1", label));
+    ASSERT_TRUE(write_setting(Setting::update_url, url));
+    ASSERT_TRUE(write_setting(Setting::feedback_address, address));
+    text::set_ui_language(1);
+    text::set_ui_translator([](const std::string& t) { return text::to_traditional(t); });
+    struct Untranslate {
+        ~Untranslate()
+        {
+            text::set_ui_translator({});
+            text::set_ui_language(0);
+            set_program_folder("");
+        }
+    } untranslate;
+    // The main window's menus are translated as it opens.
+    window_->close();
+    settle();
+    delete window_.data();
+    reset_document_globals();
+    window_ = open_main_window();
+    settle();
+
+    std::string shown;
+    const auto settings_box = [&](const char* box) {
+        return [this, &shown, box] {
+            ui::testing::when_modal_opens([&shown, box](QWidget* modal) {
+                shown = modal->findChild<QLineEdit*>(QString::fromUtf8(box))->text().toStdString();
+                modal->findChild<QPushButton*>("确定按钮")->click();
+            });
+            EXPECT_TRUE(window_->run_command(CMD_SETTINGS));
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> open_and_confirm; // notes in `shown` what its control shows
+        std::string expected_shown;
+        std::function<std::string()> kept;
+        std::string expected_kept;
+    } cases[] = {
+        {"recent label",
+         [&] {
+             QAction* recent = find<QAction>("Recent1");
+             shown = recent->text().toStdString();
+             recent->trigger();
+             settle();
+         },
+         "&1 货品标签", [] { return g_label_path; }, label},
+        {"update address", settings_box("版本检查网址编辑框"), url, [] { return update_url_setting(); }, url},
+        {"feedback address", settings_box("反馈地址编辑框"), address, [] { return feedback_address_setting(); },
+         address},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        c.open_and_confirm();
+        EXPECT_EQ(shown, c.expected_shown);
+        EXPECT_EQ(c.kept(), c.expected_kept);
+    }
 }
 
 } // namespace

@@ -165,6 +165,8 @@ void on_main_window_created(MainWindow* window)
     if (text::edition_language() != 0) {
         const ui::UpdatingControls guard;
         translate_captions(window);
+        // The recent files' menu items are file names: shown again as the settings hold them.
+        load_recent_files();
     }
     if (g_splash)
         g_splash->deleteLater();

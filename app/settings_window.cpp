@@ -161,8 +161,9 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent)
     connect(ok, &QPushButton::clicked, this, &SettingsWindow::on_ok);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    show_settings(load_settings());
     ui::translate_captions(this);
+    // After the captions: the web address and the mail address are the user's, stored as shown.
+    show_settings(load_settings());
 }
 
 void SettingsWindow::set_picker_colour(QPushButton* picker, std::uint32_t colour)

@@ -70,11 +70,11 @@ LabelPropertiesWindow::LabelPropertiesWindow(QWidget* parent) : QDialog(parent)
     line->setFrameShape(QFrame::HLine);
     gl->addWidget(line, 3, 0, 1, 2);
     gl->addWidget(new QLabel(ui::ui_qtext("创建时间:"), general), 4, 0);
-    auto* created = new QLabel(q(g_label_header.created_time), general);
+    auto* created = new QLabel(general);
     created->setObjectName("创建时间标签");
     gl->addWidget(created, 4, 1);
     gl->addWidget(new QLabel(ui::ui_qtext("修改时间:"), general), 5, 0);
-    auto* modified = new QLabel(q(g_label_header.modified_time), general);
+    auto* modified = new QLabel(general);
     modified->setObjectName("修改时间标签");
     gl->addWidget(modified, 5, 1);
     tabs->addTab(general, ui::ui_qtext("通常信息 "));
@@ -121,6 +121,9 @@ LabelPropertiesWindow::LabelPropertiesWindow(QWidget* parent) : QDialog(parent)
 
     ui::translate_captions(this);
     const LabelHeader& h = g_label_header;
+    // The times are the label file's own texts, shown as they are.
+    created->setText(q(h.created_time));
+    modified->setText(q(h.modified_time));
     name_->setText(q(h.label_name));
     {
         const ui::UpdatingControls whole;  // the label's own text, within its file's bound

@@ -6,6 +6,8 @@
 #include "document/label_format.h"
 #include "document/testing/sample_label.h"
 #include "platform/gdi/canvas.h"
+#include "platform/text/traditional.h"
+#include "platform/text/ui_text.h"
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
@@ -719,6 +721,49 @@ TEST_F(SetupWindows, ALongDescriptionSavesAndReopensAndAStoredOneIsKeptWhole)
         w.apply_label_properties();
     }
     EXPECT_EQ(g_label_header.description, stored);
+}
+
+// What the label file holds is the user's, not captions: the Traditional UI shows the
+// label's texts and times as they are, and OK keeps them.
+TEST_F(SetupWindows, LabelPropertiesShowAndKeepTheLabelsTextsInTheTraditionalUi)
+{
+    install_open_label(testing::sample_label());
+    g_document_open = true;
+    const struct {
+        const char* control;
+        const char* property;
+        std::string LabelHeader::*field;
+        const char* value;
+    } cases[] = {
+        {"作品名称编辑框", "text", &LabelHeader::label_name, "货品标签"},
+        {"作品说明编辑框", "plainText", &LabelHeader::description, "条码说明"},
+        {"作者编辑框", "text", &LabelHeader::author, "张三"},
+        {"联系地址编辑框", "text", &LabelHeader::address, "北京市海淀区"},
+        {"创建时间标签", "text", &LabelHeader::created_time, "2009年2月25日1时25分31秒"},
+        {"修改时间标签", "text", &LabelHeader::modified_time, "2026年1月1日12时5分"},
+    };
+    for (const auto& c : cases)
+        g_label_header.*c.field = c.value;
+    const LabelHeader before = g_label_header;
+    text::set_ui_language(1);
+    text::set_ui_translator([](const std::string& t) { return text::to_traditional(t); });
+    struct Untranslate {
+        ~Untranslate()
+        {
+            text::set_ui_translator({});
+            text::set_ui_language(0);
+        }
+    } untranslate;
+    {
+        LabelPropertiesWindow w;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.control);
+            EXPECT_EQ(child<QWidget>(w, c.control)->property(c.property).toString().toStdString(), c.value);
+        }
+        child<QPushButton>(w, "确定")->click();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(g_label_header, before);
 }
 
 } // namespace
