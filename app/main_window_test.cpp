@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "platform/text/testing/traditional_ui.h"
 
 #include "app/version_check.h"
 #include "print/print_entry.h"
@@ -2675,16 +2676,10 @@ TEST_F(MainWindowTest, SettingsFileValuesAreShownAndKeptUntranslatedInTheTraditi
     ASSERT_TRUE(write_setting("Recent File List", "1", label));
     ASSERT_TRUE(write_setting(Setting::update_url, url));
     ASSERT_TRUE(write_setting(Setting::feedback_address, address));
-    text::set_ui_language(1);
-    text::set_ui_translator([](const std::string& t) { return text::to_traditional(t); });
-    struct Untranslate {
-        ~Untranslate()
-        {
-            text::set_ui_translator({});
-            text::set_ui_language(0);
-            set_program_folder("");
-        }
-    } untranslate;
+    const text::testing::TraditionalUi traditional;
+    struct ProgramFolderBack {
+        ~ProgramFolderBack() { set_program_folder(""); }
+    } folder_back;
     // The main window's menus are translated as it opens.
     window_->close();
     settle();

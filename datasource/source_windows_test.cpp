@@ -1,4 +1,5 @@
 #include "datasource/edb_source_window.h"
+#include "platform/text/testing/traditional_ui.h"
 #include "datasource/source_panel.h"
 #include "datasource/table_source_window.h"
 #include "document/password.h"
@@ -681,10 +682,7 @@ TEST_F(TextWindow, RefusesMissingFilesAndDottedNamesWithoutStoring)
 TEST_F(TextWindow, DottedNameRefusalKeepsTheNameInATraditionalUi)
 {
     write_file("货单.旧.txt", text_lines(3, ","));
-    text::set_ui_translator([](const std::string& t) { return text::to_traditional(t); });
-    struct Untranslate {
-        ~Untranslate() { text::set_ui_translator({}); }
-    } untranslate;
+    const text::testing::TraditionalUi traditional;
     const std::vector<std::pair<const char*, std::function<void(TextSourceWindow&)>>> routes = {
         {"confirmed",
          [this](TextSourceWindow& w) {

@@ -2,6 +2,7 @@
 // slots onto a real printer component writing PDF, and the file is read back.
 
 #include "print/print_driver.h"
+#include "platform/text/testing/traditional_ui.h"
 
 #include "data/counting.h"
 #include "data/fetch.h"
@@ -1003,10 +1004,7 @@ TEST_F(PrintDriver, InputAndPrintWindowShowsThePromptsUntranslated)
     const char* prompts[] = {"货号:", "内容:"};
     for (const char* prompt : prompts)
         g_objects.push_back(prompt_text(prompt));
-    text::set_ui_translator([](const std::string& t) { return text::to_traditional(t); });
-    struct Untranslate {
-        ~Untranslate() { text::set_ui_translator({}); }
-    } untranslate;
+    const text::testing::TraditionalUi traditional;
     std::vector<std::string> captions;
     std::string print_caption;
     ui::testing::when_modal_opens([&](QWidget* modal) {

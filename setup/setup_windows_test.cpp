@@ -1,4 +1,5 @@
 #include "document/file_commands.h"
+#include "platform/text/testing/traditional_ui.h"
 #include "document/globals.h"
 #include "document/label_limits.h"
 #include "document/hooks.h"
@@ -745,15 +746,7 @@ TEST_F(SetupWindows, LabelPropertiesShowAndKeepTheLabelsTextsInTheTraditionalUi)
     for (const auto& c : cases)
         g_label_header.*c.field = c.value;
     const LabelHeader before = g_label_header;
-    text::set_ui_language(1);
-    text::set_ui_translator([](const std::string& t) { return text::to_traditional(t); });
-    struct Untranslate {
-        ~Untranslate()
-        {
-            text::set_ui_translator({});
-            text::set_ui_language(0);
-        }
-    } untranslate;
+    const text::testing::TraditionalUi traditional;
     {
         LabelPropertiesWindow w;
         for (const auto& c : cases) {

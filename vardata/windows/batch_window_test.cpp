@@ -3,6 +3,7 @@
 // a long command runs, and the exports with their failures.
 
 #include "vardata/windows/batch_window.h"
+#include "platform/text/testing/traditional_ui.h"
 #include "platform/text/ui_text.h"
 #include "vardata/windows/window_links.h"
 
@@ -753,15 +754,7 @@ TEST_F(BatchWindowTest, ImportsReplaceTheGridAndFailuresKeepIt)
 TEST_F(BatchWindowTest, ATableNamedInChineseIsImportedInTheTraditionalUi)
 {
     ado::testing::run_sql(path("tables.db"), "create table 数量表(code text); insert into 数量表 values ('4711');");
-    text::set_ui_language(1);
-    text::set_ui_translator([](const std::string& t) { return text::to_traditional(t); });
-    struct Untranslate {
-        ~Untranslate()
-        {
-            text::set_ui_translator({});
-            text::set_ui_language(0);
-        }
-    } untranslate;
+    const text::testing::TraditionalUi traditional;
     BatchBarcodeWindow w;
     w.show();
     next_path = path("tables.db");
