@@ -6,6 +6,8 @@
 #include "document/hooks.h"
 #include "document/page_header_objects.h"
 #include "platform/ado/db_recordset.h"
+#include "platform/ado/refusal.h"
+#include "platform/ado/result.h"
 #include "platform/ado/sql_text.h"
 #include "platform/ado/statement_limits.h"
 #include "platform/edb/table_file.h"
@@ -82,6 +84,17 @@ std::string source_file(const DataSourceProps& src)
     }
 }
 
+std::string read_edb_source(const std::string& file, kv::edb::Table& table)
+{
+    static_assert(kv::edb::kMaxValueLength == kv::ado::kMaxValueBytes, "one value bound for every source");
+    std::string field;
+    switch (kv::edb::read_table(file, table, &field)) {
+    case kv::edb::Error::none: return {};
+    case kv::edb::Error::value_too_long: return kv::ado::value_too_long("EDB", field, file);
+    default: return text::ui_text("文件已损坏或无法读取：") + kv::text::quoted_path(file);
+    }
+}
+
 std::string naming_source_file(std::string refusal, const std::string& file)
 {
     if (kv::ado::last_statement_end() == kv::ado::StatementEnd::ran || file.empty() ||
@@ -154,10 +167,9 @@ int32_t count_source_records(const DataSourceProps& src, std::string* cause)
             return 0;
         }
         kv::edb::Table t;
-        if (kv::edb::read_table(file, t) != kv::edb::Error::none) {
-            why = text::ui_text("文件已损坏或无法读取：") + kv::text::quoted_path(file);
+        why = read_edb_source(file, t);
+        if (!why.empty())
             return 0;
-        }
         if (t.records.empty())
             why = text::ui_text("文件中没有记录：") + kv::text::quoted_path(file);
         return low_32(int64_t(t.records.size()));

@@ -3,6 +3,7 @@
 // the label's objects take their content from a source.
 
 #include "document/records.h"
+#include "platform/edb/table_file.h"
 
 #include <cstdint>
 #include <string>
@@ -28,6 +29,10 @@ int32_t count_source_records(const DataSourceProps& source, std::string* cause =
 
 // The file a file source reads, empty for a server or connection-string source.
 std::string source_file(const DataSourceProps& source);
+
+// Reads an EDB table file whole: "" when it reads, else why not in the UI language,
+// naming the file (and the field of a value too long for a label).
+std::string read_edb_source(const std::string& file, kv::edb::Table& table);
 
 // A statement over a file read into memory knows no file of its own: the refusal of
 // one that ran out of time or was stopped gets the source's file when it names none.

@@ -320,6 +320,46 @@ TEST_F(CountingTest, ACountThatRunsLongEndsAtTheLimitOrWhenStoppedNamingTheFile)
     kv::ado::set_default_statement_seconds(kv::ado::kDefaultStatementSeconds);
 }
 
+// An EDB value too long for a label refuses the source on every route, naming the field
+// and the file: the count, the fetch and the quantity sum.
+TEST_F(CountingTest, AnEdbValuePastTheValueBoundIsRefusedNamingFieldAndFileOnEveryRoute)
+{
+    kv::edb::Table t;
+    t.fields = {"code", "qty"};
+    t.add_record({"c1", "1"});
+    t.add_record({std::string(kv::edb::kMaxValueLength + 1, 'c'), "2"});
+    ASSERT_EQ(kv::edb::write_table(edb_, t), kv::edb::Error::none);
+    const std::string cause = "数据源 EDB 的字段“code”有一个值超过 1 MB，标签不能使用这么长的值：" + edb_;
+
+    std::string counted;
+    EXPECT_EQ(count_source_records(edb_source(""), &counted), 0);
+    EXPECT_EQ(counted, cause);
+
+    std::vector<std::string> shown;
+    document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
+    g_objects.push_back(source_object("src", edb_source("")));
+    g_objects[1].shape.data_source.record_count = 2;
+    LabelObject bound;
+    bound.name = "t";
+    bound.shape.kind = OBJ_TEXT;
+    bound.shape.text.content_mode = CONTENT_FIELD;
+    bound.shape.text.binding.source_name = "src";
+    bound.shape.text.binding.field_position = 1;
+    g_objects.push_back(bound);
+    prepare_print_run();
+    EXPECT_EQ(fetch_field_value(2, 1, false).status, FetchStatus::failed);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(cause), std::string::npos) << shown[0];
+    close_source_connections();
+    reset_document_hooks();
+
+    g_print_settings.quantity.from_field = 1;
+    g_print_settings.quantity.source_name = "src";
+    g_print_settings.quantity.field_name = "qty";
+    EXPECT_EQ(total_print_quantity(), -2);
+    EXPECT_EQ(quantity_source_failure(), "数据源“src”：" + cause);
+}
+
 // The table name comes from the label file: it names a table, never a piece of SQL.
 TEST_F(CountingTest, TableNamesFromTheLabelReachTheCountQueryQuoted)
 {

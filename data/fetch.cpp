@@ -313,10 +313,9 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, int64_t li
     cause.clear();
     if (src.kind == SRC_EDB) {
         kv::edb::Table t;
-        if (kv::edb::read_table(local_source_path(src.edb.path), t) != kv::edb::Error::none) {
-            cause = text::ui_text("文件已损坏或无法读取：") + local_source_path(src.edb.path);
+        cause = read_edb_source(local_source_path(src.edb.path), t);
+        if (!cause.empty())
             return false;
-        }
         e.field_count = int32_t(t.fields.size());
         for (const std::vector<std::string>& row : t.records) {
             e.rows.add_row();

@@ -164,7 +164,8 @@ int32_t sum_source_quantity(const DataSourceProps& src, const std::string& field
         if (r.form == RANGE_SQL)
             return 0;
         kv::edb::Table t;
-        if (kv::edb::read_table(local_source_path(src.edb.path), t) != kv::edb::Error::none)
+        why = read_edb_source(local_source_path(src.edb.path), t);
+        if (!why.empty())
             return 0;
         const int f = t.field_index(field);
         if (f < 0)

@@ -51,6 +51,14 @@ public:
         pos_ += 4;
         return true;
     }
+    // The length the next text claims, read without moving on.
+    bool next_length(std::uint32_t& n) const
+    {
+        if (left() < 4)
+            return false;
+        Reader ahead(bytes_.substr(pos_, 4));
+        return ahead.u32(n);
+    }
     bool text(std::string& s, std::size_t max)
     {
         std::uint32_t n;
@@ -112,7 +120,7 @@ bool Table::add_record(std::vector<std::string> record)
     return true;
 }
 
-Error parse_table(std::string_view bytes, Table& out)
+Error parse_table(std::string_view bytes, Table& out, std::string* long_field)
 {
     out = Table();
     if (bytes.size() < kMagic.size() || bytes.substr(0, 5) != kMagic.substr(0, 5))
@@ -156,9 +164,16 @@ Error parse_table(std::string_view bytes, Table& out)
     t.records.reserve(records);
     for (std::uint32_t i = 0; i < records; ++i) {
         std::vector<std::string> record(t.fields.size());
-        for (std::string& value : record)
-            if (!r.text(value, r.left()))
+        for (std::size_t f = 0; f < record.size(); ++f) {
+            std::uint32_t n = 0;
+            if (r.next_length(n) && n <= r.left() - 4 && n > kMaxValueLength) {
+                if (long_field)
+                    *long_field = t.fields[f];
+                return Error::value_too_long;
+            }
+            if (!r.text(record[f], r.left()))
                 return Error::damaged;
+        }
         t.records.push_back(std::move(record));
     }
     if (r.left() != 0)
@@ -202,7 +217,7 @@ Error serialise_table(const Table& table, std::string& out)
     return Error::none;
 }
 
-Error read_table(const std::string& path, Table& out)
+Error read_table(const std::string& path, Table& out, std::string* long_field)
 {
     out = Table();
     profile::LoadStatus status;
@@ -214,7 +229,7 @@ Error read_table(const std::string& path, Table& out)
         default: return Error::unreadable;
         }
     }
-    return parse_table(*bytes, out);
+    return parse_table(*bytes, out, long_field);
 }
 
 Error write_table(const std::string& path, const Table& table)

@@ -23,6 +23,8 @@ namespace kv::edb {
 inline constexpr std::size_t kMaxFileSize = 256u << 20;
 inline constexpr std::size_t kMaxFields = 4096;
 inline constexpr std::size_t kMaxNameLength = 1024;
+// One value of a record: what any source may give a label text.
+inline constexpr std::size_t kMaxValueLength = std::size_t(1) << 20;
 
 enum class Error {
     none,
@@ -31,6 +33,7 @@ enum class Error {
     too_large,    // above kMaxFileSize
     bad_format,   // not an EDB table file, or a version we do not know
     damaged,      // an EDB file whose lengths or checksum do not hold
+    value_too_long,  // a record value above kMaxValueLength
     invalid,      // (writing) a record whose field count differs, or a bad name
     write_failed,
 };
@@ -49,11 +52,13 @@ struct Table {
     bool add_record(std::vector<std::string> record);
 };
 
-Error parse_table(std::string_view bytes, Table& out);
+// A value past kMaxValueLength is refused before it is copied; `long_field` (when
+// given) then gets its field's name.
+Error parse_table(std::string_view bytes, Table& out, std::string* long_field = nullptr);
 // Fails with `invalid` for a table whose records do not match its fields.
 Error serialise_table(const Table& table, std::string& out);
 
-Error read_table(const std::string& path, Table& out);
+Error read_table(const std::string& path, Table& out, std::string* long_field = nullptr);
 Error write_table(const std::string& path, const Table& table);
 
 } // namespace kv::edb

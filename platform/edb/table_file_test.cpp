@@ -120,6 +120,31 @@ TEST(EdbTable, CountsBeyondTheDataAreRefusedBeforeAnyAllocation)
     EXPECT_EQ(parse_table(with_crc(extra), out), Error::damaged);
 }
 
+// One value past what a label text may take is refused, naming its field, before it is
+// copied; one at the bound reads, as does a property of any length.
+TEST(EdbTable, ARecordValuePastTheValueBoundIsRefusedNamingItsField)
+{
+    for (const std::size_t length : {kMaxValueLength, kMaxValueLength + 1}) {
+        SCOPED_TRACE(length);
+        Table t;
+        t.fields = {"code", "note"};
+        t.set_property("comment", std::string(kMaxValueLength + 10, 'p'));
+        t.add_record({"1", "short"});
+        t.add_record({"2", std::string(length, 'n')});
+        Table back;
+        std::string field;
+        const Error e = parse_table(bytes_of(t), back, &field);
+        if (length <= kMaxValueLength) {
+            EXPECT_EQ(e, Error::none);
+            EXPECT_EQ(back.records.at(1).at(1).size(), length);
+        } else {
+            EXPECT_EQ(e, Error::value_too_long);
+            EXPECT_EQ(field, "note");
+            EXPECT_TRUE(back.records.empty());
+        }
+    }
+}
+
 TEST(EdbTable, ForeignFilesAndLaterVersions)
 {
     Table out;
