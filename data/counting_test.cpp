@@ -74,6 +74,12 @@ protected:
         s.edb.range = range;
         return s;
     }
+    static void take_quantity_from(const std::string& source, const std::string& field)
+    {
+        g_print_settings.quantity.from_field = 1;
+        g_print_settings.quantity.source_name = source;
+        g_print_settings.quantity.field_name = field;
+    }
     static LabelObject source_object(const std::string& name, DataSourceProps props)
     {
         LabelObject o;
@@ -88,6 +94,14 @@ protected:
         o.name = name;
         o.shape.kind = OBJ_TEXT;
         o.shape.text.content_mode = CONTENT_FIELD;
+        return o;
+    }
+    // A text object showing the source's first field.
+    static LabelObject showing_first_field(const std::string& source)
+    {
+        LabelObject o = bound_text("t");
+        o.shape.text.binding.source_name = source;
+        o.shape.text.binding.field_position = 1;
         return o;
     }
 
@@ -299,21 +313,13 @@ TEST_F(CountingTest, ACountThatRunsLongEndsAtTheLimitOrWhenStoppedNamingTheFile)
     g_objects.clear();
     g_objects.push_back(source_object("src", dbase));
     g_objects[1].shape.data_source.record_count = 1;
-    LabelObject bound;
-    bound.name = "t";
-    bound.shape.kind = OBJ_TEXT;
-    bound.shape.text.content_mode = CONTENT_FIELD;
-    bound.shape.text.binding.source_name = "src";
-    bound.shape.text.binding.field_position = 1;
-    g_objects.push_back(bound);
+    g_objects.push_back(showing_first_field("src"));
     prepare_print_run();
     EXPECT_EQ(fetch_field_value(2, 1, false).status, FetchStatus::failed);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("查询超过时间限制（1 秒），已停止：" + dbf), std::string::npos) << shown[0];
     close_source_connections();
-    g_print_settings.quantity.from_field = 1;
-    g_print_settings.quantity.source_name = "src";
-    g_print_settings.quantity.field_name = "CODE";
+    take_quantity_from("src", "CODE");
     EXPECT_EQ(total_print_quantity(), -2);
     EXPECT_EQ(quantity_source_failure(), "数据源“src”：查询语句被拒绝：查询超过时间限制（1 秒），已停止：" + dbf);
     reset_document_hooks();
@@ -339,13 +345,7 @@ TEST_F(CountingTest, AnEdbValuePastTheValueBoundIsRefusedNamingFieldAndFileOnEve
     document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
     g_objects.push_back(source_object("src", edb_source("")));
     g_objects[1].shape.data_source.record_count = 2;
-    LabelObject bound;
-    bound.name = "t";
-    bound.shape.kind = OBJ_TEXT;
-    bound.shape.text.content_mode = CONTENT_FIELD;
-    bound.shape.text.binding.source_name = "src";
-    bound.shape.text.binding.field_position = 1;
-    g_objects.push_back(bound);
+    g_objects.push_back(showing_first_field("src"));
     prepare_print_run();
     EXPECT_EQ(fetch_field_value(2, 1, false).status, FetchStatus::failed);
     ASSERT_EQ(shown.size(), 1u);
@@ -353,9 +353,7 @@ TEST_F(CountingTest, AnEdbValuePastTheValueBoundIsRefusedNamingFieldAndFileOnEve
     close_source_connections();
     reset_document_hooks();
 
-    g_print_settings.quantity.from_field = 1;
-    g_print_settings.quantity.source_name = "src";
-    g_print_settings.quantity.field_name = "qty";
+    take_quantity_from("src", "qty");
     EXPECT_EQ(total_print_quantity(), -2);
     EXPECT_EQ(quantity_source_failure(), "数据源“src”：" + cause);
 }
