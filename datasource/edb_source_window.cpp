@@ -3,6 +3,7 @@
 #include "data/sources.h"
 #include "document/password.h"
 #include "document/paths.h"
+#include "platform/ado/refusal.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/dialogs.h"
@@ -126,12 +127,17 @@ bool EdbSourceWindow::load_table(const std::string& typed, const std::string& pa
     table_ = edb::Table{};
     const std::string resolved = typed.empty() ? std::string() : local_source_path(typed);
     edb::Table t;
-    const edb::Error e = resolved.empty() ? edb::Error::missing : edb::read_table(resolved, t);
+    std::string long_field;
+    const edb::Error e = resolved.empty() ? edb::Error::missing : edb::read_table(resolved, t, &long_field);
     const std::string stored = t.property("password");
     const bool password_ok = stored.empty() || check_password(stored, password);
     if (e != edb::Error::none || !password_ok) {
         set_status(text::ui_text(" 数据库连接失败！"));
-        if (!quiet)
+        if (quiet)
+            return false;
+        if (e == edb::Error::value_too_long)
+            fail_translated(ado::value_too_long("EDB", long_field, resolved));
+        else
             fail(e == edb::Error::missing ? "文件打开失败！请检查文件路径是否正确。" : "数据库打开失败！");
         return false;
     }

@@ -892,6 +892,13 @@ TEST_F(EdbWindow, RefusesWithAMessageAndStoresNothing)
 {
     make_table("data.edb", "pw");
     write_file("bad.edb", "KVEDB junk");
+    {
+        edb::Table t;
+        t.fields = {"qty", "name"};
+        t.add_record({"1", std::string(edb::kMaxValueLength + 1, 'n')});
+        ASSERT_EQ(edb::write_table(path("long.edb"), t), edb::Error::none);
+    }
+    const std::string too_long = "数据源 EDB 的字段“name”有一个值超过 1 MB，标签不能使用这么长的值：" + path("long.edb");
     struct Case {
         const char* what;
         std::string file;
@@ -902,6 +909,7 @@ TEST_F(EdbWindow, RefusesWithAMessageAndStoresNothing)
     const Case cases[] = {
         {"wrong password", "data.edb", "nope", true, "数据库打开失败！"},
         {"damaged file", "bad.edb", "", true, "数据库打开失败！"},
+        {"a value too long for a label", "long.edb", "", true, too_long.c_str()},
         {"missing file", "gone.edb", "", true, "文件打开失败！请检查文件路径是否正确。"},
         {"never connected", "data.edb", "pw", false, "请先连接数据库并选择表！"},
     };
