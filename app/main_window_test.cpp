@@ -2668,6 +2668,9 @@ TEST_F(MainWindowTest, SettingsFileValuesAreShownAndKeptUntranslatedInTheTraditi
 {
     QTemporaryDir folder;
     set_program_folder(folder.path().toStdString());
+    struct ProgramFolderBack {
+        ~ProgramFolderBack() { set_program_folder(""); }
+    } folder_back;
     const std::string label = QDir(folder.path()).filePath("货品标签.kvd").toStdString();
     ASSERT_TRUE(g_document.save_label_file(label));
     g_modified = false;
@@ -2677,9 +2680,6 @@ TEST_F(MainWindowTest, SettingsFileValuesAreShownAndKeptUntranslatedInTheTraditi
     ASSERT_TRUE(write_setting(Setting::update_url, url));
     ASSERT_TRUE(write_setting(Setting::feedback_address, address));
     const text::testing::TraditionalUi traditional;
-    struct ProgramFolderBack {
-        ~ProgramFolderBack() { set_program_folder(""); }
-    } folder_back;
     // The main window's menus are translated as it opens.
     window_->close();
     settle();

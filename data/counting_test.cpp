@@ -287,6 +287,14 @@ TEST_F(CountingTest, ACountThatRunsLongEndsAtTheLimitOrWhenStoppedNamingTheFile)
         {"a dBase statement", dbase, dbf, false, "查询语句被拒绝：查询超过时间限制（1 秒），已停止"},
     };
     kv::ado::set_default_statement_seconds(1);
+    // Put back however the test ends: the later tests of this program run with the defaults.
+    struct Defaults {
+        ~Defaults()
+        {
+            reset_document_hooks();
+            kv::ado::set_default_statement_seconds(kv::ado::kDefaultStatementSeconds);
+        }
+    } defaults;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int asked = 0;
@@ -322,8 +330,6 @@ TEST_F(CountingTest, ACountThatRunsLongEndsAtTheLimitOrWhenStoppedNamingTheFile)
     take_quantity_from("src", "CODE");
     EXPECT_EQ(total_print_quantity(), -2);
     EXPECT_EQ(quantity_source_failure(), "数据源“src”：查询语句被拒绝：查询超过时间限制（1 秒），已停止：" + dbf);
-    reset_document_hooks();
-    kv::ado::set_default_statement_seconds(kv::ado::kDefaultStatementSeconds);
 }
 
 // An EDB value too long for a label refuses the source on every route, naming the field
