@@ -43,6 +43,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -50,6 +51,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -2473,6 +2475,192 @@ TEST_F(PrintHere, ACountThatRunsLongIsStoppedWithTheProgressWindowsStopButton)
         EXPECT_NE(messages_[0].find("查询已被停止：" + path), std::string::npos) << messages_[0];
     }
     print_window_links().main_window = {};
+}
+
+// ---------------------------------------------------------------- entries typed at print time
+
+class PrintWithEntries : public PrintHere {
+protected:
+    // `labels` labels of a box and a text typed at print time.
+    QString entry_label(const char* name, int32_t labels, bool with_entry = true)
+    {
+        label_page();
+        g_print_settings.label_quantity = labels;
+        LabelObject box;
+        box.name = "box";
+        box.shape.kind = OBJ_RECTANGLE;
+        box.shape.corners = {PointF{200, 200}, PointF{1000, 800}};
+        box.shape.rectangle = {1, 0, 0, 0, 1, 0, false, 0, 0};
+        g_objects.push_back(box);
+        if (with_entry) {
+            LabelObject t;
+            t.name = "lot";
+            t.shape.kind = OBJ_TEXT;
+            t.shape.corners = {PointF{1200, 200}, PointF{3800, 1000}};
+            t.shape.text.content_mode = CONTENT_PROMPT;
+            t.shape.text.prompt.prompt_text = "Lot:";
+            t.shape.text.font.face = "Arial";
+            t.shape.text.char_height = -400;
+            g_objects.push_back(t);
+        }
+        return save(name);
+    }
+    // The ways a user prints the open label with a choice of pages: Ctrl+P, and the
+    // preview's "打印(P)" (the preview closed after it).
+    static std::vector<Route> page_choice_routes()
+    {
+        return {
+            {"Ctrl+P", [] { EXPECT_TRUE(run_print_command(1, 1)); }},
+            {"the preview's print button", [] { EXPECT_TRUE(run_print_command(0, 0)); }},
+        };
+    }
+    // Answers the windows of those routes: all pages, then `entries` with the entry window.
+    static void answer(QWidget* modal, const std::function<void(QWidget&)>& entries)
+    {
+        const QString name = modal->objectName();
+        if (name == "PrintPreviewWindow") {
+            modal->findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+            modal->findChild<QPushButton*>(QString::fromUtf8("关闭(&C)"))->click();
+        } else if (name == QString::fromUtf8("打印页码设置")) {
+            modal->findChild<QPushButton*>(QString::fromUtf8("确定(&O)"))->click();
+        } else if (name == "InputAndPrintWindow") {
+            entries(*modal);
+        } else {
+            ADD_FAILURE() << "opened instead: " << modal->windowTitle().toStdString();
+            modal->close();
+        }
+    }
+    static void type_and_print(QWidget& entry_window, const char* text)
+    {
+        auto* keep = entry_window.findChild<QCheckBox*>(QString::fromUtf8("打印后继续显示"));
+        ASSERT_NE(keep, nullptr);
+        EXPECT_TRUE(keep->isChecked());
+        QTest::keyClicks(entry_window.findChild<QLineEdit*>(QString::fromUtf8("输入内容框")), text);
+        entry_window.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+    }
+};
+
+// An entry job the queue refuses ends its run: the next print, of a label without
+// entries, is one job, not a job repeated for as long as the entry window once asked.
+TEST_F(PrintWithEntries, AnEntryJobTheQueueRefusedLeavesTheNextPrintOneJob)
+{
+    ASSERT_TRUE(cups_->add_queue("kvrefusing", 300)) << cups_->error();
+    ASSERT_TRUE(cups_->reject_jobs("kvrefusing")) << cups_->error();
+    const QString with_entry = entry_label("entry.kvd", 3);
+    const QString without = entry_label("plain.kvd", 3, false);
+    for (const Route& r : page_choice_routes()) {
+        SCOPED_TRACE(r.what);
+        open(with_entry);
+        ASSERT_TRUE(printer_.select_printer("kvrefusing"));
+        messages_.clear();
+        int asked = 0;
+        {
+            ui::testing::ModalWatch watch(
+                [&](QWidget* modal) {
+                    answer(modal, [&](QWidget& w) {
+                        ++asked;
+                        if (asked == 1)
+                            type_and_print(w, "L-1");
+                        else
+                            w.findChild<QPushButton*>(QString::fromUtf8("结束(&C)"))->click();
+                    });
+                },
+                ui::testing::Watch::Every);
+            r.start();
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(messages_, std::vector<std::string>{"打印机“kvrefusing”无法打印：打印机拒绝了打印任务"});
+
+        open(without);
+        ASSERT_TRUE(printer_.select_printer(""));
+        messages_.clear();
+        const int before = cups_->jobs_given("kvdefault");
+        int drawn = 0;
+        // A run that repeats instead of ending is stopped here, so that the test ends.
+        print_driver_services().label_drawn = [&drawn](int32_t, int32_t) {
+            if (g_printer_frames.previewing)
+                return;
+            if (++drawn > 30)
+                g_print_cancel = 1;
+        };
+        std::vector<QImage> pages;
+        {
+            ui::testing::ModalWatch watch([&](QWidget* modal) { answer(modal, [](QWidget& w) { w.close(); }); },
+                                          ui::testing::Watch::Every);
+            pages = printed_pages(r.start);
+        }
+        print_driver_services().label_drawn = nullptr;
+        EXPECT_EQ(drawn, 3);
+        EXPECT_EQ(cups_->jobs_given("kvdefault") - before, 1);
+        EXPECT_EQ(pages.size(), 1u);
+        EXPECT_TRUE(messages_.empty()) << messages_.front();
+        EXPECT_EQ(g_input_keep_showing, 0);
+    }
+    EXPECT_TRUE(cups_->remove_queue("kvrefusing"));
+}
+
+// The progress window's stop button ends a print whose entry window asks to be shown
+// again: the job stops and the window does not come back.
+TEST_F(PrintWithEntries, StopEndsAnEntryPrintThatShowsItsWindowAgain)
+{
+    // Forty pages, so that the second job is still running when the stop comes.
+    const QString file = entry_label("entries.kvd", 400);
+    QWidget main;
+    main.show();
+    for (const Route& r : page_choice_routes()) {
+        SCOPED_TRACE(r.what);
+        open(file);
+        print_window_links().main_window = [&main]() -> QWidget* { return &main; };
+        messages_.clear();
+        int asked = 0;
+        bool armed = false, stopped = false, main_was_disabled = false;
+        QTimer stopper;
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            PrintProgressWindow* w = print_progress_window();
+            if (!armed || stopped || w == nullptr || !w->isVisible())
+                return;
+            main_was_disabled = !main.isEnabled();
+            // By the pointer: a window that blocks the others would take the click.
+            QTest::mouseClick(w->findChild<QPushButton*>(QString::fromUtf8("终止打印按钮")), Qt::LeftButton);
+            stopped = true;
+        });
+        stopper.start(10);
+        const std::string out = cups_->output_path("kvdefault");
+        QFile::remove(QString::fromStdString(out));
+        const int before = cups_->jobs_given("kvdefault");
+        {
+            ui::testing::ModalWatch watch(
+                [&](QWidget* modal) {
+                    answer(modal, [&](QWidget& w) {
+                        ++asked;
+                        EXPECT_TRUE(main.isEnabled()) << "the entry window stands on a disabled window";
+                        if (asked == 1) {
+                            type_and_print(w, "L-1");
+                        } else if (asked == 2) {
+                            armed = true;
+                            w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+                        } else {
+                            w.findChild<QPushButton*>(QString::fromUtf8("结束(&C)"))->click();
+                        }
+                    });
+                },
+                ui::testing::Watch::Every);
+            r.start();
+        }
+        stopper.stop();
+        EXPECT_TRUE(stopped) << "no progress window came up during the second job";
+        EXPECT_TRUE(main_was_disabled);
+        EXPECT_EQ(asked, 2);
+        EXPECT_TRUE(messages_.empty()) << messages_.front();
+        // The first job printed, the stopped one was dropped.
+        EXPECT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+        EXPECT_EQ(cups_->jobs_given("kvdefault") - before, 1);
+        EXPECT_EQ(g_input_keep_showing, 0);
+        EXPECT_EQ(g_print_cancel, 0);
+        EXPECT_EQ(print_progress_window(), nullptr);
+        EXPECT_TRUE(main.isEnabled());
+        print_window_links().main_window = {};
+    }
 }
 
 TEST_F(PrintHere, AQuantityFieldWhoseFileWasMovedAwayIsReportedByTheFileNotTheField)

@@ -200,7 +200,9 @@ bool run_job(PrintDriver& d, std::vector<int32_t>& page_list, int32_t use_page_l
         return false;
     }
     printing::Printer& job = *d.job;
-    if (collect_print_time_inputs()) {
+    // Only a job whose entries were asked can ask them again after it.
+    const bool with_entries = collect_print_time_inputs();
+    if (with_entries) {
         if (g_input_keep_showing == 1) {
             if (!ask_entries() || !start_job(d))
                 return false;
@@ -217,8 +219,9 @@ bool run_job(PrintDriver& d, std::vector<int32_t>& page_list, int32_t use_page_l
     } else {
         if (!start_job(d) || !resolution_accepted(d))
             return false;
-        open_progress();
     }
+    // Its stop button ends the run, a run that repeats with its entries too.
+    open_progress();
 
     g_labels_printed = 0;
     PrintDriverServices& s = print_driver_services();
@@ -228,6 +231,7 @@ bool run_job(PrintDriver& d, std::vector<int32_t>& page_list, int32_t use_page_l
         job.cancel_job();
         d.close_progress_window();
         g_print_cancel = 0;
+        g_input_keep_showing = 0;
         return false;
     };
 
@@ -273,7 +277,11 @@ bool run_job(PrintDriver& d, std::vector<int32_t>& page_list, int32_t use_page_l
     vardata::commit_serial_numbers(e.record_quantity, given);
     if (print_engine_services().serials_committed)
         print_engine_services().serials_committed();
-    return g_input_keep_showing == 1;
+    if (!with_entries || g_input_keep_showing != 1)
+        return false;
+    // The entry window comes next: the main window it stands on is enabled again.
+    d.close_progress_window();
+    return true;
 }
 
 } // namespace
@@ -283,6 +291,10 @@ void PrintDriver::print_pages(std::vector<int32_t>& page_list, int32_t use_page_
     // The window that asks to show again repeats the job with fresh counters that
     // start where the last job's committed serial numbers left off.
     last_job_printed = false;
+    // The entry window's wish to show again belongs to this run alone: whatever ended an
+    // earlier run (a refused job, a stop), this one starts as a first showing and ends
+    // with the flag clear.
+    g_input_keep_showing = 0;
     if (run_job(*this, page_list, use_page_list)) {
         for (;;) {
             vardata::reset_serial_counters();
@@ -292,6 +304,7 @@ void PrintDriver::print_pages(std::vector<int32_t>& page_list, int32_t use_page_
                 break;
         }
     }
+    g_input_keep_showing = 0;
     close_progress_window();
 }
 
