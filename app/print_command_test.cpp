@@ -15,6 +15,7 @@
 #include "platform/image/image.h"
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "document/file_commands.h"
 #include "document/label_document.h"
 #include "document/testing/symbol_2d_setup.h"
 #include "platform/ui/dialogs.h"
@@ -51,6 +52,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -2660,6 +2662,64 @@ TEST_F(PrintWithEntries, StopEndsAnEntryPrintThatShowsItsWindowAgain)
         EXPECT_EQ(print_progress_window(), nullptr);
         EXPECT_TRUE(main.isEnabled());
         print_window_links().main_window = {};
+    }
+}
+
+// ---------------------------------------------------------------- the layout counts
+
+// A count typed past what the layout takes shows what it takes, and no box is set to a
+// value its own rule refuses: the settings the window shows are those OK keeps, Ctrl+S
+// saves and the label reopens with.
+TEST_F(PrintHere, ALayoutCountPastItsRangeIsHeldByItsBoxAndKeptAsShown)
+{
+    struct Case {
+        const char* box;
+        const char* typed;
+        const char* columns;
+        const char* rows;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"打印列数", "99999999999", "1586897", "5", "3"},
+        {"打印行数", "99999999999", "2", "1586897", "3"},
+        {"打印起始位置编辑框", "99999999999", "2", "5", "10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        label_page();
+        g_print_settings.printer_columns = 2;
+        g_print_settings.start_position = 3;
+        const QString file = save("counts.kvd");
+        open(file);
+        ASSERT_FALSE(g_modified);
+        auto shown = [](PrintSettingsWindow& w, const char* name) {
+            return w.findChild<QLineEdit*>(QString::fromUtf8(name))->text().toStdString();
+        };
+        with_print_settings_window([&](PrintSettingsWindow& w) {
+            auto* box = w.findChild<QLineEdit*>(QString::fromUtf8(c.box));
+            ASSERT_NE(box, nullptr);
+            w.findChild<QTabWidget*>(QString::fromUtf8("打印设置选择夹"))->setCurrentWidget(box->parentWidget());
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, c.typed);
+            EXPECT_EQ(shown(w, "打印列数"), c.columns);
+            EXPECT_EQ(shown(w, "打印行数"), c.rows);
+            EXPECT_EQ(shown(w, "打印起始位置编辑框"), c.start);
+            w.findChild<QPushButton*>(QString::fromUtf8("确定(&O)"))->click();
+        });
+        EXPECT_TRUE(g_modified);
+        save_label_command();  // Ctrl+S
+        EXPECT_FALSE(g_modified);
+        open(file);
+        EXPECT_EQ(std::to_string(g_print_settings.columns), c.columns);
+        EXPECT_EQ(std::to_string(g_print_settings.rows), c.rows);
+        EXPECT_EQ(std::to_string(g_print_settings.start_position), c.start);
+        with_print_settings_window([&](PrintSettingsWindow& w) {
+            EXPECT_EQ(shown(w, "打印列数"), c.columns);
+            EXPECT_EQ(shown(w, "打印行数"), c.rows);
+            EXPECT_EQ(shown(w, "打印起始位置编辑框"), c.start);
+        });
+        EXPECT_FALSE(g_modified);
     }
 }
 

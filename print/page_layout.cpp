@@ -3,6 +3,7 @@
 #include "document/globals.h"
 #include "platform/text/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -166,13 +167,18 @@ QImage draw_layout_preview(gdi::ImageCanvas& back, const LayoutPreviewInput& in)
     back.resize(canvas_w, canvas_h);
     back.clear();
 
-    // Slots before the start slot stay empty; the first label drawn is number 1.
-    const int first = in.first < 1 ? 1 : in.first;
+    // Slots before the start slot stay empty; the first label drawn is number 1. Without
+    // a label to draw (a count below one) every slot from the start is numbered.
+    const int64_t first = in.first < 1 ? 1 : in.first;
     const int64_t last = int64_t(first) + in.count - 1;
-    auto draw_slot = [&](int j, int x, int y) {
-        if (j < first)
+    const bool ends = last >= 1;
+    // A slot wholly off the picture, its number too, draws nothing: it is only counted.
+    const int64_t reach_x = int64_t(one.cx) * 24 + label_w, reach_y = int64_t(one.cy) * 2 + label_h;
+    auto draw_slot = [&](int64_t j, int64_t x64, int64_t y64) {
+        if (x64 >= canvas_w + reach_x || x64 <= -reach_x || y64 >= canvas_h + reach_y || y64 <= -reach_y)
             return;
-        const int k = j - first + 1;
+        const int x = int(x64), y = int(y64);
+        const int64_t k = j - first + 1;
         const gdi::Rect box{x, y, x + label_w, y + label_h};
         switch (page.shape) {
         case 0: back.rectangle(box); break;
@@ -195,61 +201,45 @@ QImage draw_layout_preview(gdi::ImageCanvas& back, const LayoutPreviewInput& in)
         back.text_out(x + (label_w - estimate) / 2, y + (label_h - one.cy) / 2, number);
     };
 
-    const int rows = in.rows;
-    const int per_row = in.per_row;
-    int k = 0;
-    if (!in.mirror) {
-        int x = left;
-        int y = top;
-        if (in.row_by_row) {
-            for (int i = 1; i <= rows; ++i) {
-                for (int j = 1; j <= per_row; ++j) {
-                    draw_slot(++k, x, y);
-                    if (k == last)
-                        return back.image();
-                    x = left + (label_w + h_gap) * j;
-                }
-                y = top + (label_h + v_gap) * i;
-                x = left;
-            }
-        } else {
-            for (int i = 1; i <= per_row; ++i) {
-                for (int j = 1; j <= rows; ++j) {
-                    draw_slot(++k, x, y);
-                    if (k == last)
-                        return back.image();
-                    y = top + (label_h + v_gap) * j;
-                }
-                x = left + (label_w + h_gap) * i;
-                y = top;
-            }
-        }
-    } else {
-        const int w = in.landscape_checked ? paper_h : paper_w;
-        int x = w - left - label_w;
-        int y = top;
-        if (in.row_by_row) {
-            for (int i = 1; i <= rows; ++i) {
-                for (int j = 1; j <= per_row; ++j) {
-                    draw_slot(++k, x, y);
-                    if (k == last)
-                        return back.image();
-                    x = w - left - label_w * (j + 1) - h_gap * j;
-                }
-                y = top + (label_h + v_gap) * i;
-                x = w - left - label_w;
-            }
-        } else {
-            for (int i = 1; i <= per_row; ++i) {
-                for (int j = 1; j <= rows; ++j) {
-                    draw_slot(++k, x, y);
-                    if (k == last)
-                        return back.image();
-                    y = top + (label_h + v_gap) * j;
-                }
-                x = w - left - label_w * (i + 1) - h_gap * i;
-                y = top;
-            }
+    // Slot k of the page lies in row r and column c (from 0): row by row k = r x per_row
+    // + c + 1, column by column k = c x rows + r + 1. The columns count from the right
+    // edge with the mirror.
+    const int64_t rows = in.rows;
+    const int64_t per_row = in.per_row;
+    const int64_t mirror_edge = in.landscape_checked ? paper_h : paper_w;
+    const int64_t step_x = int64_t(label_w) + h_gap, step_y = int64_t(label_h) + v_gap;
+    auto column_x = [&](int64_t c) {
+        return in.mirror ? mirror_edge - left - int64_t(label_w) * (c + 1) - int64_t(h_gap) * c
+                         : left + step_x * c;
+    };
+    auto row_y = [&](int64_t row) { return top + step_y * row; };
+    // Past the picture in the direction the slots run: every later one is too.
+    auto column_gone = [&](int64_t c) {
+        if (!(step_x > 0))
+            return false;
+        const int64_t x = column_x(c);
+        return in.mirror ? x <= -reach_x : x >= canvas_w + reach_x;
+    };
+    auto row_gone = [&](int64_t row) { return step_y > 0 && row_y(row) >= canvas_h + reach_y; };
+    const int64_t lines = in.row_by_row ? rows : per_row;
+    const int64_t line_length = in.row_by_row ? per_row : rows;
+    for (int64_t o = 0; o < lines; ++o) {
+        const int64_t line_first = o * line_length + 1;
+        if (ends && line_first > last)
+            break;
+        if (line_first + line_length - 1 < first)
+            continue;
+        if (in.row_by_row ? row_gone(o) : column_gone(o))
+            break;
+        for (int64_t n = std::max<int64_t>(first - line_first, 0); n < line_length; ++n) {
+            const int64_t k = line_first + n;
+            if (ends && k > last)
+                return back.image();
+            const int64_t row = in.row_by_row ? o : n;
+            const int64_t c = in.row_by_row ? n : o;
+            if (in.row_by_row ? column_gone(c) : row_gone(row))
+                break;
+            draw_slot(k, column_x(c), row_y(row));
         }
     }
     return back.image();

@@ -29,6 +29,9 @@ QRadioButton* named_radio(const char* name, const char* caption, QWidget* parent
 QCheckBox* named_check(const char* name, const char* caption, QWidget* parent);
 // A typed count: the whole part of the box's number, 0 past the int range.
 int32_t whole_count(double v);
+// The most labels across or down the page a count box takes (a label read with more
+// columns shows one).
+inline constexpr int32_t kMostLayoutCount = 1586897;
 
 class PageLayoutForm {
 public:

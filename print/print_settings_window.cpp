@@ -339,9 +339,14 @@ void PrintSettingsWindow::build()
     connect(form_->auto_layout, &QCheckBox::clicked, this, &PrintSettingsWindow::on_print_settings_auto_layout);
     for (QRadioButton* b : {form_->portrait, form_->row_order, form_->column_order})
         connect(b, &QRadioButton::clicked, this, hint);
+    // The box shows the count the layout takes: one for none or less than one, the most
+    // it takes for more.
     for (QLineEdit* b : {form_->columns, form_->rows})
         connect(b, &QLineEdit::textChanged, this, [this, b]() {
-            if (!(number(b) > 1e-7))
+            const double n = number(b);
+            if (n >= double(kMostLayoutCount) + 1)
+                set_text(b, std::to_string(kMostLayoutCount));
+            else if (whole_count(n) < 1)
                 set_text(b, "1");
             update_print_settings_hint();
         });
@@ -351,7 +356,9 @@ void PrintSettingsWindow::build()
         connect(b, &QLineEdit::textChanged, this, [this, b]() {
             if (ui::g_updating_controls)
                 return;
-            if (!(number(b) > 1e-7))
+            // A start slot counts whole slots from the first; the hint holds one past the
+            // page to its last slot.
+            if (!(number(b) > 1e-7) || (b == start_ && number(b) < 1))
                 set_text(b, "1");
             update_print_settings_hint();
         });
@@ -542,7 +549,7 @@ bool PrintSettingsWindow::fill_print_settings_window()
     form_->rows->setEnabled(!form_->auto_layout->isChecked());
     form_->columns->setEnabled(!form_->auto_layout->isChecked());
     form_->show_counts(label_printer, ps);
-    if (ps.printer_columns == 0 || ps.printer_columns >= 1586898) {
+    if (ps.printer_columns == 0 || ps.printer_columns > kMostLayoutCount) {
         ps.printer_columns = 1;
         form_->columns->setText("1");
     }
@@ -645,8 +652,11 @@ void PrintSettingsWindow::update_print_settings_hint()
     // The start slot is held to the page before the engine sees it, so the hint
     // never counts pages for a start the box no longer shows.
     if (ps.printer_kind == 0) {
-        const int64_t slot_count = int64_t(whole_count(number(form_->columns))) * whole_count(number(form_->rows));
-        if (double(ps.start_position) - double(slot_count) > 1e-7)
+        // Within the range a start slot is read in.
+        const int64_t slot_count = std::clamp<int64_t>(
+            int64_t(whole_count(number(form_->columns))) * whole_count(number(form_->rows)), 1, 2000000000);
+        // The box's own number: one past the whole-number range reads as no slot at all.
+        if (number(start_) - double(slot_count) > 1e-7)
             start_->setText(QString::number(slot_count));
         ps.start_position = whole_count(number(start_));
     }
