@@ -374,6 +374,20 @@ void PrintSettingsWindow::build()
     connect(field_copies_, &QRadioButton::clicked, this, [this]() {
         copies_->setEnabled(false);
         source_group_->setEnabled(true);
+        // The fields to choose from come with the option: the bound source's, else the
+        // first source's.
+        bool chosen = false;
+        if (source_->currentIndex() < 0 && source_->count() > 0) {
+            select_combo_item_by_text(source_, g_print_settings.quantity.source_name);
+            if (source_->currentIndex() < 0)
+                source_->setCurrentIndex(0);
+            chosen = true;
+        }
+        if (chosen || field_->count() == 0) {
+            fill_field_combo();
+            // The copies follow a field once one is chosen: none shows as chosen before.
+            field_->setCurrentIndex(-1);
+        }
     });
     connect(source_, QOverload<int>::of(&QComboBox::activated), this, [this](int) { fill_field_combo(); });
     connect(field_, QOverload<int>::of(&QComboBox::activated), this,

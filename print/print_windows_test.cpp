@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -427,6 +428,65 @@ TEST_F(WindowFixture, QuantityFieldSetsTheTotalOrIsRefused)
     fields->activated(1);
     EXPECT_EQ(messages, std::vector<std::string>{"数据源“＠数据源1”：文件不存在：/x/counts.csv"});
     EXPECT_EQ(g_print_settings.quantity.field_name, "");
+    print_engine_services() = PrintEngineServices();
+}
+
+// Choosing copies from a field lists the fields to choose from at once: those of the
+// label's first source, until another source is chosen.
+TEST_F(WindowFixture, ChoosingCopiesFromAFieldListsTheSourcesFieldsAtOnce)
+{
+    for (const char* name : {"＠数据源1", "＠数据源2"}) {
+        LabelObject source;
+        source.name = name;
+        source.shape.kind = OBJ_DATA_SOURCE;
+        source.shape.data_source.field_names = {"", "name", "qty"};
+        if (std::string(name) == "＠数据源2")
+            source.shape.data_source.field_names = {"code", "count"};
+        source.shape.data_source.record_count = 4;
+        g_objects.push_back(source);
+    }
+    print_engine_services() = PrintEngineServices();
+    print_engine_services().total_print_quantity = []() { return 12; };
+    PrintSettingsWindow window;
+    window.show();
+    QComboBox* sources = child<QComboBox>(&window, "数据源组合框");
+    QComboBox* fields = child<QComboBox>(&window, "字段组合框");
+    auto* from_field = child<QRadioButton>(&window, "字段数量单选框");
+    child<QTabWidget>(&window, "打印设置选择夹")->setCurrentWidget(from_field->parentWidget());
+    auto press = [](QWidget* w, Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(w, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(w, &up);
+    };
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        from_field->setFocus();
+        press(from_field, Qt::Key_Space);
+        ASSERT_TRUE(from_field->isChecked());
+        EXPECT_EQ(sources->currentText().toStdString(), "＠数据源1");
+        ASSERT_EQ(fields->count(), 2);
+        EXPECT_EQ(fields->itemText(1).toStdString(), "qty");
+        // Nothing is chosen yet, so the copies do not follow a field yet.
+        EXPECT_EQ(fields->currentIndex(), -1);
+        EXPECT_EQ(g_print_settings.quantity.from_field, 0);
+        fields->setFocus();
+        press(fields, Qt::Key_Down);
+        press(fields, Qt::Key_Down);
+        EXPECT_EQ(g_print_settings.quantity.from_field, 1);
+        EXPECT_EQ(g_print_settings.quantity.field_name, "qty");
+        EXPECT_EQ(child<QLineEdit>(&window, "标签数量编辑框")->text(), "12");
+        child<QRadioButton>(&window, "单条复制单选框")->click();
+        EXPECT_EQ(g_print_settings.quantity.from_field, 0);
+    }
+    // Another source lists its own fields.
+    from_field->click();
+    sources->setFocus();
+    press(sources, Qt::Key_Down);
+    EXPECT_EQ(sources->currentText().toStdString(), "＠数据源2");
+    ASSERT_EQ(fields->count(), 2);
+    EXPECT_EQ(fields->itemText(1).toStdString(), "count");
+    EXPECT_TRUE(messages.empty()) << messages.front();
     print_engine_services() = PrintEngineServices();
 }
 
