@@ -2622,8 +2622,10 @@ TEST_F(PrintWithEntries, StopEndsAnEntryPrintThatShowsItsWindowAgain)
             if (!armed || stopped || w == nullptr || !w->isVisible())
                 return;
             main_was_disabled = !main.isEnabled();
-            // By the pointer: a window that blocks the others would take the click.
-            QTest::mouseClick(w->findChild<QPushButton*>(QString::fromUtf8("终止打印按钮")), Qt::LeftButton);
+            // By the pointer, through the window system: a modal window that blocks the
+            // others would swallow the click.
+            auto* stop = w->findChild<QPushButton*>(QString::fromUtf8("终止打印按钮"));
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, stop->mapTo(w, stop->rect().center()));
             stopped = true;
         });
         stopper.start(10);

@@ -5,11 +5,13 @@
 #include "print/print_windows.h"
 #include "platform/ui/ui_state.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
 namespace kv {
 
@@ -79,6 +81,13 @@ void open_print_progress_window()
     if (main == nullptr || !main->isVisible())
         return;
     g_progress = new PrintProgressWindow(main);
+    // A run started from a modal window (the preview) would leave the stop button
+    // blocked by it: the progress window stands over that window instead.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        g_progress->winId();
+        if (QWindow* over = modal->windowHandle(); over != nullptr && g_progress->windowHandle() != nullptr)
+            g_progress->windowHandle()->setTransientParent(over);
+    }
     g_progress->show();
 }
 
