@@ -2603,7 +2603,7 @@ TEST_F(PrintWithEntries, AnEntryJobTheQueueRefusedLeavesTheNextPrintOneJob)
 
 // The progress window's stop button ends a print whose entry window asks to be shown
 // again: the job stops and the window does not come back.
-TEST_F(PrintWithEntries, StopEndsAnEntryPrintThatShowsItsWindowAgain)
+TEST_F(PrintWithEntries, DepartureEntryRunsShowTheProgressWindowSoStopEndsARepeat)
 {
     // Forty pages, so that the second job is still running when the stop comes.
     const QString file = entry_label("entries.kvd", 400);
