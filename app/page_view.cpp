@@ -149,18 +149,10 @@ void PageView::draw_page()
     const int corner = gdi::round_half_away(c.mm_to_device_units(page.corner, 3) * zoom);
     const int sx = c.mm_to_device_units(4, 3), sy = c.mm_to_device_units(4, 4);
 
+    // A shape code the page does not know shows as a rectangle.
+    const int kind = page.shape >= PAGE_RECTANGLE && page.shape <= PAGE_DIAMOND ? page.shape : PAGE_RECTANGLE;
     auto shape = [&](const gdi::Rect& box) {
-        switch (page.shape) {
-        case PAGE_ELLIPSE: c.ellipse(box); break;
-        case PAGE_ROUNDED_RECT: c.round_rect(box, corner, corner); break;
-        case PAGE_DIAMOND: {
-            const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-            const gdi::Point diamond[] = {{cx, box.top}, {box.right, cy}, {cx, box.bottom}, {box.left, cy}};
-            c.polygon(diamond);
-            break;
-        }
-        default: c.rectangle(box); break;
-        }
+        render::draw_label_shape(c, kind, box, corner, render::LabelShapeDraw::outline);
     };
 
     c.set_raster_op(gdi::RasterOp::copy_pen);

@@ -9,6 +9,7 @@
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "render/env.h"
+#include "render/geometry.h"
 #include "render/style.h"
 
 #include "render/context.h"
@@ -417,8 +418,9 @@ void DesignerCanvas::preview_diamond(PointF start, PointF end, int keys)
     gdi::Canvas* back = begin_box_preview(start, end, keys);
     if (back == nullptr)
         return;
-    const auto v = diamond_vertices(drag_rect.x1, drag_rect.y1, drag_rect.x2, drag_rect.y2);
-    const gdi::Point pts[4] = {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, {v[6], v[7]}};
+    const auto v = render::diamond_points(drag_rect.x1, drag_rect.y1, drag_rect.x2, drag_rect.y2,
+                                          render::DiamondRounding::float_extent);
+    const gdi::Point pts[4] = {{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[2].x, v[2].y}, {v[3].x, v[3].y}};
     back->polygon(pts);
     region_preview_end(current_tool());
 }
@@ -536,13 +538,6 @@ void DesignerCanvas::smooth_point_list(const std::vector<PointF>& points, int ro
     } else {
         drag_rect = {lo.x, lo.y, hi.x, hi.y};
     }
-}
-
-bool DesignerCanvas::diamond_points(float x1, float y1, float x2, float y2, std::vector<int32_t>& out)
-{
-    const auto v = diamond_vertices(x1, y1, x2, y2);
-    out.assign(v.begin(), v.end());
-    return true;
 }
 
 void DesignerCanvas::fit_polygon_to_rect(int32_t index, float x1, float y1, float x2, float y2)

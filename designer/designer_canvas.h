@@ -102,7 +102,6 @@ public:
     // ---- point lists
     void smooth_point_list(const std::vector<PointF>& points, int roughness, PointF* first = nullptr,
                            PointF* second = nullptr);
-    static bool diamond_points(float x1, float y1, float x2, float y2, std::vector<int32_t>& out);
     void fit_polygon_to_rect(int32_t index, float x1, float y1, float x2, float y2);
     void fit_curve_to_rect(int32_t index, float x1, float y1, float x2, float y2);
     void move_polygon_points(int32_t index, float x1, float y1, float x2, float y2);

@@ -10,6 +10,7 @@
 #include "platform/gdi/canvas.h"
 #include "render/context.h"
 #include "render/env.h"
+#include "render/geometry.h"
 #include "render/style.h"
 
 #include <algorithm>
@@ -57,8 +58,8 @@ void DesignerCanvas::draw_outline(gdi::Canvas& c, const OutlineRecord& o)
     case OBJ_LINE: c.line(trunc_i(o.x1), trunc_i(o.y1), trunc_i(o.x2), trunc_i(o.y2)); break;
     case OBJ_ELLIPSE: c.ellipse(gdi::Rect{trunc_i(o.x1), trunc_i(o.y1), trunc_i(o.x2), trunc_i(o.y2)}); break;
     case OBJ_DIAMOND: {
-        const auto v = diamond_vertices(o.x1, o.y1, o.x2, o.y2);
-        const gdi::Point pts[4] = {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, {v[6], v[7]}};
+        const auto v = render::diamond_points(o.x1, o.y1, o.x2, o.y2, render::DiamondRounding::float_extent);
+        const gdi::Point pts[4] = {{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[2].x, v[2].y}, {v[3].x, v[3].y}};
         c.polygon(pts);
         break;
     }

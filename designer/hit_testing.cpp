@@ -9,6 +9,7 @@
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "render/context.h"
+#include "render/geometry.h"
 
 #include <QPolygon>
 #include <QRegion>
@@ -75,8 +76,8 @@ int DesignerCanvas::hit_rectangle(int x, int y, PointF a, PointF b)
 
 int DesignerCanvas::hit_diamond(int x, int y, PointF a, PointF b)
 {
-    const auto v = diamond_vertices(a.x, a.y, b.x, b.y);
-    return in_polygon_region(std::vector<int32_t>(v.begin(), v.end()), x, y) ? 0 : HIT_MISS;
+    const auto v = render::diamond_points(a.x, a.y, b.x, b.y, render::DiamondRounding::float_extent);
+    return in_polygon_region({v[0].x, v[0].y, v[1].x, v[1].y, v[2].x, v[2].y, v[3].x, v[3].y}, x, y) ? 0 : HIT_MISS;
 }
 
 int DesignerCanvas::hit_polygon(int x, int y, const PolygonProps& polygon)

@@ -7,13 +7,6 @@
 
 namespace kv::designer {
 
-namespace {
-
-// Truncation toward zero as the renderers do it.
-using render::trunc_i;
-
-} // namespace
-
 bool smoothed_bounds(const std::vector<PointF>& points, int roughness, PointF& first, PointF& second)
 {
     if (points.size() <= 2)
@@ -29,15 +22,6 @@ bool smoothed_bounds(const std::vector<PointF>& points, int roughness, PointF& f
     first = lo;
     second = hi;
     return true;
-}
-
-std::array<int32_t, 8> diamond_vertices(float x1, float y1, float x2, float y2)
-{
-    const float w = static_cast<float>(double(x2) - double(x1));
-    const float h = static_cast<float>(double(y2) - double(y1));
-    const int32_t mx = trunc_i(double(x1) + double(w) / 2.0);
-    const int32_t my = trunc_i(double(y1) + double(h) / 2.0);
-    return {mx, trunc_i(y1), trunc_i(x2), my, mx, trunc_i(y2), trunc_i(x1), my};
 }
 
 void fit_points(std::vector<PointF>& points, PointF old_first, PointF old_second, float x1, float y1, float x2,

@@ -1,7 +1,6 @@
 #pragma once
-// Geometry shared by everything that draws, prints or hit-tests curves, polygons and
-// diamonds: the curve smoothing, the diamond's vertices, and refitting or moving a
-// point list with its rectangle.
+// Geometry shared by everything that draws, prints or hit-tests curves and polygons:
+// the curve smoothing, and refitting or moving a point list with its rectangle.
 
 #include "document/records.h"
 #include "render/shapes.h"
@@ -18,10 +17,6 @@ using render::smoothing_passes;
 
 // Bounding box of the smoothed polyline; false (nothing written) for two points or fewer.
 bool smoothed_bounds(const std::vector<PointF>& points, int roughness, PointF& first, PointF& second);
-
-// Top, right, bottom and left vertices of the diamond inscribed in the rectangle of two
-// opposite corners, as x, y pairs truncated toward zero.
-std::array<int32_t, 8> diamond_vertices(float x1, float y1, float x2, float y2);
 
 // Scales points about (ox1, oy1) from the old extent to the new one. An axis whose old
 // extent is zero keeps its coordinates, so no point becomes NaN or infinite.

@@ -3,6 +3,7 @@
 #include "designer/point_lists.h"
 
 #include "document/globals.h"
+#include "render/geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +75,9 @@ TEST(DiamondVertices, TruncateTowardZeroOnBothSides)
         {1001, 501, 0, 0, {500, 501, 0, 250, 500, 0, 1001, 250}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(diamond_vertices(c.x1, c.y1, c.x2, c.y2), c.want);
-        std::vector<int32_t> out = {9, 9};
-        EXPECT_TRUE(DesignerCanvas::diamond_points(c.x1, c.y1, c.x2, c.y2, out));
-        EXPECT_EQ(out, std::vector<int32_t>(c.want.begin(), c.want.end()));
+        const auto v = render::diamond_points(c.x1, c.y1, c.x2, c.y2, render::DiamondRounding::float_extent);
+        const std::array<int32_t, 8> got = {v[0].x, v[0].y, v[1].x, v[1].y, v[2].x, v[2].y, v[3].x, v[3].y};
+        EXPECT_EQ(got, c.want);
     }
 }
 

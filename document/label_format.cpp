@@ -992,14 +992,14 @@ template <class Ar> void transfer(Ar& ar, PrintSettings& p)
             ar.f32(h.top_margin);
             ar.f32(h.left_margin);
             ar.i32(h.header_kind);
-            if (h.header_kind == 0) {
+            if (h.header_kind == HEADER_TEXT) {
                 ar.text(h.text);
                 transfer_font_print(ar, h.font);
                 ar.i32(h.colour);
-            } else if (h.header_kind == 1) {
+            } else if (h.header_kind == HEADER_OBJECT) {
                 ar.text(h.object_name);
                 ar.i32(h.print_on_labels);
-            } else if (h.header_kind == 2) {
+            } else if (h.header_kind == HEADER_FILE) {
                 ar.text(h.file_path);
             }
         }

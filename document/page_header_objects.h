@@ -13,21 +13,39 @@ namespace kv {
 
 class PageHeaderObjects {
 public:
+    // Page headers are on and show one object of the label.
+    static bool shows_object(const PrintSettings& ps)
+    {
+        return ps.page_header_on == 1 && ps.page_header.header_kind == HEADER_OBJECT;
+    }
+    // Page headers are on and show another label file, merged after the label's objects.
+    static bool shows_file(const PrintSettings& ps)
+    {
+        return ps.page_header_on == 1 && ps.page_header.header_kind == HEADER_FILE;
+    }
+    // Page headers are on and show more than a text: an object, a file, or a kind read
+    // from a file that this program does not know.
+    static bool shows_more_than_text(const PrintSettings& ps)
+    {
+        return ps.page_header_on == 1 && ps.page_header.header_kind > HEADER_TEXT;
+    }
+
     // header_objects_start: the first object merged from a header file, 0 none.
     PageHeaderObjects(const PrintSettings& ps, int32_t header_objects_start)
-        : ps_(ps),
-          first_merged_(ps.page_header_on == 1 && ps.page_header.header_kind == 2 && header_objects_start > 0
-                            ? header_objects_start
-                            : 0)
+        : ps_(ps), first_merged_(shows_file(ps) && header_objects_start > 0 ? header_objects_start : 0)
     {
     }
     // Object `index` and those after it came from the header file: the label ends before it.
     bool label_ends_at(int32_t index) const { return first_merged_ > 0 && index >= first_merged_; }
+    // How many of the first `count` objects are the label's own, the header file's left out.
+    int32_t label_object_count(int32_t count) const
+    {
+        return first_merged_ > 0 && first_merged_ - 1 < count ? first_merged_ - 1 : count;
+    }
     // The object is printed as the page header, not on each label.
     bool is_header_picture(const LabelObject& o) const
     {
-        return ps_.page_header_on == 1 && ps_.page_header.header_kind == 1 &&
-               object_display_name(o) == ps_.page_header.object_name;
+        return shows_object(ps_) && object_display_name(o) == ps_.page_header.object_name;
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "export/print_images_window.h"
 
 #include "document/globals.h"
+#include "document/page_header_objects.h"
 #include "export/export_paths.h"
 #include "export/page_images.h"
 #include "platform/text/ui_text.h"
@@ -226,7 +227,7 @@ void PrintToImagesWindow::start_print_labels_as_images()
         return;
     }
     // Header objects and header files only matter while headers are on.
-    if (g_print_settings.page_header_on == 1 && g_print_settings.page_header.header_kind > 0) {
+    if (PageHeaderObjects::shows_more_than_text(g_print_settings)) {
         refuse("您好，本功能不支持页眉图形和页眉文件！");
         return;
     }

@@ -5,6 +5,7 @@
 #include "document/hooks.h"
 #include "document/label_document.h"
 #include "document/label_format.h"
+#include "document/page_header_objects.h"
 #include "document/paths.h"
 #include "platform/text/ui_text.h"
 
@@ -48,11 +49,6 @@ public:
 private:
     std::function<std::optional<FontDetail>(const std::string&)> saved_;
 };
-
-bool header_on_with_file()
-{
-    return g_print_settings.page_header_on == 1 && g_print_settings.page_header.header_kind == HEADER_FILE;
-}
 } // namespace
 
 int32_t header_objects_start() { return g_header_first_object; }
@@ -246,7 +242,7 @@ void append_header_objects()
 void merge_page_header_file(bool show_failure)
 {
     g_header_file_failed = false;
-    if (!header_on_with_file())
+    if (!PageHeaderObjects::shows_file(g_print_settings))
         return;
     if (!load_page_header_file(g_print_settings.page_header.file_path, show_failure)) {
         g_header_file_failed = true;

@@ -2,6 +2,7 @@
 
 #include "document/globals.h"
 #include "platform/text/numbers.h"
+#include "render/label_page.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,22 +181,8 @@ QImage draw_layout_preview(gdi::ImageCanvas& back, const LayoutPreviewInput& in)
         const int x = int(x64), y = int(y64);
         const int64_t k = j - first + 1;
         const gdi::Rect box{x, y, x + label_w, y + label_h};
-        switch (page.shape) {
-        case 0: back.rectangle(box); break;
-        case 1: back.ellipse(box); break;
-        case 2: back.round_rect(box, r, r); break;
-        case 3: {
-            // The midpoints of the top, right, bottom and left edges.
-            const float half_w = float(label_w) / 2.0f;
-            const float half_h = float(label_h) / 2.0f;
-            const std::vector<gdi::Point> v = {
-                {int(x + half_w), y}, {x + label_w, int(y + half_h)}, {int(x + half_w), y + label_h},
-                {x, int(y + half_h)}};
-            back.polygon(v);
-            break;
-        }
-        default: break;
-        }
+        render::draw_label_shape(back, page.shape, box, r, render::LabelShapeDraw::outline,
+                                 render::DiamondRounding::float_sum);
         const std::string number = std::to_string(k);
         const int estimate = one.cx * static_cast<int>(number.size());
         back.text_out(x + (label_w - estimate) / 2, y + (label_h - one.cy) / 2, number);

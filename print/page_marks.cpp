@@ -2,6 +2,7 @@
 
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "document/page_header_objects.h"
 #include "platform/gdi/canvas.h"
 #include "platform/text/ui_text.h"
 #include "print/page_header.h"
@@ -245,7 +246,7 @@ int32_t draw_page_header(PrinterSurface& target, int32_t page)
             continue;
         const int32_t X0 = cols.x0(i), Y0 = cols.y0(i);
         int32_t w = 0, h = 0, idx = 0;
-        if (ph.header_kind == HEADER_OBJECT) {
+        if (PageHeaderObjects::shows_object(ps)) {
             idx = find_object_by_name(ph.object_name);
             if (idx == 0)
                 return 0;
@@ -255,7 +256,7 @@ int32_t draw_page_header(PrinterSurface& target, int32_t page)
             const float oh = s.corners.size() >= 2 ? s.corners[1].y - s.corners[0].y : 0.0f;
             w = to_printer_dots(float(std::trunc(ow)));
             h = to_printer_dots(float(std::trunc(oh)));
-        } else if (ph.header_kind == HEADER_FILE) {
+        } else if (PageHeaderObjects::shows_file(ps)) {
             e.header_record_number = static_cast<int32_t>(n);
             w = to_printer_dots(float(std::trunc(header_objects_width())));
             h = to_printer_dots(float(std::trunc(header_objects_height())));
@@ -272,9 +273,9 @@ int32_t draw_page_header(PrinterSurface& target, int32_t page)
                           : ph.alignment == ALIGN_END  ? X0 + cols.W - m2 - w
                                                        : X0 + m2;
         // A hidden or empty header object draws nothing here; the other columns still get theirs.
-        if (ph.header_kind == HEADER_OBJECT)
+        if (PageHeaderObjects::shows_object(ps))
             g_printer_frames.draw_object_on_printer(target, idx, float(x), float(y));
-        else if (ph.header_kind == HEADER_FILE)
+        else if (PageHeaderObjects::shows_file(ps))
             g_printer_frames.draw_header_objects_on_printer(target, float(x), float(y));
         else
             c.text_out(x, y, ph.text);

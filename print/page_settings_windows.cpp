@@ -563,15 +563,15 @@ void PageHeaderWindow::on_created()
     object_kind_->setAutoExclusive(true);
     file_kind_->setAutoExclusive(true);
     enable_kind(0);
-    if (ph.header_kind == 0) {
+    if (ph.header_kind == HEADER_TEXT) {
         text_kind_->setChecked(true);
         text_->setText(QString::fromStdString(ph.text));
-    } else if (ph.header_kind == 1) {
+    } else if (ph.header_kind == HEADER_OBJECT) {
         on_object_kind();
         object_kind_->setChecked(true);
         select_combo_item_by_text(object_, ph.object_name);
         skip_on_labels_->setChecked(ph.print_on_labels == 0);
-    } else if (ph.header_kind == 2) {
+    } else if (ph.header_kind == HEADER_FILE) {
         on_file_kind();
         file_kind_->setChecked(true);
         path_->setText(QString::fromStdString(ph.file_path));
@@ -659,12 +659,12 @@ void PageHeaderWindow::on_confirm()
     // Checked on a copy: a refused choice changes nothing until it is corrected.
     PageHeaderSettings ph = g_print_settings.page_header;
     if (text_kind_->isChecked()) {
-        ph.header_kind = 0;
+        ph.header_kind = HEADER_TEXT;
         ph.text = text_->text().toStdString();
         ph.font = font_;
         ph.colour = colour_;
     } else if (object_kind_->isChecked()) {
-        ph.header_kind = 1;
+        ph.header_kind = HEADER_OBJECT;
         ph.object_name = object_->currentText().toStdString();
         ph.print_on_labels = skip_on_labels_->isChecked() ? 0 : 1;
         if (object_->currentIndex() <= 0) {
@@ -677,7 +677,7 @@ void PageHeaderWindow::on_confirm()
             return;
         }
     } else if (file_kind_->isChecked()) {
-        ph.header_kind = 2;
+        ph.header_kind = HEADER_FILE;
         ph.file_path = path_->text().toStdString();
     }
     ph.position = position_->currentIndex();

@@ -3,6 +3,7 @@
 #include "data/links.h"
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "document/page_header_objects.h"
 #include "platform/text/ui_text.h"
 #include "print/page_header.h"
 #include "print/engine/print_engine.h"
@@ -25,18 +26,10 @@ namespace {
 void warn(const std::string& text) { ui::show_message(text::ui_text(text), ui::MessageIcon::Warning); }
 void error(const std::string& text) { ui::show_message(text::ui_text(text), ui::MessageIcon::Error); }
 
-bool header_file_merged_range()
-{
-    return g_print_settings.page_header_on == 1 && g_print_settings.page_header.header_kind == 2;
-}
-
 // The objects that belong to the label itself: the merged header copies stop it.
 int32_t label_object_end()
 {
-    const int32_t start = header_objects_start();
-    if (header_file_merged_range() && start > 0)
-        return std::min(start - 1, g_objects.size());
-    return g_objects.size();
+    return PageHeaderObjects(g_print_settings, header_objects_start()).label_object_count(g_objects.size());
 }
 
 int32_t find_source(const std::string& name)
@@ -205,7 +198,7 @@ int32_t printable_record_count()
 {
     const PrintSettings& ps = g_print_settings;
     std::vector<int32_t> counts;
-    const bool object_header = ps.page_header_on == 1 && ps.page_header.header_kind == 1;
+    const bool object_header = PageHeaderObjects::shows_object(ps);
     const int32_t header_index = object_header ? find_object_by_name(ps.page_header.object_name) : 0;
     for (int32_t i = 1; i <= label_object_end(); ++i) {
         const LabelObject& o = g_objects[i];
@@ -288,7 +281,7 @@ void start_print_or_preview(int32_t print, int32_t ask_page_range)
         return;
     }
     // 2. A one-object header needs a data source of its own, header on or off.
-    if (ps.page_header.header_kind == 1 && data_source_is_exclusive(ps.page_header.object_name) == 0) {
+    if (ps.page_header.header_kind == HEADER_OBJECT && data_source_is_exclusive(ps.page_header.object_name) == 0) {
         ui::show_message(text::ui_text("页眉图形") + text::ui_text("“") + ps.page_header.object_name + text::ui_text("”")
                              + text::ui_text("连接的数据源不能被其他图形连接，请设置为独享！"),
                          ui::MessageIcon::Warning);

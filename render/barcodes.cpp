@@ -83,31 +83,40 @@ double scale_of(const RenderContext& ctx)
     return 1.0;
 }
 
-// The symbol text of a bitmap label by content mode; false: leave the object out.
 template <typename P>
-bool bitmap_symbol_text(RenderContext& ctx, int32_t index, const P& p, SerialSettings& live_serial, std::string& text)
+SymbolText symbol_text_of(RenderContext& ctx, int32_t index, const P& p, SerialSettings& live_serial, std::string& text)
 {
     switch (p.content_mode) {
     case CONTENT_FIELD: {
-        const data::FetchResult v = ctx.run ? ctx.run->record_value(index) : data::FetchResult{};
+        const data::FetchResult v = ctx.field_value(index);
         if (v.status == data::FetchStatus::failed) {
             ctx.end_label = true;
-            return false;
+            return SymbolText::failed;
         }
         text = v.text;
-        return v.status == data::FetchStatus::ok && !text.empty();
+        return v.status == data::FetchStatus::ok && !text.empty() ? SymbolText::ok : SymbolText::no_value;
     }
     case CONTENT_SERIAL:
         text = bitmap_serial_text(live_serial, p.serial, ctx);
-        if (p.serial.direction != 0 && text == "-1")
-            return false;
-        return true;
-    case CONTENT_PROMPT_BARCODE: text = p.prompt.entered_text; return true;
-    default: text = p.data; return true;
+        return p.serial.direction != 0 && text == "-1" ? SymbolText::below_zero : SymbolText::ok;
+    case CONTENT_PROMPT_BARCODE: text = p.prompt.entered_text; return SymbolText::ok;
+    default: text = p.data; return SymbolText::ok;
     }
 }
 
 } // namespace
+
+SymbolText barcode_symbol_text(RenderContext& ctx, int32_t index, const LinearBarcodeProps& p,
+                               SerialSettings& live_serial, std::string& text)
+{
+    return symbol_text_of(ctx, index, p, live_serial, text);
+}
+
+SymbolText barcode_symbol_text(RenderContext& ctx, int32_t index, const Barcode2DProps& p,
+                               SerialSettings& live_serial, std::string& text)
+{
+    return symbol_text_of(ctx, index, p, live_serial, text);
+}
 
 float paint_linear(gdi::Canvas& canvas, const LinearSymbolRequest& req, bool& drawn)
 {
@@ -175,7 +184,8 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
     std::string text;
     if (ctx.bitmap()) {
         SerialSettings scratch = p.serial;
-        if (!bitmap_symbol_text(ctx, index, p, live ? live->shape.barcode.serial : scratch, text))
+        // A failed source has ended the label; a missing value or serial leaves the object out.
+        if (barcode_symbol_text(ctx, index, p, live ? live->shape.barcode.serial : scratch, text) != SymbolText::ok)
             return;
         if (p.content_mode == CONTENT_FIELD)
             text = complete_field_text(p.type, text);
@@ -492,7 +502,7 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
     std::string text;
     if (ctx.bitmap()) {
         SerialSettings scratch = p.serial;
-        if (!bitmap_symbol_text(ctx, index, p, live ? live->shape.barcode_2d.serial : scratch, text))
+        if (barcode_symbol_text(ctx, index, p, live ? live->shape.barcode_2d.serial : scratch, text) != SymbolText::ok)
             return;
         if (p.extra_on)
             text = p.head_text + text + p.tail_text;

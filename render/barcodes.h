@@ -12,6 +12,23 @@
 
 namespace kv::render {
 
+// ---------------------------------------------------------------- symbol texts
+
+// What a barcode's text comes to on this label.
+enum class SymbolText {
+    ok,          // `text` holds it
+    failed,      // the field's source cannot be read: the label ends (ctx.end_label is set)
+    no_value,    // the field has no value for this record
+    below_zero,  // a serial number counting down went past zero
+};
+// The text a barcode of a bitmap or printer run draws by its content mode: its fixed
+// data, the record's field, the next serial number (stepping `live_serial`) or the
+// text entered at print time. How an object without a text is left out is the caller's.
+SymbolText barcode_symbol_text(RenderContext& ctx, int32_t index, const LinearBarcodeProps& p,
+                               SerialSettings& live_serial, std::string& text);
+SymbolText barcode_symbol_text(RenderContext& ctx, int32_t index, const Barcode2DProps& p,
+                               SerialSettings& live_serial, std::string& text);
+
 // ---------------------------------------------------------------- linear symbols
 
 struct LinearSymbolRequest {

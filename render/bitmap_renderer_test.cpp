@@ -687,3 +687,54 @@ TEST_F(BitmapRenderer, Ean13AtTenMilsIsWholePixelModules)
     }
     EXPECT_EQ(decode(img, "EAN-13"), "5901234123457");
 }
+
+// One choice of a barcode's text for bitmaps and printers: the fixed data, the entered
+// text, the record's field (a failed source ends the label) or the serial number (past
+// zero reported as such); leaving the object out is each caller's.
+TEST_F(BitmapRenderer, BarcodeSymbolTextByContentMode)
+{
+    struct Case {
+        int mode;
+        data::FetchResult field;
+        int64_t record;
+        SymbolText want;
+        const char* text;
+    } cases[] = {
+        {CONTENT_FIXED, {}, 1, SymbolText::ok, "fixed"},
+        {CONTENT_PROMPT_BARCODE, {}, 1, SymbolText::ok, "entered"},
+        {CONTENT_FIELD, {data::FetchStatus::ok, "A1"}, 1, SymbolText::ok, "A1"},
+        {CONTENT_FIELD, {data::FetchStatus::ok, ""}, 1, SymbolText::no_value, ""},
+        {CONTENT_FIELD, {data::FetchStatus::empty, ""}, 1, SymbolText::no_value, ""},
+        {CONTENT_FIELD, {data::FetchStatus::failed, ""}, 1, SymbolText::failed, nullptr},
+        {CONTENT_SERIAL, {}, 1, SymbolText::ok, "3"},
+        {CONTENT_SERIAL, {}, 4, SymbolText::ok, "0"},
+        {CONTENT_SERIAL, {}, 5, SymbolText::below_zero, "-1"},
+    };
+    for (const Case& c : cases) {
+        LinearBarcodeProps linear;
+        Barcode2DProps matrix;
+        for (auto* serial : {&linear.serial, &matrix.serial}) {
+            serial->step = 1;
+            serial->direction = 1;
+            vardata::serial_set_start(serial->counter, "3", 10, serial->code_table);
+        }
+        linear.content_mode = matrix.content_mode = c.mode;
+        linear.data = matrix.data = "fixed";
+        linear.prompt.entered_text = matrix.prompt.entered_text = "entered";
+        run.record_values = {c.field};
+        run.record_number = c.record;
+        RenderContext ctx;
+        ctx.target = Target::bitmap;
+        ctx.run = &run;
+        SerialSettings live_linear = linear.serial, live_matrix = matrix.serial;
+        std::string a = "before", b = "before";
+        EXPECT_EQ(barcode_symbol_text(ctx, 1, linear, live_linear, a), c.want) << c.mode << " " << c.record;
+        EXPECT_EQ(ctx.end_label, c.want == SymbolText::failed) << c.mode;
+        ctx.end_label = false;
+        EXPECT_EQ(barcode_symbol_text(ctx, 1, matrix, live_matrix, b), c.want) << c.mode << " " << c.record;
+        if (c.text) {
+            EXPECT_EQ(a, c.text) << c.mode << " " << c.record;
+            EXPECT_EQ(b, c.text) << c.mode << " " << c.record;
+        }
+    }
+}

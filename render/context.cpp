@@ -34,17 +34,6 @@ data::FetchResult RenderContext::field_value(int32_t index) const
     return run ? run->record_value(index) : data::FetchResult{};
 }
 
-int trunc_i(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    if (v > 2e9)
-        return 2000000000;
-    if (v < -2e9)
-        return -2000000000;
-    return static_cast<int>(std::trunc(v));
-}
-
 double RenderContext::length(double mm100) const
 {
     switch (target) {

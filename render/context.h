@@ -5,6 +5,7 @@
 #include "data/fetch.h"
 #include "document/records.h"
 #include "platform/gdi/canvas.h"
+#include "platform/text/numbers.h"
 #include "render/style.h"
 
 #include <cstdint>
@@ -126,6 +127,6 @@ struct RenderContext {
 };
 
 // Truncation toward zero, as every float handed to a canvas.
-int trunc_i(double v);
+using text::trunc_i;
 
 } // namespace kv::render

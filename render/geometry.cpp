@@ -1,5 +1,6 @@
 #include "render/geometry.h"
 
+#include "render/context.h"
 #include "vardata/core/serial_counter.h"
 
 #include <cmath>
@@ -22,13 +23,22 @@ std::optional<std::array<IntPoint, 3>> arrow_head_vertices(int x1, int y1, int x
                                    IntPoint{t(x2 + s * (bx - by / 2) / L), t(y2 + s * (by + bx / 2) / L)}};
 }
 
-std::array<IntPoint, 4> diamond_points(double left, double top, double right, double bottom)
+std::array<IntPoint, 4> diamond_points(double left, double top, double right, double bottom,
+                                       DiamondRounding rounding)
 {
-    auto t = [](double v) { return static_cast<int>(std::trunc(v)); };
-    const double xm = left + (right - left) / 2;
-    const double ym = top + (bottom - top) / 2;
-    return {IntPoint{t(xm), t(top)}, IntPoint{t(right), t(ym)}, IntPoint{t(xm), t(bottom)},
-            IntPoint{t(left), t(ym)}};
+    const auto middle = [rounding](double low, double high) -> double {
+        switch (rounding) {
+        case DiamondRounding::float_extent: return low + double(static_cast<float>(high - low)) / 2.0;
+        case DiamondRounding::float_sum:
+            return static_cast<float>(low) + static_cast<float>(high - low) / 2.0f;
+        case DiamondRounding::exact: break;
+        }
+        return low + (high - low) / 2;
+    };
+    const int xm = trunc_i(middle(left, right));
+    const int ym = trunc_i(middle(top, bottom));
+    return {IntPoint{xm, trunc_i(top)}, IntPoint{trunc_i(right), ym}, IntPoint{xm, trunc_i(bottom)},
+            IntPoint{trunc_i(left), ym}};
 }
 
 PlacedRect place_picture(double x1, double y1, double W, double H, double w, double h, bool keep_ratio)

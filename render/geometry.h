@@ -18,8 +18,16 @@ struct IntPoint {
 // Tip at (x2, y2), pointing from (x1, y1); empty when the two points coincide.
 std::optional<std::array<IntPoint, 3>> arrow_head_vertices(int x1, int y1, int x2, int y2, int size);
 
+// How a diamond's midpoints are worked out before they are truncated. Each drawing
+// keeps its own, so that its pixels stay as they were: the renderers and the page view
+// halve the extent in double (for whole-pixel edges the same as halving their sum);
+// the designer's outlines hold the extent as a float first; the layout thumbnail adds
+// the float half to the edge in float.
+enum class DiamondRounding { exact, float_extent, float_sum };
+
 // Midpoints of the top, right, bottom and left edges, each truncated toward zero.
-std::array<IntPoint, 4> diamond_points(double left, double top, double right, double bottom);
+std::array<IntPoint, 4> diamond_points(double left, double top, double right, double bottom,
+                                       DiamondRounding rounding = DiamondRounding::exact);
 
 struct PlacedRect {
     double x = 0;

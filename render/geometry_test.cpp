@@ -29,6 +29,47 @@ TEST(Geometry, DiamondPointsTruncate)
     EXPECT_EQ(p[3], (IntPoint{0, 25}));
 }
 
+// Whole-pixel edges: halving the extent is halving the edges' sum, which the page
+// view drew its diamond with, on both sides of zero.
+TEST(Geometry, DiamondOfWholePixelEdgesHalvesTheirSum)
+{
+    const int edges[][4] = {{0, 0, 101, 51}, {-7, -3, 8, 12}, {-101, -51, -1, -2}, {3, 5, 3, 5}, {-1, 0, 0, 1}};
+    for (const auto& e : edges) {
+        const auto p = diamond_points(e[0], e[1], e[2], e[3]);
+        const int cx = (e[0] + e[2]) / 2, cy = (e[1] + e[3]) / 2;
+        EXPECT_EQ(p[0], (IntPoint{cx, e[1]})) << e[0] << "," << e[1];
+        EXPECT_EQ(p[1], (IntPoint{e[2], cy})) << e[0] << "," << e[1];
+        EXPECT_EQ(p[2], (IntPoint{cx, e[3]})) << e[0] << "," << e[1];
+        EXPECT_EQ(p[3], (IntPoint{e[0], cy})) << e[0] << "," << e[1];
+    }
+}
+
+// The roundings part only where single precision runs out: an extent that a float
+// cannot hold (the designer's outlines), a half added at 2^23 (the layout thumbnail).
+TEST(Geometry, DiamondRoundingsPartWhereFloatsRunOut)
+{
+    struct Case {
+        double left, right;
+        DiamondRounding rounding;
+        int middle;
+    } cases[] = {
+        {0, 101, DiamondRounding::exact, 50},
+        {0, 101, DiamondRounding::float_extent, 50},
+        {0, 101, DiamondRounding::float_sum, 50},
+        {-250.5, 749.5, DiamondRounding::float_extent, 249},
+        {157, 18924812, DiamondRounding::exact, 9462484},
+        {157, 18924812, DiamondRounding::float_extent, 9462485},
+        {8388609, 8388610, DiamondRounding::exact, 8388609},
+        {8388609, 8388610, DiamondRounding::float_extent, 8388609},
+        {8388609, 8388610, DiamondRounding::float_sum, 8388610},
+    };
+    for (const Case& c : cases) {
+        const auto p = diamond_points(c.left, 0, c.right, 10, c.rounding);
+        EXPECT_EQ(p[0].x, c.middle) << c.left << ".." << c.right << " " << int(c.rounding);
+        EXPECT_EQ(p[2].x, c.middle) << c.left << ".." << c.right << " " << int(c.rounding);
+    }
+}
+
 TEST(Geometry, KeepRatioPlacement)
 {
     struct Case { double w, h; bool keep; PlacedRect want; };

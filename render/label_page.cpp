@@ -11,9 +11,9 @@ namespace kv::render {
 
 namespace {
 
-std::array<gdi::Point, 4> diamond(const gdi::Rect& r)
+std::array<gdi::Point, 4> diamond(const gdi::Rect& r, DiamondRounding rounding = DiamondRounding::exact)
 {
-    const auto d = diamond_points(r.left, r.top, r.right, r.bottom);
+    const auto d = diamond_points(r.left, r.top, r.right, r.bottom, rounding);
     return {gdi::Point{d[0].x, d[0].y}, gdi::Point{d[1].x, d[1].y}, gdi::Point{d[2].x, d[2].y},
             gdi::Point{d[3].x, d[3].y}};
 }
@@ -45,12 +45,7 @@ void draw_background(LabelPageSurface& s, const gdi::Rect& b, int corner)
     style.brush_colour = ps.pattern == 1 ? ps.colour : ps.pattern_colour;
     style.text_back = ps.colour;
     apply_canvas_style(c, style, s.units());
-    switch (ps.shape) {
-    case 0: c.fill_rect(b); break;
-    case 1: c.ellipse(b); break;
-    case 2: c.round_rect(b, corner, corner); break;
-    default: c.polygon(diamond(b)); break;
-    }
+    draw_label_shape(c, ps.shape, b, corner, LabelShapeDraw::fill);
 }
 
 // The first guide the run asks for: outline, inner cut lines, cut points or outer cut marks.
@@ -81,15 +76,7 @@ void draw_guides(LabelPageSurface& s, const BitmapRun& run, const gdi::Rect& b, 
     apply_canvas_style(c, style, s.units());
     const int n = s.to_units(300);
     switch (kind) {
-    case border:
-        switch (g_page_setup.shape) {
-        case 0: c.rectangle(b); break;
-        case 1: c.ellipse(b); break;
-        case 2: c.round_rect(b, corner, corner); break;
-        case 3: c.polygon(diamond(b)); break;
-        default: break;
-        }
-        break;
+    case border: draw_label_shape(c, g_page_setup.shape, b, corner, LabelShapeDraw::outline); break;
     case inner: draw_lines(c, inner_cut_lines(b.left, b.top, b.right, b.bottom, n)); break;
     case points: {
         const int r = s.to_units(gdi::mm_to_device_units(s.cut_point_pixels(), 3) / 2.0);
@@ -110,6 +97,23 @@ void draw_guides(LabelPageSurface& s, const BitmapRun& run, const gdi::Rect& b, 
 }
 
 } // namespace
+
+void draw_label_shape(gdi::Canvas& c, int shape, const gdi::Rect& r, int corner, LabelShapeDraw draw,
+                      DiamondRounding rounding)
+{
+    switch (shape) {
+    case 0:
+        if (draw == LabelShapeDraw::fill)
+            c.fill_rect(r);
+        else
+            c.rectangle(r);
+        break;
+    case 1: c.ellipse(r); break;
+    case 2: c.round_rect(r, corner, corner); break;
+    case 3: c.polygon(diamond(r, rounding)); break;
+    default: break;
+    }
+}
 
 std::optional<gdi::Region> label_shape_region(int shape, const gdi::Rect& r, int corner_w, int corner_h)
 {

@@ -6,10 +6,21 @@
 // the page images draw through this one routine on their own surfaces.
 
 #include "render/context.h"
+#include "render/geometry.h"
 
 #include <optional>
 
 namespace kv::render {
+
+// How draw_label_shape takes a rectangle: filled by the brush alone, or outlined
+// by the pen over the brush as the other shapes always are.
+enum class LabelShapeDraw { fill, outline };
+
+// A label shape (PageSetup.shape: 0 rectangle, 1 ellipse, 2 rounded rectangle with
+// corner, 3 diamond) over r with the canvas's pen and brush; nothing for another
+// code. Every drawing of a label's shape (pages, preview, page view, layout) is this.
+void draw_label_shape(gdi::Canvas& canvas, int shape, const gdi::Rect& r, int corner, LabelShapeDraw draw,
+                      DiamondRounding rounding = DiamondRounding::exact);
 
 // The region of a label shape (PageSetup.shape: 0 rectangle, 1 ellipse, 2 rounded
 // rectangle, 3 diamond) over r; none for another code.

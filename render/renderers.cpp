@@ -69,7 +69,7 @@ void take_working_copy(ShapeRecord& work, const ShapeRecord& shape)
     }
 }
 
-void draw_label_page(gdi::Canvas& c, const UnitScale& units, double ox, double oy, double scale)
+void draw_label_background(gdi::Canvas& c, const UnitScale& units, double ox, double oy, double scale)
 {
     const PageSetup& ps = g_page_setup;
     const int w = trunc_i(ps.width * 100.0), h = trunc_i(ps.height * 100.0);
@@ -81,22 +81,8 @@ void draw_label_page(gdi::Canvas& c, const UnitScale& units, double ox, double o
         s.pen_colour = ps.colour;
     apply_canvas_style(c, s, units);
     const gdi::Rect r{trunc_i(ox), trunc_i(oy), trunc_i(ox + w * scale), trunc_i(oy + h * scale)};
-    switch (ps.shape) {
-    case 0: c.fill_rect(r); break;
-    case 1: c.ellipse(r); break;
-    case 2: {
-        const int corner = trunc_i(gdi::mm_to_device_units(ps.corner, 3) * scale);
-        c.round_rect(r, corner, corner);
-        break;
-    }
-    case 3: {
-        const auto d = diamond_points(r.left, r.top, r.right, r.bottom);
-        const gdi::Point pts[4] = {{d[0].x, d[0].y}, {d[1].x, d[1].y}, {d[2].x, d[2].y}, {d[3].x, d[3].y}};
-        c.polygon(pts);
-        break;
-    }
-    default: break;
-    }
+    const int corner = trunc_i(gdi::mm_to_device_units(ps.corner, 3) * scale);
+    draw_label_shape(c, ps.shape, r, corner, LabelShapeDraw::fill);
 }
 
 PointF designer_view_offset()
@@ -470,7 +456,7 @@ void paint_back(gdi::ImageCanvas& back, const PointF& offset, PassMemory& mem, b
     if (g_view.draw_page)
         g_view.draw_page(back, offset);
     else
-        draw_label_page(back, screen_units(), offset.x, offset.y, g_view.zoom);
+        draw_label_background(back, screen_units(), offset.x, offset.y, g_view.zoom);
 
     RenderContext ctx;
     ctx.target = Target::designer;
@@ -772,7 +758,7 @@ QImage render_label_preview(gdi::ImageCanvas& canvas)
     canvas.set_mm100_mapping(dpi, dpi);
     canvas.clear();
     const UnitScale units{false, dpi};
-    draw_label_page(canvas, units, 0, 0, 1.0);
+    draw_label_background(canvas, units, 0, 0, 1.0);
     RenderContext ctx;
     ctx.target = Target::preview;
     ctx.canvas = &canvas;

@@ -25,7 +25,8 @@ void take_working_copy(ShapeRecord& work, const ShapeRecord& shape);
 
 // The label page at `origin` (canvas units), lengths times `scale`: the page's
 // shape in its colour and background pattern.
-void draw_label_page(gdi::Canvas& canvas, const UnitScale& units, double origin_x, double origin_y, double scale);
+void draw_label_background(gdi::Canvas& canvas, const UnitScale& units, double origin_x, double origin_y,
+                           double scale);
 
 // The designer pass: the page, every visible object and the guide lines into the
 // back buffer; unless keep_screen, then onto the main canvas and the second work

@@ -1,5 +1,6 @@
 #include "render/render_testing.h"
 #include "platform/text/ui_text.h"
+#include "render/label_page.h"
 #include "render/renderers.h"
 #include "render/shapes.h"
 #include "render/ui_text.h"
@@ -229,4 +230,37 @@ TEST_F(Shapes, DefaultStyleAndFontFace)
         EXPECT_EQ(ui_font_face(k.face), k.want);
     }
     text::set_ui_language(0);
+}
+
+// One routine draws every label shape into its rectangle: a rectangle filled by the
+// brush alone or outlined by the pen, the other shapes with both, another code nothing.
+TEST_F(Shapes, LabelShapeFilledOrOutlinedIntoItsRectangle)
+{
+    const int32_t pen = 0x0000FF, brush = 0xFF0000, back = 0x00FF00;
+    struct Case {
+        int shape;
+        LabelShapeDraw draw;
+        int32_t corner, top_middle, centre;
+    } cases[] = {
+        {0, LabelShapeDraw::fill, brush, brush, brush},
+        {0, LabelShapeDraw::outline, pen, pen, brush},
+        {1, LabelShapeDraw::fill, back, pen, brush},
+        {2, LabelShapeDraw::outline, back, pen, brush},
+        {3, LabelShapeDraw::fill, back, pen, brush},
+        {3, LabelShapeDraw::outline, back, pen, brush},
+        {4, LabelShapeDraw::outline, back, back, back},
+        {-1, LabelShapeDraw::fill, back, back, back},
+    };
+    for (const Case& c : cases) {
+        gdi::ImageCanvas canvas(48, 32, back);
+        canvas.set_pen({gdi::PenStyle::solid, 1, static_cast<gdi::Rgb>(pen)});
+        canvas.set_brush(gdi::Brush::solid(static_cast<gdi::Rgb>(brush)));
+        draw_label_shape(canvas, c.shape, {0, 0, 41, 31}, 12, c.draw);
+        const QImage img = canvas.image();
+        const std::string what = std::to_string(c.shape) + (c.draw == LabelShapeDraw::fill ? " fill" : " outline");
+        EXPECT_EQ(rgb_pixel(img, 0, 0), q(c.corner)) << what;
+        EXPECT_EQ(rgb_pixel(img, 20, 0), q(c.top_middle)) << what;
+        EXPECT_EQ(rgb_pixel(img, 20, 15), q(c.centre)) << what;
+        EXPECT_EQ(rgb_pixel(img, 45, 15), q(back)) << what << ": nothing past the rectangle";
+    }
 }

@@ -4,6 +4,7 @@
 #include "barcode/paint/paint_hooks.h"
 #include "barcode/paint/text_helpers.h"
 #include "document/barcode_types.h"
+#include "platform/text/numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,7 @@ namespace {
 
 constexpr double kTiny = 1e-7;
 
-int trunc_int(double v) { return static_cast<int>(std::trunc(v)); }
+using text::trunc_i;
 
 // Maps a point of the symbol's own frame (a along the walk from the start end,
 // c across from the top edge) onto the target rectangle.
@@ -38,7 +39,7 @@ struct Frame {
         }
     }
     void fill(DrawingTarget& t, double a1, double c1, double a2, double c2) const {
-        t.fill_rect(trunc_int(x(a1, c1)), trunc_int(y(a1, c1)), trunc_int(x(a2, c2)), trunc_int(y(a2, c2)));
+        t.fill_rect(trunc_i(x(a1, c1)), trunc_i(y(a1, c1)), trunc_i(x(a2, c2)), trunc_i(y(a2, c2)));
     }
 };
 
@@ -167,7 +168,7 @@ void BarcodePainter::set_module_widths(int type_, double ratio, float module_wid
 void BarcodePainter::fill_background(float x1, float y1, float x2, float y2) {
     if (!target || background_colour == kNoColour) return;
     target->set_fill_colour(background_colour);
-    target->fill_rect(trunc_int(x1), trunc_int(y1), trunc_int(x2), trunc_int(y2));
+    target->fill_rect(trunc_i(x1), trunc_i(y1), trunc_i(x2), trunc_i(y2));
     target->set_fill_colour(0xFFFFFF);
 }
 
@@ -296,7 +297,7 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
     multicolor_object = object_index;
     if (target) {
         target->set_fill_colour(0xFFFFFF);
-        target->set_font(font_face, trunc_int(font_size * zoom), bold != 0, italic != 0);
+        target->set_font(font_face, trunc_i(font_size * zoom), bold != 0, italic != 0);
         target->set_text_colour(bar_colour);
         text_height = static_cast<float>(target->text_height(text));
     }
@@ -319,10 +320,10 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
     symbol_width = measure_module_string(ms, type, completed);
     out_width = symbol_width;
     if (rotation == 0 || rotation == 180) {
-        bar_height = trunc_int(double(y2) - y1);
+        bar_height = trunc_i(double(y2) - y1);
         x2 = x1 + symbol_width;
     } else {
-        bar_height = trunc_int(double(x2) - x1);
+        bar_height = trunc_i(double(x2) - x1);
         y2 = y1 + symbol_width;
     }
     if (!encoded || ms.empty()) return false;
@@ -379,10 +380,10 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
     if (style == 0 || style == 1) {
         text_above = 1;
         if (style == 0) {
-            bar_height = trunc_int(bar_height - band);
+            bar_height = trunc_i(bar_height - band);
         } else {
             const float half = target->text_height(addon_text) / 2.0f;
-            bar_height = trunc_int(bar_height - band + half);
+            bar_height = trunc_i(bar_height - band + half);
         }
         // The add-on keeps the symbol's top edge at every rotation; its far edge moves.
         switch (rotation) {
@@ -417,7 +418,7 @@ bool BarcodePainter::prepare_and_measure(float x1, float y1, float& x2, float& y
     set_module_widths(type_, ratio, module_width);
     const float w = measure_module_string(ms, type_, text);
     if (std::fabs(x2) <= kTiny || std::fabs(y2) <= kTiny) {
-        int h = is_ean_upc_main(type_) ? nominal_bar_height(trunc_int(ean_options.magnification), type_) : 0;
+        int h = is_ean_upc_main(type_) ? nominal_bar_height(trunc_i(ean_options.magnification), type_) : 0;
         if (h == 0) h = 1607;
         if (rotation_ == 0 || rotation_ == 180) {
             x2 = x1 + w;
@@ -473,7 +474,7 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
             text_top = text_inside ? thick : 0;
             bars_start = text_top + band;
         }
-        h_bars = text_inside ? double(trunc_int(h_full - thick)) : h_full;
+        h_bars = text_inside ? double(trunc_i(h_full - thick)) : h_full;
         bar_height = static_cast<std::int32_t>(h_bars);
         t.set_fill_colour(bar_colour);
         frame.fill(t, 0, f_top, along_extent, f_top + thick);
@@ -579,7 +580,7 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
     default: offset = 0; break;
     }
     const bool spread = text_alignment < 0 || text_alignment > 2;
-    const int avail = spread ? trunc_int(w_sym) : tw;
+    const int avail = spread ? trunc_i(w_sym) : tw;
     draw_spread_text(text, avail, tw, static_cast<float>(frame.x(offset, across)),
                      static_cast<float>(frame.y(offset, across)), angle, 0);
 }
@@ -587,7 +588,7 @@ void BarcodePainter::draw_module_string(float x1, float y1, float x2, float y2, 
 void BarcodePainter::write_piece(float x, float y, const std::string& piece, int position) {
     if (piece.empty()) return;
     target->set_text_colour(paint_hooks().char_colour(multicolor_object, position, bar_colour));
-    target->write_text(trunc_int(x), trunc_int(y), piece);
+    target->write_text(trunc_i(x), trunc_i(y), piece);
 }
 
 void BarcodePainter::draw_spread_text(const std::string& text, int width, int text_width_, float x, float y,
@@ -596,11 +597,11 @@ void BarcodePainter::draw_spread_text(const std::string& text, int width, int te
     const auto chars = split_characters(text);
     const int n = static_cast<int>(chars.size());
     if (n == 0) return;
-    const int gap = n < 2 ? 0 : trunc_int(double(width - text_width_) / n) - 1;
+    const int gap = n < 2 ? 0 : trunc_i(double(width - text_width_) / n) - 1;
     double dx, dy;
     along_of(escapement, dx, dy);
-    int px = trunc_int(x + dx * gap / 2.0);
-    int py = trunc_int(y + dy * gap / 2.0);
+    int px = trunc_i(x + dx * gap / 2.0);
+    int py = trunc_i(y + dy * gap / 2.0);
     for (int j = 0; j < n; ++j) {
         target->set_text_colour(paint_hooks().char_colour(multicolor_object, first_number + j + 1, bar_colour));
         target->write_text(px, py, chars[j]);
@@ -627,7 +628,7 @@ void BarcodePainter::layout_ean_upc_text(float x, float y, int escapement, const
     };
     auto spread = [&](const std::string& p, double k, double s, int first) {
         if (p.empty()) return;
-        draw_spread_text(p, trunc_int(k * u), t.text_width(p), px(s, 0), py(s, 0), escapement, first);
+        draw_spread_text(p, trunc_i(k * u), t.text_width(p), px(s, 0), py(s, 0), escapement, first);
     };
     double addon_allowance = 0;
     if (ean_options.addon_on) addon_allowance = measure_addon(1, type, data);

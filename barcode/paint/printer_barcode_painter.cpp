@@ -1,12 +1,8 @@
 #include "barcode/paint/printer_barcode_painter.h"
 
-#include <cmath>
+#include "platform/text/numbers.h"
 
 namespace kv {
-
-namespace {
-float round_half_up(double v) { return static_cast<float>(std::floor(v + 0.5)); }
-} // namespace
 
 void PrinterBarcodePainter::set_parameters(DrawingTarget* t, int type_, const std::string& data_, int rotation_,
                                            std::int32_t bar, std::int32_t background, int show, const std::string& face,
@@ -27,9 +23,9 @@ void PrinterBarcodePainter::set_module_widths(int type_, double ratio, float mod
     // Every element a whole number of dots, each rounded before the next is made from it.
     const double r = clamp_module_ratio(type_, ratio);
     element_widths[0] = static_cast<float>(module_dots(module_width_mils));
-    element_widths[1] = round_half_up(element_widths[0] * r);
-    element_widths[2] = round_half_up(element_widths[1] * 3.0 / 2.0);
-    element_widths[3] = round_half_up(element_widths[1] * 2.0);
+    element_widths[1] = static_cast<float>(text::round_half_up(element_widths[0] * r));
+    element_widths[2] = static_cast<float>(text::round_half_up(element_widths[1] * 3.0 / 2.0));
+    element_widths[3] = static_cast<float>(text::round_half_up(element_widths[1] * 2.0));
 }
 
 double PrinterBarcodePainter::bar_correction() const {

@@ -2,6 +2,7 @@
 
 #include "barcode/matrix/rows.h"
 #include "document/barcode_types.h"
+#include "platform/text/numbers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr double kDark = 0.0000001;
 
-int trunc_int(double v) { return static_cast<int>(std::trunc(v)); }
+using text::trunc_i;
 
 // The value of one run as strtod reads it; plain whole numbers, which the
 // encoders write, without the copy.
@@ -50,7 +51,7 @@ void fill_background(DrawingTarget& t, float x1, float y1, float x2, float y2, s
                      std::int32_t bar) {
     if (background != kNoColour) {
         t.set_fill_colour(background);
-        t.fill_rect(trunc_int(x1), trunc_int(y1), trunc_int(x2), trunc_int(y2));
+        t.fill_rect(trunc_i(x1), trunc_i(y1), trunc_i(x2), trunc_i(y2));
     }
     t.set_fill_colour(bar);
 }
@@ -101,7 +102,7 @@ void draw_run_length_rows_in_units(DrawingTarget& t, const SymbolRows& rows, dou
             case 180: ax1 = px - len; ax2 = px; ay1 = py - h; ay2 = py; nx = px - len; break;
             default: ay1 = py - len; ay2 = py; ax1 = px; ax2 = px + h; ny = py - len; break;
             }
-            if (value > kDark) boxes.push_back({trunc_int(ax1), trunc_int(ay1), trunc_int(ax2), trunc_int(ay2)});
+            if (value > kDark) boxes.push_back({trunc_i(ax1), trunc_i(ay1), trunc_i(ax2), trunc_i(ay2)});
             px = nx;
             py = ny;
         });
@@ -316,21 +317,21 @@ void draw_qr_matrix_in_units(DrawingTarget& t, const SymbolRows& rows, double w,
                 t.set_fill_colour(colour);
                 const double a = w / 2, b = 5.5 * w, cc = 2 * w, d = 4 * w;
                 t.set_pen_style(1);
-                t.set_pen_width(trunc_int(w));
+                t.set_pen_width(trunc_i(w));
                 t.set_pen_colour(colour);
                 t.set_fill_style(0);
-                t.draw_ellipse(trunc_int(gx + s * a), trunc_int(gy + tt * a), trunc_int(lx + s * b),
-                               trunc_int(ly + tt * b));
+                t.draw_ellipse(trunc_i(gx + s * a), trunc_i(gy + tt * a), trunc_i(lx + s * b),
+                               trunc_i(ly + tt * b));
                 t.set_pen_width(0);
                 t.set_fill_style(1);
-                t.draw_ellipse(trunc_int(gx + s * cc), trunc_int(gy + tt * cc), trunc_int(lx + s * d),
-                               trunc_int(ly + tt * d));
+                t.draw_ellipse(trunc_i(gx + s * cc), trunc_i(gy + tt * cc), trunc_i(lx + s * d),
+                               trunc_i(ly + tt * d));
             } else if (flag == 0) {
                 if (colour != boxes_colour) {
                     flush();
                     boxes_colour = colour;
                 }
-                boxes.push_back({trunc_int(gx), trunc_int(gy), trunc_int(lx), trunc_int(ly)});
+                boxes.push_back({trunc_i(gx), trunc_i(gy), trunc_i(lx), trunc_i(ly)});
             }
         }
     }
@@ -353,7 +354,7 @@ void maxicode_symbol_extent(float module_mils, float& width, float& height) {
 
 namespace {
 void add_hexagon(std::vector<std::pair<int, int>>& p, double x, double y, double a, double b, int rotation) {
-    auto pt = [&](double px, double py) { p.push_back({trunc_int(px), trunc_int(py)}); };
+    auto pt = [&](double px, double py) { p.push_back({trunc_i(px), trunc_i(py)}); };
     if (rotation == 0 || rotation == 180) {
         pt(x - a, y - b / 2); pt(x - a, y + b / 2); pt(x, y + b); pt(x + a, y + b / 2); pt(x + a, y - b / 2);
         pt(x, y - b);
@@ -414,13 +415,13 @@ void draw_maxicode_symbol_in_units(DrawingTarget& t, const SymbolRows& rows, dou
     const double by = Y1 + double(rows.size() / 2) * row_step;
     std::vector<std::pair<int, int>> rings;
     for (const double radius : {1.2 * w, 3.2 * w, 5.2 * w}) {
-        rings.push_back({trunc_int(bx - radius), trunc_int(by - radius)});
-        rings.push_back({trunc_int(bx + radius), trunc_int(by + radius)});
+        rings.push_back({trunc_i(bx - radius), trunc_i(by - radius)});
+        rings.push_back({trunc_i(bx + radius), trunc_i(by + radius)});
     }
     if (rotation != 0) {
-        const int ox = trunc_int(x1), oy = trunc_int(y1);
-        const int ew = cells > 0 ? trunc_int(X1 + double(cells - 1) * step + w / 2) - ox : 0;
-        const int eh = rows.empty() ? 0 : trunc_int(Y1 + double(rows.size() - 1) * row_step + hh / 2) - oy;
+        const int ox = trunc_i(x1), oy = trunc_i(y1);
+        const int ew = cells > 0 ? trunc_i(X1 + double(cells - 1) * step + w / 2) - ox : 0;
+        const int eh = rows.empty() ? 0 : trunc_i(Y1 + double(rows.size() - 1) * row_step + hh / 2) - oy;
         const auto turn = [&](std::pair<int, int>& q) {
             const int dx = q.first - ox, dy = q.second - oy;
             switch (rotation) {
@@ -434,7 +435,7 @@ void draw_maxicode_symbol_in_units(DrawingTarget& t, const SymbolRows& rows, dou
     }
     t.draw_polygons(points, counts);
     t.set_pen_style(1);
-    t.set_pen_width(trunc_int(w));
+    t.set_pen_width(trunc_i(w));
     t.set_fill_style(0);
     for (std::size_t k = 0; k + 1 < rings.size(); k += 2)
         t.draw_ellipse(std::min(rings[k].first, rings[k + 1].first), std::min(rings[k].second, rings[k + 1].second),

@@ -412,15 +412,15 @@ PrintSettings sample_print_settings(bool page_numbers, int32_t header_kind)
         h.top_margin = 1.5f;
         h.left_margin = 2.5f;
         h.header_kind = header_kind;
-        if (header_kind == 0) {
+        if (header_kind == HEADER_TEXT) {
             h.text = "页眉文字";
             h.font = sample_font(false);
             h.font.escapement = 0;
             h.colour = 0x00FF00;
-        } else if (header_kind == 1) {
+        } else if (header_kind == HEADER_OBJECT) {
             h.object_name = "对象1";
             h.print_on_labels = 1;
-        } else if (header_kind == 2) {
+        } else if (header_kind == HEADER_FILE) {
             h.file_path = "/labels/header.kvd";
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/gdi/canvas.h"
 
 #include "platform/gdi/canvas_caches.h"
+#include "platform/image/image.h"
 
 #include <algorithm>
 #include <climits>
@@ -1398,8 +1399,7 @@ bool ImageCanvas::resize(int width, int height) {
 
 void ImageCanvas::set_image_dpi(int dpi_x, int dpi_y) {
   end_painting();
-  if (dpi_x > 0) image_.setDotsPerMeterX(round_half_away(dpi_x * 39.3700787));
-  if (dpi_y > 0) image_.setDotsPerMeterY(round_half_away(dpi_y * 39.3700787));
+  image::set_dots_per_inch(image_, dpi_x, dpi_y);
 }
 
 const QImage& ImageCanvas::image() {

@@ -160,7 +160,7 @@ class DibCanvas : public ImageCanvas {
 
   // The picture as BMP file bytes at width x height pixels (a side left out takes
   // the canvas's; a differing size is stretched pixel for pixel, no averaging),
-  // the resolution fields round(dpi x 39.3700787) (0 when 0). Empty when both
+  // the resolution fields image::pixels_per_metre(dpi) (0 when 0). Empty when both
   // sides are given as 0, a side is negative, the size is over the limits, or the
   // canvas is not created.
   std::string get_image_bytes(std::optional<int> width = {}, std::optional<int> height = {},

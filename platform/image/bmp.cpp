@@ -2,6 +2,7 @@
 // there are before it is used.
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -286,9 +287,16 @@ std::uint32_t ppm(int dpi) { return pixels_per_metre(dpi); }
 
 }  // namespace
 
-std::uint32_t pixels_per_metre(int dpi) {
-  if (dpi <= 0) return 0;
-  return std::uint32_t(std::floor(dpi * 39.3700787 + 0.5));
+std::uint32_t pixels_per_metre(double dpi) {
+  if (!(dpi > 0)) return 0;
+  const double v = std::floor(dpi * 39.3700787 + 0.5);
+  return v >= 4294967295.0 ? 4294967295u : std::uint32_t(v);
+}
+
+void set_dots_per_inch(QImage& img, double dpi_x, double dpi_y) {
+  const auto field = [](double dpi) { return int(std::min<std::uint32_t>(pixels_per_metre(dpi), INT_MAX)); };
+  if (dpi_x > 0) img.setDotsPerMeterX(field(dpi_x));
+  if (dpi_y > 0) img.setDotsPerMeterY(field(dpi_y));
 }
 
 std::vector<std::uint32_t> depth_palette(int depth) {

@@ -234,8 +234,7 @@ bool save_image(const QImage& img, const std::string& path, Format format, int d
     case Format::tiff: bytes = encode_tiff(img, dpi_x, dpi_y); break;
     case Format::png: {
       QImage copy = img;
-      if (dpi_x > 0) copy.setDotsPerMeterX(int(dpi_x * 39.3700787 + 0.5));
-      if (dpi_y > 0) copy.setDotsPerMeterY(int(dpi_y * 39.3700787 + 0.5));
+      set_dots_per_inch(copy, dpi_x, dpi_y);
       QByteArray data;
       QBuffer buffer(&data);
       buffer.open(QIODevice::WriteOnly);

@@ -106,9 +106,12 @@ std::string encode_grey_tiff(const QImage& img, int dpi_x = 0, int dpi_y = 0);
 // The grey of a colour as the grey pictures take it: (306 R + 601 G + 117 B) / 1024.
 inline int grey_level(QRgb c) { return (306 * qRed(c) + 601 * qGreen(c) + 117 * qBlue(c)) >> 10; }
 
-// Pixels per metre of a resolution in dots per inch, round(dpi x 39.3700787); 0
-// for 0 or less.
-std::uint32_t pixels_per_metre(int dpi);
+// Pixels per metre of a resolution in dots per inch, round(dpi / 0.0254) held
+// to the uint32 range; 0 for 0 or less. Every picture's resolution goes through it.
+std::uint32_t pixels_per_metre(double dpi);
+// The picture's resolution fields from dots per inch, held to Qt's int; a side of 0
+// or less keeps its field.
+void set_dots_per_inch(QImage& img, double dpi_x, double dpi_y);
 
 // The colour tables of the bitmap depths, Windows RGB: depth 1 white and black;
 // 4 the 16 colours; 8 the 256-entry table (its six low colours, three greys and

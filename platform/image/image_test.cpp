@@ -171,6 +171,23 @@ TEST(Load, JpegRoundTripKeepsColoursAndResolution) {
   EXPECT_EQ(r.image.dotsPerMeterX(), 11811);
 }
 
+// Every route takes one rounding: whole and fractional resolutions, a side of 0 or
+// less keeps its field, and a resolution past Qt's int is held there.
+TEST(Resolution, DotsPerInchAsPixelsPerMetre) {
+  const std::pair<double, std::uint32_t> cases[] = {
+      {72, 2835}, {300, 11811}, {0.5, 20}, {118.11, 4650}, {0, 0}, {-5, 0}, {1e300, 4294967295u}};
+  for (const auto& [dpi, ppm] : cases) EXPECT_EQ(pixels_per_metre(dpi), ppm) << dpi;
+  QImage img(2, 2, QImage::Format_RGB32);
+  img.setDotsPerMeterX(1000);
+  img.setDotsPerMeterY(1000);
+  set_dots_per_inch(img, 0, 600);
+  EXPECT_EQ(img.dotsPerMeterX(), 1000);
+  EXPECT_EQ(img.dotsPerMeterY(), 23622);
+  set_dots_per_inch(img, 1e12, -1);
+  EXPECT_EQ(img.dotsPerMeterX(), 2147483647);
+  EXPECT_EQ(img.dotsPerMeterY(), 23622);
+}
+
 TEST(Load, AlphaSurvivesPngAndTiff) {
   QImage img(4, 4, QImage::Format_ARGB32);
   img.fill(qRgba(255, 0, 0, 255));

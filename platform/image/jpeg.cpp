@@ -102,8 +102,7 @@ Step decode(const unsigned char* data, std::size_t size, const Limits* limits, Q
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   if (density == 1 && dx > 0 && dy > 0) {  // dots per inch
-    out->setDotsPerMeterX(int(dx * 39.3700787 + 0.5));
-    out->setDotsPerMeterY(int(dy * 39.3700787 + 0.5));
+    set_dots_per_inch(*out, dx, dy);
   } else if (density == 2 && dx > 0 && dy > 0) {  // dots per centimetre
     out->setDotsPerMeterX(dx * 100);
     out->setDotsPerMeterY(dy * 100);

@@ -147,8 +147,8 @@ Loaded decode_tiff(std::string_view bytes, const Limits& limits) {
     }
   }
   const double per_inch = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
-  if (has_x && xres > 0 && xres < 1e6) img.setDotsPerMeterX(int(xres * per_inch * 39.3700787 + 0.5));
-  if (has_y && yres > 0 && yres < 1e6) img.setDotsPerMeterY(int(yres * per_inch * 39.3700787 + 0.5));
+  set_dots_per_inch(img, has_x && xres > 0 && xres < 1e6 ? xres * per_inch : 0,
+                    has_y && yres > 0 && yres < 1e6 ? yres * per_inch : 0);
   Loaded r;
   r.format = Format::tiff;
   r.image = detail::normalised(img);

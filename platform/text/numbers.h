@@ -23,6 +23,22 @@ inline int round_half_away(double v)
     return static_cast<int>(r);
 }
 
+// Toward zero, held to +-2e9 so that a coordinate plus a length still fits an int;
+// 0 for a value that is not finite. Within that range it is the plain cast.
+inline int trunc_i(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    if (v > 2e9)
+        return 2000000000;
+    if (v < -2e9)
+        return -2000000000;
+    return static_cast<int>(std::trunc(v));
+}
+
+// The nearest whole number, halves toward plus infinity (2.5 to 3, -2.5 to -2).
+inline double round_half_up(double v) { return std::floor(v + 0.5); }
+
 // Exactly two decimals, halves away from zero as the number was typed (0.125 and
 // 1.005 go up), no thousands separator, never "-0.00"; "0.00" for a value that is
 // not finite.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,40 @@ TEST(Numbers, RoundHalfAway)
     };
     for (const Case& c : cases)
         EXPECT_EQ(round_half_away(c.value), c.rounded) << c.value;
+}
+
+// Within +-2e9 the truncation is the plain cast the barcode painters used; past it,
+// where a cast was undefined or no canvas could draw, it holds at the bound.
+TEST(Numbers, TruncIIsThePlainCastWithinItsRange)
+{
+    struct Case {
+        double value;
+        int truncated;
+    } cases[] = {
+        {0.99, 0},
+        {-0.99, 0},
+        {2.5, 2},
+        {-2.5, -2},
+        {1999999999.9, 1999999999},
+        {2e9, 2000000000},
+        {2.1e9, 2000000000},
+        {-2e9, -2000000000},
+        {-1e300, -2000000000},
+        {1e300, 2000000000},
+        {std::nan(""), 0},
+        {std::numeric_limits<double>::infinity(), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(trunc_i(c.value), c.truncated) << c.value;
+    for (double v = -2e9; v <= 2e9; v += 12345678.9)
+        EXPECT_EQ(trunc_i(v), static_cast<int>(std::trunc(v))) << v;
+}
+
+TEST(Numbers, RoundHalfUpTakesHalvesUpward)
+{
+    const std::pair<double, double> cases[] = {{2.5, 3}, {-2.5, -2}, {2.49, 2}, {-2.51, -3}, {0, 0}, {7, 7}};
+    for (const auto& [value, rounded] : cases)
+        EXPECT_EQ(round_half_up(value), rounded) << value;
 }
 
 // A size rounded for use and the same size shown agree: what a box shows is what the

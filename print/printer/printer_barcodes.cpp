@@ -41,40 +41,11 @@ double printer_module_units(float mils)
 
 namespace {
 
-enum class TextEnd { ok, leave, below_zero };
-
 void store_mark(render::RenderContext& ctx, int32_t index, const std::string& text)
 {
     if (!ctx.run || ctx.printer->header() || g_print_settings.page_numbers.mark_object != index)
         return;
     (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = text;
-}
-
-// The object's text for this label by its content mode.
-template <typename P>
-TextEnd symbol_text(render::RenderContext& ctx, int32_t index, const P& p, SerialSettings& live_serial,
-                    std::string& text)
-{
-    switch (p.content_mode) {
-    case CONTENT_FIELD: {
-        const data::FetchResult v = ctx.field_value(index);
-        if (v.status == data::FetchStatus::failed) {
-            ctx.end_label = true;
-            return TextEnd::leave;
-        }
-        text = v.text;
-        if (v.status == data::FetchStatus::empty || text.empty()) {
-            ctx.leave_object(true);
-            return TextEnd::leave;
-        }
-        return TextEnd::ok;
-    }
-    case CONTENT_SERIAL:
-        text = render::bitmap_serial_text(live_serial, p.serial, ctx);
-        return p.serial.direction != 0 && text == "-1" ? TextEnd::below_zero : TextEnd::ok;
-    case CONTENT_PROMPT_BARCODE: text = p.prompt.entered_text; return TextEnd::ok;
-    default: text = p.data; return TextEnd::ok;
-    }
 }
 
 SectionEnd section_end(const render::RenderContext& ctx)
@@ -116,10 +87,13 @@ SectionEnd draw_linear(render::RenderContext& ctx, int32_t index, ShapeRecord& w
     LabelObject* live = g_objects.find(index);
     SerialSettings scratch = p.serial;
     std::string text;
-    switch (symbol_text(ctx, index, p, live ? live->shape.barcode.serial : scratch, text)) {
-    case TextEnd::leave: return section_end(ctx);
-    case TextEnd::below_zero: return below_zero(ctx, p.type == BC_GS1_128_MULTI);
-    case TextEnd::ok: break;
+    switch (render::barcode_symbol_text(ctx, index, p, live ? live->shape.barcode.serial : scratch, text)) {
+    case render::SymbolText::failed: return section_end(ctx);
+    case render::SymbolText::no_value:
+        ctx.leave_object(true);
+        return section_end(ctx);
+    case render::SymbolText::below_zero: return below_zero(ctx, p.type == BC_GS1_128_MULTI);
+    case render::SymbolText::ok: break;
     }
     if (p.content_mode == CONTENT_FIELD)
         text = render::complete_field_text(p.type, text);
@@ -165,10 +139,13 @@ SectionEnd draw_2d(render::RenderContext& ctx, int32_t index, ShapeRecord& work,
     LabelObject* live = g_objects.find(index);
     SerialSettings scratch = p.serial;
     std::string text;
-    switch (symbol_text(ctx, index, p, live ? live->shape.barcode_2d.serial : scratch, text)) {
-    case TextEnd::leave: return section_end(ctx);
-    case TextEnd::below_zero: return below_zero(ctx, false);
-    case TextEnd::ok: break;
+    switch (render::barcode_symbol_text(ctx, index, p, live ? live->shape.barcode_2d.serial : scratch, text)) {
+    case render::SymbolText::failed: return section_end(ctx);
+    case render::SymbolText::no_value:
+        ctx.leave_object(true);
+        return section_end(ctx);
+    case render::SymbolText::below_zero: return below_zero(ctx, false);
+    case render::SymbolText::ok: break;
     }
     if (p.extra_on)
         text = p.head_text + text + p.tail_text;
