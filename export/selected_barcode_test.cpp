@@ -17,11 +17,15 @@
 #include "platform/image/image.h"
 #include "platform/metafile/metafile_testing.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/test_watch.h"
 #include "tests/test_result.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -466,6 +470,35 @@ TEST_F(SelectedBarcodeExport, ASymbolThatCannotBeMadeIsNamedWithTheFileNotWritte
         EXPECT_EQ(messages, std::vector<std::string>{"条码图片导出失败！\n不能生成条码，未写入文件：" + file});
         EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
     }
+}
+
+// A 300-character file name cannot be written; the box that says so quotes it whole and
+// wraps it, so the box and its OK button stay on the screen.
+TEST_F(SelectedBarcodeExport, TheFailureForALongFileNameFitsTheScreen)
+{
+    select(two_d(51, "long name"));
+    ui::set_message_hook({});
+    const std::string file = path(std::string(300, 'n') + ".bmp");
+    QRect screen, box, ok;
+    QString shown;
+    ui::testing::when_modal_opens([&](QWidget* modal) {
+        auto* message = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(message, nullptr);
+        screen = modal->screen()->availableGeometry();
+        box = modal->frameGeometry();
+        QAbstractButton* button = message->button(QMessageBox::Ok);
+        ASSERT_NE(button, nullptr);
+        ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        shown = message->text();
+        button->click();
+    });
+    EXPECT_EQ(run(file), ExportResult::not_written);
+    EXPECT_TRUE(screen.contains(box)) << box.width() << "x" << box.height() << " on " << screen.width() << "x"
+                                      << screen.height();
+    EXPECT_TRUE(screen.contains(ok));
+    shown.remove(QChar(0x200B));
+    EXPECT_EQ(shown.toStdString(), "条码图片导出失败！\n无法写入文件：" + file);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
 }
 
 TEST_F(SelectedBarcodeExport, ACancelledDialogShowsNothing)
