@@ -77,6 +77,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <algorithm>
@@ -2607,6 +2608,82 @@ TEST_F(MainWindowTest, LabelDroppedOverTheStartUpNewLabelWindowOpens)
         EXPECT_EQ(g_label_path, path);
         EXPECT_FLOAT_EQ(g_page_setup.width, 77.0f);
     }
+    set_program_folder("");
+}
+
+// The template folders are the user's own names, not captions: an English or Traditional
+// UI shows them as they are on disk, in the start-up window and on the template page,
+// and translates only the fixed entries around them.
+TEST_F(MainWindowTest, TemplateFoldersKeepTheirOwnNamesInTheEnglishAndTraditionalUi)
+{
+    const char* shipped = std::getenv("KORVELL_PROGRAM_DIR");
+    ASSERT_NE(shipped, nullptr);
+    QTemporaryDir folder;
+    for (const char* f : {"Template/_画条码图形", "Template/A4 标签纸", "Template/卷筒标签"})
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QString::fromUtf8(f)));
+    set_program_folder(folder.path().toStdString());
+    const struct {
+        int language;
+        const char* demos;
+        const char* templates;
+        const char* others;
+        const char* barcodes;
+    } cases[] = {{2, "Basic features", "Label templates", "Others", "_Barcodes"},
+                 {1, "基本功能演示", "標籤範本", "其他類", "_畫條碼圖形"}};
+    auto texts = [](const QTreeWidgetItem* item) {
+        std::vector<std::string> out;
+        for (int i = 0; i < item->childCount(); ++i)
+            out.push_back(item->child(i)->text(0).toStdString());
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(open_translation(c.language, std::string(shipped) + "/LANGUAGE/All.lngu"));
+        g_modified = false;
+        window_->close();
+        settle();
+        delete window_.data();
+        reset_document_globals();
+        struct Seen {
+            std::string demos, templates, first_demo;
+            std::vector<std::string> categories;
+            bool closed = false;
+        } seen;
+        ui::testing::when_modal_opens([&](QWidget* modal) {
+            auto* tree = modal->findChild<QTreeWidget*>("树型框1");
+            if (tree != nullptr && tree->topLevelItemCount() == 2) {
+                seen.demos = tree->topLevelItem(0)->text(0).toStdString();
+                seen.first_demo = tree->topLevelItem(0)->child(1)->text(0).toStdString();
+                seen.templates = tree->topLevelItem(1)->text(0).toStdString();
+                seen.categories = texts(tree->topLevelItem(1));
+            }
+            modal->close();
+            seen.closed = true;
+        });
+        g_offer_new_label_at_start = true;
+        window_ = open_main_window();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.closed && !new_label_window_open(); }, 10000));
+        g_offer_new_label_at_start = false;
+        EXPECT_EQ(seen.demos, c.demos);
+        EXPECT_EQ(seen.first_demo, c.barcodes);
+        EXPECT_EQ(seen.templates, c.templates);
+        ASSERT_EQ(seen.categories.size(), 3u);
+        EXPECT_EQ(seen.categories.back(), c.others);
+        std::sort(seen.categories.begin(), seen.categories.end() - 1);
+        EXPECT_EQ(seen.categories[0], "A4 标签纸");
+        EXPECT_EQ(seen.categories[1], "卷筒标签");
+
+        // The template page of the main window lists the same folders the same way.
+        find<QTabWidget>("总选择夹")->setCurrentIndex(2);
+        auto* tree = find<QTreeWidget>("模板树型框");
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        std::vector<std::string> listed = texts(tree->topLevelItem(0));
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, (std::vector<std::string>{"A4 标签纸", c.barcodes, "卷筒标签"}));
+    }
+    close_translation();
+    set_ui_language(0);
     set_program_folder("");
 }
 

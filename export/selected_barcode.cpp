@@ -73,11 +73,13 @@ ExportResult write_selected_barcode(const std::string& path, gdi::ImageCanvas& c
     switch (format) {
     case PictureFormat::none: return ExportResult::unknown_format;
     case PictureFormat::emf:
-    case PictureFormat::wmf:
-        return export_barcode_object_as_metafile(*object, path, format == PictureFormat::wmf, "",
-                                                 designer::selected_index())
-                   ? ExportResult::written
-                   : ExportResult::failed;
+    case PictureFormat::wmf: {
+        bool not_written = false;
+        if (export_barcode_object_as_metafile(*object, path, format == PictureFormat::wmf, "",
+                                              designer::selected_index(), &not_written))
+            return ExportResult::written;
+        return not_written ? ExportResult::not_written : ExportResult::failed;
+    }
     default: break;
     }
     const std::string bmp = designer::g_canvas.render_selected_barcode_image(canvas);
@@ -94,8 +96,10 @@ ExportResult write_selected_barcode(const std::string& path, gdi::ImageCanvas& c
         bytes = format == PictureFormat::jpg ? image::encode_grey_jpeg(picture.image)
                                              : image::encode_grey_tiff(picture.image);
     }
-    if (bytes.empty() || !image::save_bytes(path, bytes))
+    if (bytes.empty())
         return ExportResult::failed;
+    if (!image::save_bytes(path, bytes))
+        return ExportResult::not_written;
     return ExportResult::written;
 }
 
@@ -115,7 +119,14 @@ ExportResult export_selected_barcode_image(ui::FileDialogRequest dialog, gdi::Im
     case ExportResult::unknown_format:
         say("不支持的图片格式，请使用 emf、wmf、bmp、jpg 或 tif！", ui::MessageIcon::Warning, parent);
         break;
-    case ExportResult::failed: say("条码图片导出失败！", ui::MessageIcon::Error, parent); break;
+    case ExportResult::failed:
+    case ExportResult::not_written: {
+        // Which file, and why: the symbol could not be made, or the file not written.
+        const char* why = result == ExportResult::failed ? "不能生成条码，未写入文件：" : "无法写入文件：";
+        ui::show_message(text::ui_text("条码图片导出失败！") + "\n" + text::ui_text(why) + chosen.path,
+                         ui::MessageIcon::Error, ui::MessageButtons::Ok, parent);
+        break;
+    }
     case ExportResult::no_barcode: say("请选择要导出的条码！", ui::MessageIcon::Warning, parent); break;
     }
     return result;

@@ -24,7 +24,8 @@ enum class ExportResult {
     written,
     no_barcode,      // nothing selected, not a barcode, hidden or not printable
     unknown_format,  // an extension of none of the five formats
-    failed,          // the symbol could not be made or the file not written
+    failed,          // the symbol could not be made (or the dialog was cancelled)
+    not_written,     // the symbol was made but the file could not be written
 };
 
 // Writes the selected barcode to `path`; `canvas` is the export canvas the bitmap

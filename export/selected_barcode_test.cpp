@@ -10,17 +10,22 @@
 #include "barcode/paint/object_draw.h"
 #include "barcode/paint/testing/paint_test_support.h"
 #include "designer/designer_state.h"
+#include "document/barcode_types.h"
 #include "document/globals.h"
 #include "document/testing/symbol_2d_setup.h"
 #include "platform/gdi/canvas.h"
 #include "platform/image/image.h"
 #include "platform/metafile/metafile_testing.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/test_watch.h"
 #include "tests/test_result.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -366,7 +371,11 @@ TEST_F(SelectedBarcodeExport, RefusalsAndFailuresWriteNothingAndNeverReportSucce
         bool select_barcode;
         bool hidden;
         ExportResult result;
-        const char* message;
+        std::string message;
+    };
+    // A failure names the file and why it was not written.
+    const auto not_written = [](const std::string& file) {
+        return "条码图片导出失败！\n无法写入文件：" + file;
     };
     QFile blocker(dir.filePath("not-a-folder"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -380,10 +389,12 @@ TEST_F(SelectedBarcodeExport, RefusalsAndFailuresWriteNothingAndNeverReportSucce
          "不支持的图片格式，请使用 emf、wmf、bmp、jpg 或 tif！"},
         {"dotted folder, no extension", path("v1.bmp/a"), true, false, ExportResult::unknown_format,
          "不支持的图片格式，请使用 emf、wmf、bmp、jpg 或 tif！"},
-        {"unwritable folder, bitmap", path("not-a-folder/a.bmp"), true, false, ExportResult::failed, "条码图片导出失败！"},
-        {"unwritable folder, metafile", path("not-a-folder/a.emf"), true, false, ExportResult::failed,
-         "条码图片导出失败！"},
-        {"unwritable folder, tiff", path("not-a-folder/a.tif"), true, false, ExportResult::failed, "条码图片导出失败！"},
+        {"unwritable folder, bitmap", path("not-a-folder/a.bmp"), true, false, ExportResult::not_written,
+         not_written(path("not-a-folder/a.bmp"))},
+        {"unwritable folder, metafile", path("not-a-folder/a.emf"), true, false, ExportResult::not_written,
+         not_written(path("not-a-folder/a.emf"))},
+        {"unwritable folder, tiff", path("not-a-folder/a.tif"), true, false, ExportResult::not_written,
+         not_written(path("not-a-folder/a.tif"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -432,8 +443,8 @@ TEST_F(SelectedBarcodeExport, AFullDiskFailsEveryFormatAndLeavesTheFileThatWasTh
                     const mt::FullDisk full(static_cast<unsigned long>(room));
                     result = run(file);
                 }
-                EXPECT_EQ(result, ExportResult::failed);
-                EXPECT_EQ(messages, std::vector<std::string>{"条码图片导出失败！"});
+                EXPECT_EQ(result, ExportResult::not_written);
+                EXPECT_EQ(messages, std::vector<std::string>{"条码图片导出失败！\n无法写入文件：" + file});
                 EXPECT_EQ(bytes_of(file), old);
                 EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                           QStringList{QString::fromStdString(std::string("full.") + ext)});
@@ -441,6 +452,53 @@ TEST_F(SelectedBarcodeExport, AFullDiskFailsEveryFormatAndLeavesTheFileThatWasTh
             ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
         }
     }
+}
+
+// A symbol that cannot be drawn (data its symbology refuses) writes nothing, and the
+// message says so, naming the file.
+TEST_F(SelectedBarcodeExport, ASymbolThatCannotBeMadeIsNamedWithTheFileNotWritten)
+{
+    LabelObject o = ean13_with_five_digit_addon();
+    o.shape.barcode.type = BC_GS1_128B;
+    o.shape.barcode.data = "10AB C";
+    o.shape.barcode.options.ean = {};
+    select(o);
+    for (const char* ext : {"emf", "wmf", "bmp", "jpg", "tif"}) {
+        SCOPED_TRACE(ext);
+        const std::string file = path(std::string("refused.") + ext);
+        EXPECT_EQ(run(file), ExportResult::failed);
+        EXPECT_EQ(messages, std::vector<std::string>{"条码图片导出失败！\n不能生成条码，未写入文件：" + file});
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
+    }
+}
+
+// A 300-character file name cannot be written; the box that says so quotes it whole and
+// wraps it, so the box and its OK button stay on the screen.
+TEST_F(SelectedBarcodeExport, TheFailureForALongFileNameFitsTheScreen)
+{
+    select(two_d(51, "long name"));
+    ui::set_message_hook({});
+    const std::string file = path(std::string(300, 'n') + ".bmp");
+    QRect screen, box, ok;
+    QString shown;
+    ui::testing::when_modal_opens([&](QWidget* modal) {
+        auto* message = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(message, nullptr);
+        screen = modal->screen()->availableGeometry();
+        box = modal->frameGeometry();
+        QAbstractButton* button = message->button(QMessageBox::Ok);
+        ASSERT_NE(button, nullptr);
+        ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        shown = message->text();
+        button->click();
+    });
+    EXPECT_EQ(run(file), ExportResult::not_written);
+    EXPECT_TRUE(screen.contains(box)) << box.width() << "x" << box.height() << " on " << screen.width() << "x"
+                                      << screen.height();
+    EXPECT_TRUE(screen.contains(ok));
+    shown.remove(QChar(0x200B));
+    EXPECT_EQ(shown.toStdString(), "条码图片导出失败！\n无法写入文件：" + file);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
 }
 
 TEST_F(SelectedBarcodeExport, ACancelledDialogShowsNothing)

@@ -192,8 +192,9 @@ Step Run::copy_file_record(const FileRecord& r, PayloadReader& reader, const std
 
 void Run::shortcut(const std::string& link, const std::string& target, const std::vector<std::string>& args)
 {
-    shell::create_shortcut(link, target, args, target == g_main_program_path ? program_icon_ : std::string(),
-                           !args.empty());
+    // The uninstaller is the program's own: its entry shows the program's icon too.
+    const bool ours = target == g_main_program_path || target == uninstaller();
+    shell::create_shortcut(link, target, args, ours ? program_icon_ : std::string(), !args.empty());
 }
 
 // The registration of the outside setup library: the shortcuts and entries its flags ask
@@ -210,7 +211,7 @@ void Run::reg(int32_t start_menu, int32_t desktop, int32_t uninstall)
         shell::create_shortcut(folder + "/" + product, g_main_program_path, {}, program_icon_);
         record_.add_integration(shell::shortcut_file_path(folder + "/" + product));
         if (uninstall != 0) {
-            shell::create_shortcut(folder + "/卸载", uninstaller(), uninstaller_arguments(), {}, true);
+            shell::create_shortcut(folder + "/卸载", uninstaller(), uninstaller_arguments(), program_icon_, true);
             record_.add_integration(shell::shortcut_file_path(folder + "/卸载"));
         }
         if (made)
@@ -237,6 +238,10 @@ void Run::make_shortcuts()
     const auto& is_link = h.shortcut_is_link;
     auto L = [&](std::size_t l) { return to_slashes(link[l - 1]); };
     auto T = [&](std::size_t l) { return to_slashes(target[l - 1]); };
+    // An entry that stands for the uninstaller is made as "卸载", not under its own name.
+    auto uninstaller_entry = [&](std::size_t l) {
+        return path_file_name(L(l)) == " 卸载文件 " && h.uninstall_support == 0;
+    };
 
     // The program's launchers show its icon, put into the icon theme once.
     if (!g_main_program_path.empty()) {
@@ -262,7 +267,7 @@ void Run::make_shortcuts()
     reg(0, h.desktop_shortcut, 0);
     const std::string& P = programs_;
     for (std::size_t l = 1; l <= n; ++l) {
-        if (path_file_name(L(l)) == " 卸载文件 " && h.uninstall_support == 0) {
+        if (uninstaller_entry(l)) {
             uninstaller_entry_seen_ = true;
             shortcut(P + path_folder(L(l)) + "/卸载", uninstaller(), uninstaller_arguments());
             record_.list(shell::shortcut_file_path(P + path_folder(L(l)) + "/卸载"));
@@ -286,7 +291,8 @@ void Run::make_shortcuts()
         if (h.desktop_shortcut == 1)
             record_.set("Info", "LinkFileName", shell::desktop_folder() + "/" + h.product_name + ".desktop");
         for (std::size_t l = n; l >= 1; --l)
-            record_.list(is_link[l - 1] != 0 ? shell::shortcut_file_path(P + L(l)) : P + T(l));
+            if (!uninstaller_entry(l))
+                record_.list(is_link[l - 1] != 0 ? shell::shortcut_file_path(P + L(l)) : P + T(l));
         if (h.uninstall_support == 1) {
             if (is_link[0] == 0) {
                 record_.list(P + L(1) + "/卸载.desktop");

@@ -204,9 +204,12 @@ TEST_F(InstallRun, TheRunMakesTheMenuEntriesItself)
     const std::string P = home.data + "/applications/";
     const auto r = record(d);
     EXPECT_EQ(listed(r), (std::vector<std::string>{P + "Korvell/卸载.desktop", P + "Korvell",
-                                                   P + "Korvell/Korvell.desktop", P + "Korvell/ 卸载文件 .desktop",
-                                                   P + "Korvell/Korvell.desktop", P + "Korvell", d + "/korvell",
-                                                   d + "/uninstall", d + "/uninstall.ini", d, home.root + "/My Apps"}));
+                                                   P + "Korvell/Korvell.desktop", P + "Korvell/Korvell.desktop",
+                                                   P + "Korvell", d + "/korvell", d + "/uninstall",
+                                                   d + "/uninstall.ini", d, home.root + "/My Apps"}));
+    // The record names only what the run made.
+    for (const std::string& path : listed(r))
+        EXPECT_TRUE(fs::exists(path)) << path;
     EXPECT_EQ(r.value("Info", "title", ""), "Korvell");
     EXPECT_EQ(r.value("Info", "InstallDir", ""), d);
     EXPECT_EQ(r.value("Info", "LinkFileName", ""), home.desktop + "/Korvell.desktop");

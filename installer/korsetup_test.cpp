@@ -3,6 +3,7 @@
 // into a temporary HOME and started from there.
 #include "installer/install_testing.h"
 #include "installer/uninstall.h"
+#include "installer/uninstall_record.h"
 #include "platform/ui/qt_test_env.h"
 
 #include <QElapsedTimer>
@@ -139,7 +140,15 @@ TEST_F(Korsetup, KorvellInstalledFromItsPackageOpensTheSampleLabel)
     for (const std::string& launcher : {home.data + "/applications/Korvell/Korvell.desktop", home.desktop + "/Korvell.desktop",
                                         home.data + "/applications/korvell.desktop"})
         EXPECT_NE(read_file(launcher).find("\nIcon=korvell\n"), std::string::npos) << launcher << "\n" << read_file(launcher);
+    // So does the uninstaller's menu entry.
+    const std::string uninstall_entry = home.data + "/applications/Korvell/卸载.desktop";
+    EXPECT_NE(read_file(uninstall_entry).find("\nIcon=korvell\n"), std::string::npos) << read_file(uninstall_entry);
     EXPECT_EQ(QImage(QString::fromStdString(home.data + "/icons/hicolor/48x48/apps/korvell.png")).size(), QSize(48, 48));
+    // The uninstall record names only what the install made.
+    const std::vector<std::string> listed = numbered_values(record(dir), "uninstall");
+    EXPECT_FALSE(listed.empty());
+    for (const std::string& path : listed)
+        EXPECT_TRUE(fs::exists(path)) << path;
     for (const auto& e : fs::recursive_directory_iterator(home.data))
         if (e.path().extension() == ".desktop") {
             std::string report;

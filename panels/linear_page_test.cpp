@@ -16,6 +16,11 @@
 #include "platform/ui/qt_test_env.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -419,6 +424,63 @@ TEST_F(LinearPage, TheDataBoxStoresCheckedDataAndRefusesWhatTheTypeCannotTake)
         EXPECT_EQ(!host.messages.empty(), c.message) << c.typed;
     }
     EXPECT_EQ(decode_object(g_objects[i].shape.barcode), "4006381333931");
+}
+
+// Every GS1-128 type, the one of several elements included, refuses in the data box what
+// its symbol cannot carry, typed or pasted, naming the characters it takes; the object
+// keeps the symbol it had.
+TEST_F(LinearPage, GS1TypesRefuseCharactersOutsideTheGS1SetInTheDataBox)
+{
+    const struct {
+        int32_t type;
+        const char* data;
+    } types[] = {{BC_GS1_128B, "10ABC123"}, {BC_GS1_128_AUTO, "10ABC123"}, {BC_GS1_128_MULTI, "0109501101530003"}};
+    const char* refused[] = {"10AB C", "10AB#1", "10AB\u00e91", "10AB~"};
+    for (const auto& t : types) {
+        LabelObject object = linear_object(t.type, t.data);
+        if (t.type == BC_GS1_128_MULTI)
+            object.shape.barcode.gs1_layout = "2-14";
+        g_objects.clear();
+        const int32_t i = host.select(object);
+        const std::string before = decode_object(g_objects[i].shape.barcode);
+        ASSERT_NE(before, "(not drawn)") << t.type;
+        auto* data = find<DataBox>("条码数字编辑框");
+        for (const char* typed : refused) {
+            for (const bool paste : {false, true}) {
+                SCOPED_TRACE(std::to_string(t.type) + (paste ? " pasted " : " typed ") + typed);
+                host.reset_counts();
+                data->selectAll();
+                data->del();
+                if (paste) {
+                    QGuiApplication::clipboard()->setText(QString::fromUtf8(typed));
+                    QTest::keyClick(data, Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    // Key by key, as a keyboard gives them (an accented letter too).
+                    for (const QChar ch : QString::fromUtf8(typed)) {
+                        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                        QApplication::sendEvent(data, &press);
+                        QApplication::sendEvent(data, &release);
+                    }
+                }
+                ASSERT_EQ(data->text(), QString::fromUtf8(typed));
+                QTest::keyClick(data, Qt::Key_Return);
+                EXPECT_EQ(g_objects[i].shape.barcode.data, t.data);
+                EXPECT_EQ(host.snapshots, 0);
+                ASSERT_EQ(host.messages.size(), 1u);
+                EXPECT_NE(host.messages[0].find("0~9,A~Z,a~z"), std::string::npos) << host.messages[0];
+                EXPECT_EQ(decode_object(g_objects[i].shape.barcode), before);
+            }
+        }
+        // What the set holds is still taken.
+        host.reset_counts();
+        data->selectAll();
+        QTest::keyClicks(data, "10AB-1");
+        QTest::keyClick(data, Qt::Key_Return);
+        EXPECT_EQ(g_objects[i].shape.barcode.data, "10AB-1") << t.type;
+        EXPECT_TRUE(host.messages.empty()) << t.type;
+        EXPECT_EQ(host.snapshots, 1) << t.type;
+    }
 }
 
 TEST_F(LinearPage, BarSpaceAndModuleWidthStayInTheirRanges)

@@ -648,10 +648,12 @@ void NewLabelWindow::save_new_label_defaults()
 void NewLabelWindow::fill_template_categories()
 {
     tree_->clear();
-    // Items show their names translated; the folders keep their Chinese names on disk.
-    auto add = [this](QTreeWidgetItem* parent, const std::string& disk_name, int picture) {
+    // The fixed items show their names translated (their folders keep the Chinese names on
+    // disk); a folder the user made is shown as it is named.
+    auto add = [this](QTreeWidgetItem* parent, const std::string& disk_name, int picture, bool fixed = true) {
         auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
-        item->setText(0, QString::fromStdString(text::ui_text(disk_name)));
+        item->setText(0, QString::fromStdString(fixed ? text::ui_text(disk_name) : disk_name));
+        item->setData(0, ui::kOwnNameRole, !fixed);
         item->setData(0, Qt::UserRole, QString::fromStdString(disk_name));
         item->setIcon(0, style()->standardIcon(picture == 1 ? QStyle::SP_DriveHDIcon : QStyle::SP_DirIcon));
         return item;
@@ -664,7 +666,7 @@ void NewLabelWindow::fill_template_categories()
     for (const std::string& name : list_template_subfolders(template_root())) {
         if (name.front() == '_' || name.rfind(others, 0) == 0 || name.rfind(text::ui_text(others), 0) == 0)
             continue;
-        add(templates, name, 0);
+        add(templates, name, 0, false);
     }
     add(templates, others, 0);
     templates->setExpanded(true);
@@ -676,8 +678,10 @@ void NewLabelWindow::list_templates_in_folder(const std::string& folder)
 {
     const QSignalBlocker quiet(list_);
     list_->clear();
-    for (const std::string& file : list_template_files(folder))
-        list_->addItem(QString::fromStdString(file.substr(0, file.size() - 4)));
+    for (const std::string& file : list_template_files(folder)) {
+        auto* item = new QListWidgetItem(QString::fromStdString(file.substr(0, file.size() - 4)), list_);
+        item->setData(ui::kOwnNameRole, true);
+    }
     list_->setCurrentRow(-1);
 }
 

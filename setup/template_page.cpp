@@ -143,15 +143,20 @@ void TemplatePage::add_template_folder_to_tree(const std::string& folder, QTreeW
                 return true;
         return false;
     };
+    // The folders and files are the user's, shown as they are named on disk.
+    auto own = [](QTreeWidgetItem* item) {
+        item->setData(0, ui::kOwnNameRole, true);
+        return item;
+    };
     for (const std::string& name : list_template_subfolders(folder)) {
         if (standard(name))
             continue;
-        add_template_folder_to_tree(folder + "/" + name, add_item(text::ui_text(name.c_str()), 0, parent, name));
+        add_template_folder_to_tree(folder + "/" + name, own(add_item(name, 0, parent, name)));
     }
     // No event handling in between: a handler refilling the tree mid-walk would
     // pull the items from under it.
     for (const std::string& name : list_template_files(folder))
-        add_item(name, 1, parent, name);
+        own(add_item(name, 1, parent, name));
 }
 
 int TemplatePage::current_index() const

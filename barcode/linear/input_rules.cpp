@@ -115,7 +115,7 @@ InputVerdict confirm_linear_input(const InputEntry& e) {
     const std::string& t = e.combined;
     switch (e.type) {
         case BC_GS1_128A: case BC_GS1_128B: case BC_GS1_128C: case BC_GS1_128_AUTO:
-        case BC_SSCC18: case BC_EAN14: case BC_SCC14_GS1:
+        case BC_GS1_128_MULTI: case BC_SSCC18: case BC_EAN14: case BC_SCC14_GS1:
             // What the GS1-128 encoder refuses is refused here, with the reason.
             if (!only_gs1_characters(t)) return fail(gs1_character_message(), INPUT_ICON_WARNING);
             break;

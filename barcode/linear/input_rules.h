@@ -45,7 +45,8 @@ struct InputEntry {
     std::string addon;             // the add-on box
     int32_t addon_max_length = 0;  // 0 = no limit
 };
-// The OK checks for every type but 43 (see compose_gs1_rows).
+// The OK checks of the data box, and of the input window for every type but 43, whose
+// window checks its rows (see compose_gs1_rows).
 InputVerdict confirm_linear_input(const InputEntry& entry);
 
 // GS1 rows. An AI line is a line of gs1_ai_display_list(); "" is the list's

@@ -203,14 +203,17 @@ bool draw_barcode_object_to_metafile(gdi::Canvas& canvas, MetafileBarcodeState& 
 }
 
 bool export_barcode_object_as_metafile(const LabelObject& object, const std::string& path, bool old_style,
-                                       const std::string& data_override, int object_index) {
+                                       const std::string& data_override, int object_index, bool* not_written) {
+    if (not_written != nullptr) *not_written = false;
     MetafileBarcodeState& s = export_barcode_state();
     if (!prepare_export_object(s, object, data_override)) return false;
     metafile::MetafileCanvas canvas(old_style ? metafile::Format::wmf : metafile::Format::emf,
                                     int(std::ceil(s.x2)), int(std::ceil(s.y2)));
     if (!canvas.ok()) return false;
     if (!draw_barcode_object_to_metafile(canvas, s, object, object_index)) return false;
-    return canvas.save(path);
+    if (canvas.save(path)) return true;
+    if (not_written != nullptr) *not_written = true;
+    return false;
 }
 
 } // namespace kv

@@ -54,8 +54,10 @@ bool draw_barcode_object_to_metafile(gdi::Canvas& canvas, MetafileBarcodeState& 
                                      int object_index);
 
 // The whole export: prepare, draw and save an EMF (old_style false) or WMF file.
-// False when the symbol cannot be generated or the file cannot be written.
+// False when the symbol cannot be generated or the file cannot be written; `not_written`,
+// when given, tells the second from the first.
 bool export_barcode_object_as_metafile(const LabelObject& object, const std::string& path, bool old_style,
-                                       const std::string& data_override, int object_index = 0);
+                                       const std::string& data_override, int object_index = 0,
+                                       bool* not_written = nullptr);
 
 } // namespace kv

@@ -65,7 +65,8 @@ void visit_tree_item(QTreeWidgetItem* item, const QString& owner, const CaptionV
 {
     if (!item)
         return;
-    for (int c = 0; c < item->columnCount(); ++c) {
+    const bool own_name = item->data(0, kOwnNameRole).toBool();
+    for (int c = 0; c < item->columnCount() && !own_name; ++c) {
         const QString old = item->text(c);
         if (old.isEmpty())
             continue;
@@ -130,6 +131,8 @@ void visit_widget(QWidget* w, QSet<QAction*>& seen, const CaptionVisitor& visit)
     if (auto* list = qobject_cast<QListWidget*>(w)) {
         for (int i = 0; i < list->count(); ++i) {
             QListWidgetItem* item = list->item(i);
+            if (item->data(kOwnNameRole).toBool())
+                continue;
             visit_property(owner, [&] { return item->text(); }, [&](const QString& t) { item->setText(t); }, visit);
             visit_property(owner, [&] { return item->toolTip(); }, [&](const QString& t) { item->setToolTip(t); }, visit);
         }

@@ -11,6 +11,10 @@ class QWidget;
 
 namespace kv::ui {
 
+// A tree or list item whose text is a name of the user's own (a folder, a file) is no
+// caption: with this data role true the walk passes its text by.
+inline constexpr int kOwnNameRole = Qt::UserRole + 0x4b56;
+
 // Calls `visit` with every caption of the window and its children (window titles, labels,
 // buttons, group boxes, check and radio boxes, edit boxes (text and placeholder), combo
 // and list items, tab texts, menus and actions, tool tips and status tips, tree and table

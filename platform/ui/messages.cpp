@@ -17,6 +17,30 @@ MessageHook& hook()
     return instance;
 }
 
+constexpr QChar kBreak(0x200B);  // zero-width space: a place a line may break, drawn as nothing
+
+// Qt's box wraps its text at spaces and between CJK characters only, and widens itself to
+// the longest piece it cannot break: a long file name would push the box and its buttons
+// off the screen. A break opportunity after every few characters of such a run lets the
+// name wrap within the box's bounded width instead.
+QString with_break_opportunities(const QString& text)
+{
+    constexpr int kLongestRun = 32;
+    QString out;
+    out.reserve(text.size() + text.size() / kLongestRun);
+    int run = 0;
+    for (const QChar c : text) {
+        out += c;
+        if (c.isSpace()) {
+            run = 0;
+        } else if (++run >= kLongestRun && !c.isHighSurrogate()) {
+            out += kBreak;
+            run = 0;
+        }
+    }
+    return out;
+}
+
 QMessageBox::Icon qt_icon(MessageIcon icon)
 {
     switch (icon) {
@@ -76,7 +100,7 @@ int show_message(const MessageRequest& request, QWidget* parent)
         write_to_stderr(request);
 
     QMessageBox box(qt_icon(request.icon), QString::fromStdString(request.title),
-                    QString::fromStdString(request.text), QMessageBox::NoButton, parent);
+                    with_break_opportunities(QString::fromStdString(request.text)), QMessageBox::NoButton, parent);
     switch (buttons) {
     case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case MessageButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
