@@ -199,7 +199,7 @@ TEST_F(CountingTest, SourcesThatGiveNoRecordsSayWhy)
         {"missing CSV", missing_csv, "文件不存在：", "gone.csv"},
         {"empty CSV", empty, "文件中没有记录：", "empty.csv"},
         {"CSV of one line longer than a label reads", line_csv, "文件中有一行长于1 MB，超出标签数据的长度：", "line.csv"},
-        {"file of NUL bytes", nul_text, "文件的文字不符合代码页 ", "nul.txt"},
+        {"file of NUL bytes", nul_text, "文件中有空字符（NUL），不是文本文件：", "nul.txt"},
         {"truncated Access database", access, "数据源无法打开：", "Access"},
         {"text file named .xlsx", excel, "数据源无法打开：", ""},
         {"SQLite file that is no database", sqlite_source("items", "", not_db), "数据源无法打开：", "文件不是 SQLite 数据库"},
