@@ -616,10 +616,11 @@ TEST_F(PrintBoundLabel, AnAccessReaderHeldBackByABusyMachineStillReadsTheFileAnd
 TEST_F(PrintBoundLabel, ACsvOfAwkwardLinesPrintsEachLineAsItsRecord)
 {
     label_page();
-    // A quoted line break ends its line, and the quote never closed there takes the rest
-    // of that line. The bytes E9 E9 are no UTF-8, so the file reads as GBK; the last line
-    // has no line end; a line ends in CR alone.
-    const std::string bytes = "L-1,a\r\n\"L-2,b\r\nL-3\",c\r\n\r\nL-5,\xE9\xE9\r\nL-6,e\rL-7,f";
+    // A quoted field runs across its line break to its closing quote, as a spreadsheet
+    // saves a cell that holds one; the quote never closed by the end of the file takes
+    // the rest of its line. The bytes E9 E9 are no UTF-8, so the file reads as GBK; the
+    // last line has no line end; a line ends in CR alone.
+    const std::string bytes = "L-1,a\r\n\"L-2,b\r\nL-3\",c\r\n\r\nL-5,\xE9\xE9\r\nL-6,e\rL-7,\"f";
     add_csv_source("csv", "awkward.csv", bytes, 1);  // stale: the run counts the lines
     add_bound_qr("first", "csv", 1, 0);
     add_bound_qr("second", "csv", 2, 20);
@@ -636,7 +637,7 @@ TEST_F(PrintBoundLabel, ACsvOfAwkwardLinesPrintsEachLineAsItsRecord)
         const char* first;
         const char* second;  // nullptr: not checked
     } records[] = {
-        {"L-1", "a"}, {"L-2,b", ""}, {"L-3\"", "c"}, {"", ""}, {"L-5", nullptr}, {"L-6", "e"}, {"L-7", "f"},
+        {"L-1", "a"}, {"L-2,b\r\nL-3", "c"}, {"", ""}, {"L-5", nullptr}, {"L-6", "e"}, {"L-7", "f"},
     };
     for (int k = 0; k < 10; ++k) {
         SCOPED_TRACE(k + 1);
@@ -2255,8 +2256,8 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         {"a folder named like a dBase table", SRC_DBF, "folder.dbf", "", "文件不存在：", "The file does not exist: "},
         {"a text file of 500 MB on one line", SRC_TEXT, "huge-line.csv", "", "文件太大，无法读取：",
          "The file is too large to read: "},
-        {"a text file of NUL bytes", SRC_TEXT, "nul-bytes.csv", "", "文件的文字不符合代码页",
-         "The file is not text in code page"},
+        {"a text file of NUL bytes", SRC_TEXT, "nul-bytes.csv", "", "文件中有空字符（NUL），不是文本文件：",
+         "The file holds a NUL character, so it is no text file: "},
         {"an SQLite file with a damaged page", SRC_SQLITE, "damaged.db", "", "SQLite 报告错误（数据库文件已损坏）：",
          "SQLite reports an error (the database file is damaged): "},
         {"a dBase header length shorter than the header", SRC_DBF, "short-header.dbf", "",

@@ -123,12 +123,13 @@ std::string missing_source_file(const DataSourceProps& src)
     return text::ui_text("文件不存在：") + kv::text::quoted_path(file);
 }
 
-int32_t count_text_file_lines(const std::string& resolved_path, std::string* cause)
+int32_t count_text_file_lines(const std::string& resolved_path, std::string* cause, int separator_kind,
+                              const std::string& separator)
 {
     // The connection alone: the count reads the file a line at a time, where an
     // open record set would hold all of it.
     TextFileTable t;
-    const bool opened = t.open_with_text_driver(resolved_path, 1);
+    const bool opened = t.open_with_format(resolved_path, text_record_format(separator_kind, separator), 1);
     const int64_t n = opened ? t.count_records() : 0;
     if (cause)
         *cause = n > 0 ? std::string() : t.last_error();
@@ -156,7 +157,7 @@ int32_t count_source_records(const DataSourceProps& src, std::string* cause)
             return 0;
         }
         // A file that cannot be read says why (too large, no text) rather than that it is empty.
-        const int32_t n = count_text_file_lines(file, &why);
+        const int32_t n = count_text_file_lines(file, &why, src.text.separator_kind, src.text.separator);
         if (n == 0 && why.empty())
             why = text::ui_text("文件中没有记录：") + kv::text::quoted_path(file);
         return n;

@@ -16,8 +16,10 @@ namespace kv::data {
 int32_t find_source_object(const std::string& name);
 
 // The lines of a text file (every line one record), 0 when it cannot be read; then
-// `cause` (when given) says why, naming the file.
-int32_t count_text_file_lines(const std::string& resolved_path, std::string* cause = nullptr);
+// `cause` (when given) says why, naming the file. With the source's separator a
+// field quoted across line ends is one record (text_record_format).
+int32_t count_text_file_lines(const std::string& resolved_path, std::string* cause = nullptr, int separator_kind = -1,
+                              const std::string& separator = {});
 
 // The records of the source's range: a span counts itself without opening the
 // source; the whole table or a "sql|" statement is counted by the engine.

@@ -16,6 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <algorithm>
+#include <iterator>
 
 namespace kv::data {
 namespace {
@@ -199,7 +203,7 @@ TEST_F(CountingTest, SourcesThatGiveNoRecordsSayWhy)
         {"missing CSV", missing_csv, "文件不存在：", "gone.csv"},
         {"empty CSV", empty, "文件中没有记录：", "empty.csv"},
         {"CSV of one line longer than a label reads", line_csv, "文件中有一行长于1 MB，超出标签数据的长度：", "line.csv"},
-        {"file of NUL bytes", nul_text, "文件的文字不符合代码页 ", "nul.txt"},
+        {"file of NUL bytes", nul_text, "文件中有空字符（NUL），不是文本文件：", "nul.txt"},
         {"truncated Access database", access, "数据源无法打开：", "Access"},
         {"text file named .xlsx", excel, "数据源无法打开：", ""},
         {"SQLite file that is no database", sqlite_source("items", "", not_db), "数据源无法打开：", "文件不是 SQLite 数据库"},
@@ -362,6 +366,199 @@ TEST_F(CountingTest, AnEdbValuePastTheValueBoundIsRefusedNamingFieldAndFileOnEve
     take_quantity_from("src", "qty");
     EXPECT_EQ(total_print_quantity(), -2);
     EXPECT_EQ(quantity_source_failure(), "数据源“src”：" + cause);
+}
+
+// The compound file of an .xls: its allocation table and its workbook stream's
+// directory entry and chain of sectors, to damage them as a broken disk or copy does.
+struct XlsCompound {
+    std::string bytes;
+    size_t sector = 512;
+    std::vector<uint32_t> fat_sectors;
+    size_t entry = 0;  // offset of the workbook's directory entry
+    std::vector<uint32_t> chain;
+
+    static uint32_t get(const std::string& b, size_t at)
+    {
+        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+               uint32_t(uint8_t(b[at + 3])) << 24;
+    }
+    static void put(std::string& b, size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+    }
+    size_t offset(uint32_t s) const { return (size_t(s) + 1) * sector; }
+    size_t fat_at(uint32_t s) const { return offset(fat_sectors[s / (sector / 4)]) + 4 * (s % (sector / 4)); }
+    uint32_t next(uint32_t s) const { return get(bytes, fat_at(s)); }
+
+    bool read(const std::string& file_bytes)
+    {
+        bytes = file_bytes;
+        sector = size_t(1) << (uint8_t(bytes[0x1E]) | uint8_t(bytes[0x1F]) << 8);
+        for (uint32_t i = 0; i < get(bytes, 0x2C) && i < 109; ++i)
+            fat_sectors.push_back(get(bytes, 0x4C + 4 * i));
+        const std::u16string name = u"Workbook";
+        for (uint32_t s = get(bytes, 0x30); s != 0xFFFFFFFE; s = next(s))
+            for (size_t e = offset(s); e < offset(s) + sector; e += 128) {
+                bool same = uint8_t(bytes[e + 0x40]) == 2 * (name.size() + 1);
+                for (size_t k = 0; k < name.size() && same; ++k)
+                    same = uint8_t(bytes[e + 2 * k]) == name[k] && bytes[e + 2 * k + 1] == 0;
+                if (same)
+                    entry = e;
+            }
+        if (entry == 0)
+            return false;
+        for (uint32_t s = get(bytes, entry + 0x74); s != 0xFFFFFFFE && chain.size() < 100000; s = next(s))
+            chain.push_back(s);
+        return chain.size() >= 8;
+    }
+};
+
+// A workbook whose stream's chain of sectors loops back from its middle, ends early or
+// holds other than the stream's size gives freexl part of its sheet: it is refused as
+// damaged, naming the file, on the count and fetch routes of a print.
+TEST_F(CountingTest, AnXlsWhoseStreamChainIsBrokenIsRefusedAsDamagedNamingTheFile)
+{
+    const std::string sound = (dir_ / "sound.xls").string();
+    std::ofstream(dir_ / "write.py") << "import sys, xlwt\n"
+                                        "book = xlwt.Workbook()\n"
+                                        "sheet = book.add_sheet('items')\n"
+                                        "sheet.write(0, 0, 'code'); sheet.write(0, 1, 'qty')\n"
+                                        "for r in range(1, 401):\n"
+                                        "    sheet.write(r, 0, 'C%05d' % r); sheet.write(r, 1, r)\n"
+                                        "book.save(sys.argv[1])\n";
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + (dir_ / "write.py").string() + "' '" + sound + "'").c_str()), 0)
+        << "python3-xlwt is needed";
+    std::string bytes;
+    {
+        std::ifstream in(sound, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    XlsCompound book;
+    ASSERT_TRUE(book.read(bytes)) << "no workbook stream of eight sectors or more";
+    const size_t middle = book.chain.size() / 2;
+    const uint32_t size = XlsCompound::get(bytes, book.entry + 0x78);
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"loops from its middle back to its second sector",
+         [&](std::string& b) { XlsCompound::put(b, book.fat_at(book.chain[middle]), book.chain[1]); }},
+        {"ends early", [&](std::string& b) { XlsCompound::put(b, book.fat_at(book.chain[middle]), 0xFFFFFFFE); }},
+        {"holds fewer sectors than the size",
+         [&](std::string& b) { XlsCompound::put(b, book.entry + 0x78, size + 4 * uint32_t(book.sector)); }},
+        {"holds more sectors than the size",
+         [&](std::string& b) { XlsCompound::put(b, book.entry + 0x78, size - 4 * uint32_t(book.sector)); }},
+    };
+    DataSourceProps excel;
+    excel.kind = SRC_EXCEL;
+    excel.excel.sheet = "items$";
+    excel.excel.path = sound;
+    std::string cause;
+    EXPECT_EQ(count_source_records(excel, &cause), 400) << cause;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = bytes;
+        c.damage(damaged);
+        const std::string file = (dir_ / "damaged.xls").string();
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+        excel.excel.path = file;
+        EXPECT_EQ(count_source_records(excel, &cause), 0);
+        EXPECT_NE(cause.find("Excel 工作簿已损坏："), std::string::npos) << cause;
+        EXPECT_NE(cause.find(file), std::string::npos) << cause;
+
+        std::vector<std::string> shown;
+        document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
+        g_objects.clear();
+        g_objects.push_back(source_object("src", excel));
+        g_objects[1].shape.data_source.record_count = 400;
+        g_objects.push_back(showing_first_field("src"));
+        prepare_print_run();
+        EXPECT_EQ(fetch_field_value(2, 1, false).status, FetchStatus::failed);
+        EXPECT_EQ(fetch_field_value(2, 171, false).status, FetchStatus::failed);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("Excel 工作簿已损坏："), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find(file), std::string::npos) << shown[0];
+        close_source_connections();
+        reset_document_hooks();
+        g_objects.clear();
+    }
+}
+
+// An Access database whose pages of a table's rows are overwritten: libmdb passes over
+// them, so the table is refused as damaged, naming the file, on the count and fetch
+// routes of a print, where it printed the rows of the pages left.
+TEST_F(CountingTest, AnAccessTableWithOverwrittenPagesIsRefusedAsDamagedNamingTheFile)
+{
+    const char* data = std::getenv("KORVELL_TESTDATA");
+    ASSERT_NE(data, nullptr) << "KORVELL_TESTDATA is not set: run this test through ctest";
+    std::string bytes;
+    {
+        std::ifstream in(fs::path(data) / "access" / "jet4-512-rows.mdb", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    constexpr size_t kPage = 4096;
+    ASSERT_GE(bytes.size(), 32 * kPage);
+    // The data pages (type 1) of the table that owns the most rows: Table1's.
+    std::map<uint32_t, std::vector<size_t>> pages_of;
+    std::map<uint32_t, size_t> rows_of;
+    for (size_t p = 1; p < bytes.size() / kPage; ++p)
+        if (bytes[p * kPage] == 1) {
+            const uint32_t owner = XlsCompound::get(bytes, p * kPage + 4);
+            pages_of[owner].push_back(p);
+            rows_of[owner] += uint8_t(bytes[p * kPage + 12]) | uint8_t(bytes[p * kPage + 13]) << 8;
+        }
+    const auto most = std::max_element(rows_of.begin(), rows_of.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    ASSERT_GE(most->second, 512u);
+    const std::vector<size_t> pages = pages_of[most->first];
+    ASSERT_GE(pages.size(), 2u);
+    const struct {
+        const char* what;
+        size_t page;
+        size_t from;  // the bytes of the page overwritten from here
+        char with;
+    } cases[] = {
+        {"a page of rows zeroed", pages[0], 0, '\0'},
+        {"a page of rows overwritten with FF", pages[1], 0, '\xFF'},
+        {"the second half of a page of rows overwritten", pages[0], kPage / 2, '\xAA'},
+    };
+    DataSourceProps access;
+    access.kind = SRC_ACCESS;
+    access.access.tables = {"Table1"};
+    access.access.table_position = 1;
+    const std::string sound = (dir_ / "sound.mdb").string();
+    std::ofstream(sound, std::ios::binary) << bytes;
+    access.access.path = sound;
+    std::string cause;
+    EXPECT_EQ(count_source_records(access, &cause), 512) << cause;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = bytes;
+        std::fill(damaged.begin() + std::ptrdiff_t(c.page * kPage + c.from),
+                  damaged.begin() + std::ptrdiff_t((c.page + 1) * kPage), c.with);
+        const std::string file = (dir_ / "damaged.mdb").string();
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+        access.access.path = file;
+        EXPECT_EQ(count_source_records(access, &cause), 0);
+        EXPECT_NE(cause.find("已损坏"), std::string::npos) << cause;
+        EXPECT_NE(cause.find(file), std::string::npos) << cause;
+
+        std::vector<std::string> shown;
+        document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
+        g_objects.clear();
+        g_objects.push_back(source_object("src", access));
+        g_objects[1].shape.data_source.record_count = 512;
+        g_objects.push_back(showing_first_field("src"));
+        prepare_print_run();
+        EXPECT_EQ(fetch_field_value(2, 1, false).status, FetchStatus::failed);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("已损坏"), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find(file), std::string::npos) << shown[0];
+        close_source_connections();
+        reset_document_hooks();
+        g_objects.clear();
+    }
 }
 
 // The table name comes from the label file: it names a table, never a piece of SQL.

@@ -2,6 +2,7 @@
 // their status beside the text.
 #include "data/counting.h"
 #include "data/fetch.h"
+#include "data/quantity.h"
 #include "data/sources.h"
 
 #include "document/globals.h"
@@ -225,6 +226,37 @@ TEST_F(FetchTest, PositionsRangesAndEmptyValues)
     };
     for (const auto& c : cases)
         expect_fetch(c.object, c.record, c.e, c.what);
+}
+
+// A cell with a line break as spreadsheets save it, in LibreOffice's LF form and
+// Python csv's CR LF form: the print's count, its fetch and the quantity sum read 80
+// rows and a header as 81 records, the break kept in the cell's value.
+TEST_F(FetchTest, ACellWithALineBreakIsOneValueOnTheCountFetchAndQuantityRoutes)
+{
+    for (const std::string line_end : {"\n", "\r\n"}) {
+        SCOPED_TRACE(line_end == "\n" ? "LF" : "CR LF");
+        std::string csv = "code,name,note,qty" + line_end;
+        for (int i = 1; i <= 80; ++i)
+            csv += "69" + std::to_string(100000 + i) + ",Item " + std::to_string(i) + "," +
+                   (i % 10 == 0 ? "\"line one\nline two, \"\"boxed\"\"\"" : "plain") + "," + std::to_string(i) +
+                   line_end;
+        std::ofstream(text_, std::ios::binary | std::ios::trunc) << csv;
+        close_source_connections();
+        g_objects.clear();
+        add_source("sheet", text_source());
+        const int32_t note = add_bound("sheet", 3);
+        const int32_t qty = add_bound("sheet", 4);
+        std::string cause;
+        EXPECT_EQ(count_source_records(g_objects[1].shape.data_source, &cause), 81) << cause;
+        start_run();
+        expect_fetch(note, 11, {FetchStatus::ok, "line one\nline two, \"boxed\""}, "the cell with a break");
+        expect_fetch(qty, 11, {FetchStatus::ok, "10"}, "the field after it");
+        expect_fetch(note, 12, {FetchStatus::ok, "plain"}, "the next record");
+        expect_fetch(qty, 81, {FetchStatus::ok, "80"}, "the last record");
+        expect_fetch(qty, 82, {FetchStatus::empty, ""}, "past the last record");
+        EXPECT_EQ(sum_source_quantity(g_objects[1].shape.data_source, "字段 4", &cause), 3240) << cause;
+        EXPECT_TRUE(shown_.empty()) << (shown_.empty() ? "" : shown_[0]);
+    }
 }
 
 TEST_F(FetchTest, FailuresAreReportedOncePerSourceAndRun)

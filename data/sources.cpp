@@ -226,4 +226,19 @@ kv::ado::TextFormat text_format_of(const TextSourceSettings& s, bool header_line
     return f;
 }
 
+kv::ado::TextFormat text_record_format(int separator_kind, const std::string& separator)
+{
+    TextSourceSettings s;
+    s.separator_kind = separator_kind;
+    s.separator = separator;
+    kv::ado::TextFormat f = text_format_of(s, false);
+    if (f.split == kv::ado::TextFormat::Split::delimited)
+        f.quoted_for = f.delimiter;
+    f.split = kv::ado::TextFormat::Split::none;
+    f.delimiter.clear();
+    f.widths.clear();
+    f.column_names = {"Drennik"};
+    return f;
+}
+
 } // namespace kv::data

@@ -59,4 +59,9 @@ bool open_source_connection(const DataSourceProps& source, kv::ado::DbConnection
 // text source window, with or without a header line.
 kv::ado::TextFormat text_format_of(const TextSourceSettings& settings, bool header_line);
 
+// Whole records as one field each, for the readers that cut them later by the
+// separator (the window's preview, the count): a line whose field quoted for
+// that separator is still open runs on with the next lines, as the cut reads it.
+kv::ado::TextFormat text_record_format(int separator_kind, const std::string& separator);
+
 } // namespace kv::data

@@ -168,7 +168,7 @@ TEST_F(TextFileTableTest, MissingFilesAndFilesThatAreNoText)
 
     TextFileTable binary;
     EXPECT_FALSE(binary.open_with_text_driver(write("b.txt", std::string("\xFF\xFF\x80\x00\x01", 5))));
-    EXPECT_NE(binary.last_error().find("文件的文字不符合代码页"), std::string::npos) << binary.last_error();
+    EXPECT_NE(binary.last_error().find("文件中有空字符（NUL），不是文本文件"), std::string::npos) << binary.last_error();
     EXPECT_EQ(binary.count_records(), 0);
 
     TextFileTable wrong_ext;

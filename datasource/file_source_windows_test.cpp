@@ -567,6 +567,39 @@ TEST_F(FileSourceWindowTest, ExcelSaysWhyAWorkbookDoesNotOpenAndSpeaksOfTheSheet
     }
 }
 
+// A workbook whose first sheet holds no cell lists no field: the refused confirm names
+// the sheet, the workbook and the cause, where it said only that the table has no field.
+TEST_F(FileSourceWindowTest, AnEmptySheetNamesItsWorkbookAndWhyItHasNoField)
+{
+    {
+        lxw_workbook* wb = workbook_new(path("empty.xlsx").c_str());
+        ASSERT_NE(wb, nullptr);
+        workbook_add_worksheet(wb, "blank");
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    std::ofstream(dir_ / "empty.py") << "import sys, xlwt\nbook = xlwt.Workbook()\nbook.add_sheet('blank')\n"
+                                        "book.save(sys.argv[1])\n";
+    ASSERT_TRUE(fixture::run_program({"/usr/bin/python3", (dir_ / "empty.py").string(), path("empty.xls")}))
+        << "python3-xlwt is needed";
+    for (const char* file : {"empty.xlsx", "empty.xls"}) {
+        SCOPED_TRACE(file);
+        messages_.clear();
+        g_objects[1].shape.data_source = DataSourceProps{};
+        const Bytes before = label_bytes();
+        ExcelSourceWindow w;
+        next_file_ = path(file);
+        click(w, "excel按钮1");
+        EXPECT_EQ(list(w, "字段名列表框")->count(), 0);
+        EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0].text);
+        messages_.clear();
+        EXPECT_FALSE(w.confirm());
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].text, "Excel 工作表“blank$”没有字段：工作表中没有一个有值的单元格：" + path(file));
+        EXPECT_EQ(messages_[0].icon, ui::MessageIcon::Error);
+        EXPECT_EQ(label_bytes(), before);
+    }
+}
+
 // A sheet of 1,000 columns whose first value is 30,000 characters long: the field preview
 // and a statement's show the first 200 columns, say how many are left out and cut the
 // value after 200 characters; the label keeps every field and the whole value.
@@ -1029,7 +1062,7 @@ TEST_F(FileSourceWindowTest, RefusalsOfTheThreeKindsKeepTheWindowAndTheLabel)
         const char* file;
         const RangeNames* range;
         const char* sql;  // nullptr: confirm right after browsing and connecting
-        const char* message;
+        const char* message;  // a message ending in "：" names the file after it
     };
     const Case cases[] = {
         {"Excel, a statement that writes", [] { return new ExcelSourceWindow; }, "excel按钮1", "data.xlsx",
@@ -1037,7 +1070,7 @@ TEST_F(FileSourceWindowTest, RefusalsOfTheThreeKindsKeepTheWindowAndTheLabel)
         {"Excel, a statement naming no sheet", [] { return new ExcelSourceWindow; }, "excel按钮1", "data.xlsx",
          &kExcelRange, "select * from [gone$]", "执行Sql语句错误！"},
         {"Excel, an empty sheet", [] { return new ExcelSourceWindow; }, "excel按钮1", "empty.xlsx", &kExcelRange,
-         nullptr, "表中没有字段！"},
+         nullptr, "Excel 工作表“nothing$”没有字段：工作表中没有一个有值的单元格："},
         {"Access, a statement that writes", [] { return new AccessSourceWindow; }, "access按钮1", "data.mdb",
          &kAccessRange, "delete from Table1", "执行Sql语句错误！"},
         {"dBase, a statement that writes", [] { return new DbfSourceWindow; }, "dbf按钮1", "goods.dbf", &kDbfRange,
@@ -1070,7 +1103,9 @@ TEST_F(FileSourceWindowTest, RefusalsOfTheThreeKindsKeepTheWindowAndTheLabel)
             EXPECT_EQ(find<QLineEdit>(*w, c.range->statement)->text().toStdString(), c.sql) << c.what;
         }
         ASSERT_FALSE(messages_.empty()) << c.what;
-        EXPECT_EQ(messages_.back().text, c.message) << c.what;
+        const std::string message = c.message;
+        const bool names_file = message.size() >= 3 && message.compare(message.size() - 3, 3, "：") == 0;
+        EXPECT_EQ(messages_.back().text, names_file ? message + path(c.file) : message) << c.what;
         EXPECT_EQ(messages_.back().icon, ui::MessageIcon::Error) << c.what;
     }
     // The files are as they were written: nothing ran against them.

@@ -621,6 +621,51 @@ TEST_F(TextWindow, QuotedCsvFieldsArePreviewedAndStoredUnquoted)
     EXPECT_TRUE(messages_.empty());
 }
 
+// A cell holding a line break, as LibreOffice Calc and Gnumeric save it (LF line ends)
+// and Python's csv module writes it (CR LF): its quoted field runs on to the closing
+// quote, so 80 rows and a header are 81 records, and no field shifts to the next one.
+std::string spreadsheet_csv(const std::string& line_end)
+{
+    std::string s = "code,name,note,qty" + line_end;
+    for (int i = 1; i <= 80; ++i) {
+        const std::string note = i % 10 == 0 ? "\"line one\nline two, \"\"boxed\"\"\"" : "plain";
+        s += "69" + std::to_string(100000 + i) + ",Item " + std::to_string(i) + "," + note + "," + std::to_string(i) +
+             line_end;
+    }
+    return s;
+}
+
+TEST_F(TextWindow, ACellWithALineBreakIsOneFieldOfOneRecord)
+{
+    for (const char* line_end : {"\n", "\r\n"}) {
+        SCOPED_TRACE(line_end[0] == '\r' ? "CR LF" : "LF");
+        write_file("sheet.csv", spreadsheet_csv(line_end));
+        g_objects[1].shape.data_source = DataSourceProps{};
+        TextSourceWindow w;
+        type(w, "文件名编辑框", "sheet.csv");
+        click(w, "逗号单选框3");
+        EXPECT_EQ(find<QLabel>(w, "数量标签")->text().toStdString(), "共: 81 条记录");
+        EXPECT_EQ(w.field_names(), (std::vector<std::string>{"字段 1", "字段 2", "字段 3", "字段 4"}));
+        auto* preview = w.findChild<QTreeWidget*>("超级列表框1");
+        ASSERT_NE(preview, nullptr);
+        const std::vector<std::string> notes = column(preview, 3), qty = column(preview, 4);
+        ASSERT_GE(notes.size(), 20u);
+        EXPECT_EQ(notes[10], "line one\nline two, \"boxed\"");
+        EXPECT_EQ(notes[11], "plain");
+        for (size_t i = 1; i < 20; ++i)
+            EXPECT_EQ(qty[i], std::to_string(i)) << "row " << i;
+        click(w, "范围单选框txt");
+        type(w, "开始txt", "11");
+        type(w, "结束txt", "81");
+        ASSERT_TRUE(w.confirm());
+        const DataSourceProps& d = g_objects[1].shape.data_source;
+        EXPECT_EQ(d.record_count, 71);
+        EXPECT_EQ(d.first_record, (std::vector<std::string>{"69100010", "Item 10", "line one\nline two, \"boxed\"", "10"}));
+        EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0].text);
+        messages_.clear();
+    }
+}
+
 TEST_F(TextWindow, ReopensWithTheStoredSeparatorAndRange)
 {
     write_file("data.txt", text_lines(10, "||"));
@@ -723,7 +768,7 @@ TEST_F(TextWindow, AStoredFileTheReaderRefusesIsNamedWithItsCause)
         const char* file;
         const char* cause;
     };
-    const Case cases[] = {{"line.csv", "文件中有一行长于1 MB"}, {"nul.txt", "文件的文字不符合代码页"}};
+    const Case cases[] = {{"line.csv", "文件中有一行长于1 MB"}, {"nul.txt", "文件中有空字符（NUL），不是文本文件"}};
     for (const Case& c : cases) {
         messages_.clear();
         DataSourceProps d;

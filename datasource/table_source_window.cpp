@@ -6,6 +6,7 @@
 #include "document/paths.h"
 #include "platform/text/chars.h"
 #include "platform/ado/db_recordset.h"
+#include "platform/ado/refusal.h"
 #include "platform/text/encoding.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
@@ -312,6 +313,15 @@ bool TableSourceWindow::file_present(std::string& resolved) const
     return !resolved.empty() && file_exists(resolved) == 1;
 }
 
+std::string TableSourceWindow::no_fields_text() const
+{
+    std::string resolved;
+    if (kind_ != SRC_EXCEL || !file_present(resolved))
+        return text::ui_text("表中没有字段！");
+    // A sheet's fields are the cells of its first row that holds anything.
+    return kv::ado::refusal({"Excel 工作表“", table_, "”没有字段：工作表中没有一个有值的单元格：", resolved});
+}
+
 void TableSourceWindow::browse()
 {
     ui::FileDialogRequest r;
@@ -591,7 +601,7 @@ void TableSourceWindow::choose_table(int row)
     if (all_radio_->isChecked() && kind_ != SRC_MYSQL)
         count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
     if (fields_.empty())
-        set_status(text::ui_text("表中没有字段！"));
+        set_status(no_fields_text());
     else if (kind_ == SRC_MYSQL)
         set_status(field_count_status(fields_.size()));
 }
@@ -701,7 +711,7 @@ bool TableSourceWindow::store_controls()
         return false;
     }
     if (!statement && fields_.empty()) {
-        fail("表中没有字段！");
+        fail_translated(no_fields_text());
         return false;
     }
     std::string range;

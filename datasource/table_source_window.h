@@ -75,6 +75,8 @@ protected:
     // The working copy's settings from the path, password and driver controls.
     DataSourceProps connection_settings() const;
     bool file_present(std::string& resolved) const;
+    // Why the table chosen lists no field: an empty sheet names its workbook.
+    std::string no_fields_text() const;
     // The tables of the open file, in the order the table list shows them.
     std::vector<std::string> file_tables();
     void restore();

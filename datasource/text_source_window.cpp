@@ -244,8 +244,9 @@ bool TextSourceWindow::load(const std::string& resolved)
         separator_ = separator_for_kind(kind, s(other_box_->text()), s(widths_box_->text()));
         load_kind_ = kind;
     }
+    // Records as the cut reads them: a quoted field may run across line ends.
     TextFileTable table;
-    if (!table.open_with_text_driver(resolved, 1)) {
+    if (!table.open_with_format(resolved, text_record_format(load_kind_, separator_), 1)) {
         table.destroy();
         fail("文件打开失败！请检查文件路径是否正确。");
         return false;
@@ -330,7 +331,7 @@ bool TextSourceWindow::store_controls()
     p.record_count = count;
     // The first record of the range, cut as the preview was.
     TextFileTable table;
-    if (table.open_with_text_driver(resolved, 1)) {
+    if (table.open_with_format(resolved, text_record_format(p.text.separator_kind, p.text.separator), 1)) {
         const RecordRange rr = parse_record_range(range);
         const int64_t start = rr.form == RANGE_SPAN && rr.first >= 1 ? int64_t(rr.first) : 1;
         const std::vector<std::string> line = read_lines(table, start, 1);

@@ -50,7 +50,10 @@ bool open_database(const std::string& path, const std::string& password, ado::Db
 
 bool import_text_table(const std::string& path, const std::string& separator, ImportedTable& out, std::string* error)
 {
-    ado::TextFormat whole;  // each line one field, no header
+    const bool split = !(separator.empty() || separator == "\r\n");
+    ado::TextFormat whole;  // each record one field, no header
+    if (split)
+        whole.quoted_for = separator;  // a quoted field runs on across line ends
     ado::TextTable lines;
     std::string message;
     if (ado::load_text_file(path, whole, lines, message) != ado::TextError::none) {
@@ -58,7 +61,6 @@ bool import_text_table(const std::string& path, const std::string& separator, Im
             *error = message;
         return false;
     }
-    const bool split = !(separator.empty() || separator == "\r\n");
     ImportedTable t;
     t.rows.reserve(lines.rows.size());
     std::size_t width = 1;

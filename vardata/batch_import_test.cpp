@@ -112,6 +112,20 @@ TEST_F(BatchImportTest, TextLinesFollowTheFirstLinesWidth)
     EXPECT_EQ(values(imported_grid(t, false, "字段")), (std::vector<Row>{{"a,b,c"}, {"1,2,3,4,5"}, {"x"}}));
 }
 
+// A cell holding a line break, saved by a spreadsheet as a quoted field across two
+// lines, is one value of one record; one record per line leaves lines alone.
+TEST_F(BatchImportTest, AQuotedCellWithALineBreakIsOneValue)
+{
+    std::ofstream(path("sheet.csv"), std::ios::binary) << "code,note,qty\n1,\"line one\nline two\",5\n2,plain,6\n";
+    ImportedTable t;
+    ASSERT_TRUE(import_text_table(path("sheet.csv"), ",", t));
+    EXPECT_EQ(values(imported_grid(t, false, "字段")),
+              (std::vector<Row>{{"code", "note", "qty"}, {"1", "line one\nline two", "5"}, {"2", "plain", "6"}}));
+    ASSERT_TRUE(import_text_table(path("sheet.csv"), "\r\n", t));
+    EXPECT_EQ(values(imported_grid(t, false, "字段")),
+              (std::vector<Row>{{"code,note,qty"}, {"1,\"line one"}, {"line two\",5"}, {"2,plain,6"}}));
+}
+
 TEST_F(BatchImportTest, AccessTablesAreReadOnlyAndMatchTheFile)
 {
     const fs::path source = fs::path(std::getenv("KORVELL_TESTDATA")) / "access" / "jet4-users.mdb";

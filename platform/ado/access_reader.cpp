@@ -134,6 +134,12 @@ bool read_access_file_here(const std::string& path, std::vector<LoadedTable>& ta
             }
             t.rows.push_back(std::move(row));
         }
+        // libmdb passes over a page that is overwritten with a warning only: a table
+        // that gives other than the rows its definition counts is damaged, not shorter.
+        if (t.rows.size() != table->num_rows) {
+            error = refusal({"Access 数据库的表“", entry->object_name, "”已损坏：", path});
+            return false;
+        }
         tables.push_back(std::move(t));
     }
     return true;

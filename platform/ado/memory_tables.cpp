@@ -127,11 +127,39 @@ bool fill(sqlite3* db, const std::string& provider, const LoadedTable& t, std::s
     return ok;
 }
 
+// The names a statement gives: its quoted and bare words.
+std::vector<std::string> names_in(const std::string& sql)
+{
+    std::vector<std::string> names;
+    for (const auto& t : tokenize_sql(sql, false))
+        if (t.kind == SqlToken::identifier)
+            names.push_back(t.value);
+        else if (t.kind == SqlToken::word)
+            names.push_back(t.raw);
+    return names;
+}
+
+// The table a statement reads when it is "select * from <table>", empty otherwise.
+std::string all_rows_of(const std::string& sql)
+{
+    std::vector<SqlToken> tokens;
+    for (auto& t : tokenize_sql(sql, false))
+        if (t.kind != SqlToken::space)
+            tokens.push_back(std::move(t));
+    if (tokens.size() != 4 || to_lower_ascii(tokens[0].raw) != "select" || tokens[1].raw != "*" ||
+        to_lower_ascii(tokens[2].raw) != "from")
+        return {};
+    return tokens[3].kind == SqlToken::identifier ? tokens[3].value
+           : tokens[3].kind == SqlToken::word     ? tokens[3].raw
+                                                  : std::string();
+}
+
 class MemoryTablesBackend : public Backend {
 public:
     MemoryTablesBackend(std::unique_ptr<SqliteBackend> db, std::string provider, std::vector<TableEntry> list,
-                        TableLoader loader = {})
-        : db_(std::move(db)), provider_(std::move(provider)), list_(std::move(list)), loader_(std::move(loader))
+                        TableLoader loader = {}, std::set<std::string> empty = {})
+        : db_(std::move(db)), provider_(std::move(provider)), list_(std::move(list)), loader_(std::move(loader)),
+          empty_(std::move(empty))
     {
     }
     Dialect dialect() const override { return Dialect::sqlite; }
@@ -149,6 +177,21 @@ public:
                     return false;
             }
         }
+        // A table without columns (an empty sheet) is listed but never made: all its
+        // rows are none, and any other statement on it is told why it has no field.
+        if (!empty_.empty()) {
+            if (const std::string all = all_rows_of(sql); !all.empty() && is_empty_table(all)) {
+                out = ResultTable{};
+                return true;
+            }
+            for (const std::string& name : names_in(sql))
+                if (is_empty_table(name)) {
+                    error = provider_ == "Excel"
+                                ? refusal({"Excel 工作表“", name, "”没有字段：工作表中没有一个有值的单元格"})
+                                : refusal({"表“", name, "”没有字段"});
+                    return false;
+                }
+        }
         return db_->query(sql, out, error);
     }
     bool tables(std::vector<TableEntry>& out, std::string&) override
@@ -159,6 +202,14 @@ public:
     void set_command_timeout(int seconds) override { db_->set_command_timeout(seconds); }
 
 private:
+    bool is_empty_table(const std::string& name) const
+    {
+        for (const std::string& e : empty_)
+            if (equals_ignore_case(e, name))
+                return true;
+        return false;
+    }
+
     bool load(const std::string& name, std::string& error)
     {
         for (const auto& e : list_) {
@@ -173,6 +224,8 @@ private:
             settle_column_names(t.columns);
             if (!fill(db_->handle(), provider_, t, error))
                 return false;
+            if (t.columns.empty())
+                empty_.insert(e.name);
             loaded_.insert(e.name);
             return true;
         }
@@ -184,6 +237,7 @@ private:
     std::vector<TableEntry> list_;
     TableLoader loader_;
     std::set<std::string> loaded_;
+    std::set<std::string> empty_;  // listed tables without columns
 };
 
 } // namespace
@@ -192,6 +246,7 @@ struct MemoryTablesWriter::State {
     std::string provider;
     std::unique_ptr<SqliteBackend> db;
     std::vector<TableEntry> list;
+    std::set<std::string> empty;
     sqlite3_stmt* insert = nullptr;
     size_t width = 0;
     bool began = false;
@@ -237,6 +292,8 @@ bool MemoryTablesWriter::begin_table(const std::string& name, std::vector<std::s
         s.began = true;
     }
     s.list.push_back({name, "TABLE"});
+    if (columns.empty())
+        s.empty.insert(name);
     s.width = columns.size();
     settle_column_names(columns);
     if (!create_table(s.db->handle(), s.provider, name, columns, s.insert, error))
@@ -275,7 +332,8 @@ std::unique_ptr<Backend> MemoryTablesWriter::finish(std::string& error)
         return nullptr;
     }
     s.began = false;
-    return std::make_unique<MemoryTablesBackend>(std::move(s.db), s.provider, std::move(s.list));
+    return std::make_unique<MemoryTablesBackend>(std::move(s.db), s.provider, std::move(s.list), TableLoader{},
+                                                 std::move(s.empty));
 }
 
 bool LoadedTablesSink::begin_table(const std::string& name, std::vector<std::string> columns, std::string&)

@@ -54,7 +54,7 @@ public:
         // a file replaced meanwhile is read as it was.
         format_ = format;
         TextFileShape shape;
-        if (lines_.open(path, format.charset, error) != TextError::none ||
+        if (lines_.open(path, format, error) != TextError::none ||
             scan_text_lines(lines_, format, shape, error) != TextError::none)
             return false;
         for (const std::string& name : shape.names) {

@@ -39,6 +39,14 @@ std::string line_too_long_message(const std::string& path)
     return refusal({"文件中有一行长于1 MB，超出标签数据的长度：", path});
 }
 
+// A NUL is text in no code page read here: said as such, not as a code page's fault.
+std::string nul_message(const std::string& path)
+{
+    if (path.empty())
+        return refusal({"文件中有空字符（NUL），不是文本文件"});
+    return refusal({"文件中有空字符（NUL），不是文本文件：", path});
+}
+
 } // namespace
 
 std::string detect_code_page(std::string_view bytes)
@@ -52,7 +60,10 @@ std::string detect_code_page(std::string_view bytes)
     return kv::text::is_valid_utf8(bytes) ? "65001" : "936";
 }
 
-std::optional<std::string> decode_text(std::string_view bytes, const std::string& code_page)
+namespace {
+
+// The text in the code page, NUL characters kept.
+std::optional<std::string> decode_keeping_nul(std::string_view bytes, const std::string& code_page)
 {
     std::optional<std::string> text;
     if (code_page == "1200" || code_page == "1201") {
@@ -68,6 +79,25 @@ std::optional<std::string> decode_text(std::string_view bytes, const std::string
     } else {
         text = kv::text::gbk_to_utf8_strict(bytes);
     }
+    return text;
+}
+
+// A NUL character in the bytes of that code page: a zero byte, or in UTF-16 a zero unit.
+bool holds_nul(std::string_view bytes, const std::string& code_page)
+{
+    if (code_page != "1200" && code_page != "1201")
+        return bytes.find('\0') != std::string_view::npos;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        if (bytes[i] == '\0' && bytes[i + 1] == '\0')
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<std::string> decode_text(std::string_view bytes, const std::string& code_page)
+{
+    std::optional<std::string> text = decode_keeping_nul(bytes, code_page);
     if (text && text->find('\0') != std::string::npos)
         return std::nullopt;
     return text;
@@ -92,6 +122,23 @@ std::vector<std::string> split_lines(std::string_view text)
 
 namespace {
 
+// The next separator at a character start from `i`, npos when there is none.
+size_t next_separator(std::string_view line, size_t i, std::string_view sep)
+{
+    while (i + sep.size() <= line.size()) {
+        if (line.compare(i, sep.size(), sep) == 0)
+            return i;
+        const size_t step = kv::text::char_length_at(line, i);
+        i += step == 0 ? 1 : step;
+    }
+    return std::string_view::npos;
+}
+
+bool quotes_for(std::string_view sep)
+{
+    return !sep.empty() && sep.find_first_of("\"\r\n") == std::string_view::npos;
+}
+
 // The one cut of a delimited line: `field(text)` for each field in turn. A field that
 // begins with a double quote runs to its closing quote, a doubled quote inside it is
 // one quote and the separator inside it is text; what follows the closing quote up to
@@ -107,16 +154,7 @@ void cut_delimited(std::string_view line, std::string_view sep, Field&& field)
         return;
     }
     const bool quoting = sep.find('"') == std::string_view::npos;
-    // The next separator at a character start from `i`, npos when there is none.
-    const auto next_separator = [&](size_t i) {
-        while (i + sep.size() <= line.size()) {
-            if (line.compare(i, sep.size(), sep) == 0)
-                return i;
-            const size_t step = kv::text::char_length_at(line, i);
-            i += step == 0 ? 1 : step;
-        }
-        return std::string_view::npos;
-    };
+    const auto next_separator = [&](size_t i) { return kv::ado::next_separator(line, i, sep); };
     std::string quoted;
     size_t i = 0;
     for (;;) {
@@ -171,6 +209,106 @@ std::vector<std::string> cut_plain(std::string_view text, std::string_view sep)
 }
 
 } // namespace
+
+std::string record_separator(const TextFormat& format)
+{
+    std::string_view sep;
+    if (format.split == TextFormat::Split::delimited)
+        sep = format.delimiter;
+    else if (format.split == TextFormat::Split::none)
+        sep = format.quoted_for;
+    return quotes_for(sep) ? std::string(sep) : std::string();
+}
+
+bool quote_open_at_end(std::string_view line, std::string_view sep, bool in_quote)
+{
+    if (!quotes_for(sep) || (!in_quote && line.find('"') == std::string_view::npos))
+        return false;
+    size_t i = 0;
+    for (;;) {
+        if (!in_quote) {
+            // At a field's start: a quote opens it, else it runs to the separator.
+            if (i < line.size() && line[i] == '"') {
+                in_quote = true;
+                ++i;
+            } else {
+                const size_t end = next_separator(line, i, sep);
+                if (end == std::string_view::npos)
+                    return false;
+                i = end + sep.size();
+                if (i >= line.size())
+                    return false;
+                continue;
+            }
+        }
+        for (;;) {
+            const size_t close = line.find('"', i);
+            if (close == std::string_view::npos)
+                return true;
+            i = close + 1;
+            if (i < line.size() && line[i] == '"') {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        in_quote = false;
+        // What follows the closing quote belongs to the field up to the separator.
+        const size_t end = next_separator(line, i, sep);
+        if (end == std::string_view::npos)
+            return false;
+        i = end + sep.size();
+        if (i >= line.size())
+            return false;
+    }
+}
+
+std::vector<std::string> split_records(std::string_view text, std::string_view separator)
+{
+    if (!quotes_for(separator))
+        return split_lines(text);
+    std::vector<std::string> records;
+    // The end of the line from `from`, and where the next one starts.
+    const auto line_at = [&](size_t from, size_t& next) {
+        size_t i = from;
+        while (i < text.size() && text[i] != '\n' && text[i] != '\r')
+            ++i;
+        next = i;
+        if (i < text.size())
+            next = i + (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1);
+        return i;
+    };
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t next = 0;
+        const size_t end = line_at(start, next);
+        size_t record_end = end;
+        size_t after = next;
+        if (quote_open_at_end(text.substr(start, end - start), separator)) {
+            // Lines join while the field stays open, within the bound and the text.
+            size_t at = next;
+            for (;;) {
+                if (at >= text.size())
+                    break;
+                size_t following = 0;
+                const size_t line_end = line_at(at, following);
+                if (line_end - start > kMaxTextLineBytes)
+                    break;
+                if (!quote_open_at_end(text.substr(at, line_end - at), separator, true)) {
+                    record_end = line_end;
+                    after = following;
+                    break;
+                }
+                if (following >= text.size())
+                    break;
+                at = following;
+            }
+        }
+        records.emplace_back(text.substr(start, record_end - start));
+        start = after;
+    }
+    return records;
+}
 
 std::vector<std::string> split_by_separator(std::string_view line, std::string_view sep)
 {
@@ -238,21 +376,31 @@ std::vector<std::string> split_fields(std::string_view line, const TextFormat& f
     return {std::string(line)};
 }
 
-TextError read_text_table(std::string_view bytes, const TextFormat& format, TextTable& out, std::string& message)
+namespace {
+
+// `path` names the file in a refusal; empty for bytes of no file.
+TextError read_text_table_of(std::string_view bytes, const TextFormat& format, TextTable& out, std::string& message,
+                             const std::string& path)
 {
     out = TextTable{};
     const bool has_bom = starts_with(bytes, "\xEF\xBB\xBF") || starts_with(bytes, "\xFF\xFE") ||
                          starts_with(bytes, "\xFE\xFF");
     out.code_page = (!has_bom && !format.charset.empty()) ? format.charset : detect_code_page(bytes);
-    auto text = decode_text(bytes, out.code_page);
-    if (!text) {
-        message = refusal({"文件的文字不符合代码页 ", out.code_page});
+    // A NUL is said as such whatever else is wrong with the bytes, as the line reader says it.
+    if (holds_nul(bytes, out.code_page)) {
+        message = nul_message(path);
         return TextError::not_text;
     }
-    auto lines = split_lines(*text);
+    auto text = decode_keeping_nul(bytes, out.code_page);
+    if (!text) {
+        message = path.empty() ? refusal({"文件的文字不符合代码页 ", out.code_page})
+                               : refusal({"文件的文字不符合代码页 ", out.code_page, "：", path});
+        return TextError::not_text;
+    }
+    auto lines = split_records(*text, record_separator(format));
     for (const std::string& line : lines)
         if (line.size() > kMaxTextLineBytes) {
-            message = line_too_long_message("");
+            message = line_too_long_message(path);
             return TextError::line_too_long;
         }
     size_t first = 0;
@@ -273,6 +421,13 @@ TextError read_text_table(std::string_view bytes, const TextFormat& format, Text
     out.names = text_column_names(header, columns, format);
     message.clear();
     return TextError::none;
+}
+
+} // namespace
+
+TextError read_text_table(std::string_view bytes, const TextFormat& format, TextTable& out, std::string& message)
+{
+    return read_text_table_of(bytes, format, out, message, {});
 }
 
 std::vector<std::string> text_column_names(const std::vector<std::string>& header, std::size_t columns,
@@ -342,7 +497,7 @@ TextError load_text_file(const std::string& path, const TextFormat& format, Text
             return TextError::unreadable;
         }
     }
-    return read_text_table(*bytes, format, out, message);
+    return read_text_table_of(*bytes, format, out, message, path);
 }
 
 namespace {
@@ -385,6 +540,7 @@ TextError TextLineReader::open(const std::string& path, const std::string& chars
         ::close(fd_);
     fd_ = -1;
     path_ = path;
+    separator_.clear();
     code_page_.clear();
     raw_ = false;
     error_ = TextError::none;
@@ -437,10 +593,19 @@ TextError TextLineReader::open(const std::string& path, const std::string& chars
     return error_;
 }
 
+TextError TextLineReader::open(const std::string& path, const TextFormat& format, std::string& message)
+{
+    const TextError e = open(path, format.charset, message);
+    separator_ = record_separator(format);
+    return e;
+}
+
 bool TextLineReader::rewind()
 {
     buffer_.clear();
     at_ = 0;
+    held_ = std::string::npos;
+    line_end_ = {};
     carry_.clear();
     end_of_file_ = false;
     error_ = TextError::none;
@@ -469,9 +634,13 @@ bool TextLineReader::rewind()
 
 bool TextLineReader::fill()
 {
-    if (at_ > 0) {
-        buffer_.erase(0, at_);
-        at_ = 0;
+    // Lines read ahead for a record stay until it is known whether it closes.
+    const std::size_t drop = std::min(at_, held_);
+    if (drop > 0) {
+        buffer_.erase(0, drop);
+        at_ -= drop;
+        if (held_ != std::string::npos)
+            held_ -= drop;
     }
     const bool utf16 = !raw_ && (code_page_ == "1200" || code_page_ == "1201");
     std::size_t keep = utf16 ? carry_.size() : buffer_.size();
@@ -534,8 +703,10 @@ bool TextLineReader::decode(std::string_view raw, std::string& line)
     } else {
         ok = false;
     }
-    if (ok && line.find('\0') != std::string::npos)
-        ok = false;
+    if (ok && line.find('\0') != std::string::npos) {
+        fail(TextError::not_text, nul_message(path_));
+        return false;
+    }
     if (!ok) {
         fail(TextError::not_text, refusal({"文件的文字不符合代码页 ", code_page_, "：", path_}));
         return false;
@@ -548,6 +719,42 @@ bool TextLineReader::decode(std::string_view raw, std::string& line)
 }
 
 bool TextLineReader::next(std::string& line)
+{
+    if (!next_line(line))
+        return false;
+    if (separator_.empty() || raw_ || !quote_open_at_end(line, separator_))
+        return true;
+    // A quoted field open at the line's end runs on with the next lines. The buffer
+    // keeps them from here, so that the line alone can be read again.
+    held_ = at_;
+    std::string record = line;
+    std::string piece;
+    bool closed = false;
+    for (;;) {
+        const std::string_view end = line_end_;
+        if (end.empty() || !next_line(piece) || record.size() + end.size() + piece.size() > kMaxTextLineBytes)
+            break;
+        record += end;
+        record += piece;
+        if (!quote_open_at_end(piece, separator_, true)) {
+            closed = true;
+            break;
+        }
+    }
+    if (closed) {
+        line = std::move(record);
+    } else {
+        // Never closed within the file and the bound: the line is a record of its
+        // own, as it is cut; a fault of a later line is met again when it is read.
+        at_ = held_;
+        error_ = TextError::none;
+        message_.clear();
+    }
+    held_ = std::string::npos;
+    return true;
+}
+
+bool TextLineReader::next_line(std::string& line)
 {
     if (fd_ < 0 || error_ != TextError::none)
         return false;
@@ -567,7 +774,7 @@ bool TextLineReader::next(std::string& line)
         // buffer's UTF-16 text it is the decoded U+0000): a file of NUL bytes is
         // refused at once rather than read as one long line.
         if (i < n && b[i] == '\0') {
-            fail(TextError::not_text, refusal({"文件的文字不符合代码页 ", code_page_, "：", path_}));
+            fail(TextError::not_text, nul_message(path_));
             return false;
         }
         if (i - at_ > most) {
@@ -577,7 +784,9 @@ bool TextLineReader::next(std::string& line)
         // A CR at the end of what is read may be the first half of CR LF.
         if (i < n && !(b[i] == '\r' && i + 1 == n && !end_of_file_)) {
             const std::string_view raw(b + at_, i - at_);
-            at_ = i + 1 + (b[i] == '\r' && i + 1 < n && b[i + 1] == '\n' ? 1 : 0);
+            const bool crlf = b[i] == '\r' && i + 1 < n && b[i + 1] == '\n';
+            line_end_ = crlf ? "\r\n" : b[i] == '\r' ? "\r" : "\n";
+            at_ = i + 1 + (crlf ? 1 : 0);
             return decode(raw, line);
         }
         if (end_of_file_) {
@@ -585,6 +794,7 @@ bool TextLineReader::next(std::string& line)
                 return false;
             const std::string_view raw(b + at_, n - at_);
             at_ = n;
+            line_end_ = {};
             return decode(raw, line);
         }
         scanned = i - at_;
@@ -633,7 +843,7 @@ TextError scan_text_file(const std::string& path, const TextFormat& format, Text
 {
     out = TextFileShape{};
     TextLineReader lines;
-    if (const TextError e = lines.open(path, format.charset, message); e != TextError::none)
+    if (const TextError e = lines.open(path, format, message); e != TextError::none)
         return e;
     return scan_text_lines(lines, format, out, message);
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Text and CSV files read as a table: the encoding from the byte-order mark (else
 // UTF-8 when the bytes are UTF-8, else GBK), lines split at CR LF, LF or CR and
-// never cut in length, fields cut by a separator text or by fixed widths.
+// never cut in length, fields cut by a separator text or by fixed widths. A field
+// quoted for the separator runs on across line ends, as spreadsheets write a cell
+// that holds a line break: such a record is the lines together, their line ends
+// kept as the file has them.
 
 #include "platform/ado/result.h"
 
@@ -31,7 +34,15 @@ struct TextFormat {
     bool trim_fixed = false;               // fixed fields lose surrounding spaces (Schema.ini FixedLength)
     std::string charset;                   // "" detects; else "65001", "1200", "1201" or "936"
     std::vector<std::string> column_names; // names of the first columns without a header line
+    std::string quoted_for;                // Split::none: the separator its lines are cut at later,
+                                           // whose quoted fields run on across line ends
 };
+
+// The separator whose quoted fields run on across line ends in this format: the
+// delimiter, or for whole lines the one they are cut at later; empty when lines
+// end records (fixed widths, no separator, a separator that holds a quote or a
+// line end).
+std::string record_separator(const TextFormat& format);
 
 enum class TextError { none, missing, unreadable, too_large, not_text, line_too_long };
 
@@ -51,6 +62,18 @@ std::optional<std::string> decode_text(std::string_view bytes, const std::string
 
 // Lines of decoded text; a final line end adds no empty line.
 std::vector<std::string> split_lines(std::string_view text);
+
+// Records of decoded text: its lines, but a line whose quoted field (for the
+// separator, see record_separator) is still open at its end runs on with the next
+// lines, their line ends kept, to the line that closes it. A field that is not
+// closed by the end of the text, or not within kMaxTextLineBytes, leaves its line
+// a record of its own, as the cut reads it (the quote takes the rest of the line).
+std::vector<std::string> split_records(std::string_view text, std::string_view separator);
+
+// True when a quoted field is still open at the end of the line cut at the
+// separator, as split_by_separator cuts it; with `in_quote` the line goes on inside
+// a quoted field opened before it.
+bool quote_open_at_end(std::string_view line, std::string_view separator, bool in_quote = false);
 
 // Cutting a line at a separator text, the one cut every reader of delimited text
 // lines uses: an empty line gives no field, an empty separator the whole line;
@@ -89,8 +112,11 @@ public:
     // The checks and messages of load_text_file. The code page comes from the
     // byte-order mark, else `charset`, else from a pass over the whole file.
     TextError open(const std::string& path, const std::string& charset, std::string& message);
-    // The next line as UTF-8; false at the end, or on bytes that are no text in
-    // the code page or a failed read (error() then says which).
+    // The same, for records of the format: its charset, and lines run on while a
+    // field quoted for its separator is open (split_records).
+    TextError open(const std::string& path, const TextFormat& format, std::string& message);
+    // The next line (or record) as UTF-8; false at the end, or on bytes that are no
+    // text in the code page or a failed read (error() then says which).
     bool next(std::string& line);
     // Back before the first line.
     bool rewind();
@@ -100,6 +126,7 @@ public:
 
 private:
     bool fill();
+    bool next_line(std::string& line);
     bool decode(std::string_view raw, std::string& line);
     void fail(TextError e, const std::string& message);
 
@@ -109,6 +136,9 @@ private:
     bool raw_ = false;        // lines as bytes, undecoded (the code-page pass)
     std::string buffer_;      // bytes for UTF-8 and GBK, UTF-8 decoded from UTF-16
     std::size_t at_ = 0;      // start of the next line in buffer_
+    std::size_t held_ = std::string::npos;  // buffer_ kept from here while a record is read ahead
+    std::string_view line_end_;             // the line end after the last line read
+    std::string separator_;   // record_separator of the format, empty for lines
     std::string carry_;       // UTF-16 bytes that wait for the rest of their character
     bool end_of_file_ = false;
     TextError error_ = TextError::none;

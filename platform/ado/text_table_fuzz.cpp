@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     switch ((pick >> 1) % 4) {
     case 0:
         f.split = TextFormat::Split::none;
+        if (pick & 8)
+            f.quoted_for = ",";  // whole records, cut later at ","
         break;
     case 1:
         f.split = TextFormat::Split::delimited;
@@ -54,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (shape.code_page != t.code_page || shape.names != t.names || shape.rows != int64_t(t.rows.size()))
         std::abort();
     TextLineReader lines;
-    if (lines.open(path, f.charset, message) != TextError::none)
+    if (lines.open(path, f, message) != TextError::none)
         std::abort();
     std::string line;
     if (f.header)

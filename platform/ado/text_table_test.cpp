@@ -244,7 +244,94 @@ TEST(TextTableTest, ALineLongerThanTheBoundAndNulBytesAreRefused)
         if (c.error == TextError::line_too_long) {
             EXPECT_NE(message.find("长于1 MB"), std::string::npos) << message;
         }
+        if (c.error == TextError::not_text) {
+            // Named as what it is, not as a code page the file does not match.
+            EXPECT_NE(message.find("空字符（NUL）"), std::string::npos) << message;
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+            EXPECT_EQ(load_text_file(path, f, t, message), c.error);
+            EXPECT_NE(message.find("空字符（NUL）"), std::string::npos) << message;
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+        }
     }
+    std::filesystem::remove_all(dir);
+}
+
+// A spreadsheet writes a cell holding a line break as a quoted field across lines:
+// the record runs on to the closing quote, read whole or a line at a time, in
+// every code page; a quote never closed, or not within the bound, leaves its
+// line a record of its own as before, and so do lines without quotes.
+TEST(TextTableTest, AQuotedFieldRunsAcrossLineEndsToItsClosingQuote)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("kvtextrecords-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::size_t most = kMaxTextLineBytes;
+    const struct {
+        const char* what;
+        std::string text;  // UTF-8
+        std::string separator;
+        std::vector<Fields> rows;
+    } cases[] = {
+        {"LF, as LibreOffice writes on Linux", "1,\"one\ntwo\",x\n2,b,y\n", ",",
+         {{"1", "one\ntwo", "x"}, {"2", "b", "y"}}},
+        {"CR LF lines with an LF in the cell, as Python's csv writes",
+         "1,\"one\ntwo\",x\r\n2,b,y\r\n", ",", {{"1", "one\ntwo", "x"}, {"2", "b", "y"}}},
+        {"a CR LF inside the cell is kept", "1,\"one\r\ntwo\"\r\n2\r\n", ",", {{"1", "one\r\ntwo"}, {"2"}}},
+        {"empty lines and doubled quotes inside", "\"a\n\n\"\"b\"\",\nc\",d\nz\n", ",",
+         {{"a\n\n\"b\",\nc", "d"}, {"z"}}},
+        {"a field after the closing quote on the next line", "a,\"x\ny\"tail,b\n", ",", {{"a", "x\nytail", "b"}}},
+        {"a quote inside an unquoted field opens nothing", "a\"b,c\nd,e\n", ",", {{"a\"b", "c"}, {"d", "e"}}},
+        {"a quote never closed takes the rest of its line", "1,\"open\n2,b\n3,c", ",",
+         {{"1", "open"}, {"2", "b"}, {"3", "c"}}},
+        {"a field not closed within the bound", "1,\"open\n" + std::string(most - 1, 'x') + "\"\n2,b\n", ",",
+         {{"1", "open"}, {std::string(most - 1, 'x') + "\""}, {"2", "b"}}},
+        {"a record at the bound", "\"" + std::string(most - 4, 'x') + "\ny\"\n2\n", ",",
+         {{std::string(most - 4, 'x') + "\ny"}, {"2"}}},
+        {"a separator of two characters", "a||\"b||\nc\"||d\n", "||", {{"a", "b||\nc", "d"}}},
+        {"a tab", "a\t\"b\nc\"\n", "\t", {{"a", "b\nc"}}},
+        {"a separator that holds a quote reads no quotes", "a\",\"b\nc\n", "\",\"", {{"a", "b"}, {"c"}}},
+    };
+    for (const auto& c : cases) {
+        for (const char* charset : {"65001", "936", "1200"}) {
+            SCOPED_TRACE(std::string(c.what) + ", code page " + charset);
+            const std::string bytes = std::string(charset) == "936"    ? kv::text::utf8_to_gbk(c.text)
+                                      : std::string(charset) == "1200" ? utf16(c.text, false, true)
+                                                                       : c.text;
+            TextFormat f;
+            f.split = TextFormat::Split::delimited;
+            f.delimiter = c.separator;
+            f.charset = charset;
+            TextTable t;
+            std::string message;
+            ASSERT_EQ(read_text_table(bytes, f, t, message), TextError::none) << message;
+            EXPECT_EQ(t.rows, c.rows);
+            const std::string path = (dir / "data.csv").string();
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+            TextFileShape shape;
+            ASSERT_EQ(scan_text_file(path, f, shape, message), TextError::none) << message;
+            EXPECT_EQ(shape.rows, int64_t(c.rows.size()));
+            // Whole records for a reader that cuts them later, as the window does.
+            TextFormat whole;
+            whole.quoted_for = c.separator;
+            whole.charset = charset;
+            TextLineReader lines;
+            ASSERT_EQ(lines.open(path, whole, message), TextError::none) << message;
+            std::vector<Fields> read;
+            for (std::string record; lines.next(record);)
+                read.push_back(split_by_separator(record, c.separator));
+            EXPECT_EQ(lines.error(), TextError::none) << lines.message();
+            EXPECT_EQ(read, c.rows);
+        }
+    }
+    // Lines are records still where nothing is cut at a separator.
+    TextTable t;
+    std::string message;
+    ASSERT_EQ(read_text_table("\"a\nb\"\n", TextFormat{}, t, message), TextError::none);
+    EXPECT_EQ(t.rows, (std::vector<Fields>{{"\"a"}, {"b\""}}));
+    TextFormat fixed;
+    fixed.split = TextFormat::Split::fixed;
+    fixed.widths = "2";
+    ASSERT_EQ(read_text_table("\"a\nb\"\n", fixed, t, message), TextError::none);
+    EXPECT_EQ(t.rows, (std::vector<Fields>{{"\"a"}, {"b\""}}));
     std::filesystem::remove_all(dir);
 }
 
