@@ -1011,7 +1011,7 @@ TEST_F(FileSourcesTest, ARecordPastTheRecordBoundIsRefusedNamingTheRecordAndTheF
     };
     const Case cases[] = {
         {"an xlsx row of four values of 900 KB", 4, nullptr},
-        {"an xlsx row of five values of 900 KB", 5, "数据源 Excel 的数据表“S”的第 3 条记录的值合起来超过 4 MB"},
+        {"an xlsx row of five values of 900 KB", 5, "数据源 Excel 的数据表“S$”的第 3 条记录的值合起来超过 4 MB"},
         {"a dBase record of four memos of 900 KB", 4, nullptr},
         {"a dBase record of five memos of 900 KB", 5, "数据源 dBase 的第 2 条记录的值合起来超过 4 MB"},
     };
