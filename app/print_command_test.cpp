@@ -30,6 +30,9 @@
 #include "print/print_settings_window.h"
 #include "print/printer/printer_renderer.h"
 #include "print/printer/printer_surface.h"
+#include "platform/ado/connection_string.h"
+#include "platform/ado/testing/private_mariadb.h"
+#include "platform/ado/testing/private_odbc.h"
 #include "platform/ado/testing/resident_memory.h"
 #include "platform/ado/testing/sqlite_file.h"
 #include "platform/printing/printer.h"
@@ -2763,6 +2766,183 @@ TEST_F(PrintHere, AQuantityFieldWhoseFileWasMovedAwayIsReportedByTheFileNotTheFi
         ASSERT_EQ(messages_.size(), 1u);
         EXPECT_NE(messages_[0].find("文件不存在：" + csv.toStdString()), std::string::npos) << messages_[0];
         EXPECT_EQ(messages_[0].find("所选字段的数量总和"), std::string::npos) << messages_[0];
+    }
+}
+
+// A record whose values together pass what one label may use is refused where it is
+// read, naming the record and the file, by the command line and the designer, and
+// the run stays small however wide the record is.
+TEST_F(PrintHere, ARecordPastTheRecordBoundIsRefusedNamingTheRecordByEveryPrintRoute)
+{
+    struct Case {
+        const char* what;
+        int values;  // of 900 KB each, in the second record
+    };
+    const Case cases[] = {
+        {"six values of 900 KB", 6},
+        {"a hundred values of 900 KB", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_.filePath(QString("wide%1.db").arg(c.values)).toStdString();
+        std::string columns = "code text", small = "'W-01'", large = "'W-02'";
+        for (int k = 1; k <= c.values; ++k) {
+            columns += ", v" + std::to_string(k) + " text";
+            small += ", 's'";
+            large += ", replace(hex(zeroblob(460800)), '00', 'ab')";
+        }
+        ASSERT_NO_FATAL_FAILURE(run_sql(path, "create table items(" + columns + ");insert into items values (" + small +
+                                                  ");insert into items values (" + large + ");"));
+        label_page();
+        add_sqlite_source("src", path, 2);
+        add_bound_qr("code", "src", 0, 0);
+        const QString file = save("wide.kvd");
+        const std::string said = "数据源 SQLite 的第 2 条记录的值合起来超过 4 MB，标签不能使用这么长的记录：" + path;
+        const int given = cups_->jobs_given("kvdefault");
+
+        EXPECT_EQ(run(file), 1) << errors_.left(300).toStdString();
+        EXPECT_TRUE(errors_.contains(QString::fromStdString(said))) << errors_.left(600).toStdString();
+        EXPECT_LT(peak_kb_ >> 10, 300) << "MB the run took";
+
+        open(file);
+        messages_.clear();
+        ado::testing::reset_resident_peak();
+        const long start_kb = ado::testing::resident_peak_kb();
+        run_print_command(1, 0);
+        EXPECT_LT((ado::testing::resident_peak_kb() - start_kb) >> 10, 300) << "MB the refusal took";
+        ASSERT_FALSE(messages_.empty());
+        EXPECT_NE(messages_[0].find(said), std::string::npos) << messages_[0].substr(0, 600);
+        EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
+    }
+}
+
+// The tables of a server: the private MariaDB, read by its client library and by its
+// ODBC driver.
+class PrintFromServer : public PrintHere {
+protected:
+    static void SetUpTestSuite()
+    {
+        PrintHere::SetUpTestSuite();
+        odbc_ = new ado::testing::PrivateOdbc;
+        server_ = new ado::testing::PrivateMariaDb;
+        started_ = server_->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        delete odbc_;
+        server_ = nullptr;
+        odbc_ = nullptr;
+        PrintHere::TearDownTestSuite();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(started_) << server_->error();
+        ASSERT_TRUE(odbc_->ok()) << odbc_->error();
+        ASSERT_TRUE(odbc_->has_mariadb()) << "the MariaDB ODBC driver is not installed";
+        PrintHere::SetUp();
+    }
+    static std::string odbc_string()
+    {
+        return "Driver={MySQL ODBC 8.0 Unicode Driver};Server=127.0.0.1;Port=" + std::to_string(server_->port()) +
+               ";Database=" + server_->database() + ";UID=" + server_->user() +
+               ";PWD=" + ado::escape_connection_value(server_->password()) + ";";
+    }
+    static ado::testing::PrivateMariaDb* server_;
+    static ado::testing::PrivateOdbc* odbc_;
+    static bool started_;
+};
+ado::testing::PrivateMariaDb* PrintFromServer::server_ = nullptr;
+ado::testing::PrivateOdbc* PrintFromServer::odbc_ = nullptr;
+bool PrintFromServer::started_ = false;
+
+// A value past the bound in the second record (the first holds 900 KB, which a
+// label may use) is refused naming its field, its table and the server, by the
+// command line, the print command, the print settings window and the preview, and
+// nothing reaches the queue.
+TEST_F(PrintFromServer, AValuePastTheBoundIsRefusedNamingFieldTableAndServerByEveryPrintRoute)
+{
+    ASSERT_TRUE(server_->admin_sql("CREATE TABLE IF NOT EXISTS kvtest.longs (code VARCHAR(10), memo LONGTEXT)"));
+    ASSERT_TRUE(server_->admin_sql("DELETE FROM kvtest.longs"));
+    ASSERT_TRUE(server_->admin_sql("INSERT INTO kvtest.longs VALUES ('M-01', REPEAT('m', " +
+                                   std::to_string(900 << 10) + ")), ('M-02', REPEAT('n', " +
+                                   std::to_string(2 << 20) + "))"));
+    struct Case {
+        const char* what;
+        int32_t kind;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"the client library", SRC_MYSQL, "数据源 MySQL 的数据表“longs”的字段“memo”有一个值超过 1 MB"},
+        {"the ODBC driver", SRC_CUSTOM, "数据源 ODBC 的数据表“longs”的字段“memo”有一个值超过 1 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        label_page();
+        LabelObject o = data_source_object("src", c.kind);
+        DataSourceProps& d = o.shape.data_source;
+        if (c.kind == SRC_MYSQL) {
+            d.mysql.server = server_->host();
+            d.mysql.port = server_->port();
+            d.mysql.user = server_->user();
+            d.mysql.password = server_->password();
+            d.mysql.database = server_->database();
+            d.mysql.table = "longs";
+            d.mysql.field_indexes = {0, 1};
+        } else {
+            d.custom.connection = odbc_string();
+            d.custom.table = "longs";
+            d.custom.field_indexes = {0, 1};
+        }
+        d.field_names = {"code", "memo"};
+        d.record_count = 2;
+        g_objects.push_back(o);
+        add_bound_qr("code", "src", 0, 0);
+        const QString file = save("server.kvd");
+        const int given = cups_->jobs_given("kvdefault");
+
+        EXPECT_EQ(run(file), 1) << errors_.left(600).toStdString();
+        EXPECT_TRUE(errors_.contains(QString::fromStdString(c.said))) << errors_.left(600).toStdString();
+        EXPECT_TRUE(errors_.contains(QString::fromStdString(server_->database()))) << errors_.left(600).toStdString();
+        EXPECT_TRUE(errors_.contains("127.0.0.1")) << errors_.left(600).toStdString();
+        EXPECT_LT(errors_.size(), 2000) << errors_.left(300).toStdString();
+
+        gdi::ImageCanvas canvas;
+        const struct {
+            const char* what;
+            std::function<void()> start;
+        } routes[] = {
+            {"the main window's print command", [] { run_print_command(1, 0); }},
+            {"the print settings window's print button",
+             [] {
+                 with_print_settings_window([](PrintSettingsWindow& w) {
+                     w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+                 });
+             }},
+            {"the preview",
+             [&canvas] {
+                 PrintEntryServices& p = print_entry_services();
+                 const auto preview_window = p.open_preview_window;
+                 p.open_preview_window = [&canvas]() {
+                     g_print_driver.set_preview_canvas(&canvas, 200);
+                     g_print_driver.render_preview_page(1);
+                     g_print_driver.set_preview_canvas(nullptr);
+                 };
+                 run_print_command(0, 0);
+                 p.open_preview_window = preview_window;
+             }},
+        };
+        for (const auto& r : routes) {
+            SCOPED_TRACE(r.what);
+            open(file);
+            messages_.clear();
+            r.start();
+            ASSERT_FALSE(messages_.empty());
+            EXPECT_NE(messages_[0].find(c.said), std::string::npos) << messages_[0].substr(0, 600);
+            EXPECT_NE(messages_[0].find("127.0.0.1"), std::string::npos) << messages_[0].substr(0, 600);
+            EXPECT_LT(messages_[0].size(), 2000u) << messages_[0].substr(0, 300);
+        }
+        EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
     }
 }
 

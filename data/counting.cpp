@@ -87,10 +87,12 @@ std::string source_file(const DataSourceProps& src)
 std::string read_edb_source(const std::string& file, kv::edb::Table& table)
 {
     static_assert(kv::edb::kMaxValueLength == kv::ado::kMaxValueBytes, "one value bound for every source");
+    static_assert(kv::edb::kMaxRecordLength == kv::ado::kMaxRecordBytes, "one record bound for every source");
     std::string field;
     switch (kv::edb::read_table(file, table, &field)) {
     case kv::edb::Error::none: return {};
     case kv::edb::Error::value_too_long: return kv::ado::value_too_long("EDB", field, file);
+    case kv::edb::Error::record_too_long: return kv::ado::record_too_long("EDB", std::stoll(field), file);
     default: return text::ui_text("文件已损坏或无法读取：") + kv::text::quoted_path(file);
     }
 }

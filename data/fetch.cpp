@@ -237,6 +237,7 @@ bool read_page(SourceConnection& e, int64_t start, bool* refused = nullptr)
         t.why = t.connection.last_error();
         return false;
     }
+    rows->number_records_from(start);
     set_field_count(e, *rows);
     while (int64_t(e.rows.size()) < kPageRows && e.rows.text_bytes() < kPageBytes) {
         if (!rows->next(t.row)) {

@@ -137,6 +137,8 @@ bool EdbSourceWindow::load_table(const std::string& typed, const std::string& pa
             return false;
         if (e == edb::Error::value_too_long)
             fail_translated(ado::value_too_long("EDB", long_field, resolved));
+        else if (e == edb::Error::record_too_long)
+            fail_translated(ado::record_too_long("EDB", std::stoll(long_field), resolved));
         else
             fail(e == edb::Error::missing ? "文件打开失败！请检查文件路径是否正确。" : "数据库打开失败！");
         return false;

@@ -127,6 +127,10 @@ bool read_access_file_here(const std::string& path, std::vector<LoadedTable>& ta
                 row.push_back(value_of(types[c], tf.bufs[c], std::min<int>(lens[c], int(kBindSize))));
                 bytes += value_footprint(row.back());
             }
+            if (record_bytes(row) > kMaxRecordBytes) {
+                error = record_too_long("Access", int64_t(t.rows.size()) + 1, path, t.name);
+                return false;
+            }
             if (bytes > kMaxResultBytes) {
                 error = refusal({"Access 数据库的表“", t.name, "”太大，无法读取（超过 ",
                                  std::to_string(kMaxResultBytes >> 20), " MB）：", path});

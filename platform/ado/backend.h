@@ -6,6 +6,8 @@
 #include "platform/ado/sql_text.h"
 #include "platform/ado/text_table.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,20 +36,35 @@ public:
     // (the statement must then run again).
     virtual bool rewind() { return false; }
     const std::string& error() const { return error_; }
+    // The number of the cursor's first row among the source's records, for a
+    // refusal that names its record: a page read from record `first` on.
+    void number_records_from(int64_t first) { first_record_ = first; }
 
 protected:
+    // The source's record number of the cursor's n-th row (from 1).
+    int64_t record_number(int64_t n) const { return first_record_ - 1 + n; }
     std::string error_;
+
+private:
+    int64_t first_record_ = 1;
 };
 
 // A cursor over a result read whole.
 class TableCursor : public RowCursor {
 public:
     explicit TableCursor(ResultTable table) : table_(std::move(table)) {}
+    // The rows a reading gave before its failure, which comes after them; the
+    // failure is told the record number of the row that failed.
+    using Failure = std::function<std::string(int64_t record)>;
+    TableCursor(ResultTable table, Failure failure) : table_(std::move(table)), failure_(std::move(failure)) {}
     const std::vector<Column>& columns() const override { return table_.columns; }
     bool next(std::vector<Value>& row) override
     {
-        if (at_ >= table_.rows.size())
+        if (at_ >= table_.rows.size()) {
+            if (failure_)
+                error_ = failure_(record_number(int64_t(table_.rows.size()) + 1));
             return false;
+        }
         row = std::move(table_.rows[at_]);
         table_.rows[at_++] = {};
         return true;
@@ -55,6 +72,7 @@ public:
 
 private:
     ResultTable table_;
+    Failure failure_;
     std::size_t at_ = 0;
 };
 

@@ -371,6 +371,11 @@ bool read_dbase_table(const std::string& path, LoadedTable& table, std::string& 
                     error = value_too_long("dBase", table.columns[size_t(f)], path);
                     return false;
                 }
+                // Memos are where a record grows: it is refused before it is held.
+                if (record_bytes(row) + v.text.size() > kMaxRecordBytes) {
+                    error = record_too_long("dBase", int64_t(r) + 1, path);
+                    return false;
+                }
                 memo_bytes_held += v.text.size();
                 if (memo_bytes_held > kMaxResultBytes) {
                     error = refusal({"dBase 表太大，无法读取：", path});
@@ -411,6 +416,10 @@ bool read_dbase_table(const std::string& path, LoadedTable& table, std::string& 
                 row.push_back(Value::of_text(std::move(text)));
                 break;
             }
+        }
+        if (record_bytes(row) > kMaxRecordBytes) {
+            error = record_too_long("dBase", int64_t(r) + 1, path);
+            return false;
         }
         table.rows.push_back(std::move(row));
     }

@@ -348,6 +348,10 @@ bool read_xls_workbook(const std::string& path, bool header_row, std::vector<Loa
                 bytes += value_footprint(v);
                 cells[r].push_back(std::move(v));
             }
+            if (record_bytes(cells[r]) > kMaxRecordBytes) {
+                error = record_too_long("Excel", int64_t(r) + 1, path, std::string(name ? name : "") + "$");
+                return false;
+            }
             if (bytes > kMaxResultBytes - held)
                 return too_large(name);
         }
@@ -885,7 +889,7 @@ struct SheetExtent {
 class SheetPart : public XmlPart {
 public:
     enum class Pass { scan, load };
-    enum class Fault { none, damaged, too_large, sink, value_too_long };
+    enum class Fault { none, damaged, too_large, sink, value_too_long, record_too_long };
 
     SheetPart(Pass pass, const SharedStrings& shared, const std::vector<bool>& date_styles, bool date1904,
               bool header_row, size_t room, SheetExtent& extent, const std::string& name, TableSink* sink)
@@ -994,6 +998,7 @@ private:
         row_ = r;
         next_col_ = 0;
         row_width_ = 0;
+        row_bytes_ = 0;
     }
 
     void begin_cell(const char** attrs)
@@ -1045,6 +1050,9 @@ private:
         if (!v.is_null_or_empty())
             row_width_ = std::max(row_width_, col_ + 1);
         text_ += value_footprint(v) - sizeof(Value);
+        row_bytes_ += value_bytes(v);
+        if (row_bytes_ > kMaxRecordBytes)
+            return fail(Fault::record_too_long);
         // A later cell of the same column wins, as it would in the sheet's order.
         if (pass_ == Pass::load && col_ < values_.size())
             values_[col_] = std::move(v);
@@ -1122,6 +1130,7 @@ private:
     std::vector<Role> roles_;
     bool seen_data_ = false, seen_v_ = false, seen_is_ = false, began_ = false;
     size_t next_row_ = 0, row_ = 0, next_col_ = 0, col_ = 0, row_width_ = 0, style_ = 0, text_ = 0, next_out_ = 0;
+    size_t row_bytes_ = 0;  // the row's values so far, for the record bound
     std::string type_, raw_;
     StringItem item_;
     std::vector<Value> values_;  // the row being read, as wide as the table (load)
@@ -1152,6 +1161,10 @@ bool read_sheet(ReadPart read, const SharedStrings& shared, const std::vector<bo
     }
     if (part.fault == SheetPart::Fault::value_too_long) {
         error = cell_too_long(name, part.column(), part.row(), path);
+        return false;
+    }
+    if (part.fault == SheetPart::Fault::record_too_long) {
+        error = record_too_long("Excel", int64_t(part.row()) + 1, path, name);
         return false;
     }
     if (part.fault == SheetPart::Fault::sink) {

@@ -999,6 +999,73 @@ TEST_F(FileSourcesTest, RecordsSharingALongMemoAreBoundedAsATable)
     EXPECT_NE(error.find("dBase 表太大，无法读取：" + path), std::string::npos) << error;
 }
 
+// A record whose values together pass the record bound is refused by the reader of
+// each file kind, naming the record and the file; one within it reads.
+TEST_F(FileSourcesTest, ARecordPastTheRecordBoundIsRefusedNamingTheRecordAndTheFile)
+{
+    const std::string near(900 << 10, 'w');
+    struct Case {
+        const char* what;
+        int values;          // of 900 KB, in the second record
+        const char* said;    // nullptr: the table reads
+    };
+    const Case cases[] = {
+        {"an xlsx row of four values of 900 KB", 4, nullptr},
+        {"an xlsx row of five values of 900 KB", 5, "数据源 Excel 的数据表“S$”的第 3 条记录的值合起来超过 4 MB"},
+        {"a dBase record of four memos of 900 KB", 4, nullptr},
+        {"a dBase record of five memos of 900 KB", 5, "数据源 dBase 的第 2 条记录的值合起来超过 4 MB"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool excel = std::string(c.what).find("xlsx") != std::string::npos;
+        std::string path;
+        LoadedTable t;
+        std::string error;
+        bool read = false;
+        if (excel) {
+            std::string row3;
+            for (int k = 0; k < c.values; ++k)
+                row3 += "<c r=\"" + std::string(1, char('A' + k)) + "3\" t=\"inlineStr\"><is><t>" + near + "</t></is></c>";
+            path = (dir_ / ("wide" + std::to_string(n++) + ".xlsx")).string();
+            ASSERT_TRUE(write_zip(path, {{"xl/workbook.xml", kWorkbookXml},
+                                         {"xl/_rels/workbook.xml.rels", kRelsXml},
+                                         {"xl/worksheets/sheet1.xml",
+                                          R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>code</t></is></c></row>)"
+                                          R"(<row r="2"><c r="A2" t="inlineStr"><is><t>a</t></is></c></row><row r="3">)" +
+                                              row3 + "</row></sheetData></worksheet>"}}));
+            DbConnection con;
+            read = con.open_excel(path);
+            error = con.last_error();
+        } else {
+            // Every memo field of the second record names the one long memo.
+            std::string memo(512, '\0');
+            put_at(memo, 512, near + "\x1A\x1A");
+            std::vector<DbfField> fields{{"CODE", 'C', 5}};
+            std::string first = "R1   ", second = "R2   ";
+            static const char* names[] = {"N1", "N2", "N3", "N4", "N5"};
+            for (int k = 0; k < c.values; ++k) {
+                fields.push_back({names[k], 'M', 10});
+                first += std::string(10, ' ');
+                second += ten_digits(1);
+            }
+            const std::string stem = "wide" + std::to_string(n++);
+            path = (dir_ / (stem + ".dbf")).string();
+            std::ofstream(path, std::ios::binary) << dbf_bytes(0x83, 0, fields, {first, second});
+            std::ofstream(dir_ / (stem + ".dbt"), std::ios::binary) << memo;
+            read = read_dbase_table(path, t, error);
+        }
+        if (!c.said) {
+            EXPECT_TRUE(read) << error;
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_NE(error.find(c.said), std::string::npos) << error.substr(0, 600);
+        EXPECT_NE(error.find(path), std::string::npos) << error.substr(0, 600);
+        EXPECT_LT(error.size(), 1000u);
+    }
+}
+
 TEST_F(FileSourcesTest, DbaseTableThatIsGoneFailsWhenRead)
 {
     const std::string folder = (dir_ / "tables").string();

@@ -24,59 +24,25 @@ public:
 
     bool query(const std::string& sql, ResultTable& out, std::string& error) override
     {
-        out = ResultTable{};
-        if (mysql_real_query(db_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
-            error = server_refusal();
+        TableCursor::Failure failure;
+        if (!read_rows(sql, out, error, failure))
+            return false;
+        if (failure) {
+            error = failure(int64_t(out.rows.size()) + 1);
+            out = ResultTable{};
             return false;
         }
-        MYSQL_RES* res = mysql_store_result(db_);
-        if (!res) {
-            if (mysql_field_count(db_) != 0) {
-                error = server_refusal();
-                return false;
-            }
-            return true;
-        }
-        const unsigned ncol = mysql_num_fields(res);
-        MYSQL_FIELD* fields = mysql_fetch_fields(res);
-        std::vector<int> kinds(ncol);
-        for (unsigned c = 0; c < ncol; ++c) {
-            Column col;
-            col.name = fields[c].name ? fields[c].name : "";
-            col.defined_size = int64_t(fields[c].length);
-            col.type = type_of(fields[c]);
-            out.columns.push_back(std::move(col));
-        }
-        size_t bytes = 0;
-        while (MYSQL_ROW row = mysql_fetch_row(res)) {
-            unsigned long* lengths = mysql_fetch_lengths(res);
-            std::vector<Value> values;
-            values.reserve(ncol);
-            for (unsigned c = 0; c < ncol; ++c) {
-                if (!row[c]) {
-                    values.push_back(Value::null_value());
-                    continue;
-                }
-                // Measured before it is copied.
-                if (lengths[c] > kMaxValueBytes) {
-                    error = value_too_long("MySQL", out.columns[c].name, database());
-                    mysql_free_result(res);
-                    out = ResultTable{};
-                    return false;
-                }
-                values.push_back(value_of(fields[c], out.columns[c].type, std::string(row[c], lengths[c])));
-                bytes += value_footprint(values.back());
-            }
-            if (bytes > kMaxResultBytes) {
-                mysql_free_result(res);
-                out = ResultTable{};
-                error = refusal({"MySQL 查询结果太大，无法读取"});
-                return false;
-            }
-            out.rows.push_back(std::move(values));
-        }
-        mysql_free_result(res);
         return true;
+    }
+
+    // The rows before one that cannot be read still come, its refusal after them.
+    std::unique_ptr<RowCursor> open_cursor(const std::string& sql, std::string& error) override
+    {
+        ResultTable t;
+        TableCursor::Failure failure;
+        if (!read_rows(sql, t, error, failure))
+            return nullptr;
+        return std::make_unique<TableCursor>(std::move(t), std::move(failure));
     }
 
     bool tables(std::vector<TableEntry>& out, std::string& error) override
@@ -108,14 +74,105 @@ public:
     }
 
 private:
+    // The statement's rows, taken from the server one at a time, each measured before
+    // it is copied. False with `error` when the statement does not run; when a row
+    // cannot be read the rows before it are kept and `failure` tells why.
+    bool read_rows(const std::string& sql, ResultTable& out, std::string& error, TableCursor::Failure& failure)
+    {
+        out = ResultTable{};
+        failure = nullptr;
+        if (mysql_real_query(db_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+            error = server_refusal();
+            return false;
+        }
+        MYSQL_RES* res = mysql_use_result(db_);
+        if (!res) {
+            if (mysql_field_count(db_) != 0) {
+                error = server_refusal();
+                return false;
+            }
+            return true;
+        }
+        const unsigned ncol = mysql_num_fields(res);
+        MYSQL_FIELD* fields = mysql_fetch_fields(res);
+        for (unsigned c = 0; c < ncol; ++c) {
+            Column col;
+            col.name = fields[c].name ? fields[c].name : "";
+            col.defined_size = int64_t(fields[c].length);
+            col.type = type_of(fields[c]);
+            out.columns.push_back(std::move(col));
+        }
+        const std::string table = ncol > 0 ? table_of(fields[0]) : std::string();
+        const std::string server = server_name();
+        size_t bytes = 0;
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            unsigned long* lengths = mysql_fetch_lengths(res);
+            size_t record = 0;
+            for (unsigned c = 0; c < ncol; ++c) {
+                if (!row[c])
+                    continue;
+                if (lengths[c] > kMaxValueBytes) {
+                    const std::string field = out.columns[c].name, of = table_of(fields[c]);
+                    failure = [field, of, server](int64_t) { return value_too_long("MySQL", field, server, of); };
+                    break;
+                }
+                record += lengths[c];
+            }
+            if (!failure && record > kMaxRecordBytes)
+                failure = [table, server](int64_t n) { return record_too_long("MySQL", n, server, table); };
+            if (failure)
+                break;
+            std::vector<Value> values;
+            values.reserve(ncol);
+            for (unsigned c = 0; c < ncol; ++c) {
+                if (!row[c]) {
+                    values.push_back(Value::null_value());
+                    continue;
+                }
+                values.push_back(value_of(fields[c], out.columns[c].type, std::string(row[c], lengths[c])));
+                bytes += value_footprint(values.back());
+            }
+            if (bytes > kMaxResultBytes) {
+                mysql_free_result(res);
+                out = ResultTable{};
+                error = refusal({"MySQL 查询结果太大，无法读取"});
+                return false;
+            }
+            out.rows.push_back(std::move(values));
+        }
+        // A row the library could not take in (past its packet bound) ends the rows too.
+        if (!failure && mysql_errno(db_) != 0) {
+            const std::string why = server_refusal();
+            failure = [why](int64_t) { return why; };
+            if (mysql_errno(db_) == CR_NET_PACKET_TOO_LARGE)
+                failure = [table, server](int64_t n) { return record_too_long("MySQL", n, server, table); };
+        }
+        mysql_free_result(res);
+        return true;
+    }
+
+    static std::string table_of(const MYSQL_FIELD& f)
+    {
+        if (f.org_table && *f.org_table)
+            return f.org_table;
+        return f.table ? f.table : "";
+    }
+    // The server and database, as a refusal names them in place of a file.
+    std::string server_name() const
+    {
+        std::string at = db_->host ? db_->host : "";
+        if (db_->port != 0 && !(db_->unix_socket && at == "localhost"))
+            at += ":" + std::to_string(db_->port);
+        return at + "/" + database();
+    }
     std::string database() const { return db_->db ? db_->db : ""; }
     std::string server_refusal() const
     {
         const unsigned code = mysql_errno(db_);
-        // A row past the client's packet bound holds a value far past kMaxValueBytes:
+        // A row past the client's packet bound holds far more than a record may:
         // it is refused before the library takes the row in.
         if (code == CR_NET_PACKET_TOO_LARGE)
-            return value_too_long("MySQL", "", database());
+            return record_too_long("MySQL", 0, server_name());
         // ER_STATEMENT_TIMEOUT, and the read time-out's lost connection.
         if (code == 1969 || code == 3024 || code == 2013) {
             const char* host = mysql_get_host_info(db_);
@@ -235,8 +292,9 @@ std::unique_ptr<Backend> open_mariadb_backend(const std::string& host, const std
     unsigned local_infile = 0;
     mysql_options(db, MYSQL_OPT_LOCAL_INFILE, &local_infile);
     mysql_options(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    // One row in from the server: rows of several values near kMaxValueBytes fit.
-    unsigned long most_packet = 16 * kMaxValueBytes;
+    // One row in from the server: a row past the record bound is still taken in
+    // whole, to be refused with its number; one far past it ends the reading.
+    unsigned long most_packet = 4 * kMaxRecordBytes;
     mysql_options(db, MYSQL_OPT_MAX_ALLOWED_PACKET, &most_packet);
     // Empty texts are passed as absent so that the library's defaults apply.
     auto opt = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };

@@ -11,6 +11,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -140,6 +141,11 @@ public:
         const std::string q = info_text(h_->dbc, SQL_IDENTIFIER_QUOTE_CHAR);
         quote_ = q.empty() ? '"' : q[0];
         dialect_ = dialect_of_dbms_name(dbms_);
+        // The server and its database, as a refusal names them in place of a file.
+        server_ = info_text(h_->dbc, SQL_SERVER_NAME);
+        const std::string database = info_text(h_->dbc, SQL_DATABASE_NAME);
+        if (!database.empty())
+            server_ += (server_.empty() ? "" : "/") + database;
     }
     Dialect dialect() const override { return dialect_; }
     char identifier_quote() const override { return quote_; }
@@ -149,21 +155,25 @@ public:
 
     bool query(const std::string& sql, ResultTable& out, std::string& error) override
     {
-        out = ResultTable{};
-        SQLHSTMT st = SQL_NULL_HSTMT;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st))) {
-            error = refusal({"ODBC：", diagnostics(SQL_HANDLE_DBC, h_->dbc)});
+        TableCursor::Failure failure;
+        if (!run(sql, out, error, failure))
+            return false;
+        if (failure) {
+            error = failure(int64_t(out.rows.size()) + 1);
+            out = ResultTable{};
             return false;
         }
-        if (timeout_ > 0)
-            SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeout_)), 0);
-        std::u16string wide = utf8_to_utf16(sql);
-        SQLRETURN rc = SQLExecDirectW(st, reinterpret_cast<SQLWCHAR*>(wide.data()), SQLINTEGER(wide.size()));
-        bool ok = read_result(st, rc, out, error);
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
-        if (!ok)
-            out = ResultTable{};
-        return ok;
+        return true;
+    }
+
+    // The rows before one that cannot be read still come, its refusal after them.
+    std::unique_ptr<RowCursor> open_cursor(const std::string& sql, std::string& error) override
+    {
+        ResultTable t;
+        TableCursor::Failure failure;
+        if (!run(sql, t, error, failure))
+            return nullptr;
+        return std::make_unique<TableCursor>(std::move(t), std::move(failure));
     }
 
     bool tables(std::vector<TableEntry>& out, std::string& error) override
@@ -185,9 +195,12 @@ public:
             catalog_length > 0 && catalog_length < SQLINTEGER(sizeof catalog);
         SQLRETURN rc = has_catalog ? SQLTables(st, catalog, SQLSMALLINT(catalog_length), nullptr, 0, nullptr, 0, nullptr, 0)
                                    : SQLTables(st, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
-        bool ok = read_result(st, rc, t, error);
+        TableCursor::Failure failure;
+        bool ok = read_result(st, rc, t, error, failure);
         SQLFreeHandle(SQL_HANDLE_STMT, st);
-        if (!ok)
+        if (ok && failure)
+            error = failure(int64_t(t.rows.size()) + 1);
+        if (!ok || failure)
             return false;
         // TABLE_CAT, TABLE_SCHEM, TABLE_NAME, TABLE_TYPE, REMARKS
         for (const auto& row : t.rows) {
@@ -199,8 +212,30 @@ public:
     }
 
 private:
-    bool read_result(SQLHSTMT st, SQLRETURN rc, ResultTable& out, std::string& error)
+    // Runs the statement: false with `error` when it does not run; when a row cannot
+    // be read the rows before it are kept and `failure` tells why.
+    bool run(const std::string& sql, ResultTable& out, std::string& error, TableCursor::Failure& failure)
     {
+        out = ResultTable{};
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st))) {
+            error = refusal({"ODBC：", diagnostics(SQL_HANDLE_DBC, h_->dbc)});
+            return false;
+        }
+        if (timeout_ > 0)
+            SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeout_)), 0);
+        std::u16string wide = utf8_to_utf16(sql);
+        SQLRETURN rc = SQLExecDirectW(st, reinterpret_cast<SQLWCHAR*>(wide.data()), SQLINTEGER(wide.size()));
+        bool ok = read_result(st, rc, out, error, failure);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        if (!ok)
+            out = ResultTable{};
+        return ok;
+    }
+
+    bool read_result(SQLHSTMT st, SQLRETURN rc, ResultTable& out, std::string& error, TableCursor::Failure& failure)
+    {
+        failure = nullptr;
         if (rc == SQL_NO_DATA)
             return true;
         if (!SQL_SUCCEEDED(rc)) {
@@ -210,6 +245,7 @@ private:
         }
         SQLSMALLINT ncol = 0;
         SQLNumResultCols(st, &ncol);
+        std::vector<std::string> tables;
         for (SQLSMALLINT c = 1; c <= ncol; ++c) {
             SQLWCHAR name[512] = {};
             SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
@@ -223,22 +259,43 @@ private:
             col.type = ado_type_of(type);
             col.defined_size = int64_t(size);
             out.columns.push_back(std::move(col));
+            tables.push_back(table_of(st, c));
         }
+        const std::string server = server_;
         size_t bytes = 0;
         while (true) {
             rc = SQLFetch(st);
             if (rc == SQL_NO_DATA)
                 break;
             if (!SQL_SUCCEEDED(rc)) {
-                error = refusal({"ODBC：", diagnostics(SQL_HANDLE_STMT, st)});
-                return false;
+                const std::string why = refusal({"ODBC：", diagnostics(SQL_HANDLE_STMT, st)});
+                failure = [why](int64_t) { return why; };
+                return true;
             }
             std::vector<Value> row;
             row.reserve(size_t(ncol));
+            size_t record = 0;
             for (SQLSMALLINT c = 1; c <= ncol; ++c) {
                 Value v;
-                if (!read_cell(st, c, out.columns[size_t(c - 1)], v, error))
-                    return false;
+                std::string why;
+                const std::string& table = tables[size_t(c - 1)];
+                // What the record may still take: a value past it is not read on.
+                const size_t room = kMaxRecordBytes - record;
+                if (!read_cell(st, c, out.columns[size_t(c - 1)], table, room, v, why)) {
+                    if (why.empty()) {
+                        const std::string first = tables.empty() ? std::string() : tables[0];
+                        failure = [first, server](int64_t n) { return record_too_long("ODBC", n, server, first); };
+                    } else {
+                        failure = [why](int64_t) { return why; };
+                    }
+                    return true;
+                }
+                record += value_bytes(v);
+                if (record > kMaxRecordBytes) {
+                    const std::string first = tables.empty() ? std::string() : tables[0];
+                    failure = [first, server](int64_t n) { return record_too_long("ODBC", n, server, first); };
+                    return true;
+                }
                 bytes += value_footprint(v);
                 row.push_back(std::move(v));
             }
@@ -251,18 +308,40 @@ private:
         return true;
     }
 
+    // The table a result column comes from, when the driver tells.
+    static std::string table_of(SQLHSTMT st, SQLSMALLINT c)
+    {
+        for (const SQLUSMALLINT what : {SQLUSMALLINT(SQL_DESC_BASE_TABLE_NAME), SQLUSMALLINT(SQL_DESC_TABLE_NAME)}) {
+            char name[512] = {};
+            SQLSMALLINT len = 0;
+            if (SQL_SUCCEEDED(SQLColAttribute(st, SQLUSMALLINT(c), what, name, SQLSMALLINT(sizeof name - 1), &len,
+                                              nullptr)) &&
+                name[0] != 0)
+                return name;
+        }
+        return {};
+    }
+
     // The whole cell, read in chunks when it is long; text as UTF-16, bytes as bytes.
     // A value past kMaxValueBytes is refused as soon as its length shows it, before
     // the rest is fetched.
-    bool read_cell(SQLHSTMT st, SQLSMALLINT c, const Column& column, Value& v, std::string& error)
+    // `room` is what the record may still hold: past it the cell fails with `error`
+    // left empty, the record being too long rather than the value.
+    bool read_cell(SQLHSTMT st, SQLSMALLINT c, const Column& column, const std::string& table, size_t room_left,
+                   Value& v, std::string& error)
     {
         const int32_t type = column.type;
         const bool binary = is_binary(type);
         // UTF-16 takes at most twice the bytes of UTF-8; the exact UTF-8 length is
         // checked once converted.
-        const size_t most = binary ? kMaxValueBytes : 2 * kMaxValueBytes;
-        const auto too_long = [&] {
-            error = value_too_long("ODBC", column.name, "");
+        const size_t value_most = binary ? kMaxValueBytes : 2 * kMaxValueBytes;
+        const size_t record_most = binary ? room_left : 2 * room_left;
+        const size_t most = std::min(value_most, record_most);
+        // `seen`: as much of the value as is known to come.
+        const auto too_long = [&](size_t seen) {
+            error.clear();
+            if (seen > value_most)
+                error = value_too_long("ODBC", column.name, server_, table);
             return false;
         };
         const SQLSMALLINT ctype = binary ? SQL_C_BINARY : SQL_C_WCHAR;
@@ -285,13 +364,13 @@ private:
             size_t got;
             const size_t room = binary ? sizeof buf : sizeof buf - sizeof(SQLWCHAR);
             if (ind != SQL_NO_TOTAL && size_t(ind) > most - raw.size())
-                return too_long();
+                return too_long(raw.size() + size_t(ind));
             if (ind == SQL_NO_TOTAL || size_t(ind) > room)
                 got = room;
             else
                 got = size_t(ind);
             if (got > most - raw.size())
-                return too_long();
+                return too_long(raw.size() + got);
             raw.append(buf, got);
             if (rc == SQL_SUCCESS)
                 break;
@@ -307,7 +386,7 @@ private:
         auto text = utf16_units_to_utf8(reinterpret_cast<const char16_t*>(raw.data()), raw.size() / 2);
         std::string t = text.value_or(std::string());
         if (t.size() > kMaxValueBytes)
-            return too_long();
+            return too_long(value_most + 1);
         switch (type) {
         case AD_TINYINT:
         case AD_SMALLINT:
@@ -344,6 +423,7 @@ private:
     int timeout_;
     std::string dbms_;
     std::string version_;
+    std::string server_;
     char quote_ = '"';
     Dialect dialect_ = Dialect::generic;
 };

@@ -61,15 +61,36 @@ std::string refusal(std::initializer_list<std::string_view> pieces) { return put
 
 std::string refusal(const std::vector<std::string>& pieces) { return put_together(pieces); }
 
-std::string value_too_long(std::string_view source, std::string_view field, std::string_view file)
+std::string value_too_long(std::string_view source, std::string_view field, std::string_view file,
+                           std::string_view table)
 {
     const std::string mb = std::to_string(kMaxValueBytes >> 20);
     std::vector<std::string> pieces{"数据源 ", std::string(source)};
+    if (!table.empty())
+        pieces.insert(pieces.end(), {" 的数据表“", std::string(table)});
+    const char* of = table.empty() ? " 的字段“" : "”的字段“";
     if (field.empty())
-        pieces.insert(pieces.end(), {" 有一个值超过 ", mb});
+        pieces.insert(pieces.end(), {table.empty() ? " 有一个值超过 " : "”有一个值超过 ", mb});
     else
-        pieces.insert(pieces.end(), {" 的字段“", std::string(field), "”有一个值超过 ", mb});
+        pieces.insert(pieces.end(), {of, std::string(field), "”有一个值超过 ", mb});
     pieces.emplace_back(file.empty() ? " MB，标签不能使用这么长的值" : " MB，标签不能使用这么长的值：");
+    if (!file.empty())
+        pieces.emplace_back(file);
+    return refusal(pieces);
+}
+
+std::string record_too_long(std::string_view source, int64_t record, std::string_view file, std::string_view table)
+{
+    const std::string mb = std::to_string(kMaxRecordBytes >> 20);
+    std::vector<std::string> pieces{"数据源 ", std::string(source)};
+    if (!table.empty())
+        pieces.insert(pieces.end(), {" 的数据表“", std::string(table)});
+    if (record > 0)
+        pieces.insert(pieces.end(), {table.empty() ? " 的第 " : "”的第 ", std::to_string(record),
+                                     " 条记录的值合起来超过 ", mb});
+    else
+        pieces.insert(pieces.end(), {table.empty() ? " 有一条记录的值合起来超过 " : "”有一条记录的值合起来超过 ", mb});
+    pieces.emplace_back(file.empty() ? " MB，标签不能使用这么长的记录" : " MB，标签不能使用这么长的记录：");
     if (!file.empty())
         pieces.emplace_back(file);
     return refusal(pieces);

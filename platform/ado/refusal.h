@@ -7,6 +7,7 @@
 // The reader program (access_child.h) has no translation of its own: there a refusal
 // is kept in its pieces, sent so to korvell and put together there.
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -24,7 +25,13 @@ std::string refusal(const std::vector<std::string>& pieces);
 // A value longer than kMaxValueBytes, refused before it is copied: the kind of
 // source ("SQLite", "Excel", ...), the field (a column's name, a cell), and the
 // file or database when there is one.
-std::string value_too_long(std::string_view source, std::string_view field, std::string_view file);
+// A server's table is named too (`table`), the server standing for the file.
+std::string value_too_long(std::string_view source, std::string_view field, std::string_view file,
+                           std::string_view table = {});
+// A record whose values together pass kMaxRecordBytes: the record's number (from 1,
+// 0 when the reader cannot tell) and the file or server, with a server's table.
+std::string record_too_long(std::string_view source, int64_t record, std::string_view file,
+                            std::string_view table = {});
 
 // In the reader program: refusals are written in their pieces, for korvell.
 void keep_refusals_in_pieces(bool on);

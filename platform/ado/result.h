@@ -94,6 +94,24 @@ inline constexpr std::size_t kMaxResultBytes = std::size_t(256) << 20;
 // size stays under this too.
 inline constexpr std::size_t kMaxValueBytes = std::size_t(1) << 20;
 
+// Most a reader takes of one record, its values together, as the same bytes: a
+// label of a few symbols at the value bound fits, and a row of a thousand values
+// near the value bound is refused before it is held, so that a run costs what a
+// few records cost however wide the table is.
+inline constexpr std::size_t kMaxRecordBytes = std::size_t(4) << 20;
+static_assert(kMaxValueBytes <= kMaxRecordBytes, "a record holds at least one value at the bound");
+
+// Bytes of a value's own text or bytes, and of a record's values together, for
+// the record bound.
+inline std::size_t value_bytes(const Value& v) { return v.text.size(); }
+inline std::size_t record_bytes(const std::vector<Value>& row)
+{
+    std::size_t n = 0;
+    for (const Value& v : row)
+        n += value_bytes(v);
+    return n;
+}
+
 // Size of a value in memory, for the bound above: a text held in the value
 // itself costs nothing more.
 inline std::size_t value_footprint(const Value& v)

@@ -1,6 +1,7 @@
 // DbConnection and DbRecordSet against a real MariaDB server of the test's own:
 // the conversions, the password that needs escaping, refused statements and
 // every way a server can fail to answer.
+#include "platform/ado/backend.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/db_connection.h"
 #include "platform/ado/db_recordset.h"
@@ -105,8 +106,9 @@ TEST_F(MariaDbTest, ValuesConvertToTextAsTheReadersShowThem)
     EXPECT_FALSE(rs.move_next());
 }
 
-// One value past the bound a label can use is refused with the source and the
-// field, by the client library and by the ODBC driver; a value at the bound reads.
+// One value past the bound a label can use is refused with the source, the table,
+// the field and the server, by the client library and by the ODBC driver; a value
+// at the bound reads.
 TEST_F(MariaDbTest, AValuePastTheBoundIsRefusedNamingTheField)
 {
     ASSERT_TRUE(server_->admin_sql("CREATE TABLE kvtest.longs (id INT PRIMARY KEY, photo LONGBLOB, memo LONGTEXT)"));
@@ -144,9 +146,50 @@ TEST_F(MariaDbTest, AValuePastTheBoundIsRefusedNamingTheField)
             }
             EXPECT_FALSE(opened) << source << " " << k.sql;
             const std::string& e = rs.last_error();
-            EXPECT_NE(e.find(source + " 的字段“" + k.field + "”有一个值超过 1 MB"), std::string::npos) << e;
+            EXPECT_NE(e.find(source + " 的数据表“longs”的字段“" + k.field + "”有一个值超过 1 MB"), std::string::npos) << e;
+            EXPECT_NE(e.find("kvtest"), std::string::npos) << e;
             EXPECT_LT(e.size(), 1000u) << "the value is not quoted";
         }
+}
+
+// A row whose values together pass the record bound is refused with its number, the
+// table and the server, by both routes; the rows before it still come from a cursor.
+TEST_F(MariaDbTest, ARecordPastTheRecordBoundIsRefusedNamingItsNumber)
+{
+    ASSERT_TRUE(server_->admin_sql("CREATE TABLE kvtest.wide (id INT PRIMARY KEY, a LONGTEXT, b LONGTEXT, "
+                                   "c LONGTEXT, d LONGTEXT, e LONGTEXT)"));
+    const std::string near = "REPEAT('w', " + std::to_string(900 << 10) + ")";
+    ASSERT_TRUE(server_->admin_sql("INSERT INTO kvtest.wide VALUES (1, " + near + ", " + near + ", " + near + ", " +
+                                   near + ", 's'), (2, " + near + ", " + near + ", " + near + ", " + near + ", " +
+                                   near + ")"));
+    std::vector<std::pair<std::string, std::unique_ptr<DbConnection>>> routes;
+    routes.emplace_back("MySQL", std::make_unique<DbConnection>());
+    ASSERT_TRUE(open(*routes.back().second, server_->password())) << routes.back().second->last_error();
+    ASSERT_TRUE(odbc_->has_mariadb()) << "the MariaDB ODBC driver is not installed";
+    routes.emplace_back("ODBC", std::make_unique<DbConnection>());
+    const std::string cs = "Driver={MySQL ODBC 8.0 Unicode Driver};Server=127.0.0.1;Port=" +
+                           std::to_string(server_->port()) + ";Database=kvtest;UID=korvell;PWD=" +
+                           escape_connection_value(server_->password()) + ";";
+    ASSERT_TRUE(routes.back().second->open(cs)) << routes.back().second->last_error();
+    for (auto& [source, c] : routes) {
+        SCOPED_TRACE(source);
+        {
+            DbRecordSet rs;
+            rs.set_connection(*c);
+            EXPECT_FALSE(rs.open("select * from [wide] order by [id]"));
+            const std::string& e = rs.last_error();
+            EXPECT_NE(e.find("数据源 " + source + " 的数据表“wide”的第 2 条记录的值合起来超过 4 MB"), std::string::npos)
+                << e.substr(0, 600);
+            EXPECT_NE(e.find("kvtest"), std::string::npos) << e.substr(0, 600);
+        }
+        std::unique_ptr<RowCursor> rows = c->open_cursor("select * from wide order by id");
+        ASSERT_NE(rows, nullptr) << c->last_error();
+        std::vector<Value> row;
+        ASSERT_TRUE(rows->next(row)) << rows->error();
+        EXPECT_EQ(row.at(1).text.size(), std::size_t(900 << 10));
+        EXPECT_FALSE(rows->next(row));
+        EXPECT_NE(rows->error().find("的第 2 条记录"), std::string::npos) << rows->error().substr(0, 600);
+    }
 }
 
 TEST_F(MariaDbTest, PasswordWithSemicolonBraceAndSpaceOpensAndStaysOutOfErrors)

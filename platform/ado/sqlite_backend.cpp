@@ -80,6 +80,44 @@ bool value_of(sqlite3_stmt* st, int col, int32_t type, Value& out)
     return true;
 }
 
+// The engine takes a row's values in before it hands the row over: while it steps
+// to a row it may take a record's worth more than it held, with room for its pages
+// and sorting, and a row past that fails before it is all in memory.
+constexpr sqlite3_int64 kStepWorkingBytes = sqlite3_int64(32) << 20;
+
+class StepMemoryBound {
+public:
+    StepMemoryBound() : hard_(sqlite3_hard_heap_limit64(-1)), soft_(sqlite3_soft_heap_limit64(-1))
+    {
+        const sqlite3_int64 limit = sqlite3_memory_used() + sqlite3_int64(kMaxRecordBytes) + kStepWorkingBytes;
+        if (hard_ == 0 || hard_ > limit)
+            sqlite3_hard_heap_limit64(limit);
+    }
+    ~StepMemoryBound()
+    {
+        sqlite3_hard_heap_limit64(hard_);
+        sqlite3_soft_heap_limit64(soft_);  // the hard limit lowered it
+    }
+    StepMemoryBound(const StepMemoryBound&) = delete;
+    StepMemoryBound& operator=(const StepMemoryBound&) = delete;
+
+private:
+    sqlite3_int64 hard_;
+    sqlite3_int64 soft_;
+};
+
+// Bytes of the row's texts and blobs, as the engine holds them.
+std::size_t row_bytes(sqlite3_stmt* st, int columns)
+{
+    std::size_t n = 0;
+    for (int c = 0; c < columns; ++c) {
+        const int storage = sqlite3_column_type(st, c);
+        if (storage == SQLITE_TEXT || storage == SQLITE_BLOB)
+            n += std::size_t(sqlite3_column_bytes(st, c));
+    }
+    return n;
+}
+
 void harden(sqlite3* db)
 {
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
@@ -202,6 +240,7 @@ public:
         {
             // Each step has the whole limit: a long fetch is many short steps, a count one long one.
             StatementClock clock(seconds_);
+            const StepMemoryBound bound;
             rc = sqlite3_step(st_);
             end = last_statement_end();
         }
@@ -210,10 +249,28 @@ public:
             // Past the engine's bound a value is refused before it is read at all.
             if (rc == SQLITE_TOOBIG)
                 error_ = value_too_long("SQLite", field_past_bound(), file_of(db_));
+            else if (rc == SQLITE_NOMEM && end == StatementEnd::ran)
+                error_ = record_too_long("SQLite", record_number(rows_ + 1), file_of(db_));
             else if (rc != SQLITE_DONE && end != StatementEnd::ran)
                 error_ = statement_end_refusal(end, seconds_, file_of(db_));
             else if (rc != SQLITE_DONE)
                 error_ = engine_refusal(db_, sqlite3_errmsg(db_));
+            return false;
+        }
+        ++rows_;
+        // Measured before any of it is copied.
+        if (row_bytes(st_, int(columns_.size())) > kMaxRecordBytes) {
+            for (size_t c = 0; c < columns_.size(); ++c) {
+                const int storage = sqlite3_column_type(st_, int(c));
+                if ((storage == SQLITE_TEXT || storage == SQLITE_BLOB) &&
+                    size_t(sqlite3_column_bytes(st_, int(c))) > kMaxValueBytes) {
+                    done_ = true;
+                    error_ = value_too_long("SQLite", columns_[c].name, file_of(db_));
+                    return false;
+                }
+            }
+            done_ = true;
+            error_ = record_too_long("SQLite", record_number(rows_), file_of(db_));
             return false;
         }
         row.resize(columns_.size());
@@ -269,6 +326,7 @@ private:
     std::vector<Column> columns_;
     std::vector<const char*> decls_;
     std::vector<bool> settled_;
+    int64_t rows_ = 0;  // rows stepped to
     bool done_ = false;
 };
 

@@ -24,6 +24,8 @@ inline constexpr std::size_t kMaxTextFileBytes = std::size_t(256) << 20;
 // line of hundreds of megabytes would take gigabytes once cut into fields. The
 // same bound as any one value of any other source.
 inline constexpr std::size_t kMaxTextLineBytes = kMaxValueBytes;
+// A line is the record it holds: its bound keeps the record within the records' own.
+static_assert(kMaxTextLineBytes <= kMaxRecordBytes, "a text record is bounded by its line");
 
 struct TextFormat {
     enum class Split { none, delimited, fixed };

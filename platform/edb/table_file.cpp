@@ -164,6 +164,7 @@ Error parse_table(std::string_view bytes, Table& out, std::string* long_field)
     t.records.reserve(records);
     for (std::uint32_t i = 0; i < records; ++i) {
         std::vector<std::string> record(t.fields.size());
+        std::size_t record_length = 0;
         for (std::size_t f = 0; f < record.size(); ++f) {
             std::uint32_t n = 0;
             if (r.next_length(n) && n <= r.left() - 4 && n > kMaxValueLength) {
@@ -171,6 +172,12 @@ Error parse_table(std::string_view bytes, Table& out, std::string* long_field)
                     *long_field = t.fields[f];
                 return Error::value_too_long;
             }
+            if (r.next_length(n) && n <= r.left() - 4 && n > kMaxRecordLength - record_length) {
+                if (long_field)
+                    *long_field = std::to_string(i + 1);
+                return Error::record_too_long;
+            }
+            record_length += n;
             if (!r.text(record[f], r.left()))
                 return Error::damaged;
         }

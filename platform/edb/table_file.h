@@ -25,6 +25,8 @@ inline constexpr std::size_t kMaxFields = 4096;
 inline constexpr std::size_t kMaxNameLength = 1024;
 // One value of a record: what any source may give a label text.
 inline constexpr std::size_t kMaxValueLength = std::size_t(1) << 20;
+// One record, its values together: what any source may give one label.
+inline constexpr std::size_t kMaxRecordLength = std::size_t(4) << 20;
 
 enum class Error {
     none,
@@ -34,6 +36,7 @@ enum class Error {
     bad_format,   // not an EDB table file, or a version we do not know
     damaged,      // an EDB file whose lengths or checksum do not hold
     value_too_long,  // a record value above kMaxValueLength
+    record_too_long, // a record whose values together pass kMaxRecordLength
     invalid,      // (writing) a record whose field count differs, or a bad name
     write_failed,
 };
@@ -53,7 +56,9 @@ struct Table {
 };
 
 // A value past kMaxValueLength is refused before it is copied; `long_field` (when
-// given) then gets its field's name.
+// given) then gets its field's name. A record past kMaxRecordLength is refused
+// before its value that passes it is copied; `long_field` then gets the record's
+// number, from 1.
 Error parse_table(std::string_view bytes, Table& out, std::string* long_field = nullptr);
 // Fails with `invalid` for a table whose records do not match its fields.
 Error serialise_table(const Table& table, std::string& out);

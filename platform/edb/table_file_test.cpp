@@ -145,6 +145,32 @@ TEST(EdbTable, ARecordValuePastTheValueBoundIsRefusedNamingItsField)
     }
 }
 
+TEST(EdbTable, ARecordPastTheRecordBoundIsRefusedNamingItsNumber)
+{
+    const std::string near(900 << 10, 'n');
+    for (const int values : {4, 5}) {
+        SCOPED_TRACE(values);
+        Table t;
+        t.fields = {"code", "a", "b", "c", "d", "e"};
+        t.add_record({"1", "s", "s", "s", "s", "s"});
+        std::vector<std::string> wide{"2"};
+        for (int k = 0; k < 5; ++k)
+            wide.push_back(k < values ? near : "s");
+        t.add_record(wide);
+        Table back;
+        std::string record;
+        const Error e = parse_table(bytes_of(t), back, &record);
+        if (values * near.size() <= kMaxRecordLength) {
+            EXPECT_EQ(e, Error::none);
+            EXPECT_EQ(back.records.at(1).at(1).size(), near.size());
+        } else {
+            EXPECT_EQ(e, Error::record_too_long);
+            EXPECT_EQ(record, "2");
+            EXPECT_TRUE(back.records.empty());
+        }
+    }
+}
+
 TEST(EdbTable, ForeignFilesAndLaterVersions)
 {
     Table out;
