@@ -1,4 +1,5 @@
 #include "app/page_view.h"
+#include "document/label_limits.h"
 
 #include "app/document_link.h"
 #include "render/label_page.h"
@@ -392,7 +393,7 @@ int PageView::update_page_setup(float width, int width_given, float height, int 
         return 0;
     PageSetup& page = page_look();
     bool stored = false, size_changed = false;
-    auto valid_size = [](float v) { return std::isfinite(v) && v > 0.0f && v <= 2000.0f; };
+    auto valid_size = [](float v) { return std::isfinite(v) && v > 0.0f && v <= MAX_LABEL_SIZE_MM; };
 
     // Every given value that differs from the stored one is stored; an unchanged or invalid
     // value is skipped without dropping the values after it.
@@ -411,7 +412,7 @@ int PageView::update_page_setup(float width, int width_given, float height, int 
             text.remove(' ');
             bool ok = false;
             const double corner = text.toDouble(&ok);
-            if (ok && std::isfinite(corner) && corner >= 0 && corner <= 100000 &&
+            if (ok && std::isfinite(corner) && corner >= 0 && corner <= MAX_LABEL_CORNER &&
                 static_cast<int>(corner) != page.corner) {
                 page.corner = static_cast<int>(corner);
                 stored = true;

@@ -52,6 +52,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -2727,6 +2728,70 @@ TEST_F(PrintHere, ALayoutCountPastItsRangeIsHeldByItsBoxAndKeptAsShown)
         });
         EXPECT_FALSE(g_modified);
     }
+}
+
+// The label count and the copies typed past what a count takes show the most it takes,
+// which OK keeps, Ctrl+S saves and the label reopens with; a label whose stored counts
+// are past it opens showing the counts the window reads.
+TEST_F(PrintHere, ALabelCountOrCopiesPastTheirRangeAreHeldByTheirBoxAndKeptAsShown)
+{
+    auto shown = [](PrintSettingsWindow& w, const char* name) {
+        return w.findChild<QLineEdit*>(QString::fromUtf8(name))->text().toStdString();
+    };
+    auto check_window = [&](PrintSettingsWindow& w, const char* labels, const char* copies) {
+        EXPECT_EQ(shown(w, "标签数量编辑框"), labels);
+        EXPECT_EQ(shown(w, "单条复制编辑框"), copies);
+        EXPECT_NE(w.findChild<QLabel*>(QString::fromUtf8("提示标签"))->text(), QString::fromUtf8("打印数量无效！"));
+        EXPECT_EQ(std::to_string(g_print_settings.label_quantity), labels);
+        EXPECT_EQ(std::to_string(g_print_settings.quantity.copies), copies);
+    };
+    const char* most = "2000000000";
+    struct Case {
+        const char* box;
+        const char* labels;
+        const char* copies;
+    };
+    const Case cases[] = {
+        {"标签数量编辑框", most, "1"},
+        {"单条复制编辑框", "1", most},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        label_page();
+        const QString file = save("counts.kvd");
+        open(file);
+        ASSERT_FALSE(g_modified);
+        with_print_settings_window([&](PrintSettingsWindow& w) {
+            auto* box = w.findChild<QLineEdit*>(QString::fromUtf8(c.box));
+            ASSERT_NE(box, nullptr);
+            auto* tabs = w.findChild<QTabWidget*>(QString::fromUtf8("打印设置选择夹"));
+            for (QWidget* p = box; p != nullptr; p = p->parentWidget())
+                if (tabs->indexOf(p) >= 0)
+                    tabs->setCurrentWidget(p);
+            ASSERT_TRUE(box->isEnabled());
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, "99999999999");
+            check_window(w, c.labels, c.copies);
+            w.findChild<QPushButton*>(QString::fromUtf8("确定(&O)"))->click();
+        });
+        EXPECT_EQ(std::to_string(g_print_settings.label_quantity), c.labels);
+        EXPECT_EQ(std::to_string(g_print_settings.quantity.copies), c.copies);
+        EXPECT_TRUE(g_modified);
+        save_label_command();  // Ctrl+S
+        EXPECT_FALSE(g_modified);
+        open(file);
+        EXPECT_EQ(std::to_string(g_print_settings.label_quantity), c.labels);
+        EXPECT_EQ(std::to_string(g_print_settings.quantity.copies), c.copies);
+        with_print_settings_window([&](PrintSettingsWindow& w) { check_window(w, c.labels, c.copies); });
+        EXPECT_FALSE(g_modified);
+    }
+    SCOPED_TRACE("stored past the range");
+    label_page();
+    g_print_settings.label_quantity = INT32_MAX;
+    g_print_settings.quantity.copies = INT32_MAX;
+    open(save("stored.kvd"));
+    with_print_settings_window([&](PrintSettingsWindow& w) { check_window(w, most, most); });
 }
 
 TEST_F(PrintHere, AQuantityFieldWhoseFileWasMovedAwayIsReportedByTheFileNotTheField)

@@ -21,4 +21,9 @@ inline constexpr int MAX_TYPED_TEXT_CHARS = static_cast<int>(MAX_LABEL_TEXT_BYTE
 // it draws; this many keep an open label within a few tens of megabytes.
 inline constexpr int32_t MAX_LABEL_OBJECTS = 10000;
 
+// The largest label page the designer sets up, in millimetres, and the largest corner
+// of a rounded one: the page boxes take no more.
+inline constexpr float MAX_LABEL_SIZE_MM = 2000.0f;
+inline constexpr int32_t MAX_LABEL_CORNER = 100000;
+
 } // namespace kv

@@ -27,6 +27,13 @@ int32_t whole_count(double v)
     return static_cast<int32_t>(v);
 }
 
+int32_t held_count(double v, int32_t most)
+{
+    if (v > double(most))
+        return whole_count(v) == most ? 0 : most;
+    return whole_count(v) < 1 ? 1 : 0;
+}
+
 QRadioButton* named_radio(const char* name, const char* caption, QWidget* parent)
 {
     auto* r = new QRadioButton(ui::ui_qtext(caption), parent);

@@ -32,6 +32,11 @@ int32_t whole_count(double v);
 // The most labels across or down the page a count box takes (a label read with more
 // columns shows one).
 inline constexpr int32_t kMostLayoutCount = 1586897;
+// The most labels or copies a count box takes: the whole numbers a box is read as.
+inline constexpr int32_t kMostCount = 2000000000;
+// The count a box holding `v` is kept at when it holds no count it is read as: one for
+// none or less than one, the most it takes (`most`) for more; 0 when `v` is read as it is.
+int32_t held_count(double v, int32_t most);
 
 class PageLayoutForm {
 public:

@@ -190,6 +190,12 @@ void PrintSettingsWindow::set_text(QLineEdit* b, const std::string& text)
     b->setText(QString::fromStdString(text));
 }
 
+void PrintSettingsWindow::hold_count(QLineEdit* b)
+{
+    if (const int32_t held = held_count(number(b), kMostCount))
+        set_text(b, std::to_string(held));
+}
+
 void PrintSettingsWindow::build()
 {
     auto* layout = new QHBoxLayout(this);
@@ -352,6 +358,8 @@ void PrintSettingsWindow::build()
         });
     for (QLineEdit* b : {form_->paper_w, form_->paper_h, form_->top, form_->left, form_->h_gap, form_->v_gap})
         connect(b, &QLineEdit::textChanged, this, hint);
+    // The label count and the copies show the count they are read as: one for none or
+    // less than one, the most a count takes for more.
     for (QLineEdit* b : {label_quantity_, start_})
         connect(b, &QLineEdit::textChanged, this, [this, b]() {
             if (ui::g_updating_controls)
@@ -360,6 +368,8 @@ void PrintSettingsWindow::build()
             // page to its last slot.
             if (!(number(b) > 1e-7) || (b == start_ && number(b) < 1))
                 set_text(b, "1");
+            else if (b == label_quantity_)
+                hold_count(b);
             update_print_settings_hint();
         });
     connect(copies_, &QLineEdit::textChanged, this, [this]() {
@@ -367,6 +377,8 @@ void PrintSettingsWindow::build()
             return;
         if (!(number(copies_) > 1e-7))
             set_text(copies_, "1");
+        else
+            hold_count(copies_);
         g_print_settings.quantity.copies = whole_count(number(copies_));
         update_print_settings_hint();
     });
@@ -499,7 +511,9 @@ void PrintSettingsWindow::label_quantity_from_sources(bool& refused)
         label_quantity_->setEnabled(false);
         return;
     }
-    label_quantity_->setText(QString::number(g_print_settings.label_quantity));
+    // A stored count past what the box takes shows what the box takes, as the window
+    // reads it so.
+    label_quantity_->setText(QString::number(std::min(g_print_settings.label_quantity, kMostCount)));
     label_quantity_->setEnabled(true);
 }
 
@@ -801,7 +815,8 @@ void PrintSettingsWindow::switch_to_fixed_copies()
     fixed_copies_->setChecked(true);
     field_copies_->setChecked(false);
     copies_->setEnabled(true);
-    set_text(copies_, std::to_string(g_print_settings.quantity.copies));
+    // The copies the window reads the stored count as.
+    set_text(copies_, std::to_string(std::clamp(g_print_settings.quantity.copies, 1, kMostCount)));
     label_total_ = whole_count(number(label_quantity_));
 }
 

@@ -64,6 +64,8 @@ private:
     QLineEdit* box(const char* name, QWidget* parent, bool length = true);
     double number(const QLineEdit* b) const;
     void set_text(QLineEdit* b, const std::string& text);
+    // Writes the count the box is read as when it holds another.
+    void hold_count(QLineEdit* b);
     bool landscape_refused() const;
     void configure_engine();
     void label_quantity_from_sources(bool& refused);

@@ -12,6 +12,7 @@
 #include "print/engine/print_engine.h"
 #include "render/env.h"
 #include "print/page_layout.h"
+#include "document/label_limits.h"
 #include "print/page_layout_form.h"
 #include "setup/setup_links.h"
 #include "setup/template_folder.h"
@@ -39,6 +40,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdint>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -320,15 +322,38 @@ void NewLabelWindow::build()
     layout->addLayout(buttons);
 
     // Events.
-    for (QLineEdit* box : {label_w_, label_h_, form_->paper_w, form_->paper_h, form_->h_gap, form_->v_gap, form_->left,
-                           form_->top, corner_})
+    for (QLineEdit* box : {form_->paper_w, form_->paper_h, form_->h_gap, form_->v_gap, form_->left, form_->top})
         connect(box, &QLineEdit::textChanged, this, [this]() { check_new_label_layout(); });
+    // The label's size and corner show what the label takes, as the page boxes of the
+    // designer do: a larger one is the largest; the held text recomputes in its turn.
+    for (QLineEdit* box : {label_w_, label_h_})
+        connect(box, &QLineEdit::textChanged, this, [this, box]() {
+            if (number(box) > double(MAX_LABEL_SIZE_MM)) {
+                set_text(box, mm_text(MAX_LABEL_SIZE_MM));
+                return;
+            }
+            check_new_label_layout();
+        });
+    connect(corner_, &QLineEdit::textChanged, this, [this]() {
+        if (box_number(strip_spaces(corner_->text().toStdString())) >= double(MAX_LABEL_CORNER) + 1) {
+            set_text(corner_, std::to_string(MAX_LABEL_CORNER));
+            return;
+        }
+        check_new_label_layout();
+    });
     for (QLineEdit* box : {form_->columns, form_->rows}) {
         connect(box, &QLineEdit::textChanged, this, [this, box]() {
             if (ui::g_updating_controls)
                 return;
-            if (!(box_number(box->text().toStdString()) > 1e-7))
+            // The box shows the count the layout takes: one for none or less than one,
+            // the most it takes for more.
+            const double n = box_number(box->text().toStdString());
+            if (!(n > 1e-7)) {
                 set_text(box, "1");
+            } else if (n > double(kMostLayoutCount)) {
+                if (const int32_t held = held_count(n, kMostLayoutCount))
+                    set_text(box, std::to_string(held));
+            }
             check_new_label_layout();
         });
     }
@@ -478,7 +503,10 @@ void NewLabelWindow::check_new_label_layout()
     }
     warning_->setVisible(false);
     LayoutPreviewInput in;
-    in.count = g_print_engine.labels_per_row() * g_print_engine.rows_per_page();
+    // A page of the largest counts holds more slots than a count takes; the preview
+    // walks only those it shows.
+    in.count = static_cast<int32_t>(
+        std::min<int64_t>(int64_t(g_print_engine.labels_per_row()) * g_print_engine.rows_per_page(), INT32_MAX));
     in.sheet_printer = form_->sheet_printer->isChecked();
     in.portrait = form_->portrait->isChecked();
     in.landscape_checked = form_->landscape->isChecked();

@@ -7,6 +7,7 @@
 #include "document/label_format.h"
 #include "document/testing/sample_label.h"
 #include "platform/gdi/canvas.h"
+#include "platform/text/numbers.h"
 #include "platform/text/traditional.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/input_window.h"
@@ -35,6 +36,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -351,6 +353,141 @@ TEST_F(SetupWindows, OkFromTheBoxesMakesTheLabelAndStoresTheDefaults)
     EXPECT_EQ(settings_["Newsice/shape"], "0");
     EXPECT_EQ(settings_.count("Newsice/shapejd"), 0u);
     EXPECT_EQ(settings_["Newsice/paper1"], "4");
+}
+
+// A column or row count typed past what the layout takes shows the most it takes, which
+// OK makes the label with, stores as the next label's default and the label file keeps.
+TEST_F(SetupWindows, ALayoutCountPastItsRangeIsHeldByItsBoxAndKeptAsShown)
+{
+    struct Count {
+        const char* box;
+        const char* key;
+        int32_t PrintSettings::*field;
+    };
+    const Count columns{"打印列数", "Newsice/lieshu", &PrintSettings::columns};
+    const Count rows{"打印行数", "Newsice/hangshu", &PrintSettings::rows};
+    const Count printer_columns{"打印列数", "Newsice/lieshu", &PrintSettings::printer_columns};
+    struct Case {
+        const char* printer;
+        std::vector<Count> typed;
+    };
+    const Case cases[] = {
+        {"普通打印机单选框", {columns}},
+        {"普通打印机单选框", {rows}},
+        {"普通打印机单选框", {columns, rows}},
+        {"标签打印机单选框", {printer_columns}},
+    };
+    const std::string most = "1586897";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.printer) + " " + c.typed.front().box + (c.typed.size() > 1 ? " and more" : ""));
+        reset_document_globals();
+        settings_.clear();
+        settings_["Newsice/width"] = "40.00";
+        settings_["Newsice/high"] = "20.00";
+        {
+            NewLabelWindow w;
+            w.show();
+            child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
+            child<QRadioButton>(w, c.printer)->click();
+            if (child<QCheckBox>(w, "自动计算选择框")->isChecked())
+                child<QCheckBox>(w, "自动计算选择框")->click();
+            for (const Count& t : c.typed) {
+                auto* box = child<QLineEdit>(w, t.box);
+                auto* tabs = child<QTabWidget>(w, "高级选择夹2");
+                for (QWidget* p = box; p != nullptr; p = p->parentWidget())
+                    if (tabs->indexOf(p) >= 0)
+                        tabs->setCurrentWidget(p);
+                ASSERT_TRUE(box->isEnabled());
+                box->setFocus();
+                box->selectAll();
+                QTest::keyClicks(box, "99999999999");
+                EXPECT_EQ(box->text().toStdString(), most);
+                EXPECT_EQ(std::to_string(g_print_settings.*t.field), most);
+            }
+            child<QPushButton>(w, "确认")->click();
+        }
+        ASSERT_TRUE(g_document_open);
+        for (const Count& t : c.typed) {
+            EXPECT_EQ(std::to_string(g_print_settings.*t.field), most);
+            EXPECT_EQ(settings_[t.key], most);
+        }
+        const std::string path = folder_.path().toStdString() + "/held.kvd";
+        ASSERT_TRUE(g_document.save_label_file(path));
+        reset_document_globals();
+        std::string read_path = path;
+        int32_t is_protected = 0;
+        ASSERT_EQ(g_document.open_label_file(read_path, is_protected, 0), 1);
+        for (const Count& t : c.typed)
+            EXPECT_EQ(std::to_string(g_print_settings.*t.field), most);
+        // The next new label starts from what was kept.
+        g_document_open = false;
+        NewLabelWindow again;
+        for (const Count& t : c.typed) {
+            EXPECT_EQ(child<QLineEdit>(again, t.box)->text().toStdString(), most);
+            EXPECT_EQ(std::to_string(g_print_settings.*t.field), most);
+        }
+        again.cancel_new_label();
+    }
+}
+
+// The label's size and corner typed past what a label takes show the largest it takes,
+// which OK makes the label with, stores as the next label's default and the file keeps.
+TEST_F(SetupWindows, ALabelSizeOrCornerPastWhatALabelTakesIsHeldByItsBoxAndKeptAsShown)
+{
+    struct Case {
+        const char* box;
+        const char* key;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"标签宽度框", "Newsice/width", "2000.00"},
+        {"标签高度框", "Newsice/high", "2000.00"},
+        {"标签圆角角度", "Newsice/shapejd", "100000"},
+    };
+    auto stored = [](const Case& c) {
+        const std::string box = c.box;
+        return box == "标签宽度框"   ? text::two_decimals(g_page_setup.width)
+               : box == "标签高度框" ? text::two_decimals(g_page_setup.height)
+                                     : std::to_string(g_page_setup.corner);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        reset_document_globals();
+        settings_.clear();
+        settings_["Newsice/shape"] = "2";
+        {
+            NewLabelWindow w;
+            w.show();
+            child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
+            auto* box = child<QLineEdit>(w, c.box);
+            auto* tabs = child<QTabWidget>(w, "高级选择夹2");
+            for (QWidget* p = box; p != nullptr; p = p->parentWidget())
+                if (tabs->indexOf(p) >= 0)
+                    tabs->setCurrentWidget(p);
+            ASSERT_TRUE(box->isEnabled());
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, "99999999999");
+            EXPECT_EQ(box->text().toStdString(), c.shown);
+            EXPECT_EQ(stored(c), c.shown);
+            child<QPushButton>(w, "确认")->click();
+        }
+        ASSERT_TRUE(g_document_open);
+        EXPECT_EQ(stored(c), c.shown);
+        EXPECT_EQ(settings_[c.key], c.shown);
+        const std::string path = folder_.path().toStdString() + "/held.kvd";
+        ASSERT_TRUE(g_document.save_label_file(path));
+        reset_document_globals();
+        std::string read_path = path;
+        int32_t is_protected = 0;
+        ASSERT_EQ(g_document.open_label_file(read_path, is_protected, 0), 1);
+        EXPECT_EQ(stored(c), c.shown);
+        g_document_open = false;
+        NewLabelWindow again;
+        EXPECT_EQ(child<QLineEdit>(again, c.box)->text().toStdString(), c.shown);
+        EXPECT_EQ(stored(c), c.shown);
+        again.cancel_new_label();
+    }
 }
 
 // The mm boxes step by their spinner buttons; each shape picture shows its shape.
