@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace kv::render {
 
@@ -176,6 +177,30 @@ private:
     bool past_ = false;
 };
 
+// The width of each character of a text written one by one, measured in one pass over the
+// whole text: a text that does not step forward (a spacing below zero) is walked to its end,
+// and measuring it a character at a time would cost seconds a megabyte. A text that is not
+// valid UTF-8 is measured a character at a time, as its bytes are cut.
+class CharWidths {
+public:
+    CharWidths(gdi::Canvas& c, const std::string& text, int n) : c_(c)
+    {
+        if (kv::text::is_valid_utf8(text))
+            widths_ = c.char_widths(text);
+        if (widths_.size() != static_cast<std::size_t>(n))
+            widths_.clear();
+    }
+    // Character k (1-based), `ch`.
+    int at(int k, std::string_view ch) const
+    {
+        return widths_.empty() ? c_.text_extent(ch).cx : widths_[static_cast<std::size_t>(k - 1)];
+    }
+
+private:
+    gdi::Canvas& c_;
+    std::vector<int> widths_;
+};
+
 TurnedBox turn_font_for(gdi::Canvas& c, const Box& box, int rotation, int angle_at_zero)
 {
     TurnedBox t{((rotation % 360) + 360) % 360, trunc_i(std::min(box.x1, box.x2)), trunc_i(std::max(box.x1, box.x2)),
@@ -207,6 +232,7 @@ void write_rotated_chars(gdi::Canvas& c, const std::string& text, const Box& box
     const bool along_y = r == 90 || r == 270;
     DeviceRun run(c, along_y, advance >= 0, true);
     const int n = mbcs_char_count(text);
+    const CharWidths widths(c, text, n);
     std::size_t pos = 0;
     for (int k = 1; k <= n; ++k) {
         const std::size_t len = char_length_at(text, pos);
@@ -218,7 +244,7 @@ void write_rotated_chars(gdi::Canvas& c, const std::string& text, const Box& box
         } else if (run.past()) {
             break;
         }
-        const int w = c.text_extent(ch).cx;
+        const int w = widths.at(k, ch);
         const long long d = static_cast<long long>(w) + advance;
         const auto step = static_cast<int>(std::clamp<long long>(d, -1000000000LL, 1000000000LL));
         if (r == 0)
@@ -291,6 +317,7 @@ void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box,
     };
     DeviceRun run(c, along_y, gap >= 0, to_clip);
     const int n = mbcs_char_count(text);
+    const CharWidths widths(c, text, n);
     std::size_t pos = 0;
     double offset = 0;
     for (int k = 1; k <= n; ++k) {
@@ -306,7 +333,7 @@ void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box,
         } else if (run.past()) {
             break;
         }
-        offset += c.length_to_device_x(c.text_extent(ch).cx) + gap;
+        offset += c.length_to_device_x(widths.at(k, ch)) + gap;
     }
     c.set_text_colour(saved);
     c.set_text_background(saved_back);
