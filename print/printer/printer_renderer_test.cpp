@@ -780,7 +780,7 @@ TEST_F(PrinterRender, BoundParagraphWrapsToItsWidthInPrinterUnitsAndKeepsAllItsT
 // A bound paragraph of a megabyte wraps into many thousand lines: it prints what its first
 // lines print, as far as they run down the page, and no line after the last that can
 // reach the page is written.
-TEST_F(PrinterRender, AMegabyteParagraphPrintsWhatItsFirstLinesPrintAndStopsBelowTheLabel)
+TEST_F(PrinterRender, AMegabyteParagraphPrintsWhatItsFirstLinesPrintAndStopsAtThePagesEnd)
 {
     engine.label_x = engine.label_y = 0;
     std::string value;
