@@ -59,6 +59,7 @@
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/processes.h"
+#include "platform/ui/typed_text.h"
 #include "platform/ui/ui_state.h"
 
 #include <QAbstractSpinBox>
@@ -1027,7 +1028,10 @@ bool MainWindow::edit_command_to_focused_text(int command)
         switch (command) {
         case CMD_CUT: text->cut(); break;
         case CMD_COPY: text->copy(); break;
-        case CMD_PASTE: text->paste(); break;
+        case CMD_PASTE:
+            if (!ui::paste_bounded_text(text))
+                text->paste();
+            break;
         case CMD_DELETE: text->textCursor().removeSelectedText(); break;
         case CMD_SELECT_ALL: text->selectAll(); break;
         default: return false;
@@ -1038,7 +1042,10 @@ bool MainWindow::edit_command_to_focused_text(int command)
         switch (command) {
         case CMD_CUT: plain->cut(); break;
         case CMD_COPY: plain->copy(); break;
-        case CMD_PASTE: plain->paste(); break;
+        case CMD_PASTE:
+            if (!ui::paste_bounded_text(plain))
+                plain->paste();
+            break;
         case CMD_DELETE: plain->textCursor().removeSelectedText(); break;
         case CMD_SELECT_ALL: plain->selectAll(); break;
         default: return false;

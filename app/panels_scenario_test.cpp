@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "app/commands.h"
 #include "document/barcode_types.h"
+#include "document/label_limits.h"
 #include "barcode/linear/check_digits.h"
 #include "document/label_document.h"
 #include "designer/designer_canvas.h"
@@ -41,6 +42,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -51,6 +53,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -381,6 +384,57 @@ TEST_F(PanelScenario, TwoDimensionalDataTypedWithoutEnterIsApplied)
         QTest::keyClick(data, Qt::Key_Return, keys);
         settle();
         EXPECT_EQ(g_objects[1].shape.barcode_2d.data, keys == Qt::NoModifier ? "with enter" : "with ctrl enter");
+    }
+}
+
+// A megabyte pasted into the paragraph's in-place editor or the 2-D data box is cut to
+// what a label text holds in one step, and a tip at the caret says how much was kept and
+// how much left out; the object takes the kept text.
+TEST_F(PanelScenario, AMegabytePastedIntoATextBoxKeepsWhatALabelTextHoldsAndSaysSo)
+{
+    QString pasted;
+    pasted.reserve(1000000);
+    for (int i = 0; i < 1000000; ++i)
+        pasted += QChar(u'0' + i % 10);
+    const QString kept = pasted.left(MAX_TYPED_TEXT_CHARS);
+    const QString tip = QString::fromStdString("文字过长：只保留了 " + std::to_string(MAX_TYPED_TEXT_CHARS) +
+                                               " 个字符，舍去了 " + std::to_string(1000000 - MAX_TYPED_TEXT_CHARS) +
+                                               " 个字符。");
+    struct Case {
+        int tool;
+        const char* box;
+    } cases[] = {{11, "文字编辑框"}, {2, "二维_条码数字编辑框"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        QToolTip::hideText();
+        drag(c.tool, {300, 300}, {420, 380});
+        const int index = g_objects.size();
+        auto* box = find<QTextEdit>(c.box) ? static_cast<QWidget*>(find<QTextEdit>(c.box))
+                                           : static_cast<QWidget*>(find<QPlainTextEdit>(c.box));
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isVisible());
+        const auto text_of = [box] {
+            if (auto* e = qobject_cast<QTextEdit*>(box))
+                return e->toPlainText();
+            return static_cast<QPlainTextEdit*>(box)->toPlainText();
+        };
+        window_->activateWindow();
+        box->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box; }, 5000));
+        QTest::keySequence(box, QKeySequence::SelectAll);
+        QApplication::clipboard()->setText(pasted);
+        QTest::keySequence(box, QKeySequence::Paste);
+        EXPECT_TRUE(text_of() == kept) << text_of().size();
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+        EXPECT_EQ(QToolTip::text(), tip);
+        // The edit ends as the user leaves the box for the canvas.
+        window_->select_pointer_tool();
+        canvas()->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(canvas(), Qt::LeftButton, {}, {700, 200});
+        settle();
+        const ShapeRecord& shape = g_objects[index].shape;
+        const std::string stored = shape.kind == OBJ_PARAGRAPH ? shape.paragraph.text : shape.barcode_2d.data;
+        EXPECT_TRUE(stored == kept.toStdString()) << stored.size();
     }
 }
 

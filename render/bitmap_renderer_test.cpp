@@ -738,3 +738,63 @@ TEST_F(BitmapRenderer, BarcodeSymbolTextByContentMode)
         }
     }
 }
+
+namespace {
+
+// A page image that counts the texts written on it.
+class CountingPage : public gdi::ImageCanvas {
+public:
+    void text_out(int x, int y, std::string_view utf8) override
+    {
+        ++texts;
+        gdi::ImageCanvas::text_out(x, y, utf8);
+    }
+    int texts = 0;
+};
+
+std::string digits(std::size_t n)
+{
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i)
+        s.push_back(static_cast<char>('0' + i % 10));
+    return s;
+}
+
+} // namespace
+
+// A text of a million characters on a label far smaller than its page shows on the page
+// image what its first characters show, as far as they run past the label, and is written
+// no further than they are: the label's edge ends it, not the page's.
+TEST_F(BitmapRenderer, AMegabyteTextShowsWhatItsFirstCharactersShowAndStopsAtTheLabelsEdge)
+{
+    const std::string long_text = digits(1000000);
+    const std::string first = long_text.substr(0, 50);  // well past the label, short of the page
+    g_print_settings.paper_width = g_print_settings.paper_height = 140;
+    run.printed_across = run.printed_down = 14000;
+    for (const int rotation : {0, 90}) {
+        SCOPED_TRACE(rotation);
+        const auto draw_text = [&](const std::string& text, int& texts) {
+            g_objects.clear();
+            LabelObject t = make_object(OBJ_TEXT, 0, 0, 900, 500);
+            t.shape.text.text = text;
+            t.shape.text.font.face = "Arial";
+            t.shape.text.char_height = -300;
+            t.shape.text.rotation = rotation;
+            t.shape.text.back_colour = COLOUR_NONE;
+            g_objects.push_back(t);
+            CountingPage p;
+            p.resize(1650, 1650);  // the paper at 300 dpi
+            p.set_background_colour(0xFFFFFF);
+            p.clear();
+            EXPECT_EQ(draw_label_on_bitmap(p, run, 24, 1), 1);
+            texts = p.texts;
+            return p.image();
+        };
+        int long_texts = 0, first_texts = 0;
+        const QImage shown = draw_text(long_text, long_texts);
+        EXPECT_EQ(shown, draw_text(first, first_texts));
+        EXPECT_FALSE(kv::testing::dark_bounds(shown).isNull()) << "no text drawn";
+        EXPECT_LE(long_texts, first_texts);
+        EXPECT_LT(first_texts, 50);
+    }
+}

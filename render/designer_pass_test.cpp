@@ -618,3 +618,78 @@ TEST_F(DesignerPass, SmallTextStaysWholeInsideItsBoxAtEveryZoom)
         }
     }
 }
+
+namespace {
+
+// A back buffer that counts the texts written on it.
+class CountingBuffer : public gdi::ImageCanvas {
+public:
+    void text_out(int x, int y, std::string_view utf8) override
+    {
+        ++texts;
+        gdi::ImageCanvas::text_out(x, y, utf8);
+    }
+    int texts = 0;
+};
+
+} // namespace
+
+// A text of a million characters shows in the designer what its first characters show,
+// as far as they run past the canvas, with its box as long as the whole text; a repaint of
+// a part of the canvas, after a rectangle beside it moved, writes no character that the part
+// cannot show.
+TEST_F(DesignerPass, AMegabyteTextShowsWhatItsFirstCharactersShowAndARepaintWritesOnlyWhatItShows)
+{
+    std::string long_text;
+    for (int i = 0; i < 1000000; ++i)
+        long_text.push_back(static_cast<char>('0' + i % 10));
+    const std::string first = long_text.substr(0, 200);  // past the canvas's end
+    CountingBuffer counting;
+    for (gdi::ImageCanvas* c : {&main, static_cast<gdi::ImageCanvas*>(&counting), &work2}) {
+        c->resize(1200, 300);
+        c->set_mm100_mapping(96, 96);
+        c->set_background_colour(0x7F8F6E);
+    }
+    g_view.back_buffer = &counting;
+    g_page_setup.width = 300;
+    struct Shown {
+        QImage back;
+        int repaint_texts;
+        float box_end;
+    };
+    const auto shown = [&](const std::string& text) {
+        reset_document_globals();
+        g_page_setup.width = 300;
+        g_page_setup.height = 40;
+        g_page_setup.colour = 0xFFFFFF;
+        g_page_setup.pattern = 1;
+        LabelObject t = make_object(OBJ_TEXT, 500, 500, 600, 900);
+        t.shape.text.text = text;
+        t.shape.text.text_colour = 0x0000FF;
+        t.shape.text.back_colour = COLOUR_NONE;
+        g_objects.push_back(t);
+        LabelObject r = make_object(OBJ_RECTANGLE, 3000, 600, 3300, 800);
+        g_objects.push_back(r);
+        invalidate_designer_buffer();
+        draw_all_objects();
+        EXPECT_TRUE(last_designer_pass().full);
+        Shown s{counting.image().copy(), 0, g_objects[1].shape.corners[1].x};
+        for (PointF& p : g_objects[2].shape.corners)
+            p = {p.x + 200, p.y};
+        counting.texts = 0;
+        draw_all_objects();
+        EXPECT_FALSE(last_designer_pass().full);
+        s.repaint_texts = counting.texts;
+        return s;
+    };
+    const Shown whole = shown(long_text);
+    const Shown part = shown(first);
+    EXPECT_EQ(whole.back, part.back);
+    EXPECT_GT(count(whole.back, q(0x0000FF)), 100);
+    const TextProps& live = g_objects[1].shape.text;
+    EXPECT_FLOAT_EQ(whole.box_end, 500.0f + measure_text_width(live.font, long_text, live.char_width, live.char_height,
+                                                               0, live.font_detail, 0));
+    EXPECT_GT(part.repaint_texts, 0);
+    EXPECT_LE(whole.repaint_texts, part.repaint_texts);
+    EXPECT_LT(part.repaint_texts, 120);
+}

@@ -6,6 +6,7 @@
 #include "render/text_chars.h"
 #include "render/text_draw.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv::render {
@@ -44,6 +45,40 @@ void marker(RenderContext& ctx, const Box& b)
 {
     draw_variable_marker(*ctx.canvas, ctx.units, trunc_i(b.x1), trunc_i(b.y1), trunc_i(b.x2), trunc_i(b.y2));
 }
+
+// The lines of a paragraph one below the other: one whose top is further above or below
+// what the canvas draws on (the device, within its clip when `to_clip`) than a few line
+// heights cannot reach it and is not drawn; once a line is off and going away, so is every
+// later one, and the paragraph ends there. Level lines only: a turned font writes elsewhere.
+class LineRun {
+public:
+    LineRun(gdi::Canvas& c, bool to_clip) : level_(c.font().escapement % 3600 == 0)
+    {
+        const gdi::Rect r = to_clip ? c.reachable_device_rect() : gdi::Rect{0, 0, c.device_width(), c.device_height()};
+        top_ = r.top;
+        bottom_ = r.bottom;
+        reach_ = 4.0 * std::abs(c.length_to_device_y(c.text_extent("W").cy)) + 16;
+    }
+    // Whether the line whose cell starts at the logical y is drawn; past() once no later one can be.
+    bool shows(gdi::Canvas& c, int y)
+    {
+        if (!level_)
+            return true;
+        const double d = c.to_device_y(y);
+        const double off = std::max({top_ - reach_ - d, d - (bottom_ + reach_), 0.0});
+        if (off > 0 && last_off_ >= 0 && off > last_off_)
+            past_ = true;
+        last_off_ = off;
+        return off == 0;
+    }
+    bool past() const { return past_; }
+
+private:
+    bool level_;
+    double top_ = 0, bottom_ = 0, reach_ = 0;
+    double last_off_ = -1;
+    bool past_ = false;
+};
 
 } // namespace
 
@@ -91,7 +126,15 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
         if (p.content_mode != CONTENT_FIXED)
             wrap_paragraph_lines(lines, box.x2 - box.x1, c.text_extent("b").cx,
                                  [&c](std::string_view s) { return static_cast<double>(c.text_extent(s).cx); });
+        // The printer's page takes every line that reaches its sheet.
+        LineRun run(c, !ctx.on_printer());
         for (std::size_t i = 0; i < lines.size(); ++i) {
+            const int y = trunc_i(box.y1 + static_cast<double>(i) * h);
+            if (!run.shows(c, y)) {
+                if (run.past())
+                    break;
+                continue;
+            }
             const int w = c.text_extent(lines[i]).cx;
             const std::string shown = p.right_to_left ? mirror_text_lines(lines[i]) : lines[i];
             double x = box.x1;
@@ -105,7 +148,7 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
             } else if (p.text_align == TA_RIGHT) {
                 x = box.x2 - w;
             }
-            c.text_out(trunc_i(x), trunc_i(box.y1 + static_cast<double>(i) * h), shown);
+            c.text_out(trunc_i(x), y, shown);
         }
         return;
     }
@@ -153,7 +196,14 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
             const bool had_clip = c.has_clip();
             if (!had_clip)
                 c.set_clip_rect(area.normalised());
+            LineRun run(c, true);
             for (std::size_t i = 0; i < lines.size(); ++i) {
+                const double y = static_cast<double>(i) * line_height;
+                if (!run.shows(c, oy + trunc_i(y))) {
+                    if (run.past())
+                        break;
+                    continue;
+                }
                 if (ctx.designer() && !field_value)
                     lines[i] = apply_special_processing(lines[i], index);
                 const std::string shown = p.right_to_left ? mirror_text_lines(lines[i]) : lines[i];
@@ -166,7 +216,6 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
                 if (d < -1e-7)
                     d = 20;
                 const double x = (p.text_align == TA_CENTRE || p.text_align == TA_RIGHT) ? d + 10 : 10;
-                const double y = static_cast<double>(i) * line_height;
                 c.text_out(ox + trunc_i(x), oy + trunc_i(y), shown);
             }
             if (!had_clip)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace kv::render {
 
@@ -140,22 +141,26 @@ struct TurnedBox {
 };
 
 // Where characters written one by one start, along the way the text runs on the device:
-// one that starts further off the device than a few cells of the canvas font cannot
-// reach it, whatever its turn, and is not drawn. When every step goes the same way, the
-// characters after one that is off and going away are off too, and the text ends there:
-// a long text costs what the device shows of it.
+// one that starts further off what the canvas can draw on (the device, within its clip
+// when `to_clip`) than a few cells of the canvas font cannot reach it, whatever its turn,
+// and is not drawn. When every step goes the same way, the characters after one that is
+// off and going away are off too, and the text ends there: a long text costs what the
+// device, or the box it is clipped to, shows of it.
 class DeviceRun {
 public:
-    DeviceRun(gdi::Canvas& c, bool along_y, bool one_way)
-        : end_(along_y ? c.device_height() : c.device_width()), one_way_(one_way)
+    DeviceRun(gdi::Canvas& c, bool along_y, bool one_way, bool to_clip) : one_way_(one_way)
     {
+        const gdi::Rect reach =
+            to_clip ? c.reachable_device_rect() : gdi::Rect{0, 0, c.device_width(), c.device_height()};
+        begin_ = along_y ? reach.top : reach.left;
+        end_ = along_y ? reach.bottom : reach.right;
         const gdi::Size cell = c.text_extent("W");
         reach_ = 4.0 * (std::abs(c.length_to_device_x(cell.cx)) + std::abs(c.length_to_device_y(cell.cy))) + 16;
     }
     // Whether the character starting at pixel is drawn; past_ once no later one can be.
     bool shows(double pixel)
     {
-        const double off = std::max({-reach_ - pixel, pixel - (end_ + reach_), 0.0});
+        const double off = std::max({begin_ - reach_ - pixel, pixel - (end_ + reach_), 0.0});
         if (off > 0 && one_way_ && last_off_ >= 0 && off > last_off_)
             past_ = true;
         last_off_ = off;
@@ -164,11 +169,36 @@ public:
     bool past() const { return past_; }
 
 private:
-    double end_;
+    double begin_ = 0;
+    double end_ = 0;
     double reach_ = 0;
     bool one_way_;
     double last_off_ = -1;
     bool past_ = false;
+};
+
+// The width of each character of a text written one by one, measured in one pass over the
+// whole text: a text that does not step forward (a spacing below zero) is walked to its end,
+// and measuring it a character at a time would cost seconds a megabyte. A text that is not
+// valid UTF-8 is measured a character at a time, as its bytes are cut.
+class CharWidths {
+public:
+    CharWidths(gdi::Canvas& c, const std::string& text, int n) : c_(c)
+    {
+        if (kv::text::is_valid_utf8(text))
+            widths_ = c.char_widths(text);
+        if (widths_.size() != static_cast<std::size_t>(n))
+            widths_.clear();
+    }
+    // Character k (1-based), `ch`.
+    int at(int k, std::string_view ch) const
+    {
+        return widths_.empty() ? c_.text_extent(ch).cx : widths_[static_cast<std::size_t>(k - 1)];
+    }
+
+private:
+    gdi::Canvas& c_;
+    std::vector<int> widths_;
 };
 
 TurnedBox turn_font_for(gdi::Canvas& c, const Box& box, int rotation, int angle_at_zero)
@@ -200,8 +230,9 @@ void write_rotated_chars(gdi::Canvas& c, const std::string& text, const Box& box
     const gdi::Rgb saved_back = c.text_background();
     c.set_text_background(gdi::kNoColour);
     const bool along_y = r == 90 || r == 270;
-    DeviceRun run(c, along_y, advance >= 0);
+    DeviceRun run(c, along_y, advance >= 0, true);
     const int n = mbcs_char_count(text);
+    const CharWidths widths(c, text, n);
     std::size_t pos = 0;
     for (int k = 1; k <= n; ++k) {
         const std::size_t len = char_length_at(text, pos);
@@ -213,7 +244,7 @@ void write_rotated_chars(gdi::Canvas& c, const std::string& text, const Box& box
         } else if (run.past()) {
             break;
         }
-        const int w = c.text_extent(ch).cx;
+        const int w = widths.at(k, ch);
         const long long d = static_cast<long long>(w) + advance;
         const auto step = static_cast<int>(std::clamp<long long>(d, -1000000000LL, 1000000000LL));
         if (r == 0)
@@ -253,7 +284,7 @@ double fitted_gap(gdi::Canvas& c, const std::string& text, int target)
 }
 
 void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box, int rotation, double gap,
-                        int32_t colour, int32_t index, int angle_at_zero)
+                        int32_t colour, int32_t index, int angle_at_zero, bool to_clip)
 {
     const auto [r, x1, x2, y1, y2] = turn_font_for(c, box, rotation, angle_at_zero);
     // The first character's corner and the way the text runs, on the device.
@@ -284,8 +315,9 @@ void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box,
         }
         return v;
     };
-    DeviceRun run(c, along_y, gap >= 0);
+    DeviceRun run(c, along_y, gap >= 0, to_clip);
     const int n = mbcs_char_count(text);
+    const CharWidths widths(c, text, n);
     std::size_t pos = 0;
     double offset = 0;
     for (int k = 1; k <= n; ++k) {
@@ -301,7 +333,7 @@ void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box,
         } else if (run.past()) {
             break;
         }
-        offset += c.length_to_device_x(c.text_extent(ch).cx) + gap;
+        offset += c.length_to_device_x(widths.at(k, ch)) + gap;
     }
     c.set_text_colour(saved);
     c.set_text_background(saved_back);
@@ -469,7 +501,8 @@ void draw_text_on_printer(RenderContext& ctx, int32_t index, ShapeRecord& work, 
         Box at = box;
         at.x1 -= static_cast<float>(h);
         at.x2 -= static_cast<float>(h);
-        write_fitted_chars(c, D, at, t.rotation, gap, t.text_colour, index);
+        // The printer's page takes every character that reaches its sheet.
+        write_fitted_chars(c, D, at, t.rotation, gap, t.text_colour, index, 0, false);
         return;
     }
 

@@ -46,9 +46,10 @@ void write_rotated_chars(gdi::Canvas& canvas, const std::string& text, const Box
 // The same laid out in device pixels: each character its own advance plus `gap`
 // device pixels (a fraction) after it, every position rounded on its own. A text
 // fitted to a length this way ends there on every device, and the printer's page
-// and the page bitmap put the same character on the same pixel.
+// and the page bitmap put the same character on the same pixel. Both stop where the
+// characters can no longer reach the device, or with `to_clip` its clip.
 void write_fitted_chars(gdi::Canvas& canvas, const std::string& text, const Box& box, int rotation, double gap,
-                        int32_t colour, int32_t index, int angle_at_zero = 0);
+                        int32_t colour, int32_t index, int angle_at_zero = 0, bool to_clip = true);
 // The device pixels to put between each two characters, each at its own advance,
 // so that the text fills `target` (canvas units); 0 for fewer than two characters.
 double fitted_gap(gdi::Canvas& canvas, const std::string& text, int target);

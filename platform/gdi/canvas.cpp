@@ -623,6 +623,23 @@ void PainterCanvas::set_base_clip(const std::optional<Rect>& device) {
   apply_clip();
 }
 
+Rect PainterCanvas::reachable_device_rect() const {
+  Rect r{0, 0, device_width(), device_height()};
+  const auto meet = [&r](const Rect& b) {
+    r = Rect{std::max(r.left, b.left), std::max(r.top, b.top), std::min(r.right, b.right),
+             std::min(r.bottom, b.bottom)};
+  };
+  if (base_clip_) meet(*base_clip_);
+  if (clip_) {
+    const QRectF b = clip_->boundingRect();
+    meet(Rect{int(std::floor(std::max(-1e9, b.left()))), int(std::floor(std::max(-1e9, b.top()))),
+              int(std::ceil(std::min(1e9, b.right()))), int(std::ceil(std::min(1e9, b.bottom())))});
+  }
+  r.right = std::max(r.left, r.right);
+  r.bottom = std::max(r.top, r.bottom);
+  return r;
+}
+
 void PainterCanvas::set_clip_rect(const Rect& r) {
   const Rect n = Rect{to_device_x(r.left), to_device_y(r.top), to_device_x(r.right),
                       to_device_y(r.bottom)}
@@ -1103,7 +1120,11 @@ const QFont& PainterCanvas::device_font() {
   }
   // The same font made again keeps the one in use, its loaded face and the advances measured in it.
   if (!(f == qfont_) || advances_.empty()) {
-    if (!(f == qfont_)) layouts_.clear();
+    if (!(f == qfont_)) {
+      layouts_.clear();
+      std::fill(std::begin(ascii_known_), std::end(ascii_known_), false);
+      char_advances_.clear();
+    }
     qfont_ = f;
     font_key_.clear();
     advances_.clear();
@@ -1193,23 +1214,52 @@ void PainterCanvas::text_out(int x, int y, std::string_view utf8) {
   reset_transform(*p);
 }
 
+int PainterCanvas::char_advance(char32_t c, const QFontMetrics& fm) {
+  if (c < 128) {
+    if (!ascii_known_[c]) {
+      ascii_advances_[c] = fm.horizontalAdvance(QString::fromUcs4(&c, 1));
+      ascii_known_[c] = true;
+    }
+    return ascii_advances_[c];
+  }
+  const auto at = char_advances_.find(c);
+  if (at != char_advances_.end()) return at->second;
+  if (char_advances_.size() >= 65536) char_advances_.clear();
+  return char_advances_.emplace(c, fm.horizontalAdvance(QString::fromUcs4(&c, 1))).first->second;
+}
+
+int PainterCanvas::sum_of_advances(std::string_view utf8, const QFontMetrics& fm) {
+  // The sum of each character's whole-pixel advance, as the characters stand when they
+  // are written one by one: measured as a whole the fractions add up differently, and
+  // a text spaced out to a width from that measure runs past it.
+  const QString s = qs(utf8);
+  const QChar* u = s.constData();
+  const qsizetype n = s.size();
+  long long w = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    char32_t c = u[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < n && u[i + 1].isLowSurrogate())
+      c = QChar::surrogateToUcs4(u[i], u[i + 1]), ++i;
+    else if (QChar::isSurrogate(c))
+      c = 0xFFFD;
+    w += char_advance(c, fm);
+  }
+  return int(std::clamp<long long>(w, INT_MIN, INT_MAX));
+}
+
 Size PainterCanvas::text_extent(std::string_view utf8) {
   const QFontMetrics fm(device_font());
   int w = 0;
-  if (!utf8.empty()) {
+  if (utf8.size() > 256) {
+    // Kept whole, texts of many kilobytes would fill the memory.
+    w = sum_of_advances(utf8, fm);
+  } else if (!utf8.empty()) {
     // Barcode texts measure the same characters label after label.
     const auto at = advances_.find(std::string(utf8));
     if (at != advances_.end()) {
       w = at->second;
     } else {
-      // The sum of each character's whole-pixel advance, as the characters stand when they
-      // are written one by one: measured as a whole the fractions add up differently, and
-      // a text spaced out to a width from that measure runs past it.
-      const QList<uint> cps = qs(utf8).toUcs4();
-      for (uint cp : cps) {
-        const char32_t c = char32_t(cp);
-        w += fm.horizontalAdvance(QString::fromUcs4(&c, 1));
-      }
+      w = sum_of_advances(utf8, fm);
       if (advances_.size() >= 4096) advances_.clear();
       advances_.emplace(std::string(utf8), w);
     }
@@ -1224,19 +1274,17 @@ int PainterCanvas::text_cell_height(std::string_view) {
 std::vector<int> PainterCanvas::char_widths(std::string_view utf8) {
   std::vector<int> out;
   const QFontMetrics fm(device_font());
-  const QList<uint> cps = qs(utf8).toUcs4();
-  out.reserve(size_t(cps.size()));
-  for (uint cp : cps) {
-    const char32_t c = char32_t(cp);
-    const QString one = QString::fromUcs4(&c, 1);
-    // Shares the measured advances of text_extent: one character is one text.
-    std::string key = one.toStdString();
-    auto at = advances_.find(key);
-    if (at == advances_.end()) {
-      if (advances_.size() >= 4096) advances_.clear();
-      at = advances_.emplace(std::move(key), fm.horizontalAdvance(one)).first;
-    }
-    out.push_back(length_to_logical_x(at->second));
+  const QString s = qs(utf8);
+  const QChar* u = s.constData();
+  const qsizetype n = s.size();
+  out.reserve(size_t(n));
+  for (qsizetype i = 0; i < n; ++i) {
+    char32_t c = u[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < n && u[i + 1].isLowSurrogate())
+      c = QChar::surrogateToUcs4(u[i], u[i + 1]), ++i;
+    else if (QChar::isSurrogate(c))
+      c = 0xFFFD;
+    out.push_back(length_to_logical_x(char_advance(c, fm)));
   }
   return out;
 }

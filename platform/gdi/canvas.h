@@ -381,6 +381,9 @@ class Canvas {
   // Device size in pixels.
   virtual int device_width() const = 0;
   virtual int device_height() const = 0;
+  // The device pixels drawing can reach: the device, within the bounds of the clip
+  // where the canvas keeps one. A long text stops being written past it.
+  virtual Rect reachable_device_rect() const { return Rect{0, 0, device_width(), device_height()}; }
 
   // --- mapping
   void set_mapping(const Mapping& m);
@@ -588,6 +591,7 @@ class PainterCanvas : public Canvas {
   // damaged part of a back buffer use it so that nothing outside changes.
   void set_base_clip(const std::optional<Rect>& device);
   const std::optional<Rect>& base_clip() const { return base_clip_; }
+  Rect reachable_device_rect() const override;
 
   void clear() override;
   void line_to(int x, int y) override;
@@ -691,6 +695,13 @@ class PainterCanvas : public Canvas {
   bool font_ready_ = false;
   // Advances of texts measured in qfont_, dropped when it is made again.
   std::unordered_map<std::string, int> advances_;
+  // Advances of single characters in qfont_, dropped with it: a long text is summed
+  // from them, each character measured once. ASCII in a table, the rest by code point.
+  int ascii_advances_[128];
+  bool ascii_known_[128] = {};
+  std::unordered_map<char32_t, int> char_advances_;
+  int char_advance(char32_t c, const QFontMetrics& fm);
+  int sum_of_advances(std::string_view utf8, const QFontMetrics& fm);
   // Printable ASCII texts laid out once in qfont_ for paged devices (printers and
   // PDF), where a run draws the same few characters label after label; dropped
   // with the font or the device.

@@ -7,9 +7,17 @@ class QTextEdit;
 namespace kv::ui {
 
 // Typing or pasting past max_chars keeps the characters that fit: those past the bound
-// go from just before the caret, where they came in. A text the program writes (under
-// UpdatingControls) is left whole, as its own source bounds it.
+// go from just before the caret, where they came in, and a tip at the caret says how many
+// were kept and how many left out. A paste longer than the room left is cut before it
+// goes in. A text the program writes (under UpdatingControls) is
+// left whole, as its own source bounds it.
 void bound_typed_text(QTextEdit* box, int max_chars);
 void bound_typed_text(QPlainTextEdit* box, int max_chars);
+
+// A paste (the box's own keys do it) of the clipboard's text into a bound box: when the
+// text is longer than the bound leaves room for, only what fits is put in and the tip
+// says so; false when the box has no bound or the text fits, to paste as usual.
+bool paste_bounded_text(QTextEdit* box);
+bool paste_bounded_text(QPlainTextEdit* box);
 
 } // namespace kv::ui

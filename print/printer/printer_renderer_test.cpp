@@ -777,6 +777,39 @@ TEST_F(PrinterRender, BoundParagraphWrapsToItsWidthInPrinterUnitsAndKeepsAllItsT
     }
 }
 
+// A bound paragraph of a megabyte wraps into many thousand lines: it prints what its first
+// lines print, as far as they run down the page, and no line after the last that can
+// reach the page is written.
+TEST_F(PrinterRender, AMegabyteParagraphPrintsWhatItsFirstLinesPrintAndStopsAtThePagesEnd)
+{
+    engine.label_x = engine.label_y = 0;
+    std::string value;
+    while (value.size() < 1000000)
+        value += "alpha beta gamma delta epsilon zeta eta theta iota kappa ";
+    const std::string first = value.substr(0, 4000);  // more lines than the page holds
+    const auto printed = [&](const std::string& text) {
+        g_objects.clear();
+        page.calls.clear();
+        LabelObject& p = add(OBJ_PARAGRAPH, 500, 500, 2500, 3500);
+        ParagraphProps& pp = p.shape.paragraph;
+        pp.content_mode = CONTENT_FIELD;
+        pp.back_colour = static_cast<int32_t>(COLOUR_NONE);
+        pp.font.face = "Arial";
+        pp.font.size = 9;
+        engine.record_values = {{data::FetchStatus::ok, text}};
+        EXPECT_EQ(frames.draw_label_on_printer(1), 1);
+        std::vector<std::pair<std::string, gdi::Point>> lines;
+        for (const DrawCall& d : page.of("text"))
+            lines.emplace_back(d.text, d.at);
+        return lines;
+    };
+    const auto first_lines = printed(first);
+    EXPECT_EQ(printed(value), first_lines);
+    EXPECT_GT(first_lines.size(), 3u);
+    // The page is 900 pixels high, a line about 14.
+    EXPECT_LT(first_lines.size(), 100u);
+}
+
 TEST_F(PrinterRender, ParagraphLinesBreaksPromptsAndAlignment)
 {
     engine.label_x = engine.label_y = 0;
