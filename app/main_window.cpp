@@ -48,11 +48,14 @@
 #include "app/translation.h"
 #include "barcode/linear/windows/check_digit_command.h"
 #include "barcode/linear/windows/window_links.h"
+#include "barcode/paint/barcode_painter.h"
+#include "barcode/paint/object_ops.h"
 #include "vardata/windows/batch_window.h"
 #include "vardata/windows/variable_windows.h"
 #include "vardata/windows/window_links.h"
 #include "platform/gdi/canvas.h"
 #include "platform/text/numbers.h"
+#include "platform/text/slots.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/events.h"
@@ -254,10 +257,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     install_printer_hooks(printer_, g_variant_text_canvas);
     update_title();
     qApp->installEventFilter(this);
+    set_program_linked(true);
 }
 
 MainWindow::~MainWindow()
 {
+    set_program_linked(false);
     qApp->removeEventFilter(this);
     on_main_window_destroyed();
     remove_file_hooks();
@@ -506,6 +511,7 @@ void MainWindow::build_menus()
     variable.selected_index = [] { return current_object_index(); };
     variable.draw_all_objects = [] { kv::draw_all_objects(); };
     variable.push_undo_snapshot = [] { kv::push_undo_snapshot(); };
+    variable.rebuild_barcode = [](int index) { regenerate_object(g_barcode, index); };
     variable.main_window = [w = QPointer<QWidget>(this)]() -> QWidget* { return w.data(); };
     variable.program_folder = [] { return program_folder(); };
     variable.add_data_source = [](const DataSourceProps& source) { designer::g_canvas.add_data_source_object(source); };
