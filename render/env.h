@@ -12,6 +12,15 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
+// The designer's view, one holder each: the main window sets them, the designer and the
+// designer pass read them here.
+extern float g_zoom;            // 1 = 100 %
+extern PointF g_canvas_origin;  // mm: the page's top-left corner in the view, before scrolling
+
+} // namespace kv
+
 namespace kv::render {
 
 // What the designer's view calls in the program; each has a default of its own.
@@ -29,8 +38,6 @@ struct DesignerView : DesignerViewSlots {
     gdi::Canvas* main_canvas = nullptr;   // "主画板组件"
     gdi::Canvas* back_buffer = nullptr;   // "临时画板组件1"
     gdi::Canvas* work_canvas2 = nullptr;  // "临时画板组件2"
-    float zoom = 1.0f;
-    PointF canvas_origin;  // mm
     int32_t selected_index = 0;
     std::vector<int32_t> selection;
     int32_t current_guide = 0;
