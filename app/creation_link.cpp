@@ -38,33 +38,7 @@ const char* const kPictureFilter =
 
 void link_creation(const CreationControls& c)
 {
-    designer::InteractionBinding b;
-    b.canvas_mode = &g_canvas_mode;
-    b.current_tool = &g_current_tool;
-    b.pending_mode = &g_pending_mode;
-    b.pending_tool = &g_pending_tool;
-    b.saved_mode = &g_saved_mode;
-    b.saved_tool = &g_saved_tool;
-    b.press_x = &g_press_point.x;
-    b.press_y = &g_press_point.y;
-    b.mouse_x = &g_mouse_point.x;
-    b.mouse_y = &g_mouse_point.y;
-    b.drawing_active = &g_drawing_active;
-    b.curve_in_progress = &g_curve_in_progress;
-    b.polygon_in_progress = &g_polygon_in_progress;
-    b.polygon_close_snap = &g_polygon_close_snap;
-    b.guide_drag_fresh = &g_guide_drag_fresh;
-    b.zoom_area_mode = &g_zoom_area_mode;
-    b.line_dx_mm = &g_line_dx_mm;
-    b.line_dy_mm = &g_line_dy_mm;
-    b.edit_after_draw = &g_edit_after_draw;
-    b.hover_handle = &g_hover_handle;
-    b.nudge_step = &g_nudge_step;
-    b.zoom = &g_zoom;
-    b.origin_x = &g_canvas_origin.x;
-    b.origin_y = &g_canvas_origin.y;
-    b.scroll_origin = [] { return g_page_view != nullptr ? g_page_view->get_scroll_origin() : PointF{}; };
-    designer::bind_interaction(b);
+    render::g_view.scroll_origin = [] { return g_page_view != nullptr ? g_page_view->get_scroll_origin() : PointF{}; };
 
     render::g_view.main_canvas = c.main_canvas != nullptr ? &c.main_canvas->canvas() : nullptr;
     render::g_view.back_buffer = c.back_buffer != nullptr ? &c.back_buffer->canvas() : nullptr;

@@ -26,8 +26,6 @@ void connect_designer_view()
     view.main_canvas = g_main_canvas != nullptr ? &g_main_canvas->canvas() : nullptr;
     view.back_buffer = g_back_buffer != nullptr ? &g_back_buffer->canvas() : nullptr;
     view.work_canvas2 = g_work_canvas2 != nullptr ? &g_work_canvas2->canvas() : nullptr;
-    view.zoom = g_zoom;
-    view.canvas_origin = g_canvas_origin;
     view.scroll_origin = []() { return g_page_view != nullptr ? g_page_view->get_scroll_origin() : PointF{}; };
     view.field_display_mode = g_field_display_mode;
     view.mark_line_style = g_mark_line_style;

@@ -7,36 +7,15 @@
 
 namespace kv {
 
-float g_zoom = 1.0f;
-PointF g_canvas_origin;
 std::uint32_t g_canvas_background = 11505518; // RGB(110, 143, 175)
 int g_field_display_mode = 2;
 int g_mark_line_style = 3;
 std::uint32_t g_mark_line_colour = 8388736;
-float g_nudge_step = 100.0f;
-int g_edit_after_draw = 1;
 int g_clear_clipboard = 0;
 int g_printer_dpi = 0;
 std::array<std::uint32_t, kPaletteSize + 1> g_palette_colours{};
 std::array<std::string, kPaletteSize + 1> g_palette_names{};
 
-int g_canvas_mode = 2;
-int g_current_tool = 0;
-int g_pending_mode = 2;
-int g_pending_tool = 0;
-int g_saved_mode = 0;
-int g_saved_tool = 0;
-PointF g_press_point;
-PointF g_mouse_point;
-int g_drawing_active = 0;
-int g_curve_in_progress = 0;
-int g_polygon_in_progress = 0;
-int g_polygon_close_snap = 0;
-int g_guide_drag_fresh = 0;
-int g_zoom_area_mode = 0;
-float g_line_dx_mm = 0.0f;
-float g_line_dy_mm = 0.0f;
-int g_hover_handle = 0;
 int g_suppress_editor_growth = 0;
 int g_skip_size_apply = 0;
 

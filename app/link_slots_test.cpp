@@ -22,7 +22,12 @@
 #include "print/print_entry.h"
 #include "print/printer/printer_renderer.h"
 #include "print/run_data.h"
+#include "render/env.h"
 #include "render/multicolor_windows.h"
+#include "barcode/linear/windows/window_links.h"
+#include "print/print_windows.h"
+#include "setup/setup_links.h"
+#include "vardata/windows/window_links.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -197,6 +202,63 @@ std::vector<Registry> registries()
              {},
              sizeof r.variant_text_canvas,
              sizeof r});
+    }
+    {
+        const SetupLinks& r = setup_links();
+        out.push_back({"setup_links",
+                       {KV_SLOT(r, program_folder), KV_SLOT(r, read_setting), KV_SLOT(r, write_setting),
+                        KV_SLOT(r, main_window), KV_SLOT(r, show_new_label), KV_SLOT(r, show_loaded_label),
+                        KV_SLOT(r, apply_printer_resolution), KV_SLOT(r, refresh_printer_dpi),
+                        KV_SLOT(r, reset_clipboard), KV_SLOT(r, push_undo_snapshot), KV_SLOT(r, show_help)},
+                       {},
+                       0,
+                       sizeof r});
+    }
+    {
+        const PrintWindowLinks& r = print_window_links();
+        out.push_back({"print_window_links",
+                       {KV_SLOT(r, push_undo_snapshot), KV_SLOT(r, show_help), KV_SLOT(r, set_paper_size),
+                        KV_SLOT(r, fill_field_combo), KV_SLOT(r, preview_window_open), KV_SLOT(r, printer_dpi),
+                        KV_SLOT(r, main_window), KV_SLOT(r, read_setting), KV_SLOT(r, write_setting)},
+                       {"fill_field_combo"},
+                       0,
+                       sizeof r});
+    }
+    {
+        const LinearWindowLinks& r = linear_window_links();
+        out.push_back({"linear_window_links",
+                       {KV_SLOT(r, selected_index), KV_SLOT(r, draw_all_objects), KV_SLOT(r, push_undo_snapshot),
+                        KV_SLOT(r, regenerate_object), KV_SLOT(r, show_selection_size),
+                        KV_SLOT(r, on_barcode_type_changed), KV_SLOT(r, main_window)},
+                       {},
+                       0,
+                       sizeof r});
+    }
+    {
+        const vardata::WindowLinks& r = vardata::window_links();
+        out.push_back({"vardata::window_links",
+                       {KV_SLOT(r, selected_index), KV_SLOT(r, draw_all_objects), KV_SLOT(r, push_undo_snapshot),
+                        KV_SLOT(r, rebuild_barcode), KV_SLOT(r, main_window), KV_SLOT(r, program_folder),
+                        KV_SLOT(r, add_data_source)},
+                       {},
+                       0,
+                       sizeof r});
+    }
+    {
+        const render::TextServices& r = render::g_text_services;
+        out.push_back({"render::g_text_services",
+                       {KV_SLOT(r, apply_special_processing)},
+                       {"apply_special_processing"},
+                       0,
+                       sizeof r});
+    }
+    {
+        const render::DesignerViewSlots& r = render::g_view;
+        out.push_back({"render::g_view",
+                       {KV_SLOT(r, scroll_origin), KV_SLOT(r, draw_page), KV_SLOT(r, draw_selection_marks)},
+                       {},
+                       0,
+                       sizeof r});
     }
     {
         const render::MulticolorWindowHooks& r = render::g_multicolor_window_hooks;

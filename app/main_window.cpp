@@ -48,11 +48,14 @@
 #include "app/translation.h"
 #include "barcode/linear/windows/check_digit_command.h"
 #include "barcode/linear/windows/window_links.h"
+#include "barcode/paint/barcode_painter.h"
+#include "barcode/paint/object_ops.h"
 #include "vardata/windows/batch_window.h"
 #include "vardata/windows/variable_windows.h"
 #include "vardata/windows/window_links.h"
 #include "platform/gdi/canvas.h"
 #include "platform/text/numbers.h"
+#include "platform/text/slots.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/events.h"
@@ -255,10 +258,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     install_printer_hooks(printer_, g_variant_text_canvas);
     update_title();
     qApp->installEventFilter(this);
+    set_program_linked(true);
 }
 
 MainWindow::~MainWindow()
 {
+    set_program_linked(false);
     qApp->removeEventFilter(this);
     on_main_window_destroyed();
     remove_file_hooks();
@@ -507,6 +512,7 @@ void MainWindow::build_menus()
     variable.selected_index = [] { return current_object_index(); };
     variable.draw_all_objects = [] { kv::draw_all_objects(); };
     variable.push_undo_snapshot = [] { kv::push_undo_snapshot(); };
+    variable.rebuild_barcode = [](int index) { regenerate_object(g_barcode, index); };
     variable.main_window = [w = QPointer<QWidget>(this)]() -> QWidget* { return w.data(); };
     variable.program_folder = [] { return program_folder(); };
     variable.add_data_source = [](const DataSourceProps& source) { designer::g_canvas.add_data_source_object(source); };
@@ -823,157 +829,123 @@ void MainWindow::not_available(int command)
                      ui::MessageButtons::Ok, this);
 }
 
+namespace {
+
+// What a command needs before it runs; one whose needs are not met does nothing.
+enum CommandNeed : unsigned {
+    NEEDS_NOTHING = 0,
+    NEEDS_LABEL = 1u << 0,      // an open label
+    NEEDS_CANVAS = 1u << 1,     // the main canvas enabled (no modal step running on it)
+    NEEDS_NO_EDITOR = 1u << 2,  // the in-place text editor hidden
+    NEEDS_PAGE_VIEW = 1u << 3,
+    // The edit command goes to the focused text box first, when one takes it.
+    TEXT_BOX_FIRST = 1u << 4,
+};
+
+} // namespace
+
 bool MainWindow::run_command(int command)
 {
     if (ui::commands_blocked())
         return false;
-    const bool canvas_enabled = main_canvas_->isEnabled();
-    switch (command) {
-    case CMD_DELETE:
-        if (edit_command_to_focused_text(command))
+    struct Row {
+        int command;
+        unsigned needs;
+        bool (*run)(MainWindow& w, int command);
+    };
+    static const Row rows[] = {
+        {CMD_DELETE, TEXT_BOX_FIRST | NEEDS_LABEL, [](MainWindow&, int) { designer::delete_command(); return true; }},
+        {CMD_CUT, TEXT_BOX_FIRST | NEEDS_LABEL, [](MainWindow& w, int c) { return w.run_clipboard_command(c); }},
+        {CMD_COPY, TEXT_BOX_FIRST | NEEDS_LABEL, [](MainWindow& w, int c) { return w.run_clipboard_command(c); }},
+        {CMD_PASTE, TEXT_BOX_FIRST | NEEDS_LABEL, [](MainWindow& w, int c) { return w.run_clipboard_command(c); }},
+        {CMD_SELECT_ALL, TEXT_BOX_FIRST | NEEDS_LABEL,
+         [](MainWindow&, int) { designer::select_all_command(); return true; }},
+        {CMD_INVERT_SELECTION, NEEDS_LABEL,
+         [](MainWindow&, int) { designer::invert_selection_command(); return true; }},
+        {CMD_DUPLICATE, NEEDS_NOTHING, [](MainWindow&, int) { designer::duplicate_command(); return true; }},
+        {CMD_UNDO, NEEDS_CANVAS | NEEDS_NO_EDITOR | NEEDS_LABEL, [](MainWindow&, int) { undo_command(); return true; }},
+        {CMD_REDO, NEEDS_CANVAS | NEEDS_NO_EDITOR | NEEDS_LABEL, [](MainWindow&, int) { redo_command(); return true; }},
+        {CMD_NEW, NEEDS_CANVAS, [](MainWindow&, int) { new_label_command(); return true; }},
+        {CMD_OPEN, NEEDS_NOTHING, [](MainWindow&, int) { open_label_command(); return true; }},
+        {CMD_SAVE, NEEDS_NOTHING, [](MainWindow&, int) { save_label_command(); return true; }},
+        {CMD_SAVE_AS, NEEDS_NOTHING, [](MainWindow&, int) { return save_label_as_command(); }},
+        {CMD_CLOSE, NEEDS_NOTHING, [](MainWindow& w, int) { return w.close_label(); }},
+        {CMD_EXIT, NEEDS_NOTHING, [](MainWindow& w, int) { w.close(); return true; }},
+        {CMD_EMPTY_CLIPBOARD, NEEDS_NOTHING, [](MainWindow& w, int) { w.empty_clipboard_command(); return true; }},
+        {CMD_TOGGLE_PROPERTY_BAR, NEEDS_NOTHING, [](MainWindow& w, int) { w.toggle_property_bar(); return true; }},
+        {CMD_ZOOM_IN, NEEDS_PAGE_VIEW | NEEDS_LABEL,
+         [](MainWindow& w, int) { g_page_view->zoom_in(); w.show_zoom(); return true; }},
+        {CMD_ZOOM_OUT, NEEDS_PAGE_VIEW | NEEDS_LABEL,
+         [](MainWindow& w, int) { g_page_view->zoom_out(); w.show_zoom(); return true; }},
+        {CMD_ZOOM_ACTUAL, NEEDS_PAGE_VIEW | NEEDS_LABEL,
+         [](MainWindow& w, int) { g_page_view->set_zoom(1.0f); w.show_zoom(); return true; }},
+        {CMD_ZOOM_FIT, NEEDS_PAGE_VIEW | NEEDS_LABEL,
+         [](MainWindow& w, int) { g_page_view->zoom_to_fit(); w.show_zoom(); return true; }},
+        {CMD_ZOOM_AREA, NEEDS_LABEL,
+         [](MainWindow& w, int) { g_zoom_area_mode = 1; w.set_tool_cursor(16); return true; }},
+        {CMD_PRINT_PREVIEW, NEEDS_NOTHING, [](MainWindow&, int) { return run_print_command(0, 0); }},
+        {CMD_PRINT_DIRECT, NEEDS_NOTHING, [](MainWindow&, int) { return run_print_command(1, 0); }},
+        {CMD_PRINT, NEEDS_NOTHING, [](MainWindow&, int) { return run_print_command(1, 1); }},
+        {CMD_PRINT_SETTINGS, NEEDS_CANVAS, [](MainWindow&, int) { run_print_settings_command(); return true; }},
+        {CMD_BATCH_BARCODES, NEEDS_LABEL | NEEDS_CANVAS,
+         [](MainWindow& w, int) { vardata::open_batch_window(&w); return true; }},
+        {CMD_EXPORT_SELECTED_BARCODE, NEEDS_LABEL,
+         [](MainWindow& w, int) {
+             ui::CanvasControl* c = w.canvas("导出画板组件");
+             return c != nullptr &&
+                    exporting::export_selected_barcode_image(w.picture_export_dialog(), c->canvas(), &w) ==
+                        exporting::ExportResult::written;
+         }},
+        {CMD_BATCH_EXPORT_IMAGES, NEEDS_LABEL,
+         [](MainWindow& w, int) {
+             ui::CanvasControl* c = w.canvas("导出画板组件");
+             if (c == nullptr)
+                 return false;
+             exporting::open_batch_export_images_window(c->canvas(), &w);
+             return true;
+         }},
+        {CMD_PRINT_TO_IMAGES, NEEDS_LABEL, [](MainWindow& w, int) { open_print_to_images_window(&w); return true; }},
+        {CMD_LAYER_ALIAS, NEEDS_LABEL | NEEDS_CANVAS, [](MainWindow& w, int) { return w.layer_alias_command(); }},
+        {CMD_INTERFACE_VARIABLES, NEEDS_LABEL | NEEDS_CANVAS,
+         [](MainWindow& w, int) { vardata::open_interface_variables_window(&w); return true; }},
+        {CMD_VERSION_CHECK, NEEDS_NOTHING, [](MainWindow& w, int) { w.version_check_command(); return true; }},
+        {CMD_PROGRAM_PASSWORD, NEEDS_CANVAS, [](MainWindow& w, int) { w.program_password_command(); return true; }},
+        {CMD_SETTINGS, NEEDS_NOTHING, [](MainWindow& w, int) { w.settings_command(); return true; }},
+        {CMD_FEEDBACK, NEEDS_NOTHING, [](MainWindow& w, int) { w.feedback_command(); return true; }},
+        {CMD_DATA_SOURCE_WIZARD, NEEDS_LABEL | NEEDS_CANVAS,
+         [](MainWindow&, int) { data::windows::new_data_source(); return true; }},
+        {CMD_LABEL_PROPERTIES, NEEDS_CANVAS | NEEDS_LABEL,
+         [](MainWindow&, int) { open_label_properties_window(); return true; }},
+        {CMD_TEMPLATES, NEEDS_NOTHING,
+         [](MainWindow& w, int) {
+             if (!w.property_bar_open())
+                 w.toggle_property_bar();
+             w.property_tabs_->setCurrentIndex(2);
+             return true;
+         }},
+        {CMD_ABOUT, NEEDS_NOTHING,
+         [](MainWindow& w, int) {
+             AboutWindow about(&w);
+             about.exec();
+             return true;
+         }},
+        {CMD_HELP, NEEDS_NOTHING,
+         [](MainWindow& w, int) {
+             if (!ui::open_help_topic(program_folder(), "\\korvell.chm::/index.htm"))
+                 ui::show_message(ui_text("没有找到帮助文件！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, &w);
+             return true;
+         }},
+    };
+    for (const Row& row : rows) {
+        if (row.command != command)
+            continue;
+        if ((row.needs & TEXT_BOX_FIRST) != 0 && edit_command_to_focused_text(command))
             return true;
-        if (!document_open())
-            return false;
-        designer::delete_command();
-        return true;
-    case CMD_CUT:
-    case CMD_COPY:
-    case CMD_PASTE:
-        if (edit_command_to_focused_text(command))
-            return true;
-        if (!document_open())
-            return false;
-        return run_clipboard_command(command);
-    case CMD_SELECT_ALL:
-        if (edit_command_to_focused_text(command))
-            return true;
-        if (!document_open())
-            return false;
-        designer::select_all_command();
-        return true;
-    case CMD_INVERT_SELECTION:
-        if (!document_open())
-            return false;
-        designer::invert_selection_command();
-        return true;
-    case CMD_DUPLICATE:
-        designer::duplicate_command();
-        return true;
-    case CMD_UNDO:
-    case CMD_REDO:
-        if (!canvas_enabled || text_editor_->isVisible() || !document_open())
-            return false;
-        command == CMD_UNDO ? undo_command() : redo_command();
-        return true;
-    case CMD_NEW:
-        if (!canvas_enabled)
-            return false;
-        new_label_command();
-        return true;
-    case CMD_OPEN: open_label_command(); return true;
-    case CMD_SAVE: save_label_command(); return true;
-    case CMD_SAVE_AS: return save_label_as_command();
-    case CMD_CLOSE: return close_label();
-    case CMD_EXIT: close(); return true;
-    case CMD_EMPTY_CLIPBOARD: empty_clipboard_command(); return true;
-    case CMD_TOGGLE_PROPERTY_BAR: toggle_property_bar(); return true;
-    case CMD_ZOOM_IN:
-    case CMD_ZOOM_OUT:
-    case CMD_ZOOM_ACTUAL:
-    case CMD_ZOOM_FIT:
-        if (g_page_view == nullptr || !document_open())
-            return false;
-        if (command == CMD_ZOOM_IN)
-            g_page_view->zoom_in();
-        else if (command == CMD_ZOOM_OUT)
-            g_page_view->zoom_out();
-        else if (command == CMD_ZOOM_ACTUAL)
-            g_page_view->set_zoom(1.0f);
-        else
-            g_page_view->zoom_to_fit();
-        show_zoom();
-        return true;
-    case CMD_ZOOM_AREA:
-        if (!document_open())
-            return false;
-        g_zoom_area_mode = 1;
-        set_tool_cursor(16);
-        return true;
-    case CMD_PRINT_PREVIEW: return run_print_command(0, 0);
-    case CMD_PRINT_DIRECT: return run_print_command(1, 0);
-    case CMD_PRINT: return run_print_command(1, 1);
-    case CMD_PRINT_SETTINGS:
-        if (!canvas_enabled)
-            return false;
-        run_print_settings_command();
-        return true;
-    case CMD_BATCH_BARCODES:
-        if (!document_open() || !canvas_enabled)
-            return false;
-        vardata::open_batch_window(this);
-        return true;
-    case CMD_EXPORT_SELECTED_BARCODE:
-        if (!document_open())
-            return false;
-        if (ui::CanvasControl* c = canvas("导出画板组件"))
-            return exporting::export_selected_barcode_image(picture_export_dialog(), c->canvas(), this) ==
-                   exporting::ExportResult::written;
-        return false;
-    case CMD_BATCH_EXPORT_IMAGES:
-        if (!document_open())
-            return false;
-        if (ui::CanvasControl* c = canvas("导出画板组件")) {
-            exporting::open_batch_export_images_window(c->canvas(), this);
-            return true;
-        }
-        return false;
-    case CMD_PRINT_TO_IMAGES:
-        if (!document_open())
-            return false;
-        open_print_to_images_window(this);
-        return true;
-    case CMD_LAYER_ALIAS:
-        if (!document_open() || !canvas_enabled)
-            return false;
-        return layer_alias_command();
-    case CMD_INTERFACE_VARIABLES:
-        if (!document_open() || !canvas_enabled)
-            return false;
-        vardata::open_interface_variables_window(this);
-        return true;
-    case CMD_VERSION_CHECK: version_check_command(); return true;
-    case CMD_PROGRAM_PASSWORD:
-        if (!canvas_enabled)
-            return false;
-        program_password_command();
-        return true;
-    case CMD_SETTINGS: settings_command(); return true;
-    case CMD_FEEDBACK: feedback_command(); return true;
-    case CMD_DATA_SOURCE_WIZARD:
-        if (!document_open() || !canvas_enabled)
-            return false;
-        data::windows::new_data_source();
-        return true;
-    case CMD_LABEL_PROPERTIES:
-        if (!canvas_enabled || !document_open())
-            return false;
-        open_label_properties_window();
-        return true;
-    case CMD_TEMPLATES:
-        if (!property_bar_open())
-            toggle_property_bar();
-        property_tabs_->setCurrentIndex(2);
-        return true;
-    case CMD_ABOUT: {
-        AboutWindow about(this);
-        about.exec();
-        return true;
-    }
-    case CMD_HELP:
-        if (!ui::open_help_topic(program_folder(), "\\korvell.chm::/index.htm"))
-            ui::show_message(ui_text("没有找到帮助文件！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
-        return true;
-    default: break;
+        const bool met = ((row.needs & NEEDS_LABEL) == 0 || document_open()) &&
+                         ((row.needs & NEEDS_CANVAS) == 0 || main_canvas_->isEnabled()) &&
+                         ((row.needs & NEEDS_NO_EDITOR) == 0 || !text_editor_->isVisible()) &&
+                         ((row.needs & NEEDS_PAGE_VIEW) == 0 || g_page_view != nullptr);
+        return met && row.run(*this, command);
     }
     if (command >= CMD_RECENT_FIRST && command <= CMD_RECENT_LAST) {
         open_recent_file(command - CMD_RECENT_FIRST + 1);

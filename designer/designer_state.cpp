@@ -18,30 +18,36 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kv {
+
+int g_canvas_mode = designer::CANVAS_MODE_SELECT;
+int g_current_tool = designer::TOOL_POINTER;
+int g_pending_mode = designer::CANVAS_MODE_SELECT;
+int g_pending_tool = designer::TOOL_POINTER;
+int g_saved_mode = 0;
+int g_saved_tool = 0;
+PointF g_press_point;
+PointF g_mouse_point;
+int g_drawing_active = 0;
+int g_curve_in_progress = 0;
+int g_polygon_in_progress = 0;
+int g_polygon_close_snap = 0;
+int g_guide_drag_fresh = 0;
+int g_zoom_area_mode = 0;
+float g_line_dx_mm = 0.0f;
+float g_line_dy_mm = 0.0f;
+int g_edit_after_draw = 1;
+int g_hover_handle = 0;
+float g_nudge_step = 100.0f;
+
+} // namespace kv
+
 namespace kv::designer {
 
 namespace {
 
-struct OwnStorage {
-    int canvas_mode = CANVAS_MODE_SELECT;
-    int current_tool = TOOL_POINTER;
-    int pending_mode = CANVAS_MODE_SELECT;
-    int pending_tool = TOOL_POINTER;
-    int saved_mode = 0;
-    int saved_tool = 0;
-    float press_x = 0, press_y = 0, mouse_x = 0, mouse_y = 0;
-    int drawing_active = 0;
-    int curve_in_progress = 0;
-    int polygon_in_progress = 0;
-    int polygon_close_snap = 0;
-    int guide_drag_fresh = 0;
-    int zoom_area_mode = 0;
-    float line_dx_mm = 0, line_dy_mm = 0;
-    int edit_after_draw = 1;
-    float zoom = 1.0f;
-    float origin_x = 0, origin_y = 0;
-    int hover_handle = 0;
-    float nudge_step = 100;
+// The select-mode gesture, which only the designer reads.
+struct Gesture {
     int moving = 0;
     int resizing = 0;
     int left_button_down = 0;
@@ -58,15 +64,8 @@ struct OwnStorage {
     int32_t assistance_line_colour = 16776960;
 };
 
-OwnStorage g_own;
-InteractionBinding g_bound;
+Gesture g_gesture;
 DesignerServices g_services;
-
-template <typename T>
-T& pick(T* bound, T& own)
-{
-    return bound != nullptr ? *bound : own;
-}
 
 float snap_to_dots(float mils)
 {
@@ -79,11 +78,6 @@ float snap_to_dots(float mils)
 
 void default_redraw()
 {
-    render::g_view.zoom = zoom();
-    const PointF o = view_origin();
-    // The renderer adds its own scroll origin; give it the whole view origin instead.
-    render::g_view.canvas_origin = o;
-    render::g_view.scroll_origin = nullptr;
     render::draw_all_objects();
     services().present_main_canvas();
 }
@@ -172,59 +166,49 @@ DesignerServices default_services()
 
 } // namespace
 
-void bind_interaction(const InteractionBinding& binding) { g_bound = binding; }
-
-int& canvas_mode() { return pick(g_bound.canvas_mode, g_own.canvas_mode); }
-int& current_tool() { return pick(g_bound.current_tool, g_own.current_tool); }
-int& pending_mode() { return pick(g_bound.pending_mode, g_own.pending_mode); }
-int& pending_tool() { return pick(g_bound.pending_tool, g_own.pending_tool); }
-int& saved_mode() { return pick(g_bound.saved_mode, g_own.saved_mode); }
-int& saved_tool() { return pick(g_bound.saved_tool, g_own.saved_tool); }
-PointF press_point() { return {pick(g_bound.press_x, g_own.press_x), pick(g_bound.press_y, g_own.press_y)}; }
-void set_press_point(PointF p)
-{
-    pick(g_bound.press_x, g_own.press_x) = p.x;
-    pick(g_bound.press_y, g_own.press_y) = p.y;
-}
-PointF mouse_point() { return {pick(g_bound.mouse_x, g_own.mouse_x), pick(g_bound.mouse_y, g_own.mouse_y)}; }
-void set_mouse_point(PointF p)
-{
-    pick(g_bound.mouse_x, g_own.mouse_x) = p.x;
-    pick(g_bound.mouse_y, g_own.mouse_y) = p.y;
-}
-int& drawing_active() { return pick(g_bound.drawing_active, g_own.drawing_active); }
-int& curve_in_progress() { return pick(g_bound.curve_in_progress, g_own.curve_in_progress); }
-int& polygon_in_progress() { return pick(g_bound.polygon_in_progress, g_own.polygon_in_progress); }
-int& polygon_close_snap() { return pick(g_bound.polygon_close_snap, g_own.polygon_close_snap); }
-int& guide_drag_fresh() { return pick(g_bound.guide_drag_fresh, g_own.guide_drag_fresh); }
-int& zoom_area_mode() { return pick(g_bound.zoom_area_mode, g_own.zoom_area_mode); }
-float& line_dx_mm() { return pick(g_bound.line_dx_mm, g_own.line_dx_mm); }
-float& line_dy_mm() { return pick(g_bound.line_dy_mm, g_own.line_dy_mm); }
-int& edit_after_draw() { return pick(g_bound.edit_after_draw, g_own.edit_after_draw); }
-float& zoom() { return pick(g_bound.zoom, g_own.zoom); }
-int& hover_handle() { return pick(g_bound.hover_handle, g_own.hover_handle); }
-float& nudge_step() { return pick(g_bound.nudge_step, g_own.nudge_step); }
-int& moving() { return g_own.moving; }
-int& resizing() { return g_own.resizing; }
-int& left_button_down() { return g_own.left_button_down; }
-int& rubber_banding() { return g_own.rubber_banding; }
-int& press_in_selection() { return g_own.press_in_selection; }
-int& copy_drag() { return g_own.copy_drag; }
-int& undo_pending() { return g_own.undo_pending; }
-int& skip_undo() { return g_own.skip_undo; }
-int& grabbed_line_end() { return g_own.grabbed_line_end; }
-int& shift_move_vertical() { return g_own.shift_move_vertical; }
-std::array<PointF, 2>& mark_corners() { return g_own.mark_corners; }
-PointF& band_start() { return g_own.band_start; }
-PointF& band_end() { return g_own.band_end; }
-int& assistance_line_style() { return g_own.assistance_line_style; }
-int32_t& assistance_line_colour() { return g_own.assistance_line_colour; }
+int& canvas_mode() { return g_canvas_mode; }
+int& current_tool() { return g_current_tool; }
+int& pending_mode() { return g_pending_mode; }
+int& pending_tool() { return g_pending_tool; }
+int& saved_mode() { return g_saved_mode; }
+int& saved_tool() { return g_saved_tool; }
+PointF press_point() { return g_press_point; }
+void set_press_point(PointF p) { g_press_point = p; }
+PointF mouse_point() { return g_mouse_point; }
+void set_mouse_point(PointF p) { g_mouse_point = p; }
+int& drawing_active() { return g_drawing_active; }
+int& curve_in_progress() { return g_curve_in_progress; }
+int& polygon_in_progress() { return g_polygon_in_progress; }
+int& polygon_close_snap() { return g_polygon_close_snap; }
+int& guide_drag_fresh() { return g_guide_drag_fresh; }
+int& zoom_area_mode() { return g_zoom_area_mode; }
+float& line_dx_mm() { return g_line_dx_mm; }
+float& line_dy_mm() { return g_line_dy_mm; }
+int& edit_after_draw() { return g_edit_after_draw; }
+float& zoom() { return g_zoom; }
+int& hover_handle() { return g_hover_handle; }
+float& nudge_step() { return g_nudge_step; }
+int& moving() { return g_gesture.moving; }
+int& resizing() { return g_gesture.resizing; }
+int& left_button_down() { return g_gesture.left_button_down; }
+int& rubber_banding() { return g_gesture.rubber_banding; }
+int& press_in_selection() { return g_gesture.press_in_selection; }
+int& copy_drag() { return g_gesture.copy_drag; }
+int& undo_pending() { return g_gesture.undo_pending; }
+int& skip_undo() { return g_gesture.skip_undo; }
+int& grabbed_line_end() { return g_gesture.grabbed_line_end; }
+int& shift_move_vertical() { return g_gesture.shift_move_vertical; }
+std::array<PointF, 2>& mark_corners() { return g_gesture.mark_corners; }
+PointF& band_start() { return g_gesture.band_start; }
+PointF& band_end() { return g_gesture.band_end; }
+int& assistance_line_style() { return g_gesture.assistance_line_style; }
+int32_t& assistance_line_colour() { return g_gesture.assistance_line_colour; }
 
 PointF view_origin()
 {
-    PointF o{pick(g_bound.origin_x, g_own.origin_x), pick(g_bound.origin_y, g_own.origin_y)};
-    if (g_bound.scroll_origin) {
-        const PointF s = g_bound.scroll_origin();
+    PointF o = g_canvas_origin;
+    if (render::g_view.scroll_origin) {
+        const PointF s = render::g_view.scroll_origin();
         o.x += s.x;
         o.y += s.y;
     }
@@ -292,8 +276,22 @@ bool room_for_objects(int32_t added)
 
 void reset_designer_state()
 {
-    g_own = OwnStorage{};
-    g_bound = InteractionBinding{};
+    g_gesture = Gesture{};
+    g_canvas_mode = CANVAS_MODE_SELECT;
+    g_current_tool = TOOL_POINTER;
+    g_pending_mode = CANVAS_MODE_SELECT;
+    g_pending_tool = TOOL_POINTER;
+    g_saved_mode = g_saved_tool = 0;
+    g_press_point = g_mouse_point = {};
+    g_drawing_active = g_curve_in_progress = g_polygon_in_progress = g_polygon_close_snap = 0;
+    g_guide_drag_fresh = g_zoom_area_mode = 0;
+    g_line_dx_mm = g_line_dy_mm = 0.0f;
+    g_edit_after_draw = 1;
+    g_hover_handle = 0;
+    g_nudge_step = 100.0f;
+    g_zoom = 1.0f;
+    g_canvas_origin = {};
+    render::g_view.scroll_origin = nullptr;
     services() = default_services();
     clear_selection();
     current_guide() = 0;

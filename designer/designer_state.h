@@ -1,7 +1,7 @@
 #pragma once
 // State the designer's creation code works on: the main canvas's interaction values
-// (bound to the application's globals when the main window starts), the selection, the
-// template record of every drawing tool and the services of neighbouring parts.
+// (the program's own, declared here), the selection, the template record of every
+// drawing tool and the services of neighbouring parts.
 
 #include "document/records.h"
 
@@ -16,6 +16,35 @@ namespace kv::gdi {
 class Canvas;
 }
 
+namespace kv {
+
+// The main canvas's interaction values, one holder each: the designer works on them and
+// the main window reads them. Mouse modes and tools: mode 1 drawing, 2 selecting; tool 0
+// pointer, 1..14 an object kind, 15 guide line. The pending pair is the tool bar's choice,
+// made current at the next press.
+extern int g_canvas_mode;
+extern int g_current_tool;
+extern int g_pending_mode;
+extern int g_pending_tool;
+extern int g_saved_mode;
+extern int g_saved_tool;
+extern PointF g_press_point;  // device pixels of the last left press
+extern PointF g_mouse_point;  // device pixels of the last mouse move
+extern int g_drawing_active;
+extern int g_curve_in_progress;
+extern int g_polygon_in_progress;
+extern int g_polygon_close_snap;
+extern int g_guide_drag_fresh;
+extern int g_zoom_area_mode;
+extern float g_line_dx_mm;
+extern float g_line_dy_mm;
+extern int g_edit_after_draw;  // [Edit] "Always": 1 back to the pointer after drawing
+extern int g_hover_handle;     // what lies under the mouse on the current object
+extern float g_nudge_step;     // arrow-key step in 0.01 mm
+// The zoom and the canvas origin live with the renderer (render/env.h).
+
+} // namespace kv
+
 namespace kv::designer {
 
 constexpr int TOOL_POINTER = 0;
@@ -25,35 +54,7 @@ constexpr int CANVAS_MODE_SELECT = 2;
 constexpr int KEYS_CTRL_ONLY = 1;
 constexpr int KEYS_SHIFT_ONLY = 2;
 
-// Where the interaction values live. A null member keeps the designer's own storage.
-struct InteractionBinding {
-    int* canvas_mode = nullptr;
-    int* current_tool = nullptr;
-    int* pending_mode = nullptr;
-    int* pending_tool = nullptr;
-    int* saved_mode = nullptr;
-    int* saved_tool = nullptr;
-    float* press_x = nullptr;  // device pixels of the last left press
-    float* press_y = nullptr;
-    float* mouse_x = nullptr;  // device pixels of the last mouse move
-    float* mouse_y = nullptr;
-    int* drawing_active = nullptr;
-    int* curve_in_progress = nullptr;
-    int* polygon_in_progress = nullptr;
-    int* polygon_close_snap = nullptr;
-    int* guide_drag_fresh = nullptr;
-    int* zoom_area_mode = nullptr;
-    float* line_dx_mm = nullptr;
-    float* line_dy_mm = nullptr;
-    int* edit_after_draw = nullptr;  // [Edit] "Always": 1 back to the pointer after drawing
-    int* hover_handle = nullptr;  // what lies under the mouse on the current object
-    float* nudge_step = nullptr;  // arrow-key step, label units
-    float* zoom = nullptr;
-    float* origin_x = nullptr;  // mm
-    float* origin_y = nullptr;
-    std::function<PointF()> scroll_origin;  // mm; empty: (0, 0)
-};
-void bind_interaction(const InteractionBinding& binding);
+// The interaction values below read and write the globals above.
 
 int& canvas_mode();
 int& current_tool();
@@ -74,8 +75,8 @@ int& zoom_area_mode();
 float& line_dx_mm();
 float& line_dy_mm();
 int& edit_after_draw();
-float& zoom();
-// Canvas origin plus scroll origin, mm.
+float& zoom();  // g_zoom
+// Canvas origin plus the view's scroll origin, mm.
 PointF view_origin();
 
 // Current object (1-based, 0 none), multiple selection and current guide line: the

@@ -3,7 +3,9 @@
 #include "designer/point_lists.h"
 
 #include "document/globals.h"
+#include "render/env.h"
 #include "render/geometry.h"
+#include "render/renderers.h"
 
 #include <gtest/gtest.h>
 
@@ -169,13 +171,9 @@ TEST(DragRect, OrderingAndConversion)
         EXPECT_EQ(g_canvas.drag_rect, c.want);
     }
     // Zoom 2, canvas origin (10, 5) mm, scroll origin (-3, 0) mm.
-    float z = 2.0f, ox = 10.0f, oy = 5.0f;
-    InteractionBinding b;
-    b.zoom = &z;
-    b.origin_x = &ox;
-    b.origin_y = &oy;
-    b.scroll_origin = [] { return PointF{-3.0f, 0.0f}; };
-    bind_interaction(b);
+    g_zoom = 2.0f;
+    g_canvas_origin = {10.0f, 5.0f};
+    render::g_view.scroll_origin = [] { return PointF{-3.0f, 0.0f}; };
     current_tool() = OBJ_RECTANGLE;
     g_canvas.drag_rect = {3000, 3000, 3000, 3000};
     g_canvas.normalise_drag_rect();
@@ -188,6 +186,22 @@ TEST(DragRect, OrderingAndConversion)
     EXPECT_FLOAT_EQ(line_dx_mm(), -5.0f);
     EXPECT_FLOAT_EQ(line_dy_mm(), 5.0f);
     reset_designer_state();
+}
+
+// The designer and the designer pass read one zoom and one origin: a view set by the
+// program is the view both map through, before any redraw copies anything.
+TEST(DragRect, TheDesignerAndTheDesignerPassMapThroughTheSameView)
+{
+    reset_designer_state();
+    g_zoom = 2.0f;
+    g_canvas_origin = {10.0f, 5.0f};
+    render::g_view.scroll_origin = [] { return PointF{-3.0f, 0.0f}; };
+    const PointF offset = render::designer_view_offset();
+    EXPECT_EQ(offset, (PointF{1400, 1000}));
+    EXPECT_EQ(g_canvas.label_to_canvas({0, 0}), offset);
+    EXPECT_EQ(g_canvas.label_to_canvas({800, 1000}), (PointF{800 * 2 + offset.x, 1000 * 2 + offset.y}));
+    reset_designer_state();
+    EXPECT_EQ(render::designer_view_offset(), (PointF{0, 0}));
 }
 
 TEST(DragRect, StoreFollowsTheOrderOfTheRectangleBeingCommitted)

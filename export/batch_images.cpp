@@ -307,8 +307,7 @@ void BatchExportImagesWindow::choose_batch_export_folder()
 
 void BatchExportImagesWindow::show_batch_export_help()
 {
-    if (print_window_links().show_help)
-        print_window_links().show_help("/jqcz1/EMF.htm");
+    call_slot(print_window_links().show_help, "print_window_links.show_help", "/jqcz1/EMF.htm");
 }
 
 void BatchExportImagesWindow::start_batch_export_images()

@@ -180,8 +180,7 @@ void PrintToImagesWindow::choose_print_images_folder()
 
 void PrintToImagesWindow::show_print_images_help()
 {
-    if (print_window_links().show_help)
-        print_window_links().show_help("/jqcz1/DPI.htm");
+    call_slot(print_window_links().show_help, "print_window_links.show_help", "/jqcz1/DPI.htm");
 }
 
 bool PrintToImagesWindow::refuse(const char* text)

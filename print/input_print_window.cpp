@@ -104,8 +104,8 @@ InputAndPrintWindow::InputAndPrintWindow(QWidget* parent) : QDialog(parent)
     connect(print, &QPushButton::clicked, this, [this]() { on_input_print(); });
     connect(end, &QPushButton::clicked, this, &QDialog::reject);
     connect(enter_prints_, &QCheckBox::clicked, this, [](bool on) {
-        if (print_window_links().write_setting)
-            print_window_links().write_setting("Print", "enter", on ? "1" : "0");
+        call_slot(print_window_links().write_setting, "print_window_links.write_setting",
+            "Print", "enter", on ? "1" : "0");
     });
     ui::translate_captions(this);
     // After the captions: the prompts are the label's own texts, never looked up.
@@ -120,7 +120,8 @@ InputAndPrintWindow::InputAndPrintWindow(QWidget* parent) : QDialog(parent)
         clear_after_->setChecked(true);
     }
     const std::string enter =
-        print_window_links().read_setting ? print_window_links().read_setting("Print", "enter", "0") : "0";
+        slot_filled(print_window_links().read_setting, "print_window_links.read_setting") ?
+            print_window_links().read_setting("Print", "enter", "0") : "0";
     enter_prints_->setChecked(enter != "0");
     adjustSize();
     if (!boxes_.empty())
@@ -171,8 +172,8 @@ void InputAndPrintWindow::reject()
 void open_input_and_print_window()
 {
     QWidget* owner = print_preview_window();
-    if (owner == nullptr && print_window_links().main_window)
-        owner = print_window_links().main_window();
+    if (owner == nullptr)
+        owner = call_slot(print_window_links().main_window, "print_window_links.main_window");
     InputAndPrintWindow window(owner);
     window.exec();
 }

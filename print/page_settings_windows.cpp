@@ -434,8 +434,7 @@ void PageNumberWindow::on_cancel() { reject(); }
 
 void PageNumberWindow::on_help()
 {
-    if (print_window_links().show_help)
-        print_window_links().show_help("/code/13.htm");
+    call_slot(print_window_links().show_help, "print_window_links.show_help", "/code/13.htm");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -690,8 +689,7 @@ void PageHeaderWindow::on_confirm()
 
 void PageHeaderWindow::on_help()
 {
-    if (print_window_links().show_help)
-        print_window_links().show_help("/code/12.htm");
+    call_slot(print_window_links().show_help, "print_window_links.show_help", "/code/12.htm");
 }
 
 } // namespace kv

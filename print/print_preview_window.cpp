@@ -286,7 +286,7 @@ PrintPreviewWindow* print_preview_window() { return g_preview.data(); }
 
 void open_print_preview_window()
 {
-    QWidget* main = print_window_links().main_window ? print_window_links().main_window() : nullptr;
+    QWidget* main = call_slot(print_window_links().main_window, "print_window_links.main_window");
     PrintPreviewWindow window(main);
     window.showMaximized();
     window.exec();

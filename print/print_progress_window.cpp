@@ -76,7 +76,7 @@ PrintProgressWindow* print_progress_window() { return g_progress.data(); }
 void open_print_progress_window()
 {
     destroy_print_progress_window();
-    QWidget* main = print_window_links().main_window ? print_window_links().main_window() : nullptr;
+    QWidget* main = call_slot(print_window_links().main_window, "print_window_links.main_window");
     // A run without a window on screen (the command line) shows no progress either.
     if (main == nullptr || !main->isVisible())
         return;

@@ -114,7 +114,8 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
         build();
         ui::translate_captions(this);
     }
-    const bool preview_open = print_window_links().preview_window_open && print_window_links().preview_window_open();
+    const bool preview_open =
+        call_slot(print_window_links().preview_window_open, "print_window_links.preview_window_open");
     preview_button_->setVisible(g_document_open && !preview_open);
     print_button_->setVisible(g_document_open && !preview_open);
     if (!fill_print_settings_window()) {
@@ -467,8 +468,7 @@ void PrintSettingsWindow::build()
     connect(preview_button_, &QPushButton::clicked, this, [this]() { preview_or_print_from_settings(0); });
     connect(print_button_, &QPushButton::clicked, this, [this]() { preview_or_print_from_settings(1); });
     connect(help, &QPushButton::clicked, this, []() {
-        if (print_window_links().show_help)
-            print_window_links().show_help("/code/1.htm");
+        call_slot(print_window_links().show_help, "print_window_links.show_help", "/code/1.htm");
     });
 }
 
@@ -623,8 +623,8 @@ void PrintSettingsWindow::fill_field_combo()
 void PrintSettingsWindow::read_print_settings_window()
 {
     PrintSettings& ps = g_print_settings;
-    if (print_window_links().set_paper_size)
-        print_window_links().set_paper_size(number(form_->paper_w), number(form_->paper_h));
+    call_slot(print_window_links().set_paper_size, "print_window_links.set_paper_size",
+        number(form_->paper_w), number(form_->paper_h));
     form_->read_into(ps);
     ps.start_position = ps.printer_kind == 1 ? 1 : whole_count(number(start_));
     ps.vertical_order = form_->row_order->isChecked() ? 0 : 1;
@@ -925,8 +925,7 @@ void PrintSettingsWindow::close_with(int result)
     // One undo step for the whole visit, and only when the user changed something.
     if (!(g_print_settings == opened_settings_)) {
         g_modified = true;
-        if (print_window_links().push_undo_snapshot)
-            print_window_links().push_undo_snapshot();
+        call_slot(print_window_links().push_undo_snapshot, "print_window_links.push_undo_snapshot");
     }
     done(result);
 }
@@ -986,8 +985,8 @@ void PrintSettingsWindow::reject()
     // Cancel gives the label back the settings it had when the window opened.
     g_print_settings = saved_settings_;
     g_modified = saved_modified_;
-    if (print_window_links().set_paper_size)
-        print_window_links().set_paper_size(saved_settings_.paper_width, saved_settings_.paper_height);
+    call_slot(print_window_links().set_paper_size, "print_window_links.set_paper_size",
+        saved_settings_.paper_width, saved_settings_.paper_height);
     QDialog::reject();
 }
 

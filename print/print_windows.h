@@ -1,6 +1,9 @@
 #pragma once
-// What the print windows need of the main window and the data layer. The
-// application fills these at start-up; an unset one does nothing.
+// What the print windows need of the main window and the data layer. The program
+// fills every link at start-up; while it runs, a link called unset stops the test
+// build (slots.h). A test fills the links its windows need; there an unset one does nothing.
+
+#include "platform/text/slots.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,7 +19,8 @@ struct PrintWindowLinks {
     std::function<void(const std::string& page)> show_help;
     // The main window's paper size, mm.
     std::function<void(double width, double height)> set_paper_size;
-    // Fills a combo with the fields of the data-source object at index.
+    // Fills a combo with the fields of the data-source object at index. Unset: the
+    // field names the data-source object keeps.
     std::function<void(QComboBox* combo, int32_t source_index)> fill_field_combo;
     // The preview window is open (the settings window then hides its run buttons).
     std::function<bool()> preview_window_open;

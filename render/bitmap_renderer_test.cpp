@@ -404,7 +404,7 @@ TEST_F(BitmapRenderer, LinearBarcodesDecodeOnEveryTarget)
     EXPECT_EQ(draw(), 1);
     EXPECT_EQ(decode(page.image(), "EAN-13"), "4006381333931");
     // Designer: stored data, the box follows the symbol.
-    g_view.zoom = 4; // modules of about five screen pixels
+    g_zoom = 4; // modules of about five screen pixels
     main.resize(1200, 800);
     back.resize(1200, 800);
     work2.resize(1200, 800);
@@ -532,13 +532,13 @@ TEST_F(BitmapRenderer, TwoDimensionalSymbolsDecodeOnBitmapAndDesigner)
         page.clear();
         EXPECT_EQ(draw(), 1);
         EXPECT_EQ(decode(page.image(), c.format), "Korvell 2D") << c.format << " bitmap";
-        g_view.zoom = 3;
+        g_zoom = 3;
         main.resize(1100, 1100);
         back.resize(1100, 1100);
         work2.resize(1100, 1100);
         draw_all_objects();
         EXPECT_EQ(decode(back.image(), c.format), "Korvell 2D") << c.format << " designer";
-        g_view.zoom = 1;
+        g_zoom = 1;
     }
 }
 
@@ -620,7 +620,7 @@ TEST_F(BitmapRenderer, ChangingRecordTextsEncodeEachLabelAndEveryKindCaches)
 TEST_F(BitmapRenderer, LineWidthsDoNotFollowTheDesignerZoom)
 {
     auto thickness = [this](float zoom) {
-        g_view.zoom = zoom;
+        g_zoom = zoom;
         g_objects.clear();
         LabelObject r = make_object(OBJ_RECTANGLE, 100, 100, 900, 900);
         r.shape.rectangle.pen_style = 1;

@@ -71,8 +71,8 @@ TEST_F(DesignerPass, CurrentGuideShowsOnTheMainCanvasOnly)
 
 TEST_F(DesignerPass, ZoomAndViewOffsetPlaceObjects)
 {
-    g_view.zoom = 2;
-    g_view.canvas_origin = {20, 0};
+    g_zoom = 2;
+    g_canvas_origin = {20, 0};
     const PointF off = designer_view_offset();
     EXPECT_FLOAT_EQ(off.x, 4000);
     RenderContext ctx;
@@ -106,7 +106,7 @@ TEST_F(DesignerPass, LaterObjectsCoverEarlierOnesAndHiddenOnesNeverShow)
 
 TEST_F(DesignerPass, EmptyLabelShowsBackgroundAroundThePage)
 {
-    g_view.canvas_origin = {5, 5};
+    g_canvas_origin = {5, 5};
     draw_all_objects();
     const QImage img = back.image();
     EXPECT_EQ(rgb_pixel(img, 2, 2), q(0x7F8F6E));
@@ -406,9 +406,9 @@ TEST_F(DesignerPass, PartialRepaintsAfterMovesResizesEditsAndUndosEqualAWholePas
         {"another paragraph selected under it", [&] { g_view.selected_index = 14; }, 0},
         {"the editor closes", [&] { g_view.paragraph_editor_visible = false; }, 0},
         {"pixel driver", [&] { g_print_settings.pixel_driver = !g_print_settings.pixel_driver; }, 0},
-        {"zoom", [&] { g_view.zoom = 1.5f; }, 0},
+        {"zoom", [&] { g_zoom = 1.5f; }, 0},
         {"move after zoom", [&] { move(20, -200, 200); }, 1},
-        {"scroll", [&] { g_view.canvas_origin = {-10, -5}; }, 0},
+        {"scroll", [&] { g_canvas_origin = {-10, -5}; }, 0},
         {"move after scroll", [&] { move(20, 200, -200); }, 1},
         {"guide line", [&] { g_guide_lines[1].position = 4000; }, 0},
         {"page colour", [&] { g_page_setup.colour = 0xF0FFF0; }, 0},
@@ -479,9 +479,9 @@ TEST_F(DesignerPass, WholePassesAgainEqualAFirstPassOnNewBuffers)
         {"moved", [&] { move(12, 300); move(24, -250); move(36, 120); }},
         {"moved again", [] {}},
         {"moved back", [&] { move(12, -300); move(24, 250); move(36, -120); }},
-        {"zoom", [] { g_view.zoom = 1.5f; }},
+        {"zoom", [] { g_zoom = 1.5f; }},
         {"zoomed again", [] {}},
-        {"zoom back", [] { g_view.zoom = 1.0f; }},
+        {"zoom back", [] { g_zoom = 1.0f; }},
         {"at the old zoom again", [] {}},
     };
     for (const Step& step : steps) {

@@ -11,6 +11,13 @@
 
 #include <algorithm>
 
+namespace kv {
+
+float g_zoom = 1.0f;
+PointF g_canvas_origin;
+
+} // namespace kv
+
 namespace kv::render {
 
 DesignerView g_view;

@@ -6,21 +6,38 @@
 #include "document/globals.h"
 #include "document/records.h"
 #include "platform/gdi/canvas.h"
+#include "platform/text/slots.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
+namespace kv {
+
+// The designer's view, one holder each: the main window sets them, the designer and the
+// designer pass read them here.
+extern float g_zoom;            // 1 = 100 %
+extern PointF g_canvas_origin;  // mm: the page's top-left corner in the view, before scrolling
+
+} // namespace kv
+
 namespace kv::render {
 
+// What the designer's view calls in the program; each has a default of its own.
+struct DesignerViewSlots {
+    std::function<PointF()> scroll_origin;  // mm; unset: 0
+    // Draws the label page onto the back buffer at the view offset (canvas units).
+    // Unset: the built-in page drawing.
+    std::function<void(gdi::Canvas&, PointF view_offset)> draw_page;
+    // Unset: no selection marks.
+    std::function<void(int32_t index)> draw_selection_marks;
+};
+
 // The designer's canvases and view state.
-struct DesignerView {
+struct DesignerView : DesignerViewSlots {
     gdi::Canvas* main_canvas = nullptr;   // "主画板组件"
     gdi::Canvas* back_buffer = nullptr;   // "临时画板组件1"
     gdi::Canvas* work_canvas2 = nullptr;  // "临时画板组件2"
-    float zoom = 1.0f;
-    PointF canvas_origin;  // mm
-    std::function<PointF()> scroll_origin;  // mm; 0 when not set
     int32_t selected_index = 0;
     std::vector<int32_t> selection;
     int32_t current_guide = 0;
@@ -28,10 +45,6 @@ struct DesignerView {
     int32_t mark_line_style = 3;
     int32_t mark_line_colour = 8388736;
     bool paragraph_editor_visible = false;  // "文字编辑框" shows the current paragraph
-    // Draws the label page onto the back buffer at the view offset (canvas units).
-    // Empty: the built-in page drawing.
-    std::function<void(gdi::Canvas&, PointF view_offset)> draw_page;
-    std::function<void(int32_t index)> draw_selection_marks;
     // Line step of the last paragraph drawn, canvas units.
     float paragraph_line_height = 0.0f;
 };
@@ -40,6 +53,7 @@ extern DesignerView g_view;
 // The text steps are the variable-data code's own (vardata/); a test may put its own
 // special processing in place to watch the calls.
 struct TextServices {
+    // Unset: vardata's own.
     std::function<std::string(const std::string& text, int32_t index)> apply_special_processing;
 };
 extern TextServices g_text_services;

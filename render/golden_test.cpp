@@ -250,7 +250,7 @@ public:
     // The fixture on the three targets: designer pass, template preview, page bitmap.
     QImage draw_designer()
     {
-        g_view.zoom = 2;
+        g_zoom = 2;
         for (gdi::ImageCanvas* c : {&main, &back, &work2})
             c->resize(800, 760);
         draw_all_objects();
@@ -258,7 +258,7 @@ public:
     }
     QImage draw_preview()
     {
-        g_view.zoom = 1;
+        g_zoom = 1;
         gdi::ImageCanvas preview;
         return render_label_preview(preview);
     }
@@ -350,7 +350,7 @@ TEST_F(Golden, TwoDimensionalSymbolsDecodeFromTheDesigner)
         o.shape.barcode_2d.back_colour = 0xFFFFFF;
         o.shape.barcode_2d.data_matrix = {-1, 0};
         g_objects.push_back(o);
-        g_view.zoom = 2;
+        g_zoom = 2;
         for (gdi::ImageCanvas* c : {&main, &back, &work2})
             c->resize(600, 400);
         draw_all_objects();

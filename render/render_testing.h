@@ -54,6 +54,8 @@ protected:
         g_page_setup.colour = 0xFFFFFF;
         g_page_setup.pattern = 1;
         g_view = DesignerView{};
+        g_zoom = 1.0f;
+        g_canvas_origin = {};
         for (gdi::ImageCanvas* c : {&main, &back, &work2}) {
             c->resize(300, 200);
             c->set_mm100_mapping(96, 96);
@@ -67,6 +69,8 @@ protected:
     void TearDown() override
     {
         g_view = DesignerView{};
+        g_zoom = 1.0f;
+        g_canvas_origin = {};
         reset_document_globals();
     }
 

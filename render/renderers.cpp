@@ -88,9 +88,9 @@ void draw_label_background(gdi::Canvas& c, const UnitScale& units, double ox, do
 PointF designer_view_offset()
 {
     const PointF scroll = g_view.scroll_origin ? g_view.scroll_origin() : PointF{};
-    const double z = g_view.zoom;
-    return {static_cast<float>((g_view.canvas_origin.x + static_cast<double>(scroll.x)) * z * 100.0),
-            static_cast<float>((g_view.canvas_origin.y + static_cast<double>(scroll.y)) * z * 100.0)};
+    const double z = g_zoom;
+    return {static_cast<float>((g_canvas_origin.x + static_cast<double>(scroll.x)) * z * 100.0),
+            static_cast<float>((g_canvas_origin.y + static_cast<double>(scroll.y)) * z * 100.0)};
 }
 
 namespace {
@@ -109,10 +109,10 @@ void guide_line(gdi::Canvas& c, const GuideLine& g, const PointF& offset, int32_
     const int W = c.length_to_logical_x(c.device_width());
     const int H = c.length_to_logical_y(c.device_height());
     if (g.orientation != 0) {
-        const float x = static_cast<float>(g.position * static_cast<double>(g_view.zoom) + offset.x);
+        const float x = static_cast<float>(g.position * static_cast<double>(g_zoom) + offset.x);
         c.line(trunc_i(x), 0, trunc_i(x), H);
     } else {
-        const float y = static_cast<float>(g.position * static_cast<double>(g_view.zoom) + offset.y);
+        const float y = static_cast<float>(g.position * static_cast<double>(g_zoom) + offset.y);
         c.line(0, trunc_i(y), W, trunc_i(y));
     }
 }
@@ -428,7 +428,7 @@ PassMemory* memory_of(const gdi::Canvas* back)
 
 bool same_view(const PassMemory& m, gdi::ImageCanvas& back, const PointF& offset)
 {
-    if (m.stale || m.picture_key != back.image().cacheKey() || m.zoom != g_view.zoom || !(m.offset == offset) ||
+    if (m.stale || m.picture_key != back.image().cacheKey() || m.zoom != g_zoom || !(m.offset == offset) ||
         m.width != back.device_width() || m.height != back.device_height() ||
         m.background != back.background_colour() || !(m.page == g_page_setup) ||
         m.current_guide != g_view.current_guide || m.field_display_mode != g_view.field_display_mode ||
@@ -456,13 +456,13 @@ void paint_back(gdi::ImageCanvas& back, const PointF& offset, PassMemory& mem, b
     if (g_view.draw_page)
         g_view.draw_page(back, offset);
     else
-        draw_label_background(back, screen_units(), offset.x, offset.y, g_view.zoom);
+        draw_label_background(back, screen_units(), offset.x, offset.y, g_zoom);
 
     RenderContext ctx;
     ctx.target = Target::designer;
     ctx.canvas = &back;
     ctx.units = screen_units();
-    ctx.zoom = g_view.zoom;
+    ctx.zoom = g_zoom;
     ctx.view_offset = offset;
     const int32_t n = g_objects.size();
     ShapeRecord work;
@@ -499,7 +499,7 @@ RenderContext extent_context(const PointF& offset)
     RenderContext ctx;
     ctx.target = Target::designer;
     ctx.units = screen_units();
-    ctx.zoom = g_view.zoom;
+    ctx.zoom = g_zoom;
     ctx.view_offset = offset;
     return ctx;
 }
@@ -507,7 +507,7 @@ RenderContext extent_context(const PointF& offset)
 void remember_view(PassMemory& m, gdi::ImageCanvas& back, const PointF& offset)
 {
     m.back = &back;
-    m.zoom = g_view.zoom;
+    m.zoom = g_zoom;
     m.offset = offset;
     m.width = back.device_width();
     m.height = back.device_height();

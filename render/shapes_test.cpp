@@ -78,7 +78,7 @@ TEST_F(Shapes, SolidPenWidthGrowsWithTheZoomOtherStylesStayThin)
     for (const auto& c : cases) {
         reset_document_globals();
         g_page_setup.width = 0;
-        g_view.zoom = c.zoom;
+        g_zoom = c.zoom;
         LabelObject l = make_object(OBJ_LINE, 0, 2000, 2000, 2000);
         l.shape.line = {c.style, 5, 0x0000FF, false, false, 0};
         g_objects.push_back(l);
@@ -99,7 +99,7 @@ TEST_F(Shapes, ArrowHeadsKeepTheirSizeAndNeedALine)
     auto head_pixels = [&](float zoom, bool head, float x2) {
         reset_document_globals();
         g_page_setup.width = 0;
-        g_view.zoom = zoom;
+        g_zoom = zoom;
         LabelObject l = make_object(OBJ_LINE, 500, 2000, x2, 2000);
         l.shape.line = {1, 0, 0x0000FF, head, false, 3};
         g_objects.push_back(l);
@@ -128,7 +128,7 @@ TEST_F(Shapes, DataSourceIconAndTablesPerTarget)
     const QImage& icon = data_source_icon(true);
     const int x = px(1000), y = px(1000);
     EXPECT_EQ(rgb_pixel(designer, x + 2, y + 4), icon.pixel(2, 4) & 0xFFFFFF);
-    g_view.zoom = 3;
+    g_zoom = 3;
     draw_all_objects();
     EXPECT_EQ(rgb_pixel(back.image(), px(3000) + 2, px(3000) + 4), icon.pixel(2, 4) & 0xFFFFFF);
     EXPECT_NE(data_source_icon(true), data_source_icon(false));

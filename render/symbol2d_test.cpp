@@ -86,7 +86,7 @@ protected:
         auto px = [](double v, double per_unit) { return static_cast<int>(std::floor(v * per_unit)); };
         switch (where) {
         case Where::designer: {
-            g_view.zoom = 3;
+            g_zoom = 3;
             for (gdi::ImageCanvas* c : {&main, &back, &work2})
                 c->resize(750, 750);
             draw_all_objects();
@@ -96,7 +96,7 @@ protected:
             return back.image();
         }
         case Where::preview: {
-            g_view.zoom = 1;
+            g_zoom = 1;
             const double k = 96 / 2540.0;
             box = QRect(QPoint(px(o.shape.corners[0].x, k), px(o.shape.corners[0].y, k)),
                         QPoint(px(o.shape.corners[1].x, k), px(o.shape.corners[1].y, k)));

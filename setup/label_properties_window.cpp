@@ -115,8 +115,7 @@ LabelPropertiesWindow::LabelPropertiesWindow(QWidget* parent) : QDialog(parent)
     connect(ok, &QPushButton::clicked, this, &LabelPropertiesWindow::apply_label_properties);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, []() {
-        if (setup_links().show_help)
-            setup_links().show_help("/jqcz/1.htm");
+        call_slot(setup_links().show_help, "setup_links.show_help", "/jqcz/1.htm");
     });
 
     ui::translate_captions(this);
@@ -158,7 +157,7 @@ void LabelPropertiesWindow::apply_label_properties()
     h.home_page = home_page_->text().toStdString();
     h.show_tip_on_open = show_tip_->isChecked() ? 1 : 0;
     h.password = password;
-    if (setup_links().push_undo_snapshot)
+    if (slot_filled(setup_links().push_undo_snapshot, "setup_links.push_undo_snapshot"))
         setup_links().push_undo_snapshot();
     else
         g_modified = true;

@@ -114,7 +114,7 @@ NewLabelWindow::NewLabelWindow(QWidget* parent) : QDialog(parent)
         list_templates_in_folder(template_root() + "/" + current_category());
     }
     setAcceptDrops(true);
-    printer_dpi_ = setup_links().refresh_printer_dpi ? setup_links().refresh_printer_dpi() : 0;
+    printer_dpi_ = call_slot(setup_links().refresh_printer_dpi, "setup_links.refresh_printer_dpi");
     load_new_label_defaults();
     check_new_label_layout();
     g_new_label_window = this;
@@ -768,13 +768,11 @@ bool NewLabelWindow::open_template_into_designer(const std::string& path)
     g_document_open = true;
     g_label_path = read_path;
     add_recent_file(g_label_path);
-    if (setup_links().apply_printer_resolution)
-        setup_links().apply_printer_resolution(3);
+    call_slot(setup_links().apply_printer_resolution, "setup_links.apply_printer_resolution", 3);
     render::rebuild_picture_cache();
     if (file_command_hooks().after_load)
         file_command_hooks().after_load();
-    if (setup_links().show_loaded_label)
-        setup_links().show_loaded_label();
+    call_slot(setup_links().show_loaded_label, "setup_links.show_loaded_label");
     return true;
 }
 
@@ -791,8 +789,7 @@ void NewLabelWindow::create_new_label()
             return;
         if (!open_template_into_designer(path))
             return;
-        if (setup_links().reset_clipboard)
-            setup_links().reset_clipboard();
+        call_slot(setup_links().reset_clipboard, "setup_links.reset_clipboard");
         g_new_label_window = nullptr;
         accept();
         g_document.show_label_tip();
@@ -804,11 +801,9 @@ void NewLabelWindow::create_new_label()
     render::g_view.selected_index = 0;
     render::g_view.selection.clear();
     g_guide_lines.clear();
-    if (setup_links().reset_clipboard)
-        setup_links().reset_clipboard();
+    call_slot(setup_links().reset_clipboard, "setup_links.reset_clipboard");
     read_new_label_print_settings();
-    if (setup_links().apply_printer_resolution)
-        setup_links().apply_printer_resolution(3);
+    call_slot(setup_links().apply_printer_resolution, "setup_links.apply_printer_resolution", 3);
     PageSetup page;
     page.width = static_cast<float>(number(label_w_));
     page.height = static_cast<float>(number(label_h_));
@@ -843,8 +838,7 @@ void NewLabelWindow::create_new_label()
     g_label_path.clear();
     if (file_command_hooks().reset_history)
         file_command_hooks().reset_history();
-    if (setup_links().show_new_label)
-        setup_links().show_new_label();
+    call_slot(setup_links().show_new_label, "setup_links.show_new_label");
     g_new_label_window = nullptr;
     accept();
 }
@@ -878,8 +872,8 @@ void NewLabelWindow::reject() { cancel_new_label(); }
 
 void NewLabelWindow::show_new_label_help()
 {
-    if (setup_links().show_help)
-        setup_links().show_help(outer_tabs_->currentIndex() == 0 ? "/gnjs/2.htm" : "/gnjs/1.htm");
+    call_slot(setup_links().show_help, "setup_links.show_help",
+        outer_tabs_->currentIndex() == 0 ? "/gnjs/2.htm" : "/gnjs/1.htm");
 }
 
 bool new_label_window_open() { return !g_new_label_window.isNull(); }

@@ -12,23 +12,24 @@ SetupLinks& setup_links()
 
 std::string setup_program_folder()
 {
-    return setup_links().program_folder ? setup_links().program_folder() : std::string(".");
+    return slot_filled(setup_links().program_folder, "setup_links.program_folder") ?
+        setup_links().program_folder() : std::string(".");
 }
 
 std::string setup_read(const std::string& section, const std::string& key, const std::string& fallback)
 {
-    return setup_links().read_setting ? setup_links().read_setting(section, key, fallback) : fallback;
+    return slot_filled(setup_links().read_setting, "setup_links.read_setting") ?
+        setup_links().read_setting(section, key, fallback) : fallback;
 }
 
 void setup_write(const std::string& section, const std::string& key, const std::string& value)
 {
-    if (setup_links().write_setting)
-        setup_links().write_setting(section, key, value);
+    call_slot(setup_links().write_setting, "setup_links.write_setting", section, key, value);
 }
 
 QWidget* setup_main_window()
 {
-    return setup_links().main_window ? setup_links().main_window() : nullptr;
+    return slot_filled(setup_links().main_window, "setup_links.main_window") ? setup_links().main_window() : nullptr;
 }
 
 std::string template_root()

@@ -1,7 +1,10 @@
 #pragma once
 // What the new-label, template and label-property windows need of the main window
-// and the program's settings. The application fills these at start-up; unset links
-// do nothing (and read settings as their defaults).
+// and the program's settings. The program fills every link at start-up; while it
+// runs, a link called unset stops the test build (slots.h). A test fills the links
+// its windows need: there an unset link does nothing, and settings read as their defaults.
+
+#include "platform/text/slots.h"
 
 #include <functional>
 #include <string>

@@ -229,13 +229,11 @@ void TemplatePage::open_template_as_label()
         if (render::g_view.selected_index > 0)
             render::g_view.selection.clear();
         g_label_path = read_path;
-        if (setup_links().apply_printer_resolution)
-            setup_links().apply_printer_resolution(3);
+        call_slot(setup_links().apply_printer_resolution, "setup_links.apply_printer_resolution", 3);
         render::rebuild_picture_cache();
         if (file_command_hooks().after_load)
             file_command_hooks().after_load();
-        if (setup_links().show_loaded_label)
-            setup_links().show_loaded_label();
+        call_slot(setup_links().show_loaded_label, "setup_links.show_loaded_label");
         g_document.show_label_tip();
     }
     g_opening_template = 0;

@@ -294,7 +294,7 @@ void BatchBarcodeWindow::build()
     on("超级按钮4", &BatchBarcodeWindow::on_batch_exit);
     if (auto* help = findChild<QPushButton*>(QString::fromUtf8("超级按钮1")))
         connect(help, &QPushButton::clicked, this, [] {
-            const std::string folder = window_links().program_folder ? window_links().program_folder() : "";
+            const std::string folder = call_slot(window_links().program_folder, "vardata::window_links.program_folder");
             ui::open_help_topic(folder, "\\korvell.chm::/code/9.htm");
         });
     connect(type_, &QComboBox::activated, this, [this](int) { on_batch_type_selected(); });
@@ -803,7 +803,8 @@ bool BatchBarcodeWindow::export_text(const std::string& path)
     }
     const int answer = ui::show_message(text::ui_text("导出成功！") + text::ui_text("是否把该文件作为数据源使用？"),
                                         ui::MessageIcon::Question, ui::MessageButtons::YesNo, this);
-    if (answer != ui::ANSWER_YES || !window_links().add_data_source)
+    if (answer != ui::ANSWER_YES ||
+        !slot_filled(window_links().add_data_source, "vardata::window_links.add_data_source"))
         return false;
     window_links().add_data_source(text_export_source(g, path, choice.separator, choice.kind, records));
     return true;
@@ -825,7 +826,8 @@ bool BatchBarcodeWindow::export_xlsx(const std::string& path)
     }
     const int answer = ui::show_message(text::ui_text("导出成功！") + text::ui_text("是否把该文件作为数据源使用？"),
                                         ui::MessageIcon::Question, ui::MessageButtons::YesNo, this);
-    if (answer != ui::ANSWER_YES || !window_links().add_data_source)
+    if (answer != ui::ANSWER_YES ||
+        !slot_filled(window_links().add_data_source, "vardata::window_links.add_data_source"))
         return false;
     window_links().add_data_source(xlsx_export_source(g, path, records));
     return true;
@@ -874,7 +876,8 @@ bool BatchBarcodeWindow::export_sqlite(const std::string& path)
     }
     const int answer = ui::show_message(text::ui_text("导出成功！") + text::ui_text("是否把该文件作为数据源使用？"),
                                         ui::MessageIcon::Question, ui::MessageButtons::YesNo, this);
-    if (answer != ui::ANSWER_YES || !window_links().add_data_source)
+    if (answer != ui::ANSWER_YES ||
+        !slot_filled(window_links().add_data_source, "vardata::window_links.add_data_source"))
         return false;
     window_links().add_data_source(sqlite_export_source(g, path, table, records));
     return true;
@@ -1085,7 +1088,8 @@ TextSettingsChoice ask_text_settings(const std::string& caption, QWidget* parent
 
 void open_batch_window(QWidget* parent, const std::string& pending_file)
 {
-    BatchBarcodeWindow w(parent != nullptr ? parent : window_links().main_window(), pending_file);
+    QWidget* owner = parent != nullptr ? parent : call_slot(window_links().main_window, "vardata::window_links.main_window");
+    BatchBarcodeWindow w(owner, pending_file);
     w.exec();
 }
 

@@ -201,11 +201,11 @@ void AdditionalCharsWindow::on_confirm()
             }
             if (auto* box = qobject_cast<QLineEdit*>(find_main_control("条码数字编辑框")))
                 box->setText(QString::fromStdString(p.data));
-            window_links().rebuild_barcode(index_);
+            call_slot(window_links().rebuild_barcode, "vardata::window_links.rebuild_barcode", index_);
         }
     }
-    window_links().draw_all_objects();
-    window_links().push_undo_snapshot();
+    call_slot(window_links().draw_all_objects, "vardata::window_links.draw_all_objects");
+    call_slot(window_links().push_undo_snapshot, "vardata::window_links.push_undo_snapshot");
     accept();
 }
 
@@ -279,11 +279,11 @@ void CharSegmentWindow::on_confirm()
             *rule = new_rule;
         }
     }
-    window_links().draw_all_objects();
+    call_slot(window_links().draw_all_objects, "vardata::window_links.draw_all_objects");
     // A changed setting is a change of the label: one undo step, which marks it modified,
     // so closing the program asks to save it. Confirming it unchanged records nothing.
     if (changed)
-        window_links().push_undo_snapshot();
+        call_slot(window_links().push_undo_snapshot, "vardata::window_links.push_undo_snapshot");
     accept();
 }
 
@@ -403,8 +403,8 @@ void SpecialDataWindow::on_confirm()
         s.mode = mode;
     }
     accept();
-    window_links().draw_all_objects();
-    window_links().push_undo_snapshot();
+    call_slot(window_links().draw_all_objects, "vardata::window_links.draw_all_objects");
+    call_slot(window_links().push_undo_snapshot, "vardata::window_links.push_undo_snapshot");
 }
 
 // ---------------------------------------------------------------- InterfaceVariablesWindow
@@ -490,13 +490,14 @@ void InterfaceVariablesWindow::on_confirm()
         if (LabelObject* o = g_objects.find(item->data(Qt::UserRole).toInt()))
             o->shape.is_interface_variable = item->checkState() == Qt::Checked;
     }
-    window_links().push_undo_snapshot();
+    call_slot(window_links().push_undo_snapshot, "vardata::window_links.push_undo_snapshot");
     accept();
 }
 
 void InterfaceVariablesWindow::on_help()
 {
-    ui::open_help_topic(window_links().program_folder(), "\\korvell.chm::/jqcz/comd.html");
+    ui::open_help_topic(call_slot(window_links().program_folder, "vardata::window_links.program_folder"),
+                        "\\korvell.chm::/jqcz/comd.html");
 }
 
 // ---------------------------------------------------------------- entry points
@@ -508,7 +509,8 @@ void open_for_current(QWidget* parent)
 {
     if (window_links().selected_index() == 0)
         return;
-    W w(parent != nullptr ? parent : window_links().main_window());
+    W w(parent != nullptr ? parent
+                                                      : call_slot(window_links().main_window, "vardata::window_links.main_window"));
     w.exec();
 }
 
@@ -520,7 +522,8 @@ void open_special_data_window(QWidget* parent) { open_for_current<SpecialDataWin
 
 void open_interface_variables_window(QWidget* parent)
 {
-    InterfaceVariablesWindow w(parent != nullptr ? parent : window_links().main_window());
+    InterfaceVariablesWindow w(parent != nullptr ? parent
+                                                      : call_slot(window_links().main_window, "vardata::window_links.main_window"));
     w.exec();
 }
 

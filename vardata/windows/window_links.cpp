@@ -18,11 +18,6 @@ WindowLinks make_defaults()
 {
     WindowLinks l;
     l.selected_index = [] { return document_hooks().current_view ? document_hooks().current_view().selected_index : 0; };
-    l.draw_all_objects = [] {};
-    l.push_undo_snapshot = [] {};
-    l.rebuild_barcode = [](int) {};
-    l.main_window = []() -> QWidget* { return nullptr; };
-    l.program_folder = [] { return std::string(); };
     return l;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // What the variable-data windows reach outside themselves: the current object, the
-// designer passes, the edition and the caption translation. The application wires
-// its own; the defaults work on the open label's records alone, and tests count calls.
+// designer passes and the program folder. The program fills every link (while it
+// runs, one called unset stops the test build, slots.h); tests fill what they count.
+// The default of selected_index reads the open label's view; elsewhere an unset link
+// does nothing.
 
 #include "document/records.h"
+#include "platform/text/slots.h"
 
 #include <functional>
 #include <string>
@@ -15,12 +18,12 @@ namespace kv::vardata {
 
 struct WindowLinks {
     std::function<int()> selected_index;              // 0: none (default: the document's view state)
-    std::function<void()> draw_all_objects;           // default: nothing
+    std::function<void()> draw_all_objects;
     std::function<void()> push_undo_snapshot;         // records one undo step, marks the label modified
-    std::function<void(int index)> rebuild_barcode;   // regenerate and redraw a barcode from its record
-    std::function<QWidget*()> main_window;            // owner of the modal windows (default: none)
-    std::function<std::string()> program_folder;      // for the help file (default: "")
-    // Adds the data-source object of an exported batch file to the label (default: none).
+    std::function<void(int index)> rebuild_barcode;   // regenerate a barcode from its record
+    std::function<QWidget*()> main_window;            // owner of the modal windows
+    std::function<std::string()> program_folder;      // for the help file
+    // Adds the data-source object of an exported batch file to the label.
     std::function<void(const DataSourceProps&)> add_data_source;
 };
 

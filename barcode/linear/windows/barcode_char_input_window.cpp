@@ -393,7 +393,8 @@ bool BarcodeCharInputWindow::confirm_barcode_input()
 
 void open_barcode_input_window(QWidget* parent)
 {
-    BarcodeCharInputWindow window(parent != nullptr ? parent : linear_window_links().main_window());
+    BarcodeCharInputWindow window(parent != nullptr ? parent
+                                          : call_slot(linear_window_links().main_window, "linear_window_links.main_window"));
     window.exec();
 }
 

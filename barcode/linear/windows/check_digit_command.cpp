@@ -26,7 +26,7 @@ bool has_check_rule(int type)
 void check_digit_menu_command()
 {
     LinearWindowLinks& links = linear_window_links();
-    QWidget* parent = links.main_window();
+    QWidget* parent = call_slot(links.main_window, "linear_window_links.main_window");
 
     // The barcodes the command looks at, with their object indexes.
     std::vector<int> indexes;
@@ -66,8 +66,8 @@ void check_digit_menu_command()
     // Corrections made before a No stay, so the label shows and records them too.
     if (run.redraw) {
         g_modified = true;
-        links.draw_all_objects();
-        links.push_undo_snapshot();
+        call_slot(links.draw_all_objects, "linear_window_links.draw_all_objects");
+        call_slot(links.push_undo_snapshot, "linear_window_links.push_undo_snapshot");
     }
     if (run.stopped)
         return;

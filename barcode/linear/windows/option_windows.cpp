@@ -82,9 +82,9 @@ QPixmap bearer_sample(int kind)
 void finish_option_change()
 {
     LinearWindowLinks& links = linear_window_links();
-    links.draw_all_objects();
-    links.push_undo_snapshot();
-    links.show_selection_size();
+    call_slot(links.draw_all_objects, "linear_window_links.draw_all_objects");
+    call_slot(links.push_undo_snapshot, "linear_window_links.push_undo_snapshot");
+    call_slot(links.show_selection_size, "linear_window_links.show_selection_size");
 }
 
 } // namespace
@@ -157,7 +157,7 @@ void BearerBarWindow::on_bearer_bar_confirm()
         b.quiet_width = quiet_->currentIndex();
         b.bar_width = bar_->currentIndex();
         g_modified = true;
-        linear_window_links().regenerate_object(index);
+        call_slot(linear_window_links().regenerate_object, "linear_window_links.regenerate_object", index);
     }
     finish_option_change();
     accept();
@@ -241,7 +241,7 @@ void AddOnCodeWindow::on_addon_confirm()
         }
         b.data = d.text;
         g_modified = true;
-        links.regenerate_object(index);
+        call_slot(links.regenerate_object, "linear_window_links.regenerate_object", index);
     }
     finish_option_change();
     accept();
@@ -249,13 +249,15 @@ void AddOnCodeWindow::on_addon_confirm()
 
 void open_bearer_bar_window(QWidget* parent)
 {
-    BearerBarWindow window(parent != nullptr ? parent : linear_window_links().main_window());
+    BearerBarWindow window(parent != nullptr ? parent
+                                          : call_slot(linear_window_links().main_window, "linear_window_links.main_window"));
     window.exec();
 }
 
 void open_addon_code_window(QWidget* parent)
 {
-    AddOnCodeWindow window(parent != nullptr ? parent : linear_window_links().main_window());
+    AddOnCodeWindow window(parent != nullptr ? parent
+                                          : call_slot(linear_window_links().main_window, "linear_window_links.main_window"));
     window.exec();
 }
 

@@ -32,22 +32,17 @@ void default_type_changed(const std::string& data)
     if (auto* check = qobject_cast<QAbstractButton*>(find_main_control("条码自校验选择框")))
         object->shape.barcode.options.check_digit = check->isChecked();
     g_modified = true;
-    links.regenerate_object(index);
-    links.draw_all_objects();
-    links.push_undo_snapshot();
-    links.show_selection_size();
+    call_slot(links.regenerate_object, "linear_window_links.regenerate_object", index);
+    call_slot(links.draw_all_objects, "linear_window_links.draw_all_objects");
+    call_slot(links.push_undo_snapshot, "linear_window_links.push_undo_snapshot");
+    call_slot(links.show_selection_size, "linear_window_links.show_selection_size");
 }
 
 LinearWindowLinks make_defaults()
 {
     LinearWindowLinks l;
     l.selected_index = default_selected_index;
-    l.draw_all_objects = [] {};
-    l.push_undo_snapshot = [] {};
-    l.regenerate_object = [](int) {};
-    l.show_selection_size = [] {};
     l.on_barcode_type_changed = default_type_changed;
-    l.main_window = []() -> QWidget* { return nullptr; };
     return l;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // What the linear barcode windows reach outside themselves: the selected object,
-// the designer passes and the linear page of the main window. Each entry can be
-// replaced (the application wires its own, tests count calls); the defaults work
-// on the open label's records and find the main window's controls by name.
+// the designer passes and the linear page of the main window. The program fills
+// every entry (while it runs, one called unset stops the test build, slots.h); tests
+// fill what they count. The two defaults work on the open label's records and find
+// the main window's controls by name; elsewhere an unset entry does nothing.
+
+#include "platform/text/slots.h"
 
 #include <functional>
 #include <string>
@@ -14,16 +17,15 @@ namespace kv {
 struct LinearWindowLinks {
     // 1-based index of the selected object, 0 for none (default: the document's view state).
     std::function<int()> selected_index;
-    std::function<void()> draw_all_objects;          // default: nothing
-    std::function<void()> push_undo_snapshot;        // default: nothing
-    std::function<void(int index)> regenerate_object; // default: nothing
-    std::function<void()> show_selection_size;       // default: nothing
+    std::function<void()> draw_all_objects;
+    std::function<void()> push_undo_snapshot;
+    std::function<void(int index)> regenerate_object;
+    std::function<void()> show_selection_size;
     // Applies the type now selected in the main type list with the given data
     // to the panel and the selected object. Default: stores type and data into
     // the selected object, regenerates, redraws and records an undo state.
     std::function<void(const std::string& data)> on_barcode_type_changed;
-    // Writes every caption of a window through the UI translation (default: ui::translate_captions).
-    // Parent of the modal windows and of their message boxes (default: none).
+    // Parent of the modal windows and of their message boxes.
     std::function<QWidget*()> main_window;
 };
 
