@@ -13,6 +13,13 @@ namespace kv {
 
 class PageHeaderObjects {
 public:
+    // Page headers are on, whatever they show.
+    static bool is_on(const PrintSettings& ps) { return ps.page_header_on == 1; }
+    // Page headers are on and show a text.
+    static bool shows_text(const PrintSettings& ps)
+    {
+        return is_on(ps) && ps.page_header.header_kind == HEADER_TEXT;
+    }
     // Page headers are on and show one object of the label.
     static bool shows_object(const PrintSettings& ps)
     {

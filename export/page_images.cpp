@@ -1,6 +1,7 @@
 #include "export/page_images.h"
 
 #include "document/globals.h"
+#include "document/page_header_objects.h"
 #include "export/export_paths.h"
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/dib_canvas.h"
@@ -60,16 +61,13 @@ void draw_page_marks(gdi::DibCanvas& page, int32_t number, bool& header_refused)
     page.set_mm100_mapping(g_image_dpi, g_image_dpi);
     CanvasSurface surface(page);
     draw_page_numbers(surface, number);
-    if (ps.page_header_on == 1) {
-        if (ps.page_header.header_kind == HEADER_TEXT) {
-            draw_page_header(surface, number);
-        } else if (!header_refused) {
-            header_refused = true;
-            ui::show_message(text::ui_text(ps.page_header.header_kind == HEADER_OBJECT
-                                                           ? "目前不支持页眉图形！"
-                                                           : "目前不支持页眉文件！"),
-                             ui::MessageIcon::Warning, ui::MessageButtons::Ok);
-        }
+    if (PageHeaderObjects::shows_text(ps)) {
+        draw_page_header(surface, number);
+    } else if (PageHeaderObjects::is_on(ps) && !header_refused) {
+        header_refused = true;
+        ui::show_message(text::ui_text(PageHeaderObjects::shows_object(ps) ? "目前不支持页眉图形！"
+                                                                           : "目前不支持页眉文件！"),
+                         ui::MessageIcon::Warning, ui::MessageButtons::Ok);
     }
     page.set_mapping(pixels);
 }

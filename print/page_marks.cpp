@@ -233,7 +233,7 @@ void draw_page_numbers(PrinterSurface& target, int32_t page)
 int32_t draw_page_header(PrinterSurface& target, int32_t page)
 {
     const PrintSettings& ps = g_print_settings;
-    if (ps.page_header_on != 1)
+    if (!PageHeaderObjects::is_on(ps))
         return 1;
     const PageHeaderSettings& ph = ps.page_header;
     PrintEngine& e = g_print_engine;

@@ -276,7 +276,7 @@ void start_print_or_preview(int32_t print, int32_t ask_page_range)
     PrintEntryServices& s = print_entry_services();
 
     // 1. A label printer cannot turn headers or page numbers.
-    if (ps.printer_kind == 1 && ps.landscape == 1 && (ps.page_header_on == 1 || ps.page_numbers_on == 1)) {
+    if (ps.printer_kind == 1 && ps.landscape == 1 && (PageHeaderObjects::is_on(ps) || ps.page_numbers_on == 1)) {
         warn("不支持标签横向的<页眉、页码>打印！");
         return;
     }
