@@ -2447,6 +2447,43 @@ TEST_F(MainWindowMouseTest, EscapeWhileDrawingPutsTheLabelSizeBackInTheSizeBoxes
     EXPECT_FLOAT_EQ(g_page_setup.height, height + 1.0f);
 }
 
+// Esc while a shape is being dragged out ends the drawing with no undo step of its own,
+// whichever tool draws it: Ctrl+Z afterwards takes back the rectangle drawn before.
+TEST_F(MainWindowMouseTest, EscapeWhileDrawingLeavesNoUndoStep)
+{
+    const CanvasMouse m = shown();
+    window_->select_drawing_tool(6);  // rectangle
+    drag(m, m.at(20, 20), m.at(80, 60));
+    ASSERT_EQ(g_objects.size(), 1);
+    const size_t steps = g_document.snapshots.size();
+    const int32_t current = g_document.snapshot_index;
+    ASSERT_GE(current, 2);
+    const struct {
+        int button;
+        const char* tool;
+    } cases[] = {{3, "line"},    {4, "curve"}, {5, "ellipse"},  {6, "rectangle"},
+                 {7, "diamond"}, {9, "table"}, {10, "gradient"}, {12, "text"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        window_->select_drawing_tool(c.button);
+        QTest::mousePress(m.handle, Qt::LeftButton, {}, m.at(120, 30));
+        QTest::mouseMove(m.handle, m.at(160, 60));
+        QTest::mouseMove(m.handle, m.at(200, 100));
+        settle();
+        QTest::keyClick(main_canvas(), Qt::Key_Escape);
+        QTest::mouseRelease(m.handle, Qt::LeftButton, {}, m.at(200, 100));
+        settle();
+        EXPECT_EQ(g_objects.size(), 1);
+        EXPECT_EQ(g_document.snapshots.size(), steps);
+        EXPECT_EQ(g_document.snapshot_index, current);
+    }
+    window_->select_pointer_tool();
+    main_canvas()->setFocus();
+    QTest::keySequence(window_, QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_objects.size() == 0; }, 5000)) << g_objects.size() << " objects";
+    EXPECT_EQ(g_document.snapshot_index, current - 1);
+}
+
 // A text object placed with a click keeps the 18 points of the text tool's template: its
 // box is measured from that size instead of fitting the text into a one-"b" click box,
 // whose cell height would read as 19 points.
