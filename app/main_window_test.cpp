@@ -42,6 +42,7 @@
 #include "setup/new_label_window.h"
 #include "document/byte_stream.h"
 #include "document/label_format.h"
+#include "document/label_limits.h"
 #include "document/testing/sample_label.h"
 
 #include <map>
@@ -404,6 +405,61 @@ TEST_F(MainWindowTest, GuideLineDraggedOutOfEachRulerWithTheMouse)
     EXPECT_TRUE(g_guide_lines.empty());
     EXPECT_EQ(g_drawing_active, 0);
     EXPECT_EQ(g_current_tool, 0);
+}
+
+// A label takes guide lines up to its bound: the last one dragged out of the ruler is
+// added, the next is refused with a message and leaves no undo step.
+TEST_F(MainWindowTest, GuideLinePastTheLabelsBoundIsRefusedWithAMessage)
+{
+    window_->show();
+    settle();
+    QWindow* handle = window_->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QRect page = white_page();
+    ASSERT_FALSE(page.isEmpty());
+    g_guide_lines.clear();
+    for (int32_t i = 1; i < MAX_LABEL_GUIDE_LINES; ++i)
+        g_guide_lines.push_back(GuideLine{i % 2, static_cast<float>(i)});
+    g_document.reset_history();
+    auto* ruler = find<ui::CanvasControl>("纵尺子画板");
+    const QPoint on_ruler = ruler->mapTo(window_.data(), QPoint(ruler->width() / 2, ruler->height() / 2));
+    const QPoint end = main_canvas()->mapTo(window_.data(), page.center());
+    const auto drag_out = [&] {
+        QTest::mousePress(handle, Qt::LeftButton, {}, on_ruler);
+        QTest::mouseMove(handle, (on_ruler + end) / 2);
+        QTest::mouseMove(handle, end);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, end);
+        settle();
+    };
+    messages_.clear();
+    drag_out();
+    EXPECT_TRUE(messages_.empty());
+    ASSERT_EQ(g_guide_lines.size(), MAX_LABEL_GUIDE_LINES);
+    EXPECT_EQ(g_guide_lines.last().orientation, 1);
+    const size_t steps = g_document.snapshots.size();
+    EXPECT_EQ(steps, 2u);
+
+    drag_out();
+    EXPECT_EQ(messages_, std::vector<std::string>{"标签的辅助线已达上限，不能再添加辅助线！"});
+    EXPECT_EQ(g_guide_lines.size(), MAX_LABEL_GUIDE_LINES);
+    EXPECT_EQ(g_document.snapshots.size(), steps);
+    EXPECT_EQ(g_drawing_active, 0);
+    EXPECT_EQ(g_current_tool, 0);
+
+    // Saved and opened again, the label keeps every one of them.
+    QTemporaryDir folder;
+    const std::string path = QDir(folder.path()).filePath("guides.kvd").toStdString();
+    ASSERT_TRUE(g_document.save_label_file(path));
+    g_guide_lines.clear();
+    g_modified = false;
+    messages_.clear();
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    window_->run_command(CMD_OPEN);
+    ui::set_file_dialog_hook({});
+    settle();
+    EXPECT_EQ(messages_, std::vector<std::string>{});
+    EXPECT_EQ(g_label_path, path);
+    EXPECT_EQ(g_guide_lines.size(), MAX_LABEL_GUIDE_LINES);
 }
 
 // Every kind drawn on the canvas with the mouse as Qt delivers it, through the program's own

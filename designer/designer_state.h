@@ -220,6 +220,8 @@ DesignerServices& services();
 // True when the label can take added more objects; otherwise says that the label holds
 // as many objects as a label file takes, and nothing is to be added.
 bool room_for_objects(int32_t added);
+// The same for one more guide line.
+bool room_for_guide_line();
 
 // Every value above back to its start value, the default services and own storage.
 void reset_designer_state();

@@ -494,6 +494,17 @@ TEST_F(LabelFiles, ALabelPastItsBoundsIsRefusedAsDamagedAndOneAtThemOpens)
          },
          static_cast<size_t>(MAX_LABEL_OBJECTS),
          [](const LabelContent& c) { return std::to_string(c.objects.size()) + " objects"; }},
+        {"guide lines",
+         [](LabelContent& c, size_t n) {
+             c.guide_lines.clear();
+             for (size_t i = 0; i < n; ++i)
+                 c.guide_lines.push_back(GuideLine{static_cast<int32_t>(i % 2), static_cast<float>(i)});
+         },
+         static_cast<size_t>(MAX_LABEL_GUIDE_LINES),
+         [](const LabelContent& c) {
+             return std::to_string(c.guide_lines.size()) + " guide lines, the last at "
+                    + std::to_string(c.guide_lines.last().position);
+         }},
     };
     const LabelContent before = open_label_to_keep();
     for (const Case& c : cases) {

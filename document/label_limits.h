@@ -21,4 +21,8 @@ inline constexpr int MAX_TYPED_TEXT_CHARS = static_cast<int>(MAX_LABEL_TEXT_BYTE
 // it draws; this many keep an open label within a few tens of megabytes.
 inline constexpr int32_t MAX_LABEL_OBJECTS = 10000;
 
+// Guide lines of one label. The designer draws each one across the whole canvas at
+// every redraw; no screen tells this many apart, and they take 80 KB.
+inline constexpr int32_t MAX_LABEL_GUIDE_LINES = 10000;
+
 } // namespace kv
