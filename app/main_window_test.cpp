@@ -2590,6 +2590,51 @@ TEST_F(MainWindowTest, OpenShowsTheOpenedLabelsCurrentObjectInThePositionBoxes)
     set_program_folder("");
 }
 
+// A label file larger than any label is refused before it is read, by a message in the
+// UI's language that names the file and says why; the file, its backup and the open
+// label stay as they were.
+TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
+{
+    const char* shipped = std::getenv("KORVELL_PROGRAM_DIR");
+    ASSERT_NE(shipped, nullptr);
+    QTemporaryDir folder;
+    const std::string path = QDir(folder.path()).filePath("大标签.kvd").toStdString();
+    {
+        // Sparse: only its size is past the bound.
+        QFile big(QString::fromStdString(path));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(static_cast<qint64>(MAX_LABEL_FILE_SIZE) + 1));
+    }
+    write_contents(path + ".bak", Bytes{1, 2, 3});
+    g_label_header.label_name = "the open label";
+    g_modified = false;
+    const struct {
+        int language;
+        std::string message;
+    } cases[] = {
+        {0, "文件打开失败！\n标签文件太大，无法打开（超过 256 MB）：" + path},
+        {2, "The file could not be opened!\nThe label file is too large to open (more than 256 MB): " + path},
+    };
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        if (c.language != 0)
+            ASSERT_TRUE(open_translation(c.language, std::string(shipped) + "/LANGUAGE/All.lngu"));
+        const LabelContent before = capture_open_label();
+        messages_.clear();
+        window_->run_command(CMD_OPEN);
+        settle();
+        EXPECT_EQ(messages_, std::vector<std::string>{c.message});
+        EXPECT_EQ(capture_open_label(), before);
+        EXPECT_FALSE(g_modified);
+        EXPECT_EQ(QFileInfo(QString::fromStdString(path)).size(), static_cast<qint64>(MAX_LABEL_FILE_SIZE) + 1);
+        EXPECT_EQ(file_contents(path + ".bak"), (Bytes{1, 2, 3}));
+    }
+    ui::set_file_dialog_hook({});
+    close_translation();
+    set_ui_language(0);
+}
+
 // A Code 128 barcode at (8.22 mm, 7.53 mm) added last to the label and made the current
 // object, the position boxes told.
 void add_current_barcode()

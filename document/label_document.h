@@ -75,7 +75,8 @@ public:
     // Appends ".kvd" to path when it does not end in it. Returns 1 when the label
     // was read (also for a protected file in preview-only mode, with is_protected
     // set and nothing changed) and 0 when it was refused; the reason has been
-    // shown through the error hook.
+    // shown through the error hook (a file past MAX_LABEL_FILE_SIZE is named as too
+    // large).
     int32_t open_label_file(std::string& path, int32_t& is_protected, int32_t preview_only);
 
     // Typed readers over byte_image at read_cursor; past the end they give zero
