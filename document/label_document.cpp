@@ -348,8 +348,10 @@ int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected,
         read.content.header.password = typed;
     }
 
-    byte_image = std::move(image);
+    // A save builds its image from the label itself: the file's bytes are not kept.
+    byte_image = Bytes{};
     read_cursor = 1;
+    image = Bytes{};
     install_open_label(std::move(read.content));
     return 1;
 }
