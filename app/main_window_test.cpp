@@ -42,6 +42,7 @@
 #include "setup/new_label_window.h"
 #include "document/byte_stream.h"
 #include "document/label_format.h"
+#include "document/label_limits.h"
 #include "document/testing/sample_label.h"
 
 #include <map>
@@ -405,6 +406,61 @@ TEST_F(MainWindowTest, GuideLineDraggedOutOfEachRulerWithTheMouse)
     EXPECT_TRUE(g_guide_lines.empty());
     EXPECT_EQ(g_drawing_active, 0);
     EXPECT_EQ(g_current_tool, 0);
+}
+
+// A label takes guide lines up to its bound: the last one dragged out of the ruler is
+// added, the next is refused with a message and leaves no undo step.
+TEST_F(MainWindowTest, GuideLinePastTheLabelsBoundIsRefusedWithAMessage)
+{
+    window_->show();
+    settle();
+    QWindow* handle = window_->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QRect page = white_page();
+    ASSERT_FALSE(page.isEmpty());
+    g_guide_lines.clear();
+    for (int32_t i = 1; i < MAX_LABEL_GUIDE_LINES; ++i)
+        g_guide_lines.push_back(GuideLine{i % 2, static_cast<float>(i)});
+    g_document.reset_history();
+    auto* ruler = find<ui::CanvasControl>("纵尺子画板");
+    const QPoint on_ruler = ruler->mapTo(window_.data(), QPoint(ruler->width() / 2, ruler->height() / 2));
+    const QPoint end = main_canvas()->mapTo(window_.data(), page.center());
+    const auto drag_out = [&] {
+        QTest::mousePress(handle, Qt::LeftButton, {}, on_ruler);
+        QTest::mouseMove(handle, (on_ruler + end) / 2);
+        QTest::mouseMove(handle, end);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, end);
+        settle();
+    };
+    messages_.clear();
+    drag_out();
+    EXPECT_TRUE(messages_.empty());
+    ASSERT_EQ(g_guide_lines.size(), MAX_LABEL_GUIDE_LINES);
+    EXPECT_EQ(g_guide_lines.last().orientation, 1);
+    const size_t steps = g_document.snapshots.size();
+    EXPECT_EQ(steps, 2u);
+
+    drag_out();
+    EXPECT_EQ(messages_, std::vector<std::string>{"标签的辅助线已达上限，不能再添加辅助线！"});
+    EXPECT_EQ(g_guide_lines.size(), MAX_LABEL_GUIDE_LINES);
+    EXPECT_EQ(g_document.snapshots.size(), steps);
+    EXPECT_EQ(g_drawing_active, 0);
+    EXPECT_EQ(g_current_tool, 0);
+
+    // Saved and opened again, the label keeps every one of them.
+    QTemporaryDir folder;
+    const std::string path = QDir(folder.path()).filePath("guides.kvd").toStdString();
+    ASSERT_TRUE(g_document.save_label_file(path));
+    g_guide_lines.clear();
+    g_modified = false;
+    messages_.clear();
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    window_->run_command(CMD_OPEN);
+    ui::set_file_dialog_hook({});
+    settle();
+    EXPECT_EQ(messages_, std::vector<std::string>{});
+    EXPECT_EQ(g_label_path, path);
+    EXPECT_EQ(g_guide_lines.size(), MAX_LABEL_GUIDE_LINES);
 }
 
 // Every kind drawn on the canvas with the mouse as Qt delivers it, through the program's own
@@ -2448,6 +2504,43 @@ TEST_F(MainWindowMouseTest, EscapeWhileDrawingPutsTheLabelSizeBackInTheSizeBoxes
     EXPECT_FLOAT_EQ(g_page_setup.height, height + 1.0f);
 }
 
+// Esc while a shape is being dragged out ends the drawing with no undo step of its own,
+// whichever tool draws it: Ctrl+Z afterwards takes back the rectangle drawn before.
+TEST_F(MainWindowMouseTest, EscapeWhileDrawingLeavesNoUndoStep)
+{
+    const CanvasMouse m = shown();
+    window_->select_drawing_tool(6);  // rectangle
+    drag(m, m.at(20, 20), m.at(80, 60));
+    ASSERT_EQ(g_objects.size(), 1);
+    const size_t steps = g_document.snapshots.size();
+    const int32_t current = g_document.snapshot_index;
+    ASSERT_GE(current, 2);
+    const struct {
+        int button;
+        const char* tool;
+    } cases[] = {{3, "line"},    {4, "curve"}, {5, "ellipse"},  {6, "rectangle"},
+                 {7, "diamond"}, {9, "table"}, {10, "gradient"}, {12, "text"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        window_->select_drawing_tool(c.button);
+        QTest::mousePress(m.handle, Qt::LeftButton, {}, m.at(120, 30));
+        QTest::mouseMove(m.handle, m.at(160, 60));
+        QTest::mouseMove(m.handle, m.at(200, 100));
+        settle();
+        QTest::keyClick(main_canvas(), Qt::Key_Escape);
+        QTest::mouseRelease(m.handle, Qt::LeftButton, {}, m.at(200, 100));
+        settle();
+        EXPECT_EQ(g_objects.size(), 1);
+        EXPECT_EQ(g_document.snapshots.size(), steps);
+        EXPECT_EQ(g_document.snapshot_index, current);
+    }
+    window_->select_pointer_tool();
+    main_canvas()->setFocus();
+    QTest::keySequence(window_, QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_objects.size() == 0; }, 5000)) << g_objects.size() << " objects";
+    EXPECT_EQ(g_document.snapshot_index, current - 1);
+}
+
 // A text object placed with a click keeps the 18 points of the text tool's template: its
 // box is measured from that size instead of fitting the text into a one-"b" click box,
 // whose cell height would read as 19 points.
@@ -2496,6 +2589,51 @@ TEST_F(MainWindowTest, OpenShowsTheOpenedLabelsCurrentObjectInThePositionBoxes)
     EXPECT_EQ(find<QLineEdit>("状左边框")->text(), "30.00 mm");
     EXPECT_EQ(find<QLineEdit>("状顶边框")->text(), "5.00 mm");
     set_program_folder("");
+}
+
+// A label file larger than any label is refused before it is read, by a message in the
+// UI's language that names the file and says why; the file, its backup and the open
+// label stay as they were.
+TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
+{
+    const char* shipped = std::getenv("KORVELL_PROGRAM_DIR");
+    ASSERT_NE(shipped, nullptr);
+    QTemporaryDir folder;
+    const std::string path = QDir(folder.path()).filePath("大标签.kvd").toStdString();
+    {
+        // Sparse: only its size is past the bound.
+        QFile big(QString::fromStdString(path));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(static_cast<qint64>(MAX_LABEL_FILE_SIZE) + 1));
+    }
+    write_contents(path + ".bak", Bytes{1, 2, 3});
+    g_label_header.label_name = "the open label";
+    g_modified = false;
+    const struct {
+        int language;
+        std::string message;
+    } cases[] = {
+        {0, "文件打开失败！\n标签文件太大，无法打开（超过 256 MB）：" + path},
+        {2, "The file could not be opened!\nThe label file is too large to open (more than 256 MB): " + path},
+    };
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        if (c.language != 0)
+            ASSERT_TRUE(open_translation(c.language, std::string(shipped) + "/LANGUAGE/All.lngu"));
+        const LabelContent before = capture_open_label();
+        messages_.clear();
+        window_->run_command(CMD_OPEN);
+        settle();
+        EXPECT_EQ(messages_, std::vector<std::string>{c.message});
+        EXPECT_EQ(capture_open_label(), before);
+        EXPECT_FALSE(g_modified);
+        EXPECT_EQ(QFileInfo(QString::fromStdString(path)).size(), static_cast<qint64>(MAX_LABEL_FILE_SIZE) + 1);
+        EXPECT_EQ(file_contents(path + ".bak"), (Bytes{1, 2, 3}));
+    }
+    ui::set_file_dialog_hook({});
+    close_translation();
+    set_ui_language(0);
 }
 
 // A Code 128 barcode at (8.22 mm, 7.53 mm) added last to the label and made the current

@@ -24,6 +24,11 @@ bool differs(float a, float b) { return std::fabs(double(a) - double(b)) > kTiny
 
 void record_undo()
 {
+    // A drawing ended by Esc, or one the label had no room for, changed nothing.
+    if (skip_undo() == 1) {
+        skip_undo() = 0;
+        return;
+    }
     if (!services().loading() && !services().inplace_editor_visible())
         services().push_undo_snapshot();
 }
@@ -62,6 +67,8 @@ void finish_polygon(PointF at, bool check_point, int keys)
 
 void on_canvas_left_press(int x, int y, int keys)
 {
+    // A press starts a gesture of its own: an earlier Esc between clicks does not skip it.
+    skip_undo() = 0;
     const PointF p{float(x), float(y)};
     set_press_point(p);
     set_mouse_point(p);
@@ -211,7 +218,11 @@ void on_canvas_left_release(int x, int y, int keys)
         if (active && moved_x && moved_y)
             g_canvas.create_object_from_drag(keys);
         break;
-    case OBJ_TABLE: g_canvas.create_object_from_drag(keys); break;
+    case OBJ_TABLE:
+        // Every release makes a table, unless Esc ended the drawing.
+        if (active)
+            g_canvas.create_object_from_drag(keys);
+        break;
     case TOOL_GUIDE_LINE:
         if (active) {
             g_canvas.create_object_from_drag(keys);
@@ -321,6 +332,8 @@ bool on_escape_key()
         return false;
     drawing_active() = 0;
     curve_in_progress() = 0;
+    // The release that follows makes nothing and records no undo step.
+    skip_undo() = 1;
     // The points are gone; a polygon mark left set would force the polygon tool.
     polygon_in_progress() = 0;
     polygon_close_snap() = 0;
@@ -350,6 +363,7 @@ void start_guide_drag_from_ruler(bool vertical)
 
 void prepare_guide_drag(bool vertical)
 {
+    skip_undo() = 0;
     current_guide() = 0;
     g_dragged_guide.orientation = vertical ? 1 : 0;
 }

@@ -274,6 +274,14 @@ bool room_for_objects(int32_t added)
     return false;
 }
 
+bool room_for_guide_line()
+{
+    if (g_guide_lines.size() < MAX_LABEL_GUIDE_LINES)
+        return true;
+    services().show_error_message(text::ui_text("标签的辅助线已达上限，不能再添加辅助线！"));
+    return false;
+}
+
 void reset_designer_state()
 {
     g_gesture = Gesture{};

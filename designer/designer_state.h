@@ -115,7 +115,7 @@ int& rubber_banding();
 int& press_in_selection();
 int& copy_drag();    // 1 a move, 2 a resize ended by the right button as a copy
 int& undo_pending(); // the next release records a snapshot
-int& skip_undo();    // the next release records none
+int& skip_undo();    // the next release records none (a gesture ended by Esc or refused)
 int& grabbed_line_end();    // 1 corner 1 of the line is under the mouse, 0 corner 2
 int& shift_move_vertical(); // axis of the last Shift move: 1 vertical
 // Corners of the object marked last, canvas units.
@@ -221,6 +221,8 @@ DesignerServices& services();
 // True when the label can take added more objects; otherwise says that the label holds
 // as many objects as a label file takes, and nothing is to be added.
 bool room_for_objects(int32_t added);
+// The same for one more guide line.
+bool room_for_guide_line();
 
 // Every value above back to its start value, the default services and own storage.
 void reset_designer_state();

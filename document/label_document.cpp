@@ -12,6 +12,7 @@
 #include "document/hooks.h"
 #include "document/password.h"
 #include "document/paths.h"
+#include "platform/text/quoted.h"
 #include "platform/text/ui_text.h"
 
 namespace kv {
@@ -308,8 +309,13 @@ int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected,
         path += ".kvd";
 
     Bytes image;
-    if (!read_whole_file(path, image, MAX_LABEL_FILE_SIZE)) {
-        hooks.show_error(text::ui_text("文件打开失败！"));
+    bool too_large = false;
+    if (!read_whole_file(path, image, MAX_LABEL_FILE_SIZE, &too_large)) {
+        std::string message = text::ui_text("文件打开失败！");
+        if (too_large)
+            message += "\n" + text::ui_text("标签文件太大，无法打开（超过 ") + std::to_string(MAX_LABEL_FILE_SIZE >> 20)
+                       + text::ui_text(" MB）：") + text::quoted_path(path);
+        hooks.show_error(message);
         return 0;
     }
     ReadOptions options;
@@ -342,8 +348,10 @@ int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected,
         read.content.header.password = typed;
     }
 
-    byte_image = std::move(image);
+    // A save builds its image from the label itself: the file's bytes are not kept.
+    byte_image = Bytes{};
     read_cursor = 1;
+    image = Bytes{};
     install_open_label(std::move(read.content));
     return 1;
 }

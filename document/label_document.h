@@ -1,6 +1,7 @@
 #pragma once
 // LabelDocument: the only reader and writer of label files. It keeps the byte
-// image last built or read and the state the undo history works on.
+// image last built (an open keeps no copy of the file) and the state the undo
+// history works on.
 
 #include <cstdint>
 #include <functional>
@@ -31,7 +32,7 @@ inline constexpr int32_t DEFAULT_UNDO_LIMIT = 11;
 
 class LabelDocument {
 public:
-    Bytes byte_image;  // the image last built or read
+    Bytes byte_image;  // the image last built; an open leaves it empty
     int32_t read_cursor = 1;  // 1-based position of the next byte a reader takes
     OneBased<LabelObject> restored_objects;
     std::vector<Bytes> snapshots;  // the undo images, oldest first
@@ -75,7 +76,8 @@ public:
     // Appends ".kvd" to path when it does not end in it. Returns 1 when the label
     // was read (also for a protected file in preview-only mode, with is_protected
     // set and nothing changed) and 0 when it was refused; the reason has been
-    // shown through the error hook.
+    // shown through the error hook (a file past MAX_LABEL_FILE_SIZE is named as too
+    // large).
     int32_t open_label_file(std::string& path, int32_t& is_protected, int32_t preview_only);
 
     // Typed readers over byte_image at read_cursor; past the end they give zero

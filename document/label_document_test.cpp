@@ -163,6 +163,21 @@ TEST_F(LabelFiles, SaveThenOpenRestoresTheLabel)
 
 // Text bytes that are no GB18030 character come back as they were: 0x80 is code page
 // 936's euro sign, a lead byte without its trail and 0xFF stay themselves.
+// An open label keeps no copy of its file: a save builds the file from the label alone,
+// byte for byte the same.
+TEST_F(LabelFiles, AnOpenLabelKeepsNoCopyOfItsFileAndSavesItBack)
+{
+    load_sample();
+    ASSERT_TRUE(g_document.save_label_file(path("a.kvd")));
+    const Bytes saved = file_bytes(path("a.kvd"));
+    reset_document_globals();
+    g_document = LabelDocument{};
+    ASSERT_EQ(open(path("a.kvd")), 1);
+    EXPECT_EQ(g_document.byte_image.capacity(), 0u);
+    ASSERT_TRUE(g_document.save_label_file(path("b.kvd")));
+    EXPECT_EQ(file_bytes(path("b.kvd")), saved);
+}
+
 TEST_F(LabelFiles, TextBytesSaveBackByteForByte)
 {
     load_sample();
@@ -494,6 +509,17 @@ TEST_F(LabelFiles, ALabelPastItsBoundsIsRefusedAsDamagedAndOneAtThemOpens)
          },
          static_cast<size_t>(MAX_LABEL_OBJECTS),
          [](const LabelContent& c) { return std::to_string(c.objects.size()) + " objects"; }},
+        {"guide lines",
+         [](LabelContent& c, size_t n) {
+             c.guide_lines.clear();
+             for (size_t i = 0; i < n; ++i)
+                 c.guide_lines.push_back(GuideLine{static_cast<int32_t>(i % 2), static_cast<float>(i)});
+         },
+         static_cast<size_t>(MAX_LABEL_GUIDE_LINES),
+         [](const LabelContent& c) {
+             return std::to_string(c.guide_lines.size()) + " guide lines, the last at "
+                    + std::to_string(c.guide_lines.last().position);
+         }},
     };
     const LabelContent before = open_label_to_keep();
     for (const Case& c : cases) {

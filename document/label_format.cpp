@@ -1147,8 +1147,13 @@ void transfer_body(Ar& ar, LabelContent& c, std::string& stored_password, std::s
         if (!snapshot && !(sound_size(c.print_settings.paper_width) && sound_size(c.print_settings.paper_height)))
             ar.mark_damaged();
     if (ar.since(1.92f)) {
-        const int32_t n = ar.count(static_cast<size_t>(c.guide_lines.size()), MIN_GUIDE_ITEM);
+        int32_t n = ar.count(static_cast<size_t>(c.guide_lines.size()), MIN_GUIDE_ITEM);
         if constexpr (Ar::reading) {
+            // As with the objects: more than a label holds is refused before they are made.
+            if (!snapshot && n > MAX_LABEL_GUIDE_LINES) {
+                ar.mark_damaged();
+                n = 0;
+            }
             c.guide_lines.clear();
             c.guide_lines.reserve(n);
         }

@@ -26,4 +26,8 @@ inline constexpr int32_t MAX_LABEL_OBJECTS = 10000;
 inline constexpr float MAX_LABEL_SIZE_MM = 2000.0f;
 inline constexpr int32_t MAX_LABEL_CORNER = 100000;
 
+// Guide lines of one label. The designer draws each one across the whole canvas at
+// every redraw; no screen tells this many apart, and they take 80 KB.
+inline constexpr int32_t MAX_LABEL_GUIDE_LINES = 10000;
+
 } // namespace kv

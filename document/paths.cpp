@@ -103,15 +103,23 @@ bool has_label_extension(std::string_view path)
     return tail == ".kvd";
 }
 
-bool read_whole_file(const std::string& path, Bytes& out, size_t max_size)
+bool read_whole_file(const std::string& path, Bytes& out, size_t max_size, bool* too_large)
 {
     out.clear();
+    if (too_large != nullptr)
+        *too_large = false;
     // Non-blocking, so that a FIFO named by a label cannot hang the open.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > max_size) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (static_cast<uint64_t>(st.st_size) > max_size) {
+        if (too_large != nullptr)
+            *too_large = true;
         ::close(fd);
         return false;
     }

@@ -35,7 +35,8 @@ int32_t file_exists(std::string_view path);
 // The last four characters, lower-cased, are ".kvd".
 bool has_label_extension(std::string_view path);
 
-// Reads a regular file of at most max_size bytes.
-bool read_whole_file(const std::string& path, Bytes& out, size_t max_size);
+// Reads a regular file of at most max_size bytes; *too_large tells a larger file
+// from one that is missing or cannot be read.
+bool read_whole_file(const std::string& path, Bytes& out, size_t max_size, bool* too_large = nullptr);
 
 } // namespace kv
