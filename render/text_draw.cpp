@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -167,6 +168,8 @@ public:
         return off == 0;
     }
     bool past() const { return past_; }
+    // Every step from here on goes the same way.
+    void one_way_from_here() { one_way_ = true; }
 
 private:
     double begin_ = 0;
@@ -189,7 +192,7 @@ public:
     // Character k (1-based), `ch`.
     int at(int k, std::string_view ch)
     {
-        if (k > kOneByOne && !measured_) {
+        if (k >= kWhole && !measured_) {
             measured_ = true;
             if (kv::text::is_valid_utf8(text_)) {
                 widths_ = c_.char_widths(text_);
@@ -200,8 +203,18 @@ public:
         return widths_.empty() ? c_.text_extent(ch).cx : widths_[static_cast<std::size_t>(k - 1)];
     }
 
+    // The narrowest of the characters from k (1-based) on, once the whole text is measured.
+    std::optional<int> narrowest_from(int k) const
+    {
+        if (widths_.empty() || k < 1 || static_cast<std::size_t>(k) > widths_.size())
+            return std::nullopt;
+        return *std::min_element(widths_.begin() + (k - 1), widths_.end());
+    }
+
+    // The character from which on the widths come from the whole text's measure.
+    static constexpr int kWhole = 2049;
+
 private:
-    static constexpr int kOneByOne = 2048;
     gdi::Canvas& c_;
     const std::string& text_;
     bool measured_ = false;
@@ -323,6 +336,7 @@ void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box,
     };
     DeviceRun run(c, along_y, gap >= 0, to_clip);
     CharWidths widths(c, text);
+    const int checked_at = gap >= 0 ? 0 : CharWidths::kWhole;
     std::size_t pos = 0;
     double offset = 0;
     for (int k = 1; pos < text.size(); ++k) {
@@ -339,6 +353,13 @@ void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box,
             break;
         }
         offset += c.length_to_device_x(widths.at(k, ch)) + gap;
+        // A text drawn together a little (a gap just below zero) still steps forward when
+        // its narrowest character outweighs the gap: it then ends where the device does.
+        if (k == checked_at) {
+            const std::optional<int> narrowest = widths.narrowest_from(k + 1);
+            if (narrowest && c.length_to_device_x(*narrowest) + gap > 0)
+                run.one_way_from_here();
+        }
     }
     c.set_text_colour(saved);
     c.set_text_background(saved_back);
