@@ -389,8 +389,17 @@ TEST_F(PanelScenario, TwoDimensionalDataTypedWithoutEnterIsApplied)
 
 // A megabyte pasted into the paragraph's in-place editor or the 2-D data box is cut to
 // what a label text holds in one step, and a tip at the caret says how much was kept and
-// how much left out; the object takes the kept text.
-TEST_F(PanelScenario, AMegabytePastedIntoATextBoxKeepsWhatALabelTextHoldsAndSaysSo)
+// how much left out; the object takes the kept text. Qt lays out what a box keeps, long
+// under the sanitizers: each box is a case of its own.
+struct PastedBox {
+    const char* name;
+    int tool;
+    const char* box;
+};
+
+class PastedMegabyte : public PanelScenario, public ::testing::WithParamInterface<PastedBox> {};
+
+TEST_P(PastedMegabyte, IntoATextBoxKeepsWhatALabelTextHoldsAndSaysSo)
 {
     QString pasted;
     pasted.reserve(1000000);
@@ -400,43 +409,43 @@ TEST_F(PanelScenario, AMegabytePastedIntoATextBoxKeepsWhatALabelTextHoldsAndSays
     const QString tip = QString::fromStdString("文字过长：只保留了 " + std::to_string(MAX_TYPED_TEXT_CHARS) +
                                                " 个字符，舍去了 " + std::to_string(1000000 - MAX_TYPED_TEXT_CHARS) +
                                                " 个字符。");
-    struct Case {
-        int tool;
-        const char* box;
-    } cases[] = {{11, "文字编辑框"}, {2, "二维_条码数字编辑框"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.box);
-        QToolTip::hideText();
-        drag(c.tool, {300, 300}, {420, 380});
-        const int index = g_objects.size();
-        auto* box = find<QTextEdit>(c.box) ? static_cast<QWidget*>(find<QTextEdit>(c.box))
-                                           : static_cast<QWidget*>(find<QPlainTextEdit>(c.box));
-        ASSERT_NE(box, nullptr);
-        ASSERT_TRUE(box->isVisible());
-        const auto text_of = [box] {
-            if (auto* e = qobject_cast<QTextEdit*>(box))
-                return e->toPlainText();
-            return static_cast<QPlainTextEdit*>(box)->toPlainText();
-        };
-        window_->activateWindow();
-        box->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box; }, 5000));
-        QTest::keySequence(box, QKeySequence::SelectAll);
-        QApplication::clipboard()->setText(pasted);
-        QTest::keySequence(box, QKeySequence::Paste);
-        EXPECT_TRUE(text_of() == kept) << text_of().size();
-        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
-        EXPECT_EQ(QToolTip::text(), tip);
-        // The edit ends as the user leaves the box for the canvas.
-        window_->select_pointer_tool();
-        canvas()->setFocus(Qt::MouseFocusReason);
-        QTest::mouseClick(canvas(), Qt::LeftButton, {}, {700, 200});
-        settle();
-        const ShapeRecord& shape = g_objects[index].shape;
-        const std::string stored = shape.kind == OBJ_PARAGRAPH ? shape.paragraph.text : shape.barcode_2d.data;
-        EXPECT_TRUE(stored == kept.toStdString()) << stored.size();
-    }
+    const PastedBox& c = GetParam();
+    QToolTip::hideText();
+    drag(c.tool, {300, 300}, {420, 380});
+    const int index = g_objects.size();
+    auto* box = find<QTextEdit>(c.box) ? static_cast<QWidget*>(find<QTextEdit>(c.box))
+                                       : static_cast<QWidget*>(find<QPlainTextEdit>(c.box));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    const auto text_of = [box] {
+        if (auto* e = qobject_cast<QTextEdit*>(box))
+            return e->toPlainText();
+        return static_cast<QPlainTextEdit*>(box)->toPlainText();
+    };
+    window_->activateWindow();
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box; }, 5000));
+    QTest::keySequence(box, QKeySequence::SelectAll);
+    QApplication::clipboard()->setText(pasted);
+    QTest::keySequence(box, QKeySequence::Paste);
+    const QString in_box = text_of();
+    EXPECT_TRUE(in_box == kept) << in_box.size();
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+    EXPECT_EQ(QToolTip::text(), tip);
+    // The edit ends as the user leaves the box for the canvas.
+    window_->select_pointer_tool();
+    canvas()->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {700, 200});
+    settle();
+    const ShapeRecord& shape = g_objects[index].shape;
+    const std::string stored = shape.kind == OBJ_PARAGRAPH ? shape.paragraph.text : shape.barcode_2d.data;
+    EXPECT_TRUE(stored == kept.toStdString()) << stored.size();
 }
+
+INSTANTIATE_TEST_SUITE_P(Boxes, PastedMegabyte,
+                         ::testing::Values(PastedBox{"Paragraph", 11, "文字编辑框"},
+                                           PastedBox{"TwoDimensional", 2, "二维_条码数字编辑框"}),
+                         [](const ::testing::TestParamInfo<PastedBox>& i) { return std::string(i.param.name); });
 
 // A click on empty canvas shows the label page's own page; a right press on an object
 // leaves its position boxes alone while its page is shown.

@@ -237,7 +237,9 @@ function(korvell_test name)
     endif()
     target_link_libraries(${K_GROUP} PRIVATE ${name})
     set_property(TARGET ${K_GROUP} APPEND PROPERTY KORVELL_GROUP_FILTERS "${filter}")
-    add_test(NAME ${name} COMMAND ${K_GROUP} --gtest_filter=${filter})
+    # The cases that parts of the test run (korvell_test_part) are left out of its own run.
+    set_target_properties(${name} PROPERTIES KORVELL_GROUP ${K_GROUP})
+    add_test(NAME ${name} COMMAND ${K_GROUP} "--gtest_filter=${filter}$<TARGET_PROPERTY:${name},KORVELL_PART_EXCLUDE>")
   else()
     add_executable(${name} ${K_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -334,7 +336,8 @@ endfunction()
 # Spreads a test program's cases over more ctest tests, so that ctest runs them side by
 # side: NAME.PART runs the cases of the listed suites (with their parameters and types) and
 # those the CASES patterns (gtest filters) match, and NAME runs every case that no part
-# takes, so that each case still runs once. A part that runs no case fails.
+# takes, so that each case still runs once. A part that runs no case fails. A test of a
+# GROUP program has its parts run by that program.
 #   korvell_test_part(NAME PART [SUITES Suite ...] [CASES pattern ...] [TIMEOUT seconds])
 function(korvell_test_part name part)
   if(NOT KORVELL_TESTS)
@@ -369,7 +372,13 @@ function(korvell_test_part name part)
   if(K_TIMEOUT)
     set(timeout ${K_TIMEOUT})
   endif()
-  add_test(NAME ${name}.${part} COMMAND ${name} --gtest_filter=${filter})
+  # A test of a group's program runs its parts in that program.
+  get_target_property(group ${name} KORVELL_GROUP)
+  if(group)
+    add_test(NAME ${name}.${part} COMMAND ${group} --gtest_filter=${filter})
+  else()
+    add_test(NAME ${name}.${part} COMMAND ${name} --gtest_filter=${filter})
+  endif()
   set_tests_properties(${name}.${part} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout}
     FAIL_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
   get_test_property(${name} SKIP_RETURN_CODE skip)
@@ -380,5 +389,10 @@ function(korvell_test_part name part)
   set_property(TEST ${name} APPEND PROPERTY KORVELL_PART_FILTERS ${patterns})
   get_test_property(${name} KORVELL_PART_FILTERS taken)
   list(JOIN taken ":" rest)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};GTEST_FILTER=-${rest}")
+  if(group)
+    # Its filter is on its command line, which gtest reads over the environment.
+    set_target_properties(${name} PROPERTIES KORVELL_PART_EXCLUDE "-${rest}")
+  else()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};GTEST_FILTER=-${rest}")
+  endif()
 endfunction()

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -167,6 +168,8 @@ public:
         return off == 0;
     }
     bool past() const { return past_; }
+    // Every step from here on goes the same way.
+    void one_way_from_here() { one_way_ = true; }
 
 private:
     double begin_ = 0;
@@ -177,27 +180,44 @@ private:
     bool past_ = false;
 };
 
-// The width of each character of a text written one by one, measured in one pass over the
-// whole text: a text that does not step forward (a spacing below zero) is walked to its end,
-// and measuring it a character at a time would cost seconds a megabyte. A text that is not
-// valid UTF-8 is measured a character at a time, as its bytes are cut.
+// The width of each character of a text written one by one. The writing mostly stops
+// where the device does, after a few characters: those are measured one at a time. A text
+// walked further (one that does not step forward, or starts far before the device) takes
+// the rest of its widths from one measure of the whole text, as a character at a time that
+// costs seconds a megabyte. A text that is not valid UTF-8 is measured a character at a
+// time, as its bytes are cut.
 class CharWidths {
 public:
-    CharWidths(gdi::Canvas& c, const std::string& text, int n) : c_(c)
-    {
-        if (kv::text::is_valid_utf8(text))
-            widths_ = c.char_widths(text);
-        if (widths_.size() != static_cast<std::size_t>(n))
-            widths_.clear();
-    }
+    CharWidths(gdi::Canvas& c, const std::string& text) : c_(c), text_(text) {}
     // Character k (1-based), `ch`.
-    int at(int k, std::string_view ch) const
+    int at(int k, std::string_view ch)
     {
+        if (k >= kWhole && !measured_) {
+            measured_ = true;
+            if (kv::text::is_valid_utf8(text_)) {
+                widths_ = c_.char_widths(text_);
+                if (widths_.size() != static_cast<std::size_t>(mbcs_char_count(text_)))
+                    widths_.clear();
+            }
+        }
         return widths_.empty() ? c_.text_extent(ch).cx : widths_[static_cast<std::size_t>(k - 1)];
     }
 
+    // The narrowest of the characters from k (1-based) on, once the whole text is measured.
+    std::optional<int> narrowest_from(int k) const
+    {
+        if (widths_.empty() || k < 1 || static_cast<std::size_t>(k) > widths_.size())
+            return std::nullopt;
+        return *std::min_element(widths_.begin() + (k - 1), widths_.end());
+    }
+
+    // The character from which on the widths come from the whole text's measure.
+    static constexpr int kWhole = 2049;
+
 private:
     gdi::Canvas& c_;
+    const std::string& text_;
+    bool measured_ = false;
     std::vector<int> widths_;
 };
 
@@ -231,10 +251,9 @@ void write_rotated_chars(gdi::Canvas& c, const std::string& text, const Box& box
     c.set_text_background(gdi::kNoColour);
     const bool along_y = r == 90 || r == 270;
     DeviceRun run(c, along_y, advance >= 0, true);
-    const int n = mbcs_char_count(text);
-    const CharWidths widths(c, text, n);
+    CharWidths widths(c, text);
     std::size_t pos = 0;
-    for (int k = 1; k <= n; ++k) {
+    for (int k = 1; pos < text.size(); ++k) {
         const std::size_t len = char_length_at(text, pos);
         const std::string_view ch = std::string_view(text).substr(pos, len);
         pos += len;
@@ -316,11 +335,11 @@ void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box,
         return v;
     };
     DeviceRun run(c, along_y, gap >= 0, to_clip);
-    const int n = mbcs_char_count(text);
-    const CharWidths widths(c, text, n);
+    CharWidths widths(c, text);
+    const int checked_at = gap >= 0 ? 0 : CharWidths::kWhole;
     std::size_t pos = 0;
     double offset = 0;
-    for (int k = 1; k <= n; ++k) {
+    for (int k = 1; pos < text.size(); ++k) {
         const std::size_t len = char_length_at(text, pos);
         const std::string_view ch = std::string_view(text).substr(pos, len);
         pos += len;
@@ -334,6 +353,13 @@ void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box,
             break;
         }
         offset += c.length_to_device_x(widths.at(k, ch)) + gap;
+        // A text drawn together a little (a gap just below zero) still steps forward when
+        // its narrowest character outweighs the gap: it then ends where the device does.
+        if (k == checked_at) {
+            const std::optional<int> narrowest = widths.narrowest_from(k + 1);
+            if (narrowest && c.length_to_device_x(*narrowest) + gap > 0)
+                run.one_way_from_here();
+        }
     }
     c.set_text_colour(saved);
     c.set_text_background(saved_back);
@@ -495,9 +521,10 @@ void draw_text_on_printer(RenderContext& ctx, int32_t index, ShapeRecord& work, 
                                     pr.units(static_cast<float>(t.char_height)), t.font_detail, ctx.units));
         // The characters fill the width measured on the screen, on the printer's own
         // metrics, placed in its dots as the page bitmap places them in its pixels.
-        const double gap = mbcs_char_count(D) < 2 ? 0
-                                                  : fitted_gap(c, D, pr.units(static_cast<float>(W))) +
-                                                        device_length(c, pr.units(static_cast<float>(extra)));
+        const bool two_or_more = char_length_at(D, 0) < D.size();
+        const double gap = !two_or_more ? 0
+                                        : fitted_gap(c, D, pr.units(static_cast<float>(W))) +
+                                              device_length(c, pr.units(static_cast<float>(extra)));
         Box at = box;
         at.x1 -= static_cast<float>(h);
         at.x2 -= static_cast<float>(h);

@@ -1214,6 +1214,68 @@ void PainterCanvas::text_out(int x, int y, std::string_view utf8) {
   reset_transform(*p);
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at pos and its code point; 0 when the
+// bytes there are not one (as QString::fromUtf8 would replace them).
+std::size_t utf8_at(std::string_view s, std::size_t pos, char32_t& c) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[pos + i]); };
+  const unsigned char lead = b(0);
+  if (lead < 0x80) {
+    c = lead;
+    return 1;
+  }
+  std::size_t len = 0;
+  char32_t min = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) len = 2, c = lead & 0x1F, min = 0x80;
+  else if (lead >= 0xE0 && lead <= 0xEF) len = 3, c = lead & 0x0F, min = 0x800;
+  else if (lead >= 0xF0 && lead <= 0xF4) len = 4, c = lead & 0x07, min = 0x10000;
+  else return 0;
+  if (pos + len > s.size()) return 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (b(i) & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return len;
+}
+
+bool well_formed_utf8(std::string_view s) {
+  char32_t c = 0;
+  for (std::size_t pos = 0; pos < s.size();) {
+    const std::size_t len = utf8_at(s, pos, c);
+    if (len == 0) return false;
+    pos += len;
+  }
+  return true;
+}
+
+// Each character of the text, as QString reads it: well-formed UTF-8 straight from its
+// bytes, without a copy of a long text; anything else through QString, as before.
+template <class F> void each_code_point(std::string_view utf8, F&& f) {
+  if (!utf8.starts_with("\xEF\xBB\xBF") && well_formed_utf8(utf8)) {
+    char32_t c = 0;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+      pos += utf8_at(utf8, pos, c);
+      if (!f(c)) return;
+    }
+    return;
+  }
+  const QString s = qs(utf8);
+  const QChar* u = s.constData();
+  const qsizetype n = s.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    char32_t c = u[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < n && u[i + 1].isLowSurrogate())
+      c = QChar::surrogateToUcs4(u[i], u[i + 1]), ++i;
+    else if (QChar::isSurrogate(c))
+      c = 0xFFFD;
+    if (!f(c)) return;
+  }
+}
+
+}  // namespace
+
 int PainterCanvas::char_advance(char32_t c, const QFontMetrics& fm) {
   if (c < 128) {
     if (!ascii_known_[c]) {
@@ -1225,25 +1287,19 @@ int PainterCanvas::char_advance(char32_t c, const QFontMetrics& fm) {
   const auto at = char_advances_.find(c);
   if (at != char_advances_.end()) return at->second;
   if (char_advances_.size() >= 65536) char_advances_.clear();
-  return char_advances_.emplace(c, fm.horizontalAdvance(QString::fromUcs4(&c, 1))).first->second;
+  const int w = fm.horizontalAdvance(QString::fromUcs4(&c, 1));
+  return char_advances_.emplace(c, w).first->second;
 }
 
 int PainterCanvas::sum_of_advances(std::string_view utf8, const QFontMetrics& fm) {
   // The sum of each character's whole-pixel advance, as the characters stand when they
   // are written one by one: measured as a whole the fractions add up differently, and
   // a text spaced out to a width from that measure runs past it.
-  const QString s = qs(utf8);
-  const QChar* u = s.constData();
-  const qsizetype n = s.size();
   long long w = 0;
-  for (qsizetype i = 0; i < n; ++i) {
-    char32_t c = u[i].unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < n && u[i + 1].isLowSurrogate())
-      c = QChar::surrogateToUcs4(u[i], u[i + 1]), ++i;
-    else if (QChar::isSurrogate(c))
-      c = 0xFFFD;
+  each_code_point(utf8, [&](char32_t c) {
     w += char_advance(c, fm);
-  }
+    return true;
+  });
   return int(std::clamp<long long>(w, INT_MIN, INT_MAX));
 }
 
@@ -1273,19 +1329,12 @@ int PainterCanvas::text_cell_height(std::string_view) {
 
 std::vector<int> PainterCanvas::char_widths(std::string_view utf8) {
   std::vector<int> out;
+  out.reserve(utf8.size());
   const QFontMetrics fm(device_font());
-  const QString s = qs(utf8);
-  const QChar* u = s.constData();
-  const qsizetype n = s.size();
-  out.reserve(size_t(n));
-  for (qsizetype i = 0; i < n; ++i) {
-    char32_t c = u[i].unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < n && u[i + 1].isLowSurrogate())
-      c = QChar::surrogateToUcs4(u[i], u[i + 1]), ++i;
-    else if (QChar::isSurrogate(c))
-      c = 0xFFFD;
+  each_code_point(utf8, [&](char32_t c) {
     out.push_back(length_to_logical_x(char_advance(c, fm)));
-  }
+    return true;
+  });
   return out;
 }
 

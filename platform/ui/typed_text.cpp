@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -46,7 +47,13 @@ template <class Box> bool paste_within(Box* box)
     // A character written as two halves goes whole.
     if (!kept.isEmpty() && kept.back().isHighSurrogate())
         kept.chop(1);
+    // A scroll bar that appears halfway through the layout makes the box lay the text out
+    // again at the narrower width: shown from the start, the text is laid out once.
+    const Qt::ScrollBarPolicy policy = box->verticalScrollBarPolicy();
+    if (policy == Qt::ScrollBarAsNeeded)
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     cursor.insertText(kept);
+    box->setVerticalScrollBarPolicy(policy);
     box->setTextCursor(cursor);
     box->ensureCursorVisible();
     tell_kept(box, rest + static_cast<int>(kept.size()), static_cast<int>(text.size() - kept.size()));
