@@ -5,6 +5,7 @@
 #include "designer/selection_handlers.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "render/picture.h"
 
 #include <cmath>
@@ -25,7 +26,7 @@ bool differs(float a, float b) { return std::fabs(double(a) - double(b)) > kTiny
 void record_undo()
 {
     if (!services().loading() && !services().inplace_editor_visible())
-        services().push_undo_snapshot();
+        push_undo_snapshot();
 }
 
 void end_drawing()
