@@ -56,7 +56,6 @@ void link_creation(const CreationControls& c)
     s.redraw = [] { draw_all_objects(); };
     s.refresh_text_object = [](int32_t index) { vardata::refresh_text_object(index, false); };
     s.measure_text_from_font = [](int32_t index) { vardata::refresh_text_object(index, true); };
-    s.push_undo_snapshot = [] { push_undo_snapshot(); };
     s.label_open = [] { return document_open(); };
     s.canvas_enabled = [main] { return main == nullptr || main->isEnabled(); };
     s.program_folder = [] { return g_program_folder; };

@@ -50,14 +50,6 @@ void draw_all_objects()
     g_main_canvas->present();
 }
 
-void push_undo_snapshot()
-{
-    if (designer_passes().push_undo_snapshot)
-        designer_passes().push_undo_snapshot();
-    else
-        g_document.push_undo_snapshot();
-}
-
 void set_undo_limit(int limit)
 {
     limit = std::clamp(limit, 2, 101);

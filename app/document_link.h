@@ -1,6 +1,6 @@
 #pragma once
 // The main window's view of the open label and of the designer passes. The passes that
-// other parts of the program provide (the full redraw, the undo history, saving) are reached
+// other parts of the program provide (the full redraw, the undo depth, saving) are reached
 // through designer_passes(), so each is wired in one place.
 
 #include "document/globals.h"
@@ -27,7 +27,6 @@ inline float paper_height_mm() { return g_print_settings.paper_height; }
 // Passes of the designer; a test can replace each.
 struct DesignerPasses {
     std::function<void()> draw_all_objects;   // redraws the label into the back buffer and on screen
-    std::function<void()> push_undo_snapshot; // records the state after a change
     std::function<void()> empty_designer;     // drops the open label's objects and selection
     std::function<void(int)> set_undo_limit;  // how many images the undo history keeps
 };
@@ -38,7 +37,6 @@ DesignerPasses& designer_passes();
 void draw_all_objects();
 // Gives the label renderer the main window's canvases and the current view.
 void connect_designer_view();
-void push_undo_snapshot();
 // The undo history's depth: the images it keeps (the stored depth plus one). Kept within
 // 2..101, since every image is a whole copy of the label.
 void set_undo_limit(int limit);

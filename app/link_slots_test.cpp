@@ -99,7 +99,7 @@ std::vector<Registry> registries()
     {
         const panels::PanelServices& r = panels::panel_services();
         out.push_back({"panel_services",
-                       {KV_SLOT(r, draw_all_objects), KV_SLOT(r, push_undo_snapshot), KV_SLOT(r, focus_main_canvas),
+                       {KV_SLOT(r, draw_all_objects), KV_SLOT(r, focus_main_canvas),
                         KV_SLOT(r, update_page_setup), KV_SLOT(r, label_open), KV_SLOT(r, show_message), KV_SLOT(r, ask_yes_no), KV_SLOT(r, store_nudge_step),
                         KV_SLOT(r, picture_link_setting), KV_SLOT(r, main_window), KV_SLOT(r, program_folder)},
                        {},
@@ -112,7 +112,7 @@ std::vector<Registry> registries()
                        {KV_SLOT(r, snap_module_to_printer_dots), KV_SLOT(r, dot_driver), KV_SLOT(r, char_colour),
                         KV_SLOT(r, show_module_width), KV_SLOT(r, select_scale_entry),
                         KV_SLOT(r, select_ratio_entry), KV_SLOT(r, addon_data_box_text),
-                        KV_SLOT(r, module_box_value), KV_SLOT(r, redraw_label), KV_SLOT(r, push_undo_snapshot),
+                        KV_SLOT(r, module_box_value), KV_SLOT(r, redraw_label),
                         KV_SLOT(r, show_selection_size)},
                        {},
                        0,
@@ -140,7 +140,7 @@ std::vector<Registry> registries()
         const ResolutionServices& r = resolution_services();
         out.push_back({"resolution_services",
                        {KV_SLOT(r, set_driver_units), KV_SLOT(r, fill_ratio_combo), KV_SLOT(r, new_label_window_open),
-                        KV_SLOT(r, regenerate_barcode), KV_SLOT(r, redraw_label), KV_SLOT(r, push_undo_snapshot),
+                        KV_SLOT(r, regenerate_barcode), KV_SLOT(r, redraw_label),
                         KV_SLOT(r, show_selection_size), KV_SLOT(r, selected_index), KV_SLOT(r, show_module_width),
                         KV_SLOT(r, show_2d_module_size), KV_SLOT(r, ask)},
                        {},
@@ -184,7 +184,7 @@ std::vector<Registry> registries()
             {"designer::services",
              {KV_SLOT(r, build_new_object_record), KV_SLOT(r, show_live_size), KV_SLOT(r, reset_property_panel),
               KV_SLOT(r, load_properties_to_panel), KV_SLOT(r, select_pointer_tool), KV_SLOT(r, capture_mouse),
-              KV_SLOT(r, push_undo_snapshot), KV_SLOT(r, show_selection_position), KV_SLOT(r, present_main_canvas),
+              KV_SLOT(r, show_selection_position), KV_SLOT(r, present_main_canvas),
               KV_SLOT(r, draw_selection_marks), KV_SLOT(r, redraw), KV_SLOT(r, label_open), KV_SLOT(r, canvas_enabled),
               KV_SLOT(r, place_inplace_editor), KV_SLOT(r, reset_inplace_editor), KV_SLOT(r, hide_inplace_editor),
               KV_SLOT(r, inplace_editor_visible), KV_SLOT(r, inplace_editor_extent), KV_SLOT(r, inplace_editor_text),
@@ -209,7 +209,7 @@ std::vector<Registry> registries()
                        {KV_SLOT(r, program_folder), KV_SLOT(r, read_setting), KV_SLOT(r, write_setting),
                         KV_SLOT(r, main_window), KV_SLOT(r, show_new_label), KV_SLOT(r, show_loaded_label),
                         KV_SLOT(r, apply_printer_resolution), KV_SLOT(r, refresh_printer_dpi),
-                        KV_SLOT(r, reset_clipboard), KV_SLOT(r, push_undo_snapshot), KV_SLOT(r, show_help)},
+                        KV_SLOT(r, reset_clipboard), KV_SLOT(r, show_help)},
                        {},
                        0,
                        sizeof r});
@@ -217,7 +217,7 @@ std::vector<Registry> registries()
     {
         const PrintWindowLinks& r = print_window_links();
         out.push_back({"print_window_links",
-                       {KV_SLOT(r, push_undo_snapshot), KV_SLOT(r, show_help), KV_SLOT(r, set_paper_size),
+                       {KV_SLOT(r, show_help), KV_SLOT(r, set_paper_size),
                         KV_SLOT(r, fill_field_combo), KV_SLOT(r, preview_window_open), KV_SLOT(r, printer_dpi),
                         KV_SLOT(r, main_window), KV_SLOT(r, read_setting), KV_SLOT(r, write_setting)},
                        {"fill_field_combo"},
@@ -227,7 +227,7 @@ std::vector<Registry> registries()
     {
         const LinearWindowLinks& r = linear_window_links();
         out.push_back({"linear_window_links",
-                       {KV_SLOT(r, selected_index), KV_SLOT(r, draw_all_objects), KV_SLOT(r, push_undo_snapshot),
+                       {KV_SLOT(r, selected_index), KV_SLOT(r, draw_all_objects),
                         KV_SLOT(r, regenerate_object), KV_SLOT(r, show_selection_size),
                         KV_SLOT(r, on_barcode_type_changed), KV_SLOT(r, main_window)},
                        {},
@@ -237,7 +237,7 @@ std::vector<Registry> registries()
     {
         const vardata::WindowLinks& r = vardata::window_links();
         out.push_back({"vardata::window_links",
-                       {KV_SLOT(r, selected_index), KV_SLOT(r, draw_all_objects), KV_SLOT(r, push_undo_snapshot),
+                       {KV_SLOT(r, selected_index), KV_SLOT(r, draw_all_objects),
                         KV_SLOT(r, rebuild_barcode), KV_SLOT(r, main_window), KV_SLOT(r, program_folder),
                         KV_SLOT(r, add_data_source)},
                        {},
@@ -263,7 +263,7 @@ std::vector<Registry> registries()
     {
         const render::MulticolorWindowHooks& r = render::g_multicolor_window_hooks;
         out.push_back({"render::g_multicolor_window_hooks",
-                       {KV_SLOT(r, redraw), KV_SLOT(r, push_undo), KV_SLOT(r, pick_colour)},
+                       {KV_SLOT(r, redraw), KV_SLOT(r, pick_colour)},
                        {},
                        0,
                        sizeof r});

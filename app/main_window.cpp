@@ -11,6 +11,7 @@
 #include "app/file_hooks.h"
 #include "app/printer_hooks.h"
 #include "document/file_commands.h"
+#include "document/label_document.h"
 #include "app/program_password.h"
 #include "app/version_check.h"
 #include "render/ui_text.h"
@@ -505,13 +506,11 @@ void MainWindow::build_menus()
     // The linear barcode windows and the check-digit command reach the designer through these.
     LinearWindowLinks& linear = linear_window_links();
     linear.draw_all_objects = [] { kv::draw_all_objects(); };
-    linear.push_undo_snapshot = [] { kv::push_undo_snapshot(); };
     linear.main_window = [w = QPointer<QWidget>(this)]() -> QWidget* { return w.data(); };
     // The variable-data windows likewise.
     vardata::WindowLinks& variable = vardata::window_links();
     variable.selected_index = [] { return current_object_index(); };
     variable.draw_all_objects = [] { kv::draw_all_objects(); };
-    variable.push_undo_snapshot = [] { kv::push_undo_snapshot(); };
     variable.rebuild_barcode = [](int index) { regenerate_object(g_barcode, index); };
     variable.main_window = [w = QPointer<QWidget>(this)]() -> QWidget* { return w.data(); };
     variable.program_folder = [] { return program_folder(); };

@@ -102,6 +102,7 @@ protected:
         reset_document_globals();
         gdi::set_screen_dpi(96);
         designer_passes() = {};
+        undo_push_stand_in() = nullptr;
         ui::set_message_hook([this](const ui::MessageRequest& r) {
             messages_.push_back(r.text);
             return answer_;
@@ -122,6 +123,7 @@ protected:
         finalise_program();
         ui::set_message_hook({});
         designer_passes() = {};
+        undo_push_stand_in() = nullptr;
         reset_document_globals();
         reset_app_globals();
     }
@@ -1229,7 +1231,7 @@ TEST_F(MainWindowTest, LayerAliasOfTheCurrentObjectIsAChange)
     g_objects.push_back(object);
     render::g_view.selected_index = 1;
     int snapshots = 0;
-    designer_passes().push_undo_snapshot = [&]() { ++snapshots; };
+    undo_push_stand_in() = [&]() { ++snapshots; };
     g_modified = false;
     ui::testing::when_modal_opens([](QWidget* modal) {
         modal->findChild<QLineEdit*>("编辑框1")->setText("主条码");
@@ -1255,6 +1257,7 @@ TEST_F(MainWindowTest, LayerAliasOfTheCurrentObjectIsAChange)
     EXPECT_EQ(snapshots, 1);
     render::g_view.selected_index = 0;
     designer_passes() = {};
+    undo_push_stand_in() = nullptr;
 }
 
 // A layer alias and a label name are the user's own names, not captions: an English or
@@ -1520,6 +1523,7 @@ TEST_F(MainWindowTest, UndoDepthTypedInTheSettingsWindowReachesTheHistoryAtOnce)
     EXPECT_EQ(passed, 101);
     EXPECT_EQ(g_document.undo_limit, 41);
     designer_passes() = {};
+    undo_push_stand_in() = nullptr;
     set_program_folder("");
 }
 
@@ -1533,7 +1537,7 @@ TEST_F(MainWindowTest, SelectAllAndAClickOnTheCanvasSelect)
         g_objects.push_back(o);
     }
     int snapshots = 0;
-    designer_passes().push_undo_snapshot = [&]() { ++snapshots; };
+    undo_push_stand_in() = [&]() { ++snapshots; };
     window_->fill_layer_combo();
     draw_all_objects();
     QAction* all = find<QAction>("全选");
@@ -1566,6 +1570,7 @@ TEST_F(MainWindowTest, SelectAllAndAClickOnTheCanvasSelect)
     render::g_view.selected_index = 0;
     render::g_view.selection.clear();
     designer_passes() = {};
+    undo_push_stand_in() = nullptr;
 }
 
 // Answers the next prompts in turn, checking that each entry is masked.
@@ -1593,7 +1598,7 @@ TEST_F(MainWindowTest, ArrangementFromTheLayerMenuToolBarArrowKeysAndPalette)
         g_objects.push_back(o);
     }
     int snapshots = 0;
-    designer_passes().push_undo_snapshot = [&]() { ++snapshots; };
+    undo_push_stand_in() = [&]() { ++snapshots; };
     window_->fill_layer_combo();
     draw_all_objects();
     ASSERT_NE(find<QToolBar>("对齐工具条组件"), nullptr);
@@ -1672,6 +1677,7 @@ TEST_F(MainWindowTest, ArrangementFromTheLayerMenuToolBarArrowKeysAndPalette)
     EXPECT_EQ(snapshots, 10);
     render::g_view.selected_index = 0;
     designer_passes() = {};
+    undo_push_stand_in() = nullptr;
 }
 
 } // namespace
@@ -1691,7 +1697,7 @@ TEST_F(MainWindowTest, InterfaceVariablesOpenFromTheToolMenuAndRecordOneStep)
     line.shape.kind = OBJ_LINE;
     g_objects.push_back(line);
     int snapshots = 0;
-    designer_passes().push_undo_snapshot = [&]() { ++snapshots; };
+    undo_push_stand_in() = [&]() { ++snapshots; };
     int listed = -1;
     ui::testing::when_modal_opens([&](QWidget* modal) {
         EXPECT_EQ(modal->windowTitle().toStdString(), "设置接口变量");
@@ -1706,6 +1712,7 @@ TEST_F(MainWindowTest, InterfaceVariablesOpenFromTheToolMenuAndRecordOneStep)
     EXPECT_TRUE(g_objects[1].shape.is_interface_variable);
     EXPECT_EQ(snapshots, 1);
     designer_passes() = {};
+    undo_push_stand_in() = nullptr;
 }
 
 // Small text on the designer canvas is smoothed at 100 % as at 150 %: edge pixels
@@ -1814,7 +1821,7 @@ TEST_F(MainWindowTest, EveryArrangementRefusalChangesAndRecordsNothing)
     QApplication::setActiveWindow(window_);
     settle();
     int snapshots = 0;
-    designer_passes().push_undo_snapshot = [&]() { ++snapshots; };
+    undo_push_stand_in() = [&]() { ++snapshots; };
     const auto fresh = [] {
         g_objects.clear();
         for (int i = 0; i < 4; ++i) {
@@ -1948,6 +1955,7 @@ TEST_F(MainWindowTest, EveryArrangementRefusalChangesAndRecordsNothing)
     render::g_view.selection.clear();
     render::g_view.selected_index = 0;
     designer_passes() = {};
+    undo_push_stand_in() = nullptr;
 }
 
 Bytes file_contents(const std::string& path)

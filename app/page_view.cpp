@@ -1,4 +1,5 @@
 #include "app/page_view.h"
+#include "document/label_document.h"
 #include "document/label_limits.h"
 
 #include "app/document_link.h"

@@ -7,6 +7,7 @@
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
 #include "render/renderers.h"
+#include "document/label_document.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -42,11 +43,13 @@ protected:
         controls.corner_box = &corner_;
         view_.attach(controls);
         designer_passes() = {};
-        designer_passes().push_undo_snapshot = [this]() { ++snapshots_; };
+        undo_push_stand_in() = nullptr;
+        undo_push_stand_in() = [this]() { ++snapshots_; };
     }
     void TearDown() override
     {
         designer_passes() = {};
+        undo_push_stand_in() = nullptr;
         reset_document_globals();
         reset_app_globals();
     }

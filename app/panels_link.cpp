@@ -25,7 +25,6 @@ void link_panels(MainWindow* window)
     panels::PanelServices& s = panels::panel_services();
     QPointer<MainWindow> w = window;
     s.draw_all_objects = [] { draw_all_objects(); };
-    s.push_undo_snapshot = [] { push_undo_snapshot(); };
     s.focus_main_canvas = [] {
         if (g_main_canvas != nullptr)
             g_main_canvas->setFocus();
@@ -51,7 +50,6 @@ void link_panels(MainWindow* window)
     s.program_folder = [] { return program_folder(); };
     // The multicolour window the text page opens redraws and records through the same passes.
     render::g_multicolor_window_hooks.redraw = [] { draw_all_objects(); };
-    render::g_multicolor_window_hooks.push_undo = [] { push_undo_snapshot(); };
     render::g_multicolor_window_hooks.pick_colour = [](std::int32_t& colour, QWidget* owner) {
         std::uint32_t c = static_cast<std::uint32_t>(colour) == 0xFF000000u ? 0xFFFFFFu : static_cast<std::uint32_t>(colour);
         if (!panels::pick_colour(c, owner))

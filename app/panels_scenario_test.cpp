@@ -77,6 +77,7 @@ protected:
         gdi::set_screen_dpi(96);
         set_program_folder(folder_.path().toStdString());
         designer_passes() = {};
+        undo_push_stand_in() = nullptr;
         ui::set_message_hook([this](const ui::MessageRequest& r) {
             messages_.push_back(r.text);
             icons_.push_back(r.icon);
@@ -92,7 +93,7 @@ protected:
         window_->resize(1200, 800);
         window_->show();
         settle();
-        designer_passes().push_undo_snapshot = [this] {
+        undo_push_stand_in() = [this] {
             ++snapshots_;
             g_modified = true;
         };
@@ -108,6 +109,7 @@ protected:
         panels::set_colour_dialog_hook({});
         ui::set_message_hook({});
         designer_passes() = {};
+        undo_push_stand_in() = nullptr;
         reset_document_globals();
         reset_app_globals();
         set_program_folder("");

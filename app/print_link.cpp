@@ -133,7 +133,6 @@ void install_print_links(MainWindow* window)
     r.new_label_window_open = []() { return file_command_hooks().new_label_window_open && file_command_hooks().new_label_window_open(); };
     r.regenerate_barcode = [](int32_t index) { regenerate_object(g_barcode, index); };
     r.redraw_label = []() { draw_all_objects(); };
-    r.push_undo_snapshot = []() { push_undo_snapshot(); };
     r.show_selection_size = []() {
         if (paint_hooks().show_selection_size)
             paint_hooks().show_selection_size();
@@ -215,7 +214,6 @@ void install_print_links(MainWindow* window)
     p.open_print_settings_window = []() { open_print_settings_window(g_print_window); };
 
     PrintWindowLinks& w = print_window_links();
-    w.push_undo_snapshot = []() { push_undo_snapshot(); };
     w.show_help = [](const std::string& page) { ui::open_help_topic(program_folder(), "\\korvell.chm::" + page); };
     w.set_paper_size = [](double width, double height) {
         if (g_page_view != nullptr)

@@ -63,7 +63,6 @@ void install_setup_links(MainWindow* window)
         g_printer_dpi = printing::snap_printer_resolution(printing::printer_print_quality(printing::default_printer_name()));
         return g_printer_dpi;
     };
-    l.push_undo_snapshot = []() { push_undo_snapshot(); };
     l.reset_clipboard = []() { reset_clipboard_for_new_label(); };
     l.show_help = [](const std::string& page) { ui::open_help_topic(program_folder(), "\\korvell.chm::" + page); };
 

@@ -4,6 +4,7 @@
 
 #include "designer/designer_state.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/text/chars.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
@@ -678,8 +679,7 @@ void store_into_selected(const DataSourceProps& source)
     relink_source_fields();
     if (sv.redraw)
         sv.redraw();
-    if (sv.push_undo_snapshot)
-        sv.push_undo_snapshot();
+    push_undo_snapshot();
 }
 
 } // namespace kv::data::windows

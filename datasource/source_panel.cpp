@@ -14,6 +14,7 @@
 #include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 #include "document/display_name.h"
+#include "document/label_document.h"
 
 #include <QComboBox>
 #include <QPainter>
@@ -409,8 +410,7 @@ void new_data_source()
             return;
         // Without the wizard: a new source, opened in the text window.
         designer::g_canvas.add_data_source_object(DataSourceProps{});
-        if (designer::services().push_undo_snapshot)
-            designer::services().push_undo_snapshot();
+        push_undo_snapshot();
         open_kind(SRC_TEXT);
     }
     rebuild_source_tree();

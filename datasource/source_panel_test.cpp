@@ -2,6 +2,7 @@
 
 #include "datasource/text_source_window.h"
 #include "datasource/window_test_support.h"
+#include "document/label_document.h"
 #include "document/password.h"
 #include "platform/ui/qt_test_env.h"
 
@@ -40,10 +41,11 @@ protected:
         designer::services().show_error_message = [this](const std::string& t) {
             messages_.push_back({ui::MessageIcon::Error, t});
         };
-        designer::services().push_undo_snapshot = [this] { ++undo_steps_; };
+        undo_push_stand_in() = [this] { ++undo_steps_; };
     }
     void TearDown() override
     {
+        undo_push_stand_in() = nullptr;
         set_window_runner({});
         detach_source_panel();
         root_.reset();

@@ -13,6 +13,7 @@
 #include "platform/ui/ui_state.h"
 #include "print/print_entry.h"
 #include "document/display_name.h"
+#include "document/label_document.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -286,8 +287,7 @@ void DataSourceWizardWindow::next()
     created_ = false;
     g_wizard_active = 0;
     refresh_source_combos(false);
-    if (designer::services().push_undo_snapshot)
-        designer::services().push_undo_snapshot();
+    push_undo_snapshot();
     accept();
     designer::g_canvas.sync_panel_with_current();
 }

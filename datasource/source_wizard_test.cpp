@@ -6,6 +6,7 @@
 #include "designer/designer_canvas.h"
 #include "designer/layer_list.h"
 #include "platform/ui/qt_test_env.h"
+#include "document/label_document.h"
 
 #include <QTabWidget>
 
@@ -35,13 +36,13 @@ public:
         g_objects[locked].lock_password = "x";
         designer::selected_index() = 2;
         designer::g_canvas.fill_layer_combo();
-        designer::services().push_undo_snapshot = [this] { ++snapshots_; };
+        undo_push_stand_in() = [this] { ++snapshots_; };
         set_window_runner([this](QDialog& w) { kind_window(w); });
     }
     void TearDown() override
     {
         set_window_runner({});
-        designer::services().push_undo_snapshot = nullptr;
+        undo_push_stand_in() = nullptr;
         g_tree_edit_active = 0;
         WindowTest::TearDown();
     }

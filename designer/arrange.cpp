@@ -8,6 +8,7 @@
 #include "designer/point_lists.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "document/password.h"
 #include "platform/text/ui_text.h"
 
@@ -834,7 +835,7 @@ void DesignerCanvas::apply_palette_colour(int32_t index, int32_t first, bool fir
     o->shape = std::move(s);
     services().load_properties_to_panel(o->shape.kind);
     draw_all_objects();
-    services().push_undo_snapshot();
+    push_undo_snapshot();
 }
 
 } // namespace kv::designer

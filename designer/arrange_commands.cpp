@@ -4,6 +4,7 @@
 #include "designer/designer_state.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
 
 namespace kv::designer {
 
@@ -46,7 +47,7 @@ int run_arrange_toolbar_command(int code)
     const int r = run_arrange_code(code);
     services().show_selection_position();
     if (r == 1)
-        services().push_undo_snapshot();
+        push_undo_snapshot();
     return r;
 }
 
@@ -54,7 +55,7 @@ int run_layer_menu_command(int code)
 {
     const int r = run_arrange_code(code);
     if (r == 1)
-        services().push_undo_snapshot();
+        push_undo_snapshot();
     return r;
 }
 
@@ -66,7 +67,7 @@ int delete_command()
     const int r = g_canvas.delete_selection();
     if (g_guide_lines.size() != guides) {
         // The guide line is part of the label: its removal is a change like any other.
-        services().push_undo_snapshot();
+        push_undo_snapshot();
         return 0;
     }
     if (r != 1)
@@ -74,7 +75,7 @@ int delete_command()
     services().refresh_source_combos();
     services().relink_source_fields();
     g_canvas.draw_all_objects();
-    services().push_undo_snapshot();
+    push_undo_snapshot();
     if (g_objects.size() == 0)
         services().set_property_tab(1);
     services().clear_position_boxes();
@@ -102,10 +103,10 @@ int nudge_command(int key, int modifier)
     const float before = g_guide_lines.valid_index(g) ? g_guide_lines[g].position : 0.0f;
     const int r = g_canvas.nudge(key, modifier);
     if (r == 1) {
-        services().push_undo_snapshot();
+        push_undo_snapshot();
         services().show_selection_position();
     } else if (g_guide_lines.valid_index(g) && g_guide_lines[g].position != before) {
-        services().push_undo_snapshot();
+        push_undo_snapshot();
     }
     return r;
 }

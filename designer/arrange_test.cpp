@@ -8,6 +8,7 @@
 #include "document/display_name.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "document/password.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ protected:
         g_page_setup.width = 40;
         g_page_setup.height = 25;
         set_password_hash_cost(1, 8192);
-        services().push_undo_snapshot = [this] {
+        undo_push_stand_in() = [this] {
             ++snapshots_;
             g_modified = true;
         };
@@ -45,6 +46,7 @@ protected:
     }
     void TearDown() override
     {
+        undo_push_stand_in() = nullptr;
         reset_password_hash_cost();
         reset_designer_state();
         reset_document_globals();

@@ -5,6 +5,7 @@
 #include "designer/selection_handlers.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "render/picture.h"
 
 #include <cmath>
@@ -30,7 +31,7 @@ void record_undo()
         return;
     }
     if (!services().loading() && !services().inplace_editor_visible())
-        services().push_undo_snapshot();
+        push_undo_snapshot();
 }
 
 void end_drawing()

@@ -8,6 +8,7 @@
 #include "designer/point_lists.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/qt_test_env.h"
@@ -59,7 +60,7 @@ protected:
         services().reset_inplace_editor = [this] { editor_open_ = true; };
         services().hide_inplace_editor = [this] { editor_open_ = false; };
         services().choose_picture_file = [this](const std::string&) { return dialog_answer_; };
-        services().push_undo_snapshot = [this] { ++snapshots_; };
+        undo_push_stand_in() = [this] { ++snapshots_; };
 
         canvas_ = std::make_unique<ui::CanvasControl>("主画板组件");
         canvas_->resize(W, H);
@@ -81,6 +82,7 @@ protected:
     }
     void TearDown() override
     {
+        undo_push_stand_in() = nullptr;
         canvas_.reset();
         v_ruler_.reset();
         h_ruler_.reset();

@@ -95,7 +95,6 @@ DesignerServices default_services()
         pending_mode() = CANVAS_MODE_SELECT;
     };
     s.capture_mouse = [](bool) {};
-    s.push_undo_snapshot = [] { g_modified = true; };
     s.show_selection_position = [] {};
     s.present_main_canvas = [] {};
     s.draw_selection_marks = [](int32_t index) {

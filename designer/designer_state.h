@@ -158,7 +158,6 @@ struct DesignerServices {
     std::function<void(int kind)> load_properties_to_panel;
     std::function<void()> select_pointer_tool;
     std::function<void(bool)> capture_mouse;
-    std::function<void()> push_undo_snapshot;
     std::function<void()> show_selection_position;
     std::function<void()> present_main_canvas;
     std::function<void(int32_t index)> draw_selection_marks;

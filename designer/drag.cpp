@@ -7,6 +7,7 @@
 #include "designer/point_lists.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "render/context.h"
 #include "render/env.h"
@@ -396,7 +397,7 @@ void DesignerCanvas::commit_drag()
             if (duplicate_current(std::array<int32_t, 4>{trunc_i(d.x1), trunc_i(d.y1), trunc_i(d.x2), trunc_i(d.y2)}) !=
                 0) {
                 services().refresh_source_combos();
-                services().push_undo_snapshot();
+                push_undo_snapshot();
                 services().show_selection_position();
             }
         } else {
@@ -452,7 +453,7 @@ void DesignerCanvas::commit_drag()
         }
         if (copy_drag() != 0 && duplicate_selection() != 0) {
             services().refresh_source_combos();
-            services().push_undo_snapshot();
+            push_undo_snapshot();
         }
     }
     drag_anchors.clear();

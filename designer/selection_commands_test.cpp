@@ -37,11 +37,12 @@ protected:
         g_canvas = DesignerCanvas{};
         render::g_view = render::DesignerView{};
         g_document_open = true;
-        services().push_undo_snapshot = [this] { ++snapshots_; };
+        undo_push_stand_in() = [this] { ++snapshots_; };
         services().write_size_boxes = [this](const std::string& w, const std::string& h) { boxes_ = {w, h}; };
     }
     void TearDown() override
     {
+        undo_push_stand_in() = nullptr;
         reset_designer_state();
         reset_document_globals();
         render::g_view = render::DesignerView{};

@@ -5,6 +5,7 @@
 #include "designer/layer_list.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "render/env.h"
 
 #include <cmath>
@@ -202,7 +203,7 @@ void select_mode_release(int x, int y, int)
                           (applied || (differs(float(x), p.x) && differs(float(y), p.y)))) ||
                          undo_pending() == 1;
         if (due && skip_undo() != 1)
-            services().push_undo_snapshot();
+            push_undo_snapshot();
         undo_pending() = 0;
     }
     // A cancelled gesture skips its own release only; a later change keeps its undo step.
@@ -263,7 +264,7 @@ int select_all_command()
 {
     const int r = g_canvas.select_all();
     if (r == 1)
-        services().push_undo_snapshot();
+        push_undo_snapshot();
     services().select_pointer_tool();
     return r;
 }
@@ -272,7 +273,7 @@ int invert_selection_command()
 {
     const int r = g_canvas.invert_selection();
     if (r == 1)
-        services().push_undo_snapshot();
+        push_undo_snapshot();
     services().select_pointer_tool();
     return r;
 }
@@ -294,13 +295,13 @@ int duplicate_command()
         r = g_canvas.duplicate_selection();
         if (r == 1) {
             services().refresh_source_combos();
-            services().push_undo_snapshot();
+            push_undo_snapshot();
         }
     } else {
         r = g_canvas.duplicate_current();
         if (r == 1) {
             services().refresh_source_combos();
-            services().push_undo_snapshot();
+            push_undo_snapshot();
             services().show_selection_position();
         }
     }

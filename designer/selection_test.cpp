@@ -55,7 +55,7 @@ protected:
         render::g_view.back_buffer = &back_;
         render::g_view.work_canvas2 = &clean_;
         render::g_view.draw_selection_marks = paint_selection_marks;
-        services().push_undo_snapshot = [this] { ++snapshots_; };
+        undo_push_stand_in() = [this] { ++snapshots_; };
         assistance_line_style() = 0;
 
         canvas_ = std::make_unique<ui::CanvasControl>("主画板组件");
@@ -72,6 +72,7 @@ protected:
     }
     void TearDown() override
     {
+        undo_push_stand_in() = nullptr;
         canvas_.reset();
         render::g_view = render::DesignerView{};
         reset_designer_state();

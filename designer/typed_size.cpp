@@ -5,6 +5,7 @@
 #include "designer/designer_state.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/text/numbers.h"
 
 #include <charconv>
@@ -105,7 +106,7 @@ int DesignerCanvas::resize_to_typed_size(const std::string& width_box, const std
     default: break;
     }
     services().show_selection_size();
-    services().push_undo_snapshot();
+    push_undo_snapshot();
     draw_all_objects();
     return 1;
 }

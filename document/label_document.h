@@ -98,6 +98,13 @@ public:
 
 extern LabelDocument g_document;
 
+// Records one undo step of the open label: every layer that changes the label calls
+// this, never g_document's push through a registry of its own.
+void push_undo_snapshot();
+// Runs instead of the push while set, so that a test can count the undo steps a
+// command records; empty (the program): g_document.push_undo_snapshot().
+std::function<void()>& undo_push_stand_in();
+
 // The open label as one value (globals plus the designer's view state) and back.
 LabelContent capture_open_label();
 void install_open_label(LabelContent content);

@@ -51,6 +51,20 @@ LabelContent records_around_objects()
 
 } // namespace
 
+std::function<void()>& undo_push_stand_in()
+{
+    static std::function<void()> stand_in;
+    return stand_in;
+}
+
+void push_undo_snapshot()
+{
+    if (undo_push_stand_in())
+        undo_push_stand_in()();
+    else
+        g_document.push_undo_snapshot();
+}
+
 int32_t LabelDocument::push_undo_snapshot()
 {
     if (undo_suppressed != 0)

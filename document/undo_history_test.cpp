@@ -130,6 +130,27 @@ TEST_F(UndoHistory, AnEmptyLabelImageIs265Bytes)
     EXPECT_EQ(g_document.snapshots.size(), 1u);
 }
 
+// Every layer records through the one free function: it is the document's push, and
+// a stand-in, while set, runs instead of it.
+TEST_F(UndoHistory, TheProgramsPushIsTheDocumentsUnlessAStandInIsSet)
+{
+    push_undo_snapshot();
+    EXPECT_EQ(g_document.snapshots.size(), 1u);
+    EXPECT_TRUE(g_modified);
+
+    g_modified = false;
+    int stood_in = 0;
+    undo_push_stand_in() = [&stood_in] { ++stood_in; };
+    push_undo_snapshot();
+    undo_push_stand_in() = nullptr;
+    EXPECT_EQ(stood_in, 1);
+    EXPECT_EQ(g_document.snapshots.size(), 1u);
+    EXPECT_FALSE(g_modified);
+
+    push_undo_snapshot();
+    EXPECT_EQ(g_document.snapshots.size(), 2u);
+}
+
 TEST_F(UndoHistory, PushRestorePushGivesTheSameBytes)
 {
     const LabelContent fixture = full_fixture();

@@ -13,6 +13,7 @@
 #include "designer/designer_state.h"
 #include "document/barcode_types.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 #include "vardata/core/serial_counter.h"
@@ -161,7 +162,7 @@ LabelObject* member_object(const Names& n)
 }
 
 void redraw() { panel_services().draw_all_objects(); }
-void snapshot() { panel_services().push_undo_snapshot(); }
+void snapshot() { push_undo_snapshot(); }
 
 QTabWidget* tabs_of(const Names& n) { return ctl<QTabWidget>(n.tabs); }
 bool tabs_shown_on(const Names& n, int page)

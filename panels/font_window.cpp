@@ -10,6 +10,7 @@
 #include "panels/widgets.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/ui_state.h"
@@ -290,7 +291,7 @@ void FontPropertiesWindow::on_confirm()
     if (remeasure)
         vardata::refresh_text_object(designer::selected_index(), resized);
     panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
     accept();
 }
 

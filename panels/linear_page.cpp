@@ -19,6 +19,7 @@
 #include "barcode/paint/paint_hooks.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "document/label_format.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
@@ -246,7 +247,7 @@ void on_type_chosen()
             const LinearBarcodeProps shown = o->shape.barcode;
             load_linear_barcode(shown);
             panel_services().draw_all_objects();
-            panel_services().push_undo_snapshot();
+            push_undo_snapshot();
             show_selection_size();
         }
     }
@@ -260,7 +261,7 @@ void on_type_chosen()
             const int32_t limit = truncate_to_int(box_number("条码_限制长度文字框"));
             if (p->shape.barcode.prompt.max_length != limit) {
                 p->shape.barcode.prompt.max_length = limit;
-                panel_services().push_undo_snapshot();
+                push_undo_snapshot();
             }
         }
     }
@@ -305,7 +306,7 @@ void on_bearer_box(bool on)
     }
     regenerate_object(painter(), current());
     panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
     show_selection_size();
 }
 
@@ -318,7 +319,7 @@ void on_additional_box(bool on)
     o->shape.barcode.extra_on = on;
     if (on) {
         panel_services().draw_all_objects();
-        panel_services().push_undo_snapshot();
+        push_undo_snapshot();
         return;
     }
     // A pair the painter does not store: the object is regenerated, redrawn and recorded.
@@ -335,7 +336,7 @@ void on_segment_box(bool on)
         return;
     o->shape.barcode.segment_on = on;
     panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
 }
 
 void on_multicolour_box(bool on)
@@ -352,7 +353,7 @@ void on_multicolour_box(bool on)
         m.range = "-65535";
     }
     panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
 }
 
 QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
@@ -704,7 +705,7 @@ void check_barcode_data_input()
     o->shape.barcode.data = stored;
     regenerate_object(painter(), current());
     panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
     show_selection_size();
 }
 
@@ -732,7 +733,7 @@ void apply_entered_type_and_data(const std::string& data)
     }
     regenerate_object(painter(), current());
     panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
     show_selection_size();
 }
 
@@ -1071,12 +1072,10 @@ void link_linear_page()
     };
     h.module_box_value = [] { return static_cast<float>(box_number("条码窄单元值")); };
     h.redraw_label = [] { panel_services().draw_all_objects(); };
-    h.push_undo_snapshot = [] { panel_services().push_undo_snapshot(); };
     h.show_selection_size = [] { show_selection_size(); };
     LinearWindowLinks& l = linear_window_links();
     l.selected_index = [] { return designer::selected_index(); };
     l.draw_all_objects = [] { panel_services().draw_all_objects(); };
-    l.push_undo_snapshot = [] { panel_services().push_undo_snapshot(); };
     l.regenerate_object = [](int index) { regenerate_object(painter(), index); };
     l.show_selection_size = [] { show_selection_size(); };
     l.on_barcode_type_changed = [](const std::string& data) { apply_entered_type_and_data(data); };

@@ -578,7 +578,6 @@ TEST_F(LinearPage, EachSettingsButtonOpensItsWindow)
 
 TEST_F(LinearPage, EachSettingsWindowConfirmedWithAnEditChangesTheBarcodeWithOneUndoStep)
 {
-    render::g_multicolor_window_hooks.push_undo = [this] { ++host.snapshots; };
     struct Case {
         int32_t type;
         const char* data;

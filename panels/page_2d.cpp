@@ -14,6 +14,7 @@
 #include "designer/designer_state.h"
 #include "document/barcode_types.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/ui/ui_state.h"
 #include "render/multicolor_windows.h"
 #include "vardata/windows/variable_windows.h"
@@ -132,7 +133,7 @@ void on_qr_colour_box(bool on)
         m.range = "1";
     }
     panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
 }
 
 int option_page_of(int32_t type) { return is_2d_barcode_type(type) ? symbology_2d(type).option_page : -1; }
@@ -192,7 +193,7 @@ void on_type_chosen(int index)
         on_qr_colour_box(true);
     else
         panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
     panel_services().focus_main_canvas();
     show_selection_size();
 }
@@ -275,7 +276,7 @@ void open_helper_window()
                                  d->set_text(data);
                              }
                              panel_services().draw_all_objects();
-                             panel_services().push_undo_snapshot();
+                             push_undo_snapshot();
                          },
                          parent);
         w.exec();
@@ -296,7 +297,7 @@ void open_helper_window()
                             d->set_text(content);
                         }
                         panel_services().draw_all_objects();
-                        panel_services().push_undo_snapshot();
+                        push_undo_snapshot();
                     },
                     parent);
     w.exec();
@@ -462,7 +463,7 @@ void apply_2d_barcode_properties(int index, const Barcode2DChange& c)
         return;
     o->shape = w;
     panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
     show_selection_size();
 }
 
@@ -814,7 +815,7 @@ void build_2d_page(QWidget* page)
         o->shape.barcode_2d.extra_on = on;
         o->shape.barcode_2d.cached_data.clear();
         panel_services().draw_all_objects();
-        panel_services().push_undo_snapshot();
+        push_undo_snapshot();
     });
     on_click("二维条码_是否附加字符按钮", [] {
         if (object_2d() != nullptr)

@@ -439,7 +439,6 @@ TEST_F(Page2D, SymbolsSetUpThroughThePageDecode)
 
 TEST_F(Page2D, TheInputAndColourButtonsOpenTheirWindowsAndAConfirmationIsOneUndoStep)
 {
-    render::g_multicolor_window_hooks.push_undo = [this] { ++host.snapshots; };
     struct Case {
         const char* button;
         const char* window;

@@ -70,7 +70,6 @@ TEST(PageButtons, EachButtonOpensItsWindowAndItsConfirmationIsOneUndoStep)
 {
     testing::PanelHost host;
     vardata::window_links().selected_index = [] { return designer::selected_index(); };
-    vardata::window_links().push_undo_snapshot = [&host] { ++host.snapshots; };
     auto set_line = [](const char* name, const char* text) {
         return [name, text](QDialog& d) {
             if (auto* e = d.findChild<QLineEdit*>(name))
@@ -129,7 +128,6 @@ TEST(PageButtons, SegmentedObjectsWithSpecialProcessingConfirmedUnchangedKeepThe
 {
     testing::PanelHost host;
     vardata::window_links().selected_index = [] { return designer::selected_index(); };
-    vardata::window_links().push_undo_snapshot = [&host] { ++host.snapshots; };
     const std::pair<int, const char*> cases[] = {
         {OBJ_TEXT, "高级文字_是否分段效果按钮"},
         {OBJ_PARAGRAPH, "段落_是否分段效果按钮"},

@@ -14,6 +14,7 @@
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "document/label_limits.h"
 #include "platform/ui/typed_text.h"
@@ -442,7 +443,7 @@ void build_paragraph_page(QWidget* page)
         } else {
             panel_services().draw_all_objects();
         }
-        panel_services().push_undo_snapshot();
+        push_undo_snapshot();
     });
     open_window_on_click("段落_是否分段效果按钮", &vardata::open_char_segment_window);
     open_window_on_click("段落_特殊处理", &vardata::open_special_data_window);
@@ -456,7 +457,7 @@ void write_text_flag(bool TextProps::*field, bool on, bool redraw)
     o->shape.text.*field = on;
     if (redraw)
         panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
 }
 
 void apply_char_spacing()
@@ -470,7 +471,7 @@ void apply_char_spacing()
     o->shape.text.char_spacing = truncate_to_int(v);
     panel_services().draw_all_objects();
     show_selection_size();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
 }
 
 void build_text_page(QWidget* page)
@@ -520,7 +521,7 @@ void build_text_page(QWidget* page)
             if (o == nullptr || o->shape.text.text_align == i)
                 return;
             o->shape.text.text_align = i;
-            panel_services().push_undo_snapshot();
+            push_undo_snapshot();
         });
     }
     align_row->setColumnStretch(2, 1);

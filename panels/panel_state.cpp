@@ -2,6 +2,7 @@
 
 #include "designer/designer_state.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 
 #include <QWidget>
 
@@ -13,7 +14,6 @@ PanelServices default_panel_services()
 {
     PanelServices s;
     s.draw_all_objects = [] {};
-    s.push_undo_snapshot = [] { g_modified = true; };
     s.focus_main_canvas = [] {};
     s.update_page_setup = [](float, int, float, int, int, int, int32_t, int, int32_t, int, int32_t, int) { return 0; };
     s.label_open = [] { return g_document_open; };
@@ -98,7 +98,7 @@ void clear_controls()
 void finish_change()
 {
     panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
     panel_services().focus_main_canvas();
 }
 

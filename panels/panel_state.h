@@ -20,7 +20,6 @@ namespace kv::panels {
 
 struct PanelServices {
     std::function<void()> draw_all_objects;
-    std::function<void()> push_undo_snapshot;
     std::function<void()> focus_main_canvas;
     // The label page's store (width, height, shape, colour, pattern, pattern colour; each
     // with its given flag); 1 when something was stored.

@@ -12,6 +12,7 @@
 #include "designer/creation_handlers.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "platform/text/quoted.h"
 #include "platform/text/ui_text.h"
@@ -153,7 +154,7 @@ void on_source_combo(int item)
     if (p == before)
         return;
     panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
 }
 
 void on_field_combo(int item)
@@ -176,7 +177,7 @@ void on_field_combo(int item)
     if (p == before)
         return;
     panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
 }
 
 int32_t visible_black(int32_t c) { return c == 0 ? 0x01000000 : c; }
@@ -303,7 +304,7 @@ bool apply_picture_properties(const PictureChange& c)
     else if (corners != before_corners)
         show_selection_size();  // a quarter turn exchanges the width and the height
     panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
     panel_services().focus_main_canvas();
     return true;
 }

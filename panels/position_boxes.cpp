@@ -7,6 +7,7 @@
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/ui/ui_state.h"
 
 #include <QAbstractButton>
@@ -102,7 +103,7 @@ int apply_typed_position(std::string& left, std::string& top)
             left = "0.00 mm";
         }
         panel_services().draw_all_objects();
-        panel_services().push_undo_snapshot();
+        push_undo_snapshot();
         return 1;
     }
     LabelObject* o = editable_current_object();
@@ -125,7 +126,7 @@ int apply_typed_position(std::string& left, std::string& top)
     else
         o->shape.corners = {PointF{c1.x + dx, c1.y + dy}, PointF{c2.x + dx, c2.y + dy}};
     panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
     return 1;
 }
 
@@ -268,7 +269,7 @@ void on_position_enter()
     if (e != nullptr && e->isVisible() && !e->toPlainText().isEmpty()) {
         g_property_panel.reflow_paragraph();
         e->hide();
-        panel_services().push_undo_snapshot();
+        push_undo_snapshot();
     }
     std::string left = box_text("状左边框");
     std::string top = box_text("状顶边框");

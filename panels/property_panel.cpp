@@ -9,6 +9,7 @@
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/ui_state.h"
@@ -599,7 +600,7 @@ void rotate_text_object(int)
     o->shape = shape;
     panel_services().draw_all_objects();
     show_selection_size();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
 }
 
 void apply_text_content_settings(const TextContentChange& c)
@@ -640,7 +641,7 @@ void apply_text_content_settings(const TextContentChange& c)
     o->shape.text = t;
     if (redraw)
         panel_services().draw_all_objects();
-    panel_services().push_undo_snapshot();
+    push_undo_snapshot();
 }
 
 } // namespace kv::panels

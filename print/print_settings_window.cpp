@@ -18,6 +18,7 @@
 #include "print/print_windows.h"
 #include "print/engine/resolution.h"
 #include "document/display_name.h"
+#include "document/label_document.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -925,7 +926,7 @@ void PrintSettingsWindow::close_with(int result)
     // One undo step for the whole visit, and only when the user changed something.
     if (!(g_print_settings == opened_settings_)) {
         g_modified = true;
-        call_slot(print_window_links().push_undo_snapshot, "print_window_links.push_undo_snapshot");
+        push_undo_snapshot();
     }
     done(result);
 }

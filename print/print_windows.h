@@ -15,7 +15,6 @@ class QWidget;
 namespace kv {
 
 struct PrintWindowLinks {
-    std::function<void()> push_undo_snapshot;
     std::function<void(const std::string& page)> show_help;
     // The main window's paper size, mm.
     std::function<void(double width, double height)> set_paper_size;

@@ -10,6 +10,7 @@
 
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "document/label_document.h"
 #include "platform/printing/queries.h"
 #include "platform/printing/testing/private_cups.h"
 #include "platform/ui/messages.h"
@@ -82,7 +83,7 @@ struct WindowFixture : ::testing::Test {
             return ui::ANSWER_OK;
         });
         print_window_links() = PrintWindowLinks();
-        print_window_links().push_undo_snapshot = [this]() { ++undo_steps; };
+        undo_push_stand_in() = [this]() { ++undo_steps; };
         print_window_links().printer_dpi = []() {
             return printing::snap_printer_resolution(
                 printing::printer_print_quality(printing::default_printer_name()));
@@ -107,6 +108,7 @@ struct WindowFixture : ::testing::Test {
     {
         ui::set_message_hook(nullptr);
         print_window_links() = PrintWindowLinks();
+        undo_push_stand_in() = nullptr;
         g_cups->set_default("kv203");
     }
 };

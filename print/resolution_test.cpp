@@ -1,6 +1,7 @@
 #include "print/engine/resolution.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,13 @@ struct ResolutionFixture : ::testing::Test {
         };
         s.set_driver_units = [this](bool pixel) { units.push_back(pixel); };
         s.fill_ratio_combo = [this](const std::vector<std::string>& e) { ratio_fills.push_back(e); };
-        s.push_undo_snapshot = [this]() { ++undo_steps; };
+        undo_push_stand_in() = [this]() { ++undo_steps; };
     }
-    void TearDown() override { resolution_services() = ResolutionServices(); }
+    void TearDown() override
+    {
+        resolution_services() = ResolutionServices();
+        undo_push_stand_in() = nullptr;
+    }
     void pixel_driver_at(int dpi)
     {
         g_print_settings.pixel_driver = true;

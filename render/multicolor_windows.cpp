@@ -1,6 +1,7 @@
 #include "render/multicolor_windows.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
@@ -242,8 +243,7 @@ void MulticolorWindowBase::finish(bool stored)
             g_multicolor_window_hooks.redraw();
         else
             draw_all_objects();
-        if (g_multicolor_window_hooks.push_undo)
-            g_multicolor_window_hooks.push_undo();
+        push_undo_snapshot();
     }
     accept();
 }

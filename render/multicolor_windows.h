@@ -18,7 +18,6 @@ namespace kv::render {
 
 struct MulticolorWindowHooks {
     std::function<void()> redraw;         // the designer pass
-    std::function<void()> push_undo;      // records an undo step
     std::function<bool(std::int32_t& colour, QWidget* owner)> pick_colour;  // empty: the colour dialog
 };
 extern MulticolorWindowHooks g_multicolor_window_hooks;

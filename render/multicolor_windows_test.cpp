@@ -1,6 +1,7 @@
 #include "render/multicolor_windows.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
 #include "render/env.h"
@@ -30,7 +31,7 @@ protected:
             return 1;
         });
         g_multicolor_window_hooks.redraw = [this] { ++redraws; };
-        g_multicolor_window_hooks.push_undo = [this] { ++undos; };
+        undo_push_stand_in() = [this] { ++undos; };
         g_multicolor_window_hooks.pick_colour = [](std::int32_t& c, QWidget*) {
             c = 0x123456;
             return true;
@@ -38,6 +39,7 @@ protected:
     }
     void TearDown() override
     {
+        undo_push_stand_in() = nullptr;
         kv::ui::set_message_hook({});
         g_multicolor_window_hooks = {};
         reset_document_globals();

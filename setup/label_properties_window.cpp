@@ -1,6 +1,7 @@
 #include "setup/label_properties_window.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "document/label_limits.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
@@ -157,10 +158,7 @@ void LabelPropertiesWindow::apply_label_properties()
     h.home_page = home_page_->text().toStdString();
     h.show_tip_on_open = show_tip_->isChecked() ? 1 : 0;
     h.password = password;
-    if (slot_filled(setup_links().push_undo_snapshot, "setup_links.push_undo_snapshot"))
-        setup_links().push_undo_snapshot();
-    else
-        g_modified = true;
+    push_undo_snapshot();
     accept();
 }
 

@@ -33,7 +33,6 @@ struct SetupLinks {
     // when none matched), records it as the program's printer dpi and returns it.
     std::function<int()> refresh_printer_dpi;
     std::function<void()> reset_clipboard;
-    std::function<void()> push_undo_snapshot;
     // Starts the help viewer on a page of the help file.
     std::function<void(const std::string& page)> show_help;
 };

@@ -68,7 +68,7 @@ protected:
         l.write_setting = [this](const std::string& s, const std::string& k, const std::string& v) {
             settings_[s + "/" + k] = v;
         };
-        l.push_undo_snapshot = [this]() {
+        undo_push_stand_in() = [this]() {
             ++undo_steps_;
             g_modified = true;
         };
@@ -83,6 +83,7 @@ protected:
     }
     void TearDown() override
     {
+        undo_push_stand_in() = nullptr;
         ui::set_message_hook({});
         setup_links() = SetupLinks();
         reset_file_command_hooks();

@@ -4,6 +4,7 @@
 #include "barcode/paint/paint_hooks.h"
 #include "document/barcode_types.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/ui/ui_state.h"
 #include "platform/text/numbers.h"
 
@@ -125,7 +126,7 @@ bool store_flag(const std::optional<T>& given, bool& field) {
 void after_change(BarcodePainter& p, int current, bool regenerate) {
     if (regenerate) regenerate_object(p, current);
     paint_hooks().redraw_label();
-    paint_hooks().push_undo_snapshot();
+    push_undo_snapshot();
     paint_hooks().show_selection_size();
 }
 
@@ -211,7 +212,7 @@ void apply_ean_options_to_selected(BarcodePainter& p, int current, const EanOpti
         regenerate_object(p, current);
         paint_hooks().redraw_label();
     }
-    paint_hooks().push_undo_snapshot();
+    push_undo_snapshot();
     paint_hooks().show_selection_size();
 }
 

@@ -5,6 +5,7 @@
 #include "barcode/paint/linear_services.h"
 #include "barcode/paint/paint_hooks.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/ui/ui_state.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ protected:
         reset_paint_hooks();
         auto& h = paint_hooks();
         h.redraw_label = [this] { ++calls.redraws; };
-        h.push_undo_snapshot = [this] { ++calls.undos; };
+        undo_push_stand_in() = [this] { ++calls.undos; };
         h.show_selection_size = [this] { ++calls.sizes; };
         h.show_module_width = [this](const std::string& t) {
             EXPECT_EQ(ui::g_updating_controls, 1);
@@ -37,6 +38,7 @@ protected:
         h.addon_data_box_text = [] { return std::string("590123412345712"); };
     }
     void TearDown() override {
+        undo_push_stand_in() = nullptr;
         reset_paint_hooks();
         reset_document_globals();
     }

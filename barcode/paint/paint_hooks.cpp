@@ -20,7 +20,6 @@ PaintHooks make_defaults() {
     h.addon_data_box_text = [] { return std::string(); };
     h.module_box_value = [] { return 10.0f; };
     h.redraw_label = [] {};
-    h.push_undo_snapshot = [] {};
     h.show_selection_size = [] {};
     return h;
 }

@@ -9,6 +9,7 @@
 #include "panels/position_boxes.h"
 #include "designer/designer_state.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 
@@ -108,7 +109,8 @@ public:
         attach_panels(w, pages, size_group);
         PanelServices& s = panel_services();
         s.draw_all_objects = [this] { ++redraws; };
-        s.push_undo_snapshot = [this] { ++snapshots; };
+        // Every undo step, the panels', the designer's and their windows', counts here.
+        undo_push_stand_in() = [this] { ++snapshots; };
         s.update_page_setup = [this](float w, int wg, float h, int hg, int shape, int sg, int32_t c, int cg, int32_t p,
                                      int pg, int32_t pc, int pcg) {
             ++page_stores;
@@ -131,8 +133,6 @@ public:
             messages.push_back(question);
             return answer_yes;
         };
-        // The designer's own changes (typed sizes) record through the same history.
-        designer::services().push_undo_snapshot = [this] { ++snapshots; };
         g_document_open = true;
         g_page_setup.width = 60;
         g_page_setup.height = 40;
@@ -141,6 +141,7 @@ public:
     {
         detach_panels();
         reset_panel_services();
+        undo_push_stand_in() = nullptr;
         window_.reset();
         designer::reset_designer_state();
         reset_document_globals();

@@ -1,6 +1,7 @@
 #include "print/engine/resolution.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/text/ui_text.h"
 
 #include <cmath>
@@ -81,8 +82,7 @@ void snap_all_barcode_modules()
     }
     if (s.redraw_label)
         s.redraw_label();
-    if (s.push_undo_snapshot)
-        s.push_undo_snapshot();
+    push_undo_snapshot();
     if (s.show_selection_size)
         s.show_selection_size();
     const int32_t selected = s.selected_index ? s.selected_index() : 0;

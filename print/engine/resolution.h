@@ -37,7 +37,6 @@ struct ResolutionServices {
     // Re-encodes and re-measures a linear barcode after its module width changed.
     std::function<void(int32_t index)> regenerate_barcode;
     std::function<void()> redraw_label;
-    std::function<void()> push_undo_snapshot;
     std::function<void()> show_selection_size;
     std::function<int32_t()> selected_index;
     // "条码窄单元值" / "二维条码窄单元值" of the selected barcode, written quietly.

@@ -4,6 +4,7 @@
 #include "document/label_limits.h"
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/text/chars.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/processes.h"
@@ -205,7 +206,7 @@ void AdditionalCharsWindow::on_confirm()
         }
     }
     call_slot(window_links().draw_all_objects, "vardata::window_links.draw_all_objects");
-    call_slot(window_links().push_undo_snapshot, "vardata::window_links.push_undo_snapshot");
+    push_undo_snapshot();
     accept();
 }
 
@@ -283,7 +284,7 @@ void CharSegmentWindow::on_confirm()
     // A changed setting is a change of the label: one undo step, which marks it modified,
     // so closing the program asks to save it. Confirming it unchanged records nothing.
     if (changed)
-        call_slot(window_links().push_undo_snapshot, "vardata::window_links.push_undo_snapshot");
+        push_undo_snapshot();
     accept();
 }
 
@@ -404,7 +405,7 @@ void SpecialDataWindow::on_confirm()
     }
     accept();
     call_slot(window_links().draw_all_objects, "vardata::window_links.draw_all_objects");
-    call_slot(window_links().push_undo_snapshot, "vardata::window_links.push_undo_snapshot");
+    push_undo_snapshot();
 }
 
 // ---------------------------------------------------------------- InterfaceVariablesWindow
@@ -490,7 +491,7 @@ void InterfaceVariablesWindow::on_confirm()
         if (LabelObject* o = g_objects.find(item->data(Qt::UserRole).toInt()))
             o->shape.is_interface_variable = item->checkState() == Qt::Checked;
     }
-    call_slot(window_links().push_undo_snapshot, "vardata::window_links.push_undo_snapshot");
+    push_undo_snapshot();
     accept();
 }
 

@@ -6,6 +6,7 @@
 #include "vardata/windows/window_links.h"
 
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "document/label_limits.h"
 #include "platform/ui/qt_test_env.h"
 #include "render/clock.h"
@@ -41,11 +42,12 @@ protected:
         WindowLinks& l = window_links();
         l.selected_index = [this] { return selected; };
         l.draw_all_objects = [this] { ++redraws; };
-        l.push_undo_snapshot = [this] { ++snapshots; };
+        undo_push_stand_in() = [this] { ++snapshots; };
         l.rebuild_barcode = [this](int i) { rebuilt.push_back(i); };
     }
     void TearDown() override
     {
+        undo_push_stand_in() = nullptr;
         text::set_ui_language(0);
         reset_window_links();
         reset_document_globals();

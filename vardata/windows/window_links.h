@@ -19,7 +19,6 @@ namespace kv::vardata {
 struct WindowLinks {
     std::function<int()> selected_index;              // 0: none (default: the document's view state)
     std::function<void()> draw_all_objects;
-    std::function<void()> push_undo_snapshot;         // records one undo step, marks the label modified
     std::function<void(int index)> rebuild_barcode;   // regenerate a barcode from its record
     std::function<QWidget*()> main_window;            // owner of the modal windows
     std::function<std::string()> program_folder;      // for the help file

@@ -3,6 +3,7 @@
 #include "barcode/linear/linear_data.h"
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/text/quoted.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/messages.h"
@@ -67,7 +68,7 @@ void check_digit_menu_command()
     if (run.redraw) {
         g_modified = true;
         call_slot(links.draw_all_objects, "linear_window_links.draw_all_objects");
-        call_slot(links.push_undo_snapshot, "linear_window_links.push_undo_snapshot");
+        push_undo_snapshot();
     }
     if (run.stopped)
         return;

@@ -7,6 +7,7 @@
 #include "barcode/linear/windows/option_windows.h"
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
@@ -45,7 +46,7 @@ protected:
         LinearWindowLinks& l = linear_window_links();
         l.selected_index = [this] { return selected; };
         l.draw_all_objects = [this] { ++redraws; };
-        l.push_undo_snapshot = [this] { ++snapshots; };
+        undo_push_stand_in() = [this] { ++snapshots; };
         l.regenerate_object = [this](int i) { regenerated.push_back(i); };
         l.on_barcode_type_changed = [this](const std::string& d) { handed_over.push_back(d); };
         ui::set_message_hook([this](const ui::MessageRequest& r) {
@@ -62,6 +63,7 @@ protected:
     }
     void TearDown() override
     {
+        undo_push_stand_in() = nullptr;
         ui::set_message_hook({});
         reset_linear_window_links();
         reset_document_globals();

@@ -3,6 +3,7 @@
 #include "barcode/linear/input_rules.h"
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
+#include "document/label_document.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 
@@ -83,7 +84,7 @@ void finish_option_change()
 {
     LinearWindowLinks& links = linear_window_links();
     call_slot(links.draw_all_objects, "linear_window_links.draw_all_objects");
-    call_slot(links.push_undo_snapshot, "linear_window_links.push_undo_snapshot");
+    push_undo_snapshot();
     call_slot(links.show_selection_size, "linear_window_links.show_selection_size");
 }
 

@@ -2,6 +2,7 @@
 
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "document/label_document.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 
@@ -34,7 +35,7 @@ void default_type_changed(const std::string& data)
     g_modified = true;
     call_slot(links.regenerate_object, "linear_window_links.regenerate_object", index);
     call_slot(links.draw_all_objects, "linear_window_links.draw_all_objects");
-    call_slot(links.push_undo_snapshot, "linear_window_links.push_undo_snapshot");
+    push_undo_snapshot();
     call_slot(links.show_selection_size, "linear_window_links.show_selection_size");
 }
 

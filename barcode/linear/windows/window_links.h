@@ -18,7 +18,6 @@ struct LinearWindowLinks {
     // 1-based index of the selected object, 0 for none (default: the document's view state).
     std::function<int()> selected_index;
     std::function<void()> draw_all_objects;
-    std::function<void()> push_undo_snapshot;
     std::function<void(int index)> regenerate_object;
     std::function<void()> show_selection_size;
     // Applies the type now selected in the main type list with the given data
