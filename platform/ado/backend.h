@@ -76,6 +76,30 @@ private:
     std::size_t at_ = 0;
 };
 
+// A reading that hands back the rows before one it cannot read, and that row's
+// refusal. As a whole result the refusal fails it; as a cursor the rows still come.
+using PartialRead = std::function<bool(ResultTable& out, std::string& error, TableCursor::Failure& failure)>;
+inline bool whole_result(const PartialRead& read, ResultTable& out, std::string& error)
+{
+    TableCursor::Failure failure;
+    if (!read(out, error, failure))
+        return false;
+    if (failure) {
+        error = failure(int64_t(out.rows.size()) + 1);
+        out = ResultTable{};
+        return false;
+    }
+    return true;
+}
+inline std::unique_ptr<RowCursor> cursor_over(const PartialRead& read, std::string& error)
+{
+    ResultTable t;
+    TableCursor::Failure failure;
+    if (!read(t, error, failure))
+        return nullptr;
+    return std::make_unique<TableCursor>(std::move(t), std::move(failure));
+}
+
 class Backend {
 public:
     virtual ~Backend() = default;

@@ -155,25 +155,18 @@ public:
 
     bool query(const std::string& sql, ResultTable& out, std::string& error) override
     {
-        TableCursor::Failure failure;
-        if (!run(sql, out, error, failure))
-            return false;
-        if (failure) {
-            error = failure(int64_t(out.rows.size()) + 1);
-            out = ResultTable{};
-            return false;
-        }
-        return true;
+        return whole_result(reading(sql), out, error);
     }
 
     // The rows before one that cannot be read still come, its refusal after them.
     std::unique_ptr<RowCursor> open_cursor(const std::string& sql, std::string& error) override
     {
-        ResultTable t;
-        TableCursor::Failure failure;
-        if (!run(sql, t, error, failure))
-            return nullptr;
-        return std::make_unique<TableCursor>(std::move(t), std::move(failure));
+        return cursor_over(reading(sql), error);
+    }
+
+    PartialRead reading(const std::string& sql)
+    {
+        return [this, &sql](ResultTable& t, std::string& e, TableCursor::Failure& f) { return run(sql, t, e, f); };
     }
 
     bool tables(std::vector<TableEntry>& out, std::string& error) override
