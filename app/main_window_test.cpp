@@ -2627,8 +2627,9 @@ TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
     ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        if (c.language != 0)
+        if (c.language != 0) {
             ASSERT_TRUE(open_translation(c.language, std::string(shipped) + "/LANGUAGE/All.lngu"));
+        }
         const LabelContent before = capture_open_label();
         messages_.clear();
         window_->run_command(CMD_OPEN);
