@@ -14,6 +14,7 @@
 #include "document/label_document.h"
 #include "platform/printing/testing/private_cups.h"
 #include "print_run.h"
+#include "timed_print_bench.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,29 +164,10 @@ std::string picture_label()
     return save_label("picture.kvd");
 }
 
+// A run that hangs is ended after two minutes.
 void run_print(benchmark::State& state, const std::string& label)
 {
-    if (label.empty()) {
-        state.SkipWithError("the input could not be made");
-        return;
-    }
-    const std::vector<std::string> env = print_environment(g_temp->path().toStdString(), g_cups->socket_path());
-    const std::string report_path = g_temp->filePath("time.txt").toStdString();
-    TimedPrint r;
-    for (auto _ : state) {
-        QFile::remove(QString::fromStdString(g_cups->output_path("kvbench")));
-        // A run that hangs is ended after two minutes.
-        r = timed_print(label, env, report_path, {"timeout", "-s", "KILL", "120"});
-        if (!r.ran) {
-            state.SkipWithError("/usr/bin/time did not run");
-            return;
-        }
-        if (r.code == 0)
-            g_cups->wait_until_printed("kvbench", 120000);
-    }
-    state.counters["exit"] = r.code;
-    state.counters["seconds"] = r.seconds;
-    state.counters["peak_rss_MB"] = r.peak_kb / 1024.0;
+    run_timed_print(state, label, *g_cups, g_temp->path(), 120);
 }
 
 void BM_FirstTenOfLargeTable(benchmark::State& state) { run_print(state, range_label("1-10")); }

@@ -16,6 +16,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/printing/testing/private_cups.h"
 #include "print_run.h"
+#include "timed_print_bench.h"
 #include "render/context.h"
 #include "render/env.h"
 #include "render/renderers.h"
@@ -145,29 +146,10 @@ std::string label_of_300_long_records()
     return save_label("300 long records.kvd");
 }
 
+// A run that hangs is ended after three minutes.
 void run_print(benchmark::State& state, const std::string& label)
 {
-    if (label.empty()) {
-        state.SkipWithError("the input could not be made");
-        return;
-    }
-    const std::vector<std::string> env = print_environment(g_temp->path().toStdString(), g_cups->socket_path());
-    const std::string report_path = g_temp->filePath("time.txt").toStdString();
-    TimedPrint r;
-    for (auto _ : state) {
-        QFile::remove(QString::fromStdString(g_cups->output_path("kvbench")));
-        // A run that hangs is ended after three minutes.
-        r = timed_print(label, env, report_path, {"timeout", "-s", "KILL", "180"});
-        if (!r.ran) {
-            state.SkipWithError("/usr/bin/time did not run");
-            return;
-        }
-        if (r.code == 0)
-            g_cups->wait_until_printed("kvbench", 120000);
-    }
-    state.counters["exit"] = r.code;
-    state.counters["seconds"] = r.seconds;
-    state.counters["peak_rss_MB"] = r.peak_kb / 1024.0;
+    run_timed_print(state, label, *g_cups, g_temp->path(), 180);
 }
 
 void BM_PrintOf250TextsOf1MB(benchmark::State& state) { run_print(state, label_of_250_long_texts()); }
