@@ -85,8 +85,13 @@ constexpr std::size_t kWindowBytes = std::size_t(1) << 20;
 // A page of a table read through a query: the rows one query reads at most, and
 // the text they may hold. The query runs to its page's end at once, so no read
 // stays open on the source while the labels print (a SQLite reader would keep
-// writers out for the whole run).
+// writers out for the whole run). A reader holds its whole page before handing it
+// over, so a page asks for as many rows as the text budget takes at the size of
+// the largest row read so far: the first asks for a few, and later ones grow
+// (by a bounded step) while the rows stay small.
 constexpr int64_t kPageRows = 16384;
+constexpr int64_t kFirstPageRows = 4;
+constexpr int64_t kPageGrowth = 4;
 constexpr std::size_t kPageBytes = std::size_t(4) << 20;
 
 // How a stream reaches a row ahead of or behind the rows it holds.
@@ -110,6 +115,8 @@ struct RowStream {
     std::unique_ptr<kv::ado::RowCursor> rows;
     std::vector<kv::ado::Value> row;
     bool ended = false;   // the source has no row after the window
+    int64_t page_rows = kFirstPageRows;  // rows the next page asks for
+    std::size_t largest_row = 0;         // text bytes of the largest row read, for the page size
     bool broken = false;  // a read failed: the source is unreadable for the rest of the run
     std::string why;      // the reader's reason for a page that did not read
     std::string file;     // the file the source reads, named where the reason does not
@@ -221,16 +228,23 @@ bool read_on_to(SourceConnection& e, int64_t line)
     return true;
 }
 
-// The page of rows from line `start` (from 1) in place of the window. False when
-// the source cannot be read; `refused` then tells whether its query did not run.
+// The page of rows from line `start` (from 1): after the window when it goes on
+// from the window's end and both fit a page, else in its place. False when the
+// source cannot be read; `refused` then tells whether its query did not run.
 bool read_page(SourceConnection& e, int64_t start, bool* refused = nullptr)
 {
     RowStream& t = *e.stream;
-    e.rows.clear();
-    e.first_line = start;
+    const int64_t asked = t.page_rows;
+    const bool goes_on = e.rows.size() > 0 && start == e.first_line + int64_t(e.rows.size()) &&
+                         int64_t(e.rows.size()) + asked <= kPageRows && e.rows.text_bytes() < kPageBytes;
+    if (!goes_on) {
+        e.rows.clear();
+        e.first_line = start;
+    }
     t.ended = false;
+    const std::size_t held_rows = e.rows.size(), held_bytes = e.rows.text_bytes();
     std::unique_ptr<kv::ado::RowCursor> rows =
-        t.connection.open_cursor(t.query + " limit " + std::to_string(kPageRows) + " offset " + std::to_string(start - 1));
+        t.connection.open_cursor(t.query + " limit " + std::to_string(asked) + " offset " + std::to_string(start - 1));
     if (refused)
         *refused = !rows;
     if (!rows) {
@@ -239,16 +253,24 @@ bool read_page(SourceConnection& e, int64_t start, bool* refused = nullptr)
     }
     rows->number_records_from(start);
     set_field_count(e, *rows);
-    while (int64_t(e.rows.size()) < kPageRows && e.rows.text_bytes() < kPageBytes) {
+    bool read = true;
+    while (int64_t(e.rows.size() - held_rows) < asked && e.rows.text_bytes() - held_bytes < kPageBytes) {
+        const std::size_t before = e.rows.text_bytes();
         if (!rows->next(t.row)) {
             t.ended = true;  // a page shorter than asked: the source ends in it
             t.why = rows->error();
-            return t.why.empty();
+            read = t.why.empty();
+            break;
         }
         if (!add_row(e, *rows))
             return false;
+        t.largest_row = std::max(t.largest_row, e.rows.text_bytes() - before);
     }
-    return true;
+    // The next page: the rows of the largest size that fit the budget, at most a
+    // few times this page's.
+    const int64_t fit = t.largest_row > 0 ? int64_t(kPageBytes / t.largest_row) : kPageRows;
+    t.page_rows = std::clamp<int64_t>(std::min(fit, asked * kPageGrowth), 1, kPageRows);
+    return read;
 }
 
 // Pages until line `line` is in the window or the source has no such row: the
@@ -263,12 +285,12 @@ bool read_pages_to(SourceConnection& e, int64_t line)
         if (line >= e.first_line && line < window_end)
             return true;
         int64_t start = line;
-        if (line >= window_end && line < window_end + kPageRows) {
+        if (line >= window_end && line < window_end + t.page_rows) {
             if (t.ended)
                 return true;  // past the source's last row
             start = window_end;
         } else if (line < e.first_line) {
-            start = std::max<int64_t>(1, line - kPageRows / 2);
+            start = std::max<int64_t>(1, line - t.page_rows / 2);
         }
         if (!read_page(e, start))
             return false;
