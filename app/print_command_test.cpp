@@ -3011,5 +3011,83 @@ TEST_F(PrintFromServer, AValuePastTheBoundIsRefusedNamingFieldTableAndServerByEv
     }
 }
 
+// A table of many rows of 900 KB, each a record a label may use, prints every record
+// once and in order, by the client library and by the ODBC driver, and the run holds a
+// few rows at a time: 300 records take the memory of 10.
+TEST_F(PrintFromServer, ManyRowsOfLargeValuesPrintEveryRecordInOrderInTheMemoryOfAFew)
+{
+    constexpr int kRows = 300;
+    ASSERT_TRUE(server_->admin_sql("CREATE TABLE IF NOT EXISTS kvtest.wide (code VARCHAR(10), memo LONGTEXT)"));
+    ASSERT_TRUE(server_->admin_sql("DELETE FROM kvtest.wide"));
+    for (int first = 1; first <= kRows; first += 20) {
+        std::string sql = "INSERT INTO kvtest.wide VALUES ";
+        for (int r = first; r < first + 20; ++r) {
+            char code[16];
+            std::snprintf(code, sizeof code, "R-%03d", r);
+            sql += std::string(r == first ? "" : ",") + "('" + code + "', REPEAT('" + char('a' + r % 26) + "', " +
+                   std::to_string(900 << 10) + "))";
+        }
+        ASSERT_TRUE(server_->admin_sql(sql)) << server_->error();
+    }
+    // Memory freed is handed back at once, so the peak is what the run holds.
+    QProcessEnvironment env = run_environment();
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=16");
+    const struct {
+        const char* what;
+        int32_t kind;
+    } cases[] = {
+        {"the client library", SRC_MYSQL},
+        {"the ODBC driver", SRC_CUSTOM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto label = [&](int32_t records) {
+            label_page();
+            LabelObject o = data_source_object("src", c.kind);
+            DataSourceProps& d = o.shape.data_source;
+            if (c.kind == SRC_MYSQL) {
+                d.mysql.server = server_->host();
+                d.mysql.port = server_->port();
+                d.mysql.user = server_->user();
+                d.mysql.password = server_->password();
+                d.mysql.database = server_->database();
+                d.mysql.table = "wide";
+                d.mysql.field_indexes = {0, 1};
+            } else {
+                d.custom.connection = odbc_string();
+                d.custom.table = "wide";
+                d.custom.field_indexes = {0, 1};
+            }
+            d.field_names = {"code", "memo"};
+            d.record_count = records;
+            g_objects.push_back(o);
+            add_bound_qr("code", "src", 0, 0);
+            return save("wide.kvd");
+        };
+        const std::string out = cups_->output_path("kvdefault");
+        QFile::remove(QString::fromStdString(out));
+        ASSERT_EQ(run(label(10), env), 0) << errors_.left(600).toStdString();
+        const long ten = peak_kb_;
+        ASSERT_GT(ten, 0) << "the run's memory was not read";
+        ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 60000)) << cups_->error();
+        QFile::remove(QString::fromStdString(out));
+
+        ASSERT_EQ(run(label(kRows), env), 0) << errors_.left(600).toStdString();
+        const long all = peak_kb_;
+        EXPECT_TRUE(errors_.isEmpty()) << errors_.left(600).toStdString();
+        ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 120000)) << cups_->error();
+        EXPECT_LT(all - ten, 64 << 10) << ten << " kB for 10 records, then " << all << " kB for " << kRows;
+        const auto pages = printing::testing::render_pages(out, 200);
+        ASSERT_EQ(int(pages.size()), kRows / 10);
+        for (int p = 0; p < int(pages.size()); ++p)
+            for (int k = 0; k < 10; ++k) {
+                char code[16];
+                std::snprintf(code, sizeof code, "R-%03d", p * 10 + k + 1);
+                EXPECT_EQ(decode_qr(slot_half(pages[size_t(p)], k, 0, 200)), code) << "page " << p + 1 << ", label " << k;
+            }
+        QFile::remove(QString::fromStdString(out));
+    }
+}
+
 } // namespace
 } // namespace kv
