@@ -3017,8 +3017,10 @@ TEST_F(PrintFromServer, AValuePastTheBoundIsRefusedNamingFieldTableAndServerByEv
 TEST_F(PrintFromServer, ManyRowsOfLargeValuesPrintEveryRecordInOrderInTheMemoryOfAFew)
 {
     constexpr int kRows = 300;
-    ASSERT_TRUE(server_->admin_sql("CREATE TABLE IF NOT EXISTS kvtest.wide (code VARCHAR(10), memo LONGTEXT)"));
-    ASSERT_TRUE(server_->admin_sql("DELETE FROM kvtest.wide"));
+    // The values are kept compressed, so the rows a page skips cost the server little.
+    ASSERT_TRUE(server_->admin_sql("DROP TABLE IF EXISTS kvtest.wide"));
+    ASSERT_TRUE(server_->admin_sql("CREATE TABLE kvtest.wide (code VARCHAR(10), memo LONGTEXT COMPRESSED)"))
+        << server_->error();
     for (int first = 1; first <= kRows; first += 20) {
         std::string sql = "INSERT INTO kvtest.wide VALUES ";
         for (int r = first; r < first + 20; ++r) {

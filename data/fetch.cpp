@@ -234,7 +234,7 @@ bool read_on_to(SourceConnection& e, int64_t line)
 bool read_page(SourceConnection& e, int64_t start, bool* refused = nullptr)
 {
     RowStream& t = *e.stream;
-    const int64_t asked = t.page_rows;
+    int64_t asked = t.page_rows;
     const bool goes_on = e.rows.size() > 0 && start == e.first_line + int64_t(e.rows.size()) &&
                          int64_t(e.rows.size()) + asked <= kPageRows && e.rows.text_bytes() < kPageBytes;
     if (!goes_on) {
@@ -243,8 +243,17 @@ bool read_page(SourceConnection& e, int64_t start, bool* refused = nullptr)
     }
     t.ended = false;
     const std::size_t held_rows = e.rows.size(), held_bytes = e.rows.text_bytes();
-    std::unique_ptr<kv::ado::RowCursor> rows =
-        t.connection.open_cursor(t.query + " limit " + std::to_string(asked) + " offset " + std::to_string(start - 1));
+    auto open_page = [&] {
+        return t.connection.open_cursor(t.query + " limit " + std::to_string(asked) + " offset " +
+                                        std::to_string(start - 1));
+    };
+    std::unique_ptr<kv::ado::RowCursor> rows = open_page();
+    // Rows far larger than those before them can take a page past the bound of a
+    // result read whole: the page is asked for again a row at a time, and grows anew.
+    if (!rows && asked > 1 && t.connection.result_past_bound()) {
+        asked = 1;
+        rows = open_page();
+    }
     if (refused)
         *refused = !rows;
     if (!rows) {
@@ -383,7 +392,9 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, int64_t li
     e.stream = t;
     bool refused = true;
     if (!(t->reach == Reach::pages ? read_page(e, line, &refused) : start_rows(e))) {
-        if (!refused) {
+        // Rows that did not fit the result bound are rows the source has: their
+        // refusal ends the run as a read that failed does.
+        if (!refused || t->connection.result_past_bound()) {
             cause = stream_cause(e);
             return false;
         }

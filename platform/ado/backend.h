@@ -120,9 +120,15 @@ public:
     virtual std::string provider() const = 0;
     virtual std::string version() const { return {}; }
     virtual void set_command_timeout(int) {}
+    // Whether the last statement was refused only because its rows together passed
+    // kMaxResultBytes: the same rows asked for in smaller pieces may still be read.
+    bool result_past_bound() const { return result_past_bound_; }
     // Text sources only: the settings a file of the folder is read with, held in
     // memory in place of a Schema.ini section.
     virtual bool set_text_format(const std::string&, const TextFormat&) { return false; }
+
+protected:
+    bool result_past_bound_ = false;  // set by each reading as it starts and where it refuses
 };
 
 // Each returns nullptr with a message when the source does not open. Passwords

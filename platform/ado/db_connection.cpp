@@ -139,6 +139,7 @@ struct DbConnection::State {
     int command_timeout = default_statement_seconds();
     std::string error;
     std::vector<std::string> secrets;
+    bool result_past_bound = false;  // of the last open_cursor
 };
 
 DbConnection::DbConnection() : state_(std::make_shared<State>()) {}
@@ -345,6 +346,7 @@ bool DbConnection::run_query(const std::string& sql, ResultTable& out)
 std::unique_ptr<RowCursor> DbConnection::open_cursor(const std::string& sql)
 {
     State& s = *state_;
+    s.result_past_bound = false;
     if (!s.backend) {
         s.error = "the connection is not open";
         return nullptr;
@@ -360,11 +362,14 @@ std::unique_ptr<RowCursor> DbConnection::open_cursor(const std::string& sql)
     std::unique_ptr<RowCursor> cursor = s.backend->open_cursor(rewritten, error);
     if (!cursor) {
         s.error = masked(error, s.secrets);
+        s.result_past_bound = s.backend->result_past_bound();
         return nullptr;
     }
     s.error.clear();
     return cursor;
 }
+
+bool DbConnection::result_past_bound() const { return state_->result_past_bound; }
 
 bool DbConnection::execute(const std::string& sql, int64_t* records_affected)
 {

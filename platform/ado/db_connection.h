@@ -102,6 +102,9 @@ public:
     // The same, handing its rows out one at a time; nullptr when it does not run
     // (last_error() says why). The cursor must not outlive the connection.
     std::unique_ptr<RowCursor> open_cursor(const std::string& sql);
+    // Whether the last open_cursor was refused only because its rows together passed
+    // the result bound: fewer rows of the same statement may still be read.
+    bool result_past_bound() const;
     // The connection's error text of the record set's last call.
     void set_error(std::string text) const;
 

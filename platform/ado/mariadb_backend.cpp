@@ -74,6 +74,7 @@ private:
     {
         out = ResultTable{};
         failure = nullptr;
+        result_past_bound_ = false;
         if (mysql_real_query(db_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
             error = server_refusal();
             return false;
@@ -128,6 +129,7 @@ private:
             if (bytes > kMaxResultBytes) {
                 mysql_free_result(res);
                 out = ResultTable{};
+                result_past_bound_ = true;
                 error = refusal({"MySQL 查询结果太大，无法读取"});
                 return false;
             }

@@ -210,6 +210,7 @@ private:
     bool run(const std::string& sql, ResultTable& out, std::string& error, TableCursor::Failure& failure)
     {
         out = ResultTable{};
+        result_past_bound_ = false;
         SQLHSTMT st = SQL_NULL_HSTMT;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st))) {
             error = refusal({"ODBC：", diagnostics(SQL_HANDLE_DBC, h_->dbc)});
@@ -293,6 +294,7 @@ private:
                 row.push_back(std::move(v));
             }
             if (bytes > kMaxResultBytes) {
+                result_past_bound_ = true;
                 error = refusal({"ODBC 查询结果太大，无法读取"});
                 return false;
             }

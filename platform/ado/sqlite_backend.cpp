@@ -334,6 +334,7 @@ private:
 
 std::unique_ptr<RowCursor> SqliteBackend::open_cursor(const std::string& sql, std::string& error)
 {
+    result_past_bound_ = false;  // rows are stepped, never held together
     sqlite3_stmt* st = prepare_select(db_, sql, error);
     if (!st)
         return nullptr;
@@ -343,6 +344,7 @@ std::unique_ptr<RowCursor> SqliteBackend::open_cursor(const std::string& sql, st
 bool SqliteBackend::query(const std::string& sql, ResultTable& out, std::string& error)
 {
     out = ResultTable{};
+    result_past_bound_ = false;
     sqlite3_stmt* st = prepare_select(db_, sql, error);
     if (!st)
         return false;
@@ -353,6 +355,7 @@ bool SqliteBackend::query(const std::string& sql, ResultTable& out, std::string&
         for (const Value& v : row)
             bytes += value_footprint(v);
         if (bytes > kMaxResultBytes) {
+            result_past_bound_ = true;
             error = refusal({"SQLite 查询结果太大，无法读取"});
             out = ResultTable{};
             return false;
