@@ -9,6 +9,7 @@
 #include "document/hooks.h"
 #include "platform/ado/db_connection.h"
 #include "platform/ado/db_recordset.h"
+#include "platform/ado/testing/private_odbc.h"
 #include "platform/edb/table_file.h"
 
 #include <gtest/gtest.h>
@@ -479,6 +480,67 @@ TEST_F(FetchTest, ALargeTableIsReadInPagesFromTheRowsTheRunAsksFor)
     EXPECT_EQ(sqlite3_exec(db, "UPDATE big SET name = 'changed' WHERE code = 1", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     EXPECT_TRUE(shown_.empty());
+}
+
+// A driver that hands its result over whole cannot take a page of rows of 900 KB past
+// the result bound: the table still gives every record once and in order, whether its
+// large rows come first or after more small rows than a page holds.
+TEST_F(FetchTest, RowsOfLargeValuesAreEveryRecordThroughADriverThatHoldsItsResultWhole)
+{
+    static kv::ado::testing::PrivateOdbc odbc;
+    ASSERT_TRUE(odbc.ok()) << odbc.error();
+    ASSERT_TRUE(odbc.has_sqlite()) << "libsqliteodbc is not installed (scripts/install-deps.sh installs it)";
+    // Together the large rows pass 256 MB, the bound of a result read whole.
+    constexpr int kLarge = 300;
+    constexpr int kValueBytes = 900 << 10;
+    const struct {
+        const char* what;
+        int small;  // rows of a few bytes before the large ones
+    } cases[] = {
+        {"large rows from the first", 0},
+        {"large rows after more than a page of small ones", 21845},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (dir_ / "wide.db").string();
+        fs::remove(path);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const std::string sql =
+            "CREATE TABLE wide (code TEXT, memo TEXT);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(c.small) + ") "
+            "INSERT INTO wide SELECT 's' || i, 'x' FROM n WHERE " + std::to_string(c.small) + " > 0;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kLarge) + ") "
+            "INSERT INTO wide SELECT 'L' || i, replace(hex(zeroblob(" + std::to_string(kValueBytes / 2) + ")), '0', "
+            "char(97 + i % 26)) FROM n;";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        g_objects.clear();
+        DataSourceProps src;
+        src.kind = SRC_CUSTOM;
+        src.custom.connection = "Driver={SQLite3 ODBC Driver};Database=" + path + ";";
+        src.custom.table = "wide";
+        add_source("wide", src);
+        const int32_t code = add_bound("wide", 0);
+        const int32_t memo = add_bound("wide", 1);
+        start_run();
+        ASSERT_EQ(g_objects[1].shape.data_source.record_count, c.small + kLarge);
+        for (int32_t r = 1; r <= c.small + kLarge; ++r) {
+            const bool large = r > c.small;
+            const int i = r - c.small;
+            const FetchResult got = fetch_field_value(code, r, false);
+            ASSERT_EQ(int(got.status), int(FetchStatus::ok)) << "record " << r << ": " << testing::PrintToString(shown_);
+            ASSERT_EQ(got.text, large ? "L" + std::to_string(i) : "s" + std::to_string(r)) << "record " << r;
+            if (large && (i == 1 || i == kLarge)) {
+                const FetchResult m = fetch_field_value(memo, r, false);
+                ASSERT_EQ(int(m.status), int(FetchStatus::ok)) << "record " << r;
+                EXPECT_EQ(m.text, std::string(kValueBytes, char('a' + i % 26))) << "record " << r;
+            }
+        }
+        EXPECT_EQ(int(fetch_field_value(code, c.small + kLarge + 1, false).status), int(FetchStatus::empty));
+        EXPECT_TRUE(shown_.empty()) << testing::PrintToString(shown_);
+        close_source_connections();
+    }
 }
 
 // Field 1 of line `line` (from 1) of the table as `select *` orders it; empty past its end.

@@ -341,11 +341,11 @@ private:
         };
         const SQLSMALLINT ctype = binary ? SQL_C_BINARY : SQL_C_WCHAR;
         std::string raw;
-        char buf[8192];
+        std::vector<char> buf(8192);
         bool null = false;
         while (true) {
             SQLLEN ind = 0;
-            const SQLRETURN rc = SQLGetData(st, SQLUSMALLINT(c), ctype, buf, sizeof buf, &ind);
+            const SQLRETURN rc = SQLGetData(st, SQLUSMALLINT(c), ctype, buf.data(), SQLLEN(buf.size()), &ind);
             if (rc == SQL_NO_DATA)
                 break;
             if (!SQL_SUCCEEDED(rc)) {
@@ -357,7 +357,7 @@ private:
                 break;
             }
             size_t got;
-            const size_t room = binary ? sizeof buf : sizeof buf - sizeof(SQLWCHAR);
+            const size_t room = binary ? buf.size() : buf.size() - sizeof(SQLWCHAR);
             if (ind != SQL_NO_TOTAL && size_t(ind) > most - raw.size())
                 return too_long(raw.size() + size_t(ind));
             if (ind == SQL_NO_TOTAL || size_t(ind) > room)
@@ -366,9 +366,14 @@ private:
                 got = size_t(ind);
             if (got > most - raw.size())
                 return too_long(raw.size() + got);
-            raw.append(buf, got);
+            raw.append(buf.data(), got);
             if (rc == SQL_SUCCESS)
                 break;
+            // A driver may convert the whole value again for each piece (SQLite's
+            // does), which costs the square of a long value: when the driver tells
+            // the length, the rest comes in one piece.
+            if (ind != SQL_NO_TOTAL && size_t(ind) > got)
+                buf.resize(size_t(ind) - got + sizeof(SQLWCHAR));
         }
         if (null) {
             v = Value::null_value();
