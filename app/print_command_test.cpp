@@ -3043,7 +3043,7 @@ TEST_F(PrintFromServer, ManyRowsOfLargeValuesPrintEveryRecordInOrderInTheMemoryO
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto label = [&](int32_t records) {
+        auto label = [&](int32_t records, const std::string& range = {}) {
             label_page();
             LabelObject o = data_source_object("src", c.kind);
             DataSourceProps& d = o.shape.data_source;
@@ -3055,10 +3055,12 @@ TEST_F(PrintFromServer, ManyRowsOfLargeValuesPrintEveryRecordInOrderInTheMemoryO
                 d.mysql.database = server_->database();
                 d.mysql.table = "wide";
                 d.mysql.field_indexes = {0, 1};
+                d.mysql.range = range;
             } else {
                 d.custom.connection = odbc_string();
                 d.custom.table = "wide";
                 d.custom.field_indexes = {0, 1};
+                d.custom.range = range;
             }
             d.field_names = {"code", "memo"};
             d.record_count = records;
@@ -3088,6 +3090,13 @@ TEST_F(PrintFromServer, ManyRowsOfLargeValuesPrintEveryRecordInOrderInTheMemoryO
                 EXPECT_EQ(decode_qr(slot_half(pages[size_t(p)], k, 0, 200)), code) << "page " << p + 1 << ", label " << k;
             }
         QFile::remove(QString::fromStdString(out));
+
+        // A statement of the user's runs as it stands, its result read whole: past the
+        // result bound it is refused with its reason, not printed as blank labels.
+        const int given = cups_->jobs_given("kvdefault");
+        EXPECT_EQ(run(label(kRows, "sql|select * from wide"), env), 1);
+        EXPECT_TRUE(errors_.contains(QString::fromUtf8("查询结果太大，无法读取"))) << errors_.left(600).toStdString();
+        EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
     }
 }
 

@@ -1,7 +1,8 @@
 // `korvell -Print` over inputs whose size is far beyond what their labels print:
 // a range of ten records of a 10,000,000-row SQLite table, a text table whose
 // header names one field 20,000 times, a CSV of 250 MB on one line, a file of NUL
-// bytes and a PNG of 8000 x 8000 pixels. Goals: each printed or refused within
+// bytes, a PNG of 8000 x 8000 pixels, and 300 rows of 900 KB (270 MB together) from
+// a private MariaDB server and through the SQLite ODBC driver. Goals: each printed or refused within
 // 30 s and 300 MB resident, the ten records of the large table within 5 s.
 // Each run goes through `/usr/bin/time -v` to the default queue of a private CUPS
 // server; the counters are the seconds and the peak resident memory it reports,
@@ -12,6 +13,8 @@
 
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/ado/testing/private_mariadb.h"
+#include "platform/ado/testing/private_odbc.h"
 #include "platform/printing/testing/private_cups.h"
 #include "print_run.h"
 #include "timed_print_bench.h"
@@ -39,6 +42,7 @@ using namespace kv::bench;
 namespace {
 
 printing::testing::PrivateCups* g_cups = nullptr;
+ado::testing::PrivateMariaDb* g_server = nullptr;  // started by the first benchmark that needs it
 std::unique_ptr<QTemporaryDir> g_temp;
 std::string g_inputs;
 
@@ -164,6 +168,76 @@ std::string picture_label()
     return save_label("picture.kvd");
 }
 
+// 300 rows (code, memo) of 900 KB memos: "R-1".. and a letter repeated.
+constexpr int kWideRows = 300;
+constexpr int kWideValueBytes = 900 << 10;
+
+std::string wide_label(const DataSourceProps& d, const std::string& name)
+{
+    start_a4_label();
+    add_source(d);
+    add_field_text(0);
+    return save_label(name);
+}
+
+std::string wide_server_label()
+{
+    if (!g_server) {
+        g_server = new ado::testing::PrivateMariaDb;
+        if (!g_server->start()) {
+            std::fprintf(stderr, "private MariaDB server: %s\n", g_server->error().c_str());
+            return {};
+        }
+    }
+    if (!g_server->admin_sql("DROP TABLE IF EXISTS kvtest.wide") ||
+        !g_server->admin_sql("CREATE TABLE kvtest.wide (code VARCHAR(10), memo LONGTEXT COMPRESSED)"))
+        return {};
+    for (int first = 1; first <= kWideRows; first += 20) {
+        std::string sql = "INSERT INTO kvtest.wide VALUES ";
+        for (int r = first; r < first + 20; ++r)
+            sql += std::string(r == first ? "" : ",") + "('R-" + std::to_string(r) + "', REPEAT('" + char('a' + r % 26) +
+                   "', " + std::to_string(kWideValueBytes) + "))";
+        if (!g_server->admin_sql(sql))
+            return {};
+    }
+    DataSourceProps d;
+    d.kind = SRC_MYSQL;
+    d.mysql.server = g_server->host();
+    d.mysql.port = g_server->port();
+    d.mysql.user = g_server->user();
+    d.mysql.password = g_server->password();
+    d.mysql.database = g_server->database();
+    d.mysql.table = "wide";
+    d.mysql.field_indexes = {0, 1};
+    d.field_names = {"code", "memo"};
+    return wide_label(d, "wide server.kvd");
+}
+
+std::string wide_odbc_label()
+{
+    const std::string db = input("wide.db");
+    if (!exists(db)) {
+        sqlite3* h = nullptr;
+        if (sqlite3_open(db.c_str(), &h) != SQLITE_OK)
+            return {};
+        const std::string sql = "pragma journal_mode=off; create table wide(code text, memo text);"
+                                "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                                std::to_string(kWideRows) + ") insert into wide select 'R-' || i, "
+                                "replace(hex(zeroblob(" + std::to_string(kWideValueBytes / 2) + ")), '0', char(97 + i % 26)) from n;";
+        const bool ok = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(h);
+        if (!ok)
+            return {};
+    }
+    DataSourceProps d;
+    d.kind = SRC_CUSTOM;
+    d.custom.connection = "Driver={SQLite3 ODBC Driver};Database=" + db + ";";
+    d.custom.table = "wide";
+    d.custom.field_indexes = {0, 1};
+    d.field_names = {"code", "memo"};
+    return wide_label(d, "wide odbc.kvd");
+}
+
 // A run that hangs is ended after two minutes.
 void run_print(benchmark::State& state, const std::string& label)
 {
@@ -176,6 +250,8 @@ void BM_HeaderRepeatingOneName(benchmark::State& state) { run_print(state, repea
 void BM_OneLineOf250MB(benchmark::State& state) { run_print(state, text_label("line.csv", std::size_t(250) << 20, false)); }
 void BM_FileOfNulBytes(benchmark::State& state) { run_print(state, text_label("nul.txt", std::size_t(100) << 20, true)); }
 void BM_PictureOf64Megapixels(benchmark::State& state) { run_print(state, picture_label()); }
+void BM_ServerRowsOf900KB(benchmark::State& state) { run_print(state, wide_server_label()); }
+void BM_OdbcRowsOf900KB(benchmark::State& state) { run_print(state, wide_odbc_label()); }
 
 BENCHMARK(BM_FirstTenOfLargeTable)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_LastTenOfLargeTable)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
@@ -183,6 +259,8 @@ BENCHMARK(BM_HeaderRepeatingOneName)->Unit(benchmark::kSecond)->UseRealTime()->I
 BENCHMARK(BM_OneLineOf250MB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_FileOfNulBytes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PictureOf64Megapixels)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ServerRowsOf900KB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OdbcRowsOf900KB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
@@ -193,6 +271,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "private CUPS server: %s\n", g_cups->error().c_str());
         return 1;
     }
+    // Before the first ODBC call: the drivers are registered in a folder of its own.
+    ado::testing::PrivateOdbc odbc;
     QGuiApplication app(argc, argv);
     g_temp = std::make_unique<QTemporaryDir>();
     const char* keep = std::getenv("KORVELL_BENCH_INPUTS");
@@ -202,6 +282,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_temp.reset();
+    delete g_server;
     delete g_cups;
     return 0;
 }
