@@ -148,7 +148,12 @@ int32_t sum_source_quantity(const DataSourceProps& src, const std::string& field
         const std::string column = "F" + std::to_string(place);
         TextFileTable t;
         std::string separator = src.text.separator;
-        t.open_with_jet(local_source_path(src.text.path), 1, &separator, 0);
+        // Fixed widths are listed where a separator would stand: the lines are cut by
+        // them, as the fetch and the window cut them, not at the list's text.
+        if (src.text.separator_kind == SEP_FIXED_WIDTH)
+            t.open_with_format(local_source_path(src.text.path), text_format_of(src.text, false), 1);
+        else
+            t.open_with_jet(local_source_path(src.text.path), 1, &separator, 0);
         std::string statement;
         if (r.form == RANGE_SQL)
             statement = r.statement;

@@ -169,6 +169,11 @@ TEST_F(QuantityTest, TotalsOverRealSources)
     gone.sqlite.path = (dir_ / "gone.db").string();
     DataSourceProps quoted = text;
     quoted.text.path = quoted_;
+    DataSourceProps fixed = text;
+    fixed.text.path = (dir_ / "fixed.txt").string();
+    std::ofstream(fixed.text.path, std::ios::binary) << "xy12\r\nzw34\r\n";
+    fixed.text.separator = "2";
+    fixed.text.separator_kind = SEP_FIXED_WIDTH;
     const struct {
         const char* what;
         DataSourceProps source;
@@ -189,6 +194,7 @@ TEST_F(QuantityTest, TotalsOverRealSources)
         {"text column 字段2", text, "字段2", 10},
         {"text range", text_span, "字段 2", 5},
         {"quoted text fields, a quoted quantity among them", quoted, "字段 2", 6},
+        {"fixed widths cut the lines, not their list's text", fixed, "字段 2", 46},
     };
     for (const auto& c : cases) {
         use_source(c.source, c.field);
