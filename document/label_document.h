@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/label_format.h"
+#include "document/paths.h"
 #include "document/records.h"
 
 namespace kv {
@@ -118,6 +119,11 @@ std::string save_failure_message(int error);
 
 // The most bytes a label file may have; larger files are refused.
 inline constexpr size_t MAX_LABEL_FILE_SIZE = 256u * 1024u * 1024u;
+
+// Reads the label file at path (at most MAX_LABEL_FILE_SIZE bytes) in pieces: a
+// file refused for what it claims to hold is never held whole. error is none when
+// the file could be read (read then tells what it holds), else why not.
+LabelFileRead read_label_file_at(const std::string& path, const ReadOptions& options, FileReadError& error);
 
 // Asks for a label password (three tries) against the stored encoded password:
 // a hash, or the plain password of labels saved before hashing. False, after

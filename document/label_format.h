@@ -92,6 +92,9 @@ struct LabelFileRead {
 };
 
 LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options = {});
+// The same for the first size bytes of source, read in pieces: the trailer first,
+// then the body from its start, so that a file refused for a count is not read on.
+LabelFileRead read_label_file(ByteSource& source, size_t size, const ReadOptions& options = {});
 
 // ---- in-memory images (undo history): the body alone, newest layout, no zoom,
 // the password in its plain in-memory form and the saved-time field carrying the
