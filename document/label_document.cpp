@@ -314,6 +314,23 @@ LabelFileRead read_label_file_at(const std::string& path, const ReadOptions& opt
     return read;
 }
 
+std::string file_read_failure(FileReadError error, const std::string& path)
+{
+    const std::string quoted = text::quoted_path(path);
+    switch (error) {
+    case FileReadError::none: return {};
+    case FileReadError::missing: return text::ui_text("文件不存在：") + quoted;
+    case FileReadError::folder: return text::ui_text("这是文件夹，不是文件：") + quoted;
+    case FileReadError::not_a_file: return text::ui_text("不是普通文件：") + quoted;
+    case FileReadError::no_permission: return text::ui_text("没有读取该文件的权限：") + quoted;
+    case FileReadError::too_large:
+        return text::ui_text("标签文件太大，无法打开（超过 ") + std::to_string(MAX_LABEL_FILE_SIZE >> 20)
+               + text::ui_text(" MB）：") + quoted;
+    case FileReadError::unreadable: break;
+    }
+    return text::ui_text("文件无法读取：") + quoted;
+}
+
 int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected, int32_t preview_only)
 {
     DocumentHooks& hooks = document_hooks();
@@ -325,15 +342,14 @@ int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected,
     FileReadError error = FileReadError::none;
     LabelFileRead read = read_label_file_at(path, options, error);
     if (error != FileReadError::none) {
-        std::string message = text::ui_text("文件打开失败！");
-        if (error == FileReadError::too_large)
-            message += "\n" + text::ui_text("标签文件太大，无法打开（超过 ") + std::to_string(MAX_LABEL_FILE_SIZE >> 20)
-                       + text::ui_text(" MB）：") + text::quoted_path(path);
-        hooks.show_error(message);
+        hooks.show_error(text::ui_text("文件打开失败！") + "\n" + file_read_failure(error, path));
         return 0;
     }
+    // A file that begins as a label but lacks its trailer is one cut or damaged.
     if (read.status == LabelFileStatus::not_a_label) {
-        hooks.show_error(text::ui_text("文件打开失败！"));
+        hooks.show_error(text::ui_text("文件打开失败！") + "\n"
+                         + (read.has_magic ? text::ui_text("标签文件已损坏。")
+                                           : text::ui_text("不是 Korvell 标签文件：") + text::quoted_path(path)));
         return 0;
     }
     if (read.status == LabelFileStatus::newer_version) {

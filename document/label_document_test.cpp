@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "document/globals.h"
 #include "document/hooks.h"
@@ -379,6 +381,13 @@ TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
     // A hash text whose cost no label of ours asks for is not checked at all.
     const std::string costly = "$argon2id$v=19$m=99999999,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2g";
     put_file(path("costly.kvd"), build_label_file(plain, encode_label_password(Bytes(costly.begin(), costly.end())), ""));
+    // Files that are no label, or cannot be read at all: the message names the file and why.
+    const std::string text = "name,count\n";
+    put_file(path("notes.kvd"), Bytes(text.begin(), text.end()));
+    fs::create_directory(path("folder.kvd"));
+    ASSERT_EQ(::mkfifo(path("pipe.kvd").c_str(), 0600), 0);
+    put_file(path("private.kvd"), good);
+    fs::permissions(path("private.kvd"), fs::perms::none);
 
     // The open label: another label with undo images.
     reset_document_globals();
@@ -393,9 +402,14 @@ TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
         std::vector<std::optional<std::string>> answers;
         std::string message;
         size_t prompts;
-    } cases[] = {
-        {"damaged.kvd", {}, "文件打开失败！", 0},
-        {"missing.kvd", {}, "文件打开失败！", 0},
+    };
+    std::vector<Case> cases = {
+        // Cut: the magic without the trailer.
+        {"damaged.kvd", {}, "文件打开失败！\n标签文件已损坏。", 0},
+        {"missing.kvd", {}, "文件打开失败！\n文件不存在：" + path("missing.kvd"), 0},
+        {"notes.kvd", {}, "文件打开失败！\n不是 Korvell 标签文件：" + path("notes.kvd"), 0},
+        {"folder.kvd", {}, "文件打开失败！\n这是文件夹，不是文件：" + path("folder.kvd"), 0},
+        {"pipe.kvd", {}, "文件打开失败！\n不是普通文件：" + path("pipe.kvd"), 0},
         {"newer.kvd", {}, "您打开的标签文件是Korvell 9.0 高版本保存的，请升级程序到最新版本！", 0},
         {"locked.kvd", {"a", "b", "c"}, "文件打开失败！", 3},
         {"locked.kvd", {std::nullopt}, "文件打开失败！", 1},
@@ -405,6 +419,9 @@ TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
         {"plain.kvd", {std::nullopt}, "文件打开失败！", 1},
         {"costly.kvd", {costly, costly, costly}, "文件打开失败！\n标签密码已损坏。", 0},
     };
+    // Root reads a file whatever its mode.
+    if (::geteuid() != 0)
+        cases.push_back({"private.kvd", {}, "文件打开失败！\n没有读取该文件的权限：" + path("private.kvd"), 0});
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.answers.size()));
         Untouched before{capture_open_label(), g_document.byte_image, g_document.snapshots, file_bytes(path("locked.kvd")),

@@ -1269,6 +1269,7 @@ template <class Open> LabelFileRead read_label(size_t size, Open open, const Rea
             if (magic.read_byte() != static_cast<std::uint8_t>(LABEL_FILE_MAGIC[i]))
                 return result;
     }
+    result.has_magic = true;
     int32_t trailer_mark = 0;
     {
         ByteReader trailer = open(size, static_cast<int64_t>(size) - 3);

@@ -80,6 +80,9 @@ enum class LabelFileStatus {
 
 struct LabelFileRead {
     LabelFileStatus status = LabelFileStatus::not_a_label;
+    // The file begins with the magic: one that is still not_a_label lacks its
+    // trailer (a cut or damaged label).
+    bool has_magic = false;
     float version = 0.0f;
     std::string stored_password;  // "" when the label has no password
     LabelContent content;

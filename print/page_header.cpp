@@ -82,7 +82,8 @@ bool load_page_header_file(const std::string& path, bool show_failure)
     // ours: when its body does not read whole, its layout is one we do not know.
     if (error != FileReadError::none || read.status != LabelFileStatus::ok || !read.body_complete) {
         if (show_failure)
-            hooks.show_error(text::ui_text("页眉文件打开失败！"));
+            hooks.show_error(text::ui_text("页眉文件打开失败！")
+                             + (error != FileReadError::none ? "\n" + file_read_failure(error, file) : std::string()));
         return false;
     }
     if (!read.stored_password.empty() && !confirm_label_password(read.stored_password, nullptr))
