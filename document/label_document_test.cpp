@@ -608,6 +608,30 @@ TEST_F(LabelFiles, AFileWhoseBulkIsPastABoundIsRefusedWithoutBeingHeld)
     EXPECT_EQ(stray_files({"big.kvd", "big.kvd.bak"}), std::vector<std::string>{});
 }
 
+// Empty texts take 4 bytes each in a list of the file and far more in memory: a file
+// of more than a label's lists hold together is refused before they are made.
+TEST_F(LabelFiles, AFileOfMoreListTextsThanALabelHoldsIsRefusedWithoutMakingThem)
+{
+    LabelContent many = testing::sample_label();
+    many.header.label_name = "many";
+    LabelObject source = testing::sample_object(OBJ_DATA_SOURCE);
+    source.shape.data_source = testing::sample_data_source(SRC_SQLITE);
+    source.shape.data_source.field_names.assign(MAX_LABEL_LIST_TEXTS + 1000000, std::string());
+    many.objects.push_back(source);
+    const Bytes image = build_label_file(many, "", "2024-05-06 07:08:09");
+    many = LabelContent{};
+    put_file(path("many.kvd"), image);
+    put_file(path("many.kvd.bak"), Bytes{1, 2, 3});
+    const LabelContent before = open_label_to_keep();
+
+    ado::testing::reset_resident_peak();
+    const long start_kb = ado::testing::resident_peak_kb();
+    EXPECT_EQ(open(path("many.kvd")), 0);
+    EXPECT_LT((ado::testing::resident_peak_kb() - start_kb) >> 10, 16) << "MB the refusal took";
+    expect_refused_as_damaged("many.kvd", before, image);
+    EXPECT_EQ(stray_files({"many.kvd", "many.kvd.bak"}), std::vector<std::string>{});
+}
+
 // A label of every object kind and the variants whose records take other forms
 // (content modes, 2-D symbologies, picture sources, data-source kinds), a
 // paragraph last so that its fields run straight into the print settings.

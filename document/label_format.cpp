@@ -195,7 +195,15 @@ public:
     }
     template <class List> void text_list(List& list)
     {
-        const int32_t n = in_.read_count(MIN_TEXT_ITEM);
+        int32_t n = in_.read_count(MIN_TEXT_ITEM);
+        if (!form_.snapshot) {
+            if (static_cast<size_t>(n) > list_texts_left_) {
+                mark_damaged();
+                n = 0;
+            } else {
+                list_texts_left_ -= static_cast<size_t>(n);
+            }
+        }
         list.resize(static_cast<size_t>(n));
         for (std::string& t : list)
             in_.read_text_into(t, text_limit());
@@ -231,6 +239,7 @@ private:
     float version_;
     const Form& form_;
     bool damaged_ = false;
+    size_t list_texts_left_ = MAX_LABEL_LIST_TEXTS;
 };
 
 // ---------------------------------------------------------------- shared forms
