@@ -44,6 +44,7 @@
 #include "document/label_format.h"
 #include "document/label_limits.h"
 #include "document/testing/sample_label.h"
+#include "platform/ado/testing/resident_memory.h"
 
 #include <map>
 #include <memory>
@@ -2599,47 +2600,90 @@ TEST_F(MainWindowTest, OpenShowsTheOpenedLabelsCurrentObjectInThePositionBoxes)
     set_program_folder("");
 }
 
-// A label file larger than any label is refused before it is read, by a message in the
-// UI's language that names the file and says why; the file, its backup and the open
-// label stay as they were.
+// A label file that cannot be opened is refused by a message in the UI's language that
+// names the file and says why: one larger than any label before it is read, one of
+// tens of megabytes of guide lines past their bound without holding it; the file, its
+// backup and the open label stay as they were.
 TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
 {
     const char* shipped = std::getenv("KORVELL_PROGRAM_DIR");
     ASSERT_NE(shipped, nullptr);
     QTemporaryDir folder;
-    const std::string path = QDir(folder.path()).filePath("大标签.kvd").toStdString();
+    const auto in_folder = [&](const char* name) { return QDir(folder.path()).filePath(QString::fromUtf8(name)).toStdString(); };
+    const std::string big = in_folder("大标签.kvd");
     {
         // Sparse: only its size is past the bound.
-        QFile big(QString::fromStdString(path));
-        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(big.resize(static_cast<qint64>(MAX_LABEL_FILE_SIZE) + 1));
+        QFile file(QString::fromStdString(big));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(static_cast<qint64>(MAX_LABEL_FILE_SIZE) + 1));
     }
-    write_contents(path + ".bak", Bytes{1, 2, 3});
+    const std::string missing = in_folder("不在.kvd");
+    const std::string subfolder = in_folder("文件夹.kvd");
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(subfolder)));
+    const std::string notes = in_folder("笔记.kvd");
+    const std::string text = "name,count\n";
+    write_contents(notes, Bytes(text.begin(), text.end()));
+    // 64 MB of guide lines after a small label's print settings, where the writer put a count of 0.
+    const std::string guides = in_folder("辅助线.kvd");
+    {
+        LabelContent small = testing::sample_label();
+        small.guide_lines.clear();
+        const Bytes image = build_label_file(small, "", "2024-05-06 07:08:09");
+        Bytes many(image.begin(), image.end() - 8);
+        const int32_t count = 8 << 20;
+        many.resize(many.size() + 4 + size_t{8} * count);
+        std::memcpy(many.data() + image.size() - 8, &count, 4);
+        many.insert(many.end(), image.end() - 4, image.end());
+        write_contents(guides, many);
+    }
+    const Bytes guides_before = file_contents(guides);
+    for (const std::string& file : {big, notes, guides})
+        write_contents(file + ".bak", Bytes{1, 2, 3});
     g_label_header.label_name = "the open label";
     g_modified = false;
     const struct {
         int language;
+        std::string file;
         std::string message;
     } cases[] = {
-        {0, "文件打开失败！\n标签文件太大，无法打开（超过 256 MB）：" + path},
-        {2, "The file could not be opened!\nThe label file is too large to open (more than 256 MB): " + path},
+        {0, big, "文件打开失败！\n标签文件太大，无法打开（超过 256 MB）：" + big},
+        {0, missing, "文件打开失败！\n文件不存在：" + missing},
+        {0, subfolder, "文件打开失败！\n这是文件夹，不是文件：" + subfolder},
+        {0, notes, "文件打开失败！\n不是 Korvell 标签文件：" + notes},
+        {0, guides, "文件打开失败！\n标签文件已损坏。"},
+        {2, big, "The file could not be opened!\nThe label file is too large to open (more than 256 MB): " + big},
+        {2, missing, "The file could not be opened!\nThe file does not exist: " + missing},
+        {2, subfolder, "The file could not be opened!\nThis is a folder, not a file: " + subfolder},
+        {2, notes, "The file could not be opened!\nNot a Korvell label file: " + notes},
+        {2, guides, "The file could not be opened!\nThe label file is damaged."},
+        {1, missing, "檔案開啟失敗！\n檔案不存在：" + missing},
+        {1, subfolder, "檔案開啟失敗！\n這是資料夾，不是檔案：" + subfolder},
+        {1, notes, "檔案開啟失敗！\n不是 Korvell 標籤檔案：" + notes},
+        {1, guides, "檔案開啟失敗！\n標籤檔案已損壞。"},
     };
-    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+    std::string chosen;
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, chosen, 1}; });
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.language);
+        SCOPED_TRACE(std::to_string(c.language) + " " + c.file);
         if (c.language != 0) {
             ASSERT_TRUE(open_translation(c.language, std::string(shipped) + "/LANGUAGE/All.lngu"));
         }
+        chosen = c.file;
         const LabelContent before = capture_open_label();
         messages_.clear();
+        ado::testing::reset_resident_peak();
+        const long start_kb = ado::testing::resident_peak_kb();
         window_->run_command(CMD_OPEN);
         settle();
         EXPECT_EQ(messages_, std::vector<std::string>{c.message});
+        EXPECT_LT((ado::testing::resident_peak_kb() - start_kb) >> 10, 32) << "MB the refusal took";
         EXPECT_EQ(capture_open_label(), before);
         EXPECT_FALSE(g_modified);
-        EXPECT_EQ(QFileInfo(QString::fromStdString(path)).size(), static_cast<qint64>(MAX_LABEL_FILE_SIZE) + 1);
-        EXPECT_EQ(file_contents(path + ".bak"), (Bytes{1, 2, 3}));
     }
+    EXPECT_EQ(QFileInfo(QString::fromStdString(big)).size(), static_cast<qint64>(MAX_LABEL_FILE_SIZE) + 1);
+    EXPECT_EQ(file_contents(guides), guides_before);
+    for (const std::string& file : {big, notes, guides})
+        EXPECT_EQ(file_contents(file + ".bak"), (Bytes{1, 2, 3})) << file;
     ui::set_file_dialog_hook({});
     close_translation();
     set_ui_language(0);

@@ -999,19 +999,33 @@ TEST_F(PrintCommand, APaperSmallerThanTheLabelEndsTheRunWithItsMessageAndOpensNo
     EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
 }
 
-// The label is printed without the header that does not open, and that is said once.
+// The label is printed without the header that does not open, and that is said once; a
+// header that is not there is named, with the cause.
 TEST_F(PrintCommand, AHeaderFileThatDoesNotOpenIsSaidOnceAndTheLabelPrints)
 {
     const char* root = std::getenv("KORVELL_SOURCE_DIR");
-    const QString header = dir_.filePath("header.kvd");
-    ASSERT_TRUE(QFile::copy(QString::fromUtf8(root ? root : ".") + "/print/testdata/damaged_header.kvd", header));
-    const QString label = write_box_label(dir_.filePath("with_header.kvd"), false, header);
-    const std::string out = cups_->output_path("kvdefault");
-    QFile::remove(QString::fromStdString(out));
-    EXPECT_EQ(run(label), 0) << errors_.toStdString();
-    EXPECT_EQ(errors_.count(QString::fromUtf8("页眉文件打开失败！")), 1) << errors_.toStdString();
-    EXPECT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
-    QFile::remove(QString::fromStdString(out));
+    const QString damaged = dir_.filePath("header.kvd");
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(root ? root : ".") + "/print/testdata/damaged_header.kvd", damaged));
+    const QString missing = dir_.filePath("gone.kvd");
+    const struct {
+        const char* what;
+        QString header;
+        QString message;
+    } cases[] = {
+        {"damaged", damaged, QString::fromUtf8("页眉文件打开失败！")},
+        {"missing", missing, QString::fromUtf8("页眉文件打开失败！\n文件不存在：") + missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString label = write_box_label(dir_.filePath("with_header.kvd"), false, c.header);
+        const std::string out = cups_->output_path("kvdefault");
+        QFile::remove(QString::fromStdString(out));
+        EXPECT_EQ(run(label), 0) << errors_.toStdString();
+        EXPECT_EQ(errors_.count(QString::fromUtf8("页眉文件打开失败！")), 1) << errors_.toStdString();
+        EXPECT_TRUE(errors_.contains(c.message)) << errors_.toStdString();
+        EXPECT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+        QFile::remove(QString::fromStdString(out));
+    }
 }
 
 TEST_F(PrintCommand, WithoutADisplayARunPrintsAndExitsZero)

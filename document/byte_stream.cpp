@@ -262,7 +262,12 @@ void ByteWriter::put_raw(std::string_view raw)
 }
 
 ByteReader::ByteReader(const std::uint8_t* data, size_t size, int64_t cursor)
-    : data_(data), size_(size), cursor_(cursor < 1 ? 1 : cursor)
+    : data_(data), window_size_(size), size_(size), cursor_(cursor < 1 ? 1 : cursor)
+{
+}
+
+ByteReader::ByteReader(ByteSource& source, size_t size, int64_t cursor)
+    : data_(nullptr), window_size_(0), size_(size), source_(&source), cursor_(cursor < 1 ? 1 : cursor)
 {
 }
 
@@ -272,14 +277,31 @@ size_t ByteReader::remaining() const
     return start >= size_ ? 0 : size_ - static_cast<size_t>(start);
 }
 
+const std::uint8_t* ByteReader::window(uint64_t start, size_t n)
+{
+    if (start >= window_start_ && start - window_start_ + n <= window_size_)
+        return data_ + (start - window_start_);
+    if (source_ == nullptr)
+        return nullptr;
+    const std::span<const std::uint8_t> got = source_->bytes_at(start, n);
+    data_ = got.data();
+    window_start_ = start;
+    // The source's image may go on past this reader's (the trailer after the body).
+    window_size_ = std::min<size_t>(got.size(), start < size_ ? size_ - static_cast<size_t>(start) : 0);
+    return window_size_ >= n ? data_ : nullptr;
+}
+
 int32_t ByteReader::read_int_at_end()
 {
     std::uint32_t u = 0;
     size_t avail = std::min<size_t>(remaining(), 4);
+    const std::uint8_t* at = avail > 0 ? window(static_cast<uint64_t>(cursor_ - 1), avail) : nullptr;
+    if (at == nullptr)
+        avail = 0;
     if (avail < 4)
         overran_ = true;
     for (size_t i = 0; i < avail; ++i)
-        u |= static_cast<std::uint32_t>(data_[static_cast<size_t>(cursor_ - 1) + i]) << (8 * i);
+        u |= static_cast<std::uint32_t>(at[i]) << (8 * i);
     skip(4);
     return static_cast<int32_t>(u);
 }
@@ -294,26 +316,47 @@ float ByteReader::read_float()
 
 std::uint8_t ByteReader::read_byte()
 {
-    const bool there = remaining() > 0;
-    std::uint8_t value = there ? data_[cursor_ - 1] : 0;
-    if (!there)
+    const std::uint8_t* at = remaining() > 0 ? window(static_cast<uint64_t>(cursor_ - 1), 1) : nullptr;
+    const std::uint8_t value = at != nullptr ? *at : 0;
+    if (at == nullptr)
         overran_ = true;
     skip(1);
     return value;
 }
 
-std::string_view ByteReader::take_counted()
+int32_t ByteReader::take_count(size_t* avail)
 {
-    int32_t n = read_int();
+    *avail = 0;
+    const int32_t n = read_int();
     if (n <= 0) {
         if (n < 0)
             overran_ = true;
-        return {};
+        return n;
     }
     if (static_cast<size_t>(n) > remaining())
         overran_ = true;
-    size_t avail = std::min<size_t>(remaining(), static_cast<size_t>(n));
-    std::string_view stored(avail > 0 ? reinterpret_cast<const char*>(data_ + (cursor_ - 1)) : "", avail);
+    *avail = std::min<size_t>(remaining(), static_cast<size_t>(n));
+    return n;
+}
+
+std::string_view ByteReader::take_counted(size_t most)
+{
+    size_t avail = 0;
+    const int32_t n = take_count(&avail);
+    if (n <= 0)
+        return {};
+    // Checked before the bytes are fetched: a window never grows past what a reader takes.
+    if (avail > most) {
+        overran_ = true;
+        skip(n);
+        return {};
+    }
+    const std::uint8_t* at = avail > 0 ? window(static_cast<uint64_t>(cursor_ - 1), avail) : nullptr;
+    if (at == nullptr && avail > 0) {
+        overran_ = true;
+        avail = 0;
+    }
+    std::string_view stored(avail > 0 ? reinterpret_cast<const char*>(at) : "", avail);
     skip(n);
     return stored;
 }
@@ -327,12 +370,7 @@ std::string ByteReader::read_text()
 
 void ByteReader::read_text_into(std::string& text, size_t most)
 {
-    std::string_view stored = take_counted();
-    if (stored.size() > most) {
-        overran_ = true;
-        text.clear();
-        return;
-    }
+    std::string_view stored = take_counted(most);
     size_t zero = stored.find('\0');
     if (zero != std::string_view::npos)
         stored = stored.substr(0, zero);
@@ -351,8 +389,26 @@ Bytes ByteReader::read_bytes()
 
 void ByteReader::read_bytes_into(Bytes& bytes)
 {
-    std::string_view stored = take_counted();
-    bytes.assign(stored.begin(), stored.end());
+    if (source_ == nullptr) {
+        std::string_view stored = take_counted();
+        bytes.assign(stored.begin(), stored.end());
+        return;
+    }
+    // From a source, a picture goes straight into its record: the window never
+    // holds a second copy of it.
+    size_t avail = 0;
+    const int32_t n = take_count(&avail);
+    bytes.resize(avail);
+    if (avail > 0) {
+        const auto start = static_cast<uint64_t>(cursor_ - 1);
+        const size_t copied = source_->copy_at(start, bytes.data(), avail);
+        if (copied < avail) {
+            overran_ = true;
+            bytes.resize(copied);
+        }
+    }
+    if (n > 0)
+        skip(n);
 }
 
 int32_t ByteReader::read_count(int32_t min_item_bytes)

@@ -4,12 +4,15 @@
 // The reader is bounded: a value past the end of the image reads as zero or empty
 // and reading goes on; a negative count never moves the cursor back. It notes
 // that it met such a value (overran), for the callers that refuse a damaged image.
+// An image need not stand whole in memory: a reader over a ByteSource holds a
+// window of it and refills that from the source as it reads on.
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -74,19 +77,37 @@ private:
     size_t used_ = 0;
 };
 
+// An image read in pieces (a file). Offsets are 0-based. One reader at a time
+// reads through a source: a refill moves the bytes a reader's window shows.
+class ByteSource {
+public:
+    // The bytes from offset on, at least wanted of them unless the image ends first
+    // or cannot be read; they stay valid until the next call.
+    virtual std::span<const std::uint8_t> bytes_at(uint64_t offset, size_t wanted) = 0;
+    // Copies up to size bytes from offset into out; returns how many it copied.
+    virtual size_t copy_at(uint64_t offset, std::uint8_t* out, size_t size) = 0;
+
+protected:
+    ~ByteSource() = default;
+};
+
 class ByteReader {
 public:
     // cursor is 1-based, as the document's read cursor.
     ByteReader(const std::uint8_t* data, size_t size, int64_t cursor = 1);
     explicit ByteReader(const Bytes& bytes, int64_t cursor = 1)
         : ByteReader(bytes.data(), bytes.size(), cursor) {}
+    // The first size bytes of source's image. A source that gives fewer bytes than
+    // asked for (a read error, a file cut meanwhile) reads as an image that ends there.
+    ByteReader(ByteSource& source, size_t size, int64_t cursor = 1);
 
     int32_t read_int()
     {
         const auto start = static_cast<uint64_t>(cursor_ - 1);
-        if (std::endian::native == std::endian::little && start + 4 <= size_) {
+        if (std::endian::native == std::endian::little && start >= window_start_
+            && start - window_start_ + 4 <= window_size_) {
             int32_t value;
-            std::memcpy(&value, data_ + start, 4);
+            std::memcpy(&value, data_ + (start - window_start_), 4);
             cursor_ += 4;
             return value;
         }
@@ -118,15 +139,26 @@ public:
     size_t size() const { return size_; }
 
 private:
-    // read_int where fewer than 4 bytes remain (or on a big-endian host).
+    // read_int where fewer than 4 bytes remain, the window ends first (or on a
+    // big-endian host).
     int32_t read_int_at_end();
     // Advances by n bytes (n >= 0).
     void skip(int64_t n) { cursor_ += n; }
-    // Reads the stored bytes of a text or byte array and advances past them.
-    std::string_view take_counted();
+    // The n bytes from 0-based offset start (all within the image), refilling the
+    // window when it does not hold them; nullptr when the source cannot give them.
+    const std::uint8_t* window(uint64_t start, size_t n);
+    // Reads the count of a text or byte array; a negative one is an overrun. The
+    // bytes it tells of that the image holds, from cursor_ on, are in *avail.
+    int32_t take_count(size_t* avail);
+    // Reads the stored bytes of a text or byte array and advances past them; more
+    // than most of them are skipped unread (an overrun).
+    std::string_view take_counted(size_t most = SIZE_MAX);
 
-    const std::uint8_t* data_;
-    size_t size_;
+    const std::uint8_t* data_;  // the window: the image's bytes from window_start_ on
+    size_t window_size_;
+    uint64_t window_start_ = 0;
+    size_t size_;  // the image's
+    ByteSource* source_ = nullptr;  // refills the window; none for an image in memory
     int64_t cursor_;
     bool overran_ = false;
 };

@@ -114,7 +114,7 @@ TEST_F(FileCommands, OpenStopsOnCancelAndOnRefusal)
     open_choice_ = (dir_ / "missing.kvd").string();
     open_label_command();
     EXPECT_EQ(g_label_header.label_name, "current");
-    EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！"});
+    EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！\n文件不存在：" + (dir_ / "missing.kvd").string()});
     EXPECT_TRUE(g_recent_files.empty());
 }
 
@@ -172,7 +172,7 @@ TEST_F(FileCommands, RefusedRecentOpenKeepsTheOpenLabel)
     LabelContent before = capture_open_label();
     open_recent_file(1);
     EXPECT_EQ(capture_open_label(), before);
-    EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！"});
+    EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏。"});
 }
 
 TEST_F(FileCommands, DroppedFiles)

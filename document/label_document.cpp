@@ -302,27 +302,54 @@ bool confirm_label_password(const std::string& stored_password, std::string* typ
     return false;
 }
 
+LabelFileRead read_label_file_at(const std::string& path, const ReadOptions& options, FileReadError& error)
+{
+    FileSource file(path, MAX_LABEL_FILE_SIZE);
+    error = file.error();
+    if (!file.is_open())
+        return LabelFileRead{};
+    LabelFileRead read = read_label_file(file, file.size(), options);
+    // A read that failed part way leaves a body that looks damaged; the cause is the read.
+    error = file.error();
+    return read;
+}
+
+std::string file_read_failure(FileReadError error, const std::string& path)
+{
+    const std::string quoted = text::quoted_path(path);
+    switch (error) {
+    case FileReadError::none: return {};
+    case FileReadError::missing: return text::ui_text("文件不存在：") + quoted;
+    case FileReadError::folder: return text::ui_text("这是文件夹，不是文件：") + quoted;
+    case FileReadError::not_a_file: return text::ui_text("不是普通文件：") + quoted;
+    case FileReadError::no_permission: return text::ui_text("没有读取该文件的权限：") + quoted;
+    case FileReadError::too_large:
+        return text::ui_text("标签文件太大，无法打开（超过 ") + std::to_string(MAX_LABEL_FILE_SIZE >> 20)
+               + text::ui_text(" MB）：") + quoted;
+    case FileReadError::unreadable: break;
+    }
+    return text::ui_text("文件无法读取：") + quoted;
+}
+
 int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected, int32_t preview_only)
 {
     DocumentHooks& hooks = document_hooks();
     if (!has_label_extension(path))
         path += ".kvd";
 
-    Bytes image;
-    bool too_large = false;
-    if (!read_whole_file(path, image, MAX_LABEL_FILE_SIZE, &too_large)) {
-        std::string message = text::ui_text("文件打开失败！");
-        if (too_large)
-            message += "\n" + text::ui_text("标签文件太大，无法打开（超过 ") + std::to_string(MAX_LABEL_FILE_SIZE >> 20)
-                       + text::ui_text(" MB）：") + text::quoted_path(path);
-        hooks.show_error(message);
-        return 0;
-    }
     ReadOptions options;
     options.keep_alias_equal_to_name = preview_only != 0;
-    LabelFileRead read = read_label_file(image, options);
+    FileReadError error = FileReadError::none;
+    LabelFileRead read = read_label_file_at(path, options, error);
+    if (error != FileReadError::none) {
+        hooks.show_error(text::ui_text("文件打开失败！") + "\n" + file_read_failure(error, path));
+        return 0;
+    }
+    // A file that begins as a label but lacks its trailer is one cut or damaged.
     if (read.status == LabelFileStatus::not_a_label) {
-        hooks.show_error(text::ui_text("文件打开失败！"));
+        hooks.show_error(text::ui_text("文件打开失败！") + "\n"
+                         + (read.has_magic ? text::ui_text("标签文件已损坏。")
+                                           : text::ui_text("不是 Korvell 标签文件：") + text::quoted_path(path)));
         return 0;
     }
     if (read.status == LabelFileStatus::newer_version) {
@@ -351,7 +378,6 @@ int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected,
     // A save builds its image from the label itself: the file's bytes are not kept.
     byte_image = Bytes{};
     read_cursor = 1;
-    image = Bytes{};
     install_open_label(std::move(read.content));
     return 1;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/label_format.h"
+#include "document/paths.h"
 #include "document/records.h"
 
 namespace kv {
@@ -76,8 +77,8 @@ public:
     // Appends ".kvd" to path when it does not end in it. Returns 1 when the label
     // was read (also for a protected file in preview-only mode, with is_protected
     // set and nothing changed) and 0 when it was refused; the reason has been
-    // shown through the error hook (a file past MAX_LABEL_FILE_SIZE is named as too
-    // large).
+    // shown through the error hook, naming the file when it could not be read or is
+    // no label file.
     int32_t open_label_file(std::string& path, int32_t& is_protected, int32_t preview_only);
 
     // Typed readers over byte_image at read_cursor; past the end they give zero
@@ -118,6 +119,15 @@ std::string save_failure_message(int error);
 
 // The most bytes a label file may have; larger files are refused.
 inline constexpr size_t MAX_LABEL_FILE_SIZE = 256u * 1024u * 1024u;
+
+// Reads the label file at path (at most MAX_LABEL_FILE_SIZE bytes) in pieces: a
+// file refused for what it claims to hold is never held whole. error is none when
+// the file could be read (read then tells what it holds), else why not.
+LabelFileRead read_label_file_at(const std::string& path, const ReadOptions& options, FileReadError& error);
+
+// The line that names the file at path and why it could not be read, in the UI
+// language (the second line of a failed open's message).
+std::string file_read_failure(FileReadError error, const std::string& path);
 
 // Asks for a label password (three tries) against the stored encoded password:
 // a hash, or the plain password of labels saved before hashing. False, after

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "document/globals.h"
 #include "document/hooks.h"
@@ -18,6 +20,7 @@
 #include "document/password.h"
 #include "document/paths.h"
 #include "document/testing/sample_label.h"
+#include "platform/ado/testing/resident_memory.h"
 
 namespace kv {
 namespace {
@@ -378,6 +381,13 @@ TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
     // A hash text whose cost no label of ours asks for is not checked at all.
     const std::string costly = "$argon2id$v=19$m=99999999,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2g";
     put_file(path("costly.kvd"), build_label_file(plain, encode_label_password(Bytes(costly.begin(), costly.end())), ""));
+    // Files that are no label, or cannot be read at all: the message names the file and why.
+    const std::string text = "name,count\n";
+    put_file(path("notes.kvd"), Bytes(text.begin(), text.end()));
+    fs::create_directory(path("folder.kvd"));
+    ASSERT_EQ(::mkfifo(path("pipe.kvd").c_str(), 0600), 0);
+    put_file(path("private.kvd"), good);
+    fs::permissions(path("private.kvd"), fs::perms::none);
 
     // The open label: another label with undo images.
     reset_document_globals();
@@ -392,9 +402,14 @@ TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
         std::vector<std::optional<std::string>> answers;
         std::string message;
         size_t prompts;
-    } cases[] = {
-        {"damaged.kvd", {}, "文件打开失败！", 0},
-        {"missing.kvd", {}, "文件打开失败！", 0},
+    };
+    std::vector<Case> cases = {
+        // Cut: the magic without the trailer.
+        {"damaged.kvd", {}, "文件打开失败！\n标签文件已损坏。", 0},
+        {"missing.kvd", {}, "文件打开失败！\n文件不存在：" + path("missing.kvd"), 0},
+        {"notes.kvd", {}, "文件打开失败！\n不是 Korvell 标签文件：" + path("notes.kvd"), 0},
+        {"folder.kvd", {}, "文件打开失败！\n这是文件夹，不是文件：" + path("folder.kvd"), 0},
+        {"pipe.kvd", {}, "文件打开失败！\n不是普通文件：" + path("pipe.kvd"), 0},
         {"newer.kvd", {}, "您打开的标签文件是Korvell 9.0 高版本保存的，请升级程序到最新版本！", 0},
         {"locked.kvd", {"a", "b", "c"}, "文件打开失败！", 3},
         {"locked.kvd", {std::nullopt}, "文件打开失败！", 1},
@@ -404,6 +419,9 @@ TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
         {"plain.kvd", {std::nullopt}, "文件打开失败！", 1},
         {"costly.kvd", {costly, costly, costly}, "文件打开失败！\n标签密码已损坏。", 0},
     };
+    // Root reads a file whatever its mode.
+    if (::geteuid() != 0)
+        cases.push_back({"private.kvd", {}, "文件打开失败！\n没有读取该文件的权限：" + path("private.kvd"), 0});
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.answers.size()));
         Untouched before{capture_open_label(), g_document.byte_image, g_document.snapshots, file_bytes(path("locked.kvd")),
@@ -542,6 +560,78 @@ TEST_F(LabelFiles, ALabelPastItsBoundsIsRefusedAsDamagedAndOneAtThemOpens)
     EXPECT_EQ(stray_files({"big.kvd", "big.kvd.bak"}), std::vector<std::string>{});
 }
 
+// A file tens of megabytes long whose bulk lies past a bound, behind the count that
+// claims it: the open refuses it at the count, without holding the file, so that it
+// costs what a small label costs.
+TEST_F(LabelFiles, AFileWhoseBulkIsPastABoundIsRefusedWithoutBeingHeld)
+{
+    LabelContent small = testing::sample_label();
+    small.header.label_name = "big";
+    small.header.description.clear();
+    small.guide_lines.clear();
+    const Bytes image = build_label_file(small, "", "2024-05-06 07:08:09");
+    const auto int_at = [&](size_t at) {
+        int32_t v;
+        std::memcpy(&v, image.data() + at, 4);
+        return v;
+    };
+    constexpr size_t bulk = size_t{64} << 20;
+    struct Case {
+        const char* what;
+        size_t count_at;  // where the writer put a count of 0
+        int32_t count;
+        std::uint8_t fill;  // of the bulk bytes after the count
+    };
+    const Case cases[] = {
+        // The guide count, last before the trailer, after the objects and the print settings.
+        {"guide lines", image.size() - 8, static_cast<int32_t>(bulk / 8), 0},
+        // The description's length, after the magic, the version and the name "big".
+        {"label description", 7 + 4 + 4 + 3, static_cast<int32_t>(bulk), 'z'},
+    };
+    const LabelContent before = open_label_to_keep();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(int_at(c.count_at), 0);
+        Bytes huge(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(c.count_at));
+        huge.resize(huge.size() + 4 + bulk, c.fill);
+        std::memcpy(huge.data() + c.count_at, &c.count, 4);
+        huge.insert(huge.end(), image.begin() + static_cast<std::ptrdiff_t>(c.count_at + 4), image.end());
+        put_file(path("big.kvd"), huge);
+        put_file(path("big.kvd.bak"), Bytes{1, 2, 3});
+
+        ado::testing::reset_resident_peak();
+        const long start_kb = ado::testing::resident_peak_kb();
+        EXPECT_EQ(open(path("big.kvd")), 0);
+        EXPECT_LT((ado::testing::resident_peak_kb() - start_kb) >> 10, 16) << "MB the refusal took";
+        expect_refused_as_damaged("big.kvd", before, huge);
+    }
+    EXPECT_EQ(stray_files({"big.kvd", "big.kvd.bak"}), std::vector<std::string>{});
+}
+
+// Empty texts take 4 bytes each in a list of the file and far more in memory: a file
+// of more than a label's lists hold together is refused before they are made.
+TEST_F(LabelFiles, AFileOfMoreListTextsThanALabelHoldsIsRefusedWithoutMakingThem)
+{
+    LabelContent many = testing::sample_label();
+    many.header.label_name = "many";
+    LabelObject source = testing::sample_object(OBJ_DATA_SOURCE);
+    source.shape.data_source = testing::sample_data_source(SRC_SQLITE);
+    source.shape.data_source.field_names.assign(MAX_LABEL_LIST_TEXTS + 1000000, std::string());
+    many.objects.push_back(source);
+    const Bytes image = build_label_file(many, "", "2024-05-06 07:08:09");
+    many = LabelContent{};
+    put_file(path("many.kvd"), image);
+    put_file(path("many.kvd.bak"), Bytes{1, 2, 3});
+    const LabelContent before = open_label_to_keep();
+
+    ado::testing::reset_resident_peak();
+    const long start_kb = ado::testing::resident_peak_kb();
+    EXPECT_EQ(open(path("many.kvd")), 0);
+    EXPECT_LT((ado::testing::resident_peak_kb() - start_kb) >> 10, 16) << "MB the refusal took";
+    expect_refused_as_damaged("many.kvd", before, image);
+    EXPECT_EQ(stray_files({"many.kvd", "many.kvd.bak"}), std::vector<std::string>{});
+}
+
 // A label of every object kind and the variants whose records take other forms
 // (content modes, 2-D symbologies, picture sources, data-source kinds), a
 // paragraph last so that its fields run straight into the print settings.
@@ -570,6 +660,76 @@ LabelContent label_of_every_kind()
     for (int32_t i = 1; i <= c.objects.size(); ++i)
         c.objects[i].name = "对象" + std::to_string(i);
     return c;
+}
+
+// Labels larger than the window the file is read through, each read from its file and
+// read whole: the same label. Names of 0 to 3 characters shift every later value
+// across the windows' edges.
+TEST_F(LabelFiles, ALabelReadFromItsFileInPiecesIsTheLabelReadWhole)
+{
+    const auto bytes_of = [](size_t n, std::uint8_t seed) {
+        Bytes b(n);
+        for (size_t i = 0; i < n; ++i)
+            b[i] = static_cast<std::uint8_t>(seed + i * 7);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(LabelContent&)> make;
+    };
+    const Case cases[] = {
+        {"every kind, many times",
+         [](LabelContent& c) {
+             const LabelContent kinds = label_of_every_kind();
+             c.objects.clear();
+             for (int round = 0; round < 100; ++round)
+                 for (const LabelObject& o : kinds.objects)
+                     c.objects.push_back(o);
+         }},
+        {"texts at their bound and guide lines at theirs",
+         [](LabelContent& c) {
+             c.header.description = std::string(MAX_LABEL_TEXT_BYTES, 'd');
+             LabelObject o = testing::sample_object(OBJ_TEXT);
+             o.shape.text = testing::sample_text(CONTENT_PROMPT);
+             o.shape.text.text = std::string(MAX_LABEL_TEXT_BYTES - 1, 't');
+             c.objects.push_back(o);
+             c.guide_lines.clear();
+             for (int32_t i = 0; i < MAX_LABEL_GUIDE_LINES; ++i)
+                 c.guide_lines.push_back(GuideLine{i % 2, static_cast<float>(i)});
+         }},
+        {"pictures larger than a window",
+         [&](LabelContent& c) {
+             c.page_setup.picture = bytes_of(300000, 1);
+             LabelObject o = testing::sample_object(OBJ_PICTURE);
+             o.shape.picture.source = PIC_EMBEDDED;
+             o.shape.picture.image = bytes_of(150001, 2);
+             c.objects.push_back(o);
+             c.objects.push_back(testing::sample_object(OBJ_RECTANGLE));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (size_t shift = 0; shift < 4; ++shift) {
+            SCOPED_TRACE(std::string(c.what) + ", name of " + std::to_string(shift));
+            LabelContent label = testing::sample_label();
+            c.make(label);
+            label.header.label_name = std::string(shift, 'n');
+            const Bytes image = build_label_file(label, "", "2024-05-06 07:08:09");
+            ASSERT_GT(image.size(), size_t{128} << 10);
+            put_file(path("large.kvd"), image);
+            const LabelFileRead whole = read_label_file(image);
+            ASSERT_TRUE(whole.body_complete);
+            FileReadError error = FileReadError::unreadable;
+            const LabelFileRead pieces = read_label_file_at(path("large.kvd"), ReadOptions{}, error);
+            EXPECT_EQ(error, FileReadError::none);
+            EXPECT_EQ(pieces.status, LabelFileStatus::ok);
+            EXPECT_TRUE(pieces.body_complete);
+            EXPECT_EQ(pieces.version, whole.version);
+            EXPECT_TRUE(pieces.content == whole.content);
+        }
+    }
+    // And one of them through the open itself.
+    ASSERT_EQ(open(path("large.kvd")), 1);
+    EXPECT_EQ(g_page_setup.picture, bytes_of(300000, 1));
 }
 
 // A label as the designer makes it: 19 objects of every kind with their start values,

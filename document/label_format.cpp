@@ -195,7 +195,15 @@ public:
     }
     template <class List> void text_list(List& list)
     {
-        const int32_t n = in_.read_count(MIN_TEXT_ITEM);
+        int32_t n = in_.read_count(MIN_TEXT_ITEM);
+        if (!form_.snapshot) {
+            if (static_cast<size_t>(n) > list_texts_left_) {
+                mark_damaged();
+                n = 0;
+            } else {
+                list_texts_left_ -= static_cast<size_t>(n);
+            }
+        }
         list.resize(static_cast<size_t>(n));
         for (std::string& t : list)
             in_.read_text_into(t, text_limit());
@@ -231,6 +239,7 @@ private:
     float version_;
     const Form& form_;
     bool damaged_ = false;
+    size_t list_texts_left_ = MAX_LABEL_LIST_TEXTS;
 };
 
 // ---------------------------------------------------------------- shared forms
@@ -1254,21 +1263,32 @@ Bytes build_label_file(const LabelContent& content, std::string_view stored_pass
     return out.take();
 }
 
-LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options)
+namespace {
+
+// open(size, cursor) gives a reader over the image's first size bytes.
+template <class Open> LabelFileRead read_label(size_t size, Open open, const ReadOptions& options)
 {
     LabelFileRead result;
     constexpr size_t magic_size = sizeof LABEL_FILE_MAGIC - 1;
-    if (image.size() < magic_size + 4)
+    if (size < magic_size + 4)
         return result;
-    if (std::memcmp(image.data(), LABEL_FILE_MAGIC, magic_size) != 0)
-        return result;
-    ByteReader trailer(image.data() + image.size() - 4, 4);
-    int32_t trailer_mark = trailer.read_int();
+    {
+        ByteReader magic = open(magic_size, 1);
+        for (size_t i = 0; i < magic_size; ++i)
+            if (magic.read_byte() != static_cast<std::uint8_t>(LABEL_FILE_MAGIC[i]))
+                return result;
+    }
+    result.has_magic = true;
+    int32_t trailer_mark = 0;
+    {
+        ByteReader trailer = open(size, static_cast<int64_t>(size) - 3);
+        trailer_mark = trailer.read_int();
+    }
     if (trailer_mark != LABEL_FILE_TRAILER)
         return result;
 
     // The body's counts and lengths are checked against the body alone.
-    ByteReader in(image.data(), image.size() - 4, magic_size + 1);
+    ByteReader in = open(size - 4, magic_size + 1);
     result.version = in.read_float();
     const bool newer = result.version > LABEL_FILE_VERSION;
     if (newer && !options.read_newer_versions) {
@@ -1290,6 +1310,20 @@ LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options)
     result.body_complete = read_whole && known_version && (newer || in.remaining() == 0);
     result.status = LabelFileStatus::ok;
     return result;
+}
+
+} // namespace
+
+LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options)
+{
+    return read_label(
+        image.size(), [&](size_t size, int64_t cursor) { return ByteReader(image.data(), size, cursor); }, options);
+}
+
+LabelFileRead read_label_file(ByteSource& source, size_t size, const ReadOptions& options)
+{
+    return read_label(
+        size, [&](size_t part, int64_t cursor) { return ByteReader(source, part, cursor); }, options);
 }
 
 Bytes build_snapshot_image(const LabelContent& content, OneBased<Bytes>& picture_cache)

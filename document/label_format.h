@@ -80,6 +80,9 @@ enum class LabelFileStatus {
 
 struct LabelFileRead {
     LabelFileStatus status = LabelFileStatus::not_a_label;
+    // The file begins with the magic: one that is still not_a_label lacks its
+    // trailer (a cut or damaged label).
+    bool has_magic = false;
     float version = 0.0f;
     std::string stored_password;  // "" when the label has no password
     LabelContent content;
@@ -92,6 +95,9 @@ struct LabelFileRead {
 };
 
 LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options = {});
+// The same for the first size bytes of source, read in pieces: the trailer first,
+// then the body from its start, so that a file refused for a count is not read on.
+LabelFileRead read_label_file(ByteSource& source, size_t size, const ReadOptions& options = {});
 
 // ---- in-memory images (undo history): the body alone, newest layout, no zoom,
 // the password in its plain in-memory form and the saved-time field carrying the

@@ -30,4 +30,9 @@ inline constexpr int32_t MAX_LABEL_CORNER = 100000;
 // every redraw; no screen tells this many apart, and they take 80 KB.
 inline constexpr int32_t MAX_LABEL_GUIDE_LINES = 10000;
 
+// The texts of a label's lists together (paragraph lines, 2-D rows, a source's
+// tables, fields and first record). An empty one takes 4 bytes in the file and 32 in
+// memory, so without a bound a file of empty entries took eight times its size.
+inline constexpr size_t MAX_LABEL_LIST_TEXTS = 2000000;
+
 } // namespace kv

@@ -1,5 +1,6 @@
 #include "document/paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -103,27 +104,62 @@ bool has_label_extension(std::string_view path)
     return tail == ".kvd";
 }
 
+namespace {
+
+// Windows of a file source take this much unless a value asks for more.
+constexpr size_t FILE_WINDOW_BYTES = size_t{64} << 10;
+
+FileReadError error_of_open(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return FileReadError::missing;
+    case EACCES:
+    case EPERM: return FileReadError::no_permission;
+    case EISDIR: return FileReadError::folder;
+    default: return FileReadError::unreadable;
+    }
+}
+
+// Opens a regular file of at most max_size bytes for reading; -1 and the error when
+// it is none. Non-blocking, so that a FIFO named by a label cannot hang the open.
+int open_regular_file(const std::string& path, size_t max_size, size_t& size, FileReadError& error)
+{
+    size = 0;
+    error = FileReadError::none;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = error_of_open(errno);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        error = FileReadError::unreadable;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? FileReadError::folder : FileReadError::not_a_file;
+    else if (static_cast<uint64_t>(st.st_size) > max_size)
+        error = FileReadError::too_large;
+    if (error != FileReadError::none) {
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<size_t>(st.st_size);
+    return fd;
+}
+
+} // namespace
+
 bool read_whole_file(const std::string& path, Bytes& out, size_t max_size, bool* too_large)
 {
     out.clear();
+    size_t size = 0;
+    FileReadError error;
+    const int fd = open_regular_file(path, max_size, size, error);
     if (too_large != nullptr)
-        *too_large = false;
-    // Non-blocking, so that a FIFO named by a label cannot hang the open.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        *too_large = error == FileReadError::too_large;
     if (fd < 0)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    if (static_cast<uint64_t>(st.st_size) > max_size) {
-        if (too_large != nullptr)
-            *too_large = true;
-        ::close(fd);
-        return false;
-    }
-    out.resize(static_cast<size_t>(st.st_size));
+    out.resize(size);
     size_t done = 0;
     while (done < out.size()) {
         ssize_t n = ::read(fd, out.data() + done, out.size() - done);
@@ -136,6 +172,46 @@ bool read_whole_file(const std::string& path, Bytes& out, size_t max_size, bool*
     ::close(fd);
     out.resize(done);
     return true;
+}
+
+FileSource::FileSource(const std::string& path, size_t max_size)
+{
+    fd_ = open_regular_file(path, max_size, size_, error_);
+}
+
+FileSource::~FileSource()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::span<const std::uint8_t> FileSource::bytes_at(uint64_t offset, size_t wanted)
+{
+    if (fd_ < 0 || offset >= size_)
+        return {};
+    const size_t n = std::min(size_ - static_cast<size_t>(offset), std::max(wanted, FILE_WINDOW_BYTES));
+    window_.resize(n);
+    return {window_.data(), copy_at(offset, window_.data(), n)};
+}
+
+size_t FileSource::copy_at(uint64_t offset, std::uint8_t* out, size_t size)
+{
+    if (fd_ < 0 || offset >= size_)
+        return 0;
+    size = std::min(size, size_ - static_cast<size_t>(offset));
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error_ = FileReadError::unreadable;
+        // 0: the file was cut since it was opened; the reader reads an image that ends here.
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
 }
 
 } // namespace kv

@@ -2,9 +2,11 @@
 // Paths as label files hold them. Labels made on Windows hold "C:\..." and UNC
 // ("\\server\share\...") paths and relative paths with "\" separators.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "document/byte_stream.h"
 #include "document/records.h"
 
 namespace kv {
@@ -38,5 +40,40 @@ bool has_label_extension(std::string_view path);
 // Reads a regular file of at most max_size bytes; *too_large tells a larger file
 // from one that is missing or cannot be read.
 bool read_whole_file(const std::string& path, Bytes& out, size_t max_size, bool* too_large = nullptr);
+
+// Why a file could not be read.
+enum class FileReadError {
+    none,
+    missing,        // no such file, or a folder on its path is missing
+    folder,         // the path names a folder
+    not_a_file,     // a device, a FIFO, a socket
+    no_permission,
+    too_large,      // past the size bound of its reader
+    unreadable,     // any other failure, also a read error after it opened
+};
+
+// A regular file of at most max_size bytes, read in pieces as a reader asks for
+// them: only a window of it is held. Opened as read_whole_file opens it; error()
+// tells why it did not open, or that a read failed after it did.
+class FileSource final : public ByteSource {
+public:
+    FileSource(const std::string& path, size_t max_size);
+    ~FileSource();
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    bool is_open() const { return fd_ >= 0; }
+    size_t size() const { return size_; }
+    FileReadError error() const { return error_; }
+
+    std::span<const std::uint8_t> bytes_at(uint64_t offset, size_t wanted) override;
+    size_t copy_at(uint64_t offset, std::uint8_t* out, size_t size) override;
+
+private:
+    int fd_ = -1;
+    size_t size_ = 0;
+    FileReadError error_ = FileReadError::none;
+    Bytes window_;
+};
 
 } // namespace kv

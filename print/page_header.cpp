@@ -69,21 +69,21 @@ bool load_page_header_file(const std::string& path, bool show_failure)
 {
     DocumentHooks& hooks = document_hooks();
     const std::string file = header_file_path(path);
-    Bytes image;
     LabelFileRead read;
+    FileReadError error = FileReadError::none;
     {
         const FixedOldFontDetails fixed_fonts;
         ReadOptions options;
         options.keep_alias_equal_to_name = true;
         options.read_newer_versions = true;
-        if (read_whole_file(file, image, MAX_LABEL_FILE_SIZE))
-            read = read_label_file(image, options);
+        read = read_label_file_at(file, options, error);
     }
     // A damaged or truncated file is refused as a whole. A newer version is read as
     // ours: when its body does not read whole, its layout is one we do not know.
-    if (read.status != LabelFileStatus::ok || !read.body_complete) {
+    if (error != FileReadError::none || read.status != LabelFileStatus::ok || !read.body_complete) {
         if (show_failure)
-            hooks.show_error(text::ui_text("页眉文件打开失败！"));
+            hooks.show_error(text::ui_text("页眉文件打开失败！")
+                             + (error != FileReadError::none ? "\n" + file_read_failure(error, file) : std::string()));
         return false;
     }
     if (!read.stored_password.empty() && !confirm_label_password(read.stored_password, nullptr))

@@ -2,6 +2,7 @@
 
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "document/label_document.h"
 #include "document/label_format.h"
 #include "document/password.h"
 #include "print/engine/print_engine.h"
@@ -217,10 +218,20 @@ TEST_F(PageHeaderFixture, BadFilesAreRefusedAndMergeNothing)
 
     struct Case {
         const char* what;
-        const Bytes* bytes;  // nullptr: no file at all
+        const Bytes* bytes;  // nullptr: no file at all, or a sparse one of sparse_size bytes
+        std::string message;
+        uintmax_t sparse_size = 0;
     };
-    const Case cases[] = {{"newer version, cut", &newer_cut}, {"huge object count", &huge}, {"cut with its trailer", &cut},
-                          {"no trailer", &no_trailer}, {"wrong magic", &not_a_label}, {"missing", nullptr}};
+    const std::string refused = "页眉文件打开失败！";
+    const Case cases[] = {{"newer version, cut", &newer_cut, refused},
+                          {"huge object count", &huge, refused},
+                          {"cut with its trailer", &cut, refused},
+                          {"no trailer", &no_trailer, refused},
+                          {"wrong magic", &not_a_label, refused},
+                          {"missing", nullptr, refused + "\n文件不存在：" + (dir / "head.kvd").string()},
+                          {"past the size bound", nullptr,
+                           refused + "\n标签文件太大，无法打开（超过 256 MB）：" + (dir / "head.kvd").string(),
+                           MAX_LABEL_FILE_SIZE + 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start_case();
@@ -231,10 +242,14 @@ TEST_F(PageHeaderFixture, BadFilesAreRefusedAndMergeNothing)
         fs::remove(dir / "head.kvd");
         if (c.bytes != nullptr)
             write("head.kvd", *c.bytes);
+        if (c.sparse_size != 0) {
+            write("head.kvd", Bytes{});
+            fs::resize_file(dir / "head.kvd", c.sparse_size);
+        }
         label_objects({object("Ｔ文字1", OBJ_TEXT)});
         const OneBased<LabelObject> before = g_objects;
         merge_page_header_file();
-        EXPECT_EQ(errors, std::vector<std::string>{"页眉文件打开失败！"});
+        EXPECT_EQ(errors, std::vector<std::string>{c.message});
         EXPECT_EQ(g_objects, before);
         EXPECT_EQ(header_objects_start(), 2);
         remove_header_objects();
