@@ -2927,6 +2927,29 @@ protected:
                ";Database=" + server_->database() + ";UID=" + server_->user() +
                ";PWD=" + ado::escape_connection_value(server_->password()) + ";";
     }
+    // A source over table `table` of the private server, by the client library
+    // (SRC_MYSQL) or the ODBC driver (SRC_CUSTOM), its fields 0 and 1 read.
+    static LabelObject server_source(int32_t kind, const std::string& table, const std::string& range = {})
+    {
+        LabelObject o = data_source_object("src", kind);
+        DataSourceProps& d = o.shape.data_source;
+        if (kind == SRC_MYSQL) {
+            d.mysql.server = server_->host();
+            d.mysql.port = server_->port();
+            d.mysql.user = server_->user();
+            d.mysql.password = server_->password();
+            d.mysql.database = server_->database();
+            d.mysql.table = table;
+            d.mysql.field_indexes = {0, 1};
+            d.mysql.range = range;
+        } else {
+            d.custom.connection = odbc_string();
+            d.custom.table = table;
+            d.custom.field_indexes = {0, 1};
+            d.custom.range = range;
+        }
+        return o;
+    }
     static ado::testing::PrivateMariaDb* server_;
     static ado::testing::PrivateOdbc* odbc_;
     static bool started_;
@@ -2958,21 +2981,8 @@ TEST_F(PrintFromServer, AValuePastTheBoundIsRefusedNamingFieldTableAndServerByEv
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         label_page();
-        LabelObject o = data_source_object("src", c.kind);
+        LabelObject o = server_source(c.kind, "longs");
         DataSourceProps& d = o.shape.data_source;
-        if (c.kind == SRC_MYSQL) {
-            d.mysql.server = server_->host();
-            d.mysql.port = server_->port();
-            d.mysql.user = server_->user();
-            d.mysql.password = server_->password();
-            d.mysql.database = server_->database();
-            d.mysql.table = "longs";
-            d.mysql.field_indexes = {0, 1};
-        } else {
-            d.custom.connection = odbc_string();
-            d.custom.table = "longs";
-            d.custom.field_indexes = {0, 1};
-        }
         d.field_names = {"code", "memo"};
         d.record_count = 2;
         g_objects.push_back(o);
@@ -3059,23 +3069,8 @@ TEST_F(PrintFromServer, ManyRowsOfLargeValuesPrintEveryRecordInOrderInTheMemoryO
         SCOPED_TRACE(c.what);
         auto label = [&](int32_t records, const std::string& range = {}) {
             label_page();
-            LabelObject o = data_source_object("src", c.kind);
+            LabelObject o = server_source(c.kind, "wide", range);
             DataSourceProps& d = o.shape.data_source;
-            if (c.kind == SRC_MYSQL) {
-                d.mysql.server = server_->host();
-                d.mysql.port = server_->port();
-                d.mysql.user = server_->user();
-                d.mysql.password = server_->password();
-                d.mysql.database = server_->database();
-                d.mysql.table = "wide";
-                d.mysql.field_indexes = {0, 1};
-                d.mysql.range = range;
-            } else {
-                d.custom.connection = odbc_string();
-                d.custom.table = "wide";
-                d.custom.field_indexes = {0, 1};
-                d.custom.range = range;
-            }
             d.field_names = {"code", "memo"};
             d.record_count = records;
             g_objects.push_back(o);
