@@ -168,7 +168,8 @@ std::string picture_label()
     return save_label("picture.kvd");
 }
 
-// 300 rows (code, memo) of 900 KB memos: "R-1".. and a letter repeated.
+// 300 rows (code, memo) of 900 KB memos: "R-1".. and a letter repeated. The server
+// keeps them as a table of plain memos does, so a page's OFFSET reads the rows it skips.
 constexpr int kWideRows = 300;
 constexpr int kWideValueBytes = 900 << 10;
 
@@ -190,7 +191,7 @@ std::string wide_server_label()
         }
     }
     if (!g_server->admin_sql("DROP TABLE IF EXISTS kvtest.wide") ||
-        !g_server->admin_sql("CREATE TABLE kvtest.wide (code VARCHAR(10), memo LONGTEXT COMPRESSED)"))
+        !g_server->admin_sql("CREATE TABLE kvtest.wide (code VARCHAR(10), memo LONGTEXT)"))
         return {};
     for (int first = 1; first <= kWideRows; first += 20) {
         std::string sql = "INSERT INTO kvtest.wide VALUES ";

@@ -88,11 +88,13 @@ constexpr std::size_t kWindowBytes = std::size_t(1) << 20;
 // writers out for the whole run). A reader holds its whole page before handing it
 // over, so a page asks for as many rows as the text budget takes at the size of
 // the largest row read so far: the first asks for a few, and later ones grow
-// (by a bounded step) while the rows stay small.
+// (by a bounded step) while the rows stay small. A server reads again every row a
+// page's OFFSET skips, large values too, so a run costs the square of the table's
+// bytes over the page's: 16 MB keeps 300 rows of 900 KB within seconds.
 constexpr int64_t kPageRows = 16384;
 constexpr int64_t kFirstPageRows = 4;
 constexpr int64_t kPageGrowth = 4;
-constexpr std::size_t kPageBytes = std::size_t(4) << 20;
+constexpr std::size_t kPageBytes = std::size_t(16) << 20;
 
 // How a stream reaches a row ahead of or behind the rows it holds.
 enum class Reach {
