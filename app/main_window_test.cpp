@@ -2251,7 +2251,7 @@ TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
         window_->run_command(CMD_OPEN);
         ui::set_file_dialog_hook({});
         settle();
-        EXPECT_EQ(messages_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏。"});
+        EXPECT_EQ(messages_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏：" + damaged_path});
         EXPECT_EQ(g_label_path, good_path);
         EXPECT_EQ(capture_open_label(), open_before);
         EXPECT_EQ(file_contents(damaged_path), damaged);
@@ -2602,8 +2602,8 @@ TEST_F(MainWindowTest, OpenShowsTheOpenedLabelsCurrentObjectInThePositionBoxes)
 
 // A label file that cannot be opened is refused by a message in the UI's language that
 // names the file and says why: one larger than any label before it is read, one of
-// tens of megabytes of guide lines past their bound without holding it; the file, its
-// backup and the open label stay as they were.
+// tens of megabytes of guide lines past their bound without holding it, one cut before
+// its end; the file, its backup and the open label stay as they were.
 TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
 {
     const char* shipped = std::getenv("KORVELL_PROGRAM_DIR");
@@ -2637,7 +2637,14 @@ TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
         write_contents(guides, many);
     }
     const Bytes guides_before = file_contents(guides);
-    for (const std::string& file : {big, notes, guides})
+    // A label cut before its trailer.
+    const std::string cut = in_folder("半个.kvd");
+    {
+        const Bytes image = build_label_file(testing::sample_label(), "", "2024-05-06 07:08:09");
+        write_contents(cut, Bytes(image.begin(), image.begin() + std::ptrdiff_t(image.size() / 2)));
+    }
+    const Bytes cut_before = file_contents(cut);
+    for (const std::string& file : {big, notes, guides, cut})
         write_contents(file + ".bak", Bytes{1, 2, 3});
     g_label_header.label_name = "the open label";
     g_modified = false;
@@ -2650,16 +2657,19 @@ TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
         {0, missing, "文件打开失败！\n文件不存在：" + missing},
         {0, subfolder, "文件打开失败！\n这是文件夹，不是文件：" + subfolder},
         {0, notes, "文件打开失败！\n不是 Korvell 标签文件：" + notes},
-        {0, guides, "文件打开失败！\n标签文件已损坏。"},
+        {0, guides, "文件打开失败！\n标签文件已损坏：" + guides},
+        {0, cut, "文件打开失败！\n标签文件已损坏：" + cut},
         {2, big, "The file could not be opened!\nThe label file is too large to open (more than 256 MB): " + big},
         {2, missing, "The file could not be opened!\nThe file does not exist: " + missing},
         {2, subfolder, "The file could not be opened!\nThis is a folder, not a file: " + subfolder},
         {2, notes, "The file could not be opened!\nNot a Korvell label file: " + notes},
-        {2, guides, "The file could not be opened!\nThe label file is damaged."},
+        {2, guides, "The file could not be opened!\nThe label file is damaged: " + guides},
+        {2, cut, "The file could not be opened!\nThe label file is damaged: " + cut},
         {1, missing, "檔案開啟失敗！\n檔案不存在：" + missing},
         {1, subfolder, "檔案開啟失敗！\n這是資料夾，不是檔案：" + subfolder},
         {1, notes, "檔案開啟失敗！\n不是 Korvell 標籤檔案：" + notes},
-        {1, guides, "檔案開啟失敗！\n標籤檔案已損壞。"},
+        {1, guides, "檔案開啟失敗！\n標籤檔案已損壞：" + guides},
+        {1, cut, "檔案開啟失敗！\n標籤檔案已損壞：" + cut},
     };
     std::string chosen;
     ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, chosen, 1}; });
@@ -2682,7 +2692,8 @@ TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
     }
     EXPECT_EQ(QFileInfo(QString::fromStdString(big)).size(), static_cast<qint64>(MAX_LABEL_FILE_SIZE) + 1);
     EXPECT_EQ(file_contents(guides), guides_before);
-    for (const std::string& file : {big, notes, guides})
+    EXPECT_EQ(file_contents(cut), cut_before);
+    for (const std::string& file : {big, notes, guides, cut})
         EXPECT_EQ(file_contents(file + ".bak"), (Bytes{1, 2, 3})) << file;
     ui::set_file_dialog_hook({});
     close_translation();
