@@ -2550,6 +2550,85 @@ TEST_F(MainWindowMouseTest, EscapeWhileDrawingLeavesNoUndoStep)
     EXPECT_EQ(g_document.snapshot_index, current - 1);
 }
 
+// A label that holds as many objects as a label may takes no more, drawn with any tool,
+// pasted or duplicated from the tool bar: each is refused with the bound's message,
+// nothing is asked for on the way, and the label stays unmodified with no undo step.
+TEST_F(MainWindowMouseTest, AnObjectRefusedAtTheBoundLeavesNoUndoStep)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    QImage photo(30, 20, QImage::Format_RGB32);
+    photo.fill(qRgb(20, 120, 220));
+    const QString png = QDir(folder.path()).filePath("photo.png");
+    ASSERT_TRUE(photo.save(png, "PNG"));
+    int dialogs = 0;
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) {
+        ++dialogs;
+        return ui::FileDialogResult{true, png.toStdString(), 1};
+    });
+    const CanvasMouse m = shown();
+    LabelObject filler;
+    filler.name = "直线";
+    filler.shape.kind = OBJ_LINE;
+    filler.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+    g_objects.storage().assign(MAX_LABEL_OBJECTS, filler);
+    designer::selected_index() = 1;
+    ASSERT_TRUE(designer::g_canvas.copy_selection());
+    const std::string refusal = "标签的对象已达上限，不能再添加对象！";
+
+    const auto click = [&](QPoint a, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mousePress(m.handle, button, {}, a);
+        QTest::mouseRelease(m.handle, button, {}, a);
+        settle();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> add;
+    };
+    std::vector<Case> cases;
+    for (int button = 1; button < kDrawingButtons; ++button)
+        cases.push_back({tool_button_caption(button), [&, button] {
+                             window_->select_drawing_tool(button);
+                             if (g_pending_tool == OBJ_CURVE || g_pending_tool == OBJ_POLYGON) {
+                                 click(m.at(120, 30));
+                                 click(m.at(200, 30));
+                                 click(m.at(200, 100));
+                                 click(m.at(120, 100), Qt::RightButton);
+                                 // With no curve begun, the right click is the canvas's own: its menu goes.
+                                 if (QWidget* menu = QApplication::activePopupWidget())
+                                     menu->close();
+                             } else {
+                                 drag(m, m.at(120, 30), m.at(200, 100));
+                             }
+                         }});
+    cases.push_back({"工具条_粘贴", [&] { find<QAction>("工具条_粘贴")->trigger(); }});
+    cases.push_back({"工具条_再制", [&] { find<QAction>("工具条_再制")->trigger(); }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_document.reset_history();
+        ASSERT_FALSE(g_modified);
+        const std::vector<Bytes> steps = g_document.snapshots;
+        const int32_t current = g_document.snapshot_index;
+        messages_.clear();
+        dialogs = 0;
+        c.add();
+        settle();
+        ASSERT_FALSE(messages_.empty());
+        for (const std::string& said : messages_)
+            EXPECT_EQ(said, refusal);
+        EXPECT_EQ(dialogs, 0) << "a file was asked for";
+        EXPECT_EQ(g_objects.size(), MAX_LABEL_OBJECTS);
+        EXPECT_EQ(g_document.snapshots, steps);
+        EXPECT_EQ(g_document.snapshot_index, current);
+        EXPECT_FALSE(g_modified);
+        EXPECT_FALSE(text_editor_visible());
+        window_->select_pointer_tool();
+        designer::selected_index() = 1;
+    }
+    ui::set_file_dialog_hook({});
+    set_program_folder("");
+}
+
 // A text object placed with a click keeps the 18 points of the text tool's template: its
 // box is measured from that size instead of fitting the text into a one-"b" click box,
 // whose cell height would read as 19 points.
