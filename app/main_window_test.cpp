@@ -2251,7 +2251,7 @@ TEST_F(MainWindowTest, LabelWithADamagedKindCountOrLengthIsRefusedAsDamaged)
         window_->run_command(CMD_OPEN);
         ui::set_file_dialog_hook({});
         settle();
-        EXPECT_EQ(messages_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏。"});
+        EXPECT_EQ(messages_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏：" + damaged_path});
         EXPECT_EQ(g_label_path, good_path);
         EXPECT_EQ(capture_open_label(), open_before);
         EXPECT_EQ(file_contents(damaged_path), damaged);
@@ -2550,6 +2550,85 @@ TEST_F(MainWindowMouseTest, EscapeWhileDrawingLeavesNoUndoStep)
     EXPECT_EQ(g_document.snapshot_index, current - 1);
 }
 
+// A label that holds as many objects as a label may takes no more, drawn with any tool,
+// pasted or duplicated from the tool bar: each is refused with the bound's message,
+// nothing is asked for on the way, and the label stays unmodified with no undo step.
+TEST_F(MainWindowMouseTest, AnObjectRefusedAtTheBoundLeavesNoUndoStep)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    QImage photo(30, 20, QImage::Format_RGB32);
+    photo.fill(qRgb(20, 120, 220));
+    const QString png = QDir(folder.path()).filePath("photo.png");
+    ASSERT_TRUE(photo.save(png, "PNG"));
+    int dialogs = 0;
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) {
+        ++dialogs;
+        return ui::FileDialogResult{true, png.toStdString(), 1};
+    });
+    const CanvasMouse m = shown();
+    LabelObject filler;
+    filler.name = "直线";
+    filler.shape.kind = OBJ_LINE;
+    filler.shape.corners = {PointF{0, 0}, PointF{10, 10}};
+    g_objects.storage().assign(MAX_LABEL_OBJECTS, filler);
+    designer::selected_index() = 1;
+    ASSERT_TRUE(designer::g_canvas.copy_selection());
+    const std::string refusal = "标签的对象已达上限，不能再添加对象！";
+
+    const auto click = [&](QPoint a, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mousePress(m.handle, button, {}, a);
+        QTest::mouseRelease(m.handle, button, {}, a);
+        settle();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> add;
+    };
+    std::vector<Case> cases;
+    for (int button = 1; button < kDrawingButtons; ++button)
+        cases.push_back({tool_button_caption(button), [&, button] {
+                             window_->select_drawing_tool(button);
+                             if (g_pending_tool == OBJ_CURVE || g_pending_tool == OBJ_POLYGON) {
+                                 click(m.at(120, 30));
+                                 click(m.at(200, 30));
+                                 click(m.at(200, 100));
+                                 click(m.at(120, 100), Qt::RightButton);
+                                 // With no curve begun, the right click is the canvas's own: its menu goes.
+                                 if (QWidget* menu = QApplication::activePopupWidget())
+                                     menu->close();
+                             } else {
+                                 drag(m, m.at(120, 30), m.at(200, 100));
+                             }
+                         }});
+    cases.push_back({"工具条_粘贴", [&] { find<QAction>("工具条_粘贴")->trigger(); }});
+    cases.push_back({"工具条_再制", [&] { find<QAction>("工具条_再制")->trigger(); }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_document.reset_history();
+        ASSERT_FALSE(g_modified);
+        const std::vector<Bytes> steps = g_document.snapshots;
+        const int32_t current = g_document.snapshot_index;
+        messages_.clear();
+        dialogs = 0;
+        c.add();
+        settle();
+        ASSERT_FALSE(messages_.empty());
+        for (const std::string& said : messages_)
+            EXPECT_EQ(said, refusal);
+        EXPECT_EQ(dialogs, 0) << "a file was asked for";
+        EXPECT_EQ(g_objects.size(), MAX_LABEL_OBJECTS);
+        EXPECT_EQ(g_document.snapshots, steps);
+        EXPECT_EQ(g_document.snapshot_index, current);
+        EXPECT_FALSE(g_modified);
+        EXPECT_FALSE(text_editor_visible());
+        window_->select_pointer_tool();
+        designer::selected_index() = 1;
+    }
+    ui::set_file_dialog_hook({});
+    set_program_folder("");
+}
+
 // A text object placed with a click keeps the 18 points of the text tool's template: its
 // box is measured from that size instead of fitting the text into a one-"b" click box,
 // whose cell height would read as 19 points.
@@ -2602,8 +2681,8 @@ TEST_F(MainWindowTest, OpenShowsTheOpenedLabelsCurrentObjectInThePositionBoxes)
 
 // A label file that cannot be opened is refused by a message in the UI's language that
 // names the file and says why: one larger than any label before it is read, one of
-// tens of megabytes of guide lines past their bound without holding it; the file, its
-// backup and the open label stay as they were.
+// tens of megabytes of guide lines past their bound without holding it, one cut before
+// its end; the file, its backup and the open label stay as they were.
 TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
 {
     const char* shipped = std::getenv("KORVELL_PROGRAM_DIR");
@@ -2637,7 +2716,14 @@ TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
         write_contents(guides, many);
     }
     const Bytes guides_before = file_contents(guides);
-    for (const std::string& file : {big, notes, guides})
+    // A label cut before its trailer.
+    const std::string cut = in_folder("半个.kvd");
+    {
+        const Bytes image = build_label_file(testing::sample_label(), "", "2024-05-06 07:08:09");
+        write_contents(cut, Bytes(image.begin(), image.begin() + std::ptrdiff_t(image.size() / 2)));
+    }
+    const Bytes cut_before = file_contents(cut);
+    for (const std::string& file : {big, notes, guides, cut})
         write_contents(file + ".bak", Bytes{1, 2, 3});
     g_label_header.label_name = "the open label";
     g_modified = false;
@@ -2650,16 +2736,19 @@ TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
         {0, missing, "文件打开失败！\n文件不存在：" + missing},
         {0, subfolder, "文件打开失败！\n这是文件夹，不是文件：" + subfolder},
         {0, notes, "文件打开失败！\n不是 Korvell 标签文件：" + notes},
-        {0, guides, "文件打开失败！\n标签文件已损坏。"},
+        {0, guides, "文件打开失败！\n标签文件已损坏：" + guides},
+        {0, cut, "文件打开失败！\n标签文件已损坏：" + cut},
         {2, big, "The file could not be opened!\nThe label file is too large to open (more than 256 MB): " + big},
         {2, missing, "The file could not be opened!\nThe file does not exist: " + missing},
         {2, subfolder, "The file could not be opened!\nThis is a folder, not a file: " + subfolder},
         {2, notes, "The file could not be opened!\nNot a Korvell label file: " + notes},
-        {2, guides, "The file could not be opened!\nThe label file is damaged."},
+        {2, guides, "The file could not be opened!\nThe label file is damaged: " + guides},
+        {2, cut, "The file could not be opened!\nThe label file is damaged: " + cut},
         {1, missing, "檔案開啟失敗！\n檔案不存在：" + missing},
         {1, subfolder, "檔案開啟失敗！\n這是資料夾，不是檔案：" + subfolder},
         {1, notes, "檔案開啟失敗！\n不是 Korvell 標籤檔案：" + notes},
-        {1, guides, "檔案開啟失敗！\n標籤檔案已損壞。"},
+        {1, guides, "檔案開啟失敗！\n標籤檔案已損壞：" + guides},
+        {1, cut, "檔案開啟失敗！\n標籤檔案已損壞：" + cut},
     };
     std::string chosen;
     ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, chosen, 1}; });
@@ -2682,7 +2771,8 @@ TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
     }
     EXPECT_EQ(QFileInfo(QString::fromStdString(big)).size(), static_cast<qint64>(MAX_LABEL_FILE_SIZE) + 1);
     EXPECT_EQ(file_contents(guides), guides_before);
-    for (const std::string& file : {big, notes, guides})
+    EXPECT_EQ(file_contents(cut), cut_before);
+    for (const std::string& file : {big, notes, guides, cut})
         EXPECT_EQ(file_contents(file + ".bak"), (Bytes{1, 2, 3})) << file;
     ui::set_file_dialog_hook({});
     close_translation();

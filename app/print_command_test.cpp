@@ -909,17 +909,6 @@ TEST_F(PrintCommand, AShortEanSerialPrintsOneCheckDigitOnEveryLabel)
     QFile::remove(QString::fromStdString(out));
 }
 
-TEST_F(PrintCommand, ADamagedFileExitsNonZeroAfterItsMessage)
-{
-    const QString file = dir_.filePath("damaged.kvd");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not a label file at all");
-    f.close();
-    EXPECT_EQ(run(file), 1);
-    EXPECT_FALSE(errors_.isEmpty());
-}
-
 // ---------------------------------------------------------------- runs that print nothing
 
 // A label that fits on 100 x 80 mm paper; `paper_width` narrower than it when `too_small`.
@@ -952,6 +941,34 @@ QString write_box_label(const QString& file, bool too_small, const QString& head
     LabelDocument doc;
     EXPECT_TRUE(doc.save_label_file(file.toStdString()));
     return file;
+}
+
+// A file that is no label, or a label cut short, is named with the cause on standard
+// error, and the run ends without a job.
+TEST_F(PrintCommand, ADamagedFileExitsNonZeroAfterItsMessage)
+{
+    const QString notes = dir_.filePath("notes.kvd");
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a label file at all");
+    }
+    const QString cut = write_box_label(dir_.filePath("cut.kvd"), false);
+    ASSERT_TRUE(QFile::resize(cut, QFileInfo(cut).size() / 2));
+    const struct {
+        QString file;
+        QString cause;
+    } cases[] = {
+        {notes, QString::fromUtf8("不是 Korvell 标签文件：") + notes},
+        {cut, QString::fromUtf8("标签文件已损坏：") + cut},
+    };
+    const int given = cups_->jobs_given("kvdefault");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        EXPECT_EQ(run(c.file), 1);
+        EXPECT_TRUE(errors_.contains(QString::fromUtf8("文件打开失败！\n") + c.cause)) << errors_.toStdString();
+    }
+    EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
 }
 
 TEST_F(PrintCommand, ARunRefusedBecauseKorvellIsRunningExitsNonZeroAndSaysWhyOnStandardError)
@@ -1012,7 +1029,7 @@ TEST_F(PrintCommand, AHeaderFileThatDoesNotOpenIsSaidOnceAndTheLabelPrints)
         QString header;
         QString message;
     } cases[] = {
-        {"damaged", damaged, QString::fromUtf8("页眉文件打开失败！")},
+        {"damaged", damaged, QString::fromUtf8("页眉文件打开失败！\n标签文件已损坏：") + damaged},
         {"missing", missing, QString::fromUtf8("页眉文件打开失败！\n文件不存在：") + missing},
     };
     for (const auto& c : cases) {

@@ -409,7 +409,8 @@ void new_data_source()
         if (!designer::services().label_open || !designer::services().label_open())
             return;
         // Without the wizard: a new source, opened in the text window.
-        designer::g_canvas.add_data_source_object(DataSourceProps{});
+        if (!designer::g_canvas.add_data_source_object(DataSourceProps{}))
+            return;
         push_undo_snapshot();
         open_kind(SRC_TEXT);
     }

@@ -220,14 +220,17 @@ bool DesignerCanvas::discard_empty_new_paragraph()
 void DesignerCanvas::create_object_from_drag(int keys, std::optional<PointF> place_at)
 {
     const int tool = current_tool();
+    // Nothing added: the preview goes, and the release records no undo step.
     if (tool == TOOL_GUIDE_LINE && !room_for_guide_line()) {
-        // Nothing was added: the preview goes, and the release records no undo step.
         draw_all_objects();
         skip_undo() = 1;
         return;
     }
-    if (tool != TOOL_GUIDE_LINE && !room_for_objects(1))
+    if (tool != TOOL_GUIDE_LINE && !room_for_objects(1)) {
+        draw_all_objects();
+        skip_undo() = 1;
         return;
+    }
     LabelObject object;
     ShapeRecord shape;
 

@@ -89,9 +89,15 @@ void on_canvas_left_press(int x, int y, int keys)
     }
     if (zoom_area_mode() != 0 || canvas_mode() != CANVAS_MODE_DRAW)
         return;
+    const int tool = current_tool();
+    // A full label takes no drawing: nothing is previewed or asked for, and the release
+    // records no undo step.
+    if (tool != TOOL_GUIDE_LINE && curve_in_progress() == 0 && polygon_in_progress() == 0 && !room_for_objects(1)) {
+        skip_undo() = 1;
+        return;
+    }
     drawing_active() = 1;
     services().capture_mouse(true);
-    const int tool = current_tool();
     services().reset_property_panel(tool);
     // A click without movement starts from the press point (tables have no preview).
     const PointF c = DesignerCanvas::device_to_canvas(p);
@@ -382,6 +388,9 @@ void end_guide_drag_from_ruler()
 bool import_library_picture(const std::string& path)
 {
     if (path.empty() || !services().canvas_enabled() || !services().label_open() || !render::file_exists(path))
+        return false;
+    // A full label takes it no further: the picture is not read.
+    if (!room_for_objects(1))
         return false;
     g_picture_dialog_file = path;
     PictureProps& t = g_default_picture_style;

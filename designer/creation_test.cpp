@@ -9,6 +9,7 @@
 
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "document/label_limits.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/qt_test_env.h"
@@ -603,7 +604,8 @@ TEST_F(Pictures, FromTheDialogAndFromTheLibrary)
     press(100, 100);
     release(100, 100);
     ASSERT_EQ(g_objects.size(), 1);
-    const ShapeRecord& s = g_objects[1].shape;
+    // A copy: the imports below grow the array.
+    const ShapeRecord s = g_objects[1].shape;
     EXPECT_EQ(s.kind, OBJ_PICTURE);
     EXPECT_EQ(s.picture.source, PIC_EMBEDDED);
     EXPECT_EQ(s.corners[1], (PointF{lx(100) + lx(200), ly(100) + ly(100)}));
@@ -629,6 +631,20 @@ TEST_F(Pictures, FromTheDialogAndFromTheLibrary)
     EXPECT_EQ(selected_index(), 2);
     EXPECT_FALSE(import_library_picture(dir_.filePath("missing.png").toStdString()));
     EXPECT_EQ(g_objects.size(), 2);
+
+    // A full label takes no import: the bound is said, and the picture is not even read.
+    const LabelObject picture = g_objects[1];
+    g_objects.storage().assign(MAX_LABEL_OBJECTS, picture);
+    std::vector<std::string> said;
+    services().show_error_message = [&](const std::string& text) { said.push_back(text); };
+    const PictureProps style = g_default_picture_style;
+    const int steps = snapshots_;
+    EXPECT_FALSE(import_library_picture(bmp_));
+    EXPECT_EQ(said, std::vector<std::string>{"标签的对象已达上限，不能再添加对象！"});
+    EXPECT_EQ(g_objects.size(), MAX_LABEL_OBJECTS);
+    EXPECT_EQ(g_default_picture_style.image, style.image);
+    EXPECT_EQ(g_default_picture_style.path, style.path);
+    EXPECT_EQ(snapshots_, steps);
 }
 
 } // namespace

@@ -125,7 +125,8 @@ public:
     // object, marked and shown on its page; the label-page entry changes nothing.
     void choose_layer_entry(int position);
     void sync_panel_with_current();
-    void add_data_source_object(const DataSourceProps& source);
+    // False, after the bound's message, when the label has no room for it.
+    bool add_data_source_object(const DataSourceProps& source);
     // The paragraph just created, when it stayed without text, leaves the label again.
     bool discard_empty_new_paragraph();
 

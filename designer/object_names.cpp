@@ -227,10 +227,10 @@ void DesignerCanvas::sync_panel_with_current()
     current_tool() = kind;
 }
 
-void DesignerCanvas::add_data_source_object(const DataSourceProps& source)
+bool DesignerCanvas::add_data_source_object(const DataSourceProps& source)
 {
     if (!room_for_objects(1))
-        return;
+        return false;
     int32_t sources = 0;
     for (const LabelObject& o : g_objects)
         if (o.shape.kind == OBJ_DATA_SOURCE)
@@ -245,6 +245,7 @@ void DesignerCanvas::add_data_source_object(const DataSourceProps& source)
     selected_index() = g_objects.size();
     services().refresh_source_combos();
     draw_all_objects();
+    return true;
 }
 
 } // namespace kv::designer

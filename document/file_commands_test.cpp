@@ -172,7 +172,7 @@ TEST_F(FileCommands, RefusedRecentOpenKeepsTheOpenLabel)
     LabelContent before = capture_open_label();
     open_recent_file(1);
     EXPECT_EQ(capture_open_label(), before);
-    EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏。"});
+    EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏：" + a});
 }
 
 TEST_F(FileCommands, DroppedFiles)

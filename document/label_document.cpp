@@ -331,6 +331,19 @@ std::string file_read_failure(FileReadError error, const std::string& path)
     return text::ui_text("文件无法读取：") + quoted;
 }
 
+std::string label_file_refusal(const LabelFileRead& read, const std::string& path)
+{
+    // A file that begins as a label but lacks its trailer is one cut or damaged.
+    if (read.status == LabelFileStatus::not_a_label && !read.has_magic)
+        return text::ui_text("不是 Korvell 标签文件：") + text::quoted_path(path);
+    if (read.status == LabelFileStatus::newer_version)
+        return {};
+    // A body that ran into the trailer lost what the file held after the damage.
+    if (read.status == LabelFileStatus::not_a_label || !read.body_complete)
+        return text::ui_text("标签文件已损坏：") + text::quoted_path(path);
+    return {};
+}
+
 int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected, int32_t preview_only)
 {
     DocumentHooks& hooks = document_hooks();
@@ -345,22 +358,15 @@ int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected,
         hooks.show_error(text::ui_text("文件打开失败！") + "\n" + file_read_failure(error, path));
         return 0;
     }
-    // A file that begins as a label but lacks its trailer is one cut or damaged.
-    if (read.status == LabelFileStatus::not_a_label) {
-        hooks.show_error(text::ui_text("文件打开失败！") + "\n"
-                         + (read.has_magic ? text::ui_text("标签文件已损坏。")
-                                           : text::ui_text("不是 Korvell 标签文件：") + text::quoted_path(path)));
-        return 0;
-    }
     if (read.status == LabelFileStatus::newer_version) {
         hooks.show_error(text::ui_text("您打开的标签文件是Korvell ") + format_version_text(read.version)
                          + text::ui_text(" 高版本保存的，请升级程序到最新版本！"));
         return 0;
     }
-    // A body that ran into the trailer lost what the file held after the damage;
-    // opening it would show a partial label that a save then writes back.
-    if (!read.body_complete) {
-        hooks.show_error(text::ui_text("文件打开失败！") + "\n" + text::ui_text("标签文件已损坏。"));
+    // Opening a body that did not read whole would show a partial label that a save
+    // then writes back.
+    if (const std::string refusal = label_file_refusal(read, path); !refusal.empty()) {
+        hooks.show_error(text::ui_text("文件打开失败！") + "\n" + refusal);
         return 0;
     }
 

@@ -129,6 +129,11 @@ LabelFileRead read_label_file_at(const std::string& path, const ReadOptions& opt
 // language (the second line of a failed open's message).
 std::string file_read_failure(FileReadError error, const std::string& path);
 
+// The same line for a file that was read but gives no label: not one of ours, or
+// damaged (cut before its trailer, or a body that does not read whole). "" when read
+// holds a whole label; a newer version that was not read is the caller's to say.
+std::string label_file_refusal(const LabelFileRead& read, const std::string& path);
+
 // Asks for a label password (three tries) against the stored encoded password:
 // a hash, or the plain password of labels saved before hashing. False, after
 // "文件打开失败！", when it is damaged, cancelled or never matched.

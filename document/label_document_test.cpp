@@ -103,9 +103,9 @@ protected:
         return capture_open_label();
     }
 
-    // The file `name` refused as damaged by the designer's open and by the preview's, the
-    // open label still `before` and unmodified, the file still `bytes` and its backup
-    // still {1, 2, 3}.
+    // The file `name` refused as damaged, and named, by the designer's open and by the
+    // preview's, the open label still `before` and unmodified, the file still `bytes`
+    // and its backup still {1, 2, 3}.
     void expect_refused_as_damaged(const char* name, const LabelContent& before, const Bytes& bytes)
     {
         const std::string backup = std::string(name) + ".bak";
@@ -113,7 +113,7 @@ protected:
             SCOPED_TRACE(preview);
             errors_.clear();
             EXPECT_EQ(open(path(name), preview), 0);
-            EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏。"});
+            EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏：" + path(name)});
             EXPECT_EQ(capture_open_label(), before);
             EXPECT_EQ(g_document.byte_image, (Bytes{7, 7}));
             EXPECT_FALSE(g_modified);
@@ -405,7 +405,7 @@ TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
     };
     std::vector<Case> cases = {
         // Cut: the magic without the trailer.
-        {"damaged.kvd", {}, "文件打开失败！\n标签文件已损坏。", 0},
+        {"damaged.kvd", {}, "文件打开失败！\n标签文件已损坏：" + path("damaged.kvd"), 0},
         {"missing.kvd", {}, "文件打开失败！\n文件不存在：" + path("missing.kvd"), 0},
         {"notes.kvd", {}, "文件打开失败！\n不是 Korvell 标签文件：" + path("notes.kvd"), 0},
         {"folder.kvd", {}, "文件打开失败！\n这是文件夹，不是文件：" + path("folder.kvd"), 0},

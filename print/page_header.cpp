@@ -81,9 +81,11 @@ bool load_page_header_file(const std::string& path, bool show_failure)
     // A damaged or truncated file is refused as a whole. A newer version is read as
     // ours: when its body does not read whole, its layout is one we do not know.
     if (error != FileReadError::none || read.status != LabelFileStatus::ok || !read.body_complete) {
-        if (show_failure)
-            hooks.show_error(text::ui_text("页眉文件打开失败！")
-                             + (error != FileReadError::none ? "\n" + file_read_failure(error, file) : std::string()));
+        if (show_failure) {
+            const std::string cause =
+                error != FileReadError::none ? file_read_failure(error, file) : label_file_refusal(read, file);
+            hooks.show_error(text::ui_text("页眉文件打开失败！") + (cause.empty() ? cause : "\n" + cause));
+        }
         return false;
     }
     if (!read.stored_password.empty() && !confirm_label_password(read.stored_password, nullptr))

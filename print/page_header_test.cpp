@@ -223,11 +223,12 @@ TEST_F(PageHeaderFixture, BadFilesAreRefusedAndMergeNothing)
         uintmax_t sparse_size = 0;
     };
     const std::string refused = "页眉文件打开失败！";
-    const Case cases[] = {{"newer version, cut", &newer_cut, refused},
-                          {"huge object count", &huge, refused},
-                          {"cut with its trailer", &cut, refused},
-                          {"no trailer", &no_trailer, refused},
-                          {"wrong magic", &not_a_label, refused},
+    const std::string damaged = refused + "\n标签文件已损坏：" + (dir / "head.kvd").string();
+    const Case cases[] = {{"newer version, cut", &newer_cut, damaged},
+                          {"huge object count", &huge, damaged},
+                          {"cut with its trailer", &cut, damaged},
+                          {"no trailer", &no_trailer, damaged},
+                          {"wrong magic", &not_a_label, refused + "\n不是 Korvell 标签文件：" + (dir / "head.kvd").string()},
                           {"missing", nullptr, refused + "\n文件不存在：" + (dir / "head.kvd").string()},
                           {"past the size bound", nullptr,
                            refused + "\n标签文件太大，无法打开（超过 256 MB）：" + (dir / "head.kvd").string(),

@@ -812,7 +812,7 @@ TEST_F(PrintDriver, ADamagedHeaderFileIsReportedOnceFromThePreviewToItsPrint)
     start_print_or_preview(0, 0);
     gdi::set_screen_dpi(0);
     hooks.show_error = kept;
-    EXPECT_EQ(header_errors, std::vector<std::string>{"页眉文件打开失败！"});
+    EXPECT_EQ(header_errors, std::vector<std::string>{"页眉文件打开失败！\n标签文件已损坏：" + header.toStdString()});
     // Both labels on the preview's page, then on the printed one.
     EXPECT_EQ(drawn_records(), (std::vector<int32_t>{1, 2, 1, 2}));
 }
