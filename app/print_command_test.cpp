@@ -2765,6 +2765,60 @@ TEST_F(PrintWithEntries, AnEntryAGs1SymbolCannotCarryIsRefusedByTheEntryWindowAs
     }
 }
 
+// A GS1-128 value its symbol cannot carry, read from the label file or from a field, is
+// said by the print with the object, the value and the characters the symbol takes, on
+// standard error for -Print and in the question of the designer's print.
+TEST_F(PrintHere, AGs1ValueItsSymbolCannotCarryIsSaidWithTheCharactersItTakes)
+{
+    printer_render_services().ask_cancel_job = [](const std::string& text) {
+        return ui::show_message(text, ui::MessageIcon::Question, ui::MessageButtons::YesNo) == ui::ANSWER_YES;
+    };
+    const char* values[] = {"10AB\xc3\xa9" "1", "10AB\x01" "1"};
+    for (const int32_t type : {BC_GS1_128B, BC_GS1_128_AUTO, BC_GS1_128_MULTI}) {
+        for (const char* value : values) {
+            for (const bool from_field : {false, true}) {
+                SCOPED_TRACE(std::to_string(type) + (from_field ? " field " : " file ") + value);
+                label_page();
+                add_csv_source("src", "values.csv", std::string(value) + ",1\r\n", 1);
+                LabelObject o;
+                o.name = "gs1";
+                o.shape.kind = OBJ_BARCODE;
+                o.shape.corners = {PointF{200, 200}, PointF{3800, 1400}};
+                LinearBarcodeProps& b = o.shape.barcode;
+                b.type = type;
+                b.data = from_field ? "10AB-1" : value;
+                b.fore_colour = 0;
+                b.back_colour = 0xFFFFFF;
+                b.font.face = "Arial";
+                b.font.size = 8;
+                b.options.module_width = 10;
+                b.options.ratio = 2.5f;
+                if (type == BC_GS1_128_MULTI)
+                    b.gs1_layout = "2-4";
+                if (from_field) {
+                    b.content_mode = CONTENT_FIELD;
+                    b.binding.source_name = "src";
+                    b.binding.field_position = 1;
+                }
+                g_objects.push_back(o);
+                const QString file = save("gs1.kvd");
+                const std::string said = std::string("不能生成条码: gs1 \"") + value + "\"";
+                EXPECT_EQ(run(file), 0) << errors_.toStdString();
+                EXPECT_TRUE(errors_.contains(QString::fromStdString(said))) << errors_.toStdString();
+                EXPECT_TRUE(errors_.contains(QString::fromUtf8("条码字符是 0~9,A~Z,a~z"))) << errors_.toStdString();
+
+                open(file);
+                messages_.clear();
+                EXPECT_TRUE(run_print_command(1, 0));
+                ASSERT_EQ(messages_.size(), 1u);
+                EXPECT_NE(messages_[0].find(said), std::string::npos) << messages_[0];
+                EXPECT_NE(messages_[0].find("\n条码字符是 0~9,A~Z,a~z"), std::string::npos) << messages_[0];
+            }
+        }
+    }
+    printer_render_services().ask_cancel_job = nullptr;
+}
+
 // ---------------------------------------------------------------- the layout counts
 
 // A count typed past what the layout takes shows what it takes, and no box is set to a
