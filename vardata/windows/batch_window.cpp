@@ -1,5 +1,7 @@
 #include "vardata/windows/batch_window.h"
 
+#include "barcode/linear/input_rules.h"
+#include "barcode/linear/windows/window_text.h"
 #include "document/barcode_types.h"
 #include "document/records.h"
 #include "platform/text/chars.h"
@@ -630,6 +632,17 @@ void BatchBarcodeWindow::on_batch_generate()
         start_->selectAll();
         if (r.type == BC_EAN13)
             start_->setFocus();
+        return;
+    }
+    // A value the chosen symbol cannot carry is refused as its data box refuses it: the
+    // first value as the grid would hold it, with its head, tail and separators.
+    const std::string refusal = linear_character_refusal(
+        r.type, decorate_batch_value(r.start, s(head_->text()), s(tail_->text()), s(rule_->text()),
+                                     s(separator_->text())));
+    if (!refusal.empty()) {
+        ui::show_message(translate_fixed_message(refusal), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
+        start_->selectAll();
+        start_->setFocus();
         return;
     }
     r.step = whole_number(step_->text());

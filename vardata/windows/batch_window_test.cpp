@@ -451,6 +451,56 @@ TEST_F(BatchWindowTest, CopiesAndCountPastWhatABatchHoldsAreHeldByTheirBoxAndRef
     }
 }
 
+// A start number that a GS1-128 type cannot carry, alone or with the head, tail and
+// separators the grid would give it, is refused as the type's data box refuses it: nothing
+// is generated and the grid keeps its rows.
+TEST_F(BatchWindowTest, AGs1ValueItsSymbolCannotCarryIsRefusedBeforeAnyIsMade)
+{
+    BatchBarcodeWindow w;
+    w.show();
+    const struct {
+        int type;
+        const char* start;
+        const char* head;
+        const char* rule;
+        bool refused;
+    } cases[] = {
+        {BC_GS1_128B, "10AB\xc3\xa9" "1", "", "", true},
+        {BC_GS1_128_AUTO, "10AB\x01" "1", "", "", true},
+        {BC_GS1_128_AUTO, "10123", "LOT ", "", true},
+        {BC_GS1_128_MULTI, "10123", "", "2,3", true},
+        {BC_GS1_128_AUTO, "10123", "", "", false},
+        {BC_CODE128B, "10AB 1", "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.head + c.start + " " + c.rule);
+        click(&w, "清空按钮");
+        generate(w, "0098", 4);
+        ASSERT_EQ(w.table()->rowCount(), 4);
+        auto* types = child<QComboBox>(&w, "类型组合框");
+        const int item = types->findData(c.type);
+        ASSERT_GE(item, 0);
+        types->setCurrentIndex(item);
+        emit types->activated(item);
+        child<QLineEdit>(&w, "首部文字框")->setText(QString::fromUtf8(c.head));
+        child<QLineEdit>(&w, "分段规则编辑框")->setText(QString::fromUtf8(c.rule));
+        messages.clear();
+        generate(w, c.start, 3);
+        if (c.refused) {
+            EXPECT_EQ(messages, std::vector<std::string>{"条码字符是 0~9,A~Z,a~z,!\"%&'()*+,-./:;<=>?_"});
+            EXPECT_EQ(w.table()->rowCount(), 4);
+            EXPECT_EQ(cell(w, 3, 2), "0101");
+        } else {
+            EXPECT_EQ(messages, std::vector<std::string>{"生成完毕！"});
+            EXPECT_EQ(w.table()->rowCount(), 3);
+        }
+        child<QLineEdit>(&w, "首部文字框")->clear();
+        child<QLineEdit>(&w, "分段规则编辑框")->clear();
+        types->setCurrentIndex(0);
+        emit types->activated(0);
+    }
+}
+
 TEST_F(BatchWindowTest, TextExportReadsBackRecordByRecordAndRefusesValuesHoldingALineBreak)
 {
     BatchBarcodeWindow w;
