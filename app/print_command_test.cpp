@@ -312,7 +312,8 @@ TEST_F(PrintCommand, TenThousandLabelsPrintEveryPageInTheMemoryOfAThousand)
 
 // ---------------------------------------------------------------- labels bound to data
 
-std::string decode_symbol(const QImage& image, ZXing::BarcodeFormat format)
+// With `identified`, the text comes after its symbology identifier ("]C1" for GS1-128).
+std::string decode_symbol(const QImage& image, ZXing::BarcodeFormat format, bool identified = false)
 {
     // On a white border: a symbol at the edge of its label has its quiet zone beyond the crop.
     QImage grey(image.width() + 80, image.height() + 80, QImage::Format_Grayscale8);
@@ -327,7 +328,9 @@ std::string decode_symbol(const QImage& image, ZXing::BarcodeFormat format)
     hints.setFormats(format);
     hints.setTryHarder(true);
     const auto r = ZXing::ReadBarcode(view, hints);
-    return r.isValid() ? r.text() : std::string();
+    if (!r.isValid())
+        return {};
+    return identified ? r.symbologyIdentifier() + r.text() : r.text();
 }
 
 std::string decode_qr(const QImage& image) { return decode_symbol(image, ZXing::BarcodeFormat::QRCode); }
@@ -2701,6 +2704,136 @@ TEST_F(PrintWithEntries, DepartureEntryRunsShowTheProgressWindowSoStopEndsARepea
         EXPECT_TRUE(main.isEnabled());
         print_window_links().main_window = {};
     }
+}
+
+// A print-time entry that a GS1-128 symbol cannot carry (a letter outside the GS1 set, a
+// control character, a space) is refused by the entry window as the data box refuses it,
+// by its print button and by Enter; the window stays with the entry selected, and the
+// entry then typed is the one printed.
+TEST_F(PrintWithEntries, AnEntryAGs1SymbolCannotCarryIsRefusedByTheEntryWindowAsByTheDataBox)
+{
+    const char* refused[] = {"10AB\xc3\xa9" "1", "10AB\x01" "1", "10AB 1"};
+    for (const int32_t type : {BC_GS1_128B, BC_GS1_128_AUTO, BC_GS1_128_MULTI}) {
+        SCOPED_TRACE(type);
+        label_page();
+        LabelObject o;
+        o.name = "lot";
+        o.shape.kind = OBJ_BARCODE;
+        o.shape.corners = {PointF{200, 200}, PointF{3800, 1400}};
+        LinearBarcodeProps& b = o.shape.barcode;
+        b.type = type;
+        b.fore_colour = 0;
+        b.back_colour = 0xFFFFFF;
+        b.font.face = "Arial";
+        b.font.size = 8;
+        b.options.module_width = 10;
+        b.options.ratio = 2.5f;
+        if (type == BC_GS1_128_MULTI)
+            b.gs1_layout = "2-4";
+        b.content_mode = CONTENT_PROMPT_BARCODE;
+        b.prompt.prompt_text = "Lot:";
+        g_objects.push_back(o);
+        open(save("gs1-entry.kvd"));
+        messages_.clear();
+        int asked = 0;
+        std::vector<QImage> pages;
+        {
+            ui::testing::ModalWatch watch(
+                [&](QWidget* modal) {
+                    answer(modal, [&](QWidget& w) {
+                        // Shown again only when an entry was taken that should not have been.
+                        if (++asked > 1) {
+                            w.findChild<QPushButton*>(QString::fromUtf8("结束(&C)"))->click();
+                            return;
+                        }
+                        auto* entry = w.findChild<QLineEdit*>(QString::fromUtf8("输入内容框"));
+                        auto* print = w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"));
+                        for (const char* value : refused) {
+                            for (const bool by_enter : {false, true}) {
+                                SCOPED_TRACE(std::string(by_enter ? "Enter on " : "clicked on ") + value);
+                                messages_.clear();
+                                entry->setText(QString::fromUtf8(value));
+                                w.findChild<QCheckBox*>(QString::fromUtf8("输入内容回车打印"))->setChecked(by_enter);
+                                if (by_enter) {
+                                    entry->setFocus();
+                                    QTest::keyClick(entry, Qt::Key_Return);
+                                } else {
+                                    print->click();
+                                }
+                                ASSERT_EQ(messages_.size(), 1u);
+                                EXPECT_NE(messages_[0].find("0~9,A~Z,a~z"), std::string::npos) << messages_[0];
+                                EXPECT_TRUE(w.isVisible());
+                                EXPECT_EQ(entry->selectedText(), QString::fromUtf8(value));
+                            }
+                        }
+                        messages_.clear();
+                        w.findChild<QCheckBox*>(QString::fromUtf8("打印后继续显示"))->setChecked(false);
+                        entry->setText("10AB-1");
+                        print->click();
+                    });
+                },
+                ui::testing::Watch::Every);
+            pages = printed_pages([] { EXPECT_TRUE(run_print_command(1, 1)); });
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(messages_.empty()) << messages_.front();
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(decode_symbol(slot_part(pages[0], 0, 0, 40, 200), ZXing::BarcodeFormat::Code128, true), "]C110AB-1");
+    }
+}
+
+// A GS1-128 value its symbol cannot carry, read from the label file or from a field, is
+// said by the print with the object, the value and the characters the symbol takes, on
+// standard error for -Print and in the question of the designer's print.
+TEST_F(PrintHere, AGs1ValueItsSymbolCannotCarryIsSaidWithTheCharactersItTakes)
+{
+    printer_render_services().ask_cancel_job = [](const std::string& text) {
+        return ui::show_message(text, ui::MessageIcon::Question, ui::MessageButtons::YesNo) == ui::ANSWER_YES;
+    };
+    const char* values[] = {"10AB\xc3\xa9" "1", "10AB\x01" "1"};
+    for (const int32_t type : {BC_GS1_128B, BC_GS1_128_AUTO, BC_GS1_128_MULTI}) {
+        for (const char* value : values) {
+            for (const bool from_field : {false, true}) {
+                SCOPED_TRACE(std::to_string(type) + (from_field ? " field " : " file ") + value);
+                label_page();
+                add_csv_source("src", "values.csv", std::string(value) + ",1\r\n", 1);
+                LabelObject o;
+                o.name = "gs1";
+                o.shape.kind = OBJ_BARCODE;
+                o.shape.corners = {PointF{200, 200}, PointF{3800, 1400}};
+                LinearBarcodeProps& b = o.shape.barcode;
+                b.type = type;
+                b.data = from_field ? "10AB-1" : value;
+                b.fore_colour = 0;
+                b.back_colour = 0xFFFFFF;
+                b.font.face = "Arial";
+                b.font.size = 8;
+                b.options.module_width = 10;
+                b.options.ratio = 2.5f;
+                if (type == BC_GS1_128_MULTI)
+                    b.gs1_layout = "2-4";
+                if (from_field) {
+                    b.content_mode = CONTENT_FIELD;
+                    b.binding.source_name = "src";
+                    b.binding.field_position = 1;
+                }
+                g_objects.push_back(o);
+                const QString file = save("gs1.kvd");
+                const std::string said = std::string("不能生成条码: gs1 \"") + value + "\"";
+                EXPECT_EQ(run(file), 0) << errors_.toStdString();
+                EXPECT_TRUE(errors_.contains(QString::fromStdString(said))) << errors_.toStdString();
+                EXPECT_TRUE(errors_.contains(QString::fromUtf8("条码字符是 0~9,A~Z,a~z"))) << errors_.toStdString();
+
+                open(file);
+                messages_.clear();
+                EXPECT_TRUE(run_print_command(1, 0));
+                ASSERT_EQ(messages_.size(), 1u);
+                EXPECT_NE(messages_[0].find(said), std::string::npos) << messages_[0];
+                EXPECT_NE(messages_[0].find("\n条码字符是 0~9,A~Z,a~z"), std::string::npos) << messages_[0];
+            }
+        }
+    }
+    printer_render_services().ask_cancel_job = nullptr;
 }
 
 // ---------------------------------------------------------------- the layout counts

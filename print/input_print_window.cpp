@@ -1,8 +1,11 @@
 #include "print/input_print_window.h"
 
+#include "barcode/linear/input_rules.h"
+#include "barcode/linear/windows/window_text.h"
 #include "document/globals.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 #include "print/print_driver.h"
 #include "print/print_preview_window.h"
@@ -34,6 +37,25 @@ std::vector<PromptSettings*> prompts()
         if (PromptSettings* p = prompt_of(o.shape))
             r.push_back(p);
     return r;
+}
+
+// The refusal of what box k holds when the print-time object it fills cannot carry it,
+// "" otherwise: a linear symbol refuses the characters its data box refuses, with the
+// head and tail texts around the entry as the symbol is drawn.
+std::string entry_refusal(size_t k, const std::string& entry)
+{
+    size_t seen = 0;
+    for (const LabelObject& o : g_objects) {
+        if (prompt_of(o.shape) == nullptr)
+            continue;
+        if (seen++ != k)
+            continue;
+        if (o.shape.kind != OBJ_BARCODE)
+            return {};
+        const LinearBarcodeProps& b = o.shape.barcode;
+        return linear_character_refusal(b.type, b.extra_on ? b.head_text + entry + b.tail_text : entry);
+    }
+    return {};
 }
 
 } // namespace
@@ -158,6 +180,17 @@ void InputAndPrintWindow::on_input_print()
     std::vector<std::string> values;
     for (QLineEdit* b : boxes_)
         values.push_back(b->text().toStdString());
+    // An entry its symbol cannot carry is refused as the data box refuses it: the window
+    // stays with the entry selected, so that nothing prints without it.
+    for (size_t k = 0; k < values.size(); ++k) {
+        const std::string refusal = entry_refusal(k, values[k]);
+        if (refusal.empty())
+            continue;
+        ui::show_message(translate_fixed_message(refusal), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
+        boxes_[k]->setFocus();
+        boxes_[k]->selectAll();
+        return;
+    }
     apply_print_inputs(values);
     accept();
 }

@@ -152,9 +152,21 @@ std::string batch_length_problem(int type, const std::string& start, const std::
     return "";
 }
 
+std::int64_t batch_value_count(const BatchRequest& r)
+{
+    const std::int64_t past = kMostBatchValues + 1;
+    const std::int64_t copies = std::clamp<std::int64_t>(r.copies, 0, past);
+    const std::int64_t count = std::clamp<std::int64_t>(r.count, 1, past);
+    // Each factor is at most past, so neither sum nor product overflows.
+    const std::int64_t n = r.mode == BatchMode::copy ? copies + count : (copies + 1) * count;
+    return std::min(n, past);
+}
+
 BatchValues generate_batch_values(const BatchRequest& r)
 {
     BatchValues out;
+    if (batch_value_count(r) > kMostBatchValues)
+        return out;
     const std::string& s = r.start;
     const int t = r.type;
     std::string first;

@@ -47,6 +47,17 @@ std::string batch_start_check_digit(int type, const std::string& box_text, bool 
 std::string batch_length_problem(int type, const std::string& start, const std::string& head,
                                  const std::string& tail);
 
+// The most values a generation gives: the data rows a batch file holds besides its header.
+inline constexpr std::int64_t kMostBatchValues = 9'999'999;
+// The most the copies box and the count box take, so that one value with its copies, or
+// the values alone, fit in a batch.
+inline constexpr std::int64_t kMostBatchCopies = kMostBatchValues - 1;
+inline constexpr std::int64_t kMostBatchCount = kMostBatchValues;
+// How many values the request gives, counted without making them; past
+// kMostBatchValues it is kMostBatchValues + 1.
+std::int64_t batch_value_count(const BatchRequest& request);
+
+// Nothing when the request gives more than kMostBatchValues values.
 BatchValues generate_batch_values(const BatchRequest& request);
 // Brings every value to the longer of the first and last lengths with leading zeros.
 void equalise_batch_lengths(std::vector<std::string>& values);

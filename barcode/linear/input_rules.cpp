@@ -110,17 +110,21 @@ std::string gs1_character_message() { return std::string("条码字符是 ") + k
 
 }  // namespace
 
-InputVerdict confirm_linear_input(const InputEntry& e) {
-    const std::string& d = e.data_box;
-    const std::string& t = e.combined;
-    switch (e.type) {
+std::string linear_character_refusal(int32_t type, const std::string& text) {
+    switch (type) {
         case BC_GS1_128A: case BC_GS1_128B: case BC_GS1_128C: case BC_GS1_128_AUTO:
         case BC_GS1_128_MULTI: case BC_SSCC18: case BC_EAN14: case BC_SCC14_GS1:
             // What the GS1-128 encoder refuses is refused here, with the reason.
-            if (!only_gs1_characters(t)) return fail(gs1_character_message(), INPUT_ICON_WARNING);
-            break;
-        default: break;
+            return only_gs1_characters(text) ? std::string() : gs1_character_message();
+        default: return {};
     }
+}
+
+InputVerdict confirm_linear_input(const InputEntry& e) {
+    const std::string& d = e.data_box;
+    const std::string& t = e.combined;
+    if (const std::string refusal = linear_character_refusal(e.type, t); !refusal.empty())
+        return fail(refusal, INPUT_ICON_WARNING);
     switch (e.type) {
         case BC_EAN8: case BC_EAN13: case BC_UPCA: case BC_UPCE:
             if (e.check_digit_text.empty()) return fail("输入不正确，请检查长度是否正确！", INPUT_ICON_ERROR);

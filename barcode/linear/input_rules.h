@@ -45,6 +45,11 @@ struct InputEntry {
     std::string addon;             // the add-on box
     int32_t addon_max_length = 0;  // 0 = no limit
 };
+// The refusal of a text holding characters the type's symbol cannot carry (GS1-128 and
+// the types built on it take only the GS1 set and the separator 29), "" when it may be
+// drawn; a fixed Chinese text, translated by the caller.
+std::string linear_character_refusal(int32_t type, const std::string& text);
+
 // The OK checks of the data box, and of the input window for every type but 43, whose
 // window checks its rows (see compose_gs1_rows).
 InputVerdict confirm_linear_input(const InputEntry& entry);

@@ -1,6 +1,8 @@
 #include "print/printer/printer_barcodes.h"
 
+#include "barcode/linear/input_rules.h"
 #include "barcode/linear/linear_data.h"
+#include "barcode/linear/windows/window_text.h"
 #include "barcode/paint/canvas_target.h"
 #include "barcode/paint/object_draw.h"
 #include "barcode/paint/paint_hooks.h"
@@ -55,8 +57,10 @@ SectionEnd section_end(const render::RenderContext& ctx)
     return ctx.skipped ? SectionEnd::skip : SectionEnd::done;
 }
 
-// Once per run: tells what could not be printed and lets the user cancel the job.
-SectionEnd report_failure(render::RenderContext& ctx, int32_t index, const std::string& what)
+// Once per run: tells what could not be printed, and why when the data holds characters
+// the symbol cannot carry, and lets the user cancel the job.
+SectionEnd report_failure(render::RenderContext& ctx, int32_t index, const std::string& what,
+                          const std::string& cause = {})
 {
     if (!ctx.run || ctx.run->barcode_error_shown)
         return SectionEnd::done;
@@ -66,6 +70,7 @@ SectionEnd report_failure(render::RenderContext& ctx, int32_t index, const std::
     const auto& ask = printer_render_services().ask_cancel_job;
     const std::string text = text::ui_text("不能生成条码") + ": " + kv::text::quoted_value(name) + " \"" +
                              kv::text::quoted_value(what) + "\"\n" +
+                             (cause.empty() ? std::string() : translate_fixed_message(cause) + "\n") +
                              text::ui_text("是否取消打印？");
     return ask && ask(text) ? SectionEnd::fail : SectionEnd::done;
 }
@@ -127,7 +132,7 @@ SectionEnd draw_linear(render::RenderContext& ctx, int32_t index, ShapeRecord& w
     if (!painter.prepare_and_draw(box.x1, box.y1, box.x2, box.y2, o.ratio, o.check_digit ? 1 : 0, o.module_width,
                                   o.show_start_stop ? 1 : 0, p.text_align, p.bearer, o.ean, p.gs1_layout,
                                   p.hide_ai_brackets ? 1 : 0, o.code128_start, length, index))
-        return report_failure(ctx, index, text);
+        return report_failure(ctx, index, text, linear_character_refusal(p.type, text));
     return SectionEnd::done;
 }
 

@@ -1,5 +1,7 @@
 #include "vardata/windows/batch_window.h"
 
+#include "barcode/linear/input_rules.h"
+#include "barcode/linear/windows/window_text.h"
 #include "document/barcode_types.h"
 #include "document/records.h"
 #include "platform/text/chars.h"
@@ -299,6 +301,13 @@ void BatchBarcodeWindow::build()
         });
     connect(type_, &QComboBox::activated, this, [this](int) { on_batch_type_selected(); });
     connect(start_, &QLineEdit::textChanged, this, [this](const QString&) { on_batch_start_changed(); });
+    // The copies and the count show the number they are read as: past what a batch holds,
+    // the most the box takes.
+    for (const auto& [box, most] : {std::pair{copies_, kMostBatchCopies}, std::pair{count_, kMostBatchCount}})
+        connect(box, &QLineEdit::textChanged, this, [box, most](const QString& text) {
+            if (whole_number(text) > most)
+                box->setText(QString::number(most));
+        });
     connect(copy_mode_, &QRadioButton::clicked, this, &BatchBarcodeWindow::on_batch_copy_mode_clicked);
     connect(check_on_, &QCheckBox::clicked, this, &BatchBarcodeWindow::on_batch_check_digit_clicked);
 }
@@ -625,12 +634,28 @@ void BatchBarcodeWindow::on_batch_generate()
             start_->setFocus();
         return;
     }
+    // A value the chosen symbol cannot carry is refused as its data box refuses it: the
+    // first value as the grid would hold it, with its head, tail and separators.
+    const std::string refusal = linear_character_refusal(
+        r.type, decorate_batch_value(r.start, s(head_->text()), s(tail_->text()), s(rule_->text()),
+                                     s(separator_->text())));
+    if (!refusal.empty()) {
+        ui::show_message(translate_fixed_message(refusal), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
+        start_->selectAll();
+        start_->setFocus();
+        return;
+    }
     r.step = whole_number(step_->text());
     r.copies = whole_number(copies_->text());
     r.count = whole_number(count_->text());
     r.mode = copy_mode_->isChecked() ? BatchMode::copy : down_mode_->isChecked() ? BatchMode::down : BatchMode::up;
     r.check_on = check_on_->isChecked();
     r.check_text = s(check_digit_->text());
+    // More values than a batch holds are refused before any is made; the grid stays.
+    if (batch_value_count(r) > kMostBatchValues) {
+        warn(this, "不能生成指定数目！");
+        return;
+    }
     {
         WaitCursor wait;
         BatchValues v = generate_batch_values(r);

@@ -27,6 +27,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -379,6 +381,124 @@ TEST_F(BatchWindowTest, EnterInEveryBoxPressesNoButton)
     EXPECT_EQ(w.table()->columnCount(), columns) << "Enter in 起始数字 added a column";
     EXPECT_EQ(w.table()->rowCount(), rows);
     EXPECT_TRUE(w.isVisible());
+}
+
+// The copies and the count show the number a generation reads, typed or pasted: past what a
+// batch holds, the most the box takes. A generation of more values than a batch holds is
+// refused before any value is made, and the grid keeps its rows.
+TEST_F(BatchWindowTest, CopiesAndCountPastWhatABatchHoldsAreHeldByTheirBoxAndRefusedWhole)
+{
+    BatchBarcodeWindow w;
+    w.show();
+    const struct {
+        const char* box;
+        const char* text;
+        bool paste;
+        const char* shown;
+    } cases[] = {
+        {"单条复制框", "99999999999", false, "9999998"},
+        {"单条复制框", "99999999999", true, "9999998"},
+        {"单条复制框", "9999998", false, "9999998"},
+        {"单条复制框", "12", true, "12"},
+        {"数量编辑框", "999999999999", false, "9999999"},
+        {"数量编辑框", "999999999999", true, "9999999"},
+        {"数量编辑框", "9999999", false, "9999999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + (c.paste ? " pasted " : " typed ") + c.text);
+        auto* box = child<QLineEdit>(&w, c.box);
+        box->setFocus();
+        box->selectAll();
+        if (c.paste) {
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(c.text));
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(box, QString::fromUtf8(c.text));
+        }
+        EXPECT_EQ(box->text().toStdString(), c.shown);
+    }
+
+    const struct {
+        const char* copies;
+        const char* count;
+        const char* mode;
+    } refused[] = {
+        {"99999999999", "10", "递增单选框"},
+        {"1", "999999999999", "递减单选框"},
+        {"9999998", "2", "复制单选框"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.copies) + " copies of " + c.count + " values, " + c.mode);
+        click(&w, "清空按钮");
+        child<QRadioButton>(&w, "递增单选框")->click();
+        child<QLineEdit>(&w, "单条复制框")->setText("0");
+        generate(w, "0098", 4);
+        ASSERT_EQ(w.table()->rowCount(), 4);
+        messages.clear();
+        child<QRadioButton>(&w, c.mode)->click();
+        for (const auto& [name, text] : {std::pair{"单条复制框", c.copies}, std::pair{"数量编辑框", c.count}}) {
+            auto* box = child<QLineEdit>(&w, name);
+            box->selectAll();
+            QTest::keyClicks(box, QString::fromUtf8(text));
+        }
+        ASSERT_LE(child<QLineEdit>(&w, "单条复制框")->text().toLongLong(), 9999998);
+        ASSERT_LE(child<QLineEdit>(&w, "数量编辑框")->text().toLongLong(), 9999999);
+        click(&w, "生成按钮");
+        EXPECT_EQ(messages, std::vector<std::string>{"不能生成指定数目！"});
+        EXPECT_EQ(w.table()->rowCount(), 4);
+        EXPECT_EQ(cell(w, 3, 2), "0101");
+        EXPECT_EQ(child<QLabel>(&w, "数量行标签")->text(), QString::fromUtf8("共计: 4 行"));
+    }
+}
+
+// A start number that a GS1-128 type cannot carry, alone or with the head, tail and
+// separators the grid would give it, is refused as the type's data box refuses it: nothing
+// is generated and the grid keeps its rows.
+TEST_F(BatchWindowTest, AGs1ValueItsSymbolCannotCarryIsRefusedBeforeAnyIsMade)
+{
+    BatchBarcodeWindow w;
+    w.show();
+    const struct {
+        int type;
+        const char* start;
+        const char* head;
+        const char* rule;
+        bool refused;
+    } cases[] = {
+        {BC_GS1_128B, "10AB\xc3\xa9" "1", "", "", true},
+        {BC_GS1_128_AUTO, "10AB\x01" "1", "", "", true},
+        {BC_GS1_128_AUTO, "10123", "LOT ", "", true},
+        {BC_GS1_128_MULTI, "10123", "", "2,3", true},
+        {BC_GS1_128_AUTO, "10123", "", "", false},
+        {BC_CODE128B, "10AB 1", "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.head + c.start + " " + c.rule);
+        click(&w, "清空按钮");
+        generate(w, "0098", 4);
+        ASSERT_EQ(w.table()->rowCount(), 4);
+        auto* types = child<QComboBox>(&w, "类型组合框");
+        const int item = types->findData(c.type);
+        ASSERT_GE(item, 0);
+        types->setCurrentIndex(item);
+        emit types->activated(item);
+        child<QLineEdit>(&w, "首部文字框")->setText(QString::fromUtf8(c.head));
+        child<QLineEdit>(&w, "分段规则编辑框")->setText(QString::fromUtf8(c.rule));
+        messages.clear();
+        generate(w, c.start, 3);
+        if (c.refused) {
+            EXPECT_EQ(messages, std::vector<std::string>{"条码字符是 0~9,A~Z,a~z,!\"%&'()*+,-./:;<=>?_"});
+            EXPECT_EQ(w.table()->rowCount(), 4);
+            EXPECT_EQ(cell(w, 3, 2), "0101");
+        } else {
+            EXPECT_EQ(messages, std::vector<std::string>{"生成完毕！"});
+            EXPECT_EQ(w.table()->rowCount(), 3);
+        }
+        child<QLineEdit>(&w, "首部文字框")->clear();
+        child<QLineEdit>(&w, "分段规则编辑框")->clear();
+        types->setCurrentIndex(0);
+        emit types->activated(0);
+    }
 }
 
 TEST_F(BatchWindowTest, TextExportReadsBackRecordByRecordAndRefusesValuesHoldingALineBreak)
