@@ -3,9 +3,15 @@
 #include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -27,22 +33,28 @@ template <class Box> void tell_kept(Box* box, int kept, int left_out)
                        ui_qtext("文字过长：只保留了 %1 个字符，舍去了 %2 个字符。").arg(kept).arg(left_out), box);
 }
 
-// The clipboard's text put in at the caret, only as much as the bound leaves room for:
-// the box lays out what it is given, minutes for a pasted megabyte, so what cannot be
-// kept never goes in. False when the box has no bound or the text fits.
-template <class Box> bool paste_within(Box* box)
+// The characters the bound leaves room for when a text replaces what `cursor` selects;
+// -1 when the box has no bound or takes no typing.
+template <class Box> int room_at(Box* box, const QTextCursor& cursor)
 {
     bool bounded = false;
     const int max_chars = box->property(kBound).toInt(&bounded);
     if (!bounded || box->isReadOnly())
+        return -1;
+    const int length = box->document()->characterCount() - 1;
+    return std::max(0, max_chars - (length - (cursor.selectionEnd() - cursor.selectionStart())));
+}
+
+// A text put in at `cursor`, only as much as the bound leaves room for: the box lays out
+// what it is given, minutes for a megabyte, so what cannot be kept never goes in. False
+// when the box has no bound or the text fits, to put it in as Qt does.
+template <class Box> bool insert_within(Box* box, QTextCursor cursor, const QString& text)
+{
+    const int room = room_at(box, cursor);
+    if (room < 0 || text.size() <= room)
         return false;
-    const QString text = QGuiApplication::clipboard()->text();
-    QTextCursor cursor = box->textCursor();
     const int length = box->document()->characterCount() - 1;
     const int rest = length - (cursor.selectionEnd() - cursor.selectionStart());
-    const int room = std::max(0, max_chars - rest);
-    if (text.size() <= room)
-        return false;
     QString kept = text.left(room);
     // A character written as two halves goes whole.
     if (!kept.isEmpty() && kept.back().isHighSurrogate())
@@ -60,25 +72,119 @@ template <class Box> bool paste_within(Box* box)
     return true;
 }
 
+// The clipboard's text put in at the caret, over the selection.
+template <class Box> bool paste_within(Box* box)
+{
+    if (room_at(box, box->textCursor()) < 0)
+        return false;
+    return insert_within(box, box->textCursor(), QGuiApplication::clipboard()->text());
+}
+
+// Qt's own menu, its Paste held to the bound as the keys are.
+template <class Box> void show_menu(Box* box, QPoint at, QPoint global)
+{
+    // Qt finds a link under the click in document coordinates.
+    const QPoint in_document = at + QPoint(box->horizontalScrollBar()->value(), box->verticalScrollBar()->value());
+    QMenu* menu = box->createStandardContextMenu(in_document);
+    if (menu == nullptr)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(paste, &QAction::triggered, box, [box] {
+            if (!paste_within(box))
+                box->paste();
+        });
+    }
+    menu->popup(global);
+}
+
+// A drop from another box or program: a text longer than the room is cut as a paste is,
+// and copied rather than moved, so that its source keeps what this box leaves out.
+template <class Box> bool drop_within(Box* box, QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (data == nullptr || !data->hasText())
+        return false;
+    // A move inside the box takes out what it puts back.
+    if (event->dropAction() == Qt::MoveAction && (event->source() == box->viewport() || event->source() == box))
+        return false;
+    const QTextCursor at = box->cursorForPosition(event->position().toPoint());
+    const int room = room_at(box, at);
+    if (room < 0)
+        return false;
+    const QString text = data->text();
+    if (text.size() <= room)
+        return false;
+    // Qt's drag state (the drop caret, the scrolling at the edge) ends as at a drop.
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(box->viewport(), &leave);
+    insert_within(box, at, text);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+// The middle button puts the X11 selection in at the click, as Qt does where the system
+// has one.
+template <class Box> bool middle_paste_within(Box* box, QMouseEvent* event)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        return false;
+    QTextCursor at = box->cursorForPosition(event->position().toPoint());
+    if (room_at(box, at) < 0)
+        return false;
+    return insert_within(box, at, clipboard->text(QClipboard::Selection));
+}
+
+// Every route a pasted or dropped text takes into the box: the paste keys, Qt's context
+// menu, a drop and the middle button. The mouse, drop and menu events arrive at the
+// viewport.
 template <class Box> class PasteFilter : public QObject {
 public:
-    explicit PasteFilter(Box* box) : QObject(box), box_(box) {}
+    explicit PasteFilter(Box* box) : QObject(box), box_(box), port_(box->viewport()) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == box_ && event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
-            return paste_within(box_);
-        return false;
+        // Compared, not asked: the box sends events on its way out, when it is a box no more.
+        const bool at_port = watched == port_;
+        if (watched != box_ && !at_port)
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return !at_port && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) && paste_within(box_);
+        case QEvent::ContextMenu: {
+            auto* menu_event = static_cast<QContextMenuEvent*>(event);
+            // The box itself gets the menu key only: a click's menu comes through the viewport.
+            if (box_->contextMenuPolicy() != Qt::DefaultContextMenu ||
+                (!at_port && menu_event->reason() != QContextMenuEvent::Keyboard))
+                return false;
+            const QPoint at = at_port ? menu_event->pos() : box_->viewport()->mapFrom(box_, menu_event->pos());
+            show_menu(box_, at, menu_event->globalPos());
+            menu_event->accept();
+            return true;
+        }
+        case QEvent::Drop:
+            return at_port && drop_within(box_, static_cast<QDropEvent*>(event));
+        case QEvent::MouseButtonRelease:
+            return at_port && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+                   middle_paste_within(box_, static_cast<QMouseEvent*>(event));
+        default:
+            return false;
+        }
     }
 
 private:
     Box* box_;
+    QObject* port_;
 };
 
 template <class Box> void bound_text_of(Box* box, int max_chars)
 {
     box->setProperty(kBound, max_chars);
-    box->installEventFilter(new PasteFilter<Box>(box));
+    auto* filter = new PasteFilter<Box>(box);
+    box->installEventFilter(filter);
+    box->viewport()->installEventFilter(filter);
     QObject::connect(box, &Box::textChanged, box, [box, max_chars] {
         if (g_updating_controls)
             return;
