@@ -4,6 +4,7 @@
 #include "platform/ui/ui_state.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -17,6 +18,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -80,6 +82,48 @@ template <class Box> bool paste_within(Box* box)
     return insert_within(box, box->textCursor(), QGuiApplication::clipboard()->text());
 }
 
+// Closing a menu hands the focus back to its window, on X11 only after a long paste has
+// been made, and any change of a window's focus takes down the tip: shown again then, as
+// long as the user has done nothing else and the tip would still be up.
+template <class Box> class TipKeeper : public QObject {
+public:
+    TipKeeper(Box* box, QString said) : QObject(box), box_(box), said_(std::move(said))
+    {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(kTipMilliseconds, this, [this] { deleteLater(); });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::WindowActivate:
+            if (!watched->isWindowType())
+                break;
+            // After the tip's own handling of the event, which takes it down.
+            QTimer::singleShot(0, box_, [box = box_, said = said_] {
+                QToolTip::showText(box->mapToGlobal(box->cursorRect().bottomLeft()), said, box);
+            });
+            qApp->removeEventFilter(this);
+            deleteLater();
+            break;
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+            qApp->removeEventFilter(this);
+            deleteLater();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kTipMilliseconds = 10000;  // how long Qt shows a short tip
+    Box* box_;
+    QString said_;
+};
+
 // Qt's own menu, its Paste held to the bound as the keys are.
 template <class Box> void show_menu(Box* box, QPoint at, QPoint global)
 {
@@ -92,8 +136,11 @@ template <class Box> void show_menu(Box* box, QPoint at, QPoint global)
     if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
         QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
         QObject::connect(paste, &QAction::triggered, box, [box] {
-            if (!paste_within(box))
+            if (!paste_within(box)) {
                 box->paste();
+                return;
+            }
+            new TipKeeper<Box>(box, QToolTip::text());
         });
     }
     menu->popup(global);
