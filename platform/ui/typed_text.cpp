@@ -172,6 +172,29 @@ template <class Box> bool drop_within(Box* box, QDropEvent* event)
     return true;
 }
 
+// A move offered by another box or program, of a text longer than the room, is answered
+// as a copy while the pointer is still on its way, since the source acts on that answer:
+// it keeps what this box leaves out. `forward` hands the event to Qt's own handling.
+template <class Box, class Forward> bool steer_to_copy(Box* box, QDragMoveEvent* event, Forward forward)
+{
+    if (event->proposedAction() != Qt::MoveAction || !(event->possibleActions() & Qt::CopyAction))
+        return false;
+    if (event->source() == box->viewport() || event->source() == box)
+        return false;
+    const QMimeData* data = event->mimeData();
+    if (data == nullptr || !data->hasText())
+        return false;
+    const int room = room_at(box, box->cursorForPosition(event->position().toPoint()));
+    if (room < 0 || data->text().size() <= room)
+        return false;
+    forward();
+    if (event->isAccepted()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+    return true;
+}
+
 // The middle button puts the X11 selection in at the click, as Qt does where the system
 // has one.
 template <class Box> bool middle_paste_within(Box* box, QMouseEvent* event)
@@ -211,6 +234,15 @@ public:
             menu_event->accept();
             return true;
         }
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            if (!at_port || forwarding_)
+                return false;
+            return steer_to_copy(box_, static_cast<QDragMoveEvent*>(event), [this, event] {
+                forwarding_ = true;
+                QCoreApplication::sendEvent(port_, event);
+                forwarding_ = false;
+            });
         case QEvent::Drop:
             return at_port && drop_within(box_, static_cast<QDropEvent*>(event));
         case QEvent::MouseButtonRelease:
@@ -224,6 +256,7 @@ public:
 private:
     Box* box_;
     QObject* port_;
+    bool forwarding_ = false;
 };
 
 template <class Box> void bound_text_of(Box* box, int max_chars)

@@ -49,6 +49,7 @@ struct Outcome {
     QString undone;
     int most_held = 0;
     Qt::DropAction drop_action = Qt::IgnoreAction;
+    Qt::DropAction move_action = Qt::IgnoreAction;  // the answer while the pointer moves
     QString tip;  // the tip shown, while the box is there to show it
 };
 
@@ -120,15 +121,16 @@ template <class Box> Outcome run(Route route, const QString& text, bool bounded)
         break;
     }
     case Route::Drop: {
-        // Another program offers a move, as a file manager or an editor does.
+        // Another program offers a move (Shift held), as an editor does.
         QMimeData data;
         data.setText(text);
-        QDragEnterEvent enter(below, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(below, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(port, &enter);
-        QDragMoveEvent move(below, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QDragMoveEvent move(below, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(port, &move);
-        QDropEvent drop(below, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
-        drop.setDropAction(Qt::MoveAction);
+        out.move_action = move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+        QDropEvent drop(below, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
         QApplication::sendEvent(port, &drop);
         out.drop_action = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
         break;
@@ -168,6 +170,7 @@ template <class Box> void check_every_route()
         EXPECT_LE(cut.most_held, kBound);
         EXPECT_EQ(cut.tip, QStringLiteral("文字过长：只保留了 20 个字符，舍去了 15 个字符。"));
         if (c.route == Route::Drop) {
+            EXPECT_EQ(cut.move_action, Qt::CopyAction);
             EXPECT_EQ(cut.drop_action, Qt::CopyAction);
         }
 
@@ -180,6 +183,7 @@ template <class Box> void check_every_route()
             EXPECT_EQ(bounded.caret, plain.caret);
             EXPECT_EQ(bounded.undone, plain.undone);
             EXPECT_EQ(bounded.drop_action, plain.drop_action);
+            EXPECT_EQ(bounded.move_action, plain.move_action);
             EXPECT_EQ(bounded.tip, QString());
         }
     }
