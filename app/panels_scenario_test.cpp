@@ -41,6 +41,9 @@
 #include <QToolButton>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QTextDocument>
+#include <QAbstractScrollArea>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -448,6 +451,104 @@ INSTANTIATE_TEST_SUITE_P(Boxes, PastedMegabyte,
                          ::testing::Values(PastedBox{"Paragraph", 11, "文字编辑框"},
                                            PastedBox{"TwoDimensional", 2, "二维_条码数字编辑框"}),
                          [](const ::testing::TestParamInfo<PastedBox>& i) { return std::string(i.param.name); });
+
+// The other routes a megabyte takes into the same boxes: the Paste of the box's own
+// context menu (the paragraph's editor has none: its right button opens "文字1") and a
+// drop from another program. The box never holds more than a label text, the kept text
+// goes in as one undo step, and the tip says so.
+enum class MegabyteRoute { ContextMenu, Drop };
+
+struct RoutedBox {
+    const char* name;
+    int tool;
+    const char* box;
+    MegabyteRoute route;
+};
+
+class MegabyteByRoute : public PanelScenario, public ::testing::WithParamInterface<RoutedBox> {};
+
+TEST_P(MegabyteByRoute, KeepsWhatALabelTextHoldsAndSaysSo)
+{
+    QString pasted;
+    pasted.reserve(1000000);
+    for (int i = 0; i < 1000000; ++i)
+        pasted += QChar(u'a' + i % 26);
+    const QString kept = pasted.left(MAX_TYPED_TEXT_CHARS);
+    const QString tip = QString::fromStdString("文字过长：只保留了 " + std::to_string(MAX_TYPED_TEXT_CHARS) +
+                                               " 个字符，舍去了 " + std::to_string(1000000 - MAX_TYPED_TEXT_CHARS) +
+                                               " 个字符。");
+    const RoutedBox& c = GetParam();
+    QToolTip::hideText();
+    drag(c.tool, {300, 300}, {420, 380});
+    const int index = g_objects.size();
+    QAbstractScrollArea* box = find<QTextEdit>(c.box);
+    if (box == nullptr)
+        box = find<QPlainTextEdit>(c.box);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    auto* document = box->findChild<QTextDocument*>();
+    ASSERT_NE(document, nullptr);
+    window_->activateWindow();
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box; }, 5000));
+    // Empty, so that a drop (which keeps what the box holds) and a paste over the
+    // selection keep the same text.
+    QTest::keySequence(box, QKeySequence::SelectAll);
+    QTest::keyClick(box, Qt::Key_Delete);
+    ASSERT_TRUE(document->isEmpty());
+    const int steps = document->availableUndoSteps();
+    int most_held = 0;
+    QObject::connect(document, &QTextDocument::contentsChange, box,
+                     [&] { most_held = std::max(most_held, document->characterCount() - 1); });
+    QWidget* port = box->viewport();
+    const QPoint at(10, 10);
+    if (c.route == MegabyteRoute::ContextMenu) {
+        QApplication::clipboard()->setText(pasted);
+        QContextMenuEvent menu_event(QContextMenuEvent::Mouse, at, port->mapToGlobal(at));
+        QApplication::sendEvent(port, &menu_event);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu != nullptr;
+        }, 5000));
+        QAction* paste = menu->findChild<QAction*>("edit-paste");
+        ASSERT_NE(paste, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+    } else {
+        QMimeData data;
+        data.setText(pasted);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(port, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(port, &move);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        drop.setDropAction(Qt::MoveAction);
+        QApplication::sendEvent(port, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        // Taken as a copy: a program that offered a move keeps what the box left out.
+        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    }
+    EXPECT_EQ(most_held, MAX_TYPED_TEXT_CHARS);
+    EXPECT_TRUE(document->toPlainText() == kept) << document->characterCount();
+    EXPECT_EQ(document->availableUndoSteps(), steps + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+    EXPECT_EQ(QToolTip::text(), tip);
+    // The edit ends as the user leaves the box for the canvas.
+    window_->select_pointer_tool();
+    canvas()->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {700, 200});
+    settle();
+    const ShapeRecord& shape = g_objects[index].shape;
+    const std::string stored = shape.kind == OBJ_PARAGRAPH ? shape.paragraph.text : shape.barcode_2d.data;
+    EXPECT_TRUE(stored == kept.toStdString()) << stored.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, MegabyteByRoute,
+    ::testing::Values(RoutedBox{"Paragraph_Drop", 11, "文字编辑框", MegabyteRoute::Drop},
+                      RoutedBox{"TwoDimensional_ContextMenu", 2, "二维_条码数字编辑框", MegabyteRoute::ContextMenu},
+                      RoutedBox{"TwoDimensional_Drop", 2, "二维_条码数字编辑框", MegabyteRoute::Drop}),
+    [](const ::testing::TestParamInfo<RoutedBox>& i) { return std::string(i.param.name); });
 
 // A click on empty canvas shows the label page's own page; a right press on an object
 // leaves its position boxes alone while its page is shown.

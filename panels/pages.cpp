@@ -719,11 +719,13 @@ void wire_style_controls(QWidget* window)
     if (QTextEdit* e = ctl<QTextEdit>("文字编辑框")) {
         e->setAcceptRichText(false);
         e->setContextMenuPolicy(Qt::DefaultContextMenu);
+        // The bound first: the filter installed last sees the events first, and the right
+        // button's menu here is "文字1", not the box's own.
+        ui::bound_typed_text(e, MAX_TYPED_TEXT_CHARS);
         // The edit box's mouse and menu events arrive at its viewport, not at the box.
         auto* filter = new EditorMenuFilter(e);
         e->installEventFilter(filter);
         e->viewport()->installEventFilter(filter);
-        ui::bound_typed_text(e, MAX_TYPED_TEXT_CHARS);
         QObject::connect(e, &QTextEdit::textChanged, e, [] { on_editor_text_changed(); });
     }
 }

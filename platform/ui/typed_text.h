@@ -9,8 +9,10 @@ namespace kv::ui {
 // Typing or pasting past max_chars keeps the characters that fit: those past the bound
 // go from just before the caret, where they came in, and a tip at the caret says how many
 // were kept and how many left out. A paste longer than the room left is cut before it
-// goes in. A text the program writes (under UpdatingControls) is
-// left whole, as its own source bounds it.
+// goes in, by every route: the paste keys, the Paste of the box's own context menu, a
+// drop and the middle button's X11 selection. A text the program writes (under
+// UpdatingControls) is left whole, as its own source bounds it. A filter of the box's own
+// that takes its context menu is installed after this, so that it sees the event first.
 void bound_typed_text(QTextEdit* box, int max_chars);
 void bound_typed_text(QPlainTextEdit* box, int max_chars);
 

@@ -3,12 +3,24 @@
 #include "barcode/paint/windows/qr_input_window.h"
 #include "document/label_limits.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kv {
 namespace {
@@ -69,6 +81,63 @@ TEST(QrInputWindow, ATextPastedPastTheBoundKeepsWhatFitsAndAStoredOneStaysWhole)
     QrInputWindow again(51, held, 0, [&](const std::string& c, int) { stored = c; });
     again.confirm();
     EXPECT_EQ(stored, held);
+}
+
+// A megabyte put into the text page by the Paste of the box's context menu or by a drop
+// from another program: the box never holds more than a label text, and the tip at the
+// caret says what was kept and what left out.
+TEST(QrInputWindow, AMegabyteByTheMenuOrADropKeepsWhatALabelTextHoldsAndSaysSo) {
+    QString megabyte;
+    megabyte.reserve(1000000);
+    for (int i = 0; i < 1000000; ++i)
+        megabyte += QChar(u'0' + i % 10);
+    const QString tip = QString::fromStdString("文字过长：只保留了 " + std::to_string(MAX_TYPED_TEXT_CHARS) +
+                                               " 个字符，舍去了 " + std::to_string(1000000 - MAX_TYPED_TEXT_CHARS) +
+                                               " 个字符。");
+    for (const bool by_menu : {true, false}) {
+        SCOPED_TRACE(by_menu ? "context menu" : "drop");
+        QToolTip::hideText();
+        std::string stored;
+        QrInputWindow w(51, "", 0, [&](const std::string& c, int) { stored = c; });
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        auto* box = w.findChild<QTextEdit*>("TXT编辑框");
+        ASSERT_TRUE(box != nullptr && box->isVisible());
+        int most_held = 0;
+        QObject::connect(box->document(), &QTextDocument::contentsChange, box,
+                         [&] { most_held = std::max(most_held, box->document()->characterCount() - 1); });
+        QWidget* port = box->viewport();
+        const QPoint at(10, 10);
+        if (by_menu) {
+            QGuiApplication::clipboard()->setText(megabyte);
+            QContextMenuEvent menu_event(QContextMenuEvent::Mouse, at, port->mapToGlobal(at));
+            QApplication::sendEvent(port, &menu_event);
+            QMenu* menu = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu != nullptr;
+            }, 5000));
+            QAction* paste = menu->findChild<QAction*>("edit-paste");
+            ASSERT_NE(paste, nullptr);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+        } else {
+            QMimeData data;
+            data.setText(megabyte);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(port, &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(port, &move);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(port, &drop);
+            EXPECT_TRUE(drop.isAccepted());
+        }
+        EXPECT_EQ(most_held, MAX_TYPED_TEXT_CHARS);
+        EXPECT_TRUE(box->toPlainText() == megabyte.left(MAX_TYPED_TEXT_CHARS)) << box->toPlainText().size();
+        EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
+        EXPECT_EQ(QToolTip::text(), tip);
+        w.confirm();
+        EXPECT_TRUE(stored == megabyte.left(MAX_TYPED_TEXT_CHARS).toStdString()) << stored.size();
+    }
 }
 
 } // namespace
