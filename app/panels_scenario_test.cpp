@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/page_view.h"
 #include "app/program.h"
+#include "platform/ui/testing/text_routes.h"
 #include "app/settings.h"
 #include "app/commands.h"
 #include "document/barcode_types.h"
@@ -504,29 +505,12 @@ TEST_P(MegabyteByRoute, KeepsWhatALabelTextHoldsAndSaysSo)
     const QPoint at(10, 10);
     if (c.route == MegabyteRoute::ContextMenu) {
         QApplication::clipboard()->setText(pasted);
-        QContextMenuEvent menu_event(QContextMenuEvent::Mouse, at, port->mapToGlobal(at));
-        QApplication::sendEvent(port, &menu_event);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            return menu != nullptr;
-        }, 5000));
-        QAction* paste = menu->findChild<QAction*>("edit-paste");
-        ASSERT_NE(paste, nullptr);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+        ui::testing::paste_by_context_menu(port, at);
     } else {
-        QMimeData data;
-        data.setText(pasted);
-        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(port, &enter);
-        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(port, &move);
-        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
-        drop.setDropAction(Qt::MoveAction);
-        QApplication::sendEvent(port, &drop);
-        EXPECT_TRUE(drop.isAccepted());
+        const ui::testing::DropAnswer answer =
+            ui::testing::drop_text(port, at, pasted, Qt::CopyAction | Qt::MoveAction, {}, Qt::MoveAction);
         // Taken as a copy: a program that offered a move keeps what the box left out.
-        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+        EXPECT_EQ(answer.drop, Qt::CopyAction);
     }
     EXPECT_EQ(most_held, MAX_TYPED_TEXT_CHARS);
     EXPECT_TRUE(document->toPlainText() == kept) << document->characterCount();

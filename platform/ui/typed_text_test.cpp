@@ -1,6 +1,7 @@
 #include "platform/ui/typed_text.h"
 
 #include "platform/ui/qt_test_env.h"
+#include "platform/ui/testing/text_routes.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -53,22 +54,6 @@ struct Outcome {
     QString tip;  // the tip shown, while the box is there to show it
 };
 
-// The paste of Qt's own context menu, chosen with the mouse as a user does.
-void choose_menu_paste()
-{
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        return menu != nullptr && menu->isVisible();
-    }, 5000));
-    QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
-    ASSERT_NE(paste, nullptr);
-    ASSERT_TRUE(paste->isEnabled());
-    QPointer<QMenu> open = menu;
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, 5000));
-}
-
 void hide_tip()
 {
     QToolTip::hideText();
@@ -107,9 +92,7 @@ template <class Box> Outcome run(Route route, const QString& text, bool bounded)
         break;
     case Route::MenuByMouse: {
         clipboard->setText(text);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, below, port->mapToGlobal(below));
-        QApplication::sendEvent(port, &event);
-        choose_menu_paste();
+        testing::paste_by_context_menu(port, below);
         break;
     }
     case Route::MenuByKey: {
@@ -117,22 +100,15 @@ template <class Box> Outcome run(Route route, const QString& text, bool bounded)
         const QPoint at = box.cursorRect().center();
         QContextMenuEvent event(QContextMenuEvent::Keyboard, at, box.mapToGlobal(at));
         QApplication::sendEvent(&box, &event);
-        choose_menu_paste();
+        testing::choose_menu_paste();
         break;
     }
     case Route::Drop: {
         // Another program offers a move (Shift held), as an editor does.
-        QMimeData data;
-        data.setText(text);
-        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
-        QDragEnterEvent enter(below, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
-        QApplication::sendEvent(port, &enter);
-        QDragMoveEvent move(below, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
-        QApplication::sendEvent(port, &move);
-        out.move_action = move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
-        QDropEvent drop(below, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
-        QApplication::sendEvent(port, &drop);
-        out.drop_action = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        const testing::DropAnswer answer =
+            testing::drop_text(port, below, text, Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier);
+        out.move_action = answer.move;
+        out.drop_action = answer.drop;
         break;
     }
     case Route::MiddleButton:

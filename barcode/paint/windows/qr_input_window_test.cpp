@@ -2,6 +2,7 @@
 
 #include "barcode/paint/windows/qr_input_window.h"
 #include "document/label_limits.h"
+#include "platform/ui/testing/text_routes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -110,26 +111,9 @@ TEST(QrInputWindow, AMegabyteByTheMenuOrADropKeepsWhatALabelTextHoldsAndSaysSo) 
         const QPoint at(10, 10);
         if (by_menu) {
             QGuiApplication::clipboard()->setText(megabyte);
-            QContextMenuEvent menu_event(QContextMenuEvent::Mouse, at, port->mapToGlobal(at));
-            QApplication::sendEvent(port, &menu_event);
-            QMenu* menu = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                return menu != nullptr;
-            }, 5000));
-            QAction* paste = menu->findChild<QAction*>("edit-paste");
-            ASSERT_NE(paste, nullptr);
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+            ui::testing::paste_by_context_menu(port, at);
         } else {
-            QMimeData data;
-            data.setText(megabyte);
-            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-            QApplication::sendEvent(port, &enter);
-            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-            QApplication::sendEvent(port, &move);
-            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-            QApplication::sendEvent(port, &drop);
-            EXPECT_TRUE(drop.isAccepted());
+            EXPECT_NE(ui::testing::drop_text(port, at, megabyte, Qt::CopyAction).drop, Qt::IgnoreAction);
         }
         EXPECT_EQ(most_held, MAX_TYPED_TEXT_CHARS);
         EXPECT_TRUE(box->toPlainText() == megabyte.left(MAX_TYPED_TEXT_CHARS)) << box->toPlainText().size();
