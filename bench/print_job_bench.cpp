@@ -12,6 +12,7 @@
 #include "platform/printing/testing/pdf_pages.h"
 #include "platform/printing/testing/private_cups.h"
 #include "print_run.h"
+#include "timed_print_bench.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -208,17 +209,4 @@ BENCHMARK(BM_PrintBoundCode128)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    g_cups = new printing::testing::PrivateCups;
-    if (!g_cups->start() || !g_cups->add_queue("kvbench", 300) || !g_cups->set_default("kvbench")) {
-        std::fprintf(stderr, "private CUPS server: %s\n", g_cups->error().c_str());
-        return 1;
-    }
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete g_cups;
-    return 0;
-}
+int main(int argc, char** argv) { return run_print_benchmarks(argc, argv, g_cups); }

@@ -267,23 +267,9 @@ BENCHMARK(BM_OdbcRowsOf900KB)->Unit(benchmark::kSecond)->UseRealTime()->Iteratio
 
 int main(int argc, char** argv)
 {
-    g_cups = new printing::testing::PrivateCups;
-    if (!g_cups->start() || !g_cups->add_queue("kvbench", 300) || !g_cups->set_default("kvbench")) {
-        std::fprintf(stderr, "private CUPS server: %s\n", g_cups->error().c_str());
-        return 1;
-    }
     // Before the first ODBC call: the drivers are registered in a folder of its own.
     ado::testing::PrivateOdbc odbc;
-    QGuiApplication app(argc, argv);
-    g_temp = std::make_unique<QTemporaryDir>();
-    const char* keep = std::getenv("KORVELL_BENCH_INPUTS");
-    g_inputs = keep != nullptr ? std::string(keep) : g_temp->path().toStdString();
-    QDir().mkpath(QString::fromStdString(g_inputs));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_temp.reset();
+    const int code = run_print_benchmarks(argc, argv, g_cups, &g_temp, &g_inputs);
     delete g_server;
-    delete g_cups;
-    return 0;
+    return code;
 }

@@ -162,23 +162,4 @@ BENCHMARK(BM_PrintOf300RecordsOf1MBValues)->Unit(benchmark::kSecond)->UseRealTim
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    g_cups = new printing::testing::PrivateCups;
-    if (!g_cups->start() || !g_cups->add_queue("kvbench", 300) || !g_cups->set_default("kvbench")) {
-        std::fprintf(stderr, "private CUPS server: %s\n", g_cups->error().c_str());
-        return 1;
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    g_temp = std::make_unique<QTemporaryDir>();
-    const char* keep = std::getenv("KORVELL_BENCH_INPUTS");
-    g_inputs = keep != nullptr ? std::string(keep) : g_temp->path().toStdString();
-    QDir().mkpath(QString::fromStdString(g_inputs));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_temp.reset();
-    delete g_cups;
-    return 0;
-}
+int main(int argc, char** argv) { return run_print_benchmarks(argc, argv, g_cups, &g_temp, &g_inputs); }

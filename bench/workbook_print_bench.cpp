@@ -18,6 +18,7 @@
 #include "document/label_document.h"
 #include "platform/printing/testing/private_cups.h"
 #include "print_run.h"
+#include "timed_print_bench.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,17 +124,4 @@ BENCHMARK(BM_PrintWorkbook)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Us
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    g_cups = new printing::testing::PrivateCups;
-    if (!g_cups->start() || !g_cups->add_queue("kvbench", 300) || !g_cups->set_default("kvbench")) {
-        std::fprintf(stderr, "private CUPS server: %s\n", g_cups->error().c_str());
-        return 1;
-    }
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete g_cups;
-    return 0;
-}
+int main(int argc, char** argv) { return run_print_benchmarks(argc, argv, g_cups); }
