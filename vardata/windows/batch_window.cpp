@@ -303,11 +303,15 @@ void BatchBarcodeWindow::build()
     connect(start_, &QLineEdit::textChanged, this, [this](const QString&) { on_batch_start_changed(); });
     // The copies and the count show the number they are read as: past what a batch holds,
     // the most the box takes.
-    for (const auto& [box, most] : {std::pair{copies_, kMostBatchCopies}, std::pair{count_, kMostBatchCount}})
+    // Named copies: clang 14 cannot capture structured bindings.
+    for (const auto& bound : {std::pair{copies_, kMostBatchCopies}, std::pair{count_, kMostBatchCount}}) {
+        QLineEdit* const box = bound.first;
+        const auto most = bound.second;
         connect(box, &QLineEdit::textChanged, this, [box, most](const QString& text) {
             if (whole_number(text) > most)
                 box->setText(QString::number(most));
         });
+    }
     connect(copy_mode_, &QRadioButton::clicked, this, &BatchBarcodeWindow::on_batch_copy_mode_clicked);
     connect(check_on_, &QCheckBox::clicked, this, &BatchBarcodeWindow::on_batch_check_digit_clicked);
 }
