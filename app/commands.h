@@ -1,13 +1,16 @@
 #pragma once
-// Every command of the main window in one table: menu, caption, shortcut and the main tool
-// bar code that runs it (0 for menu-only commands).
+// Every command of the main window in one table: menu item, caption, shortcut, main tool
+// bar button, what it needs and what it runs.
 
 #include <string>
 #include <vector>
 
 namespace kv {
 
-enum class Menu { File, Edit, View, Tools, Help };
+class MainWindow;
+
+// Menu::None: a command of the main tool bar only.
+enum class Menu { File, Edit, View, Tools, Help, None };
 
 // Command identifiers. Those below 100 are also the main tool bar codes.
 enum Command : int {
@@ -35,7 +38,6 @@ enum Command : int {
     CMD_HELP = 22,
     CMD_PRINT_PREVIEW = 23,
     CMD_PRINT_DIRECT = 24,
-    CMD_EXPORT_LABEL_IMAGES = 25,
     CMD_BATCH_BARCODES = 26,
     // Menu only.
     CMD_CLOSE = 100,
@@ -58,18 +60,51 @@ enum Command : int {
     CMD_RECENT_LAST = 127,
 };
 
+// What a command needs before it runs; one whose needs are not met does nothing.
+enum CommandNeed : unsigned {
+    NEEDS_NOTHING = 0,
+    NEEDS_LABEL = 1u << 0,      // an open label
+    NEEDS_CANVAS = 1u << 1,     // the main canvas enabled (no modal step running on it)
+    NEEDS_NO_EDITOR = 1u << 2,  // the in-place text editor hidden
+    NEEDS_PAGE_VIEW = 1u << 3,
+    // The edit command goes to the focused text box first, when one takes it.
+    TEXT_BOX_FIRST = 1u << 4,
+    // ... but not from the main tool bar's button, which acts on the label's objects.
+    TOOL_BAR_ON_LABEL = 1u << 5,
+};
+
+// The separator a menu item stands below.
+enum class Separator {
+    none,
+    plain,
+    // "-", under the recent files: hidden while the list is.
+    below_recent,
+};
+
 struct CommandInfo {
     int id;
     Menu menu;
     const char* object_name; // the menu item's name
     const char* caption;
     const char* shortcut;    // Qt key sequence text, "" for none
-    bool separator_before;
+    Separator separator_before;
+    unsigned needs;          // CommandNeed flags
+    bool (*run)(MainWindow& window, int command);
+    // The main tool bar's button: its name ("" gives "工具条_<id>"), nullptr when the
+    // command has none; and its caption when it is not the menu item's.
+    const char* tool_bar_name = nullptr;
+    const char* tool_bar_caption = nullptr;
+    // A recent file's item, hidden until the list has that many entries.
+    bool hidden = false;
 };
 
-// In menu order.
+// In menu order (main_window.cpp, beside what the commands run).
 const std::vector<CommandInfo>& command_table();
 const CommandInfo* find_command(int id);
+// The main tool bar button's name of a command that has one.
+std::string tool_bar_button_name(const CommandInfo& command);
+// The main tool bar, left to right; 0 a separator.
+const std::vector<int>& main_tool_bar_layout();
 
 // Drawing tool bar "画图工具条组件": button index -> pending mode and tool.
 struct ToolChoice {

@@ -41,18 +41,6 @@ const ControlTip kControlTips[] = {
     {"属性栏显隐按钮", "显示或隐藏属性栏", false},
 };
 
-const char* main_bar_action_name(int code, QString& buffer)
-{
-    switch (code) {
-    case CMD_UNDO: return "工具条_撤消";
-    case CMD_REDO: return "工具条_重做";
-    case CMD_PASTE: return "工具条_粘贴";
-    default: break;
-    }
-    buffer = QStringLiteral("工具条_%1").arg(code);
-    return nullptr;
-}
-
 // "&Open..." and "打开(&O)..." both become the bare caption.
 QString bare_caption(QString caption)
 {
@@ -86,11 +74,9 @@ void add_designer_tooltips(MainWindow* window)
     // Main tool bar: the command's caption and its shortcut.
     if (auto* bar = window->findChild<QToolBar*>(QStringLiteral("主工具条"))) {
         for (const CommandInfo& c : command_table()) {
-            if (c.id >= 100)
+            if (c.tool_bar_name == nullptr)
                 continue;
-            QString generated;
-            const char* fixed = main_bar_action_name(c.id, generated);
-            QAction* action = bar->findChild<QAction*>(fixed != nullptr ? QString::fromUtf8(fixed) : generated);
+            QAction* action = bar->findChild<QAction*>(QString::fromStdString(tool_bar_button_name(c)));
             if (action == nullptr || !bar->actions().contains(action))
                 continue;
             QString text = bare_caption(action->text());

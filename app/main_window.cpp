@@ -475,28 +475,21 @@ void MainWindow::build_menus()
         by_menu[m.menu] = menu;
     }
     for (const CommandInfo& c : command_table()) {
+        if (c.menu == Menu::None)
+            continue;
         QMenu* menu = by_menu[c.menu];
-        if (c.separator_before)
-            menu->addSeparator();
-        if (c.id == CMD_EXIT) {
-            // The recent files sit just above Exit, their separator "-" below them; all
-            // hidden until the list has an entry.
-            for (int n = 1; n <= 8; ++n) {
-                QAction* recent = menu->addAction(QString("%1").arg(n));
-                recent->setObjectName(QString("Recent%1").arg(n));
-                recent->setVisible(false);
-                const int rid = CMD_RECENT_FIRST + n - 1;
-                connect(recent, &QAction::triggered, this, [this, rid]() { run_command(rid); });
-                actions_[rid] = recent;
+        if (c.separator_before != Separator::none) {
+            QAction* separator = menu->addSeparator();
+            if (c.separator_before == Separator::below_recent) {
+                separator->setObjectName("-");
+                separator->setVisible(false);
             }
-            QAction* below_recent = menu->addSeparator();
-            below_recent->setObjectName("-");
-            below_recent->setVisible(false);
         }
         QAction* action = menu->addAction(ui::ui_qtext(c.caption));
         action->setObjectName(QString::fromUtf8(c.object_name));
         if (c.shortcut[0] != '\0')
             action->setShortcut(QKeySequence(QString::fromUtf8(c.shortcut)));
+        action->setVisible(!c.hidden);
         const int id = c.id;
         connect(action, &QAction::triggered, this, [this, id]() { run_command(id); });
         actions_[id] = action;
@@ -576,36 +569,16 @@ void MainWindow::build_tool_bars()
     main_bar_ = addToolBar(ui::ui_qtext("主工具条"));
     main_bar_->setObjectName("主工具条");
     main_bar_->setIconSize(QSize(24, 24));
-    const int codes[] = {CMD_NEW,         CMD_OPEN,         CMD_SAVE,           0,
-                         CMD_CUT,         CMD_COPY,         CMD_PASTE,          CMD_DELETE,  CMD_DUPLICATE,
-                         0,               CMD_UNDO,         CMD_REDO,           0,
-                         CMD_ZOOM_IN,     CMD_ZOOM_OUT,     CMD_ZOOM_ACTUAL,    CMD_ZOOM_AREA,
-                         0,               CMD_PRINT_PREVIEW, CMD_PRINT_DIRECT,  CMD_BATCH_BARCODES};
-    for (int code : codes) {
-        if (code == 0) {
+    for (int code : main_tool_bar_layout()) {
+        const CommandInfo* info = code == 0 ? nullptr : find_command(code);
+        if (info == nullptr) {
             main_bar_->addSeparator();
             continue;
         }
-        const CommandInfo* info = find_command(code);
-        QAction* a = main_bar_->addAction(command_icon(code), ui::ui_qtext(info != nullptr ? info->caption : ""));
-        if (code == CMD_PRINT_DIRECT)
-            a->setText(ui::ui_qtext("直接打印"));
-        a->setObjectName(QString("工具条_%1").arg(code));
-        if (code == CMD_UNDO)
-            a->setObjectName("工具条_撤消");
-        if (code == CMD_REDO)
-            a->setObjectName("工具条_重做");
-        if (code == CMD_PASTE)
-            a->setObjectName("工具条_粘贴");
-        if (code == CMD_DUPLICATE)
-            a->setObjectName("工具条_再制");
+        const char* caption = info->tool_bar_caption != nullptr ? info->tool_bar_caption : info->caption;
+        QAction* a = main_bar_->addAction(command_icon(code), ui::ui_qtext(caption));
+        a->setObjectName(QString::fromStdString(tool_bar_button_name(*info)));
         connect(a, &QAction::triggered, this, [this, code]() { run_main_toolbar_command(code); });
-        if (code == CMD_UNDO)
-            undo_icon_ = a->icon();
-        if (code == CMD_REDO)
-            redo_icon_ = a->icon();
-        if (code == CMD_PASTE)
-            paste_icon_ = a->icon();
     }
     // The position boxes and the nudge-step box stand on their own tool bar.
     panels::build_position_bar(this);
@@ -828,74 +801,90 @@ void MainWindow::not_available(int command)
                      ui::MessageButtons::Ok, this);
 }
 
-namespace {
-
-// What a command needs before it runs; one whose needs are not met does nothing.
-enum CommandNeed : unsigned {
-    NEEDS_NOTHING = 0,
-    NEEDS_LABEL = 1u << 0,      // an open label
-    NEEDS_CANVAS = 1u << 1,     // the main canvas enabled (no modal step running on it)
-    NEEDS_NO_EDITOR = 1u << 2,  // the in-place text editor hidden
-    NEEDS_PAGE_VIEW = 1u << 3,
-    // The edit command goes to the focused text box first, when one takes it.
-    TEXT_BOX_FIRST = 1u << 4,
-};
-
-} // namespace
-
-bool MainWindow::run_command(int command)
+const std::vector<CommandInfo>& command_table()
 {
-    if (ui::commands_blocked())
-        return false;
-    struct Row {
-        int command;
-        unsigned needs;
-        bool (*run)(MainWindow& w, int command);
-    };
-    static const Row rows[] = {
-        {CMD_DELETE, TEXT_BOX_FIRST | NEEDS_LABEL, [](MainWindow&, int) { designer::delete_command(); return true; }},
-        {CMD_CUT, TEXT_BOX_FIRST | NEEDS_LABEL, [](MainWindow& w, int c) { return w.run_clipboard_command(c); }},
-        {CMD_COPY, TEXT_BOX_FIRST | NEEDS_LABEL, [](MainWindow& w, int c) { return w.run_clipboard_command(c); }},
-        {CMD_PASTE, TEXT_BOX_FIRST | NEEDS_LABEL, [](MainWindow& w, int c) { return w.run_clipboard_command(c); }},
-        {CMD_SELECT_ALL, TEXT_BOX_FIRST | NEEDS_LABEL,
+    static const std::vector<CommandInfo> table = {
+        {CMD_NEW, Menu::File, "新建", "新建(&N)", "Ctrl+N", Separator::none, NEEDS_CANVAS,
+         [](MainWindow&, int) { new_label_command(); return true; }, ""},
+        {CMD_OPEN, Menu::File, "打开", "打开(&O)...", "Ctrl+O", Separator::none, NEEDS_NOTHING,
+         [](MainWindow&, int) { open_label_command(); return true; }, ""},
+        {CMD_CLOSE, Menu::File, "关闭", "关闭(&C)", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow& w, int) { return w.close_label(); }},
+        {CMD_SAVE, Menu::File, "保存", "保存(&S)", "Ctrl+S", Separator::plain, NEEDS_NOTHING,
+         [](MainWindow&, int) { save_label_command(); return true; }, ""},
+        {CMD_SAVE_AS, Menu::File, "另存为", "另存为(&A)...", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow&, int) { return save_label_as_command(); }},
+        {CMD_LABEL_PROPERTIES, Menu::File, "标签属性", "标签属性(&L)...", "", Separator::plain, NEEDS_CANVAS | NEEDS_LABEL,
+         [](MainWindow&, int) { open_label_properties_window(); return true; }},
+        {CMD_PRINT_SETTINGS, Menu::File, "打印设置", "打印设置(&U)...", "", Separator::none, NEEDS_CANVAS,
+         [](MainWindow&, int) { run_print_settings_command(); return true; }},
+        {CMD_PRINT_PREVIEW, Menu::File, "打印预览(&V)", "打印预览(&V)", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow&, int) { return run_print_command(0, 0); }, ""},
+        {CMD_PRINT, Menu::File, "打印", "打印(&P)...", "Ctrl+P", Separator::none, NEEDS_NOTHING,
+         [](MainWindow&, int) { return run_print_command(1, 1); }},
+        // The recent files sit just above Exit, hidden until the list has an entry.
+        {CMD_RECENT_FIRST + 0, Menu::File, "Recent1", "1", "", Separator::plain, NEEDS_NOTHING,
+         [](MainWindow&, int c) { open_recent_file(c - CMD_RECENT_FIRST + 1); return true; }, nullptr, nullptr, true},
+        {CMD_RECENT_FIRST + 1, Menu::File, "Recent2", "2", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow&, int c) { open_recent_file(c - CMD_RECENT_FIRST + 1); return true; }, nullptr, nullptr, true},
+        {CMD_RECENT_FIRST + 2, Menu::File, "Recent3", "3", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow&, int c) { open_recent_file(c - CMD_RECENT_FIRST + 1); return true; }, nullptr, nullptr, true},
+        {CMD_RECENT_FIRST + 3, Menu::File, "Recent4", "4", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow&, int c) { open_recent_file(c - CMD_RECENT_FIRST + 1); return true; }, nullptr, nullptr, true},
+        {CMD_RECENT_FIRST + 4, Menu::File, "Recent5", "5", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow&, int c) { open_recent_file(c - CMD_RECENT_FIRST + 1); return true; }, nullptr, nullptr, true},
+        {CMD_RECENT_FIRST + 5, Menu::File, "Recent6", "6", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow&, int c) { open_recent_file(c - CMD_RECENT_FIRST + 1); return true; }, nullptr, nullptr, true},
+        {CMD_RECENT_FIRST + 6, Menu::File, "Recent7", "7", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow&, int c) { open_recent_file(c - CMD_RECENT_FIRST + 1); return true; }, nullptr, nullptr, true},
+        {CMD_RECENT_FIRST + 7, Menu::File, "Recent8", "8", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow&, int c) { open_recent_file(c - CMD_RECENT_FIRST + 1); return true; }, nullptr, nullptr, true},
+        {CMD_EXIT, Menu::File, "退出", "退出(&Q)", "", Separator::below_recent, NEEDS_NOTHING,
+         [](MainWindow& w, int) { w.close(); return true; }},
+        {CMD_UNDO, Menu::Edit, "撤消(&U)", "撤消(&U)", "Ctrl+Z", Separator::none, NEEDS_CANVAS | NEEDS_NO_EDITOR | NEEDS_LABEL,
+         [](MainWindow&, int) { undo_command(); return true; }, "工具条_撤消"},
+        {CMD_REDO, Menu::Edit, "重做(&R)", "重做(&R)", "Ctrl+Y", Separator::none, NEEDS_CANVAS | NEEDS_NO_EDITOR | NEEDS_LABEL,
+         [](MainWindow&, int) { redo_command(); return true; }, "工具条_重做"},
+        {CMD_CUT, Menu::Edit, "剪切", "剪切(&X)", "Ctrl+X", Separator::plain, TEXT_BOX_FIRST | TOOL_BAR_ON_LABEL | NEEDS_LABEL,
+         [](MainWindow& w, int c) { return w.run_clipboard_command(c); }, ""},
+        {CMD_COPY, Menu::Edit, "复制", "复制(&C)", "Ctrl+C", Separator::none, TEXT_BOX_FIRST | TOOL_BAR_ON_LABEL | NEEDS_LABEL,
+         [](MainWindow& w, int c) { return w.run_clipboard_command(c); }, ""},
+        {CMD_PASTE, Menu::Edit, "粘贴", "粘贴(&V)", "Ctrl+V", Separator::none, TEXT_BOX_FIRST | TOOL_BAR_ON_LABEL | NEEDS_LABEL,
+         [](MainWindow& w, int c) { return w.run_clipboard_command(c); }, "工具条_粘贴"},
+        {CMD_DELETE, Menu::Edit, "删除", "删除(&L)", "Del", Separator::none, TEXT_BOX_FIRST | NEEDS_LABEL,
+         [](MainWindow&, int) { designer::delete_command(); return true; }, ""},
+        {CMD_SELECT_ALL, Menu::Edit, "全选", "全选(&A)", "Ctrl+A", Separator::none, TEXT_BOX_FIRST | NEEDS_LABEL,
          [](MainWindow&, int) { designer::select_all_command(); return true; }},
-        {CMD_INVERT_SELECTION, NEEDS_LABEL,
+        {CMD_INVERT_SELECTION, Menu::Edit, "反选", "反选(&E)", "", Separator::none, NEEDS_LABEL,
          [](MainWindow&, int) { designer::invert_selection_command(); return true; }},
-        {CMD_DUPLICATE, NEEDS_NOTHING, [](MainWindow&, int) { designer::duplicate_command(); return true; }},
-        {CMD_UNDO, NEEDS_CANVAS | NEEDS_NO_EDITOR | NEEDS_LABEL, [](MainWindow&, int) { undo_command(); return true; }},
-        {CMD_REDO, NEEDS_CANVAS | NEEDS_NO_EDITOR | NEEDS_LABEL, [](MainWindow&, int) { redo_command(); return true; }},
-        {CMD_NEW, NEEDS_CANVAS, [](MainWindow&, int) { new_label_command(); return true; }},
-        {CMD_OPEN, NEEDS_NOTHING, [](MainWindow&, int) { open_label_command(); return true; }},
-        {CMD_SAVE, NEEDS_NOTHING, [](MainWindow&, int) { save_label_command(); return true; }},
-        {CMD_SAVE_AS, NEEDS_NOTHING, [](MainWindow&, int) { return save_label_as_command(); }},
-        {CMD_CLOSE, NEEDS_NOTHING, [](MainWindow& w, int) { return w.close_label(); }},
-        {CMD_EXIT, NEEDS_NOTHING, [](MainWindow& w, int) { w.close(); return true; }},
-        {CMD_EMPTY_CLIPBOARD, NEEDS_NOTHING, [](MainWindow& w, int) { w.empty_clipboard_command(); return true; }},
-        {CMD_TOGGLE_PROPERTY_BAR, NEEDS_NOTHING, [](MainWindow& w, int) { w.toggle_property_bar(); return true; }},
-        {CMD_ZOOM_IN, NEEDS_PAGE_VIEW | NEEDS_LABEL,
-         [](MainWindow& w, int) { g_page_view->zoom_in(); w.show_zoom(); return true; }},
-        {CMD_ZOOM_OUT, NEEDS_PAGE_VIEW | NEEDS_LABEL,
-         [](MainWindow& w, int) { g_page_view->zoom_out(); w.show_zoom(); return true; }},
-        {CMD_ZOOM_ACTUAL, NEEDS_PAGE_VIEW | NEEDS_LABEL,
-         [](MainWindow& w, int) { g_page_view->set_zoom(1.0f); w.show_zoom(); return true; }},
-        {CMD_ZOOM_FIT, NEEDS_PAGE_VIEW | NEEDS_LABEL,
+        {CMD_DUPLICATE, Menu::Edit, "再制", "再制(&D)", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow&, int) { designer::duplicate_command(); return true; }, "工具条_再制"},
+        {CMD_EMPTY_CLIPBOARD, Menu::Edit, "清空剪贴板(&M)", "清空剪贴板(&M)", "", Separator::plain, NEEDS_NOTHING,
+         [](MainWindow& w, int) { w.empty_clipboard_command(); return true; }},
+        {CMD_LAYER_ALIAS, Menu::Edit, "设置图层别名", "设置图层别名...", "", Separator::none, NEEDS_LABEL | NEEDS_CANVAS,
+         [](MainWindow& w, int) { return w.layer_alias_command(); }},
+        {CMD_TOGGLE_PROPERTY_BAR, Menu::View, "属性栏", "属性栏", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow& w, int) { w.toggle_property_bar(); return true; }},
+        {CMD_ZOOM_IN, Menu::View, "放大", "放大(&I)", "Ctrl+=", Separator::plain, NEEDS_PAGE_VIEW | NEEDS_LABEL,
+         [](MainWindow& w, int) { g_page_view->zoom_in(); w.show_zoom(); return true; }, ""},
+        {CMD_ZOOM_OUT, Menu::View, "缩小", "缩小(&O)", "Ctrl+-", Separator::none, NEEDS_PAGE_VIEW | NEEDS_LABEL,
+         [](MainWindow& w, int) { g_page_view->zoom_out(); w.show_zoom(); return true; }, ""},
+        {CMD_ZOOM_ACTUAL, Menu::View, "实际大小", "实际大小(&A)", "Ctrl+0", Separator::none, NEEDS_PAGE_VIEW | NEEDS_LABEL,
+         [](MainWindow& w, int) { g_page_view->set_zoom(1.0f); w.show_zoom(); return true; }, ""},
+        {CMD_ZOOM_FIT, Menu::View, "适合窗口", "适合窗口(&F)", "", Separator::none, NEEDS_PAGE_VIEW | NEEDS_LABEL,
          [](MainWindow& w, int) { g_page_view->zoom_to_fit(); w.show_zoom(); return true; }},
-        {CMD_ZOOM_AREA, NEEDS_LABEL,
-         [](MainWindow& w, int) { g_zoom_area_mode = 1; w.set_tool_cursor(16); return true; }},
-        {CMD_PRINT_PREVIEW, NEEDS_NOTHING, [](MainWindow&, int) { return run_print_command(0, 0); }},
-        {CMD_PRINT_DIRECT, NEEDS_NOTHING, [](MainWindow&, int) { return run_print_command(1, 0); }},
-        {CMD_PRINT, NEEDS_NOTHING, [](MainWindow&, int) { return run_print_command(1, 1); }},
-        {CMD_PRINT_SETTINGS, NEEDS_CANVAS, [](MainWindow&, int) { run_print_settings_command(); return true; }},
-        {CMD_BATCH_BARCODES, NEEDS_LABEL | NEEDS_CANVAS,
-         [](MainWindow& w, int) { vardata::open_batch_window(&w); return true; }},
-        {CMD_EXPORT_SELECTED_BARCODE, NEEDS_LABEL,
+        {CMD_ZOOM_AREA, Menu::View, "区域放大", "区域放大(&Z)", "", Separator::none, NEEDS_LABEL,
+         [](MainWindow& w, int) { g_zoom_area_mode = 1; w.set_tool_cursor(16); return true; }, ""},
+        {CMD_BATCH_BARCODES, Menu::Tools, "条码批量编制", "条码批量编制", "", Separator::none, NEEDS_LABEL | NEEDS_CANVAS,
+         [](MainWindow& w, int) { vardata::open_batch_window(&w); return true; }, ""},
+        {CMD_EXPORT_SELECTED_BARCODE, Menu::Tools, "导出选中条码图片", "导出选中条码图片", "", Separator::none, NEEDS_LABEL,
          [](MainWindow& w, int) {
              ui::CanvasControl* c = w.canvas("导出画板组件");
              return c != nullptr &&
                     exporting::export_selected_barcode_image(w.picture_export_dialog(), c->canvas(), &w) ==
                         exporting::ExportResult::written;
          }},
-        {CMD_BATCH_EXPORT_IMAGES, NEEDS_LABEL,
+        {CMD_BATCH_EXPORT_IMAGES, Menu::Tools, "批量导出条码图片", "批量导出条码图片", "", Separator::none, NEEDS_LABEL,
          [](MainWindow& w, int) {
              ui::CanvasControl* c = w.canvas("导出画板组件");
              if (c == nullptr)
@@ -903,67 +892,68 @@ bool MainWindow::run_command(int command)
              exporting::open_batch_export_images_window(c->canvas(), &w);
              return true;
          }},
-        {CMD_PRINT_TO_IMAGES, NEEDS_LABEL, [](MainWindow& w, int) { open_print_to_images_window(&w); return true; }},
-        {CMD_LAYER_ALIAS, NEEDS_LABEL | NEEDS_CANVAS, [](MainWindow& w, int) { return w.layer_alias_command(); }},
-        {CMD_INTERFACE_VARIABLES, NEEDS_LABEL | NEEDS_CANVAS,
+        {CMD_INTERFACE_VARIABLES, Menu::Tools, "设置接口变量", "设置接口变量", "", Separator::none, NEEDS_LABEL | NEEDS_CANVAS,
          [](MainWindow& w, int) { vardata::open_interface_variables_window(&w); return true; }},
-        {CMD_VERSION_CHECK, NEEDS_NOTHING, [](MainWindow& w, int) { w.version_check_command(); return true; }},
-        {CMD_PROGRAM_PASSWORD, NEEDS_CANVAS, [](MainWindow& w, int) { w.program_password_command(); return true; }},
-        {CMD_SETTINGS, NEEDS_NOTHING, [](MainWindow& w, int) { w.settings_command(); return true; }},
-        {CMD_FEEDBACK, NEEDS_NOTHING, [](MainWindow& w, int) { w.feedback_command(); return true; }},
-        {CMD_DATA_SOURCE_WIZARD, NEEDS_LABEL | NEEDS_CANVAS,
+        {CMD_PRINT_TO_IMAGES, Menu::Tools, "打印到图片", "打印到图片", "", Separator::none, NEEDS_LABEL,
+         [](MainWindow& w, int) { open_print_to_images_window(&w); return true; }},
+        {CMD_DATA_SOURCE_WIZARD, Menu::Tools, "数据源向导", "数据源向导...", "", Separator::plain, NEEDS_LABEL | NEEDS_CANVAS,
          [](MainWindow&, int) { data::windows::new_data_source(); return true; }},
-        {CMD_LABEL_PROPERTIES, NEEDS_CANVAS | NEEDS_LABEL,
-         [](MainWindow&, int) { open_label_properties_window(); return true; }},
-        {CMD_TEMPLATES, NEEDS_NOTHING,
+        {CMD_TEMPLATES, Menu::Tools, "模板", "模板管理...", "", Separator::none, NEEDS_NOTHING,
          [](MainWindow& w, int) {
              if (!w.property_bar_open())
                  w.toggle_property_bar();
              w.property_tabs_->setCurrentIndex(2);
              return true;
          }},
-        {CMD_ABOUT, NEEDS_NOTHING,
-         [](MainWindow& w, int) {
-             AboutWindow about(&w);
-             about.exec();
-             return true;
-         }},
-        {CMD_HELP, NEEDS_NOTHING,
+        {CMD_PROGRAM_PASSWORD, Menu::Tools, "程序密码", "程序密码...", "", Separator::plain, NEEDS_CANVAS,
+         [](MainWindow& w, int) { w.program_password_command(); return true; }},
+        {CMD_SETTINGS, Menu::Tools, "系统设置", "系统设置(&S)...", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow& w, int) { w.settings_command(); return true; }},
+        {CMD_HELP, Menu::Help, "帮助", "帮助(&H)", "F1", Separator::none, NEEDS_NOTHING,
          [](MainWindow& w, int) {
              if (!ui::open_help_topic(program_folder(), "\\korvell.chm::/index.htm"))
                  ui::show_message(ui_text("没有找到帮助文件！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, &w);
              return true;
          }},
+        {CMD_VERSION_CHECK, Menu::Help, "检查新版本", "检查新版本...", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow& w, int) { w.version_check_command(); return true; }},
+        {CMD_FEEDBACK, Menu::Help, "意见反馈", "意见反馈...", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow& w, int) { w.feedback_command(); return true; }},
+        {CMD_ABOUT, Menu::Help, "关于", "关于 Korvell(&A)...", "", Separator::plain, NEEDS_NOTHING,
+         [](MainWindow& w, int) {
+             AboutWindow about(&w);
+             about.exec();
+             return true;
+         }},
+        {CMD_PRINT_DIRECT, Menu::None, "", "直接打印", "", Separator::none, NEEDS_NOTHING,
+         [](MainWindow&, int) { return run_print_command(1, 0); }, ""},
     };
-    for (const Row& row : rows) {
-        if (row.command != command)
-            continue;
-        if ((row.needs & TEXT_BOX_FIRST) != 0 && edit_command_to_focused_text(command))
-            return true;
-        const bool met = ((row.needs & NEEDS_LABEL) == 0 || document_open()) &&
-                         ((row.needs & NEEDS_CANVAS) == 0 || main_canvas_->isEnabled()) &&
-                         ((row.needs & NEEDS_NO_EDITOR) == 0 || !text_editor_->isVisible()) &&
-                         ((row.needs & NEEDS_PAGE_VIEW) == 0 || g_page_view != nullptr);
-        return met && row.run(*this, command);
+    return table;
+}
+
+bool MainWindow::run_command(int command, bool from_tool_bar)
+{
+    if (ui::commands_blocked())
+        return false;
+    const CommandInfo* row = find_command(command);
+    if (row == nullptr) {
+        not_available(command);
+        return false;
     }
-    if (command >= CMD_RECENT_FIRST && command <= CMD_RECENT_LAST) {
-        open_recent_file(command - CMD_RECENT_FIRST + 1);
+    const bool text_box_first =
+        (row->needs & TEXT_BOX_FIRST) != 0 && !(from_tool_bar && (row->needs & TOOL_BAR_ON_LABEL) != 0);
+    if (text_box_first && edit_command_to_focused_text(command))
         return true;
-    }
-    not_available(command);
-    return false;
+    const bool met = ((row->needs & NEEDS_LABEL) == 0 || document_open()) &&
+                     ((row->needs & NEEDS_CANVAS) == 0 || main_canvas_->isEnabled()) &&
+                     ((row->needs & NEEDS_NO_EDITOR) == 0 || !text_editor_->isVisible()) &&
+                     ((row->needs & NEEDS_PAGE_VIEW) == 0 || g_page_view != nullptr);
+    return met && row->run(*this, command);
 }
 
 void MainWindow::run_main_toolbar_command(int code)
 {
-    // The tool bar's Cut, Copy and Paste always act on objects, even while a text box
-    // has the focus.
-    if (code == CMD_CUT || code == CMD_COPY || code == CMD_PASTE) {
-        if (!ui::commands_blocked())
-            run_clipboard_command(code);
-    } else {
-        run_command(code);
-    }
+    run_command(code, true);
     main_canvas_->setFocus();
 }
 
@@ -1176,37 +1166,37 @@ void MainWindow::set_undo_icon_disabled()
 {
     undo_greyed_ = true;
     if (QAction* a = findChild<QAction*>("工具条_撤消"))
-        a->setIcon(greyed_icon(undo_icon_));
+        a->setIcon(greyed_icon(command_icon(CMD_UNDO)));
 }
 void MainWindow::set_undo_icon_enabled()
 {
     undo_greyed_ = false;
     if (QAction* a = findChild<QAction*>("工具条_撤消"))
-        a->setIcon(undo_icon_);
+        a->setIcon(command_icon(CMD_UNDO));
 }
 void MainWindow::set_redo_icon_disabled()
 {
     redo_greyed_ = true;
     if (QAction* a = findChild<QAction*>("工具条_重做"))
-        a->setIcon(greyed_icon(redo_icon_));
+        a->setIcon(greyed_icon(command_icon(CMD_REDO)));
 }
 void MainWindow::set_redo_icon_enabled()
 {
     redo_greyed_ = false;
     if (QAction* a = findChild<QAction*>("工具条_重做"))
-        a->setIcon(redo_icon_);
+        a->setIcon(command_icon(CMD_REDO));
 }
 void MainWindow::set_paste_icon_disabled()
 {
     paste_greyed_ = true;
     if (QAction* a = findChild<QAction*>("工具条_粘贴"))
-        a->setIcon(greyed_icon(paste_icon_));
+        a->setIcon(greyed_icon(command_icon(CMD_PASTE)));
 }
 void MainWindow::set_paste_icon_enabled()
 {
     paste_greyed_ = false;
     if (QAction* a = findChild<QAction*>("工具条_粘贴"))
-        a->setIcon(paste_icon_);
+        a->setIcon(command_icon(CMD_PASTE));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // looks them up by.
 
 #include "app/canvas_menus.h"
+#include "app/commands.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -39,13 +40,16 @@ struct FileDialogRequest;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
+    // The command table's rows run the window's own steps.
+    friend const std::vector<CommandInfo>& command_table();
+
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Runs a command of the command table; refused while a long loop runs or a modal window
     // is open. Returns false when refused or not available.
-    bool run_command(int command);
+    bool run_command(int command, bool from_tool_bar = false);
     // The main tool bar's handler: the command of the code, then the focus back to the canvas.
     void run_main_toolbar_command(int code);
 
@@ -186,7 +190,6 @@ private:
     bool undo_greyed_ = true;
     bool redo_greyed_ = true;
     bool paste_greyed_ = true;
-    QIcon undo_icon_, redo_icon_, paste_icon_;
 };
 
 extern QPointer<MainWindow> g_main_window;

@@ -155,6 +155,15 @@ TEST_F(DesignerTips, StartUpMakesBothTooltipsAndTheMainWindowTakesThemAlong)
     QAction* undo = main_bar->findChild<QAction*>("工具条_撤消");
     ASSERT_NE(undo, nullptr);
     EXPECT_EQ(g_tooltip->tool_text(main_bar->widgetForAction(undo)), "撤消 (Ctrl+Z)");
+    // Every button of the bar has its tip, also the two the command table gained (the
+    // duplicate and the direct print had none while their names were a rule of their own).
+    for (QAction* a : main_bar->actions()) {
+        if (a->isSeparator() || !a->objectName().startsWith(QString::fromUtf8("工具条_")))
+            continue;
+        EXPECT_FALSE(g_tooltip->tool_text(main_bar->widgetForAction(a)).empty()) << a->objectName().toStdString();
+    }
+    EXPECT_EQ(g_tooltip->tool_text(main_bar->widgetForAction(main_bar->findChild<QAction*>("工具条_再制"))), "再制");
+    EXPECT_EQ(g_tooltip->tool_text(main_bar->widgetForAction(main_bar->findChild<QAction*>("工具条_24"))), "直接打印");
 
     g_modified = false;
     delete window.data();
