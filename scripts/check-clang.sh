@@ -1,26 +1,49 @@
 #!/usr/bin/env bash
-# The README's fuzz build compiles with clang: compiles every source of the project
-# (libraries, programs, tests, benchmarks, fuzz harnesses) with clang into objects,
-# unoptimised and without linking, so that a source gcc takes and clang refuses fails
-# here rather than in the fuzz build. With ccache installed the objects are reused.
+# The README's fuzz build compiles with clang: every source of the project (libraries,
+# programs, tests, benchmarks, fuzz harnesses) is parsed by clang here, so that a source
+# gcc takes and clang refuses fails in the test run rather than in the fuzz build.
+# Only the precompiled headers are compiled; every other source is checked with
+# -fsyntax-only and stands as an empty object, which keeps it to a few minutes on two cores.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVELL_CLANG_BUILD_DIR:-${KORVELL_BUILD_DIR:-$root/build}-clang}
 jobs=${KORVELL_JOBS:-$(nproc)}
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$root")} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-  # A clang precompiled header is cached only with these.
-  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
-fi
-# Precompiled headers on: parsing Qt once per kind of code is most of the saving. The
-# fuzz build itself compiles without them, so a forgotten include still shows there.
-# Unoptimised and without debug information: only whether clang takes the source counts.
+mkdir -p "$build"
+printf '' | clang -x c -c -o "$build/empty.o" -
+launcher=$build/syntax-only
+cat >"$launcher" <<'WRAP'
+#!/usr/bin/env bash
+# compiler ARGS...: a precompiled header is made as asked; any other compile only parses.
+out=""
+prev=""
+for a in "$@"; do
+  [ "$prev" = "-o" ] && out=$a
+  [ "$a" = "-emit-pch" ] && exec "$@"
+  prev=$a
+done
+"$@" -fsyntax-only || exit $?
+[ -z "$out" ] || cp "$(dirname "$0")/empty.o" "$out"
+WRAP
+chmod +x "$launcher"
+# Programs are not linked: an object needs only the programs its target waits for to exist.
+linker=$build/no-link
+cat >"$linker" <<'WRAP'
+#!/usr/bin/env bash
+out=""
+prev=""
+for a in "$@"; do
+  [ "$prev" = "-o" ] && out=$a
+  prev=$a
+done
+[ -z "$out" ] || { printf '#!/bin/sh\nexit 0\n' >"$out" && chmod +x "$out"; }
+WRAP
+chmod +x "$linker"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0 \
   -DKORVELL_FUZZ=OFF -DKORVELL_PCH=ON -DKORVELL_SANITIZE=OFF -DKORVELL_TESTS=ON -DKORVELL_BENCH=ON \
-  -DKORVELL_DEBUG_INFO=full "${launcher[@]}" >/dev/null
+  -DKORVELL_DEBUG_INFO=full -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_C_COMPILER_LAUNCHER="$launcher" \
+  -DCMAKE_CXX_LINKER_LAUNCHER="$linker" -DCMAKE_C_LINKER_LAUNCHER="$linker" \
+  >/dev/null
 mapfile -t objects < <(ninja -C "$build" -t targets all | sed -n 's/^\([^:]*\.o\): \(CXX\|C\)_COMPILER.*/\1/p')
 if [ ${#objects[@]} -eq 0 ]; then
   echo "check-clang: no sources found in $build" >&2

@@ -23,6 +23,10 @@ phase_done install
 "$root/scripts/check-layers.sh"
 phase_done layers
 
+# The fuzz build compiles with clang: every source must parse with it too.
+KORVELL_CLANG_BUILD_DIR=${KORVELL_BUILD_DIR:-$root/build-test}-clang "$root/scripts/check-clang.sh"
+phase_done clang
+
 export KORVELL_SANITIZE=${KORVELL_SANITIZE:-ON}
 export KORVELL_BUILD_DIR=${KORVELL_BUILD_DIR:-$root/build-test}
 # Line tables are all the sanitizers' stack traces need; bench/ is built by hand.
