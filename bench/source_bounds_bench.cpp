@@ -17,6 +17,7 @@
 
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/ado/connection_string.h"
 #include "platform/ado/testing/private_mariadb.h"
 #include "platform/ado/testing/private_odbc.h"
 #include "platform/printing/testing/private_cups.h"
@@ -245,7 +246,7 @@ std::string server_label(const std::string& table, Route route, const std::strin
         d.kind = SRC_CUSTOM;
         d.custom.connection = "Driver={MySQL ODBC 8.0 Unicode Driver};Server=127.0.0.1;Port=" +
                               std::to_string(g_server->port()) + ";Database=" + g_server->database() +
-                              ";UID=" + g_server->user() + ";PWD={" + g_server->password() + "};";
+                              ";UID=" + g_server->user() + ";PWD=" + ado::escape_connection_value(g_server->password()) + ";";
         d.custom.table = table;
         d.custom.field_indexes = {0, 1};
         d.custom.range = range;

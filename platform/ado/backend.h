@@ -121,6 +121,9 @@ public:
     // connection serves it alone while it lives; a stream dropped before its end may
     // leave the connection closed. Elsewhere as open_cursor.
     virtual bool streams() const { return false; }
+    // Whether a driver below may hold a statement's whole result before its first row
+    // comes (an ODBC driver may); engines stepping their rows say no.
+    virtual bool may_hold_results() const { return true; }
     virtual std::unique_ptr<RowCursor> open_stream(const std::string& sql, std::string& error)
     {
         return open_cursor(sql, error);

@@ -349,6 +349,8 @@ std::unique_ptr<RowCursor> DbConnection::open_stream(const std::string& sql) { r
 
 bool DbConnection::streams() const { return state_->backend && state_->backend->streams(); }
 
+bool DbConnection::may_hold_results() const { return !state_->backend || state_->backend->may_hold_results(); }
+
 std::unique_ptr<RowCursor> DbConnection::open_rows(const std::string& sql, bool stream)
 {
     State& s = *state_;

@@ -109,6 +109,7 @@ public:
     // stream dropped before its end may leave it unusable: open it again.
     std::unique_ptr<RowCursor> open_stream(const std::string& sql);
     bool streams() const;
+    bool may_hold_results() const;
     // Whether the last open_cursor was refused only because its rows together passed
     // the result bound: fewer rows of the same statement may still be read.
     bool result_past_bound() const;

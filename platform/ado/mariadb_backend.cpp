@@ -44,6 +44,7 @@ public:
     // for a whole run, so each wait for rows is bounded by the read time-out instead
     // (the same seconds), and the server waits for a run that pauses.
     bool streams() const override { return true; }
+    bool may_hold_results() const override { return false; }
     std::unique_ptr<RowCursor> open_stream(const std::string& sql, std::string& error) override
     {
         result_past_bound_ = false;
