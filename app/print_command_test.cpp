@@ -3101,6 +3101,25 @@ protected:
         }
         return o;
     }
+    // The two routes to the server's tables.
+    struct Route {
+        const char* what;
+        int32_t kind;
+    };
+    static constexpr Route kRoutes[] = {{"the client library", SRC_MYSQL}, {"the ODBC driver", SRC_CUSTOM}};
+    // The queue's output holds `rows` labels, ten a page, whose symbols read "R-001",
+    // "R-002", ... in order.
+    static void expect_codes_in_order(const std::string& out, int rows)
+    {
+        const auto pages = printing::testing::render_pages(out, 200);
+        ASSERT_EQ(int(pages.size()), rows / 10);
+        for (int p = 0; p < int(pages.size()); ++p)
+            for (int k = 0; k < 10; ++k) {
+                char code[16];
+                std::snprintf(code, sizeof code, "R-%03d", p * 10 + k + 1);
+                EXPECT_EQ(decode_qr(slot_half(pages[size_t(p)], k, 0, 200)), code) << "page " << p + 1 << ", label " << k;
+            }
+    }
     // Rows the server has read in full scans of tables since it started, less what
     // asking costs: how often a run's rows were read.
     static int64_t rows_scanned()
@@ -3222,14 +3241,7 @@ TEST_F(PrintFromServer, LargeRowsBeforeManySmallPrintInOrderWithEachRowReadAFewT
                std::to_string(r <= kLarge ? 900 << 10 : 8) + "))";
     }
     ASSERT_TRUE(server_->admin_sql(sql)) << server_->error();
-    const struct {
-        const char* what;
-        int32_t kind;
-    } cases[] = {
-        {"the client library", SRC_MYSQL},
-        {"the ODBC driver", SRC_CUSTOM},
-    };
-    for (const auto& c : cases) {
+    for (const Route& c : kRoutes) {
         SCOPED_TRACE(c.what);
         label_page();
         LabelObject o = server_source(c.kind, "mixed");
@@ -3246,14 +3258,7 @@ TEST_F(PrintFromServer, LargeRowsBeforeManySmallPrintInOrderWithEachRowReadAFewT
         const int64_t read = rows_scanned() - before;
         EXPECT_LT(read, 4 * kRows) << "rows the server read for a table of " << kRows;
         ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 60000)) << cups_->error();
-        const auto pages = printing::testing::render_pages(out, 200);
-        ASSERT_EQ(int(pages.size()), kRows / 10);
-        for (int p = 0; p < int(pages.size()); ++p)
-            for (int k = 0; k < 10; ++k) {
-                char code[16];
-                std::snprintf(code, sizeof code, "R-%03d", p * 10 + k + 1);
-                EXPECT_EQ(decode_qr(slot_half(pages[size_t(p)], k, 0, 200)), code) << "page " << p + 1 << ", label " << k;
-            }
+        expect_codes_in_order(out, kRows);
         QFile::remove(QString::fromStdString(out));
     }
 }
@@ -3281,14 +3286,7 @@ TEST_F(PrintFromServer, ManyRowsOfLargeValuesPrintEveryRecordInOrderInTheMemoryO
     // Memory freed is handed back at once, so the peak is what the run holds.
     QProcessEnvironment env = run_environment();
     env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=16");
-    const struct {
-        const char* what;
-        int32_t kind;
-    } cases[] = {
-        {"the client library", SRC_MYSQL},
-        {"the ODBC driver", SRC_CUSTOM},
-    };
-    for (const auto& c : cases) {
+    for (const Route& c : kRoutes) {
         SCOPED_TRACE(c.what);
         auto label = [&](int32_t records, const std::string& range = {}) {
             label_page();
@@ -3313,14 +3311,7 @@ TEST_F(PrintFromServer, ManyRowsOfLargeValuesPrintEveryRecordInOrderInTheMemoryO
         EXPECT_TRUE(errors_.isEmpty()) << errors_.left(600).toStdString();
         ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 120000)) << cups_->error();
         EXPECT_LT(all - ten, 64 << 10) << ten << " kB for 10 records, then " << all << " kB for " << kRows;
-        const auto pages = printing::testing::render_pages(out, 200);
-        ASSERT_EQ(int(pages.size()), kRows / 10);
-        for (int p = 0; p < int(pages.size()); ++p)
-            for (int k = 0; k < 10; ++k) {
-                char code[16];
-                std::snprintf(code, sizeof code, "R-%03d", p * 10 + k + 1);
-                EXPECT_EQ(decode_qr(slot_half(pages[size_t(p)], k, 0, 200)), code) << "page " << p + 1 << ", label " << k;
-            }
+        expect_codes_in_order(out, kRows);
         QFile::remove(QString::fromStdString(out));
 
         // A statement of the user's runs as it stands, its result bounded as a result

@@ -448,9 +448,12 @@ private:
                 break;
             // A driver may convert the whole value again for each piece (SQLite's
             // does), which costs the square of a long value: when the driver tells
-            // the length, the rest comes in one piece.
+            // the length, the rest comes in one piece, and when it does not, each
+            // piece is twice the last (at most what the value may still take).
             if (ind != SQL_NO_TOTAL && size_t(ind) > got)
                 buf.resize(size_t(ind) - got + sizeof(SQLWCHAR));
+            else if (ind == SQL_NO_TOTAL)
+                buf.resize(std::max(buf.size(), std::min(2 * buf.size(), most - raw.size() + 2 * sizeof(SQLWCHAR))));
         }
         if (null) {
             v = Value::null_value();
