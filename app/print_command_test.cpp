@@ -31,6 +31,7 @@
 #include "print/printer/printer_renderer.h"
 #include "print/printer/printer_surface.h"
 #include "platform/ado/connection_string.h"
+#include "platform/ado/db_connection.h"
 #include "platform/ado/testing/private_mariadb.h"
 #include "platform/ado/testing/private_odbc.h"
 #include "platform/ado/testing/resident_memory.h"
@@ -3100,6 +3101,44 @@ protected:
         }
         return o;
     }
+    // The two routes to the server's tables.
+    struct Route {
+        const char* what;
+        int32_t kind;
+    };
+    static constexpr Route kRoutes[] = {{"the client library", SRC_MYSQL}, {"the ODBC driver", SRC_CUSTOM}};
+    // The queue's output holds `rows` labels, ten a page, whose symbols read "R-001",
+    // "R-002", ... in order.
+    static void expect_codes_in_order(const std::string& out, int rows)
+    {
+        const auto pages = printing::testing::render_pages(out, 200);
+        ASSERT_EQ(int(pages.size()), rows / 10);
+        for (int p = 0; p < int(pages.size()); ++p)
+            for (int k = 0; k < 10; ++k) {
+                char code[16];
+                std::snprintf(code, sizeof code, "R-%03d", p * 10 + k + 1);
+                EXPECT_EQ(decode_qr(slot_half(pages[size_t(p)], k, 0, 200)), code) << "page " << p + 1 << ", label " << k;
+            }
+    }
+    // Rows the server has read in full scans of tables since it started, less what
+    // asking costs: how often a run's rows were read.
+    static int64_t rows_scanned()
+    {
+        ado::DbConnection c;
+        if (!c.open_mysql(server_->host(), server_->user(), server_->password(), server_->database(),
+                          server_->port()))
+            return -1;
+        ado::ResultTable t;
+        const std::string ask = "select VARIABLE_VALUE from information_schema.GLOBAL_STATUS where VARIABLE_NAME = "
+                                "'HANDLER_READ_RND_NEXT'";
+        int64_t n[2] = {-1, -1};
+        for (int64_t& v : n) {
+            if (!c.run_query(ask, t) || t.rows.empty())
+                return -1;
+            v = std::stoll(t.rows[0][0].text);
+        }
+        return n[0] - (n[1] - n[0]);
+    }
     static ado::testing::PrivateMariaDb* server_;
     static ado::testing::PrivateOdbc* odbc_;
     static bool started_;
@@ -3185,6 +3224,45 @@ TEST_F(PrintFromServer, AValuePastTheBoundIsRefusedNamingFieldTableAndServerByEv
     }
 }
 
+// A few rows of 900 KB before many small ones print every record once and in order, by
+// the client library and by the ODBC driver, and the server reads each row a few times
+// at most: pages sized once by the large rows stayed small, each reading the large
+// rows again through its OFFSET.
+TEST_F(PrintFromServer, LargeRowsBeforeManySmallPrintInOrderWithEachRowReadAFewTimes)
+{
+    constexpr int kLarge = 20, kRows = 420;
+    ASSERT_TRUE(server_->admin_sql("DROP TABLE IF EXISTS kvtest.mixed"));
+    ASSERT_TRUE(server_->admin_sql("CREATE TABLE kvtest.mixed (code VARCHAR(10), memo LONGTEXT)"));
+    std::string sql = "INSERT INTO kvtest.mixed VALUES ";
+    for (int r = 1; r <= kRows; ++r) {
+        char code[16];
+        std::snprintf(code, sizeof code, "R-%03d", r);
+        sql += std::string(r == 1 ? "" : ",") + "('" + code + "', REPEAT('" + char('a' + r % 26) + "', " +
+               std::to_string(r <= kLarge ? 900 << 10 : 8) + "))";
+    }
+    ASSERT_TRUE(server_->admin_sql(sql)) << server_->error();
+    for (const Route& c : kRoutes) {
+        SCOPED_TRACE(c.what);
+        label_page();
+        LabelObject o = server_source(c.kind, "mixed");
+        o.shape.data_source.field_names = {"code", "memo"};
+        o.shape.data_source.record_count = kRows;
+        g_objects.push_back(o);
+        add_bound_qr("code", "src", 0, 0);
+        const QString file = save("mixed.kvd");
+        const std::string out = cups_->output_path("kvdefault");
+        QFile::remove(QString::fromStdString(out));
+        const int64_t before = rows_scanned();
+        ASSERT_GE(before, 0);
+        ASSERT_EQ(run(file), 0) << errors_.left(600).toStdString();
+        const int64_t read = rows_scanned() - before;
+        EXPECT_LT(read, 4 * kRows) << "rows the server read for a table of " << kRows;
+        ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 60000)) << cups_->error();
+        expect_codes_in_order(out, kRows);
+        QFile::remove(QString::fromStdString(out));
+    }
+}
+
 // A table of many rows of 900 KB, each a record a label may use, prints every record
 // once and in order, by the client library and by the ODBC driver, and the run holds a
 // few rows at a time: 300 records take the memory of 10.
@@ -3208,14 +3286,7 @@ TEST_F(PrintFromServer, ManyRowsOfLargeValuesPrintEveryRecordInOrderInTheMemoryO
     // Memory freed is handed back at once, so the peak is what the run holds.
     QProcessEnvironment env = run_environment();
     env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=16");
-    const struct {
-        const char* what;
-        int32_t kind;
-    } cases[] = {
-        {"the client library", SRC_MYSQL},
-        {"the ODBC driver", SRC_CUSTOM},
-    };
-    for (const auto& c : cases) {
+    for (const Route& c : kRoutes) {
         SCOPED_TRACE(c.what);
         auto label = [&](int32_t records, const std::string& range = {}) {
             label_page();
@@ -3240,21 +3311,19 @@ TEST_F(PrintFromServer, ManyRowsOfLargeValuesPrintEveryRecordInOrderInTheMemoryO
         EXPECT_TRUE(errors_.isEmpty()) << errors_.left(600).toStdString();
         ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 120000)) << cups_->error();
         EXPECT_LT(all - ten, 64 << 10) << ten << " kB for 10 records, then " << all << " kB for " << kRows;
-        const auto pages = printing::testing::render_pages(out, 200);
-        ASSERT_EQ(int(pages.size()), kRows / 10);
-        for (int p = 0; p < int(pages.size()); ++p)
-            for (int k = 0; k < 10; ++k) {
-                char code[16];
-                std::snprintf(code, sizeof code, "R-%03d", p * 10 + k + 1);
-                EXPECT_EQ(decode_qr(slot_half(pages[size_t(p)], k, 0, 200)), code) << "page " << p + 1 << ", label " << k;
-            }
+        expect_codes_in_order(out, kRows);
         QFile::remove(QString::fromStdString(out));
 
-        // A statement of the user's runs as it stands, its result read whole: past the
-        // result bound it is refused with its reason, not printed as blank labels.
+        // A statement of the user's runs as it stands, its result bounded as a result
+        // read whole: past the bound it is refused naming the statement and the server,
+        // not printed as blank labels, and its rows are not held meanwhile.
         const int given = cups_->jobs_given("kvdefault");
         EXPECT_EQ(run(label(kRows, "sql|select * from wide"), env), 1);
-        EXPECT_TRUE(errors_.contains(QString::fromUtf8("查询结果太大，无法读取"))) << errors_.left(600).toStdString();
+        EXPECT_TRUE(errors_.contains(QString::fromUtf8("查询语句“select * from wide”的结果超过 256 MB，无法读取：")))
+            << errors_.left(600).toStdString();
+        EXPECT_TRUE(errors_.contains(QString::fromStdString("127.0.0.1"))) << errors_.left(600).toStdString();
+        EXPECT_TRUE(errors_.contains(QString::fromStdString(server_->database()))) << errors_.left(600).toStdString();
+        EXPECT_LT(peak_kb_ - ten, 128 << 10) << ten << " kB for 10 records, then " << peak_kb_ << " kB for the statement";
         EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
     }
 }

@@ -4,6 +4,10 @@
 // bytes, a PNG of 8000 x 8000 pixels, and 300 rows of 900 KB (270 MB together) from
 // a private MariaDB server and through the SQLite ODBC driver. Goals: each printed or refused within
 // 30 s and 300 MB resident, the ten records of the large table within 5 s.
+// The server's tables of large rows (300 of 900 KB; 50 of 900 KB before 20,000 small
+// ones; 600 growing from 10 bytes to 900 KB) by its client library and by the MariaDB
+// ODBC driver: each within 15 s, the time following the table's bytes. A statement
+// over the 300 rows is refused at the result bound within 300 MB.
 // Each run goes through `/usr/bin/time -v` to the default queue of a private CUPS
 // server; the counters are the seconds and the peak resident memory it reports,
 // and the program's exit code (0 printed, 1 refused).
@@ -13,6 +17,7 @@
 
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/ado/connection_string.h"
 #include "platform/ado/testing/private_mariadb.h"
 #include "platform/ado/testing/private_odbc.h"
 #include "platform/printing/testing/private_cups.h"
@@ -181,37 +186,100 @@ std::string wide_label(const DataSourceProps& d, const std::string& name)
     return save_label(name);
 }
 
-std::string wide_server_label()
+bool start_server()
 {
+    static bool started = false;
     if (!g_server) {
         g_server = new ado::testing::PrivateMariaDb;
-        if (!g_server->start()) {
+        started = g_server->start();
+        if (!started)
             std::fprintf(stderr, "private MariaDB server: %s\n", g_server->error().c_str());
-            return {};
+    }
+    return started;
+}
+
+// Rows (code, memo) into table `table` of the private server, plain LONGTEXT memos:
+// row r (from 1) of `rows` gets "R-r" and a letter repeated size(r) times.
+template <class Size>
+bool write_server_table(const std::string& table, int rows, Size size)
+{
+    if (!start_server())
+        return false;
+    if (!g_server->admin_sql("DROP TABLE IF EXISTS kvtest." + table) ||
+        !g_server->admin_sql("CREATE TABLE kvtest." + table + " (code VARCHAR(10), memo LONGTEXT)"))
+        return false;
+    std::string sql;
+    std::size_t bytes = 0;
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t n = size(r);
+        sql += std::string(sql.empty() ? "INSERT INTO kvtest." + table + " VALUES " : ",") + "('R-" +
+               std::to_string(r) + "', REPEAT('" + char('a' + r % 26) + "', " + std::to_string(n) + "))";
+        bytes += n;
+        if (bytes > (std::size_t(16) << 20) || r % 1000 == 0 || r == rows) {
+            if (!g_server->admin_sql(sql))
+                return false;
+            sql.clear();
+            bytes = 0;
         }
     }
-    if (!g_server->admin_sql("DROP TABLE IF EXISTS kvtest.wide") ||
-        !g_server->admin_sql("CREATE TABLE kvtest.wide (code VARCHAR(10), memo LONGTEXT)"))
-        return {};
-    for (int first = 1; first <= kWideRows; first += 20) {
-        std::string sql = "INSERT INTO kvtest.wide VALUES ";
-        for (int r = first; r < first + 20; ++r)
-            sql += std::string(r == first ? "" : ",") + "('R-" + std::to_string(r) + "', REPEAT('" + char('a' + r % 26) +
-                   "', " + std::to_string(kWideValueBytes) + "))";
-        if (!g_server->admin_sql(sql))
-            return {};
-    }
+    return true;
+}
+
+enum class Route { client_library, odbc };
+
+// A label of one text bound to the code of each row of `table` (or of the rows of
+// the statement `range`), by the client library or the MariaDB ODBC driver.
+std::string server_label(const std::string& table, Route route, const std::string& range = {})
+{
     DataSourceProps d;
-    d.kind = SRC_MYSQL;
-    d.mysql.server = g_server->host();
-    d.mysql.port = g_server->port();
-    d.mysql.user = g_server->user();
-    d.mysql.password = g_server->password();
-    d.mysql.database = g_server->database();
-    d.mysql.table = "wide";
-    d.mysql.field_indexes = {0, 1};
+    if (route == Route::client_library) {
+        d.kind = SRC_MYSQL;
+        d.mysql.server = g_server->host();
+        d.mysql.port = g_server->port();
+        d.mysql.user = g_server->user();
+        d.mysql.password = g_server->password();
+        d.mysql.database = g_server->database();
+        d.mysql.table = table;
+        d.mysql.field_indexes = {0, 1};
+        d.mysql.range = range;
+    } else {
+        d.kind = SRC_CUSTOM;
+        d.custom.connection = "Driver={MySQL ODBC 8.0 Unicode Driver};Server=127.0.0.1;Port=" +
+                              std::to_string(g_server->port()) + ";Database=" + g_server->database() +
+                              ";UID=" + g_server->user() + ";PWD=" + ado::escape_connection_value(g_server->password()) + ";";
+        d.custom.table = table;
+        d.custom.field_indexes = {0, 1};
+        d.custom.range = range;
+    }
     d.field_names = {"code", "memo"};
-    return wide_label(d, "wide server.kvd");
+    return wide_label(d, table + (route == Route::odbc ? " odbc" : " client") + (range.empty() ? "" : " statement") +
+                             ".kvd");
+}
+
+std::string wide_server_label(Route route = Route::client_library, const std::string& range = {})
+{
+    if (!write_server_table("wide", kWideRows, [](int) { return std::size_t(kWideValueBytes); }))
+        return {};
+    return server_label("wide", route, range);
+}
+
+// 50 rows of 900 KB, then 20,000 rows of a few bytes: every page after the large
+// rows was once sized by them.
+std::string mixed_server_label(Route route)
+{
+    if (!write_server_table("mixed", 20050, [](int r) { return std::size_t(r <= 50 ? kWideValueBytes : 8); }))
+        return {};
+    return server_label("mixed", route);
+}
+
+// 600 rows growing evenly from 10 bytes to 900 KB (270 MB together).
+std::string growing_server_label(Route route)
+{
+    if (!write_server_table("growing", 600, [](int r) {
+            return std::size_t(10 + (int64_t(kWideValueBytes) - 10) * (r - 1) / 599);
+        }))
+        return {};
+    return server_label("growing", route);
 }
 
 std::string wide_odbc_label()
@@ -252,6 +320,20 @@ void BM_OneLineOf250MB(benchmark::State& state) { run_print(state, text_label("l
 void BM_FileOfNulBytes(benchmark::State& state) { run_print(state, text_label("nul.txt", std::size_t(100) << 20, true)); }
 void BM_PictureOf64Megapixels(benchmark::State& state) { run_print(state, picture_label()); }
 void BM_ServerRowsOf900KB(benchmark::State& state) { run_print(state, wide_server_label()); }
+void BM_ServerRowsOf900KBByOdbc(benchmark::State& state) { run_print(state, wide_server_label(Route::odbc)); }
+void BM_ServerLargeRowsThenSmall(benchmark::State& state) { run_print(state, mixed_server_label(Route::client_library)); }
+void BM_ServerLargeRowsThenSmallByOdbc(benchmark::State& state) { run_print(state, mixed_server_label(Route::odbc)); }
+void BM_ServerGrowingRows(benchmark::State& state) { run_print(state, growing_server_label(Route::client_library)); }
+void BM_ServerGrowingRowsByOdbc(benchmark::State& state) { run_print(state, growing_server_label(Route::odbc)); }
+// A statement of the user's over the 270 MB table: refused (exit 1) past the result bound.
+void BM_ServerStatementPastTheBound(benchmark::State& state)
+{
+    run_print(state, wide_server_label(Route::client_library, "sql|select * from wide"));
+}
+void BM_ServerStatementPastTheBoundByOdbc(benchmark::State& state)
+{
+    run_print(state, wide_server_label(Route::odbc, "sql|select * from wide"));
+}
 void BM_OdbcRowsOf900KB(benchmark::State& state) { run_print(state, wide_odbc_label()); }
 
 BENCHMARK(BM_FirstTenOfLargeTable)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
@@ -262,6 +344,13 @@ BENCHMARK(BM_FileOfNulBytes)->Unit(benchmark::kSecond)->UseRealTime()->Iteration
 BENCHMARK(BM_PictureOf64Megapixels)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ServerRowsOf900KB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OdbcRowsOf900KB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ServerRowsOf900KBByOdbc)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ServerLargeRowsThenSmall)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ServerLargeRowsThenSmallByOdbc)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ServerGrowingRows)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ServerGrowingRowsByOdbc)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ServerStatementPastTheBound)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ServerStatementPastTheBoundByOdbc)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

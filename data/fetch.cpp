@@ -6,6 +6,7 @@
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "platform/ado/db_recordset.h"
+#include "platform/ado/refusal.h"
 #include "platform/ado/sql_text.h"
 #include "platform/edb/table_file.h"
 #include "platform/text/ui_text.h"
@@ -85,21 +86,29 @@ constexpr std::size_t kWindowBytes = std::size_t(1) << 20;
 // A page of a table read through a query: the rows one query reads at most, and
 // the text they may hold. The query runs to its page's end at once, so no read
 // stays open on the source while the labels print (a SQLite reader would keep
-// writers out for the whole run). A reader holds its whole page before handing it
-// over, so a page asks for as many rows as the text budget takes at the size of
-// the largest row read so far: the first asks for a few, and later ones grow
-// (by a bounded step) while the rows stay small. A server reads again every row a
-// page's OFFSET skips, large values too, so a run costs the square of the table's
-// bytes over the page's: 16 MB keeps 300 rows of 900 KB within seconds.
+// writers out for the whole run). A driver may hold its whole page before handing
+// it over, so a page asks for as many rows as the text budget takes at the size of
+// the largest row of the page before: the first asks for a few, and later ones
+// grow (by a bounded step) while the rows stay small, and grow again after large
+// ones. A server reads again every row a page's OFFSET skips, large values too,
+// so a server whose client streams is read in one statement for the run instead.
 constexpr int64_t kPageRows = 16384;
 constexpr int64_t kFirstPageRows = 4;
 constexpr int64_t kPageGrowth = 4;
 constexpr std::size_t kPageBytes = std::size_t(16) << 20;
+// A page a driver holds for the run to read on from (Reach::driver_pages): only the
+// driver keeps its rows, so it may take more than a window, and a run of large rows
+// asks for fewer pages, each reading again the rows before it.
+constexpr std::size_t kDriverPageBytes = std::size_t(64) << 20;
 
 // How a stream reaches a row ahead of or behind the rows it holds.
 enum class Reach {
     from_start,  // reads on from its first row; a row behind is read from the start again
     pages,       // a page of rows from any row, by LIMIT and OFFSET
+    stream,      // one statement for the run from the row first asked for (by OFFSET),
+                 // read on as the run asks; a row behind starts it again there
+    driver_pages,  // pages by LIMIT and OFFSET, each read on from the driver that holds
+                   // it as the run asks, then the next; a row behind starts again there
 };
 
 } // namespace
@@ -118,10 +127,16 @@ struct RowStream {
     std::vector<kv::ado::Value> row;
     bool ended = false;   // the source has no row after the window
     int64_t page_rows = kFirstPageRows;  // rows the next page asks for
-    std::size_t largest_row = 0;         // text bytes of the largest row read, for the page size
+    int64_t page_first = 1;              // driver pages: the open page's first line,
+    int64_t page_read = 0;               // the rows read of it,
+    std::size_t page_largest = 0;        // and the text bytes of its largest row
     bool broken = false;  // a read failed: the source is unreadable for the rest of the run
     std::string why;      // the reader's reason for a page that did not read
     std::string file;     // the file the source reads, named where the reason does not
+    DataSourceProps source;  // to open the source again for a new stream
+    bool statement = false;  // the rows of a statement of the user's, bounded together
+    std::size_t statement_bytes = 0;  // of the rows of such a statement read so far
+    int64_t counted_to = 0;           // the last of them counted
     ~RowStream()
     {
         rows.reset();  // before the connection it reads
@@ -184,11 +199,16 @@ bool start_rows(SourceConnection& e)
     RowStream& t = *e.stream;
     if (!t.rows || !t.rows->rewind()) {
         t.rows.reset();
-        t.rows = t.text ? t.table.open_rows() : t.connection.open_cursor(t.query);
+        // A statement's rows go by one at a time, counted against the result bound.
+        t.rows = t.text         ? t.table.open_rows()
+                 : t.statement ? t.connection.open_stream(t.query)
+                               : t.connection.open_cursor(t.query);
     }
     e.rows.clear();
     e.first_line = 1;
     t.ended = false;
+    t.statement_bytes = 0;
+    t.counted_to = 0;
     if (!t.rows)
         return false;
     set_field_count(e, *t.rows);
@@ -210,19 +230,128 @@ void drop_older_rows(SourceConnection& e)
     e.first_line += int64_t(n - keep);
 }
 
-// Reads on from the source's first row until line `line` (from 1) is in the
-// window or the source ends. False when the source cannot be read.
+// A statement of the user's is no table the source keeps: its result has the bound
+// of a result read whole, counted as its rows go by (row `line` in `t.row`, each
+// line once). False with the reason past the bound.
+bool count_statement_row(RowStream& t, int64_t line)
+{
+    if (!t.statement || line <= t.counted_to)
+        return true;
+    t.counted_to = line;
+    if ((t.statement_bytes += kv::ado::record_bytes(t.row)) <= kv::ado::kMaxResultBytes)
+        return true;
+    t.why = kv::ado::statement_result_too_large(t.query, t.file.empty() ? t.connection.source_name() : t.file);
+    return false;
+}
+
+// The statement of a stream from line `line` (from 1): a table's rows from there,
+// a statement of the user's as written, from its first.
+std::string stream_query(const RowStream& t, int64_t line)
+{
+    if (t.statement || line <= 1)
+        return t.query;
+    return t.query + " limit 18446744073709551615 offset " + std::to_string(line - 1);
+}
+
+// A new stream from line `line`, on a connection of its own: the one before may be
+// cut by leaving its stream early.
+bool start_stream(SourceConnection& e, int64_t line)
+{
+    RowStream& t = *e.stream;
+    const bool again = t.rows != nullptr;
+    t.rows.reset();
+    e.rows.clear();
+    t.ended = false;
+    t.statement_bytes = 0;
+    t.counted_to = 0;
+    if (t.statement)
+        line = 1;
+    e.first_line = line;
+    if (again) {
+        t.connection.close();
+        t.connection = kv::ado::DbConnection();
+        if (!open_source_connection(t.source, t.connection)) {
+            t.why = t.connection.last_error();
+            return false;
+        }
+    }
+    t.rows = t.connection.open_stream(stream_query(t, line));
+    if (!t.rows) {
+        t.why = t.connection.last_error();
+        return false;
+    }
+    t.rows->number_records_from(line);
+    set_field_count(e, *t.rows);
+    return true;
+}
+
+// The rows the page after one of `asked` rows whose largest took `largest` bytes asks
+// for: as many of that size as `budget` holds, at most a few times the page's.
+int64_t next_page_rows(int64_t asked, std::size_t largest, std::size_t budget)
+{
+    const int64_t fit = largest > 0 ? int64_t(budget / largest) : kPageRows;
+    return std::clamp<int64_t>(std::min(fit, asked * kPageGrowth), 1, kPageRows);
+}
+
+// The driver's page from line `line`, read on as the run asks.
+bool open_driver_page(SourceConnection& e, int64_t line)
+{
+    RowStream& t = *e.stream;
+    t.rows.reset();
+    t.rows = t.connection.open_stream(t.query + " limit " + std::to_string(t.page_rows) + " offset " +
+                                      std::to_string(line - 1));
+    if (!t.rows) {
+        t.why = t.connection.last_error();
+        return false;
+    }
+    t.rows->number_records_from(line);
+    set_field_count(e, *t.rows);
+    t.page_first = line;
+    t.page_read = 0;
+    t.page_largest = 0;
+    return true;
+}
+
+// Reads on from the window's end until line `line` (from 1) is in the window or the
+// source ends; a line behind the window is read from the source's start (from the
+// line itself for a stream). False when the source cannot be read.
 bool read_on_to(SourceConnection& e, int64_t line)
 {
     RowStream& t = *e.stream;
-    if (line < e.first_line && !start_rows(e))
-        return false;
+    if (line < e.first_line) {
+        bool again = false;
+        if (t.reach == Reach::driver_pages) {
+            e.rows.clear();
+            e.first_line = line;
+            t.ended = false;
+            again = open_driver_page(e, line);
+        } else {
+            again = t.reach == Reach::stream ? start_stream(e, line) : start_rows(e);
+        }
+        if (!again)
+            return false;
+    }
     while (!t.ended && line >= e.first_line + int64_t(e.rows.size())) {
         if (e.rows.size() >= kWindowRows || e.rows.text_bytes() >= kWindowBytes)
             drop_older_rows(e);
         if (!t.rows->next(t.row)) {
+            // A driver's page read to its end goes on in the next.
+            if (t.reach == Reach::driver_pages && t.rows->error().empty() && t.page_read == t.page_rows) {
+                t.page_rows = next_page_rows(t.page_rows, t.page_largest, kDriverPageBytes);
+                if (!open_driver_page(e, t.page_first + t.page_read))
+                    return false;
+                continue;
+            }
             t.ended = true;
             return t.rows->error().empty();
+        }
+        if (t.reach == Reach::driver_pages) {
+            ++t.page_read;
+            t.page_largest = std::max(t.page_largest, kv::ado::record_bytes(t.row));
+        }
+        if (!count_statement_row(t, e.first_line + int64_t(e.rows.size()))) {
+            t.rows.reset();
+            return false;
         }
         if (!add_row(e, *t.rows))
             return false;
@@ -246,7 +375,7 @@ bool read_page(SourceConnection& e, int64_t start, bool* refused = nullptr)
     t.ended = false;
     const std::size_t held_rows = e.rows.size(), held_bytes = e.rows.text_bytes();
     auto open_page = [&] {
-        return t.connection.open_cursor(t.query + " limit " + std::to_string(asked) + " offset " +
+        return t.connection.open_stream(t.query + " limit " + std::to_string(asked) + " offset " +
                                         std::to_string(start - 1));
     };
     std::unique_ptr<kv::ado::RowCursor> rows = open_page();
@@ -265,6 +394,7 @@ bool read_page(SourceConnection& e, int64_t start, bool* refused = nullptr)
     rows->number_records_from(start);
     set_field_count(e, *rows);
     bool read = true;
+    std::size_t largest = 0;  // text bytes of the page's largest row, for the next page's size
     while (int64_t(e.rows.size() - held_rows) < asked && e.rows.text_bytes() - held_bytes < kPageBytes) {
         const std::size_t before = e.rows.text_bytes();
         if (!rows->next(t.row)) {
@@ -273,14 +403,13 @@ bool read_page(SourceConnection& e, int64_t start, bool* refused = nullptr)
             read = t.why.empty();
             break;
         }
+        if (!count_statement_row(t, start + int64_t(e.rows.size() - held_rows)))
+            return false;
         if (!add_row(e, *rows))
             return false;
-        t.largest_row = std::max(t.largest_row, e.rows.text_bytes() - before);
+        largest = std::max(largest, e.rows.text_bytes() - before);
     }
-    // The next page: the rows of the largest size that fit the budget, at most a
-    // few times this page's.
-    const int64_t fit = t.largest_row > 0 ? int64_t(kPageBytes / t.largest_row) : kPageRows;
-    t.page_rows = std::clamp<int64_t>(std::min(fit, asked * kPageGrowth), 1, kPageRows);
+    t.page_rows = next_page_rows(asked, largest, kPageBytes);
     return read;
 }
 
@@ -322,16 +451,24 @@ bool reach_line(SourceConnection& e, int64_t line)
     return !t.broken;
 }
 
-// How rows past the first are reached for a query of the source: a page from any
-// row where the engine takes LIMIT and OFFSET, else by reading on from the first.
-// A statement of the user's is run as it stands.
-Reach reach_of(const RecordRange& range, kv::ado::Dialect dialect)
+// How rows past the first are reached for a query of the source: one stream for the
+// run where the engine's client streams, a page from any row where the engine takes
+// LIMIT and OFFSET, else by reading on from the first. A statement of the user's is
+// run as it stands.
+Reach reach_of(const RecordRange& range, const kv::ado::DbConnection& connection)
 {
-    if (range.form == RANGE_SQL)
+    if (connection.streams())
+        return Reach::stream;
+    const kv::ado::Dialect dialect = connection.dialect();
+    if (dialect != kv::ado::Dialect::sqlite && dialect != kv::ado::Dialect::mysql)
         return Reach::from_start;
-    if (dialect == kv::ado::Dialect::sqlite || dialect == kv::ado::Dialect::mysql)
-        return Reach::pages;
-    return Reach::from_start;
+    // A driver that may hold a whole result is read a page at a time, each page read
+    // on from the driver; a statement of the user's too, in its own order, where a
+    // page clause may follow it.
+    if (connection.may_hold_results())
+        return range.form != RANGE_SQL || kv::ado::takes_a_page_clause(range.statement) ? Reach::driver_pages
+                                                                                        : Reach::from_start;
+    return range.form == RANGE_SQL ? Reach::from_start : Reach::pages;
 }
 
 // Opens the source for the run. A text file and a table read through a query
@@ -384,7 +521,9 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, int64_t li
     }
     t->file = source_file(src);
     t->query = range.form == RANGE_SQL ? range.statement : default_query(src, t->connection.dialect());
-    t->reach = reach_of(range, t->connection.dialect());
+    t->reach = reach_of(range, t->connection);
+    t->statement = range.form == RANGE_SQL;
+    t->source = src;
     // Excel and Access read as many fields as the source window listed; the
     // others as many as the result has.
     if (src.kind == SRC_EXCEL)
@@ -393,7 +532,18 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, int64_t li
         t->width = int(src.access.fields.size());
     e.stream = t;
     bool refused = true;
-    if (!(t->reach == Reach::pages ? read_page(e, line, &refused) : start_rows(e))) {
+    if (t->reach == Reach::driver_pages)
+        e.first_line = t->statement ? 1 : line;
+    bool opened = t->reach == Reach::pages          ? read_page(e, line, &refused)
+                  : t->reach == Reach::stream       ? start_stream(e, line)
+                  : t->reach == Reach::driver_pages ? open_driver_page(e, e.first_line)
+                                                    : start_rows(e);
+    // A statement the driver would not take with a page clause runs as written.
+    if (!opened && refused && t->statement && t->reach == Reach::driver_pages) {
+        t->reach = Reach::from_start;
+        opened = start_rows(e);
+    }
+    if (!opened) {
         // Rows that did not fit the result bound are rows the source has: their
         // refusal ends the run as a read that failed does.
         if (!refused || t->connection.result_past_bound()) {

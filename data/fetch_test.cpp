@@ -543,6 +543,40 @@ TEST_F(FetchTest, RowsOfLargeValuesAreEveryRecordThroughADriverThatHoldsItsResul
     }
 }
 
+// The SQLite ODBC driver gives its file as the server and as the database: a refusal
+// names the file once.
+TEST_F(FetchTest, ARefusalThroughTheSqliteOdbcDriverNamesTheFileOnce)
+{
+    static kv::ado::testing::PrivateOdbc odbc;
+    ASSERT_TRUE(odbc.ok()) << odbc.error();
+    ASSERT_TRUE(odbc.has_sqlite()) << "libsqliteodbc is not installed (scripts/install-deps.sh installs it)";
+    const std::string path = (dir_ / "rb.db").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE t (code TEXT, memo TEXT);"
+                           "INSERT INTO t VALUES ('A', replace(hex(zeroblob(1048576)), '0', 'm'));",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    DataSourceProps src;
+    src.kind = SRC_CUSTOM;
+    src.custom.connection = "Driver={SQLite3 ODBC Driver};Database=" + path + ";";
+    src.custom.table = "t";
+    add_source("rb", src);
+    const int32_t code = add_bound("rb", 0);
+    start_run();
+    EXPECT_EQ(int(fetch_field_value(code, 1, false).status), int(FetchStatus::failed));
+    ASSERT_EQ(shown_.size(), 1u);
+    const std::string& said = shown_[0];
+    EXPECT_NE(said.find("有一个值超过 1 MB"), std::string::npos) << said;
+    const size_t at = said.find(path);
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(path, at + 1), std::string::npos) << said;
+    EXPECT_EQ(said.find(path + "/"), std::string::npos) << said;
+    close_source_connections();
+}
+
 // Field 1 of line `line` (from 1) of the table as `select *` orders it; empty past its end.
 std::string name_at_line(sqlite3* db, const std::string& table, int64_t line)
 {

@@ -116,9 +116,23 @@ public:
             return nullptr;
         return std::make_unique<TableCursor>(std::move(t));
     }
+    // The same rows read as they are asked for, for a reading kept for a whole run:
+    // where the engine streams (streams()), the cursor holds one row, and the
+    // connection serves it alone while it lives; a stream dropped before its end may
+    // leave the connection closed. Elsewhere as open_cursor.
+    virtual bool streams() const { return false; }
+    // Whether a driver below may hold a statement's whole result before its first row
+    // comes (an ODBC driver may); engines stepping their rows say no.
+    virtual bool may_hold_results() const { return true; }
+    virtual std::unique_ptr<RowCursor> open_stream(const std::string& sql, std::string& error)
+    {
+        return open_cursor(sql, error);
+    }
     virtual bool tables(std::vector<TableEntry>& out, std::string& error) = 0;
     virtual std::string provider() const = 0;
     virtual std::string version() const { return {}; }
+    // The server and database a refusal names in place of a file; "" for a file.
+    virtual std::string source_name() const { return {}; }
     virtual void set_command_timeout(int) {}
     // Whether the last statement was refused only because its rows together passed
     // kMaxResultBytes: the same rows asked for in smaller pieces may still be read.

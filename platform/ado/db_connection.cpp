@@ -343,7 +343,15 @@ bool DbConnection::run_query(const std::string& sql, ResultTable& out)
     return true;
 }
 
-std::unique_ptr<RowCursor> DbConnection::open_cursor(const std::string& sql)
+std::unique_ptr<RowCursor> DbConnection::open_cursor(const std::string& sql) { return open_rows(sql, false); }
+
+std::unique_ptr<RowCursor> DbConnection::open_stream(const std::string& sql) { return open_rows(sql, true); }
+
+bool DbConnection::streams() const { return state_->backend && state_->backend->streams(); }
+
+bool DbConnection::may_hold_results() const { return !state_->backend || state_->backend->may_hold_results(); }
+
+std::unique_ptr<RowCursor> DbConnection::open_rows(const std::string& sql, bool stream)
 {
     State& s = *state_;
     s.result_past_bound = false;
@@ -359,7 +367,7 @@ std::unique_ptr<RowCursor> DbConnection::open_cursor(const std::string& sql)
     const std::string rewritten = rewrite_sql(sql, s.backend->dialect(), s.backend->identifier_quote());
     s.backend->set_command_timeout(s.command_timeout);
     std::string error;
-    std::unique_ptr<RowCursor> cursor = s.backend->open_cursor(rewritten, error);
+    std::unique_ptr<RowCursor> cursor = stream ? s.backend->open_stream(rewritten, error) : s.backend->open_cursor(rewritten, error);
     if (!cursor) {
         s.error = masked(error, s.secrets);
         s.result_past_bound = s.backend->result_past_bound();
@@ -408,6 +416,10 @@ void DbConnection::set_error(std::string text) const { state_->error = masked(st
 bool DbConnection::is_open() const { return state_->backend != nullptr; }
 std::string DbConnection::provider() const { return state_->backend ? state_->backend->provider() : std::string(); }
 std::string DbConnection::version() const { return state_->backend ? state_->backend->version() : std::string(); }
+std::string DbConnection::source_name() const
+{
+    return state_->backend ? masked(state_->backend->source_name(), state_->secrets) : std::string();
+}
 Dialect DbConnection::dialect() const { return state_->backend ? state_->backend->dialect() : Dialect::jet; }
 
 bool DbConnection::set_text_format(const std::string& file, const TextFormat& format)

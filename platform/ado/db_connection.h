@@ -85,6 +85,8 @@ public:
     bool is_open() const;
     std::string provider() const;
     std::string version() const;
+    // The server and database a refusal names; "" for a file or a closed connection.
+    std::string source_name() const;
     Dialect dialect() const;
 
     // TABLE rows of the schema, SYSTEM TABLE rows too when asked, never views;
@@ -102,6 +104,12 @@ public:
     // The same, handing its rows out one at a time; nullptr when it does not run
     // (last_error() says why). The cursor must not outlive the connection.
     std::unique_ptr<RowCursor> open_cursor(const std::string& sql);
+    // The same for a reading kept for a run (Backend::open_stream): on a connection
+    // that streams(), the connection serves the stream alone while it lives, and a
+    // stream dropped before its end may leave it unusable: open it again.
+    std::unique_ptr<RowCursor> open_stream(const std::string& sql);
+    bool streams() const;
+    bool may_hold_results() const;
     // Whether the last open_cursor was refused only because its rows together passed
     // the result bound: fewer rows of the same statement may still be read.
     bool result_past_bound() const;
@@ -112,6 +120,7 @@ public:
 private:
     struct State;
     bool open_routed(const std::string& connection_string);
+    std::unique_ptr<RowCursor> open_rows(const std::string& sql, bool stream);
     std::shared_ptr<State> state_;
 };
 

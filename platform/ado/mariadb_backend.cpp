@@ -21,6 +21,7 @@ public:
     char identifier_quote() const override { return '`'; }
     std::string provider() const override { return "MariaDB"; }
     std::string version() const override { return mysql_get_server_info(db_) ? mysql_get_server_info(db_) : ""; }
+    std::string source_name() const override { return server_name(); }
 
     bool query(const std::string& sql, ResultTable& out, std::string& error) override
     {
@@ -36,6 +37,30 @@ public:
     PartialRead reading(const std::string& sql)
     {
         return [this, &sql](ResultTable& t, std::string& e, TableCursor::Failure& f) { return read_rows(sql, t, e, f); };
+    }
+
+    // The rows come off the wire one at a time for as long as the cursor lives: the
+    // connection serves it alone. The server's statement limit would end a read kept
+    // for a whole run, so each wait for rows is bounded by the read time-out instead
+    // (the same seconds), and the server waits for a run that pauses.
+    bool streams() const override { return true; }
+    bool may_hold_results() const override { return false; }
+    std::unique_ptr<RowCursor> open_stream(const std::string& sql, std::string& error) override
+    {
+        result_past_bound_ = false;
+        if (lost_) {
+            error = lost_refusal();
+            return nullptr;
+        }
+        const std::string unlimited = "SET SESSION max_statement_time = 0";
+        mysql_real_query(db_, unlimited.data(), static_cast<unsigned long>(unlimited.size()));
+        const std::string patient = "SET SESSION net_write_timeout = 86400";
+        mysql_real_query(db_, patient.data(), static_cast<unsigned long>(patient.size()));
+        seconds_ = -1;  // the next statement sets its limit again
+        std::unique_ptr<Stream> s = start(sql, error);
+        if (s)
+            s->abandon_on_drop = true;
+        return s;
     }
 
     bool tables(std::vector<TableEntry>& out, std::string& error) override
@@ -59,7 +84,7 @@ public:
     // server without it still meets the connection's read time-out.
     void set_command_timeout(int seconds) override
     {
-        if (seconds < 0 || seconds == seconds_)
+        if (seconds < 0 || seconds == seconds_ || lost_)
             return;
         seconds_ = seconds;
         const std::string set = "SET SESSION max_statement_time = " + std::to_string(seconds);
@@ -67,6 +92,117 @@ public:
     }
 
 private:
+    // A statement's rows as the server sends them, each measured before it is copied.
+    class Stream : public RowCursor {
+    public:
+        Stream(MariaDbBackend& backend, MYSQL_RES* res) : b_(backend), res_(res)
+        {
+            const unsigned ncol = mysql_num_fields(res);
+            fields_ = mysql_fetch_fields(res);
+            for (unsigned c = 0; c < ncol; ++c) {
+                Column col;
+                col.name = fields_[c].name ? fields_[c].name : "";
+                col.defined_size = int64_t(fields_[c].length);
+                col.type = type_of(fields_[c]);
+                columns_.push_back(std::move(col));
+            }
+            table_ = ncol > 0 ? table_of(fields_[0]) : std::string();
+            server_ = b_.server_name();
+        }
+        // A stream left before its end would have the library read the rest of the
+        // result off the wire: the connection is cut instead, and serves no more.
+        ~Stream() override
+        {
+            if (abandon_on_drop && !at_end_) {
+                mariadb_cancel(b_.db_);
+                b_.lost_ = true;
+            }
+            mysql_free_result(res_);
+        }
+        const std::vector<Column>& columns() const override { return columns_; }
+        bool next(std::vector<Value>& row) override
+        {
+            if (ended_)
+                return false;
+            MYSQL_ROW r = mysql_fetch_row(res_);
+            if (!r) {
+                ended_ = at_end_ = true;
+                // A row the library could not take in (past its packet bound) ends the rows too.
+                if (mysql_errno(b_.db_) == CR_NET_PACKET_TOO_LARGE)
+                    return refuse([table = table_, server = server_](int64_t n) {
+                        return record_too_long("MySQL", n, server, table);
+                    });
+                if (mysql_errno(b_.db_) != 0)
+                    return refuse([why = b_.server_refusal()](int64_t) { return why; });
+                return false;
+            }
+            const unsigned ncol = unsigned(columns_.size());
+            unsigned long* lengths = mysql_fetch_lengths(res_);
+            size_t record = 0;
+            for (unsigned c = 0; c < ncol; ++c) {
+                if (!r[c])
+                    continue;
+                if (lengths[c] > kMaxValueBytes)
+                    return refuse([field = columns_[c].name, of = table_of(fields_[c]), server = server_](int64_t) {
+                        return value_too_long("MySQL", field, server, of);
+                    });
+                record += lengths[c];
+            }
+            if (record > kMaxRecordBytes)
+                return refuse([table = table_, server = server_](int64_t n) {
+                    return record_too_long("MySQL", n, server, table);
+                });
+            row.clear();
+            row.reserve(ncol);
+            for (unsigned c = 0; c < ncol; ++c)
+                row.push_back(r[c] ? value_of(fields_[c], columns_[c].type, std::string(r[c], lengths[c]))
+                                   : Value::null_value());
+            ++read_;
+            return true;
+        }
+        // Why the rows ended before the result did, told the record it stopped at.
+        const TableCursor::Failure& failure() const { return failure_; }
+        bool abandon_on_drop = false;
+
+    private:
+        bool refuse(TableCursor::Failure why)
+        {
+            ended_ = true;
+            failure_ = std::move(why);
+            error_ = failure_(record_number(read_ + 1));
+            return false;
+        }
+        TableCursor::Failure failure_;
+        MariaDbBackend& b_;
+        MYSQL_RES* res_;
+        MYSQL_FIELD* fields_ = nullptr;
+        std::vector<Column> columns_;
+        std::string table_, server_;
+        int64_t read_ = 0;
+        bool ended_ = false;   // no more rows: the end, or a row refused
+        bool at_end_ = false;  // the library has read the whole result
+    };
+
+    // Sends the statement; its rows stay on the server until they are asked for.
+    // nullptr with `error` when it does not run, or gives no rows.
+    std::unique_ptr<Stream> start(const std::string& sql, std::string& error)
+    {
+        if (lost_) {
+            error = lost_refusal();
+            return nullptr;
+        }
+        if (mysql_real_query(db_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+            error = server_refusal();
+            return nullptr;
+        }
+        MYSQL_RES* res = mysql_use_result(db_);
+        if (!res) {
+            error = mysql_field_count(db_) != 0 ? server_refusal() : std::string();
+            return nullptr;
+        }
+        return std::make_unique<Stream>(*this, res);
+    }
+
     // The statement's rows, taken from the server one at a time, each measured before
     // it is copied. False with `error` when the statement does not run; when a row
     // cannot be read the rows before it are kept and `failure` tells why.
@@ -75,59 +211,16 @@ private:
         out = ResultTable{};
         failure = nullptr;
         result_past_bound_ = false;
-        if (mysql_real_query(db_, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
-            error = server_refusal();
-            return false;
-        }
-        MYSQL_RES* res = mysql_use_result(db_);
-        if (!res) {
-            if (mysql_field_count(db_) != 0) {
-                error = server_refusal();
-                return false;
-            }
-            return true;
-        }
-        const unsigned ncol = mysql_num_fields(res);
-        MYSQL_FIELD* fields = mysql_fetch_fields(res);
-        for (unsigned c = 0; c < ncol; ++c) {
-            Column col;
-            col.name = fields[c].name ? fields[c].name : "";
-            col.defined_size = int64_t(fields[c].length);
-            col.type = type_of(fields[c]);
-            out.columns.push_back(std::move(col));
-        }
-        const std::string table = ncol > 0 ? table_of(fields[0]) : std::string();
-        const std::string server = server_name();
+        std::unique_ptr<Stream> s = start(sql, error);
+        if (!s)
+            return error.empty();
+        out.columns = s->columns();
         size_t bytes = 0;
-        while (MYSQL_ROW row = mysql_fetch_row(res)) {
-            unsigned long* lengths = mysql_fetch_lengths(res);
-            size_t record = 0;
-            for (unsigned c = 0; c < ncol; ++c) {
-                if (!row[c])
-                    continue;
-                if (lengths[c] > kMaxValueBytes) {
-                    const std::string field = out.columns[c].name, of = table_of(fields[c]);
-                    failure = [field, of, server](int64_t) { return value_too_long("MySQL", field, server, of); };
-                    break;
-                }
-                record += lengths[c];
-            }
-            if (!failure && record > kMaxRecordBytes)
-                failure = [table, server](int64_t n) { return record_too_long("MySQL", n, server, table); };
-            if (failure)
-                break;
-            std::vector<Value> values;
-            values.reserve(ncol);
-            for (unsigned c = 0; c < ncol; ++c) {
-                if (!row[c]) {
-                    values.push_back(Value::null_value());
-                    continue;
-                }
-                values.push_back(value_of(fields[c], out.columns[c].type, std::string(row[c], lengths[c])));
-                bytes += value_footprint(values.back());
-            }
+        std::vector<Value> values;
+        while (s->next(values)) {
+            for (const Value& v : values)
+                bytes += value_footprint(v);
             if (bytes > kMaxResultBytes) {
-                mysql_free_result(res);
                 out = ResultTable{};
                 result_past_bound_ = true;
                 error = refusal({"MySQL 查询结果太大，无法读取"});
@@ -135,14 +228,7 @@ private:
             }
             out.rows.push_back(std::move(values));
         }
-        // A row the library could not take in (past its packet bound) ends the rows too.
-        if (!failure && mysql_errno(db_) != 0) {
-            const std::string why = server_refusal();
-            failure = [why](int64_t) { return why; };
-            if (mysql_errno(db_) == CR_NET_PACKET_TOO_LARGE)
-                failure = [table, server](int64_t n) { return record_too_long("MySQL", n, server, table); };
-        }
-        mysql_free_result(res);
+        failure = s->failure();
         return true;
     }
 
@@ -261,8 +347,11 @@ private:
         }
     }
 
+    std::string lost_refusal() const { return refusal({"MySQL：与服务器的连接已断开：", server_name()}); }
+
     MYSQL* db_;
     int seconds_ = -1;
+    bool lost_ = false;  // a stream left before its end cut the connection
 };
 
 } // namespace

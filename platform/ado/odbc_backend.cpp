@@ -143,14 +143,16 @@ public:
         dialect_ = dialect_of_dbms_name(dbms_);
         // The server and its database, as a refusal names them in place of a file.
         server_ = info_text(h_->dbc, SQL_SERVER_NAME);
+        // A file driver (SQLite's) gives the file as both: it is named once.
         const std::string database = info_text(h_->dbc, SQL_DATABASE_NAME);
-        if (!database.empty())
+        if (!database.empty() && database != server_)
             server_ += (server_.empty() ? "" : "/") + database;
     }
     Dialect dialect() const override { return dialect_; }
     char identifier_quote() const override { return quote_; }
     std::string provider() const override { return "MSDASQL (" + dbms_ + ")"; }
     std::string version() const override { return version_; }
+    std::string source_name() const override { return server_; }
     void set_command_timeout(int seconds) override { timeout_ = seconds; }
 
     bool query(const std::string& sql, ResultTable& out, std::string& error) override
@@ -167,6 +169,19 @@ public:
     PartialRead reading(const std::string& sql)
     {
         return [this, &sql](ResultTable& t, std::string& e, TableCursor::Failure& f) { return run(sql, t, e, f); };
+    }
+
+    // One statement fetched a row at a time: what it holds beyond the row is the
+    // driver's (some drivers keep the whole result).
+    std::unique_ptr<RowCursor> open_stream(const std::string& sql, std::string& error) override
+    {
+        result_past_bound_ = false;
+        SQLHSTMT st = execute(sql, error);
+        if (st == SQL_NULL_HSTMT)
+            return nullptr;
+        auto stream = std::make_unique<Stream>(*this, st);
+        describe(st, stream->columns_, stream->tables_);
+        return stream;
     }
 
     bool tables(std::vector<TableEntry>& out, std::string& error) override
@@ -205,22 +220,71 @@ public:
     }
 
 private:
+    class Stream : public RowCursor {
+    public:
+        Stream(OdbcBackend& b, SQLHSTMT st) : b_(b), st_(st) {}
+        ~Stream() override { SQLFreeHandle(SQL_HANDLE_STMT, st_); }
+        const std::vector<Column>& columns() const override { return columns_; }
+        bool next(std::vector<Value>& row) override
+        {
+            if (ended_)
+                return false;
+            TableCursor::Failure failure;
+            if (b_.fetch_row(st_, columns_, tables_, row, failure))
+                return true;
+            ended_ = true;
+            if (failure)
+                error_ = failure(record_number(++read_));
+            return false;
+        }
+
+    private:
+        friend class OdbcBackend;
+        OdbcBackend& b_;
+        SQLHSTMT st_;
+        std::vector<Column> columns_;
+        std::vector<std::string> tables_;
+        int64_t read_ = 0;
+        bool ended_ = false;
+    };
+
+    // The statement run on a handle of its own; SQL_NULL_HSTMT with `error` when it
+    // does not run.
+    SQLHSTMT execute(const std::string& sql, std::string& error)
+    {
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st))) {
+            error = refusal({"ODBC：", diagnostics(SQL_HANDLE_DBC, h_->dbc)});
+            return SQL_NULL_HSTMT;
+        }
+        if (timeout_ > 0)
+            SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeout_)), 0);
+        std::u16string wide = utf8_to_utf16(sql);
+        const SQLRETURN rc = SQLExecDirectW(st, reinterpret_cast<SQLWCHAR*>(wide.data()), SQLINTEGER(wide.size()));
+        if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) {
+            error = ran_refusal(st);
+            SQLFreeHandle(SQL_HANDLE_STMT, st);
+            return SQL_NULL_HSTMT;
+        }
+        return st;
+    }
+
+    std::string ran_refusal(SQLHSTMT st) const
+    {
+        return timed_out(st) ? statement_end_refusal(StatementEnd::out_of_time, timeout_, "ODBC")
+                             : refusal({"ODBC：", diagnostics(SQL_HANDLE_STMT, st)});
+    }
+
     // Runs the statement: false with `error` when it does not run; when a row cannot
     // be read the rows before it are kept and `failure` tells why.
     bool run(const std::string& sql, ResultTable& out, std::string& error, TableCursor::Failure& failure)
     {
         out = ResultTable{};
         result_past_bound_ = false;
-        SQLHSTMT st = SQL_NULL_HSTMT;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &st))) {
-            error = refusal({"ODBC：", diagnostics(SQL_HANDLE_DBC, h_->dbc)});
+        SQLHSTMT st = execute(sql, error);
+        if (st == SQL_NULL_HSTMT)
             return false;
-        }
-        if (timeout_ > 0)
-            SQLSetStmtAttr(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(timeout_)), 0);
-        std::u16string wide = utf8_to_utf16(sql);
-        SQLRETURN rc = SQLExecDirectW(st, reinterpret_cast<SQLWCHAR*>(wide.data()), SQLINTEGER(wide.size()));
-        bool ok = read_result(st, rc, out, error, failure);
+        bool ok = read_result(st, SQL_SUCCESS, out, error, failure);
         SQLFreeHandle(SQL_HANDLE_STMT, st);
         if (!ok)
             out = ResultTable{};
@@ -233,13 +297,31 @@ private:
         if (rc == SQL_NO_DATA)
             return true;
         if (!SQL_SUCCEEDED(rc)) {
-            error = timed_out(st) ? statement_end_refusal(StatementEnd::out_of_time, timeout_, "ODBC")
-                                  : refusal({"ODBC：", diagnostics(SQL_HANDLE_STMT, st)});
+            error = ran_refusal(st);
             return false;
         }
+        std::vector<std::string> tables;
+        describe(st, out.columns, tables);
+        size_t bytes = 0;
+        std::vector<Value> row;
+        while (fetch_row(st, out.columns, tables, row, failure)) {
+            for (const Value& v : row)
+                bytes += value_footprint(v);
+            if (bytes > kMaxResultBytes) {
+                result_past_bound_ = true;
+                error = refusal({"ODBC 查询结果太大，无法读取"});
+                return false;
+            }
+            out.rows.push_back(std::move(row));
+        }
+        return true;
+    }
+
+    // The result's columns and the table each comes from, when the driver tells.
+    void describe(SQLHSTMT st, std::vector<Column>& columns, std::vector<std::string>& tables)
+    {
         SQLSMALLINT ncol = 0;
         SQLNumResultCols(st, &ncol);
-        std::vector<std::string> tables;
         for (SQLSMALLINT c = 1; c <= ncol; ++c) {
             SQLWCHAR name[512] = {};
             SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
@@ -252,53 +334,48 @@ private:
             col.name = utf16_units_to_utf8(reinterpret_cast<const char16_t*>(name), units).value_or(std::string());
             col.type = ado_type_of(type);
             col.defined_size = int64_t(size);
-            out.columns.push_back(std::move(col));
+            columns.push_back(std::move(col));
             tables.push_back(table_of(st, c));
         }
+    }
+
+    // The next row into `row`: false at the end, and false with `failure` set when
+    // the row cannot be read or passes a bound.
+    bool fetch_row(SQLHSTMT st, const std::vector<Column>& columns, const std::vector<std::string>& tables,
+                   std::vector<Value>& row, TableCursor::Failure& failure)
+    {
+        failure = nullptr;
+        const SQLRETURN rc = SQLFetch(st);
+        if (rc == SQL_NO_DATA)
+            return false;
         const std::string server = server_;
-        size_t bytes = 0;
-        while (true) {
-            rc = SQLFetch(st);
-            if (rc == SQL_NO_DATA)
-                break;
-            if (!SQL_SUCCEEDED(rc)) {
-                const std::string why = refusal({"ODBC：", diagnostics(SQL_HANDLE_STMT, st)});
-                failure = [why](int64_t) { return why; };
-                return true;
-            }
-            std::vector<Value> row;
-            row.reserve(size_t(ncol));
-            size_t record = 0;
-            for (SQLSMALLINT c = 1; c <= ncol; ++c) {
-                Value v;
-                std::string why;
-                const std::string& table = tables[size_t(c - 1)];
-                // What the record may still take: a value past it is not read on.
-                const size_t room = kMaxRecordBytes - record;
-                if (!read_cell(st, c, out.columns[size_t(c - 1)], table, room, v, why)) {
-                    if (why.empty()) {
-                        const std::string first = tables.empty() ? std::string() : tables[0];
-                        failure = [first, server](int64_t n) { return record_too_long("ODBC", n, server, first); };
-                    } else {
-                        failure = [why](int64_t) { return why; };
-                    }
-                    return true;
-                }
-                record += value_bytes(v);
-                if (record > kMaxRecordBytes) {
-                    const std::string first = tables.empty() ? std::string() : tables[0];
+        if (!SQL_SUCCEEDED(rc)) {
+            const std::string why = refusal({"ODBC：", diagnostics(SQL_HANDLE_STMT, st)});
+            failure = [why](int64_t) { return why; };
+            return false;
+        }
+        row.clear();
+        row.reserve(columns.size());
+        size_t record = 0;
+        const std::string first = tables.empty() ? std::string() : tables[0];
+        for (size_t c = 0; c < columns.size(); ++c) {
+            Value v;
+            std::string why;
+            // What the record may still take: a value past it is not read on.
+            const size_t room = kMaxRecordBytes - record;
+            if (!read_cell(st, SQLSMALLINT(c + 1), columns[c], tables[c], room, v, why)) {
+                if (why.empty())
                     failure = [first, server](int64_t n) { return record_too_long("ODBC", n, server, first); };
-                    return true;
-                }
-                bytes += value_footprint(v);
-                row.push_back(std::move(v));
-            }
-            if (bytes > kMaxResultBytes) {
-                result_past_bound_ = true;
-                error = refusal({"ODBC 查询结果太大，无法读取"});
+                else
+                    failure = [why](int64_t) { return why; };
                 return false;
             }
-            out.rows.push_back(std::move(row));
+            record += value_bytes(v);
+            if (record > kMaxRecordBytes) {
+                failure = [first, server](int64_t n) { return record_too_long("ODBC", n, server, first); };
+                return false;
+            }
+            row.push_back(std::move(v));
         }
         return true;
     }
@@ -371,9 +448,12 @@ private:
                 break;
             // A driver may convert the whole value again for each piece (SQLite's
             // does), which costs the square of a long value: when the driver tells
-            // the length, the rest comes in one piece.
+            // the length, the rest comes in one piece, and when it does not, each
+            // piece is twice the last (at most what the value may still take).
             if (ind != SQL_NO_TOTAL && size_t(ind) > got)
                 buf.resize(size_t(ind) - got + sizeof(SQLWCHAR));
+            else if (ind == SQL_NO_TOTAL)
+                buf.resize(std::max(buf.size(), std::min(2 * buf.size(), most - raw.size() + 2 * sizeof(SQLWCHAR))));
         }
         if (null) {
             v = Value::null_value();

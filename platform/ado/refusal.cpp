@@ -96,6 +96,16 @@ std::string record_too_long(std::string_view source, int64_t record, std::string
     return refusal(pieces);
 }
 
+std::string statement_result_too_large(std::string_view statement, std::string_view source)
+{
+    std::vector<std::string> pieces{"查询语句“", std::string(statement), "”的结果超过 ",
+                                    std::to_string(kMaxResultBytes >> 20)};
+    pieces.emplace_back(source.empty() ? " MB，无法读取" : " MB，无法读取：");
+    if (!source.empty())
+        pieces.emplace_back(source);
+    return refusal(pieces);
+}
+
 void keep_refusals_in_pieces(bool on) { in_pieces() = on; }
 
 std::string refusal_from_reader(const std::string& text)

@@ -33,6 +33,10 @@ std::string value_too_long(std::string_view source, std::string_view field, std:
 std::string record_too_long(std::string_view source, int64_t record, std::string_view file,
                             std::string_view table = {});
 
+// A statement of the user's whose rows together pass kMaxResultBytes: the statement
+// and the server or file it ran on.
+std::string statement_result_too_large(std::string_view statement, std::string_view source);
+
 // In the reader program: refusals are written in their pieces, for korvell.
 void keep_refusals_in_pieces(bool on);
 // A refusal the reader program sent, in this process's language: put together from

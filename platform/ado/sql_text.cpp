@@ -232,6 +232,34 @@ bool is_single_select(std::string_view sql, std::string& message)
     return true;
 }
 
+bool takes_a_page_clause(std::string_view sql)
+{
+    for (bool backslash : {false, true}) {
+        bool unterminated = false;
+        const auto tokens = tokenize_sql(sql, backslash, &unterminated);
+        if (unterminated)
+            return false;
+        int depth = 0;
+        for (const SqlToken& t : tokens) {
+            if (t.kind == SqlToken::comment)
+                return false;
+            if (t.kind == SqlToken::symbol && (t.raw == "(" || t.raw == ")")) {
+                depth += t.raw == "(" ? 1 : -1;
+                continue;
+            }
+            if (t.kind == SqlToken::symbol && t.raw == ";")
+                return false;
+            if (depth == 0 && t.kind == SqlToken::word)
+                for (const char* w : {"limit", "offset", "fetch", "top", "for", "lock", "into", "procedure"})
+                    if (word_is(t, w))
+                        return false;
+        }
+        if (depth != 0)
+            return false;
+    }
+    return true;
+}
+
 std::string quote_identifier(std::string_view name) { return quote_with(name, '[', ']'); }
 
 std::string quote_table_name(std::string_view name, Dialect dialect)

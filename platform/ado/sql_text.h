@@ -40,6 +40,11 @@ std::vector<SqlToken> tokenize_sql(std::string_view sql, bool backslash_escapes,
 // quotes. False with a message otherwise.
 bool is_single_select(std::string_view sql, std::string& message);
 
+// Whether " limit n offset m" may follow the statement to read its rows a page at a
+// time in its own order: no limit, offset, fetch, top, locking or INTO clause of its
+// own at its outer level, no comment, nothing after it.
+bool takes_a_page_clause(std::string_view sql);
+
 // Rewrites the statement for the dialect: "[x]" identifiers in the dialect's
 // quotes (identifier_quote for the generic dialect; none leaves brackets),
 // "top n" into LIMIT or FETCH FIRST, FETCH FIRST into LIMIT, and a count glued

@@ -15,6 +15,7 @@ public:
     Dialect dialect() const override { return Dialect::sqlite; }
     bool query(const std::string& sql, ResultTable& out, std::string& error) override;
     std::unique_ptr<RowCursor> open_cursor(const std::string& sql, std::string& error) override;
+    bool may_hold_results() const override { return false; }
     bool tables(std::vector<TableEntry>& out, std::string& error) override;
     std::string provider() const override { return provider_; }
     std::string version() const override;
