@@ -109,7 +109,7 @@ std::vector<Registry> registries()
     {
         const PaintHooks& r = paint_hooks();
         out.push_back({"paint_hooks",
-                       {KV_SLOT(r, snap_module_to_printer_dots), KV_SLOT(r, dot_driver), KV_SLOT(r, char_colour),
+                       {KV_SLOT(r, dot_driver), KV_SLOT(r, char_colour),
                         KV_SLOT(r, show_module_width), KV_SLOT(r, select_scale_entry),
                         KV_SLOT(r, select_ratio_entry), KV_SLOT(r, addon_data_box_text),
                         KV_SLOT(r, module_box_value), KV_SLOT(r, redraw_label),
@@ -190,7 +190,7 @@ std::vector<Registry> registries()
               KV_SLOT(r, inplace_editor_visible), KV_SLOT(r, inplace_editor_extent), KV_SLOT(r, inplace_editor_text),
               KV_SLOT(r, focus_inplace_editor), KV_SLOT(r, choose_picture_file), KV_SLOT(r, set_picture_path_box),
               KV_SLOT(r, program_folder), KV_SLOT(r, linear_symbol_width), KV_SLOT(r, encode_2d),
-              KV_SLOT(r, snap_module_to_printer_dots), KV_SLOT(r, show_2d_module_size), KV_SLOT(r, rebuild_source_tree),
+              KV_SLOT(r, show_2d_module_size), KV_SLOT(r, rebuild_source_tree),
               KV_SLOT(r, refresh_text_object), KV_SLOT(r, measure_text_from_font), KV_SLOT(r, loading),
               KV_SLOT(r, refresh_source_combos), KV_SLOT(r, open_object_editor),
               KV_SLOT(r, set_cursor), KV_SLOT(r, restore_tool_cursor), KV_SLOT(r, show_page_properties),

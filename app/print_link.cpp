@@ -151,9 +151,7 @@ void install_print_links(MainWindow* window)
         return ui::show_message(text, question ? ui::MessageIcon::Question : ui::MessageIcon::Information,
                                 question ? ui::MessageButtons::YesNo : ui::MessageButtons::Ok, g_print_window);
     };
-    paint_hooks().snap_module_to_printer_dots = [](float width) { return snap_module_to_printer_dots(width); };
     paint_hooks().dot_driver = []() { return g_print_settings.pixel_driver; };
-    designer::services().snap_module_to_printer_dots = [](float width) { return snap_module_to_printer_dots(width); };
     setup_links().apply_printer_resolution = [](int mode) { apply_printer_resolution(mode); };
 
     PrintEngineServices& e = print_engine_services();

@@ -11,6 +11,7 @@
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "platform/text/chars.h"
+#include "print/engine/resolution.h"
 #include "render/env.h"
 #include "render/picture.h"
 #include "render/style.h"
@@ -103,7 +104,7 @@ void place_linear_symbol(LinearBarcodeProps& t, const std::string& text, PointF 
         constexpr float probe = 10.0f;
         const double modules = services().linear_symbol_width(t, text, probe) / (probe * 2.54);
         if (modules > kTiny)
-            t.options.module_width = services().snap_module_to_printer_dots(
+            t.options.module_width = snap_module_to_printer_dots(
                 module_width_for_length(length, modules, g_print_settings.pixel_driver));
     }
     const float w = services().linear_symbol_width(t, text, t.options.module_width);
@@ -147,10 +148,10 @@ bool parse_2d_module_size(float& module_size, int rotation, const std::vector<st
     // A row without modules would give an infinite module size.
     if (!(modules > 0) || !std::isfinite(modules) || !std::isfinite(length))
         return false;
-    const double m = text::round_decimals(length / modules / 2.54, 3);
+    const double m = text::round_as_typed(length / modules / 2.54, 3);
     if (!std::isfinite(m))
         return false;
-    module_size = services().snap_module_to_printer_dots(static_cast<float>(m));
+    module_size = snap_module_to_printer_dots(static_cast<float>(m));
     services().show_2d_module_size(module_size);
     return true;
 }

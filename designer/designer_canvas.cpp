@@ -28,7 +28,7 @@ constexpr double kTiny = 1e-7;
 // Truncation toward zero as the renderers do it.
 using render::trunc_i;
 
-float round2(double v) { return static_cast<float>(text::round_decimals(v, 2)); }
+float round2(double v) { return static_cast<float>(text::round_as_typed(v, 2)); }
 
 bool line_needs_swap(const RectF& r) { return r.y2 < r.y1 || (r.y2 == r.y1 && r.x2 <= r.x1); }
 

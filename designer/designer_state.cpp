@@ -67,15 +67,6 @@ struct Gesture {
 Gesture g_gesture;
 DesignerServices g_services;
 
-float snap_to_dots(float mils)
-{
-    if (!g_print_settings.pixel_driver || g_print_settings.printer_dpi <= 0)
-        return mils;
-    const double dpi = g_print_settings.printer_dpi;
-    const double dots = std::max(1.0, std::round(double(mils) / 1000.0 * dpi));
-    return static_cast<float>(text::round_decimals(dots * 1000.0 / dpi, 2));
-}
-
 void default_redraw()
 {
     render::draw_all_objects();
@@ -134,7 +125,6 @@ DesignerServices default_services()
         return render::g_2d_engine.encode ? render::g_2d_engine.encode(p, p.data, 0, rows)
                                           : render::encode_2d_symbol(p, p.data, 0, rows);
     };
-    s.snap_module_to_printer_dots = snap_to_dots;
     s.show_2d_module_size = [](float) {};
     s.rebuild_source_tree = [] {};
     s.refresh_text_object = [](int32_t) {};

@@ -182,7 +182,6 @@ struct DesignerServices {
         linear_symbol_width;
     // Run-length rows of a 2-D symbol; false when the data does not encode.
     std::function<bool(const Barcode2DProps&, std::vector<std::string>& rows)> encode_2d;
-    std::function<float(float)> snap_module_to_printer_dots;
     std::function<void(float)> show_2d_module_size;  // "二维条码窄单元值"
     std::function<void()> rebuild_source_tree;
     // Shown text and extent of a new text object (variable-data code).

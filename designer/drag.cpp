@@ -26,7 +26,7 @@ constexpr double kShiftAxis = 5;  // pixels
 
 using render::trunc_i;
 
-float round2(double v) { return static_cast<float>(text::round_decimals(v, 2)); }
+float round2(double v) { return static_cast<float>(text::round_as_typed(v, 2)); }
 
 bool finite_rect(const RectF& r)
 {

@@ -2,6 +2,7 @@
 
 #include "designer/designer_state.h"
 #include "document/barcode_types.h"
+#include "print/engine/resolution.h"
 #include "render/env.h"
 #include "render/picture.h"
 #include "render/style.h"
@@ -120,7 +121,7 @@ int build_default_record(int kind)
         b.show_text = true;
         b.font.face = "Arial";
         b.font.size = 9;
-        b.options.module_width = services().snap_module_to_printer_dots(10.0f);
+        b.options.module_width = snap_module_to_printer_dots(10.0f);
         b.options.ratio = 2.0f;
         b.char_spacing = 0.2f;
         b.text_align = BTA_CENTRE;
@@ -157,7 +158,7 @@ int build_default_record(int kind)
         q.data = "Korvell";
         q.fore_colour = 0;
         q.back_colour = 0xFFFFFF;
-        q.module_size = services().snap_module_to_printer_dots(20.0f);
+        q.module_size = snap_module_to_printer_dots(20.0f);
         q.qr.error_level = 1;
         q.qr.auto_grow = true;
         q.qr.mask = -1;

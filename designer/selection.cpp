@@ -287,7 +287,7 @@ void DesignerCanvas::scale_ratios(float a, float b, float c, float d, float e, f
     const auto ratio = [](double num, double den) {
         if (!(std::fabs(den) > 0))
             return 1.0f;
-        const double r = text::round_decimals(num / den, 2);
+        const double r = text::round_as_typed(num / den, 2);
         return std::isfinite(r) ? static_cast<float>(r) : 1.0f;
     };
     rx = ratio(std::fabs(double(c) - a), e);

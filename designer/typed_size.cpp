@@ -7,6 +7,7 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/text/numbers.h"
+#include "print/engine/resolution.h"
 
 #include <charconv>
 #include <cmath>
@@ -25,10 +26,10 @@ float fitted_module_width(const LinearBarcodeProps& t, const std::string& text, 
     const double modules = services().linear_symbol_width(t, text, probe) / (probe * 2.54);
     if (!(modules > kTiny) || !std::isfinite(modules))
         return t.options.module_width;
-    const double w = text::round_decimals(length / modules / 2.54, 3);
+    const double w = text::round_as_typed(length / modules / 2.54, 3);
     if (!std::isfinite(w) || !(w > 0))
         return t.options.module_width;
-    return services().snap_module_to_printer_dots(static_cast<float>(w));
+    return snap_module_to_printer_dots(static_cast<float>(w));
 }
 
 } // namespace
@@ -43,8 +44,8 @@ int DesignerCanvas::resize_to_typed_size(const std::string& width_box, const std
         return 1;
     ShapeRecord work = object->shape;
     const float x1 = work.corners[0].x, y1 = work.corners[0].y;
-    const double cw = text::round_decimals(std::fabs(double(work.corners[1].x) - x1) / 100.0, 2);
-    const double ch = text::round_decimals(std::fabs(double(work.corners[1].y) - y1) / 100.0, 2);
+    const double cw = text::round_as_typed(std::fabs(double(work.corners[1].x) - x1) / 100.0, 2);
+    const double ch = text::round_as_typed(std::fabs(double(work.corners[1].y) - y1) / 100.0, 2);
     const bool line = work.kind == OBJ_LINE;
     float x2 = 0, y2 = 0;
     if (line) {

@@ -23,6 +23,7 @@
 #include "document/label_format.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
+#include "print/engine/resolution.h"
 #include "render/multicolor_windows.h"
 #include "vardata/windows/variable_windows.h"
 #include "platform/text/numbers.h"
@@ -389,20 +390,11 @@ void on_item(const char* name, F f)
 
 // ---------------------------------------------------------------------------------------------
 
-double printer_dot_in_mils()
-{
-    if (!g_print_settings.pixel_driver || g_print_settings.printer_dpi <= 0)
-        return 1.0;
-    return 1000.0 / g_print_settings.printer_dpi;
-}
-
 std::string stepped_module_width_text(double v, int direction)
 {
-    if (g_print_settings.pixel_driver && g_print_settings.printer_dpi > 0) {
-        const double dot = printer_dot_in_mils();
-        const double n = std::round(v / dot) + direction;
-        const double w = v + dot - 0.1 > kTiny && n != 0 ? text::round_decimals(n * dot, 2) : text::round_decimals(dot, 2);
-        return format_double(w);
+    if (modules_on_printer_dots()) {
+        const int32_t n = std::max(1, module_in_printer_dots(static_cast<float>(v)) + direction);
+        return format_double(text::round_nudged_half_away(n * double(printer_dot_in_mils()), 2));
     }
     if (v + direction - 2.0 > kTiny)
         return format_double(std::trunc(v) + direction);
@@ -411,10 +403,10 @@ std::string stepped_module_width_text(double v, int direction)
 
 std::string typed_module_width_text(const std::string& typed)
 {
-    if (!g_print_settings.pixel_driver || g_print_settings.printer_dpi <= 0)
+    if (!modules_on_printer_dots())
         return typed;
     const float w = static_cast<float>(read_number(typed));
-    return format_two_decimals(paint_hooks().snap_module_to_printer_dots(w));
+    return format_two_decimals(snap_module_to_printer_dots(w));
 }
 
 bool ratio_sensitive_type(int32_t type) { return symbology(type).ratio_sensitive; }
@@ -1058,10 +1050,6 @@ void build_linear_page(QWidget* page)
 void link_linear_page()
 {
     PaintHooks& h = paint_hooks();
-    h.snap_module_to_printer_dots = [](float w) {
-        const auto& snap = designer::services().snap_module_to_printer_dots;
-        return snap ? snap(w) : w;
-    };
     h.dot_driver = [] { return g_print_settings.pixel_driver; };
     h.show_module_width = [](const std::string& text) { set_box("条码窄单元值", text); };
     h.select_scale_entry = [](int i) { select_item("条码缩放组合框", i); };
@@ -1122,7 +1110,7 @@ void build_linear_record()
     {
         // The width the printer can make, shown where it was typed.
         const ui::UpdatingControls guard;
-        set_box("条码窄单元值", format_float(paint_hooks().snap_module_to_printer_dots(
+        set_box("条码窄单元值", format_float(snap_module_to_printer_dots(
                                            static_cast<float>(box_number("条码窄单元值")))));
     }
     b.options.check_digit = checked("条码自校验选择框");

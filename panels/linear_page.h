@@ -12,8 +12,6 @@ class QWidget;
 
 namespace kv::panels {
 
-// One printer dot in mils with the pixel driver on, else 1.
-double printer_dot_in_mils();
 // The module box's text after a spinner press (+1 up, -1 down) on a box holding `value`.
 std::string stepped_module_width_text(double value, int direction);
 // The module box's text after Enter on a box holding `typed`, and the width then applied.

@@ -2,6 +2,7 @@
 // an object unchanged, a type change that still decodes, the data box, the limits and
 // the password lock.
 #include "panels/linear_page.h"
+#include "print/engine/resolution.h"
 #include "panels/numbers.h"
 #include "panels/property_panel.h"
 #include "panels/testing/linear_read.h"
@@ -123,6 +124,19 @@ TEST_F(LinearPage, ModuleWidthSpinnerAndEnterFollowThePrinterDots)
                                                  : typed_module_width_text(format_double(c.value));
         EXPECT_EQ(got, c.text) << c.value << " " << c.direction << " at " << c.dpi;
     }
+}
+
+// A label designed at 300 dpi on a 203 dpi printer: the spinner steps by the dot the
+// snap uses, the design resolution's (it stepped by the printer's 4.93 mils before).
+TEST_F(LinearPage, ModuleWidthSpinnerStepsByTheDotTheSnapUses)
+{
+    set_driver(true, 203);
+    g_design_dpi = 300;
+    EXPECT_EQ(stepped_module_width_text(10.0, 1), "13.33");
+    EXPECT_EQ(stepped_module_width_text(10.0, -1), "6.67");
+    EXPECT_EQ(typed_module_width_text("11"), "10.00");
+    EXPECT_FLOAT_EQ(snap_module_to_printer_dots(13.33f), 13.33f);
+    g_design_dpi = 0;
 }
 
 TEST_F(LinearPage, RatioListIsBuiltFromWholePrinterDotsForTheSensitiveTypes)

@@ -300,8 +300,8 @@ void load_properties_to_panel(int kind)
         }
     }
     if (s.kind == OBJ_LINE) {
-        designer::line_dx_mm() = static_cast<float>(text::round_decimals((double(r.x2) - double(r.x1)) / 100.0, 2));
-        designer::line_dy_mm() = static_cast<float>(text::round_decimals((double(r.y2) - double(r.y1)) / 100.0, 2));
+        designer::line_dx_mm() = static_cast<float>(text::round_as_typed((double(r.x2) - double(r.x1)) / 100.0, 2));
+        designer::line_dy_mm() = static_cast<float>(text::round_as_typed((double(r.y2) - double(r.y1)) / 100.0, 2));
     }
 }
 

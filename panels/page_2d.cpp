@@ -16,6 +16,7 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/ui/ui_state.h"
+#include "print/engine/resolution.h"
 #include "render/multicolor_windows.h"
 #include "vardata/windows/variable_windows.h"
 
@@ -597,8 +598,7 @@ void build_2d_record()
     q.module_size = static_cast<float>(box_number("二维条码窄单元值"));
     {
         const ui::UpdatingControls guard;
-        const auto& snap = designer::services().snap_module_to_printer_dots;
-        const float s = snap ? snap(q.module_size) : q.module_size;
+        const float s = snap_module_to_printer_dots(q.module_size);
         set_box("二维条码窄单元值", format_float(s));
         q.module_size = static_cast<float>(box_number("二维条码窄单元值"));
     }

@@ -5,6 +5,7 @@
 #include "barcode/paint/text_helpers.h"
 #include "document/barcode_types.h"
 #include "platform/text/numbers.h"
+#include "print/engine/resolution.h"
 
 #include <algorithm>
 #include <cmath>
@@ -413,7 +414,7 @@ bool BarcodePainter::prepare_and_measure(float x1, float y1, float& x2, float& y
     std::string ms;
     const bool encoded = encode_linear_barcode(text, type_, check_digit, ms, code128_start) && !ms.empty();
     if (fit == 1)
-        module_width = paint_hooks().snap_module_to_printer_dots(
+        module_width = snap_module_to_printer_dots(
             module_width_from_size(ms, x1, y1, x2, y2, type_, ratio, rotation_, text, module_width));
     set_module_widths(type_, ratio, module_width);
     const float w = measure_module_string(ms, type_, text);

@@ -7,6 +7,7 @@
 #include "document/label_document.h"
 #include "platform/ui/ui_state.h"
 #include "platform/text/numbers.h"
+#include "print/engine/resolution.h"
 
 #include <charconv>
 #include <cmath>
@@ -92,8 +93,8 @@ ShapeRecord fit_module_width(BarcodePainter& p, double length, const ShapeRecord
     const double n = p.measure_module_string_in_modules(ms, b.type, b.options.ratio, text);
     // A symbol of no modules cannot be divided into the length: the width stays.
     if (n > kTiny) {
-        const double w = text::round_decimals(length / n / 2.54, 3);
-        b.options.module_width = paint_hooks().snap_module_to_printer_dots(static_cast<float>(w));
+        const double w = text::round_as_typed(length / n / 2.54, 3);
+        b.options.module_width = snap_module_to_printer_dots(static_cast<float>(w));
     }
     {
         ui::UpdatingControls quiet;

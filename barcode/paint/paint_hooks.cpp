@@ -11,7 +11,6 @@ constexpr float kStepWidths[14] = {10.393f, 11.045f, 11.693f, 12.992f, 14.288f, 
 
 PaintHooks make_defaults() {
     PaintHooks h;
-    h.snap_module_to_printer_dots = [](float w) { return w; };
     h.dot_driver = [] { return false; };
     h.char_colour = [](int, int, std::int32_t c) { return c; };
     h.show_module_width = [](const std::string&) {};

@@ -10,8 +10,6 @@
 namespace kv {
 
 struct PaintHooks {
-    // Narrow module width snapped to whole printer dots (identity without a dot driver).
-    std::function<float(float)> snap_module_to_printer_dots;
     // True when the label's print settings drive the printer in dots.
     std::function<bool()> dot_driver;
     // Colour of the character at a 1-based position of the object's visible text.

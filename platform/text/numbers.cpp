@@ -37,13 +37,30 @@ std::string two_decimals(double value)
     return hundredths_as_decimal(as_typed(value * 100.0));
 }
 
-double round_decimals(double value, int decimals)
+double round_as_typed(double value, int decimals)
 {
     if (!std::isfinite(value))
         return value;
     const double f = std::pow(10.0, std::clamp(decimals, 0, 6));
     const double r = std::round(as_typed(value * f)) / f;
     return std::isfinite(r) ? r : value;
+}
+
+double nudged_half_away_units(double magnitude, int places)
+{
+    const double m = std::fabs(magnitude) * std::pow(10.0, places) + 1e-12;
+    double whole = std::floor(m);
+    if (m - whole >= 0.5)
+        whole += 1.0;
+    return whole;
+}
+
+double round_nudged_half_away(double value, int places)
+{
+    if (!std::isfinite(value))
+        return value;
+    const double r = nudged_half_away_units(value, places) / std::pow(10.0, places);
+    return value < 0 ? -r : r;
 }
 
 } // namespace kv::text

@@ -47,7 +47,15 @@ std::string two_decimals(double value);
 // The value to `decimals` places (0 to 6) by the rule two_decimals shows it with:
 // halves away from zero as the number was typed. A value that is not finite is
 // returned as it is, for the caller's own check.
-double round_decimals(double value, int decimals);
+double round_as_typed(double value, int decimals);
+
+// |value| scaled by 10^places, with 1e-12 added, rounded to a whole count halves away:
+// the count of units of the last place (a value already a hair under a half, as 2.675
+// is held, goes up).
+double nudged_half_away_units(double magnitude, int places);
+// The value to `places` places (negative: tens, hundreds, ...) by nudged_half_away_units,
+// with the value's sign. A value that is not finite is returned as it is.
+double round_nudged_half_away(double value, int places);
 
 // A count of hundredths as the same text: rounded half away to a whole count first,
 // so 1234.5 shows 12.35.

@@ -134,11 +134,30 @@ TEST(Numbers, RoundDecimalsAgreesWithTheShownText)
         {123.4567, 9, 123.456700},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(round_decimals(c.value, c.decimals), c.rounded) << c.value << " to " << c.decimals;
-    EXPECT_TRUE(std::isnan(round_decimals(std::nan(""), 2)));
-    EXPECT_TRUE(std::isinf(round_decimals(std::numeric_limits<double>::infinity(), 2)));
+        EXPECT_DOUBLE_EQ(round_as_typed(c.value, c.decimals), c.rounded) << c.value << " to " << c.decimals;
+    EXPECT_TRUE(std::isnan(round_as_typed(std::nan(""), 2)));
+    EXPECT_TRUE(std::isinf(round_as_typed(std::numeric_limits<double>::infinity(), 2)));
     for (int k = -20000; k <= 20000; ++k) {
         const double v = k / 1000.0;
-        ASSERT_EQ(two_decimals(round_decimals(v, 2)), two_decimals(v)) << v;
+        ASSERT_EQ(two_decimals(round_as_typed(v, 2)), two_decimals(v)) << v;
     }
+}
+
+// The 1e-12 nudge lifts a value held a hair under its half (2.675, 1.005), as the number
+// was typed does; unlike it, any count of places is taken, tens and hundreds too.
+TEST(Numbers, NudgedHalvesGoAwayFromZeroAtAnyPlace)
+{
+    struct Case {
+        double value;
+        int places;
+        double rounded;
+    } cases[] = {
+        {2.675, 2, 2.68},   {1.005, 2, 1.01},  {-2.5, 0, -3.0}, {2.4999, 0, 2.0},
+        {1234.5, -1, 1230}, {1250, -2, 1300},  {-0.004, 2, 0.0}, {0.125, 9, 0.125},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(round_nudged_half_away(c.value, c.places), c.rounded) << c.value << " to " << c.places;
+    EXPECT_EQ(nudged_half_away_units(4.5, 0), 5.0);
+    EXPECT_EQ(nudged_half_away_units(-0.125, 2), 13.0);
+    EXPECT_TRUE(std::isinf(round_nudged_half_away(std::numeric_limits<double>::infinity(), 2)));
 }

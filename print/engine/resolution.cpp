@@ -2,8 +2,11 @@
 
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/text/numbers.h"
 #include "platform/text/ui_text.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -30,18 +33,6 @@ ResolutionServices& resolution_services()
     return services;
 }
 
-double round_decimals(double value, int decimals)
-{
-    if (!std::isfinite(value))
-        return 0.0;
-    const double scale = std::pow(10.0, decimals);
-    const double magnitude = std::fabs(value) * scale + 1e-12;
-    double whole = std::floor(magnitude);
-    if (magnitude - whole >= 0.5)
-        whole += 1.0;
-    return std::copysign(whole / scale, value);
-}
-
 float printer_dot_in_mils()
 {
     if (!g_print_settings.pixel_driver)
@@ -55,16 +46,25 @@ float printer_dot_in_mils()
     return static_cast<float>((1.0 / double(per_mm)) / 0.0254);
 }
 
+bool modules_on_printer_dots()
+{
+    return g_print_settings.pixel_driver && (g_design_dpi > 0 || g_print_settings.printer_dpi > 0);
+}
+
+int32_t module_in_printer_dots(float mils)
+{
+    const double q = double(mils) / double(printer_dot_in_mils());
+    if (!std::isfinite(q) || q < 1.0)
+        return 1;
+    return static_cast<int32_t>(std::min(text::nudged_half_away_units(q, 0), double(INT32_MAX)));
+}
+
 float snap_module_to_printer_dots(float width)
 {
     if (!g_print_settings.pixel_driver)
         return width;
     const double d = printer_dot_in_mils();
-    const double n = round_decimals(double(width) / d, 0);
-    const float v = static_cast<float>(round_decimals(n * d, 2));
-    if (double(v) < d)
-        return static_cast<float>(round_decimals(d, 2));
-    return v;
+    return static_cast<float>(text::round_nudged_half_away(module_in_printer_dots(width) * d, 2));
 }
 
 void snap_all_barcode_modules()

@@ -54,13 +54,15 @@ void restore_label_resolution();
 void use_pixel_driver_units();
 void use_standard_driver_units();
 void snap_all_barcode_modules();
-// A module width (mils) on whole printer dots, at least one dot; unchanged with the
-// standard driver.
+// A module width (mils) on whole printer dots, at least one dot, in mils to two places;
+// unchanged with the standard driver.
 float snap_module_to_printer_dots(float width);
-// One printer dot in mils at the design resolution; 1.0 with the standard driver.
+// One printer dot in mils: at the label's design resolution, else the printer's; 1.0
+// with the standard driver or with neither resolution known.
 float printer_dot_in_mils();
-
-// Halves away from zero after adding 1e-12 to the scaled magnitude.
-double round_decimals(double value, int decimals);
+// The whole printer dots a module width (mils) takes: halves away, at least one.
+int32_t module_in_printer_dots(float mils);
+// Whether module widths step by printer dots: the dot driver with a resolution known.
+bool modules_on_printer_dots();
 
 } // namespace kv

@@ -26,18 +26,10 @@
 
 namespace kv {
 
-int32_t snap_to_printer_dots(float mils)
-{
-    if (!g_print_settings.pixel_driver)
-        return static_cast<int32_t>(std::trunc(mils));
-    const float d = printer_dot_in_mils();
-    return static_cast<int32_t>(round_decimals(double(static_cast<float>(mils / d)), 0));
-}
-
 double printer_module_units(float mils)
 {
     if (g_print_settings.pixel_driver)
-        return std::max(1, snap_to_printer_dots(mils));
+        return module_in_printer_dots(mils);
     return double(mils) * 2.54;
 }
 
@@ -122,7 +114,7 @@ SectionEnd draw_linear(render::RenderContext& ctx, int32_t index, ShapeRecord& w
     CanvasTarget target(c, CanvasTarget::units_per_point_of(c));
     PrinterBarcodePainter painter;
     if (g_print_settings.pixel_driver)
-        painter.module_dots = [](float mils) { return std::max(1, snap_to_printer_dots(mils)); };
+        painter.module_dots = [](float mils) { return module_in_printer_dots(mils); };
     painter.to_units = [&ctx](float mm100) { return ctx.printer->to_units(mm100); };
     const LinearBarcodeOptions& o = p.options;
     painter.set_parameters(&target, p.type, text, p.rotation, p.fore_colour, p.back_colour, p.show_text ? 1 : 0,

@@ -8,10 +8,6 @@
 
 namespace kv {
 
-// A length in mils as whole printer dots: rounded (halves away from zero) with the
-// pixel driver, truncated without it.
-int32_t snap_to_printer_dots(float mils);
-
 // The module width of a printer symbol in printer units: whole dots with the pixel
 // driver, mils x 2.54 otherwise.
 double printer_module_units(float mils);

@@ -326,7 +326,7 @@ std::vector<double> module_runs(int type, const std::string& data, int dpi, bool
     const double r = clamp_module_ratio(type, 2.5);
     std::array<double, 4> u{};
     if (dots) {
-        u[0] = snap_to_printer_dots(snap_module_to_printer_dots(10));
+        u[0] = module_in_printer_dots(snap_module_to_printer_dots(10));
         u[1] = std::floor(u[0] * r + 0.5);
         u[2] = std::floor(u[1] * 1.5 + 0.5);
         u[3] = std::floor(u[1] * 2 + 0.5);
@@ -490,7 +490,7 @@ TEST_P(PrinterBarcodeCups, EverySymbolDecodesFromThePrintedPagesAtEachRotation)
             const Decoded d = decode(area, s.format, s.addon != 0);
             if (run.pixel_driver && s.type < 50 && !s.bearer && !s.addon && !dark.isNull()) {
                 // Whole dots: every bar and space is one of the painter's element widths.
-                const int u1 = snap_to_printer_dots(snap_module_to_printer_dots(10));
+                const int u1 = module_in_printer_dots(snap_module_to_printer_dots(10));
                 const double r = clamp_module_ratio(s.type, 2.5);
                 const int u2 = static_cast<int>(std::floor(u1 * r + 0.5));
                 const std::set<int> widths{u1, u2, static_cast<int>(std::floor(u2 * 1.5 + 0.5)), 2 * u2};

@@ -112,23 +112,18 @@ protected:
 
 // ---------------------------------------------------------------- dots and widths
 
-TEST_F(PrinterBarcodes, SnapToPrinterDotsRoundsToWholeDotsOnlyUnderThePixelDriver)
+TEST_F(PrinterBarcodes, AModuleTakesWholePrinterDotsAndAtLeastOne)
 {
     struct Case {
-        bool dots;
         int dpi;
         float mils;
         int32_t expected;
     } cases[] = {
-        {true, 203, 10, 2}, {true, 203, 13, 3}, {true, 203, 15, 3}, {true, 300, 15, 5},
-        {true, 300, 7.5f, 2}, {true, 300, 10, 3}, {false, 0, 10.9f, 10}, {false, 0, 15, 15},
+        {203, 10, 2}, {203, 13, 3}, {203, 15, 3}, {300, 15, 5}, {300, 7.5f, 2}, {300, 10, 3}, {300, 0.4f, 1},
     };
     for (const Case& c : cases) {
-        if (c.dots)
-            use_dots(c.dpi);
-        else
-            use_mm100();
-        EXPECT_EQ(snap_to_printer_dots(c.mils), c.expected) << c.mils << " mils at " << c.dpi;
+        use_dots(c.dpi);
+        EXPECT_EQ(module_in_printer_dots(c.mils), c.expected) << c.mils << " mils at " << c.dpi;
     }
     use_dots(203);
     EXPECT_DOUBLE_EQ(printer_module_units(15), 3);
@@ -165,7 +160,7 @@ TEST_F(PrinterBarcodes, ElementWidthsClampTheRatioAndSnapEachWidthToWholeDots)
             use_mm100();
         PrinterBarcodePainter p;
         if (c.dpi)
-            p.module_dots = [](float mils) { return snap_to_printer_dots(mils); };
+            p.module_dots = [](float mils) { return module_in_printer_dots(mils); };
         p.set_module_widths(c.type, c.ratio, c.mils);
         for (int i = 0; i < 4; ++i)
             EXPECT_FLOAT_EQ(p.element_widths[i], c.u[i]) << "u" << i + 1;

@@ -3,6 +3,7 @@
 #include "document/globals.h"
 #include "platform/text/chars.h"
 #include "platform/text/encoding.h"
+#include "platform/text/numbers.h"
 #include "vardata/core/text_steps.h"
 
 #include <algorithm>
@@ -14,18 +15,6 @@
 namespace kv::vardata {
 
 namespace {
-
-// Halves away from zero after adding 1e-12 to the magnitude.
-double round_places(double value, int places)
-{
-    const double scale = std::pow(10.0, places);
-    const double m = std::fabs(value) * scale + 1e-12;
-    double whole = std::floor(m);
-    if (m - whole >= 0.5)
-        whole += 1.0;
-    const double r = whole / scale;
-    return value < 0 ? -r : r;
-}
 
 // Written with a point whatever the numeric locale (to_chars is locale-free).
 std::string general_13(double v)
@@ -167,7 +156,7 @@ int bounded_places(int places)
 std::string format_decimals(double value, int places, bool thousands)
 {
     places = bounded_places(places);
-    std::string s = drop_sign_of_zero(with_places(general_13(round_places(value, places)), places));
+    std::string s = drop_sign_of_zero(with_places(general_13(text::round_nudged_half_away(value, places)), places));
     return thousands ? group_thousands(s) : s;
 }
 
@@ -192,10 +181,7 @@ std::string chinese_numerals(double value, bool capital)
     if (magnitude > 9999999999999.0)
         return "溢出";
     long long whole = static_cast<long long>(std::floor(magnitude));
-    const double x = (magnitude - std::floor(magnitude)) * 100.0 + 1e-12;
-    int hundredths = static_cast<int>(std::floor(x));
-    if (x - std::floor(x) >= 0.5)
-        ++hundredths;
+    int hundredths = static_cast<int>(text::nudged_half_away_units(magnitude - std::floor(magnitude), 2));
     if (hundredths >= 100) {
         ++whole;
         hundredths = 0;
@@ -222,12 +208,10 @@ std::string chinese_numerals(double value, bool capital)
 std::string chinese_amount(double value, bool capital)
 {
     const auto& digits = capital ? kCapitalDigits : kSimpleDigits;
-    const double m = std::fabs(value) * 100.0 + 1e-12;
+    const double m = text::nudged_half_away_units(value, 2);
     if (!(m < 1e16))
         return "溢出";
-    long long fen_total = static_cast<long long>(std::floor(m));
-    if (m - std::floor(m) >= 0.5)
-        ++fen_total;
+    const auto fen_total = static_cast<long long>(m);
     if (fen_total > 999999999999999LL)
         return "溢出";
     if (fen_total == 0)
