@@ -657,6 +657,56 @@ TEST_F(PrintBoundLabel, ACsvOfAwkwardLinesPrintsEachLineAsItsRecord)
     QFile::remove(QString::fromStdString(out));
 }
 
+// A quoted field runs to its closing quote, however many lines and bytes it takes:
+// a value of exactly 1 MB is read with the records after it.
+TEST_F(PrintBoundLabel, ACsvQuotedFieldOfExactlyTheValueBoundPrintsWithTheRecordsAfterIt)
+{
+    label_page();
+    std::string field;
+    while (field.size() < (std::size_t(1) << 20))
+        field += field.size() % 1000 == 999 ? '\n' : 'v';
+    add_csv_source("csv", "at.csv", "\"" + field + "\",F-1\r\nF-2,x\r\nF-3,y\r\nF-4,z\r\n", 4);
+    add_bound_qr("second", "csv", 2, 20);
+    const QString file = save("at.kvd");
+
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    ASSERT_EQ(run(file), 0) << errors_.left(600).toStdString();
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    const auto pages = printing::testing::render_pages(out, 200);
+    ASSERT_EQ(pages.size(), 1u);
+    const char* second[] = {"F-1", "x", "y", "z", ""};
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(decode_qr(slot_half(pages[0], k, 20, 200)), second[k]) << k;
+    QFile::remove(QString::fromStdString(out));
+}
+
+// Each line closes the quote the line before opened and opens a new one: the file is
+// one record of many fields, cut in one pass over its 1.6 MB, not a scan of a megabyte
+// at each of its lines. Its last quote never closes and takes the rest of its line.
+TEST_F(PrintBoundLabel, ACsvWhoseEveryLineClosesAQuoteAndOpensOnePrintsItsOneRecord)
+{
+    label_page();
+    std::string lines;
+    for (int i = 0; i < 200000; ++i)
+        lines += "A\",B,\"C\n";
+    add_csv_source("csv", "chained.csv", lines, 200000);  // stale: the run counts the records
+    add_bound_qr("first", "csv", 1, 0);
+    add_bound_qr("second", "csv", 2, 20);
+    const QString file = save("chained.kvd");
+
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    ASSERT_EQ(run(file), 0) << errors_.left(600).toStdString();
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    const auto pages = printing::testing::render_pages(out, 200);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(decode_qr(slot_half(pages[0], 0, 0, 200)), "A\"");
+    EXPECT_EQ(decode_qr(slot_half(pages[0], 0, 20, 200)), "B");
+    EXPECT_EQ(decode_qr(slot_half(pages[0], 1, 0, 200)), "");
+    QFile::remove(QString::fromStdString(out));
+}
+
 TEST_F(PrintBoundLabel, ACsvWithAByteOfNoCodePageOnItsLastLinePrintsNothing)
 {
     label_page();
@@ -3039,6 +3089,48 @@ TEST_F(PrintHere, ARecordPastTheRecordBoundIsRefusedNamingTheRecordByEveryPrintR
         const long start_kb = ado::testing::resident_peak_kb();
         run_print_command(1, 0);
         EXPECT_LT((ado::testing::resident_peak_kb() - start_kb) >> 10, 300) << "MB the refusal took";
+        ASSERT_FALSE(messages_.empty());
+        EXPECT_NE(messages_[0].find(said), std::string::npos) << messages_[0].substr(0, 600);
+        EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
+    }
+}
+
+// A quoted field past the value bound, across lines or not, refuses its record whole,
+// naming the record and the file, by the command line and the designer: no record of
+// the file prints, neither before it nor cut from its lines.
+TEST_F(PrintHere, ACsvRecordWhoseQuotedFieldPassesTheValueBoundIsRefusedWholeByEveryPrintRoute)
+{
+    std::string broken;
+    while (broken.size() < (std::size_t(4) << 20))
+        broken += broken.size() % 1000 == 999 ? '\n' : 'x';
+    const struct {
+        const char* what;
+        std::string bytes;
+        int record;
+    } cases[] = {
+        {"three records, the second a 4 MB field with a line break every 1,000 characters",
+         "R-1,a\nR-2,\"" + broken + "\"\nR-3,c\n", 2},
+        {"one quoted field of 1,048,577 bytes followed by three records",
+         "\"" + broken.substr(0, (std::size_t(1) << 20) + 1) + "\",x\nA,1\nB,2\nC,3\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        label_page();
+        const QString csv = QString("past%1.csv").arg(c.record);
+        add_csv_source("csv", csv, c.bytes, 4);
+        add_bound_qr("first", "csv", 1, 0);
+        const QString file = save("past.kvd");
+        const std::string said = "数据源 Text 的第 " + std::to_string(c.record) +
+                                 " 条记录有一个值超过 1 MB，标签不能使用这么长的值：" + dir_.filePath(csv).toStdString();
+        const int given = cups_->jobs_given("kvdefault");
+
+        EXPECT_EQ(run(file), 1) << errors_.left(300).toStdString();
+        EXPECT_TRUE(errors_.contains(QString::fromStdString(said))) << errors_.left(600).toStdString();
+        EXPECT_LT(peak_kb_ >> 10, 300) << "MB the run took";
+
+        open(file);
+        messages_.clear();
+        run_print_command(1, 0);
         ASSERT_FALSE(messages_.empty());
         EXPECT_NE(messages_[0].find(said), std::string::npos) << messages_[0].substr(0, 600);
         EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
