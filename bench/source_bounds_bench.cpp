@@ -2,8 +2,11 @@
 // a range of ten records of a 10,000,000-row SQLite table, a text table whose
 // header names one field 20,000 times, a CSV of 250 MB on one line, a file of NUL
 // bytes, a PNG of 8000 x 8000 pixels, and 300 rows of 900 KB (270 MB together) from
-// a private MariaDB server and through the SQLite ODBC driver. Goals: each printed or refused within
-// 30 s and 300 MB resident, the ten records of the large table within 5 s.
+// a private MariaDB server and through the SQLite ODBC driver; CSVs of quoted fields that
+// run across lines: 200,000 lines of 1.6 MB each closing the quote the line before opened
+// and opening a new one, and a quoted field of 4 MB. Goals: each printed or refused within
+// 30 s and 300 MB resident, the ten records of the large table within 5 s, the CSVs of
+// quoted fields within 2 s (their cut into records alone within 100 ms).
 // Each run goes through `/usr/bin/time -v` to the default queue of a private CUPS
 // server; the counters are the seconds and the peak resident memory it reports,
 // and the program's exit code (0 printed, 1 refused).
@@ -14,6 +17,7 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/ado/testing/private_mariadb.h"
+#include "platform/ado/text_table.h"
 #include "platform/ado/testing/private_odbc.h"
 #include "platform/printing/testing/private_cups.h"
 #include "print_run.h"
@@ -32,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +150,41 @@ std::string text_label(const std::string& name, std::size_t bytes, bool nul)
     return save_label(name + ".kvd");
 }
 
+// A CSV source over `text`, written once as `name`, its first field printed.
+std::string csv_label(const std::string& name, const std::function<std::string()>& text)
+{
+    const std::string path = input(name);
+    if (!exists(path))
+        std::ofstream(path, std::ios::binary) << text();
+    start_a4_label();
+    DataSourceProps d;
+    d.kind = SRC_TEXT;
+    d.text.path = path;
+    d.text.separator = ",";
+    d.text.separator_kind = SEP_COMMA;
+    d.field_names = {"字段1", "字段2"};
+    add_source(d);
+    add_field_text(1);
+    return save_label(name + ".kvd");
+}
+
+std::string chained_quotes()
+{
+    std::string s;
+    for (int i = 0; i < 200000; ++i)
+        s += "a\",b,\"c\n";
+    return s;
+}
+
+// Three records, the second a field of 4 MB with a line break every 1,000 characters.
+std::string quoted_field_of_4mb()
+{
+    std::string s = "R-1,a\nR-2,\"";
+    for (std::size_t n = 0; n < (std::size_t(4) << 20); ++n)
+        s += n % 1000 == 999 ? '\n' : 'x';
+    return s + "\"\nR-3,c\n";
+}
+
 std::string picture_label()
 {
     const std::string png = input("large.png");
@@ -254,6 +294,28 @@ void BM_PictureOf64Megapixels(benchmark::State& state) { run_print(state, pictur
 void BM_ServerRowsOf900KB(benchmark::State& state) { run_print(state, wide_server_label()); }
 void BM_OdbcRowsOf900KB(benchmark::State& state) { run_print(state, wide_odbc_label()); }
 
+void BM_CsvOfLinesEachClosingAndOpeningAQuote(benchmark::State& state)
+{
+    run_print(state, csv_label("chained.csv", chained_quotes));
+}
+void BM_CsvOfAQuotedFieldOf4MB(benchmark::State& state) { run_print(state, csv_label("field.csv", quoted_field_of_4mb)); }
+// The count of a print run alone: the file cut into records in this process.
+void BM_CutOfLinesEachClosingAndOpeningAQuote(benchmark::State& state)
+{
+    const std::string path = input("chained.csv");
+    if (!exists(path))
+        std::ofstream(path, std::ios::binary) << chained_quotes();
+    ado::TextFormat f;
+    f.quoted_for = ",";
+    ado::TextFileShape shape;
+    std::string message;
+    for (auto _ : state)
+        if (ado::scan_text_file(path, f, shape, message) != ado::TextError::none) {
+            state.SkipWithError(message.c_str());
+            return;
+        }
+    state.counters["records"] = double(shape.rows);
+}
 BENCHMARK(BM_FirstTenOfLargeTable)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_LastTenOfLargeTable)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_HeaderRepeatingOneName)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
@@ -262,6 +324,9 @@ BENCHMARK(BM_FileOfNulBytes)->Unit(benchmark::kSecond)->UseRealTime()->Iteration
 BENCHMARK(BM_PictureOf64Megapixels)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ServerRowsOf900KB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OdbcRowsOf900KB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CsvOfLinesEachClosingAndOpeningAQuote)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CsvOfAQuotedFieldOf4MB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CutOfLinesEachClosingAndOpeningAQuote)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -758,7 +758,7 @@ TEST_F(TextWindow, DottedNameRefusalKeepsTheNameInATraditionalUi)
     }
 }
 
-// A stored file the text reader refuses (a line over 1 MB, bytes of no code page): the
+// A stored file the text reader refuses (a value over 1 MB, bytes of no code page): the
 // reopened window says why, naming the file, shows no rows, and confirming stores nothing.
 TEST_F(TextWindow, AStoredFileTheReaderRefusesIsNamedWithItsCause)
 {
@@ -768,7 +768,7 @@ TEST_F(TextWindow, AStoredFileTheReaderRefusesIsNamedWithItsCause)
         const char* file;
         const char* cause;
     };
-    const Case cases[] = {{"line.csv", "文件中有一行长于1 MB"}, {"nul.txt", "文件中有空字符（NUL），不是文本文件"}};
+    const Case cases[] = {{"line.csv", "数据源 Text 的第 1 条记录有一个值超过 1 MB"}, {"nul.txt", "文件中有空字符（NUL），不是文本文件"}};
     for (const Case& c : cases) {
         messages_.clear();
         DataSourceProps d;
