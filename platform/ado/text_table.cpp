@@ -266,11 +266,6 @@ QuoteEnd quote_at_end(std::string_view line, std::string_view sep, bool in_quote
 
 } // namespace
 
-bool quote_open_at_end(std::string_view line, std::string_view sep, bool in_quote)
-{
-    return quote_at_end(line, sep, in_quote) != QuoteEnd::closed;
-}
-
 std::vector<std::string> split_by_separator(std::string_view line, std::string_view sep)
 {
     std::vector<std::string> fields;

@@ -66,11 +66,6 @@ std::optional<std::string> decode_text(std::string_view bytes, const std::string
 // Lines of decoded text; a final line end adds no empty line.
 std::vector<std::string> split_lines(std::string_view text);
 
-// True when a quoted field is still open at the end of the line cut at the
-// separator, as split_by_separator cuts it; with `in_quote` the line goes on inside
-// a quoted field opened before it.
-bool quote_open_at_end(std::string_view line, std::string_view separator, bool in_quote = false);
-
 // Cutting a line at a separator text, the one cut every reader of delimited text
 // lines uses: an empty line gives no field, an empty separator the whole line;
 // matches only at character starts; a trailing separator adds no empty field.
