@@ -472,6 +472,22 @@ protected:
         EXPECT_TRUE(doc.save_label_file(file.toStdString()));
         return file;
     }
+    // The pages `korvell -Print file` printed on the default queue, at 200 dpi; none
+    // when the run failed.
+    std::vector<QImage> printed_pages(const QString& file)
+    {
+        const std::string out = cups_->output_path("kvdefault");
+        QFile::remove(QString::fromStdString(out));
+        const int code = run(file);
+        EXPECT_EQ(code, 0) << errors_.left(600).toStdString();
+        if (code != 0 || !cups_->wait_until_printed("kvdefault")) {
+            ADD_FAILURE() << cups_->error();
+            return {};
+        }
+        auto pages = printing::testing::render_pages(out, 200);
+        QFile::remove(QString::fromStdString(out));
+        return pages;
+    }
     // The half of label slot k (0-based on its page) that holds the QR code at x mm.
     static QImage slot_half(const QImage& page, int k, float x, double dpi) { return slot_part(page, k, x, 20, dpi); }
     // `width` mm of label slot k from x mm, its whole height.
@@ -669,16 +685,11 @@ TEST_F(PrintBoundLabel, ACsvQuotedFieldOfExactlyTheValueBoundPrintsWithTheRecord
     add_bound_qr("second", "csv", 2, 20);
     const QString file = save("at.kvd");
 
-    const std::string out = cups_->output_path("kvdefault");
-    QFile::remove(QString::fromStdString(out));
-    ASSERT_EQ(run(file), 0) << errors_.left(600).toStdString();
-    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
-    const auto pages = printing::testing::render_pages(out, 200);
+    const auto pages = printed_pages(file);
     ASSERT_EQ(pages.size(), 1u);
     const char* second[] = {"F-1", "x", "y", "z", ""};
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(decode_qr(slot_half(pages[0], k, 20, 200)), second[k]) << k;
-    QFile::remove(QString::fromStdString(out));
 }
 
 // Each line closes the quote the line before opened and opens a new one: the file is
@@ -695,16 +706,11 @@ TEST_F(PrintBoundLabel, ACsvWhoseEveryLineClosesAQuoteAndOpensOnePrintsItsOneRec
     add_bound_qr("second", "csv", 2, 20);
     const QString file = save("chained.kvd");
 
-    const std::string out = cups_->output_path("kvdefault");
-    QFile::remove(QString::fromStdString(out));
-    ASSERT_EQ(run(file), 0) << errors_.left(600).toStdString();
-    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
-    const auto pages = printing::testing::render_pages(out, 200);
+    const auto pages = printed_pages(file);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(decode_qr(slot_half(pages[0], 0, 0, 200)), "A\"");
     EXPECT_EQ(decode_qr(slot_half(pages[0], 0, 20, 200)), "B");
     EXPECT_EQ(decode_qr(slot_half(pages[0], 1, 0, 200)), "");
-    QFile::remove(QString::fromStdString(out));
 }
 
 TEST_F(PrintBoundLabel, ACsvWithAByteOfNoCodePageOnItsLastLinePrintsNothing)
@@ -3048,35 +3054,53 @@ TEST_F(PrintHere, AQuantityFieldWhoseFileWasMovedAwayIsReportedByTheFileNotTheFi
     }
 }
 
-// A record whose values together pass what one label may use is refused where it is
-// read, naming the record and the file, by the command line and the designer, and
-// the run stays small however wide the record is.
+// A record whose values together pass what one label may use, or one of whose values
+// does, is refused where it is read, naming the record and the file, by the command
+// line and the designer, and the run stays small however wide the record is. A quoted
+// CSV field past the value bound, across lines or not, refuses its record whole: no
+// record of the file prints, neither before it nor cut from its lines.
 TEST_F(PrintHere, ARecordPastTheRecordBoundIsRefusedNamingTheRecordByEveryPrintRoute)
 {
-    struct Case {
-        const char* what;
-        int values;  // of 900 KB each, in the second record
-    };
-    const Case cases[] = {
-        {"six values of 900 KB", 6},
-        {"a hundred values of 900 KB", 100},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = dir_.filePath(QString("wide%1.db").arg(c.values)).toStdString();
+    std::string broken;
+    while (broken.size() < (std::size_t(4) << 20))
+        broken += broken.size() % 1000 == 999 ? '\n' : 'x';
+    // Each case makes its label's source and gives the refusal.
+    const auto wide_table = [this](int values) {
+        const std::string path = dir_.filePath(QString("wide%1.db").arg(values)).toStdString();
         std::string columns = "code text", small = "'W-01'", large = "'W-02'";
-        for (int k = 1; k <= c.values; ++k) {
+        for (int k = 1; k <= values; ++k) {
             columns += ", v" + std::to_string(k) + " text";
             small += ", 's'";
             large += ", replace(hex(zeroblob(460800)), '00', 'ab')";
         }
-        ASSERT_NO_FATAL_FAILURE(run_sql(path, "create table items(" + columns + ");insert into items values (" + small +
-                                                  ");insert into items values (" + large + ");"));
-        label_page();
+        EXPECT_NO_FATAL_FAILURE(run_sql(path, "create table items(" + columns + ");insert into items values (" +
+                                                  small + ");insert into items values (" + large + ");"));
         add_sqlite_source("src", path, 2);
         add_bound_qr("code", "src", 0, 0);
+        return "数据源 SQLite 的第 2 条记录的值合起来超过 4 MB，标签不能使用这么长的记录：" + path;
+    };
+    const auto csv = [this](const QString& name, const std::string& bytes, int record) {
+        add_csv_source("src", name, bytes, 4);
+        add_bound_qr("first", "src", 1, 0);
+        return "数据源 Text 的第 " + std::to_string(record) + " 条记录有一个值超过 1 MB，标签不能使用这么长的值：" +
+               dir_.filePath(name).toStdString();
+    };
+    const struct {
+        const char* what;
+        std::function<std::string()> source;
+    } cases[] = {
+        {"six values of 900 KB", [&] { return wide_table(6); }},
+        {"a hundred values of 900 KB", [&] { return wide_table(100); }},
+        {"three CSV records, the second a 4 MB field with a line break every 1,000 characters",
+         [&] { return csv("past2.csv", "R-1,a\nR-2,\"" + broken + "\"\nR-3,c\n", 2); }},
+        {"one quoted CSV field of 1,048,577 bytes followed by three records",
+         [&] { return csv("past1.csv", "\"" + broken.substr(0, (std::size_t(1) << 20) + 1) + "\",x\nA,1\nB,2\nC,3\n", 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        label_page();
+        const std::string said = c.source();
         const QString file = save("wide.kvd");
-        const std::string said = "数据源 SQLite 的第 2 条记录的值合起来超过 4 MB，标签不能使用这么长的记录：" + path;
         const int given = cups_->jobs_given("kvdefault");
 
         EXPECT_EQ(run(file), 1) << errors_.left(300).toStdString();
@@ -3089,48 +3113,6 @@ TEST_F(PrintHere, ARecordPastTheRecordBoundIsRefusedNamingTheRecordByEveryPrintR
         const long start_kb = ado::testing::resident_peak_kb();
         run_print_command(1, 0);
         EXPECT_LT((ado::testing::resident_peak_kb() - start_kb) >> 10, 300) << "MB the refusal took";
-        ASSERT_FALSE(messages_.empty());
-        EXPECT_NE(messages_[0].find(said), std::string::npos) << messages_[0].substr(0, 600);
-        EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
-    }
-}
-
-// A quoted field past the value bound, across lines or not, refuses its record whole,
-// naming the record and the file, by the command line and the designer: no record of
-// the file prints, neither before it nor cut from its lines.
-TEST_F(PrintHere, ACsvRecordWhoseQuotedFieldPassesTheValueBoundIsRefusedWholeByEveryPrintRoute)
-{
-    std::string broken;
-    while (broken.size() < (std::size_t(4) << 20))
-        broken += broken.size() % 1000 == 999 ? '\n' : 'x';
-    const struct {
-        const char* what;
-        std::string bytes;
-        int record;
-    } cases[] = {
-        {"three records, the second a 4 MB field with a line break every 1,000 characters",
-         "R-1,a\nR-2,\"" + broken + "\"\nR-3,c\n", 2},
-        {"one quoted field of 1,048,577 bytes followed by three records",
-         "\"" + broken.substr(0, (std::size_t(1) << 20) + 1) + "\",x\nA,1\nB,2\nC,3\n", 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        label_page();
-        const QString csv = QString("past%1.csv").arg(c.record);
-        add_csv_source("csv", csv, c.bytes, 4);
-        add_bound_qr("first", "csv", 1, 0);
-        const QString file = save("past.kvd");
-        const std::string said = "数据源 Text 的第 " + std::to_string(c.record) +
-                                 " 条记录有一个值超过 1 MB，标签不能使用这么长的值：" + dir_.filePath(csv).toStdString();
-        const int given = cups_->jobs_given("kvdefault");
-
-        EXPECT_EQ(run(file), 1) << errors_.left(300).toStdString();
-        EXPECT_TRUE(errors_.contains(QString::fromStdString(said))) << errors_.left(600).toStdString();
-        EXPECT_LT(peak_kb_ >> 10, 300) << "MB the run took";
-
-        open(file);
-        messages_.clear();
-        run_print_command(1, 0);
         ASSERT_FALSE(messages_.empty());
         EXPECT_NE(messages_[0].find(said), std::string::npos) << messages_[0].substr(0, 600);
         EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";

@@ -122,6 +122,21 @@ std::string repeated_header_label()
     return save_label("header.kvd");
 }
 
+// A comma-separated source over the file at `path`, its first field printed.
+std::string csv_label(const std::string& name, const std::string& path)
+{
+    start_a4_label();
+    DataSourceProps d;
+    d.kind = SRC_TEXT;
+    d.text.path = path;
+    d.text.separator = ",";
+    d.text.separator_kind = SEP_COMMA;
+    d.field_names = {"字段1"};
+    add_source(d);
+    add_field_text(1);
+    return save_label(name + ".kvd");
+}
+
 // A text source over a file of `bytes` bytes: one comma-separated line, or NUL bytes.
 std::string text_label(const std::string& name, std::size_t bytes, bool nul)
 {
@@ -138,34 +153,16 @@ std::string text_label(const std::string& name, std::size_t bytes, bool nul)
         for (std::size_t n = 0; n < bytes; n += chunk.size())
             out.write(chunk.data(), std::streamsize(std::min(chunk.size(), bytes - n)));
     }
-    start_a4_label();
-    DataSourceProps d;
-    d.kind = SRC_TEXT;
-    d.text.path = path;
-    d.text.separator = ",";
-    d.text.separator_kind = SEP_COMMA;
-    d.field_names = {"字段1"};
-    add_source(d);
-    add_field_text(1);
-    return save_label(name + ".kvd");
+    return csv_label(name, path);
 }
 
 // A CSV source over `text`, written once as `name`, its first field printed.
-std::string csv_label(const std::string& name, const std::function<std::string()>& text)
+std::string written_csv_label(const std::string& name, const std::function<std::string()>& text)
 {
     const std::string path = input(name);
     if (!exists(path))
         std::ofstream(path, std::ios::binary) << text();
-    start_a4_label();
-    DataSourceProps d;
-    d.kind = SRC_TEXT;
-    d.text.path = path;
-    d.text.separator = ",";
-    d.text.separator_kind = SEP_COMMA;
-    d.field_names = {"字段1", "字段2"};
-    add_source(d);
-    add_field_text(1);
-    return save_label(name + ".kvd");
+    return csv_label(name, path);
 }
 
 std::string chained_quotes()
@@ -296,9 +293,9 @@ void BM_OdbcRowsOf900KB(benchmark::State& state) { run_print(state, wide_odbc_la
 
 void BM_CsvOfLinesEachClosingAndOpeningAQuote(benchmark::State& state)
 {
-    run_print(state, csv_label("chained.csv", chained_quotes));
+    run_print(state, written_csv_label("chained.csv", chained_quotes));
 }
-void BM_CsvOfAQuotedFieldOf4MB(benchmark::State& state) { run_print(state, csv_label("field.csv", quoted_field_of_4mb)); }
+void BM_CsvOfAQuotedFieldOf4MB(benchmark::State& state) { run_print(state, written_csv_label("field.csv", quoted_field_of_4mb)); }
 // The count of a print run alone: the file cut into records in this process.
 void BM_CutOfLinesEachClosingAndOpeningAQuote(benchmark::State& state)
 {
