@@ -592,6 +592,9 @@ std::vector<std::string> text_column_names(const std::vector<std::string>& heade
     std::vector<std::string> names;
     std::unordered_set<std::string> used;
     std::unordered_map<std::string, long long> next_number;
+    // A record of quoted fields across many lines may hold hundreds of thousands.
+    names.reserve(columns);
+    used.reserve(columns);
     for (size_t c = 0; c < columns; ++c) {
         std::string name;
         if (c < header.size())
