@@ -380,10 +380,10 @@ enum class Cut { record, end, fault, too_long };
 // The one cut of lines into records, for both readers. `Lines` gives the lines of
 // the text in turn (`line(text, end)`, the line end after it empty for the last,
 // Cut::too_long for a line past kMaxTextRecordBytes) and goes back to the start of
-// a line (`seek_line(n)`, from 0). Each line is read once, or twice when a quote
-// past the bound never closes (the lines after it are read again); a quote that no
-// later line closes leaves only even runs of quotes after it, which open no field,
-// so that it happens once in a file.
+// a line (`seek_line(n)`, from 0). Each line is cut once, or twice after a quote
+// that never closes: the lines after it are cut again, held or, past the bound,
+// read again. Such a quote leaves only even runs of quotes after it, which open no
+// field, so that it happens once in a file.
 template <class Lines>
 Cut cut_record(Lines& lines, TextRecordCut& cut, const TextFormat& format, const std::string& separator,
                const std::string& path, std::string& record, std::string& message)
