@@ -666,6 +666,26 @@ TEST_F(TextWindow, ACellWithALineBreakIsOneFieldOfOneRecord)
     }
 }
 
+// Each line closes the quote the line before opened and opens a new one: the window
+// counts and previews the file as the one record it is, read in one pass.
+TEST_F(TextWindow, LinesThatEachCloseAQuoteAndOpenOneArePreviewedAsOneRecord)
+{
+    std::string chained;
+    for (int i = 0; i < 200000; ++i)
+        chained += "A\",B,\"C\n";
+    write_file("chained.csv", chained);
+    TextSourceWindow w;
+    type(w, "文件名编辑框", "chained.csv");
+    click(w, "逗号单选框3");
+    EXPECT_EQ(find<QLabel>(w, "数量标签")->text().toStdString(), "共: 1 条记录");
+    auto* preview = w.findChild<QTreeWidget*>("超级列表框1");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(column(preview, 1), (std::vector<std::string>{"A\""}));
+    EXPECT_EQ(column(preview, 2), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(column(preview, 3), (std::vector<std::string>{"C\nA"}));
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0].text);
+}
+
 TEST_F(TextWindow, ReopensWithTheStoredSeparatorAndRange)
 {
     write_file("data.txt", text_lines(10, "||"));
