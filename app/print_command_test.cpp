@@ -473,6 +473,22 @@ protected:
         EXPECT_TRUE(doc.save_label_file(file.toStdString()));
         return file;
     }
+    // The pages `korvell -Print file` printed on the default queue, at 200 dpi; none
+    // when the run failed.
+    std::vector<QImage> printed_pages(const QString& file)
+    {
+        const std::string out = cups_->output_path("kvdefault");
+        QFile::remove(QString::fromStdString(out));
+        const int code = run(file);
+        EXPECT_EQ(code, 0) << errors_.left(600).toStdString();
+        if (code != 0 || !cups_->wait_until_printed("kvdefault")) {
+            ADD_FAILURE() << cups_->error();
+            return {};
+        }
+        auto pages = printing::testing::render_pages(out, 200);
+        QFile::remove(QString::fromStdString(out));
+        return pages;
+    }
     // The half of label slot k (0-based on its page) that holds the QR code at x mm.
     static QImage slot_half(const QImage& page, int k, float x, double dpi) { return slot_part(page, k, x, 20, dpi); }
     // `width` mm of label slot k from x mm, its whole height.
@@ -656,6 +672,46 @@ TEST_F(PrintBoundLabel, ACsvOfAwkwardLinesPrintsEachLineAsItsRecord)
         }
     }
     QFile::remove(QString::fromStdString(out));
+}
+
+// A quoted field runs to its closing quote, however many lines and bytes it takes:
+// a value of exactly 1 MB is read with the records after it.
+TEST_F(PrintBoundLabel, ACsvQuotedFieldOfExactlyTheValueBoundPrintsWithTheRecordsAfterIt)
+{
+    label_page();
+    std::string field;
+    while (field.size() < (std::size_t(1) << 20))
+        field += field.size() % 1000 == 999 ? '\n' : 'v';
+    add_csv_source("csv", "at.csv", "\"" + field + "\",F-1\r\nF-2,x\r\nF-3,y\r\nF-4,z\r\n", 4);
+    add_bound_qr("second", "csv", 2, 20);
+    const QString file = save("at.kvd");
+
+    const auto pages = printed_pages(file);
+    ASSERT_EQ(pages.size(), 1u);
+    const char* second[] = {"F-1", "x", "y", "z", ""};
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(decode_qr(slot_half(pages[0], k, 20, 200)), second[k]) << k;
+}
+
+// Each line closes the quote the line before opened and opens a new one: the file is
+// one record of many fields, cut in one pass over its 1.6 MB, not a scan of a megabyte
+// at each of its lines. Its last quote never closes and takes the rest of its line.
+TEST_F(PrintBoundLabel, ACsvWhoseEveryLineClosesAQuoteAndOpensOnePrintsItsOneRecord)
+{
+    label_page();
+    std::string lines;
+    for (int i = 0; i < 200000; ++i)
+        lines += "A\",B,\"C\n";
+    add_csv_source("csv", "chained.csv", lines, 200000);  // stale: the run counts the records
+    add_bound_qr("first", "csv", 1, 0);
+    add_bound_qr("second", "csv", 2, 20);
+    const QString file = save("chained.kvd");
+
+    const auto pages = printed_pages(file);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(decode_qr(slot_half(pages[0], 0, 0, 200)), "A\"");
+    EXPECT_EQ(decode_qr(slot_half(pages[0], 0, 20, 200)), "B");
+    EXPECT_EQ(decode_qr(slot_half(pages[0], 1, 0, 200)), "");
 }
 
 TEST_F(PrintBoundLabel, ACsvWithAByteOfNoCodePageOnItsLastLinePrintsNothing)
@@ -2999,35 +3055,53 @@ TEST_F(PrintHere, AQuantityFieldWhoseFileWasMovedAwayIsReportedByTheFileNotTheFi
     }
 }
 
-// A record whose values together pass what one label may use is refused where it is
-// read, naming the record and the file, by the command line and the designer, and
-// the run stays small however wide the record is.
+// A record whose values together pass what one label may use, or one of whose values
+// does, is refused where it is read, naming the record and the file, by the command
+// line and the designer, and the run stays small however wide the record is. A quoted
+// CSV field past the value bound, across lines or not, refuses its record whole: no
+// record of the file prints, neither before it nor cut from its lines.
 TEST_F(PrintHere, ARecordPastTheRecordBoundIsRefusedNamingTheRecordByEveryPrintRoute)
 {
-    struct Case {
-        const char* what;
-        int values;  // of 900 KB each, in the second record
-    };
-    const Case cases[] = {
-        {"six values of 900 KB", 6},
-        {"a hundred values of 900 KB", 100},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = dir_.filePath(QString("wide%1.db").arg(c.values)).toStdString();
+    std::string broken;
+    while (broken.size() < (std::size_t(4) << 20))
+        broken += broken.size() % 1000 == 999 ? '\n' : 'x';
+    // Each case makes its label's source and gives the refusal.
+    const auto wide_table = [this](int values) {
+        const std::string path = dir_.filePath(QString("wide%1.db").arg(values)).toStdString();
         std::string columns = "code text", small = "'W-01'", large = "'W-02'";
-        for (int k = 1; k <= c.values; ++k) {
+        for (int k = 1; k <= values; ++k) {
             columns += ", v" + std::to_string(k) + " text";
             small += ", 's'";
             large += ", replace(hex(zeroblob(460800)), '00', 'ab')";
         }
-        ASSERT_NO_FATAL_FAILURE(run_sql(path, "create table items(" + columns + ");insert into items values (" + small +
-                                                  ");insert into items values (" + large + ");"));
-        label_page();
+        EXPECT_NO_FATAL_FAILURE(run_sql(path, "create table items(" + columns + ");insert into items values (" +
+                                                  small + ");insert into items values (" + large + ");"));
         add_sqlite_source("src", path, 2);
         add_bound_qr("code", "src", 0, 0);
+        return "数据源 SQLite 的第 2 条记录的值合起来超过 4 MB，标签不能使用这么长的记录：" + path;
+    };
+    const auto csv = [this](const QString& name, const std::string& bytes, int record) {
+        add_csv_source("src", name, bytes, 4);
+        add_bound_qr("first", "src", 1, 0);
+        return "数据源 Text 的第 " + std::to_string(record) + " 条记录有一个值超过 1 MB，标签不能使用这么长的值：" +
+               dir_.filePath(name).toStdString();
+    };
+    const struct {
+        const char* what;
+        std::function<std::string()> source;
+    } cases[] = {
+        {"six values of 900 KB", [&] { return wide_table(6); }},
+        {"a hundred values of 900 KB", [&] { return wide_table(100); }},
+        {"three CSV records, the second a 4 MB field with a line break every 1,000 characters",
+         [&] { return csv("past2.csv", "R-1,a\nR-2,\"" + broken + "\"\nR-3,c\n", 2); }},
+        {"one quoted CSV field of 1,048,577 bytes followed by three records",
+         [&] { return csv("past1.csv", "\"" + broken.substr(0, (std::size_t(1) << 20) + 1) + "\",x\nA,1\nB,2\nC,3\n", 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        label_page();
+        const std::string said = c.source();
         const QString file = save("wide.kvd");
-        const std::string said = "数据源 SQLite 的第 2 条记录的值合起来超过 4 MB，标签不能使用这么长的记录：" + path;
         const int given = cups_->jobs_given("kvdefault");
 
         EXPECT_EQ(run(file), 1) << errors_.left(300).toStdString();

@@ -2,8 +2,11 @@
 // a range of ten records of a 10,000,000-row SQLite table, a text table whose
 // header names one field 20,000 times, a CSV of 250 MB on one line, a file of NUL
 // bytes, a PNG of 8000 x 8000 pixels, and 300 rows of 900 KB (270 MB together) from
-// a private MariaDB server and through the SQLite ODBC driver. Goals: each printed or refused within
-// 30 s and 300 MB resident, the ten records of the large table within 5 s.
+// a private MariaDB server and through the SQLite ODBC driver; CSVs of quoted fields that
+// run across lines: 200,000 lines of 1.6 MB each closing the quote the line before opened
+// and opening a new one, and a quoted field of 4 MB. Goals: each printed or refused within
+// 30 s and 300 MB resident, the ten records of the large table within 5 s, the CSVs of
+// quoted fields within 2 s (their cut into records alone within 100 ms).
 // The server's tables of large rows (300 of 900 KB; 50 of 900 KB before 20,000 small
 // ones; 600 growing from 10 bytes to 900 KB) by its client library and by the MariaDB
 // ODBC driver: each within 15 s, the time following the table's bytes. A statement
@@ -19,6 +22,7 @@
 #include "document/label_document.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/testing/private_mariadb.h"
+#include "platform/ado/text_table.h"
 #include "platform/ado/testing/private_odbc.h"
 #include "platform/printing/testing/private_cups.h"
 #include "print_run.h"
@@ -37,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +127,21 @@ std::string repeated_header_label()
     return save_label("header.kvd");
 }
 
+// A comma-separated source over the file at `path`, its first field printed.
+std::string csv_label(const std::string& name, const std::string& path)
+{
+    start_a4_label();
+    DataSourceProps d;
+    d.kind = SRC_TEXT;
+    d.text.path = path;
+    d.text.separator = ",";
+    d.text.separator_kind = SEP_COMMA;
+    d.field_names = {"字段1"};
+    add_source(d);
+    add_field_text(1);
+    return save_label(name + ".kvd");
+}
+
 // A text source over a file of `bytes` bytes: one comma-separated line, or NUL bytes.
 std::string text_label(const std::string& name, std::size_t bytes, bool nul)
 {
@@ -138,16 +158,33 @@ std::string text_label(const std::string& name, std::size_t bytes, bool nul)
         for (std::size_t n = 0; n < bytes; n += chunk.size())
             out.write(chunk.data(), std::streamsize(std::min(chunk.size(), bytes - n)));
     }
-    start_a4_label();
-    DataSourceProps d;
-    d.kind = SRC_TEXT;
-    d.text.path = path;
-    d.text.separator = ",";
-    d.text.separator_kind = SEP_COMMA;
-    d.field_names = {"字段1"};
-    add_source(d);
-    add_field_text(1);
-    return save_label(name + ".kvd");
+    return csv_label(name, path);
+}
+
+// A CSV source over `text`, written once as `name`, its first field printed.
+std::string written_csv_label(const std::string& name, const std::function<std::string()>& text)
+{
+    const std::string path = input(name);
+    if (!exists(path))
+        std::ofstream(path, std::ios::binary) << text();
+    return csv_label(name, path);
+}
+
+std::string chained_quotes()
+{
+    std::string s;
+    for (int i = 0; i < 200000; ++i)
+        s += "a\",b,\"c\n";
+    return s;
+}
+
+// Three records, the second a field of 4 MB with a line break every 1,000 characters.
+std::string quoted_field_of_4mb()
+{
+    std::string s = "R-1,a\nR-2,\"";
+    for (std::size_t n = 0; n < (std::size_t(4) << 20); ++n)
+        s += n % 1000 == 999 ? '\n' : 'x';
+    return s + "\"\nR-3,c\n";
 }
 
 std::string picture_label()
@@ -336,6 +373,28 @@ void BM_ServerStatementPastTheBoundByOdbc(benchmark::State& state)
 }
 void BM_OdbcRowsOf900KB(benchmark::State& state) { run_print(state, wide_odbc_label()); }
 
+void BM_CsvOfLinesEachClosingAndOpeningAQuote(benchmark::State& state)
+{
+    run_print(state, written_csv_label("chained.csv", chained_quotes));
+}
+void BM_CsvOfAQuotedFieldOf4MB(benchmark::State& state) { run_print(state, written_csv_label("field.csv", quoted_field_of_4mb)); }
+// The count of a print run alone: the file cut into records in this process.
+void BM_CutOfLinesEachClosingAndOpeningAQuote(benchmark::State& state)
+{
+    const std::string path = input("chained.csv");
+    if (!exists(path))
+        std::ofstream(path, std::ios::binary) << chained_quotes();
+    ado::TextFormat f;
+    f.quoted_for = ",";
+    ado::TextFileShape shape;
+    std::string message;
+    for (auto _ : state)
+        if (ado::scan_text_file(path, f, shape, message) != ado::TextError::none) {
+            state.SkipWithError(message.c_str());
+            return;
+        }
+    state.counters["records"] = double(shape.rows);
+}
 BENCHMARK(BM_FirstTenOfLargeTable)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_LastTenOfLargeTable)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_HeaderRepeatingOneName)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
@@ -351,6 +410,9 @@ BENCHMARK(BM_ServerGrowingRows)->Unit(benchmark::kSecond)->UseRealTime()->Iterat
 BENCHMARK(BM_ServerGrowingRowsByOdbc)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ServerStatementPastTheBound)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ServerStatementPastTheBoundByOdbc)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CsvOfLinesEachClosingAndOpeningAQuote)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CsvOfAQuotedFieldOf4MB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CutOfLinesEachClosingAndOpeningAQuote)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -166,7 +166,7 @@ TEST_F(CountingTest, SourcesThatGiveNoRecordsSayWhy)
     const std::string long_line = (dir_ / "line.csv").string();
     {
         std::string line;
-        while (line.size() < (std::size_t(3) << 20))
+        while (line.size() < (std::size_t(5) << 20))
             line += "1234567,";
         std::ofstream(long_line, std::ios::binary) << line << "\n";
     }
@@ -202,7 +202,8 @@ TEST_F(CountingTest, SourcesThatGiveNoRecordsSayWhy)
     } cases[] = {
         {"missing CSV", missing_csv, "文件不存在：", "gone.csv"},
         {"empty CSV", empty, "文件中没有记录：", "empty.csv"},
-        {"CSV of one line longer than a label reads", line_csv, "文件中有一行长于1 MB，超出标签数据的长度：", "line.csv"},
+        {"CSV of one record whose values pass what a label reads", line_csv,
+         "数据源 Text 的第 1 条记录的值合起来超过 4 MB，标签不能使用这么长的记录：", "line.csv"},
         {"file of NUL bytes", nul_text, "文件中有空字符（NUL），不是文本文件：", "nul.txt"},
         {"truncated Access database", access, "数据源无法打开：", "Access"},
         {"text file named .xlsx", excel, "数据源无法打开：", ""},

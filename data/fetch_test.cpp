@@ -260,6 +260,32 @@ TEST_F(FetchTest, ACellWithALineBreakIsOneValueOnTheCountFetchAndQuantityRoutes)
     }
 }
 
+// Each line closes the quote the line before opened and opens a new one: the whole
+// file is one record, its quoted fields holding the line ends, on the count, the fetch
+// and the quantity sum alike; the last quote, never closed, takes the rest of its line.
+TEST_F(FetchTest, LinesThatEachCloseAQuoteAndOpenOneAreOneRecordOnTheCountFetchAndQuantityRoutes)
+{
+    std::string csv;
+    for (int i = 0; i < 900; ++i)
+        csv += "A\",5,\"C\n";
+    std::ofstream(text_, std::ios::binary | std::ios::trunc) << csv;
+    close_source_connections();
+    g_objects.clear();
+    add_source("sheet", text_source());
+    const int32_t first = add_bound("sheet", 1);
+    const int32_t qty = add_bound("sheet", 2);
+    const int32_t third = add_bound("sheet", 3);
+    std::string cause;
+    EXPECT_EQ(count_source_records(g_objects[1].shape.data_source, &cause), 1) << cause;
+    start_run();
+    expect_fetch(first, 1, {FetchStatus::ok, "A\""}, "the first field");
+    expect_fetch(qty, 1, {FetchStatus::ok, "5"}, "the second");
+    expect_fetch(third, 1, {FetchStatus::ok, "C\nA"}, "a field across a line end");
+    expect_fetch(qty, 2, {FetchStatus::empty, ""}, "past the one record");
+    EXPECT_EQ(sum_source_quantity(g_objects[1].shape.data_source, "字段 2", &cause), 5) << cause;
+    EXPECT_TRUE(shown_.empty()) << (shown_.empty() ? "" : shown_[0]);
+}
+
 TEST_F(FetchTest, FailuresAreReportedOncePerSourceAndRun)
 {
     add_source("db", sqlite_source());

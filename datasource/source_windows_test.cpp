@@ -666,6 +666,26 @@ TEST_F(TextWindow, ACellWithALineBreakIsOneFieldOfOneRecord)
     }
 }
 
+// Each line closes the quote the line before opened and opens a new one: the window
+// counts and previews the file as the one record it is, read in one pass.
+TEST_F(TextWindow, LinesThatEachCloseAQuoteAndOpenOneArePreviewedAsOneRecord)
+{
+    std::string chained;
+    for (int i = 0; i < 200000; ++i)
+        chained += "A\",B,\"C\n";
+    write_file("chained.csv", chained);
+    TextSourceWindow w;
+    type(w, "文件名编辑框", "chained.csv");
+    click(w, "逗号单选框3");
+    EXPECT_EQ(find<QLabel>(w, "数量标签")->text().toStdString(), "共: 1 条记录");
+    auto* preview = w.findChild<QTreeWidget*>("超级列表框1");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(column(preview, 1), (std::vector<std::string>{"A\""}));
+    EXPECT_EQ(column(preview, 2), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(column(preview, 3), (std::vector<std::string>{"C\nA"}));
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0].text);
+}
+
 TEST_F(TextWindow, ReopensWithTheStoredSeparatorAndRange)
 {
     write_file("data.txt", text_lines(10, "||"));
@@ -758,7 +778,7 @@ TEST_F(TextWindow, DottedNameRefusalKeepsTheNameInATraditionalUi)
     }
 }
 
-// A stored file the text reader refuses (a line over 1 MB, bytes of no code page): the
+// A stored file the text reader refuses (a value over 1 MB, bytes of no code page): the
 // reopened window says why, naming the file, shows no rows, and confirming stores nothing.
 TEST_F(TextWindow, AStoredFileTheReaderRefusesIsNamedWithItsCause)
 {
@@ -768,7 +788,7 @@ TEST_F(TextWindow, AStoredFileTheReaderRefusesIsNamedWithItsCause)
         const char* file;
         const char* cause;
     };
-    const Case cases[] = {{"line.csv", "文件中有一行长于1 MB"}, {"nul.txt", "文件中有空字符（NUL），不是文本文件"}};
+    const Case cases[] = {{"line.csv", "数据源 Text 的第 1 条记录有一个值超过 1 MB"}, {"nul.txt", "文件中有空字符（NUL），不是文本文件"}};
     for (const Case& c : cases) {
         messages_.clear();
         DataSourceProps d;

@@ -126,6 +126,36 @@ TEST_F(BatchImportTest, AQuotedCellWithALineBreakIsOneValue)
               (std::vector<Row>{{"code,note,qty"}, {"1,\"line one"}, {"line two\",5"}, {"2,plain,6"}}));
 }
 
+// A quoted cell runs to its closing quote however many lines it takes: past the value
+// bound its record is refused whole, naming the record and the file, and nothing is
+// imported; lines that each close a quote and open one are one record, cut in one pass.
+TEST_F(BatchImportTest, AQuotedCellPastTheValueBoundIsRefusedWholeAndChainedQuotesAreOneRecord)
+{
+    std::string cell;
+    while (cell.size() <= (std::size_t(1) << 20))
+        cell += cell.size() % 1000 == 999 ? '\n' : 'x';
+    std::ofstream(path("past.csv"), std::ios::binary) << "code,note\n1,\"" << cell << "\"\n2,x\n";
+    ImportedTable t;
+    std::string error;
+    EXPECT_FALSE(import_text_table(path("past.csv"), ",", t, &error));
+    EXPECT_NE(error.find("数据源 Text 的第 2 条记录有一个值超过 1 MB，标签不能使用这么长的值：" + path("past.csv")),
+              std::string::npos)
+        << error.substr(0, 300);
+    EXPECT_TRUE(t.rows.empty());
+
+    std::string chained;
+    for (int i = 0; i < 200000; ++i)
+        chained += "A\",B,\"C\n";
+    std::ofstream(path("chained.csv"), std::ios::binary) << chained;
+    ASSERT_TRUE(import_text_table(path("chained.csv"), ",", t, &error)) << error;
+    ASSERT_EQ(t.rows.size(), 1u);
+    ASSERT_EQ(t.rows[0].size(), 400001u);
+    EXPECT_EQ(t.rows[0][0], "A\"");
+    EXPECT_EQ(t.rows[0][1], "B");
+    EXPECT_EQ(t.rows[0][2], "C\nA");
+    EXPECT_EQ(t.rows[0].back(), "C");
+}
+
 TEST_F(BatchImportTest, AccessTablesAreReadOnlyAndMatchTheFile)
 {
     const fs::path source = fs::path(std::getenv("KORVELL_TESTDATA")) / "access" / "jet4-users.mdb";

@@ -79,6 +79,20 @@ std::string value_too_long(std::string_view source, std::string_view field, std:
     return refusal(pieces);
 }
 
+std::string record_value_too_long(std::string_view source, int64_t record, std::string_view file)
+{
+    const std::string mb = std::to_string(kMaxValueBytes >> 20);
+    std::vector<std::string> pieces{"数据源 ", std::string(source)};
+    if (record > 0)
+        pieces.insert(pieces.end(), {" 的第 ", std::to_string(record), " 条记录有一个值超过 ", mb});
+    else
+        pieces.insert(pieces.end(), {" 有一个值超过 ", mb});
+    pieces.emplace_back(file.empty() ? " MB，标签不能使用这么长的值" : " MB，标签不能使用这么长的值：");
+    if (!file.empty())
+        pieces.emplace_back(file);
+    return refusal(pieces);
+}
+
 std::string record_too_long(std::string_view source, int64_t record, std::string_view file, std::string_view table)
 {
     const std::string mb = std::to_string(kMaxRecordBytes >> 20);

@@ -28,6 +28,10 @@ std::string refusal(const std::vector<std::string>& pieces);
 // A server's table is named too (`table`), the server standing for the file.
 std::string value_too_long(std::string_view source, std::string_view field, std::string_view file,
                            std::string_view table = {});
+// A value longer than kMaxValueBytes named by its record, for a source whose fields
+// have no names of their own: the record's number (from 1, 0 when the reader
+// cannot tell) and the file.
+std::string record_value_too_long(std::string_view source, int64_t record, std::string_view file);
 // A record whose values together pass kMaxRecordBytes: the record's number (from 1,
 // 0 when the reader cannot tell) and the file or server, with a server's table.
 std::string record_too_long(std::string_view source, int64_t record, std::string_view file,

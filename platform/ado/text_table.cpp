@@ -31,14 +31,6 @@ std::string trim_spaces(std::string_view s)
     return std::string(s);
 }
 
-// The bound is 1 MB (kMaxTextLineBytes), as the text says.
-std::string line_too_long_message(const std::string& path)
-{
-    if (path.empty())
-        return refusal({"文件中有一行长于1 MB，超出标签数据的长度"});
-    return refusal({"文件中有一行长于1 MB，超出标签数据的长度：", path});
-}
-
 // A NUL is text in no code page read here: said as such, not as a code page's fault.
 std::string nul_message(const std::string& path)
 {
@@ -220,31 +212,40 @@ std::string record_separator(const TextFormat& format)
     return quotes_for(sep) ? std::string(sep) : std::string();
 }
 
-bool quote_open_at_end(std::string_view line, std::string_view sep, bool in_quote)
+namespace {
+
+// How a line leaves a field quoted for the separator: with none open at its end,
+// with the field it began in still open, or with a field it opened itself.
+enum class QuoteEnd { closed, still_open, opened };
+
+// The line read as split_by_separator cuts it; `in_quote`: it begins inside a field.
+QuoteEnd quote_at_end(std::string_view line, std::string_view sep, bool in_quote)
 {
     if (!quotes_for(sep) || (!in_quote && line.find('"') == std::string_view::npos))
-        return false;
+        return QuoteEnd::closed;
+    bool opened = false;
     size_t i = 0;
     for (;;) {
         if (!in_quote) {
             // At a field's start: a quote opens it, else it runs to the separator.
             if (i < line.size() && line[i] == '"') {
                 in_quote = true;
+                opened = true;
                 ++i;
             } else {
                 const size_t end = next_separator(line, i, sep);
                 if (end == std::string_view::npos)
-                    return false;
+                    return QuoteEnd::closed;
                 i = end + sep.size();
                 if (i >= line.size())
-                    return false;
+                    return QuoteEnd::closed;
                 continue;
             }
         }
         for (;;) {
             const size_t close = line.find('"', i);
             if (close == std::string_view::npos)
-                return true;
+                return opened ? QuoteEnd::opened : QuoteEnd::still_open;
             i = close + 1;
             if (i < line.size() && line[i] == '"') {
                 ++i;
@@ -256,59 +257,14 @@ bool quote_open_at_end(std::string_view line, std::string_view sep, bool in_quot
         // What follows the closing quote belongs to the field up to the separator.
         const size_t end = next_separator(line, i, sep);
         if (end == std::string_view::npos)
-            return false;
+            return QuoteEnd::closed;
         i = end + sep.size();
         if (i >= line.size())
-            return false;
+            return QuoteEnd::closed;
     }
 }
 
-std::vector<std::string> split_records(std::string_view text, std::string_view separator)
-{
-    if (!quotes_for(separator))
-        return split_lines(text);
-    std::vector<std::string> records;
-    // The end of the line from `from`, and where the next one starts.
-    const auto line_at = [&](size_t from, size_t& next) {
-        size_t i = from;
-        while (i < text.size() && text[i] != '\n' && text[i] != '\r')
-            ++i;
-        next = i;
-        if (i < text.size())
-            next = i + (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1);
-        return i;
-    };
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t next = 0;
-        const size_t end = line_at(start, next);
-        size_t record_end = end;
-        size_t after = next;
-        if (quote_open_at_end(text.substr(start, end - start), separator)) {
-            // Lines join while the field stays open, within the bound and the text.
-            size_t at = next;
-            for (;;) {
-                if (at >= text.size())
-                    break;
-                size_t following = 0;
-                const size_t line_end = line_at(at, following);
-                if (line_end - start > kMaxTextLineBytes)
-                    break;
-                if (!quote_open_at_end(text.substr(at, line_end - at), separator, true)) {
-                    record_end = line_end;
-                    after = following;
-                    break;
-                }
-                if (following >= text.size())
-                    break;
-                at = following;
-            }
-        }
-        records.emplace_back(text.substr(start, record_end - start));
-        start = after;
-    }
-    return records;
-}
+} // namespace
 
 std::vector<std::string> split_by_separator(std::string_view line, std::string_view sep)
 {
@@ -378,6 +334,193 @@ std::vector<std::string> split_fields(std::string_view line, const TextFormat& f
 
 namespace {
 
+// The source's name in a refusal of a record.
+constexpr std::string_view kSourceName = "Text";
+
+enum class Bound { within, value, record };
+
+// The values of a record as the format cuts them (whole records cut later at the
+// separator they are quoted for), against the bounds of every source.
+Bound bound_of(std::string_view record, const TextFormat& format)
+{
+    if (record.size() > kMaxTextRecordBytes)
+        return Bound::record;
+    // No value is longer than the text it comes from.
+    if (record.size() <= kMaxValueBytes)
+        return Bound::within;
+    Bound bound = Bound::within;
+    std::size_t total = 0;
+    const auto value = [&](std::string_view v) {
+        if (v.size() > kMaxValueBytes)
+            bound = Bound::value;
+        total += v.size();
+    };
+    switch (format.split) {
+    case TextFormat::Split::none:
+        if (format.quoted_for.empty())
+            value(record);
+        else
+            cut_delimited(record, format.quoted_for, value);
+        break;
+    case TextFormat::Split::delimited:
+        cut_delimited(record, format.delimiter, value);
+        break;
+    case TextFormat::Split::fixed:
+        for (const std::string& f : split_fields(record, format))
+            value(f);
+        break;
+    }
+    if (bound == Bound::within && total > kMaxRecordBytes)
+        bound = Bound::record;
+    return bound;
+}
+
+enum class Cut { record, end, fault, too_long };
+
+// The one cut of lines into records, for both readers. `Lines` gives the lines of
+// the text in turn (`line(text, end)`, the line end after it empty for the last,
+// Cut::too_long for a line past kMaxTextRecordBytes) and goes back to the start of
+// a line (`seek_line(n)`, from 0). Each line is cut once, or twice after a quote
+// that never closes: the lines after it are cut again, held or, past the bound,
+// read again. Such a quote leaves only even runs of quotes after it, which open no
+// field, so that it happens once in a file.
+template <class Lines>
+Cut cut_record(Lines& lines, TextRecordCut& cut, const TextFormat& format, const std::string& separator,
+               const std::string& path, std::string& record, std::string& message)
+{
+    const auto take = [&](std::string& text, std::string_view& end) {
+        Cut got = Cut::record;
+        if (!cut.again.empty()) {
+            text = std::move(cut.again.front().first);
+            end = cut.again.front().second;
+            cut.again.pop_front();
+        } else {
+            got = lines.line(text, end);
+        }
+        if (got == Cut::record) {
+            ++cut.lines;
+            cut.bytes += text.size() + end.size();
+        }
+        return got;
+    };
+    const auto refuse = [&](Bound bound) {
+        const std::int64_t n = std::max<std::int64_t>(cut.records - (format.header ? 1 : 0), 0);
+        message = bound == Bound::value ? record_value_too_long(kSourceName, n, path)
+                                        : record_too_long(kSourceName, n, path);
+        return Cut::too_long;
+    };
+    const auto finish = [&] {
+        const Bound bound = bound_of(record, format);
+        return bound == Bound::within ? Cut::record : refuse(bound);
+    };
+    std::string_view end;
+    Cut got = take(record, end);
+    if (got == Cut::record || got == Cut::too_long)
+        ++cut.records;
+    if (got == Cut::too_long)
+        return refuse(Bound::record);
+    if (got != Cut::record)
+        return got;
+    if (separator.empty() || quote_at_end(record, separator, false) == QuoteEnd::closed)
+        return finish();
+    // A quoted field open at the line's end runs on with the next lines. Should the
+    // quote open last never close, the record ends at that quote's own line (`kept`
+    // of it, `kept_lines` lines into the text) and the lines held after it are cut
+    // again; past the bound they are no longer held but read again from the text.
+    std::size_t kept = record.size();
+    std::int64_t kept_lines = cut.lines;
+    struct Held {
+        std::size_t at, size;
+        std::string_view end;
+    };
+    std::vector<Held> after;
+    after.push_back({0, 0, end});  // the line end after the kept part
+    bool holding = true;
+    std::string piece;
+    for (;;) {
+        const std::string_view before = end;
+        got = before.empty() ? Cut::end : take(piece, end);
+        if (got == Cut::fault)
+            return got;
+        if (got == Cut::too_long)
+            return refuse(Bound::record);
+        if (got == Cut::end) {
+            if (holding) {
+                for (std::size_t k = 1; k < after.size(); ++k)
+                    cut.again.emplace_back(record.substr(after[k].at, after[k].size), after[k].end);
+                // Those lines come back in their turn.
+                cut.lines = kept_lines;
+            } else {
+                cut.again.clear();
+                if (!lines.seek_line(kept_lines))
+                    return Cut::fault;
+                cut.lines = kept_lines;
+            }
+            record.resize(kept);
+            return finish();
+        }
+        const QuoteEnd quote = quote_at_end(piece, separator, true);
+        if (holding && record.size() + before.size() + piece.size() > kMaxTextRecordBytes) {
+            holding = false;
+            record.resize(kept);
+            after.clear();
+        }
+        if (!holding) {
+            // The record holds this line once its field closes here: past the bound.
+            if (quote != QuoteEnd::still_open)
+                return refuse(Bound::record);
+            continue;
+        }
+        record += before;
+        after.push_back({record.size(), piece.size(), end});
+        record += piece;
+        if (quote == QuoteEnd::closed)
+            return finish();
+        if (quote == QuoteEnd::opened) {
+            kept = record.size();
+            kept_lines = cut.lines;
+            after.clear();
+            after.push_back({0, 0, end});
+        }
+    }
+}
+
+// The lines of decoded text, as split_lines cuts them.
+struct TextLines {
+    std::string_view text;
+    std::size_t at = 0;
+
+    Cut line(std::string& line, std::string_view& end)
+    {
+        if (at >= text.size())
+            return Cut::end;
+        std::size_t i = at;
+        while (i < text.size() && text[i] != '\n' && text[i] != '\r')
+            ++i;
+        if (i - at > kMaxTextRecordBytes)
+            return Cut::too_long;
+        line.assign(text.substr(at, i - at));
+        if (i == text.size())
+            end = {};
+        else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            end = "\r\n";
+        else
+            end = text[i] == '\r' ? "\r" : "\n";
+        at = i + end.size();
+        return Cut::record;
+    }
+    bool seek_line(std::int64_t n)
+    {
+        at = 0;
+        std::string skipped;
+        std::string_view end;
+        for (std::int64_t k = 0; k < n; ++k)
+            if (line(skipped, end) != Cut::record)
+                return false;
+        return true;
+    }
+};
+
 // `path` names the file in a refusal; empty for bytes of no file.
 TextError read_text_table_of(std::string_view bytes, const TextFormat& format, TextTable& out, std::string& message,
                              const std::string& path)
@@ -397,22 +540,29 @@ TextError read_text_table_of(std::string_view bytes, const TextFormat& format, T
                                : refusal({"文件的文字不符合代码页 ", out.code_page, "：", path});
         return TextError::not_text;
     }
-    auto lines = split_records(*text, record_separator(format));
-    for (const std::string& line : lines)
-        if (line.size() > kMaxTextLineBytes) {
-            message = line_too_long_message(path);
-            return TextError::line_too_long;
-        }
-    size_t first = 0;
+    TextLines lines{*text};
+    TextRecordCut cut;
+    const std::string separator = record_separator(format);
     std::vector<std::string> header;
-    if (format.header && !lines.empty()) {
-        header = split_fields(lines[0], format);
-        first = 1;
-    }
-    size_t columns = std::max<size_t>(header.size(), 1);
-    out.rows.reserve(lines.size() - first);
-    for (size_t i = first; i < lines.size(); ++i) {
-        auto fields = split_fields(lines[i], format);
+    std::size_t columns = 1;
+    bool first = true;
+    std::string record;
+    for (;;) {
+        const Cut got = cut_record(lines, cut, format, separator, path, record, message);
+        if (got == Cut::too_long) {
+            out = TextTable{};
+            return TextError::record_too_long;
+        }
+        if (got != Cut::record)
+            break;
+        if (first && format.header) {
+            header = split_fields(record, format);
+            columns = std::max(columns, header.size());
+            first = false;
+            continue;
+        }
+        first = false;
+        auto fields = split_fields(record, format);
         if (format.split == TextFormat::Split::none && fields.empty())
             fields.emplace_back();
         columns = std::max(columns, fields.size());
@@ -442,6 +592,9 @@ std::vector<std::string> text_column_names(const std::vector<std::string>& heade
     std::vector<std::string> names;
     std::unordered_set<std::string> used;
     std::unordered_map<std::string, long long> next_number;
+    // A record of quoted fields across many lines may hold hundreds of thousands.
+    names.reserve(columns);
+    used.reserve(columns);
     for (size_t c = 0; c < columns; ++c) {
         std::string name;
         if (c < header.size())
@@ -540,11 +693,14 @@ TextError TextLineReader::open(const std::string& path, const std::string& chars
         ::close(fd_);
     fd_ = -1;
     path_ = path;
+    format_ = TextFormat{};
+    format_.charset = charset;
     separator_.clear();
     code_page_.clear();
-    raw_ = false;
     error_ = TextError::none;
     message_.clear();
+    cut_ = TextRecordCut{};
+    cut_bytes_ = 0;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         fail(TextError::missing, refusal({"文件不存在：", path}));
@@ -570,61 +726,94 @@ TextError TextLineReader::open(const std::string& path, const std::string& chars
         code_page_ = detect_code_page(start);
     } else if (!charset.empty()) {
         code_page_ = charset;
-    } else {
-        // Without a mark, UTF-8 when every byte of the file is; a line end
-        // never falls inside a UTF-8 character, so line by line decides the same.
-        raw_ = true;
-        code_page_ = "65001";
-        rewind();
-        std::string line;
-        while (next(line))
-            if (!kv::text::is_valid_utf8(line)) {
-                code_page_ = "936";
-                break;
-            }
-        raw_ = false;
-        if (error_ != TextError::none) {
-            message = message_;
-            return error_;
-        }
+    } else if (!detect_code_page_by_pass()) {
+        message = message_;
+        return error_;
     }
     rewind();
-    message.clear();
+    message = message_;
     return error_;
 }
 
 TextError TextLineReader::open(const std::string& path, const TextFormat& format, std::string& message)
 {
     const TextError e = open(path, format.charset, message);
+    format_ = format;
     separator_ = record_separator(format);
     return e;
 }
 
+bool TextLineReader::detect_code_page_by_pass()
+{
+    // Without a mark, UTF-8 when every byte of the file is. The bytes are checked a
+    // piece at a time, each cut before a byte that starts a character or is one.
+    code_page_ = "65001";
+    if (::lseek(fd_, 0, SEEK_SET) < 0) {
+        fail(TextError::unreadable, refusal({"文件无法读取：", path_}));
+        return false;
+    }
+    std::string bytes;
+    for (;;) {
+        const std::size_t keep = bytes.size();
+        bytes.resize(keep + kReadChunk);
+        ssize_t got;
+        do
+            got = ::read(fd_, bytes.data() + keep, kReadChunk);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            fail(TextError::unreadable, refusal({"文件无法读取：", path_}));
+            return false;
+        }
+        bytes.resize(keep + std::size_t(got));
+        if (bytes.find('\0', keep) != std::string::npos) {
+            fail(TextError::not_text, nul_message(path_));
+            return false;
+        }
+        std::size_t whole = bytes.size();
+        if (got > 0)
+            for (std::size_t k = 1; k <= 4 && k <= bytes.size(); ++k)
+                if ((static_cast<unsigned char>(bytes[bytes.size() - k]) & 0xC0) != 0x80) {
+                    whole = bytes.size() - k;
+                    break;
+                }
+        if (!kv::text::is_valid_utf8(std::string_view(bytes).substr(0, whole))) {
+            code_page_ = "936";
+            return true;
+        }
+        bytes.erase(0, whole);
+        if (got == 0)
+            return true;
+    }
+}
+
 bool TextLineReader::rewind()
+{
+    error_ = TextError::none;
+    message_.clear();
+    cut_bytes_ += cut_.bytes;
+    cut_ = TextRecordCut{};
+    return restart();
+}
+
+bool TextLineReader::restart()
 {
     buffer_.clear();
     at_ = 0;
-    held_ = std::string::npos;
-    line_end_ = {};
     carry_.clear();
     end_of_file_ = false;
-    error_ = TextError::none;
-    message_.clear();
     if (fd_ < 0)
         return false;
     // The byte-order mark is no part of the first line.
     std::size_t mark = 0;
-    if (!raw_) {
-        char head[3] = {};
-        const ssize_t got = ::pread(fd_, head, sizeof head, 0);
-        const std::string_view start(head, got > 0 ? std::size_t(got) : 0);
-        if (code_page_ == "65001" && starts_with(start, "\xEF\xBB\xBF"))
-            mark = 3;
-        else if (code_page_ == "1200" && starts_with(start, "\xFF\xFE"))
-            mark = 2;
-        else if (code_page_ == "1201" && starts_with(start, "\xFE\xFF"))
-            mark = 2;
-    }
+    char head[3] = {};
+    const ssize_t got = ::pread(fd_, head, sizeof head, 0);
+    const std::string_view start(head, got > 0 ? std::size_t(got) : 0);
+    if (code_page_ == "65001" && starts_with(start, "\xEF\xBB\xBF"))
+        mark = 3;
+    else if (code_page_ == "1200" && starts_with(start, "\xFF\xFE"))
+        mark = 2;
+    else if (code_page_ == "1201" && starts_with(start, "\xFE\xFF"))
+        mark = 2;
     if (::lseek(fd_, off_t(mark), SEEK_SET) < 0) {
         fail(TextError::unreadable, refusal({"文件无法读取：", path_}));
         return false;
@@ -634,15 +823,11 @@ bool TextLineReader::rewind()
 
 bool TextLineReader::fill()
 {
-    // Lines read ahead for a record stay until it is known whether it closes.
-    const std::size_t drop = std::min(at_, held_);
-    if (drop > 0) {
-        buffer_.erase(0, drop);
-        at_ -= drop;
-        if (held_ != std::string::npos)
-            held_ -= drop;
+    if (at_ > 0) {
+        buffer_.erase(0, at_);
+        at_ = 0;
     }
-    const bool utf16 = !raw_ && (code_page_ == "1200" || code_page_ == "1201");
+    const bool utf16 = code_page_ == "1200" || code_page_ == "1201";
     std::size_t keep = utf16 ? carry_.size() : buffer_.size();
     std::string& into = utf16 ? carry_ : buffer_;
     into.resize(keep + kReadChunk);
@@ -684,12 +869,8 @@ bool TextLineReader::fill()
     return true;
 }
 
-bool TextLineReader::decode(std::string_view raw, std::string& line)
+TextLineReader::Line TextLineReader::decode(std::string_view raw, std::string& line)
 {
-    if (raw_) {
-        line.assign(raw);
-        return true;
-    }
     bool ok = true;
     if (code_page_ == "65001" || code_page_ == "1200" || code_page_ == "1201") {
         // UTF-16 came into the buffer decoded already.
@@ -705,64 +886,130 @@ bool TextLineReader::decode(std::string_view raw, std::string& line)
     }
     if (ok && line.find('\0') != std::string::npos) {
         fail(TextError::not_text, nul_message(path_));
-        return false;
+        return Line::fault;
     }
     if (!ok) {
         fail(TextError::not_text, refusal({"文件的文字不符合代码页 ", code_page_, "：", path_}));
-        return false;
+        return Line::fault;
     }
-    if (line.size() > kMaxTextLineBytes) {
-        fail(TextError::line_too_long, line_too_long_message(path_));
-        return false;
-    }
-    return true;
+    return line.size() > kMaxTextRecordBytes ? Line::too_long : Line::got;
 }
+
+// The reader's lines for the cut into records.
+struct TextFileLines {
+    TextLineReader& reader;
+
+    Cut line(std::string& text, std::string_view& end)
+    {
+        switch (reader.next_line(text, end)) {
+        case TextLineReader::Line::got: return Cut::record;
+        case TextLineReader::Line::end: return Cut::end;
+        case TextLineReader::Line::too_long: return Cut::too_long;
+        case TextLineReader::Line::fault: break;
+        }
+        return Cut::fault;
+    }
+    bool seek_line(std::int64_t n) { return reader.skip_lines(n); }
+};
 
 bool TextLineReader::next(std::string& line)
 {
-    if (!next_line(line))
+    if (fd_ < 0 || error_ != TextError::none)
         return false;
-    if (separator_.empty() || raw_ || !quote_open_at_end(line, separator_))
+    TextFileLines lines{*this};
+    std::string message;
+    switch (cut_record(lines, cut_, format_, separator_, path_, line, message)) {
+    case Cut::record:
         return true;
-    // A quoted field open at the line's end runs on with the next lines. The buffer
-    // keeps them from here, so that the line alone can be read again.
-    held_ = at_;
-    std::string record = line;
-    std::string piece;
-    bool closed = false;
-    for (;;) {
-        const std::string_view end = line_end_;
-        if (end.empty() || !next_line(piece) || record.size() + end.size() + piece.size() > kMaxTextLineBytes)
-            break;
-        record += end;
-        record += piece;
-        if (!quote_open_at_end(piece, separator_, true)) {
-            closed = true;
-            break;
+    case Cut::too_long:
+        fail(TextError::record_too_long, message);
+        check_rest();
+        return false;
+    case Cut::end:
+    case Cut::fault:
+        break;
+    }
+    return false;
+}
+
+bool TextLineReader::skip_lines(std::int64_t n)
+{
+    if (!restart())
+        return false;
+    std::string line;
+    std::string_view end;
+    for (std::int64_t k = 0; k < n; ++k)
+        if (next_line(line, end) != Line::got) {
+            if (error_ == TextError::none)
+                fail(TextError::unreadable, refusal({"文件无法读取：", path_}));
+            return false;
         }
-    }
-    if (closed) {
-        line = std::move(record);
-    } else {
-        // Never closed within the file and the bound: the line is a record of its
-        // own, as it is cut; a fault of a later line is met again when it is read.
-        at_ = held_;
-        error_ = TextError::none;
-        message_.clear();
-    }
-    held_ = std::string::npos;
     return true;
 }
 
-bool TextLineReader::next_line(std::string& line)
+void TextLineReader::check_rest()
+{
+    // Bytes of no text anywhere in the file are its first fault, as the whole-file
+    // reader, which decodes the file before it cuts it, finds them: the rest is
+    // checked a piece at a time, each cut at a character's start.
+    const TextError bound = error_;
+    const std::string said = message_;
+    error_ = TextError::none;
+    for (;;) {
+        const std::string_view rest = std::string_view(buffer_).substr(at_);
+        std::size_t whole = rest.size();
+        if (!end_of_file_ && code_page_ == "65001") {
+            for (std::size_t k = 1; k <= 4 && k <= rest.size(); ++k)
+                if ((static_cast<unsigned char>(rest[rest.size() - k]) & 0xC0) != 0x80) {
+                    whole = rest.size() - k;
+                    break;
+                }
+        } else if (!end_of_file_ && code_page_ == "936") {
+            // GB18030 as the decoder reads it: a lead byte takes one more byte, or
+            // three more when a digit follows it.
+            std::size_t i = 0;
+            while (i < rest.size()) {
+                const auto c = static_cast<unsigned char>(rest[i]);
+                std::size_t step = 1;
+                if (c >= 0x81 && c != 0xFF) {
+                    if (i + 1 >= rest.size())
+                        break;
+                    const auto d = static_cast<unsigned char>(rest[i + 1]);
+                    step = d >= 0x30 && d <= 0x39 ? 4 : 2;
+                }
+                if (i + step > rest.size())
+                    break;
+                i += step;
+            }
+            whole = i;
+        }
+        const std::string_view piece = rest.substr(0, whole);
+        if (piece.find('\0') != std::string_view::npos) {
+            fail(TextError::not_text, nul_message(path_));
+            return;
+        }
+        if ((code_page_ == "65001" && !kv::text::is_valid_utf8(piece)) ||
+            (code_page_ == "936" && !is_ascii(piece) && !kv::text::gbk_to_utf8_strict(piece))) {
+            fail(TextError::not_text, refusal({"文件的文字不符合代码页 ", code_page_, "：", path_}));
+            return;
+        }
+        at_ += whole;
+        if (end_of_file_)
+            break;
+        if (!fill())
+            return;
+    }
+    fail(bound, said);
+}
+
+TextLineReader::Line TextLineReader::next_line(std::string& line, std::string_view& end)
 {
     if (fd_ < 0 || error_ != TextError::none)
-        return false;
+        return Line::fault;
     // Bytes of a line read before it is refused. The buffer holds UTF-8 but for
-    // GBK, whose bytes become at least three quarters as many in UTF-8; the exact
-    // length is checked once the line is decoded.
-    const bool utf8_buffer = !raw_ && code_page_ != "936";
-    const std::size_t most = utf8_buffer ? kMaxTextLineBytes : 2 * kMaxTextLineBytes;
+    // GBK, whose bytes become no fewer in UTF-8; the exact length is checked once
+    // the line is decoded.
+    const std::size_t most = code_page_ != "936" ? kMaxTextRecordBytes : 2 * kMaxTextRecordBytes;
     std::size_t scanned = at_;
     for (;;) {
         const char* b = buffer_.data();
@@ -775,31 +1022,29 @@ bool TextLineReader::next_line(std::string& line)
         // refused at once rather than read as one long line.
         if (i < n && b[i] == '\0') {
             fail(TextError::not_text, nul_message(path_));
-            return false;
+            return Line::fault;
         }
-        if (i - at_ > most) {
-            fail(TextError::line_too_long, line_too_long_message(path_));
-            return false;
-        }
+        if (i - at_ > most)
+            return Line::too_long;
         // A CR at the end of what is read may be the first half of CR LF.
         if (i < n && !(b[i] == '\r' && i + 1 == n && !end_of_file_)) {
             const std::string_view raw(b + at_, i - at_);
             const bool crlf = b[i] == '\r' && i + 1 < n && b[i + 1] == '\n';
-            line_end_ = crlf ? "\r\n" : b[i] == '\r' ? "\r" : "\n";
+            end = crlf ? "\r\n" : b[i] == '\r' ? "\r" : "\n";
             at_ = i + 1 + (crlf ? 1 : 0);
             return decode(raw, line);
         }
         if (end_of_file_) {
             if (at_ >= n)
-                return false;
+                return Line::end;
             const std::string_view raw(b + at_, n - at_);
             at_ = n;
-            line_end_ = {};
+            end = {};
             return decode(raw, line);
         }
         scanned = i - at_;
         if (!fill())
-            return false;
+            return Line::fault;
         scanned += at_;
     }
 }

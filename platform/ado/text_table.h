@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,12 +21,12 @@ namespace kv::ado {
 // Bigger text files are refused rather than read.
 inline constexpr std::size_t kMaxTextFileBytes = std::size_t(256) << 20;
 
-// A longer line (as UTF-8) is refused: no label reads such a record, while a
-// line of hundreds of megabytes would take gigabytes once cut into fields. The
-// same bound as any one value of any other source.
-inline constexpr std::size_t kMaxTextLineBytes = kMaxValueBytes;
-// A line is the record it holds: its bound keeps the record within the records' own.
-static_assert(kMaxTextLineBytes <= kMaxRecordBytes, "a text record is bounded by its line");
+// A record reads values of kMaxValueBytes each and kMaxRecordBytes together, as
+// every other source does. Its text as the file has it is bounded as well, so that
+// a line of separators alone, which holds no value, cannot take the memory: each
+// value doubled by its quotes, and as much again for the quotes and separators
+// around them.
+inline constexpr std::size_t kMaxTextRecordBytes = 3 * kMaxRecordBytes;
 
 struct TextFormat {
     enum class Split { none, delimited, fixed };
@@ -46,7 +47,7 @@ struct TextFormat {
 // line end).
 std::string record_separator(const TextFormat& format);
 
-enum class TextError { none, missing, unreadable, too_large, not_text, line_too_long };
+enum class TextError { none, missing, unreadable, too_large, not_text, record_too_long };
 
 struct TextTable {
     std::string code_page;                  // "65001", "1200", "1201" or "936"
@@ -64,18 +65,6 @@ std::optional<std::string> decode_text(std::string_view bytes, const std::string
 
 // Lines of decoded text; a final line end adds no empty line.
 std::vector<std::string> split_lines(std::string_view text);
-
-// Records of decoded text: its lines, but a line whose quoted field (for the
-// separator, see record_separator) is still open at its end runs on with the next
-// lines, their line ends kept, to the line that closes it. A field that is not
-// closed by the end of the text, or not within kMaxTextLineBytes, leaves its line
-// a record of its own, as the cut reads it (the quote takes the rest of the line).
-std::vector<std::string> split_records(std::string_view text, std::string_view separator);
-
-// True when a quoted field is still open at the end of the line cut at the
-// separator, as split_by_separator cuts it; with `in_quote` the line goes on inside
-// a quoted field opened before it.
-bool quote_open_at_end(std::string_view line, std::string_view separator, bool in_quote = false);
 
 // Cutting a line at a separator text, the one cut every reader of delimited text
 // lines uses: an empty line gives no field, an empty separator the whole line;
@@ -101,9 +90,26 @@ TextError load_text_file(const std::string& path, const TextFormat& format, Text
 std::vector<std::string> text_column_names(const std::vector<std::string>& header, std::size_t columns,
                                            const TextFormat& format);
 
+// Where the cut of lines into records stands: lines given back to be cut again
+// (those after a quote that never closes), the lines and records taken so far.
+struct TextRecordCut {
+    std::deque<std::pair<std::string, std::string_view>> again;  // a line and the line end after it
+    std::int64_t lines = 0;
+    std::int64_t records = 0;
+    std::uint64_t bytes = 0;  // of the lines the cut read, each time it read them
+};
+
 // The lines of a text file one at a time through a buffer of fixed size: the same
 // lines, decoded from the same code page, as load_text_file cuts, without holding
 // the file in memory.
+//
+// Lines become records as the whole-file reader makes them, by the same routine: a
+// line whose field quoted for the format's separator is still open at its end runs
+// on with the next lines, their line ends kept, to the line that closes the field.
+// A quote that no later line closes takes the rest of its own line: the record ends
+// there and the lines after it are cut again. A record past kMaxValueBytes in a
+// value, kMaxRecordBytes in its values or kMaxTextRecordBytes in its text is refused
+// whole, naming it and the file.
 class TextLineReader {
 public:
     TextLineReader() = default;
@@ -115,34 +121,44 @@ public:
     // byte-order mark, else `charset`, else from a pass over the whole file.
     TextError open(const std::string& path, const std::string& charset, std::string& message);
     // The same, for records of the format: its charset, and lines run on while a
-    // field quoted for its separator is open (split_records).
+    // field quoted for its separator is open.
     TextError open(const std::string& path, const TextFormat& format, std::string& message);
     // The next line (or record) as UTF-8; false at the end, or on bytes that are no
-    // text in the code page or a failed read (error() then says which).
+    // text in the code page, a record past the bounds or a failed read (error() then
+    // says which).
     bool next(std::string& line);
     // Back before the first line.
     bool rewind();
     TextError error() const { return error_; }
     const std::string& message() const { return message_; }
     const std::string& code_page() const { return code_page_; }
+    // Bytes of lines the cut into records has read since the file was opened: how
+    // often each byte is read, whatever the quotes do.
+    std::uint64_t bytes_cut() const { return cut_bytes_ + cut_.bytes; }
 
 private:
+    friend struct TextFileLines;
+    enum class Line { got, end, fault, too_long };
+    bool restart();
     bool fill();
-    bool next_line(std::string& line);
-    bool decode(std::string_view raw, std::string& line);
+    Line next_line(std::string& line, std::string_view& end);
+    Line decode(std::string_view raw, std::string& line);
+    bool skip_lines(std::int64_t n);
+    bool detect_code_page_by_pass();
+    void check_rest();
     void fail(TextError e, const std::string& message);
 
     int fd_ = -1;
     std::string path_;
     std::string code_page_;
-    bool raw_ = false;        // lines as bytes, undecoded (the code-page pass)
+    TextFormat format_;       // lines alone, when opened with a charset
+    std::string separator_;   // record_separator of the format, empty for lines
     std::string buffer_;      // bytes for UTF-8 and GBK, UTF-8 decoded from UTF-16
     std::size_t at_ = 0;      // start of the next line in buffer_
-    std::size_t held_ = std::string::npos;  // buffer_ kept from here while a record is read ahead
-    std::string_view line_end_;             // the line end after the last line read
-    std::string separator_;   // record_separator of the format, empty for lines
     std::string carry_;       // UTF-16 bytes that wait for the rest of their character
     bool end_of_file_ = false;
+    TextRecordCut cut_;
+    std::uint64_t cut_bytes_ = 0;  // of the cuts before the last rewind
     TextError error_ = TextError::none;
     std::string message_;
 };

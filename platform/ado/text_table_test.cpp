@@ -198,35 +198,61 @@ TEST(TextTableTest, HeaderNamesAreUniqueAndMissingOnesNumbered)
     EXPECT_EQ(t.names, (Fields{"Drennik", "F2"}));
 }
 
-// A line longer than any label reads is refused, read whole or a line at a time,
-// however its code page measures it; so is text with NUL characters, at once.
-TEST(TextTableTest, ALineLongerThanTheBoundAndNulBytesAreRefused)
+// A record reads what every other source reads: a value of up to 1 MB, values of up
+// to 4 MB together, however many separators and other fields its line holds; past
+// that it is refused, read whole or a line at a time, naming the record and the
+// file, however its code page measures it; so is text with NUL characters, at once.
+TEST(TextTableTest, AValueOrARecordPastTheBoundsAndNulBytesAreRefused)
 {
     const auto dir = std::filesystem::temp_directory_path() / ("kvtextline-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const std::size_t most = kMaxTextLineBytes;
+    const std::size_t most = kMaxValueBytes;
     const std::string chinese = kv::text::utf8_to_gbk("汉");  // two bytes in GBK, three in UTF-8
+    const std::string at(most, 'x'), past(most + 1, 'x'), wide(900 << 10, 'w');
+    const std::string value_past = "第 2 条记录有一个值超过 1 MB，标签不能使用这么长的值";
+    const std::string record_past = "第 2 条记录的值合起来超过 4 MB，标签不能使用这么长的记录";
     const struct {
         const char* what;
         std::string bytes;
         std::string charset;
         TextError error;
+        std::string said;  // of the refusal, before the file's name
     } cases[] = {
-        {"UTF-8 line at the bound", "a\n" + std::string(most, 'x') + "\nb\n", "", TextError::none},
-        {"UTF-8 line past the bound", "a\n" + std::string(most + 1, 'x') + "\nb\n", "", TextError::line_too_long},
-        {"last line past the bound", std::string(most + 1, 'x'), "", TextError::line_too_long},
-        {"GBK line within the bound as bytes, past it as UTF-8",
+        {"a value at the bound", "a\n" + at + "\nb\n", "", TextError::none, ""},
+        {"a value at the bound among others", "a\nz," + at + ",y\nb\n", "", TextError::none, ""},
+        {"two values at the bound", "a\n" + at + "," + at + "\nb\n", "", TextError::none, ""},
+        {"four values of 900 KB", "a\n" + wide + "," + wide + "," + wide + "," + wide + "\n", "", TextError::none,
+         ""},
+        {"a value past the bound", "a\n" + past + "\nb\n", "", TextError::record_too_long, value_past},
+        {"a value past the bound among short ones", "a\nz," + past + ",y\nb\n", "", TextError::record_too_long,
+         value_past},
+        {"five values of 900 KB", "a\n" + wide + "," + wide + "," + wide + "," + wide + "," + wide + "\n", "",
+         TextError::record_too_long, record_past},
+        {"a line of separators past what a record's text may hold", "a\n" + std::string(kMaxTextRecordBytes + 1, ','),
+         "", TextError::record_too_long, record_past},
+        {"last line past the bound", "a\n" + past, "", TextError::record_too_long, value_past},
+        {"GBK value within the bound as bytes, past it as UTF-8",
          [&] {
-             std::string s;
+             std::string s = "a\r\n";
              while (s.size() < most)
                  s += chinese;
              return s + "\r\n";
          }(),
-         "936", TextError::line_too_long},
-        {"UTF-16 line past the bound", utf16(std::string(most / 2, 'y') + "汉" + std::string(most / 2, 'y'), false, true),
-         "", TextError::line_too_long},
-        {"NUL bytes", std::string(3 * most, '\0'), "", TextError::not_text},
-        {"NUL bytes after a line", "name\n" + std::string(3 * most, '\0'), "", TextError::not_text},
+         "936", TextError::record_too_long, value_past},
+        {"UTF-16 value past the bound",
+         utf16("a\n" + std::string(most / 2, 'y') + "汉" + std::string(most / 2, 'y'), false, true), "",
+         TextError::record_too_long, value_past},
+        {"NUL bytes", std::string(3 * most, '\0'), "", TextError::not_text, "空字符（NUL）"},
+        {"NUL bytes after a line", "name\n" + std::string(3 * most, '\0'), "", TextError::not_text, "空字符（NUL）"},
+        // The whole-file reader decodes the file before it cuts it: a later byte of
+        // no text is the fault both readers name.
+        {"a value past the bound, then a byte of no UTF-8", "a\n" + past + "\n\xC3\x28\n", "65001",
+         TextError::not_text, "代码页 65001"},
+        {"a value past the bound, then a byte of no GBK", "a\n" + past + "\n\xFF\n", "936", TextError::not_text,
+         "代码页 936"},
+        {"a value past the bound, then an odd UTF-16 byte",
+         utf16("a\n" + std::string(most + 1, 'y') + "\n", false, true) + "z", "", TextError::not_text,
+         "代码页 1200"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,21 +262,26 @@ TEST(TextTableTest, ALineLongerThanTheBoundAndNulBytesAreRefused)
         f.charset = c.charset;
         TextTable t;
         std::string message;
-        EXPECT_EQ(read_text_table(c.bytes, f, t, message), c.error) << message;
+        EXPECT_EQ(read_text_table(c.bytes, f, t, message), c.error) << message.substr(0, 300);
+        EXPECT_NE(message.find(c.said), std::string::npos) << message.substr(0, 300);
         const std::string path = (dir / "data.txt").string();
-        std::ofstream(path, std::ios::binary) << c.bytes;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
         TextFileShape shape;
-        EXPECT_EQ(scan_text_file(path, f, shape, message), c.error) << message;
-        if (c.error == TextError::line_too_long) {
-            EXPECT_NE(message.find("长于1 MB"), std::string::npos) << message;
+        EXPECT_EQ(scan_text_file(path, f, shape, message), c.error) << message.substr(0, 300);
+        const std::string said_of_file = c.said + (c.error == TextError::record_too_long ? "：" + path : "");
+        EXPECT_NE(message.find(said_of_file), std::string::npos) << message.substr(0, 300);
+        EXPECT_EQ(load_text_file(path, f, t, message), c.error);
+        EXPECT_NE(message.find(said_of_file), std::string::npos) << message.substr(0, 300);
+        if (c.error != TextError::none) {
+            EXPECT_NE(message.find(path), std::string::npos) << message.substr(0, 300);
         }
-        if (c.error == TextError::not_text) {
-            // Named as what it is, not as a code page the file does not match.
-            EXPECT_NE(message.find("空字符（NUL）"), std::string::npos) << message;
-            EXPECT_NE(message.find(path), std::string::npos) << message;
-            EXPECT_EQ(load_text_file(path, f, t, message), c.error);
-            EXPECT_NE(message.find("空字符（NUL）"), std::string::npos) << message;
-            EXPECT_NE(message.find(path), std::string::npos) << message;
+        // Whole lines of no separator: the line is the value.
+        if (c.error == TextError::none) {
+            TextFormat lines;
+            lines.charset = c.charset;
+            EXPECT_EQ(read_text_table(c.bytes, lines, t, message), std::string(c.what) == "a value at the bound"
+                                                                        ? TextError::none
+                                                                        : TextError::record_too_long);
         }
     }
     std::filesystem::remove_all(dir);
@@ -258,13 +289,13 @@ TEST(TextTableTest, ALineLongerThanTheBoundAndNulBytesAreRefused)
 
 // A spreadsheet writes a cell holding a line break as a quoted field across lines:
 // the record runs on to the closing quote, read whole or a line at a time, in
-// every code page; a quote never closed, or not within the bound, leaves its
-// line a record of its own as before, and so do lines without quotes.
+// every code page; a quote never closed leaves the record at its own line, and
+// lines without quotes are records of their own.
 TEST(TextTableTest, AQuotedFieldRunsAcrossLineEndsToItsClosingQuote)
 {
     const auto dir = std::filesystem::temp_directory_path() / ("kvtextrecords-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const std::size_t most = kMaxTextLineBytes;
+    const std::size_t most = kMaxValueBytes;
     const struct {
         const char* what;
         std::string text;  // UTF-8
@@ -282,10 +313,14 @@ TEST(TextTableTest, AQuotedFieldRunsAcrossLineEndsToItsClosingQuote)
         {"a quote inside an unquoted field opens nothing", "a\"b,c\nd,e\n", ",", {{"a\"b", "c"}, {"d", "e"}}},
         {"a quote never closed takes the rest of its line", "1,\"open\n2,b\n3,c", ",",
          {{"1", "open"}, {"2", "b"}, {"3", "c"}}},
-        {"a field not closed within the bound", "1,\"open\n" + std::string(most - 1, 'x') + "\"\n2,b\n", ",",
-         {{"1", "open"}, {std::string(most - 1, 'x') + "\""}, {"2", "b"}}},
-        {"a record at the bound", "\"" + std::string(most - 4, 'x') + "\ny\"\n2\n", ",",
-         {{std::string(most - 4, 'x') + "\ny"}, {"2"}}},
+        {"a value at the bound across lines", "\"" + std::string(most - 2, 'x') + "\ny\"\n2\n", ",",
+         {{std::string(most - 2, 'x') + "\ny"}, {"2"}}},
+        {"quotes that each line closes and opens again make one record", "a\",b,\"c\na\",b,\"c\na\",b,\"c\n", ",",
+         {{"a\"", "b", "c\na", "b", "c\na", "b", "c"}}},
+        {"a quote opened after one that closed, never closed, ends at its own line",
+         "x,\"a\nb\",c,\"d\ne\nf", ",", {{"x", "a\nb", "c", "d"}, {"e"}, {"f"}}},
+        {"the lines after a quote never closed are cut again", "\"a\nb,\"\"c\"\"\n\"\"d\"\"\n", ",",
+         {{"a"}, {"b", "c\"\""}, {"d\"\""}}},
         {"a separator of two characters", "a||\"b||\nc\"||d\n", "||", {{"a", "b||\nc", "d"}}},
         {"a tab", "a\t\"b\nc\"\n", "\t", {{"a", "b\nc"}}},
         {"a separator that holds a quote reads no quotes", "a\",\"b\nc\n", "\",\"", {{"a", "b"}, {"c"}}},
@@ -332,6 +367,136 @@ TEST(TextTableTest, AQuotedFieldRunsAcrossLineEndsToItsClosingQuote)
     fixed.widths = "2";
     ASSERT_EQ(read_text_table("\"a\nb\"\n", fixed, t, message), TextError::none);
     EXPECT_EQ(t.rows, (std::vector<Fields>{{"\"a"}, {"b\""}}));
+    std::filesystem::remove_all(dir);
+}
+
+// A quoted field runs to its closing quote however long it is: a record whose values
+// then pass the bounds of every source is refused whole, read whole, a line at a
+// time or as whole records cut later, naming the record (counted after the header
+// line) and the file; it is never cut into records of its lines. A quote that never
+// closes takes the rest of its line, however far the text runs after it.
+TEST(TextTableTest, AQuotedRecordPastTheBoundsIsRefusedWholeNamingItsRecordAndTheFile)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("kvtextbound-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    // `bytes` of text with a line break every 1,000 characters.
+    const auto broken = [](std::size_t bytes) {
+        std::string s;
+        while (s.size() < bytes)
+            s += s.size() % 1000 == 999 ? '\n' : 'x';
+        return s;
+    };
+    const std::string value_past = "有一个值超过 1 MB，标签不能使用这么长的值：";
+    const std::string record_past = "的值合起来超过 4 MB，标签不能使用这么长的记录：";
+    std::string never_closed = "a\n\"x\n";
+    std::size_t lines_after = 0;
+    for (; never_closed.size() <= kMaxTextRecordBytes + 1000; ++lines_after)
+        never_closed += std::string(999, 'y') + "\n";
+    const std::string wide = "\"" + broken(900 << 10) + "\"";
+    const struct {
+        const char* what;
+        std::string text;
+        bool header;
+        std::string said;           // of the refusal, before the file's name; empty: read
+        std::size_t records = 0;    // when read
+    } cases[] = {
+        {"three records, the second a 4 MB field with a line break every 1,000 characters",
+         "R-1,a\nR-2,\"" + broken(4 << 20) + "\"\nR-3,c\n", false, "数据源 Text 的第 2 条记录" + value_past},
+        {"the same after a header line", "R-1,a\nR-2,\"" + broken(4 << 20) + "\"\nR-3,c\n", true,
+         "数据源 Text 的第 1 条记录" + value_past},
+        {"one quoted field of 1,048,577 bytes followed by three records",
+         "\"" + broken(kMaxValueBytes + 1) + "\"\nA,1\nB,2\nC,3\n", false, "数据源 Text 的第 1 条记录" + value_past},
+        {"one quoted field of 1,048,576 bytes followed by three records",
+         "\"" + broken(kMaxValueBytes) + "\"\nA,1\nB,2\nC,3\n", false, "", 4},
+        {"five quoted values of 900 KB across lines", "A,1\n" + wide + "," + wide + "," + wide + "," + wide + "," + wide +
+         "\nB,2\n", false, "数据源 Text 的第 2 条记录" + record_past},
+        {"four of them", "A,1\n" + wide + "," + wide + "," + wide + "," + wide + "\nB,2\n", false, "", 3},
+        {"a field that closes past what a record's text may hold",
+         "a\n\"" + broken(kMaxTextRecordBytes + 1000) + "\"\nb\n", false, "数据源 Text 的第 2 条记录" + record_past},
+        {"a field past what a record's text may hold that never closes", never_closed, false, "",
+         2 + lines_after},
+    };
+    TextFormat delimited;
+    delimited.split = TextFormat::Split::delimited;
+    delimited.delimiter = ",";
+    TextFormat whole;  // whole records, cut later, as a print run reads them
+    whole.quoted_for = ",";
+    for (const auto& c : cases)
+        for (const TextFormat& form : {delimited, whole}) {
+            SCOPED_TRACE(std::string(c.what) + (form.quoted_for.empty() ? ", delimited" : ", whole records"));
+            TextFormat f = form;
+            f.header = c.header;
+            const std::string path = (dir / "bound.csv").string();
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+            const TextError expected = c.said.empty() ? TextError::none : TextError::record_too_long;
+            TextTable t;
+            std::string message;
+            EXPECT_EQ(load_text_file(path, f, t, message), expected) << message.substr(0, 300);
+            EXPECT_NE(message.find(c.said.empty() ? "" : c.said + path), std::string::npos) << message.substr(0, 300);
+            if (expected == TextError::none)
+                EXPECT_EQ(t.rows.size(), c.records - (c.header ? 1 : 0));
+            else
+                EXPECT_TRUE(t.rows.empty());
+            TextFileShape shape;
+            EXPECT_EQ(scan_text_file(path, f, shape, message), expected) << message.substr(0, 300);
+            EXPECT_NE(message.find(c.said.empty() ? "" : c.said + path), std::string::npos) << message.substr(0, 300);
+            TextLineReader lines;
+            ASSERT_EQ(lines.open(path, f, message), TextError::none) << message;
+            std::size_t n = 0;
+            for (std::string record; lines.next(record);)
+                ++n;
+            EXPECT_EQ(lines.error(), expected);
+            if (expected == TextError::none)
+                EXPECT_EQ(n, c.records);
+            else
+                EXPECT_NE(lines.message().find(c.said + path), std::string::npos) << lines.message().substr(0, 300);
+            // The text after a quote past the bound that never closes is read once more.
+            EXPECT_LE(lines.bytes_cut(), 3 * c.text.size());
+        }
+    std::filesystem::remove_all(dir);
+}
+
+// However its quotes fall, each byte of a text is cut into records a bounded number
+// of times: here every line closes the quote the line before opened and opens a new
+// one, and after a quote that never closes every line opens one that closes.
+TEST(TextTableTest, EachByteIsCutABoundedNumberOfTimesHoweverTheQuotesFall)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("kvtextonce-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string chained, doubled = "\"open\n";
+    for (int i = 0; i < 200000; ++i) {
+        chained += "a\",b,\"c\n";
+        doubled += "x,\"\"y\"\"\n";
+    }
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t records;
+    } cases[] = {
+        {"200,000 lines each closing a quote and opening one", chained, 1},
+        {"a quote never closed before 200,000 lines of doubled quotes", doubled, 200001},
+    };
+    TextFormat delimited;
+    delimited.split = TextFormat::Split::delimited;
+    delimited.delimiter = ",";
+    TextFormat whole;
+    whole.quoted_for = ",";
+    for (const auto& c : cases)
+        for (const TextFormat& f : {delimited, whole}) {
+            SCOPED_TRACE(std::string(c.what) + (f.quoted_for.empty() ? ", delimited" : ", whole records"));
+            const std::string path = (dir / "chain.csv").string();
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+            TextLineReader lines;
+            std::string message;
+            ASSERT_EQ(lines.open(path, f, message), TextError::none) << message;
+            TextFileShape shape;
+            ASSERT_EQ(scan_text_lines(lines, f, shape, message), TextError::none) << message;
+            EXPECT_EQ(shape.rows, int64_t(c.records));
+            EXPECT_LE(lines.bytes_cut(), 2 * c.text.size());
+            TextTable t;
+            ASSERT_EQ(read_text_table(c.text, f, t, message), TextError::none) << message;
+            EXPECT_EQ(t.rows.size(), c.records);
+        }
     std::filesystem::remove_all(dir);
 }
 
@@ -412,6 +577,8 @@ TEST(TextTableTest, RowsReadALineAtATimeThroughTheConnectionAreTheWholeFilesTabl
         {"nothing", ""},
         {"UTF-16 BE", std::string("\xFE\xFF\0a\0,\0b\0\r\0\n\0c", 13)},
         {"UTF-16 of an odd length", std::string("\xFF\xFE" "a\0b", 5)},
+        {"UTF-16 of an odd length after a quoted line break", std::string("\xFF\xFE\"\0a\0\n\0b\0\"\0\n\0c", 15)},
+        {"UTF-16 of an odd length within a quoted line break", std::string("\xFF\xFE\"\0a\0\n\0b\0c", 11)},
         {"UTF-16 ending in half a pair", std::string("\xFF\xFE" "a\0\x3D\xD8", 6)},
         {"a surrogate pair across a read", utf16_le_with_pair_at(chunk / 2 - 1)},
         {"a UTF-16 CR LF across a read", utf16_le_with_pair_at(chunk / 2 - 3)},
