@@ -323,11 +323,18 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
     const bool encoded = encode_linear_barcode(text, type, check_digit, ms, code128_start);
     symbol_width = measure_module_string(ms, type, completed);
     if (element_pixel > 0) {
-        // Whole-pixel modules rounded up can carry the symbol past its box, and past
-        // the label's edge: rounded down instead, the symbol keeps within its box.
+        // Whole-pixel modules rounded up can carry a symbol that fits its box past it, and
+        // past the label's edge: rounded down instead, the symbol keeps within its box. A
+        // box shorter than the symbol itself (the box's corners truncated to whole pixels
+        // take up to a pixel) keeps the nearest widths.
         const double box = (rotation == 0 || rotation == 180) ? double(x2) - x1 : double(y2) - y1;
         if (box > 0 && symbol_width > box + element_pixel * 1e-3) {
-            pixel_round_down = true;
+            const double pixel = element_pixel;
+            element_pixel = 0;
+            set_module_widths(type, ratio, draw_module_width);
+            const double exact = measure_module_string(ms, type, completed);
+            element_pixel = pixel;
+            pixel_round_down = exact <= box + 2 * pixel;
             set_module_widths(type, ratio, draw_module_width);
             symbol_width = measure_module_string(ms, type, completed);
         }
