@@ -2736,6 +2736,9 @@ TEST_F(MainWindowMouseTest, ClosingThePreviewOpenedFromThePrintSettingsWindowCha
     QTest::keyClicks(find("文字编辑框"), "Korvell");
     click(m, m.at(240, 60));
     ASSERT_EQ(g_objects.size(), 2);
+    // A serial number: the preview counts it on, the label keeps its start.
+    g_objects[1].shape.barcode.content_mode = CONTENT_SERIAL;
+    g_objects[1].shape.barcode.serial.step = 1;
     g_modified = false;
     int pushes = 0;
     undo_push_stand_in() = [&pushes] { ++pushes; };
