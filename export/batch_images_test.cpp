@@ -212,11 +212,7 @@ TEST_F(BatchImages, WholePixelModulesNeverMakeASymbolLongerThanItsBoxAndEveryPic
                     EXPECT_EQ(testing::decode(shown, c.formats).text, want) << file;
                     EXPECT_EQ(testing::zbar_read(testing::doubled(shown)), want) << file;
                     const int y = shown.height() / 2;
-                    int first = 0, last = shown.width() - 1;
-                    while (first < shown.width() && qGray(shown.pixel(first, y)) >= 128)
-                        ++first;
-                    while (last > 0 && qGray(shown.pixel(last, y)) >= 128)
-                        --last;
+                    const auto [first, last] = testing::dark_ends_of_row(shown, y);
                     ASSERT_LT(first, last) << file;
                     EXPECT_LE(last - first + 1, box) << file;
                 }

@@ -273,11 +273,7 @@ TEST_F(SelectedBarcodeExport, EveryRotationKeepsTenModulesOfQuietZoneInsideThePi
         EXPECT_EQ(testing::zbar_read(shown), "TURN-42");
         // Twenty pixels of white before the first bar and after the last.
         const int y = shown.height() / 2;
-        int first = 0, last = shown.width() - 1;
-        while (first < shown.width() && qGray(shown.pixel(first, y)) >= 128)
-            ++first;
-        while (last > 0 && qGray(shown.pixel(last, y)) >= 128)
-            --last;
+        const auto [first, last] = testing::dark_ends_of_row(shown, y);
         EXPECT_EQ(first, 20);
         EXPECT_EQ(shown.width() - 1 - last, 20);
         EXPECT_EQ(testing::odd_runs(shown, y, 2), "");
@@ -333,11 +329,7 @@ TEST_F(SelectedBarcodeExport, WholePixelModulesNeverMakeTheSymbolLongerThanItsBo
                     // zbar's edge filter cannot resolve one-pixel elements: every pixel doubled.
                     EXPECT_EQ(testing::zbar_read(testing::doubled(shown)), l.decoded);
                     const int y = shown.height() / 2;
-                    int first = 0, last = shown.width() - 1;
-                    while (first < shown.width() && qGray(shown.pixel(first, y)) >= 128)
-                        ++first;
-                    while (last > 0 && qGray(shown.pixel(last, y)) >= 128)
-                        --last;
+                    const auto [first, last] = testing::dark_ends_of_row(shown, y);
                     ASSERT_LT(first, last);
                     EXPECT_LE(last - first + 1, box);
                 }
