@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/page_view.h"
 #include "app/services.h"
+#include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "document/label_document.h"
 #include "render/env.h"
@@ -47,6 +48,7 @@ void draw_all_objects()
         return;
     connect_designer_view();
     render::draw_all_objects(0);
+    designer::g_canvas.redraw_rubber_band();
     g_main_canvas->present();
 }
 

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "panels/numbers.h"
 #include "platform/text/testing/traditional_ui.h"
 
 #include "app/version_check.h"
@@ -2646,6 +2647,160 @@ TEST_F(MainWindowMouseTest, TextPlacedWithAClickKeepsEighteenPointsInsteadOfTheC
 
 // After Open the position boxes show where the opened label's current object stands,
 // not where the previous label's did.
+// A zoom by Ctrl and the wheel while a rubber band is dragged: the band stays on the
+// label points it spans, and none is left at its old pixels.
+TEST_F(MainWindowMouseTest, ARubberBandFollowsAZoomMadeWhileItIsDragged)
+{
+    const CanvasMouse m = shown();
+    window_->select_pointer_tool();
+    const QPoint page = white_page().topLeft();
+    QTest::mousePress(m.handle, Qt::LeftButton, {}, m.at(30, 30));
+    QTest::mouseMove(m.handle, m.at(80, 60));
+    QTest::mouseMove(m.handle, m.at(160, 110));
+    settle();
+    const PointF anchor = designer::g_canvas.device_to_label(PointF{float(page.x() + 30), float(page.y() + 30)});
+    const QPointF at(main_canvas()->width() / 2.0, main_canvas()->height() / 2.0);
+    QWheelEvent e(at, main_canvas()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::LeftButton, Qt::ControlModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(main_canvas(), &e);
+    settle();
+    ASSERT_FLOAT_EQ(g_zoom, 1.25f);
+    QTest::mouseMove(m.handle, m.at(180, 120));
+    settle();
+    const PointF at_zoom = designer::g_canvas.label_to_canvas(anchor);
+    const QPoint a(gdi::mm_to_device_units(int(at_zoom.x), 1), gdi::mm_to_device_units(int(at_zoom.y), 2));
+    const QPoint b = page + QPoint(180, 120);
+    // Every dark pixel on the page lies on the band's outline from the anchor to the mouse.
+    const auto dark_pixels = [this](const std::function<bool(int, int)>& on_band, int& stray) {
+        const QImage& img = main_canvas()->image();
+        const QRect inside = white_page().adjusted(3, 3, -3, -3);
+        int on = 0;
+        stray = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (qGray(img.pixel(x, y)) < 128)
+                    ++(on_band(x, y) ? on : stray);
+        return on;
+    };
+    const auto outline = [&](int x, int y) {
+        const double x1 = std::min(a.x(), b.x()), x2 = std::max(a.x(), b.x());
+        const double y1 = std::min(a.y(), b.y()), y2 = std::max(a.y(), b.y());
+        const bool in_x = x >= x1 - 1.5 && x <= x2 + 1.5, in_y = y >= y1 - 1.5 && y <= y2 + 1.5;
+        return (in_x && (std::fabs(y - y1) <= 1.5 || std::fabs(y - y2) <= 1.5)) ||
+               (in_y && (std::fabs(x - x1) <= 1.5 || std::fabs(x - x2) <= 1.5));
+    };
+    int stray = 0;
+    EXPECT_GT(dark_pixels(outline, stray), 40);
+    EXPECT_EQ(stray, 0) << "dark pixels off the band's outline";
+    QTest::mouseRelease(m.handle, Qt::LeftButton, {}, m.at(180, 120));
+    settle();
+    EXPECT_EQ(dark_pixels([](int, int) { return false; }, stray), 0);
+    EXPECT_EQ(stray, 0) << "a band left after the release";
+}
+
+// A paragraph drawn after a guide line was dragged out: while its editor is open the
+// position boxes show the paragraph's corner, not the guide line's place.
+TEST_F(MainWindowMouseTest, AParagraphDrawnAfterAGuideLineShowsItsOwnPositionWhileItsEditorIsOpen)
+{
+    const CanvasMouse m = shown();
+    auto* ruler = find<ui::CanvasControl>("纵尺子画板");
+    const QPoint on_ruler = ruler->mapTo(window_.data(), QPoint(ruler->width() / 2, ruler->height() / 2));
+    QTest::mousePress(m.handle, Qt::LeftButton, {}, on_ruler);
+    QTest::mouseMove(m.handle, m.at(100, 130));
+    QTest::mouseMove(m.handle, m.at(220, 130));
+    QTest::mouseRelease(m.handle, Qt::LeftButton, {}, m.at(220, 130));
+    settle();
+    ASSERT_EQ(g_guide_lines.size(), 1);
+    ASSERT_EQ(find<QLineEdit>("状左边框")->text().toStdString(), panels::format_position(g_guide_lines[1].position));
+    window_->select_drawing_tool(11);  // paragraph
+    drag(m, m.at(30, 40), m.at(150, 100));
+    ASSERT_EQ(g_objects.size(), 1);
+    ASSERT_EQ(g_objects[1].shape.kind, OBJ_PARAGRAPH);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return text_editor_visible(); }, 5000));
+    const PointF c = g_objects[1].shape.corners[0];
+    EXPECT_EQ(find<QLineEdit>("状左边框")->text().toStdString(), panels::format_position(c.x));
+    EXPECT_EQ(find<QLineEdit>("状顶边框")->text().toStdString(), panels::format_position(c.y));
+    EXPECT_TRUE(find<QLineEdit>("状左边框")->isEnabled());
+    EXPECT_TRUE(find<QLineEdit>("状顶边框")->isEnabled());
+}
+
+// The preview opened from the print settings window, closed again with nothing changed:
+// the label stays unmodified and the history gains no step.
+TEST_F(MainWindowMouseTest, ClosingThePreviewOpenedFromThePrintSettingsWindowChangesNothing)
+{
+    const CanvasMouse m = shown();
+    window_->select_drawing_tool(1);  // linear barcode
+    drag(m, m.at(20, 20), m.at(200, 120));
+    window_->select_drawing_tool(11);  // paragraph
+    drag(m, m.at(20, 130), m.at(200, 170));
+    QTest::keyClicks(find("文字编辑框"), "Korvell");
+    click(m, m.at(240, 60));
+    ASSERT_EQ(g_objects.size(), 2);
+    // A serial number: the preview counts it on, the label keeps its start.
+    g_objects[1].shape.barcode.content_mode = CONTENT_SERIAL;
+    g_objects[1].shape.barcode.serial.step = 1;
+    g_modified = false;
+    int pushes = 0;
+    undo_push_stand_in() = [&pushes] { ++pushes; };
+    QStringList opened;
+    ui::testing::ModalWatch watch(
+        [&](QWidget* modal) {
+            opened << modal->objectName();
+            if (modal->objectName() == QString::fromUtf8("打印设置"))
+                modal->findChild<QPushButton*>(QString::fromUtf8("打印预览(&V)"))->click();
+            else if (modal->objectName() == "PrintPreviewWindow")
+                modal->findChild<QPushButton*>(QString::fromUtf8("关闭(&C)"))->click();
+            else
+                modal->close();
+        },
+        ui::testing::Watch::Every);
+    window_->run_command(CMD_PRINT_SETTINGS);
+    settle();
+    watch.cancel();
+    undo_push_stand_in() = nullptr;
+    EXPECT_EQ(opened.join(",").toStdString(), "打印设置,PrintPreviewWindow");
+    EXPECT_FALSE(g_modified);
+    EXPECT_EQ(pushes, 0);
+}
+
+// Without the OCR-B faces a new linear barcode's text is in Arial in every UI language:
+// the panel shows it, the label file keeps it, and the canvas draws its stand-in.
+TEST_F(MainWindowMouseTest, ANewLinearBarcodesFaceIsArialOnThePanelInTheFileAndOnTheCanvasInEveryUiLanguage)
+{
+    const char* shipped = std::getenv("KORVELL_PROGRAM_DIR");
+    ASSERT_NE(shipped, nullptr);
+    const CanvasMouse m = shown();
+    for (const int language : {0, 2, 1}) {
+        SCOPED_TRACE(language);
+        if (language == 0) {
+            close_translation();
+            set_ui_language(0);
+        } else {
+            ASSERT_TRUE(open_translation(language, std::string(shipped) + "/LANGUAGE/All.lngu"));
+        }
+        // As the program fills the face lists at start-up in that language.
+        window_->fill_font_combos();
+        g_objects.clear();
+        designer::selected_index() = 0;
+        window_->select_drawing_tool(1);  // linear barcode
+        auto* type = find<QComboBox>("条码类型组合框");
+        type->setCurrentIndex(type->findData(BC_EAN13));
+        drag(m, m.at(20, 20), m.at(200, 120));
+        ASSERT_EQ(g_objects.size(), 1);
+        ASSERT_EQ(g_objects[1].shape.barcode.type, BC_EAN13);
+        EXPECT_EQ(find<QComboBox>("条码字体组合框")->currentText().toStdString(), "Arial");
+        EXPECT_EQ(g_objects[1].shape.barcode.font.face, "Arial");
+        const LabelFileRead saved = read_label_file(build_label_file(capture_open_label(), "", "2026-01-01"));
+        ASSERT_EQ(saved.status, LabelFileStatus::ok);
+        ASSERT_EQ(saved.content.objects.size(), 1);
+        EXPECT_EQ(saved.content.objects[1].shape.barcode.font.face, "Arial");
+        EXPECT_EQ(gdi::resolve_face(saved.content.objects[1].shape.barcode.font.face), gdi::resolve_face("Arial"));
+        window_->select_pointer_tool();
+    }
+    close_translation();
+    set_ui_language(0);
+}
+
 TEST_F(MainWindowTest, OpenShowsTheOpenedLabelsCurrentObjectInThePositionBoxes)
 {
     QTemporaryDir folder;

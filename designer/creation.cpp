@@ -332,6 +332,8 @@ void DesignerCanvas::create_object_from_drag(int keys, std::optional<PointF> pla
     if (tool != TOOL_GUIDE_LINE) {
         g_objects.push_back(object);
         selected_index() = g_objects.size();
+        // The new object is current, no longer a guide line drawn before it.
+        current_guide() = 0;
         if (tool == OBJ_PARAGRAPH) {
             fresh_paragraph_ = g_objects.size();
             fresh_paragraph_name_ = name;

@@ -159,7 +159,14 @@ public:
     int hit_test_left_press(int x, int y, int keys);
 
     // ---- rubber band (mouse pixels)
+    // The press that starts a band: its anchor, in label units.
+    void begin_rubber_band(PointF press);
     void draw_rubber_band(PointF press, PointF current);
+    // After the main canvas was drawn again (a zoom, a scroll): the band shown again
+    // where its label points now are.
+    void redraw_rubber_band();
+    // The band taken off the canvas and forgotten.
+    void end_rubber_band();
     int select_in_rubber_band();
 
     // ---- move and resize (mouse pixels)

@@ -60,6 +60,8 @@ struct Gesture {
     int shift_move_vertical = 0;
     std::array<PointF, 2> mark_corners{};
     PointF band_start, band_end;
+    int band_anchored = 0;
+    int band_shown = 0;
     int assistance_line_style = 1;
     int32_t assistance_line_colour = 16776960;
 };
@@ -190,6 +192,8 @@ int& shift_move_vertical() { return g_gesture.shift_move_vertical; }
 std::array<PointF, 2>& mark_corners() { return g_gesture.mark_corners; }
 PointF& band_start() { return g_gesture.band_start; }
 PointF& band_end() { return g_gesture.band_end; }
+int& band_anchored() { return g_gesture.band_anchored; }
+int& band_shown() { return g_gesture.band_shown; }
 int& assistance_line_style() { return g_gesture.assistance_line_style; }
 int32_t& assistance_line_colour() { return g_gesture.assistance_line_colour; }
 

@@ -120,9 +120,12 @@ int& grabbed_line_end();    // 1 corner 1 of the line is under the mouse, 0 corn
 int& shift_move_vertical(); // axis of the last Shift move: 1 vertical
 // Corners of the object marked last, canvas units.
 std::array<PointF, 2>& mark_corners();
-// The rubber band as last drawn, canvas units; both (0, 0) when none is shown.
+// The rubber band, label units, so that it follows a zoom or a scroll made while it is
+// dragged: its anchor (the press) and its far corner as last drawn.
 PointF& band_start();
 PointF& band_end();
+int& band_anchored(); // band_start holds this gesture's press
+int& band_shown();    // the band is drawn (inverted) on the main canvas
 // Assistance lines of the selection marks: style 0 none, 1 to 3; Windows RGB colour.
 int& assistance_line_style();
 int32_t& assistance_line_colour();

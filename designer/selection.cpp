@@ -296,29 +296,69 @@ void DesignerCanvas::scale_ratios(float a, float b, float c, float d, float e, f
 
 // ---------------------------------------------------------------- rubber band
 
+void DesignerCanvas::begin_rubber_band(PointF press)
+{
+    end_rubber_band();
+    band_start() = band_end() = device_to_label(press);
+    band_anchored() = 1;
+}
+
 void DesignerCanvas::draw_rubber_band(PointF press, PointF current)
 {
-    const PointF a = device_to_canvas(press);
+    if (band_anchored() == 0) {
+        band_start() = device_to_label(press);
+        band_anchored() = 1;
+    }
+    gdi::Canvas* main = main_canvas();
+    if (main != nullptr && band_shown() != 0) {
+        set_band_style(*main);
+        band_rectangle(*main, label_to_canvas(band_start()), label_to_canvas(band_end()));
+    }
+    band_end() = device_to_label(current);
+    const PointF a = label_to_canvas(band_start());
     const PointF b = device_to_canvas(current);
     drag_rect = {a.x, a.y, b.x, b.y};
-    gdi::Canvas* main = main_canvas();
     if (main == nullptr)
         return;
     set_band_style(*main);
-    band_rectangle(*main, band_start(), band_end());
     band_rectangle(*main, a, b);
-    band_start() = a;
-    band_end() = b;
+    band_shown() = 1;
     services().present_main_canvas();
+}
+
+void DesignerCanvas::redraw_rubber_band()
+{
+    // The redraw left the canvas without the inverted band: drawn once more, it shows.
+    if (band_shown() == 0)
+        return;
+    const PointF a = label_to_canvas(band_start()), b = label_to_canvas(band_end());
+    drag_rect = {a.x, a.y, b.x, b.y};
+    if (gdi::Canvas* main = main_canvas()) {
+        set_band_style(*main);
+        band_rectangle(*main, a, b);
+    }
+}
+
+void DesignerCanvas::end_rubber_band()
+{
+    gdi::Canvas* main = main_canvas();
+    if (main != nullptr && band_shown() != 0) {
+        set_band_style(*main);
+        band_rectangle(*main, label_to_canvas(band_start()), label_to_canvas(band_end()));
+        services().present_main_canvas();
+    }
+    band_start() = band_end() = PointF{};
+    band_anchored() = band_shown() = 0;
 }
 
 int DesignerCanvas::select_in_rubber_band()
 {
-    if (gdi::Canvas* main = main_canvas()) {
-        band_rectangle(*main, band_start(), band_end());
-        services().present_main_canvas();
+    if (band_anchored() != 0) {
+        // Where the band's label points are at the zoom of the release.
+        const PointF a = label_to_canvas(band_start()), b = label_to_canvas(band_end());
+        drag_rect = {a.x, a.y, b.x, b.y};
     }
-    band_start() = band_end() = PointF{};
+    end_rubber_band();
     normalise_drag_rect(true, false);
     const RectF r = drag_rect;
     const PointF o = view_origin();

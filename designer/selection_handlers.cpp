@@ -127,6 +127,7 @@ void select_mode_press(int x, int y, int keys)
         if (services().property_tab() == 1)
             services().clear_position_boxes();
         rubber_banding() = 1;
+        g_canvas.begin_rubber_band({float(x), float(y)});
         services().capture_mouse(true);
         return;
     }
@@ -189,6 +190,8 @@ void select_mode_release(int x, int y, int)
         g_canvas.commit_drag_forward();
         applied = true;
     }
+    if (rubber_banding() == 1)
+        g_canvas.end_rubber_band();
     rubber_banding() = moving() = resizing() = left_button_down() = 0;
     g_canvas.sync_panel_with_current();
     if (services().inplace_editor_visible())

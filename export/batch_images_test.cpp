@@ -7,12 +7,15 @@
 #include "export/testing/zbar_read.h"
 
 #include "export/batch_images.h"
+#include "barcode/paint/barcode_painter.h"
 #include "barcode/paint/object_draw.h"
+#include "barcode/paint/object_ops.h"
 #include "export/export_paths.h"
 #include "export/testing/export_run_fixture.h"
 #include "document/barcode_types.h"
 #include "platform/metafile/metafile_testing.h"
 #include "render/barcodes.h"
+#include "render/geometry.h"
 #include "tests/test_result.h"
 #include "document/testing/symbol_2d_setup.h"
 
@@ -163,6 +166,61 @@ TEST_F(BatchImages, TwentyFiveFieldBoundPicturesAtNinetySixDpiScanAsTheyAreWithN
                     QFile::remove(dir.filePath(f));
         }
     }
+}
+
+TEST_F(BatchImages, WholePixelModulesNeverMakeASymbolLongerThanItsBoxAndEveryPictureDecodes)
+{
+    // 15 mils is 4.5 pixels at 300 dpi and 13 mils 3.9: rounded up, the symbol would
+    // outgrow the box the designer fitted to it.
+    const std::string src = add_csv_source("src", {"KV-1001,590123412345", "KV-1002,400638133393"});
+    struct Case {
+        int type;
+        int field;
+        const char* formats;
+    };
+    gdi::set_screen_dpi(300);
+    for (const Case c : {Case{BC_CODE128_AUTO, 1, "Code128"}, Case{BC_EAN13, 2, "EAN-13"}})
+        for (const float mils : {13.0f, 15.0f})
+            for (const int rotation : {0, 90}) {
+                SCOPED_TRACE(std::string(c.formats) + " turned " + std::to_string(rotation) + ", " +
+                             std::to_string(int(mils)) + " mils");
+                LabelObject o = testing::linear_barcode(c.type, c.type == BC_EAN13 ? "590123412345" : "KV-1001");
+                o.shape.barcode.options.module_width = mils;
+                o.shape.barcode.rotation = rotation;
+                if (rotation == 90)
+                    o.shape.corners[1] = PointF{2300, 8500};
+                testing::bind(o, src, c.field);
+                const int32_t index = add(o);
+                designer::selected_index() = index;
+                BarcodePainter fit;
+                regenerate_object(fit, index);
+                const PointF a = g_objects[index].shape.corners[0], b = g_objects[index].shape.corners[1];
+                const int box = render::mm100_to_pixels(rotation == 0 ? b.x - a.x : b.y - a.y, 300);
+                exporting::BatchExportImagesWindow w(canvas);
+                fill_in(w, "BMP位图");
+                messages.clear();
+                w.findChild<QPushButton*>("确认")->click();
+                ASSERT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：2"});
+                for (int i = 1; i <= 2; ++i) {
+                    const std::string file = path("img" + std::to_string(i) + ".bmp");
+                    const image::Loaded img = image::load_file(file);
+                    ASSERT_TRUE(img.ok()) << file;
+                    const QImage shown = testing::unrotate(img.image, rotation);
+                    const std::string want = c.type == BC_EAN13
+                                                 ? render::complete_field_text(BC_EAN13, i == 1 ? "590123412345" : "400638133393")
+                                                 : "KV-100" + std::to_string(i);
+                    EXPECT_EQ(testing::decode(shown, c.formats).text, want) << file;
+                    EXPECT_EQ(testing::zbar_read(testing::doubled(shown)), want) << file;
+                    const int y = shown.height() / 2;
+                    const auto [first, last] = testing::dark_ends_of_row(shown, y);
+                    ASSERT_LT(first, last) << file;
+                    EXPECT_LE(last - first + 1, box) << file;
+                }
+                g_objects.erase(g_objects.size());
+                for (const QString& f : files())
+                    if (!f.endsWith(".csv"))
+                        QFile::remove(dir.filePath(f));
+            }
 }
 
 // The modules of a run-length symbol in a picture, read on the grid of its dark

@@ -6,6 +6,8 @@
 #include "export/export_paths.h"
 #include "export/testing/export_run_fixture.h"
 #include "document/barcode_types.h"
+#include "barcode/paint/barcode_painter.h"
+#include "barcode/paint/object_ops.h"
 #include "barcode/paint/symbol2d.h"
 #include "tests/test_result.h"
 #include "document/testing/symbol_2d_setup.h"
@@ -574,6 +576,82 @@ TEST_F(PageImages, AMaxiCodeKeepsItsOwnSizeAndDecodesAtEachResolutionAndTurnedSi
             const std::string read = testing::decode(part, "MaxiCode", false, true).text;
             EXPECT_NE(read.find("Korvell MaxiCode"), std::string::npos) << read;
             ASSERT_TRUE(QFile::remove(QString::fromStdString(path("lab_0.bmp"))));
+        }
+    }
+}
+
+// First and last dark pixel on a line of `count` pixels from (x, y); -1, -1 when none.
+std::pair<int, int> dark_span(const QImage& img, int x, int y, int dx, int dy, int count)
+{
+    std::pair<int, int> span{-1, -1};
+    for (int k = 0; k < count; ++k) {
+        const int px = x + k * dx, py = y + k * dy;
+        if (px >= 0 && py >= 0 && px < img.width() && py < img.height() && qGray(img.pixel(px, py)) < 128) {
+            if (span.first < 0)
+                span.first = k;
+            span.second = k;
+        }
+    }
+    return span;
+}
+
+TEST_F(PageImages, WholePixelModulesNeverCarryASymbolPastItsBoxOrTheLabelsEdgeAndEverySymbolDecodes)
+{
+    // One symbol a label, its box as long as the designer makes it for its module
+    // width, ending 0.2 mm before the label's edge: at 13 and 15 mils most of these
+    // resolutions round the module up, which used to push the bars past the edge.
+    struct Linear {
+        int type;
+        std::string data, format, decoded;
+        int rotation;
+    };
+    const std::vector<Linear> linear = {
+        {BC_CODE128_AUTO, "KV-2026-78", "Code128", "KV-2026-78", 0},
+        {BC_EAN13, "5901234123457", "EAN-13", "5901234123457", 0},
+        {BC_CODE39, "KORVELL", "Code39", "KORVELL", 0},
+        {BC_ITF14, "1234567890123", "ITF", "12345678901231", 0},
+        {BC_UPCA, "036000291452", "UPC-A", "036000291452", 0},
+        {BC_CODE128_AUTO, "TURNED-90", "Code128", "TURNED-90", 90},
+    };
+    g_print_settings.printer_kind = 1;
+    g_print_settings.printer_columns = 1;
+    g_print_settings.label_quantity = 1;
+    for (const float mils : {13.0f, 15.0f}) {
+        for (const Linear& l : linear) {
+            g_objects.clear();
+            LabelObject o = testing::linear_barcode(l.type, l.data, 200, 200);
+            o.shape.barcode.options.module_width = mils;
+            o.shape.barcode.options.check_digit = l.type == BC_ITF14;
+            o.shape.barcode.rotation = l.rotation;
+            o.shape.corners[1] = PointF{l.rotation == 0 ? 8200.0f : 1700.0f, l.rotation == 0 ? 1700.0f : 8200.0f};
+            const int32_t index = add(o);
+            BarcodePainter fit;
+            regenerate_object(fit, index);
+            const PointF far = g_objects[index].shape.corners[1];
+            g_page_setup.width = (l.rotation == 0 ? far.x + 20 : far.x + 200) / 100.0f;
+            g_page_setup.height = (l.rotation == 0 ? far.y + 200 : far.y + 20) / 100.0f;
+            for (const int dpi : {203, 300, 600}) {
+                SCOPED_TRACE(l.format + " turned " + std::to_string(l.rotation) + ", " + std::to_string(int(mils)) +
+                             " mils at " + std::to_string(dpi) + " dpi");
+                window_.reset();
+                choose_preset("自定义...");
+                box("分辨率编辑框1")->setText(QString::number(dpi));
+                box("分辨率编辑框2")->setText(QString::number(dpi));
+                ok();
+                ASSERT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：1"});
+                const image::Loaded img = image::load_file(path("lab_0.bmp"));
+                ASSERT_TRUE(img.ok());
+                const auto px = [dpi](double mm100) { return int(std::lround(mm100 / 2540.0 * dpi)); };
+                EXPECT_EQ(testing::decode(testing::with_margin(testing::unrotate(img.image, l.rotation), 40), l.format).text,
+                          l.decoded);
+                // Across the middle of the bars: the last bar within the box.
+                const std::pair<int, int> span =
+                    l.rotation == 0 ? dark_span(img.image, 0, px(950), 1, 0, img.image.width())
+                                    : dark_span(img.image, px(950), 0, 0, 1, img.image.height());
+                ASSERT_GE(span.first, 0);
+                EXPECT_LE(span.second, px(l.rotation == 0 ? far.x : far.y));
+                ASSERT_TRUE(QFile::remove(QString::fromStdString(path("lab_0.bmp"))));
+            }
         }
     }
 }

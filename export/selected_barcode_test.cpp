@@ -7,8 +7,11 @@
 #include "export/selected_barcode.h"
 #include "barcode/paint/symbol2d.h"
 
+#include "barcode/paint/barcode_painter.h"
 #include "barcode/paint/object_draw.h"
+#include "barcode/paint/object_ops.h"
 #include "barcode/paint/testing/paint_test_support.h"
+#include "render/geometry.h"
 #include "designer/designer_state.h"
 #include "document/barcode_types.h"
 #include "document/globals.h"
@@ -270,14 +273,66 @@ TEST_F(SelectedBarcodeExport, EveryRotationKeepsTenModulesOfQuietZoneInsideThePi
         EXPECT_EQ(testing::zbar_read(shown), "TURN-42");
         // Twenty pixels of white before the first bar and after the last.
         const int y = shown.height() / 2;
-        int first = 0, last = shown.width() - 1;
-        while (first < shown.width() && qGray(shown.pixel(first, y)) >= 128)
-            ++first;
-        while (last > 0 && qGray(shown.pixel(last, y)) >= 128)
-            --last;
+        const auto [first, last] = testing::dark_ends_of_row(shown, y);
         EXPECT_EQ(first, 20);
         EXPECT_EQ(shown.width() - 1 - last, 20);
         EXPECT_EQ(testing::odd_runs(shown, y, 2), "");
+    }
+}
+
+TEST_F(SelectedBarcodeExport, WholePixelModulesNeverMakeTheSymbolLongerThanItsBoxAndEveryPictureDecodes)
+{
+    // Boxes as the designer fits them to the module width; at 13 and 15 mils most of
+    // these screen resolutions round the module up.
+    struct Linear {
+        int type;
+        const char* data;
+        const char* formats;
+        const char* decoded;
+    };
+    const Linear linear[] = {
+        {BC_CODE128_AUTO, "KV-2026-78", "Code128", "KV-2026-78"},
+        {BC_EAN13, "5901234123457", "EAN-13", "5901234123457"},
+        {BC_CODE39, "KORVELL", "Code39", "KORVELL"},
+        {BC_UPCA, "036000291452", "UPC-A", "036000291452"},
+    };
+    for (const int dpi : {96, 144, 300}) {
+        gdi::set_screen_dpi(dpi);
+        for (const float mils : {13.0f, 15.0f})
+            for (const Linear& l : linear)
+                for (const int rotation : {0, 90}) {
+                    SCOPED_TRACE(std::string(l.formats) + " turned " + std::to_string(rotation) + ", " +
+                                 std::to_string(int(mils)) + " mils at " + std::to_string(dpi) + " dpi");
+                    LabelObject o;
+                    o.name = "bar";
+                    o.shape.kind = OBJ_BARCODE;
+                    o.shape.corners = {PointF{500, 500}, rotation == 0 ? PointF{9500, 2000} : PointF{2000, 9500}};
+                    auto& b = o.shape.barcode;
+                    b.type = l.type;
+                    b.data = l.data;
+                    b.rotation = rotation;
+                    b.fore_colour = 0;
+                    b.back_colour = COLOUR_NONE;
+                    b.options.ratio = 2.0f;
+                    b.options.module_width = mils;
+                    select(o);
+                    BarcodePainter fit;
+                    regenerate_object(fit, 1);
+                    const PointF a = g_objects[1].shape.corners[0], c = g_objects[1].shape.corners[1];
+                    const int box = render::mm100_to_pixels(rotation == 0 ? c.x - a.x : c.y - a.y, dpi);
+                    const std::string file = path("sized.bmp");
+                    ASSERT_EQ(run(file), ExportResult::written);
+                    const image::Loaded img = image::load_file(file);
+                    ASSERT_TRUE(img.ok()) << img.message;
+                    const QImage shown = testing::unrotate(img.image, rotation);
+                    EXPECT_EQ(testing::decode(shown, l.formats).text, l.decoded);
+                    // zbar's edge filter cannot resolve one-pixel elements: every pixel doubled.
+                    EXPECT_EQ(testing::zbar_read(testing::doubled(shown)), l.decoded);
+                    const int y = shown.height() / 2;
+                    const auto [first, last] = testing::dark_ends_of_row(shown, y);
+                    ASSERT_LT(first, last);
+                    EXPECT_LE(last - first + 1, box);
+                }
     }
 }
 

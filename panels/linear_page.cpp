@@ -1162,8 +1162,13 @@ void reset_linear_page()
     if (auto* c = ctl<ColourButton>("条码颜色器2"))
         c->set_colour(static_cast<int32_t>(0xFF000000u));
     if (auto* face = ctl<QComboBox>("条码字体组合框"))
-        if (select_by_prefix(face, "OCR-B 10 BT") < 0 && select_by_prefix(face, "OCR-B-10 BT") < 0)
-            select_by_prefix(face, "Arial");
+        if (select_by_prefix(face, "OCR-B 10 BT") < 0 && select_by_prefix(face, "OCR-B-10 BT") < 0 &&
+            select_by_prefix(face, "Arial") < 0) {
+            // Arial is drawn by its stand-in where it is not installed: listed under its
+            // own name, the new barcode keeps it, as the page shows, in every UI language.
+            face->addItem(QStringLiteral("Arial"));
+            face->setCurrentIndex(face->count() - 1);
+        }
     if (auto* size = ctl<QComboBox>("条码字号组合框"))
         for (int i = size->count() - 1; i >= 0; --i)
             if (size->itemData(i).toInt() == 9) {

@@ -885,14 +885,17 @@ std::string render_barcode_bitmap(gdi::DibCanvas& canvas, int32_t index, const L
         const int len = std::max(1, gdi::round_half_away(len_mm100 / to_label));
         const int module = std::max(1, gdi::round_half_away(p.options.module_width * 2.54 / to_label));
         const int quiet = linear_quiet_modules(p.type) * module;
+        // The symbol is drawn into a box as long as the object's, the one it was measured
+        // in, so that its modules are rounded to the same whole pixels; the picture takes
+        // the measured length.
         if (p.rotation == 90 || p.rotation == 270) {
             width = w + 2 * margin;
             height = len + 2 * quiet;
-            box = {float(margin), float(quiet), float(margin + w), float(quiet + len)};
+            box = {float(margin), float(quiet), float(margin + w), float(quiet + h)};
         } else {
             width = len + 2 * quiet;
             height = h + 2 * margin;
-            box = {float(quiet), float(margin), float(quiet + len), float(margin + h)};
+            box = {float(quiet), float(margin), float(quiet + w), float(margin + h)};
         }
     } else {
         Barcode2DProps& p = work.barcode_2d;

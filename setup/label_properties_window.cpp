@@ -62,6 +62,10 @@ LabelPropertiesWindow::LabelPropertiesWindow(QWidget* parent) : QDialog(parent)
     description_ = new QPlainTextEdit(general);
     ui::bound_typed_text(description_, MAX_TYPED_TEXT_CHARS);
     description_->setObjectName("作品说明编辑框");
+    // Lines break at word ends only: Qt's fallback to a break anywhere looks for a word end
+    // through the rest of an unbroken run at every line, half a minute for a description
+    // of 262,144 letters; such a run is one line to scroll along instead.
+    description_->setWordWrapMode(QTextOption::WordWrap);
     gl->addWidget(description_, 1, 1);
     show_tip_ = new QCheckBox(ui::ui_qtext("标签打开时提示"), general);
     show_tip_->setObjectName("标签打开时提示");
@@ -174,8 +178,11 @@ LabelTipWindow::LabelTipWindow(QWidget* parent) : QDialog(parent)
     name->setObjectName("作品名称编辑框");
     grid->addWidget(name, 0, 1);
     grid->addWidget(new QLabel(ui::ui_qtext("说明信息:"), this), 1, 0);
-    auto* description = new QPlainTextEdit(q(g_label_header.description), this);
+    auto* description = new QPlainTextEdit(this);
     description->setObjectName("作品说明编辑框");
+    // As in the label properties window: an unbroken run is one line, laid out once.
+    description->setWordWrapMode(QTextOption::WordWrap);
+    description->setPlainText(q(g_label_header.description));
     grid->addWidget(description, 1, 1);
     auto* ok = new QPushButton(ui::ui_qtext("确定(&O)"), this);
     ok->setObjectName("确定");

@@ -36,7 +36,11 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -860,6 +864,39 @@ TEST_F(SetupWindows, ALongDescriptionSavesAndReopensAndAStoredOneIsKeptWhole)
         w.apply_label_properties();
     }
     EXPECT_EQ(g_label_header.description, stored);
+}
+
+// A stored description of the typed bound's length in one unbroken run, shown by the
+// label properties window and by the tip on opening: it is laid out as one line to
+// scroll along (Qt's break-anywhere fallback takes half a minute to wrap it), and kept whole.
+TEST_F(SetupWindows, AnUnbrokenDescriptionAtTheBoundIsShownAsOneLineAndKeptWhole)
+{
+    install_open_label(testing::sample_label());
+    g_document_open = true;
+    const std::string stored(size_t(MAX_TYPED_TEXT_CHARS), 'k');
+    g_label_header.description = stored;
+    const auto one_line = [](QPlainTextEdit* box) {
+        const QTextBlock block = box->document()->firstBlock();
+        return block.layout() != nullptr && block.layout()->lineCount() == 1;
+    };
+    {
+        LabelPropertiesWindow w;
+        w.show();
+        auto* box = child<QPlainTextEdit>(w, "作品说明编辑框");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->isVisible() && box->document()->firstBlock().layout()->lineCount() > 0; }, 60000));
+        EXPECT_TRUE(one_line(box));
+        EXPECT_GT(box->horizontalScrollBar()->maximum(), 0);
+        w.apply_label_properties();
+    }
+    EXPECT_EQ(g_label_header.description, stored);
+    {
+        LabelTipWindow tip;
+        tip.show();
+        auto* box = child<QPlainTextEdit>(tip, "作品说明编辑框");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->isVisible() && box->document()->firstBlock().layout()->lineCount() > 0; }, 60000));
+        EXPECT_TRUE(one_line(box));
+        EXPECT_EQ(box->toPlainText().size(), qsizetype(stored.size()));
+    }
 }
 
 // What the label file holds is the user's, not captions: the Traditional UI shows the

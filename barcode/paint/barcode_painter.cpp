@@ -149,15 +149,18 @@ double BarcodePainter::bar_correction() const {
 void BarcodePainter::set_module_widths(int type_, double ratio, float module_width_mils) {
     const double r = clamp_module_ratio(type_, ratio);
     if (element_pixel > 0) {
-        // In pixels, halves up; [3] and [4] from the rounded wide element.
-        const auto round_up = [](double v) { return std::floor(v + 0.5 + 1e-9); };
+        // In pixels, halves up (or down, when the symbol must not outgrow its box);
+        // [3] and [4] from the rounded wide element.
+        const bool down = pixel_round_down;
+        // Down keeps a width a float's rounding puts a hair below a whole pixel.
+        const auto round_px = [down](double v) { return down ? std::floor(v + 1e-3) : std::floor(v + 0.5 + 1e-9); };
         // A module narrower than a pixel is one pixel: never a bar of no width.
-        const double m = std::max(1.0, round_up(module_width_mils * 2.54 / element_pixel));
-        const double wide = round_up(m * r);
+        const double m = std::max(1.0, round_px(module_width_mils * 2.54 / element_pixel));
+        const double wide = std::max(m, round_px(m * r));
         element_widths[0] = static_cast<float>(m * element_pixel);
         element_widths[1] = static_cast<float>(wide * element_pixel);
-        element_widths[2] = static_cast<float>(round_up(wide * 3.0 / 2.0) * element_pixel);
-        element_widths[3] = static_cast<float>(round_up(wide * 2.0) * element_pixel);
+        element_widths[2] = static_cast<float>(round_px(wide * 3.0 / 2.0) * element_pixel);
+        element_widths[3] = static_cast<float>(round_px(wide * 2.0) * element_pixel);
         return;
     }
     element_widths[0] = static_cast<float>(module_width_mils * 2.54);
@@ -314,11 +317,29 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, fl
     set_gs1_plain_ai_text(hide_gs1_brackets);
     plain_ai_text = hide_gs1_brackets;
     draw_module_width = static_cast<float>(module_width * zoom);
+    pixel_round_down = false;
     set_module_widths(type, ratio, draw_module_width);
 
     std::string ms;   // starts empty for every symbol
     const bool encoded = encode_linear_barcode(text, type, check_digit, ms, code128_start);
     symbol_width = measure_module_string(ms, type, completed);
+    if (element_pixel > 0) {
+        // Whole-pixel modules rounded up can carry a symbol that fits its box past it, and
+        // past the label's edge: rounded down instead, the symbol keeps within its box. A
+        // box shorter than the symbol itself (the box's corners truncated to whole pixels
+        // take up to a pixel) keeps the nearest widths.
+        const double box = (rotation == 0 || rotation == 180) ? double(x2) - x1 : double(y2) - y1;
+        if (box > 0 && symbol_width > box + element_pixel * 1e-3) {
+            const double pixel = element_pixel;
+            element_pixel = 0;
+            set_module_widths(type, ratio, draw_module_width);
+            const double exact = measure_module_string(ms, type, completed);
+            element_pixel = pixel;
+            pixel_round_down = exact <= box + 2 * pixel;
+            set_module_widths(type, ratio, draw_module_width);
+            symbol_width = measure_module_string(ms, type, completed);
+        }
+    }
     out_width = symbol_width;
     if (rotation == 0 || rotation == 180) {
         bar_height = trunc_i(double(y2) - y1);

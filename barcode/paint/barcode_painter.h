@@ -32,9 +32,12 @@ public:
     DrawingTarget* target = nullptr;
     double zoom = 1.0;                  // the designer zoom of the target
     // Bitmaps: target units in one pixel. Above 0, the narrow module is rounded to
-    // whole pixels once per symbol (halves up) and the wider elements are built
+    // whole pixels once per symbol (halves up, or down where up would make the
+    // symbol longer than its box) and the wider elements are built
     // from the rounded wide one.
     double element_pixel = 0;
+    // Bitmaps: round the elements down, set while the symbol in hand would outgrow its box.
+    bool pixel_round_down = false;
     std::int32_t type = 0;
     std::string data;
     std::int32_t rotation = 0;

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kv::testing {
@@ -43,6 +44,17 @@ inline int red_pixels(const QImage& image)
                 ++n;
         }
     return n;
+}
+
+// The first and the last dark pixel of row y; first > last when the row has none.
+inline std::pair<int, int> dark_ends_of_row(const QImage& image, int y)
+{
+    int first = 0, last = image.width() - 1;
+    while (first < image.width() && qGray(image.pixel(first, y)) >= 128)
+        ++first;
+    while (last > 0 && qGray(image.pixel(last, y)) >= 128)
+        --last;
+    return {first, last};
 }
 
 // The picture with every pixel made 2 x 2.
