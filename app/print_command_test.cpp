@@ -3063,6 +3063,8 @@ TEST_F(PrintHere, AnotherCsvTypedIntoTheSourceWindowPrintsTheRangeTheWindowShowe
         return s;
     };
     add_csv_source("csv", "first.csv", lines("A-"), 20);
+    // As the window names the fields, so that its OK keeps the binding.
+    g_objects[1].shape.data_source.field_names = {"字段 1", "字段 2"};
     g_objects[1].shape.data_source.text.range = "2-21";
     {
         QFile f(dir_.filePath("second.csv"));
@@ -3070,6 +3072,7 @@ TEST_F(PrintHere, AnotherCsvTypedIntoTheSourceWindowPrintsTheRangeTheWindowShowe
         f.write(QByteArray::fromStdString(lines("B-")));
     }
     add_bound_qr("code", "csv", 1, 0);
+    g_objects[g_objects.size()].shape.barcode_2d.binding.field_name = "字段 1";
     const QString file = save("typed.kvd");
     open(file);
     designer::selected_index() = 1;

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -167,7 +168,15 @@ void DataBox::contextMenuEvent(QContextMenuEvent* event)
     if (menu == nullptr)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+    // QLineEdit names none of its menu's actions: its Paste is known by its text.
+    QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+    const QString paste_text = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* a : menu->actions())
+        if (paste == nullptr && !a->isSeparator() && a->text().section('\t', 0, 0) == paste_text) {
+            paste = a;
+            paste->setObjectName(QStringLiteral("edit-paste"));
+        }
+    if (paste != nullptr) {
         QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
         connect(paste, &QAction::triggered, this, [this] {
             if (!paste_within(QGuiApplication::clipboard()->text()))
