@@ -436,7 +436,7 @@ TEST_P(PastedMegabyte, IntoATextBoxKeepsWhatALabelTextHoldsAndSaysSo)
     QTest::keySequence(box, QKeySequence::Paste);
     const QString in_box = text_of();
     EXPECT_TRUE(in_box == kept) << in_box.size();
-    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
     EXPECT_EQ(QToolTip::text(), tip);
     // The edit ends as the user leaves the box for the canvas.
     window_->select_pointer_tool();
@@ -515,7 +515,7 @@ TEST_P(MegabyteByRoute, KeepsWhatALabelTextHoldsAndSaysSo)
     EXPECT_EQ(most_held, MAX_TYPED_TEXT_CHARS);
     EXPECT_TRUE(document->toPlainText() == kept) << document->characterCount();
     EXPECT_EQ(document->availableUndoSteps(), steps + 1);
-    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
     EXPECT_EQ(QToolTip::text(), tip);
     // The edit ends as the user leaves the box for the canvas.
     window_->select_pointer_tool();
@@ -1349,20 +1349,20 @@ TEST_F(LinearScenario, APasteIntoTheDataBoxIsCutToALabelTextOrRefusedAndSaysWhy)
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, text);
         QToolTip::hideText();
-        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QToolTip::isVisible(); }, 5000));
     };
     // EAN-13: letters are refused whole, and said to be; digits are cut to the 13 it takes.
     start_with("4006381");
     QApplication::clipboard()->setText(letters);
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(box_text(), "4006381");
-    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
     EXPECT_EQ(QToolTip::text().toStdString(), "当前条码类型只能采用0～9的字符！");
     start_with("4006381");
     QApplication::clipboard()->setText(QString(1100000, QChar(u'3')));
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(box_text(), "4006381333333");
-    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
     EXPECT_EQ(QToolTip::text().toStdString(), "文字过长：只保留了 6 个字符，舍去了 1099994 个字符。");
 
     // Code 128 (code sets by the data): no length of its own, a label text's bound.
@@ -1388,7 +1388,7 @@ TEST_F(LinearScenario, APasteIntoTheDataBoxIsCutToALabelTextOrRefusedAndSaysWhy)
         const QString shown = box->text();
         EXPECT_EQ(shown.size(), MAX_TYPED_TEXT_CHARS);
         EXPECT_TRUE(shown.startsWith("ABC1234xxx"));
-        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
         EXPECT_EQ(QToolTip::text().toStdString(), tip);
     }
 }

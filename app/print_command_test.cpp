@@ -41,6 +41,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/printing/testing/pdf_pages.h"
 #include "platform/printing/testing/private_cups.h"
+#include "platform/ui/testing/text_routes.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -1962,7 +1963,7 @@ TEST_F(PrintHere, AQuantityFieldDroppedByAChangeOfSourceKindLeavesOneCopyPerReco
         ASSERT_EQ(found.size(), 1);
         tables->setCurrentItem(found.front());
         auto* fields = w.findChild<QListWidget*>(QString::fromUtf8("字段名列表框"));
-        QTRY_COMPARE_WITH_TIMEOUT(fields->count(), 3, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fields->count() == 3; }, 5000));
         for (int i = 0; i < fields->count(); ++i)
             fields->item(i)->setCheckState(Qt::Checked);
         w.findChild<QPushButton*>(QString::fromUtf8("确认"))->click();
@@ -2931,16 +2932,8 @@ TEST_F(PrintHere, ALabelCountOrCopiesPastTheirRangeAreRefusedByTheirBoxAndTheRes
         open(file);
         ASSERT_FALSE(g_modified);
         with_print_settings_window([&](PrintSettingsWindow& w) {
-            auto* box = w.findChild<QLineEdit*>(QString::fromUtf8(c.box));
-            ASSERT_NE(box, nullptr);
-            auto* tabs = w.findChild<QTabWidget*>(QString::fromUtf8("打印设置选择夹"));
-            for (QWidget* p = box; p != nullptr; p = p->parentWidget())
-                if (tabs->indexOf(p) >= 0)
-                    tabs->setCurrentWidget(p);
-            ASSERT_TRUE(box->isEnabled());
-            box->setFocus();
-            box->selectAll();
-            QTest::keyClicks(box, "99999999999");
+            ui::testing::type_over(w.findChild<QTabWidget*>(QString::fromUtf8("打印设置选择夹")),
+                                   w.findChild<QLineEdit*>(QString::fromUtf8(c.box)), "99999999999");
             check_window(w, c.labels, c.copies);
             w.findChild<QPushButton*>(QString::fromUtf8("确定(&O)"))->click();
         });

@@ -15,6 +15,7 @@
 #include "platform/printing/testing/private_cups.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/testing/tab_stops.h"
+#include "platform/ui/testing/text_routes.h"
 #include "print/page_header.h"
 
 #include <QApplication>
@@ -299,14 +300,7 @@ TEST_F(WindowFixture, CountBoxesRefuseWhatTheirRuleRefusesAndShowWhatTheyKeep)
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         auto* box = child<QLineEdit>(&window, c.box);
-        auto* tabs = child<QTabWidget>(&window, "打印设置选择夹");
-        for (QWidget* p = box; p != nullptr; p = p->parentWidget())
-            if (tabs->indexOf(p) >= 0)
-                tabs->setCurrentWidget(p);
-        ASSERT_TRUE(box->isEnabled());
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, c.typed);
+        ui::testing::type_over(child<QTabWidget>(&window, "打印设置选择夹"), box, c.typed);
         EXPECT_EQ(box->text().toStdString(), c.shown);
         QTest::mouseClick(child<QPushButton>(&window, "确定(&O)"), Qt::LeftButton);
         if (c.refusal == nullptr) {
@@ -327,10 +321,12 @@ TEST_F(WindowFixture, CountBoxesRefuseWhatTheirRuleRefusesAndShowWhatTheyKeep)
             QTest::mouseClick(child<QPushButton>(&window, "取消(&C)"), Qt::LeftButton);
         }
         const std::string box_name = c.box;
-        if (c.refusal == nullptr && box_name == "打印列数")
+        if (c.refusal == nullptr && box_name == "打印列数") {
             EXPECT_EQ(g_print_settings.columns, 2);
-        if (c.refusal == nullptr && box_name == "打印行数")
+        }
+        if (c.refusal == nullptr && box_name == "打印行数") {
             EXPECT_EQ(g_print_settings.rows, 4);
+        }
         g_print_settings = before;
     }
 }

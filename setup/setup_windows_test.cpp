@@ -14,6 +14,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/testing/tab_stops.h"
+#include "platform/ui/testing/text_routes.h"
 #include "print/engine/print_engine.h"
 #include "render/env.h"
 #include "setup/label_properties_window.h"
@@ -390,14 +391,7 @@ TEST_F(SetupWindows, ALayoutCountPastItsRangeIsRefusedByItsBoxAndTheRestKeptAsSh
                 child<QCheckBox>(w, "自动计算选择框")->click();
             for (const Count& t : c.typed) {
                 auto* box = child<QLineEdit>(w, t.box);
-                auto* tabs = child<QTabWidget>(w, "高级选择夹2");
-                for (QWidget* p = box; p != nullptr; p = p->parentWidget())
-                    if (tabs->indexOf(p) >= 0)
-                        tabs->setCurrentWidget(p);
-                ASSERT_TRUE(box->isEnabled());
-                box->setFocus();
-                box->selectAll();
-                QTest::keyClicks(box, "99999999999");
+                ui::testing::type_over(child<QTabWidget>(w, "高级选择夹2"), box, "99999999999");
                 EXPECT_EQ(box->text().toStdString(), most);
                 EXPECT_EQ(std::to_string(g_print_settings.*t.field), most);
             }
@@ -459,14 +453,7 @@ TEST_F(SetupWindows, ALabelSizeOrCornerPastWhatALabelTakesIsRefusedByItsBoxAndTh
             w.show();
             child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
             auto* box = child<QLineEdit>(w, c.box);
-            auto* tabs = child<QTabWidget>(w, "高级选择夹2");
-            for (QWidget* p = box; p != nullptr; p = p->parentWidget())
-                if (tabs->indexOf(p) >= 0)
-                    tabs->setCurrentWidget(p);
-            ASSERT_TRUE(box->isEnabled());
-            box->setFocus();
-            box->selectAll();
-            QTest::keyClicks(box, "99999999999");
+            ui::testing::type_over(child<QTabWidget>(w, "高级选择夹2"), box, "99999999999");
             EXPECT_EQ(box->text().toStdString(), c.shown);
             EXPECT_EQ(stored(c), c.stored);
             child<QPushButton>(w, "确认")->click();
@@ -520,14 +507,7 @@ TEST_F(SetupWindows, SizeAndCountBoxesRefuseWhatTheirRuleRefusesAndOkMakesNoLabe
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
         auto* box = child<QLineEdit>(w, c.box);
-        auto* tabs = child<QTabWidget>(w, "高级选择夹2");
-        for (QWidget* p = box; p != nullptr; p = p->parentWidget())
-            if (tabs->indexOf(p) >= 0)
-                tabs->setCurrentWidget(p);
-        ASSERT_TRUE(box->isEnabled());
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, c.typed);
+        ui::testing::type_over(child<QTabWidget>(w, "高级选择夹2"), box, c.typed);
         EXPECT_EQ(box->text().toStdString(), c.shown);
         QTest::mouseClick(child<QPushButton>(w, "确认"), Qt::LeftButton);
         if (c.refusal == nullptr) {
