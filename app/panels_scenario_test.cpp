@@ -436,7 +436,7 @@ TEST_P(PastedMegabyte, IntoATextBoxKeepsWhatALabelTextHoldsAndSaysSo)
     QTest::keySequence(box, QKeySequence::Paste);
     const QString in_box = text_of();
     EXPECT_TRUE(in_box == kept) << in_box.size();
-    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
     EXPECT_EQ(QToolTip::text(), tip);
     // The edit ends as the user leaves the box for the canvas.
     window_->select_pointer_tool();
@@ -515,7 +515,7 @@ TEST_P(MegabyteByRoute, KeepsWhatALabelTextHoldsAndSaysSo)
     EXPECT_EQ(most_held, MAX_TYPED_TEXT_CHARS);
     EXPECT_TRUE(document->toPlainText() == kept) << document->characterCount();
     EXPECT_EQ(document->availableUndoSteps(), steps + 1);
-    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
     EXPECT_EQ(QToolTip::text(), tip);
     // The edit ends as the user leaves the box for the canvas.
     window_->select_pointer_tool();
@@ -1332,6 +1332,65 @@ TEST_F(LinearScenario, TypingAddsNothingToATextLongerThanTheBoxTakesEvenAfterADe
     QTest::keyClick(box, Qt::Key_Backspace);
     QTest::keyClicks(box, "78");
     EXPECT_EQ(box_text(), "4006381333937");
+}
+
+// A paste into the linear barcode's data box, by the keys, the box's own menu and a drop:
+// past what a label text holds it is cut, and the tip counts what this paste kept and
+// left out; a paste the type's rule refuses says why and leaves the box as it was.
+TEST_F(LinearScenario, APasteIntoTheDataBoxIsCutToALabelTextOrRefusedAndSaysWhy)
+{
+    const int32_t i = draw_ean13({300, 300}, {520, 380});
+    auto* box = find<panels::DataBox>("条码数字编辑框");
+    ASSERT_NE(box, nullptr);
+    const QString letters(1100000, QChar(u'x'));
+    const auto start_with = [&](const char* text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QToolTip::isVisible(); }, 5000));
+    };
+    // EAN-13: letters are refused whole, and said to be; digits are cut to the 13 it takes.
+    start_with("4006381");
+    QApplication::clipboard()->setText(letters);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box_text(), "4006381");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
+    EXPECT_EQ(QToolTip::text().toStdString(), "当前条码类型只能采用0～9的字符！");
+    start_with("4006381");
+    QApplication::clipboard()->setText(QString(1100000, QChar(u'3')));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box_text(), "4006381333333");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
+    EXPECT_EQ(QToolTip::text().toStdString(), "文字过长：只保留了 6 个字符，舍去了 1099994 个字符。");
+
+    // Code 128 (code sets by the data): no length of its own, a label text's bound.
+    choose("条码类型组合框", find<QComboBox>("条码类型组合框")->findData(33));
+    ASSERT_EQ(g_objects[i].shape.barcode.type, 33);
+    const std::string tip = "文字过长：只保留了 " + std::to_string(MAX_TYPED_TEXT_CHARS - 7) + " 个字符，舍去了 " +
+                            std::to_string(1100000 - (MAX_TYPED_TEXT_CHARS - 7)) + " 个字符。";
+    for (const char* route : {"keys", "menu", "drop"}) {
+        SCOPED_TRACE(route);
+        start_with("ABC1234");
+        box->end(false);
+        QApplication::clipboard()->setText(letters);
+        const std::string r = route;
+        if (r == "keys") {
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else if (r == "menu") {
+            ui::testing::paste_by_context_menu(box, box->rect().center());
+        } else {
+            const ui::testing::DropAnswer answer = ui::testing::drop_text(
+                box, QPoint(box->width() - 4, box->height() / 2), letters, Qt::CopyAction | Qt::MoveAction);
+            EXPECT_EQ(answer.drop, Qt::CopyAction);
+        }
+        const QString shown = box->text();
+        EXPECT_EQ(shown.size(), MAX_TYPED_TEXT_CHARS);
+        EXPECT_TRUE(shown.startsWith("ABC1234xxx"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
+        EXPECT_EQ(QToolTip::text().toStdString(), tip);
+    }
 }
 
 TEST_F(LinearScenario, CodabarIsUpperCasedAndTelepenKeptAsTypedOrPasted)

@@ -9,6 +9,7 @@
 #include "platform/text/traditional.h"
 #include "app/translation.h"
 #include "datasource/table_source_window.h"
+#include "datasource/text_source_window.h"
 #include "designer/designer_state.h"
 #include "document/barcode_types.h"
 #include "export/print_images_window.h"
@@ -28,6 +29,7 @@
 #include "print/print_progress_window.h"
 #include "print/print_windows.h"
 #include "print/print_settings_window.h"
+#include "print/print_preview_window.h"
 #include "print/printer/printer_renderer.h"
 #include "print/printer/printer_surface.h"
 #include "platform/ado/connection_string.h"
@@ -40,6 +42,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/printing/testing/pdf_pages.h"
 #include "platform/printing/testing/private_cups.h"
+#include "platform/ui/testing/text_routes.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -2017,7 +2020,7 @@ TEST_F(PrintHere, AQuantityFieldDroppedByAChangeOfSourceKindLeavesOneCopyPerReco
         ASSERT_EQ(found.size(), 1);
         tables->setCurrentItem(found.front());
         auto* fields = w.findChild<QListWidget*>(QString::fromUtf8("字段名列表框"));
-        QTRY_COMPARE_WITH_TIMEOUT(fields->count(), 3, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fields->count() == 3; }, 5000));
         for (int i = 0; i < fields->count(); ++i)
             fields->item(i)->setCheckState(Qt::Checked);
         w.findChild<QPushButton*>(QString::fromUtf8("确认"))->click();
@@ -2898,7 +2901,9 @@ TEST_F(PrintHere, AGs1ValueItsSymbolCannotCarryIsSaidWithTheCharactersItTakes)
 // A count typed past what the layout takes shows what it takes, and no box is set to a
 // value its own rule refuses: the settings the window shows are those OK keeps, Ctrl+S
 // saves and the label reopens with.
-TEST_F(PrintHere, ALayoutCountPastItsRangeIsHeldByItsBoxAndKeptAsShown)
+// A count typed past the most its box takes: the key that would pass it is refused, and
+// what the box shows OK keeps, Ctrl+S saves and the label reopens with.
+TEST_F(PrintHere, ALayoutCountPastItsRangeIsRefusedByItsBoxAndTheRestKeptAsShown)
 {
     struct Case {
         const char* box;
@@ -2908,9 +2913,9 @@ TEST_F(PrintHere, ALayoutCountPastItsRangeIsHeldByItsBoxAndKeptAsShown)
         const char* start;
     };
     const Case cases[] = {
-        {"打印列数", "99999999999", "1586897", "5", "3"},
-        {"打印行数", "99999999999", "2", "1586897", "3"},
-        {"打印起始位置编辑框", "99999999999", "2", "5", "10"},
+        {"打印列数", "99999999999", "999999", "5", "3"},
+        {"打印行数", "99999999999", "2", "999999", "3"},
+        {"打印起始位置编辑框", "99999999999", "2", "5", "9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
@@ -2951,10 +2956,10 @@ TEST_F(PrintHere, ALayoutCountPastItsRangeIsHeldByItsBoxAndKeptAsShown)
     }
 }
 
-// The label count and the copies typed past what a count takes show the most it takes,
-// which OK keeps, Ctrl+S saves and the label reopens with; a label whose stored counts
-// are past it opens showing the counts the window reads.
-TEST_F(PrintHere, ALabelCountOrCopiesPastTheirRangeAreHeldByTheirBoxAndKeptAsShown)
+// The label count and the copies typed past what a count takes: the key that would pass
+// it is refused, and what the box shows OK keeps, Ctrl+S saves and the label reopens
+// with; a label whose stored counts are past it opens showing the counts the window reads.
+TEST_F(PrintHere, ALabelCountOrCopiesPastTheirRangeAreRefusedByTheirBoxAndTheRestKeptAsShown)
 {
     auto shown = [](PrintSettingsWindow& w, const char* name) {
         return w.findChild<QLineEdit*>(QString::fromUtf8(name))->text().toStdString();
@@ -2972,9 +2977,10 @@ TEST_F(PrintHere, ALabelCountOrCopiesPastTheirRangeAreHeldByTheirBoxAndKeptAsSho
         const char* labels;
         const char* copies;
     };
+    const char* typed_most = "999999999";
     const Case cases[] = {
-        {"标签数量编辑框", most, "1"},
-        {"单条复制编辑框", "1", most},
+        {"标签数量编辑框", typed_most, "1"},
+        {"单条复制编辑框", "1", typed_most},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
@@ -2983,16 +2989,8 @@ TEST_F(PrintHere, ALabelCountOrCopiesPastTheirRangeAreHeldByTheirBoxAndKeptAsSho
         open(file);
         ASSERT_FALSE(g_modified);
         with_print_settings_window([&](PrintSettingsWindow& w) {
-            auto* box = w.findChild<QLineEdit*>(QString::fromUtf8(c.box));
-            ASSERT_NE(box, nullptr);
-            auto* tabs = w.findChild<QTabWidget*>(QString::fromUtf8("打印设置选择夹"));
-            for (QWidget* p = box; p != nullptr; p = p->parentWidget())
-                if (tabs->indexOf(p) >= 0)
-                    tabs->setCurrentWidget(p);
-            ASSERT_TRUE(box->isEnabled());
-            box->setFocus();
-            box->selectAll();
-            QTest::keyClicks(box, "99999999999");
+            ui::testing::type_over(w.findChild<QTabWidget*>(QString::fromUtf8("打印设置选择夹")),
+                                   w.findChild<QLineEdit*>(QString::fromUtf8(c.box)), "99999999999");
             check_window(w, c.labels, c.copies);
             w.findChild<QPushButton*>(QString::fromUtf8("确定(&O)"))->click();
         });
@@ -3117,6 +3115,102 @@ TEST_F(PrintHere, ARecordPastTheRecordBoundIsRefusedNamingTheRecordByEveryPrintR
         ASSERT_FALSE(messages_.empty());
         EXPECT_NE(messages_[0].find(said), std::string::npos) << messages_[0].substr(0, 600);
         EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
+    }
+}
+
+// A CSV bound with a range that leaves out its header line; another file of the same
+// shape typed into the source window's path box and OK pressed: the label prints that
+// file's records of the range shown, never its header line.
+TEST_F(PrintHere, AnotherCsvTypedIntoTheSourceWindowPrintsTheRangeTheWindowShowed)
+{
+    label_page();
+    const auto lines = [](const std::string& tag) {
+        std::string s = "code,name\r\n";
+        for (int i = 1; i <= 20; ++i)
+            s += tag + std::to_string(i) + ",n\r\n";
+        return s;
+    };
+    add_csv_source("csv", "first.csv", lines("A-"), 20);
+    // As the window names the fields, so that its OK keeps the binding.
+    g_objects[1].shape.data_source.field_names = {"字段 1", "字段 2"};
+    g_objects[1].shape.data_source.text.range = "2-21";
+    {
+        QFile f(dir_.filePath("second.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(lines("B-")));
+    }
+    add_bound_qr("code", "csv", 1, 0);
+    g_objects[g_objects.size()].shape.barcode_2d.binding.field_name = "字段 1";
+    const QString file = save("typed.kvd");
+    open(file);
+    designer::selected_index() = 1;
+    messages_.clear();
+    {
+        data::windows::TextSourceWindow w;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        auto* box = w.findChild<QLineEdit*>(QString::fromUtf8("文件名编辑框"));
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "second.csv");
+        QTest::keyClick(box, Qt::Key_Tab);
+        ASSERT_TRUE(w.findChild<QRadioButton*>(QString::fromUtf8("范围单选框txt"))->isChecked());
+        QTest::mouseClick(w.findChild<QPushButton*>(QString::fromUtf8("确认")), Qt::LeftButton);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    EXPECT_EQ(g_objects[1].shape.data_source.text.range, "2-21");
+    save("typed.kvd");
+    g_document_open = false;
+    const auto pages = printed_pages([&] { EXPECT_EQ(run(file), 0) << errors_.toStdString(); });
+    std::string expected;
+    for (int i = 1; i <= 20; ++i)
+        expected += "B-" + std::to_string(i) + (i % 10 == 0 ? "|" : ",");
+    EXPECT_EQ(slots_read(pages, 0), expected);
+}
+
+// A source refused while the preview draws its first page: the refusal is said and no
+// preview is left open, from the designer's preview command and from the print settings
+// window's preview button.
+TEST_F(PrintHere, ASourceRefusedByThePreviewClosesItWithTheRefusal)
+{
+    label_page();
+    const std::string db = make_items("items.db");
+    add_sqlite_source("big", db, 25);
+    add_bound_qr("note", "big", 2, 0);
+    const QString file = save("dropped.kvd");
+    ASSERT_NO_FATAL_FAILURE(run_sql(db, "alter table items drop column note;"));
+    struct Route {
+        const char* what;
+        std::function<void()> start;
+    };
+    const Route routes[] = {
+        {"the designer's preview command", [] { run_print_command(0, 0); }},
+        {"the print settings window's preview button",
+         [] {
+             with_print_settings_window([](PrintSettingsWindow& w) {
+                 w.findChild<QPushButton*>(QString::fromUtf8("打印预览(&V)"))->click();
+             });
+         }},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.what);
+        open(file);
+        messages_.clear();
+        std::vector<std::string> opened;
+        ui::testing::ModalWatch watch(
+            [&](QWidget* modal) {
+                opened.push_back(modal->objectName().toStdString());
+                if (modal->objectName() == "PrintPreviewWindow")
+                    modal->close();
+            },
+            ui::testing::Watch::Every | ui::testing::Watch::Optional);
+        r.start();
+        EXPECT_EQ(std::count(opened.begin(), opened.end(), "PrintPreviewWindow"), 0) << "a preview was left open";
+        EXPECT_EQ(print_preview_window(), nullptr);
+        ASSERT_FALSE(messages_.empty());
+        EXPECT_NE(messages_[0].find("连接Sqlite数据库失败！"), std::string::npos) << messages_[0];
     }
 }
 

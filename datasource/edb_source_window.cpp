@@ -214,7 +214,7 @@ bool EdbSourceWindow::store_controls()
         fail("文件打开失败！请检查文件路径是否正确。");
         return false;
     }
-    if ((!connected_ && !read_open()) || typed != connected_path_) {
+    if ((!connected_ && !read_open()) || typed != connected_path_ || s(password_box_->text()) != connected_password_) {
         fail("请先连接数据库并选择表！");
         return false;
     }

@@ -23,10 +23,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <fstream>
 #include <functional>
+#include <memory>
 
 namespace kv::data::windows {
 namespace {
@@ -1265,6 +1267,75 @@ TEST_F(FileSourceWindowTest, RangeRadiosAndTheStatementPreviewBoundary)
             EXPECT_NE(shown.back(), "......") << st.least;
         }
         EXPECT_EQ(label(w), "共有" + std::to_string(st.rows) + "条数据！") << st.least;
+    }
+}
+
+// A path typed into the box after a connect, then OK pressed with the mouse: the lists
+// show the file connected before, so OK refuses until the typed file is connected, and
+// then keeps that file with its own fields.
+TEST_F(FileSourceWindowTest, AnotherPathTypedAfterAConnectIsRefusedByOkUntilItIsConnected)
+{
+    ASSERT_TRUE(fixture::write_xlsx(path("first.xlsx")));
+    ASSERT_TRUE(fixture::write_xlsx(path("second.xlsx")));
+    ASSERT_TRUE(fixture::write_dbase(path("first.dbf")));
+    ASSERT_TRUE(fixture::write_dbase(path("second.dbf")));
+    make_sqlite("first.db");
+    make_sqlite("second.db");
+    fs::copy_file(access_file("jet4-512-rows.mdb"), dir_ / "first.mdb");
+    fs::copy_file(access_file("jet4-512-rows.mdb"), dir_ / "second.mdb");
+    struct Case {
+        const char* ext;
+        std::function<SourceWindow*()> make;
+        const char* connect;
+        const char* fields;
+        std::function<std::string(const DataSourceProps&)> stored_path;
+    };
+    const Case cases[] = {
+        {"xlsx", [] { return new ExcelSourceWindow; }, "刷新按钮", "字段名列表框",
+         [](const DataSourceProps& d) { return d.excel.path; }},
+        {"mdb", [] { return new AccessSourceWindow; }, "连接按钮", "字段名列表框",
+         [](const DataSourceProps& d) { return d.access.path; }},
+        {"dbf", [] { return new DbfSourceWindow; }, "连接按钮", "字段列表框",
+         [](const DataSourceProps& d) { return d.dbf.path; }},
+        {"db", [] { return new SqliteSourceWindow; }, "连接", "字段名列表框",
+         [](const DataSourceProps& d) { return d.sqlite.path; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ext);
+        g_objects[1].shape.data_source = DataSourceProps{};
+        messages_.clear();
+        std::unique_ptr<SourceWindow> w(c.make());
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        auto* box = find<QLineEdit>(*w, "文件名编辑框");
+        const auto type_path = [&](const std::string& file) {
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, QString::fromStdString(path(file)));
+            QTest::keyClick(box, Qt::Key_Tab);
+        };
+        const auto connect_and_tick = [&] {
+            QTest::mouseClick(find<QPushButton>(*w, c.connect), Qt::LeftButton);
+            QListWidget* fields = list(*w, c.fields);
+            ASSERT_GT(fields->count(), 0);
+            fields->item(0)->setCheckState(Qt::Checked);
+        };
+        const std::string first = std::string("first.") + c.ext, second = std::string("second.") + c.ext;
+        type_path(first);
+        ASSERT_NO_FATAL_FAILURE(connect_and_tick());
+        ASSERT_TRUE(messages_.empty()) << messages_.front().text;
+        type_path(second);
+        QTest::mouseClick(find<QPushButton>(*w, "确认"), Qt::LeftButton);
+        EXPECT_TRUE(w->isVisible());
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].text, "请先连接数据库并选择表！");
+        EXPECT_EQ(g_objects[1].shape.data_source, DataSourceProps{});
+        messages_.clear();
+        ASSERT_NO_FATAL_FAILURE(connect_and_tick());
+        QTest::mouseClick(find<QPushButton>(*w, "确认"), Qt::LeftButton);
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        EXPECT_TRUE(messages_.empty()) << messages_.front().text;
+        EXPECT_EQ(c.stored_path(g_objects[1].shape.data_source), path(second));
     }
 }
 

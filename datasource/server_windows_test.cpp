@@ -208,6 +208,42 @@ TEST_F(ServerWindow, MySqlConnectsWithTheHardPasswordStoresARangeAndPrintsTheSam
     EXPECT_EQ(find<QLineEdit>(again, "结束mysql")->text(), "10");
 }
 
+// Another database or connection text typed after the connect: OK refuses until it is
+// connected, so that the label never keeps one server's fields under another's name.
+TEST_F(ServerWindow, ABoxChangedAfterTheConnectIsRefusedByOkUntilItIsConnected)
+{
+    {
+        MySqlSourceWindow w;
+        fill_mysql(w, server_->password());
+        click(w, "连接");
+        ASSERT_TRUE(messages_.empty()) << messages_.front().text;
+        choose(w, "表名列表框", "goods");
+        tick(w, {0});
+        type(w, "数据库编辑框", "mysql");
+        EXPECT_FALSE(w.confirm());
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].text, "请先连接数据库并选择表！");
+        EXPECT_EQ(g_objects[1].shape.data_source, DataSourceProps{});
+        messages_.clear();
+        type(w, "数据库编辑框", server_->database());
+        EXPECT_TRUE(w.confirm()) << (messages_.empty() ? "" : messages_.front().text);
+        EXPECT_EQ(g_objects[1].shape.data_source.mysql.database, server_->database());
+    }
+    g_objects[1].shape.data_source = DataSourceProps{};
+    messages_.clear();
+    CustomSourceWindow w;
+    type(w, "连接文本编辑框", mariadb_odbc_string());
+    click(w, "自定义连接");
+    ASSERT_TRUE(messages_.empty()) << messages_.front().text;
+    choose(w, "表名列表框", "goods");
+    tick(w, {0});
+    type(w, "连接文本编辑框", mariadb_odbc_string() + "Option=3;");
+    EXPECT_FALSE(w.confirm());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, "请先连接数据库并选择表！");
+    EXPECT_EQ(g_objects[1].shape.data_source, DataSourceProps{});
+}
+
 TEST_F(ServerWindow, MySqlAllRecordsAndAStatementThatRan)
 {
     MySqlSourceWindow w;

@@ -707,6 +707,68 @@ TEST_F(TextWindow, ReopensWithTheStoredSeparatorAndRange)
     EXPECT_EQ(g_objects[1].shape.data_source.first_record, fixture_line(4));
 }
 
+// A range that leaves out a header line, then another file's path typed into the box and
+// OK pressed with the mouse: OK reads the file now named and keeps the range shown, or
+// refuses it when that file has fewer records, the window left open and the label as it was.
+TEST_F(TextWindow, ARangeShownIsKeptWhenAnotherFileIsTypedBeforeOk)
+{
+    const auto lines = [](const std::string& tag, int records) {
+        std::string s = "code,name\r\n";
+        for (int i = 1; i <= records; ++i)
+            s += tag + std::to_string(i) + ",n" + std::to_string(i) + "\r\n";
+        return s;
+    };
+    write_file("first.csv", lines("A-", 120));
+    write_file("second.csv", lines("B-", 120));
+    write_file("short.csv", lines("C-", 50));
+    struct Case {
+        const char* typed;
+        bool kept;
+    };
+    for (const Case& c : {Case{"second.csv", true}, Case{"short.csv", false}}) {
+        SCOPED_TRACE(c.typed);
+        DataSourceProps d;
+        d.kind = SRC_TEXT;
+        d.text.path = "first.csv";
+        d.text.separator = ",";
+        d.text.separator_kind = SEP_COMMA;
+        d.text.range = "2-121";
+        d.field_names = {"字段 1", "字段 2"};
+        d.record_count = 120;
+        g_objects[1].shape.data_source = d;
+        messages_.clear();
+        TextSourceWindow w;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(find<QRadioButton>(w, "范围单选框txt")->isChecked());
+        auto* box = find<QLineEdit>(w, "文件名编辑框");
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, c.typed);
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_EQ(find<QLineEdit>(w, "开始txt")->text(), "2");
+        EXPECT_EQ(find<QLineEdit>(w, "结束txt")->text(), "121");
+        auto* ok = find<QPushButton>(w, "确认");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        const DataSourceProps& stored = g_objects[1].shape.data_source;
+        if (c.kept) {
+            EXPECT_EQ(w.result(), QDialog::Accepted);
+            EXPECT_TRUE(messages_.empty()) << messages_.front().text;
+            EXPECT_EQ(stored.text.path, c.typed);
+            EXPECT_EQ(stored.text.range, "2-121");
+            EXPECT_EQ(stored.record_count, 120);
+            EXPECT_EQ(stored.first_record, (std::vector<std::string>{"B-1", "n1"}));
+        } else {
+            EXPECT_TRUE(w.isVisible());
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_EQ(messages_[0].text, "记录范围超出了记录数！");
+            EXPECT_EQ(stored, d);
+            EXPECT_TRUE(find<QRadioButton>(w, "范围单选框txt")->isChecked());
+            EXPECT_EQ(find<QLineEdit>(w, "结束txt")->text(), "121");
+        }
+    }
+}
+
 TEST_F(TextWindow, RefusesMissingFilesAndDottedNamesWithoutStoring)
 {
     write_file("my.data.txt", text_lines(3, ","));
@@ -940,6 +1002,45 @@ TEST_F(EdbWindow, ConnectsWithThePasswordTicksFieldsAndStoresARange)
     EXPECT_EQ(damaged.findChild<QTreeWidget*>("edb超级框")->topLevelItemCount(), 0);
     EXPECT_FALSE(damaged.confirm());
     EXPECT_EQ(g_objects[1].shape.data_source.edb.range, "3-4") << "nothing stored from a file that does not read";
+}
+
+// Another file or password typed after the connect: OK refuses until they are connected.
+TEST_F(EdbWindow, AnotherPathOrPasswordTypedAfterAConnectIsRefusedByOk)
+{
+    make_table("first.edb", "pw");
+    make_table("second.edb", "pw");
+    for (const char* change : {"path", "password"}) {
+        SCOPED_TRACE(change);
+        g_objects[1].shape.data_source = DataSourceProps{};
+        messages_.clear();
+        EdbSourceWindow w;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        auto* box = find<QLineEdit>(w, "文件名编辑框");
+        auto* password = find<QLineEdit>(w, "密码编辑框");
+        const auto retype = [](QLineEdit* e, const std::string& text) {
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, QString::fromStdString(text));
+            QTest::keyClick(e, Qt::Key_Tab);
+        };
+        retype(box, path("first.edb"));
+        retype(password, "pw");
+        QTest::mouseClick(find<QPushButton>(w, "连接按钮"), Qt::LeftButton);
+        ASSERT_TRUE(messages_.empty()) << messages_.front().text;
+        auto* fields = w.findChild<QListWidget*>("字段列表框");
+        ASSERT_EQ(fields->count(), 3);
+        fields->item(0)->setCheckState(Qt::Checked);
+        if (std::string(change) == "path")
+            retype(box, path("second.edb"));
+        else
+            retype(password, "wrong");
+        QTest::mouseClick(find<QPushButton>(w, "确认"), Qt::LeftButton);
+        EXPECT_TRUE(w.isVisible());
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].text, "请先连接数据库并选择表！");
+        EXPECT_EQ(g_objects[1].shape.data_source, DataSourceProps{});
+    }
 }
 
 TEST_F(EdbWindow, TheTickButtonsTickAllInvertAndClear)

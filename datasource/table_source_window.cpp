@@ -304,6 +304,37 @@ DataSourceProps TableSourceWindow::connection_settings() const
     return p;
 }
 
+std::string TableSourceWindow::connection_key() const
+{
+    const DataSourceProps p = connection_settings();
+    std::vector<std::string> parts;
+    switch (kind_) {
+    case SRC_ACCESS: parts = {p.access.path, p.access.password}; break;
+    case SRC_EXCEL: parts = {p.excel.path, s(sheet_box_->text())}; break;
+    case SRC_SQLITE: parts = {p.sqlite.path, p.sqlite.password}; break;
+    case SRC_DBF: parts = {p.dbf.path, p.dbf.password, std::to_string(p.dbf.driver)}; break;
+    case SRC_MYSQL:
+        parts = {p.mysql.server, p.mysql.user, p.mysql.password, p.mysql.database, std::to_string(p.mysql.port)};
+        break;
+    case SRC_SQLSERVER:
+        parts = {p.sql_server.server, p.sql_server.database, p.sql_server.user, p.sql_server.password};
+        break;
+    case SRC_ORACLE:
+        parts = {std::to_string(p.oracle.version), p.oracle.server, p.oracle.database, p.oracle.user, p.oracle.password};
+        break;
+    case SRC_DB2:
+        parts = {p.db2.server, p.db2.database, p.db2.user, p.db2.password, p.db2.port, p.db2.protocol};
+        break;
+    case SRC_CUSTOM: parts = {p.custom.connection}; break;
+    default: break;
+    }
+    // Each part with its length, so that no two settings give one key.
+    std::string key;
+    for (const std::string& part : parts)
+        key += std::to_string(part.size()) + ":" + part + ";";
+    return key;
+}
+
 bool TableSourceWindow::file_present(std::string& resolved) const
 {
     if (is_server_kind(kind_))
@@ -367,6 +398,7 @@ bool TableSourceWindow::analyse_workbook(bool browsed)
     const int n = int(read_number(s(sheet_box_->text())));
     if (n < 1 || n > int(tables.size()))
         return refused();
+    connected_key_ = connection_key();
     fields_.clear();
     field_list_->clear();
     clear_preview(preview_);
@@ -438,6 +470,8 @@ bool TableSourceWindow::connect_source()
         const WaitCursor wait;
         opened = open_source_connection(connection_settings(), connection_);
     }
+    if (opened)
+        connected_key_ = connection_key();
     if (!opened) {
         if (server) {
             report_connect_failure(timed_out);
@@ -696,7 +730,9 @@ bool TableSourceWindow::store_controls()
         fail("文件打开失败！请检查文件路径是否正确。");
         return false;
     }
-    if (!connection_.is_open() || table_.empty()) {
+    // The lists show the source last connected: boxes that name another one since are
+    // connected first, or the label would keep that source's fields under this one's name.
+    if (!connection_.is_open() || table_.empty() || connection_key() != connected_key_) {
         fail("请先连接数据库并选择表！");
         return false;
     }
@@ -917,6 +953,7 @@ void TableSourceWindow::restore()
             report_connect_failure();
         return;
     }
+    connected_key_ = connection_key();
     if (table_list_ != nullptr) {
         std::vector<std::string> tables;
         if (server) {

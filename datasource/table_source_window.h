@@ -74,6 +74,9 @@ protected:
 
     // The working copy's settings from the path, password and driver controls.
     DataSourceProps connection_settings() const;
+    // What names the source in the connection boxes (and the sheet number): a confirm
+    // keeps the table and fields listed only from the source these still name.
+    std::string connection_key() const;
     bool file_present(std::string& resolved) const;
     // Why the table chosen lists no field: an empty sheet names its workbook.
     std::string no_fields_text() const;
@@ -99,6 +102,7 @@ protected:
     ServerConnect connect_server();
     void closeEvent(QCloseEvent* event) override;
     bool connecting_ = false;
+    std::string connected_key_;  // connection_key() when the open connection was made
     std::string box_text(const char* name) const;
 
     TableWindowNames names_;

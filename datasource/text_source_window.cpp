@@ -167,10 +167,8 @@ TextSourceWindow::TextSourceWindow(QWidget* parent) : SourceWindow(SRC_TEXT, "�
     read_other_->setEnabled(kind == SEP_OTHER);
     widths_box_->setEnabled(kind == SEP_FIXED_WIDTH);
     read_widths_->setEnabled(kind == SEP_FIXED_WIDTH);
-    if (read_file()) {
-        end_limit_ = record_total_;
+    if (read_file())
         restore_range(t.range);
-    }
 }
 
 int TextSourceWindow::checked_kind() const
@@ -231,9 +229,9 @@ bool TextSourceWindow::read_file()
     return load(resolved);
 }
 
-bool TextSourceWindow::load(const std::string& resolved)
+bool TextSourceWindow::load(const std::string& resolved, bool keep_range)
 {
-    {
+    if (!keep_range) {
         const ui::UpdatingControls guard;
         all_radio_->setChecked(true);
         start_box_->setEnabled(false);
@@ -252,7 +250,12 @@ bool TextSourceWindow::load(const std::string& resolved)
         return false;
     }
     record_total_ = std::max<int64_t>(table.count_records(), 0);
-    count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
+    // The end box is held to the file now read, not to the one the window opened with.
+    end_limit_ = record_total_;
+    if (keep_range && range_radio_->isChecked())
+        run_range_check();
+    else
+        count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
     // A file the reader refuses (a line too long, no text of its code page) says why,
     // naming it, and is read no further.
     if (record_total_ == 0 && !table.last_error().empty()) {
@@ -311,9 +314,10 @@ bool TextSourceWindow::store_controls()
         fail("文件打开失败！请检查文件路径是否正确。");
         return false;
     }
-    // The preview must be of the file now named, so the stored fields match it.
+    // The preview must be of the file now named, so the stored fields match it; the
+    // range the window shows is the one kept, checked against that file's records.
     if (!loaded_ || loaded_path_ != resolved)
-        if (!load(resolved))
+        if (!load(resolved, true))
             return false;
     std::string range;
     int32_t count = 0;

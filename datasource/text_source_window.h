@@ -34,7 +34,9 @@ protected:
     bool store_controls() override;
 
 private:
-    bool load(const std::string& resolved);
+    // Reads the file into the preview; a load the user asked for starts again from all
+    // records, the one OK makes of a path typed since keeps the range shown.
+    bool load(const std::string& resolved, bool keep_range = false);
     int checked_kind() const;
 
     QLineEdit* path_box_ = nullptr;

@@ -4,12 +4,23 @@
 #include "document/label_limits.h"
 #include "panels/colours.h"
 #include "platform/ui/canvas_control.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/typed_text.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -74,7 +85,8 @@ DataBox::DataBox(const QString& name, QWidget* parent) : QLineEdit(parent)
 
 namespace {
 
-constexpr int kNoLimit = 32767;  // QLineEdit's own default maximum
+// A type without a length of its own takes what any label text takes.
+constexpr int kNoLimit = MAX_TYPED_TEXT_CHARS;
 
 } // namespace
 
@@ -103,13 +115,106 @@ void DataBox::show_text(const QString& text)
     setText(text);
 }
 
+void DataBox::tip(const QString& text) { QToolTip::showText(mapToGlobal(cursorRect().bottomLeft()), text, this); }
+
+bool DataBox::paste_within(const QString& text)
+{
+    if (isReadOnly() || text.isEmpty())
+        return false;
+    const int base = limit_ > 0 ? limit_ : kNoLimit;
+    const int selected = static_cast<int>(selectedText().size());
+    const int room = std::max(0, base - (static_cast<int>(this->text().size()) - selected));
+    QString taken = text.left(room);
+    if (!taken.isEmpty() && taken.size() < text.size() && taken.back().isHighSurrogate())
+        taken.chop(1);
+    if (const QValidator* rule = validator()) {
+        // The box as the paste would leave it, asked of the type's rule first: Qt drops a
+        // refused paste without a word.
+        QString after = this->text();
+        const int at = hasSelectedText() ? selectionStart() : cursorPosition();
+        after.replace(at, selected, taken);
+        int pos = at + static_cast<int>(taken.size());
+        if (rule->validate(after, pos) == QValidator::Invalid) {
+            tip(ui::ui_qtext("当前条码类型只能采用0～9的字符！"));
+            return true;
+        }
+    }
+    if (taken.size() == text.size())
+        return false;
+    insert(taken);
+    tip(ui::ui_qtext("文字过长：只保留了 %1 个字符，舍去了 %2 个字符。")
+            .arg(taken.size())
+            .arg(text.size() - taken.size()));
+    return true;
+}
+
 void DataBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         emit enter_pressed();
         return;
     }
+    if (event->matches(QKeySequence::Paste) && paste_within(QGuiApplication::clipboard()->text())) {
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+void DataBox::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Qt's own menu, its Paste held to the limit and the rule as the keys are.
+    QMenu* menu = createStandardContextMenu();
+    if (menu == nullptr)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // QLineEdit names none of its menu's actions: its Paste is known by its text.
+    QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+    const QString paste_text = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* a : menu->actions())
+        if (paste == nullptr && !a->isSeparator() && a->text().section('\t', 0, 0) == paste_text) {
+            paste = a;
+            paste->setObjectName(QStringLiteral("edit-paste"));
+        }
+    if (paste != nullptr) {
+        QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        connect(paste, &QAction::triggered, this, [this] {
+            if (!paste_within(QGuiApplication::clipboard()->text()))
+                this->paste();
+        });
+    }
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+void DataBox::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (data != nullptr && data->hasText() && event->source() != this) {
+        deselect();
+        setCursorPosition(cursorPositionAt(event->position().toPoint()));
+        if (paste_within(data->text())) {
+            // Copied, so that its source keeps what the box left out.
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::dropEvent(event);
+}
+
+void DataBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        deselect();
+        setCursorPosition(cursorPositionAt(event->position().toPoint()));
+        if (paste_within(clipboard->text(QClipboard::Selection))) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }
 
 LinesDataBox::LinesDataBox(const QString& name, QWidget* parent) : QPlainTextEdit(parent)

@@ -57,14 +57,22 @@ public:
     int limit() const { return limit_; }
     // Writes the text from code, never cut by the limit.
     void show_text(const QString& text);
+    // A text pasted or dropped at the caret, as the other label-text boxes take it: cut
+    // to the room the limit leaves, or refused whole when the type's rule refuses it,
+    // with a tip at the caret that says which. False when it goes in as Qt puts it.
+    bool paste_within(const QString& text);
 signals:
     void enter_pressed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void fit_length_to(int length);
+    void tip(const QString& text);
     int limit_ = 0;
 };
 

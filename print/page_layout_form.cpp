@@ -16,6 +16,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <QLocale>
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace kv {
@@ -32,6 +35,102 @@ int32_t held_count(double v, int32_t most)
     if (v > double(most))
         return whole_count(v) == most ? 0 : most;
     return whole_count(v) < 1 ? 1 : 0;
+}
+
+NumberRule::NumberRule(Kind kind, double least, double most, QObject* parent, bool least_taken, bool spaces)
+    : QValidator(parent), kind_(kind), least_(least), most_(most), least_taken_(least_taken), spaces_(spaces)
+{
+}
+
+QValidator::State NumberRule::validate(QString& input, int&) const
+{
+    QString text = input;
+    if (spaces_)
+        text.remove(' ');
+    // Far longer than any number a box takes: a paste of a page of digits goes no further.
+    if (text.size() > 24)
+        return Invalid;
+    static const QRegularExpression number_like(QStringLiteral("^[+-]?[0-9]*(\\.[0-9]*)?$"));
+    if (!number_like.match(text).hasMatch())
+        return Invalid;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text, &ok);
+    if (!ok)
+        return Intermediate;  // empty, a sign or a point alone
+    if (v > most_)
+        return Invalid;
+    const bool whole = !text.contains('.') && !text.startsWith('+') && !text.startsWith('-');
+    if (kind_ == Kind::Count && !whole)
+        return Intermediate;
+    if (least_taken_ ? v < least_ : !(v > least_))
+        return Intermediate;
+    return Acceptable;
+}
+
+namespace {
+constexpr const char* kKept = "kv_kept_number";
+
+double text_number(const QLineEdit* box)
+{
+    QString text = box->text();
+    const auto* rule = dynamic_cast<const NumberRule*>(box->validator());
+    text.remove(' ');
+    return rule != nullptr ? QLocale::c().toDouble(text) : box_number(box->text().toStdString());
+}
+} // namespace
+
+NumberRule* hold_to_rule(QLineEdit* box, NumberRule::Kind kind, double least, double most, bool least_taken,
+                         bool spaces)
+{
+    auto* rule = new NumberRule(kind, least, most, box, least_taken, spaces);
+    box->setValidator(rule);
+    const auto keep = [box] {
+        if (box->hasAcceptableInput())
+            box->setProperty(kKept, text_number(box));
+    };
+    keep();
+    QObject::connect(box, &QLineEdit::textChanged, box, keep);
+    return rule;
+}
+
+double kept_number(const QLineEdit* box)
+{
+    if (dynamic_cast<const NumberRule*>(box->validator()) == nullptr)
+        return box_number(box->text().toStdString());
+    if (box->hasAcceptableInput())
+        return text_number(box);
+    return box->property(kKept).toDouble();
+}
+
+std::string refused_number_text(const QLineEdit* box, const char* caption)
+{
+    const auto* rule = dynamic_cast<const NumberRule*>(box->validator());
+    if (rule == nullptr)
+        return {};
+    // The caption as the window shows it, without its colon.
+    QString name = QString::fromStdString(text::ui_text(caption)).trimmed();
+    while (name.endsWith(':') || name.endsWith(QChar(0xFF1A)))
+        name.chop(1);
+    const auto number = [](double v) { return QLocale::c().toString(v, 'f', v == std::floor(v) ? 0 : 2); };
+    QString said;
+    if (rule->kind() == NumberRule::Kind::Count)
+        said = QString::fromStdString(text::ui_text("%1必须是 %2 到 %3 之间的整数！"))
+                   .arg(name, number(rule->least()), number(rule->most()));
+    else
+        said = QString::fromStdString(text::ui_text("%1必须大于 %2 毫米，且不大于 %3 毫米！"))
+                   .arg(name, number(rule->least()), number(rule->most()));
+    return said.toStdString();
+}
+
+std::string first_refused_box(std::initializer_list<RuledBox> boxes, QLineEdit** which)
+{
+    for (const RuledBox& b : boxes)
+        if (b.box != nullptr && b.box->isEnabled() && b.box->validator() != nullptr && !b.box->hasAcceptableInput()) {
+            if (which != nullptr)
+                *which = b.box;
+            return refused_number_text(b.box, b.caption);
+        }
+    return {};
 }
 
 QRadioButton* named_radio(const char* name, const char* caption, QWidget* parent)
@@ -203,7 +302,7 @@ void PageLayoutForm::add_radio_pair(QGridLayout* grid, QWidget* page, int& row, 
 // ---------------------------------------------------------------------------------------------
 // Edits
 
-double PageLayoutForm::number(const QLineEdit* box) const { return box_number(box->text().toStdString()); }
+double PageLayoutForm::number(const QLineEdit* box) const { return kept_number(box); }
 
 bool PageLayoutForm::choose_paper(int index)
 {
@@ -275,14 +374,21 @@ bool PageLayoutForm::follow_auto_layout()
 void PageLayoutForm::show_counts(bool label_printer_counts, const PrintSettings& ps)
 {
     const ui::UpdatingControls updating;
+    // A box already keeping the count is left as typed: rewriting it under the caret
+    // would put the next key behind a text the user did not type.
+    const auto show = [](QLineEdit* box, int32_t count) {
+        if (whole_count(kept_number(box)) == count && (box->isEnabled() || box->hasAcceptableInput()))
+            return;
+        box->setText(QString::number(count));
+    };
     // A label printer prints one row at a time.
     if (label_printer_counts) {
-        columns->setText(QString::number(ps.printer_columns));
-        rows->setText("1");
+        show(columns, ps.printer_columns);
+        show(rows, 1);
         rows->setEnabled(false);
     } else {
-        columns->setText(QString::number(ps.columns));
-        rows->setText(QString::number(ps.rows));
+        show(columns, ps.columns);
+        show(rows, ps.rows);
     }
 }
 

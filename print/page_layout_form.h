@@ -8,8 +8,12 @@
 
 #include "document/records.h"
 
+#include <QValidator>
+
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <limits>
 #include <string>
 
 class QBoxLayout;
@@ -37,6 +41,48 @@ inline constexpr int32_t kMostCount = 2000000000;
 // The count a box holding `v` is kept at when it holds no count it is read as: one for
 // none or less than one, the most it takes (`most`) for more; 0 when `v` is read as it is.
 int32_t held_count(double v, int32_t most);
+
+// The rule of a number box, held as the user types: a character that can be no part of
+// a number, or a number above the most the box takes, is refused as it is typed or
+// pasted; a number that is not the box's yet (empty, a sign, a point, below the least,
+// a fraction in a count) stays as typed and is refused by the commands that use the box,
+// with the box's message. Until then the box keeps its last number the rule takes.
+class NumberRule : public QValidator {
+public:
+    enum class Kind { Count, Length };
+    // A count from `least` to `most`; a length above `least` (or from it, when
+    // `least_taken`) up to `most`. `spaces`: spaces between the digits are left out.
+    NumberRule(Kind kind, double least, double most, QObject* parent, bool least_taken = true, bool spaces = false);
+    State validate(QString& input, int& pos) const override;
+    void set_most(double most) { most_ = most; }
+    Kind kind() const { return kind_; }
+    double least() const { return least_; }
+    double most() const { return most_; }
+    bool least_taken() const { return least_taken_; }
+
+private:
+    Kind kind_;
+    double least_;
+    double most_;
+    bool least_taken_;
+    bool spaces_;
+};
+
+// Puts a rule on a box; the box keeps its number from then on.
+NumberRule* hold_to_rule(QLineEdit* box, NumberRule::Kind kind, double least, double most, bool least_taken = true,
+                         bool spaces = false);
+// The number a box keeps: its text's when its rule takes it (or it has no rule), else
+// the last one its rule took (0 when none).
+double kept_number(const QLineEdit* box);
+// The message of a box whose text its rule does not take, `caption` naming it.
+std::string refused_number_text(const QLineEdit* box, const char* caption);
+// A box and the caption its message names it by.
+struct RuledBox {
+    QLineEdit* box;
+    const char* caption;
+};
+// The message of the first enabled box whose text its rule does not take, or empty.
+std::string first_refused_box(std::initializer_list<RuledBox> boxes, QLineEdit** which = nullptr);
 
 class PageLayoutForm {
 public:

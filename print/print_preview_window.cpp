@@ -173,7 +173,15 @@ void PrintPreviewWindow::show_page(int32_t page)
     g_preview_page = page;
     busy_->show();
     busy_->repaint();
-    g_print_driver.render_preview_page(page);
+    if (g_print_driver.render_preview_page(page) == 0) {
+        // The refusal has been said; a blank page with a print button would only hide it.
+        busy_->hide();
+        QApplication::restoreOverrideCursor();
+        refused_ = true;
+        if (isVisible())
+            reject();
+        return;
+    }
     display_preview_page();
     previous_->setEnabled(page > 1);
     next_->setEnabled(page < g_preview_page_count);
@@ -288,6 +296,8 @@ void open_print_preview_window()
 {
     QWidget* main = call_slot(print_window_links().main_window, "print_window_links.main_window");
     PrintPreviewWindow window(main);
+    if (window.refused())
+        return;
     window.showMaximized();
     window.exec();
 }

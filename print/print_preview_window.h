@@ -33,6 +33,9 @@ public:
     // Draws the page and updates the buttons and the caption.
     void show_page(int32_t page);
     const QImage& page_image() const;
+    // A page whose labels could not be drawn (a source refused, its message shown):
+    // the window closes, or is never shown, instead of showing a blank page.
+    bool refused() const { return refused_; }
 
 private:
     // Merges the header file again, saying a failure only when this run has not said it.
@@ -52,6 +55,7 @@ private:
     QLabel* busy_ = nullptr;
     QLabel* status_[5] = {};
     bool header_failure_shown_ = false;
+    bool refused_ = false;
 };
 
 // The open preview window, or null.

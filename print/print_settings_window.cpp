@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kv {
 
@@ -181,21 +182,45 @@ QLineEdit* PrintSettingsWindow::box(const char* name, QWidget* parent, bool leng
     b->setObjectName(QString::fromUtf8(name));
     b->setProperty("length", length);
     b->installEventFilter(this);
+    // Counts from one; the layout counts take fewer than the label counts.
+    const std::string n = name;
+    if (!length)
+        hold_to_rule(b, NumberRule::Kind::Count, 1, n == "打印列数" || n == "打印行数" ? kMostLayoutCount : kMostCount);
+    else
+        hold_to_rule(b, NumberRule::Kind::Length, -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::infinity());
     return b;
 }
 
-double PrintSettingsWindow::number(const QLineEdit* b) const { return box_number(b->text().toStdString()); }
+double PrintSettingsWindow::number(const QLineEdit* b) const { return kept_number(b); }
+
+std::string PrintSettingsWindow::refused_count(QLineEdit** which) const
+{
+    return first_refused_box({{label_quantity_, "打印数量:"}, {copies_, "单条复制:"}, {start_, "起始位置:"},
+                              {form_->columns, "列数:"}, {form_->rows, "行数:"}},
+                             which);
+}
+
+bool PrintSettingsWindow::counts_taken()
+{
+    QLineEdit* which = nullptr;
+    const std::string said = refused_count(&which);
+    if (said.empty())
+        return true;
+    // The page that holds the box comes up with it.
+    for (QWidget* p = which; p != nullptr; p = p->parentWidget())
+        if (tabs_->indexOf(p) >= 0)
+            tabs_->setCurrentWidget(p);
+    which->setFocus();
+    which->selectAll();
+    ui::show_message(said, ui::MessageIcon::Error, ui::MessageButtons::Ok, this);
+    return false;
+}
 
 void PrintSettingsWindow::set_text(QLineEdit* b, const std::string& text)
 {
     const ui::UpdatingControls updating;
     b->setText(QString::fromStdString(text));
-}
-
-void PrintSettingsWindow::hold_count(QLineEdit* b)
-{
-    if (const int32_t held = held_count(number(b), kMostCount))
-        set_text(b, std::to_string(held));
 }
 
 void PrintSettingsWindow::build()
@@ -347,40 +372,17 @@ void PrintSettingsWindow::build()
     connect(form_->auto_layout, &QCheckBox::clicked, this, &PrintSettingsWindow::on_print_settings_auto_layout);
     for (QRadioButton* b : {form_->portrait, form_->row_order, form_->column_order})
         connect(b, &QRadioButton::clicked, this, hint);
-    // The box shows the count the layout takes: one for none or less than one, the most
-    // it takes for more.
+    // The count boxes hold to their rules as they are typed (NumberRule); a count a box
+    // does not take yet is said by the hint and refused by OK, Preview and Print.
     for (QLineEdit* b : {form_->columns, form_->rows})
-        connect(b, &QLineEdit::textChanged, this, [this, b]() {
-            const double n = number(b);
-            if (n >= double(kMostLayoutCount) + 1)
-                set_text(b, std::to_string(kMostLayoutCount));
-            else if (whole_count(n) < 1)
-                set_text(b, "1");
-            update_print_settings_hint();
-        });
+        connect(b, &QLineEdit::textChanged, this, hint);
     for (QLineEdit* b : {form_->paper_w, form_->paper_h, form_->top, form_->left, form_->h_gap, form_->v_gap})
         connect(b, &QLineEdit::textChanged, this, hint);
-    // The label count and the copies show the count they are read as: one for none or
-    // less than one, the most a count takes for more.
     for (QLineEdit* b : {label_quantity_, start_})
-        connect(b, &QLineEdit::textChanged, this, [this, b]() {
-            if (ui::g_updating_controls)
-                return;
-            // A start slot counts whole slots from the first; the hint holds one past the
-            // page to its last slot.
-            if (!(number(b) > 1e-7) || (b == start_ && number(b) < 1))
-                set_text(b, "1");
-            else if (b == label_quantity_)
-                hold_count(b);
-            update_print_settings_hint();
-        });
+        connect(b, &QLineEdit::textChanged, this, hint);
     connect(copies_, &QLineEdit::textChanged, this, [this]() {
         if (ui::g_updating_controls)
             return;
-        if (!(number(copies_) > 1e-7))
-            set_text(copies_, "1");
-        else
-            hold_count(copies_);
         g_print_settings.quantity.copies = whole_count(number(copies_));
         update_print_settings_hint();
     });
@@ -674,8 +676,11 @@ void PrintSettingsWindow::update_print_settings_hint()
     read_print_settings_window();
     const ui::UpdatingControls updating;
     PrintSettings& ps = g_print_settings;
+    // The start as its box shows it: a start written past the page (a stored one, or one
+    // a smaller grid leaves behind) is held to the page.
+    const double shown_start = box_number(start_->text().toStdString());
     if (ps.printer_kind == 1) {
-        if (form_->columns->text() == "1" || number(start_) - number(form_->columns) > 1e-7)
+        if (form_->columns->text() == "1" || shown_start - number(form_->columns) > 1e-7)
             start_->setText("1");
     }
     // The start slot is held to the page before the engine sees it, so the hint
@@ -685,7 +690,7 @@ void PrintSettingsWindow::update_print_settings_hint()
         const int64_t slot_count = std::clamp<int64_t>(
             int64_t(whole_count(number(form_->columns))) * whole_count(number(form_->rows)), 1, 2000000000);
         // The box's own number: one past the whole-number range reads as no slot at all.
-        if (number(start_) - double(slot_count) > 1e-7)
+        if (shown_start - double(slot_count) > 1e-7)
             start_->setText(QString::number(slot_count));
         ps.start_position = whole_count(number(start_));
     }
@@ -704,9 +709,16 @@ void PrintSettingsWindow::update_print_settings_hint()
                                               + std::to_string(per_page) + text::ui_text(" 个( ") + text::ui_text("共 ")
                                               + std::to_string(label_total_) + text::ui_text(" 个)")));
         start_->setProperty("upper_limit", QVariant::fromValue<qlonglong>(per_page));
+        // A start past the page's last slot is refused as it is typed.
+        if (auto* rule = dynamic_cast<NumberRule*>(const_cast<QValidator*>(start_->validator())))
+            rule->set_most(double(std::clamp<int64_t>(per_page, 1, kMostCount)));
     }
     draw_print_layout_preview();
     show_auto_layout_counts();
+    // A count typed that its box does not take yet: the hint says why, as OK will.
+    const std::string refused = refused_count();
+    if (!refused.empty())
+        hint_->setText(QString::fromStdString(refused));
 }
 
 void PrintSettingsWindow::sync_paper_fields()
@@ -934,6 +946,8 @@ void PrintSettingsWindow::close_with(int result)
 void PrintSettingsWindow::on_print_settings_ok()
 {
     ui::process_pending_events();
+    if (!counts_taken())
+        return;
     if (landscape_refused()) {
         warning_box("不支持标签横向的<页眉、页码>打印！", this);
         return;
@@ -951,6 +965,8 @@ void PrintSettingsWindow::on_print_settings_ok()
 
 void PrintSettingsWindow::preview_or_print_from_settings(int print)
 {
+    if (!counts_taken())
+        return;
     if (landscape_refused()) {
         warning_box("不支持标签横向的<页眉、页码>打印！", this);
         return;

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -65,7 +66,10 @@ private:
     double number(const QLineEdit* b) const;
     void set_text(QLineEdit* b, const std::string& text);
     // Writes the count the box is read as when it holds another.
-    void hold_count(QLineEdit* b);
+    // The message of the first count box whose text its rule does not take; empty when none.
+    std::string refused_count(QLineEdit** which = nullptr) const;
+    // False, with that message and the box focused, when a count box holds no count.
+    bool counts_taken();
     bool landscape_refused() const;
     void configure_engine();
     void label_quantity_from_sources(bool& refused);

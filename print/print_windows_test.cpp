@@ -15,6 +15,7 @@
 #include "platform/printing/testing/private_cups.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/testing/tab_stops.h"
+#include "platform/ui/testing/text_routes.h"
 #include "print/page_header.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -190,9 +193,13 @@ TEST_F(WindowFixture, LivePreviewFollowsEveryBox)
         last = now;
     }
     EXPECT_EQ(child<QLabel>(&window, "透明标签9")->text().toStdString(), "右边留空:");
-    // Quantity 0 becomes 1 at once; a paper of no width skips the preview.
+    // A quantity of 0 stays as written, the hint says why it is refused and the layout
+    // keeps the last count; a paper of no width skips the preview.
     child<QLineEdit>(&window, "标签数量编辑框")->setText("0");
-    EXPECT_EQ(child<QLineEdit>(&window, "标签数量编辑框")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>(&window, "标签数量编辑框")->text(), "0");
+    EXPECT_EQ(child<QLabel>(&window, "提示标签")->text().toStdString(), "打印数量必须是 1 到 2000000000 之间的整数！");
+    EXPECT_EQ(g_print_settings.label_quantity, 10);
+    child<QLineEdit>(&window, "标签数量编辑框")->setText("10");
     last = preview->pixmap().toImage();
     child<QComboBox>(&window, "纸张组合框")->setCurrentIndex(9);
     child<QLineEdit>(&window, "纸张宽度编辑框")->setText("0");
@@ -256,6 +263,72 @@ TEST_F(WindowFixture, CancelRestoresAndOkRecordsOneUndoStep)
     EXPECT_EQ(g_print_settings.horizontal_gap, 7.0f);
     EXPECT_EQ(g_print_settings.vertical_gap, 2.0f);
     EXPECT_TRUE(g_modified);
+}
+
+// Keys typed into each count box: a character that is no part of a number is refused as
+// it is typed, never turned into a digit, and no later key lands behind a text the box
+// wrote itself; a count below one or not whole stays as typed and OK, Preview and Print
+// refuse it with the box's message, the window left open.
+TEST_F(WindowFixture, CountBoxesRefuseWhatTheirRuleRefusesAndShowWhatTheyKeep)
+{
+    g_print_settings.auto_layout = 0;
+    struct Case {
+        const char* box;
+        const char* typed;
+        const char* shown;
+        const char* refusal;  // at OK, or nullptr when OK takes it
+    };
+    const Case cases[] = {
+        {"单条复制编辑框", "abc", "1", nullptr},
+        {"标签数量编辑框", "abc", "100", nullptr},
+        {"标签数量编辑框", "2.5", "2.5", "打印数量必须是 1 到 2000000000 之间的整数！"},
+        {"单条复制编辑框", "-1", "-1", "单条复制必须是 1 到 2000000000 之间的整数！"},
+        {"打印列数", "2.5", "2.5", "列数必须是 1 到 1586897 之间的整数！"},
+        {"打印列数", "-1", "-1", "列数必须是 1 到 1586897 之间的整数！"},
+        {"打印行数", "2.5", "2.5", "行数必须是 1 到 1586897 之间的整数！"},
+        {"打印行数", "-1", "-1", "行数必须是 1 到 1586897 之间的整数！"},
+        {"打印行数", "0", "0", "行数必须是 1 到 1586897 之间的整数！"},
+        {"打印起始位置编辑框", "x0", "0", "起始位置必须是 1 到 24 之间的整数！"},
+        {"打印列数", "2", "2", nullptr},
+        {"打印行数", "4a", "4", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        messages.clear();
+        const PrintSettings before = g_print_settings;
+        PrintSettingsWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* box = child<QLineEdit>(&window, c.box);
+        ui::testing::type_over(child<QTabWidget>(&window, "打印设置选择夹"), box, c.typed);
+        EXPECT_EQ(box->text().toStdString(), c.shown);
+        QTest::mouseClick(child<QPushButton>(&window, "确定(&O)"), Qt::LeftButton);
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(messages.empty()) << messages.front();
+            EXPECT_FALSE(window.isVisible());
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], c.refusal);
+            EXPECT_EQ(child<QLabel>(&window, "提示标签")->text().toStdString(), c.refusal);
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_EQ(box->text().toStdString(), c.shown);
+            EXPECT_TRUE(box->hasFocus());
+            // The preview and print buttons refuse it alike.
+            messages.clear();
+            QTest::mouseClick(child<QPushButton>(&window, "打印预览(&V)"), Qt::LeftButton);
+            EXPECT_EQ(messages, std::vector<std::string>{c.refusal});
+            EXPECT_TRUE(window.isVisible());
+            QTest::mouseClick(child<QPushButton>(&window, "取消(&C)"), Qt::LeftButton);
+        }
+        const std::string box_name = c.box;
+        if (c.refusal == nullptr && box_name == "打印列数") {
+            EXPECT_EQ(g_print_settings.columns, 2);
+        }
+        if (c.refusal == nullptr && box_name == "打印行数") {
+            EXPECT_EQ(g_print_settings.rows, 4);
+        }
+        g_print_settings = before;
+    }
 }
 
 TEST_F(WindowFixture, LandscapeLabelPrinterRefusesPageNumbers)

@@ -45,21 +45,13 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace kv {
 
 namespace {
 
 QPointer<NewLabelWindow> g_new_label_window;
-
-std::string strip_spaces(std::string s)
-{
-    std::string out;
-    for (char c : s)
-        if (c != ' ')
-            out += c;
-    return out;
-}
 
 // The date-time text of a label's created and modified fields.
 std::string date_time_text()
@@ -128,6 +120,18 @@ QLineEdit* NewLabelWindow::make_box(const char* name, QWidget* parent, bool spin
     box->setObjectName(QString::fromUtf8(name));
     box->installEventFilter(this);
     box->setProperty("spinner", spinner);
+    // Each box refuses what is no number as it is typed; the label's size, its corner
+    // and the counts have bounds of their own (build).
+    const std::string n = name;
+    if (n == "打印列数" || n == "打印行数")
+        hold_to_rule(box, NumberRule::Kind::Count, 1, kMostLayoutCount);
+    else if (n == "标签圆角角度")
+        hold_to_rule(box, NumberRule::Kind::Count, 0, MAX_LABEL_CORNER, true, true);
+    else if (n == "标签宽度框" || n == "标签高度框")
+        hold_to_rule(box, NumberRule::Kind::Length, 0, MAX_LABEL_SIZE_MM, false);
+    else
+        hold_to_rule(box, NumberRule::Kind::Length, -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::infinity());
     if (!spinner)
         return box;
     // The spinner's two buttons inside the box's right edge, as an up-down control.
@@ -324,39 +328,11 @@ void NewLabelWindow::build()
     // Events.
     for (QLineEdit* box : {form_->paper_w, form_->paper_h, form_->h_gap, form_->v_gap, form_->left, form_->top})
         connect(box, &QLineEdit::textChanged, this, [this]() { check_new_label_layout(); });
-    // The label's size and corner show what the label takes, as the page boxes of the
-    // designer do: a larger one is the largest; the held text recomputes in its turn.
-    for (QLineEdit* box : {label_w_, label_h_})
-        connect(box, &QLineEdit::textChanged, this, [this, box]() {
-            if (number(box) > double(MAX_LABEL_SIZE_MM)) {
-                set_text(box, mm_text(MAX_LABEL_SIZE_MM));
-                return;
-            }
-            check_new_label_layout();
-        });
-    connect(corner_, &QLineEdit::textChanged, this, [this]() {
-        if (box_number(strip_spaces(corner_->text().toStdString())) >= double(MAX_LABEL_CORNER) + 1) {
-            set_text(corner_, std::to_string(MAX_LABEL_CORNER));
-            return;
-        }
-        check_new_label_layout();
-    });
-    for (QLineEdit* box : {form_->columns, form_->rows}) {
-        connect(box, &QLineEdit::textChanged, this, [this, box]() {
-            if (ui::g_updating_controls)
-                return;
-            // The box shows the count the layout takes: one for none or less than one,
-            // the most it takes for more.
-            const double n = box_number(box->text().toStdString());
-            if (!(n > 1e-7)) {
-                set_text(box, "1");
-            } else if (n > double(kMostLayoutCount)) {
-                if (const int32_t held = held_count(n, kMostLayoutCount))
-                    set_text(box, std::to_string(held));
-            }
-            check_new_label_layout();
-        });
-    }
+    // The label's size, its corner and the counts hold to their rules as they are typed
+    // (NumberRule): past the most the box takes a key is refused; what is below the least
+    // is said by the warning line and refused by OK.
+    for (QLineEdit* box : {label_w_, label_h_, corner_, form_->columns, form_->rows})
+        connect(box, &QLineEdit::textChanged, this, [this]() { check_new_label_layout(); });
     connect(form_->paper, &QComboBox::activated, this, [this](int index) { select_paper_entry(index); });
     connect(form_->label_printer, &QRadioButton::clicked, this, [this]() { choose_label_printer(); });
     connect(form_->sheet_printer, &QRadioButton::clicked, this, [this]() { choose_sheet_printer(); });
@@ -396,7 +372,11 @@ bool NewLabelWindow::eventFilter(QObject* watched, QEvent* event)
         const bool spinner = box->property("spinner").toBool();
         if (spinner && event->type() == QEvent::Resize)
             place_spinner(box);
-        if (event->type() == QEvent::FocusOut && box != corner_ && box != form_->columns && box != form_->rows) {
+        // Leaving a box writes the number it keeps with two decimals; a size its rule does
+        // not take stays as typed, for the warning line and OK to refuse.
+        const bool sized = box == label_w_ || box == label_h_;
+        if (event->type() == QEvent::FocusOut && box != corner_ && box != form_->columns && box != form_->rows &&
+            (!sized || box->hasAcceptableInput())) {
             const ui::UpdatingControls updating;
             box->setText(QString::fromStdString(mm_text(number(box))));
         } else if (spinner && event->type() == QEvent::KeyPress) {
@@ -440,7 +420,14 @@ void NewLabelWindow::dropEvent(QDropEvent* event)
     QMetaObject::invokeMethod(this, [dropped] { on_files_dropped(dropped); }, Qt::QueuedConnection);
 }
 
-double NewLabelWindow::number(const QLineEdit* box) const { return box_number(box->text().toStdString()); }
+double NewLabelWindow::number(const QLineEdit* box) const { return kept_number(box); }
+
+std::string NewLabelWindow::refused_box(QLineEdit** which) const
+{
+    return first_refused_box({{label_w_, "标签宽度:"}, {label_h_, "标签高度:"}, {corner_, "圆角大小:"},
+                              {form_->columns, "列数:"}, {form_->rows, "行数:"}},
+                             which);
+}
 
 void NewLabelWindow::set_text(QLineEdit* box, const std::string& text)
 {
@@ -482,7 +469,7 @@ void NewLabelWindow::check_new_label_layout()
         g_page_setup.shape = 1;
     } else if (shape_round_->isChecked()) {
         g_page_setup.shape = 2;
-        g_page_setup.corner = whole_count(box_number(strip_spaces(corner_->text().toStdString())));
+        g_page_setup.corner = whole_count(number(corner_));
     } else if (shape_diamond_->isChecked()) {
         g_page_setup.shape = 3;
     }
@@ -496,6 +483,13 @@ void NewLabelWindow::check_new_label_layout()
     keep_worked_out_grid(g_print_settings, job, lay_out(job));
     int32_t total = 0;
     const int32_t result = g_print_engine.compute_layout(total);
+    // A box holding what its rule does not take yet: the warning line says why, as OK will.
+    const std::string refused = refused_box();
+    if (!refused.empty()) {
+        warning_->setText(QString::fromStdString(refused));
+        warning_->setVisible(true);
+        return;
+    }
     if (result <= 0) {
         warning_->setText(ui::ui_qtext(result < 0 ? "打印数量无效！" : "纸张尺寸小于标签尺寸！"));
         warning_->setVisible(true);
@@ -780,6 +774,20 @@ void NewLabelWindow::create_new_label()
 {
     if (!passwords_match(password1_->text().toStdString(), password2_->text().toStdString(), this))
         return;
+    // Nothing is made, nor kept for the next label, of a size or count its box refuses.
+    QLineEdit* which = nullptr;
+    const std::string refused = refused_box(&which);
+    if (!refused.empty()) {
+        for (QWidget* p = which; p != nullptr; p = p->parentWidget())
+            if (inner_tabs_->indexOf(p) >= 0) {
+                outer_tabs_->setCurrentIndex(1);
+                inner_tabs_->setCurrentWidget(p);
+            }
+        which->setFocus();
+        which->selectAll();
+        ui::show_message(refused, ui::MessageIcon::Error, ui::MessageButtons::Ok, this);
+        return;
+    }
     save_new_label_defaults();
 
     const bool template_way = outer_tabs_->currentIndex() == 0 && !list_->selectedItems().isEmpty();
@@ -815,7 +823,7 @@ void NewLabelWindow::create_new_label()
     page.colour = 0xFFFFFF;
     page.pattern = 1;
     page.pattern_colour = static_cast<int32_t>(0xFF000000u);
-    page.corner = page.shape == 2 ? whole_count(box_number(strip_spaces(corner_->text().toStdString()))) : 0;
+    page.corner = page.shape == 2 ? whole_count(number(corner_)) : 0;
     g_document_open = true;
     LabelHeader& h = g_label_header;
     h.label_name.clear();

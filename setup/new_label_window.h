@@ -78,6 +78,8 @@ private:
     void build();
     QLineEdit* make_box(const char* name, QWidget* parent, bool spinner);
     double number(const QLineEdit* box) const;
+    // The message of the first size or count box whose text its rule does not take.
+    std::string refused_box(QLineEdit** which = nullptr) const;
     void set_text(QLineEdit* box, const std::string& text);
     void set_shape_radio(int shape);
     bool open_template_into_designer(const std::string& path);

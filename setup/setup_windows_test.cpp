@@ -14,6 +14,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/testing/tab_stops.h"
+#include "platform/ui/testing/text_routes.h"
 #include "print/engine/print_engine.h"
 #include "render/env.h"
 #include "setup/label_properties_window.h"
@@ -163,11 +164,6 @@ TEST_F(SetupWindows, DefaultsComeFromTheSettingsAndCancelWithoutALabelRestoresNo
     EXPECT_EQ(child<QLineEdit>(w, "纸张宽度编辑框")->text(), "79.00");
     EXPECT_EQ(child<QLineEdit>(w, "纸张高度编辑框")->text(), "40.00");
 
-    // Zero, negative and non-numbers in the column box become 1.
-    for (const char* bad : {"0", "-3", "abc"}) {
-        child<QLineEdit>(w, "打印列数")->setText(bad);
-        EXPECT_EQ(child<QLineEdit>(w, "打印列数")->text(), "1") << bad;
-    }
     w.cancel_new_label();
     EXPECT_FALSE(g_document_open);
     EXPECT_FLOAT_EQ(g_page_setup.width, 40);  // what the window left
@@ -362,7 +358,7 @@ TEST_F(SetupWindows, OkFromTheBoxesMakesTheLabelAndStoresTheDefaults)
 
 // A column or row count typed past what the layout takes shows the most it takes, which
 // OK makes the label with, stores as the next label's default and the label file keeps.
-TEST_F(SetupWindows, ALayoutCountPastItsRangeIsHeldByItsBoxAndKeptAsShown)
+TEST_F(SetupWindows, ALayoutCountPastItsRangeIsRefusedByItsBoxAndTheRestKeptAsShown)
 {
     struct Count {
         const char* box;
@@ -382,7 +378,8 @@ TEST_F(SetupWindows, ALayoutCountPastItsRangeIsHeldByItsBoxAndKeptAsShown)
         {"普通打印机单选框", {columns, rows}},
         {"标签打印机单选框", {printer_columns}},
     };
-    const std::string most = "1586897";
+    // The seventh 9 would pass the most a count box takes: it and the keys after it are refused.
+    const std::string most = "999999";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.printer) + " " + c.typed.front().box + (c.typed.size() > 1 ? " and more" : ""));
         reset_document_globals();
@@ -398,14 +395,7 @@ TEST_F(SetupWindows, ALayoutCountPastItsRangeIsHeldByItsBoxAndKeptAsShown)
                 child<QCheckBox>(w, "自动计算选择框")->click();
             for (const Count& t : c.typed) {
                 auto* box = child<QLineEdit>(w, t.box);
-                auto* tabs = child<QTabWidget>(w, "高级选择夹2");
-                for (QWidget* p = box; p != nullptr; p = p->parentWidget())
-                    if (tabs->indexOf(p) >= 0)
-                        tabs->setCurrentWidget(p);
-                ASSERT_TRUE(box->isEnabled());
-                box->setFocus();
-                box->selectAll();
-                QTest::keyClicks(box, "99999999999");
+                ui::testing::type_over(child<QTabWidget>(w, "高级选择夹2"), box, "99999999999");
                 EXPECT_EQ(box->text().toStdString(), most);
                 EXPECT_EQ(std::to_string(g_print_settings.*t.field), most);
             }
@@ -435,19 +425,21 @@ TEST_F(SetupWindows, ALayoutCountPastItsRangeIsHeldByItsBoxAndKeptAsShown)
     }
 }
 
-// The label's size and corner typed past what a label takes show the largest it takes,
-// which OK makes the label with, stores as the next label's default and the file keeps.
-TEST_F(SetupWindows, ALabelSizeOrCornerPastWhatALabelTakesIsHeldByItsBoxAndKeptAsShown)
+// The label's size and corner typed past what a label takes: the key that would pass it
+// is refused, and what the box shows OK makes the label with, stores as the next label's
+// default and the file keeps.
+TEST_F(SetupWindows, ALabelSizeOrCornerPastWhatALabelTakesIsRefusedByItsBoxAndTheRestKeptAsShown)
 {
     struct Case {
         const char* box;
         const char* key;
         const char* shown;
+        const char* stored;
     };
     const Case cases[] = {
-        {"标签宽度框", "Newsice/width", "2000.00"},
-        {"标签高度框", "Newsice/high", "2000.00"},
-        {"标签圆角角度", "Newsice/shapejd", "100000"},
+        {"标签宽度框", "Newsice/width", "999", "999.00"},
+        {"标签高度框", "Newsice/high", "999", "999.00"},
+        {"标签圆角角度", "Newsice/shapejd", "99999", "99999"},
     };
     auto stored = [](const Case& c) {
         const std::string box = c.box;
@@ -465,20 +457,13 @@ TEST_F(SetupWindows, ALabelSizeOrCornerPastWhatALabelTakesIsHeldByItsBoxAndKeptA
             w.show();
             child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
             auto* box = child<QLineEdit>(w, c.box);
-            auto* tabs = child<QTabWidget>(w, "高级选择夹2");
-            for (QWidget* p = box; p != nullptr; p = p->parentWidget())
-                if (tabs->indexOf(p) >= 0)
-                    tabs->setCurrentWidget(p);
-            ASSERT_TRUE(box->isEnabled());
-            box->setFocus();
-            box->selectAll();
-            QTest::keyClicks(box, "99999999999");
+            ui::testing::type_over(child<QTabWidget>(w, "高级选择夹2"), box, "99999999999");
             EXPECT_EQ(box->text().toStdString(), c.shown);
-            EXPECT_EQ(stored(c), c.shown);
+            EXPECT_EQ(stored(c), c.stored);
             child<QPushButton>(w, "确认")->click();
         }
         ASSERT_TRUE(g_document_open);
-        EXPECT_EQ(stored(c), c.shown);
+        EXPECT_EQ(stored(c), c.stored);
         EXPECT_EQ(settings_[c.key], c.shown);
         const std::string path = folder_.path().toStdString() + "/held.kvd";
         ASSERT_TRUE(g_document.save_label_file(path));
@@ -486,12 +471,62 @@ TEST_F(SetupWindows, ALabelSizeOrCornerPastWhatALabelTakesIsHeldByItsBoxAndKeptA
         std::string read_path = path;
         int32_t is_protected = 0;
         ASSERT_EQ(g_document.open_label_file(read_path, is_protected, 0), 1);
-        EXPECT_EQ(stored(c), c.shown);
+        EXPECT_EQ(stored(c), c.stored);
         g_document_open = false;
         NewLabelWindow again;
         EXPECT_EQ(child<QLineEdit>(again, c.box)->text().toStdString(), c.shown);
-        EXPECT_EQ(stored(c), c.shown);
+        EXPECT_EQ(stored(c), c.stored);
         again.cancel_new_label();
+    }
+}
+
+// Keys typed into the size and count boxes of a new label: what is no number is refused
+// as it is typed and never turned into a digit; a size of no length or a count below one
+// stays as typed, the warning line says why, and OK makes no label and keeps nothing of it
+// for the next one.
+TEST_F(SetupWindows, SizeAndCountBoxesRefuseWhatTheirRuleRefusesAndOkMakesNoLabelOfIt)
+{
+    struct Case {
+        const char* box;
+        const char* typed;
+        const char* shown;
+        const char* refusal;  // nullptr: OK makes the label
+    };
+    const Case cases[] = {
+        {"标签宽度框", "-1.00", "-1.00", "标签宽度必须大于 0 毫米，且不大于 2000 毫米！"},
+        {"标签高度框", "0", "0", "标签高度必须大于 0 毫米，且不大于 2000 毫米！"},
+        {"标签宽度框", "4a0", "40", nullptr},
+        {"打印列数", "abc", "1", nullptr},
+        {"打印列数", "2.5", "2.5", "列数必须是 1 到 1586897 之间的整数！"},
+        {"打印行数", "-1", "-1", "行数必须是 1 到 1586897 之间的整数！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        reset_document_globals();
+        settings_.clear();
+        settings_["Newsice/AutoLH"] = "0";
+        messages_.clear();
+        NewLabelWindow w;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
+        auto* box = child<QLineEdit>(w, c.box);
+        ui::testing::type_over(child<QTabWidget>(w, "高级选择夹2"), box, c.typed);
+        EXPECT_EQ(box->text().toStdString(), c.shown);
+        QTest::mouseClick(child<QPushButton>(w, "确认"), Qt::LeftButton);
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(messages_.empty()) << messages_.front();
+            EXPECT_TRUE(g_document_open);
+            continue;
+        }
+        EXPECT_EQ(messages_, std::vector<std::string>{c.refusal});
+        EXPECT_EQ(child<QLabel>(w, "警告标签")->text().toStdString(), c.refusal);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(g_document_open);
+        EXPECT_EQ(settings_.count("Newsice/width"), 0u) << "the defaults were written";
+        EXPECT_EQ(box->text().toStdString(), c.shown);
+        EXPECT_GT(g_page_setup.width, 0.0f);
+        w.cancel_new_label();
     }
 }
 

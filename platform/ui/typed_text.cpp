@@ -27,8 +27,10 @@ namespace kv::ui {
 namespace {
 
 constexpr const char* kBound = "kv_typed_text_bound";
+constexpr const char* kLength = "kv_typed_text_length";  // characters after the last change
 
-// A tip at the caret: how many characters the box keeps and how many were left out.
+// A tip at the caret: how many characters of what came in the box kept and how many it
+// left out (never the box's whole text, which the user did not just give).
 template <class Box> void tell_kept(Box* box, int kept, int left_out)
 {
     QToolTip::showText(box->mapToGlobal(box->cursorRect().bottomLeft()),
@@ -55,8 +57,6 @@ template <class Box> bool insert_within(Box* box, QTextCursor cursor, const QStr
     const int room = room_at(box, cursor);
     if (room < 0 || text.size() <= room)
         return false;
-    const int length = box->document()->characterCount() - 1;
-    const int rest = length - (cursor.selectionEnd() - cursor.selectionStart());
     QString kept = text.left(room);
     // A character written as two halves goes whole.
     if (!kept.isEmpty() && kept.back().isHighSurrogate())
@@ -70,7 +70,7 @@ template <class Box> bool insert_within(Box* box, QTextCursor cursor, const QStr
     box->setVerticalScrollBarPolicy(policy);
     box->setTextCursor(cursor);
     box->ensureCursorVisible();
-    tell_kept(box, rest + static_cast<int>(kept.size()), static_cast<int>(text.size() - kept.size()));
+    tell_kept(box, static_cast<int>(kept.size()), static_cast<int>(text.size() - kept.size()));
     return true;
 }
 
@@ -265,11 +265,14 @@ template <class Box> void bound_text_of(Box* box, int max_chars)
     auto* filter = new PasteFilter<Box>(box);
     box->installEventFilter(filter);
     box->viewport()->installEventFilter(filter);
+    box->setProperty(kLength, box->document()->characterCount() - 1);
     QObject::connect(box, &Box::textChanged, box, [box, max_chars] {
-        if (g_updating_controls)
-            return;
         QTextDocument* doc = box->document();
         const int length = doc->characterCount() - 1;
+        const int before = box->property(kLength).toInt();
+        box->setProperty(kLength, length);
+        if (g_updating_controls)
+            return;
         const int over = length - max_chars;
         if (over <= 0)
             return;
@@ -285,7 +288,9 @@ template <class Box> void bound_text_of(Box* box, int max_chars)
         cursor.removeSelectedText();
         box->setTextCursor(cursor);
         const int kept = doc->characterCount() - 1;
-        tell_kept(box, kept, length - kept);
+        box->setProperty(kLength, kept);
+        // Of what came in with this change: all but what was cut.
+        tell_kept(box, std::max(0, length - before - (length - kept)), length - kept);
     });
 }
 

@@ -144,7 +144,7 @@ template <class Box> void check_every_route()
         EXPECT_EQ(cut.caret, kBound);
         EXPECT_EQ(cut.undone, kBefore);
         EXPECT_LE(cut.most_held, kBound);
-        EXPECT_EQ(cut.tip, QStringLiteral("文字过长：只保留了 20 个字符，舍去了 15 个字符。"));
+        EXPECT_EQ(cut.tip, QStringLiteral("文字过长：只保留了 15 个字符，舍去了 15 个字符。"));
         if (c.route == Route::Drop) {
             EXPECT_EQ(cut.move_action, Qt::CopyAction);
             EXPECT_EQ(cut.drop_action, Qt::CopyAction);

@@ -4,15 +4,31 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace kv::ui::testing {
+
+// Types `text` over what `box` shows, as a user does: the page of `tabs` that holds the
+// box shown, the box focused and its text selected first.
+inline void type_over(QTabWidget* tabs, QLineEdit* box, const QString& text)
+{
+    ASSERT_NE(box, nullptr);
+    for (QWidget* p = box; tabs != nullptr && p != nullptr; p = p->parentWidget())
+        if (tabs->indexOf(p) >= 0)
+            tabs->setCurrentWidget(p);
+    ASSERT_TRUE(box->isEnabled());
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+}
 
 // Chooses the Paste of the context menu that is open, with the mouse.
 inline void choose_menu_paste()
