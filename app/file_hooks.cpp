@@ -214,7 +214,7 @@ bool save_label_as_command()
     if (!chosen)
         return false;
     if (!g_document.save_label_file(*chosen)) {
-        h.show_error(save_failure_message(g_document.last_save_error));
+        h.show_error(save_failure_message(g_document.last_save_error, *chosen));
         return false;
     }
     g_label_path = *chosen;
