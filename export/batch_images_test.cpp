@@ -7,6 +7,9 @@
 #include "export/testing/zbar_read.h"
 
 #include "export/batch_images.h"
+#include "tests/small_mounts.h"
+
+#include <QTemporaryDir>
 #include "barcode/paint/object_draw.h"
 #include "export/export_paths.h"
 #include "export/testing/export_run_fixture.h"
@@ -444,7 +447,7 @@ TEST_F(BatchImages, AWriteFailingMidwayIsReportedWithTheCountAndNoSuccess)
     messages.clear();
     window.findChild<QPushButton*>("确认")->click();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "图片保存失败！\n无法写入文件：" + path("img2.bmp") + "\n已保存图片文件数：1");
+    EXPECT_EQ(messages[0], "图片保存失败！\n无法写入文件：" + path("img2.bmp") + "\n已有同名的文件夹。\n已保存图片文件数：1");
     EXPECT_EQ(files(), (QStringList{"img1.bmp", "src.csv"}));
 }
 
@@ -469,7 +472,7 @@ TEST_F(BatchImages, AFullDiskStopsAtTheFirstPictureInEveryFormatAndLeavesNoFile)
                 w.findChild<QPushButton*>("确认")->click();
             }
             EXPECT_EQ(messages, std::vector<std::string>{"图片保存失败！\n无法写入文件：" + first +
-                                                         "\n已保存图片文件数：0"});
+                                                         "\n文件太大。\n已保存图片文件数：0"});
             EXPECT_EQ(files().join(" ").toStdString(), "src.csv");
         }
     }
@@ -485,19 +488,29 @@ TEST_F(BatchImages, RefusalsComeBeforeAnythingIsWritten)
         int selected;  // 0 none
         bool hidden, not_printable;
         std::string folder, start;
-        const char* message;
+        std::string message;
     };
-    const Case cases[] = {
+    // Beside the export folder, whose files are counted.
+    QTemporaryDir mounts;
+    const std::string read_only = QDir(mounts.path()).filePath("read-only").toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(read_only)));
+    const kv::testing::SmallMount read_only_mount(read_only, kv::testing::SmallMount::Kind::read_only);
+    std::vector<Case> cases = {
         {"nothing selected", 0, false, false, folder(), "img", "请选择要导出的条码！"},
         {"hidden barcode", 1, true, false, folder(), "img", "请选择要导出的条码！"},
         {"not printable", 1, false, true, folder(), "img", "请选择要导出的条码！"},
         {"a text object", 2, false, false, folder(), "img", "请选择要导出的条码！"},
         {"no folder", 1, false, false, "", "img", "请选择要保存的目录！"},
-        {"a file for a folder", 1, false, false, path("not-a-folder"), "img", "保存目录不存在或不能写入！"},
-        {"a missing folder", 1, false, false, path("gone/deeper"), "img", "保存目录不存在或不能写入！"},
+        {"a file for a folder", 1, false, false, path("not-a-folder"), "img",
+         "保存目录不存在或不能写入！\n保存目录不是文件夹：" + path("not-a-folder") + "/"},
+        {"a missing folder", 1, false, false, path("gone/deeper"), "img",
+         "保存目录不存在或不能写入！\n保存目录不存在：" + path("gone/deeper") + "/"},
         {"no start name", 1, false, false, folder(), "", "请输入要保存的起始文件名！"},
         {"a start name of dots", 1, false, false, folder(), "..", "起始文件名无效！"},
     };
+    if (read_only_mount.ok())
+        cases.push_back({"a read-only folder", 1, false, false, read_only, "img",
+                         "保存目录不存在或不能写入！\n保存目录是只读的：" + read_only + "/"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset_document_globals();
@@ -519,6 +532,8 @@ TEST_F(BatchImages, RefusalsComeBeforeAnythingIsWritten)
         EXPECT_EQ(messages, std::vector<std::string>{c.message});
         EXPECT_EQ(files(), QStringList{"not-a-folder"});
     }
+    if (!read_only_mount.ok())
+        GTEST_SKIP() << "mounting a read-only file system needs CAP_SYS_ADMIN";
 }
 
 TEST_F(BatchImages, FixedContentWritesOneFileNamedByStartNameOrBarcode)
