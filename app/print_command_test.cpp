@@ -1786,14 +1786,7 @@ TEST_F(PrintHere, APrinterRemovedBeforeThePrintIsNamedWithTheCause)
     ASSERT_TRUE(cups_->set_default("kvgoing")) << cups_->error();
     ASSERT_TRUE(printer_.select_printer(""));
     ASSERT_EQ(printer_.device_name(), "kvgoing");
-    label_page();
-    LabelObject box;
-    box.name = "box";
-    box.shape.kind = OBJ_RECTANGLE;
-    box.shape.corners = {PointF{200, 200}, PointF{1000, 800}};
-    box.shape.rectangle = {1, 0, 0, 0, 1, 0, false, 0, 0};
-    g_objects.push_back(box);
-    open(save("gone.kvd"));
+    open(write_box_label(dir_.filePath("gone.kvd"), false));
     messages_.clear();
     const int given = cups_->jobs_given("kvdefault");
     with_print_settings_window([this](PrintSettingsWindow& w) {

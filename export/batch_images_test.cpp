@@ -8,8 +8,6 @@
 
 #include "export/batch_images.h"
 #include "tests/small_mounts.h"
-
-#include <QTemporaryDir>
 #include "barcode/paint/object_draw.h"
 #include "export/export_paths.h"
 #include "export/testing/export_run_fixture.h"
@@ -491,10 +489,8 @@ TEST_F(BatchImages, RefusalsComeBeforeAnythingIsWritten)
         std::string message;
     };
     // Beside the export folder, whose files are counted.
-    QTemporaryDir mounts;
-    const std::string read_only = QDir(mounts.path()).filePath("read-only").toStdString();
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(read_only)));
-    const kv::testing::SmallMount read_only_mount(read_only, kv::testing::SmallMount::Kind::read_only);
+    const kv::testing::SmallFileSystem read_only_mount(kv::testing::SmallMount::Kind::read_only);
+    const std::string read_only = read_only_mount.path();
     std::vector<Case> cases = {
         {"nothing selected", 0, false, false, folder(), "img", "请选择要导出的条码！"},
         {"hidden barcode", 1, true, false, folder(), "img", "请选择要导出的条码！"},

@@ -6,8 +6,6 @@
 #include "export/export_paths.h"
 #include "export/testing/export_run_fixture.h"
 #include "tests/small_mounts.h"
-
-#include <QTemporaryDir>
 #include "document/barcode_types.h"
 #include "barcode/paint/symbol2d.h"
 #include "tests/test_result.h"
@@ -266,10 +264,8 @@ TEST_F(PageImages, BadEntriesAreRefusedBeforeAnythingIsWritten)
         std::string message;
     };
     // Beside the export folder, whose files are counted.
-    QTemporaryDir mounts;
-    const std::string read_only = QDir(mounts.path()).filePath("read-only").toStdString();
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(read_only)));
-    const kv::testing::SmallMount read_only_mount(read_only, kv::testing::SmallMount::Kind::read_only);
+    const kv::testing::SmallFileSystem read_only_mount(kv::testing::SmallMount::Kind::read_only);
+    const std::string read_only = read_only_mount.path();
     std::vector<Case> cases = {
         {"zero", "0", "300", folder(), "lab", 1, 0, 0, "分辨率无效！"},
         {"negative", "300", "-5", folder(), "lab", 1, 0, 0, "分辨率无效！"},

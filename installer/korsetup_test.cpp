@@ -231,9 +231,9 @@ TEST_F(Korsetup, KorvellInstalledFromItsPackageOpensTheSampleLabel)
 }
 
 // Korvell's package installed through the wizard into a folder that was there with an
-// empty picture folder, and uninstalled as its menu entry does it: the HOME is as it
-// was, the folder that was there before, the user's default applications and the
-// desktop databases included.
+// empty picture folder, installed again over itself, and uninstalled as its menu entry
+// does it: the HOME is as it was, the folder that was there before, the user's default
+// applications and the desktop databases included.
 TEST_F(Korsetup, UninstallRemovesExactlyWhatTheInstallMade)
 {
     g_package_path = KORVELL_PACKAGE_PATH;
@@ -268,6 +268,12 @@ TEST_F(Korsetup, UninstallRemovesExactlyWhatTheInstallMade)
     static_cast<QPushButton*>(control("取消按钮"))->click();
     ASSERT_TRUE(fs::exists(dir + "/Picture Library"));
     EXPECT_EQ(xdg_mime({"query", "default", "application/x-korvell-label"}), "korvell.desktop");
+    // Installed again over itself: what the first run made is still the install's.
+    g_installed = false;
+    g_copying = false;
+    g_quit_requested = false;
+    RecordingView again;
+    ASSERT_EQ(install_package_files(dir, again), InstallOutcome::done) << (failures.empty() ? "" : failures.front());
 
     question_answer = ui::ANSWER_YES;
     messages.clear();

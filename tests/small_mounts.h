@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <cstdlib>
 #include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
@@ -48,6 +49,40 @@ private:
 
     std::string folder_;
     bool mounted_ = false;
+};
+
+// A small file system in a folder of its own under /tmp, gone again with it.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(SmallMount::Kind kind) : folder_(make_folder()), mount_(folder_, kind) {}
+    ~SmallFileSystem() = default;
+
+    bool ok() const { return mount_.ok(); }
+    const std::string& path() const { return folder_; }
+
+private:
+    struct Folder {
+        std::string path;
+        ~Folder()
+        {
+            if (!path.empty())
+                ::rmdir(path.c_str());
+        }
+        operator const std::string&() const { return path; }
+    };
+    static Folder make_folder()
+    {
+        char pattern[] = "/tmp/korvell-mount-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        return Folder{made != nullptr ? made : ""};
+    }
+
+    Folder folder_;  // made before the mount, removed after it
+    SmallMount mount_;
+
+public:
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
 };
 
 } // namespace kv::testing
