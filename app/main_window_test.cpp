@@ -1025,6 +1025,16 @@ TEST_F(MainWindowTest, RuntimeErrorSavesARecoveryCopyBesideTheLabel)
     f.open(QIODevice::ReadOnly);
     EXPECT_EQ(f.readAll(), original); // the user's file is untouched
     EXPECT_EQ(g_label_path, path);
+
+    // A copy that cannot be written is named with the cause.
+    const std::string gone = QDir(folder.path()).filePath("gone/b.kvd").toStdString();
+    g_label_path = gone;
+    messages_.clear();
+    handle_runtime_error("test");
+    ASSERT_FALSE(messages_.empty());
+    EXPECT_EQ(messages_.back(), "文件保存失败！\n" + QDir(folder.path()).filePath("gone/b.recovered.kvd").toStdString()
+                                    + "\n文件夹不存在。");
+    g_label_path = path;
 }
 
 TEST_F(MainWindowTest, QuittingWithUnsavedChangesCanBeCancelled)
