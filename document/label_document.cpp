@@ -208,9 +208,9 @@ std::string current_saved_time()
     return format_saved_time(document_hooks().now());
 }
 
-std::string save_failure_message(int error, const std::string& path)
+std::string save_failure_message(int error, const std::string& path, const char* first_line)
 {
-    std::string message = text::ui_text("文件保存失败！") + "\n" + text::quoted_path(path);
+    std::string message = text::ui_text(first_line) + "\n" + text::quoted_path(path);
     if (const std::string reason = text::write_failure_reason(error); !reason.empty())
         message += "\n" + reason;
     return message;
