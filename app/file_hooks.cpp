@@ -214,7 +214,7 @@ bool save_label_as_command()
     if (!chosen)
         return false;
     if (!g_document.save_label_file(*chosen)) {
-        h.show_error(save_failure_message(g_document.last_save_error));
+        h.show_error(save_failure_message(g_document.last_save_error, *chosen));
         return false;
     }
     g_label_path = *chosen;
@@ -224,7 +224,7 @@ bool save_label_as_command()
     return true;
 }
 
-std::string save_recovery_copy()
+std::string save_recovery_copy(std::string* attempted)
 {
     if (!g_document_open)
         return {};
@@ -239,6 +239,8 @@ std::string save_recovery_copy()
     const std::string kept_path = g_label_path;
     const bool saved = g_document.save_label_file(path);
     g_label_path = kept_path;
+    if (attempted != nullptr)
+        *attempted = path;
     return saved ? path : std::string();
 }
 

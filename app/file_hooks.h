@@ -20,8 +20,9 @@ bool save_label_as_command();
 
 // After an unexpected error: the label into a separate recovery file beside the user's
 // file (or in the program folder when it has none), never over the file itself.
-// Returns the recovery path, "" when nothing could be saved.
-std::string save_recovery_copy();
+// Returns the recovery path, "" when nothing could be saved; the path it tried goes to
+// *attempted ("" when no label was open).
+std::string save_recovery_copy(std::string* attempted = nullptr);
 
 // Whether a label file dropped now is refused: during long loops and while a modal
 // window other than the new-label window is open (a drop closes that one).

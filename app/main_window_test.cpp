@@ -48,6 +48,7 @@
 #include "platform/ado/testing/resident_memory.h"
 
 #include <map>
+#include <unistd.h>
 #include <memory>
 
 #include <QAction>
@@ -1025,6 +1026,16 @@ TEST_F(MainWindowTest, RuntimeErrorSavesARecoveryCopyBesideTheLabel)
     f.open(QIODevice::ReadOnly);
     EXPECT_EQ(f.readAll(), original); // the user's file is untouched
     EXPECT_EQ(g_label_path, path);
+
+    // A copy that cannot be written is named with the cause.
+    const std::string gone = QDir(folder.path()).filePath("gone/b.kvd").toStdString();
+    g_label_path = gone;
+    messages_.clear();
+    handle_runtime_error("test");
+    ASSERT_FALSE(messages_.empty());
+    EXPECT_EQ(messages_.back(), "文件保存失败！\n" + QDir(folder.path()).filePath("gone/b.recovered.kvd").toStdString()
+                                    + "\n文件夹不存在。");
+    g_label_path = path;
 }
 
 TEST_F(MainWindowTest, QuittingWithUnsavedChangesCanBeCancelled)
@@ -2836,8 +2847,9 @@ TEST_F(MainWindowTest, OpenShowsTheOpenedLabelsCurrentObjectInThePositionBoxes)
 
 // A label file that cannot be opened is refused by a message in the UI's language that
 // names the file and says why: one larger than any label before it is read, one of
-// tens of megabytes of guide lines past their bound without holding it, one cut before
-// its end; the file, its backup and the open label stay as they were.
+// tens of megabytes of guide lines past their bound without holding it (naming the
+// bound), one cut before its end, a link to itself; the file, its backup and the open
+// label stay as they were.
 TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
 {
     const char* shipped = std::getenv("KORVELL_PROGRAM_DIR");
@@ -2878,6 +2890,9 @@ TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
         write_contents(cut, Bytes(image.begin(), image.begin() + std::ptrdiff_t(image.size() / 2)));
     }
     const Bytes cut_before = file_contents(cut);
+    // A link that leads to itself.
+    const std::string loop = in_folder("回环.kvd");
+    ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
     for (const std::string& file : {big, notes, guides, cut})
         write_contents(file + ".bak", Bytes{1, 2, 3});
     g_label_header.label_name = "the open label";
@@ -2891,19 +2906,25 @@ TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
         {0, missing, "文件打开失败！\n文件不存在：" + missing},
         {0, subfolder, "文件打开失败！\n这是文件夹，不是文件：" + subfolder},
         {0, notes, "文件打开失败！\n不是 Korvell 标签文件：" + notes},
-        {0, guides, "文件打开失败！\n标签文件已损坏：" + guides},
+        {0, guides, "文件打开失败！\n标签文件的辅助线超过上限（一个标签最多 10000 条辅助线）：" + guides},
         {0, cut, "文件打开失败！\n标签文件已损坏：" + cut},
+        {0, loop, "文件打开失败！\n路径中的符号链接构成循环：" + loop},
         {2, big, "The file could not be opened!\nThe label file is too large to open (more than 256 MB): " + big},
         {2, missing, "The file could not be opened!\nThe file does not exist: " + missing},
         {2, subfolder, "The file could not be opened!\nThis is a folder, not a file: " + subfolder},
         {2, notes, "The file could not be opened!\nNot a Korvell label file: " + notes},
-        {2, guides, "The file could not be opened!\nThe label file is damaged: " + guides},
+        {2, guides,
+         "The file could not be opened!\nThe label file holds more guide lines than a label can (at most 10000 guide "
+         "lines): "
+             + guides},
         {2, cut, "The file could not be opened!\nThe label file is damaged: " + cut},
+        {2, loop, "The file could not be opened!\nThe symbolic links of the path lead round in a circle: " + loop},
         {1, missing, "檔案開啟失敗！\n檔案不存在：" + missing},
         {1, subfolder, "檔案開啟失敗！\n這是資料夾，不是檔案：" + subfolder},
         {1, notes, "檔案開啟失敗！\n不是 Korvell 標籤檔案：" + notes},
-        {1, guides, "檔案開啟失敗！\n標籤檔案已損壞：" + guides},
+        {1, guides, "檔案開啟失敗！\n標籤檔案的輔助線超過上限（一個標籤最多 10000 條輔助線）：" + guides},
         {1, cut, "檔案開啟失敗！\n標籤檔案已損壞：" + cut},
+        {1, loop, "檔案開啟失敗！\n路徑中的符號連結構成迴圈：" + loop},
     };
     std::string chosen;
     ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, chosen, 1}; });

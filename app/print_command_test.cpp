@@ -18,6 +18,7 @@
 #include "document/hooks.h"
 #include "document/file_commands.h"
 #include "document/label_document.h"
+#include "document/label_limits.h"
 #include "document/testing/symbol_2d_setup.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
@@ -1006,8 +1007,8 @@ QString write_box_label(const QString& file, bool too_small, const QString& head
     return file;
 }
 
-// A file that is no label, or a label cut short, is named with the cause on standard
-// error, and the run ends without a job.
+// A file that is no label, a label cut short, one past a label's bounds, or a link to
+// itself is named with the cause on standard error, and the run ends without a job.
 TEST_F(PrintCommand, ADamagedFileExitsNonZeroAfterItsMessage)
 {
     const QString notes = dir_.filePath("notes.kvd");
@@ -1018,12 +1019,20 @@ TEST_F(PrintCommand, ADamagedFileExitsNonZeroAfterItsMessage)
     }
     const QString cut = write_box_label(dir_.filePath("cut.kvd"), false);
     ASSERT_TRUE(QFile::resize(cut, QFileInfo(cut).size() / 2));
+    const QString guides = write_box_label(dir_.filePath("guides.kvd"), false);
+    for (int i = 0; i <= MAX_LABEL_GUIDE_LINES; ++i)
+        g_guide_lines.push_back(GuideLine{i % 2, float(i)});
+    ASSERT_TRUE(LabelDocument{}.save_label_file(guides.toStdString()));
+    const QString loop = dir_.filePath("loop.kvd");
+    ASSERT_TRUE(QFile::link(loop, loop));
     const struct {
         QString file;
         QString cause;
     } cases[] = {
         {notes, QString::fromUtf8("不是 Korvell 标签文件：") + notes},
         {cut, QString::fromUtf8("标签文件已损坏：") + cut},
+        {guides, QString::fromUtf8("标签文件的辅助线超过上限（一个标签最多 10000 条辅助线）：") + guides},
+        {loop, QString::fromUtf8("路径中的符号链接构成循环：") + loop},
     };
     const int given = cups_->jobs_given("kvdefault");
     for (const auto& c : cases) {
@@ -1087,12 +1096,17 @@ TEST_F(PrintCommand, AHeaderFileThatDoesNotOpenIsSaidOnceAndTheLabelPrints)
     const QString damaged = dir_.filePath("header.kvd");
     ASSERT_TRUE(QFile::copy(QString::fromUtf8(root ? root : ".") + "/print/testdata/damaged_header.kvd", damaged));
     const QString missing = dir_.filePath("gone.kvd");
+    const QString guides = write_box_label(dir_.filePath("guides.kvd"), false);
+    for (int i = 0; i <= MAX_LABEL_GUIDE_LINES; ++i)
+        g_guide_lines.push_back(GuideLine{i % 2, float(i)});
+    ASSERT_TRUE(LabelDocument{}.save_label_file(guides.toStdString()));
     const struct {
         const char* what;
         QString header;
         QString message;
     } cases[] = {
         {"damaged", damaged, QString::fromUtf8("页眉文件打开失败！\n标签文件已损坏：") + damaged},
+        {"past a bound", guides, QString::fromUtf8("页眉文件打开失败！\n标签文件的辅助线超过上限（一个标签最多 10000 条辅助线）：") + guides},
         {"missing", missing, QString::fromUtf8("页眉文件打开失败！\n文件不存在：") + missing},
     };
     for (const auto& c : cases) {
@@ -1823,6 +1837,26 @@ protected:
     std::unique_ptr<PrinterComponentSurface> surface_;
     std::vector<std::string> messages_;
 };
+
+// The default printer removed while the print settings window is open: the print
+// names the printer the label was to go to and says why in the UI's language.
+TEST_F(PrintHere, APrinterRemovedBeforeThePrintIsNamedWithTheCause)
+{
+    ASSERT_TRUE(cups_->add_queue("kvgoing", 300)) << cups_->error();
+    ASSERT_TRUE(cups_->set_default("kvgoing")) << cups_->error();
+    ASSERT_TRUE(printer_.select_printer(""));
+    ASSERT_EQ(printer_.device_name(), "kvgoing");
+    open(write_box_label(dir_.filePath("gone.kvd"), false));
+    messages_.clear();
+    const int given = cups_->jobs_given("kvdefault");
+    with_print_settings_window([this](PrintSettingsWindow& w) {
+        ASSERT_TRUE(cups_->remove_queue("kvgoing")) << cups_->error();
+        w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+    });
+    EXPECT_EQ(messages_, std::vector<std::string>{"打印机“kvgoing”无法开始打印：找不到这台打印机，它可能已被删除"});
+    EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "the job went elsewhere";
+    ASSERT_TRUE(cups_->set_default("kvdefault")) << cups_->error();
+}
 
 TEST_F(PrintHere, TwoTextSourcesOfThreeAndFiveRecordsPrintFiveLabelsByEveryRoute)
 {

@@ -5,6 +5,7 @@
 #include "app/document_link.h"
 #include "app/file_hooks.h"
 #include "document/file_commands.h"
+#include "document/label_document.h"
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/modal_drop.h"
@@ -115,8 +116,11 @@ void handle_runtime_error(const std::string& what)
                                         ui::MessageIcon::Error, ui::MessageButtons::YesNo, g_main_window);
     if (answer != ui::ANSWER_YES)
         return;
-    const std::string copy = save_recovery_copy();
-    ui::show_message(copy.empty() ? ui_text("文件保存失败！") : ui_text("标签已另存为：") + copy,
+    std::string attempted;
+    const std::string copy = save_recovery_copy(&attempted);
+    const std::string failed = attempted.empty() ? ui_text("文件保存失败！")
+                                                 : save_failure_message(g_document.last_save_error, attempted);
+    ui::show_message(copy.empty() ? failed : ui_text("标签已另存为：") + copy,
                      copy.empty() ? ui::MessageIcon::Error : ui::MessageIcon::Information, ui::MessageButtons::Ok,
                      g_main_window);
 }

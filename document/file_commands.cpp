@@ -126,7 +126,7 @@ int32_t confirm_save_changes()
     }
     if (g_document.save_label_file(g_label_path))
         return 1;
-    h.show_error(save_failure_message(g_document.last_save_error));
+    h.show_error(save_failure_message(g_document.last_save_error, g_label_path));
     return 0;
 }
 
@@ -152,7 +152,7 @@ void save_label_command()
     if (saved)
         h.reset_history();
     else
-        h.show_error(save_failure_message(g_document.last_save_error));
+        h.show_error(save_failure_message(g_document.last_save_error, g_label_path));
 }
 
 void new_label_command()

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "document/file_commands.h"
+#include "platform/text/quoted.h"
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
@@ -247,19 +248,23 @@ TEST_F(FileCommands, SaveCommandAndQuestion)
     EXPECT_TRUE(questions_.empty());
 }
 
-TEST_F(FileCommands, FailedSaveSaysWhy)
+// A failed save names the file it could not write and why.
+TEST_F(FileCommands, FailedSaveNamesTheFileAndSaysWhy)
 {
     install_open_label(testing::sample_label());
     g_document_open = true;
     g_modified = true;
     fs::create_directories(dir_ / "taken.kvd");
+    fs::create_symlink("loop", dir_ / "loop");
+    const std::string long_name = (dir_ / (std::string(300, 'n') + ".kvd")).string();
     struct Case {
         std::string path;
         std::string message;
     } cases[] = {
-        {(dir_ / "missing" / "x.kvd").string(), "文件保存失败！\n文件夹不存在。"},
-        {(dir_ / (std::string(300, 'n') + ".kvd")).string(), "文件保存失败！\n文件名无效。"},
-        {(dir_ / "taken.kvd").string(), "文件保存失败！\n已有同名的文件夹。"},
+        {(dir_ / "missing" / "x.kvd").string(), "文件保存失败！\n" + (dir_ / "missing" / "x.kvd").string() + "\n文件夹不存在。"},
+        {long_name, "文件保存失败！\n" + text::quoted_path(long_name) + "\n文件名或路径太长。"},
+        {(dir_ / "taken.kvd").string(), "文件保存失败！\n" + (dir_ / "taken.kvd").string() + "\n已有同名的文件夹。"},
+        {(dir_ / "loop" / "x.kvd").string(), "文件保存失败！\n" + (dir_ / "loop" / "x.kvd").string() + "\n路径中的符号链接构成循环。"},
     };
     for (const auto& c : cases) {
         g_label_path = c.path;
@@ -269,10 +274,10 @@ TEST_F(FileCommands, FailedSaveSaysWhy)
         EXPECT_TRUE(g_modified);
     }
     // The reasons the errno of a failed write can carry.
-    EXPECT_EQ(save_failure_message(ENOSPC), "文件保存失败！\n磁盘空间不足。");
-    EXPECT_EQ(save_failure_message(EROFS), "文件保存失败！\n文件夹是只读的。");
-    EXPECT_EQ(save_failure_message(EACCES), "文件保存失败！\n没有写入该文件夹的权限。");
-    EXPECT_EQ(save_failure_message(0), "文件保存失败！");
+    EXPECT_EQ(save_failure_message(ENOSPC, "/l/a.kvd"), "文件保存失败！\n/l/a.kvd\n磁盘空间不足。");
+    EXPECT_EQ(save_failure_message(EROFS, "/l/a.kvd"), "文件保存失败！\n/l/a.kvd\n文件夹是只读的。");
+    EXPECT_EQ(save_failure_message(EACCES, "/l/a.kvd"), "文件保存失败！\n/l/a.kvd\n没有写入该文件夹的权限。");
+    EXPECT_EQ(save_failure_message(0, "/l/a.kvd"), "文件保存失败！\n/l/a.kvd");
 }
 
 } // namespace

@@ -10,10 +10,12 @@
 
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "document/label_limits.h"
 #include "document/password.h"
 #include "document/paths.h"
 #include "platform/text/quoted.h"
 #include "platform/text/ui_text.h"
+#include "platform/text/write_failure.h"
 
 namespace kv {
 
@@ -206,28 +208,11 @@ std::string current_saved_time()
     return format_saved_time(document_hooks().now());
 }
 
-std::string save_failure_message(int error)
+std::string save_failure_message(int error, const std::string& path, const char* first_line)
 {
-    const char* reason = nullptr;
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT: reason = "磁盘空间不足。"; break;
-    case EROFS: reason = "文件夹是只读的。"; break;
-    case EACCES:
-    case EPERM: reason = "没有写入该文件夹的权限。"; break;
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EILSEQ: reason = "文件名无效。"; break;
-    case ENOENT:
-    case ENOTDIR: reason = "文件夹不存在。"; break;
-    case EISDIR: reason = "已有同名的文件夹。"; break;
-    case EFBIG: reason = "文件太大。"; break;
-    case EIO: reason = "写入磁盘时出错。"; break;
-    default: break;
-    }
-    std::string message = text::ui_text("文件保存失败！");
-    if (reason != nullptr)
-        message += "\n" + text::ui_text(reason);
+    std::string message = text::ui_text(first_line) + "\n" + text::quoted_path(path);
+    if (const std::string reason = text::write_failure_reason(error); !reason.empty())
+        message += "\n" + reason;
     return message;
 }
 
@@ -326,6 +311,10 @@ std::string file_read_failure(FileReadError error, const std::string& path)
     case FileReadError::too_large:
         return text::ui_text("标签文件太大，无法打开（超过 ") + std::to_string(MAX_LABEL_FILE_SIZE >> 20)
                + text::ui_text(" MB）：") + quoted;
+    case FileReadError::link_loop: return text::ui_text("路径中的符号链接构成循环：") + quoted;
+    case FileReadError::name_too_long: return text::ui_text("文件名或路径太长：") + quoted;
+    case FileReadError::too_many_open: return text::ui_text("打开的文件太多，无法再打开文件：") + quoted;
+    case FileReadError::disk_error: return text::ui_text("读取磁盘时出错：") + quoted;
     case FileReadError::unreadable: break;
     }
     return text::ui_text("文件无法读取：") + quoted;
@@ -338,9 +327,26 @@ std::string label_file_refusal(const LabelFileRead& read, const std::string& pat
         return text::ui_text("不是 Korvell 标签文件：") + text::quoted_path(path);
     if (read.status == LabelFileStatus::newer_version)
         return {};
+    const std::string quoted = text::quoted_path(path);
+    // A sound file that holds more than a label may: which bound, and its most.
+    const auto past = [&](const char* what, size_t most, const char* unit) {
+        return text::ui_text(what) + std::to_string(most) + text::ui_text(unit) + quoted;
+    };
+    switch (read.status == LabelFileStatus::ok ? read.bound_passed : LabelBound::none) {
+    case LabelBound::none: break;
+    case LabelBound::objects:
+        return past("标签文件的对象超过上限（一个标签最多 ", MAX_LABEL_OBJECTS, " 个对象）：");
+    case LabelBound::guide_lines:
+        return past("标签文件的辅助线超过上限（一个标签最多 ", MAX_LABEL_GUIDE_LINES, " 条辅助线）：");
+    case LabelBound::list_texts:
+        return past("标签文件的列表文本超过上限（段落的行、二维条码的行、数据源的表和字段合计最多 ",
+                    MAX_LABEL_LIST_TEXTS, " 个）：");
+    case LabelBound::text_bytes:
+        return past("标签文件中有一个文本超过上限（一个文本最多 ", MAX_LABEL_TEXT_BYTES, " 字节）：");
+    }
     // A body that ran into the trailer lost what the file held after the damage.
     if (read.status == LabelFileStatus::not_a_label || !read.body_complete)
-        return text::ui_text("标签文件已损坏：") + text::quoted_path(path);
+        return text::ui_text("标签文件已损坏：") + quoted;
     return {};
 }
 

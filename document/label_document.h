@@ -113,9 +113,10 @@ void install_open_label(LabelContent content);
 // The saved-time text of the present moment.
 std::string current_saved_time();
 
-// "文件保存失败！" with the reason of error (an errno of a failed save) on a second
-// line when it is one a user can act on, in the UI language.
-std::string save_failure_message(int error);
+// "文件保存失败！" (or `first_line`), the file at path on a second line, and the reason of
+// error (an errno of a failed save) on a third when it is one a user can act on, in the
+// UI language.
+std::string save_failure_message(int error, const std::string& path, const char* first_line = "文件保存失败！");
 
 // The most bytes a label file may have; larger files are refused.
 inline constexpr size_t MAX_LABEL_FILE_SIZE = 256u * 1024u * 1024u;

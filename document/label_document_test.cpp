@@ -20,6 +20,7 @@
 #include "document/password.h"
 #include "document/paths.h"
 #include "document/testing/sample_label.h"
+#include "platform/text/quoted.h"
 #include "platform/ado/testing/resident_memory.h"
 
 namespace kv {
@@ -103,17 +104,18 @@ protected:
         return capture_open_label();
     }
 
-    // The file `name` refused as damaged, and named, by the designer's open and by the
-    // preview's, the open label still `before` and unmodified, the file still `bytes`
-    // and its backup still {1, 2, 3}.
-    void expect_refused_as_damaged(const char* name, const LabelContent& before, const Bytes& bytes)
+    // The file `name` refused for `cause` (as damaged unless told), and named, by the
+    // designer's open and by the preview's, the open label still `before` and
+    // unmodified, the file still `bytes` and its backup still {1, 2, 3}.
+    void expect_refused_as_damaged(const char* name, const LabelContent& before, const Bytes& bytes,
+                                   const std::string& cause = "标签文件已损坏：")
     {
         const std::string backup = std::string(name) + ".bak";
         for (int32_t preview : {0, 1}) {
             SCOPED_TRACE(preview);
             errors_.clear();
             EXPECT_EQ(open(path(name), preview), 0);
-            EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！\n标签文件已损坏：" + path(name)});
+            EXPECT_EQ(errors_, std::vector<std::string>{"文件打开失败！\n" + cause + path(name)});
             EXPECT_EQ(capture_open_label(), before);
             EXPECT_EQ(g_document.byte_image, (Bytes{7, 7}));
             EXPECT_FALSE(g_modified);
@@ -388,6 +390,13 @@ TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
     ASSERT_EQ(::mkfifo(path("pipe.kvd").c_str(), 0600), 0);
     put_file(path("private.kvd"), good);
     fs::permissions(path("private.kvd"), fs::perms::none);
+    fs::create_symlink("loop.kvd", path("loop.kvd"));
+    // 4,103 bytes: past the longest path the system takes, in names it takes.
+    std::string long_path = dir_.string();
+    while (long_path.size() < 4103 - 5)
+        long_path += "/" + std::string(std::min<size_t>(200, 4103 - 5 - long_path.size() - 1), 'd');
+    long_path += "/.kvd";
+    ASSERT_EQ(long_path.size(), 4103u);
 
     // The open label: another label with undo images.
     reset_document_globals();
@@ -410,6 +419,8 @@ TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
         {"notes.kvd", {}, "文件打开失败！\n不是 Korvell 标签文件：" + path("notes.kvd"), 0},
         {"folder.kvd", {}, "文件打开失败！\n这是文件夹，不是文件：" + path("folder.kvd"), 0},
         {"pipe.kvd", {}, "文件打开失败！\n不是普通文件：" + path("pipe.kvd"), 0},
+        {"loop.kvd", {}, "文件打开失败！\n路径中的符号链接构成循环：" + path("loop.kvd"), 0},
+        {long_path.c_str(), {}, "文件打开失败！\n文件名或路径太长：" + text::quoted_path(long_path), 0},
         {"newer.kvd", {}, "您打开的标签文件是Korvell 9.0 高版本保存的，请升级程序到最新版本！", 0},
         {"locked.kvd", {"a", "b", "c"}, "文件打开失败！", 3},
         {"locked.kvd", {std::nullopt}, "文件打开失败！", 1},
@@ -429,7 +440,7 @@ TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
         errors_.clear();
         titles_.clear();
         answers_ = c.answers;
-        EXPECT_EQ(open(path(c.file)), 0);
+        EXPECT_EQ(open(c.file[0] == '/' ? std::string(c.file) : path(c.file)), 0);
         EXPECT_EQ(errors_, std::vector<std::string>{c.message});
         EXPECT_EQ(titles_.size(), c.prompts);
         EXPECT_EQ(capture_open_label(), before.label);
@@ -465,16 +476,18 @@ TEST_F(LabelFiles, DamagedBodyIsRefusedAndNothingChanges)
 }
 
 // Labels past what a label holds, built by the writer (which bounds nothing): one text
-// longer than a label text, in each place a text stands, or one object too many. Each
-// is refused as damaged and leaves the file, its backup and the open label as they
-// were; the same label at the bound opens.
-TEST_F(LabelFiles, ALabelPastItsBoundsIsRefusedAsDamagedAndOneAtThemOpens)
+// longer than a label text, in each place a text stands, one object or guide line too
+// many. Each is well formed, so it is refused naming the bound it passes and the most
+// a label holds, and leaves the file, its backup and the open label as they were; the
+// same label at the bound opens.
+TEST_F(LabelFiles, ALabelPastItsBoundsIsRefusedNamingTheBoundAndOneAtThemOpens)
 {
     struct Case {
         const char* what;
         std::function<void(LabelContent&, size_t)> grow;  // to n bytes or n objects
         size_t bound;
         std::function<std::string(const LabelContent&)> grown;  // what grow made, as read
+        std::string cause = "标签文件中有一个文本超过上限（一个文本最多 1048576 字节）：";
     };
     const auto last_text = [](const LabelContent& c) { return c.objects.last().shape.text.text; };
     const auto text_object = [](LabelContent& c) -> TextProps& {
@@ -526,7 +539,8 @@ TEST_F(LabelFiles, ALabelPastItsBoundsIsRefusedAsDamagedAndOneAtThemOpens)
              c.objects.storage().assign(n, o);
          },
          static_cast<size_t>(MAX_LABEL_OBJECTS),
-         [](const LabelContent& c) { return std::to_string(c.objects.size()) + " objects"; }},
+         [](const LabelContent& c) { return std::to_string(c.objects.size()) + " objects"; },
+         "标签文件的对象超过上限（一个标签最多 10000 个对象）："},
         {"guide lines",
          [](LabelContent& c, size_t n) {
              c.guide_lines.clear();
@@ -537,7 +551,20 @@ TEST_F(LabelFiles, ALabelPastItsBoundsIsRefusedAsDamagedAndOneAtThemOpens)
          [](const LabelContent& c) {
              return std::to_string(c.guide_lines.size()) + " guide lines, the last at "
                     + std::to_string(c.guide_lines.last().position);
-         }},
+         },
+         "标签文件的辅助线超过上限（一个标签最多 10000 条辅助线）："},
+        {"paragraph lines",
+         [](LabelContent& c, size_t n) {
+             LabelObject o;
+             o.name = "paragraph";
+             o.shape.kind = OBJ_PARAGRAPH;
+             o.shape.paragraph.lines.assign(n, std::string());
+             // The only list texts of the label.
+             c.objects.clear();
+             c.objects.push_back(o);
+         },
+         MAX_LABEL_LIST_TEXTS, [](const LabelContent& c) { return std::to_string(c.objects.last().shape.paragraph.lines.size()); },
+         "标签文件的列表文本超过上限（段落的行、二维条码的行、数据源的表和字段合计最多 2000000 个）："},
     };
     const LabelContent before = open_label_to_keep();
     for (const Case& c : cases) {
@@ -548,7 +575,7 @@ TEST_F(LabelFiles, ALabelPastItsBoundsIsRefusedAsDamagedAndOneAtThemOpens)
         put_file(path("big.kvd"), image);
         put_file(path("big.kvd.bak"), Bytes{1, 2, 3});
         EXPECT_FALSE(read_label_file(image).body_complete);
-        expect_refused_as_damaged("big.kvd", before, image);
+        expect_refused_as_damaged("big.kvd", before, image, c.cause);
 
         LabelContent at_bound = testing::sample_label();
         c.grow(at_bound, c.bound);
@@ -581,12 +608,15 @@ TEST_F(LabelFiles, AFileWhoseBulkIsPastABoundIsRefusedWithoutBeingHeld)
         size_t count_at;  // where the writer put a count of 0
         int32_t count;
         std::uint8_t fill;  // of the bulk bytes after the count
+        std::string cause;
     };
     const Case cases[] = {
         // The guide count, last before the trailer, after the objects and the print settings.
-        {"guide lines", image.size() - 8, static_cast<int32_t>(bulk / 8), 0},
+        {"guide lines", image.size() - 8, static_cast<int32_t>(bulk / 8), 0,
+         "标签文件的辅助线超过上限（一个标签最多 10000 条辅助线）："},
         // The description's length, after the magic, the version and the name "big".
-        {"label description", 7 + 4 + 4 + 3, static_cast<int32_t>(bulk), 'z'},
+        {"label description", 7 + 4 + 4 + 3, static_cast<int32_t>(bulk), 'z',
+         "标签文件中有一个文本超过上限（一个文本最多 1048576 字节）："},
     };
     const LabelContent before = open_label_to_keep();
     for (const Case& c : cases) {
@@ -603,7 +633,7 @@ TEST_F(LabelFiles, AFileWhoseBulkIsPastABoundIsRefusedWithoutBeingHeld)
         const long start_kb = ado::testing::resident_peak_kb();
         EXPECT_EQ(open(path("big.kvd")), 0);
         EXPECT_LT((ado::testing::resident_peak_kb() - start_kb) >> 10, 16) << "MB the refusal took";
-        expect_refused_as_damaged("big.kvd", before, huge);
+        expect_refused_as_damaged("big.kvd", before, huge, c.cause);
     }
     EXPECT_EQ(stray_files({"big.kvd", "big.kvd.bak"}), std::vector<std::string>{});
 }
@@ -628,7 +658,8 @@ TEST_F(LabelFiles, AFileOfMoreListTextsThanALabelHoldsIsRefusedWithoutMakingThem
     const long start_kb = ado::testing::resident_peak_kb();
     EXPECT_EQ(open(path("many.kvd")), 0);
     EXPECT_LT((ado::testing::resident_peak_kb() - start_kb) >> 10, 16) << "MB the refusal took";
-    expect_refused_as_damaged("many.kvd", before, image);
+    expect_refused_as_damaged("many.kvd", before, image,
+                              "标签文件的列表文本超过上限（段落的行、二维条码的行、数据源的表和字段合计最多 2000000 个）：");
     EXPECT_EQ(stray_files({"many.kvd", "many.kvd.bak"}), std::vector<std::string>{});
 }
 

@@ -172,11 +172,21 @@ public:
     void u8(std::uint8_t& value) { value = in_.read_byte(); }
     // A field whose value no writer of ours produces: what follows it is misread.
     void mark_damaged() { damaged_ = true; }
+    // A count or length past what a label holds, where the file itself is sound so
+    // far: refused as such, and what follows is not read as it stands.
+    void mark_bound(LabelBound bound, bool sound_so_far)
+    {
+        if (sound_so_far && bound_ == LabelBound::none)
+            bound_ = bound;
+        damaged_ = true;
+    }
+    void mark_bound(LabelBound bound) { mark_bound(bound, !damaged()); }
+    LabelBound bound_passed() const { return bound_; }
     // Also when a count or length ran past the end of the image.
     bool damaged() const { return damaged_ || in_.overran(); }
     // A label file's text past what a label text can hold marks the file damaged,
     // before it is converted; undo images hold what this run made.
-    void text(std::string& value) { in_.read_text_into(value, text_limit()); }
+    void text(std::string& value) { bounded_text(value); }
     void bytes(Bytes& value) { in_.read_bytes_into(value); }
     // The flag is set when not 0; the fields it guards follow only when it is 1.
     bool guard(bool& flag)
@@ -198,7 +208,7 @@ public:
         int32_t n = in_.read_count(MIN_TEXT_ITEM);
         if (!form_.snapshot) {
             if (static_cast<size_t>(n) > list_texts_left_) {
-                mark_damaged();
+                mark_bound(LabelBound::list_texts);
                 n = 0;
             } else {
                 list_texts_left_ -= static_cast<size_t>(n);
@@ -206,7 +216,7 @@ public:
         }
         list.resize(static_cast<size_t>(n));
         for (std::string& t : list)
-            in_.read_text_into(t, text_limit());
+            bounded_text(t);
     }
     template <class List> void point_list(List& points)
     {
@@ -234,11 +244,25 @@ public:
 
 private:
     size_t text_limit() const { return form_.snapshot ? SIZE_MAX : MAX_LABEL_TEXT_BYTES; }
+    // A text longer than the limit that the file holds whole passes the text bound; one
+    // longer than the rest of the file is damage.
+    void bounded_text(std::string& value)
+    {
+        const bool sound = !in_.overran();
+        const int64_t start = in_.cursor();
+        const size_t left = in_.remaining();
+        in_.read_text_into(value, text_limit());
+        const int64_t length = in_.cursor() - start - 4;
+        if (sound && in_.overran() && length >= 0 && static_cast<size_t>(length) > text_limit()
+            && static_cast<size_t>(length) + 4 <= left)
+            mark_bound(LabelBound::text_bytes, sound && !damaged_);
+    }
 
     ByteReader& in_;
     float version_;
     const Form& form_;
     bool damaged_ = false;
+    LabelBound bound_ = LabelBound::none;
     size_t list_texts_left_ = MAX_LABEL_LIST_TEXTS;
 };
 
@@ -1137,7 +1161,7 @@ void transfer_body(Ar& ar, LabelContent& c, std::string& stored_password, std::s
     if constexpr (Ar::reading) {
         // More objects than a label holds: refused before their records are made.
         if (!snapshot && count > MAX_LABEL_OBJECTS) {
-            ar.mark_damaged();
+            ar.mark_bound(LabelBound::objects);
             count = 0;
         }
         c.objects.clear();
@@ -1160,7 +1184,7 @@ void transfer_body(Ar& ar, LabelContent& c, std::string& stored_password, std::s
         if constexpr (Ar::reading) {
             // As with the objects: more than a label holds is refused before they are made.
             if (!snapshot && n > MAX_LABEL_GUIDE_LINES) {
-                ar.mark_damaged();
+                ar.mark_bound(LabelBound::guide_lines);
                 n = 0;
             }
             c.guide_lines.clear();
@@ -1200,10 +1224,12 @@ void write_body(ByteWriter& out, const LabelContent& c, std::string_view stored_
 
 // False when the body held a value that marks it as damaged.
 bool read_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& c,
-               std::string& stored_password, const Form& form)
+               std::string& stored_password, const Form& form, LabelBound* bound_passed = nullptr)
 {
     Reader ar(in, version, form);
     transfer_body(ar, c, stored_password, c.header.modified_time, options);
+    if (bound_passed != nullptr)
+        *bound_passed = ar.bound_passed();
     return !ar.damaged();
 }
 
@@ -1246,9 +1272,9 @@ void write_label_body(ByteWriter& out, const LabelContent& c, std::string_view s
 }
 
 bool read_label_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& c,
-                     std::string& stored_password)
+                     std::string& stored_password, LabelBound* bound_passed)
 {
-    return read_body(in, version, options, c, stored_password, FILE_FORM);
+    return read_body(in, version, options, c, stored_password, FILE_FORM, bound_passed);
 }
 
 Bytes build_label_file(const LabelContent& content, std::string_view stored_password, std::string_view saved_time)
@@ -1306,7 +1332,8 @@ template <class Open> LabelFileRead read_label(size_t size, Open open, const Rea
     // A length that was off moves the reader: the body then ends before or after the
     // trailer, and what the file held past the damage would be lost. Only a newer
     // version may hold fields after those this program knows.
-    const bool read_whole = read_label_body(in, layout_version, options, c, result.stored_password);
+    const bool read_whole = read_label_body(in, layout_version, options, c, result.stored_password,
+                                            known_version ? &result.bound_passed : nullptr);
     result.body_complete = read_whole && known_version && (newer || in.remaining() == 0);
     result.status = LabelFileStatus::ok;
     return result;

@@ -45,6 +45,16 @@ struct ReadOptions {
 // version; both are compared as float32.
 inline bool version_at_least(float version, float threshold) { return version >= threshold; }
 
+// A bound of label_limits.h that a well-formed file passes: no label the designer
+// makes holds that much, so the file is refused for it, not as damaged.
+enum class LabelBound {
+    none,
+    objects,      // MAX_LABEL_OBJECTS
+    guide_lines,  // MAX_LABEL_GUIDE_LINES
+    list_texts,   // MAX_LABEL_LIST_TEXTS
+    text_bytes,   // MAX_LABEL_TEXT_BYTES
+};
+
 // ---- pieces, for the undo history, the clipboard and the page-header loader
 
 void write_object_entry(ByteWriter& out, const LabelObject& object);
@@ -66,7 +76,7 @@ void write_label_body(ByteWriter& out, const LabelContent& content, std::string_
 // finite, or a small whole number read as a float); the fields after such a value
 // were misread.
 bool read_label_body(ByteReader& in, float version, const ReadOptions& options, LabelContent& content,
-                     std::string& stored_password);
+                     std::string& stored_password, LabelBound* bound_passed = nullptr);
 
 // ---- whole label files
 
@@ -92,6 +102,8 @@ struct LabelFileRead {
     // size no label has, or the version is no positive number (what follows such a
     // value was misread).
     bool body_complete = false;
+    // The first bound the body passed, met before anything in it was found damaged.
+    LabelBound bound_passed = LabelBound::none;
 };
 
 LabelFileRead read_label_file(const Bytes& image, const ReadOptions& options = {});

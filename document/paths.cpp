@@ -117,6 +117,16 @@ FileReadError error_of_open(int error)
     case EACCES:
     case EPERM: return FileReadError::no_permission;
     case EISDIR: return FileReadError::folder;
+    case ELOOP: return FileReadError::link_loop;
+    case ENAMETOOLONG: return FileReadError::name_too_long;
+    case EMFILE:
+    case ENFILE: return FileReadError::too_many_open;
+    case EIO: return FileReadError::disk_error;
+    // A socket, or a device without its driver.
+    case ENXIO:
+    case ENODEV: return FileReadError::not_a_file;
+    case EOVERFLOW:
+    case EFBIG: return FileReadError::too_large;
     default: return FileReadError::unreadable;
     }
 }
@@ -205,7 +215,7 @@ size_t FileSource::copy_at(uint64_t offset, std::uint8_t* out, size_t size)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            error_ = FileReadError::unreadable;
+            error_ = errno == EIO ? FileReadError::disk_error : FileReadError::unreadable;
         // 0: the file was cut since it was opened; the reader reads an image that ends here.
         if (n <= 0)
             break;

@@ -49,6 +49,10 @@ enum class FileReadError {
     not_a_file,     // a device, a FIFO, a socket
     no_permission,
     too_large,      // past the size bound of its reader
+    link_loop,      // symbolic links that lead round in a circle (ELOOP)
+    name_too_long,  // a path or a file name past what the system takes (ENAMETOOLONG)
+    too_many_open,  // the process or the system holds as many files as it may
+    disk_error,     // the device reported an error (EIO), also while reading
     unreadable,     // any other failure, also a read error after it opened
 };
 

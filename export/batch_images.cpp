@@ -78,7 +78,7 @@ private:
 
 // The selected barcode drawn with `text` as its fixed content, written to `path`.
 bool write_with_text(int32_t index, const LabelObject& original, const std::string& text, const std::string& path,
-                     gdi::ImageCanvas& canvas)
+                     gdi::ImageCanvas& canvas, int* write_error)
 {
     LabelObject& live = g_objects[index];
     live = original;
@@ -95,7 +95,7 @@ bool write_with_text(int32_t index, const LabelObject& original, const std::stri
         b.content_mode = CONTENT_FIXED;
         b.extra_on = false;
     }
-    const bool ok = write_selected_barcode(path, canvas) == ExportResult::written;
+    const bool ok = write_selected_barcode(path, canvas, write_error) == ExportResult::written;
     live = original;
     return ok;
 }
@@ -116,19 +116,20 @@ BatchExportResult export_barcode_images_for_records(const BatchExportRequest& re
                                                     QWidget* parent)
 {
     BatchExportResult result;
-    auto refuse = [&](const char* text) {
-        say(text::ui_text(text), ui::MessageIcon::Warning, parent);
+    auto refuse_said = [&](const std::string& message) {
+        say(message, ui::MessageIcon::Warning, parent);
         result.refused = true;
         return result;
     };
+    auto refuse = [&](const char* text) { return refuse_said(text::ui_text(text)); };
     const int32_t index = designer::selected_index();
     if (!printable_barcode(index))
         return refuse("请选择要导出的条码！");
     if (request.folder.empty())
         return refuse("请选择要保存的目录！");
     const std::string folder = with_final_separator(request.folder);
-    if (!folder_writable(folder))
-        return refuse("保存目录不存在或不能写入！");
+    if (const std::string refusal = folder_refusal(folder); !refusal.empty())
+        return refuse_said(refusal);
     std::string start_name;
     if (!request.name_by_barcode) {
         if (request.start_name.empty())
@@ -168,7 +169,7 @@ BatchExportResult export_barcode_images_for_records(const BatchExportRequest& re
         const std::string path = name.empty() ? std::string() : path_in_folder(folder, name + ext);
         if (path.empty())
             return refuse("起始文件名无效！");
-        if (write_selected_barcode(path, canvas) != ExportResult::written) {
+        if (write_selected_barcode(path, canvas, &result.failed_error) != ExportResult::written) {
             result.failed_file = path;
             return result;
         }
@@ -212,7 +213,7 @@ BatchExportResult export_barcode_images_for_records(const BatchExportRequest& re
         }
         // The object as the serial counter left it for this record.
         const LabelObject current = g_objects[index];
-        if (!write_with_text(index, current, text, path, canvas)) {
+        if (!write_with_text(index, current, text, path, canvas, &result.failed_error)) {
             result.failed_file = path;
             return result;
         }
@@ -327,7 +328,8 @@ void BatchExportImagesWindow::start_batch_export_images()
     if (r.ok) {
         say(text::ui_text("图片保存完成！") + "\n" + count, ui::MessageIcon::Information, this);
     } else {
-        const std::string why = r.failed_file.empty() ? std::string() : "\n" + text::ui_text("无法写入文件：") + r.failed_file;
+        const std::string why =
+            r.failed_file.empty() ? std::string() : "\n" + write_failure_line(r.failed_file, r.failed_error);
         say(text::ui_text("图片保存失败！") + why + "\n" + count, ui::MessageIcon::Error, this);
     }
 }

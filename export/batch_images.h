@@ -41,6 +41,7 @@ struct BatchExportResult {
     int32_t written = 0;
     int32_t skipped = 0;        // records with no value, and names nothing was left of
     std::string failed_file;    // the file that could not be written, "" none
+    int failed_error = 0;       // the errno of that write, 0 when none is known
 };
 
 // One run on the open label's selected barcode; `canvas` is the export canvas. The

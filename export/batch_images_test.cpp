@@ -8,6 +8,7 @@
 
 #include "export/batch_images.h"
 #include "barcode/paint/barcode_painter.h"
+#include "tests/small_mounts.h"
 #include "barcode/paint/object_draw.h"
 #include "barcode/paint/object_ops.h"
 #include "export/export_paths.h"
@@ -502,7 +503,7 @@ TEST_F(BatchImages, AWriteFailingMidwayIsReportedWithTheCountAndNoSuccess)
     messages.clear();
     window.findChild<QPushButton*>("确认")->click();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "图片保存失败！\n无法写入文件：" + path("img2.bmp") + "\n已保存图片文件数：1");
+    EXPECT_EQ(messages[0], "图片保存失败！\n无法写入文件：" + path("img2.bmp") + "\n已有同名的文件夹。\n已保存图片文件数：1");
     EXPECT_EQ(files(), (QStringList{"img1.bmp", "src.csv"}));
 }
 
@@ -527,7 +528,7 @@ TEST_F(BatchImages, AFullDiskStopsAtTheFirstPictureInEveryFormatAndLeavesNoFile)
                 w.findChild<QPushButton*>("确认")->click();
             }
             EXPECT_EQ(messages, std::vector<std::string>{"图片保存失败！\n无法写入文件：" + first +
-                                                         "\n已保存图片文件数：0"});
+                                                         "\n文件太大。\n已保存图片文件数：0"});
             EXPECT_EQ(files().join(" ").toStdString(), "src.csv");
         }
     }
@@ -543,19 +544,27 @@ TEST_F(BatchImages, RefusalsComeBeforeAnythingIsWritten)
         int selected;  // 0 none
         bool hidden, not_printable;
         std::string folder, start;
-        const char* message;
+        std::string message;
     };
-    const Case cases[] = {
+    // Beside the export folder, whose files are counted.
+    const kv::testing::SmallFileSystem read_only_mount(kv::testing::SmallMount::Kind::read_only);
+    const std::string read_only = read_only_mount.path();
+    std::vector<Case> cases = {
         {"nothing selected", 0, false, false, folder(), "img", "请选择要导出的条码！"},
         {"hidden barcode", 1, true, false, folder(), "img", "请选择要导出的条码！"},
         {"not printable", 1, false, true, folder(), "img", "请选择要导出的条码！"},
         {"a text object", 2, false, false, folder(), "img", "请选择要导出的条码！"},
         {"no folder", 1, false, false, "", "img", "请选择要保存的目录！"},
-        {"a file for a folder", 1, false, false, path("not-a-folder"), "img", "保存目录不存在或不能写入！"},
-        {"a missing folder", 1, false, false, path("gone/deeper"), "img", "保存目录不存在或不能写入！"},
+        {"a file for a folder", 1, false, false, path("not-a-folder"), "img",
+         "保存目录不存在或不能写入！\n保存目录不是文件夹：" + path("not-a-folder") + "/"},
+        {"a missing folder", 1, false, false, path("gone/deeper"), "img",
+         "保存目录不存在或不能写入！\n保存目录不存在：" + path("gone/deeper") + "/"},
         {"no start name", 1, false, false, folder(), "", "请输入要保存的起始文件名！"},
         {"a start name of dots", 1, false, false, folder(), "..", "起始文件名无效！"},
     };
+    if (read_only_mount.ok())
+        cases.push_back({"a read-only folder", 1, false, false, read_only, "img",
+                         "保存目录不存在或不能写入！\n保存目录是只读的：" + read_only + "/"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset_document_globals();
@@ -577,6 +586,8 @@ TEST_F(BatchImages, RefusalsComeBeforeAnythingIsWritten)
         EXPECT_EQ(messages, std::vector<std::string>{c.message});
         EXPECT_EQ(files(), QStringList{"not-a-folder"});
     }
+    if (!read_only_mount.ok())
+        GTEST_SKIP() << "mounting a read-only file system needs CAP_SYS_ADMIN";
 }
 
 TEST_F(BatchImages, FixedContentWritesOneFileNamedByStartNameOrBarcode)

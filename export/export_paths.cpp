@@ -1,11 +1,17 @@
 #include "export/export_paths.h"
 
+#include "platform/text/quoted.h"
 #include "platform/text/ui_text.h"
+#include "platform/text/write_failure.h"
 #include "platform/ui/dialogs.h"
 #include "render/ui_text.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kv::exporting {
 
@@ -52,12 +58,31 @@ std::string with_final_separator(const std::string& folder)
     return folder + "/";
 }
 
-bool folder_writable(const std::string& folder)
+std::string folder_refusal(const std::string& folder)
 {
-    if (folder.empty())
-        return false;
-    const QFileInfo info(QString::fromStdString(folder));
-    return info.isDir() && info.isWritable();
+    const char* cause = nullptr;
+    struct stat st {};
+    // Without its final "/": a file there is no folder, not a missing one.
+    std::string bare = folder;
+    while (bare.size() > 1 && bare.back() == '/')
+        bare.pop_back();
+    if (folder.empty() || ::stat(bare.c_str(), &st) != 0)
+        cause = errno == ELOOP ? "路径中的符号链接构成循环：" : errno == ENAMETOOLONG ? "文件名或路径太长：" : "保存目录不存在：";
+    else if (!S_ISDIR(st.st_mode))
+        cause = "保存目录不是文件夹：";
+    else if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        cause = errno == EROFS ? "保存目录是只读的：" : errno == EACCES ? "没有写入保存目录的权限：" : "保存目录不能写入：";
+    if (cause == nullptr)
+        return {};
+    return text::ui_text("保存目录不存在或不能写入！") + "\n" + text::ui_text(cause) + text::quoted_path(folder);
+}
+
+std::string write_failure_line(const std::string& path, int error)
+{
+    std::string line = text::ui_text("无法写入文件：") + path;
+    if (const std::string reason = text::write_failure_reason(error); !reason.empty())
+        line += "\n" + reason;
+    return line;
 }
 
 std::string sanitise_file_name(const std::string& name)

@@ -24,8 +24,14 @@ void set_folder_dialog_hook(FolderDialogHook hook);
 // The folder with one "/" at its end ("" stays "").
 std::string with_final_separator(const std::string& folder);
 
-// Whether files can be made in the folder: it exists, is a folder and is writable.
-bool folder_writable(const std::string& folder);
+// Why files cannot be made in the folder, as the message of a refused export:
+// "保存目录不存在或不能写入！" and a line naming the folder and the cause (missing, no
+// folder, read-only, no permission); "" when it exists, is a folder and is writable.
+std::string folder_refusal(const std::string& folder);
+
+// The line of a failed export that names the file and, when errno `error` tells one a
+// user can act on, the cause on a line of its own.
+std::string write_failure_line(const std::string& path, int error);
 
 // A file name made from outside text: path separators, ":", control characters and
 // the characters no file name may hold become "_", "." runs of two or more become "_",

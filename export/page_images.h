@@ -16,6 +16,7 @@ struct PageImagesResult {
     bool canvas_failed = false;  // the page picture could not be made at that size
     bool draw_failed = false;    // a label could not be drawn (a source failed)
     std::string failed_file;     // the file that could not be written, "" none
+    int failed_error = 0;        // the errno of that write, 0 when none is known
 };
 
 // The engine's prepared run's pages as BMP files folder + start_name + "_" + n + ".bmp"

@@ -5,6 +5,7 @@
 #include "export/print_images_window.h"
 #include "export/export_paths.h"
 #include "export/testing/export_run_fixture.h"
+#include "tests/small_mounts.h"
 #include "document/barcode_types.h"
 #include "barcode/paint/barcode_painter.h"
 #include "barcode/paint/object_ops.h"
@@ -262,20 +263,29 @@ TEST_F(PageImages, BadEntriesAreRefusedBeforeAnythingIsWritten)
         std::string folder;
         const char* start;
         int pattern, header_on, header_kind;
-        const char* message;
+        std::string message;
     };
-    const Case cases[] = {
+    // Beside the export folder, whose files are counted.
+    const kv::testing::SmallFileSystem read_only_mount(kv::testing::SmallMount::Kind::read_only);
+    const std::string read_only = read_only_mount.path();
+    std::vector<Case> cases = {
         {"zero", "0", "300", folder(), "lab", 1, 0, 0, "分辨率无效！"},
         {"negative", "300", "-5", folder(), "lab", 1, 0, 0, "分辨率无效！"},
         {"letters", "abc", "300", folder(), "lab", 1, 0, 0, "分辨率无效！"},
         {"above the cap", "2401", "300", folder(), "lab", 1, 0, 0, "分辨率不能大于 2400 像素/英寸！"},
         {"no folder", "300", "300", "", "lab", 1, 0, 0, "请选择要保存的目录！"},
-        {"a file for a folder", "300", "300", path("not-a-folder"), "lab", 1, 0, 0, "保存目录不存在或不能写入！"},
+        {"a file for a folder", "300", "300", path("not-a-folder"), "lab", 1, 0, 0,
+         "保存目录不存在或不能写入！\n保存目录不是文件夹：" + path("not-a-folder") + "/"},
+        {"a missing folder", "300", "300", path("gone"), "lab", 1, 0, 0,
+         "保存目录不存在或不能写入！\n保存目录不存在：" + path("gone") + "/"},
         {"no start name", "300", "300", folder(), "", 1, 0, 0, "请输入要保存的起始文件名！"},
         {"a start name of separators", "300", "300", folder(), "../", 1, 0, 0, "起始文件名无效！"},
         {"a page pattern", "300", "300", folder(), "lab", 2, 0, 0, "您好，本功能不支持页面底纹！"},
         {"a header file with headers on", "300", "300", folder(), "lab", 1, 1, 2, "您好，本功能不支持页眉图形和页眉文件！"},
     };
+    if (read_only_mount.ok())
+        cases.push_back({"a read-only folder", "300", "300", read_only, "lab", 1, 0, 0,
+                         "保存目录不存在或不能写入！\n保存目录是只读的：" + read_only + "/"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         box("分辨率编辑框1")->setText(c.dpi_x);
@@ -299,6 +309,8 @@ TEST_F(PageImages, BadEntriesAreRefusedBeforeAnythingIsWritten)
     g_print_settings.page_header.header_kind = 2;
     ok();
     EXPECT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：1"});
+    if (!read_only_mount.ok())
+        GTEST_SKIP() << "mounting a read-only file system needs CAP_SYS_ADMIN";
 }
 
 TEST_F(PageImages, APageTooLargeToHoldAndAFailedWriteAreReported)

@@ -208,8 +208,9 @@ void PrintToImagesWindow::start_print_labels_as_images()
         return;
     }
     g_image_folder = exporting::with_final_separator(g_image_folder);
-    if (!exporting::folder_writable(g_image_folder)) {
-        refuse("保存目录不存在或不能写入！");
+    // Already in the UI's language, with the folder named as it stands.
+    if (const std::string refusal = exporting::folder_refusal(g_image_folder); !refusal.empty()) {
+        ui::show_message(refusal, ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
         return;
     }
     if (g_image_start_name.empty()) {
@@ -260,7 +261,8 @@ void PrintToImagesWindow::start_print_labels_as_images()
         status_->clear();
         ui::show_message(text::ui_text("没有可保存的页面！"), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
     } else if (r.draw_failed || !r.failed_file.empty()) {
-        const std::string why = r.failed_file.empty() ? std::string() : "\n" + text::ui_text("无法写入文件：") + r.failed_file;
+        const std::string why =
+            r.failed_file.empty() ? std::string() : "\n" + exporting::write_failure_line(r.failed_file, r.failed_error);
         status_->setText(QString::fromStdString(count));
         ui::show_message(text::ui_text("图片保存失败！") + why + "\n" + count, ui::MessageIcon::Error, ui::MessageButtons::Ok,
                          this);

@@ -1,5 +1,7 @@
 #include "export/selected_barcode.h"
 
+#include "export/export_paths.h"
+
 #include "barcode/paint/object_draw.h"
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
@@ -64,8 +66,10 @@ PictureFormat picture_format_of(const std::string& path)
     return PictureFormat::none;
 }
 
-ExportResult write_selected_barcode(const std::string& path, gdi::ImageCanvas& canvas)
+ExportResult write_selected_barcode(const std::string& path, gdi::ImageCanvas& canvas, int* write_error)
 {
+    if (write_error != nullptr)
+        *write_error = 0;
     const LabelObject* object = selected_barcode();
     if (object == nullptr)
         return ExportResult::no_barcode;
@@ -76,7 +80,7 @@ ExportResult write_selected_barcode(const std::string& path, gdi::ImageCanvas& c
     case PictureFormat::wmf: {
         bool not_written = false;
         if (export_barcode_object_as_metafile(*object, path, format == PictureFormat::wmf, "",
-                                              designer::selected_index(), &not_written))
+                                              designer::selected_index(), &not_written, write_error))
             return ExportResult::written;
         return not_written ? ExportResult::not_written : ExportResult::failed;
     }
@@ -98,7 +102,7 @@ ExportResult write_selected_barcode(const std::string& path, gdi::ImageCanvas& c
     }
     if (bytes.empty())
         return ExportResult::failed;
-    if (!image::save_bytes(path, bytes))
+    if (!image::save_bytes(path, bytes, write_error))
         return ExportResult::not_written;
     return ExportResult::written;
 }
@@ -113,7 +117,8 @@ ExportResult export_selected_barcode_image(ui::FileDialogRequest dialog, gdi::Im
     const ui::FileDialogResult chosen = ui::run_file_dialog(dialog, parent);
     if (!chosen.accepted || chosen.path.empty())
         return ExportResult::failed;
-    const ExportResult result = write_selected_barcode(chosen.path, canvas);
+    int write_error = 0;
+    const ExportResult result = write_selected_barcode(chosen.path, canvas, &write_error);
     switch (result) {
     case ExportResult::written: say("条码图片导出成功！", ui::MessageIcon::Information, parent); break;
     case ExportResult::unknown_format:
@@ -122,9 +127,11 @@ ExportResult export_selected_barcode_image(ui::FileDialogRequest dialog, gdi::Im
     case ExportResult::failed:
     case ExportResult::not_written: {
         // Which file, and why: the symbol could not be made, or the file not written.
-        const char* why = result == ExportResult::failed ? "不能生成条码，未写入文件：" : "无法写入文件：";
-        ui::show_message(text::ui_text("条码图片导出失败！") + "\n" + text::ui_text(why) + chosen.path,
-                         ui::MessageIcon::Error, ui::MessageButtons::Ok, parent);
+        const std::string why = result == ExportResult::failed
+                                    ? text::ui_text("不能生成条码，未写入文件：") + chosen.path
+                                    : write_failure_line(chosen.path, write_error);
+        ui::show_message(text::ui_text("条码图片导出失败！") + "\n" + why, ui::MessageIcon::Error,
+                         ui::MessageButtons::Ok, parent);
         break;
     }
     case ExportResult::no_barcode: say("请选择要导出的条码！", ui::MessageIcon::Warning, parent); break;

@@ -29,8 +29,9 @@ enum class ExportResult {
 };
 
 // Writes the selected barcode to `path`; `canvas` is the export canvas the bitmap
-// route draws on. Nothing is left at `path` unless the result is `written`.
-ExportResult write_selected_barcode(const std::string& path, gdi::ImageCanvas& canvas);
+// route draws on. Nothing is left at `path` unless the result is `written`; with
+// not_written, the errno of the failed write is in *write_error.
+ExportResult write_selected_barcode(const std::string& path, gdi::ImageCanvas& canvas, int* write_error = nullptr);
 
 // The command: checks the selection, asks for the path with `dialog`, writes and
 // reports. Returns the result; a cancelled dialog gives `failed` with no message.

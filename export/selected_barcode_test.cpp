@@ -5,6 +5,7 @@
 #include "export/testing/zbar_read.h"
 
 #include "export/selected_barcode.h"
+#include "tests/small_mounts.h"
 #include "barcode/paint/symbol2d.h"
 
 #include "barcode/paint/barcode_painter.h"
@@ -430,7 +431,7 @@ TEST_F(SelectedBarcodeExport, RefusalsAndFailuresWriteNothingAndNeverReportSucce
     };
     // A failure names the file and why it was not written.
     const auto not_written = [](const std::string& file) {
-        return "条码图片导出失败！\n无法写入文件：" + file;
+        return "条码图片导出失败！\n无法写入文件：" + file + "\n文件夹不存在。";
     };
     QFile blocker(dir.filePath("not-a-folder"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -499,7 +500,7 @@ TEST_F(SelectedBarcodeExport, AFullDiskFailsEveryFormatAndLeavesTheFileThatWasTh
                     result = run(file);
                 }
                 EXPECT_EQ(result, ExportResult::not_written);
-                EXPECT_EQ(messages, std::vector<std::string>{"条码图片导出失败！\n无法写入文件：" + file});
+                EXPECT_EQ(messages, std::vector<std::string>{"条码图片导出失败！\n无法写入文件：" + file + "\n文件太大。"});
                 EXPECT_EQ(bytes_of(file), old);
                 EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                           QStringList{QString::fromStdString(std::string("full.") + ext)});
@@ -507,6 +508,38 @@ TEST_F(SelectedBarcodeExport, AFullDiskFailsEveryFormatAndLeavesTheFileThatWasTh
             ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
         }
     }
+}
+
+// A write that fails says why, by each route a picture takes: a read-only file system, a
+// missing folder and a full disk each name their own cause, and nothing is left behind.
+TEST_F(SelectedBarcodeExport, AFailedWriteNamesTheFileAndItsCause)
+{
+    const std::string read_only = path("read-only");
+    const std::string full = path("full");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(read_only)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(full)));
+    const kv::testing::SmallMount read_only_mount(read_only, kv::testing::SmallMount::Kind::read_only);
+    const kv::testing::SmallMount full_mount(full, kv::testing::SmallMount::Kind::full);
+    if (!read_only_mount.ok() || !full_mount.ok())
+        GTEST_SKIP() << "mounting a small file system needs CAP_SYS_ADMIN";
+    select(two_d(51, "cause"));
+    for (const char* ext : {"emf", "wmf", "bmp", "jpg", "tif"}) {
+        const struct {
+            std::string file;
+            const char* cause;
+        } cases[] = {
+            {read_only + "/a." + ext, "文件夹是只读的。"},
+            {path("gone") + "/a." + ext, "文件夹不存在。"},
+            {full + "/a." + ext, "磁盘空间不足。"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.file);
+            EXPECT_EQ(run(c.file), ExportResult::not_written);
+            EXPECT_EQ(messages, std::vector<std::string>{"条码图片导出失败！\n无法写入文件：" + c.file + "\n" + c.cause});
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(c.file)));
+        }
+    }
+    EXPECT_EQ(QDir(QString::fromStdString(full)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"filler"});
 }
 
 // A symbol that cannot be drawn (data its symbology refuses) writes nothing, and the
@@ -552,7 +585,7 @@ TEST_F(SelectedBarcodeExport, TheFailureForALongFileNameFitsTheScreen)
                                       << screen.height();
     EXPECT_TRUE(screen.contains(ok));
     shown.remove(QChar(0x200B));
-    EXPECT_EQ(shown.toStdString(), "条码图片导出失败！\n无法写入文件：" + file);
+    EXPECT_EQ(shown.toStdString(), "条码图片导出失败！\n无法写入文件：" + file + "\n文件名或路径太长。");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
 }
 

@@ -2,13 +2,16 @@
 
 #include "installer/folders.h"
 #include "installer/install_state.h"
+#include "installer/made_places.h"
 #include "installer/registration.h"
 #include "installer/uninstall_record.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell.h"
+#include "platform/text/write_failure.h"
 
 #include <cerrno>
 #include <deque>
+#include <set>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -49,8 +52,12 @@ public:
     {
         ::unlink(temporary_.c_str());
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd_ < 0)
+            error_ = errno;
         return fd_ >= 0;
     }
+    // The errno of the step that failed; 0 when none did (or none told).
+    int error() const { return error_; }
     bool write(const char* data, std::size_t n)
     {
         if (head_.size() < 4)
@@ -59,8 +66,10 @@ public:
             const ssize_t w = ::write(fd_, data, n);
             if (w < 0 && errno == EINTR)
                 continue;
-            if (w <= 0)
+            if (w <= 0) {
+                error_ = w < 0 ? errno : ENOSPC;
                 return false;
+            }
             data += w;
             n -= static_cast<std::size_t>(w);
         }
@@ -75,10 +84,17 @@ public:
             ::umask(mask);
             ok = ok && ::fchmod(fd_, 0755 & ~mask) == 0;
         }
-        ok = ::close(fd_) == 0 && ok;
+        if (!ok)
+            error_ = errno;
+        if (::close(fd_) != 0 && ok) {
+            error_ = errno;
+            ok = false;
+        }
         fd_ = -1;
         if (ok && ::rename(temporary_.c_str(), path_.c_str()) == 0)
             return true;
+        if (ok)
+            error_ = errno;
         ::unlink(temporary_.c_str());
         return false;
     }
@@ -88,7 +104,18 @@ private:
     std::string temporary_;
     std::string head_;
     int fd_ = -1;
+    int error_ = 0;
 };
+
+// The message of a failed file step, with its cause on a line of its own when the
+// errno tells one.
+std::string file_failure(const char* step, const std::string& target, int error)
+{
+    std::string message = std::string(step) + "“" + target + "”失败!";
+    if (const std::string reason = text::write_failure_reason(error); !reason.empty())
+        message += "\n" + reason;
+    return message;
+}
 
 enum class Step { next, cancelled, failed };
 
@@ -113,6 +140,10 @@ private:
 
     InstallView& view_;
     UninstallRecord record_;
+    MadePlaces made_;
+    // What the record of an earlier install into this folder listed: a reinstall finds
+    // those folders there, and they are still the install's.
+    std::set<std::string> earlier_listed_;
     std::string program_icon_;  // the Icon of the program's launchers, "" without one
     std::vector<std::string> installed_files_;
     std::deque<std::string> chain_folders_;
@@ -140,7 +171,7 @@ Step Run::write_from_package(PayloadReader& reader, const std::string& target, b
 {
     InstalledFile out(target);
     if (!out.create()) {
-        fail_install("创建文件“" + target + "”失败!");
+        fail_install(file_failure("创建文件", target, out.error()));
         return Step::failed;
     }
     bool write_failed = false;
@@ -150,8 +181,9 @@ Step Run::write_from_package(PayloadReader& reader, const std::string& target, b
         return !write_failed;
     });
     if (write_failed || (e == PackageError::none && !out.finish(program))) {
+        const int error = out.error();
         out.abandon();
-        fail_install("写出文件“" + target + "”失败!");
+        fail_install(file_failure("写出文件", target, error));
         return Step::failed;
     }
     if (e != PackageError::none) {
@@ -174,8 +206,9 @@ Step Run::copy_in(const std::string& source, const std::string& target, bool pro
         left -= static_cast<std::int64_t>(n);
     }
     if (!ok || !out.finish(program)) {
+        const int error = out.error();
         out.abandon();
-        fail_install("复制文件“" + target + "”失败!");
+        fail_install(file_failure("复制文件", target, error));
         return Step::failed;
     }
     return Step::next;
@@ -314,6 +347,15 @@ InstallOutcome Run::go(const std::string& folder_box_text)
         return InstallOutcome::empty_folder;
     }
     g_install_dir = folder;
+    made_.note_before();
+    {
+        profile::IniFile earlier;
+        if (earlier.load(g_install_dir + "/" + kRecordName) == profile::LoadStatus::ok) {
+            made_.inherit(earlier);
+            for (const std::string& path : numbered_values(earlier, "uninstall"))
+                earlier_listed_.insert(path);
+        }
+    }
 
     // 2. The copy page.
     view_.show_copy_page();
@@ -330,6 +372,8 @@ InstallOutcome Run::go(const std::string& folder_box_text)
             std::error_code ec;
             if (fs::create_directory(built, ec))
                 chain_folders_.push_front(built);
+        } else if (earlier_listed_.count(built)) {
+            chain_folders_.push_front(built);
         }
         start = end + 1;
     }
@@ -391,9 +435,10 @@ InstallOutcome Run::go(const std::string& folder_box_text)
             if (write_from_package(reader, path, false) != Step::next)
                 return InstallOutcome::failed;
         } else {
+            // A folder that was there before the install is the user's: it stays.
             std::error_code ec;
-            fs::create_directory(path, ec);
-            tree_folders_.push_back(path);
+            if (fs::create_directory(path, ec) || earlier_listed_.count(path))
+                tree_folders_.push_back(path);
         }
     }
 
@@ -437,6 +482,7 @@ InstallOutcome Run::go(const std::string& folder_box_text)
         view_.show_run_after_exit_box();
     g_installed = true;
     register_installed_program(record_);
+    made_.record_made(record_);
     record_.save(g_install_dir + kRecordName);
     view_.show_finished();
     return InstallOutcome::done;

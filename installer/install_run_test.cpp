@@ -6,6 +6,7 @@
 #include "installer/uninstall_record.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/qt_test_env.h"
+#include "tests/small_mounts.h"
 
 #include <QImage>
 #include <QProcess>
@@ -117,6 +118,47 @@ TEST_F(InstallRun, ARecordWithoutDataIsCopiedFromTheWorkingFolder)
     RecordingView again;
     EXPECT_EQ(install(s, home.root + "/B", again), InstallOutcome::failed);
     EXPECT_EQ(failures, (std::vector<std::string>{"复制文件“" + home.root + "/B/side.dat”失败!"}));
+}
+
+// A file the run cannot make names itself and why: a name longer than the system takes,
+// a read-only file system, a full disk.
+TEST_F(InstallRun, AFileThatCannotBeMadeIsNamedWithItsCause)
+{
+    const std::string read_only = home.root + "/ReadOnly";
+    const std::string full = home.root + "/Full";
+    fs::create_directories(read_only);
+    fs::create_directories(full);
+    PackageSpec s;
+    s.files = {{0, "Ksystem.ini", "", std::string(64 * 1024, 'k')}};
+    PackageSpec long_name;
+    long_name.files = {{0, std::string(300, 'n') + ".ini", "", "x"}};
+    struct Case {
+        const char* what;
+        PackageSpec package;
+        std::string folder;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {"a name past the system's", long_name, home.root + "/Long",
+         "创建文件“" + home.root + "/Long/" + std::string(300, 'n') + ".ini”失败!\n文件名或路径太长。"},
+    };
+    const kv::testing::SmallMount read_only_mount(read_only, kv::testing::SmallMount::Kind::read_only);
+    const kv::testing::SmallMount full_mount(full, kv::testing::SmallMount::Kind::full);
+    if (read_only_mount.ok())
+        cases.push_back({"a read-only file system", s, read_only,
+                         "创建文件“" + read_only + "/Ksystem.ini”失败!\n文件夹是只读的。"});
+    if (full_mount.ok())
+        cases.push_back({"a full disk", s, full,
+                         "写出文件“" + full + "/Ksystem.ini”失败!\n磁盘空间不足。"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        failures.clear();
+        RecordingView view;
+        EXPECT_EQ(install(c.package, c.folder, view), InstallOutcome::failed);
+        EXPECT_EQ(failures, std::vector<std::string>{c.message});
+    }
+    if (!read_only_mount.ok() || !full_mount.ok())
+        GTEST_SKIP() << "mounting a small file system needs CAP_SYS_ADMIN";
 }
 
 TEST_F(InstallRun, TreeEntriesAndTheNumberingOfTheRecord)

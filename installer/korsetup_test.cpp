@@ -2,6 +2,7 @@
 // writes anything, and Korvell's own program folder packaged by the build, installed
 // into a temporary HOME and started from there.
 #include "installer/install_testing.h"
+#include "installer/wizard_window.h"
 #include "installer/uninstall.h"
 #include "installer/uninstall_record.h"
 #include "platform/ui/qt_test_env.h"
@@ -10,7 +11,15 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QLineEdit>
 #include <QThread>
+
+#include <map>
 
 #include <unistd.h>
 
@@ -48,6 +57,38 @@ std::vector<std::string> every_file(const std::string& folder)
     for (const auto& e : fs::recursive_directory_iterator(folder))
         out.push_back(e.path().string());
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every entry under folder with what it holds: a file's bytes, a link's target, "/" for
+// a folder.
+std::map<std::string, std::string> every_entry(const std::string& folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string path = e.path().string();
+        if (e.is_symlink())
+            out[path] = "-> " + fs::read_symlink(e.path()).string();
+        else if (e.is_directory())
+            out[path] = "/";
+        else
+            out[path] = read_file(path);
+    }
+    return out;
+}
+
+// What one listing has that the other has not, or holds otherwise, one path a line.
+std::string differences(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after)
+{
+    std::string out;
+    for (const auto& [path, what] : after)
+        if (!before.count(path))
+            out += "left behind: " + path + "\n";
+        else if (before.at(path) != what)
+            out += "changed: " + path + "\n" + before.at(path) + "\n-- now --\n" + what + "\n";
+    for (const auto& [path, what] : before)
+        if (!after.count(path))
+            out += "removed: " + path + "\n";
     return out;
 }
 
@@ -187,6 +228,60 @@ TEST_F(Korsetup, KorvellInstalledFromItsPackageOpensTheSampleLabel)
     EXPECT_FALSE(fs::exists(home.desktop + "/Korvell.desktop"));
     EXPECT_FALSE(fs::exists(home.data + "/applications/Korvell"));
     EXPECT_NE(xdg_mime({"query", "filetype", home.root + "/货架.kvd"}), "application/x-korvell-label");
+}
+
+// Korvell's package installed through the wizard into a folder that was there with an
+// empty picture folder, installed again over itself, and uninstalled as its menu entry
+// does it: the HOME is as it was, the folder that was there before, the user's default
+// applications and the desktop databases included.
+TEST_F(Korsetup, UninstallRemovesExactlyWhatTheInstallMade)
+{
+    g_package_path = KORVELL_PACKAGE_PATH;
+    {
+        FileSource file;
+        ASSERT_TRUE(file.open(g_package_path));
+        ASSERT_EQ(check_package(file, g_package), PackageError::none);
+    }
+    g_uninstaller_source = KORSETUP_PATH;
+    const std::string dir = home.root + "/opt/Korvell";
+    fs::create_directories(dir + "/Picture Library");
+    write_file(dir + "/笔记.txt", "the user's");
+    write_file(home.config + "/mimeapps.list", "[Added Associations]\ntext/plain=gedit.desktop;\n");
+    InstallWizardWindow wizard(true);
+    wizard.show();
+    // The test's own font cache is made as its window first draws, before the listing.
+    QFontDatabase::families();
+    QCoreApplication::processEvents();
+    const auto before = every_entry(home.root);
+
+    const auto control = [&](const char* name) { return wizard.findChild<QWidget*>(QString::fromUtf8(name)); };
+    while (wizard.page() < 4) {
+        if (wizard.page() == 1)
+            static_cast<QRadioButton*>(control("接受单选框"))->setChecked(true);
+        static_cast<QPushButton*>(control("下一步按钮"))->click();
+    }
+    static_cast<QLineEdit*>(control("目录编辑框"))->setText(QString::fromStdString(dir));
+    static_cast<QPushButton*>(control("下一步按钮"))->click();
+    ASSERT_EQ(wizard.page(), 6) << (failures.empty() ? "" : failures.front());
+    // Finish without starting the program, whose own settings are no part of the install.
+    static_cast<QCheckBox*>(control("退出启动选择框"))->setChecked(false);
+    static_cast<QPushButton*>(control("取消按钮"))->click();
+    ASSERT_TRUE(fs::exists(dir + "/Picture Library"));
+    EXPECT_EQ(xdg_mime({"query", "default", "application/x-korvell-label"}), "korvell.desktop");
+    // Installed again over itself: what the first run made is still the install's.
+    g_installed = false;
+    g_copying = false;
+    g_quit_requested = false;
+    RecordingView again;
+    ASSERT_EQ(install_package_files(dir, again), InstallOutcome::done) << (failures.empty() ? "" : failures.front());
+
+    question_answer = ui::ANSWER_YES;
+    messages.clear();
+    EXPECT_EQ(run_uninstall_command(dir), 0);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, "“Korvell”已经被卸载。");
+    const auto after = every_entry(home.root);
+    EXPECT_EQ(differences(before, after), "");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "installer/uninstall.h"
 
 #include "installer/install_state.h"
+#include "installer/made_places.h"
 #include "installer/registration.h"
 #include "installer/uninstall_record.h"
 #include "platform/registry/registry.h"
@@ -134,7 +135,7 @@ UninstallResult uninstall_product(const std::string& install_dir)
         remover.remove(path);
     if (auto key = record.value("unreg", "1"); key && !key->empty())
         registry::delete_key(std::string(kUninstallRoot) + *key);
-    registry::refresh_databases();
+    remove_made_places(record);
 
     result.ok = true;
     result.removed = remover.removed;

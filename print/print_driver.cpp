@@ -81,6 +81,24 @@ std::string job_failure_text(const printing::Printer& job)
     return job.last_error();
 }
 
+// Why a job did not start, naming the printer it was to go to, in the user's language.
+std::string start_failure_text(const printing::Printer& job)
+{
+    const std::string printer = job.intended_printer();
+    if (printer.empty())
+        return text::ui_text("没有安装打印机，无法开始打印！");
+    std::string why;
+    switch (job.last_start_failure()) {
+    case printing::StartFailure::printer_gone:
+    case printing::StartFailure::no_printer: why = text::ui_text("找不到这台打印机，它可能已被删除"); break;
+    case printing::StartFailure::job_running: why = text::ui_text("已有打印任务正在进行"); break;
+    case printing::StartFailure::invalid_paper: why = text::ui_text("打印机不接受这个纸张尺寸"); break;
+    case printing::StartFailure::output_failed: why = text::ui_text("无法建立打印文件"); break;
+    case printing::StartFailure::none: why = job.last_error(); break;
+    }
+    return text::ui_text("打印机“") + printer + text::ui_text("”无法开始打印：") + why;
+}
+
 void open_progress()
 {
     PrintDriverServices& s = print_driver_services();
@@ -143,7 +161,7 @@ bool start_job(PrintDriver& d)
                                                      : printing::DrawingUnit::mm100);
     if (p.start_job(setup))
         return true;
-    show_error(text::ui_text("打印机“") + p.device_name() + text::ui_text("”无法开始打印：") + p.last_error());
+    show_error(start_failure_text(p));
     return false;
 }
 

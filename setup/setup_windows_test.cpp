@@ -689,6 +689,15 @@ TEST_F(SetupWindows, TemplateCommandsOnTheProgramFolder)
     EXPECT_EQ(g_label_path, box);
     EXPECT_FALSE(g_modified);
     EXPECT_EQ(page.template_path_of_item(), "全部标签模板/alpha/Box.kvd");
+    // A template that cannot be written is named with the cause.
+    const std::string taken = folder_.path().toStdString() + "/Template/alpha/Taken.kvd";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(taken)));
+    ASSERT_TRUE(page.select_item_text("alpha"));
+    messages_.clear();
+    answers = {"Taken"};
+    page.save_label_as_template();
+    EXPECT_EQ(messages_, std::vector<std::string>{"模板保存失败！\n" + taken + "\n已有同名的文件夹。"});
+    ASSERT_TRUE(QDir().rmdir(QString::fromStdString(taken)));
 
     // Names that would leave the folder, hide the file or hold control bytes are refused.
     const auto entries_before = QDir(folder_.path() + "/Template").entryList(QDir::AllEntries | QDir::Hidden);

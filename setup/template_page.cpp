@@ -279,7 +279,8 @@ void TemplatePage::save_label_as_template()
         if (file_command_hooks().set_title)
             file_command_hooks().set_title(main_window_title(g_label_path));
     } else {
-        show_stop("模板保存失败！", this);
+        ui::show_message(save_failure_message(g_document.last_save_error, path, "模板保存失败！"), ui::MessageIcon::Error,
+                         ui::MessageButtons::Ok, this);
     }
     fill_template_tree();
     select_item_text(name);

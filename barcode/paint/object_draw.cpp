@@ -203,15 +203,17 @@ bool draw_barcode_object_to_metafile(gdi::Canvas& canvas, MetafileBarcodeState& 
 }
 
 bool export_barcode_object_as_metafile(const LabelObject& object, const std::string& path, bool old_style,
-                                       const std::string& data_override, int object_index, bool* not_written) {
+                                       const std::string& data_override, int object_index, bool* not_written,
+                                       int* write_error) {
     if (not_written != nullptr) *not_written = false;
+    if (write_error != nullptr) *write_error = 0;
     MetafileBarcodeState& s = export_barcode_state();
     if (!prepare_export_object(s, object, data_override)) return false;
     metafile::MetafileCanvas canvas(old_style ? metafile::Format::wmf : metafile::Format::emf,
                                     int(std::ceil(s.x2)), int(std::ceil(s.y2)));
     if (!canvas.ok()) return false;
     if (!draw_barcode_object_to_metafile(canvas, s, object, object_index)) return false;
-    if (canvas.save(path)) return true;
+    if (canvas.save(path, write_error)) return true;
     if (not_written != nullptr) *not_written = true;
     return false;
 }

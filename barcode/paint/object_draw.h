@@ -55,9 +55,9 @@ bool draw_barcode_object_to_metafile(gdi::Canvas& canvas, MetafileBarcodeState& 
 
 // The whole export: prepare, draw and save an EMF (old_style false) or WMF file.
 // False when the symbol cannot be generated or the file cannot be written; `not_written`,
-// when given, tells the second from the first.
+// when given, tells the second from the first, and `write_error` the errno of the second.
 bool export_barcode_object_as_metafile(const LabelObject& object, const std::string& path, bool old_style,
                                        const std::string& data_override, int object_index = 0,
-                                       bool* not_written = nullptr);
+                                       bool* not_written = nullptr, int* write_error = nullptr);
 
 } // namespace kv

@@ -120,8 +120,9 @@ void set_dots_per_inch(QImage& img, double dpi_x, double dpi_y);
 std::vector<std::uint32_t> depth_palette(int depth);
 
 // Writes bytes atomically: a temporary file beside the target, flushed, then
-// renamed over it. False (and the target untouched) on any failure.
-bool save_bytes(const std::string& path, std::string_view bytes);
+// renamed over it. False (and the target untouched) on any failure, its errno in
+// *error (0 after a save that worked).
+bool save_bytes(const std::string& path, std::string_view bytes, int* error = nullptr);
 // Encodes and saves; png is written by Qt's writer. False on failure.
 bool save_image(const QImage& img, const std::string& path, Format format, int dpi_x = 0,
                 int dpi_y = 0, int jpeg_quality = 90);

@@ -9,6 +9,7 @@ extern "C" {
 
 #include <QPainter>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -394,15 +395,23 @@ MetafileCanvas::~MetafileCanvas() = default;
 
 bool MetafileCanvas::ok() const { return writer_ && !writer_->failed && !writer_->finished; }
 
-bool MetafileCanvas::save(const std::string& path) {
+bool MetafileCanvas::save(const std::string& path, int* error) {
+    if (error != nullptr) *error = 0;
     if (!ok() || path.empty()) return false;
     Writer& w = *writer_;
     w.finished = true;
     const std::string tmp = path + ".part";
     bool good = false;
+    // The errno of the first step that failed, taken before later steps can change it.
+    int failure = 0;
+    const auto note = [&] {
+        if (!good && failure == 0) failure = errno != 0 ? errno : EIO;
+    };
+    errno = 0;
     if (format_ == Format::emf) {
         EMFTRACK* et = nullptr;
-        if (emf_start(tmp.c_str(), 1 << 16, 1 << 16, &et) == 0) {
+        if (emf_start(tmp.c_str(), 1 << 16, 1 << 16, &et) != 0) note();
+        else {
             unbuffered(et->fp);
             const gdi::ReferenceDevice& d = gdi::kReferenceDevice;
             // The extent in reference-device pixels, rounded: readers size their page by it.
@@ -427,14 +436,18 @@ bool MetafileCanvas::save(const std::string& path) {
             char* eof = U_EMREOF_set(0, nullptr, et);
             good = good && eof && emf_append(reinterpret_cast<U_ENHMETARECORD*>(eof), et, 1) == 0;
             good = good && emf_finish(et, w.eht) == 0;
+            note();
             const size_t written = et->used;
             good = close_stream(et->fp) && good;
+            note();
             emf_free(&et);
             good = good && whole_on_disk(tmp, written);
+            note();
         }
     } else {
         WMFTRACK* wt = nullptr;
-        if (wmf_start(tmp.c_str(), 1 << 16, 1 << 16, &wt) == 0) {
+        if (wmf_start(tmp.c_str(), 1 << 16, 1 << 16, &wt) != 0) note();
+        else {
             unbuffered(wt->fp);
             const int upi = upi_of(recorded_);
             U_PAIRF* size = U_PAIRF_set(float(width_) / float(upi), float(height_) / float(upi));
@@ -448,8 +461,10 @@ bool MetafileCanvas::save(const std::string& path) {
             char* eof = U_WMREOF_set();
             good = good && eof && wmf_append(reinterpret_cast<U_METARECORD*>(eof), wt, 1) == 0;
             good = good && wmf_finish(wt) == 0;
+            note();
             const size_t written = wt->used;
             good = close_stream(wt->fp) && good;
+            note();
             wmf_free(&wt);
             // Readers size their object table from the header's object count: the
             // handle table's high-water mark (after the 22-byte placeable header).
@@ -459,8 +474,10 @@ bool MetafileCanvas::save(const std::string& path) {
                 const unsigned char count[2] = {uint8_t(objects & 0xFF), uint8_t((objects >> 8) & 0xFF)};
                 good = f && std::fseek(f, 22 + 10, SEEK_SET) == 0 && std::fwrite(count, 1, 2, f) == 2;
                 if (f) good = std::fclose(f) == 0 && good;
+                note();
             }
             good = good && whole_on_disk(tmp, written);
+            note();
         }
     }
     for (char* r : w.records) std::free(r);
@@ -469,8 +486,10 @@ bool MetafileCanvas::save(const std::string& path) {
     if (good) {
         std::filesystem::rename(tmp, path, ec);
         good = !ec;
+        if (ec) failure = ec.value();
     }
     if (!good) std::filesystem::remove(tmp, ec);
+    if (error != nullptr) *error = good ? 0 : (failure != 0 ? failure : EIO);
     return good;
 }
 

@@ -44,8 +44,9 @@ public:
     static const char* description_application();
     static const char* description_title();
     // Ends the metafile and writes it: a temporary file beside the target, then a
-    // rename. False (and no file) on any failure. The canvas takes no drawing after it.
-    bool save(const std::string& path);
+    // rename. False (and no file) on any failure, its errno in *error. The canvas takes
+    // no drawing after it.
+    bool save(const std::string& path, int* error = nullptr);
 
     // ---- attributes by the codes of the label system. Each takes an optional new
     // value and answers the value held before; a value outside the accepted range

@@ -213,6 +213,10 @@ struct Printer::Impl {
   PageCanvas canvas{&Impl::open_page, this};
   std::string error;
   JobFailure failure = JobFailure::none;
+  StartFailure start_failure = StartFailure::none;
+  // The last queue the target resolved to: when the default printer is removed, the
+  // name a message gives.
+  mutable std::string known_queue;
 
   static bool open_page(void* self) { return static_cast<Impl*>(self)->ensure_page(); }
 
@@ -238,7 +242,9 @@ struct Printer::Impl {
   // The queue a job would go to now: the selected one, else the default.
   std::string target_queue() const {
     if (pdf) return std::string();
-    return selected.empty() ? default_printer_name() : selected;
+    std::string q = selected.empty() ? default_printer_name() : selected;
+    if (!q.empty()) known_queue = q;
+    return q;
   }
 
   int queue_dpi(const std::string& queue) const {
@@ -378,13 +384,16 @@ bool Printer::select_pdf_output(const std::string& path, int dpi) {
 
 bool Printer::start_job(const JobSetup& setup) {
   Impl& d = *d_;
+  d.start_failure = StartFailure::none;
   if (d.running) {
     d.error = "a job is already running";
+    d.start_failure = StartFailure::job_running;
     return false;
   }
   const QPageSize size = page_size_for(setup);
   if (!size.isValid()) {
     d.error = "invalid paper size";
+    d.start_failure = StartFailure::invalid_paper;
     return false;
   }
   std::string queue;
@@ -397,6 +406,7 @@ bool Printer::start_job(const JobSetup& setup) {
     queue = d.target_queue();
     if (queue.empty() || !printer_exists(queue)) {
       d.error = queue.empty() ? "no default printer" : "no printer named " + queue;
+      d.start_failure = queue.empty() && d.known_queue.empty() ? StartFailure::no_printer : StartFailure::printer_gone;
       return false;
     }
     dpi = d.queue_dpi(queue);
@@ -406,6 +416,7 @@ bool Printer::start_job(const JobSetup& setup) {
   auto spool = std::make_unique<QTemporaryFile>(spool_pattern);
   if (!spool->open()) {
     d.error = "cannot create the spool file " + spool_pattern.toStdString();
+    d.start_failure = StartFailure::output_failed;
     return false;
   }
   spool->close();  // the PDF writer opens it by name
@@ -421,6 +432,7 @@ bool Printer::start_job(const JobSetup& setup) {
                            QMarginsF(0, 0, 0, 0));
   if (!device->setPageLayout(layout)) {
     d.error = "the output refused the paper";
+    d.start_failure = StartFailure::invalid_paper;
     return false;
   }
 
@@ -443,6 +455,7 @@ bool Printer::start_job(const JobSetup& setup) {
     d.close_device();
     d.spool.reset();
     d.error = "the output could not be opened";
+    d.start_failure = StartFailure::output_failed;
     return false;
   }
   d.was_cancelled = false;
@@ -532,5 +545,11 @@ int Printer::page_height_pixels() const { return d_->running ? d_->canvas.device
 gdi::Canvas& Printer::canvas() { return d_->canvas; }
 const std::string& Printer::last_error() const { return d_->error; }
 JobFailure Printer::last_job_failure() const { return d_->failure; }
+StartFailure Printer::last_start_failure() const { return d_->start_failure; }
+
+std::string Printer::intended_printer() const {
+  const std::string now = device_name();
+  return now.empty() ? d_->known_queue : now;
+}
 
 }  // namespace kv::printing

@@ -54,6 +54,16 @@ enum class JobFailure {
   queue_refused,       // the queue answered and refused the job
 };
 
+// Why the last start_job() failed, for a message in the user's language.
+enum class StartFailure {
+  none,
+  job_running,    // a job is already running
+  no_printer,     // no printer selected, no default, and none known before
+  printer_gone,   // the printer jobs went to is no longer installed
+  invalid_paper,
+  output_failed,  // the spool or PDF output could not be made or opened
+};
+
 class Printer {
  public:
   Printer();
@@ -127,6 +137,12 @@ class Printer {
   const std::string& last_error() const;
   // Why the last end_job() failed; none after one that printed.
   JobFailure last_job_failure() const;
+  // Why the last start_job() failed; none after one that started.
+  StartFailure last_start_failure() const;
+  // The printer a job was to go to: the running job's, the one the next job would use,
+  // else the last one this printer knew (the default printer that has since gone);
+  // empty when none ever was. For messages: the printer may no longer exist.
+  std::string intended_printer() const;
 
  private:
   struct Impl;

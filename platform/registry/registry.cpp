@@ -103,16 +103,26 @@ bool write_mime_package(const std::string& name, const std::vector<MimeType>& ty
     return true;
 }
 
-void refresh_databases()
+void refresh_mime_database()
 {
     const std::string data = shell::data_home();
-    if (data.empty())
-        return;
     std::error_code ec;
-    if (std::filesystem::is_directory(data + "/mime/packages", ec))
+    if (!data.empty() && std::filesystem::is_directory(data + "/mime/packages", ec))
         shell::run_tool("update-mime-database", {data + "/mime"});
-    if (std::filesystem::is_directory(data + "/applications", ec))
+}
+
+void refresh_desktop_database()
+{
+    const std::string data = shell::data_home();
+    std::error_code ec;
+    if (!data.empty() && std::filesystem::is_directory(data + "/applications", ec))
         shell::run_tool("update-desktop-database", {"-q", data + "/applications"});
+}
+
+void refresh_databases()
+{
+    refresh_mime_database();
+    refresh_desktop_database();
 }
 
 std::string mime_icon_name(const std::string& mime_type)

@@ -35,6 +35,9 @@ std::string mime_package_path(const std::string& name);
 bool write_mime_package(const std::string& name, const std::vector<MimeType>& types);
 // Rebuilds the user's MIME database and the desktop-entry cache when the tools are there.
 void refresh_databases();
+// Each of the two alone.
+void refresh_mime_database();
+void refresh_desktop_database();
 
 // The icon name freedesktop derives from a MIME type: '/' becomes '-'.
 std::string mime_icon_name(const std::string& mime_type);
