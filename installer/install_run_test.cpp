@@ -349,7 +349,9 @@ TEST_F(InstallRun, ALabelOpenedWithXdgOpenOrGioStartsTheInstalledProgram)
             ASSERT_TRUE(p.waitForFinished(30000));
             EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
             // gio starts the program and returns at once.
-            QTRY_VERIFY_WITH_TIMEOUT(read_file(started) == label + "\n", 10000);
+            // QTRY_ macros leave a gtest case quietly on a time-out: the wait is checked.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return read_file(started) == label + "\n"; }, 10000))
+                << read_file(started);
         }
         ASSERT_TRUE(uninstall_product(d).ok);
         EXPECT_FALSE(fs::exists(home.data + "/applications/" + kProgramDesktopId));
