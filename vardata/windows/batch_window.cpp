@@ -7,6 +7,7 @@
 #include "platform/text/chars.h"
 #include "platform/text/quoted.h"
 #include "platform/text/ui_text.h"
+#include "platform/ui/caption_fit.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/events.h"
@@ -160,6 +161,7 @@ BatchBarcodeWindow::BatchBarcodeWindow(QWidget* parent, const std::string& pendi
         for (int k = 0; k < 3; ++k)
             type_->removeItem(type_->count() - 1);
     }
+    ui::fit_to_captions(this);
     if (!pending_file.empty()) {
         // A file that cannot be read leaves the form's grid: a header row and two columns.
         grid_->setColumnCount(2);
@@ -1008,6 +1010,7 @@ namespace {
 void localise_small_window(QDialog* w)
 {
     ui::translate_captions(w);
+    ui::fit_to_captions(w);
 }
 
 struct SeparatorChoice {
