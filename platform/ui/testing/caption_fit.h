@@ -181,6 +181,15 @@ inline std::vector<std::string> cut_captions_shown(QWidget* window, const QStrin
     return out;
 }
 
+// Faults one a line, for a failure that shows them all.
+inline std::string joined_lines(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const auto& l : lines)
+        all += l + "\n";
+    return all;
+}
+
 // Every page of every tab or stack widget in turn (each current page restored), then
 // the window as it was.
 inline std::vector<std::string> cut_captions(QWidget* window, const QString& where,
