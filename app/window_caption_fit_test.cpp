@@ -1,6 +1,6 @@
 // Every window of the program, opened in each UI language, shows each caption whole:
-// no label, button, check box, group box title, list choice or tab is narrower than
-// its text, none is cut off by its parent, no label runs under a control.
+// no label, button, check box, group box title, list choice, column heading or tab is
+// narrower than its text, none is cut off by its parent, no label runs under a control.
 #include "app/caption_walk_testing.h"
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/testing/caption_fit.h"

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -140,6 +141,14 @@ CellAlign cell_align(int qt)
     if (qt & Qt::AlignRight)
         return CellAlign::right;
     return CellAlign::left;
+}
+
+// The check and count columns keep their narrow width unless their heading needs more.
+int narrow_column_width(const QTableWidget* grid, const QString& heading, int width)
+{
+    const int need = grid->horizontalHeader()->fontMetrics().horizontalAdvance(heading) +
+                     2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid) + 2;
+    return std::max(width, need);
 }
 
 // Column 0's kind: its cells are check boxes without text.
@@ -355,7 +364,7 @@ void BatchBarcodeWindow::set_grid(const BatchGrid& g)
         h->setTextAlignment(qt_align(g.at(0, c).align));
         h->setData(check_kind_role, g.check_kind[c] ? 1 : 0);
         grid_->setHorizontalHeaderItem(c, h);
-        grid_->setColumnWidth(c, g.widths[c]);
+        grid_->setColumnWidth(c, c < 2 ? narrow_column_width(grid_, h->text(), g.widths[c]) : g.widths[c]);
         for (int r = 1; r < g.rows; ++r) {
             const BatchCell& cell = g.at(r, c);
             auto* it = new QTableWidgetItem(g.check_kind[c] ? QString() : q(cell.text));
@@ -387,7 +396,8 @@ void BatchBarcodeWindow::setup_batch_grid_columns(const std::vector<std::string>
         h->setTextAlignment(Qt::AlignCenter);
         h->setData(check_kind_role, k == 0 ? 1 : 0);
         grid_->setHorizontalHeaderItem(k, h);
-        grid_->setColumnWidth(k, k < 2 ? BatchGrid::fixed_width : BatchGrid::default_width);
+        grid_->setColumnWidth(k, k < 2 ? narrow_column_width(grid_, h->text(), BatchGrid::fixed_width)
+                                       : BatchGrid::default_width);
         if (k == 0)
             for (int r = 0; r < grid_->rowCount(); ++r) {
                 QTableWidgetItem* it = grid_->item(r, 0);

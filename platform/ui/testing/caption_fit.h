@@ -6,9 +6,11 @@
 // the room it needs and has.
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -140,6 +142,19 @@ inline std::vector<std::string> cut_captions_shown(QWidget* window, const QStrin
                     needs(c, c->itemText(i), need, field.width());
                     break;
                 }
+            }
+        } else if (auto* header = qobject_cast<QHeaderView*>(w); header && header->orientation() == Qt::Horizontal) {
+            // A column heading within its section and the style's margins on either side.
+            QAbstractItemModel* model = header->model();
+            for (int i = 0; model != nullptr && i < header->count(); ++i) {
+                if (header->isSectionHidden(i) || header->sectionSize(i) == 0)
+                    continue;
+                const QString text = model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+                if (text.isEmpty())
+                    continue;
+                const int need = text_width(header->fontMetrics(), text) +
+                                 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                needs(header, "column " + QString::number(i) + " " + text, need, header->sectionSize(i));
             }
         } else if (auto* bar = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < bar->count(); ++i) {
