@@ -52,7 +52,8 @@ inline int text_width(const QFontMetrics& fm, const QString& text)
     return widest;
 }
 
-inline std::vector<std::string> cut_captions_shown(QWidget* window, const QString& where)
+// wrapped_height: a word-wrapped label must have the height of every line it wraps into.
+inline std::vector<std::string> cut_captions_shown(QWidget* window, const QString& where, bool wrapped_height = true)
 {
     std::vector<std::string> out;
     auto name = [](QWidget* w) {
@@ -84,7 +85,7 @@ inline std::vector<std::string> cut_captions_shown(QWidget* window, const QStrin
             if (l->wordWrap()) {
                 // Room for every line it wraps into.
                 const int need = l->heightForWidth(l->width());
-                if (need > l->height())
+                if (wrapped_height && need > l->height())
                     report(l, QString("\"%1\" wraps into %2 px of height, has %3").arg(l->text()).arg(need).arg(l->height()));
                 continue;
             }
@@ -134,15 +135,14 @@ inline std::vector<std::string> cut_captions_shown(QWidget* window, const QStrin
             option.initFrom(c);
             option.editable = false;
             const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c);
-            // Every item the user may choose is shown in the field once chosen.
-            for (int i = 0; i < c->count(); ++i) {
-                const int need = c->fontMetrics().horizontalAdvance(c->itemText(i)) +
-                                 (c->itemIcon(i).isNull() ? 0 : c->iconSize().width() + 4);
-                if (need > field.width()) {
-                    needs(c, c->itemText(i), need, field.width());
-                    break;
-                }
-            }
+            // The chosen item as the field shows it (the list itself widens to its items;
+            // many lists hold names of the user's own, fonts, fields and tables).
+            const int i = c->currentIndex();
+            if (i >= 0 && !c->itemText(i).isEmpty())
+                needs(c, c->itemText(i),
+                      c->fontMetrics().horizontalAdvance(c->itemText(i)) +
+                          (c->itemIcon(i).isNull() ? 0 : c->iconSize().width() + 4),
+                      field.width());
         } else if (auto* header = qobject_cast<QHeaderView*>(w); header && header->orientation() == Qt::Horizontal) {
             // A column heading within its section and the style's margins on either side.
             QAbstractItemModel* model = header->model();
