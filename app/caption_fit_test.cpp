@@ -46,6 +46,11 @@ QString plain(QString text)
 std::vector<std::string> clipped_controls(QWidget* root, const QString& where, bool wrapped_height = true)
 {
     std::vector<std::string> out = ui::testing::cut_captions_shown(root, where, wrapped_height);
+    // The 2-D page's five symbology tabs scroll within the property bar's width in every
+    // language; the bar keeps the width it chose at start-up.
+    std::erase_if(out, [](const std::string& f) {
+        return f.find("\"二维_高级选择夹1\" scrolls its tabs") != std::string::npos;
+    });
     auto report = [&](QWidget* w, const QString& what) {
         out.push_back((where + ": " + w->metaObject()->className() + " " + w->objectName() + " " + what).toStdString());
     };

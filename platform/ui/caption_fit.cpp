@@ -150,6 +150,8 @@ int reflow(QWidget* holder)
 int fit(QWidget* w)
 {
     if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        // The row of tabs asks for the width of every tab instead of scrolling them.
+        tabs->setUsesScrollButtons(false);
         for (int i = 0; i < tabs->count(); ++i)
             fit_laid_out(tabs->widget(i));
         return tabs->minimumSizeHint().width();
@@ -251,9 +253,11 @@ void fit_to_captions(QWidget* window)
         else if (window->layout() == nullptr)
             window->resize(need, window->height());
     }
-    // A window's layout gives a wrapped text no more height than the window has: the
-    // window grows to hold the lines its captions wrap into at its width.
-    if (QLayout* layout = window->layout(); layout != nullptr && layout->hasHeightForWidth()) {
+    // A window given its size gives a wrapped text no more height than it has: it grows
+    // to hold the lines its captions wrap into at its width. (A window that takes its
+    // size from its layout gets the height for its width when it is shown.)
+    if (QLayout* layout = window->layout();
+        layout != nullptr && layout->hasHeightForWidth() && window->testAttribute(Qt::WA_Resized)) {
         const int height = layout->totalHeightForWidth(window->width());
         if (height > window->height()) {
             if (window->minimumHeight() == window->maximumHeight())

@@ -57,7 +57,9 @@ inline std::vector<std::string> cut_captions_shown(QWidget* window, const QStrin
 {
     std::vector<std::string> out;
     auto name = [](QWidget* w) {
-        return QString::fromLatin1(w->metaObject()->className()) + " \"" + w->objectName() + "\"";
+        // A tab widget's own bar is named by the tab widget.
+        QWidget* named = qobject_cast<QTabBar*>(w) && qobject_cast<QTabWidget*>(w->parentWidget()) ? w->parentWidget() : w;
+        return QString::fromLatin1(w->metaObject()->className()) + " \"" + named->objectName() + "\"";
     };
     auto report = [&](QWidget* w, const QString& what) { out.push_back((where + ": " + name(w) + " " + what).toStdString()); };
     auto needs = [&](QWidget* w, const QString& text, int need, int has) {
@@ -157,6 +159,11 @@ inline std::vector<std::string> cut_captions_shown(QWidget* window, const QStrin
                 needs(header, "column " + QString::number(i) + " " + text, need, header->sectionSize(i));
             }
         } else if (auto* bar = qobject_cast<QTabBar*>(w)) {
+            for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+                if (arrow->isVisible()) {
+                    report(bar, "scrolls its tabs: some are out of sight");
+                    break;
+                }
             for (int i = 0; i < bar->count(); ++i) {
                 if (!bar->isTabVisible(i))
                     continue;
