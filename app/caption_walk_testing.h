@@ -15,6 +15,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
+#include "platform/ui/testing/caption_fit.h"
 #include "platform/ui/ui_state.h"
 #include "app/feedback_window.h"
 #include "app/layer_alias_window.h"
@@ -243,13 +244,7 @@ inline std::vector<std::string> unreadable_captions(QWidget* window)
 }
 
 // Entries one a line, for a failure that shows them all.
-inline std::string joined(const std::vector<std::string>& lines)
-{
-    std::string all;
-    for (const auto& l : lines)
-        all += l + "\n";
-    return all;
-}
+inline std::string joined(const std::vector<std::string>& lines) { return ui::testing::joined_lines(lines); }
 
 // The program started in one UI language (1 Traditional Chinese, 2 English) with every
 // message answered Cancel; everything is put back afterwards.
