@@ -15,6 +15,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
+#include "platform/ui/testing/caption_fit.h"
 #include "platform/ui/ui_state.h"
 #include "app/feedback_window.h"
 #include "app/layer_alias_window.h"
@@ -79,56 +80,74 @@
 
 namespace kv::testing {
 
+struct WindowMaker {
+    const char* name;  // for test names: letters and digits
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+inline const std::vector<WindowMaker>& small_window_makers()
+{
+    static const std::vector<WindowMaker> makers = {
+        {"AboutWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<AboutWindow>()); }},
+        {"LayerAliasWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<LayerAliasWindow>("Barcode1", "")); }},
+        {"InputWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<ui::InputWindow>("", "", "", ui::INPUT_TEXT)); }},
+        {"SplashWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<SplashWindow>()); }},
+        {"FeedbackWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<FeedbackWindow>()); }},
+        {"SettingsWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<SettingsWindow>()); }},
+        {"NewLabelWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<NewLabelWindow>()); }},
+        {"LabelPropertiesWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<LabelPropertiesWindow>()); }},
+        {"LabelTipWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<LabelTipWindow>()); }},
+        {"AdditionalCharsWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<vardata::AdditionalCharsWindow>()); }},
+        {"CharSegmentWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<vardata::CharSegmentWindow>()); }},
+        {"SpecialDataWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<vardata::SpecialDataWindow>()); }},
+        {"InterfaceVariablesWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<vardata::InterfaceVariablesWindow>()); }},
+        {"BatchBarcodeWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<vardata::BatchBarcodeWindow>()); }},
+        {"ImportTextSettingsWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<vardata::ImportTextSettingsWindow>()); }},
+        {"ImportAccessSettingsWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<vardata::ImportAccessSettingsWindow>()); }},
+        {"FontPropertiesWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<panels::FontPropertiesWindow>()); }},
+        // The windows the barcode pages' buttons open.
+        {"MaxiCodeWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<MaxiCodeWindow>("2", "", "", "", "", [](const std::string&) {})); }},
+        {"QrInputWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<QrInputWindow>(51, "", 0, [](const std::string&, int) {})); }},
+        {"BarcodeCharInputWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<BarcodeCharInputWindow>()); }},
+        {"BearerBarWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<BearerBarWindow>()); }},
+        {"AddOnCodeWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<AddOnCodeWindow>()); }},
+        {"MulticolorTextWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<render::MulticolorTextWindow>()); }},
+        {"MulticolorQrWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<render::MulticolorQrWindow>()); }},
+        {"PrintSettingsWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<PrintSettingsWindow>()); }},
+        {"PageNumberWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<PageNumberWindow>()); }},
+        {"PageHeaderWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<PageHeaderWindow>()); }},
+        {"PrintPageRangeWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<PrintPageRangeWindow>()); }},
+        {"PrintPreviewWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<PrintPreviewWindow>()); }},
+        {"PrintProgressWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<PrintProgressWindow>(nullptr)); }},
+        {"InputAndPrintWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<InputAndPrintWindow>()); }},
+        {"TextSourceWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<data::windows::TextSourceWindow>()); }},
+        {"ExcelSourceWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<data::windows::ExcelSourceWindow>()); }},
+        {"AccessSourceWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<data::windows::AccessSourceWindow>()); }},
+        {"SqliteSourceWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<data::windows::SqliteSourceWindow>()); }},
+        {"DbfSourceWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<data::windows::DbfSourceWindow>()); }},
+        {"EdbSourceWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<data::windows::EdbSourceWindow>()); }},
+        {"MySqlSourceWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<data::windows::MySqlSourceWindow>()); }},
+        {"SqlServerSourceWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<data::windows::SqlServerSourceWindow>()); }},
+        {"OracleSourceWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<data::windows::OracleSourceWindow>()); }},
+        {"Db2SourceWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<data::windows::Db2SourceWindow>()); }},
+        {"CustomSourceWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<data::windows::CustomSourceWindow>()); }},
+        {"DataSourceWizardWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<data::windows::DataSourceWizardWindow>()); }},
+        {"BatchExportImagesWindow", [] {
+             static gdi::ImageCanvas export_canvas;
+             return std::unique_ptr<QWidget>(std::make_unique<exporting::BatchExportImagesWindow>(export_canvas));
+         }},
+        {"PrintToImagesWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<PrintToImagesWindow>()); }},
+        {"ProgramPasswordWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<ProgramPasswordWindow>()); }},
+        {"SetProgramPasswordWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<SetProgramPasswordWindow>()); }},
+    };
+    return makers;
+}
+
 inline std::vector<std::unique_ptr<QWidget>> make_small_windows()
 {
     std::vector<std::unique_ptr<QWidget>> windows;
-    windows.push_back(std::make_unique<AboutWindow>());
-    windows.push_back(std::make_unique<LayerAliasWindow>("Barcode1", ""));
-    windows.push_back(std::make_unique<ui::InputWindow>("", "", "", ui::INPUT_TEXT));
-    windows.push_back(std::make_unique<SplashWindow>());
-    windows.push_back(std::make_unique<FeedbackWindow>());
-    windows.push_back(std::make_unique<SettingsWindow>());
-    windows.push_back(std::make_unique<NewLabelWindow>());
-    windows.push_back(std::make_unique<LabelPropertiesWindow>());
-    windows.push_back(std::make_unique<LabelTipWindow>());
-    windows.push_back(std::make_unique<vardata::AdditionalCharsWindow>());
-    windows.push_back(std::make_unique<vardata::CharSegmentWindow>());
-    windows.push_back(std::make_unique<vardata::SpecialDataWindow>());
-    windows.push_back(std::make_unique<vardata::InterfaceVariablesWindow>());
-    windows.push_back(std::make_unique<vardata::BatchBarcodeWindow>());
-    windows.push_back(std::make_unique<vardata::ImportTextSettingsWindow>());
-    windows.push_back(std::make_unique<vardata::ImportAccessSettingsWindow>());
-    windows.push_back(std::make_unique<panels::FontPropertiesWindow>());
-    // The windows the barcode pages' buttons open.
-    windows.push_back(std::make_unique<MaxiCodeWindow>("2", "", "", "", "", [](const std::string&) {}));
-    windows.push_back(std::make_unique<QrInputWindow>(51, "", 0, [](const std::string&, int) {}));
-    windows.push_back(std::make_unique<BarcodeCharInputWindow>());
-    windows.push_back(std::make_unique<BearerBarWindow>());
-    windows.push_back(std::make_unique<AddOnCodeWindow>());
-    windows.push_back(std::make_unique<render::MulticolorTextWindow>());
-    windows.push_back(std::make_unique<render::MulticolorQrWindow>());
-    windows.push_back(std::make_unique<PrintSettingsWindow>());
-    windows.push_back(std::make_unique<PageNumberWindow>());
-    windows.push_back(std::make_unique<PageHeaderWindow>());
-    windows.push_back(std::make_unique<PrintPageRangeWindow>());
-    windows.push_back(std::make_unique<PrintPreviewWindow>());
-    windows.push_back(std::make_unique<PrintProgressWindow>(nullptr));
-    windows.push_back(std::make_unique<InputAndPrintWindow>());
-    windows.push_back(std::make_unique<data::windows::TextSourceWindow>());
-    windows.push_back(std::make_unique<data::windows::ExcelSourceWindow>());
-    windows.push_back(std::make_unique<data::windows::AccessSourceWindow>());
-    windows.push_back(std::make_unique<data::windows::SqliteSourceWindow>());
-    windows.push_back(std::make_unique<data::windows::DbfSourceWindow>());
-    windows.push_back(std::make_unique<data::windows::EdbSourceWindow>());
-    windows.push_back(std::make_unique<data::windows::MySqlSourceWindow>());
-    windows.push_back(std::make_unique<data::windows::SqlServerSourceWindow>());
-    windows.push_back(std::make_unique<data::windows::OracleSourceWindow>());
-    windows.push_back(std::make_unique<data::windows::Db2SourceWindow>());
-    windows.push_back(std::make_unique<data::windows::CustomSourceWindow>());
-    windows.push_back(std::make_unique<data::windows::DataSourceWizardWindow>());
-    static gdi::ImageCanvas export_canvas;
-    windows.push_back(std::make_unique<exporting::BatchExportImagesWindow>(export_canvas));
-    windows.push_back(std::make_unique<PrintToImagesWindow>());
+    for (const WindowMaker& m : small_window_makers())
+        windows.push_back(m.make());
     return windows;
 }
 
@@ -225,13 +244,7 @@ inline std::vector<std::string> unreadable_captions(QWidget* window)
 }
 
 // Entries one a line, for a failure that shows them all.
-inline std::string joined(const std::vector<std::string>& lines)
-{
-    std::string all;
-    for (const auto& l : lines)
-        all += l + "\n";
-    return all;
-}
+inline std::string joined(const std::vector<std::string>& lines) { return ui::testing::joined_lines(lines); }
 
 // The program started in one UI language (1 Traditional Chinese, 2 English) with every
 // message answered Cancel; everything is put back afterwards.

@@ -12,11 +12,13 @@
 #include "barcode/paint/symbol2d.h"
 #include "tests/test_result.h"
 #include "document/testing/symbol_2d_setup.h"
+#include "platform/ui/testing/caption_fit.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -143,6 +145,21 @@ TEST_F(PageImages, TwentyFiveLabelsAtTenAPageGiveThreeFilesOfEveryLabel)
         }
     }
     EXPECT_EQ(window().findChild<QLabel*>("提示标签")->text().toStdString(), "图片保存完成！ 已保存图片文件数：3");
+}
+
+// The status line a finished export leaves is shown whole, clear of the buttons.
+TEST_F(PageImages, TheStatusLineShowsItsTextWholeClearOfTheButtons)
+{
+    sheet(40, 20, 80, 100);
+    serial_barcode();
+    g_print_settings.label_quantity = 1;
+    window().show();
+    ok();
+    ASSERT_EQ(messages.size(), 1u);
+    auto* status = window().findChild<QLabel*>("提示标签");
+    ASSERT_EQ(status->text().toStdString(), "图片保存完成！ 已保存图片文件数：1");
+    window().layout()->activate();
+    EXPECT_EQ(ui::testing::joined_lines(ui::testing::cut_captions(&window(), "PrintToImagesWindow")), "");
 }
 
 TEST_F(PageImages, TwoExportsGiveTheSameSerialsAndCommitNone)

@@ -131,11 +131,14 @@ PrintToImagesWindow::PrintToImagesWindow(QWidget* parent) : QDialog(parent)
     grid->setRowStretch(6, 1);
     layout->addWidget(tabs);
 
-    auto* row = new QHBoxLayout;
+    // The status line has a row of its own over the buttons, a line high while empty;
+    // a long status line must not widen the window.
     status_ = label("提示标签", "", this);
-    // A long status line must not widen the window.
-    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(status_, 1);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    status_->setMinimumHeight(status_->fontMetrics().height());
+    layout->addWidget(status_);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
     auto* ok = button("确认", "确定(&O)", this);
     auto* cancel = button("取消", "取消(&C)", this);
     auto* help = button("帮助", "帮助(&H)", this);

@@ -4,6 +4,7 @@
 #include "installer/folders.h"
 #include "installer/install_testing.h"
 #include "platform/ui/qt_test_env.h"
+#include "platform/ui/testing/caption_fit.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -86,6 +87,13 @@ TEST_F(Wizard, EmptyLicenceAndReadmePagesAreSkippedBothWays)
     EXPECT_EQ(wizard->page(), 0);
     EXPECT_EQ(wizard->banner_title(), "");
     EXPECT_TRUE(messages.empty());
+}
+
+// Every page of the wizard shows each caption whole.
+TEST_F(Wizard, EveryPageShowsItsCaptionsWhole)
+{
+    open(PackageSpec{});
+    EXPECT_EQ(ui::testing::joined_lines(ui::testing::cut_captions(wizard.get(), "InstallWizardWindow")), "");
 }
 
 TEST_F(Wizard, NextWaitsForTheLicenceToBeAcceptedAnewEachTime)

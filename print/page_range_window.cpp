@@ -1,6 +1,7 @@
 #include "print/page_range_window.h"
 
 #include "platform/text/ui_text.h"
+#include "platform/ui/caption_fit.h"
 #include "platform/ui/captions.h"
 #include "print/page_range.h"
 #include "print/engine/print_engine.h"
@@ -86,6 +87,7 @@ PrintPageRangeWindow::PrintPageRangeWindow(QWidget* parent) : QDialog(parent)
     connect(ok, &QPushButton::clicked, this, &PrintPageRangeWindow::on_page_range_ok);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     ui::translate_captions(this);
+    ui::fit_to_captions(this);
 }
 
 void PrintPageRangeWindow::set_box_enabled(bool on)

@@ -3,6 +3,7 @@
 #include "document/display_name.h"
 #include "document/globals.h"
 #include "platform/text/ui_text.h"
+#include "platform/ui/caption_fit.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
@@ -549,6 +550,7 @@ void PageHeaderWindow::on_created()
     {
         const ui::UpdatingControls updating;
         ui::translate_captions(this);
+        ui::fit_to_captions(this);
     }
     font_ = ph.font;
     colour_ = ph.colour;

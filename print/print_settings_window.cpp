@@ -4,6 +4,7 @@
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "platform/text/ui_text.h"
+#include "platform/ui/caption_fit.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/events.h"
@@ -115,6 +116,7 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
         const ui::UpdatingControls updating;
         build();
         ui::translate_captions(this);
+        ui::fit_to_captions(this);
     }
     const bool preview_open =
         call_slot(print_window_links().preview_window_open, "print_window_links.preview_window_open");

@@ -5,6 +5,7 @@
 #include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "platform/text/ui_text.h"
+#include "platform/ui/caption_fit.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/events.h"
 #include "platform/ui/messages.h"
@@ -102,6 +103,7 @@ NewLabelWindow::NewLabelWindow(QWidget* parent) : QDialog(parent)
             saved_label_path_ = g_label_path;
         }
         ui::translate_captions(this);
+        ui::fit_to_captions(this);
         fill_template_categories();
         list_templates_in_folder(template_root() + "/" + current_category());
     }

@@ -33,6 +33,12 @@ constexpr Term kTerms[] = {
     {"剪贴板", "剪貼簿"},
     {"粘贴", "貼上"},
     {"另存为", "另存新檔"},
+    // A driver is "驅動程式"; OpenCC turns only "驱动程序" so, and a bare "驱动" would
+    // read as a word cut short.
+    {"标准驱动", "標準驅動程式"},
+    {"模拟驱动", "模擬驅動程式"},
+    {"打印驱动", "列印驅動程式"},
+    {"驱动:", "驅動程式:"},
 };
 
 struct OpenccHandle {

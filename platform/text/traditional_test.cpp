@@ -17,6 +17,10 @@ TEST(Traditional, ConvertsCharactersAndTerms)
         {"工具条", "工具列"},                     // our own term table
         {"撤消(&U)", "復原(&U)"},
         {"序列号设置", "序號設定"},
+        {"Windows 标准驱动", "Windows 標準驅動程式"},  // a driver, not a bare "驅動"
+        {"Korvell 专用指令模拟驱动", "Korvell 專用指令模擬驅動程式"},
+        {"打印驱动", "列印驅動程式"},
+        {"驱动:", "驅動程式:"},
         {"Korvell 已经启动，请不要重复运行！", "Korvell 已經啟動，請不要重複執行！"},
         {"ABC 123", "ABC 123"},
         {"", ""},

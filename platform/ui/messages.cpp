@@ -2,7 +2,11 @@
 
 #include "platform/ui/ui_state.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QString>
 
 #include <cstdio>
@@ -41,6 +45,18 @@ QString with_break_opportunities(const QString& text)
     return out;
 }
 
+// Qt sizes a box to its text and leaves its title only 50 px beyond the title's own
+// width; the window manager centres the title between the window's icon and its
+// buttons and shortens it to what fits ("Ko…l:"). A box at least this wide keeps it whole.
+void keep_title_whole(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    grid->addItem(new QSpacerItem(message_box_least_width(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  0, 0, 1, grid->columnCount());
+}
+
 QMessageBox::Icon qt_icon(MessageIcon icon)
 {
     switch (icon) {
@@ -53,6 +69,17 @@ QMessageBox::Icon qt_icon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 } // namespace
+
+int message_box_least_width(const QString& title)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    // A title bar button is square, about a line of the title's font high; the centred
+    // title keeps the room of the icon and three buttons on each side.
+    const int button = fm.height() + 4;
+    return fm.horizontalAdvance(title) + 2 * 4 * button;
+}
 
 void set_message_hook(MessageHook h) { hook() = std::move(h); }
 
@@ -101,6 +128,7 @@ int show_message(const MessageRequest& request, QWidget* parent)
 
     QMessageBox box(qt_icon(request.icon), QString::fromStdString(request.title),
                     with_break_opportunities(QString::fromStdString(request.text)), QMessageBox::NoButton, parent);
+    keep_title_whole(box);
     switch (buttons) {
     case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case MessageButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;

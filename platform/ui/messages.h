@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+class QString;
 class QWidget;
 
 namespace kv::ui {
@@ -45,6 +46,11 @@ bool unattended();
 // Every box is also written to standard error before it is shown (command-line runs, so
 // the calling script learns why).
 void set_messages_to_stderr(bool on);
+
+// The least width of a box with this title: the title in the title bar's bold font
+// with the room of the bar's icon and buttons on either side, so that a window manager
+// that centres it need not shorten it.
+int message_box_least_width(const QString& title);
 
 // The answer a closed box gives.
 int closed_answer(MessageButtons buttons);

@@ -5,6 +5,8 @@
 #include "platform/ui/test_watch.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
@@ -52,6 +54,27 @@ TEST(MessageBox, ALongNameWrapsSoTheBoxAndItsButtonStayOnTheScreen)
         // Every character is there, only break opportunities are added.
         shown.remove(QChar(0x200B));
         EXPECT_EQ(shown.toStdString(), c.text);
+    }
+}
+
+// A box with a short text is still as wide as its title with a title bar's icon and
+// three buttons on either side, so a window manager that centres the title between
+// them shows it whole, not as "Ko…l:".
+TEST(MessageBox, AShortTextStillLeavesTheTitleBarRoomForTheWholeTitle)
+{
+    QFont title_font = QApplication::font("QMdiSubWindowTitleBar");
+    title_font.setBold(true);
+    const QFontMetrics fm(title_font);
+    for (const char* text : {"分辨率无效！", "OK", "Invalid resolution!"}) {
+        SCOPED_TRACE(text);
+        int width = 0;
+        testing::when_modal_opens([&](QWidget* modal) {
+            width = modal->width();
+            modal->close();
+        });
+        show_message(MessageRequest{"Korvell:", text, MessageIcon::Warning, MessageButtons::Ok});
+        const int button = fm.height() + 4;
+        EXPECT_GE(width, fm.horizontalAdvance("Korvell:") + 2 * 4 * button);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/text/chars.h"
 #include "platform/text/quoted.h"
 #include "platform/text/ui_text.h"
+#include "platform/ui/caption_fit.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/events.h"
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -141,6 +143,14 @@ CellAlign cell_align(int qt)
     return CellAlign::left;
 }
 
+// The check and count columns keep their narrow width unless their heading needs more.
+int narrow_column_width(const QTableWidget* grid, const QString& heading, int width)
+{
+    const int need = grid->horizontalHeader()->fontMetrics().horizontalAdvance(heading) +
+                     2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid) + 2;
+    return std::max(width, need);
+}
+
 // Column 0's kind: its cells are check boxes without text.
 constexpr int check_kind_role = Qt::UserRole + 1;
 
@@ -160,6 +170,7 @@ BatchBarcodeWindow::BatchBarcodeWindow(QWidget* parent, const std::string& pendi
         for (int k = 0; k < 3; ++k)
             type_->removeItem(type_->count() - 1);
     }
+    ui::fit_to_captions(this);
     if (!pending_file.empty()) {
         // A file that cannot be read leaves the form's grid: a header row and two columns.
         grid_->setColumnCount(2);
@@ -353,7 +364,7 @@ void BatchBarcodeWindow::set_grid(const BatchGrid& g)
         h->setTextAlignment(qt_align(g.at(0, c).align));
         h->setData(check_kind_role, g.check_kind[c] ? 1 : 0);
         grid_->setHorizontalHeaderItem(c, h);
-        grid_->setColumnWidth(c, g.widths[c]);
+        grid_->setColumnWidth(c, c < 2 ? narrow_column_width(grid_, h->text(), g.widths[c]) : g.widths[c]);
         for (int r = 1; r < g.rows; ++r) {
             const BatchCell& cell = g.at(r, c);
             auto* it = new QTableWidgetItem(g.check_kind[c] ? QString() : q(cell.text));
@@ -385,7 +396,8 @@ void BatchBarcodeWindow::setup_batch_grid_columns(const std::vector<std::string>
         h->setTextAlignment(Qt::AlignCenter);
         h->setData(check_kind_role, k == 0 ? 1 : 0);
         grid_->setHorizontalHeaderItem(k, h);
-        grid_->setColumnWidth(k, k < 2 ? BatchGrid::fixed_width : BatchGrid::default_width);
+        grid_->setColumnWidth(k, k < 2 ? narrow_column_width(grid_, h->text(), BatchGrid::fixed_width)
+                                       : BatchGrid::default_width);
         if (k == 0)
             for (int r = 0; r < grid_->rowCount(); ++r) {
                 QTableWidgetItem* it = grid_->item(r, 0);
@@ -1008,6 +1020,7 @@ namespace {
 void localise_small_window(QDialog* w)
 {
     ui::translate_captions(w);
+    ui::fit_to_captions(w);
 }
 
 struct SeparatorChoice {

@@ -12,6 +12,7 @@
 #include "platform/ui/ui_state.h"
 #include "vardata/core/text_steps.h"
 #include "vardata/windows/window_links.h"
+#include "platform/ui/caption_fit.h"
 #include "platform/ui/captions.h"
 
 #include <QButtonGroup>
@@ -66,6 +67,7 @@ LabelObject* current(int& index)
 void translate_if_needed(QWidget* w)
 {
     ui::translate_captions(w);
+    ui::fit_to_captions(w);
 }
 
 // Types whose head and tail texts accept integers only.

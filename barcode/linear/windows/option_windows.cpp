@@ -4,6 +4,7 @@
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/ui/caption_fit.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 
@@ -124,6 +125,7 @@ BearerBarWindow::BearerBarWindow(QWidget* parent) : QDialog(parent)
     cancel->setGeometry(290, 40, 80, 24);
 
     ui::translate_captions(this);
+    ui::fit_to_captions(this);
     connect(kind_, &QComboBox::currentIndexChanged, this, [this](int) { on_bearer_bar_kind_selected(); });
     connect(ok, &QPushButton::clicked, this, [this]() { on_bearer_bar_confirm(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -200,6 +202,7 @@ AddOnCodeWindow::AddOnCodeWindow(QWidget* parent) : QDialog(parent)
     cancel->setGeometry(270, 40, 80, 24);
 
     ui::translate_captions(this);
+    ui::fit_to_captions(this);
     connect(ok, &QPushButton::clicked, this, [this]() { on_addon_confirm(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     on_addon_window_created();

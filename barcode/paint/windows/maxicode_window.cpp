@@ -2,13 +2,13 @@
 
 #include "barcode/paint/text_helpers.h"
 #include "platform/text/ui_text.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -132,7 +132,7 @@ bool MaxiCodeWindow::confirm() {
                 }
         box(focus)->setFocus();
         if (testAttribute(Qt::WA_WState_Visible))
-            QMessageBox::warning(this, q(ui::g_message_title), q(text::ui_text(error_)));
+            ui::show_message(text::ui_text(error_), ui::MessageIcon::Warning, ui::MessageButtons::Ok, this);
         return false;
     }
     if (accepted_) accepted_(data);

@@ -1,6 +1,8 @@
 // MaxiCodeWindow offscreen: found by control names, filled from the object's texts.
 
 #include "barcode/paint/windows/maxicode_window.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/ui_state.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -8,6 +10,8 @@
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace kv {
 namespace {
@@ -56,6 +60,25 @@ TEST(MaxiCodeWindow, DefaultsAndFailedChecks) {
     w.findChild<QLineEdit*>("国家码编辑框")->clear();
     EXPECT_FALSE(w.confirm());
     EXPECT_EQ(w.last_error(), "国家码不能为空！");
+}
+
+// A refused entry in the shown window is said by the program's own message box, with
+// its title and in the UI's words.
+TEST(MaxiCodeWindow, ARefusalInTheShownWindowIsTheProgramsMessageBox) {
+    MaxiCodeWindow w("2", "450000", "156", "012", "", nullptr);
+    w.show();
+    std::vector<ui::MessageRequest> seen;
+    ui::set_message_hook([&](const ui::MessageRequest& r) {
+        seen.push_back(r);
+        return int(ui::ANSWER_OK);
+    });
+    w.findChild<QLineEdit*>("国家码编辑框")->clear();
+    EXPECT_FALSE(w.confirm());
+    ui::set_message_hook({});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, ui::g_message_title);
+    EXPECT_EQ(seen[0].text, "国家码不能为空！");
+    EXPECT_EQ(seen[0].icon, ui::MessageIcon::Warning);
 }
 
 // The carrier message in its frame, the secondary message in two frames titled alike.

@@ -3,6 +3,7 @@
 #include "document/barcode_types.h"
 #include "document/label_limits.h"
 #include "platform/text/ui_text.h"
+#include "platform/ui/caption_fit.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/typed_text.h"
 #include "platform/ui/ui_state.h"
@@ -138,6 +139,7 @@ QrInputWindow::QrInputWindow(int barcode_type, const std::string& data, int cont
     layout->addWidget(tabs);
     layout->addWidget(ok);
     layout->addWidget(cancel);
+    ui::fit_to_captions(this);
 
     ui::UpdatingControls quiet;
     if (!symbology_2d(barcode_type).content_forms) {
