@@ -1923,6 +1923,11 @@ bool read_xls_workbook(const std::string& path, bool header_row, TableSink& sink
         error = damaged_workbook(path);
         return false;
     }
+    // Every workbook Excel writes holds a sheet: one that lists none lost its list.
+    if (g.sheets.empty()) {
+        error = damaged_workbook(path);
+        return false;
+    }
 
     // Every sheet is checked, and the workbook's bound applied to all of them,
     // before any row is put into the sink.
