@@ -2334,6 +2334,13 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
         write("cut.mdb", fixture.read(3 * 4096).toStdString());
     }
+    {
+        // 5.5 KB whose table of strings claims 26 million of them.
+        const char* root = std::getenv("KORVELL_SOURCE_DIR");
+        QFile fixture(QString::fromUtf8(root ? root : ".") + "/platform/ado/testdata/sst_claims_26_million_strings.xls");
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        write("strings.xls", fixture.readAll().toStdString());
+    }
     struct Case {
         const char* what;
         int32_t kind;
@@ -2365,6 +2372,8 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
          "The sheet \"Sheet1$\" has 16384 columns, more than the 2000 columns a table can hold: "},
         {"a damaged Access file, its records counted without it", SRC_ACCESS, "cut.mdb", "1-3", "Access 数据库",
          "Access database"},
+        {"an .xls whose table of strings claims 26 million", SRC_EXCEL, "strings.xls", "", "Excel 工作簿已损坏：",
+         "The Excel workbook is damaged: "},
     };
     const AppSettings kept = load_settings();
     for (const Case& c : cases) {

@@ -61,8 +61,11 @@ TEST(XlsDirectory, NameLongerThanItsEntryOrBrokenChainIsRefusedWithAMessage)
 TEST(XlsReader, DamagedWorkbooksFoundByTheFuzzerAreRefusedAsDamagedNamingTheFileInLittleMemory)
 {
     // A sheet whose dimensions claim 436 million rows; records on which the library
-    // this reader replaced read past its buffer or jumped through a wild pointer.
-    for (const char* file : {"platform/ado/testdata/dimension_claims_billions_of_rows.xls",
+    // this reader replaced read past its buffer or jumped through a wild pointer; a
+    // table of strings of 5.5 KB that claims 26 million of them (the library took
+    // 208 MB for it, then called the workbook unreadable).
+    for (const char* file : {"platform/ado/testdata/sst_claims_26_million_strings.xls",
+                             "platform/ado/testdata/dimension_claims_billions_of_rows.xls",
                              "platform/ado/testdata/freexl_reads_past_its_record_buffer.xls",
                              "platform/ado/testdata/freexl_segv_at_2778.xls",
                              "platform/ado/testdata/freexl_segv_at_32c3.xls",
@@ -72,10 +75,13 @@ TEST(XlsReader, DamagedWorkbooksFoundByTheFuzzerAreRefusedAsDamagedNamingTheFile
         for (const bool header : {true, false}) {
             testing::reset_resident_peak();
             const long before = testing::resident_peak_kb();
-            DbConnection c;
-            const bool opened = header ? c.open_excel(bad) : c.open_excel(bad, false);
+            std::vector<LoadedTable> tables;
+            std::string error;
+            EXPECT_FALSE(read_xls_workbook(bad, header, tables, error));
             EXPECT_LT((testing::resident_peak_kb() - before) >> 10, 16) << "MB the refusal took: " << file;
-            EXPECT_FALSE(opened) << file;
+            EXPECT_EQ(error, "Excel 工作簿已损坏：" + bad);
+            DbConnection c;
+            EXPECT_FALSE(header ? c.open_excel(bad) : c.open_excel(bad, false)) << file;
             EXPECT_NE(c.last_error().find("Excel 工作簿已损坏：" + bad), std::string::npos) << c.last_error();
         }
     }
