@@ -722,30 +722,157 @@ struct SheetExtent {
     size_t held = 0;             // what its table holds, as values
 };
 
-// One sheet, read twice: `scan` checks every cell, finds the extent and what the
-// table will hold; `load` puts its rows into the sink one at a time. Rows stay
-// sparse while read: a cell far to the right costs the empty cells before it only
-// in the count, until the table's width is known.
-class SheetPart : public XmlPart {
-public:
-    enum class Pass { scan, load };
-    enum class Fault { none, damaged, too_large, sink, value_too_long, record_too_long };
+enum class SheetFault { none, damaged, too_large, sink, value_too_long, record_too_long };
 
-    SheetPart(Pass pass, const SharedStrings& shared, const std::vector<bool>& date_styles, bool date1904,
-              bool header_row, size_t room, SheetExtent& extent, const std::string& name, TableSink* sink)
-        : pass_(pass), shared_(shared), date_styles_(date_styles), date1904_(date1904), header_row_(header_row),
-          room_(room), extent_(extent), name_(name), sink_(sink)
+// The rows of one sheet of either kind of workbook, read twice: `scan` checks every
+// row against the bounds and finds the extent and what the table will hold; `load`
+// puts the rows into the sink one at a time. A row is held only as wide as the table.
+class SheetRows {
+public:
+    SheetRows(bool load, bool header_row, size_t room, SheetExtent& extent, const std::string& name, TableSink* sink)
+        : load_(load), header_row_(header_row), room_(room), extent_(extent), name_(name), sink_(sink)
     {
-        if (pass_ == Pass::load)
+        if (load_)
             values_.assign(extent_.width, Value::null_value());
         next_out_ = extent_.first + (header_row_ ? 1 : 0);
     }
 
-    Fault fault = Fault::none;
+    SheetFault fault = SheetFault::none;
     std::string sink_error;
+    size_t row() const { return row_; }
+
+    // False once a fault is set; the first fault stays.
+    bool fail(SheetFault f)
+    {
+        if (fault == SheetFault::none)
+            fault = f;
+        return false;
+    }
+
+    // What the table may still hold, the rows so far as wide as the widest.
+    size_t room_left() const
+    {
+        // Rows before the first and after the last that hold a value are not held.
+        const size_t upto = std::min(row_, extent_.last);
+        const size_t rows = extent_.has_rows && upto >= extent_.first ? upto - extent_.first + 1 : 0;
+        const size_t held = rows * (extent_.width * sizeof(Value) + sizeof(std::vector<Value>)) + text_;
+        return held < room_ ? room_ - held : 0;
+    }
+
+    void start_row(size_t row)
+    {
+        row_ = row;
+        row_width_ = 0;
+        row_bytes_ = 0;
+    }
+
+    // A cell of the row; a later cell of the same column wins, as it would in the sheet.
+    bool take(size_t col, Value v)
+    {
+        if (!v.is_null_or_empty())
+            row_width_ = std::max(row_width_, col + 1);
+        text_ += value_footprint(v) - sizeof(Value);
+        row_bytes_ += value_bytes(v);
+        if (row_bytes_ > kMaxRecordBytes)
+            return fail(SheetFault::record_too_long);
+        if (!load_ && text_ > room_)
+            return fail(SheetFault::too_large);
+        if (load_ && col < values_.size())
+            values_[col] = std::move(v);
+        return true;
+    }
+
+    bool end_row()
+    {
+        if (!load_) {
+            if (row_width_ > 0) {
+                if (!extent_.has_rows)
+                    extent_.first = row_;
+                extent_.has_rows = true;
+                extent_.last = row_;
+                extent_.width = std::max(extent_.width, row_width_);
+            }
+            // The table holds every row as wide as the widest.
+            if (room_left() == 0)
+                return fail(SheetFault::too_large);
+            const size_t rows = extent_.has_rows ? extent_.last - extent_.first + 1 : 0;
+            extent_.held = rows * (extent_.width * sizeof(Value) + sizeof(std::vector<Value>)) + text_;
+            return true;
+        }
+        if (extent_.has_rows && row_ >= extent_.first && row_ <= extent_.last) {
+            if (header_row_ && row_ == extent_.first) {
+                std::vector<std::string> names(extent_.width);
+                for (size_t c = 0; c < names.size(); ++c)
+                    names[c] = header_text(values_[c]);
+                if (!begin(std::move(names)))
+                    return false;
+            } else {
+                if (!began_ && !begin())
+                    return false;
+                // Rows the sheet leaves out between held ones are blank rows of the table.
+                for (; next_out_ < row_; ++next_out_) {
+                    std::vector<Value> blank(extent_.width, Value::null_value());
+                    if (!put(blank))
+                        return false;
+                }
+                if (!put(values_))
+                    return false;
+                next_out_ = row_ + 1;
+            }
+        }
+        values_.assign(extent_.width, Value::null_value());
+        return true;
+    }
+
+    // After the load pass: the table of a sheet without rows.
+    bool finish() { return began_ || begin(); }
+
+private:
+    bool begin(std::vector<std::string> names = {})
+    {
+        began_ = true;
+        names.resize(extent_.width);
+        if (!sink_->begin_table(name_, std::move(names), sink_error))
+            return fail(SheetFault::sink);
+        return true;
+    }
+    bool put(std::vector<Value>& row)
+    {
+        if (!sink_->add_row(row, sink_error))
+            return fail(SheetFault::sink);
+        return true;
+    }
+
+    const bool load_, header_row_;
+    const size_t room_;
+    SheetExtent& extent_;
+    const std::string& name_;
+    TableSink* sink_;
+    bool began_ = false;
+    size_t row_ = 0, row_width_ = 0, text_ = 0, next_out_ = 0;
+    size_t row_bytes_ = 0;       // the row's values so far, for the record bound
+    std::vector<Value> values_;  // the row being read, as wide as the table (load)
+};
+
+// One sheet of an .xlsx, its rows read as SheetRows says. Rows stay sparse while
+// read: a cell far to the right costs the empty cells before it only in the count,
+// until the table's width is known.
+class SheetPart : public XmlPart {
+public:
+    enum class Pass { scan, load };
+
+    SheetPart(Pass pass, const SharedStrings& shared, const std::vector<bool>& date_styles, bool date1904,
+              bool header_row, size_t room, SheetExtent& extent, const std::string& name, TableSink* sink)
+        : shared_(shared), date_styles_(date_styles), date1904_(date1904),
+          rows_(pass == Pass::load, header_row, room, extent, name, sink)
+    {
+    }
+
+    SheetFault fault() const { return rows_.fault; }
+    const std::string& sink_error() const { return rows_.sink_error; }
     // The cell being read, for a refusal.
     size_t column() const { return col_; }
-    size_t row() const { return row_; }
+    size_t row() const { return rows_.row(); }
 
     void open(const char* name, const char** attrs) override
     {
@@ -793,35 +920,20 @@ public:
             return;
         // One value may not pass its own bound, read before it is held whole.
         if ((value ? raw_ : item_.text).size() + n > kMaxValueBytes)
-            return fail(Fault::value_too_long);
+            return fail(SheetFault::value_too_long);
         // A cell's text is held once the cell ends: it may not pass the room left.
-        if (raw_.size() + item_.text.size() + n > room_left())
-            return fail(Fault::too_large);
+        if (raw_.size() + item_.text.size() + n > rows_.room_left())
+            return fail(SheetFault::too_large);
         (value ? raw_ : item_.text).append(s, n);
     }
 
     // After the load pass: the table of a sheet without rows.
-    bool finish()
-    {
-        if (!began_)
-            return begin();
-        return true;
-    }
+    bool finish() { return rows_.finish(); }
 
 private:
-    size_t room_left() const
+    void fail(SheetFault f)
     {
-        // Rows before the first and after the last that hold a value are not held.
-        const size_t upto = std::min(row_, extent_.last);
-        const size_t rows = extent_.has_rows && upto >= extent_.first ? upto - extent_.first + 1 : 0;
-        const size_t held = rows * (extent_.width * sizeof(Value) + sizeof(std::vector<Value>)) + text_;
-        return held < room_ ? room_ - held : 0;
-    }
-
-    void fail(Fault f)
-    {
-        if (fault == Fault::none)
-            fault = f;
+        rows_.fail(f);
         stop = Stop::refused;
     }
 
@@ -831,22 +943,20 @@ private:
         if (const char* a = attribute(attrs, "r")) {
             const long long n = leading_integer(a, 0);
             if (n < 1 || size_t(n) > kMaxRows || size_t(n - 1) < next_row_)
-                return fail(Fault::damaged);
+                return fail(SheetFault::damaged);
             r = size_t(n - 1);
         }
         next_row_ = r + 1;
-        row_ = r;
+        rows_.start_row(r);
         next_col_ = 0;
-        row_width_ = 0;
-        row_bytes_ = 0;
     }
 
     void begin_cell(const char** attrs)
     {
-        size_t col = next_col_, ref_row = row_;
+        size_t col = next_col_, ref_row = rows_.row();
         if (const char* ref = attribute(attrs, "r"))
-            if (!parse_cell_ref(ref, col, ref_row) || ref_row != row_ || col >= kMaxColumns)
-                return fail(Fault::damaged);
+            if (!parse_cell_ref(ref, col, ref_row) || ref_row != rows_.row() || col >= kMaxColumns)
+                return fail(SheetFault::damaged);
         next_col_ = col + 1;
         col_ = col;
         const char* t = attribute(attrs, "t");
@@ -863,9 +973,9 @@ private:
         if (type_ == "s") {
             const long long i = leading_integer(raw_.c_str(), -1);
             if (i < 0 || size_t(i) >= shared_.size())
-                return fail(Fault::damaged);
+                return fail(SheetFault::damaged);
             if (shared_.is_too_long(size_t(i)))
-                return fail(Fault::value_too_long);
+                return fail(SheetFault::value_too_long);
             v = Value::of_text(std::string(shared_.at(size_t(i))));
         } else if (type_ == "inlineStr") {
             v = Value::of_text(item_.text);
@@ -887,93 +997,26 @@ private:
                 v = style_ < date_styles_.size() && date_styles_[style_] ? Value::of_date(serial_date_text(d, date1904_))
                                                                          : Value::of_real(d);
         }
-        if (!v.is_null_or_empty())
-            row_width_ = std::max(row_width_, col_ + 1);
-        text_ += value_footprint(v) - sizeof(Value);
-        row_bytes_ += value_bytes(v);
-        if (row_bytes_ > kMaxRecordBytes)
-            return fail(Fault::record_too_long);
-        // A later cell of the same column wins, as it would in the sheet's order.
-        if (pass_ == Pass::load && col_ < values_.size())
-            values_[col_] = std::move(v);
+        if (!rows_.take(col_, std::move(v)))
+            stop = Stop::refused;
     }
 
     void end_row()
     {
-        if (pass_ == Pass::scan) {
-            if (row_width_ > 0) {
-                if (!extent_.has_rows)
-                    extent_.first = row_;
-                extent_.has_rows = true;
-                extent_.last = row_;
-                extent_.width = std::max(extent_.width, row_width_);
-            }
-            // The table holds every row as wide as the widest.
-            if (room_left() == 0)
-                return fail(Fault::too_large);
-            const size_t rows = extent_.has_rows ? extent_.last - extent_.first + 1 : 0;
-            extent_.held = rows * (extent_.width * sizeof(Value) + sizeof(std::vector<Value>)) + text_;
-            return;
-        }
-        if (extent_.has_rows && row_ >= extent_.first && row_ <= extent_.last) {
-            if (header_row_ && row_ == extent_.first) {
-                std::vector<std::string> names(extent_.width);
-                for (size_t c = 0; c < names.size(); ++c)
-                    names[c] = header_text(values_[c]);
-                if (!begin(std::move(names)))
-                    return;
-            } else {
-                if (!began_ && !begin())
-                    return;
-                // Rows the sheet leaves out between held ones are blank rows of the table.
-                for (; next_out_ < row_; ++next_out_) {
-                    std::vector<Value> blank(extent_.width, Value::null_value());
-                    if (!put(blank))
-                        return;
-                }
-                if (!put(values_))
-                    return;
-                next_out_ = row_ + 1;
-            }
-        }
-        values_.assign(extent_.width, Value::null_value());
+        if (!rows_.end_row())
+            stop = Stop::refused;
     }
 
-    bool begin(std::vector<std::string> names = {})
-    {
-        began_ = true;
-        names.resize(extent_.width);
-        if (!sink_->begin_table(name_, std::move(names), sink_error)) {
-            fail(Fault::sink);
-            return false;
-        }
-        return true;
-    }
-    bool put(std::vector<Value>& row)
-    {
-        if (!sink_->add_row(row, sink_error)) {
-            fail(Fault::sink);
-            return false;
-        }
-        return true;
-    }
-
-    const Pass pass_;
     const SharedStrings& shared_;
     const std::vector<bool>& date_styles_;
-    const bool date1904_, header_row_;
-    const size_t room_;
-    SheetExtent& extent_;
-    const std::string& name_;
-    TableSink* sink_;
+    const bool date1904_;
+    SheetRows rows_;
 
     std::vector<Role> roles_;
-    bool seen_data_ = false, seen_v_ = false, seen_is_ = false, began_ = false;
-    size_t next_row_ = 0, row_ = 0, next_col_ = 0, col_ = 0, row_width_ = 0, style_ = 0, text_ = 0, next_out_ = 0;
-    size_t row_bytes_ = 0;  // the row's values so far, for the record bound
+    bool seen_data_ = false, seen_v_ = false, seen_is_ = false;
+    size_t next_row_ = 0, next_col_ = 0, col_ = 0, style_ = 0;
     std::string type_, raw_;
     StringItem item_;
-    std::vector<Value> values_;  // the row being read, as wide as the table (load)
 };
 
 // The refusal of a part that did not read.
@@ -994,25 +1037,25 @@ bool read_sheet(ReadPart read, const SharedStrings& shared, const std::vector<bo
 {
     SheetPart part(pass, shared, date_styles, date1904, header_row, budget.room(), extent, name, sink);
     const PartRead r = read(part);
-    if (part.fault == SheetPart::Fault::too_large) {
+    if (part.fault() == SheetFault::too_large) {
         // The sheet itself, or the sheet together with the ones before it.
         error = budget.sheets == 0 ? sheet_too_large(name, path) : workbook_too_large(path);
         return false;
     }
-    if (part.fault == SheetPart::Fault::value_too_long) {
+    if (part.fault() == SheetFault::value_too_long) {
         error = cell_too_long(name, part.column(), part.row(), path);
         return false;
     }
-    if (part.fault == SheetPart::Fault::record_too_long) {
+    if (part.fault() == SheetFault::record_too_long) {
         error = record_too_long("Excel", record_number(extent.has_rows, extent.first, header_row, part.row()), path,
                                 name);
         return false;
     }
-    if (part.fault == SheetPart::Fault::sink) {
-        error = with_file(part.sink_error, path);
+    if (part.fault() == SheetFault::sink) {
+        error = with_file(part.sink_error(), path);
         return false;
     }
-    if (part.fault == SheetPart::Fault::damaged || r == PartRead::broken) {
+    if (part.fault() == SheetFault::damaged || r == PartRead::broken) {
         error = damaged_sheet(name, path);
         return false;
     }
@@ -1026,7 +1069,7 @@ bool read_sheet(ReadPart read, const SharedStrings& shared, const std::vector<bo
     }
     if (pass == SheetPart::Pass::load) {
         if (!part.finish()) {
-            error = with_file(part.sink_error, path);
+            error = with_file(part.sink_error(), path);
             return false;
         }
         return true;
@@ -1555,47 +1598,33 @@ XlsFault read_xls_globals(XlsBytes& bytes, XlsGlobals& g, Budget& budget)
 // (a pair of surrogates four bytes for two): no cell of an .xls passes the value bound.
 static_assert(65535 * 3 <= kMaxValueBytes, "an .xls cell fits the value bound");
 
-// What the first reading of a sheet finds: where its table lies.
-struct XlsExtent {
-    size_t width = 0;
-    bool has_rows = false;
-    size_t first = 0, last = 0;
-    size_t held = 0;
-};
-
-enum class XlsSheetFault { none, damaged, too_large, record_too_long, sink };
-
-// One sheet, read twice as an .xlsx sheet is: `scan` checks every cell and finds the
-// extent and what the table holds; `load` puts its rows into the sink one at a time.
-// Cells come row by row, as every writer puts them; a row before one already read is damage.
+// One sheet of an .xls, its rows read as SheetRows says. Cells come row by row, as
+// every writer puts them; a row before one already read is damage.
 class XlsSheet {
 public:
-    XlsSheet(bool load, const XlsGlobals& g, bool header_row, size_t room, XlsExtent& extent, const std::string& name,
+    XlsSheet(bool load, const XlsGlobals& g, bool header_row, size_t room, SheetExtent& extent, const std::string& name,
              TableSink* sink)
-        : load_(load), g_(g), header_row_(header_row), room_(room), extent_(extent), name_(name), sink_(sink)
+        : g_(g), rows_(load, header_row, room, extent, name, sink)
     {
-        if (load_)
-            values_.assign(extent_.width, Value::null_value());
-        next_out_ = extent_.first + (header_row_ ? 1 : 0);
     }
 
-    XlsSheetFault fault = XlsSheetFault::none;
-    std::string sink_error;
-    size_t row() const { return row_; }
+    SheetFault fault() const { return rows_.fault; }
+    const std::string& sink_error() const { return rows_.sink_error; }
+    size_t row() const { return rows_.row(); }
 
     // The sheet's records from its BOF at `at` to its EOF, which comes before `end`:
     // sheets share no records, so that each is read once.
-    XlsSheetFault read(XlsBytes& bytes, uint64_t at, uint64_t end)
+    SheetFault read(XlsBytes& bytes, uint64_t at, uint64_t end)
     {
         BiffRecords r(bytes, at);
         uint16_t version = 0, kind = 0;
         if (!r.next() || !read_bof(r, version, kind) || kind != 0x0010)
-            return fail(XlsSheetFault::damaged);
+            return fail(SheetFault::damaged);
         int depth = 1;  // a chart inside the sheet has records of its own, between its BOF and EOF
         bool string_due = false;
         for (;;) {
             if (!r.next() || r.start() >= end)
-                return fail(XlsSheetFault::damaged);
+                return fail(SheetFault::damaged);
             const uint16_t type = r.type();
             if (type == kBof) {
                 ++depth;
@@ -1615,9 +1644,9 @@ public:
                     continue;
                 string_due = false;
                 if (!r.string(text))
-                    return fail(XlsSheetFault::damaged);
+                    return fail(SheetFault::damaged);
                 if (!cell(formula_row_, formula_col_, Value::of_text(std::move(text))))
-                    return fault;
+                    return fault();
                 continue;
             }
             if (!is_cell(type))
@@ -1625,37 +1654,37 @@ public:
             string_due = false;
             uint16_t row = 0, col = 0, xf = 0;
             if (!r.u16(row) || !r.u16(col))
-                return fail(XlsSheetFault::damaged);
+                return fail(SheetFault::damaged);
             if (type == kMulRk) {
                 // Pairs of a format and an RK value, then the last column.
                 if (r.left() < 2 || (r.left() - 2) % 6 != 0)
-                    return fail(XlsSheetFault::damaged);
+                    return fail(SheetFault::damaged);
                 for (size_t n = (r.left() - 2) / 6, k = 0; k < n; ++k) {
                     uint32_t rk = 0;
                     if (!r.u16(xf) || !r.u32(rk))
-                        return fail(XlsSheetFault::damaged);
+                        return fail(SheetFault::damaged);
                     if (!cell(row, size_t(col) + k, number(rk_value(rk), xf)))
-                        return fault;
+                        return fault();
                 }
                 continue;
             }
             if (type == kMulBlank)
                 continue;
             if (!r.u16(xf))
-                return fail(XlsSheetFault::damaged);
+                return fail(SheetFault::damaged);
             Value v = Value::null_value();
             switch (type) {
             case kNumber: {
                 unsigned char b[8];
                 if (!r.bytes(b, 8))
-                    return fail(XlsSheetFault::damaged);
+                    return fail(SheetFault::damaged);
                 v = number(Value::of_real(le_double(b)), xf);
                 break;
             }
             case kRk: {
                 uint32_t rk = 0;
                 if (!r.u32(rk))
-                    return fail(XlsSheetFault::damaged);
+                    return fail(SheetFault::damaged);
                 v = number(rk_value(rk), xf);
                 break;
             }
@@ -1663,21 +1692,21 @@ public:
             case kRString: {
                 std::string text;
                 if (!r.string(text))
-                    return fail(XlsSheetFault::damaged);
+                    return fail(SheetFault::damaged);
                 v = Value::of_text(std::move(text));
                 break;
             }
             case kLabelSst: {
                 uint32_t i = 0;
                 if (!r.u32(i) || i >= g_.shared.size())
-                    return fail(XlsSheetFault::damaged);
+                    return fail(SheetFault::damaged);
                 v = Value::of_text(std::string(g_.shared.at(i)));
                 break;
             }
             case kBoolErr: {
                 uint8_t value = 0, is_error = 0;
                 if (!r.u8(value) || !r.u8(is_error))
-                    return fail(XlsSheetFault::damaged);
+                    return fail(SheetFault::damaged);
                 v = is_error ? Value::of_text(error_text(value)) : Value::of_bool(value != 0);
                 break;
             }
@@ -1685,7 +1714,7 @@ public:
                 // The value the formula last gave: a number, or a kind and a byte.
                 unsigned char b[8];
                 if (!r.bytes(b, 8))
-                    return fail(XlsSheetFault::damaged);
+                    return fail(SheetFault::damaged);
                 if (b[6] != 0xFF || b[7] != 0xFF)
                     v = number(Value::of_real(le_double(b)), xf);
                 else if (b[0] == 0) {
@@ -1701,14 +1730,15 @@ public:
                 break;
             }
             if (!cell(row, col, std::move(v)))
-                return fault;
+                return fault();
         }
-        end_row();
-        return fault;
+        if (in_row_)
+            rows_.end_row();
+        return fault();
     }
 
     // After the load pass: the table of a sheet without rows.
-    bool finish() { return began_ || begin(); }
+    bool finish() { return rows_.finish(); }
 
 private:
     static bool is_cell(uint16_t type)
@@ -1743,134 +1773,31 @@ private:
         return v;
     }
 
-    XlsSheetFault fail(XlsSheetFault f)
+    SheetFault fail(SheetFault f)
     {
-        if (fault == XlsSheetFault::none)
-            fault = f;
-        return fault;
-    }
-
-    size_t room_left() const
-    {
-        const size_t upto = std::min(row_, extent_.last);
-        const size_t rows = extent_.has_rows && upto >= extent_.first ? upto - extent_.first + 1 : 0;
-        const size_t held = rows * (extent_.width * sizeof(Value) + sizeof(std::vector<Value>)) + text_;
-        return held < room_ ? room_ - held : 0;
+        rows_.fail(f);
+        return fault();
     }
 
     bool cell(size_t row, size_t col, Value v)
     {
-        if (col >= kMaxColumns) {
-            fail(XlsSheetFault::damaged);
-            return false;
-        }
-        if (!in_row_ || row != row_) {
-            if (in_row_ && row < row_) {
-                fail(XlsSheetFault::damaged);
-                return false;
-            }
-            if (in_row_ && !end_row())
+        if (col >= kMaxColumns)
+            return rows_.fail(SheetFault::damaged);
+        if (!in_row_ || row != rows_.row()) {
+            if (in_row_ && row < rows_.row())
+                return rows_.fail(SheetFault::damaged);
+            if (in_row_ && !rows_.end_row())
                 return false;
             in_row_ = true;
-            row_ = row;
-            row_width_ = 0;
-            row_bytes_ = 0;
+            rows_.start_row(row);
         }
-        if (!v.is_null_or_empty())
-            row_width_ = std::max(row_width_, col + 1);
-        text_ += value_footprint(v) - sizeof(Value);
-        row_bytes_ += value_bytes(v);
-        if (row_bytes_ > kMaxRecordBytes) {
-            fail(XlsSheetFault::record_too_long);
-            return false;
-        }
-        if (!load_ && text_ > room_) {
-            fail(XlsSheetFault::too_large);
-            return false;
-        }
-        // A later cell of the same column wins, as it would in the sheet.
-        if (load_ && col < values_.size())
-            values_[col] = std::move(v);
-        return true;
+        return rows_.take(col, std::move(v));
     }
 
-    bool end_row()
-    {
-        if (!in_row_)
-            return true;
-        if (!load_) {
-            if (row_width_ > 0) {
-                if (!extent_.has_rows)
-                    extent_.first = row_;
-                extent_.has_rows = true;
-                extent_.last = row_;
-                extent_.width = std::max(extent_.width, row_width_);
-            }
-            // The table holds every row as wide as the widest.
-            if (room_left() == 0) {
-                fail(XlsSheetFault::too_large);
-                return false;
-            }
-            const size_t rows = extent_.has_rows ? extent_.last - extent_.first + 1 : 0;
-            extent_.held = rows * (extent_.width * sizeof(Value) + sizeof(std::vector<Value>)) + text_;
-            return true;
-        }
-        if (extent_.has_rows && row_ >= extent_.first && row_ <= extent_.last) {
-            if (header_row_ && row_ == extent_.first) {
-                std::vector<std::string> names(extent_.width);
-                for (size_t c = 0; c < names.size(); ++c)
-                    names[c] = header_text(values_[c]);
-                if (!begin(std::move(names)))
-                    return false;
-            } else {
-                if (!began_ && !begin())
-                    return false;
-                // Rows the sheet leaves out between held ones are blank rows of the table.
-                for (; next_out_ < row_; ++next_out_) {
-                    std::vector<Value> blank(extent_.width, Value::null_value());
-                    if (!put(blank))
-                        return false;
-                }
-                if (!put(values_))
-                    return false;
-                next_out_ = row_ + 1;
-            }
-        }
-        values_.assign(extent_.width, Value::null_value());
-        return true;
-    }
-
-    bool begin(std::vector<std::string> names = {})
-    {
-        began_ = true;
-        names.resize(extent_.width);
-        if (!sink_->begin_table(name_, std::move(names), sink_error)) {
-            fail(XlsSheetFault::sink);
-            return false;
-        }
-        return true;
-    }
-    bool put(std::vector<Value>& row)
-    {
-        if (!sink_->add_row(row, sink_error)) {
-            fail(XlsSheetFault::sink);
-            return false;
-        }
-        return true;
-    }
-
-    const bool load_;
     const XlsGlobals& g_;
-    const bool header_row_;
-    const size_t room_;
-    XlsExtent& extent_;
-    const std::string& name_;
-    TableSink* sink_;
-
-    bool in_row_ = false, began_ = false;
-    size_t row_ = 0, row_width_ = 0, row_bytes_ = 0, text_ = 0, next_out_ = 0;
+    SheetRows rows_;
+    bool in_row_ = false;
     size_t formula_row_ = 0, formula_col_ = 0;
-    std::vector<Value> values_;
 };
 
 } // namespace
@@ -1931,7 +1858,7 @@ bool read_xls_workbook(const std::string& path, bool header_row, TableSink& sink
 
     // Every sheet is checked, and the workbook's bound applied to all of them,
     // before any row is put into the sink.
-    std::vector<XlsExtent> extents(g.sheets.size());
+    std::vector<SheetExtent> extents(g.sheets.size());
     // Each sheet ends before the next one in the stream begins; two at one place are damage.
     std::vector<uint64_t> ends(g.sheets.size(), stream.size);
     {
@@ -1949,17 +1876,17 @@ bool read_xls_workbook(const std::string& path, bool header_row, TableSink& sink
                 ends[i] = *it;
         }
     }
-    const auto refuse = [&](const XlsSheet& sheet, size_t i, const XlsExtent& extent) {
-        switch (sheet.fault) {
-        case XlsSheetFault::too_large:
+    const auto refuse = [&](const XlsSheet& sheet, size_t i, const SheetExtent& extent) {
+        switch (sheet.fault()) {
+        case SheetFault::too_large:
             error = budget.sheets == 0 ? sheet_too_large(g.sheets[i].name, path) : workbook_too_large(path);
             break;
-        case XlsSheetFault::record_too_long:
+        case SheetFault::record_too_long:
             error = record_too_long("Excel", record_number(extent.has_rows, extent.first, header_row, sheet.row()),
                                     path, g.sheets[i].name);
             break;
-        case XlsSheetFault::sink:
-            error = with_file(sheet.sink_error, path);
+        case SheetFault::sink:
+            error = with_file(sheet.sink_error(), path);
             break;
         default:
             error = damaged_workbook(path);
@@ -1969,14 +1896,14 @@ bool read_xls_workbook(const std::string& path, bool header_row, TableSink& sink
     };
     for (size_t i = 0; i < g.sheets.size(); ++i) {
         XlsSheet sheet(false, g, header_row, budget.room(), extents[i], g.sheets[i].name, nullptr);
-        if (sheet.read(bytes, g.sheets[i].at, ends[i]) != XlsSheetFault::none)
+        if (sheet.read(bytes, g.sheets[i].at, ends[i]) != SheetFault::none)
             return refuse(sheet, i, extents[i]);
         budget.held += extents[i].held;
         budget.sheets += extents[i].held;
     }
     for (size_t i = 0; i < g.sheets.size(); ++i) {
         XlsSheet sheet(true, g, header_row, kMaxResultBytes, extents[i], g.sheets[i].name, &sink);
-        if (sheet.read(bytes, g.sheets[i].at, ends[i]) != XlsSheetFault::none || !sheet.finish())
+        if (sheet.read(bytes, g.sheets[i].at, ends[i]) != SheetFault::none || !sheet.finish())
             return refuse(sheet, i, extents[i]);
     }
     return true;
