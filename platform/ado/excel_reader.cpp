@@ -8,12 +8,14 @@
 
 #include <expat.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -65,10 +67,10 @@ std::string password_protected(const std::string& path) { return refusal({"Excel
 std::string cannot_read(const std::string& path) { return refusal({"Excel 工作簿无法读取：", path}); }
 std::string no_workbook(const std::string& path) { return refusal({"文件不是 Excel 工作簿：", path}); }
 std::string damaged_workbook(const std::string& path) { return refusal({"Excel 工作簿已损坏：", path}); }
-// Excel 5.0/95 and older write their text in a code page of their own.
+// A workbook of a version before Excel 5.0, or of none Excel wrote.
 std::string old_workbook(const std::string& path)
 {
-    return refusal({"Excel 工作簿是 Excel 95 或更早的格式，请另存为 Excel 97-2003 或 .xlsx 工作簿：", path});
+    return refusal({"Excel 工作簿不是 Excel 5.0 或以后的格式，请另存为 Excel 97-2003 或 .xlsx 工作簿：", path});
 }
 std::string damaged_strings(const std::string& path) { return refusal({"Excel 工作簿的字符串已损坏：", path}); }
 std::string damaged_sheet(const std::string& sheet, const std::string& path)
@@ -1265,7 +1267,7 @@ private:
 
 // Record types of BIFF8 that the reader takes.
 enum : uint16_t {
-    kBof = 0x0809, kEof = 0x000A, kContinue = 0x003C, kFilePass = 0x002F, kDateMode = 0x0022,
+    kBof = 0x0809, kEof = 0x000A, kContinue = 0x003C, kFilePass = 0x002F, kDateMode = 0x0022, kCodePage = 0x0042,
     kBoundSheet = 0x0085, kSst = 0x00FC, kFormat = 0x041E, kCellFormat = 0x00E0,
     kNumber = 0x0203, kRk = 0x027E, kMulRk = 0x00BD, kLabel = 0x0204, kLabelSst = 0x00FD, kRString = 0x00D6,
     kBoolErr = 0x0205, kFormula = 0x0006, kString = 0x0207, kBlank = 0x0201, kMulBlank = 0x00BE,
@@ -1317,12 +1319,66 @@ void append_utf8(std::string& out, uint32_t c)
     }
 }
 
+// The text of an Excel 5.0/95 workbook: bytes of the code page its CODEPAGE record
+// names (1252 when it names none or one this system cannot convert).
+class CodePageText {
+public:
+    CodePageText() = default;
+    ~CodePageText()
+    {
+        if (cd_ != iconv_t(-1))
+            iconv_close(cd_);
+    }
+    CodePageText(const CodePageText&) = delete;
+    CodePageText& operator=(const CodePageText&) = delete;
+
+    void set(uint16_t code_page)
+    {
+        if (cd_ != iconv_t(-1))
+            iconv_close(cd_);
+        const std::string name = code_page == 367                           ? "ASCII"
+                                 : code_page == 10000 || code_page == 32768 ? "MACINTOSH"
+                                 : code_page == 32769                       ? "CP1252"
+                                                                            : "CP" + std::to_string(code_page);
+        cd_ = iconv_open("UTF-8", name.c_str());
+        if (cd_ == iconv_t(-1))
+            cd_ = iconv_open("UTF-8", "CP1252");
+    }
+    // Bytes that do not convert become U+FFFD each.
+    void append(std::string_view bytes, std::string& out)
+    {
+        if (cd_ == iconv_t(-1))
+            set(1252);
+        char buf[4096];
+        char* in = const_cast<char*>(bytes.data());
+        size_t left = bytes.size();
+        while (left > 0) {
+            char* to = buf;
+            size_t room = sizeof buf;
+            const size_t r = iconv(cd_, &in, &left, &to, &room);
+            out.append(buf, size_t(to - buf));
+            if (r == size_t(-1) && errno != E2BIG) {
+                out += "\xEF\xBF\xBD";
+                ++in, --left;
+                iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            }
+        }
+    }
+
+private:
+    iconv_t cd_ = iconv_t(-1);
+};
+
 // The records of a substream one after another; the body of a record and of the
 // CONTINUE records after it is read as one, a string's characters as BIFF8 splits
 // them (each CONTINUE that goes on with them starts with their width again).
 class BiffRecords {
 public:
-    BiffRecords(XlsBytes& bytes, uint64_t at) : bytes_(bytes), next_(at) {}
+    // `old_text`: the strings are those of Excel 5.0/95, bytes of a code page.
+    BiffRecords(XlsBytes& bytes, uint64_t at, CodePageText* old_text = nullptr)
+        : bytes_(bytes), next_(at), old_text_(old_text)
+    {
+    }
 
     // The next record; false at the end of the stream or at a record cut short.
     bool next()
@@ -1334,6 +1390,7 @@ public:
         start_ = next_;
         return load(le16(h + 2), next_ + 4);
     }
+    void use_old_text(CodePageText* text) { old_text_ = text; }
     uint16_t type() const { return type_; }
     // Where the current record starts in the stream.
     uint64_t start() const { return start_; }
@@ -1431,10 +1488,30 @@ public:
     {
         uint16_t count = 0;
         uint8_t flags = 0;
+        if (old_text_)
+            return u16(count) && old_string(count, out);
         return u16(count) && u8(flags) && string(count, flags, out);
+    }
+    // A string with a count of one byte: a sheet's name, an old workbook's format.
+    bool short_string(std::string& out)
+    {
+        uint8_t count = 0, flags = 0;
+        if (old_text_)
+            return u8(count) && old_string(count, out);
+        return u8(count) && u8(flags) && string(count, flags & 0x01, out);
     }
 
 private:
+    // `count` bytes of the code page, continued in CONTINUE records as they come.
+    bool old_string(size_t count, std::string& out)
+    {
+        std::string bytes(count, '\0');
+        if (!this->bytes(reinterpret_cast<unsigned char*>(bytes.data()), count))
+            return false;
+        out.clear();
+        old_text_->append(bytes, out);
+        return true;
+    }
     bool load(uint16_t size, uint64_t at)
     {
         body_.resize(size);
@@ -1457,6 +1534,7 @@ private:
 
     XlsBytes& bytes_;
     uint64_t next_;
+    CodePageText* old_text_;
     uint16_t type_ = 0;
     uint64_t start_ = 0;
     std::vector<unsigned char> body_;
@@ -1474,6 +1552,9 @@ struct XlsGlobals {
     SharedStrings shared;
     std::vector<bool> date_styles;  // of each cell format
     bool date1904 = false;
+    bool old = false;                // Excel 5.0/95: text in `old_text`'s code page
+    mutable CodePageText old_text;
+    CodePageText* text() const { return old ? &old_text : nullptr; }
 };
 
 enum class XlsFault { none, damaged, password, too_large, not_biff8 };
@@ -1492,8 +1573,11 @@ XlsFault read_xls_globals(XlsBytes& bytes, XlsGlobals& g, Budget& budget)
     uint16_t version = 0, kind = 0;
     if (!r.next() || !read_bof(r, version, kind) || kind != 0x0005)
         return XlsFault::damaged;
-    if (version != 0x0600)
+    // Excel 97 and later write BIFF8; Excel 5.0 and 95 BIFF5, whose text is of a code page.
+    if (version != 0x0600 && version != 0x0500)
         return XlsFault::not_biff8;
+    g.old = version == 0x0500;
+    r.use_old_text(g.text());
     struct Format {
         uint16_t id;
         bool date;
@@ -1524,6 +1608,14 @@ XlsFault read_xls_globals(XlsBytes& bytes, XlsGlobals& g, Budget& budget)
         }
         case kFilePass:
             return XlsFault::password;
+        case kCodePage: {
+            uint16_t page = 0;
+            if (!r.u16(page))
+                return XlsFault::damaged;
+            if (g.old)
+                g.old_text.set(page);
+            break;
+        }
         case kDateMode: {
             uint16_t v = 0;
             if (!r.u16(v))
@@ -1533,10 +1625,9 @@ XlsFault read_xls_globals(XlsBytes& bytes, XlsGlobals& g, Budget& budget)
         }
         case kBoundSheet: {
             uint32_t at = 0;
-            uint8_t state = 0, type = 0, count = 0, flags = 0;
+            uint8_t state = 0, type = 0;
             XlsSheetEntry e;
-            if (!r.u32(at) || !r.u8(state) || !r.u8(type) || !r.u8(count) || !r.u8(flags) ||
-                !r.string(count, flags & 0x01, e.name))
+            if (!r.u32(at) || !r.u8(state) || !r.u8(type) || !r.short_string(e.name))
                 return XlsFault::damaged;
             // Charts, macro sheets and modules hold no table.
             if (type != 0)
@@ -1551,7 +1642,7 @@ XlsFault read_xls_globals(XlsBytes& bytes, XlsGlobals& g, Budget& budget)
         case kFormat: {
             uint16_t id = 0;
             std::string code;
-            if (!r.u16(id) || !r.string(code))
+            if (!r.u16(id) || !(g.old ? r.short_string(code) : r.string(code)))
                 return XlsFault::damaged;
             if (!hold(sizeof(Format)))
                 return XlsFault::too_large;
@@ -1616,7 +1707,7 @@ public:
     // sheets share no records, so that each is read once.
     SheetFault read(XlsBytes& bytes, uint64_t at, uint64_t end)
     {
-        BiffRecords r(bytes, at);
+        BiffRecords r(bytes, at, g_.text());
         uint16_t version = 0, kind = 0;
         if (!r.next() || !read_bof(r, version, kind) || kind != 0x0010)
             return fail(SheetFault::damaged);

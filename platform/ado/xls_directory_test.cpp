@@ -200,6 +200,9 @@ TEST(XlsReader, WorkbooksOfLibreOfficeGnumericAndXlwtReadEveryCellOfEverySheet)
     const Case cases[] = {
         {"platform/ado/testdata/libreoffice_long_cells.xls", {items(false), more}},
         {"platform/ado/testdata/gnumeric_long_cells.xls", {items(true), more}},
+        // Excel 5.0/95, written by Gnumeric: text in code page 1252, its euro sign the byte 0x80.
+        {"platform/ado/testdata/gnumeric_excel95.xls",
+         {{"items.csv$", {"code", "name", "qty"}, {{"t:L-1", "t:Größe €", "i:7"}, {"t:L-2", "t:café", "r:2.5"}}}}},
         // xlwt: booleans, a date with its time, a sheet of a header row alone.
         {"platform/ado/fuzz_corpus_xls/kinds_two_sheets.xls",
          {{"货品$", {"name", "qty", "when", "ok"}, {{"t:螺丝", "i:12", "d:2024-03-15 08:30:00", "b:1"},
