@@ -5,17 +5,16 @@
 #include "platform/ado/memory_tables.h"
 #include "platform/ado/refusal.h"
 #include "platform/ado/xls_directory.h"
+#include "platform/text/encoding.h"
 
 #include <expat.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -1320,53 +1319,27 @@ void append_utf8(std::string& out, uint32_t c)
 }
 
 // The text of an Excel 5.0/95 workbook: bytes of the code page its CODEPAGE record
-// names (1252 when it names none or one this system cannot convert).
+// names (1252 when it names none, or one of no other system).
 class CodePageText {
 public:
-    CodePageText() = default;
-    ~CodePageText()
-    {
-        if (cd_ != iconv_t(-1))
-            iconv_close(cd_);
-    }
-    CodePageText(const CodePageText&) = delete;
-    CodePageText& operator=(const CodePageText&) = delete;
-
     void set(uint16_t code_page)
     {
-        if (cd_ != iconv_t(-1))
-            iconv_close(cd_);
-        const std::string name = code_page == 367                           ? "ASCII"
-                                 : code_page == 10000 || code_page == 32768 ? "MACINTOSH"
-                                 : code_page == 32769                       ? "CP1252"
-                                                                            : "CP" + std::to_string(code_page);
-        cd_ = iconv_open("UTF-8", name.c_str());
-        if (cd_ == iconv_t(-1))
-            cd_ = iconv_open("UTF-8", "CP1252");
+        static const std::pair<uint16_t, const char*> kNames[] = {
+            {367, "ASCII"},    {437, "CP437"},    {850, "CP850"},   {852, "CP852"},   {866, "CP866"},
+            {874, "CP874"},    {932, "CP932"},    {936, "CP936"},   {949, "CP949"},   {950, "CP950"},
+            {1250, "CP1250"},  {1251, "CP1251"},  {1252, "CP1252"}, {1253, "CP1253"}, {1254, "CP1254"},
+            {1255, "CP1255"},  {1256, "CP1256"},  {1257, "CP1257"}, {1258, "CP1258"}, {10000, "MACINTOSH"},
+            {32768, "MACINTOSH"}, {32769, "CP1252"},
+        };
+        name_ = "CP1252";
+        for (const auto& [page, name] : kNames)
+            if (page == code_page)
+                name_ = name;
     }
-    // Bytes that do not convert become U+FFFD each.
-    void append(std::string_view bytes, std::string& out)
-    {
-        if (cd_ == iconv_t(-1))
-            set(1252);
-        char buf[4096];
-        char* in = const_cast<char*>(bytes.data());
-        size_t left = bytes.size();
-        while (left > 0) {
-            char* to = buf;
-            size_t room = sizeof buf;
-            const size_t r = iconv(cd_, &in, &left, &to, &room);
-            out.append(buf, size_t(to - buf));
-            if (r == size_t(-1) && errno != E2BIG) {
-                out += "\xEF\xBF\xBD";
-                ++in, --left;
-                iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-            }
-        }
-    }
+    void append(std::string_view bytes, std::string& out) const { out += text::code_page_bytes_to_utf8(bytes, name_); }
 
 private:
-    iconv_t cd_ = iconv_t(-1);
+    const char* name_ = "CP1252";
 };
 
 // The records of a substream one after another; the body of a record and of the
@@ -1375,7 +1348,7 @@ private:
 class BiffRecords {
 public:
     // `old_text`: the strings are those of Excel 5.0/95, bytes of a code page.
-    BiffRecords(XlsBytes& bytes, uint64_t at, CodePageText* old_text = nullptr)
+    BiffRecords(XlsBytes& bytes, uint64_t at, const CodePageText* old_text = nullptr)
         : bytes_(bytes), next_(at), old_text_(old_text)
     {
     }
@@ -1390,7 +1363,7 @@ public:
         start_ = next_;
         return load(le16(h + 2), next_ + 4);
     }
-    void use_old_text(CodePageText* text) { old_text_ = text; }
+    void use_old_text(const CodePageText* text) { old_text_ = text; }
     uint16_t type() const { return type_; }
     // Where the current record starts in the stream.
     uint64_t start() const { return start_; }
@@ -1534,7 +1507,7 @@ private:
 
     XlsBytes& bytes_;
     uint64_t next_;
-    CodePageText* old_text_;
+    const CodePageText* old_text_;
     uint16_t type_ = 0;
     uint64_t start_ = 0;
     std::vector<unsigned char> body_;
@@ -1553,8 +1526,8 @@ struct XlsGlobals {
     std::vector<bool> date_styles;  // of each cell format
     bool date1904 = false;
     bool old = false;                // Excel 5.0/95: text in `old_text`'s code page
-    mutable CodePageText old_text;
-    CodePageText* text() const { return old ? &old_text : nullptr; }
+    CodePageText old_text;
+    const CodePageText* text() const { return old ? &old_text : nullptr; }
 };
 
 enum class XlsFault { none, damaged, password, too_large, not_biff8 };
