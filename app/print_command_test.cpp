@@ -718,6 +718,62 @@ TEST_F(PrintBoundLabel, ACsvWhoseEveryLineClosesAQuoteAndOpensOnePrintsItsOneRec
     EXPECT_EQ(decode_qr(slot_half(pages[0], 1, 0, 200)), "");
 }
 
+// Excel 97-2003 workbooks as LibreOffice Calc and Gnumeric write them, with cells of
+// 17,000 and 32,767 characters continued over several records: every record prints.
+// A source whose list of fields is empty is refused naming the file and the cause.
+TEST_F(PrintBoundLabel, AnXlsWithCellsOfUpTo32767CharactersPrintsEveryRecord)
+{
+    const char* root = std::getenv("KORVELL_SOURCE_DIR");
+    for (const char* fixture : {"libreoffice_long_cells.xls", "gnumeric_long_cells.xls"}) {
+        SCOPED_TRACE(fixture);
+        const QString book = dir_.filePath(fixture);
+        QFile::remove(book);
+        ASSERT_TRUE(QFile::copy(QString::fromUtf8(root ? root : ".") + "/platform/ado/testdata/" + fixture, book));
+        for (const bool listed : {true, false}) {
+            SCOPED_TRACE(listed ? "fields listed" : "no field listed");
+            label_page();
+            LabelObject o = data_source_object("book", SRC_EXCEL);
+            DataSourceProps& d = o.shape.data_source;
+            d.excel.path = book.toStdString();
+            d.excel.sheet_number = "1";
+            d.excel.sheet = "items$";
+            d.excel.field_indexes = {0, 1, 2};
+            d.excel.field_list = listed ? "codekorvell2008namekorvell2008qty" : "";
+            d.field_names = {"code", "name", "qty"};
+            d.record_count = 4;
+            g_objects.push_back(o);
+            add_bound_qr("code", "book", 1, 0);
+            add_bound_qr("qty", "book", 3, 20);
+            const QString file = save("long-cells.kvd");
+
+            const std::string out = cups_->output_path("kvdefault");
+            QFile::remove(QString::fromStdString(out));
+            if (!listed) {
+                const int given = cups_->jobs_given("kvdefault");
+                EXPECT_NE(run(file), 0);
+                EXPECT_TRUE(errors_.contains(QString::fromUtf8("连接EXCEL数据表失败！"))) << errors_.toStdString();
+                EXPECT_TRUE(errors_.contains(QString::fromUtf8("数据源没有列出字段"))) << errors_.toStdString();
+                EXPECT_TRUE(errors_.contains(book)) << errors_.toStdString();
+                EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
+                continue;
+            }
+            ASSERT_EQ(run(file), 0) << errors_.toStdString();
+            EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
+            ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+            const auto pages = printing::testing::render_pages(out, 200);
+            ASSERT_EQ(pages.size(), 1u);
+            const char* qty[] = {"7", "123456", "1000000", "-5"};
+            for (int k = 0; k < 4; ++k) {
+                SCOPED_TRACE(k + 1);
+                EXPECT_EQ(decode_qr(slot_half(pages[0], k, 0, 200)), "L-" + std::to_string(k + 1));
+                EXPECT_EQ(decode_qr(slot_half(pages[0], k, 20, 200)), qty[k]);
+            }
+            EXPECT_EQ(decode_qr(slot_half(pages[0], 4, 0, 200)), "");
+            QFile::remove(QString::fromStdString(out));
+        }
+    }
+}
+
 TEST_F(PrintBoundLabel, ACsvWithAByteOfNoCodePageOnItsLastLinePrintsNothing)
 {
     label_page();
@@ -2372,6 +2428,13 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
         write("cut.mdb", fixture.read(3 * 4096).toStdString());
     }
+    {
+        // 5.5 KB whose table of strings claims 26 million of them.
+        const char* root = std::getenv("KORVELL_SOURCE_DIR");
+        QFile fixture(QString::fromUtf8(root ? root : ".") + "/platform/ado/testdata/sst_claims_26_million_strings.xls");
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        write("strings.xls", fixture.readAll().toStdString());
+    }
     struct Case {
         const char* what;
         int32_t kind;
@@ -2403,6 +2466,8 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
          "The sheet \"Sheet1$\" has 16384 columns, more than the 2000 columns a table can hold: "},
         {"a damaged Access file, its records counted without it", SRC_ACCESS, "cut.mdb", "1-3", "Access 数据库",
          "Access database"},
+        {"an .xls whose table of strings claims 26 million", SRC_EXCEL, "strings.xls", "", "Excel 工作簿已损坏：",
+         "The Excel workbook is damaged: "},
     };
     const AppSettings kept = load_settings();
     for (const Case& c : cases) {

@@ -7,7 +7,10 @@
 // /1: 1,000,001 rows of one number, records 1-10;
 // /2: 10,000 sheets that all name one sheet part of 100,001 rows;
 // /3: styles of 100 MB (about 256 KB in the archive) beside a sheet of 10 rows;
-// /4: a sheet part that inflates to 2 GB.
+// /4: a sheet part that inflates to 2 GB;
+// /5: an Excel 97-2003 workbook of 52 MB, 65,000 rows of 10 texts written by xlwt,
+//   its last 3 records printed;
+// /6: an Excel 97-2003 workbook of 5.5 KB whose table of strings claims 26 million.
 // Goal: each printed, or refused naming the file, within 30 s and 300 MB resident.
 // Reports the program's wall-clock seconds and peak resident memory as /usr/bin/time
 // gives them, and its exit code (0 printed, 1 refused). With KORVELL_BENCH_KEEP set to a
@@ -40,8 +43,10 @@ namespace {
 
 printing::testing::PrivateCups* g_cups = nullptr;
 
-// The hostile archives, written by bench/hostile_workbook.py.
+// The hostile archives, written by bench/hostile_workbook.py; the .xls workbooks by
+// bench/xls_workbook.py.
 const char* kWriter = KORVELL_BENCH_SOURCE_DIR "/hostile_workbook.py";
+const char* kXlsWriter = KORVELL_BENCH_SOURCE_DIR "/xls_workbook.py";
 
 // 100,000 rows of 30 columns as Excel would hold them: a header, numbers and
 // shared strings.
@@ -90,20 +95,23 @@ void write_label(const std::string& path, const std::string& workbook, const std
 
 void BM_PrintWorkbook(benchmark::State& state)
 {
-    static const char* const kinds[] = {"real", "million", "sheets", "styles", "inflates"};
+    static const char* const kinds[] = {"real", "million", "sheets", "styles", "inflates", "large", "sst_count"};
     const std::string kind = kinds[state.range(0)];
+    const bool xls = state.range(0) >= 5;
     QTemporaryDir temporary;
     const char* keep = std::getenv("KORVELL_BENCH_KEEP");
     const std::string dir = keep ? std::string(keep) : temporary.path().toStdString();
     QDir().mkpath(QString::fromStdString(dir));
-    const std::string workbook = dir + "/" + kind + ".xlsx", label = dir + "/" + kind + ".kvd";
+    const std::string workbook = dir + "/" + kind + (xls ? ".xls" : ".xlsx"), label = dir + "/" + kind + ".kvd";
     const bool written = kind == "real" ? write_real_workbook(workbook)
-                                        : run({"/usr/bin/python3", kWriter, kind, workbook}, own_environment()).code == 0;
+                                        : run({"/usr/bin/python3", xls ? kXlsWriter : kWriter, kind, workbook},
+                                              own_environment())
+                                                  .code == 0;
     if (!written) {
         state.SkipWithError("the workbook was not written");
         return;
     }
-    write_label(label, workbook, kind == "million" ? "1-10" : "");
+    write_label(label, workbook, kind == "million" ? "1-10" : kind == "large" ? "64998-65000" : "");
     const std::vector<std::string> env = print_environment(temporary.path().toStdString(), g_cups->socket_path());
     const std::string report = temporary.path().toStdString() + "/time.txt";
     std::vector<std::string> limit;
@@ -120,7 +128,7 @@ void BM_PrintWorkbook(benchmark::State& state)
     state.counters["program_s"] = r.seconds;
     state.counters["peak_rss_MB"] = r.peak_kb / 1024.0;
 }
-BENCHMARK(BM_PrintWorkbook)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PrintWorkbook)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

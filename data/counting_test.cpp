@@ -416,7 +416,7 @@ struct XlsCompound {
 };
 
 // A workbook whose stream's chain of sectors loops back from its middle, ends early or
-// holds other than the stream's size gives freexl part of its sheet: it is refused as
+// holds other than the stream's size would give part of its sheet: it is refused as
 // damaged, naming the file, on the count and fetch routes of a print.
 TEST_F(CountingTest, AnXlsWhoseStreamChainIsBrokenIsRefusedAsDamagedNamingTheFile)
 {

@@ -561,6 +561,19 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, int64_t li
     return true;
 }
 
+// Why a binding names no field an Excel source reads: the position past the fields
+// it lists, or no field listed at all, naming the workbook.
+std::string field_past_list(const DataSourceProps& src, int64_t index, int32_t fields)
+{
+    const std::string cause =
+        src.excel.field_list.empty()
+            ? text::ui_text("数据源没有列出字段，请在数据源窗口中重新选择字段")
+            : text::ui_text("标签用到数据源的第 ") + std::to_string(index + 1) + text::ui_text(" 个字段，数据源只列出 ") +
+                  std::to_string(fields) + text::ui_text(" 个字段");
+    const std::string file = source_file(src);
+    return file.empty() ? cause : cause + text::ui_text("：") + file;
+}
+
 FetchResult failed(SourceConnection* e, const std::string& message)
 {
     if (!e || !e->failure_reported) {
@@ -692,7 +705,8 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
     // A table's fields are the same on every row: a position past them names a
     // column the source no longer has. A text line may simply be short.
     if (src.kind != SRC_TEXT && (index < 0 || index >= e.field_count))
-        return failed(&e, fetch_failure_message(src.kind));
+        return failed(&e, src.kind == SRC_EXCEL ? with_cause(src.kind, field_past_list(src, index, e.field_count))
+                                                : fetch_failure_message(src.kind));
     if (index < 0 || index >= int64_t(e.rows.width(row)))
         return {FetchStatus::empty, {}};
     const std::string_view value = e.rows.field(row, size_t(index));

@@ -27,7 +27,7 @@ fi
 # 256 MB limit; a small one leaves the limit to what the reader holds. Handing
 # freed memory back to the system stalls a loaded machine past the timeout.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:allocator_release_to_os_interval_ms=-1:detect_leaks=1:strict_string_checks=1}
-# Leaks inside system libraries (freexl) that the program cannot free.
+# Leaks inside system libraries that the program cannot free.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/testdata/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen

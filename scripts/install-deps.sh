@@ -15,7 +15,7 @@ packages=(
   qt6-translations-l10n
   # libraries under the platform layers
   libsqlite3-dev sqlite3 libmariadb-dev unixodbc-dev odbc-mariadb libsqliteodbc tdsodbc odbc-mdbtools
-  mdbtools-dev libfreexl-dev libzip-dev libexpat1-dev libshp-dev libxlsxwriter-dev python3-xlwt mdbtools
+  mdbtools-dev libzip-dev libexpat1-dev libshp-dev libxlsxwriter-dev python3-xlwt mdbtools
   libgmp-dev libpng-dev libjpeg-dev libtiff-dev libboost-regex-dev libdmtx-dev
   zlib1g-dev libcurl4-openssl-dev libsodium-dev libuemf-dev libopencc-dev opencc
   # test oracles and servers

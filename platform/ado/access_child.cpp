@@ -293,17 +293,6 @@ int write_access_tables(const std::string& path, int fd)
     return write_answer(ok, tables, error, fd);
 }
 
-int write_xls_tables(const std::string& path, bool header_row, int fd)
-{
-    keep_refusals_in_pieces(true);
-    std::vector<LoadedTable> tables;
-    std::string error;
-    const bool ok = read_xls_workbook(path, header_row, tables, error);
-    if (!ok && error.empty())
-        error = refusal({"Excel 工作簿无法读取：", path});
-    return write_answer(ok, tables, error, fd);
-}
-
 std::string access_reader_program_path()
 {
     std::string folder;
@@ -383,12 +372,6 @@ bool start_access_reader_program(const std::string& path, AccessChild& child, st
     return start_reader_program({path}, "Access", child, error);
 }
 
-bool start_xls_reader_program(const std::string& path, bool header_row, AccessChild& child, std::string& error)
-{
-    return start_reader_program({kXlsOption, header_row ? kHeaderRowOption : kNoHeaderRowOption, path}, "Excel",
-                                child, error);
-}
-
 std::chrono::milliseconds access_time_limit(std::uintmax_t file_bytes)
 {
     // libmdb reads a sound file at tens of megabytes a second, under the sanitizers too.
@@ -404,7 +387,6 @@ struct ChildWords {
     const char* broken;     // what a reader that dies says of the file, before how it ended
 };
 constexpr ChildWords kAccessWords{"Access", "读取 Access 数据库超时（处理器时间超过 ", "Access 数据库无法读取（读取程序"};
-constexpr ChildWords kXlsWords{"Excel", "读取 Excel 工作簿超时（处理器时间超过 ", "Excel 工作簿已损坏（读取程序"};
 
 // Time the child is let wait on something that never comes, using no processor time.
 std::chrono::milliseconds waiting_limit(std::chrono::milliseconds limit) { return limit * 4 + std::chrono::seconds(30); }
@@ -548,24 +530,9 @@ bool read_access_in_child(const std::string& path, const AccessChildStarter& sta
     return read_in_child(kAccessWords, path, start, limit, tables, error, outcome);
 }
 
-bool read_xls_in_child(const std::string& path, const AccessChildStarter& start, std::chrono::milliseconds limit,
-                       std::vector<LoadedTable>& tables, std::string& error, AccessChildOutcome* outcome)
-{
-    return read_in_child(kXlsWords, path, start, limit, tables, error, outcome);
-}
-
 bool read_access_database(const std::string& path, std::vector<LoadedTable>& tables, std::string& error)
 {
     return read_access_in_child(path, start_access_reader_program, access_time_limit(file_size(path)), tables, error);
-}
-
-bool read_xls_workbook_in_child(const std::string& path, bool header_row, std::vector<LoadedTable>& tables,
-                                std::string& error)
-{
-    const AccessChildStarter start = [header_row](const std::string& p, AccessChild& child, std::string& e) {
-        return start_xls_reader_program(p, header_row, child, e);
-    };
-    return read_xls_in_child(path, start, access_time_limit(file_size(path)), tables, error);
 }
 
 } // namespace kv::ado

@@ -1,8 +1,7 @@
 #pragma once
-// libmdb can loop for good on a damaged file, and freexl crash on one, so Access
-// databases and .xls workbooks are read by a child process that sends the tables
-// back over a pipe; a child that dies, or runs past its time limit and is ended,
-// has the file refused. Its refusals come back in pieces (refusal.h) and are put
+// libmdb can loop for good on a damaged file, so Access databases are read by a
+// child process that sends the tables back over a pipe; a child that dies, or runs
+// past its time limit and is ended, has the file refused. Its refusals come back in pieces (refusal.h) and are put
 // together here, in the UI's language.
 
 #include "platform/ado/memory_tables.h"
@@ -20,20 +19,12 @@ namespace kv::ado {
 // The reader program, beside korvell in the program folder.
 inline constexpr const char* kAccessReaderProgram = "korvell_access_reader";
 
-// The reader program's options for an .xls workbook: `--xls --header-row FILE`
-// (or --no-header-row); a lone FILE is an Access database.
-inline constexpr const char* kXlsOption = "--xls";
-inline constexpr const char* kHeaderRowOption = "--header-row";
-inline constexpr const char* kNoHeaderRowOption = "--no-header-row";
-
 // The reading itself, in this process: what the child runs.
 bool read_access_file_here(const std::string& path, std::vector<LoadedTable>& tables, std::string& error);
 
 // The child's side: reads `path` and writes the tables, or the refusal, to `fd`.
 // Returns the child's exit code: 0 read, 1 refused, 2 the answer could not be written.
 int write_access_tables(const std::string& path, int fd);
-// The same for an .xls workbook, read by read_xls_workbook.
-int write_xls_tables(const std::string& path, bool header_row, int fd);
 
 // A started child: its process and the reading ends of its standard output and error.
 struct AccessChild {
@@ -45,7 +36,6 @@ using AccessChildStarter = std::function<bool(const std::string& path, AccessChi
 // Starts the reader program of the program folder (KORVELL_PROGRAM_DIR, or this
 // program's own folder).
 bool start_access_reader_program(const std::string& path, AccessChild& child, std::string& error);
-bool start_xls_reader_program(const std::string& path, bool header_row, AccessChild& child, std::string& error);
 std::string access_reader_program_path();
 
 enum class AccessChildEnd {
@@ -71,11 +61,5 @@ std::chrono::milliseconds access_time_limit(std::uintmax_t file_bytes);
 // sanitizers' reports; libmdb's complaints about a damaged file are not shown.
 bool read_access_in_child(const std::string& path, const AccessChildStarter& start, std::chrono::milliseconds limit,
                           std::vector<LoadedTable>& tables, std::string& error, AccessChildOutcome* outcome = nullptr);
-// The same for an .xls workbook, its messages those of Excel.
-bool read_xls_in_child(const std::string& path, const AccessChildStarter& start, std::chrono::milliseconds limit,
-                       std::vector<LoadedTable>& tables, std::string& error, AccessChildOutcome* outcome = nullptr);
-// read_xls_workbook in the reader program beside korvell, within access_time_limit.
-bool read_xls_workbook_in_child(const std::string& path, bool header_row, std::vector<LoadedTable>& tables,
-                                std::string& error);
 
 } // namespace kv::ado

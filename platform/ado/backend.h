@@ -159,7 +159,7 @@ std::unique_ptr<Backend> open_text_backend(const std::string& folder, const std:
                                            std::string& error);
 
 // Workbooks, Access databases and dBase tables, named by Jet, ACE or ODBC
-// driver strings: the readers over freexl, libzip with expat, mdbtools and
+// driver strings: our own .xls reader, libzip with expat, mdbtools and
 // shapelib open them here (file_sources.cpp).
 enum class FileSourceKind { excel, access, dbase };
 class ConnectionString;

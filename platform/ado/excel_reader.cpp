@@ -1,14 +1,16 @@
-// Excel workbooks: .xls (BIFF) through freexl, .xlsx through libzip and expat,
-// each part inflated and parsed a piece at a time.
+// Excel workbooks: .xls (BIFF8) read record by record from its compound file,
+// .xlsx through libzip and expat, each part inflated and parsed a piece at a time.
 // With a header row the first row of a sheet holds the field names and the
 // sheet reads as the table "<sheet>$", as Jet names it.
 #include "platform/ado/memory_tables.h"
 #include "platform/ado/refusal.h"
 #include "platform/ado/xls_directory.h"
+#include "platform/text/encoding.h"
 
 #include <expat.h>
-#include <freexl.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -42,43 +44,6 @@ std::string header_text(const Value& v)
     }
 }
 
-// Rows of cells into a table: the header row names the columns, wholly empty
-// rows at the end are dropped (Excel keeps formatted but empty rows).
-void shape_table(std::vector<std::vector<Value>> cells, bool header_row, LoadedTable& t)
-{
-    size_t width = 0;
-    for (const auto& r : cells)
-        for (size_t c = r.size(); c > 0; --c)
-            if (!r[c - 1].is_null_or_empty()) {
-                width = std::max(width, c);
-                break;
-            }
-    auto empty_row = [](const std::vector<Value>& r) {
-        for (const auto& v : r)
-            if (!v.is_null_or_empty())
-                return false;
-        return true;
-    };
-    while (!cells.empty() && empty_row(cells.back()))
-        cells.pop_back();
-    // The table starts at the first row that holds anything, as the sheet's used range does.
-    size_t lead = 0;
-    while (lead < cells.size() && empty_row(cells[lead]))
-        ++lead;
-    cells.erase(cells.begin(), cells.begin() + long(lead));
-    size_t first = 0;
-    t.columns.assign(width, std::string());
-    if (header_row && !cells.empty()) {
-        for (size_t c = 0; c < width && c < cells[0].size(); ++c)
-            t.columns[c] = header_text(cells[0][c]);
-        first = 1;
-    }
-    for (size_t r = first; r < cells.size(); ++r) {
-        cells[r].resize(width, Value::null_value());
-        t.rows.push_back(std::move(cells[r]));
-    }
-}
-
 // ---------------------------------------------------------------- refusals
 // One routine per cause; each names the file when the reader is given one.
 
@@ -101,6 +66,11 @@ std::string password_protected(const std::string& path) { return refusal({"Excel
 std::string cannot_read(const std::string& path) { return refusal({"Excel 工作簿无法读取：", path}); }
 std::string no_workbook(const std::string& path) { return refusal({"文件不是 Excel 工作簿：", path}); }
 std::string damaged_workbook(const std::string& path) { return refusal({"Excel 工作簿已损坏：", path}); }
+// A workbook of a version before Excel 5.0, or of none Excel wrote.
+std::string old_workbook(const std::string& path)
+{
+    return refusal({"Excel 工作簿不是 Excel 5.0 或以后的格式，请另存为 Excel 97-2003 或 .xlsx 工作簿：", path});
+}
 std::string damaged_strings(const std::string& path) { return refusal({"Excel 工作簿的字符串已损坏：", path}); }
 std::string damaged_sheet(const std::string& sheet, const std::string& path)
 {
@@ -123,17 +93,6 @@ std::string workbook_inflates(const std::string& path)
 {
     return refusal({"Excel 工作簿解压后超过 ", mb(kMaxFileSourceBytes), " MB，工作簿不能这么大：", path});
 }
-
-// ---------------------------------------------------------------- .xls
-
-struct XlsHandle {
-    const void* h = nullptr;
-    ~XlsHandle()
-    {
-        if (h)
-            freexl_close(h);
-    }
-};
 
 // ---------------------------------------------------------------- .xlsx
 
@@ -230,139 +189,21 @@ std::string cell_too_long(const std::string& sheet, size_t col, size_t row, cons
     return value_too_long("Excel", sheet + "!" + cell_ref(col, row), path);
 }
 
+// The number of the record a sheet row holds, from 1, for a refusal; `first` is the
+// table's first row when rows before this one hold values. The header row is none (0).
+int64_t record_number(bool has_rows, size_t first, bool header_row, size_t row)
+{
+    if (!has_rows)
+        first = row;
+    if (row < first || (header_row && row == first))
+        return 0;
+    return int64_t(row - first) + (header_row ? 0 : 1);
+}
+
 constexpr size_t kMaxColumns = 16384;
 constexpr size_t kMaxRows = 1048576;
 
 } // namespace
-
-bool read_xls_workbook(const std::string& path, bool header_row, std::vector<LoadedTable>& tables, std::string& error)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && size_t(st.st_size) > kMaxFileSourceBytes) {
-        error = file_too_large(path);
-        return false;
-    }
-    if (!xls_directory_names_fit(path)) {
-        error = damaged_workbook(path);
-        return false;
-    }
-    XlsHandle wb;
-    if (freexl_open(path.c_str(), &wb.h) != FREEXL_OK) {
-        error = cannot_read(path);
-        return false;
-    }
-    unsigned int password = 0, sheets = 0;
-    if (freexl_get_info(wb.h, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED) {
-        error = password_protected(path);
-        return false;
-    }
-    if (freexl_get_info(wb.h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) {
-        error = damaged_workbook(path);
-        return false;
-    }
-    // One bound for every sheet of the workbook together: `held` is what the
-    // sheets before this one hold.
-    size_t held = 0;
-    const auto too_large = [&](const char* name) {
-        error = held == 0 ? sheet_too_large(std::string(name ? name : "") + "$", path) : workbook_too_large(path);
-        return false;
-    };
-    const auto dimensions = [&](unsigned short s, const char*& name, unsigned int& rows, unsigned short& cols) {
-        if (freexl_get_worksheet_name(wb.h, s, &name) != FREEXL_OK || freexl_select_active_worksheet(wb.h, s) != FREEXL_OK ||
-            freexl_worksheet_dimensions(wb.h, &rows, &cols) != FREEXL_OK) {
-            error = damaged_workbook(path);
-            return false;
-        }
-        // A sheet of an .xls holds at most 65536 rows of 256 columns; a damaged
-        // dimension record claims billions.
-        if (rows > 65536 || cols > 256) {
-            error = damaged_workbook(path);
-            return false;
-        }
-        return true;
-    };
-    // Every cell of the declared ranges is held, set or not: a damaged file may
-    // declare more than it holds. All the sheets are measured before any is read.
-    const auto declared_bytes = [](unsigned int rows, unsigned short cols) {
-        return uint64_t(rows) * cols * sizeof(Value) + rows * sizeof(std::vector<Value>);
-    };
-    {
-        uint64_t declared = 0;
-        for (unsigned short s = 0; s < sheets; ++s) {
-            const char* name = nullptr;
-            unsigned int rows = 0;
-            unsigned short cols = 0;
-            if (!dimensions(s, name, rows, cols))
-                return false;
-            if (declared_bytes(rows, cols) > kMaxResultBytes)
-                return too_large(name);
-            declared += declared_bytes(rows, cols);
-            if (declared > kMaxResultBytes) {
-                error = workbook_too_large(path);
-                return false;
-            }
-        }
-    }
-    for (unsigned short s = 0; s < sheets; ++s) {
-        const char* name = nullptr;
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        if (!dimensions(s, name, rows, cols))
-            return false;
-        if (declared_bytes(rows, cols) > kMaxResultBytes - held)
-            return too_large(name);
-        std::vector<std::vector<Value>> cells(rows);
-        size_t bytes = 0;
-        for (unsigned int r = 0; r < rows; ++r) {
-            cells[r].reserve(cols);
-            for (unsigned short c = 0; c < cols; ++c) {
-                FreeXL_CellValue cell;
-                if (freexl_get_cell_value(wb.h, r, c, &cell) != FREEXL_OK) {
-                    error = damaged_workbook(path);
-                    return false;
-                }
-                Value v = Value::null_value();
-                switch (cell.type) {
-                case FREEXL_CELL_INT:
-                    v = Value::of_int(cell.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    v = Value::of_real(cell.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    if (cell.value.text_value && std::strlen(cell.value.text_value) > kMaxValueBytes) {
-                        error = cell_too_long(std::string(name ? name : "") + "$", c, r, path);
-                        return false;
-                    }
-                    v = Value::of_text(cell.value.text_value ? cell.value.text_value : "");
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
-                    v = Value::of_date(cell.value.text_value ? cell.value.text_value : "");
-                    break;
-                default:
-                    break;
-                }
-                bytes += value_footprint(v);
-                cells[r].push_back(std::move(v));
-            }
-            if (record_bytes(cells[r]) > kMaxRecordBytes) {
-                error = record_too_long("Excel", int64_t(r) + 1, path, std::string(name ? name : "") + "$");
-                return false;
-            }
-            if (bytes > kMaxResultBytes - held)
-                return too_large(name);
-        }
-        held += bytes;
-        LoadedTable t;
-        t.name = std::string(name ? name : "") + "$";
-        shape_table(std::move(cells), header_row, t);
-        tables.push_back(std::move(t));
-    }
-    return true;
-}
 
 namespace {
 
@@ -882,30 +723,157 @@ struct SheetExtent {
     size_t held = 0;             // what its table holds, as values
 };
 
-// One sheet, read twice: `scan` checks every cell, finds the extent and what the
-// table will hold; `load` puts its rows into the sink one at a time. Rows stay
-// sparse while read: a cell far to the right costs the empty cells before it only
-// in the count, until the table's width is known.
-class SheetPart : public XmlPart {
-public:
-    enum class Pass { scan, load };
-    enum class Fault { none, damaged, too_large, sink, value_too_long, record_too_long };
+enum class SheetFault { none, damaged, too_large, sink, value_too_long, record_too_long };
 
-    SheetPart(Pass pass, const SharedStrings& shared, const std::vector<bool>& date_styles, bool date1904,
-              bool header_row, size_t room, SheetExtent& extent, const std::string& name, TableSink* sink)
-        : pass_(pass), shared_(shared), date_styles_(date_styles), date1904_(date1904), header_row_(header_row),
-          room_(room), extent_(extent), name_(name), sink_(sink)
+// The rows of one sheet of either kind of workbook, read twice: `scan` checks every
+// row against the bounds and finds the extent and what the table will hold; `load`
+// puts the rows into the sink one at a time. A row is held only as wide as the table.
+class SheetRows {
+public:
+    SheetRows(bool load, bool header_row, size_t room, SheetExtent& extent, const std::string& name, TableSink* sink)
+        : load_(load), header_row_(header_row), room_(room), extent_(extent), name_(name), sink_(sink)
     {
-        if (pass_ == Pass::load)
+        if (load_)
             values_.assign(extent_.width, Value::null_value());
         next_out_ = extent_.first + (header_row_ ? 1 : 0);
     }
 
-    Fault fault = Fault::none;
+    SheetFault fault = SheetFault::none;
     std::string sink_error;
+    size_t row() const { return row_; }
+
+    // False once a fault is set; the first fault stays.
+    bool fail(SheetFault f)
+    {
+        if (fault == SheetFault::none)
+            fault = f;
+        return false;
+    }
+
+    // What the table may still hold, the rows so far as wide as the widest.
+    size_t room_left() const
+    {
+        // Rows before the first and after the last that hold a value are not held.
+        const size_t upto = std::min(row_, extent_.last);
+        const size_t rows = extent_.has_rows && upto >= extent_.first ? upto - extent_.first + 1 : 0;
+        const size_t held = rows * (extent_.width * sizeof(Value) + sizeof(std::vector<Value>)) + text_;
+        return held < room_ ? room_ - held : 0;
+    }
+
+    void start_row(size_t row)
+    {
+        row_ = row;
+        row_width_ = 0;
+        row_bytes_ = 0;
+    }
+
+    // A cell of the row; a later cell of the same column wins, as it would in the sheet.
+    bool take(size_t col, Value v)
+    {
+        if (!v.is_null_or_empty())
+            row_width_ = std::max(row_width_, col + 1);
+        text_ += value_footprint(v) - sizeof(Value);
+        row_bytes_ += value_bytes(v);
+        if (row_bytes_ > kMaxRecordBytes)
+            return fail(SheetFault::record_too_long);
+        if (!load_ && text_ > room_)
+            return fail(SheetFault::too_large);
+        if (load_ && col < values_.size())
+            values_[col] = std::move(v);
+        return true;
+    }
+
+    bool end_row()
+    {
+        if (!load_) {
+            if (row_width_ > 0) {
+                if (!extent_.has_rows)
+                    extent_.first = row_;
+                extent_.has_rows = true;
+                extent_.last = row_;
+                extent_.width = std::max(extent_.width, row_width_);
+            }
+            // The table holds every row as wide as the widest.
+            if (room_left() == 0)
+                return fail(SheetFault::too_large);
+            const size_t rows = extent_.has_rows ? extent_.last - extent_.first + 1 : 0;
+            extent_.held = rows * (extent_.width * sizeof(Value) + sizeof(std::vector<Value>)) + text_;
+            return true;
+        }
+        if (extent_.has_rows && row_ >= extent_.first && row_ <= extent_.last) {
+            if (header_row_ && row_ == extent_.first) {
+                std::vector<std::string> names(extent_.width);
+                for (size_t c = 0; c < names.size(); ++c)
+                    names[c] = header_text(values_[c]);
+                if (!begin(std::move(names)))
+                    return false;
+            } else {
+                if (!began_ && !begin())
+                    return false;
+                // Rows the sheet leaves out between held ones are blank rows of the table.
+                for (; next_out_ < row_; ++next_out_) {
+                    std::vector<Value> blank(extent_.width, Value::null_value());
+                    if (!put(blank))
+                        return false;
+                }
+                if (!put(values_))
+                    return false;
+                next_out_ = row_ + 1;
+            }
+        }
+        values_.assign(extent_.width, Value::null_value());
+        return true;
+    }
+
+    // After the load pass: the table of a sheet without rows.
+    bool finish() { return began_ || begin(); }
+
+private:
+    bool begin(std::vector<std::string> names = {})
+    {
+        began_ = true;
+        names.resize(extent_.width);
+        if (!sink_->begin_table(name_, std::move(names), sink_error))
+            return fail(SheetFault::sink);
+        return true;
+    }
+    bool put(std::vector<Value>& row)
+    {
+        if (!sink_->add_row(row, sink_error))
+            return fail(SheetFault::sink);
+        return true;
+    }
+
+    const bool load_, header_row_;
+    const size_t room_;
+    SheetExtent& extent_;
+    const std::string& name_;
+    TableSink* sink_;
+    bool began_ = false;
+    size_t row_ = 0, row_width_ = 0, text_ = 0, next_out_ = 0;
+    size_t row_bytes_ = 0;       // the row's values so far, for the record bound
+    std::vector<Value> values_;  // the row being read, as wide as the table (load)
+};
+
+// One sheet of an .xlsx, its rows read as SheetRows says. Rows stay sparse while
+// read: a cell far to the right costs the empty cells before it only in the count,
+// until the table's width is known.
+class SheetPart : public XmlPart {
+public:
+    enum class Pass { scan, load };
+
+    SheetPart(Pass pass, const SharedStrings& shared, const std::vector<bool>& date_styles, bool date1904,
+              bool header_row, size_t room, SheetExtent& extent, const std::string& name, TableSink* sink)
+        : shared_(shared), date_styles_(date_styles), date1904_(date1904),
+          rows_(pass == Pass::load, header_row, room, extent, name, sink)
+    {
+    }
+
+    SheetFault fault() const { return rows_.fault; }
+    const std::string& sink_error() const { return rows_.sink_error; }
     // The cell being read, for a refusal.
     size_t column() const { return col_; }
-    size_t row() const { return row_; }
+    size_t row() const { return rows_.row(); }
 
     void open(const char* name, const char** attrs) override
     {
@@ -953,35 +921,20 @@ public:
             return;
         // One value may not pass its own bound, read before it is held whole.
         if ((value ? raw_ : item_.text).size() + n > kMaxValueBytes)
-            return fail(Fault::value_too_long);
+            return fail(SheetFault::value_too_long);
         // A cell's text is held once the cell ends: it may not pass the room left.
-        if (raw_.size() + item_.text.size() + n > room_left())
-            return fail(Fault::too_large);
+        if (raw_.size() + item_.text.size() + n > rows_.room_left())
+            return fail(SheetFault::too_large);
         (value ? raw_ : item_.text).append(s, n);
     }
 
     // After the load pass: the table of a sheet without rows.
-    bool finish()
-    {
-        if (!began_)
-            return begin();
-        return true;
-    }
+    bool finish() { return rows_.finish(); }
 
 private:
-    size_t room_left() const
+    void fail(SheetFault f)
     {
-        // Rows before the first and after the last that hold a value are not held.
-        const size_t upto = std::min(row_, extent_.last);
-        const size_t rows = extent_.has_rows && upto >= extent_.first ? upto - extent_.first + 1 : 0;
-        const size_t held = rows * (extent_.width * sizeof(Value) + sizeof(std::vector<Value>)) + text_;
-        return held < room_ ? room_ - held : 0;
-    }
-
-    void fail(Fault f)
-    {
-        if (fault == Fault::none)
-            fault = f;
+        rows_.fail(f);
         stop = Stop::refused;
     }
 
@@ -991,22 +944,20 @@ private:
         if (const char* a = attribute(attrs, "r")) {
             const long long n = leading_integer(a, 0);
             if (n < 1 || size_t(n) > kMaxRows || size_t(n - 1) < next_row_)
-                return fail(Fault::damaged);
+                return fail(SheetFault::damaged);
             r = size_t(n - 1);
         }
         next_row_ = r + 1;
-        row_ = r;
+        rows_.start_row(r);
         next_col_ = 0;
-        row_width_ = 0;
-        row_bytes_ = 0;
     }
 
     void begin_cell(const char** attrs)
     {
-        size_t col = next_col_, ref_row = row_;
+        size_t col = next_col_, ref_row = rows_.row();
         if (const char* ref = attribute(attrs, "r"))
-            if (!parse_cell_ref(ref, col, ref_row) || ref_row != row_ || col >= kMaxColumns)
-                return fail(Fault::damaged);
+            if (!parse_cell_ref(ref, col, ref_row) || ref_row != rows_.row() || col >= kMaxColumns)
+                return fail(SheetFault::damaged);
         next_col_ = col + 1;
         col_ = col;
         const char* t = attribute(attrs, "t");
@@ -1023,9 +974,9 @@ private:
         if (type_ == "s") {
             const long long i = leading_integer(raw_.c_str(), -1);
             if (i < 0 || size_t(i) >= shared_.size())
-                return fail(Fault::damaged);
+                return fail(SheetFault::damaged);
             if (shared_.is_too_long(size_t(i)))
-                return fail(Fault::value_too_long);
+                return fail(SheetFault::value_too_long);
             v = Value::of_text(std::string(shared_.at(size_t(i))));
         } else if (type_ == "inlineStr") {
             v = Value::of_text(item_.text);
@@ -1047,93 +998,26 @@ private:
                 v = style_ < date_styles_.size() && date_styles_[style_] ? Value::of_date(serial_date_text(d, date1904_))
                                                                          : Value::of_real(d);
         }
-        if (!v.is_null_or_empty())
-            row_width_ = std::max(row_width_, col_ + 1);
-        text_ += value_footprint(v) - sizeof(Value);
-        row_bytes_ += value_bytes(v);
-        if (row_bytes_ > kMaxRecordBytes)
-            return fail(Fault::record_too_long);
-        // A later cell of the same column wins, as it would in the sheet's order.
-        if (pass_ == Pass::load && col_ < values_.size())
-            values_[col_] = std::move(v);
+        if (!rows_.take(col_, std::move(v)))
+            stop = Stop::refused;
     }
 
     void end_row()
     {
-        if (pass_ == Pass::scan) {
-            if (row_width_ > 0) {
-                if (!extent_.has_rows)
-                    extent_.first = row_;
-                extent_.has_rows = true;
-                extent_.last = row_;
-                extent_.width = std::max(extent_.width, row_width_);
-            }
-            // The table holds every row as wide as the widest.
-            if (room_left() == 0)
-                return fail(Fault::too_large);
-            const size_t rows = extent_.has_rows ? extent_.last - extent_.first + 1 : 0;
-            extent_.held = rows * (extent_.width * sizeof(Value) + sizeof(std::vector<Value>)) + text_;
-            return;
-        }
-        if (extent_.has_rows && row_ >= extent_.first && row_ <= extent_.last) {
-            if (header_row_ && row_ == extent_.first) {
-                std::vector<std::string> names(extent_.width);
-                for (size_t c = 0; c < names.size(); ++c)
-                    names[c] = header_text(values_[c]);
-                if (!begin(std::move(names)))
-                    return;
-            } else {
-                if (!began_ && !begin())
-                    return;
-                // Rows the sheet leaves out between held ones are blank rows of the table.
-                for (; next_out_ < row_; ++next_out_) {
-                    std::vector<Value> blank(extent_.width, Value::null_value());
-                    if (!put(blank))
-                        return;
-                }
-                if (!put(values_))
-                    return;
-                next_out_ = row_ + 1;
-            }
-        }
-        values_.assign(extent_.width, Value::null_value());
+        if (!rows_.end_row())
+            stop = Stop::refused;
     }
 
-    bool begin(std::vector<std::string> names = {})
-    {
-        began_ = true;
-        names.resize(extent_.width);
-        if (!sink_->begin_table(name_, std::move(names), sink_error)) {
-            fail(Fault::sink);
-            return false;
-        }
-        return true;
-    }
-    bool put(std::vector<Value>& row)
-    {
-        if (!sink_->add_row(row, sink_error)) {
-            fail(Fault::sink);
-            return false;
-        }
-        return true;
-    }
-
-    const Pass pass_;
     const SharedStrings& shared_;
     const std::vector<bool>& date_styles_;
-    const bool date1904_, header_row_;
-    const size_t room_;
-    SheetExtent& extent_;
-    const std::string& name_;
-    TableSink* sink_;
+    const bool date1904_;
+    SheetRows rows_;
 
     std::vector<Role> roles_;
-    bool seen_data_ = false, seen_v_ = false, seen_is_ = false, began_ = false;
-    size_t next_row_ = 0, row_ = 0, next_col_ = 0, col_ = 0, row_width_ = 0, style_ = 0, text_ = 0, next_out_ = 0;
-    size_t row_bytes_ = 0;  // the row's values so far, for the record bound
+    bool seen_data_ = false, seen_v_ = false, seen_is_ = false;
+    size_t next_row_ = 0, next_col_ = 0, col_ = 0, style_ = 0;
     std::string type_, raw_;
     StringItem item_;
-    std::vector<Value> values_;  // the row being read, as wide as the table (load)
 };
 
 // The refusal of a part that did not read.
@@ -1154,24 +1038,25 @@ bool read_sheet(ReadPart read, const SharedStrings& shared, const std::vector<bo
 {
     SheetPart part(pass, shared, date_styles, date1904, header_row, budget.room(), extent, name, sink);
     const PartRead r = read(part);
-    if (part.fault == SheetPart::Fault::too_large) {
+    if (part.fault() == SheetFault::too_large) {
         // The sheet itself, or the sheet together with the ones before it.
         error = budget.sheets == 0 ? sheet_too_large(name, path) : workbook_too_large(path);
         return false;
     }
-    if (part.fault == SheetPart::Fault::value_too_long) {
+    if (part.fault() == SheetFault::value_too_long) {
         error = cell_too_long(name, part.column(), part.row(), path);
         return false;
     }
-    if (part.fault == SheetPart::Fault::record_too_long) {
-        error = record_too_long("Excel", int64_t(part.row()) + 1, path, name);
+    if (part.fault() == SheetFault::record_too_long) {
+        error = record_too_long("Excel", record_number(extent.has_rows, extent.first, header_row, part.row()), path,
+                                name);
         return false;
     }
-    if (part.fault == SheetPart::Fault::sink) {
-        error = with_file(part.sink_error, path);
+    if (part.fault() == SheetFault::sink) {
+        error = with_file(part.sink_error(), path);
         return false;
     }
-    if (part.fault == SheetPart::Fault::damaged || r == PartRead::broken) {
+    if (part.fault() == SheetFault::damaged || r == PartRead::broken) {
         error = damaged_sheet(name, path);
         return false;
     }
@@ -1185,7 +1070,7 @@ bool read_sheet(ReadPart read, const SharedStrings& shared, const std::vector<bo
     }
     if (pass == SheetPart::Pass::load) {
         if (!part.finish()) {
-            error = with_file(part.sink_error, path);
+            error = with_file(part.sink_error(), path);
             return false;
         }
         return true;
@@ -1320,6 +1205,778 @@ bool read_xlsx_workbook(const std::string& path, bool header_row, std::vector<Lo
 {
     LoadedTablesSink sink(tables);
     return read_xlsx_workbook(path, header_row, sink, error);
+}
+
+// ---------------------------------------------------------------- .xls
+
+namespace {
+
+// The workbook stream of an .xls, read through its pieces a window at a time: the
+// reader holds the window, never the stream.
+class XlsBytes {
+public:
+    XlsBytes(int fd, const XlsStream& stream) : fd_(fd), stream_(stream) {}
+    uint64_t size() const { return stream_.size; }
+    // `n` bytes at `at`; false past the end of the stream or when the file cannot give them.
+    bool read(uint64_t at, unsigned char* out, size_t n)
+    {
+        if (at > stream_.size || n > stream_.size - at)
+            return false;
+        while (n > 0) {
+            if (at < start_ || at >= start_ + window_.size()) {
+                if (!fill(at))
+                    return false;
+            }
+            const size_t k = std::min<uint64_t>(n, start_ + window_.size() - at);
+            std::memcpy(out, window_.data() + (at - start_), k);
+            out += k, at += k, n -= k;
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kWindow = size_t(1) << 16;
+    bool fill(uint64_t at)
+    {
+        const uint64_t piece = uint64_t(1) << stream_.shift;
+        start_ = at & ~(piece - 1);
+        const uint64_t end = std::min(stream_.size, start_ + std::max<uint64_t>(kWindow, piece));
+        window_.resize(size_t(end - start_));
+        // Pieces that follow one another in the file are read together.
+        for (uint64_t pos = start_; pos < end;) {
+            const size_t first = size_t(pos >> stream_.shift);
+            size_t last = first;
+            while ((uint64_t(last) + 1) << stream_.shift < end && stream_.pieces[last + 1] == stream_.pieces[last] + piece)
+                ++last;
+            const uint64_t upto = std::min(end, (uint64_t(last) + 1) << stream_.shift);
+            const size_t n = size_t(upto - pos);
+            if (::pread(fd_, window_.data() + (pos - start_), n, off_t(stream_.pieces[first])) != ssize_t(n)) {
+                window_.clear();
+                return false;
+            }
+            pos = upto;
+        }
+        return true;
+    }
+    int fd_;
+    const XlsStream& stream_;
+    uint64_t start_ = 0;
+    std::vector<unsigned char> window_;
+};
+
+// Record types of BIFF8 that the reader takes.
+enum : uint16_t {
+    kBof = 0x0809, kEof = 0x000A, kContinue = 0x003C, kFilePass = 0x002F, kDateMode = 0x0022, kCodePage = 0x0042,
+    kBoundSheet = 0x0085, kSst = 0x00FC, kFormat = 0x041E, kCellFormat = 0x00E0,
+    kNumber = 0x0203, kRk = 0x027E, kMulRk = 0x00BD, kLabel = 0x0204, kLabelSst = 0x00FD, kRString = 0x00D6,
+    kBoolErr = 0x0205, kFormula = 0x0006, kString = 0x0207, kBlank = 0x0201, kMulBlank = 0x00BE,
+};
+
+uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t le32(const unsigned char* p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
+double le_double(const unsigned char* p)
+{
+    uint64_t bits = uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// An RK value: a whole number of 30 bits or the high 30 bits of a double, either
+// perhaps a hundredth of what it holds.
+Value rk_value(uint32_t rk)
+{
+    const bool hundredths = rk & 1;
+    if (rk & 2) {
+        const int32_t whole = int32_t(rk) >> 2;
+        if (!hundredths)
+            return Value::of_int(whole);
+        return Value::of_real(whole / 100.0);
+    }
+    double d;
+    const uint64_t bits = uint64_t(rk & 0xFFFFFFFC) << 32;
+    std::memcpy(&d, &bits, sizeof d);
+    return Value::of_real(hundredths ? d / 100.0 : d);
+}
+
+void append_utf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80)
+        out.push_back(char(c));
+    else if (c < 0x800) {
+        out.push_back(char(0xC0 | c >> 6));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | c >> 12));
+        out.push_back(char(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | c >> 18));
+        out.push_back(char(0x80 | (c >> 12 & 0x3F)));
+        out.push_back(char(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// The text of an Excel 5.0/95 workbook: bytes of the code page its CODEPAGE record
+// names (1252 when it names none, or one of no other system).
+class CodePageText {
+public:
+    void set(uint16_t code_page)
+    {
+        static const std::pair<uint16_t, const char*> kNames[] = {
+            {367, "ASCII"},    {437, "CP437"},    {850, "CP850"},   {852, "CP852"},   {866, "CP866"},
+            {874, "CP874"},    {932, "CP932"},    {936, "CP936"},   {949, "CP949"},   {950, "CP950"},
+            {1250, "CP1250"},  {1251, "CP1251"},  {1252, "CP1252"}, {1253, "CP1253"}, {1254, "CP1254"},
+            {1255, "CP1255"},  {1256, "CP1256"},  {1257, "CP1257"}, {1258, "CP1258"}, {10000, "MACINTOSH"},
+            {32768, "MACINTOSH"}, {32769, "CP1252"},
+        };
+        name_ = "CP1252";
+        for (const auto& [page, name] : kNames)
+            if (page == code_page)
+                name_ = name;
+    }
+    void append(std::string_view bytes, std::string& out) const { out += text::code_page_bytes_to_utf8(bytes, name_); }
+
+private:
+    const char* name_ = "CP1252";
+};
+
+// The records of a substream one after another; the body of a record and of the
+// CONTINUE records after it is read as one, a string's characters as BIFF8 splits
+// them (each CONTINUE that goes on with them starts with their width again).
+class BiffRecords {
+public:
+    // `old_text`: the strings are those of Excel 5.0/95, bytes of a code page.
+    BiffRecords(XlsBytes& bytes, uint64_t at, const CodePageText* old_text = nullptr)
+        : bytes_(bytes), next_(at), old_text_(old_text)
+    {
+    }
+
+    // The next record; false at the end of the stream or at a record cut short.
+    bool next()
+    {
+        unsigned char h[4];
+        if (!bytes_.read(next_, h, 4))
+            return false;
+        type_ = le16(h);
+        start_ = next_;
+        return load(le16(h + 2), next_ + 4);
+    }
+    void use_old_text(const CodePageText* text) { old_text_ = text; }
+    uint16_t type() const { return type_; }
+    // Where the current record starts in the stream.
+    uint64_t start() const { return start_; }
+    // The bytes of the record left to read, without its CONTINUE records.
+    size_t left() const { return body_.size() - at_; }
+
+    bool bytes(unsigned char* out, size_t n)
+    {
+        while (n > 0) {
+            if (at_ == body_.size() && !go_on())
+                return false;
+            const size_t k = std::min(n, body_.size() - at_);
+            std::memcpy(out, body_.data() + at_, k);
+            out += k, at_ += k, n -= k;
+        }
+        return true;
+    }
+    bool skip(uint64_t n)
+    {
+        while (n > 0) {
+            if (at_ == body_.size() && !go_on())
+                return false;
+            const size_t k = size_t(std::min<uint64_t>(n, body_.size() - at_));
+            at_ += k, n -= k;
+        }
+        return true;
+    }
+    bool u8(uint8_t& v) { return bytes(&v, 1); }
+    bool u16(uint16_t& v)
+    {
+        unsigned char b[2];
+        return bytes(b, 2) && (v = le16(b), true);
+    }
+    bool u32(uint32_t& v)
+    {
+        unsigned char b[4];
+        return bytes(b, 4) && (v = le32(b), true);
+    }
+
+    // A string of BIFF8 (`count` characters, `flags` its option byte), its formatting
+    // runs and phonetic data passed over, as UTF-8.
+    bool string(uint16_t count, uint8_t flags, std::string& out)
+    {
+        uint16_t runs = 0;
+        uint32_t phonetic = 0;
+        if ((flags & 0x08) && !u16(runs))
+            return false;
+        if ((flags & 0x04) && !u32(phonetic))
+            return false;
+        out.clear();
+        bool wide = flags & 0x01;
+        // Excel never splits a character between records. Gnumeric continues a long
+        // cell's text as plain bytes, a character split at every record's end, without
+        // the width byte: such a string goes on so to its end.
+        bool plain = false;
+        uint32_t high = 0;  // a high surrogate waiting for its pair
+        for (size_t i = 0; i < count; ++i) {
+            if (at_ == body_.size()) {
+                if (!go_on())
+                    return false;
+                if (!plain) {
+                    uint8_t width = 0;
+                    if (!u8(width))
+                        return false;
+                    wide = width & 0x01;
+                }
+            }
+            uint32_t c = body_[at_++];
+            if (wide) {
+                if (at_ == body_.size()) {
+                    if (!go_on())
+                        return false;
+                    plain = true;
+                }
+                c |= uint32_t(body_[at_++]) << 8;
+            }
+            if (high != 0 && c >= 0xDC00 && c <= 0xDFFF) {
+                append_utf8(out, 0x10000 + ((high - 0xD800) << 10) + (c - 0xDC00));
+                high = 0;
+                continue;
+            }
+            if (high != 0)
+                append_utf8(out, 0xFFFD), high = 0;
+            if (c >= 0xD800 && c <= 0xDBFF)
+                high = c;
+            else
+                append_utf8(out, c >= 0xDC00 && c <= 0xDFFF ? 0xFFFD : c);
+        }
+        if (high != 0)
+            append_utf8(out, 0xFFFD);
+        return skip(uint64_t(runs) * 4 + phonetic);
+    }
+    // A string with its count of characters (of 16 bits) and option byte before it.
+    bool string(std::string& out)
+    {
+        uint16_t count = 0;
+        uint8_t flags = 0;
+        if (old_text_)
+            return u16(count) && old_string(count, out);
+        return u16(count) && u8(flags) && string(count, flags, out);
+    }
+    // A string with a count of one byte: a sheet's name, an old workbook's format.
+    bool short_string(std::string& out)
+    {
+        uint8_t count = 0, flags = 0;
+        if (old_text_)
+            return u8(count) && old_string(count, out);
+        return u8(count) && u8(flags) && string(count, flags & 0x01, out);
+    }
+
+private:
+    // `count` bytes of the code page, continued in CONTINUE records as they come.
+    bool old_string(size_t count, std::string& out)
+    {
+        std::string bytes(count, '\0');
+        if (!this->bytes(reinterpret_cast<unsigned char*>(bytes.data()), count))
+            return false;
+        out.clear();
+        old_text_->append(bytes, out);
+        return true;
+    }
+    bool load(uint16_t size, uint64_t at)
+    {
+        body_.resize(size);
+        at_ = 0;
+        if (!bytes_.read(at, body_.data(), size)) {
+            body_.clear();
+            return false;
+        }
+        next_ = at + size;
+        return true;
+    }
+    // The body read to its end: the next record goes on with it when it is a CONTINUE.
+    bool go_on()
+    {
+        unsigned char h[4];
+        if (!bytes_.read(next_, h, 4) || le16(h) != kContinue)
+            return false;
+        return load(le16(h + 2), next_ + 4);
+    }
+
+    XlsBytes& bytes_;
+    uint64_t next_;
+    const CodePageText* old_text_;
+    uint16_t type_ = 0;
+    uint64_t start_ = 0;
+    std::vector<unsigned char> body_;
+    size_t at_ = 0;
+};
+
+struct XlsSheetEntry {
+    std::string name;  // with its "$"
+    uint64_t at = 0;   // of its BOF record in the stream
+};
+
+// What the workbook's globals give the sheets.
+struct XlsGlobals {
+    std::vector<XlsSheetEntry> sheets;
+    SharedStrings shared;
+    std::vector<bool> date_styles;  // of each cell format
+    bool date1904 = false;
+    bool old = false;                // Excel 5.0/95: text in `old_text`'s code page
+    CodePageText old_text;
+    const CodePageText* text() const { return old ? &old_text : nullptr; }
+};
+
+enum class XlsFault { none, damaged, password, too_large, not_biff8 };
+
+// BOF: the version and the kind of substream.
+bool read_bof(BiffRecords& r, uint16_t& version, uint16_t& kind)
+{
+    return r.type() == kBof && r.u16(version) && r.u16(kind);
+}
+
+// The globals, from the stream's first record to their EOF. The shared strings are
+// held as they are read, within the room left.
+XlsFault read_xls_globals(XlsBytes& bytes, XlsGlobals& g, Budget& budget)
+{
+    BiffRecords r(bytes, 0);
+    uint16_t version = 0, kind = 0;
+    if (!r.next() || !read_bof(r, version, kind) || kind != 0x0005)
+        return XlsFault::damaged;
+    // Excel 97 and later write BIFF8; Excel 5.0 and 95 BIFF5, whose text is of a code page.
+    if (version != 0x0600 && version != 0x0500)
+        return XlsFault::not_biff8;
+    g.old = version == 0x0500;
+    r.use_old_text(g.text());
+    struct Format {
+        uint16_t id;
+        bool date;
+    };
+    std::vector<Format> formats;
+    std::vector<uint16_t> xf_formats;
+    const auto hold = [&](size_t n) {
+        if (n > budget.room())
+            return false;
+        budget.held += n;
+        return true;
+    };
+    bool seen_sst = false;
+    for (;;) {
+        if (!r.next())
+            return XlsFault::damaged;  // the globals end with their EOF
+        switch (r.type()) {
+        case kEof: {
+            std::stable_sort(formats.begin(), formats.end(),
+                             [](const Format& a, const Format& b) { return a.id < b.id; });
+            for (const uint16_t id : xf_formats) {
+                auto it = std::upper_bound(formats.begin(), formats.end(), id,
+                                           [](uint16_t v, const Format& f) { return v < f.id; });
+                g.date_styles.push_back(it != formats.begin() && (it - 1)->id == id ? (it - 1)->date
+                                                                                  : is_builtin_date_format(id));
+            }
+            return XlsFault::none;
+        }
+        case kFilePass:
+            return XlsFault::password;
+        case kCodePage: {
+            uint16_t page = 0;
+            if (!r.u16(page))
+                return XlsFault::damaged;
+            if (g.old)
+                g.old_text.set(page);
+            break;
+        }
+        case kDateMode: {
+            uint16_t v = 0;
+            if (!r.u16(v))
+                return XlsFault::damaged;
+            g.date1904 = v == 1;
+            break;
+        }
+        case kBoundSheet: {
+            uint32_t at = 0;
+            uint8_t state = 0, type = 0;
+            XlsSheetEntry e;
+            if (!r.u32(at) || !r.u8(state) || !r.u8(type) || !r.short_string(e.name))
+                return XlsFault::damaged;
+            // Charts, macro sheets and modules hold no table.
+            if (type != 0)
+                break;
+            e.name += "$";
+            e.at = at;
+            if (!hold(sizeof e + e.name.size()))
+                return XlsFault::too_large;
+            g.sheets.push_back(std::move(e));
+            break;
+        }
+        case kFormat: {
+            uint16_t id = 0;
+            std::string code;
+            if (!r.u16(id) || !(g.old ? r.short_string(code) : r.string(code)))
+                return XlsFault::damaged;
+            if (!hold(sizeof(Format)))
+                return XlsFault::too_large;
+            formats.push_back({id, is_date_format_code(code)});
+            break;
+        }
+        case kCellFormat: {
+            uint16_t font = 0, format = 0;
+            if (!r.u16(font) || !r.u16(format))
+                return XlsFault::damaged;
+            if (!hold(sizeof(uint16_t) + 1))
+                return XlsFault::too_large;
+            xf_formats.push_back(format);
+            break;
+        }
+        case kSst: {
+            // One table of strings; its count of unique strings says how many follow.
+            if (seen_sst)
+                return XlsFault::damaged;
+            seen_sst = true;
+            uint32_t total = 0, unique = 0;
+            if (!r.u32(total) || !r.u32(unique))
+                return XlsFault::damaged;
+            std::string text;
+            for (uint32_t i = 0; i < unique; ++i) {
+                if (!r.string(text))
+                    return XlsFault::damaged;
+                if (!hold(text.size() + sizeof(uint32_t)))
+                    return XlsFault::too_large;
+                g.shared.text += text;
+                if (g.shared.text.size() > UINT32_MAX)
+                    return XlsFault::too_large;
+                g.shared.ends.push_back(uint32_t(g.shared.text.size()));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+// A BIFF8 string holds at most 65,535 characters, each at most three bytes of UTF-8
+// (a pair of surrogates four bytes for two): no cell of an .xls passes the value bound.
+static_assert(65535 * 3 <= kMaxValueBytes, "an .xls cell fits the value bound");
+
+// One sheet of an .xls, its rows read as SheetRows says. Cells come row by row, as
+// every writer puts them; a row before one already read is damage.
+class XlsSheet {
+public:
+    XlsSheet(bool load, const XlsGlobals& g, bool header_row, size_t room, SheetExtent& extent, const std::string& name,
+             TableSink* sink)
+        : g_(g), rows_(load, header_row, room, extent, name, sink)
+    {
+    }
+
+    SheetFault fault() const { return rows_.fault; }
+    const std::string& sink_error() const { return rows_.sink_error; }
+    size_t row() const { return rows_.row(); }
+
+    // The sheet's records from its BOF at `at` to its EOF, which comes before `end`:
+    // sheets share no records, so that each is read once.
+    SheetFault read(XlsBytes& bytes, uint64_t at, uint64_t end)
+    {
+        BiffRecords r(bytes, at, g_.text());
+        uint16_t version = 0, kind = 0;
+        if (!r.next() || !read_bof(r, version, kind) || kind != 0x0010)
+            return fail(SheetFault::damaged);
+        int depth = 1;  // a chart inside the sheet has records of its own, between its BOF and EOF
+        bool string_due = false;
+        for (;;) {
+            if (!r.next() || r.start() >= end)
+                return fail(SheetFault::damaged);
+            const uint16_t type = r.type();
+            if (type == kBof) {
+                ++depth;
+                continue;
+            }
+            if (type == kEof) {
+                if (--depth == 0)
+                    break;
+                continue;
+            }
+            if (depth != 1)
+                continue;
+            if (type == kString) {
+                // The text a formula gave, after its FORMULA record.
+                std::string text;
+                if (!string_due)
+                    continue;
+                string_due = false;
+                if (!r.string(text))
+                    return fail(SheetFault::damaged);
+                if (!cell(formula_row_, formula_col_, Value::of_text(std::move(text))))
+                    return fault();
+                continue;
+            }
+            if (!is_cell(type))
+                continue;
+            string_due = false;
+            uint16_t row = 0, col = 0, xf = 0;
+            if (!r.u16(row) || !r.u16(col))
+                return fail(SheetFault::damaged);
+            if (type == kMulRk) {
+                // Pairs of a format and an RK value, then the last column.
+                if (r.left() < 2 || (r.left() - 2) % 6 != 0)
+                    return fail(SheetFault::damaged);
+                for (size_t n = (r.left() - 2) / 6, k = 0; k < n; ++k) {
+                    uint32_t rk = 0;
+                    if (!r.u16(xf) || !r.u32(rk))
+                        return fail(SheetFault::damaged);
+                    if (!cell(row, size_t(col) + k, number(rk_value(rk), xf)))
+                        return fault();
+                }
+                continue;
+            }
+            if (type == kMulBlank)
+                continue;
+            if (!r.u16(xf))
+                return fail(SheetFault::damaged);
+            Value v = Value::null_value();
+            switch (type) {
+            case kNumber: {
+                unsigned char b[8];
+                if (!r.bytes(b, 8))
+                    return fail(SheetFault::damaged);
+                v = number(Value::of_real(le_double(b)), xf);
+                break;
+            }
+            case kRk: {
+                uint32_t rk = 0;
+                if (!r.u32(rk))
+                    return fail(SheetFault::damaged);
+                v = number(rk_value(rk), xf);
+                break;
+            }
+            case kLabel:
+            case kRString: {
+                std::string text;
+                if (!r.string(text))
+                    return fail(SheetFault::damaged);
+                v = Value::of_text(std::move(text));
+                break;
+            }
+            case kLabelSst: {
+                uint32_t i = 0;
+                if (!r.u32(i) || i >= g_.shared.size())
+                    return fail(SheetFault::damaged);
+                v = Value::of_text(std::string(g_.shared.at(i)));
+                break;
+            }
+            case kBoolErr: {
+                uint8_t value = 0, is_error = 0;
+                if (!r.u8(value) || !r.u8(is_error))
+                    return fail(SheetFault::damaged);
+                v = is_error ? Value::of_text(error_text(value)) : Value::of_bool(value != 0);
+                break;
+            }
+            case kFormula: {
+                // The value the formula last gave: a number, or a kind and a byte.
+                unsigned char b[8];
+                if (!r.bytes(b, 8))
+                    return fail(SheetFault::damaged);
+                if (b[6] != 0xFF || b[7] != 0xFF)
+                    v = number(Value::of_real(le_double(b)), xf);
+                else if (b[0] == 0) {
+                    string_due = true;
+                    formula_row_ = row, formula_col_ = col;
+                } else if (b[0] == 1)
+                    v = Value::of_bool(b[2] != 0);
+                else if (b[0] == 2)
+                    v = Value::of_text(error_text(b[2]));
+                break;
+            }
+            default:  // kBlank
+                break;
+            }
+            if (!cell(row, col, std::move(v)))
+                return fault();
+        }
+        if (in_row_)
+            rows_.end_row();
+        return fault();
+    }
+
+    // After the load pass: the table of a sheet without rows.
+    bool finish() { return rows_.finish(); }
+
+private:
+    static bool is_cell(uint16_t type)
+    {
+        switch (type) {
+        case kNumber: case kRk: case kMulRk: case kLabel: case kLabelSst: case kRString: case kBoolErr:
+        case kFormula: case kBlank: case kMulBlank:
+            return true;
+        default:
+            return false;
+        }
+    }
+    static std::string error_text(uint8_t code)
+    {
+        switch (code) {
+        case 0x00: return "#NULL!";
+        case 0x07: return "#DIV/0!";
+        case 0x0F: return "#VALUE!";
+        case 0x17: return "#REF!";
+        case 0x1D: return "#NAME?";
+        case 0x24: return "#NUM!";
+        case 0x2A: return "#N/A";
+        default: return "#N/A";
+        }
+    }
+    // A number as its cell format shows it: a date format makes it a date.
+    Value number(Value v, uint16_t xf) const
+    {
+        if (xf < g_.date_styles.size() && g_.date_styles[xf])
+            return Value::of_date(serial_date_text(v.kind == ValueKind::integer ? double(v.integer) : v.real,
+                                                   g_.date1904));
+        return v;
+    }
+
+    SheetFault fail(SheetFault f)
+    {
+        rows_.fail(f);
+        return fault();
+    }
+
+    bool cell(size_t row, size_t col, Value v)
+    {
+        if (col >= kMaxColumns)
+            return rows_.fail(SheetFault::damaged);
+        if (!in_row_ || row != rows_.row()) {
+            if (in_row_ && row < rows_.row())
+                return rows_.fail(SheetFault::damaged);
+            if (in_row_ && !rows_.end_row())
+                return false;
+            in_row_ = true;
+            rows_.start_row(row);
+        }
+        return rows_.take(col, std::move(v));
+    }
+
+    const XlsGlobals& g_;
+    SheetRows rows_;
+    bool in_row_ = false;
+    size_t formula_row_ = 0, formula_col_ = 0;
+};
+
+} // namespace
+
+bool read_xls_workbook(const std::string& path, bool header_row, TableSink& sink, std::string& error)
+{
+    // Not opened to wait: a named pipe or a device is no workbook.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = cannot_read(path);
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = cannot_read(path);
+        return false;
+    }
+    if (size_t(st.st_size) > kMaxFileSourceBytes) {
+        error = file_too_large(path);
+        return false;
+    }
+    XlsStream stream;
+    switch (find_xls_workbook_stream(fd, uint64_t(st.st_size), stream)) {
+    case XlsDirectory::found:
+        break;
+    default:  // no compound file, or none with a workbook in it
+        error = damaged_workbook(path);
+        return false;
+    }
+    XlsBytes bytes(fd, stream);
+    Budget budget;
+    XlsGlobals g;
+    switch (read_xls_globals(bytes, g, budget)) {
+    case XlsFault::none:
+        break;
+    case XlsFault::password:
+        error = password_protected(path);
+        return false;
+    case XlsFault::too_large:
+        error = workbook_too_large(path);
+        return false;
+    case XlsFault::not_biff8:
+        error = old_workbook(path);
+        return false;
+    default:
+        error = damaged_workbook(path);
+        return false;
+    }
+    // Every workbook Excel writes holds a sheet: one that lists none lost its list.
+    if (g.sheets.empty()) {
+        error = damaged_workbook(path);
+        return false;
+    }
+
+    // Every sheet is checked, and the workbook's bound applied to all of them,
+    // before any row is put into the sink.
+    std::vector<SheetExtent> extents(g.sheets.size());
+    // Each sheet ends before the next one in the stream begins; two at one place are damage.
+    std::vector<uint64_t> ends(g.sheets.size(), stream.size);
+    {
+        std::vector<uint64_t> starts;
+        for (const auto& e : g.sheets)
+            starts.push_back(e.at);
+        std::sort(starts.begin(), starts.end());
+        if (std::adjacent_find(starts.begin(), starts.end()) != starts.end()) {
+            error = damaged_workbook(path);
+            return false;
+        }
+        for (size_t i = 0; i < g.sheets.size(); ++i) {
+            auto it = std::upper_bound(starts.begin(), starts.end(), g.sheets[i].at);
+            if (it != starts.end())
+                ends[i] = *it;
+        }
+    }
+    const auto refuse = [&](const XlsSheet& sheet, size_t i, const SheetExtent& extent) {
+        switch (sheet.fault()) {
+        case SheetFault::too_large:
+            error = budget.sheets == 0 ? sheet_too_large(g.sheets[i].name, path) : workbook_too_large(path);
+            break;
+        case SheetFault::record_too_long:
+            error = record_too_long("Excel", record_number(extent.has_rows, extent.first, header_row, sheet.row()),
+                                    path, g.sheets[i].name);
+            break;
+        case SheetFault::sink:
+            error = with_file(sheet.sink_error(), path);
+            break;
+        default:
+            error = damaged_workbook(path);
+            break;
+        }
+        return false;
+    };
+    for (size_t i = 0; i < g.sheets.size(); ++i) {
+        XlsSheet sheet(false, g, header_row, budget.room(), extents[i], g.sheets[i].name, nullptr);
+        if (sheet.read(bytes, g.sheets[i].at, ends[i]) != SheetFault::none)
+            return refuse(sheet, i, extents[i]);
+        budget.held += extents[i].held;
+        budget.sheets += extents[i].held;
+    }
+    for (size_t i = 0; i < g.sheets.size(); ++i) {
+        XlsSheet sheet(true, g, header_row, kMaxResultBytes, extents[i], g.sheets[i].name, &sink);
+        if (sheet.read(bytes, g.sheets[i].at, ends[i]) != SheetFault::none || !sheet.finish())
+            return refuse(sheet, i, extents[i]);
+    }
+    return true;
+}
+
+bool read_xls_workbook(const std::string& path, bool header_row, std::vector<LoadedTable>& tables, std::string& error)
+{
+    LoadedTablesSink sink(tables);
+    return read_xls_workbook(path, header_row, sink, error);
 }
 
 } // namespace kv::ado

@@ -40,28 +40,24 @@ std::unique_ptr<Backend> open_excel(const ConnectionString& cs, std::string& err
     const ConnectionString props = ConnectionString::parse(cs.get_or("extended properties"));
     const bool header = !equals_ignore_case(props.get_or("hdr", "yes"), "no") &&
                         cs.get_or("firstrowhasnames", "1") != "0";
-    std::vector<LoadedTable> tables;
     const std::string ext = extension_of(path);
-    bool ok = false;
-    if (ext == "xls")
-        ok = read_xls_workbook_in_child(path, header, tables, error);  // freexl may crash on a damaged file
-    else if (ext == "xlsx" || ext == "xlsm") {
+    if (ext == "xls" || ext == "xlsx" || ext == "xlsm") {
         // Each sheet goes into the database as it is read, no copy of it held beside.
         MemoryTablesWriter writer("Excel");
-        if (!read_xlsx_workbook(path, header, writer, error))
+        if (!(ext == "xls" ? read_xls_workbook(path, header, writer, error)
+                           : read_xlsx_workbook(path, header, writer, error)))
             return nullptr;
-        return writer.finish(error);
-    } else if (ext == "xlsb")
+        std::unique_ptr<Backend> backend = writer.finish(error);
+        // The in-memory tables know the sheet, not the workbook.
+        if (!backend && error.find(path) == std::string::npos)
+            error += refusal({"：", path});
+        return backend;
+    }
+    if (ext == "xlsb")
         error = refusal({"无法读取二进制 Excel 工作簿（.xlsb），请把工作簿另存为 .xlsx：", path});
     else
         error = refusal({"文件不是 Excel 工作簿：", path});
-    if (!ok)
-        return nullptr;
-    std::unique_ptr<Backend> backend = make_memory_tables_backend("Excel", std::move(tables), error);
-    // The in-memory tables know the sheet, not the workbook.
-    if (!backend && error.find(path) == std::string::npos)
-        error += refusal({"：", path});
-    return backend;
+    return nullptr;
 }
 
 std::unique_ptr<Backend> open_access(const ConnectionString& cs, std::string& error)

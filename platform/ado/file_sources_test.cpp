@@ -1006,12 +1006,15 @@ TEST_F(FileSourcesTest, ARecordPastTheRecordBoundIsRefusedNamingTheRecordAndTheF
     const std::string near(900 << 10, 'w');
     struct Case {
         const char* what;
-        int values;          // of 900 KB, in the second record
+        int values;          // of 900 KB, in the second record; of an .xls, its bytes in thousandths of a MB
         const char* said;    // nullptr: the table reads
     };
     const Case cases[] = {
         {"an xlsx row of four values of 900 KB", 4, nullptr},
-        {"an xlsx row of five values of 900 KB", 5, "数据源 Excel 的数据表“S$”的第 3 条记录的值合起来超过 4 MB"},
+        {"an xlsx row of five values of 900 KB", 5, "数据源 Excel 的数据表“S$”的第 2 条记录的值合起来超过 4 MB"},
+        {"an xls row of 3.99 MB, in cells of 32,767 characters", 3990, nullptr},
+        {"an xls row of 4.01 MB, in cells of 32,767 characters", 4010,
+         "数据源 Excel 的数据表“S$”的第 2 条记录的值合起来超过 4 MB"},
         {"a dBase record of four memos of 900 KB", 4, nullptr},
         {"a dBase record of five memos of 900 KB", 5, "数据源 dBase 的第 2 条记录的值合起来超过 4 MB"},
     };
@@ -1019,11 +1022,36 @@ TEST_F(FileSourcesTest, ARecordPastTheRecordBoundIsRefusedNamingTheRecordAndTheF
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const bool excel = std::string(c.what).find("xlsx") != std::string::npos;
+        const bool xls = std::string(c.what).find("xls row") != std::string::npos;
         std::string path;
         LoadedTable t;
         std::string error;
         bool read = false;
-        if (excel) {
+        if (xls) {
+            // Written by xlwt: the header row, record 1, then record 2 as wide as the case says.
+            path = (dir_ / ("wide" + std::to_string(n++) + ".xls")).string();
+            std::ofstream(dir_ / "wide.py") << "import sys, xlwt\n"
+                                               "total = int(sys.argv[2])\n"
+                                               "book = xlwt.Workbook()\n"
+                                               "sheet = book.add_sheet('S')\n"
+                                               "sheet.write(0, 0, 'code')\n"
+                                               "sheet.write(1, 0, 'a')\n"
+                                               "col = 0\n"
+                                               "while total > 0:\n"
+                                               "    n = min(total, 32767)\n"
+                                               "    sheet.write(2, col, ('%d' % (col % 10)) * n)\n"
+                                               "    total -= n\n"
+                                               "    col += 1\n"
+                                               "book.save(sys.argv[1])\n";
+            const size_t bytes = size_t(c.values) * (1 << 20) / 1000;
+            ASSERT_EQ(std::system(("/usr/bin/python3 '" + (dir_ / "wide.py").string() + "' '" + path + "' " +
+                                   std::to_string(bytes)).c_str()),
+                      0)
+                << "python3-xlwt is needed";
+            DbConnection con;
+            read = con.open_excel(path);
+            error = con.last_error();
+        } else if (excel) {
             std::string row3;
             for (int k = 0; k < c.values; ++k)
                 row3 += "<c r=\"" + std::string(1, char('A' + k)) + "3\" t=\"inlineStr\"><is><t>" + near + "</t></is></c>";

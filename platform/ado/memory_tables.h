@@ -78,6 +78,9 @@ bool read_xls_workbook(const std::string& path, bool header_row, std::vector<Loa
                        std::string& error);
 bool read_xlsx_workbook(const std::string& path, bool header_row, std::vector<LoadedTable>& tables,
                         std::string& error);
+// The same, each sheet put into `sink` as it is read: the .xls reader holds its shared
+// strings and one row, never the file; one bound holds for the whole workbook.
+bool read_xls_workbook(const std::string& path, bool header_row, TableSink& sink, std::string& error);
 // The same, each sheet put into `sink` as it is read; one bound holds for the whole
 // workbook: what is inflated of all its parts, and what is held of its strings,
 // styles and sheets.

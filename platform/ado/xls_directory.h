@@ -1,17 +1,35 @@
 #pragma once
-// A check of an .xls file's compound-file directory before freexl reads it.
+// The compound-file walk of an .xls workbook: where the pieces of its workbook
+// stream lie in the file, every chain checked before any of it is read.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv::ado {
 
-// False when a directory entry of the compound file at the path gives its name a
-// length past the 64 bytes the entry holds (freexl 1.0.6 converts that many bytes
-// from a buffer of its own, reading past it), when the directory's chain of
-// sectors is broken, or when its sector size is none a compound file has; and when
-// the workbook stream's chain of sectors loops, ends early or holds other than its
-// size (freexl then reads part of the sheet as if it were all). True for a file
-// that is no compound file, which freexl refuses itself.
+// The workbook stream ("Workbook", else "Book"): the file offset of each of its
+// pieces in order, each 1 << shift bytes (sectors, or the mini stream's 64-byte
+// sectors for a small stream), and its size.
+struct XlsStream {
+    std::vector<uint64_t> pieces;
+    unsigned shift = 9;
+    uint64_t size = 0;
+};
+
+enum class XlsDirectory {
+    found,        // `stream` is set
+    not_compound, // no compound file
+    damaged,      // a chain loops, leaves the file or holds other than its size; a name past its entry
+    no_workbook,  // a compound file without a workbook stream
+};
+
+// Walks the compound file open at `fd`, of `file_size` bytes. What it holds while
+// it walks grows with the file's sectors, four bytes each, never with what the
+// file claims.
+XlsDirectory find_xls_workbook_stream(int fd, uint64_t file_size, XlsStream& stream);
+
+// False when the file at the path is a compound file whose walk finds damage.
 bool xls_directory_names_fit(const std::string& path);
 
 } // namespace kv::ado

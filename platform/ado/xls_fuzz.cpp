@@ -1,9 +1,6 @@
-// Any bytes are read as an .xls workbook (through freexl) or refused with a
-// message; never a crash, every row holds exactly its table's columns, and the
-// tables go into the in-memory database or are refused with a message.
-//
-// freexl 1.0.6 itself leaks on some damaged files; testdata/lsan.supp holds the
-// suppression that the fuzz command and the replay test use.
+// Any bytes are read as an .xls workbook or refused with a message; never a
+// crash, every row holds exactly its table's columns, and the tables go into the
+// in-memory database or are refused with a message.
 #include "platform/ado/testing/fuzz_input_file.h"
 #include "platform/ado/testing/workbook_fuzz_checks.h"
 

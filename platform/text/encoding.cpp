@@ -227,6 +227,11 @@ std::string utf8_to_gbk(std::string_view utf8)
     return convert("GB18030", "UTF-8", plain_utf8(utf8), "?", false).value_or(std::string());
 }
 
+std::string code_page_bytes_to_utf8(std::string_view bytes, const char* iconv_name)
+{
+    return convert_keeping("UTF-8", iconv_name, bytes, [](unsigned char, std::string& out) { out += "\xEF\xBF\xBD"; });
+}
+
 std::string gbk_to_utf8(std::string_view gbk)
 {
     return convert("UTF-8", "GB18030", gbk, "\xEF\xBF\xBD", false).value_or(std::string());

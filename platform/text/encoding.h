@@ -29,6 +29,11 @@ std::string utf8_to_code_page(std::string_view utf8);
 // is left out (it only keeps the label file's bytes, and must not reach a barcode).
 std::string plain_utf8(std::string_view utf8);
 
+// Bytes of the code page iconv knows as `iconv_name`, a literal ("CP1252", "CP936"),
+// as UTF-8; a byte that starts no character becomes U+FFFD. Empty when iconv knows
+// no such code page.
+std::string code_page_bytes_to_utf8(std::string_view bytes, const char* iconv_name);
+
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 
