@@ -17,6 +17,8 @@
 #include "document/hooks.h"
 #include "document/file_commands.h"
 #include "document/label_document.h"
+#include "document/label_limits.h"
+#include "document/testing/sample_label.h"
 #include "document/testing/symbol_2d_setup.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
@@ -309,6 +311,61 @@ TEST_F(PrintCommand, TenThousandLabelsPrintEveryPageInTheMemoryOfAThousand)
     }
     QFile::remove(QString::fromStdString(out));
 }
+
+// ---------------------------------------------------------------- labels of long texts
+
+using testing::Bulk;
+
+// The bulk label saved as file.
+QString write_bulk_label(const QString& file, Bulk bulk, bool big)
+{
+    reset_document_globals();
+    install_open_label(testing::bulk_label(bulk, big));
+    LabelDocument doc;
+    EXPECT_TRUE(doc.save_label_file(file.toStdString()));
+    reset_document_globals();
+    return file;
+}
+
+class BulkLabelPrint : public PrintCommand, public ::testing::WithParamInterface<Bulk> {};
+
+// A label whose texts are most of its file prints holding them once: the run takes at
+// most twice the file beyond what the same label of short texts takes (the empty lines
+// cost more in memory than in the file: 32 bytes each, held once).
+TEST_P(BulkLabelPrint, ALabelOfLongTextsPrintsInTwiceItsFileOfMemory)
+{
+    QProcessEnvironment env = run_environment();
+    // Memory freed is handed back at once, so the peak is what the run holds.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=16");
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    ASSERT_EQ(run(write_bulk_label(dir_.filePath("small.kvd"), GetParam(), false), env), 0) << errors_.toStdString();
+    const long small = peak_kb_;
+    ASSERT_GT(small, 0) << "the run's memory was not read";
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    QFile::remove(QString::fromStdString(out));
+
+    const QString big = write_bulk_label(dir_.filePath("big.kvd"), GetParam(), true);
+    const long file_kb = static_cast<long>(QFileInfo(big).size() >> 10);
+    ASSERT_EQ(run(big, env), 0) << errors_.toStdString();
+    const long grown = peak_kb_ - small;
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 120000)) << cups_->error();
+    const auto info = printing::testing::pdf_info(out);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->pages, 1);
+    const long held_kb = GetParam() == Bulk::empty_lines ? long(MAX_LABEL_LIST_TEXTS * sizeof(std::string)) >> 10 : file_kb;
+    EXPECT_LT(grown, held_kb + file_kb + (32 << 10)) << file_kb << " kB of file, " << small << " kB for short texts, then "
+                                                    << peak_kb_ << " kB";
+    QFile::remove(QString::fromStdString(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bulks, BulkLabelPrint,
+                         ::testing::Values(Bulk::long_lines, Bulk::long_texts, Bulk::empty_lines),
+                         [](const ::testing::TestParamInfo<Bulk>& i) {
+                             return std::string(i.param == Bulk::long_lines   ? "LongParagraphLines"
+                                                : i.param == Bulk::long_texts ? "LongTexts"
+                                                                              : "EmptyParagraphLines");
+                         });
 
 // ---------------------------------------------------------------- labels bound to data
 

@@ -19,4 +19,11 @@ PrintSettings sample_print_settings(bool page_numbers, int32_t header_kind);
 // A label holding one object of every kind.
 LabelContent sample_label();
 
+// What a label of long texts holds its bulk in: 24 paragraph lines of 1 MiB, 24 text
+// objects of 1 MB, or as many empty paragraph lines as a label's lists hold.
+enum class Bulk { long_lines, long_texts, empty_lines };
+// One 50 x 30 mm label of 36 on A4 with that bulk, or (big false) the same objects with
+// texts of a few bytes.
+LabelContent bulk_label(Bulk bulk, bool big);
+
 } // namespace kv::testing
