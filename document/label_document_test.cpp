@@ -629,8 +629,8 @@ TEST_F(LabelFiles, ALengthPastTheEndOfTheFileIsRefusedBeforeAnythingIsMadeForIt)
              c.objects.push_back(o);
          },
          0x5A},
-        {"print settings' background picture",
-         [](LabelContent& c) { c.print_settings.picture.assign(bulk, 0x5B); }, 0x5B},
+        {"label page's background picture",
+         [](LabelContent& c) { c.page_setup.picture.assign(bulk, 0x5B); }, 0x5B},
         // Entries naming object 1, four bytes each.
         {"selection list",
          [](LabelContent& c) { c.view.selection.assign(bulk / 4, 1); }, 0},
