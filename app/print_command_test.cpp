@@ -241,17 +241,8 @@ TEST_F(PrintCommand, TenThousandLabelsPrintEveryPageInTheMemoryOfAThousand)
     // 36 labels a page: 50 x 30 mm on A4 in 4 columns and 9 rows.
     auto write = [this](int32_t labels) {
         reset_document_globals();
-        g_page_setup.width = 50;
-        g_page_setup.height = 30;
-        PrintSettings& ps = g_print_settings;
-        ps.paper_width = 210;
-        ps.paper_height = 297;
-        ps.columns = 4;
-        ps.rows = 9;
-        ps.left_margin = 4;
-        ps.top_margin = 8;
-        ps.label_quantity = labels;
-        ps.quantity.copies = 1;
+        testing::set_a4_sheet_of_labels(g_page_setup, g_print_settings);
+        g_print_settings.label_quantity = labels;
         LabelObject box;
         box.name = "box";
         box.shape.kind = OBJ_RECTANGLE;

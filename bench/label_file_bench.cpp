@@ -6,6 +6,9 @@
 // entries, about 10 times the time).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "document/label_format.h"
 #include "document/testing/sample_label.h"
 
@@ -74,18 +77,36 @@ void BM_BuildAndFreeObjects(benchmark::State& state)
     }
 }
 
-// 10,000 lines and state.range(0) selection entries, each object named range / 10,000 times.
-void BM_ReadRepeatedSelection(benchmark::State& state)
+// 10,000 lines and `entries` selection entries, each object named entries / 10,000 times.
+Bytes repeated_selection_label(size_t entries)
 {
     LabelContent label = testing::sample_label();
     label.objects.clear();
     LabelObject line = testing::sample_object(OBJ_LINE);
     label.objects.storage().assign(10000, line);
-    label.view.selection.resize(static_cast<size_t>(state.range(0)));
+    label.view.selection.resize(entries);
     for (size_t i = 0; i < label.view.selection.size(); ++i)
         label.view.selection[i] = static_cast<int32_t>(1 + (i * 7919) % 10000);
-    const Bytes image = build_label_file(label, "", label.header.modified_time);
-    label = LabelContent{};
+    return build_label_file(label, "", label.header.modified_time);
+}
+
+void BM_ReadRepeatedSelection(benchmark::State& state)
+{
+    // KORVELL_BENCH_LABEL_OUT: the file to write such a label of 50,000,000 entries to
+    // (201 MB), to open it in the program.
+    static const bool written = [] {
+        const char* out = std::getenv("KORVELL_BENCH_LABEL_OUT");
+        if (out == nullptr)
+            return false;
+        const Bytes big = repeated_selection_label(50000000);
+        std::FILE* f = std::fopen(out, "wb");
+        const bool ok = f != nullptr && std::fwrite(big.data(), 1, big.size(), f) == big.size();
+        if (f != nullptr)
+            std::fclose(f);
+        return ok;
+    }();
+    benchmark::DoNotOptimize(written);
+    const Bytes image = repeated_selection_label(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
         LabelFileRead read = read_label_file(image);
         benchmark::DoNotOptimize(read.content.view.selection.size());

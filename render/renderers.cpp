@@ -46,44 +46,6 @@ void draw_object(RenderContext& ctx, int32_t index, ShapeRecord& work, const Box
     }
 }
 
-namespace {
-
-// A paragraph's lines lent to the working copy for the drawing of the label's own object,
-// not copied: the label holds its lines once, and no drawing changes or reads them
-// elsewhere. They go back when the drawing ends.
-class LinesLentToWork {
-public:
-    LinesLentToWork(ShapeRecord& work, ShapeRecord& shape) : work_(work), shape_(shape)
-    {
-        if (shape.kind != OBJ_PARAGRAPH) {
-            take_working_copy(work, shape);
-            return;
-        }
-        lines_ = std::move(shape.paragraph.lines);
-        shape.paragraph.lines.clear();
-        take_working_copy(work, shape);
-        work.paragraph.lines = std::move(lines_);
-        lent_ = true;
-    }
-    ~LinesLentToWork()
-    {
-        if (lent_) {
-            shape_.paragraph.lines = std::move(work_.paragraph.lines);
-            work_.paragraph.lines.clear();
-        }
-    }
-    LinesLentToWork(const LinesLentToWork&) = delete;
-    LinesLentToWork& operator=(const LinesLentToWork&) = delete;
-
-private:
-    ShapeRecord& work_;
-    ShapeRecord& shape_;
-    TextList lines_;
-    bool lent_ = false;
-};
-
-} // namespace
-
 void take_working_copy(ShapeRecord& work, const ShapeRecord& shape)
 {
     work.alias = shape.alias;
@@ -107,6 +69,28 @@ void take_working_copy(ShapeRecord& work, const ShapeRecord& shape)
     case OBJ_TABLE: work.table = shape.table; break;
     default: break;
     }
+}
+
+WorkingCopy::WorkingCopy(ShapeRecord& work, const LabelObject& object, int32_t index) : work_(work)
+{
+    LabelObject* own = g_objects.find(index);
+    if (object.shape.kind != OBJ_PARAGRAPH || own != &object) {
+        take_working_copy(work, object.shape);
+        return;
+    }
+    lender_ = &own->shape;
+    TextList lines = std::move(lender_->paragraph.lines);
+    lender_->paragraph.lines.clear();
+    take_working_copy(work, *lender_);
+    work.paragraph.lines = std::move(lines);
+}
+
+WorkingCopy::~WorkingCopy()
+{
+    if (lender_ == nullptr)
+        return;
+    lender_->paragraph.lines = std::move(work_.paragraph.lines);
+    work_.paragraph.lines.clear();
 }
 
 void draw_label_background(gdi::Canvas& c, const UnitScale& units, double ox, double oy, double scale)
@@ -577,7 +561,7 @@ void paint_back(gdi::ImageCanvas& back, const PointF& offset, PassMemory& mem, b
         const size_t k = static_cast<size_t>(i - 1);
         if (!all && k < mem.extents.size() && empty_rect(intersect(mem.extents[k], damage)))
             continue;
-        const LinesLentToWork lent(work, g_objects[i].shape);
+        const WorkingCopy lent(work, g_objects[i], i);
         const Box box = ctx.box_of(work);
         const std::uint64_t notes = failure_note_count();
         draw_object(ctx, i, work, box);
@@ -872,7 +856,7 @@ QImage render_label_preview(gdi::ImageCanvas& canvas)
     for (int32_t i = 1; i <= n && i <= g_objects.size(); ++i) {
         if (g_objects[i].is_hidden)
             continue;
-        const LinesLentToWork lent(work, g_objects[i].shape);
+        const WorkingCopy lent(work, g_objects[i], i);
         draw_object(ctx, i, work, ctx.box_of(work));
     }
     canvas.clear_clip();
@@ -899,7 +883,7 @@ public:
     {
         if (o.shape.kind == OBJ_DATA_SOURCE || o.shape.kind == OBJ_TABLE)
             return true;
-        take_working_copy(work_, o.shape);
+        const WorkingCopy lent(work_, o, index);
         render::draw_object(ctx_, index, work_, ctx_.box_of(work_));
         return !ctx_.end_label;
     }

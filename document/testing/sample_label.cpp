@@ -473,12 +473,10 @@ LabelContent sample_label()
     return c;
 }
 
-LabelContent bulk_label(Bulk bulk, bool big)
+void set_a4_sheet_of_labels(PageSetup& page, PrintSettings& ps)
 {
-    LabelContent c;
-    c.page_setup.width = 50;
-    c.page_setup.height = 30;
-    PrintSettings& ps = c.print_settings;
+    page.width = 50;
+    page.height = 30;
     ps.paper_width = 210;
     ps.paper_height = 297;
     ps.columns = 4;
@@ -487,6 +485,12 @@ LabelContent bulk_label(Bulk bulk, bool big)
     ps.top_margin = 8;
     ps.label_quantity = 1;
     ps.quantity.copies = 1;
+}
+
+LabelContent bulk_label(Bulk bulk, bool big)
+{
+    LabelContent c;
+    set_a4_sheet_of_labels(c.page_setup, c.print_settings);
     // Letters in turn, so that no two neighbours are the same glyph.
     const auto text_of = [](size_t chars, int k) {
         std::string s(chars, ' ');

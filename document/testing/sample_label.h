@@ -19,6 +19,9 @@ PrintSettings sample_print_settings(bool page_numbers, int32_t header_kind);
 // A label holding one object of every kind.
 LabelContent sample_label();
 
+// 50 x 30 mm labels, 4 x 9 on A4 from 4 mm left and 8 mm down, one label, one copy.
+void set_a4_sheet_of_labels(PageSetup& page, PrintSettings& ps);
+
 // What a label of long texts holds its bulk in: 24 paragraph lines of 1 MiB, 24 text
 // objects of 1 MB, or as many empty paragraph lines as a label's lists hold.
 enum class Bulk { long_lines, long_texts, empty_lines };
