@@ -308,10 +308,10 @@ TEST_F(PrintCommand, TenThousandLabelsPrintEveryPageInTheMemoryOfAThousand)
 using testing::Bulk;
 
 // The bulk label saved as file.
-QString write_bulk_label(const QString& file, Bulk bulk, bool big)
+QString write_bulk_label(const QString& file, Bulk bulk, bool big, size_t cut = 0)
 {
     reset_document_globals();
-    install_open_label(testing::bulk_label(bulk, big));
+    install_open_label(testing::bulk_label(bulk, big, cut));
     LabelDocument doc;
     EXPECT_TRUE(doc.save_label_file(file.toStdString()));
     reset_document_globals();
@@ -347,6 +347,19 @@ TEST_P(BulkLabelPrint, ALabelOfLongTextsPrintsInTwiceItsFileOfMemory)
     const long held_kb = GetParam() == Bulk::empty_lines ? long(MAX_LABEL_LIST_TEXTS * sizeof(std::string)) >> 10 : file_kb;
     EXPECT_LT(grown, held_kb + file_kb + (32 << 10)) << file_kb << " kB of file, " << small << " kB for short texts, then "
                                                     << peak_kb_ << " kB";
+    const auto printed = printing::testing::render_pages(out, 100);
+    ASSERT_EQ(printed.size(), 1u);
+    QFile::remove(QString::fromStdString(out));
+
+    // What reaches the sheet of a text far longer than the sheet is wide prints as the
+    // text cut past the sheet's edge prints.
+    const bool empty = GetParam() == Bulk::empty_lines;
+    ASSERT_EQ(run(write_bulk_label(dir_.filePath("cut.kvd"), GetParam(), !empty, 1000), env), 0) << errors_.toStdString();
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    const auto cut = printing::testing::render_pages(out, 100);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_TRUE(printed[0] == cut[0]) << "the page differs from the page of the texts cut";
+    EXPECT_EQ(printing::testing::dark_box(printed[0], 128, printed[0].rect()).isNull(), empty);
     QFile::remove(QString::fromStdString(out));
 }
 

@@ -631,9 +631,10 @@ TEST_F(LabelFiles, ALengthPastTheEndOfTheFileIsRefusedBeforeAnythingIsMadeForIt)
          0x5A},
         {"label page's background picture",
          [](LabelContent& c) { c.page_setup.picture.assign(bulk, 0x5B); }, 0x5B},
-        // Entries naming object 1, four bytes each.
+        // Entries of four zero bytes each (what follows the refused count then reads as
+        // zeros, which make nothing either).
         {"selection list",
-         [](LabelContent& c) { c.view.selection.assign(bulk / 4, 1); }, 0},
+         [](LabelContent& c) { c.view.selection.assign(bulk / 4, 0); }, 0},
     };
     const LabelContent before = open_label_to_keep();
     for (const Case& c : cases) {
@@ -644,16 +645,13 @@ TEST_F(LabelFiles, ALengthPastTheEndOfTheFileIsRefusedBeforeAnythingIsMadeForIt)
         label = LabelContent{};
         // The length is the int32 before the bulk: the first run of its 64 kB.
         const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-        std::string run(64 << 10, static_cast<char>(c.fill));
-        if (c.fill == 0)
-            for (size_t i = 0; i < run.size(); i += 4)
-                run.replace(i, 4, std::string("\x01\0\0\0", 4));
+        const std::string run(64 << 10, static_cast<char>(c.fill));
         const size_t at = bytes.find(run);
         ASSERT_NE(at, std::string_view::npos);
         ASSERT_GE(at, 4u);
         int32_t length;
         std::memcpy(&length, image.data() + at - 4, 4);
-        ASSERT_EQ(size_t(length) * (c.fill == 0 ? 4 : 1), bulk);
+        ASSERT_EQ(size_t(length) * (c.fill == 0 ? 4 : 1), bulk);  // entries of 4 bytes, or bytes
         const int32_t claimed = INT32_MAX;
         std::memcpy(image.data() + at - 4, &claimed, 4);
         put_file(path("long.kvd"), image);

@@ -487,12 +487,14 @@ void set_a4_sheet_of_labels(PageSetup& page, PrintSettings& ps)
     ps.quantity.copies = 1;
 }
 
-LabelContent bulk_label(Bulk bulk, bool big)
+LabelContent bulk_label(Bulk bulk, bool big, size_t cut)
 {
     LabelContent c;
     set_a4_sheet_of_labels(c.page_setup, c.print_settings);
     // Letters in turn, so that no two neighbours are the same glyph.
-    const auto text_of = [](size_t chars, int k) {
+    const auto text_of = [cut](size_t chars, int k) {
+        if (cut != 0 && cut < chars)
+            chars = cut;
         std::string s(chars, ' ');
         for (size_t i = 0; i < chars; ++i)
             s[i] = static_cast<char>('A' + (i + static_cast<size_t>(k)) % 26);

@@ -26,7 +26,7 @@ void set_a4_sheet_of_labels(PageSetup& page, PrintSettings& ps);
 // objects of 1 MB, or as many empty paragraph lines as a label's lists hold.
 enum class Bulk { long_lines, long_texts, empty_lines };
 // One 50 x 30 mm label of 36 on A4 with that bulk, or (big false) the same objects with
-// texts of a few bytes.
-LabelContent bulk_label(Bulk bulk, bool big);
+// texts of a few bytes; with cut, its long texts are only their first cut characters.
+LabelContent bulk_label(Bulk bulk, bool big, size_t cut = 0);
 
 } // namespace kv::testing
