@@ -2955,6 +2955,55 @@ TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
     set_ui_language(0);
 }
 
+// A label whose texts are most of its file opens, is drawn and saves by Ctrl+S holding
+// them once: beside the label the designer keeps its undo image and, while it saves,
+// the file's image, three times the file beyond what it held before (the empty lines
+// cost more in memory than in the file: 32 bytes each, held once). The file saved
+// reads back as the label opened.
+TEST_F(MainWindowTest, ALabelOfLongTextsOpensDrawsAndSavesInThreeTimesItsFileOfMemory)
+{
+    QTemporaryDir folder;
+    std::string chosen;
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, chosen, 1}; });
+    for (const testing::Bulk bulk : {testing::Bulk::long_lines, testing::Bulk::long_texts, testing::Bulk::empty_lines}) {
+        SCOPED_TRACE(static_cast<int>(bulk));
+        chosen = QDir(folder.path()).filePath(QString("bulk%1.kvd").arg(static_cast<int>(bulk))).toStdString();
+        long file_kb = 0;
+        {
+            const Bytes image = build_label_file(testing::bulk_label(bulk, true), "", "2024-05-06 07:08:09");
+            write_contents(chosen, image);
+            file_kb = static_cast<long>(image.size() >> 10);
+        }
+        const long held_kb =
+            bulk == testing::Bulk::empty_lines ? long(MAX_LABEL_LIST_TEXTS * sizeof(std::string)) >> 10 : file_kb;
+        settle();
+        ado::testing::reset_resident_peak();
+        const long start_kb = ado::testing::resident_peak_kb();
+        window_->run_command(CMD_OPEN);
+        settle();
+        ASSERT_EQ(g_label_path, chosen);
+        const QImage drawn = window_->grab().toImage();
+        ASSERT_FALSE(drawn.isNull());
+        const QDateTime before = QFileInfo(QString::fromStdString(chosen)).lastModified();
+        QTest::keySequence(window_, QKeySequence(QStringLiteral("Ctrl+S")));
+        settle();
+        const long grown = ado::testing::resident_peak_kb() - start_kb;
+        EXPECT_TRUE(messages_.empty()) << messages_.front();
+        EXPECT_NE(QFileInfo(QString::fromStdString(chosen)).lastModified(), before);
+        EXPECT_LT(grown, held_kb + 2 * file_kb + (32 << 10)) << file_kb << " kB of file";
+        LabelFileRead read = read_label_file(file_contents(chosen));
+        ASSERT_EQ(read.status, LabelFileStatus::ok);
+        // The texts (drawing measures a text object's box again).
+        const LabelContent written = testing::bulk_label(bulk, true);
+        ASSERT_EQ(read.content.objects.size(), written.objects.size());
+        for (int32_t i = 1; i <= written.objects.size(); ++i) {
+            EXPECT_EQ(read.content.objects[i].shape.text.text, written.objects[i].shape.text.text) << i;
+            EXPECT_TRUE(read.content.objects[i].shape.paragraph.lines == written.objects[i].shape.paragraph.lines) << i;
+        }
+    }
+    ui::set_file_dialog_hook({});
+}
+
 // A Code 128 barcode at (8.22 mm, 7.53 mm) added last to the label and made the current
 // object, the position boxes told.
 void add_current_barcode()

@@ -19,6 +19,7 @@
 #include "document/file_commands.h"
 #include "document/label_document.h"
 #include "document/label_limits.h"
+#include "document/testing/sample_label.h"
 #include "document/testing/symbol_2d_setup.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
@@ -244,17 +245,8 @@ TEST_F(PrintCommand, TenThousandLabelsPrintEveryPageInTheMemoryOfAThousand)
     // 36 labels a page: 50 x 30 mm on A4 in 4 columns and 9 rows.
     auto write = [this](int32_t labels) {
         reset_document_globals();
-        g_page_setup.width = 50;
-        g_page_setup.height = 30;
-        PrintSettings& ps = g_print_settings;
-        ps.paper_width = 210;
-        ps.paper_height = 297;
-        ps.columns = 4;
-        ps.rows = 9;
-        ps.left_margin = 4;
-        ps.top_margin = 8;
-        ps.label_quantity = labels;
-        ps.quantity.copies = 1;
+        testing::set_a4_sheet_of_labels(g_page_setup, g_print_settings);
+        g_print_settings.label_quantity = labels;
         LabelObject box;
         box.name = "box";
         box.shape.kind = OBJ_RECTANGLE;
@@ -314,6 +306,77 @@ TEST_F(PrintCommand, TenThousandLabelsPrintEveryPageInTheMemoryOfAThousand)
     }
     QFile::remove(QString::fromStdString(out));
 }
+
+// ---------------------------------------------------------------- labels of long texts
+
+using testing::Bulk;
+
+// The bulk label saved as file.
+QString write_bulk_label(const QString& file, Bulk bulk, bool big, size_t cut = 0)
+{
+    reset_document_globals();
+    install_open_label(testing::bulk_label(bulk, big, cut));
+    LabelDocument doc;
+    EXPECT_TRUE(doc.save_label_file(file.toStdString()));
+    reset_document_globals();
+    return file;
+}
+
+class BulkLabelPrint : public PrintCommand, public ::testing::WithParamInterface<Bulk> {};
+
+// A label whose texts are most of its file prints holding them once: the run takes at
+// most twice the file beyond what the same label of short texts takes (the empty lines
+// cost more in memory than in the file: 32 bytes each, held once).
+TEST_P(BulkLabelPrint, ALabelOfLongTextsPrintsInTwiceItsFileOfMemory)
+{
+    QProcessEnvironment env = run_environment();
+    // Memory freed is handed back at once, so the peak is what the run holds.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=16");
+    const std::string out = cups_->output_path("kvdefault");
+    QFile::remove(QString::fromStdString(out));
+    ASSERT_EQ(run(write_bulk_label(dir_.filePath("small.kvd"), GetParam(), false), env), 0) << errors_.toStdString();
+    const long small = peak_kb_;
+    ASSERT_GT(small, 0) << "the run's memory was not read";
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    QFile::remove(QString::fromStdString(out));
+
+    const QString big = write_bulk_label(dir_.filePath("big.kvd"), GetParam(), true);
+    const long file_kb = static_cast<long>(QFileInfo(big).size() >> 10);
+    ASSERT_EQ(run(big, env), 0) << errors_.toStdString();
+    const long grown = peak_kb_ - small;
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault", 120000)) << cups_->error();
+    const auto info = printing::testing::pdf_info(out);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->pages, 1);
+    const long held_kb = GetParam() == Bulk::empty_lines ? long(MAX_LABEL_LIST_TEXTS * sizeof(std::string)) >> 10 : file_kb;
+    EXPECT_LT(grown, held_kb + file_kb + (32 << 10)) << file_kb << " kB of file, " << small << " kB for short texts, then "
+                                                    << peak_kb_ << " kB";
+    const auto printed = printing::testing::render_pages(out, 100);
+    ASSERT_EQ(printed.size(), 1u);
+    QFile::remove(QString::fromStdString(out));
+
+    // What reaches the sheet of a paragraph line far longer than the sheet is wide prints
+    // as the line cut past the sheet's edge prints. (A text object spreads its characters
+    // over its whole measured width, so that a cut one sets them otherwise.)
+    if (GetParam() == Bulk::long_texts)
+        return;
+    const bool empty = GetParam() == Bulk::empty_lines;
+    ASSERT_EQ(run(write_bulk_label(dir_.filePath("cut.kvd"), GetParam(), !empty, 1000), env), 0) << errors_.toStdString();
+    ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+    const auto cut = printing::testing::render_pages(out, 100);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_TRUE(printed[0] == cut[0]) << "the page differs from the page of the texts cut";
+    EXPECT_EQ(printing::testing::dark_box(printed[0], 128, printed[0].rect()).isNull(), empty);
+    QFile::remove(QString::fromStdString(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bulks, BulkLabelPrint,
+                         ::testing::Values(Bulk::long_lines, Bulk::long_texts, Bulk::empty_lines),
+                         [](const ::testing::TestParamInfo<Bulk>& i) {
+                             return std::string(i.param == Bulk::long_lines   ? "LongParagraphLines"
+                                                : i.param == Bulk::long_texts ? "LongTexts"
+                                                                              : "EmptyParagraphLines");
+                         });
 
 // ---------------------------------------------------------------- labels bound to data
 

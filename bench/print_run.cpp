@@ -1,5 +1,7 @@
 #include "print_run.h"
 
+#include "document/testing/sample_label.h"
+
 #include "document/globals.h"
 #include "document/testing/symbol_2d_setup.h"
 
@@ -27,17 +29,7 @@ std::string program_path()
 void start_a4_label()
 {
     reset_document_globals();
-    g_page_setup.width = 50;
-    g_page_setup.height = 30;
-    PrintSettings& ps = g_print_settings;
-    ps.paper_width = 210;
-    ps.paper_height = 297;
-    ps.columns = 4;
-    ps.rows = 9;
-    ps.left_margin = 4;
-    ps.top_margin = 8;
-    ps.label_quantity = 1;
-    ps.quantity.copies = 1;
+    testing::set_a4_sheet_of_labels(g_page_setup, g_print_settings);
 }
 
 void add_code128_of_field(const std::string& source, int32_t position)

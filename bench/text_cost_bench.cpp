@@ -1,15 +1,17 @@
 // Texts far longer than their labels show: what drawing them costs. In process, one
 // label of a 50 x 30 mm sheet with a text of 1,000,000 characters drawn on a 300 dpi
 // page image, beside the same label with the text's first 20 characters. Through the
-// whole program, `korvell -Print` of a label of 250 such texts and of 300 records of a
-// SQLite table whose values are such texts, to the default queue of a private CUPS
+// whole program, `korvell -Print` of a label of 250 such texts, of 300 records of a
+// SQLite table whose values are such texts, of a paragraph of 150 lines of 1 MiB and of
+// one of 2,000,000 empty lines, to the default queue of a private CUPS
 // server through `/usr/bin/time -v` (the counters: its seconds and peak resident
 // memory, and the exit code). Goals: the long text's page within a few times the
 // short one's, each print within 30 s and 300 MB.
 //
 // KORVELL_BENCH_INPUTS names a folder to write the inputs into and keep; by default
 // they go to a temporary folder. KORVELL_BENCH_LABEL_OUT, when set, is a folder the
-// labels are also written to, to open or print them by hand.
+// labels are also written to, to open or print them by hand. KORVELL_BENCH_PRINT names
+// a label file of one's own to print alike.
 
 #include "document/globals.h"
 #include "document/label_document.h"
@@ -146,6 +148,39 @@ std::string label_of_300_long_records()
     return save_label("300 long records.kvd");
 }
 
+LabelObject paragraph_object()
+{
+    LabelObject o;
+    o.name = "paragraph";
+    o.shape.kind = OBJ_PARAGRAPH;
+    o.shape.corners = {PointF{400, 400}, PointF{4600, 2600}};
+    o.shape.paragraph.font.face = "Arial";
+    o.shape.paragraph.font.size = 9;
+    o.shape.paragraph.back_colour = static_cast<int32_t>(COLOUR_NONE);
+    return o;
+}
+
+// One paragraph of 150 lines of 1 MiB each, the most a label text holds (a 157 MB file).
+std::string label_of_150_long_paragraph_lines()
+{
+    start_a4_label();
+    g_objects.push_back(paragraph_object());
+    TextList& lines = g_objects.last().shape.paragraph.lines;
+    lines.clear();
+    for (int i = 0; i < 150; ++i)
+        lines.push_back(long_value(std::size_t{1} << 20, static_cast<char>('A' + i % 26)));
+    return save_label("150 paragraph lines of 1 MiB.kvd");
+}
+
+// One paragraph of 2,000,000 empty lines, as many texts as a label's lists hold (an 8 MB file).
+std::string label_of_2000000_empty_paragraph_lines()
+{
+    start_a4_label();
+    g_objects.push_back(paragraph_object());
+    g_objects.last().shape.paragraph.lines.resize(2000000);
+    return save_label("2000000 empty paragraph lines.kvd");
+}
+
 // A run that hangs is ended after three minutes.
 void run_print(benchmark::State& state, const std::string& label)
 {
@@ -155,10 +190,33 @@ void run_print(benchmark::State& state, const std::string& label)
 void BM_PrintOf250TextsOf1MB(benchmark::State& state) { run_print(state, label_of_250_long_texts()); }
 void BM_PrintOf300RecordsOf1MBValues(benchmark::State& state) { run_print(state, label_of_300_long_records()); }
 
+void BM_PrintOf150ParagraphLinesOf1MiB(benchmark::State& state)
+{
+    run_print(state, label_of_150_long_paragraph_lines());
+}
+void BM_PrintOf2000000EmptyParagraphLines(benchmark::State& state)
+{
+    run_print(state, label_of_2000000_empty_paragraph_lines());
+}
+
+// The label file KORVELL_BENCH_PRINT names, printed alike, to measure a label by hand.
+void BM_PrintOfTheNamedLabel(benchmark::State& state)
+{
+    const char* file = std::getenv("KORVELL_BENCH_PRINT");
+    if (file == nullptr) {
+        state.SkipWithError("KORVELL_BENCH_PRINT names no label file");
+        return;
+    }
+    run_print(state, file);
+}
+
 BENCHMARK(BM_PageImageOfAShortText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageImageOfAOneMegabyteText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintOf250TextsOf1MB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PrintOf300RecordsOf1MBValues)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PrintOf150ParagraphLinesOf1MiB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PrintOf2000000EmptyParagraphLines)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PrintOfTheNamedLabel)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

@@ -34,9 +34,9 @@ void BM_PushUndoImage(benchmark::State& state)
     make_label();
     for (auto _ : state) {
         g_document.push_undo_snapshot();
-        benchmark::DoNotOptimize(g_document.byte_image.data());
+        benchmark::DoNotOptimize(g_document.snapshots.back().data());
     }
-    state.counters["image_bytes"] = static_cast<double>(g_document.byte_image.size());
+    state.counters["image_bytes"] = static_cast<double>(g_document.snapshots.back().size());
 }
 BENCHMARK(BM_PushUndoImage)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 

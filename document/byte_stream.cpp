@@ -57,15 +57,18 @@ public:
 
     // Writes the GBK form of the text at out (room for size bytes) and returns its
     // length, or npos when the text holds a character the table does not cover.
-    size_t to_gbk(std::string_view utf8, std::uint8_t* out) const
+    // Without Write only the length.
+    template <bool Write = true> size_t to_gbk(std::string_view utf8, std::uint8_t* out) const
     {
         const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
         const size_t n = utf8.size();
-        std::uint8_t* o = out;
+        size_t o = 0;
         for (size_t i = 0; i < n;) {
             const unsigned char b = in[i];
             if (b < 0x80) {
-                *o++ = b;
+                if constexpr (Write)
+                    out[o] = b;
+                ++o;
                 ++i;
                 continue;
             }
@@ -85,10 +88,13 @@ public:
             const std::uint16_t pair = to_gbk_[cp];
             if (pair == 0)
                 return std::string_view::npos;
-            *o++ = static_cast<std::uint8_t>(pair >> 8);
-            *o++ = static_cast<std::uint8_t>(pair & 0xFF);
+            if constexpr (Write) {
+                out[o] = static_cast<std::uint8_t>(pair >> 8);
+                out[o + 1] = static_cast<std::uint8_t>(pair & 0xFF);
+            }
+            o += 2;
         }
-        return static_cast<size_t>(o - out);
+        return o;
     }
 
 private:
@@ -227,8 +233,20 @@ std::string utf8_to_file_text(std::string_view utf8)
     return stored;
 }
 
+size_t file_text_size(std::string_view utf8)
+{
+    if (is_ascii(utf8))
+        return utf8.size();
+    const size_t n = gbk_table().to_gbk<false>(utf8, nullptr);
+    return n != std::string_view::npos ? n : cached_to_file_text(utf8).size();
+}
+
 void ByteWriter::put_text(std::string_view utf8)
 {
+    if (counting_) {
+        used_ += 4 + file_text_size(utf8);
+        return;
+    }
     if (is_ascii(utf8)) {
         put_stored(utf8);
         return;
@@ -257,7 +275,9 @@ void ByteWriter::put_bytes(const Bytes& bytes)
 
 void ByteWriter::put_raw(std::string_view raw)
 {
-    if (!raw.empty())
+    if (counting_)
+        used_ += raw.size();
+    else if (!raw.empty())
         std::memcpy(grow(raw.size()), raw.data(), raw.size());
 }
 
@@ -324,41 +344,34 @@ std::uint8_t ByteReader::read_byte()
     return value;
 }
 
-int32_t ByteReader::take_count(size_t* avail)
+int32_t ByteReader::take_count()
 {
-    *avail = 0;
     const int32_t n = read_int();
-    if (n <= 0) {
-        if (n < 0)
-            overran_ = true;
-        return n;
-    }
-    if (static_cast<size_t>(n) > remaining())
+    if (n < 0 || (n > 0 && static_cast<size_t>(n) > remaining()))
         overran_ = true;
-    *avail = std::min<size_t>(remaining(), static_cast<size_t>(n));
     return n;
 }
 
 std::string_view ByteReader::take_counted(size_t most)
 {
-    size_t avail = 0;
-    const int32_t n = take_count(&avail);
+    const int32_t n = take_count();
     if (n <= 0)
         return {};
-    // Checked before the bytes are fetched: a window never grows past what a reader takes.
-    if (avail > most) {
+    // Checked before the bytes are fetched: a window never grows past what a reader
+    // takes, and a length past the end of the image fetches nothing.
+    const auto size = static_cast<size_t>(n);
+    if (size > most || size > remaining()) {
         overran_ = true;
         skip(n);
         return {};
     }
-    const std::uint8_t* at = avail > 0 ? window(static_cast<uint64_t>(cursor_ - 1), avail) : nullptr;
-    if (at == nullptr && avail > 0) {
-        overran_ = true;
-        avail = 0;
-    }
-    std::string_view stored(avail > 0 ? reinterpret_cast<const char*>(at) : "", avail);
+    const std::uint8_t* at = window(static_cast<uint64_t>(cursor_ - 1), size);
     skip(n);
-    return stored;
+    if (at == nullptr) {
+        overran_ = true;
+        return {};
+    }
+    return std::string_view(reinterpret_cast<const char*>(at), size);
 }
 
 std::string ByteReader::read_text()
@@ -395,20 +408,22 @@ void ByteReader::read_bytes_into(Bytes& bytes)
         return;
     }
     // From a source, a picture goes straight into its record: the window never
-    // holds a second copy of it.
-    size_t avail = 0;
-    const int32_t n = take_count(&avail);
-    bytes.resize(avail);
-    if (avail > 0) {
-        const auto start = static_cast<uint64_t>(cursor_ - 1);
-        const size_t copied = source_->copy_at(start, bytes.data(), avail);
-        if (copied < avail) {
+    // holds a second copy of it. A length past the end of the image is refused
+    // before anything is made for it.
+    bytes.clear();
+    const int32_t n = take_count();
+    if (n <= 0)
+        return;
+    const auto size = static_cast<size_t>(n);
+    if (size <= remaining()) {
+        bytes.resize(size);
+        const size_t copied = source_->copy_at(static_cast<uint64_t>(cursor_ - 1), bytes.data(), size);
+        if (copied < size) {
             overran_ = true;
-            bytes.resize(copied);
+            bytes.clear();
         }
     }
-    if (n > 0)
-        skip(n);
+    skip(n);
 }
 
 int32_t ByteReader::read_count(int32_t min_item_bytes)
@@ -419,10 +434,13 @@ int32_t ByteReader::read_count(int32_t min_item_bytes)
             overran_ = true;
         return 0;
     }
-    size_t cap = remaining() / static_cast<size_t>(std::max(min_item_bytes, 1));
-    if (static_cast<size_t>(n) > cap)
+    // More items than the rest of the image could hold: none are made.
+    const size_t cap = remaining() / static_cast<size_t>(std::max(min_item_bytes, 1));
+    if (static_cast<size_t>(n) > cap) {
         overran_ = true;
-    return static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(n), cap));
+        return 0;
+    }
+    return n;
 }
 
 } // namespace kv

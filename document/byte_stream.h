@@ -2,6 +2,7 @@
 // The label file's value encodings: int32, float32, bool (an int32), byte, text
 // (int32 count + GBK bytes), bytes (int32 count + raw bytes), all little-endian.
 // The reader is bounded: a value past the end of the image reads as zero or empty
+// (a text, picture or list whose length runs past it, too, before any of it is made)
 // and reading goes on; a negative count never moves the cursor back. It notes
 // that it met such a value (overran), for the callers that refuse a damaged image.
 // An image need not stand whole in memory: a reader over a ByteSource holds a
@@ -22,8 +23,19 @@ namespace kv {
 
 class ByteWriter {
 public:
+    // A writer that keeps no bytes, only counts them: size() is what the same puts
+    // write, so that an image can be built in one block of its own size.
+    struct Counting {};
+    ByteWriter() = default;
+    explicit ByteWriter(Counting) : counting_(true) {}
+    size_t size() const { return used_; }
+
     void put_int(int32_t value)
     {
+        if (counting_) {
+            used_ += 4;
+            return;
+        }
         auto u = static_cast<std::uint32_t>(value);
         if constexpr (std::endian::native == std::endian::big)
             u = ((u & 0xFFu) << 24) | ((u & 0xFF00u) << 8) | ((u >> 8) & 0xFF00u) | (u >> 24);
@@ -31,7 +43,13 @@ public:
     }
     void put_float(float value) { put_int(std::bit_cast<int32_t>(value)); }
     void put_bool(bool value) { put_int(value ? 1 : 0); }
-    void put_byte(std::uint8_t value) { *grow(1) = value; }
+    void put_byte(std::uint8_t value)
+    {
+        if (counting_)
+            ++used_;
+        else
+            *grow(1) = value;
+    }
     // A UTF-8 text, stored as its GBK bytes.
     void put_text(std::string_view utf8);
     void put_bytes(const Bytes& bytes);
@@ -69,12 +87,15 @@ private:
     void put_stored(std::string_view stored)
     {
         put_int(static_cast<int32_t>(stored.size()));
-        if (!stored.empty())
+        if (counting_)
+            used_ += stored.size();
+        else if (!stored.empty())
             std::memcpy(grow(stored.size()), stored.data(), stored.size());
     }
 
     mutable Bytes bytes_;  // bytes_.size() >= used_
     size_t used_ = 0;
+    bool counting_ = false;
 };
 
 // An image read in pieces (a file). Offsets are 0-based. One reader at a time
@@ -123,8 +144,8 @@ public:
     void read_text_into(std::string& text, size_t most = SIZE_MAX);
     Bytes read_bytes();
     void read_bytes_into(Bytes& bytes);
-    // A list count: negative counts read as 0, and a count is capped by the items
-    // of at least min_item_bytes each that the rest of the image could hold.
+    // A list count: negative counts, and counts of more items of at least
+    // min_item_bytes each than the rest of the image could hold, read as 0.
     int32_t read_count(int32_t min_item_bytes);
     // True once a read went past the end of the image, or met a count or length
     // that no image could hold there: negative, more than the rest of the image, or
@@ -147,11 +168,11 @@ private:
     // The n bytes from 0-based offset start (all within the image), refilling the
     // window when it does not hold them; nullptr when the source cannot give them.
     const std::uint8_t* window(uint64_t start, size_t n);
-    // Reads the count of a text or byte array; a negative one is an overrun. The
-    // bytes it tells of that the image holds, from cursor_ on, are in *avail.
-    int32_t take_count(size_t* avail);
+    // Reads the count of a text or byte array; a negative one, or one of more bytes
+    // than the rest of the image holds, is an overrun.
+    int32_t take_count();
     // Reads the stored bytes of a text or byte array and advances past them; more
-    // than most of them are skipped unread (an overrun).
+    // than most of them, or more than the image holds, are skipped unread (an overrun).
     std::string_view take_counted(size_t most = SIZE_MAX);
 
     const std::uint8_t* data_;  // the window: the image's bytes from window_start_ on
@@ -167,5 +188,7 @@ private:
 // plain ASCII.
 std::string file_text_to_utf8(std::string_view gbk);
 std::string utf8_to_file_text(std::string_view utf8);
+// utf8_to_file_text(utf8).size(), mostly without making the text.
+size_t file_text_size(std::string_view utf8);
 
 } // namespace kv

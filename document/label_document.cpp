@@ -1,5 +1,6 @@
 #include "document/label_document.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -93,19 +94,28 @@ bool write_all(int fd, const Bytes& bytes)
     return true;
 }
 
-// The copy keeps the mode of the file it copies (mkstemp makes it private).
+// The copy keeps the mode of the file it copies (mkstemp makes it private). It goes
+// a piece at a time: a save already holds the label and its new image.
 bool copy_file_contents(const std::string& from, const std::string& to)
 {
-    Bytes bytes;
     struct stat source;
-    if (::stat(from.c_str(), &source) != 0 || !read_whole_file(from, bytes, MAX_LABEL_FILE_SIZE))
+    if (::stat(from.c_str(), &source) != 0)
+        return false;
+    FileSource file(from, MAX_LABEL_FILE_SIZE);
+    if (!file.is_open())
         return false;
     std::string temp = to + TEMP_SUFFIX;
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
     bool ok = ::fchmod(fd, source.st_mode & 07777) == 0;
-    ok = ok && write_all(fd, bytes) && ::fsync(fd) == 0;
+    Bytes piece(std::min<size_t>(file.size(), size_t{1} << 20));
+    for (size_t done = 0; ok && done < file.size();) {
+        piece.resize(file.copy_at(done, piece.data(), std::min(piece.capacity(), file.size() - done)));
+        ok = !piece.empty() && write_all(fd, piece);
+        done += piece.size();
+    }
+    ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok)
         ok = ::rename(temp.c_str(), to.c_str()) == 0;
@@ -237,10 +247,19 @@ bool LabelDocument::save_label_file(const std::string& path)
         if (stored_password.empty())
             return false;
     }
-    byte_image = build_label_file(capture_open_label(), stored_password, current_saved_time());
+    // The objects are lent to the image by move, and the image is let go once written:
+    // the label stays held once, the file is on disk.
+    byte_image = Bytes{};
+    OneBased<LabelObject> objects = std::move(g_objects);
+    LabelContent content = capture_open_label();
+    content.objects = std::move(objects);
+    Bytes image = build_label_file(content, stored_password, current_saved_time());
+    g_objects = std::move(content.objects);
 
     std::string temp;
-    if (!write_temporary_beside(path, byte_image, temp, last_save_error))
+    const bool written = write_temporary_beside(path, image, temp, last_save_error);
+    image = Bytes{};
+    if (!written)
         return false;
     if (file_exists(path) && document_hooks().backup_enabled())
         copy_file_contents(path, path + ".bak");  // a failed backup does not stop the save

@@ -1,7 +1,6 @@
 #pragma once
-// LabelDocument: the only reader and writer of label files. It keeps the byte
-// image last built (an open keeps no copy of the file) and the state the undo
-// history works on.
+// LabelDocument: the only reader and writer of label files. It keeps no copy of a
+// file it opened or saved, and the state the undo history works on.
 
 #include <cstdint>
 #include <functional>
@@ -33,7 +32,7 @@ inline constexpr int32_t DEFAULT_UNDO_LIMIT = 11;
 
 class LabelDocument {
 public:
-    Bytes byte_image;  // the image last built; an open leaves it empty
+    Bytes byte_image;  // an image for the typed readers; an open, a save and an undo push leave it empty
     int32_t read_cursor = 1;  // 1-based position of the next byte a reader takes
     OneBased<LabelObject> restored_objects;
     std::vector<Bytes> snapshots;  // the undo images, oldest first

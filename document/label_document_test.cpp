@@ -151,7 +151,8 @@ TEST_F(LabelFiles, SaveThenOpenRestoresTheLabel)
     LabelContent before = capture_open_label();
     ASSERT_TRUE(g_document.save_label_file(path("a.kvd")));
     EXPECT_EQ(g_label_header.format_version, 8.0f);
-    EXPECT_EQ(g_document.byte_image, file_bytes(path("a.kvd")));
+    // The image written is not kept: the file holds it.
+    EXPECT_EQ(g_document.byte_image.capacity(), 0u);
     EXPECT_EQ(before.header.modified_time, g_label_header.modified_time);  // saving leaves it
 
     reset_document_globals();
@@ -636,6 +637,63 @@ TEST_F(LabelFiles, AFileWhoseBulkIsPastABoundIsRefusedWithoutBeingHeld)
         expect_refused_as_damaged("big.kvd", before, huge, c.cause);
     }
     EXPECT_EQ(stray_files({"big.kvd", "big.kvd.bak"}), std::vector<std::string>{});
+}
+
+// A damaged length that claims more than the rest of the file (a picture's bytes, a
+// list's entries) is refused before anything is made for it: the bytes after it are
+// never copied in, so the refusal costs what a small label costs.
+TEST_F(LabelFiles, ALengthPastTheEndOfTheFileIsRefusedBeforeAnythingIsMadeForIt)
+{
+    constexpr size_t bulk = size_t{64} << 20;
+    struct Case {
+        const char* what;
+        std::function<void(LabelContent&)> grow;  // puts bulk bytes behind one length
+        std::uint8_t fill;                         // the bulk's bytes
+    };
+    const Case cases[] = {
+        {"embedded picture",
+         [](LabelContent& c) {
+             LabelObject o = testing::sample_object(OBJ_PICTURE);
+             o.shape.picture.source = PIC_EMBEDDED;
+             o.shape.picture.image.assign(bulk, 0x5A);
+             c.objects.push_back(o);
+         },
+         0x5A},
+        {"label page's background picture",
+         [](LabelContent& c) { c.page_setup.picture.assign(bulk, 0x5B); }, 0x5B},
+        // Entries of four zero bytes each (what follows the refused count then reads as
+        // zeros, which make nothing either).
+        {"selection list",
+         [](LabelContent& c) { c.view.selection.assign(bulk / 4, 0); }, 0},
+    };
+    const LabelContent before = open_label_to_keep();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabelContent label = testing::sample_label();
+        c.grow(label);
+        Bytes image = build_label_file(label, "", "2024-05-06 07:08:09");
+        label = LabelContent{};
+        // The length is the int32 before the bulk: the first run of its 64 kB.
+        const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+        const std::string run(64 << 10, static_cast<char>(c.fill));
+        const size_t at = bytes.find(run);
+        ASSERT_NE(at, std::string_view::npos);
+        ASSERT_GE(at, 4u);
+        int32_t length;
+        std::memcpy(&length, image.data() + at - 4, 4);
+        ASSERT_EQ(size_t(length) * (c.fill == 0 ? 4 : 1), bulk);  // entries of 4 bytes, or bytes
+        const int32_t claimed = INT32_MAX;
+        std::memcpy(image.data() + at - 4, &claimed, 4);
+        put_file(path("long.kvd"), image);
+        put_file(path("long.kvd.bak"), Bytes{1, 2, 3});
+
+        ado::testing::reset_resident_peak();
+        const long start_kb = ado::testing::resident_peak_kb();
+        EXPECT_EQ(open(path("long.kvd")), 0);
+        EXPECT_LT((ado::testing::resident_peak_kb() - start_kb) >> 10, 16) << "MB the refusal took";
+        expect_refused_as_damaged("long.kvd", before, image);
+    }
+    EXPECT_EQ(stray_files({"long.kvd", "long.kvd.bak"}), std::vector<std::string>{});
 }
 
 // Empty texts take 4 bytes each in a list of the file and far more in memory: a file

@@ -1204,12 +1204,16 @@ void transfer_body(Ar& ar, LabelContent& c, std::string& stored_password, std::s
         if (!c.objects.valid_index(c.view.selected_index))
             c.view.selected_index = 0;
         std::erase_if(c.view.selection, [&](int32_t i) { return !c.objects.valid_index(i); });
-        // A repeated entry would be moved or copied twice; its first place stays.
-        std::vector<int32_t> kept;
-        for (int32_t i : c.view.selection)
-            if (std::find(kept.begin(), kept.end(), i) == kept.end())
-                kept.push_back(i);
-        c.view.selection = std::move(kept);
+        // A repeated entry would be moved or copied twice; its first place stays. Every
+        // entry names an object now, so one mark per object finds the repeats in one pass.
+        std::vector<bool> seen(static_cast<size_t>(c.objects.size()) + 1, false);
+        size_t kept = 0;
+        for (const int32_t i : c.view.selection)
+            if (!seen[static_cast<size_t>(i)]) {
+                seen[static_cast<size_t>(i)] = true;
+                c.view.selection[kept++] = i;
+            }
+        c.view.selection.resize(kept);
     }
 }
 
@@ -1277,16 +1281,30 @@ bool read_label_body(ByteReader& in, float version, const ReadOptions& options, 
     return read_body(in, version, options, c, stored_password, FILE_FORM, bound_passed);
 }
 
+namespace {
+
+// The image written twice, counted first, into one block of its own size: a buffer
+// that doubles as it fills holds up to twice the image, three times while it moves.
+template <class Write> Bytes build_measured(Write write)
+{
+    ByteWriter count{ByteWriter::Counting{}};
+    write(count);
+    ByteWriter out;
+    out.reserve(count.size());
+    write(out);
+    return out.take();
+}
+
+} // namespace
+
 Bytes build_label_file(const LabelContent& content, std::string_view stored_password, std::string_view saved_time)
 {
-    ByteWriter out;
-    // Most entries take a few hundred bytes; one reservation saves the regrowing.
-    out.reserve(1024 + static_cast<size_t>(content.objects.size()) * 256);
-    out.put_raw(LABEL_FILE_MAGIC);
-    out.put_float(LABEL_FILE_VERSION);
-    write_label_body(out, content, stored_password, saved_time);
-    out.put_int(LABEL_FILE_TRAILER);
-    return out.take();
+    return build_measured([&](ByteWriter& out) {
+        out.put_raw(LABEL_FILE_MAGIC);
+        out.put_float(LABEL_FILE_VERSION);
+        write_label_body(out, content, stored_password, saved_time);
+        out.put_int(LABEL_FILE_TRAILER);
+    });
 }
 
 namespace {
@@ -1358,9 +1376,9 @@ Bytes build_snapshot_image(const LabelContent& content, OneBased<Bytes>& picture
     Form form;
     form.snapshot = true;
     form.write_cache = &picture_cache;
-    ByteWriter out;
-    write_body(out, content, content.header.password, content.header.modified_time, form);
-    return out.take();
+    return build_measured([&](ByteWriter& out) {
+        write_body(out, content, content.header.password, content.header.modified_time, form);
+    });
 }
 
 void read_snapshot_image(const Bytes& image, const OneBased<Bytes>& picture_cache, LabelContent& content)

@@ -150,14 +150,37 @@ TEST_F(LabelFormat, DamagedCountsNeitherRewindNorOverreach)
     EXPECT_EQ(in.cursor(), 5);  // a negative length never moves back
     EXPECT_EQ(in.read_int(), 7);
 
+    // Only two int32 items remain: none are made, and the cursor stays after the count.
     Raw counts;
     counts.i32(1000000).i32(1).i32(2);
     ByteReader list(counts.b);
-    EXPECT_EQ(list.read_count(4), 2);  // only two int32 items remain
+    EXPECT_EQ(list.read_count(4), 0);
+    EXPECT_TRUE(list.overran());
+    EXPECT_EQ(list.cursor(), 5);
+    Raw two;
+    two.i32(2).i32(1).i32(2);
+    ByteReader exact(two.b);
+    EXPECT_EQ(exact.read_count(4), 2);
+    EXPECT_FALSE(exact.overran());
     Raw huge;
     huge.i32(0x7FFFFFFF);
     ByteReader h(huge.b);
     EXPECT_EQ(h.read_count(1), 0);
+
+    // A text or byte array longer than the rest of the image reads as empty, none of
+    // its bytes taken, and the cursor moves past all it claimed.
+    Raw cut;
+    cut.i32(9).raw("abcdefgh");
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind);
+        ByteReader in(cut.b);
+        if (kind == 0)
+            EXPECT_EQ(in.read_text(), "");
+        else
+            EXPECT_TRUE(in.read_bytes().empty());
+        EXPECT_TRUE(in.overran());
+        EXPECT_EQ(in.cursor(), 1 + 4 + 9);
+    }
 }
 
 TEST_F(LabelFormat, DocumentReadersUseTheOneBasedCursor)
@@ -507,6 +530,25 @@ TEST_F(LabelFormat, ViewIndexesOutsideTheObjectsAndRepeatsAreDropped)
     EXPECT_EQ(read.content.view.selected_index, 0);
     // A repeated entry would be moved or copied twice; the first stays.
     EXPECT_EQ(read.content.view.selection, (std::vector<int32_t>{14, 1}));
+
+    // Many entries in a scattered order, most of them repeats and some naming no object:
+    // each object named keeps the place of its first entry.
+    label.objects.storage().resize(500, testing::sample_object(OBJ_LINE));
+    label.view.selection.clear();
+    std::vector<int32_t> expected;
+    std::vector<bool> named(501, false);
+    for (int32_t k = 0; k < 20000; ++k) {
+        const int32_t i = (k * 7919 + k / 3) % 520 - 10;
+        label.view.selection.push_back(i);
+        if (i >= 1 && i <= 500 && !named[static_cast<size_t>(i)]) {
+            named[static_cast<size_t>(i)] = true;
+            expected.push_back(i);
+        }
+    }
+    ASSERT_GT(expected.size(), 400u);
+    read = read_label_file(build_label_file(label, "", ""));
+    ASSERT_EQ(read.status, LabelFileStatus::ok);
+    EXPECT_EQ(read.content.view.selection, expected);
 }
 
 // ---------------------------------------------------------------- identity and versions

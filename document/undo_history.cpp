@@ -90,9 +90,11 @@ int32_t LabelDocument::push_undo_snapshot()
 
     LabelContent c = records_around_objects();
     c.objects = std::move(g_objects);
-    byte_image = build_snapshot_image(c, g_picture_cache);
+    // The image is held once, in the history.
+    Bytes image = build_snapshot_image(c, g_picture_cache);
     g_objects = std::move(c.objects);
-    snapshots.push_back(byte_image);
+    byte_image = Bytes{};
+    snapshots.push_back(std::move(image));
     snapshot_index = static_cast<int32_t>(snapshots.size());
     return 1;
 }
@@ -101,7 +103,9 @@ void LabelDocument::restore_snapshot(int32_t n)
 {
     if (n < 1 || n > static_cast<int32_t>(snapshots.size()))
         return;
-    byte_image = snapshots[static_cast<size_t>(n - 1)];
+    // Read where the history holds it: no copy of the image is made.
+    const Bytes& image = snapshots[static_cast<size_t>(n - 1)];
+    byte_image = Bytes{};
     read_cursor = 1;
     // What the image does not carry keeps its value: the zoom and the print settings'
     // records that their flags leave out.
@@ -109,8 +113,7 @@ void LabelDocument::restore_snapshot(int32_t n)
     // The array is read into its own storage again: a large label then needs no new
     // block of memory on every undo.
     c.objects = std::move(restored_objects);
-    read_snapshot_image(byte_image, g_picture_cache, c);
-    read_cursor = static_cast<int32_t>(std::min<size_t>(byte_image.size() + 1, INT32_MAX));
+    read_snapshot_image(image, g_picture_cache, c);
     g_label_header = std::move(c.header);
     document_hooks().apply_view(c.view);
     g_label_path = std::move(c.label_path);

@@ -126,8 +126,11 @@ LabelContent full_fixture()
 TEST_F(UndoHistory, AnEmptyLabelImageIs265Bytes)
 {
     ASSERT_EQ(g_document.push_undo_snapshot(), 1);
-    EXPECT_EQ(g_document.byte_image.size(), 265u);
-    EXPECT_EQ(g_document.snapshots.size(), 1u);
+    ASSERT_EQ(g_document.snapshots.size(), 1u);
+    EXPECT_EQ(g_document.snapshots[0].size(), 265u);
+    // Held once, in the history, in a block of its own size.
+    EXPECT_EQ(g_document.snapshots[0].capacity(), 265u);
+    EXPECT_EQ(g_document.byte_image.capacity(), 0u);
 }
 
 // Every layer records through the one free function: it is the document's push, and
@@ -172,7 +175,7 @@ TEST_F(UndoHistory, PushRestorePushGivesTheSameBytes)
     EXPECT_EQ(g_label_header.password, fixture.header.password);
     EXPECT_EQ(fallback_view_state().selection, fixture.view.selection);
     g_document.push_undo_snapshot();
-    EXPECT_EQ(g_document.byte_image, first);
+    EXPECT_EQ(g_document.snapshots.back(), first);
     // Both pictures are in the cache, each once.
     EXPECT_EQ(g_picture_cache.size(), 2);
 }

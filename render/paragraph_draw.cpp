@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace kv::render {
 
@@ -44,6 +47,58 @@ void style_for_text(RenderContext& ctx, const ParagraphProps& p)
 void marker(RenderContext& ctx, const Box& b)
 {
     draw_variable_marker(*ctx.canvas, ctx.units, trunc_i(b.x1), trunc_i(b.y1), trunc_i(b.x2), trunc_i(b.y2));
+}
+
+// Whether a part of the text lays out as it does within the whole: printable ASCII and
+// the CJK blocks, written left to right, one of them at least a letter or an ideograph
+// (so that the direction is theirs whatever follows).
+bool cuts_alike(std::string_view text)
+{
+    bool strong = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7F)
+                return false;
+            strong = strong || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+            ++i;
+            continue;
+        }
+        if (b < 0xE0 || b > 0xEF || i + 2 >= text.size())
+            return false;
+        const std::uint32_t cp = (b & 0x0Fu) << 12 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
+                                 (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+        if (!((cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF)))
+            return false;
+        strong = true;
+        i += 3;
+    }
+    return strong;
+}
+
+// The part of a long level line drawn from x on that can reach the device, with some
+// characters more: a printer's page keeps every glyph it is given, tens of bytes each,
+// whether it lands on the sheet or not. A line of other characters stays whole.
+std::string_view reaching_part(gdi::Canvas& c, std::string_view line, int x)
+{
+    constexpr std::size_t kShort = 4096;
+    if (line.size() <= kShort || c.font().escapement % 3600 != 0 || c.length_to_device_x(10000) <= 0)
+        return line;
+    const gdi::Size cell = c.text_extent("W");
+    const double reach =
+        4.0 * (std::abs(c.length_to_device_x(cell.cx)) + std::abs(c.length_to_device_y(cell.cy))) + 16;
+    const double room = c.device_width() + reach - c.to_device_x(x);
+    for (std::size_t n = kShort; n < line.size(); n *= 2) {
+        std::size_t end = n;
+        while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+            ++end;
+        const std::string_view part = line.substr(0, end);
+        if (!cuts_alike(part))
+            return line;
+        if (c.length_to_device_x(c.text_extent(part).cx) > room)
+            return part;
+    }
+    return line;
 }
 
 // The lines of a paragraph one below the other: one whose top is further above or below
@@ -89,7 +144,10 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
 
     if (ctx.run_target()) {
         style_for_text(ctx, p);
-        std::vector<std::string> lines;
+        // The lines are taken one at a time from where they are held: a paragraph is
+        // never copied whole, and the lines past the page are not made at all.
+        std::vector<std::string> given;  // a line that is not the record's own
+        bool own_lines = true;
         if (p.content_mode == CONTENT_FIELD) {
             const data::FetchResult v = ctx.field_value(index);
             if (v.status == data::FetchStatus::failed) {
@@ -100,43 +158,32 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
                 ctx.leave_object(true);
                 return;
             }
-            lines.push_back(v.text);
+            given.push_back(v.text);
+            own_lines = false;
         } else if (ctx.on_printer() && p.content_mode == 2) {
-            lines.push_back(p.prompt.entered_text);
-        } else {
-            lines = p.lines;
+            given.push_back(p.prompt.entered_text);
+            own_lines = false;
         }
-        if (lines.size() == 1)
-            store_mark(ctx, index, lines[0]);
-        if (!lines.empty() && p.segment_on)
-            lines[0] = segment_text(lines[0], p.segment_rule, p.segment_separator);
+        const std::span<const std::string> source = own_lines
+                                                        ? std::span<const std::string>(p.lines.data(), p.lines.size())
+                                                        : std::span<const std::string>(given);
+        if (source.size() == 1)
+            store_mark(ctx, index, source[0]);
         const int h = c.text_extent("b").cy;
         // A header object's single line wider than its box is broken by columns first.
         const bool rebreak = ctx.printer && ctx.printer->header() && p.content_mode != CONTENT_FIXED;
-        std::vector<std::string> split;
-        for (const std::string& line : lines) {
-            std::string processed = apply_special_processing(line, index);
-            if (rebreak && processed.find('\n') == std::string::npos
-                && c.text_extent(processed).cx > double(box.x2) - box.x1 + 1e-7)
-                processed = wrap_text_to_width(processed, trunc_i(double(box.x2) - box.x1), c.text_extent("b").cx);
-            for (std::string& part : split_text_lines(processed))
-                split.push_back(std::move(part));
-        }
-        lines = std::move(split);
-        if (p.content_mode != CONTENT_FIXED)
-            wrap_paragraph_lines(lines, box.x2 - box.x1, c.text_extent("b").cx,
-                                 [&c](std::string_view s) { return static_cast<double>(c.text_extent(s).cx); });
+        const auto measure = [&c](std::string_view s) { return static_cast<double>(c.text_extent(s).cx); };
         // The printer's page takes every line that reaches its sheet.
         LineRun run(c, !ctx.on_printer());
-        for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::size_t i = 0;
+        // Draws line i; false once no later line can show.
+        const auto draw_line = [&](const std::string& line) {
             const int y = trunc_i(box.y1 + static_cast<double>(i) * h);
-            if (!run.shows(c, y)) {
-                if (run.past())
-                    break;
-                continue;
-            }
-            const int w = c.text_extent(lines[i]).cx;
-            const std::string shown = p.right_to_left ? mirror_text_lines(lines[i]) : lines[i];
+            ++i;
+            if (!run.shows(c, y))
+                return !run.past();
+            const int w = c.text_extent(line).cx;
+            const std::string shown = p.right_to_left ? mirror_text_lines(line) : line;
             double x = box.x1;
             if (ctx.printer && ctx.printer->header()) {
                 // Header objects line up by the page header's alignment.
@@ -148,7 +195,28 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
             } else if (p.text_align == TA_RIGHT) {
                 x = box.x2 - w;
             }
-            c.text_out(trunc_i(x), y, shown);
+            c.text_out(trunc_i(x), y, reaching_part(c, shown, trunc_i(x)));
+            return true;
+        };
+        std::vector<std::string> pieces;
+        for (std::size_t k = 0; k < source.size(); ++k) {
+            std::string processed = k == 0 && p.segment_on
+                                        ? apply_special_processing(segment_text(source[0], p.segment_rule,
+                                                                                p.segment_separator), index)
+                                        : apply_special_processing(source[k], index);
+            if (rebreak && processed.find('\n') == std::string::npos
+                && c.text_extent(processed).cx > double(box.x2) - box.x1 + 1e-7)
+                processed = wrap_text_to_width(processed, trunc_i(double(box.x2) - box.x1), c.text_extent("b").cx);
+            for (std::string& part : split_text_lines(processed)) {
+                pieces.clear();
+                if (p.content_mode != CONTENT_FIXED)
+                    wrap_paragraph_line(part, box.x2 - box.x1, c.text_extent("b").cx, measure, pieces);
+                else
+                    pieces.push_back(std::move(part));
+                for (const std::string& piece : pieces)
+                    if (!draw_line(piece))
+                        return;
+            }
         }
         return;
     }
@@ -167,29 +235,29 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
                 x = box.x2 - w;
             c.text_out(trunc_i(x), trunc_i(box.y1), name);
         } else {
-            std::vector<std::string> lines = p.lines;
+            // A field value shown instead of the lines, processed once, as a whole.
+            std::vector<std::string> value_lines;
             bool field_value = false;
             std::string v;
             if (ctx.designer() && p.content_mode == CONTENT_FIELD && g_view.field_display_mode == 2 &&
                 current_field_value(p.binding.source_name, p.binding.field_position, v)) {
-                // The field value is processed once, as a whole.
                 v = apply_special_processing(v, index);
                 if (p.segment_on)
                     v = segment_text(v, p.segment_rule, p.segment_separator);
-                lines = split_text_lines(v);
+                value_lines = split_text_lines(v);
                 field_value = true;
             }
+            // The lines one at a time from where they are held, wrapped one at a time:
+            // those below the box are never made.
+            const std::span<const std::string> source =
+                field_value ? std::span<const std::string>(value_lines)
+                            : std::span<const std::string>(p.lines.data(), p.lines.size());
             style_for_text(ctx, p);
             const double line_height = c.text_extent("b").cy;
             if (ctx.designer())
                 g_view.paragraph_line_height = static_cast<float>(line_height);
             const double bwidth = c.text_extent("b").cx;
-            if (ctx.designer()) {
-                wrap_paragraph_lines(lines, box.x2 - box.x1, bwidth,
-                                     [&c](std::string_view s) { return static_cast<double>(c.text_extent(s).cx); });
-                if (!field_value && p.segment_on && !lines.empty())
-                    lines[0] = segment_text(lines[0], p.segment_rule, p.segment_separator);
-            }
+            const auto measure = [&c](std::string_view s) { return static_cast<double>(c.text_extent(s).cx); };
             // The composed area: the box's size, 10 units up and left of the box.
             const int ox = trunc_i(box.x1 - 10), oy = trunc_i(box.y1 - 10);
             const gdi::Rect area{ox, oy, ox + trunc_i(box.x2 - box.x1), oy + trunc_i(box.y2 - box.y1)};
@@ -197,17 +265,17 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
             if (!had_clip)
                 c.set_clip_rect(area.normalised());
             LineRun run(c, true);
-            for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::size_t i = 0;
+            // Draws line i; false once no later line can show.
+            const auto draw_line = [&](std::string& line) {
                 const double y = static_cast<double>(i) * line_height;
-                if (!run.shows(c, oy + trunc_i(y))) {
-                    if (run.past())
-                        break;
-                    continue;
-                }
+                ++i;
+                if (!run.shows(c, oy + trunc_i(y)))
+                    return !run.past();
                 if (ctx.designer() && !field_value)
-                    lines[i] = apply_special_processing(lines[i], index);
-                const std::string shown = p.right_to_left ? mirror_text_lines(lines[i]) : lines[i];
-                const double w = ctx.preview() ? text_columns(lines[i]) * bwidth : c.text_extent(lines[i]).cx;
+                    line = apply_special_processing(line, index);
+                const std::string shown = p.right_to_left ? mirror_text_lines(line) : line;
+                const double w = ctx.preview() ? text_columns(line) * bwidth : c.text_extent(line).cx;
                 double d = 0;
                 if (p.text_align == TA_CENTRE)
                     d = ((box.x2 - box.x1) - w) / 2;
@@ -216,7 +284,25 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
                 if (d < -1e-7)
                     d = 20;
                 const double x = (p.text_align == TA_CENTRE || p.text_align == TA_RIGHT) ? d + 10 : 10;
-                c.text_out(ox + trunc_i(x), oy + trunc_i(y), shown);
+                c.text_out(ox + trunc_i(x), oy + trunc_i(y), reaching_part(c, shown, ox + trunc_i(x)));
+                return true;
+            };
+            std::vector<std::string> pieces;
+            for (const std::string& line : source) {
+                pieces.clear();
+                if (ctx.designer())
+                    wrap_paragraph_line(line, box.x2 - box.x1, bwidth, measure, pieces);
+                else
+                    pieces.push_back(line);
+                bool more = true;
+                for (std::string& piece : pieces) {
+                    if (i == 0 && ctx.designer() && !field_value && p.segment_on)
+                        piece = segment_text(piece, p.segment_rule, p.segment_separator);
+                    if (!(more = draw_line(piece)))
+                        break;
+                }
+                if (!more)
+                    break;
             }
             if (!had_clip)
                 c.clear_clip();

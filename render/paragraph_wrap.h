@@ -15,6 +15,10 @@ using TextWidthFn = std::function<double(std::string_view)>;
 // space when the cut would fall inside a word. Lines that fit stay as they are.
 void wrap_paragraph_lines(std::vector<std::string>& lines, double width, double char_width,
                           const TextWidthFn& measure);
+// The pieces of one of those lines, appended to out: a paragraph drawn a line at a
+// time holds the pieces of one line, not of all.
+void wrap_paragraph_line(const std::string& line, double width, double char_width, const TextWidthFn& measure,
+                         std::vector<std::string>& out);
 
 // Breaks one line (no line break in it) into lines of at most width / char_width
 // columns (integer quotient, at least 1), joined by "\r\n": as many lines as the text's

@@ -23,7 +23,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace kv::render {
@@ -67,6 +69,28 @@ void take_working_copy(ShapeRecord& work, const ShapeRecord& shape)
     case OBJ_TABLE: work.table = shape.table; break;
     default: break;
     }
+}
+
+WorkingCopy::WorkingCopy(ShapeRecord& work, const LabelObject& object, int32_t index) : work_(work)
+{
+    LabelObject* own = g_objects.find(index);
+    if (object.shape.kind != OBJ_PARAGRAPH || own != &object) {
+        take_working_copy(work, object.shape);
+        return;
+    }
+    lender_ = &own->shape;
+    TextList lines = std::move(lender_->paragraph.lines);
+    lender_->paragraph.lines.clear();
+    take_working_copy(work, *lender_);
+    work.paragraph.lines = std::move(lines);
+}
+
+WorkingCopy::~WorkingCopy()
+{
+    if (lender_ == nullptr)
+        return;
+    lender_->paragraph.lines = std::move(work_.paragraph.lines);
+    work_.paragraph.lines.clear();
 }
 
 void draw_label_background(gdi::Canvas& c, const UnitScale& units, double ox, double oy, double scale)
@@ -168,7 +192,10 @@ struct PassMemory {
     bool paragraph_editor_visible = false;
     int32_t selected_index = 0;  // draws differently while the paragraph editor shows
     bool pixel_driver = false;   // symbol sizes follow it
-    std::vector<LabelObject> objects;  // as drawn, after the renderers' own updates
+    // As drawn, after the renderers' own updates, without their long texts (LentTexts):
+    // those are kept by their digests.
+    std::vector<LabelObject> objects;
+    std::vector<std::size_t> text_digests;
     std::vector<gdi::Rect> extents;    // device pixels; empty for hidden objects
     std::vector<float> line_heights;   // paragraph line step after each paragraph, else -1
     std::vector<bool> noted;           // drew a note for a symbol that could not be made
@@ -403,6 +430,68 @@ bool draws_alike(const LabelObject& a, const LabelObject& b)
     }
 }
 
+// The texts of an object of the label lent out while a pass compares it with its
+// kept copy or copies it: a text's, a paragraph's lines and text. The copy would hold the
+// label's texts a second time; a digest of them stands for them instead.
+class LentTexts {
+public:
+    explicit LentTexts(LabelObject& o) : o_(o)
+    {
+        if (o.shape.kind == OBJ_TEXT) {
+            text_ = std::move(o.shape.text.text);
+            o.shape.text.text.clear();
+        } else if (o.shape.kind == OBJ_PARAGRAPH) {
+            text_ = std::move(o.shape.paragraph.text);
+            o.shape.paragraph.text.clear();
+            lines_ = std::move(o.shape.paragraph.lines);
+            o.shape.paragraph.lines.clear();
+        }
+    }
+    ~LentTexts()
+    {
+        if (o_.shape.kind == OBJ_TEXT) {
+            o_.shape.text.text = std::move(text_);
+        } else if (o_.shape.kind == OBJ_PARAGRAPH) {
+            o_.shape.paragraph.text = std::move(text_);
+            o_.shape.paragraph.lines = std::move(lines_);
+        }
+    }
+    LentTexts(const LentTexts&) = delete;
+    LentTexts& operator=(const LentTexts&) = delete;
+
+    std::size_t digest() const
+    {
+        const std::hash<std::string_view> hash;
+        std::size_t d = hash(text_) ^ (lines_.size() * 0x9E3779B97F4A7C15ull);
+        for (const std::string& line : lines_)
+            d = (d ^ hash(line)) * 0x100000001B3ull + line.size();
+        return d;
+    }
+
+private:
+    LabelObject& o_;
+    std::string text_;
+    TextList lines_;
+};
+
+// Whether the label's object k (0-based) draws as the pass kept it.
+bool draws_as_kept(const PassMemory& m, size_t k, LabelObject& now)
+{
+    const LentTexts lent(now);
+    return k < m.text_digests.size() && m.text_digests[k] == lent.digest() && draws_alike(m.objects[k], now);
+}
+
+// Keeps the label's object k as the pass drew it, unless it is kept so already.
+void keep_as_drawn(PassMemory& m, size_t k, LabelObject& now)
+{
+    const LentTexts lent(now);
+    const std::size_t digest = lent.digest();
+    if (m.text_digests[k] == digest && draws_alike(m.objects[k], now))
+        return;
+    m.objects[k] = now;
+    m.text_digests[k] = digest;
+}
+
 // Whether a linear symbol drawn as `a` draws again as `b` does, wherever it stands:
 // the same properties and the same size, fixed data.
 bool makes_the_same_symbol(const LabelObject& a, const LabelObject& b)
@@ -472,7 +561,7 @@ void paint_back(gdi::ImageCanvas& back, const PointF& offset, PassMemory& mem, b
         const size_t k = static_cast<size_t>(i - 1);
         if (!all && k < mem.extents.size() && empty_rect(intersect(mem.extents[k], damage)))
             continue;
-        take_working_copy(work, g_objects[i].shape);
+        const WorkingCopy lent(work, g_objects[i], i);
         const Box box = ctx.box_of(work);
         const std::uint64_t notes = failure_note_count();
         draw_object(ctx, i, work, box);
@@ -546,11 +635,10 @@ void full_pass(gdi::ImageCanvas& back, const PointF& offset)
     // The last pass's copies stay where they draw alike (what a partial pass compares),
     // the others are assigned over, which keeps their texts' and lists' storage.
     m.objects.resize(static_cast<size_t>(n));
+    m.text_digests.resize(static_cast<size_t>(n));
     m.extents.reserve(static_cast<size_t>(n));
     for (int32_t i = 1; i <= n; ++i) {
-        LabelObject& kept = m.objects[static_cast<size_t>(i - 1)];
-        if (!draws_alike(kept, g_objects[i]))
-            kept = g_objects[i];
+        keep_as_drawn(m, static_cast<size_t>(i - 1), g_objects[i]);
         m.extents.push_back(extent_of(back, ctx, g_objects[i], m.noted[static_cast<size_t>(i - 1)]));
     }
     m.stale = false;
@@ -573,11 +661,11 @@ bool partial_pass(gdi::ImageCanvas& back, const PointF& offset)
     gdi::Rect damage;
     for (size_t k = 0; k < std::max(n, old_n); ++k) {
         const bool had = k < old_n, has = k < n;
-        const LabelObject* now = has ? &g_objects[static_cast<int32_t>(k + 1)] : nullptr;
+        LabelObject* now = has ? &g_objects[static_cast<int32_t>(k + 1)] : nullptr;
         if (has)
             extents[k] = extent_of(back, ctx, *now, !had || k >= m.noted.size() || m.noted[k] ||
                                                          !makes_the_same_symbol(m.objects[k], *now));
-        const bool changed = !had || !has || !draws_alike(m.objects[k], *now) || changes_by_itself(now->shape) ||
+        const bool changed = !had || !has || !draws_as_kept(m, k, *now) || changes_by_itself(now->shape) ||
                              changes_by_itself(m.objects[k].shape);
         if (!changed)
             continue;
@@ -619,9 +707,9 @@ bool partial_pass(gdi::ImageCanvas& back, const PointF& offset)
         }
     }
     m.objects.resize(n);
+    m.text_digests.resize(n);
     for (size_t k = 0; k < n; ++k)
-        if (!draws_alike(m.objects[k], g_objects[static_cast<int32_t>(k + 1)]))
-            m.objects[k] = g_objects[static_cast<int32_t>(k + 1)];
+        keep_as_drawn(m, k, g_objects[static_cast<int32_t>(k + 1)]);
     // The line step stays that of the label's last paragraph, as after a whole pass.
     for (size_t k = n; k-- > 0;)
         if (g_objects[static_cast<int32_t>(k + 1)].shape.kind == OBJ_PARAGRAPH &&
@@ -768,7 +856,7 @@ QImage render_label_preview(gdi::ImageCanvas& canvas)
     for (int32_t i = 1; i <= n && i <= g_objects.size(); ++i) {
         if (g_objects[i].is_hidden)
             continue;
-        take_working_copy(work, g_objects[i].shape);
+        const WorkingCopy lent(work, g_objects[i], i);
         draw_object(ctx, i, work, ctx.box_of(work));
     }
     canvas.clear_clip();
@@ -795,7 +883,7 @@ public:
     {
         if (o.shape.kind == OBJ_DATA_SOURCE || o.shape.kind == OBJ_TABLE)
             return true;
-        take_working_copy(work_, o.shape);
+        const WorkingCopy lent(work_, o, index);
         render::draw_object(ctx_, index, work_, ctx_.box_of(work_));
         return !ctx_.end_label;
     }

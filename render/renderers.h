@@ -23,6 +23,22 @@ void draw_object(RenderContext& ctx, int32_t index, ShapeRecord& work, const Box
 // draws, not every kind's record of each.
 void take_working_copy(ShapeRecord& work, const ShapeRecord& shape);
 
+// The same for the drawing of the label's own object `index`, while it lasts, but a
+// paragraph's lines are lent to work by move, not copied: the label holds them once,
+// and no drawing changes or reads them elsewhere. They go back at its end. Another
+// object than the label's own is copied.
+class WorkingCopy {
+public:
+    WorkingCopy(ShapeRecord& work, const LabelObject& object, int32_t index);
+    ~WorkingCopy();
+    WorkingCopy(const WorkingCopy&) = delete;
+    WorkingCopy& operator=(const WorkingCopy&) = delete;
+
+private:
+    ShapeRecord& work_;
+    ShapeRecord* lender_ = nullptr;
+};
+
 // The label page at `origin` (canvas units), lengths times `scale`: the page's
 // shape in its colour and background pattern.
 void draw_label_background(gdi::Canvas& canvas, const UnitScale& units, double origin_x, double origin_y,

@@ -1,6 +1,9 @@
 #include "document/testing/sample_label.h"
 
 #include "document/barcode_types.h"
+#include "document/label_limits.h"
+
+#include <string>
 
 namespace kv::testing {
 namespace {
@@ -467,6 +470,67 @@ LabelContent sample_label()
     c.print_settings = sample_print_settings(true, 0);
     c.guide_lines.push_back(GuideLine{1, 1500.0f});
     c.guide_lines.push_back(GuideLine{0, 250.5f});
+    return c;
+}
+
+void set_a4_sheet_of_labels(PageSetup& page, PrintSettings& ps)
+{
+    page.width = 50;
+    page.height = 30;
+    ps.paper_width = 210;
+    ps.paper_height = 297;
+    ps.columns = 4;
+    ps.rows = 9;
+    ps.left_margin = 4;
+    ps.top_margin = 8;
+    ps.label_quantity = 1;
+    ps.quantity.copies = 1;
+}
+
+LabelContent bulk_label(Bulk bulk, bool big, size_t cut)
+{
+    LabelContent c;
+    set_a4_sheet_of_labels(c.page_setup, c.print_settings);
+    // Letters in turn, so that no two neighbours are the same glyph.
+    const auto text_of = [cut](size_t chars, int k) {
+        if (cut != 0 && cut < chars)
+            chars = cut;
+        std::string s(chars, ' ');
+        for (size_t i = 0; i < chars; ++i)
+            s[i] = static_cast<char>('A' + (i + static_cast<size_t>(k)) % 26);
+        return s;
+    };
+    constexpr int count = 24;
+    if (bulk == Bulk::long_texts) {
+        for (int k = 0; k < count; ++k) {
+            LabelObject t;
+            t.name = "text" + std::to_string(k);
+            t.shape.kind = OBJ_TEXT;
+            const float y = static_cast<float>(100 + k * 110);
+            t.shape.corners = {PointF{200, y}, PointF{4800, y + 100}};
+            t.shape.text.text = text_of(big ? 1000000 : 8, k);
+            t.shape.text.font.face = "Arial";
+            t.shape.text.char_height = -100;
+            t.shape.text.back_colour = static_cast<int32_t>(COLOUR_NONE);
+            c.objects.push_back(std::move(t));
+        }
+        return c;
+    }
+    LabelObject o;
+    o.name = "paragraph";
+    o.shape.kind = OBJ_PARAGRAPH;
+    o.shape.corners = {PointF{200, 200}, PointF{4800, 2800}};
+    o.shape.paragraph.font.face = "Arial";
+    o.shape.paragraph.back_colour = static_cast<int32_t>(COLOUR_NONE);
+    TextList& lines = o.shape.paragraph.lines;
+    if (bulk == Bulk::empty_lines) {
+        lines.resize(big ? MAX_LABEL_LIST_TEXTS : 8);
+    } else {
+        lines.clear();
+        for (int k = 0; k < count; ++k)
+            lines.push_back(text_of(big ? size_t{1} << 20 : 8, k));
+    }
+    c.objects.push_back(std::move(o));
     return c;
 }
 

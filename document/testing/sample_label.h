@@ -19,4 +19,14 @@ PrintSettings sample_print_settings(bool page_numbers, int32_t header_kind);
 // A label holding one object of every kind.
 LabelContent sample_label();
 
+// 50 x 30 mm labels, 4 x 9 on A4 from 4 mm left and 8 mm down, one label, one copy.
+void set_a4_sheet_of_labels(PageSetup& page, PrintSettings& ps);
+
+// What a label of long texts holds its bulk in: 24 paragraph lines of 1 MiB, 24 text
+// objects of 1 MB, or as many empty paragraph lines as a label's lists hold.
+enum class Bulk { long_lines, long_texts, empty_lines };
+// One 50 x 30 mm label of 36 on A4 with that bulk, or (big false) the same objects with
+// texts of a few bytes; with cut, its long texts are only their first cut characters.
+LabelContent bulk_label(Bulk bulk, bool big, size_t cut = 0);
+
 } // namespace kv::testing

@@ -533,6 +533,8 @@ QTextLayout* PainterCanvas::laid_out(QPainter& p, std::string_view utf8, const Q
   // Tabs, line ends and other scripts lay out otherwise than drawText places them.
   for (const char c : utf8)
     if (c < 0x20 || c > 0x7E) return nullptr;
+  // A long text is drawn by drawText, which places its glyphs alike, and not kept.
+  if (utf8.size() > detail::kMaxKeptTextBytes) return nullptr;
   const auto at = layouts_.find(std::string(utf8));
   if (at != layouts_.end()) return at->second.get();
   auto layout = std::make_shared<QTextLayout>(text, f, p.device());

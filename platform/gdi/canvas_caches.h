@@ -46,11 +46,16 @@ struct TextPicture {
   int pad = 0;
 };
 
+// A text longer than this is made again at each drawing instead of kept: its key
+// alone takes its length, and its glyphs tens of bytes each.
+inline constexpr std::size_t kMaxKeptTextBytes = 4096;
+
 class TextPictures {
  public:
   // The picture for key, made by make() when not kept yet.
   template <typename Make>
   TextPicture get(const std::string& key, Make&& make) {
+    if (key.size() > kMaxKeptTextBytes) return make();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       const auto at = kept_.find(key);
@@ -85,6 +90,7 @@ class KeptRuns {
  public:
   template <typename Make>
   TextRuns get(const std::string& key, Make&& make) {
+    if (key.size() > kMaxKeptTextBytes) return make();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       const auto at = kept_.find(key);

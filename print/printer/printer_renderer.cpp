@@ -207,7 +207,7 @@ public:
     }
     bool draw_object(int32_t index, const LabelObject& o) override
     {
-        render::take_working_copy(work_, o.shape);
+        const render::WorkingCopy lent(work_, o, index);
         const bool stored_entry = f_.previewing && shows_stored_entry(work_);
         const render::Box box = frame_.ctx.box_of(work_);
         if (frame_.section(index, work_, box) == SectionEnd::fail)
@@ -259,7 +259,7 @@ int32_t PrinterFrames::draw_header_objects_on_printer(PrinterSurface& target, fl
         const LabelObject& o = g_objects[i];
         if (o.is_hidden || o.not_printable)
             continue;
-        render::take_working_copy(work, o.shape);
+        const render::WorkingCopy lent(work, o, i);
         const render::Box box = frame.ctx.box_of(work);
         if (frame.section(i, work, box) == SectionEnd::fail)
             return 0;
