@@ -13,11 +13,6 @@ class QWidget;
 
 namespace kv {
 
-constexpr int PAGE_RECTANGLE = 0;
-constexpr int PAGE_ELLIPSE = 1;
-constexpr int PAGE_ROUNDED_RECT = 2;
-constexpr int PAGE_DIAMOND = 3;
-
 inline bool document_open() { return g_document_open; }
 inline const std::string& document_path() { return g_label_path; }
 inline PageSetup& page_look() { return g_page_setup; }

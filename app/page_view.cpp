@@ -151,10 +151,8 @@ void PageView::draw_page()
     const int corner = gdi::round_half_away(c.mm_to_device_units(page.corner, 3) * zoom);
     const int sx = c.mm_to_device_units(4, 3), sy = c.mm_to_device_units(4, 4);
 
-    // A shape code the page does not know shows as a rectangle.
-    const int kind = page.shape >= PAGE_RECTANGLE && page.shape <= PAGE_DIAMOND ? page.shape : PAGE_RECTANGLE;
     auto shape = [&](const gdi::Rect& box) {
-        render::draw_label_shape(c, kind, box, corner, render::LabelShapeDraw::outline);
+        render::draw_label_shape(c, page.shape, box, corner, render::LabelShapeDraw::outline);
     };
 
     c.set_raster_op(gdi::RasterOp::copy_pen);

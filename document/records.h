@@ -826,10 +826,22 @@ struct LabelHeader {
     bool operator==(const LabelHeader&) const = default;
 };
 
+// PageSetup.shape codes.
+constexpr int32_t PAGE_RECTANGLE = 0;
+constexpr int32_t PAGE_ELLIPSE = 1;
+constexpr int32_t PAGE_ROUNDED_RECT = 2;
+constexpr int32_t PAGE_DIAMOND = 3;
+// A stored shape code as every output draws it: one the program does not know (a file
+// may hold any) is a rectangle.
+constexpr int32_t drawn_label_shape(int32_t shape)
+{
+    return shape >= PAGE_RECTANGLE && shape <= PAGE_DIAMOND ? shape : PAGE_RECTANGLE;
+}
+
 struct PageSetup {
     float width = 0.0f;   // millimetres
     float height = 0.0f;  // millimetres
-    int32_t shape = 0;    // 0 rectangle, 1 ellipse, 2 rounded rectangle, 3 diamond
+    int32_t shape = 0;    // PAGE_RECTANGLE ... PAGE_DIAMOND
     int32_t colour = 0;
     int32_t pattern = 0;  // HatchStyle
     int32_t pattern_colour = 0;

@@ -20,6 +20,7 @@
 #include "platform/ui/typed_text.h"
 #include "platform/ui/ui_state.h"
 #include "render/env.h"
+#include "render/label_page.h"
 #include "render/multicolor_windows.h"
 #include "vardata/windows/variable_windows.h"
 
@@ -268,20 +269,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(Qt::white);
-        const QRectF r(3.5, 3.5, width() - 7, height() - 7);
-        switch (shape_) {
-        case 0: p.drawRect(r); break;
-        case 1: p.drawEllipse(r); break;
-        case 2: p.drawRoundedRect(r, 4, 4); break;
-        default: {
-            const QPointF pts[] = {{r.center().x(), r.top()}, {r.right(), r.center().y()}, {r.center().x(), r.bottom()},
-                                   {r.left(), r.center().y()}};
-            p.drawPolygon(pts, 4);
-        }
-        }
+        p.drawImage(0, 0, render::label_shape_picture(shape_, width(), height()));
     }
 
 private:

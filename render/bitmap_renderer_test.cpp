@@ -115,6 +115,31 @@ TEST_F(BitmapRenderer, WhitePlainPageIsNotPaintedButClips)
     EXPECT_EQ(rgb_pixel(img, 200, 200), q(0xFFFFFF)); // far outside the label
 }
 
+// A shape code the program does not know (a file may hold any) is a rectangle on every
+// output, as the page view has always shown it: painted and clipping (it drew nothing
+// and clipped nothing on the label pages before).
+TEST_F(BitmapRenderer, AnUnknownShapeCodeIsARectangle)
+{
+    for (const int32_t code : {7, -1}) {
+        g_page_setup.shape = code;
+        g_page_setup.colour = 0x00FF00;
+        page.clear();
+        EXPECT_EQ(draw(), 1);
+        QImage img = page.image();
+        EXPECT_EQ(rgb_pixel(img, 3, 3), q(0x00FF00)) << code;     // painted to its corner
+        EXPECT_EQ(rgb_pixel(img, 200, 200), q(0xFFFFFF)) << code; // far outside the label not
+    }
+    g_page_setup.colour = 0xFFFFFF;
+    LabelObject f = make_object(OBJ_FILLED_RECT, -500, -500, 1500, 1500);
+    f.shape.filled_rect = {{0xFF0000, 0xFF0000}, 0};
+    g_objects.push_back(f);
+    page.clear();
+    EXPECT_EQ(draw(), 1);
+    const QImage img = page.image();
+    EXPECT_EQ(rgb_pixel(img, 3, 3), q(0xFF0000));     // the corner is inside the clip
+    EXPECT_EQ(rgb_pixel(img, 200, 200), q(0xFFFFFF)); // outside the label it is not
+}
+
 TEST_F(BitmapRenderer, CutMarkSetsAt254Dpi)
 {
     run.dpi = 254;

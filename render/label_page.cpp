@@ -5,6 +5,7 @@
 #include "render/geometry.h"
 #include "render/style.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kv::render {
@@ -28,24 +29,23 @@ void draw_lines(gdi::Canvas& c, const std::vector<Segment>& segments)
 void draw_background(LabelPageSurface& s, const gdi::Rect& b, int corner)
 {
     const PageSetup& ps = g_page_setup;
-    if (ps.shape < 0 || ps.shape > 3)
-        return;
+    const int32_t shape = drawn_label_shape(ps.shape);
     const int hx = s.to_units(gdi::mm_to_device_units(1, 3) / 2.0);
     const int hy = s.to_units(gdi::mm_to_device_units(1, 4) / 2.0);
-    s.clip_to_label(ps.shape, {b.left - hx, b.top - hy, b.right + hx, b.bottom + hy}, corner);
+    s.clip_to_label(shape, {b.left - hx, b.top - hy, b.right + hx, b.bottom + hy}, corner);
     if (ps.colour == 0xFFFFFF && ps.pattern == 1)
         return;
     gdi::Canvas& c = s.canvas();
     CanvasStyle style;
     if (!s.outlines_label_shape())
         style.pen_style = 0;
-    else if (ps.shape != 0)
+    else if (shape != PAGE_RECTANGLE)
         style.pen_colour = ps.colour;
     style.brush_style = ps.pattern;
     style.brush_colour = ps.pattern == 1 ? ps.colour : ps.pattern_colour;
     style.text_back = ps.colour;
     apply_canvas_style(c, style, s.units());
-    draw_label_shape(c, ps.shape, b, corner, LabelShapeDraw::fill);
+    draw_label_shape(c, shape, b, corner, LabelShapeDraw::fill);
 }
 
 // The first guide the run asks for: outline, inner cut lines, cut points or outer cut marks.
@@ -101,29 +101,39 @@ void draw_guides(LabelPageSurface& s, const BitmapRun& run, const gdi::Rect& b, 
 void draw_label_shape(gdi::Canvas& c, int shape, const gdi::Rect& r, int corner, LabelShapeDraw draw,
                       DiamondRounding rounding)
 {
-    switch (shape) {
-    case 0:
+    switch (drawn_label_shape(shape)) {
+    case PAGE_ELLIPSE: c.ellipse(r); break;
+    case PAGE_ROUNDED_RECT: c.round_rect(r, corner, corner); break;
+    case PAGE_DIAMOND: c.polygon(diamond(r, rounding)); break;
+    default:
         if (draw == LabelShapeDraw::fill)
             c.fill_rect(r);
         else
             c.rectangle(r);
         break;
-    case 1: c.ellipse(r); break;
-    case 2: c.round_rect(r, corner, corner); break;
-    case 3: c.polygon(diamond(r, rounding)); break;
-    default: break;
     }
 }
 
 std::optional<gdi::Region> label_shape_region(int shape, const gdi::Rect& r, int corner_w, int corner_h)
 {
-    switch (shape) {
-    case 0: return gdi::Region::rect(r);
-    case 1: return gdi::Region::ellipse(r);
-    case 2: return gdi::Region::round_rect(r, corner_w, corner_h);
-    case 3: return gdi::Region::polygon(diamond(r));
-    default: return std::nullopt;
+    switch (drawn_label_shape(shape)) {
+    case PAGE_ELLIPSE: return gdi::Region::ellipse(r);
+    case PAGE_ROUNDED_RECT: return gdi::Region::round_rect(r, corner_w, corner_h);
+    case PAGE_DIAMOND: return gdi::Region::polygon(diamond(r));
+    default: return gdi::Region::rect(r);
     }
+}
+
+QImage label_shape_picture(int shape, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    gdi::PainterCanvas c(&image);
+    c.set_pen({gdi::PenStyle::solid, 0, 0});
+    c.set_brush(gdi::Brush::solid(0xFFFFFF));
+    draw_label_shape(c, shape, {3, 2, width - 3, height - 2}, std::max(2, std::min(width, height) / 3),
+                     LabelShapeDraw::outline);
+    return image;
 }
 
 void LabelPageSurface::clip_to_label(int shape, const gdi::Rect& r, int corner)

@@ -8,6 +8,8 @@
 #include "render/context.h"
 #include "render/geometry.h"
 
+#include <QImage>
+
 #include <optional>
 
 namespace kv::render {
@@ -16,15 +18,18 @@ namespace kv::render {
 // by the pen over the brush as the other shapes always are.
 enum class LabelShapeDraw { fill, outline };
 
-// A label shape (PageSetup.shape: 0 rectangle, 1 ellipse, 2 rounded rectangle with
-// corner, 3 diamond) over r with the canvas's pen and brush; nothing for another
-// code. Every drawing of a label's shape (pages, preview, page view, layout) is this.
+// A label shape (PageSetup.shape, as drawn_label_shape takes it: an unknown code is a
+// rectangle; the rounded rectangle with corner) over r with the canvas's pen and brush.
+// Every drawing of a label's shape (pages, preview, page view, layout, the shape
+// pictures of the windows) is this.
 void draw_label_shape(gdi::Canvas& canvas, int shape, const gdi::Rect& r, int corner, LabelShapeDraw draw,
                       DiamondRounding rounding = DiamondRounding::exact);
 
-// The region of a label shape (PageSetup.shape: 0 rectangle, 1 ellipse, 2 rounded
-// rectangle, 3 diamond) over r; none for another code.
+// The region of a label shape over r, as draw_label_shape draws it.
 std::optional<gdi::Region> label_shape_region(int shape, const gdi::Rect& r, int corner_w, int corner_h);
+
+// The small picture of a shape beside its choice in a window: outlined in black on white.
+QImage label_shape_picture(int shape, int width, int height);
 
 // What an output puts under the label page routine: its canvas, its units, and the
 // steps it takes its own way.

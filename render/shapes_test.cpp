@@ -233,7 +233,8 @@ TEST_F(Shapes, DefaultStyleAndFontFace)
 }
 
 // One routine draws every label shape into its rectangle: a rectangle filled by the
-// brush alone or outlined by the pen, the other shapes with both, another code nothing.
+// brush alone or outlined by the pen, the other shapes with both, and a code it does not
+// know as a rectangle (it drew nothing for one before; the page view drew a rectangle).
 TEST_F(Shapes, LabelShapeFilledOrOutlinedIntoItsRectangle)
 {
     const int32_t pen = 0x0000FF, brush = 0xFF0000, back = 0x00FF00;
@@ -248,8 +249,8 @@ TEST_F(Shapes, LabelShapeFilledOrOutlinedIntoItsRectangle)
         {2, LabelShapeDraw::outline, back, pen, brush},
         {3, LabelShapeDraw::fill, back, pen, brush},
         {3, LabelShapeDraw::outline, back, pen, brush},
-        {4, LabelShapeDraw::outline, back, back, back},
-        {-1, LabelShapeDraw::fill, back, back, back},
+        {4, LabelShapeDraw::outline, pen, pen, brush},
+        {-1, LabelShapeDraw::fill, brush, brush, brush},
     };
     for (const Case& c : cases) {
         gdi::ImageCanvas canvas(48, 32, back);

@@ -12,6 +12,7 @@
 #include "platform/ui/ui_state.h"
 #include "print/engine/print_engine.h"
 #include "render/env.h"
+#include "render/label_page.h"
 #include "print/page_layout.h"
 #include "document/label_limits.h"
 #include "print/page_layout_form.h"
@@ -165,29 +166,6 @@ void place_spinner(QLineEdit* box)
     down->setGeometry(box->width() - w - 1, h, w, box->height() - h - 1);
 }
 
-// The shape a picture beside a shape radio shows: 0 rectangle, 1 circle, 2 rounded
-// rectangle, 3 diamond.
-QPixmap shape_picture(int shape, QSize size)
-{
-    QPixmap pm(size);
-    pm.fill(Qt::white);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(Qt::black, 1));
-    const QRectF r(3.5, 2.5, size.width() - 7, size.height() - 5);
-    switch (shape) {
-    case 0: p.drawRect(r); break;
-    case 1: p.drawEllipse(QRectF(r.center().x() - r.height() / 2, r.top(), r.height(), r.height())); break;
-    case 2: p.drawRoundedRect(r, 3, 3); break;
-    default:
-        p.drawPolygon(QPolygonF() << QPointF(r.center().x(), r.top()) << QPointF(r.right(), r.center().y())
-                                  << QPointF(r.center().x(), r.bottom()) << QPointF(r.left(), r.center().y()));
-        break;
-    }
-    p.end();
-    return pm;
-}
-
 } // namespace
 
 void NewLabelWindow::build()
@@ -270,7 +248,7 @@ void NewLabelWindow::build()
         picture->setObjectName(QString::fromUtf8(pictures[i]));
         picture->setFixedSize(24, 16);
         picture->setFrameShape(QFrame::NoFrame);
-        picture->setPixmap(shape_picture(i, picture->size()));
+        picture->setPixmap(QPixmap::fromImage(render::label_shape_picture(i, picture->width(), picture->height())));
         picture->installEventFilter(this);
         sl->addWidget(picture, i, 0);
         sl->addWidget(shape_radios[i], i, 1);

@@ -255,7 +255,8 @@ TEST_F(PrinterRender, LabelShapeClipsTheObjectsAndTakesTheBackground)
          {"clip ellipse 987,1987 7013,6013", "ellipse 1000,2000 7000,6000 pen0/0 00FFFF hatch4 FF0000 back 00FFFF"}},
         {2, 0xFFFFFF, 1, {"clip round_rect 987,1987 7013,6013"}},
         {3, 0xFFFFFF, 1, {"clip polygon 987,1987 7013,6013"}},
-        {5, 0x00FFFF, 1, {}},
+        // A code the program does not know is a rectangle, as on the page view.
+        {5, 0x00FFFF, 1, {"clip rect 987,1987 7013,6013", "fill_rect 1000,2000 7000,6000 solid 00FFFF back 00FFFF"}},
     };
     g_page_setup.pattern_colour = 0xFF0000;
     g_page_setup.corner = 10;
