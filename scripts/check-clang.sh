@@ -10,39 +10,34 @@ build=${KORVELL_CLANG_BUILD_DIR:-${KORVELL_BUILD_DIR:-$root/build}-clang}
 jobs=${KORVELL_JOBS:-$(nproc)}
 mkdir -p "$build"
 printf '' | clang -x c -c -o "$build/empty.o" -
-launcher=$build/syntax-only
-cat >"$launcher" <<'WRAP'
+# compile|link COMMAND...: a precompiled header is made as asked; any other compile only
+# parses and leaves an empty object; a link leaves a program that does nothing, since an
+# object needs only the programs its target waits for to exist.
+step=$build/clang-step
+cat >"$step" <<'WRAP'
 #!/usr/bin/env bash
-# compiler ARGS...: a precompiled header is made as asked; any other compile only parses.
+kind=$1
+shift
 out=""
 prev=""
 for a in "$@"; do
   [ "$prev" = "-o" ] && out=$a
-  [ "$a" = "-emit-pch" ] && exec "$@"
+  [ "$kind" = compile ] && [ "$a" = "-emit-pch" ] && exec "$@"
   prev=$a
 done
-"$@" -fsyntax-only || exit $?
-[ -z "$out" ] || cp "$(dirname "$0")/empty.o" "$out"
+if [ "$kind" = compile ]; then
+  "$@" -fsyntax-only || exit $?
+  [ -z "$out" ] || cp "$(dirname "$0")/empty.o" "$out"
+else
+  [ -z "$out" ] || { printf '#!/bin/sh\nexit 0\n' >"$out" && chmod +x "$out"; }
+fi
 WRAP
-chmod +x "$launcher"
-# Programs are not linked: an object needs only the programs its target waits for to exist.
-linker=$build/no-link
-cat >"$linker" <<'WRAP'
-#!/usr/bin/env bash
-out=""
-prev=""
-for a in "$@"; do
-  [ "$prev" = "-o" ] && out=$a
-  prev=$a
-done
-[ -z "$out" ] || { printf '#!/bin/sh\nexit 0\n' >"$out" && chmod +x "$out"; }
-WRAP
-chmod +x "$linker"
+chmod +x "$step"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0 \
   -DKORVELL_FUZZ=OFF -DKORVELL_PCH=ON -DKORVELL_SANITIZE=OFF -DKORVELL_TESTS=ON -DKORVELL_BENCH=ON \
-  -DKORVELL_DEBUG_INFO=full -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_C_COMPILER_LAUNCHER="$launcher" \
-  -DCMAKE_CXX_LINKER_LAUNCHER="$linker" -DCMAKE_C_LINKER_LAUNCHER="$linker" \
+  -DKORVELL_DEBUG_INFO=full -DCMAKE_CXX_COMPILER_LAUNCHER="$step;compile" -DCMAKE_C_COMPILER_LAUNCHER="$step;compile" \
+  -DCMAKE_CXX_LINKER_LAUNCHER="$step;link" -DCMAKE_C_LINKER_LAUNCHER="$step;link" \
   >/dev/null
 mapfile -t objects < <(ninja -C "$build" -t targets all | sed -n 's/^\([^:]*\.o\): \(CXX\|C\)_COMPILER.*/\1/p')
 if [ ${#objects[@]} -eq 0 ]; then
