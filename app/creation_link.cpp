@@ -94,10 +94,10 @@ void link_creation(const CreationControls& c)
         s.place_inplace_editor = [editor](float x1, float y1, float x2, float y2) {
             const PointF a = designer::g_canvas.label_to_canvas({x1, y1});
             const PointF b = designer::g_canvas.label_to_canvas({x2, y2});
-            const int left = gdi::mm_to_device_units(static_cast<int>(std::trunc(a.x)), 1);
-            const int top = gdi::mm_to_device_units(static_cast<int>(std::trunc(a.y)), 2);
-            const int right = gdi::mm_to_device_units(static_cast<int>(std::trunc(b.x)), 1);
-            const int bottom = gdi::mm_to_device_units(static_cast<int>(std::trunc(b.y)), 2);
+            const int left = gdi::label_to_pixels_x(static_cast<int>(std::trunc(a.x)));
+            const int top = gdi::label_to_pixels_y(static_cast<int>(std::trunc(a.y)));
+            const int right = gdi::label_to_pixels_x(static_cast<int>(std::trunc(b.x)));
+            const int bottom = gdi::label_to_pixels_y(static_cast<int>(std::trunc(b.y)));
             editor->setGeometry(left, top, std::max(right - left, 8), std::max(bottom - top, 8));
         };
         s.reset_inplace_editor = [editor] {

@@ -118,7 +118,7 @@ TEST_F(ExportCommandsTest, BothMenuEntriesExportTheSelectedBarcode)
         ASSERT_TRUE(img.ok()) << img.message;
         // The symbol at 100 % inside its quiet zone of four modules.
         EXPECT_EQ(img.image.width(), img.image.height());
-        EXPECT_GE(img.image.width(), gdi::mm_to_device_units(2000, 1) + 4);
+        EXPECT_GE(img.image.width(), gdi::label_to_pixels_x(2000) + 4);
         EXPECT_FALSE(g_modified);
         EXPECT_EQ(designer::zoom(), zoom);
     }

@@ -191,7 +191,7 @@ void install_file_hooks(MainWindow* window)
     // 0 stays 0: no printer resolution is known yet.
     d.printer_dpi = []() { return g_printer_dpi; };
     d.find_installed_font = [](const std::string& face) { return vardata::find_installed_font(face); };
-    d.device_pixels_to_label_units = [](int32_t pixels) { return gdi::mm_to_device_units(pixels, 3); };
+    d.device_pixels_to_label_units = [](int32_t pixels) { return gdi::pixels_to_label_x(pixels); };
     d.backup_enabled = []() { return auto_backup_setting(); };
     load_recent_files();
     install_setup_links(window);

@@ -1570,7 +1570,7 @@ TEST_F(MainWindowTest, SelectAllAndAClickOnTheCanvasSelect)
 
     // A click on the middle object through the window's own canvas handlers.
     const PointF c = designer::g_canvas.label_to_canvas({2500, 1000});
-    const QPoint at(gdi::mm_to_device_units(static_cast<int>(c.x), 1), gdi::mm_to_device_units(static_cast<int>(c.y), 2));
+    const QPoint at(gdi::label_to_pixels_x(static_cast<int>(c.x)), gdi::label_to_pixels_y(static_cast<int>(c.y)));
     const auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent e(type, QPointF(at), main_canvas()->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(main_canvas(), &e);
@@ -2679,7 +2679,7 @@ TEST_F(MainWindowMouseTest, ARubberBandFollowsAZoomMadeWhileItIsDragged)
     QTest::mouseMove(m.handle, m.at(180, 120));
     settle();
     const PointF at_zoom = designer::g_canvas.label_to_canvas(anchor);
-    const QPoint a(gdi::mm_to_device_units(int(at_zoom.x), 1), gdi::mm_to_device_units(int(at_zoom.y), 2));
+    const QPoint a(gdi::label_to_pixels_x(int(at_zoom.x)), gdi::label_to_pixels_y(int(at_zoom.y)));
     const QPoint b = page + QPoint(180, 120);
     // Every dark pixel on the page lies on the band's outline from the anchor to the mouse.
     const auto dark_pixels = [this](const std::function<bool(int, int)>& on_band, int& stray) {

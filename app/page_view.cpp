@@ -148,8 +148,8 @@ void PageView::draw_page()
     const gdi::Rect r{x0, y0, x0 + gdi::round_half_away(page.width * 100.0 * zoom),
                       y0 + gdi::round_half_away(page.height * 100.0 * zoom)};
     // The corner is kept in screen pixels; the shadow lies 4 pixels right and down.
-    const int corner = gdi::round_half_away(c.mm_to_device_units(page.corner, 3) * zoom);
-    const int sx = c.mm_to_device_units(4, 3), sy = c.mm_to_device_units(4, 4);
+    const int corner = gdi::round_half_away(c.pixels_to_label_x(page.corner) * zoom);
+    const int sx = c.pixels_to_label_x(4), sy = c.pixels_to_label_y(4);
 
     auto shape = [&](const gdi::Rect& box) {
         render::draw_label_shape(c, page.shape, box, corner, render::LabelShapeDraw::outline);

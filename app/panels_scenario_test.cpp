@@ -601,8 +601,8 @@ TEST_F(PanelScenario, SizeSpinnersAndLiveSizeOfATwoDimensionalBarcode)
     // A resize by the bottom-right handle, as the mouse gives it.
     window_->select_pointer_tool();
     const PointF corner = designer::g_canvas.label_to_canvas(g_objects[1].shape.corners[1]);
-    QPoint at(gdi::mm_to_device_units(static_cast<int>(corner.x), 1),
-              gdi::mm_to_device_units(static_cast<int>(corner.y), 2));
+    QPoint at(gdi::label_to_pixels_x(static_cast<int>(corner.x)),
+              gdi::label_to_pixels_y(static_cast<int>(corner.y)));
     const auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent e(type, QPointF(p), canvas()->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(canvas(), &e);

@@ -435,8 +435,8 @@ void DesignerCanvas::create_picture(ShapeRecord& shape)
                 h = img.isNull() ? 0 : img.height();
             }
         }
-        shape.corners[1] = {static_cast<float>(double(drag_rect.x1) + gdi::mm_to_device_units(w, 3)),
-                            static_cast<float>(double(drag_rect.y1) + gdi::mm_to_device_units(h, 4))};
+        shape.corners[1] = {static_cast<float>(double(drag_rect.x1) + gdi::pixels_to_label_x(w)),
+                            static_cast<float>(double(drag_rect.y1) + gdi::pixels_to_label_y(h))};
     }
     shape.kind = OBJ_PICTURE;
     shape.picture = t;

@@ -139,8 +139,8 @@ PointF DesignerCanvas::label_to_canvas(PointF l) const
 
 PointF DesignerCanvas::device_to_canvas(PointF d)
 {
-    return {static_cast<float>(gdi::mm_to_device_units(trunc_i(d.x), 3)),
-            static_cast<float>(gdi::mm_to_device_units(trunc_i(d.y), 4))};
+    return {static_cast<float>(gdi::pixels_to_label_x(trunc_i(d.x))),
+            static_cast<float>(gdi::pixels_to_label_y(trunc_i(d.y)))};
 }
 
 PointF DesignerCanvas::device_to_label(PointF d) const { return canvas_to_label(device_to_canvas(d)); }
@@ -259,8 +259,8 @@ void DesignerCanvas::bounds_of_drawn_points(const std::vector<PointF>& device)
         return;
     bounds_of_points(device);
     const RectF r = drag_rect;
-    drag_rect = {float(gdi::mm_to_device_units(trunc_i(r.x1), 3)), float(gdi::mm_to_device_units(trunc_i(r.y1), 4)),
-                 float(gdi::mm_to_device_units(trunc_i(r.x2), 3)), float(gdi::mm_to_device_units(trunc_i(r.y2), 4))};
+    drag_rect = {float(gdi::pixels_to_label_x(trunc_i(r.x1))), float(gdi::pixels_to_label_y(trunc_i(r.y1))),
+                 float(gdi::pixels_to_label_x(trunc_i(r.x2))), float(gdi::pixels_to_label_y(trunc_i(r.y2)))};
 }
 
 // ---------------------------------------------------------------- previews

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-float lx(int px) { return static_cast<float>(gdi::mm_to_device_units(px, 3)); }
+float lx(int px) { return static_cast<float>(gdi::pixels_to_label_x(px)); }
 
 class Commands : public ::testing::Test {
 protected:

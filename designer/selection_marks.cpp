@@ -114,8 +114,8 @@ void paint_selection_marks(int32_t index)
         render::apply_canvas_style(*c, f);
         g_canvas.line_height = static_cast<float>(c->text_extent("b").cy);
     }
-    const int d2 = gdi::mm_to_device_units(2, 3), d3 = gdi::mm_to_device_units(3, 3);
-    const int d4 = gdi::mm_to_device_units(4, 3), d10 = gdi::mm_to_device_units(10, 3);
+    const int d2 = gdi::pixels_to_label_x(2), d3 = gdi::pixels_to_label_x(3);
+    const int d4 = gdi::pixels_to_label_x(4), d10 = gdi::pixels_to_label_x(10);
     const gdi::Rgb white = gdi::rgb(255, 255, 255);
     const gdi::Rgb fill = state_colour(*o);
     const PointF p1 = g_canvas.label_to_canvas(s.corners[0]);
@@ -124,7 +124,7 @@ void paint_selection_marks(int32_t index)
 
     // A data-source object is as large as its icon on screen.
     if (s.kind == OBJ_DATA_SOURCE) {
-        const int wi = gdi::mm_to_device_units(kDataSourceIcon, 3), hi = gdi::mm_to_device_units(kDataSourceIcon, 4);
+        const int wi = gdi::pixels_to_label_x(kDataSourceIcon), hi = gdi::pixels_to_label_y(kDataSourceIcon);
         p2 = {static_cast<float>(double(p1.x) + wi), static_cast<float>(double(p1.y) + hi)};
         s.corners[1] = {static_cast<float>(s.corners[0].x + wi / z), static_cast<float>(s.corners[0].y + hi / z)};
     }
@@ -200,7 +200,7 @@ void paint_selection_marks(int32_t index)
             // While the text is being typed the editor's own lines decide: the stored
             // wrapped lines are those of the text before the edit.
             const auto [n, E] = services().inplace_editor_extent();
-            const int h = trunc_i(gdi::mm_to_device_units(c->text_extent("b").cy, 1));
+            const int h = trunc_i(gdi::label_to_pixels_x(c->text_extent("b").cy));
             overflows = double(n) * h - E >= -kTiny;
         } else {
             const double lines = static_cast<double>(s.paragraph.lines.size());

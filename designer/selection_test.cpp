@@ -28,8 +28,8 @@ namespace {
 constexpr int W = 640, H = 480;
 
 // Label units of a device pixel position at zoom 1 and origin 0.
-float lx(int px) { return static_cast<float>(gdi::mm_to_device_units(px, 3)); }
-float ly(int px) { return static_cast<float>(gdi::mm_to_device_units(px, 4)); }
+float lx(int px) { return static_cast<float>(gdi::pixels_to_label_x(px)); }
+float ly(int px) { return static_cast<float>(gdi::pixels_to_label_y(px)); }
 // The pixel nearest to a canvas position.
 int px_of(double canvas) { return static_cast<int>(std::lround(canvas * 96.0 / 2540.0)); }
 

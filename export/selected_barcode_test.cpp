@@ -182,8 +182,8 @@ TEST_F(SelectedBarcodeExport, EveryFormatWritesAPictureThatDecodes)
             // The symbol at 100 % with its quiet zones inside the picture: at least
             // the object's size, and it reads without a margin added.
             const PointF a = f.object.shape.corners[0], b = f.object.shape.corners[1];
-            EXPECT_GE(img.image.width(), gdi::mm_to_device_units(int(b.x - a.x), 1));
-            EXPECT_GE(img.image.height(), gdi::mm_to_device_units(int(b.y - a.y), 2));
+            EXPECT_GE(img.image.width(), gdi::label_to_pixels_x(int(b.x - a.x)));
+            EXPECT_GE(img.image.height(), gdi::label_to_pixels_y(int(b.y - a.y)));
             EXPECT_EQ(without_spaces(testing::decode(img.image, f.formats, f.addon).text), without_spaces(f.text));
             if (std::getenv("KV_DUMP"))
                 img.image.save(QString("/tmp/kv_sel_%1_%2.png").arg(f.object.shape.kind == OBJ_BARCODE ? 0 : f.object.shape.barcode_2d.type).arg(ext));

@@ -286,7 +286,7 @@ int build_new_object_record(int kind)
             RectangleProps r;
             read_six(r, "矩形");
             r.rounded = checked("矩形圆角选择框");
-            const int32_t corner = r.rounded ? gdi::mm_to_device_units(number("矩形圆角角度", 0), 3) : 0;
+            const int32_t corner = r.rounded ? gdi::pixels_to_label_x(number("矩形圆角角度", 0)) : 0;
             r.corner_width = r.corner_height = corner;
             designer::g_default_rect_style = r;
         }

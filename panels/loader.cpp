@@ -269,7 +269,7 @@ void load_properties_to_panel(int kind)
             set_checked("矩形圆角选择框", s.rectangle.rounded);
             set_enabled("矩形圆角角度", s.rectangle.rounded);
             if (s.rectangle.rounded)
-                set_number("矩形圆角角度", gdi::mm_to_device_units(s.rectangle.corner_width, 1));
+                set_number("矩形圆角角度", gdi::label_to_pixels_x(s.rectangle.corner_width));
             break;
         case OBJ_FILLED_RECT:
             set_colour("渐变矩形颜色1", s.filled_rect.colours[0]);

@@ -618,7 +618,7 @@ void on_editor_text_changed()
     const int grown = lh * n;
     e->resize(e->width(), grown);
     const float zoom = designer::zoom() > 0 ? designer::zoom() : 1.0f;
-    o->shape.corners[1].y = o->shape.corners[0].y + gdi::mm_to_device_units(grown, 4) / zoom;
+    o->shape.corners[1].y = o->shape.corners[0].y + gdi::pixels_to_label_y(grown) / zoom;
     panel_services().draw_all_objects();
 }
 

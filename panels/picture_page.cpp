@@ -285,8 +285,8 @@ bool apply_picture_properties(const PictureChange& c)
         float w = 0, h = 0;
         picture_size_from_bytes(p.image, w, h);
         if (w > 0 && h > 0) {
-            corners[1].x = corners[0].x + static_cast<float>(gdi::mm_to_device_units(static_cast<int>(w), 3));
-            corners[1].y = corners[0].y + static_cast<float>(gdi::mm_to_device_units(static_cast<int>(h), 4));
+            corners[1].x = corners[0].x + static_cast<float>(gdi::pixels_to_label_x(static_cast<int>(w)));
+            corners[1].y = corners[0].y + static_cast<float>(gdi::pixels_to_label_y(static_cast<int>(h)));
             reload = true;
         }
     }

@@ -131,8 +131,8 @@ TEST_F(PicturePage, SourceRadiosNaturalSizeTransparencyAndAspect)
     click("图片恢复实际尺寸按钮");
     const auto& k = g_objects[i].shape.corners;
     EXPECT_FLOAT_EQ(k[0].x, 1000);
-    EXPECT_FLOAT_EQ(k[1].x, 1000 + gdi::mm_to_device_units(200, 3));
-    EXPECT_FLOAT_EQ(k[1].y, 1000 + gdi::mm_to_device_units(100, 4));
+    EXPECT_FLOAT_EQ(k[1].x, 1000 + gdi::pixels_to_label_x(200));
+    EXPECT_FLOAT_EQ(k[1].y, 1000 + gdi::pixels_to_label_y(100));
 
     // Black is stored as a colour that is not "none"; unticking stores none.
     find<ColourButton>("图片透明色器")->set_colour(0);

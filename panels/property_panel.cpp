@@ -204,7 +204,7 @@ void PropertyPanel::apply_rectangle_properties()
     apply_slot(&ShapeRecord::rectangle, [](RectangleProps& r, ShapeRecord&) {
         take_six(r, read_six("矩形"));
         r.rounded = checked("矩形圆角选择框");
-        int32_t corner = gdi::mm_to_device_units(whole_number_of("矩形圆角角度", 0), 3);
+        int32_t corner = gdi::pixels_to_label_x(whole_number_of("矩形圆角角度", 0));
         if (!r.rounded)
             corner = 0;
         r.corner_width = r.corner_height = corner;
@@ -508,10 +508,10 @@ void PropertyPanel::place_inplace_editor(float x1, float y1, float x2, float y2,
         oy = static_cast<float>(double(o.y) * zoom * 100.0);
     }
     const float X1 = x1 * zoom + ox, Y1 = y1 * zoom + oy, X2 = x2 * zoom + ox, Y2 = y2 * zoom + oy;
-    const int left = gdi::mm_to_device_units(static_cast<int>(std::trunc(X1)), 1);
-    const int top = gdi::mm_to_device_units(static_cast<int>(std::trunc(Y1)), 2);
-    const int width = gdi::mm_to_device_units(static_cast<int>(std::trunc(X2)), 1) - left;
-    const int height = gdi::mm_to_device_units(static_cast<int>(std::trunc(Y2)), 2) - top;
+    const int left = gdi::label_to_pixels_x(static_cast<int>(std::trunc(X1)));
+    const int top = gdi::label_to_pixels_y(static_cast<int>(std::trunc(Y1)));
+    const int width = gdi::label_to_pixels_x(static_cast<int>(std::trunc(X2))) - left;
+    const int height = gdi::label_to_pixels_y(static_cast<int>(std::trunc(Y2))) - top;
     e->setGeometry(left, top, std::max(width, 4), std::max(height, 4));
     if (const LabelObject* o = current_object())
         set_editor_point_size(e, static_cast<int>(std::trunc(o->shape.paragraph.font.size * zoom + 1)));

@@ -71,7 +71,7 @@ TEST_F(Panels, LoadingAnObjectAndApplyingItUnchangedGivesTheSameRecordAndNoUndoS
              o.shape.kind = OBJ_RECTANGLE;
              RectangleProps& r = o.shape.rectangle;
              r = RectangleProps{PEN_DOT, 1, 0x101010, kNone, HATCH_WAVE, 0x202020, true, 0, 0};
-             r.corner_width = r.corner_height = gdi::mm_to_device_units(12, 3);
+             r.corner_width = r.corner_height = gdi::pixels_to_label_x(12);
          },
          &PropertyPanel::apply_rectangle_properties},
         {"rectangle, square",
@@ -272,7 +272,7 @@ TEST_F(Panels, EachUserChangeIsOneUndoStepAndWritesFromCodeApplyNothing)
     EXPECT_EQ(g_objects[1].shape.rectangle.border_colour, 0x0000FF);
     find<QCheckBox>("矩形圆角选择框")->click();
     EXPECT_TRUE(g_objects[1].shape.rectangle.rounded);
-    EXPECT_EQ(g_objects[1].shape.rectangle.corner_width, gdi::mm_to_device_units(10, 3));
+    EXPECT_EQ(g_objects[1].shape.rectangle.corner_width, gdi::pixels_to_label_x(10));
     EXPECT_EQ(host.snapshots, 3);
 
     // The arrow-size box applies on text changes, but not while code writes it.
@@ -644,7 +644,7 @@ TEST_F(Panels, ThePressResetsThePageAndTheTemplateIsReadFromIt)
     EXPECT_EQ(g_objects[1], r);  // the selected object is untouched
     find<QCheckBox>("矩形圆角选择框")->setChecked(true);
     build_new_object_record(OBJ_RECTANGLE);
-    EXPECT_EQ(designer::g_default_rect_style.corner_width, gdi::mm_to_device_units(10, 3));
+    EXPECT_EQ(designer::g_default_rect_style.corner_width, gdi::pixels_to_label_x(10));
 
     reset_property_panel(OBJ_FILLED_RECT);
     build_new_object_record(OBJ_FILLED_RECT);

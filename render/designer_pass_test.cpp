@@ -170,8 +170,8 @@ TEST_F(DesignerPass, PreviewCanvasTakesTheLabelSizeAndShape)
     g_page_setup.colour = 0x0000FF;
     gdi::ImageCanvas canvas;
     const QImage img = render_label_preview(canvas);
-    EXPECT_EQ(img.width(), gdi::mm_to_device_units(6000, 1));
-    EXPECT_EQ(img.height(), gdi::mm_to_device_units(4000, 2));
+    EXPECT_EQ(img.width(), gdi::label_to_pixels_x(6000));
+    EXPECT_EQ(img.height(), gdi::label_to_pixels_y(4000));
     EXPECT_EQ(rgb_pixel(img, 1, 1), q(0xD9DFDA));                       // outside the ellipse
     EXPECT_EQ(rgb_pixel(img, img.width() / 2, img.height() / 2), q(0x0000FF));
     g_page_setup.shape = 0;
@@ -308,8 +308,8 @@ TEST_F(DesignerPass, PartialRepaintsAfterMovesResizesEditsAndUndosEqualAWholePas
     g_view.draw_selection_marks = [](int32_t i) {
         const LabelObject& o = g_objects[i];
         gdi::Canvas& c = *g_view.main_canvas;
-        const int x = gdi::mm_to_device_units(static_cast<int>(o.shape.corners[0].x), 1);
-        const int y = gdi::mm_to_device_units(static_cast<int>(o.shape.corners[0].y), 1);
+        const int x = gdi::label_to_pixels_x(static_cast<int>(o.shape.corners[0].x));
+        const int y = gdi::label_to_pixels_x(static_cast<int>(o.shape.corners[0].y));
         c.fill_rect({c.to_logical_x(x - 3), c.to_logical_y(y - 3), c.to_logical_x(x + 3), c.to_logical_y(y + 3)},
                     gdi::Brush::solid(0x0000FF));
         // An assistance line right across the canvas, far outside what a move repaints.

@@ -30,8 +30,8 @@ void draw_background(LabelPageSurface& s, const gdi::Rect& b, int corner)
 {
     const PageSetup& ps = g_page_setup;
     const int32_t shape = drawn_label_shape(ps.shape);
-    const int hx = s.to_units(gdi::mm_to_device_units(1, 3) / 2.0);
-    const int hy = s.to_units(gdi::mm_to_device_units(1, 4) / 2.0);
+    const int hx = s.to_units(gdi::pixels_to_label_x(1) / 2.0);
+    const int hy = s.to_units(gdi::pixels_to_label_y(1) / 2.0);
     s.clip_to_label(shape, {b.left - hx, b.top - hy, b.right + hx, b.bottom + hy}, corner);
     if (ps.colour == 0xFFFFFF && ps.pattern == 1)
         return;
@@ -79,7 +79,7 @@ void draw_guides(LabelPageSurface& s, const BitmapRun& run, const gdi::Rect& b, 
     case border: draw_label_shape(c, g_page_setup.shape, b, corner, LabelShapeDraw::outline); break;
     case inner: draw_lines(c, inner_cut_lines(b.left, b.top, b.right, b.bottom, n)); break;
     case points: {
-        const int r = s.to_units(gdi::mm_to_device_units(s.cut_point_pixels(), 3) / 2.0);
+        const int r = s.to_units(gdi::pixels_to_label_x(s.cut_point_pixels()) / 2.0);
         for (const gdi::Point p : {gdi::Point{b.left, b.top}, gdi::Point{b.left, b.bottom},
                                    gdi::Point{b.right, b.top}, gdi::Point{b.right, b.bottom}})
             c.ellipse({p.x - r, p.y - r, p.x + r, p.y + r});
@@ -151,7 +151,7 @@ int draw_label_page(LabelPageSurface& s, const BitmapRun& run)
     const double x = run.label_origin_x, y = run.label_origin_y;
     const gdi::Rect b{s.to_units(x), s.to_units(y), s.to_units(x + double(ps.width) * 100.0),
                       s.to_units(y + double(ps.height) * 100.0)};
-    const int corner = s.to_units(gdi::mm_to_device_units(ps.corner, 3));
+    const int corner = s.to_units(gdi::pixels_to_label_x(ps.corner));
     draw_background(s, b, corner);
 
     const PageHeaderObjects header(g_print_settings, run.header_objects_start);

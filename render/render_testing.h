@@ -88,7 +88,7 @@ protected:
         return n;
     }
     // Label units to designer pixels at 96 dpi and zoom 1.
-    static int px(double mm100) { return gdi::mm_to_device_units(static_cast<int>(mm100), 1); }
+    static int px(double mm100) { return gdi::label_to_pixels_x(static_cast<int>(mm100)); }
 
     gdi::ImageCanvas main;
     gdi::ImageCanvas back;

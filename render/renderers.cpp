@@ -105,7 +105,7 @@ void draw_label_background(gdi::Canvas& c, const UnitScale& units, double ox, do
         s.pen_colour = ps.colour;
     apply_canvas_style(c, s, units);
     const gdi::Rect r{trunc_i(ox), trunc_i(oy), trunc_i(ox + w * scale), trunc_i(oy + h * scale)};
-    const int corner = trunc_i(gdi::mm_to_device_units(ps.corner, 3) * scale);
+    const int corner = trunc_i(gdi::pixels_to_label_x(ps.corner) * scale);
     draw_label_shape(c, ps.shape, r, corner, LabelShapeDraw::fill);
 }
 
@@ -842,7 +842,7 @@ QImage render_label_preview(gdi::ImageCanvas& canvas)
     canvas.clear_clip();
     canvas.set_background_colour(0xD9DFDA);
     const int w = trunc_i(g_page_setup.width * 100.0), h = trunc_i(g_page_setup.height * 100.0);
-    canvas.resize(gdi::mm_to_device_units(w, 1), gdi::mm_to_device_units(h, 2));
+    canvas.resize(gdi::label_to_pixels_x(w), gdi::label_to_pixels_y(h));
     canvas.set_mm100_mapping(dpi, dpi);
     canvas.clear();
     const UnitScale units{false, dpi};

@@ -129,7 +129,7 @@ void draw_shape_object(RenderContext& ctx, int32_t, const ShapeRecord& shape, co
         c.line(x1, y1, x2, y2);
         if (!ctx.bitmap()) {
             // The heads keep their size at every zoom; the printer takes it in its own units.
-            int len = gdi::mm_to_device_units(p.arrow_size * 10, 3);
+            int len = gdi::pixels_to_label_x(p.arrow_size * 10);
             if (ctx.on_printer())
                 len = static_cast<int>(ctx.length(len));
             if (p.head_arrow)

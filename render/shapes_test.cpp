@@ -222,7 +222,7 @@ TEST_F(Shapes, DefaultStyleAndFontFace)
     CanvasStyle one;
     one.pen_width = 1;
     apply_canvas_style(c, one, {false, 96});
-    EXPECT_EQ(c.pen().width, gdi::mm_to_device_units(1, 3));
+    EXPECT_EQ(c.pen().width, gdi::pixels_to_label_x(1));
     struct Case { int language; const char* face; const char* want; };
     const Case cases[] = {{2, "Arial", "Tahoma"}, {1, "宋体", "Tahoma"}, {3, "宋体", "宋体"}, {0, "黑体", "黑体"}};
     for (const auto& k : cases) {

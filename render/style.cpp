@@ -47,7 +47,7 @@ void apply_canvas_style(gdi::Canvas& canvas, const CanvasStyle& s, const UnitSca
     pen.style = pen_style == 0 ? gdi::PenStyle::null : gdi::pen_style_from_index(pen_style);
     pen.width = 0;
     if (s.pen_width) {
-        const int mm100 = gdi::mm_to_device_units(*s.pen_width, 3);
+        const int mm100 = gdi::pixels_to_label_x(*s.pen_width);
         pen.width = units.length(mm100);
     }
     pen.colour = static_cast<gdi::Rgb>(s.pen_colour.value_or(0));

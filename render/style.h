@@ -37,7 +37,7 @@ FontProps default_font();
 gdi::Font canvas_font(const FontProps& f, const UnitScale& units, double size_scale = 1.0);
 
 // Sets pen, raster operation, brush, text colours and font on the canvas.
-// A given pen width is in screen pixels: mm_to_device_units(width, 3) label
+// A given pen width is in screen pixels: pixels_to_label_x(width) label
 // units, then in the canvas's units.
 void apply_canvas_style(gdi::Canvas& canvas, const CanvasStyle& style, const UnitScale& units = {});
 

@@ -470,7 +470,7 @@ void draw_text_on_printer(RenderContext& ctx, int32_t index, ShapeRecord& work, 
     gdi::Canvas& c = *ctx.canvas;
     const PrinterParams& pr = *ctx.printer;
     const bool vertical = t.rotation == 90 || t.rotation == 270;
-    const int s_label = gdi::mm_to_device_units(t.char_spacing, 3);
+    const int s_label = gdi::pixels_to_label_x(t.char_spacing);
     const int W = measure_text_width(t.font, D, t.char_width, t.char_height, s_label, t.font_detail, t.extra_spacing);
     const PointF& c1 = work.corners[0];
     const PointF& c2 = work.corners[1];
@@ -546,7 +546,7 @@ void draw_text_on_printer(RenderContext& ctx, int32_t index, ShapeRecord& work, 
     pc.clear_clip();
     pc.set_background_colour(static_cast<gdi::Rgb>(b));
     pc.set_background_image({});
-    pc.resize(std::max(1, std::abs(gdi::mm_to_device_units(wl, 1))), std::max(1, std::abs(gdi::mm_to_device_units(hl, 2))));
+    pc.resize(std::max(1, std::abs(gdi::label_to_pixels_x(wl))), std::max(1, std::abs(gdi::label_to_pixels_y(hl))));
     pc.set_mm100_mapping(dpi, dpi);
     pc.clear();
     apply_canvas_style(pc, {}, {});
@@ -591,7 +591,7 @@ void draw_text_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box 
         D = mirror_text_lines(D);
 
     const bool vertical = t.rotation == 90 || t.rotation == 270;
-    const int s_label = gdi::mm_to_device_units(t.char_spacing, 3);
+    const int s_label = gdi::pixels_to_label_x(t.char_spacing);
     LabelObject* live = g_objects.find(index);
 
     if (ctx.on_printer()) {

@@ -49,7 +49,7 @@ void refresh_text_object(int32_t index, bool box_from_font)
     const bool across = t.rotation == 90 || t.rotation == 270;
     int W = static_cast<int>(std::trunc(across ? c2.y - c1.y : c2.x - c1.x));
     int H = static_cast<int>(std::trunc(across ? c2.x - c1.x : c2.y - c1.y));
-    const int spacing = gdi::mm_to_device_units(t.char_spacing, 3);
+    const int spacing = gdi::pixels_to_label_x(t.char_spacing);
     const std::string value = apply_text_steps(designer_source_text(t), t, index);
     t.font.escapement = static_cast<int32_t>(std::trunc(t.rotation * 10.0));
     if (box_from_font) {

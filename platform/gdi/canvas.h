@@ -143,6 +143,12 @@ void set_screen_dpi(int dpi);  // 0 or less returns to the screen's own value
 int mm_to_device_units(int value, int mode, int dpi_x, int dpi_y);
 // The same at screen_dpi() on both axes: the main canvas's conversion.
 int mm_to_device_units(int value, int mode);
+// The main canvas's conversion by its direction: label units to pixels, pixels to label
+// units, along x or y.
+inline int label_to_pixels_x(int value) { return mm_to_device_units(value, 1); }
+inline int label_to_pixels_y(int value) { return mm_to_device_units(value, 2); }
+inline int pixels_to_label_x(int value) { return mm_to_device_units(value, 3); }
+inline int pixels_to_label_y(int value) { return mm_to_device_units(value, 4); }
 
 // ---------------------------------------------------------------- pens, brushes, fonts
 
@@ -405,8 +411,12 @@ class Canvas {
   int length_to_device_y(int v) const { return length_to_device(v, mapping_.dpi_y); }
   int length_to_logical_x(int px) const;
   int length_to_logical_y(int py) const;
-  // The conversion of mm_to_device_units at this canvas's resolution.
+  // The conversion of mm_to_device_units at this canvas's resolution, and by direction.
   int mm_to_device_units(int value, int mode) const;
+  int label_to_pixels_x(int value) const { return mm_to_device_units(value, 1); }
+  int label_to_pixels_y(int value) const { return mm_to_device_units(value, 2); }
+  int pixels_to_label_x(int value) const { return mm_to_device_units(value, 3); }
+  int pixels_to_label_y(int value) const { return mm_to_device_units(value, 4); }
 
   // --- drawing state; stays until set again
   CanvasState state() const;

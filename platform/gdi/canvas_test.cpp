@@ -46,7 +46,7 @@ TEST(Mapping, ScreenConversionRoundsHalfAwayFromZero) {
   for (const Case& c : cases)
     EXPECT_EQ(mm_to_device_units(c.value, c.mode, c.dpi, c.dpi), c.want)
         << c.value << " mode " << c.mode << " at " << c.dpi;
-  EXPECT_EQ(mm_to_device_units(2540, 1), 96);  // the injected screen dpi
+  EXPECT_EQ(label_to_pixels_x(2540), 96);  // the injected screen dpi
 }
 
 TEST(Canvas, FillRectCoversLeftTopNotRightBottom) {
@@ -427,7 +427,7 @@ TEST(Mapping, LabelUnitsMapWithOriginAndFlip) {
   EXPECT_EQ(c.to_device_y(1000), 38);  // 37.795 rounds up
   EXPECT_EQ(c.to_logical_x(96), 2540);
   EXPECT_EQ(c.length_to_logical_x(1), 26);
-  EXPECT_EQ(c.mm_to_device_units(1, 3), 26);
+  EXPECT_EQ(c.pixels_to_label_x(1), 26);
   Mapping m;
   m.unit = MapUnit::mm100;
   m.dpi_x = m.dpi_y = 254;
@@ -453,7 +453,7 @@ TEST(Mapping, LabelUnitsMapWithOriginAndFlip) {
   bad.dpi_x = 0;
   bad.dpi_y = -5;
   c.set_mapping(bad);  // no division by zero
-  EXPECT_EQ(c.mm_to_device_units(2540, 1), 96);
+  EXPECT_EQ(c.label_to_pixels_x(2540), 96);
 }
 
 TEST(Canvas, RectanglesExcludeRightAndBottomEdges) {

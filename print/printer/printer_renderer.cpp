@@ -323,7 +323,7 @@ void PrinterFrames::clip_to_paper()
     const RunPage page = run_page(engine);
     const float W = static_cast<float>(page.printed_across());
     const float H = static_cast<float>(page.printed_down());
-    const int px = gdi::mm_to_device_units(1, 3), py = gdi::mm_to_device_units(1, 4);
+    const int px = gdi::pixels_to_label_x(1), py = gdi::pixels_to_label_y(1);
     int left = render::trunc_i(0 - px / 2.0), top = render::trunc_i(0 - py / 2.0);
     int right = render::trunc_i(W + px / 2.0), bottom = render::trunc_i(H + py / 2.0);
     if (g_print_settings.pixel_driver) {

@@ -653,7 +653,7 @@ TEST_F(PrinterRender, TextPrintedAsAPictureUnderThePixelDriverHasTheObjectsScree
     ASSERT_EQ(images.size(), 1u);
     // 320 x 160 dots back to 0.01 mm, then screen pixels at 96 dpi.
     EXPECT_EQ(images[0].rect, (gdi::Rect{0, 0, 320, 160}));
-    EXPECT_EQ(images[0].image_size, QSize(gdi::mm_to_device_units(4004, 1), gdi::mm_to_device_units(2002, 2)));
+    EXPECT_EQ(images[0].image_size, QSize(gdi::label_to_pixels_x(4004), gdi::label_to_pixels_y(2002)));
 }
 
 TEST_F(PrinterRender, TextAlignmentMovesTheBox)
@@ -716,7 +716,7 @@ TEST_F(PrinterRender, TextPrintedAsAPictureIsOneStretchedImage)
         EXPECT_EQ(images[0].rect.top, 1000);
         EXPECT_EQ(images[0].rect.bottom, 2000);
         // The hidden canvas holds the box at screen resolution.
-        EXPECT_EQ(images[0].image_size.height(), gdi::mm_to_device_units(1000, 2));
+        EXPECT_EQ(images[0].image_size.height(), gdi::label_to_pixels_y(1000));
     }
 }
 
