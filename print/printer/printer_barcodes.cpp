@@ -64,7 +64,7 @@ SectionEnd report_failure(render::RenderContext& ctx, int32_t index, const std::
                              kv::text::quoted_value(what) + "\"\n" +
                              (cause.empty() ? std::string() : translate_fixed_message(cause) + "\n") +
                              text::ui_text("是否取消打印？");
-    return ask && ask(text) ? SectionEnd::fail : SectionEnd::done;
+    return call_slot(ask, "printer_render_services.ask_cancel_job", text) ? SectionEnd::fail : SectionEnd::done;
 }
 
 // A counter counted down below zero: the object is left off like an empty field. It
