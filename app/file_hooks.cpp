@@ -131,8 +131,7 @@ void install_file_hooks(MainWindow* window)
         designer::services().refresh_source_combos();
         // The position boxes show the opened label's current object, not the last label's;
         // with none current they read 0.00 mm, as after every command that clears the selection.
-        if (designer::services().clear_position_boxes)
-            designer::services().clear_position_boxes();
+        call_slot(designer::services().clear_position_boxes, "designer::services.clear_position_boxes");
         designer::services().show_selection_position();
         // After the combos' refill, so a current object's page shows its own binding.
         designer::g_canvas.sync_panel_with_current();

@@ -1221,8 +1221,7 @@ bool MainWindow::close_label()
     designer::selected_index() = 0;
     designer::services().set_property_tab(1);
     show_page_properties();
-    if (designer::services().clear_position_boxes)
-        designer::services().clear_position_boxes();
+    call_slot(designer::services().clear_position_boxes, "designer::services.clear_position_boxes");
     fill_layer_combo();
     reset_clipboard_for_new_label();
     set_redo_icon_disabled();

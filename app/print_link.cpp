@@ -130,17 +130,15 @@ void install_print_links(MainWindow* window)
                 ratio->addItem(QString::fromStdString(e));
         }
     };
-    r.new_label_window_open = []() { return file_command_hooks().new_label_window_open && file_command_hooks().new_label_window_open(); };
+    r.new_label_window_open = []() { return call_slot(file_command_hooks().new_label_window_open, "file_command_hooks.new_label_window_open"); };
     r.regenerate_barcode = [](int32_t index) { regenerate_object(g_barcode, index); };
     r.redraw_label = []() { draw_all_objects(); };
     r.show_selection_size = []() {
-        if (paint_hooks().show_selection_size)
-            paint_hooks().show_selection_size();
+        call_slot(paint_hooks().show_selection_size, "paint_hooks.show_selection_size");
     };
     r.selected_index = []() { return designer::selected_index(); };
     r.show_module_width = [](const std::string& text) {
-        if (paint_hooks().show_module_width)
-            paint_hooks().show_module_width(text);
+        call_slot(paint_hooks().show_module_width, "paint_hooks.show_module_width", text);
     };
     r.show_2d_module_size = [](const std::string& text) {
         float size = 0;
@@ -201,7 +199,7 @@ void install_print_links(MainWindow* window)
         draw_all_objects();
         // The selected barcode's page shows the start the next job takes.
         const int32_t i = designer::selected_index();
-        if (!g_objects.valid_index(i) || !designer::services().load_properties_to_panel)
+        if (!g_objects.valid_index(i) || !slot_filled(designer::services().load_properties_to_panel, "designer::services.load_properties_to_panel"))
             return;
         const int kind = g_objects[i].shape.kind;
         if (kind == OBJ_BARCODE || kind == OBJ_2D_BARCODE)
@@ -258,8 +256,7 @@ void run_print_settings_command()
     if (!document_open())
         return;
     // The window shows the run's record count: the sources are counted afresh first.
-    if (print_entry_services().count_all_source_records)
-        print_entry_services().count_all_source_records();
+    call_slot(print_entry_services().count_all_source_records, "print_entry_services.count_all_source_records");
     open_print_settings_window(g_print_window);
 }
 
@@ -283,8 +280,7 @@ bool print_label_file_from_command_line(const std::string& path)
     // The run below merges the header file again and says so when it does not open.
     merge_page_header_file(false);
     apply_printer_resolution(RES_LABEL_LOADED);
-    if (print_entry_services().count_all_source_records)
-        print_entry_services().count_all_source_records();
+    call_slot(print_entry_services().count_all_source_records, "print_entry_services.count_all_source_records");
     g_print_driver.last_job_printed = false;
     // A command-line print opens no settings window to wait in: a layout that does not
     // fit ends the run with its message.

@@ -3,6 +3,7 @@
 #include "data/counting.h"
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "platform/text/slots.h"
 #include "platform/text/ui_text.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ int32_t text_field_column(const std::string& name)
     if (word.empty())
         return n;
     const auto& every_language = document_hooks().ui_text_in_every_language;
-    std::vector<std::string> words = every_language ? every_language("字段") : std::vector<std::string>{};
+    std::vector<std::string> words = call_slot(every_language, "document_hooks.ui_text_in_every_language", "字段");
     // The word the program writes whatever translations are loaded.
     words.push_back("字段");
     for (const std::string& w : words)
@@ -203,7 +204,7 @@ int32_t relink_source_fields(int32_t* broken_out)
     }
     // Say which links went: the source is there, only without those fields.
     const DocumentHooks& hooks = document_hooks();
-    if (!lost.empty() && hooks.show_error) {
+    if (!lost.empty() && slot_filled(hooks.show_error, "document_hooks.show_error")) {
         std::string text = text::ui_text("以下对象与数据源字段的链接已断开，改用对象自身的内容：");
         for (size_t k = 0; k < lost.size() && k < kNamedAtMost; ++k)
             text += "\n" + lost[k];

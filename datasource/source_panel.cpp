@@ -10,6 +10,7 @@
 #include "designer/designer_state.h"
 #include "document/globals.h"
 #include "document/password.h"
+#include "platform/text/slots.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
@@ -341,9 +342,8 @@ void on_source_tree_selection()
         return;
     designer::g_canvas.clear_selection();
     designer::selected_index() = v;
-    if (designer::services().canvas_enabled && designer::services().canvas_enabled() &&
-        designer::services().draw_selection_marks)
-        designer::services().draw_selection_marks(v);
+    if (call_slot(designer::services().canvas_enabled, "designer::services.canvas_enabled"))
+        call_slot(designer::services().draw_selection_marks, "designer::services.draw_selection_marks", v);
     designer::g_canvas.sync_panel_with_current();
     designer::g_canvas.select_current_in_layer_combo();
 }
@@ -373,7 +373,7 @@ void edit_data_source()
     const LabelObject& o = g_objects[v];
     if (o.is_locked && !o.lock_password.empty()) {
         const std::optional<std::string> typed =
-            sv.ask_password ? sv.ask_password(text::ui_text("请输入解锁密码：")) : std::nullopt;
+            call_slot(sv.ask_password, "designer::services.ask_password", text::ui_text("请输入解锁密码："));
         if (!typed)
             return;
         if (!check_password(o.lock_password, *typed)) {
@@ -406,7 +406,7 @@ void new_data_source()
     if (panel().wizard) {
         panel().wizard();
     } else {
-        if (!designer::services().label_open || !designer::services().label_open())
+        if (!call_slot(designer::services().label_open, "designer::services.label_open"))
             return;
         // Without the wizard: a new source, opened in the text window.
         if (!designer::g_canvas.add_data_source_object(DataSourceProps{}))

@@ -8,6 +8,7 @@
 #include "designer/designer_state.h"
 #include "designer/layer_list.h"
 #include "document/globals.h"
+#include "platform/text/slots.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
@@ -535,7 +536,7 @@ void DataSourceWizardWindow::apply_links()
 
 void run_source_wizard(QWidget* parent)
 {
-    if (!designer::services().label_open || !designer::services().label_open())
+    if (!call_slot(designer::services().label_open, "designer::services.label_open"))
         return;
     DataSourceWizardWindow w(parent);
     run_source_window(w);

@@ -91,8 +91,7 @@ DesignerServices default_services()
     s.show_selection_position = [] {};
     s.present_main_canvas = [] {};
     s.draw_selection_marks = [](int32_t index) {
-        if (render::g_view.draw_selection_marks)
-            render::g_view.draw_selection_marks(index);
+        call_slot(render::g_view.draw_selection_marks, "render::g_view.draw_selection_marks", index);
     };
     s.redraw = default_redraw;
     s.label_open = [] { return g_document_open; };

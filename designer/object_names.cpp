@@ -6,6 +6,7 @@
 
 #include "document/globals.h"
 #include "platform/text/chars.h"
+#include "platform/text/slots.h"
 #include "platform/text/ui_text.h"
 #include "document/display_name.h"
 
@@ -203,8 +204,7 @@ void DesignerCanvas::choose_layer_entry(int position)
     selected_index() = index;
     draw_selection_marks(index);
     sync_panel_with_current();
-    if (services().show_selection_position)
-        services().show_selection_position();
+    call_slot(services().show_selection_position, "designer::services.show_selection_position");
 }
 
 void DesignerCanvas::sync_panel_with_current()

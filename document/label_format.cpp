@@ -432,7 +432,8 @@ template <class Ar> void transfer(Ar& ar, CurveProps& c)
 
 // ---------------------------------------------------------------- text
 
-template <class Ar> void transfer(Ar& ar, TextProps& t, const std::array<PointF, 2>& corners)
+template <class Ar>
+void transfer(Ar& ar, TextProps& t, const std::array<PointF, 2>& corners, const ReadOptions& options)
 {
     // Between 1.5 and 8.0 the segmentation stood inside the field and serial forms.
     const bool old_segment_place = ar.since(1.5f) && ar.before(8.0f);
@@ -526,7 +527,8 @@ template <class Ar> void transfer(Ar& ar, TextProps& t, const std::array<PointF,
         ar.u8(t.font_detail.pitch_and_family);
         ar.byte_list(t.font_detail.face_bytes);
         ar.flag(t.print_as_picture);
-    } else if (auto installed = document_hooks().find_installed_font(t.font.face)) {
+    } else if (auto installed = options.find_installed_font ? options.find_installed_font(t.font.face)
+                                                            : document_hooks().find_installed_font(t.font.face)) {
         t.font_detail = *installed;
     }
     if (ar.since(7.0f)) {
@@ -938,7 +940,7 @@ template <class Ar> void transfer(Ar& ar, LabelObject& object, const ReadOptions
     case OBJ_POLYGON: transfer(ar, s.polygon); break;
     case OBJ_CURVE: transfer(ar, s.curve); break;
     case OBJ_PARAGRAPH: transfer(ar, s.paragraph); break;
-    case OBJ_TEXT: transfer(ar, s.text, s.corners); break;
+    case OBJ_TEXT: transfer(ar, s.text, s.corners, options); break;
     case OBJ_BARCODE: transfer(ar, s.barcode); break;
     case OBJ_2D_BARCODE: transfer(ar, s.barcode_2d); break;
     case OBJ_PICTURE: transfer(ar, s.picture); break;

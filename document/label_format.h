@@ -12,6 +12,8 @@
 // the fields they lack. Version thresholds compare as float32.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,9 @@ struct ReadOptions {
     // A file of a newer format version is read as one of ours, every version gate
     // open, instead of being refused (the page-header file).
     bool read_newer_versions = false;
+    // The details of a text before 3.01, which stores none; unset: the installed font's
+    // (document_hooks().find_installed_font).
+    std::function<std::optional<FontDetail>(const std::string& face)> find_installed_font;
 };
 
 // True when a field that arrived in format version threshold is in a file of

@@ -4,6 +4,7 @@
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
+#include "platform/text/slots.h"
 
 #include <algorithm>
 
@@ -19,20 +20,17 @@ namespace {
 
 void show_undo_icon(bool enabled)
 {
-    if (history_hooks().show_undo_icon)
-        history_hooks().show_undo_icon(enabled);
+    call_slot(history_hooks().show_undo_icon, "history_hooks.show_undo_icon", enabled);
 }
 
 void show_redo_icon(bool enabled)
 {
-    if (history_hooks().show_redo_icon)
-        history_hooks().show_redo_icon(enabled);
+    call_slot(history_hooks().show_redo_icon, "history_hooks.show_redo_icon", enabled);
 }
 
 void layer_list_redraw(bool redraw)
 {
-    if (history_hooks().layer_list_redraw)
-        history_hooks().layer_list_redraw(redraw);
+    call_slot(history_hooks().layer_list_redraw, "history_hooks.layer_list_redraw", redraw);
 }
 
 // The label's records without its objects, which go in and out by move: a push
@@ -127,8 +125,7 @@ void LabelDocument::refresh_after_load()
 {
     const int32_t kept = undo_suppressed;
     undo_suppressed = 1;
-    if (history_hooks().refresh_after_load)
-        history_hooks().refresh_after_load();
+    call_slot(history_hooks().refresh_after_load, "history_hooks.refresh_after_load");
     undo_suppressed = kept;
 }
 

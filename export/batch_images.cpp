@@ -61,8 +61,7 @@ public:
     RunRestore() : objects_(g_objects), settings_(g_print_settings) {}
     ~RunRestore()
     {
-        if (print_engine_services().close_source_connections)
-            print_engine_services().close_source_connections();
+        call_slot(print_engine_services().close_source_connections, "print_engine_services.close_source_connections");
         g_print_engine.reset_print_state();
         vardata::reset_serial_counters();
         g_objects = objects_;
@@ -143,8 +142,7 @@ BatchExportResult export_barcode_images_for_records(const BatchExportRequest& re
     const RunRestore restore;
     // Fresh record counts: never the counts of an earlier run.
     PrintEntryServices& services = print_entry_services();
-    if (services.count_all_source_records)
-        services.count_all_source_records();
+    call_slot(services.count_all_source_records, "print_entry_services.count_all_source_records");
     int32_t n = g_print_settings.label_quantity;
     if (label_has_bound_objects() == 1) {
         n = printable_record_count();
@@ -156,8 +154,7 @@ BatchExportResult export_barcode_images_for_records(const BatchExportRequest& re
             n = 1;
     }
 
-    if (services.prepare_print_run)
-        services.prepare_print_run();
+    call_slot(services.prepare_print_run, "print_entry_services.prepare_print_run");
     const LabelObject original = g_objects[index];
     const bool linear = original.shape.kind == OBJ_BARCODE;
     const int32_t mode = linear ? original.shape.barcode.content_mode : original.shape.barcode_2d.content_mode;
@@ -182,7 +179,7 @@ BatchExportResult export_barcode_images_for_records(const BatchExportRequest& re
     for (int32_t r = 1; r <= n; ++r) {
         std::string text;
         if (mode == CONTENT_FIELD) {
-            const data::FetchResult value = fetch ? fetch(index, r) : data::FetchResult{};
+            const data::FetchResult value = call_slot(fetch, "run_data_services.fetch_field_value", index, r);
             if (value.status == data::FetchStatus::failed)
                 return result;  // the data layer has said why
             text = value.text;

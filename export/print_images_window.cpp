@@ -250,8 +250,7 @@ void PrintToImagesWindow::start_print_labels_as_images()
         const RunReset reset;
         g_print_engine.reset_print_state();
         merge_page_header_file();
-        if (print_entry_services().prepare_print_run)
-            print_entry_services().prepare_print_run();
+        call_slot(print_entry_services().prepare_print_run, "print_entry_services.prepare_print_run");
         std::vector<int32_t> none;
         r = export_pages_as_bitmaps(g_print_engine, g_image_folder, name, depth_->currentData().toInt(), x, y,
                                     none, false);

@@ -260,9 +260,9 @@ void on_text_date_or_time(bool date)
     if (combo == nullptr)
         return;
     if (date)
-        vardata::fill_date_style_combo(panel_services().main_window ? panel_services().main_window() : nullptr, combo);
+        vardata::fill_date_style_combo(call_slot(panel_services().main_window, "panels::panel_services.main_window"), combo);
     else
-        vardata::fill_time_style_combo(panel_services().main_window ? panel_services().main_window() : nullptr, combo);
+        vardata::fill_time_style_combo(call_slot(panel_services().main_window, "panels::panel_services.main_window"), combo);
     LabelObject* o = member_object(kText);
     if (o == nullptr)
         return;
@@ -1096,7 +1096,7 @@ void load_content_section(ContentMember member, const ShapeRecord& shape)
     case CONTENT_TIME: {
             const bool date = mode == CONTENT_DATE;
             auto* combo = ctl<QComboBox>(date ? "日期样式组合框" : "时间样式组合框");
-            QWidget* window = panel_services().main_window ? panel_services().main_window() : nullptr;
+            QWidget* window = call_slot(panel_services().main_window, "panels::panel_services.main_window");
             if (combo != nullptr) {
                 if (date)
                     vardata::fill_date_style_combo(window, combo);

@@ -219,7 +219,7 @@ void reset_property_panel(int kind)
         set_checked("图片透明色选择框", false);
         set_enabled("图片透明色器", false);
         const auto& folder = panel_services().program_folder;
-        const std::string ini = (folder ? folder() : std::string()) + "/Ksystem.ini";
+        const std::string ini = (call_slot(folder, "panels::panel_services.program_folder")) + "/Ksystem.ini";
         const bool embed = profile::read_profile_string(ini, "Pic", "read", "0") == "0";
         set_checked(embed ? "图片嵌入单选框" : "图片链接单选框", true);
         set_enabled("图片更换按钮", true);

@@ -682,7 +682,7 @@ void check_barcode_data_input()
         // stores the computed one, No stores nothing and leaves the box as typed.
         const std::string question =
             check_digit_question(parts.digits + parts.check_digit, e.check_digit_text);
-        if (!panel_services().ask_yes_no || !panel_services().ask_yes_no(question))
+        if (!call_slot(panel_services().ask_yes_no, "panels::panel_services.ask_yes_no", question))
             return;
     }
     std::string stored = v.result;
@@ -1067,7 +1067,7 @@ void link_linear_page()
     l.regenerate_object = [](int index) { regenerate_object(painter(), index); };
     l.show_selection_size = [] { show_selection_size(); };
     l.on_barcode_type_changed = [](const std::string& data) { apply_entered_type_and_data(data); };
-    l.main_window = [] { return panel_services().main_window ? panel_services().main_window() : nullptr; };
+    l.main_window = [] { return call_slot(panel_services().main_window, "panels::panel_services.main_window"); };
 }
 
 void unlink_linear_page()

@@ -15,6 +15,7 @@
 #include "document/barcode_types.h"
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/text/slots.h"
 #include "platform/ui/ui_state.h"
 #include "print/engine/resolution.h"
 #include "render/multicolor_windows.h"
@@ -260,7 +261,7 @@ void open_helper_window()
     if (o == nullptr)
         return;
     const Barcode2DProps& b = o->shape.barcode_2d;
-    QWidget* parent = panel_services().main_window ? panel_services().main_window() : nullptr;
+    QWidget* parent = call_slot(panel_services().main_window, "panels::panel_services.main_window");
     const int index = current();
     if (symbology_2d(b.type).structured_message) {
         const MaxiCodeOptions& m = b.maxicode;

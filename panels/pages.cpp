@@ -390,7 +390,7 @@ void open_window_on_click(const char* name, void (*open)(QWidget*))
     auto* b = ctl<QPushButton>(name);
     QObject::connect(b, &QPushButton::clicked, b, [open] {
         if (editable_current_object() != nullptr)
-            open(panel_services().main_window ? panel_services().main_window() : nullptr);
+            open(call_slot(panel_services().main_window, "panels::panel_services.main_window"));
     });
 }
 

@@ -15,6 +15,7 @@
 #include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "platform/text/quoted.h"
+#include "platform/text/slots.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 #include "render/picture.h"
@@ -115,7 +116,7 @@ void on_change_button()
 {
     if (picture_object() == nullptr)
         return;
-    QWidget* parent = panel_services().main_window ? panel_services().main_window() : nullptr;
+    QWidget* parent = call_slot(panel_services().main_window, "panels::panel_services.main_window");
     const QString file = QFileDialog::getOpenFileName(parent, QString(), QString(), picture_file_filter());
     if (file.isEmpty()) {
         panel_services().focus_main_canvas();
@@ -203,7 +204,7 @@ QListWidget* thumbnails() { return ctl<QListWidget>("缩略图列表框"); }
 std::string library_root()
 {
     const auto& folder = panel_services().program_folder;
-    return QDir(QString::fromStdString(folder ? folder() : std::string())).filePath("Picture Library").toStdString();
+    return QDir(QString::fromStdString(call_slot(folder, "panels::panel_services.program_folder"))).filePath("Picture Library").toStdString();
 }
 
 } // namespace
@@ -353,7 +354,7 @@ std::string selected_library_file()
 void import_library_picture()
 {
     QListWidget* list = thumbnails();
-    if (list == nullptr || list->currentItem() == nullptr || !panel_services().label_open || !panel_services().label_open())
+    if (list == nullptr || list->currentItem() == nullptr || !call_slot(panel_services().label_open, "panels::panel_services.label_open"))
         return;
     const std::string file = selected_library_file();
     if (file.empty())

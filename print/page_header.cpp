@@ -28,27 +28,16 @@ int32_t g_header_merged_count = 0;
 bool g_header_file_failed = false;
 
 // Text objects of files before 3.01 store no font details: fixed values stand in.
-class FixedOldFontDetails {
-public:
-    FixedOldFontDetails() : saved_(document_hooks().find_installed_font)
-    {
-        document_hooks().find_installed_font = [](const std::string&) -> std::optional<FontDetail> {
-            FontDetail d;
-            d.charset = 1;
-            d.out_precision = 3;
-            d.clip_precision = 2;
-            d.quality = 1;
-            d.pitch_and_family = 2;
-            return d;
-        };
-    }
-    ~FixedOldFontDetails() { document_hooks().find_installed_font = saved_; }
-    FixedOldFontDetails(const FixedOldFontDetails&) = delete;
-    FixedOldFontDetails& operator=(const FixedOldFontDetails&) = delete;
-
-private:
-    std::function<std::optional<FontDetail>(const std::string&)> saved_;
-};
+std::optional<FontDetail> fixed_old_font_details(const std::string&)
+{
+    FontDetail d;
+    d.charset = 1;
+    d.out_precision = 3;
+    d.clip_precision = 2;
+    d.quality = 1;
+    d.pitch_and_family = 2;
+    return d;
+}
 } // namespace
 
 int32_t header_objects_start() { return g_header_first_object; }
@@ -72,10 +61,10 @@ bool load_page_header_file(const std::string& path, bool show_failure)
     LabelFileRead read;
     FileReadError error = FileReadError::none;
     {
-        const FixedOldFontDetails fixed_fonts;
         ReadOptions options;
         options.keep_alias_equal_to_name = true;
         options.read_newer_versions = true;
+        options.find_installed_font = fixed_old_font_details;
         read = read_label_file_at(file, options, error);
     }
     // A damaged or truncated file is refused as a whole. A newer version is read as

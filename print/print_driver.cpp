@@ -293,8 +293,7 @@ bool run_job(PrintDriver& d, std::vector<int32_t>& page_list, int32_t use_page_l
     }
     d.last_job_printed = true;
     vardata::commit_serial_numbers(e.record_quantity, given);
-    if (print_engine_services().serials_committed)
-        print_engine_services().serials_committed();
+    call_slot(print_engine_services().serials_committed, "print_engine_services.serials_committed");
     if (!with_entries || g_input_keep_showing != 1)
         return false;
     // The entry window comes next: the main window it stands on is enabled again.

@@ -4,6 +4,7 @@
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "document/page_header_objects.h"
+#include "platform/text/slots.h"
 #include "platform/text/ui_text.h"
 #include "print/page_header.h"
 #include "print/engine/print_engine.h"
@@ -82,11 +83,11 @@ bool quantity_binding_usable()
         return false;
     }
     PrintEngineServices& e = print_engine_services();
-    const int32_t total = e.total_print_quantity ? e.total_print_quantity() : -1;
+    const int32_t total = slot_filled(e.total_print_quantity, "print_engine_services.total_print_quantity") ? e.total_print_quantity() : -1;
     if (total < 1) {
         // A source that cannot be read says so, naming its file, rather than blaming the field.
         const PrintEntryServices& services = print_entry_services();
-        const std::string cause = services.quantity_source_failure ? services.quantity_source_failure() : std::string();
+        const std::string cause = call_slot(services.quantity_source_failure, "print_entry_services.quantity_source_failure");
         if (!cause.empty())
             ui::show_message(cause, ui::MessageIcon::Error);
         else

@@ -159,8 +159,7 @@ void PrintPreviewWindow::prepare_if_needed()
         return;
     g_print_engine.reset_print_state();
     merge_header_once();
-    if (print_entry_services().prepare_print_run)
-        print_entry_services().prepare_print_run();
+    call_slot(print_entry_services().prepare_print_run, "print_entry_services.prepare_print_run");
     g_preview_needs_prepare = 0;
 }
 

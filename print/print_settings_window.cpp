@@ -136,7 +136,7 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
             copies_->setEnabled(false);
             source_group_->setEnabled(true);
             PrintEngineServices& e = print_engine_services();
-            label_total_ = e.total_print_quantity ? e.total_print_quantity() : -1;
+            label_total_ = slot_filled(e.total_print_quantity, "print_engine_services.total_print_quantity") ? e.total_print_quantity() : -1;
             if (label_total_ == -1 || label_total_ == -2) {
                 // A sum that cannot be used is said, as a print says it, before the
                 // copies go back to one per record.
@@ -561,7 +561,7 @@ bool PrintSettingsWindow::fill_print_settings_window()
     colour_swatch(cut_colour_, cut_colour_value_);
     int32_t res = resolution_combo_index(ps.printer_dpi);
     if (ps.printer_dpi == 0)
-        res = resolution_combo_index(print_window_links().printer_dpi ? print_window_links().printer_dpi() : 0);
+        res = resolution_combo_index(call_slot(print_window_links().printer_dpi, "print_window_links.printer_dpi"));
     form_->show_driver(ps.pixel_driver, res);
     const bool listed = ps.paper_index >= 0 && ps.paper_index < form_->paper->count();
     form_->show_paper(listed ? ps.paper_index : kCustomPaperIndex, mm_text(ps.paper_width), mm_text(ps.paper_height));
@@ -881,7 +881,7 @@ void PrintSettingsWindow::on_quantity_field_chosen()
     q.field_position = position;
     PrintEngineServices& e = print_engine_services();
     q.from_field = 1;
-    const int32_t total = e.total_print_quantity ? e.total_print_quantity() : -1;
+    const int32_t total = slot_filled(e.total_print_quantity, "print_engine_services.total_print_quantity") ? e.total_print_quantity() : -1;
     if (total < 1) {
         report_unusable_quantity(this);
         q.source_name.clear();
@@ -959,7 +959,7 @@ void PrintSettingsWindow::on_print_settings_ok()
     configure_engine();
     // Over an open preview the new layout is drawn at once: one that cannot be laid out
     // keeps this window open (the preview prepares its run again when it redraws).
-    if (print_window_links().preview_window_open && print_window_links().preview_window_open()
+    if (call_slot(print_window_links().preview_window_open, "print_window_links.preview_window_open")
         && !layout_fits("纸张页面尺寸小于标签尺寸！", this))
         return;
     close_with(QDialog::Accepted);

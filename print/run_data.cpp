@@ -1,6 +1,7 @@
 #include "print/run_data.h"
 
 #include "document/globals.h"
+#include "platform/text/slots.h"
 #include "print/engine/print_engine.h"
 
 #include <cerrno>
@@ -81,7 +82,7 @@ int32_t copies_for_record(int32_t record)
         if (o.shape.kind != OBJ_DATA_SOURCE || o.name != q.source_name)
             continue;
         // No value and a failed fetch alike print no copy of the record.
-        const data::FetchResult v = fetch ? fetch(i, record) : data::FetchResult{};
+        const data::FetchResult v = call_slot(fetch, "run_data_services.fetch_quantity_field", i, record);
         copies = v.status == data::FetchStatus::ok ? positive_count(v.text) : 0;
     }
     return copies;
@@ -95,7 +96,7 @@ void build_record_texts(int32_t record)
     std::vector<data::FetchResult>& values = g_print_engine.record_values;
     values.assign(static_cast<std::size_t>(g_objects.size()), data::FetchResult{});
     for (int32_t i = 1; i <= g_objects.size(); ++i)
-        if (fetch && takes_field_value(g_objects[i].shape))
+        if (takes_field_value(g_objects[i].shape) && slot_filled(fetch, "run_data_services.fetch_field_value"))
             values[static_cast<std::size_t>(i - 1)] = fetch(i, record);
 }
 

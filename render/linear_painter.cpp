@@ -4,22 +4,15 @@
 
 #include "barcode/paint/barcode_painter.h"
 #include "barcode/paint/canvas_target.h"
-#include "barcode/paint/paint_hooks.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kv::render {
 
-int32_t multicolor_char_colour(int32_t index, int k, int32_t default_colour);
-
 float paint_linear_symbol(gdi::Canvas& canvas, const LinearPaintArgs& a, float x1, float y1, float x2, float y2,
                           bool measure_only, bool& drawn)
 {
-    if (!kv::paint_hooks().char_colour)
-        kv::paint_hooks().char_colour = [](int index, int position, std::int32_t colour) {
-            return multicolor_char_colour(index, position, colour);
-        };
     kv::CanvasTarget target(canvas, kv::CanvasTarget::units_per_point_of(canvas), !measure_only);
     kv::BarcodePainter painter;
     painter.zoom = a.zoom;

@@ -239,7 +239,7 @@ void MulticolorWindowBase::finish(bool stored)
 {
     // Without a suitable object nothing changed, so nothing is redrawn or recorded.
     if (stored) {
-        if (g_multicolor_window_hooks.redraw)
+        if (slot_filled(g_multicolor_window_hooks.redraw, "render::g_multicolor_window_hooks.redraw"))
             g_multicolor_window_hooks.redraw();
         else
             draw_all_objects();

@@ -111,7 +111,7 @@ void draw_label_background(gdi::Canvas& c, const UnitScale& units, double ox, do
 
 PointF designer_view_offset()
 {
-    const PointF scroll = g_view.scroll_origin ? g_view.scroll_origin() : PointF{};
+    const PointF scroll = slot_filled(g_view.scroll_origin, "render::g_view.scroll_origin") ? g_view.scroll_origin() : PointF{};
     const double z = g_zoom;
     return {static_cast<float>((g_canvas_origin.x + static_cast<double>(scroll.x)) * z * 100.0),
             static_cast<float>((g_canvas_origin.y + static_cast<double>(scroll.y)) * z * 100.0)};
@@ -542,7 +542,7 @@ void paint_back(gdi::ImageCanvas& back, const PointF& offset, PassMemory& mem, b
         back.set_base_clip(damage);
     back.clear_clip();
     back.clear();
-    if (g_view.draw_page)
+    if (slot_filled(g_view.draw_page, "render::g_view.draw_page"))
         g_view.draw_page(back, offset);
     else
         draw_label_background(back, screen_units(), offset.x, offset.y, g_zoom);
@@ -821,7 +821,7 @@ void draw_all_objects(int keep_screen)
         draw_guide_lines(g_view.current_guide, offset);
         return;
     }
-    if (!g_view.draw_selection_marks)
+    if (!slot_filled(g_view.draw_selection_marks, "render::g_view.draw_selection_marks"))
         return;
     if (g_view.selected_index != 0)
         g_view.draw_selection_marks(g_view.selected_index);

@@ -744,8 +744,7 @@ bool NewLabelWindow::open_template_into_designer(const std::string& path)
     add_recent_file(g_label_path);
     call_slot(setup_links().apply_printer_resolution, "setup_links.apply_printer_resolution", 3);
     render::rebuild_picture_cache();
-    if (file_command_hooks().after_load)
-        file_command_hooks().after_load();
+    call_slot(file_command_hooks().after_load, "file_command_hooks.after_load");
     call_slot(setup_links().show_loaded_label, "setup_links.show_loaded_label");
     return true;
 }
@@ -824,8 +823,7 @@ void NewLabelWindow::create_new_label()
     g_print_settings.paper_height = static_cast<float>(number(form_->paper_h));
     g_page_setup = page;
     g_label_path.clear();
-    if (file_command_hooks().reset_history)
-        file_command_hooks().reset_history();
+    call_slot(file_command_hooks().reset_history, "file_command_hooks.reset_history");
     call_slot(setup_links().show_new_label, "setup_links.show_new_label");
     g_new_label_window = nullptr;
     accept();

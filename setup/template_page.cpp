@@ -231,8 +231,7 @@ void TemplatePage::open_template_as_label()
         g_label_path = read_path;
         call_slot(setup_links().apply_printer_resolution, "setup_links.apply_printer_resolution", 3);
         render::rebuild_picture_cache();
-        if (file_command_hooks().after_load)
-            file_command_hooks().after_load();
+        call_slot(file_command_hooks().after_load, "file_command_hooks.after_load");
         call_slot(setup_links().show_loaded_label, "setup_links.show_loaded_label");
         g_document.show_label_tip();
     }
@@ -274,10 +273,8 @@ void TemplatePage::save_label_as_template()
     g_label_path = path;
     if (g_document.save_label_file(path)) {
         add_recent_file(g_label_path);
-        if (file_command_hooks().reset_history)
-            file_command_hooks().reset_history();
-        if (file_command_hooks().set_title)
-            file_command_hooks().set_title(main_window_title(g_label_path));
+        call_slot(file_command_hooks().reset_history, "file_command_hooks.reset_history");
+        call_slot(file_command_hooks().set_title, "file_command_hooks.set_title", main_window_title(g_label_path));
     } else {
         ui::show_message(save_failure_message(g_document.last_save_error, path, "模板保存失败！"), ui::MessageIcon::Error,
                          ui::MessageButtons::Ok, this);
@@ -331,8 +328,7 @@ void TemplatePage::rename_template_item()
     // The open label follows its file when it is the one renamed.
     if (renamed && is_template && g_label_path == path) {
         g_label_path = parent + answer;
-        if (file_command_hooks().set_title)
-            file_command_hooks().set_title(main_window_title(g_label_path));
+        call_slot(file_command_hooks().set_title, "file_command_hooks.set_title", main_window_title(g_label_path));
     }
     fill_template_tree();
     select_item_text(answer);

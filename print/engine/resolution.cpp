@@ -3,6 +3,7 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/text/numbers.h"
+#include "platform/text/slots.h"
 #include "platform/text/ui_text.h"
 
 #include <algorithm>
@@ -116,16 +117,15 @@ void use_pixel_driver_units()
     if (g_resolution_mode == RES_PRINTING) {
         // A printer of no standard resolution keeps the label's dots: never 0.
         g_design_dpi = g_job_printer_dpi > 0 ? g_job_printer_dpi : stored;
-        const int answer = s.ask ? s.ask(text::ui_text("您选择打印机的分辨率与设计的分辨率不相符，请问是否继续打印？！"), true) : 6;
+        const int answer = slot_filled(s.ask, "resolution_services.ask") ? s.ask(text::ui_text("您选择打印机的分辨率与设计的分辨率不相符，请问是否继续打印？！"), true) : 6;
         if (answer == kAnswerNo)
             g_resolution_stop = 1;
     } else if (g_resolution_mode == RES_SETTINGS_CHANGED) {
         const int32_t old = g_design_dpi;
         g_design_dpi = stored;
-        const bool new_label_open = s.new_label_window_open && s.new_label_window_open();
+        const bool new_label_open = call_slot(s.new_label_window_open, "resolution_services.new_label_window_open");
         if (old != stored && !new_label_open && !g_loading && label_has_barcode()) {
-            if (s.ask)
-                s.ask(text::ui_text("您改变了标签的驱动属性，条码图形做自动调整！"), false);
+            call_slot(s.ask, "resolution_services.ask", text::ui_text("您改变了标签的驱动属性，条码图形做自动调整！"), false);
             snap_all_barcode_modules();
         }
     } else {

@@ -5,7 +5,6 @@
 #include "barcode/linear/windows/window_text.h"
 #include "barcode/paint/canvas_target.h"
 #include "barcode/paint/object_draw.h"
-#include "barcode/paint/paint_hooks.h"
 #include "barcode/paint/printer_barcode_painter.h"
 #include "barcode/paint/qr_content.h"
 #include "barcode/paint/symbol2d.h"
@@ -64,7 +63,7 @@ SectionEnd report_failure(render::RenderContext& ctx, int32_t index, const std::
                              kv::text::quoted_value(what) + "\"\n" +
                              (cause.empty() ? std::string() : translate_fixed_message(cause) + "\n") +
                              text::ui_text("是否取消打印？");
-    return ask && ask(text) ? SectionEnd::fail : SectionEnd::done;
+    return call_slot(ask, "printer_render_services.ask_cancel_job", text) ? SectionEnd::fail : SectionEnd::done;
 }
 
 // A counter counted down below zero: the object is left off like an empty field. It
@@ -106,10 +105,6 @@ SectionEnd draw_linear(render::RenderContext& ctx, int32_t index, ShapeRecord& w
         store_mark(ctx, index, text);
     }
 
-    if (!paint_hooks().char_colour)
-        paint_hooks().char_colour = [](int object, int position, std::int32_t colour) {
-            return render::multicolor_char_colour(object, position, colour);
-        };
     gdi::Canvas& c = *ctx.canvas;
     CanvasTarget target(c, CanvasTarget::units_per_point_of(c));
     PrinterBarcodePainter painter;

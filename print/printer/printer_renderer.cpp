@@ -65,7 +65,7 @@ struct Frame {
         const int32_t record = e.header_record_number;
         params.fetch_field = [record](int32_t index) {
             const auto& fetch = printer_render_services().fetch_field_value;
-            return fetch ? fetch(index, record) : data::FetchResult{};
+            return call_slot(fetch, "printer_render_services.fetch_field_value", index, record);
         };
     }
 
@@ -139,7 +139,7 @@ void draw_entry_frame(PrinterSurface& target, const render::PrinterParams& param
 int32_t header_start()
 {
     const auto& f = printer_render_services().header_objects_start;
-    return f ? f() : 0;
+    return call_slot(f, "printer_render_services.header_objects_start");
 }
 
 } // namespace

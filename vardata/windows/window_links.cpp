@@ -17,7 +17,7 @@ namespace {
 WindowLinks make_defaults()
 {
     WindowLinks l;
-    l.selected_index = [] { return document_hooks().current_view ? document_hooks().current_view().selected_index : 0; };
+    l.selected_index = [] { return slot_filled(document_hooks().current_view, "document_hooks.current_view") ? document_hooks().current_view().selected_index : 0; };
     return l;
 }
 

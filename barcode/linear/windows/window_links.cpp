@@ -17,7 +17,7 @@ namespace {
 
 int default_selected_index()
 {
-    return document_hooks().current_view ? document_hooks().current_view().selected_index : 0;
+    return slot_filled(document_hooks().current_view, "document_hooks.current_view") ? document_hooks().current_view().selected_index : 0;
 }
 
 void default_type_changed(const std::string& data)
