@@ -3020,6 +3020,30 @@ void add_current_barcode()
     designer::services().show_selection_position();
 }
 
+// The text under a linear barcode takes its multicolour characters' colours on the
+// designer's canvas (the painter's character-colour slot kept its one-colour default).
+TEST_F(MainWindowTest, ALinearBarcodesMulticolourTextIsDrawnInItsColours)
+{
+    add_current_barcode();
+    LinearBarcodeProps& b = g_objects[g_objects.size()].shape.barcode;
+    b.show_text = true;
+    b.font.face = "Arial";
+    b.font.size = 14;
+    b.multicolor.enabled = true;
+    b.multicolor.colours = {0x0000FF};
+    b.multicolor.range = "-65535";
+    draw_all_objects();
+    const QImage* drawn = g_back_buffer->canvas().backing_image();
+    ASSERT_NE(drawn, nullptr);
+    int red = 0;
+    for (int y = 0; y < drawn->height(); ++y)
+        for (int x = 0; x < drawn->width(); ++x) {
+            const QColor c = drawn->pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    EXPECT_GT(red, 20) << "no character drawn in the multicolour red";
+}
+
 // A label opened with no current object, by File > Open or by a drop on the main window:
 // the position boxes read 0.00 mm instead of the previous label's object place.
 TEST_F(MainWindowTest, LabelOpenedWithoutACurrentObjectClearsThePositionBoxes)

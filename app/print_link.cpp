@@ -28,6 +28,7 @@
 #include "print/print_driver.h"
 #include "print/engine/print_engine.h"
 #include "print/print_entry.h"
+#include "render/text_draw.h"
 #include "print/print_progress_window.h"
 #include "platform/ado/statement_limits.h"
 #include "print/print_windows.h"
@@ -150,6 +151,10 @@ void install_print_links(MainWindow* window)
                                 question ? ui::MessageButtons::YesNo : ui::MessageButtons::Ok, g_print_window);
     };
     paint_hooks().dot_driver = []() { return g_print_settings.pixel_driver; };
+    // The human-readable line of a linear barcode in its multicolour characters' colours.
+    paint_hooks().char_colour = [](int object, int position, std::int32_t colour) {
+        return render::multicolor_char_colour(object, position, colour);
+    };
     setup_links().apply_printer_resolution = [](int mode) { apply_printer_resolution(mode); };
 
     PrintEngineServices& e = print_engine_services();
