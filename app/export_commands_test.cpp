@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "app/program.h"
 #include "designer/designer_state.h"
+#include "render/env.h"
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "platform/image/image.h"
@@ -87,7 +88,7 @@ TEST_F(ExportCommandsTest, BothMenuEntriesExportTheSelectedBarcode)
     b.module_size = 31.25f;
     b.qr = {1, 0, true, -1, 0, 0};
     g_objects.push_back(o);
-    const float zoom = designer::zoom();
+    const float zoom = g_zoom;
 
     QTemporaryDir dir;
     // The tools menu and the canvas pop-up "复制".
@@ -120,7 +121,7 @@ TEST_F(ExportCommandsTest, BothMenuEntriesExportTheSelectedBarcode)
         EXPECT_EQ(img.image.width(), img.image.height());
         EXPECT_GE(img.image.width(), gdi::label_to_pixels_x(2000) + 4);
         EXPECT_FALSE(g_modified);
-        EXPECT_EQ(designer::zoom(), zoom);
+        EXPECT_EQ(g_zoom, zoom);
     }
 }
 

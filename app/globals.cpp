@@ -16,10 +16,6 @@ int g_printer_dpi = 0;
 std::array<std::uint32_t, kPaletteSize + 1> g_palette_colours{};
 std::array<std::string, kPaletteSize + 1> g_palette_names{};
 
-int g_suppress_editor_growth = 0;
-int g_skip_size_apply = 0;
-
-
 std::string g_program_folder;
 std::vector<std::string> g_command_line;
 std::string g_pending_batch_file;
@@ -37,38 +33,15 @@ PageView* g_page_view = nullptr;
 
 void reset_app_globals()
 {
-    g_zoom = 1.0f;
-    g_canvas_origin = {};
+    designer::reset_designer_state();
     g_canvas_background = 11505518;
     g_field_display_mode = 2;
     g_mark_line_style = 3;
     g_mark_line_colour = 8388736;
-    g_nudge_step = 100.0f;
-    g_edit_after_draw = 1;
     g_clear_clipboard = 0;
     g_printer_dpi = 0;
     g_palette_colours.fill(0);
     g_palette_names.fill(std::string());
-    g_canvas_mode = 2;
-    g_current_tool = 0;
-    g_pending_mode = 2;
-    g_pending_tool = 0;
-    g_saved_mode = 0;
-    g_saved_tool = 0;
-    g_press_point = {};
-    g_mouse_point = {};
-    g_drawing_active = 0;
-    g_curve_in_progress = 0;
-    g_polygon_in_progress = 0;
-    g_polygon_close_snap = 0;
-    g_guide_drag_fresh = 0;
-    g_zoom_area_mode = 0;
-    g_line_dx_mm = 0.0f;
-    g_line_dy_mm = 0.0f;
-    g_hover_handle = 0;
-    g_suppress_editor_growth = 0;
-    g_skip_size_apply = 0;
-    g_opening_template = 0;
     g_pending_batch_file.clear();
     g_startup_done = 0;
     g_program_locked = 0;

@@ -33,11 +33,9 @@ constexpr int kPaletteSize = 33;
 extern std::array<std::uint32_t, kPaletteSize + 1> g_palette_colours;
 extern std::array<std::string, kPaletteSize + 1> g_palette_names;
 
-// The zoom and canvas origin (render/env.h) and the mouse modes, tools, press point and
-// drag flags (designer/designer_state.h) live in the lowest layer that reads them.
-extern int g_suppress_editor_growth;
-extern int g_skip_size_apply;
-// g_opening_template lives with the template commands (setup/setup_links.h).
+// The zoom and canvas origin (render/env.h) and the mouse modes, tools, press point,
+// nudge step and editor flags (designer/designer_state.h) live in the lowest layer that
+// reads them, as does g_opening_template.
 
 // Start-up.
 extern std::string g_program_folder;

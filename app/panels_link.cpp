@@ -57,12 +57,6 @@ void link_panels(MainWindow* window)
         colour = static_cast<std::int32_t>(c);
         return true;
     };
-    panels::PanelBinding b;
-    b.skip_size_apply = &g_skip_size_apply;
-    b.suppress_editor_growth = &g_suppress_editor_growth;
-    b.opening_template = &g_opening_template;
-    b.nudge_step = &g_nudge_step;
-    panels::bind_panel_flags(b);
     panels::localise_panels();
 }
 

@@ -610,12 +610,12 @@ TEST_F(PanelScenario, SizeSpinnersAndLiveSizeOfATwoDimensionalBarcode)
     // The handle's mark sits just outside the corner.
     for (int d = 0; d < 8; ++d) {
         send(QEvent::MouseMove, at + QPoint(d, d), Qt::NoButton, Qt::NoButton);
-        if (designer::hover_handle() == designer::HANDLE_BOTTOM_RIGHT) {
+        if (g_hover_handle == designer::HANDLE_BOTTOM_RIGHT) {
             at += QPoint(d, d);
             break;
         }
     }
-    ASSERT_EQ(designer::hover_handle(), designer::HANDLE_BOTTOM_RIGHT);
+    ASSERT_EQ(g_hover_handle, designer::HANDLE_BOTTOM_RIGHT);
     send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, at + QPoint(30, 30), Qt::NoButton, Qt::LeftButton);
     ASSERT_EQ(designer::resizing(), 1);

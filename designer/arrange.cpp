@@ -100,7 +100,7 @@ void after_delete_tool_state()
         services().set_property_tab(1);
     } else {
         services().set_cursor(15);
-        canvas_mode() = CANVAS_MODE_DRAW;
+        g_canvas_mode = CANVAS_MODE_DRAW;
     }
 }
 
@@ -742,8 +742,8 @@ int DesignerCanvas::nudge(int key, int modifier)
 {
     if (key < 37 || key > 40 || !services().label_open())
         return 0;
-    const double step = modifier == KEYS_SHIFT_ONLY ? std::trunc(double(nudge_step()) * 5.0)
-                                                     : std::trunc(double(nudge_step()));
+    const double step = modifier == KEYS_SHIFT_ONLY ? std::trunc(double(g_nudge_step) * 5.0)
+                                                     : std::trunc(double(g_nudge_step));
     const double dx = key == 37 ? -step : key == 39 ? step : 0.0;
     const double dy = key == 38 ? -step : key == 40 ? step : 0.0;
     if (const int32_t g = current_guide(); g != 0) {

@@ -79,7 +79,7 @@ int delete_command()
     if (g_objects.size() == 0)
         services().set_property_tab(1);
     services().clear_position_boxes();
-    hover_handle() = HANDLE_NONE;
+    g_hover_handle = HANDLE_NONE;
     services().show_page_properties();
     return 1;
 }

@@ -346,7 +346,7 @@ TEST_F(Arrange, NudgeSteps)
 {
     add("a", {1000, 1000}, {2000, 1500});
     selected_index() = 1;
-    nudge_step() = 12.5f;
+    g_nudge_step = 12.5f;
     struct Case {
         int key, modifier;
         float dx, dy;

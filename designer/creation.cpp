@@ -220,7 +220,7 @@ bool DesignerCanvas::discard_empty_new_paragraph()
 
 void DesignerCanvas::create_object_from_drag(int keys, std::optional<PointF> place_at)
 {
-    const int tool = current_tool();
+    const int tool = g_current_tool;
     // Nothing added: the preview goes, and the release records no undo step.
     if (tool == TOOL_GUIDE_LINE && !room_for_guide_line()) {
         draw_all_objects();
@@ -365,7 +365,7 @@ void DesignerCanvas::create_object_from_drag(int keys, std::optional<PointF> pla
         break;
     }
 
-    if (edit_after_draw() == 1 && keys != KEYS_CTRL_ONLY) {
+    if (g_edit_after_draw == 1 && keys != KEYS_CTRL_ONLY) {
         services().capture_mouse(false);
         services().select_pointer_tool();
         if (tool == OBJ_PARAGRAPH && services().inplace_editor_visible())
@@ -388,10 +388,10 @@ void DesignerCanvas::create_paragraph(ShapeRecord& shape)
         if (gdi::Canvas* back = render::g_view.back_buffer)
             h = back->text_extent("b").cy;
         shape.corners[1] = {static_cast<float>(double(drag_rect.x1) + 10.0 * h),
-                            static_cast<float>(double(drag_rect.y1) + h + 16.0 * zoom())};
+                            static_cast<float>(double(drag_rect.y1) + h + 16.0 * g_zoom)};
         drag_rect.x2 = shape.corners[1].x;
         drag_rect.y2 = shape.corners[1].y;
-        services().show_live_size(current_tool());
+        services().show_live_size(g_current_tool);
     }
     services().place_inplace_editor(shape.corners[0].x, shape.corners[0].y, shape.corners[1].x, shape.corners[1].y);
     services().reset_inplace_editor();
@@ -411,7 +411,7 @@ void DesignerCanvas::create_text(ShapeRecord& shape)
             static_cast<float>(double(drag_rect.y1) + measure_variant_text_height(g_default_text_style.font));
         drag_rect.x2 = shape.corners[1].x;
         drag_rect.y2 = shape.corners[1].y;
-        services().show_live_size(current_tool());
+        services().show_live_size(g_current_tool);
     }
 }
 

@@ -36,8 +36,8 @@ void record_undo()
 
 void end_drawing()
 {
-    drawing_active() = 0;
-    canvas_mode() = CANVAS_MODE_SELECT;
+    g_drawing_active = 0;
+    g_canvas_mode = CANVAS_MODE_SELECT;
     services().capture_mouse(false);
 }
 
@@ -48,16 +48,16 @@ void finish_polygon(PointF at, bool check_point, int keys)
     std::vector<PointF>& v = g_polygon_points.points;
     g_canvas.erase_line_outlines();
     if (check_point && v.size() > 1 && differs(at.x, v.back().x) && differs(at.y, v.back().y) &&
-        polygon_close_snap() == 0)
+        g_polygon_close_snap == 0)
         v.pop_back();
     if (v.size() > 1 && !differs(v.back().x, v.front().x) && !differs(v.back().y, v.front().y))
         v.pop_back();
     g_canvas.preview_segment(v.front(), v.back(), keys);
     g_canvas.bounds_of_drawn_points(v);
     g_canvas.points_screen_to_label(v);
-    drawing_active() = 0;
-    polygon_in_progress() = 0;
-    canvas_mode() = CANVAS_MODE_SELECT;
+    g_drawing_active = 0;
+    g_polygon_in_progress = 0;
+    g_canvas_mode = CANVAS_MODE_SELECT;
     services().capture_mouse(false);
     g_canvas.create_object_from_drag(keys);
     record_undo();
@@ -71,32 +71,32 @@ void on_canvas_left_press(int x, int y, int keys)
     // A press starts a gesture of its own: an earlier Esc between clicks does not skip it.
     skip_undo() = 0;
     const PointF p{float(x), float(y)};
-    set_press_point(p);
-    set_mouse_point(p);
-    const int h = hover_handle();
+    g_press_point = p;
+    g_mouse_point = p;
+    const int h = g_hover_handle;
     const bool on_handle = (h >= HANDLE_TOP_LEFT && h <= HANDLE_CENTRE) || h == HANDLE_LINE_BODY;
-    if (polygon_in_progress() != 0) {
-        current_tool() = OBJ_POLYGON;
-        canvas_mode() = CANVAS_MODE_DRAW;
-    } else if (!on_handle || canvas_mode() != CANVAS_MODE_SELECT || zoom_area_mode() != 0) {
+    if (g_polygon_in_progress != 0) {
+        g_current_tool = OBJ_POLYGON;
+        g_canvas_mode = CANVAS_MODE_DRAW;
+    } else if (!on_handle || g_canvas_mode != CANVAS_MODE_SELECT || g_zoom_area_mode != 0) {
         // A press on the current object's handles keeps selecting whatever tool is chosen.
-        current_tool() = pending_tool();
-        canvas_mode() = pending_mode();
+        g_current_tool = g_pending_tool;
+        g_canvas_mode = g_pending_mode;
     }
-    if (zoom_area_mode() == 0 && canvas_mode() == CANVAS_MODE_SELECT) {
+    if (g_zoom_area_mode == 0 && g_canvas_mode == CANVAS_MODE_SELECT) {
         select_mode_press(x, y, keys);
         return;
     }
-    if (zoom_area_mode() != 0 || canvas_mode() != CANVAS_MODE_DRAW)
+    if (g_zoom_area_mode != 0 || g_canvas_mode != CANVAS_MODE_DRAW)
         return;
-    const int tool = current_tool();
+    const int tool = g_current_tool;
     // A full label takes no drawing: nothing is previewed or asked for, and the release
     // records no undo step.
-    if (tool != TOOL_GUIDE_LINE && curve_in_progress() == 0 && polygon_in_progress() == 0 && !room_for_objects(1)) {
+    if (tool != TOOL_GUIDE_LINE && g_curve_in_progress == 0 && g_polygon_in_progress == 0 && !room_for_objects(1)) {
         skip_undo() = 1;
         return;
     }
-    drawing_active() = 1;
+    g_drawing_active = 1;
     services().capture_mouse(true);
     services().reset_property_panel(tool);
     // A click without movement starts from the press point (tables have no preview).
@@ -105,25 +105,25 @@ void on_canvas_left_press(int x, int y, int keys)
         g_canvas.drag_rect = {c.x, c.y, c.x, c.y};
     const bool built_at_release = tool == OBJ_PARAGRAPH || tool == OBJ_TEXT || tool == OBJ_PICTURE ||
                                   tool == OBJ_BARCODE || tool == OBJ_2D_BARCODE || tool == OBJ_DATA_SOURCE;
-    if (!built_at_release && curve_in_progress() == 0 && polygon_in_progress() == 0)
+    if (!built_at_release && g_curve_in_progress == 0 && g_polygon_in_progress == 0)
         services().build_new_object_record(tool);
     if (tool == OBJ_POLYGON) {
-        polygon_in_progress() = 1;
+        g_polygon_in_progress = 1;
         std::vector<PointF>& v = g_polygon_points.points;
         if (at_rest(v)) {
             v[0] = p;
             return;
         }
-        if (polygon_close_snap() != 0) {
+        if (g_polygon_close_snap != 0) {
             finish_polygon(v.front(), true, keys);
-            polygon_close_snap() = 0;
+            g_polygon_close_snap = 0;
             return;
         }
         g_canvas.erase_line_outlines();
         g_canvas.preview_segment(v.back(), p, keys);
         v.push_back(p);
     } else if (tool == OBJ_CURVE) {
-        curve_in_progress() = 1;
+        g_curve_in_progress = 1;
         if (at_rest(g_curve_points.points))
             g_curve_points.points[0] = p;
     }
@@ -132,29 +132,29 @@ void on_canvas_left_press(int x, int y, int keys)
 void on_canvas_mouse_move(int x, int y, int keys)
 {
     PointF m{x > 65000 ? 0.0f : float(x), y > 65000 ? 0.0f : float(y)};
-    set_mouse_point(m);
-    const int tool = current_tool();
-    const PointF press = press_point();
+    g_mouse_point = m;
+    const int tool = g_current_tool;
+    const PointF press = g_press_point;
     if (m == press && tool != OBJ_BARCODE && tool != OBJ_2D_BARCODE && tool != OBJ_PICTURE)
         return;
     if (!services().label_open())
         return;
-    if (zoom_area_mode() != 0) {
-        if (drawing_active() != 0)
+    if (g_zoom_area_mode != 0) {
+        if (g_drawing_active != 0)
             g_canvas.preview_frame_b(press, m, keys);
         return;
     }
-    if (canvas_mode() == CANVAS_MODE_SELECT) {
+    if (g_canvas_mode == CANVAS_MODE_SELECT) {
         select_mode_move(x, y, keys);
         return;
     }
-    if (canvas_mode() != CANVAS_MODE_DRAW || drawing_active() == 0)
+    if (g_canvas_mode != CANVAS_MODE_DRAW || g_drawing_active == 0)
         return;
     switch (tool) {
     case TOOL_GUIDE_LINE:
-        if (guide_drag_fresh() != 0) {
+        if (g_guide_drag_fresh != 0) {
             g_canvas.draw_all_objects();
-            guide_drag_fresh() = 0;
+            g_guide_drag_fresh = 0;
         }
         g_canvas.preview_guide_line(m, keys);
         break;
@@ -176,10 +176,10 @@ void on_canvas_mouse_move(int x, int y, int keys)
         if (v.size() > 2 && std::fabs(m.x - v[0].x) < 10 && std::fabs(m.y - v[0].y) < 10 &&
             keys != KEYS_CTRL_ONLY) {
             m = v[0];
-            set_mouse_point(m);
-            polygon_close_snap() = 1;
+            g_mouse_point = m;
+            g_polygon_close_snap = 1;
         } else {
-            polygon_close_snap() = 0;
+            g_polygon_close_snap = 0;
         }
         g_canvas.preview_polygon_outline(v.back(), m, keys);
         break;
@@ -191,26 +191,26 @@ void on_canvas_mouse_move(int x, int y, int keys)
 void on_canvas_left_release(int x, int y, int keys)
 {
     services().capture_mouse(false);
-    if (zoom_area_mode() != 0) {
+    if (g_zoom_area_mode != 0) {
         g_canvas.erase_rect_outlines();
         return;
     }
-    if (canvas_mode() == CANVAS_MODE_SELECT) {
+    if (g_canvas_mode == CANVAS_MODE_SELECT) {
         select_mode_release(x, y, keys);
         return;
     }
-    if (canvas_mode() != CANVAS_MODE_DRAW)
+    if (g_canvas_mode != CANVAS_MODE_DRAW)
         return;
-    const int tool = current_tool();
+    const int tool = g_current_tool;
     if (tool != OBJ_CURVE && tool != OBJ_POLYGON)
-        canvas_mode() = CANVAS_MODE_SELECT;
-    const PointF press = press_point();
-    const PointF mouse = mouse_point();
+        g_canvas_mode = CANVAS_MODE_SELECT;
+    const PointF press = g_press_point;
+    const PointF mouse = g_mouse_point;
     const bool moved_x = differs(float(x), press.x);
     const bool moved_y = differs(float(y), press.y);
     if (moved_x || moved_y)
         g_canvas.reset_duplicate_offset();
-    const bool active = drawing_active() != 0;
+    const bool active = g_drawing_active != 0;
     const bool frame_tool = tool == OBJ_PARAGRAPH || tool == OBJ_TEXT || tool == OBJ_PICTURE ||
                             tool == OBJ_BARCODE || tool == OBJ_2D_BARCODE || tool == OBJ_DATA_SOURCE;
     switch (tool) {
@@ -278,7 +278,7 @@ void on_canvas_left_release(int x, int y, int keys)
         services().rebuild_source_tree();
         break;
     case OBJ_CURVE:
-        if (curve_in_progress() != 0)
+        if (g_curve_in_progress != 0)
             g_curve_points.points.push_back({float(x), float(y)});
         break;
     default: break;
@@ -286,7 +286,7 @@ void on_canvas_left_release(int x, int y, int keys)
     if (frame_tool && !active)
         g_canvas.erase_rect_outlines();
     if (tool != OBJ_CURVE && tool != OBJ_POLYGON)
-        drawing_active() = 0;
+        g_drawing_active = 0;
     record_undo();
     services().show_selection_position();
 }
@@ -294,18 +294,18 @@ void on_canvas_left_release(int x, int y, int keys)
 void on_canvas_double_click(int x, int y, int keys)
 {
     const PointF at{float(x), float(y)};
-    if (polygon_in_progress() != 0) {
+    if (g_polygon_in_progress != 0) {
         if (g_polygon_points.points.size() >= 3)
             finish_polygon(at, true, keys);
         return;
     }
-    if (curve_in_progress() != 0) {
+    if (g_curve_in_progress != 0) {
         std::vector<PointF>& v = g_curve_points.points;
         if (v.size() < 2)
             return;
         if (differs(at.x, v.back().x) && differs(at.y, v.back().y))
             v.pop_back();
-        curve_in_progress() = 0;
+        g_curve_in_progress = 0;
         end_drawing();
         g_canvas.create_object_from_drag(keys);
         record_undo();
@@ -318,16 +318,16 @@ void on_canvas_double_click(int x, int y, int keys)
 
 void on_canvas_right_release(int x, int y, int keys)
 {
-    if (curve_in_progress() != 0) {
+    if (g_curve_in_progress != 0) {
         g_curve_points.points.push_back({float(x), float(y)});
         g_canvas.create_object_from_drag(keys);
-        curve_in_progress() = 0;
+        g_curve_in_progress = 0;
         end_drawing();
         record_undo();
         services().show_selection_position();
         return;
     }
-    if (polygon_in_progress() != 0 && g_polygon_points.points.size() >= 3)
+    if (g_polygon_in_progress != 0 && g_polygon_points.points.size() >= 3)
         finish_polygon({float(x), float(y)}, false, keys);
 }
 
@@ -335,15 +335,15 @@ bool on_escape_key()
 {
     if (cancel_select_gesture())
         return true;
-    if (drawing_active() == 0)
+    if (g_drawing_active == 0)
         return false;
-    drawing_active() = 0;
-    curve_in_progress() = 0;
+    g_drawing_active = 0;
+    g_curve_in_progress = 0;
     // The release that follows makes nothing and records no undo step.
     skip_undo() = 1;
     // The points are gone; a polygon mark left set would force the polygon tool.
-    polygon_in_progress() = 0;
-    polygon_close_snap() = 0;
+    g_polygon_in_progress = 0;
+    g_polygon_close_snap = 0;
     g_canvas.draw_all_objects();
     g_canvas.clear_point_lists();
     // The size boxes showed the drag; left so, their spinners would resize the label from it.
@@ -356,15 +356,15 @@ bool on_escape_key()
 
 void start_guide_drag_from_ruler(bool vertical)
 {
-    if (drawing_active() != 0 || curve_in_progress() != 0 || polygon_in_progress() != 0 ||
+    if (g_drawing_active != 0 || g_curve_in_progress != 0 || g_polygon_in_progress != 0 ||
         services().inplace_editor_visible() || !services().label_open())
         return;
-    saved_mode() = canvas_mode();
-    saved_tool() = current_tool();
-    drawing_active() = 1;
-    canvas_mode() = CANVAS_MODE_DRAW;
-    current_tool() = TOOL_GUIDE_LINE;
-    guide_drag_fresh() = 1;
+    g_saved_mode = g_canvas_mode;
+    g_saved_tool = g_current_tool;
+    g_drawing_active = 1;
+    g_canvas_mode = CANVAS_MODE_DRAW;
+    g_current_tool = TOOL_GUIDE_LINE;
+    g_guide_drag_fresh = 1;
     prepare_guide_drag(vertical);
 }
 
@@ -377,12 +377,12 @@ void prepare_guide_drag(bool vertical)
 
 void end_guide_drag_from_ruler()
 {
-    if (current_tool() != TOOL_GUIDE_LINE || services().inplace_editor_visible() || !services().label_open())
+    if (g_current_tool != TOOL_GUIDE_LINE || services().inplace_editor_visible() || !services().label_open())
         return;
-    canvas_mode() = saved_mode();
-    current_tool() = saved_tool();
-    drawing_active() = 0;
-    guide_drag_fresh() = 0;
+    g_canvas_mode = g_saved_mode;
+    g_current_tool = g_saved_tool;
+    g_drawing_active = 0;
+    g_guide_drag_fresh = 0;
 }
 
 bool import_library_picture(const std::string& path)
@@ -402,8 +402,8 @@ bool import_library_picture(const std::string& path)
         t.image = render::load_picture_file(path);
         t.path = path;
     }
-    set_mouse_point({0.0f, 0.0f});
-    current_tool() = OBJ_PICTURE;
+    g_mouse_point = {0.0f, 0.0f};
+    g_current_tool = OBJ_PICTURE;
     g_canvas.create_object_from_drag(0, PointF{0.0f, 0.0f});
     g_canvas.sync_panel_with_current();
     return true;

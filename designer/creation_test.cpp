@@ -98,8 +98,8 @@ protected:
     }
     void tool(int t)
     {
-        pending_tool() = t;
-        pending_mode() = t == 0 ? CANVAS_MODE_SELECT : CANVAS_MODE_DRAW;
+        g_pending_tool = t;
+        g_pending_mode = t == 0 ? CANVAS_MODE_SELECT : CANVAS_MODE_DRAW;
     }
     static Qt::KeyboardModifiers mods(int keys)
     {
@@ -190,8 +190,8 @@ TEST_F(Creation, EachKindFromADragWithItsOutlineErased)
         EXPECT_EQ(memory_layer_list().text(0), c.name);
         EXPECT_TRUE(screen_is_clean()) << "feedback left on the screen";
         EXPECT_TRUE(g_canvas.outline_list.empty());
-        EXPECT_EQ(drawing_active(), 0);
-        EXPECT_EQ(pending_tool(), 0) << "back to the pointer";
+        EXPECT_EQ(g_drawing_active, 0);
+        EXPECT_EQ(g_pending_tool, 0) << "back to the pointer";
         EXPECT_EQ(snapshots_, 1);
         if (c.tool == OBJ_RECTANGLE) {
             EXPECT_FALSE(o.shape.rectangle.rounded);
@@ -232,7 +232,7 @@ TEST_F(Creation, ShiftConstrainsAndCtrlKeepsTheTool)
     ASSERT_EQ(g_objects.size(), 1);
     const PointF a = g_objects[1].shape.corners[0], b = g_objects[1].shape.corners[1];
     EXPECT_NEAR(b.x - a.x, b.y - a.y, 1.0f) << "a square";
-    EXPECT_EQ(pending_tool(), 0);
+    EXPECT_EQ(g_pending_tool, 0);
 
     tool(OBJ_LINE);
     drag(100, 100, 400, 120, KEYS_SHIFT_ONLY);
@@ -241,18 +241,18 @@ TEST_F(Creation, ShiftConstrainsAndCtrlKeepsTheTool)
     // Ctrl alone keeps the tool; Ctrl with Shift does not.
     tool(OBJ_ELLIPSE);
     drag(100, 100, 200, 200, KEYS_CTRL_ONLY);
-    EXPECT_EQ(pending_tool(), OBJ_ELLIPSE);
+    EXPECT_EQ(g_pending_tool, OBJ_ELLIPSE);
     drag(210, 210, 300, 300, KEYS_CTRL_ONLY);
     EXPECT_EQ(g_objects.size(), 4);
     EXPECT_EQ(g_objects[4].name, "○圆形2");
     drag(310, 310, 350, 350, KEYS_CTRL_ONLY | KEYS_SHIFT_ONLY);
-    EXPECT_EQ(pending_tool(), 0);
+    EXPECT_EQ(g_pending_tool, 0);
 
     // [Edit] "Always" = 2: the tool stays after every object.
-    edit_after_draw() = 0;
+    g_edit_after_draw = 0;
     tool(OBJ_DIAMOND);
     drag(100, 100, 200, 200);
-    EXPECT_EQ(pending_tool(), OBJ_DIAMOND);
+    EXPECT_EQ(g_pending_tool, OBJ_DIAMOND);
 }
 
 TEST_F(Creation, EscEndsTheDragWithoutAnObject)
@@ -274,7 +274,7 @@ TEST_F(Creation, EscEndsTheDragWithoutAnObject)
     release(200, 100);
     EXPECT_TRUE(on_escape_key());
     EXPECT_EQ(g_polygon_points.points, (std::vector<PointF>{PointF{}}));
-    EXPECT_EQ(polygon_in_progress(), 0);
+    EXPECT_EQ(g_polygon_in_progress, 0);
 }
 
 TEST_F(Creation, GuideLinesFromEitherRuler)
@@ -287,7 +287,7 @@ TEST_F(Creation, GuideLinesFromEitherRuler)
     } cases[] = {{v_ruler_.get(), 1}, {h_ruler_.get(), 0}};
     for (const Case& c : cases) {
         QTest::mousePress(c.ruler, Qt::LeftButton, {}, {5, 5});
-        EXPECT_EQ(current_tool(), TOOL_GUIDE_LINE);
+        EXPECT_EQ(g_current_tool, TOOL_GUIDE_LINE);
         move(150, 90);
         move(200, 120);
         release(200, 120);
@@ -302,12 +302,12 @@ TEST_F(Creation, GuideLinesFromEitherRuler)
     EXPECT_EQ(g_guide_lines.size(), 2);
     // A release on the ruler itself adds nothing.
     tool(OBJ_RECTANGLE);
-    canvas_mode() = CANVAS_MODE_SELECT;
-    current_tool() = 0;
+    g_canvas_mode = CANVAS_MODE_SELECT;
+    g_current_tool = 0;
     QTest::mousePress(v_ruler_.get(), Qt::LeftButton, {}, {5, 5});
     QTest::mouseRelease(v_ruler_.get(), Qt::LeftButton, {}, {5, 5});
-    EXPECT_EQ(current_tool(), 0);
-    EXPECT_EQ(canvas_mode(), CANVAS_MODE_SELECT);
+    EXPECT_EQ(g_current_tool, 0);
+    EXPECT_EQ(g_canvas_mode, CANVAS_MODE_SELECT);
     EXPECT_EQ(g_guide_lines.size(), 2);
 }
 
@@ -327,7 +327,7 @@ TEST_F(Creation, PolygonFinishedThreeWays)
     // Close snap: the mouse comes within 10 pixels of the first vertex.
     three_vertices();
     move(105, 104);
-    EXPECT_EQ(polygon_close_snap(), 1);
+    EXPECT_EQ(g_polygon_close_snap, 1);
     press(105, 104);
     release(105, 104);
     ASSERT_EQ(g_objects.size(), 1);
@@ -354,12 +354,12 @@ TEST_F(Creation, PolygonFinishedThreeWays)
     four.push_back({lx(400), ly(300)});
     EXPECT_EQ(g_objects[3].shape.polygon.points, four);
     EXPECT_EQ(g_objects[3].name, "☆多边形3");
-    EXPECT_EQ(polygon_in_progress(), 0);
+    EXPECT_EQ(g_polygon_in_progress, 0);
 
     // Ctrl switches the snap off.
     three_vertices();
     move(105, 104, KEYS_CTRL_ONLY);
-    EXPECT_EQ(polygon_close_snap(), 0);
+    EXPECT_EQ(g_polygon_close_snap, 0);
 }
 
 TEST_F(Creation, CurveFromItsControlPoints)
@@ -372,7 +372,7 @@ TEST_F(Creation, CurveFromItsControlPoints)
     press(300, 100);
     move(300, 100);
     release(300, 100);
-    EXPECT_EQ(curve_in_progress(), 1);
+    EXPECT_EQ(g_curve_in_progress, 1);
     right_click(400, 100);
     ASSERT_EQ(g_objects.size(), 1);
     const ShapeRecord& s = g_objects[1].shape;
@@ -386,8 +386,8 @@ TEST_F(Creation, CurveFromItsControlPoints)
     EXPECT_EQ(s.corners[0], lo);
     EXPECT_EQ(s.corners[1], hi);
     EXPECT_LT(hi.y, ly(200)) << "bounds of the smoothed line, not of the points";
-    EXPECT_EQ(curve_in_progress(), 0);
-    EXPECT_EQ(canvas_mode(), CANVAS_MODE_SELECT);
+    EXPECT_EQ(g_curve_in_progress, 0);
+    EXPECT_EQ(g_canvas_mode, CANVAS_MODE_SELECT);
     EXPECT_TRUE(screen_is_clean());
 
     // Finished by a double click.
@@ -553,7 +553,7 @@ TEST_F(Creation, QrSizeFromAClickAndFromADrag)
     for (const Case& c : cases) {
         build_default_record(OBJ_2D_BARCODE);
         g_default_2d_barcode_style.rotation = c.rotation;
-        current_tool() = OBJ_2D_BARCODE;
+        g_current_tool = OBJ_2D_BARCODE;
         g_canvas.drag_rect = {1000, 1000, 5000, 2000};
         g_canvas.create_object_from_drag();
         const ShapeRecord& d = g_objects.last().shape;

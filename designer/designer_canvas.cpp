@@ -124,7 +124,7 @@ void apply_square_rule(RectF& r)
 PointF DesignerCanvas::canvas_to_label(PointF c) const
 {
     const PointF o = view_origin();
-    const double z = zoom();
+    const double z = g_zoom;
     return {static_cast<float>(double(c.x) / z - double(o.x) * 100.0),
             static_cast<float>(double(c.y) / z - double(o.y) * 100.0)};
 }
@@ -132,7 +132,7 @@ PointF DesignerCanvas::canvas_to_label(PointF c) const
 PointF DesignerCanvas::label_to_canvas(PointF l) const
 {
     const PointF o = view_origin();
-    const double z = zoom();
+    const double z = g_zoom;
     return {static_cast<float>(double(l.x) * z + double(o.x) * z * 100.0),
             static_cast<float>(double(l.y) * z + double(o.y) * z * 100.0)};
 }
@@ -148,7 +148,7 @@ PointF DesignerCanvas::device_to_label(PointF d) const { return canvas_to_label(
 void DesignerCanvas::normalise_drag_rect(bool keep_units, bool line_order)
 {
     RectF r = drag_rect;
-    if (current_tool() == OBJ_LINE || line_order) {
+    if (g_current_tool == OBJ_LINE || line_order) {
         if (line_needs_swap(r))
             r = {r.x2, r.y2, r.x1, r.y1};
     } else {
@@ -160,24 +160,24 @@ void DesignerCanvas::normalise_drag_rect(bool keep_units, bool line_order)
         r = {a.x, a.y, b.x, b.y};
     }
     drag_rect = r;
-    if (current_tool() == OBJ_LINE) {
-        line_dx_mm() = round2((double(r.x2) - r.x1) / 100.0);
-        line_dy_mm() = round2((double(r.y2) - r.y1) / 100.0);
+    if (g_current_tool == OBJ_LINE) {
+        g_line_dx_mm = round2((double(r.x2) - r.x1) / 100.0);
+        g_line_dy_mm = round2((double(r.y2) - r.y1) / 100.0);
     }
 }
 
 void DesignerCanvas::store_drag_rect(float x1, float y1, float x2, float y2, bool line_order)
 {
-    const bool line_rule = (current_tool() == OBJ_LINE && canvas_mode() == CANVAS_MODE_DRAW) || line_order;
+    const bool line_rule = (g_current_tool == OBJ_LINE && g_canvas_mode == CANVAS_MODE_DRAW) || line_order;
     RectF r{x1, y1, x2, y2};
     if (line_rule && line_needs_swap(drag_rect))
         r = {x2, y2, x1, y1};
     const PointF a = canvas_to_label({r.x1, r.y1});
     const PointF b = canvas_to_label({r.x2, r.y2});
     drag_rect = {a.x, a.y, b.x, b.y};
-    if (current_tool() == OBJ_LINE) {
-        line_dx_mm() = round2((double(drag_rect.x2) - drag_rect.x1) / 100.0);
-        line_dy_mm() = round2((double(drag_rect.y2) - drag_rect.y1) / 100.0);
+    if (g_current_tool == OBJ_LINE) {
+        g_line_dx_mm = round2((double(drag_rect.x2) - drag_rect.x1) / 100.0);
+        g_line_dy_mm = round2((double(drag_rect.y2) - drag_rect.y1) / 100.0);
     }
 }
 
@@ -330,7 +330,7 @@ void DesignerCanvas::preview_line(PointF start, PointF end, int keys)
     if (keys == KEYS_SHIFT_ONLY)
         apply_line_rule(drag_rect);
     back->line(trunc_i(drag_rect.x1), trunc_i(drag_rect.y1), trunc_i(drag_rect.x2), trunc_i(drag_rect.y2));
-    services().show_live_size(current_tool());
+    services().show_live_size(g_current_tool);
     copy_whole(back, main_canvas());
     present();
 }
@@ -348,7 +348,7 @@ void DesignerCanvas::preview_curve(PointF start, PointF end, int keys)
     std::vector<PointF> points = g_curve_points.points;
     points.push_back(end);
     draw_polyline(*back, points_convert_units(points), g_curve_points.roughness);
-    services().show_live_size(current_tool());
+    services().show_live_size(g_current_tool);
     copy_whole(back, main_canvas());
     present();
 }
@@ -382,13 +382,13 @@ void DesignerCanvas::preview_rectangle(PointF start, PointF end, int keys)
     gdi::Canvas* back = begin_box_preview(start, end, keys);
     if (back == nullptr)
         return;
-    if (current_tool() == OBJ_RECTANGLE && g_default_rect_style.rounded) {
-        const int c = trunc_i(double(g_default_rect_style.corner_width) * zoom());
+    if (g_current_tool == OBJ_RECTANGLE && g_default_rect_style.rounded) {
+        const int c = trunc_i(double(g_default_rect_style.corner_width) * g_zoom);
         back->round_rect(rect_of(drag_rect), c, c);
     } else {
         back->rectangle(rect_of(drag_rect));
     }
-    region_preview_end(current_tool());
+    region_preview_end(g_current_tool);
 }
 
 void DesignerCanvas::preview_gradient_rect(PointF start, PointF end, int keys)
@@ -401,7 +401,7 @@ void DesignerCanvas::preview_gradient_rect(PointF start, PointF end, int keys)
     back->gradient_rect(trunc_i(std::min(r.x1, r.x2)), trunc_i(std::min(r.y1, r.y2)),
                         trunc_i(std::fabs(double(r.x2) - r.x1)), trunc_i(std::fabs(double(r.y2) - r.y1)), g.mode,
                         static_cast<gdi::Rgb>(g.colours[0]), static_cast<gdi::Rgb>(g.colours[1]));
-    region_preview_end(current_tool());
+    region_preview_end(g_current_tool);
 }
 
 void DesignerCanvas::preview_ellipse(PointF start, PointF end, int keys)
@@ -410,7 +410,7 @@ void DesignerCanvas::preview_ellipse(PointF start, PointF end, int keys)
     if (back == nullptr)
         return;
     back->ellipse(rect_of(drag_rect));
-    region_preview_end(current_tool());
+    region_preview_end(g_current_tool);
 }
 
 void DesignerCanvas::preview_diamond(PointF start, PointF end, int keys)
@@ -422,7 +422,7 @@ void DesignerCanvas::preview_diamond(PointF start, PointF end, int keys)
                                           render::DiamondRounding::float_extent);
     const gdi::Point pts[4] = {{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[2].x, v[2].y}, {v[3].x, v[3].y}};
     back->polygon(pts);
-    region_preview_end(current_tool());
+    region_preview_end(g_current_tool);
 }
 
 void DesignerCanvas::frame_preview(PointF start, PointF end, int keys, bool clear, std::optional<int> live_kind,
@@ -454,7 +454,7 @@ void DesignerCanvas::frame_preview(PointF start, PointF end, int keys, bool clea
 
 void DesignerCanvas::preview_polygon_outline(PointF start, PointF end, int keys)
 {
-    frame_preview(start, end, keys, true, current_tool(), true);
+    frame_preview(start, end, keys, true, g_current_tool, true);
 }
 void DesignerCanvas::preview_picture_frame(PointF start, PointF end, int keys)
 {
@@ -462,11 +462,11 @@ void DesignerCanvas::preview_picture_frame(PointF start, PointF end, int keys)
 }
 void DesignerCanvas::preview_text_frame(PointF start, PointF end, int keys)
 {
-    frame_preview(start, end, keys, true, current_tool(), false);
+    frame_preview(start, end, keys, true, g_current_tool, false);
 }
 void DesignerCanvas::preview_barcode_frame(PointF start, PointF end, int keys)
 {
-    frame_preview(start, end, keys, false, current_tool(), false);
+    frame_preview(start, end, keys, false, g_current_tool, false);
 }
 void DesignerCanvas::preview_data_source_frame(PointF start, PointF end, int keys)
 {

@@ -39,6 +39,9 @@ float g_line_dy_mm = 0.0f;
 int g_edit_after_draw = 1;
 int g_hover_handle = 0;
 float g_nudge_step = 100.0f;
+int g_suppress_editor_growth = 0;
+int g_skip_size_apply = 0;
+int g_opening_template = 0;
 
 } // namespace kv
 
@@ -84,8 +87,8 @@ DesignerServices default_services()
     s.load_properties_to_panel = [](int) {};
     // The tool bar's pointer button: the pointer becomes current at the next press.
     s.select_pointer_tool = [] {
-        pending_tool() = TOOL_POINTER;
-        pending_mode() = CANVAS_MODE_SELECT;
+        g_pending_tool = TOOL_POINTER;
+        g_pending_mode = CANVAS_MODE_SELECT;
     };
     s.capture_mouse = [](bool) {};
     s.show_selection_position = [] {};
@@ -148,7 +151,7 @@ DesignerServices default_services()
     s.set_property_tab = [](int) {};
     s.property_tab = [] { return -1; };
     s.show_size_strip = [](bool) {};
-    s.pointer_tool_chosen = [] { return pending_tool() == TOOL_POINTER; };
+    s.pointer_tool_chosen = [] { return g_pending_tool == TOOL_POINTER; };
     s.clear_clipboard_setting = [] { return false; };
     s.show_paste_icon = [](bool) {};
     return s;
@@ -156,28 +159,6 @@ DesignerServices default_services()
 
 } // namespace
 
-int& canvas_mode() { return g_canvas_mode; }
-int& current_tool() { return g_current_tool; }
-int& pending_mode() { return g_pending_mode; }
-int& pending_tool() { return g_pending_tool; }
-int& saved_mode() { return g_saved_mode; }
-int& saved_tool() { return g_saved_tool; }
-PointF press_point() { return g_press_point; }
-void set_press_point(PointF p) { g_press_point = p; }
-PointF mouse_point() { return g_mouse_point; }
-void set_mouse_point(PointF p) { g_mouse_point = p; }
-int& drawing_active() { return g_drawing_active; }
-int& curve_in_progress() { return g_curve_in_progress; }
-int& polygon_in_progress() { return g_polygon_in_progress; }
-int& polygon_close_snap() { return g_polygon_close_snap; }
-int& guide_drag_fresh() { return g_guide_drag_fresh; }
-int& zoom_area_mode() { return g_zoom_area_mode; }
-float& line_dx_mm() { return g_line_dx_mm; }
-float& line_dy_mm() { return g_line_dy_mm; }
-int& edit_after_draw() { return g_edit_after_draw; }
-float& zoom() { return g_zoom; }
-int& hover_handle() { return g_hover_handle; }
-float& nudge_step() { return g_nudge_step; }
 int& moving() { return g_gesture.moving; }
 int& resizing() { return g_gesture.resizing; }
 int& left_button_down() { return g_gesture.left_button_down; }
@@ -289,6 +270,7 @@ void reset_designer_state()
     g_edit_after_draw = 1;
     g_hover_handle = 0;
     g_nudge_step = 100.0f;
+    g_suppress_editor_growth = g_skip_size_apply = g_opening_template = 0;
     g_zoom = 1.0f;
     g_canvas_origin = {};
     render::g_view.scroll_origin = nullptr;

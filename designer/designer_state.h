@@ -41,6 +41,10 @@ extern float g_line_dy_mm;
 extern int g_edit_after_draw;  // [Edit] "Always": 1 back to the pointer after drawing
 extern int g_hover_handle;     // what lies under the mouse on the current object
 extern float g_nudge_step;     // arrow-key step in 0.01 mm
+extern int g_suppress_editor_growth;  // the in-place editor keeps its size
+extern int g_skip_size_apply;         // the size boxes are being written, not typed
+// 1 while a template is being opened into the designer from the template tree.
+extern int g_opening_template;
 // The zoom and the canvas origin live with the renderer (render/env.h).
 
 } // namespace kv
@@ -54,28 +58,6 @@ constexpr int CANVAS_MODE_SELECT = 2;
 constexpr int KEYS_CTRL_ONLY = 1;
 constexpr int KEYS_SHIFT_ONLY = 2;
 
-// The interaction values below read and write the globals above.
-
-int& canvas_mode();
-int& current_tool();
-int& pending_mode();
-int& pending_tool();
-int& saved_mode();
-int& saved_tool();
-PointF press_point();
-void set_press_point(PointF p);
-PointF mouse_point();
-void set_mouse_point(PointF p);
-int& drawing_active();
-int& curve_in_progress();
-int& polygon_in_progress();
-int& polygon_close_snap();
-int& guide_drag_fresh();
-int& zoom_area_mode();
-float& line_dx_mm();
-float& line_dy_mm();
-int& edit_after_draw();
-float& zoom();  // g_zoom
 // Canvas origin plus the view's scroll origin, mm.
 PointF view_origin();
 
@@ -106,8 +88,6 @@ enum HandleCode : int {
 };
 
 // Select-mode gesture state.
-int& hover_handle();
-float& nudge_step();
 int& moving();
 int& resizing();
 int& left_button_down();

@@ -224,7 +224,7 @@ void DesignerCanvas::sync_panel_with_current()
         return;
     const int kind = g_objects[selected_index()].shape.kind;
     services().load_properties_to_panel(kind);
-    current_tool() = kind;
+    g_current_tool = kind;
 }
 
 bool DesignerCanvas::add_data_source_object(const DataSourceProps& source)

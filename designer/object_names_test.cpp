@@ -147,12 +147,12 @@ TEST_F(Names, SyncPanelWithCurrent)
     g_canvas.sync_panel_with_current();
     selected_index() = 1;
     selection() = {1};
-    current_tool() = 0;
+    g_current_tool = 0;
     g_canvas.sync_panel_with_current();  // a selection: nothing changes
     selection().clear();
     g_canvas.sync_panel_with_current();
     EXPECT_EQ(loaded, (std::vector<int>{0, OBJ_ELLIPSE}));
-    EXPECT_EQ(current_tool(), OBJ_ELLIPSE);
+    EXPECT_EQ(g_current_tool, OBJ_ELLIPSE);
     services().canvas_enabled = [] { return false; };
     g_canvas.sync_panel_with_current();
     EXPECT_EQ(selected_index(), 0);

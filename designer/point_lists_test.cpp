@@ -165,7 +165,7 @@ TEST(DragRect, OrderingAndConversion)
         {OBJ_RECTANGLE, {100, 400, 500, 100}, {100, 100, 500, 400}},
     };
     for (const Case& c : cases) {
-        current_tool() = c.tool;
+        g_current_tool = c.tool;
         g_canvas.drag_rect = c.in;
         g_canvas.normalise_drag_rect(true);
         EXPECT_EQ(g_canvas.drag_rect, c.want);
@@ -174,17 +174,17 @@ TEST(DragRect, OrderingAndConversion)
     g_zoom = 2.0f;
     g_canvas_origin = {10.0f, 5.0f};
     render::g_view.scroll_origin = [] { return PointF{-3.0f, 0.0f}; };
-    current_tool() = OBJ_RECTANGLE;
+    g_current_tool = OBJ_RECTANGLE;
     g_canvas.drag_rect = {3000, 3000, 3000, 3000};
     g_canvas.normalise_drag_rect();
     EXPECT_EQ(g_canvas.drag_rect, (RectF{800, 1000, 800, 1000}));
     EXPECT_EQ(g_canvas.label_to_canvas({800, 1000}), (PointF{3000, 3000}));
     // The line tool sets the line's extent in mm.
-    current_tool() = OBJ_LINE;
+    g_current_tool = OBJ_LINE;
     g_canvas.drag_rect = {3000, 3000, 4000, 2000};
     g_canvas.normalise_drag_rect();
-    EXPECT_FLOAT_EQ(line_dx_mm(), -5.0f);
-    EXPECT_FLOAT_EQ(line_dy_mm(), 5.0f);
+    EXPECT_FLOAT_EQ(g_line_dx_mm, -5.0f);
+    EXPECT_FLOAT_EQ(g_line_dy_mm, 5.0f);
     reset_designer_state();
 }
 
@@ -207,12 +207,12 @@ TEST(DragRect, TheDesignerAndTheDesignerPassMapThroughTheSameView)
 TEST(DragRect, StoreFollowsTheOrderOfTheRectangleBeingCommitted)
 {
     reset_designer_state();
-    current_tool() = OBJ_LINE;
-    canvas_mode() = CANVAS_MODE_DRAW;
+    g_current_tool = OBJ_LINE;
+    g_canvas_mode = CANVAS_MODE_DRAW;
     g_canvas.drag_rect = {500, 400, 100, 100};  // runs upwards: stored second point first
     g_canvas.store_drag_rect(10, 10, 20, 20);
     EXPECT_EQ(g_canvas.drag_rect, (RectF{20, 20, 10, 10}));
-    current_tool() = OBJ_RECTANGLE;
+    g_current_tool = OBJ_RECTANGLE;
     g_canvas.drag_rect = {500, 400, 100, 100};
     g_canvas.store_drag_rect(10, 10, 20, 20);
     EXPECT_EQ(g_canvas.drag_rect, (RectF{10, 10, 20, 20}));

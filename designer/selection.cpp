@@ -162,7 +162,7 @@ int DesignerCanvas::invert_selection()
 
 int DesignerCanvas::hit_test_left_press(int x, int y, int keys)
 {
-    if (hover_handle() == HANDLE_CENTRE)
+    if (g_hover_handle == HANDLE_CENTRE)
         return 1;
     if (services().inplace_editor_visible())
         services().hide_inplace_editor();
@@ -176,7 +176,7 @@ int DesignerCanvas::hit_test_left_press(int x, int y, int keys)
         }
     }
     if (hit == 0) {
-        if (services().label_open() && canvas_mode() == CANVAS_MODE_SELECT && current_tool() == TOOL_POINTER) {
+        if (services().label_open() && g_canvas_mode == CANVAS_MODE_SELECT && g_current_tool == TOOL_POINTER) {
             clear_selection();
             // The label page's values belong under its own heading.
             services().set_property_tab(1);
@@ -233,7 +233,7 @@ int DesignerCanvas::hit_test_left_press(int x, int y, int keys)
     selected_index() = hit;
     draw_selection_marks(hit);
     select_current_in_layer_combo();
-    hover_handle() = HANDLE_INSIDE;
+    g_hover_handle = HANDLE_INSIDE;
     return 1;
 }
 
@@ -362,7 +362,7 @@ int DesignerCanvas::select_in_rubber_band()
     normalise_drag_rect(true, false);
     const RectF r = drag_rect;
     const PointF o = view_origin();
-    const double z = zoom();
+    const double z = g_zoom;
     const double ox = double(o.x) * 100.0, oy = double(o.y) * 100.0;
     std::vector<int32_t>& sel = selection();
     for (int32_t i = g_objects.size(); i >= 1; --i) {

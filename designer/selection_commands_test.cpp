@@ -209,8 +209,8 @@ TEST_F(Commands, TypedSizes)
         add(c.kind, c.c1, c.c2);
         g_objects[1].is_hidden = (c.flags & 1) ? 1 : 0;
         g_objects[1].is_locked = (c.flags & 2) ? 1 : 0;
-        line_dx_mm() = (c.flags & 4) ? -10.0f : 10.0f;
-        current_tool() = (c.flags & 8) ? OBJ_RECTANGLE : (c.flags & 16) ? OBJ_TEXT : TOOL_POINTER;
+        g_line_dx_mm = (c.flags & 4) ? -10.0f : 10.0f;
+        g_current_tool = (c.flags & 8) ? OBJ_RECTANGLE : (c.flags & 16) ? OBJ_TEXT : TOOL_POINTER;
         selected_index() = 1;
         snapshots_ = 0;
         boxes_ = {};
@@ -231,7 +231,7 @@ TEST_F(Commands, TypedSizes)
     add(OBJ_POLYGON, {100, 100}, {1100, 600});
     g_objects[1].shape.polygon.points = {{100, 100}, {1100, 100}, {600, 600}};
     selected_index() = 1;
-    current_tool() = TOOL_POINTER;
+    g_current_tool = TOOL_POINTER;
     EXPECT_EQ(g_canvas.resize_to_typed_size("20", "5"), 1);
     EXPECT_EQ(g_objects[1].shape.polygon.points, (std::vector<PointF>{{100, 100}, {2100, 100}, {1100, 600}}));
     // A flat polygon takes a typed size without a point that is not a number.

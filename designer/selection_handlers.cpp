@@ -62,7 +62,7 @@ void hover(int x, int y)
 {
     if (selected_index() != 0 || !selection().empty()) {
         const int h = g_canvas.handle_under_cursor(x, y);
-        hover_handle() = h;
+        g_hover_handle = h;
         const LabelObject* o = g_objects.find(selected_index());
         show_cursor(h > 0 && o != nullptr && usable(*o) ? cursor_for_handle(h) : 0);
         return;
@@ -83,13 +83,13 @@ void select_mode_press(int x, int y, int keys)
 {
     if (!services().label_open() || on_canvas_edge(x, y))
         return;
-    if (current_tool() != OBJ_PARAGRAPH && polygon_in_progress() == 0)
+    if (g_current_tool != OBJ_PARAGRAPH && g_polygon_in_progress == 0)
         g_canvas.discard_empty_text_object();
     const bool editor_holds_text = services().inplace_editor_visible() && !services().inplace_editor_text().empty();
     if (editor_holds_text) {
         services().reflow_paragraph();
         undo_pending() = 1;
-        if (hover_handle() == HANDLE_NONE) {
+        if (g_hover_handle == HANDLE_NONE) {
             g_canvas.clear_selection();
             services().hide_inplace_editor();
         }
@@ -116,13 +116,13 @@ void select_mode_press(int x, int y, int keys)
         current_guide() = 0;
     }
     left_button_down() = 1;
-    const int handle = hover_handle();
+    const int handle = g_hover_handle;
     if (handle >= HANDLE_TOP_LEFT && handle <= HANDLE_BOTTOM && g_objects.size() > 0) {
         services().capture_mouse(true);
         resizing() = 1;
         return;
     }
-    if (g_canvas.hit_test_left_press(x, y, keys) == 0 && rubber_banding() == 0 && current_tool() == TOOL_POINTER) {
+    if (g_canvas.hit_test_left_press(x, y, keys) == 0 && rubber_banding() == 0 && g_current_tool == TOOL_POINTER) {
         // The position boxes show the label page's values only while its page is shown.
         if (services().property_tab() == 1)
             services().clear_position_boxes();
@@ -131,7 +131,7 @@ void select_mode_press(int x, int y, int keys)
         services().capture_mouse(true);
         return;
     }
-    const int now = hover_handle();
+    const int now = g_hover_handle;
     if (now == HANDLE_CENTRE || now == HANDLE_LINE_BODY || now == HANDLE_INSIDE || press_in_selection() == 1) {
         services().set_cursor(8);
         g_cursor_shown = 8;
@@ -144,18 +144,18 @@ void select_mode_press(int x, int y, int keys)
 void select_mode_move(int x, int y, int keys)
 {
     if (resizing() == 1) {
-        g_canvas.preview_resize(hover_handle(), x, y, keys);
+        g_canvas.preview_resize(g_hover_handle, x, y, keys);
         return;
     }
     if (rubber_banding() == 1) {
-        g_canvas.draw_rubber_band(press_point(), mouse_point());
+        g_canvas.draw_rubber_band(g_press_point, g_mouse_point);
         return;
     }
     if (moving() == 1 && left_button_down() == 0) {
         moving() = 0;
     } else if (moving() == 1) {
         if (current_guide() != 0)
-            g_canvas.preview_guide_line_twin(mouse_point(), keys);
+            g_canvas.preview_guide_line_twin(g_mouse_point, keys);
         else
             g_canvas.preview_move(x, y, keys);
         return;
@@ -170,14 +170,14 @@ void select_mode_release(int x, int y, int)
         copy_drag() = 0;
         return;
     }
-    hover_handle() = HANDLE_NONE;
+    g_hover_handle = HANDLE_NONE;
     g_canvas.reset_duplicate_offset();
-    const PointF press = press_point();
+    const PointF press = g_press_point;
     const bool moved = differs(float(x), press.x) || differs(float(y), press.y);
     bool applied = false;
     if (rubber_banding() == 1 && differs(float(x), press.x) && differs(float(y), press.y)) {
         if (g_canvas.select_in_rubber_band() == 0)
-            set_press_point({float(x), float(y)});
+            g_press_point = {float(x), float(y)};
     }
     if (moving() == 1 && moved) {
         if (current_guide() != 0)
@@ -201,7 +201,7 @@ void select_mode_release(int x, int y, int)
     g_cursor_shown = 0;
     services().restore_tool_cursor();
     if (!services().loading()) {
-        const PointF p = press_point();
+        const PointF p = g_press_point;
         const bool due = (!services().inplace_editor_visible() &&
                           (applied || (differs(float(x), p.x) && differs(float(y), p.y)))) ||
                          undo_pending() == 1;
@@ -232,7 +232,7 @@ bool on_canvas_right_press(int x, int y, int keys)
         moving() = 0;
         return true;
     }
-    if (canvas_mode() == CANVAS_MODE_SELECT && resizing() == 1) {
+    if (g_canvas_mode == CANVAS_MODE_SELECT && resizing() == 1) {
         const LabelObject* o = g_objects.find(selected_index());
         if (o != nullptr && o->shape.kind == OBJ_DATA_SOURCE)
             return true;
@@ -242,7 +242,7 @@ bool on_canvas_right_press(int x, int y, int keys)
         moving() = resizing() = left_button_down() = 0;
         return true;
     }
-    if (canvas_mode() == CANVAS_MODE_SELECT && current_guide() == 0 && drawing_active() == 0) {
+    if (g_canvas_mode == CANVAS_MODE_SELECT && current_guide() == 0 && g_drawing_active == 0) {
         if (g_canvas.hit_test_left_press(x, y, keys) != 0 && services().property_tab() == 1)
             services().clear_position_boxes();
         g_canvas.sync_panel_with_current();

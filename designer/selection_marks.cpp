@@ -105,7 +105,7 @@ void paint_selection_marks(int32_t index)
         return;
     ShapeRecord& s = o->shape;
     render::apply_canvas_style(*c, render::CanvasStyle{});
-    const double z = zoom();
+    const double z = g_zoom;
     if (s.kind == OBJ_PARAGRAPH) {
         render::CanvasStyle f;
         FontProps font = render::default_font();

@@ -275,14 +275,14 @@ TEST_F(SelectMode, PressTable)
         SCOPED_TRACE(c.situation);
         selected_index() = c.current;
         selection() = c.selection;
-        hover_handle() = HANDLE_NONE;
+        g_hover_handle = HANDLE_NONE;
         press_in_selection() = 0;
         const int hit = g_canvas.hit_test_left_press(c.x, c.y, c.keys);
         EXPECT_EQ(hit, c.want_current != 0 || !c.want_selection.empty() ? 1 : 0);
         EXPECT_EQ(selected_index(), c.want_current);
         EXPECT_EQ(selection(), c.want_selection);
         EXPECT_EQ(press_in_selection(), c.want_in_selection);
-        EXPECT_EQ(hover_handle(), c.want_hover);
+        EXPECT_EQ(g_hover_handle, c.want_hover);
     }
 }
 
@@ -485,7 +485,7 @@ TEST_F(SelectMode, ResizeByEachHandle)
         const int px = px_of(hx[c.handle]), py = px_of(hy[c.handle]);
         move(px + 1, py);
         move(px, py);
-        ASSERT_EQ(hover_handle(), c.handle);
+        ASSERT_EQ(g_hover_handle, c.handle);
         snapshots_ = 0;
         press(px, py, c.keys);
         move((px + c.tx) / 2, (py + c.ty) / 2, c.keys);
@@ -510,7 +510,7 @@ TEST_F(SelectMode, ShiftCornerKeepsProportions)
     const int px = px_of(r.x2 + 240), py = px_of(r.y2 + 240);
     move(px + 1, py);
     move(px, py);
-    ASSERT_EQ(hover_handle(), HANDLE_BOTTOM_RIGHT);
+    ASSERT_EQ(g_hover_handle, HANDLE_BOTTOM_RIGHT);
     press(px, py, KEYS_SHIFT_ONLY);
     move(330, 260, KEYS_SHIFT_ONLY);
     release(330, 260, KEYS_SHIFT_ONLY);
@@ -673,7 +673,7 @@ TEST_F(SelectMode, RightPressDuringAResizeCopiesTheResizedObject)
 
 TEST_F(SelectMode, ResizeCopyOfAPolygonTakesTheOutlinePointsAtAnyZoom)
 {
-    zoom() = 2;
+    g_zoom = 2;
     const int32_t p = add(OBJ_POLYGON, {2000, 2000}, {4000, 3600});
     g_objects[p].shape.polygon.points = {{2000, 2000}, {4000, 2000}, {3000, 3600}};
     selected_index() = p;
@@ -683,7 +683,7 @@ TEST_F(SelectMode, ResizeCopyOfAPolygonTakesTheOutlinePointsAtAnyZoom)
     const int px = px_of(m[1].x + 240), py = px_of(m[1].y + 240);
     move(px + 1, py);
     move(px, py);
-    ASSERT_EQ(hover_handle(), HANDLE_BOTTOM_RIGHT);
+    ASSERT_EQ(g_hover_handle, HANDLE_BOTTOM_RIGHT);
     press(px, py);
     move(px + 20, py + 10);
     move(px + 40, py + 20);
@@ -773,7 +773,7 @@ TEST_F(SelectMode, DegenerateObjectsAreHitMovedAndResizedWithFiniteCorners)
         SCOPED_TRACE(i);
         clear_selection();
         selected_index() = i;
-        current_tool() = TOOL_POINTER;
+        g_current_tool = TOOL_POINTER;
         g_canvas.draw_all_objects();
         const PointF c = g_canvas.label_to_canvas(g_objects[i].shape.corners[0]);
         g_canvas.begin_drag(px_of(c.x), px_of(c.y));

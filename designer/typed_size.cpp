@@ -49,8 +49,8 @@ int DesignerCanvas::resize_to_typed_size(const std::string& width_box, const std
     const bool line = work.kind == OBJ_LINE;
     float x2 = 0, y2 = 0;
     if (line) {
-        x2 = static_cast<float>(x1 + (line_dx_mm() > -kTiny ? 100.0 * w : -100.0 * w));
-        y2 = static_cast<float>(y1 + (line_dy_mm() > -kTiny ? 100.0 * h : -100.0 * h));
+        x2 = static_cast<float>(x1 + (g_line_dx_mm > -kTiny ? 100.0 * w : -100.0 * w));
+        y2 = static_cast<float>(y1 + (g_line_dy_mm > -kTiny ? 100.0 * h : -100.0 * h));
     } else {
         x2 = static_cast<float>(x1 + 100.0 * w);
         y2 = static_cast<float>(y1 + 100.0 * h);
@@ -58,7 +58,7 @@ int DesignerCanvas::resize_to_typed_size(const std::string& width_box, const std
     const bool refused = (std::fabs(w - cw) <= kTiny && std::fabs(h - ch) <= kTiny) ||
                          (!line && (w <= kTiny || h <= kTiny)) ||
                          (line && std::fabs(w) <= kTiny && std::fabs(h) <= kTiny) || object->is_hidden == 1 ||
-                         (current_tool() != TOOL_POINTER && current_tool() != work.kind) ||
+                         (g_current_tool != TOOL_POINTER && g_current_tool != work.kind) ||
                          !std::isfinite(x2) || !std::isfinite(y2);
     if (refused) {
         services().write_size_boxes(text::two_decimals(cw), text::two_decimals(ch));

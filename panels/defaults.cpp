@@ -129,7 +129,7 @@ void preview_style(int pen_style, int width, int32_t pen_colour, const int32_t* 
     s.pen_style = pen_style;
     s.pen_colour = pen_colour;
     if (pen_style == PEN_SOLID)
-        s.pen_width = static_cast<int>(std::trunc(width * designer::zoom()));
+        s.pen_width = static_cast<int>(std::trunc(width * g_zoom));
     if (fill != nullptr) {
         if (*hatch == HATCH_NONE) {
             s.brush_style = *fill != kNone ? 1 : 0;
@@ -199,8 +199,8 @@ void reset_property_panel(int kind)
         set_colour("字背景色", kNone);
         set_item("字号组合框", default_font_size_item(34));
         if (auto* e = ctl<QTextEdit>("文字编辑框")) {
-            const int kept = suppress_editor_growth();
-            suppress_editor_growth() = 1;
+            const int kept = g_suppress_editor_growth;
+            g_suppress_editor_growth = 1;
             QFont f(QString::fromStdString(gdi::resolve_face("宋体")));
             f.setPointSize(9);
             e->setFont(f);
@@ -209,7 +209,7 @@ void reset_property_panel(int kind)
             pal.setColor(QPalette::Text, Qt::black);
             e->setPalette(pal);
             e->clear();
-            suppress_editor_growth() = kept;
+            g_suppress_editor_growth = kept;
         }
         set_checked("段落_右排列选择框", false);
         reset_content_section(ContentMember::paragraph);

@@ -238,7 +238,7 @@ void load_properties_to_panel(int kind)
     if (kind != 15)
         if (auto* tabs = ctl<QTabWidget>("总选择夹")) {
             const int page = tabs->currentIndex();
-            if (page != 0 && page != 3 && opening_template() == 0 && !(kind == OBJ_DATA_SOURCE && page == 1))
+            if (page != 0 && page != 3 && g_opening_template == 0 && !(kind == OBJ_DATA_SOURCE && page == 1))
                 tabs->setCurrentIndex(0);
         }
     auto* pages = ctl<QTabWidget>("选择夹2");
@@ -300,8 +300,8 @@ void load_properties_to_panel(int kind)
         }
     }
     if (s.kind == OBJ_LINE) {
-        designer::line_dx_mm() = static_cast<float>(text::round_as_typed((double(r.x2) - double(r.x1)) / 100.0, 2));
-        designer::line_dy_mm() = static_cast<float>(text::round_as_typed((double(r.y2) - double(r.y1)) / 100.0, 2));
+        g_line_dx_mm = static_cast<float>(text::round_as_typed((double(r.x2) - double(r.x1)) / 100.0, 2));
+        g_line_dy_mm = static_cast<float>(text::round_as_typed((double(r.y2) - double(r.y1)) / 100.0, 2));
     }
 }
 

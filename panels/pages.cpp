@@ -606,7 +606,7 @@ void on_editor_text_changed()
 {
     QTextEdit* e = ctl<QTextEdit>("文字编辑框");
     LabelObject* o = editable_current_object();
-    if (o == nullptr || e == nullptr || !e->isVisible() || e->toPlainText().isEmpty() || suppress_editor_growth() == 1)
+    if (o == nullptr || e == nullptr || !e->isVisible() || e->toPlainText().isEmpty() || g_suppress_editor_growth == 1)
         return;
     const int lh = e->fontMetrics().lineSpacing();
     int n = 0;
@@ -617,7 +617,7 @@ void on_editor_text_changed()
         return;
     const int grown = lh * n;
     e->resize(e->width(), grown);
-    const float zoom = designer::zoom() > 0 ? designer::zoom() : 1.0f;
+    const float zoom = g_zoom > 0 ? g_zoom : 1.0f;
     o->shape.corners[1].y = o->shape.corners[0].y + gdi::pixels_to_label_y(grown) / zoom;
     panel_services().draw_all_objects();
 }

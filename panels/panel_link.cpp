@@ -71,15 +71,15 @@ void attach_panels(QWidget* window, QTabWidget* pages, QWidget* size_group)
         auto* e = ctl<QTextEdit>("文字编辑框");
         if (o == nullptr || e == nullptr)
             return;
-        const int kept = suppress_editor_growth();
-        suppress_editor_growth() = 1;
+        const int kept = g_suppress_editor_growth;
+        g_suppress_editor_growth = 1;
         g_property_panel.place_inplace_editor(o->shape.corners[0].x, o->shape.corners[0].y, o->shape.corners[1].x,
                                               o->shape.corners[1].y, true);
         panel_services().draw_all_objects();
         e->show();
         g_property_panel.sync_text_toolbars();
         e->setFocus();
-        suppress_editor_growth() = kept;
+        g_suppress_editor_growth = kept;
     };
 }
 
@@ -108,7 +108,6 @@ void detach_panels()
     s.sync_text_toolbars = [] {};
     unlink_linear_page();
     clear_controls();
-    bind_panel_flags({});
 }
 
 } // namespace kv::panels

@@ -25,15 +25,6 @@ PanelServices default_panel_services()
     return s;
 }
 
-struct OwnFlags {
-    int skip_size_apply = 0;
-    int suppress_editor_growth = 0;
-    int opening_template = 0;
-    float nudge_step = 100.0f;
-};
-OwnFlags g_flags;
-PanelBinding g_binding;
-
 QPointer<QWidget> g_root;
 QHash<QString, QPointer<QObject>> g_controls;
 
@@ -46,15 +37,6 @@ PanelServices& panel_services()
 }
 
 void reset_panel_services() { panel_services() = default_panel_services(); }
-
-void bind_panel_flags(const PanelBinding& binding) { g_binding = binding; }
-int& skip_size_apply() { return g_binding.skip_size_apply ? *g_binding.skip_size_apply : g_flags.skip_size_apply; }
-int& suppress_editor_growth()
-{
-    return g_binding.suppress_editor_growth ? *g_binding.suppress_editor_growth : g_flags.suppress_editor_growth;
-}
-int& opening_template() { return g_binding.opening_template ? *g_binding.opening_template : g_flags.opening_template; }
-float& nudge_step() { return g_binding.nudge_step ? *g_binding.nudge_step : g_flags.nudge_step; }
 
 bool password_locked(const LabelObject& object) { return object.is_locked && !object.lock_password.empty(); }
 

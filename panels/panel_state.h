@@ -36,19 +36,6 @@ struct PanelServices {
 PanelServices& panel_services();
 void reset_panel_services();
 
-// Flags the panels share with the main window; bound to its globals when it starts.
-struct PanelBinding {
-    int* skip_size_apply = nullptr;
-    int* suppress_editor_growth = nullptr;
-    int* opening_template = nullptr;
-    float* nudge_step = nullptr;
-};
-void bind_panel_flags(const PanelBinding& binding);
-int& skip_size_apply();
-int& suppress_editor_growth();
-int& opening_template();
-float& nudge_step();
-
 // An object locked with a password takes no change from any path and shows page "无".
 bool password_locked(const LabelObject& object);
 // The current object for an apply: there, not hidden and not locked with a password.

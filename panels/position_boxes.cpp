@@ -6,6 +6,7 @@
 #include "panels/widgets.h"
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
+#include "render/env.h"
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/ui/ui_state.h"
@@ -161,7 +162,7 @@ void show_live_size(int kind)
 {
     QWidget* group = ctl<QWidget>("属性_总底");
     const designer::RectF r = designer::g_canvas.drag_rect;
-    const float zoom = designer::zoom() > 0 ? designer::zoom() : 1.0f;
+    const float zoom = g_zoom > 0 ? g_zoom : 1.0f;
     const std::string w = format_units_as_mm(std::fabs(double(r.x2) - double(r.x1)) / zoom);
     const std::string h = format_units_as_mm(std::fabs(double(r.y2) - double(r.y1)) / zoom);
     if (w != "0.00" || h != "0.00") {
@@ -255,9 +256,9 @@ void on_size_focus_lost(bool width)
     // A size typed and left with Tab is applied like one confirmed with Enter. A box the
     // user did not type into applies nothing: the focus also leaves it while an object is
     // being drawn, and its text is then the drawing's, not the user's.
-    if (skip_size_apply() == 0 && typed)
+    if (g_skip_size_apply == 0 && typed)
         apply_size_boxes(width);
-    skip_size_apply() = 0;
+    g_skip_size_apply = 0;
 }
 
 void on_position_enter()
@@ -283,7 +284,7 @@ void on_position_enter()
 void show_nudge_step()
 {
     const ui::UpdatingControls guard;
-    write_box("微调框", format_position(nudge_step()));
+    write_box("微调框", format_position(g_nudge_step));
 }
 
 void on_nudge_step_confirmed()
@@ -291,9 +292,9 @@ void on_nudge_step_confirmed()
     // The box shows two decimals: its own text read back would round a finer step
     // (0.125 mm shown as "0.13 mm"), so only a changed text sets the step.
     const std::string typed = box_text("微调框");
-    float step = nudge_step();
-    if (typed != format_position(nudge_step()) && to_label_units(read_position_number(typed), step)) {
-        nudge_step() = step;
+    float step = g_nudge_step;
+    if (typed != format_position(g_nudge_step) && to_label_units(read_position_number(typed), step)) {
+        g_nudge_step = step;
         panel_services().store_nudge_step(step);
     }
     show_nudge_step();

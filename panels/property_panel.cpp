@@ -453,7 +453,7 @@ bool PropertyPanel::reflow_paragraph()
         return false;
     gdi::Canvas& canvas = measure_control->canvas();
     const gdi::Font saved = canvas.font();
-    const float zoom = designer::zoom() > 0 ? designer::zoom() : 1.0f;
+    const float zoom = g_zoom > 0 ? g_zoom : 1.0f;
     const int editor_size = e != nullptr ? e->font().pointSize() : p.font.size + 1;
     FontProps f = p.font;
     f.size = static_cast<int32_t>(std::lround((editor_size - 1) / double(zoom)));
@@ -500,7 +500,7 @@ void PropertyPanel::place_inplace_editor(float x1, float y1, float x2, float y2,
     QTextEdit* e = editor();
     if (e == nullptr)
         return;
-    const float zoom = designer::zoom();
+    const float zoom = g_zoom;
     float ox = 0, oy = 0;
     if (with_origin) {
         const PointF o = designer::view_origin();
@@ -525,7 +525,7 @@ void PropertyPanel::reset_inplace_editor()
     e->clear();
     e->show();
     e->setFocus();
-    set_editor_point_size(e, static_cast<int>(std::trunc(e->font().pointSize() * designer::zoom())));
+    set_editor_point_size(e, static_cast<int>(std::trunc(e->font().pointSize() * g_zoom)));
 }
 
 void PropertyPanel::sync_text_toolbars()
@@ -536,7 +536,7 @@ void PropertyPanel::sync_text_toolbars()
         return;
     const ParagraphProps& p = o->shape.paragraph;
     QFont font(QString::fromStdString(gdi::resolve_face(p.font.face)));
-    font.setPointSize(std::max(1, static_cast<int>(std::trunc(p.font.size * designer::zoom() + 1))));
+    font.setPointSize(std::max(1, static_cast<int>(std::trunc(p.font.size * g_zoom + 1))));
     font.setBold(pressed(style_button(0)));
     font.setItalic(pressed(style_button(1)));
     font.setUnderline(pressed(style_button(2)));
@@ -547,15 +547,15 @@ void PropertyPanel::sync_text_toolbars()
     e->setPalette(pal);
     const int align = toolbar_alignment();
     e->setAlignment(align == 0 ? Qt::AlignLeft : align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
-    const int kept = suppress_editor_growth();
-    suppress_editor_growth() = 1;
+    const int kept = g_suppress_editor_growth;
+    g_suppress_editor_growth = 1;
     set_editor_text(p.text);
     e->selectAll();
     e->setAlignment(align == 0 ? Qt::AlignLeft : align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
     QTextCursor cursor = e->textCursor();
     cursor.movePosition(QTextCursor::End);
     e->setTextCursor(cursor);
-    suppress_editor_growth() = kept;
+    g_suppress_editor_growth = kept;
 }
 
 bool PropertyPanel::replace_editor_after_zoom()

@@ -5,6 +5,7 @@
 #include "panels/property_panel.h"
 #include "panels/testing/panel_host.h"
 #include "panels/widgets.h"
+#include "render/env.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
@@ -473,7 +474,7 @@ TEST_F(Panels, SegmentedParagraphsAreMeasuredWithTabsAndStoreNeither)
 
 TEST_F(Panels, TheEditorFontFollowsTheZoomAndWrappingMeasuresAtThePointSize)
 {
-    designer::zoom() = 2.0f;
+    g_zoom = 2.0f;
     LabelObject o = object_of(OBJ_PARAGRAPH, {0, 0}, {3000, 1000});
     o.shape.paragraph.font.size = 10;
     host.select(o);
@@ -482,7 +483,7 @@ TEST_F(Panels, TheEditorFontFollowsTheZoomAndWrappingMeasuresAtThePointSize)
     set_editor_text("aaaa aaaa aaaa aaaa aaaa aaaa aaaa");
     ASSERT_TRUE(g_property_panel.reflow_paragraph());
     const std::vector<std::string> at_zoom = g_objects[1].shape.paragraph.lines;
-    designer::zoom() = 1.0f;
+    g_zoom = 1.0f;
     g_property_panel.place_inplace_editor(0, 0, 3000, 1000, false);
     EXPECT_EQ(host.editor->font().pointSize(), 11);
     ASSERT_TRUE(g_property_panel.reflow_paragraph());
@@ -610,8 +611,8 @@ TEST_F(Panels, TheLoaderShowsSizesLineExtentsAndTheHatchItem)
     host.select(object_of(OBJ_LINE, {5000, 3000}, {2000, 1000}));
     EXPECT_EQ(find<QLineEdit>("属性_总宽框")->text(), "30.00");
     EXPECT_EQ(find<QLineEdit>("属性_总高框")->text(), "20.00");
-    EXPECT_FLOAT_EQ(designer::line_dx_mm(), -30.0f);
-    EXPECT_FLOAT_EQ(designer::line_dy_mm(), -20.0f);
+    EXPECT_FLOAT_EQ(g_line_dx_mm, -30.0f);
+    EXPECT_FLOAT_EQ(g_line_dy_mm, -20.0f);
     EXPECT_EQ(host.pages->currentIndex(), 2);
     struct Case {
         int32_t code;
@@ -734,7 +735,7 @@ TEST_F(Panels, TheNudgeStepIsStoredAsTypedAndShownWithItsUnit)
     for (const Case& c : cases) {
         box->setText(c.typed);
         emit box->enter_pressed();
-        EXPECT_FLOAT_EQ(nudge_step(), c.step) << c.typed;
+        EXPECT_FLOAT_EQ(g_nudge_step, c.step) << c.typed;
         EXPECT_EQ(box->text().toStdString(), c.shown) << c.typed;
     }
     EXPECT_EQ(stored, (std::vector<float>{250, 0, -100, 12.5f}));

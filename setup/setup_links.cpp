@@ -2,8 +2,6 @@
 
 namespace kv {
 
-int g_opening_template = 0;
-
 SetupLinks& setup_links()
 {
     static SetupLinks links;

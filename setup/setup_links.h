@@ -48,7 +48,4 @@ QWidget* setup_main_window();
 // The template root: the program folder + "/Template".
 std::string template_root();
 
-// 1 while a template is being opened into the designer from the template tree.
-extern int g_opening_template;
-
 } // namespace kv

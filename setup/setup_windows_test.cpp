@@ -20,6 +20,7 @@
 #include "setup/label_properties_window.h"
 #include "setup/new_label_window.h"
 #include "setup/setup_links.h"
+#include "designer/designer_state.h"
 #include "setup/template_folder.h"
 #include "setup/template_page.h"
 #include "setup/template_preview.h"

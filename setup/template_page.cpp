@@ -11,6 +11,7 @@
 #include "platform/ui/ui_state.h"
 #include "render/env.h"
 #include "setup/setup_links.h"
+#include "designer/designer_state.h"
 #include "setup/template_folder.h"
 #include "setup/template_preview.h"
 
