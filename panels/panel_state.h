@@ -1,6 +1,6 @@
 #pragma once
-// What the property panels share: the services of the window around them, the flags they
-// hold with the main window, and the controls by name.
+// What the property panels share: the services of the window around them and the controls
+// by name. The flags they share with the main window are the designer's globals.
 
 #include "document/records.h"
 #include "platform/ui/messages.h"
