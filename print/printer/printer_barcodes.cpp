@@ -18,7 +18,6 @@
 #include "render/style.h"
 #include "render/text_draw.h"
 #include "render/ui_text.h"
-#include "vardata/core/serial_counter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,13 +32,6 @@ double printer_module_units(float mils)
 }
 
 namespace {
-
-void store_mark(render::RenderContext& ctx, int32_t index, const std::string& text)
-{
-    if (!ctx.run || ctx.printer->header() || g_print_settings.page_numbers.mark_object != index)
-        return;
-    (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = text;
-}
 
 SectionEnd section_end(const render::RenderContext& ctx)
 {
@@ -91,19 +83,8 @@ SectionEnd draw_linear(render::RenderContext& ctx, int32_t index, ShapeRecord& w
     case render::SymbolText::below_zero: return below_zero(ctx, p.type == BC_GS1_128_MULTI);
     case render::SymbolText::ok: break;
     }
-    if (p.content_mode == CONTENT_FIELD)
-        text = render::complete_field_text(p.type, text);
-    if (p.content_mode == CONTENT_SERIAL)
-        text = vardata::serial_barcode_data(p, text);
-    if (p.extra_on)
-        text = p.head_text + text + p.tail_text;
-    if (p.type == BC_ELEC_SUPERVISION) {
-        // The AI comes from the object's own data, never from a main-window box.
-        text = supervision_symbol_data(p.data, text);
-        store_mark(ctx, index, supervision_code_text(text));
-    } else {
-        store_mark(ctx, index, text);
-    }
+    // A header frame's objects leave the page's mark to the label's own.
+    text = render::barcode_symbol_data(ctx, index, p, std::move(text), render::HeaderMark::skipped);
 
     gdi::Canvas& c = *ctx.canvas;
     CanvasTarget target(c, CanvasTarget::units_per_point_of(c));
@@ -139,9 +120,7 @@ SectionEnd draw_2d(render::RenderContext& ctx, int32_t index, ShapeRecord& work,
     case render::SymbolText::below_zero: return below_zero(ctx, false);
     case render::SymbolText::ok: break;
     }
-    if (p.extra_on)
-        text = p.head_text + text + p.tail_text;
-    store_mark(ctx, index, text);
+    text = render::barcode_symbol_data(ctx, index, p, std::move(text), render::HeaderMark::skipped);
     p.data = text;
 
     SymbolRows rows;
