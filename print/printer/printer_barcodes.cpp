@@ -92,14 +92,11 @@ SectionEnd draw_linear(render::RenderContext& ctx, int32_t index, ShapeRecord& w
     if (g_print_settings.pixel_driver)
         painter.module_dots = [](float mils) { return module_in_printer_dots(mils); };
     painter.to_units = [&ctx](float mm100) { return ctx.printer->to_units(mm100); };
-    const LinearBarcodeOptions& o = p.options;
-    painter.set_parameters(&target, p.type, text, p.rotation, p.fore_colour, p.back_colour, p.show_text ? 1 : 0,
-                           p.font.face, p.font.size, p.font.bold, p.font.italic, p.segment_on ? 1 : 0,
-                           p.segment_separator, p.segment_rule, o.text_above ? 1 : 0, p.char_spacing);
+    LinearPaintArgs args = linear_paint_args(p, index);
+    args.text = text;
+    painter.set_parameters(&target, args);
     float length = 0;
-    if (!painter.prepare_and_draw(box.x1, box.y1, box.x2, box.y2, o.ratio, o.check_digit ? 1 : 0, o.module_width,
-                                  o.show_start_stop ? 1 : 0, p.text_align, p.bearer, o.ean, p.gs1_layout,
-                                  p.hide_ai_brackets ? 1 : 0, o.code128_start, length, index))
+    if (!painter.prepare_and_draw(box.x1, box.y1, box.x2, box.y2, args, length))
         return report_failure(ctx, index, text, linear_character_refusal(p.type, text));
     return SectionEnd::done;
 }

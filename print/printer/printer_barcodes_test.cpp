@@ -177,7 +177,8 @@ TEST_F(PrinterBarcodes, TheTextGapIsAPrinterLength)
             use_mm100();
         PrinterBarcodePainter p;
         p.to_units = [](float mm100) { return to_printer_dots(mm100); };
-        p.set_parameters(nullptr, 16, "A", 0, 0, 0, 1, "Arial", 9, false, false, 0, "", "", 0, 1.5f);
+        p.set_parameters(nullptr, {.type = 16, .text = "A", .show_text = 1, .face = "Arial", .font_size = 9,
+                                   .text_gap_mm = 1.5f});
         EXPECT_FLOAT_EQ(p.text_gap, dpi ? 18 : 150) << dpi;  // 150 x 300 / 2540 = 17.7
     }
 }
