@@ -44,9 +44,11 @@ Symbol2DEngine g_2d_engine;
 
 namespace {
 
-void store_mark(RenderContext& ctx, int32_t index, const std::string& text)
+void store_mark(RenderContext& ctx, int32_t index, const std::string& text, HeaderMark header_mark)
 {
     if (!ctx.run || g_print_settings.page_numbers.mark_object != index)
+        return;
+    if (header_mark == HeaderMark::skipped && ctx.printer && ctx.printer->header())
         return;
     (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = text;
 }
@@ -125,42 +127,7 @@ float paint_linear(gdi::Canvas& canvas, const LinearSymbolRequest& req, bool& dr
         return g_linear_painter(canvas, req);
     }
     const LinearBarcodeProps& p = *req.props;
-    LinearPaintArgs a;
-    a.type = p.type;
-    a.text = p.data;
-    a.rotation = p.rotation;
-    a.fore_colour = p.fore_colour;
-    a.back_colour = p.back_colour;
-    a.show_text = p.show_text ? 1 : 0;
-    a.face = p.font.face;
-    a.font_size = p.font.size;
-    a.bold = p.font.bold;
-    a.italic = p.font.italic;
-    a.segmented = p.segment_on ? 1 : 0;
-    a.segment_separator = p.segment_separator;
-    a.segment_lengths = p.segment_rule;
-    a.text_above = p.options.text_above ? 1 : 0;
-    a.text_gap_mm = p.char_spacing;
-    a.ratio = p.options.ratio;
-    a.check_digit = p.options.check_digit ? 1 : 0;
-    a.module_width = p.options.module_width;
-    a.show_start_stop = p.options.show_start_stop ? 1 : 0;
-    a.text_alignment = p.text_align;
-    a.bearer_show = p.bearer.show ? 1 : 0;
-    a.bearer_kind = p.bearer.style;
-    a.bearer_quiet = p.bearer.quiet_width;
-    a.bearer_bar = p.bearer.bar_width;
-    a.ean_magnification = p.options.ean.magnification;
-    a.ean_quiet_marks = p.options.ean.quiet_zone_marks ? 1 : 0;
-    a.ean_truncated = p.options.ean.truncated ? 1 : 0;
-    a.ean_addon = p.options.ean.addon_on ? 1 : 0;
-    a.ean_addon_five = p.options.ean.addon_five;
-    a.ean_addon_style = p.options.ean.addon_style;
-    a.ean_addon_gap = p.options.ean.addon_gap;
-    a.gs1_ai_list = p.gs1_layout;
-    a.hide_gs1_brackets = p.hide_ai_brackets ? 1 : 0;
-    a.code128_start = p.options.code128_start;
-    a.object_index = req.index;
+    LinearPaintArgs a = linear_paint_args(p, req.index);
     a.zoom = req.scale;
     a.pixel_units = req.pixel_units;
     return paint_linear_symbol(canvas, a, req.box.x1, req.box.y1, req.box.x2, req.box.y2, req.measure_only, drawn);
@@ -175,6 +142,34 @@ std::string complete_field_text(int type, const std::string& text)
     return with_ean_upc_check_digit(type, text);
 }
 
+std::string barcode_symbol_data(RenderContext& ctx, int32_t index, const LinearBarcodeProps& p, std::string text,
+                                HeaderMark header_mark)
+{
+    if (p.content_mode == CONTENT_FIELD)
+        text = complete_field_text(p.type, text);
+    if (p.content_mode == CONTENT_SERIAL)
+        text = vardata::serial_barcode_data(p, text);
+    if (p.extra_on)
+        text = p.head_text + text + p.tail_text;
+    if (p.type == BC_ELEC_SUPERVISION) {
+        // The AI comes from the object's own data, never from a default.
+        text = supervision_symbol_data(p.data, text);
+        store_mark(ctx, index, supervision_code_text(text), header_mark);
+    } else {
+        store_mark(ctx, index, text, header_mark);
+    }
+    return text;
+}
+
+std::string barcode_symbol_data(RenderContext& ctx, int32_t index, const Barcode2DProps& p, std::string text,
+                                HeaderMark header_mark)
+{
+    if (p.extra_on)
+        text = p.head_text + text + p.tail_text;
+    store_mark(ctx, index, text, header_mark);
+    return text;
+}
+
 void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box box)
 {
     LinearBarcodeProps& p = work.barcode;
@@ -187,19 +182,7 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
         // A failed source has ended the label; a missing value or serial leaves the object out.
         if (barcode_symbol_text(ctx, index, p, live ? live->shape.barcode.serial : scratch, text) != SymbolText::ok)
             return;
-        if (p.content_mode == CONTENT_FIELD)
-            text = complete_field_text(p.type, text);
-        if (p.content_mode == CONTENT_SERIAL)
-            text = vardata::serial_barcode_data(p, text);
-        if (p.extra_on)
-            text = p.head_text + text + p.tail_text;
-        if (p.type == BC_ELEC_SUPERVISION) {
-            // The AI comes from the object's own data, never from a default.
-            text = supervision_symbol_data(p.data, text);
-            store_mark(ctx, index, supervision_code_text(text));
-        } else {
-            store_mark(ctx, index, text);
-        }
+        text = barcode_symbol_data(ctx, index, p, std::move(text), HeaderMark::stored);
     } else {
         text = p.data;
         std::string value;
@@ -504,9 +487,7 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
         SerialSettings scratch = p.serial;
         if (barcode_symbol_text(ctx, index, p, live ? live->shape.barcode_2d.serial : scratch, text) != SymbolText::ok)
             return;
-        if (p.extra_on)
-            text = p.head_text + text + p.tail_text;
-        store_mark(ctx, index, text);
+        text = barcode_symbol_data(ctx, index, p, std::move(text), HeaderMark::stored);
     } else {
         text = p.data;
         if (ctx.designer()) {

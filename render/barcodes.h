@@ -29,6 +29,19 @@ SymbolText barcode_symbol_text(RenderContext& ctx, int32_t index, const LinearBa
 SymbolText barcode_symbol_text(RenderContext& ctx, int32_t index, const Barcode2DProps& p,
                                SerialSettings& live_serial, std::string& text);
 
+// Whether a page-header object's barcode sets the page's mark text.
+enum class HeaderMark {
+    stored,   // every run object, header or not (the bitmap route)
+    skipped,  // objects drawn in a printer's header frame leave the mark alone
+};
+// The symbol's data from the text barcode_symbol_text fetched: a field's completion,
+// the serial number's data, the head and tail characters and the supervision code's
+// AI. When the object is the page's mark object, its text becomes the page's mark.
+std::string barcode_symbol_data(RenderContext& ctx, int32_t index, const LinearBarcodeProps& p, std::string fetched,
+                                HeaderMark header_mark);
+std::string barcode_symbol_data(RenderContext& ctx, int32_t index, const Barcode2DProps& p, std::string fetched,
+                                HeaderMark header_mark);
+
 // ---------------------------------------------------------------- linear symbols
 
 struct LinearSymbolRequest {

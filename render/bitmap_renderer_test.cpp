@@ -2,6 +2,7 @@
 #include "barcode/paint/testing/paint_test_support.h"
 #include "data/counting.h"
 #include "data/fetch.h"
+#include "document/barcode_types.h"
 #include "document/hooks.h"
 #include "render/render_testing.h"
 #include "render/renderers.h"
@@ -821,5 +822,57 @@ TEST_F(BitmapRenderer, AMegabyteTextShowsWhatItsFirstCharactersShowAndStopsAtThe
         EXPECT_FALSE(kv::testing::dark_bounds(shown).isNull()) << "no text drawn";
         EXPECT_LE(long_texts, first_texts);
         EXPECT_LT(first_texts, 50);
+    }
+}
+
+// The bitmap stores the symbol's data of every mark object it draws (it draws no
+// page-header objects); a supervision code's mark is its code without the AI.
+TEST_F(BitmapRenderer, ABarcodeMarkObjectStoresItsSymbolData)
+{
+    struct Case {
+        const char* what;
+        int32_t kind;
+        int type;
+        std::string data;
+        bool extra;
+        std::string mark;
+    } cases[] = {
+        {"linear (Code 39), head and tail", OBJ_BARCODE, 13, "A123", true, "+A123-"},
+        {"supervision code: no AI", OBJ_BARCODE, BC_ELEC_SUPERVISION, "1081234567890123456789", false,
+         "81234567890123456789"},
+        {"2-D, head and tail", OBJ_2D_BARCODE, BC_QR, "QR1", true, "<QR1>"},
+    };
+    g_page_setup.width = 60;
+    g_page_setup.height = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_document_globals();
+        g_page_setup.width = 60;
+        g_page_setup.height = 30;
+        LabelObject o = make_object(c.kind, 300, 300, 3000, 1800);
+        if (c.kind == OBJ_BARCODE) {
+            LinearBarcodeProps& b = o.shape.barcode;
+            b.type = c.type;
+            b.data = c.data;
+            b.options.module_width = 13;
+            b.options.ratio = 2;
+            b.extra_on = c.extra;
+            b.head_text = "+";
+            b.tail_text = "-";
+        } else {
+            Barcode2DProps& b = o.shape.barcode_2d;
+            b.type = c.type;
+            b.data = c.data;
+            b.module_size = 20;
+            b.extra_on = c.extra;
+            b.head_text = "<";
+            b.tail_text = ">";
+        }
+        g_objects.push_back(o);
+        g_print_settings.page_numbers.mark_object = 1;
+        run.first_mark_text = "unchanged";
+        page.clear();
+        EXPECT_EQ(draw(), 1);
+        EXPECT_EQ(run.first_mark_text, c.mark);
     }
 }

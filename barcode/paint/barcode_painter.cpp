@@ -99,27 +99,54 @@ int nominal_bar_height(int step, int type) {
 
 // ---------------------------------------------------------------- parameters
 
-void BarcodePainter::set_parameters(DrawingTarget* t, int type_, const std::string& data_, int rotation_,
-                                    std::int32_t bar, std::int32_t background, int show, const std::string& face,
-                                    int size, bool bold_, bool italic_, int segmented_,
-                                    const std::string& separator, const std::string& lengths, int above,
-                                    float gap_mm) {
+LinearPaintArgs linear_paint_args(const LinearBarcodeProps& p, int object_index) {
+    LinearPaintArgs a;
+    a.type = p.type;
+    a.text = p.data;
+    a.rotation = p.rotation;
+    a.fore_colour = p.fore_colour;
+    a.back_colour = p.back_colour;
+    a.show_text = p.show_text ? 1 : 0;
+    a.face = p.font.face;
+    a.font_size = p.font.size;
+    a.bold = p.font.bold;
+    a.italic = p.font.italic;
+    a.segmented = p.segment_on ? 1 : 0;
+    a.segment_separator = p.segment_separator;
+    a.segment_lengths = p.segment_rule;
+    a.text_above = p.options.text_above ? 1 : 0;
+    a.text_gap_mm = p.char_spacing;
+    a.ratio = p.options.ratio;
+    a.check_digit = p.options.check_digit ? 1 : 0;
+    a.module_width = p.options.module_width;
+    a.show_start_stop = p.options.show_start_stop ? 1 : 0;
+    a.text_alignment = p.text_align;
+    a.bearer = p.bearer;
+    a.ean = p.options.ean;
+    a.gs1_ai_list = p.gs1_layout;
+    a.hide_gs1_brackets = p.hide_ai_brackets ? 1 : 0;
+    a.code128_start = p.options.code128_start;
+    a.object_index = object_index;
+    return a;
+}
+
+void BarcodePainter::set_parameters(DrawingTarget* t, const LinearPaintArgs& a) {
     target = t;
-    type = type_;
-    data = data_;
-    rotation = rotation_;
-    bar_colour = bar;
-    background_colour = background;
-    show_text = show;
-    font_face = face;
-    font_size = size;
-    bold = bold_ ? 1 : 0;
-    italic = italic_ ? 1 : 0;
-    segmented = segmented_;
-    segment_separator = separator;
-    segment_lengths = lengths;
-    text_above = above;
-    text_gap = static_cast<float>(gap_mm * zoom * 100.0);
+    type = a.type;
+    data = a.text;
+    rotation = a.rotation;
+    bar_colour = a.fore_colour;
+    background_colour = a.back_colour;
+    show_text = a.show_text;
+    font_face = a.face;
+    font_size = a.font_size;
+    bold = a.bold ? 1 : 0;
+    italic = a.italic ? 1 : 0;
+    segmented = a.segmented;
+    segment_separator = a.segment_separator;
+    segment_lengths = a.segment_lengths;
+    text_above = a.text_above;
+    text_gap = static_cast<float>(a.text_gap_mm * zoom * 100.0);
 }
 
 double clamp_module_ratio(int type, double ratio) {
@@ -288,11 +315,19 @@ float BarcodePainter::module_width_from_size(const std::string& ms, float x1, fl
 
 // ---------------------------------------------------------------- drawing
 
-bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, float ratio, int check_digit,
-                                      float module_width, int show_start_stop, int text_alignment,
-                                      const BearerBarOptions& bearer, const EanOptions& ean,
-                                      const std::string& gs1_ai_list, int hide_gs1_brackets, int code128_start,
-                                      float& out_width, int object_index) {
+bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, const LinearPaintArgs& args,
+                                      float& out_width) {
+    const float ratio = args.ratio;
+    const int check_digit = args.check_digit;
+    const float module_width = args.module_width;
+    const int show_start_stop = args.show_start_stop;
+    const int text_alignment = args.text_alignment;
+    const BearerBarOptions& bearer = args.bearer;
+    const EanOptions& ean = args.ean;
+    const std::string& gs1_ai_list = args.gs1_ai_list;
+    const int hide_gs1_brackets = args.hide_gs1_brackets;
+    const int code128_start = args.code128_start;
+    const int object_index = args.object_index;
     // EAN/UPC data one digit short gains its check digit first, on every target, so
     // the add-on digits are those after the completed main part.
     const std::string completed =

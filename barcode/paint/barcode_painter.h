@@ -8,6 +8,7 @@
 #include "document/barcode_types.h"
 #include "document/records.h"
 #include "barcode/paint/drawing_target.h"
+#include "barcode/paint/linear_paint_args.h"
 
 #include <array>
 #include <cstdint>
@@ -65,11 +66,8 @@ public:
     int multicolor_object = 0;          // object whose multicolour setting colours the text
 
     // ---- parameters ----
-    void set_parameters(DrawingTarget* target, int type, const std::string& data, int rotation,
-                        std::int32_t bar_colour, std::int32_t background_colour, int show_text,
-                        const std::string& face, int size, bool bold, bool italic, int segmented,
-                        const std::string& segment_separator, const std::string& segment_lengths,
-                        int text_above, float text_gap_mm);
+    // The symbol's text, colours and human-readable line (the zoom is the caller's).
+    virtual void set_parameters(DrawingTarget* target, const LinearPaintArgs& a);
     void set_bearer_bars(const BearerBarOptions& r) { bearer_bars = r; }
     void set_ean_options(const EanOptions& r) { ean_options = r; }
     // Element widths u1..u4 in target units from the narrow width in mils (times the zoom).
@@ -84,10 +82,7 @@ public:
     // Draws the symbol in the box (target units). False when the data could not be
     // encoded (main symbol or add-on): nothing is drawn then, and the caller shows
     // its failure mark. out_width gets the symbol's length along the bars.
-    bool prepare_and_draw(float x1, float y1, float x2, float y2, float ratio, int check_digit,
-                          float module_width, int show_start_stop, int text_alignment,
-                          const BearerBarOptions& bearer, const EanOptions& ean, const std::string& gs1_ai_list,
-                          int hide_gs1_brackets, int code128_start, float& out_width, int object_index);
+    bool prepare_and_draw(float x1, float y1, float x2, float y2, const LinearPaintArgs& args, float& out_width);
     // Sets the object's second corner (label units) from its symbol. False when the data
     // could not be encoded; the corner then follows the empty symbol's fixed parts.
     bool prepare_and_measure(float x1, float y1, float& x2, float& y2, float ratio, int check_digit,

@@ -35,8 +35,12 @@ struct Drawn {
 Drawn draw(const DrawCase& c, int rotation, int show_text = 1, int text_above = 0, int alignment = 0) {
     Canvas canvas(kSize, kSize);
     BarcodePainter p;
-    p.set_parameters(&canvas.target, c.type, c.data, rotation, 0x000000, 0xFFFFFF, show_text, "Arial", 9, false,
-                     false, 0, "", "", text_above, 0.5f);
+    const LinearPaintArgs a{.type = c.type, .text = c.data, .rotation = rotation, .fore_colour = 0x000000,
+                            .back_colour = 0xFFFFFF, .show_text = show_text, .face = "Arial", .font_size = 9,
+                            .text_above = text_above, .text_gap_mm = 0.5f, .ratio = 2.5f, .check_digit = c.check,
+                            .module_width = c.module_mils, .show_start_stop = 0, .text_alignment = alignment,
+                            .bearer = c.bearer, .ean = c.ean, .gs1_ai_list = c.gs1_list, .object_index = 1};
+    p.set_parameters(&canvas.target, a);
     const float origin = 800, height = 2400;
     float x1 = origin, y1 = origin, x2, y2;
     if (rotation == 0 || rotation == 180) {
@@ -47,8 +51,7 @@ Drawn draw(const DrawCase& c, int rotation, int show_text = 1, int text_above = 
         y2 = origin + 9000;
     }
     float width = 0;
-    const bool ok = p.prepare_and_draw(x1, y1, x2, y2, 2.5f, c.check, c.module_mils, 0, alignment, c.bearer, c.ean,
-                                       c.gs1_list, 0, 0, width, 1);
+    const bool ok = p.prepare_and_draw(x1, y1, x2, y2, a, width);
     return {ok, width, canvas.image()};
 }
 
@@ -163,7 +166,7 @@ TEST(LinearDraw, TextAboveAndAlignmentsStillDecode) {
 TEST(LinearDraw, PostNetShortBarsShareTheBaseline) {
     Canvas canvas(400, 200, 2540);
     BarcodePainter p;
-    p.set_parameters(&canvas.target, 21, "", 0, 0, kNoColour, 0, "Arial", 9, false, false, 0, "", "", 0, 0);
+    p.set_parameters(&canvas.target, {.type = 21, .back_colour = kNoColour, .face = "Arial", .font_size = 9});
     p.set_module_widths(21, 2.0, 10.0f / 2.54f);   // 10 units per module
     p.bar_height = 100;
     std::string text;
@@ -204,10 +207,12 @@ TEST(LinearDraw, DrawnLengthFollowsZoomAndAgreesWithTheMeasure) {
         Canvas canvas(200, 200);
         BarcodePainter p;
         p.zoom = zoom;
-        p.set_parameters(&canvas.target, c.type, c.data, 0, 0, kNoColour, 1, "Arial", 9, false, false, 0, "", "", 0,
-                         0);
+        const LinearPaintArgs a{.type = c.type, .text = c.data, .back_colour = kNoColour, .show_text = 1,
+                                .face = "Arial", .font_size = 9, .ratio = 2.0f, .module_width = 10,
+                                .bearer = c.bearer, .ean = c.ean, .object_index = 1};
+        p.set_parameters(&canvas.target, a);
         float width = 0;
-        EXPECT_TRUE(p.prepare_and_draw(0, 0, 100, 100, 2.0f, 0, 10, 0, 0, c.bearer, c.ean, "", 0, 0, width, 1));
+        EXPECT_TRUE(p.prepare_and_draw(0, 0, 100, 100, a, width));
         EXPECT_NEAR(width, x2 * zoom, 0.01) << zoom;
     }
 }
@@ -221,8 +226,11 @@ TEST(CanvasLayer, AMeasuringTargetLeavesTheCanvasAloneAndMeasuresAlike) {
     DrawingTarget* targets[2] = {&drawn.target, &quiet};
     for (int k = 0; k < 2; ++k) {
         BarcodePainter p;
-        p.set_parameters(targets[k], c.type, c.data, 0, 0, 0xFFFFFF, 1, "Arial", 9, false, false, 0, "", "", 0, 0);
-        EXPECT_TRUE(p.prepare_and_draw(0, 0, 100, 1500, 2.0f, 0, 10, 0, 0, c.bearer, c.ean, "", 0, 0, widths[k], 1));
+        const LinearPaintArgs a{.type = c.type, .text = c.data, .back_colour = 0xFFFFFF, .show_text = 1,
+                                .face = "Arial", .font_size = 9, .ratio = 2.0f, .module_width = 10,
+                                .bearer = c.bearer, .ean = c.ean, .object_index = 1};
+        p.set_parameters(targets[k], a);
+        EXPECT_TRUE(p.prepare_and_draw(0, 0, 100, 1500, a, widths[k]));
         heights[k] = p.text_height;
     }
     EXPECT_GT(testing::dark_pixels(drawn.image(), 0, 0, 300, 200), 100);

@@ -192,14 +192,36 @@ bool draw_barcode_object_to_metafile(gdi::Canvas& canvas, MetafileBarcodeState& 
     const LinearBarcodeProps& b = shape.barcode;
     BarcodePainter painter;
     painter.zoom = 1.0;
-    painter.set_parameters(&target, s.type, s.data, s.rotation, s.bar_colour, kNoColour, s.show_text, s.font.face,
-                           s.font.size, s.font.bold, s.font.italic, s.segmented, s.segment_separator,
-                           s.segment_lengths, s.text_above, s.text_gap / 100.0f);
+    LinearPaintArgs a;
+    a.type = s.type;
+    a.text = s.data;
+    a.rotation = s.rotation;
+    a.fore_colour = s.bar_colour;
+    a.back_colour = kNoColour;
+    a.show_text = s.show_text;
+    a.face = s.font.face;
+    a.font_size = s.font.size;
+    a.bold = s.font.bold;
+    a.italic = s.font.italic;
+    a.segmented = s.segmented;
+    a.segment_separator = s.segment_separator;
+    a.segment_lengths = s.segment_lengths;
+    a.text_above = s.text_above;
+    a.text_gap_mm = s.text_gap / 100.0f;
+    a.ratio = b.options.ratio;
+    a.check_digit = b.options.check_digit ? 1 : 0;
+    a.module_width = b.options.module_width;
+    a.show_start_stop = b.options.show_start_stop ? 1 : 0;
+    a.text_alignment = s.text_alignment;
+    a.bearer = s.bearer_bars;
+    a.ean = s.ean_options;
+    a.gs1_ai_list = s.gs1_ai_list;
+    a.hide_gs1_brackets = s.plain_ai_text;
+    a.code128_start = b.options.code128_start;
+    a.object_index = object_index;
+    painter.set_parameters(&target, a);
     float width = 0;
-    return painter.prepare_and_draw(s.x1, s.y1, s.x2, s.y2, b.options.ratio, b.options.check_digit ? 1 : 0,
-                                    b.options.module_width, b.options.show_start_stop ? 1 : 0, s.text_alignment,
-                                    s.bearer_bars, s.ean_options, s.gs1_ai_list, s.plain_ai_text,
-                                    b.options.code128_start, width, object_index);
+    return painter.prepare_and_draw(s.x1, s.y1, s.x2, s.y2, a, width);
 }
 
 bool export_barcode_object_as_metafile(const LabelObject& object, const std::string& path, bool old_style,

@@ -4,15 +4,10 @@
 
 namespace kv {
 
-void PrinterBarcodePainter::set_parameters(DrawingTarget* t, int type_, const std::string& data_, int rotation_,
-                                           std::int32_t bar, std::int32_t background, int show, const std::string& face,
-                                           int size, bool bold_, bool italic_, int segmented_,
-                                           const std::string& separator, const std::string& lengths, int above,
-                                           float gap_mm) {
+void PrinterBarcodePainter::set_parameters(DrawingTarget* t, const LinearPaintArgs& a) {
     zoom = 1.0;
-    BarcodePainter::set_parameters(t, type_, data_, rotation_, bar, background, show, face, size, bold_, italic_,
-                                   segmented_, separator, lengths, above, gap_mm);
-    if (to_units) text_gap = static_cast<float>(to_units(static_cast<float>(double(gap_mm) * 100.0)));
+    BarcodePainter::set_parameters(t, a);
+    if (to_units) text_gap = static_cast<float>(to_units(static_cast<float>(double(a.text_gap_mm) * 100.0)));
 }
 
 void PrinterBarcodePainter::set_module_widths(int type_, double ratio, float module_width_mils) {

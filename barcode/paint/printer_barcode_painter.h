@@ -19,11 +19,8 @@ public:
     // A label length (0.01 mm) in printer units; unset: unchanged.
     std::function<int(float mm100)> to_units;
 
-    void set_parameters(DrawingTarget* target, int type, const std::string& data, int rotation,
-                        std::int32_t bar_colour, std::int32_t background_colour, int show_text,
-                        const std::string& face, int size, bool bold, bool italic, int segmented,
-                        const std::string& segment_separator, const std::string& segment_lengths, int text_above,
-                        float text_gap_mm);
+    // At zoom 1, the text gap converted like every printer length.
+    void set_parameters(DrawingTarget* target, const LinearPaintArgs& a) override;
     void set_module_widths(int type, double ratio, float module_width_mils) override;
     // In whole dots too: a fraction of a dot would put every later bar off by one.
     double bar_correction() const override;

@@ -94,7 +94,8 @@ std::string drawn_line(int type, const std::string& data, int show_start_stop = 
                        int segmented = 0) {
     RecordingTarget t;
     BarcodePainter p;
-    p.set_parameters(&t, type, data, 0, 0, kNoColour, 1, "Arial", 9, false, false, segmented, "-", "2", 0, 0);
+    p.set_parameters(&t, {.type = type, .text = data, .back_colour = kNoColour, .show_text = 1, .face = "Arial",
+                          .font_size = 9, .segmented = segmented, .segment_separator = "-", .segment_lengths = "2"});
     p.plain_ai_text = plain;
     p.set_module_widths(type, 2.0, 10.0f);
     p.bar_height = 500;
@@ -129,7 +130,8 @@ TEST(HumanReadable, PlacementFollowsTheRotation) {
     for (const auto& c : cases) {
         RecordingTarget t;
         BarcodePainter p;
-        p.set_parameters(&t, 16, "ABCD", c.rotation, 0, kNoColour, 1, "Arial", 9, false, false, 0, "", "", 0, 0);
+        p.set_parameters(&t, {.type = 16, .text = "ABCD", .rotation = c.rotation, .back_colour = kNoColour,
+                              .show_text = 1, .face = "Arial", .font_size = 9});
         p.set_module_widths(16, 2.0, 10.0f);
         p.bar_height = 500;
         p.text_height = 20;
@@ -146,7 +148,8 @@ TEST(HumanReadable, PlacementFollowsTheRotation) {
 TEST(EanLayout, Ean13DigitsUnderTheirGroups) {
     RecordingTarget t;
     BarcodePainter p;
-    p.set_parameters(&t, 24, "5901234123457", 0, 0, kNoColour, 1, "Arial", 9, false, false, 0, "", "", 0, 0);
+    p.set_parameters(&t, {.type = 24, .text = "5901234123457", .back_colour = kNoColour, .show_text = 1, .face = "Arial",
+                          .font_size = 9});
     p.set_module_widths(24, 2.0, 10.0f / 2.54f);   // u = 10
     p.layout_ean_upc_text(0, 0, 0, "5901234123457", 1);
     ASSERT_EQ(t.writes.size(), 14u);
@@ -163,7 +166,8 @@ TEST(EanLayout, Ean13DigitsUnderTheirGroups) {
 TEST(EanLayout, UpcOuterDigitsAreSmallerWithoutMarks) {
     RecordingTarget t;
     BarcodePainter p;
-    p.set_parameters(&t, 25, "036000291452", 0, 0, kNoColour, 1, "Arial", 9, false, false, 0, "", "", 0, 0);
+    p.set_parameters(&t, {.type = 25, .text = "036000291452", .back_colour = kNoColour, .show_text = 1, .face = "Arial",
+                          .font_size = 9});
     p.set_module_widths(25, 2.0, 10.0f / 2.54f);
     p.layout_ean_upc_text(0, 0, 0, "036000291452", 0);
     ASSERT_EQ(t.writes.size(), 12u);
@@ -178,7 +182,8 @@ TEST(EanLayout, UpcOuterDigitsAreSmallerWithoutMarks) {
 TEST(EanLayout, UpcEAlwaysShowsALeadingZero) {
     RecordingTarget t;
     BarcodePainter p;
-    p.set_parameters(&t, 26, "4252614", 0, 0, kNoColour, 1, "Arial", 9, false, false, 0, "", "", 0, 0);
+    p.set_parameters(&t, {.type = 26, .text = "4252614", .back_colour = kNoColour, .show_text = 1, .face = "Arial",
+                          .font_size = 9});
     p.set_module_widths(26, 2.0, 10.0f / 2.54f);
     p.layout_ean_upc_text(0, 0, 0, "4252614", 1);
     ASSERT_FALSE(t.writes.empty());

@@ -18,7 +18,6 @@
 #include "render/style.h"
 #include "render/text_draw.h"
 #include "render/ui_text.h"
-#include "vardata/core/serial_counter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,13 +32,6 @@ double printer_module_units(float mils)
 }
 
 namespace {
-
-void store_mark(render::RenderContext& ctx, int32_t index, const std::string& text)
-{
-    if (!ctx.run || ctx.printer->header() || g_print_settings.page_numbers.mark_object != index)
-        return;
-    (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = text;
-}
 
 SectionEnd section_end(const render::RenderContext& ctx)
 {
@@ -91,19 +83,8 @@ SectionEnd draw_linear(render::RenderContext& ctx, int32_t index, ShapeRecord& w
     case render::SymbolText::below_zero: return below_zero(ctx, p.type == BC_GS1_128_MULTI);
     case render::SymbolText::ok: break;
     }
-    if (p.content_mode == CONTENT_FIELD)
-        text = render::complete_field_text(p.type, text);
-    if (p.content_mode == CONTENT_SERIAL)
-        text = vardata::serial_barcode_data(p, text);
-    if (p.extra_on)
-        text = p.head_text + text + p.tail_text;
-    if (p.type == BC_ELEC_SUPERVISION) {
-        // The AI comes from the object's own data, never from a main-window box.
-        text = supervision_symbol_data(p.data, text);
-        store_mark(ctx, index, supervision_code_text(text));
-    } else {
-        store_mark(ctx, index, text);
-    }
+    // A header frame's objects leave the page's mark to the label's own.
+    text = render::barcode_symbol_data(ctx, index, p, std::move(text), render::HeaderMark::skipped);
 
     gdi::Canvas& c = *ctx.canvas;
     CanvasTarget target(c, CanvasTarget::units_per_point_of(c));
@@ -111,14 +92,11 @@ SectionEnd draw_linear(render::RenderContext& ctx, int32_t index, ShapeRecord& w
     if (g_print_settings.pixel_driver)
         painter.module_dots = [](float mils) { return module_in_printer_dots(mils); };
     painter.to_units = [&ctx](float mm100) { return ctx.printer->to_units(mm100); };
-    const LinearBarcodeOptions& o = p.options;
-    painter.set_parameters(&target, p.type, text, p.rotation, p.fore_colour, p.back_colour, p.show_text ? 1 : 0,
-                           p.font.face, p.font.size, p.font.bold, p.font.italic, p.segment_on ? 1 : 0,
-                           p.segment_separator, p.segment_rule, o.text_above ? 1 : 0, p.char_spacing);
+    LinearPaintArgs args = linear_paint_args(p, index);
+    args.text = text;
+    painter.set_parameters(&target, args);
     float length = 0;
-    if (!painter.prepare_and_draw(box.x1, box.y1, box.x2, box.y2, o.ratio, o.check_digit ? 1 : 0, o.module_width,
-                                  o.show_start_stop ? 1 : 0, p.text_align, p.bearer, o.ean, p.gs1_layout,
-                                  p.hide_ai_brackets ? 1 : 0, o.code128_start, length, index))
+    if (!painter.prepare_and_draw(box.x1, box.y1, box.x2, box.y2, args, length))
         return report_failure(ctx, index, text, linear_character_refusal(p.type, text));
     return SectionEnd::done;
 }
@@ -139,9 +117,7 @@ SectionEnd draw_2d(render::RenderContext& ctx, int32_t index, ShapeRecord& work,
     case render::SymbolText::below_zero: return below_zero(ctx, false);
     case render::SymbolText::ok: break;
     }
-    if (p.extra_on)
-        text = p.head_text + text + p.tail_text;
-    store_mark(ctx, index, text);
+    text = render::barcode_symbol_data(ctx, index, p, std::move(text), render::HeaderMark::skipped);
     p.data = text;
 
     SymbolRows rows;

@@ -7,6 +7,7 @@
 #include "barcode/paint/canvas_target.h"
 #include "barcode/paint/printer_barcode_painter.h"
 #include "barcode/paint/symbol2d.h"
+#include "document/barcode_types.h"
 #include "document/globals.h"
 #include "platform/gdi/testing/recording_canvas.h"
 #include "print/printer/testing/gs1_check.h"
@@ -176,7 +177,8 @@ TEST_F(PrinterBarcodes, TheTextGapIsAPrinterLength)
             use_mm100();
         PrinterBarcodePainter p;
         p.to_units = [](float mm100) { return to_printer_dots(mm100); };
-        p.set_parameters(nullptr, 16, "A", 0, 0, 0, 1, "Arial", 9, false, false, 0, "", "", 0, 1.5f);
+        p.set_parameters(nullptr, {.type = 16, .text = "A", .show_text = 1, .face = "Arial", .font_size = 9,
+                                   .text_gap_mm = 1.5f});
         EXPECT_FLOAT_EQ(p.text_gap, dpi ? 18 : 150) << dpi;  // 150 x 300 / 2540 = 17.7
     }
 }
@@ -500,6 +502,60 @@ TEST_F(PrinterBarcodes, ATextTooLongForItsQrVersionLeavesTheBoxEmptyAndIsReporte
     engine.reset_print_state();
     ASSERT_EQ(frames.draw_label_on_printer(1), 1);
     EXPECT_EQ(asked, 2);
+}
+
+
+// ---------------------------------------------------------------- the page's mark
+
+// The page's mark text is the symbol's data of the label's own mark object: the
+// same object drawn in the page header's frame leaves the mark alone.
+TEST_F(PrinterBarcodes, APageHeaderObjectsSymbolDataIsNotThePagesMark)
+{
+    struct Case {
+        const char* what;
+        bool two_d;
+        std::string mark;
+    } cases[] = {
+        {"linear, head and tail", false, "+A123-"},
+        {"2-D, head and tail", true, "<QR1>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_objects = {};
+        if (c.two_d) {
+            LabelObject o = render::testing::make_object(OBJ_2D_BARCODE, 1000, 1000, 5000, 5000);
+            Barcode2DProps& b = o.shape.barcode_2d;
+            b.type = BC_QR;
+            b.data = "QR1";
+            b.module_size = 20;
+            b.fore_colour = 0;
+            b.back_colour = static_cast<int32_t>(COLOUR_NONE);
+            b.extra_on = true;
+            b.head_text = "<";
+            b.tail_text = ">";
+            g_objects.push_back(o);
+        } else {
+            LinearBarcodeProps& b = add_linear(13, "A123");  // Code 39
+            b.extra_on = true;
+            b.head_text = "+";
+            b.tail_text = "-";
+        }
+        g_print_settings.page_numbers.mark_object = 1;
+        g_print_settings.page_header_on = 1;
+        g_print_settings.page_header.header_kind = 2;
+        printer_render_services().header_objects_start = [] { return 1; };
+
+        engine.first_mark_text = "unchanged";
+        page.calls.clear();
+        ASSERT_EQ(frames.draw_header_objects_on_printer(surface, 500, 700), 1);
+        EXPECT_FALSE(page.of("fill_rect").empty()) << "the header object is drawn";
+        EXPECT_EQ(engine.first_mark_text, "unchanged");
+
+        printer_render_services().header_objects_start = [] { return 0; };
+        g_print_settings.page_header_on = 0;
+        ASSERT_EQ(frames.draw_label_on_printer(1), 1);
+        EXPECT_EQ(engine.first_mark_text, c.mark);
+    }
 }
 
 } // namespace
