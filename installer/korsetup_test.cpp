@@ -249,9 +249,10 @@ TEST_F(Korsetup, UninstallRemovesExactlyWhatTheInstallMade)
     write_file(home.config + "/mimeapps.list", "[Added Associations]\ntext/plain=gedit.desktop;\n");
     InstallWizardWindow wizard(true);
     wizard.show();
-    // The test's own font cache is made as its window first draws, before the listing.
+    // The test's own font cache is made as its window first draws, before the listing:
+    // drawn here at once rather than on an event-loop turn that may come later.
     QFontDatabase::families();
-    QCoreApplication::processEvents();
+    wizard.grab();
     const auto before = every_entry(home.root);
 
     const auto control = [&](const char* name) { return wizard.findChild<QWidget*>(QString::fromUtf8(name)); };
