@@ -8,8 +8,11 @@ std::optional<std::string> utf16_units_to_utf8(const char16_t* units, size_t cou
 {
     // Two passes: the exact length (and whether the pairs are whole), then the
     // bytes written in place, so a long value is not grown a byte at a time.
-    size_t bytes = 0;
-    for (size_t i = 0; i < count; ++i) {
+    size_t ascii = 0;  // most values are plain ASCII: their run is counted and copied in tight loops
+    while (ascii < count && units[ascii] < 0x80)
+        ++ascii;
+    size_t bytes = ascii;
+    for (size_t i = ascii; i < count; ++i) {
         const char32_t u = units[i];
         if (u < 0x80) {
             bytes += 1;
@@ -28,7 +31,9 @@ std::optional<std::string> utf16_units_to_utf8(const char16_t* units, size_t cou
     }
     std::string out(bytes, '\0');
     char* o = out.data();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < ascii; ++i)
+        *o++ = char(units[i]);
+    for (size_t i = ascii; i < count; ++i) {
         char32_t cp = units[i];
         if (cp < 0x80) {
             *o++ = char(cp);
