@@ -147,6 +147,7 @@ public:
         const std::string database = info_text(h_->dbc, SQL_DATABASE_NAME);
         if (!database.empty() && database != server_)
             server_ += (server_.empty() ? "" : "/") + database;
+        utf8_text_ = sends_utf8_text();
     }
     Dialect dialect() const override { return dialect_; }
     char identifier_quote() const override { return quote_; }
@@ -406,8 +407,9 @@ private:
         const bool binary = is_binary(type);
         // UTF-16 takes at most twice the bytes of UTF-8; the exact UTF-8 length is
         // checked once converted.
-        const size_t value_most = binary ? kMaxValueBytes : 2 * kMaxValueBytes;
-        const size_t record_most = binary ? room_left : 2 * room_left;
+        const bool wide = !binary && !utf8_text_;
+        const size_t value_most = wide ? 2 * kMaxValueBytes : kMaxValueBytes;
+        const size_t record_most = wide ? 2 * room_left : room_left;
         const size_t most = std::min(value_most, record_most);
         // `seen`: as much of the value as is known to come.
         const auto too_long = [&](size_t seen) {
@@ -416,15 +418,30 @@ private:
                 error = value_too_long("ODBC", column.name, server_, table);
             return false;
         };
-        const SQLSMALLINT ctype = binary ? SQL_C_BINARY : SQL_C_WCHAR;
+        const SQLSMALLINT ctype = binary ? SQL_C_BINARY : wide ? SQL_C_WCHAR : SQL_C_CHAR;
+        const size_t unit = binary ? 0 : wide ? sizeof(SQLWCHAR) : 1;  // the terminator's bytes
+        // A driver may go through the whole value again for each piece (SQLite's
+        // converts it, MariaDB's counts its characters), so a long value should come
+        // in one piece: the first asks for as much as this column's last value took,
+        // and after it the rest comes in one piece when the driver tells its length,
+        // else each piece is twice the last (at most what the value may still take).
+        if (cell_hints_.size() <= size_t(c))
+            cell_hints_.resize(size_t(c) + 1, 0);
+        size_t& hint = cell_hints_[size_t(c)];
+        // Text comes in whole UTF-16 units: an odd piece would split one.
+        const auto whole = [&](size_t n) { return wide ? std::max(n & ~size_t(1), 2 * unit) : std::max(n, 2 * unit); };
+        size_t ask = whole(std::clamp(hint, size_t(8192), most + unit));
         std::string raw;
-        std::vector<char> buf(8192);
         bool null = false;
         while (true) {
+            const size_t held = raw.size();
+            raw.resize(held + ask);
             SQLLEN ind = 0;
-            const SQLRETURN rc = SQLGetData(st, SQLUSMALLINT(c), ctype, buf.data(), SQLLEN(buf.size()), &ind);
-            if (rc == SQL_NO_DATA)
+            const SQLRETURN rc = SQLGetData(st, SQLUSMALLINT(c), ctype, raw.data() + held, SQLLEN(ask), &ind);
+            if (rc == SQL_NO_DATA) {
+                raw.resize(held);
                 break;
+            }
             if (!SQL_SUCCEEDED(rc)) {
                 error = refusal({"ODBC：", diagnostics(SQL_HANDLE_STMT, st)});
                 return false;
@@ -434,27 +451,24 @@ private:
                 break;
             }
             size_t got;
-            const size_t room = binary ? buf.size() : buf.size() - sizeof(SQLWCHAR);
-            if (ind != SQL_NO_TOTAL && size_t(ind) > most - raw.size())
-                return too_long(raw.size() + size_t(ind));
+            const size_t room = ask - unit;
+            if (ind != SQL_NO_TOTAL && size_t(ind) > most - held)
+                return too_long(held + size_t(ind));
             if (ind == SQL_NO_TOTAL || size_t(ind) > room)
                 got = room;
             else
                 got = size_t(ind);
-            if (got > most - raw.size())
-                return too_long(raw.size() + got);
-            raw.append(buf.data(), got);
+            if (got > most - held)
+                return too_long(held + got);
+            raw.resize(held + got);
             if (rc == SQL_SUCCESS)
                 break;
-            // A driver may convert the whole value again for each piece (SQLite's
-            // does), which costs the square of a long value: when the driver tells
-            // the length, the rest comes in one piece, and when it does not, each
-            // piece is twice the last (at most what the value may still take).
             if (ind != SQL_NO_TOTAL && size_t(ind) > got)
-                buf.resize(size_t(ind) - got + sizeof(SQLWCHAR));
+                ask = whole(size_t(ind) - got + unit);
             else if (ind == SQL_NO_TOTAL)
-                buf.resize(std::max(buf.size(), std::min(2 * buf.size(), most - raw.size() + 2 * sizeof(SQLWCHAR))));
+                ask = whole(std::max(ask, std::min(2 * ask, most - raw.size() + 2 * unit)));
         }
+        hint = raw.size() + unit;
         if (null) {
             v = Value::null_value();
             return true;
@@ -463,8 +477,9 @@ private:
             v = Value::of_bytes(std::move(raw));
             return true;
         }
-        auto text = utf16_units_to_utf8(reinterpret_cast<const char16_t*>(raw.data()), raw.size() / 2);
-        std::string t = text.value_or(std::string());
+        std::string t = wide ? utf16_units_to_utf8(reinterpret_cast<const char16_t*>(raw.data()), raw.size() / 2)
+                                   .value_or(std::string())
+                             : std::move(raw);
         if (t.size() > kMaxValueBytes)
             return too_long(value_most + 1);
         switch (type) {
@@ -499,7 +514,26 @@ private:
         return true;
     }
 
+    // MariaDB's driver hands text over as the session's bytes when asked for
+    // characters: when those are UTF-8 they are taken as they come, not turned into
+    // UTF-16 by the driver and back by us (a third of a large table's read).
+    bool sends_utf8_text()
+    {
+        const std::string driver = info_text(h_->dbc, SQL_DRIVER_NAME);
+        if (driver.find("maodbc") == std::string::npos)
+            return false;
+        ResultTable t;
+        std::string error;
+        TableCursor::Failure failure;
+        if (!run("select @@character_set_results", t, error, failure) || t.rows.size() != 1 || t.rows[0].empty())
+            return false;
+        const std::string& set = t.rows[0][0].text;
+        return set == "utf8mb4" || set == "utf8mb3" || set == "utf8";
+    }
+
     std::unique_ptr<Handles> h_;
+    bool utf8_text_ = false;  // text columns read as the driver's UTF-8 bytes
+    std::vector<size_t> cell_hints_;  // bytes the last value of each column took
     int timeout_;
     std::string dbms_;
     std::string version_;

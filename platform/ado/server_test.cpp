@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace kv::ado {
 namespace {
@@ -149,6 +150,79 @@ TEST_F(MariaDbTest, AValuePastTheBoundIsRefusedNamingTheField)
             EXPECT_NE(e.find(source + " 的数据表“longs”的字段“" + k.field + "”有一个值超过 1 MB"), std::string::npos) << e;
             EXPECT_NE(e.find("kvtest"), std::string::npos) << e;
             EXPECT_LT(e.size(), 1000u) << "the value is not quoted";
+        }
+}
+
+// Values long and short in turn, NULL and empty among them, text of one to four
+// bytes a character and bytes of every value, read back whole and in order by both
+// routes: a reader that sizes its reads by the value before must not carry a
+// length, a piece or a half character over to the next.
+TEST_F(MariaDbTest, ValuesOfEverySizeInTurnReadBackWhole)
+{
+    ASSERT_TRUE(server_->admin_sql("CREATE TABLE kvtest.turns (id INT PRIMARY KEY, memo LONGTEXT, photo LONGBLOB) "
+                                   "DEFAULT CHARSET=utf8mb4"));
+    struct Row {
+        std::string memo_sql, photo_sql;
+        std::optional<std::string> memo, photo;
+    };
+    const std::string han = "\xe6\x9d\xa1", face = "\xf0\x9f\x98\x80", acute = "\xc3\xa9";
+    const auto times = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i)
+            r += s;
+        return r;
+    };
+    const Row rows[] = {
+        {"REPEAT('a', 900000)", "REPEAT(x'00ff', 300000)", times("a", 900000), times(std::string("\0\xff", 2), 300000)},
+        {"'b'", "x'01'", "b", "\x01"},
+        {"NULL", "NULL", std::nullopt, std::nullopt},
+        {"''", "''", "", ""},
+        {"REPEAT('" + han + "', 200000)", "REPEAT('z', 10)", times(han, 200000), "zzzzzzzzzz"},
+        {"CONCAT(REPEAT('" + acute + "', 4097), '" + face + "')", "REPEAT('y', 8193)", times(acute, 4097) + face,
+         times("y", 8193)},
+        {"REPEAT('" + face + "', 3000)", "x'00'", times(face, 3000), std::string(1, '\0')},
+        {"'end'", "REPEAT('q', 700001)", "end", times("q", 700001)},
+    };
+    std::string insert;
+    for (size_t i = 0; i < std::size(rows); ++i)
+        insert += std::string(insert.empty() ? "INSERT INTO kvtest.turns VALUES " : ",") + "(" + std::to_string(i + 1) +
+                  ", " + rows[i].memo_sql + ", " + rows[i].photo_sql + ")";
+    ASSERT_TRUE(server_->admin_sql(insert));
+
+    std::vector<std::pair<std::string, std::unique_ptr<DbConnection>>> routes;
+    routes.emplace_back("MySQL", std::make_unique<DbConnection>());
+    ASSERT_TRUE(open(*routes.back().second, server_->password())) << routes.back().second->last_error();
+    ASSERT_TRUE(odbc_->has_mariadb());
+    routes.emplace_back("ODBC", std::make_unique<DbConnection>());
+    const std::string cs = "Driver={MySQL ODBC 8.0 Unicode Driver};Server=127.0.0.1;Port=" +
+                           std::to_string(server_->port()) + ";Database=kvtest;UID=korvell;PWD=" +
+                           escape_connection_value(server_->password()) + ";";
+    ASSERT_TRUE(routes.back().second->open(cs)) << routes.back().second->last_error();
+    const auto shown = [](const Value& v) -> std::optional<std::string> {
+        if (v.kind == ValueKind::null)
+            return std::nullopt;
+        return v.text;
+    };
+    for (auto& [source, c] : routes)
+        for (int pass = 0; pass < 2; ++pass) {  // the second reads on after the first's last, long value
+            std::unique_ptr<RowCursor> cursor = c->open_cursor("select memo, photo from [turns] order by [id]");
+            ASSERT_TRUE(cursor) << source << ": " << c->last_error();
+            std::vector<Value> row;
+            for (size_t i = 0; i < std::size(rows); ++i) {
+                ASSERT_TRUE(cursor->next(row)) << source << " row " << i + 1 << ": " << cursor->error();
+                ASSERT_EQ(row.size(), 2u);
+                const std::optional<std::string> memo = shown(row[0]), photo = shown(row[1]);
+                EXPECT_EQ(memo.has_value(), rows[i].memo.has_value()) << source << " row " << i + 1;
+                EXPECT_EQ(photo.has_value(), rows[i].photo.has_value()) << source << " row " << i + 1;
+                EXPECT_TRUE(memo.value_or("") == rows[i].memo.value_or(""))
+                    << source << " row " << i + 1 << ": memo of " << memo.value_or("").size() << " bytes, not "
+                    << rows[i].memo.value_or("").size();
+                EXPECT_TRUE(photo.value_or("") == rows[i].photo.value_or(""))
+                    << source << " row " << i + 1 << ": photo of " << photo.value_or("").size() << " bytes, not "
+                    << rows[i].photo.value_or("").size();
+            }
+            EXPECT_FALSE(cursor->next(row)) << source;
+            EXPECT_EQ(cursor->error(), "") << source;
         }
 }
 
