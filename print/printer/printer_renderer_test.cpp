@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -1036,6 +1037,63 @@ TEST_F(PrinterPictures, KeptProportionsAndTheMarkText)
     EXPECT_EQ(images[0].rect, (gdi::Rect{0, 250, 1000, 750}));
     EXPECT_EQ(images[1].rect, (gdi::Rect{2250, 0, 2750, 1000}));
     EXPECT_EQ(engine.first_mark_text, dir.filePath("pics/good.png").toStdString());
+}
+
+// Whatever its kind, the mark object's text becomes the page's mark on the label; the
+// same object drawn in the page header's frame leaves the mark alone.
+TEST_F(PrinterPictures, EveryKindOfMarkObjectMarksThePageFromTheLabelNotFromTheHeader)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> add_object;
+        std::string mark;
+    };
+    const Case cases[] = {
+        {"text with head and tail",
+         [this] {
+             TextProps& t = add_text("T1", 0, 0, 3000, 600).shape.text;
+             t.extra_on = true;
+             t.head_text = "[";
+             t.tail_text = "]";
+         },
+         "[T1]"},
+        {"paragraph of one line",
+         [this] {
+             ParagraphProps& p = add(OBJ_PARAGRAPH, 0, 0, 3000, 1500).shape.paragraph;
+             p.lines = {"P1"};
+             p.back_colour = static_cast<int32_t>(COLOUR_NONE);
+             p.font.face = "Arial";
+             p.font.size = 9;
+         },
+         "P1"},
+        {"field picture",
+         [this] { picture(PIC_FIELD, 0, 0, 1000, 1000); },
+         dir.filePath("pics/good.png").toStdString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_objects.clear();
+        c.add_object();
+        engine.record_values = values({"pics/good.png"});
+        printer_render_services().fetch_field_value = [](int32_t, int32_t) {
+            return data::FetchResult{data::FetchStatus::ok, "pics/good.png"};
+        };
+        g_print_settings.page_numbers.mark_object = 1;
+        g_print_settings.page_header_on = 1;
+        g_print_settings.page_header.header_kind = 2;
+        printer_render_services().header_objects_start = [] { return 1; };
+
+        engine.first_mark_text = "unchanged";
+        page.calls.clear();
+        ASSERT_EQ(frames.draw_header_objects_on_printer(surface, 500, 700), 1);
+        EXPECT_FALSE(page.calls.empty()) << "the header object is drawn";
+        EXPECT_EQ(engine.first_mark_text, "unchanged");
+
+        printer_render_services().header_objects_start = [] { return 0; };
+        g_print_settings.page_header_on = 0;
+        ASSERT_EQ(frames.draw_label_on_printer(1), 1);
+        EXPECT_EQ(engine.first_mark_text, c.mark);
+    }
 }
 
 TEST(PrinterPicturePaths, FieldValuesNameOnlyLocalFiles)
