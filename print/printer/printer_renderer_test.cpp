@@ -9,6 +9,7 @@
 #include "document/hooks.h"
 #include "platform/gdi/testing/recording_canvas.h"
 #include "platform/text/ui_text.h"
+#include "print/printer/testing/page_mark_frames.h"
 #include "print/run_data.h"
 #include "render/env.h"
 #include "render/picture.h"
@@ -1078,21 +1079,10 @@ TEST_F(PrinterPictures, EveryKindOfMarkObjectMarksThePageFromTheLabelNotFromTheH
         printer_render_services().fetch_field_value = [](int32_t, int32_t) {
             return data::FetchResult{data::FetchStatus::ok, "pics/good.png"};
         };
-        g_print_settings.page_numbers.mark_object = 1;
-        g_print_settings.page_header_on = 1;
-        g_print_settings.page_header.header_kind = 2;
-        printer_render_services().header_objects_start = [] { return 1; };
-
-        engine.first_mark_text = "unchanged";
-        page.calls.clear();
-        ASSERT_EQ(frames.draw_header_objects_on_printer(surface, 500, 700), 1);
-        EXPECT_FALSE(page.calls.empty()) << "the header object is drawn";
-        EXPECT_EQ(engine.first_mark_text, "unchanged");
-
-        printer_render_services().header_objects_start = [] { return 0; };
-        g_print_settings.page_header_on = 0;
-        ASSERT_EQ(frames.draw_label_on_printer(1), 1);
-        EXPECT_EQ(engine.first_mark_text, c.mark);
+        const printing::testing::MarkFrames m = printing::testing::mark_after_header_and_label(frames, surface, engine, page);
+        EXPECT_FALSE(m.header_ops.empty()) << "the header object is drawn";
+        EXPECT_EQ(m.after_header, "unchanged");
+        EXPECT_EQ(m.after_label, c.mark);
     }
 }
 
