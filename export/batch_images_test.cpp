@@ -353,9 +353,9 @@ TEST_F(BatchImages, EverySymbologyInEveryFormatDrawsEachRecordsOwnText)
     }
 }
 
-// Each picture holds the data the label prints for its record: a field completed, the
-// counter's check digit once, the head and tail characters around both, and a
-// supervision code's AI from the object's own data.
+// Each picture, named by its symbol's data, holds the data the label prints for its
+// record: a field completed, the counter's check digit and add-on once, the head and
+// tail characters around both, and a supervision code's AI from the object's own data.
 TEST_F(BatchImages, EachPictureHoldsTheSymbolDataTheLabelPrintsForItsRecord)
 {
     struct Case {
@@ -364,6 +364,7 @@ TEST_F(BatchImages, EachPictureHoldsTheSymbolDataTheLabelPrintsForItsRecord)
         std::vector<std::string> lines;  // a field's records; none: a serial counting up by one
         const char* formats;
         std::vector<std::string> decoded;
+        bool addon = false;  // read with its add-on
     };
     auto extra = [](LabelObject o, const char* head, const char* tail) {
         auto set = [&](auto& b) {
@@ -377,9 +378,16 @@ TEST_F(BatchImages, EachPictureHoldsTheSymbolDataTheLabelPrintsForItsRecord)
             set(o.shape.barcode_2d);
         return o;
     };
+    auto ean_with_addon = [] {
+        LabelObject o = testing::linear_barcode(BC_EAN13, "690123456789212");
+        o.shape.barcode.options.ean.addon_on = true;
+        return o;
+    };
     const Case cases[] = {
         {"serial EAN-13 gains one check digit", testing::linear_barcode(BC_EAN13, "6901234567892"), {}, "EAN-13",
          {"6901234567892", "6901234567908", "6901234567915"}},
+        {"serial EAN-13 with an add-on gains one check digit and one add-on", ean_with_addon(), {}, "EAN-13",
+         {"690123456789212", "690123456790812", "690123456791512"}, true},
         {"field with head and tail", extra(testing::linear_barcode(BC_CODE128_AUTO, "x"), "<", ">"),
          {"A-1", "B-2", "C-3"}, "Code128", {"<A-1>", "<B-2>", "<C-3>"}},
         {"serial with head and tail", extra(testing::linear_barcode(BC_CODE128_AUTO, "100"), "SN", "-"), {},
@@ -403,12 +411,14 @@ TEST_F(BatchImages, EachPictureHoldsTheSymbolDataTheLabelPrintsForItsRecord)
             g_print_settings.label_quantity = 3;
         }
         designer::selected_index() = add(o);
-        const BatchExportResult r = run(exporting::BATCH_IMAGE_BMP);
+        const BatchExportResult r = run(exporting::BATCH_IMAGE_BMP, "", true);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.written, 3);
-        for (int i = 1; i <= 3; ++i)
-            EXPECT_EQ(decode_file(path("img" + std::to_string(i) + ".bmp"), c.formats).text, c.decoded[size_t(i - 1)])
-                << i;
+        for (const std::string& data : c.decoded) {
+            std::string text = decode_file(path(exporting::sanitise_file_name(data) + ".bmp"), c.formats, c.addon).text;
+            std::erase(text, ' ');
+            EXPECT_EQ(text, data);
+        }
         for (const QString& f : files())
             QFile::remove(dir.filePath(f));
     }
