@@ -1,6 +1,5 @@
 #include "export/batch_images.h"
 
-#include "barcode/linear/linear_data.h"
 #include "barcode/paint/qr_content.h"
 #include "designer/designer_state.h"
 #include "document/barcode_types.h"
@@ -187,8 +186,6 @@ BatchExportResult export_barcode_images_for_records(const BatchExportRequest& re
                 ++result.skipped;
                 continue;
             }
-            if (linear)
-                text = render::complete_field_text(original.shape.barcode.type, text);
         } else {
             const std::optional<std::string> v = vardata::serial_text_for_label(index, r, 1);
             if (!v) {
@@ -197,11 +194,10 @@ BatchExportResult export_barcode_images_for_records(const BatchExportRequest& re
             }
             text = *v;
         }
-        if (linear ? original.shape.barcode.extra_on : original.shape.barcode_2d.extra_on)
-            text = (linear ? original.shape.barcode.head_text : original.shape.barcode_2d.head_text) + text +
-                   (linear ? original.shape.barcode.tail_text : original.shape.barcode_2d.tail_text);
-        if (linear && original.shape.barcode.type == BC_ELEC_SUPERVISION)
-            text = supervision_symbol_data(original.shape.barcode.data, text);
+        // The counter's text already carries the barcode's check digit and add-on.
+        text = linear ? render::barcode_symbol_data(original.shape.barcode, std::move(text),
+                                                    render::SerialValue::barcode_data)
+                      : render::barcode_symbol_data(original.shape.barcode_2d, std::move(text));
         const std::string name = request.name_by_barcode ? sanitise_file_name(text) : start_name + std::to_string(r);
         const std::string path = name.empty() ? std::string() : path_in_folder(folder, name + ext);
         if (path.empty()) {

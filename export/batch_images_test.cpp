@@ -353,6 +353,77 @@ TEST_F(BatchImages, EverySymbologyInEveryFormatDrawsEachRecordsOwnText)
     }
 }
 
+// Each picture, named by its symbol's data, holds the data the label prints for its
+// record: a field completed, the counter's check digit and add-on once, the head and
+// tail characters around both, and a supervision code's AI from the object's own data.
+TEST_F(BatchImages, EachPictureHoldsTheSymbolDataTheLabelPrintsForItsRecord)
+{
+    struct Case {
+        const char* name;
+        LabelObject object;
+        std::vector<std::string> lines;  // a field's records; none: a serial counting up by one
+        const char* formats;
+        std::vector<std::string> decoded;
+        bool addon = false;  // read with its add-on
+    };
+    auto extra = [](LabelObject o, const char* head, const char* tail) {
+        auto set = [&](auto& b) {
+            b.extra_on = true;
+            b.head_text = head;
+            b.tail_text = tail;
+        };
+        if (o.shape.kind == OBJ_BARCODE)
+            set(o.shape.barcode);
+        else
+            set(o.shape.barcode_2d);
+        return o;
+    };
+    auto ean_with_addon = [] {
+        LabelObject o = testing::linear_barcode(BC_EAN13, "690123456789212");
+        o.shape.barcode.options.ean.addon_on = true;
+        return o;
+    };
+    const Case cases[] = {
+        {"serial EAN-13 gains one check digit", testing::linear_barcode(BC_EAN13, "6901234567892"), {}, "EAN-13",
+         {"6901234567892", "6901234567908", "6901234567915"}},
+        {"serial EAN-13 with an add-on gains one check digit and one add-on", ean_with_addon(), {}, "EAN-13",
+         {"690123456789212", "690123456790812", "690123456791512"}, true},
+        {"field with head and tail", extra(testing::linear_barcode(BC_CODE128_AUTO, "x"), "<", ">"),
+         {"A-1", "B-2", "C-3"}, "Code128", {"<A-1>", "<B-2>", "<C-3>"}},
+        {"serial with head and tail", extra(testing::linear_barcode(BC_CODE128_AUTO, "100"), "SN", "-"), {},
+         "Code128", {"SN100-", "SN101-", "SN102-"}},
+        {"supervision code takes the object's AI",
+         testing::linear_barcode(BC_ELEC_SUPERVISION, "1081234567890123456789"),
+         {"81234567890123456780", "81234567890123456781", "81234567890123456782"}, "Code128",
+         {"1081234567890123456780", "1081234567890123456781", "1081234567890123456782"}},
+        {"2-D serial with head and tail", extra(testing::qr_code("7"), "No.", "!"), {}, "QRCode",
+         {"No.7!", "No.8!", "No.9!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_document_globals();
+        LabelObject o = c.object;
+        if (!c.lines.empty()) {
+            testing::bind(o, add_csv_source("src", c.lines), 1);
+        } else {
+            o.shape.barcode.content_mode = o.shape.barcode_2d.content_mode = CONTENT_SERIAL;
+            o.shape.barcode.serial.step = o.shape.barcode_2d.serial.step = 1;
+            g_print_settings.label_quantity = 3;
+        }
+        designer::selected_index() = add(o);
+        const BatchExportResult r = run(exporting::BATCH_IMAGE_BMP, "", true);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.written, 3);
+        for (const std::string& data : c.decoded) {
+            std::string text = decode_file(path(exporting::sanitise_file_name(data) + ".bmp"), c.formats, c.addon).text;
+            std::erase(text, ' ');
+            EXPECT_EQ(text, data);
+        }
+        for (const QString& f : files())
+            QFile::remove(dir.filePath(f));
+    }
+}
+
 TEST_F(BatchImages, AnEmptyRecordLeavesAGapInTheNumbers)
 {
     const std::string src = add_csv_source("src", {"A-1,x", ",y", "C-3,z"});

@@ -394,7 +394,7 @@ std::string stepped_module_width_text(double v, int direction)
 {
     if (modules_on_printer_dots()) {
         const int32_t n = std::max(1, module_in_printer_dots(static_cast<float>(v)) + direction);
-        return format_double(text::round_nudged_half_away(n * double(printer_dot_in_mils()), 2));
+        return format_double(printer_dots_in_mils(n));
     }
     if (v + direction - 2.0 > kTiny)
         return format_double(std::trunc(v) + direction);

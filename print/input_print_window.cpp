@@ -11,6 +11,7 @@
 #include "print/print_preview_window.h"
 #include "print/print_windows.h"
 #include "print/run_data.h"
+#include "render/barcodes.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -40,8 +41,8 @@ std::vector<PromptSettings*> prompts()
 }
 
 // The refusal of what box k holds when the print-time object it fills cannot carry it,
-// "" otherwise: a linear symbol refuses the characters its data box refuses, with the
-// head and tail texts around the entry as the symbol is drawn.
+// "" otherwise: a linear symbol refuses the characters its data box refuses, over the
+// symbol's data the entry gives (the head and tail texts around it).
 std::string entry_refusal(size_t k, const std::string& entry)
 {
     size_t seen = 0;
@@ -53,7 +54,7 @@ std::string entry_refusal(size_t k, const std::string& entry)
         if (o.shape.kind != OBJ_BARCODE)
             return {};
         const LinearBarcodeProps& b = o.shape.barcode;
-        return linear_character_refusal(b.type, b.extra_on ? b.head_text + entry + b.tail_text : entry);
+        return linear_character_refusal(b.type, render::barcode_symbol_data(b, entry));
     }
     return {};
 }

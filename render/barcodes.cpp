@@ -44,15 +44,6 @@ Symbol2DEngine g_2d_engine;
 
 namespace {
 
-void store_mark(RenderContext& ctx, int32_t index, const std::string& text, HeaderMark header_mark)
-{
-    if (!ctx.run || g_print_settings.page_numbers.mark_object != index)
-        return;
-    if (header_mark == HeaderMark::skipped && ctx.printer && ctx.printer->header())
-        return;
-    (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = text;
-}
-
 void variable_frame(RenderContext& ctx, const Box& b, const FieldBinding* name_of)
 {
     gdi::Canvas& c = *ctx.canvas;
@@ -142,31 +133,38 @@ std::string complete_field_text(int type, const std::string& text)
     return with_ean_upc_check_digit(type, text);
 }
 
-std::string barcode_symbol_data(RenderContext& ctx, int32_t index, const LinearBarcodeProps& p, std::string text,
-                                HeaderMark header_mark)
+std::string barcode_symbol_data(const LinearBarcodeProps& p, std::string text, SerialValue serial)
 {
     if (p.content_mode == CONTENT_FIELD)
         text = complete_field_text(p.type, text);
-    if (p.content_mode == CONTENT_SERIAL)
+    if (p.content_mode == CONTENT_SERIAL && serial == SerialValue::counted)
         text = vardata::serial_barcode_data(p, text);
     if (p.extra_on)
         text = p.head_text + text + p.tail_text;
-    if (p.type == BC_ELEC_SUPERVISION) {
-        // The AI comes from the object's own data, never from a default.
+    // The AI comes from the object's own data, never from a default.
+    if (p.type == BC_ELEC_SUPERVISION)
         text = supervision_symbol_data(p.data, text);
-        store_mark(ctx, index, supervision_code_text(text), header_mark);
-    } else {
-        store_mark(ctx, index, text, header_mark);
-    }
     return text;
 }
 
-std::string barcode_symbol_data(RenderContext& ctx, int32_t index, const Barcode2DProps& p, std::string text,
-                                HeaderMark header_mark)
+std::string barcode_symbol_data(const Barcode2DProps& p, std::string text)
 {
     if (p.extra_on)
         text = p.head_text + text + p.tail_text;
-    store_mark(ctx, index, text, header_mark);
+    return text;
+}
+
+std::string barcode_symbol_data(RenderContext& ctx, int32_t index, const LinearBarcodeProps& p, std::string text)
+{
+    text = barcode_symbol_data(p, std::move(text));
+    ctx.store_mark(index, p.type == BC_ELEC_SUPERVISION ? supervision_code_text(text) : text);
+    return text;
+}
+
+std::string barcode_symbol_data(RenderContext& ctx, int32_t index, const Barcode2DProps& p, std::string text)
+{
+    text = barcode_symbol_data(p, std::move(text));
+    ctx.store_mark(index, text);
     return text;
 }
 
@@ -182,7 +180,7 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
         // A failed source has ended the label; a missing value or serial leaves the object out.
         if (barcode_symbol_text(ctx, index, p, live ? live->shape.barcode.serial : scratch, text) != SymbolText::ok)
             return;
-        text = barcode_symbol_data(ctx, index, p, std::move(text), HeaderMark::stored);
+        text = barcode_symbol_data(ctx, index, p, std::move(text));
     } else {
         text = p.data;
         std::string value;
@@ -487,7 +485,7 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
         SerialSettings scratch = p.serial;
         if (barcode_symbol_text(ctx, index, p, live ? live->shape.barcode_2d.serial : scratch, text) != SymbolText::ok)
             return;
-        text = barcode_symbol_data(ctx, index, p, std::move(text), HeaderMark::stored);
+        text = barcode_symbol_data(ctx, index, p, std::move(text));
     } else {
         text = p.data;
         if (ctx.designer()) {

@@ -29,18 +29,19 @@ SymbolText barcode_symbol_text(RenderContext& ctx, int32_t index, const LinearBa
 SymbolText barcode_symbol_text(RenderContext& ctx, int32_t index, const Barcode2DProps& p,
                                SerialSettings& live_serial, std::string& text);
 
-// Whether a page-header object's barcode sets the page's mark text.
-enum class HeaderMark {
-    stored,   // every run object, header or not (the bitmap route)
-    skipped,  // objects drawn in a printer's header frame leave the mark alone
-};
+// What a serial barcode's fetched text is: the counter's value (barcode_symbol_text's)
+// or already the barcode's data, its check digit and add-on in place (the value
+// vardata::serial_text_for_label gives).
+enum class SerialValue { counted, barcode_data };
 // The symbol's data from the text barcode_symbol_text fetched: a field's completion,
-// the serial number's data, the head and tail characters and the supervision code's
-// AI. When the object is the page's mark object, its text becomes the page's mark.
-std::string barcode_symbol_data(RenderContext& ctx, int32_t index, const LinearBarcodeProps& p, std::string fetched,
-                                HeaderMark header_mark);
-std::string barcode_symbol_data(RenderContext& ctx, int32_t index, const Barcode2DProps& p, std::string fetched,
-                                HeaderMark header_mark);
+// the serial number's data, the head and tail characters and the supervision code's AI.
+std::string barcode_symbol_data(const LinearBarcodeProps& p, std::string fetched,
+                                SerialValue serial = SerialValue::counted);
+std::string barcode_symbol_data(const Barcode2DProps& p, std::string fetched);
+// The same for a run's object: when it is the page's mark object, its text becomes the
+// page's mark (a supervision code's without the AI).
+std::string barcode_symbol_data(RenderContext& ctx, int32_t index, const LinearBarcodeProps& p, std::string fetched);
+std::string barcode_symbol_data(RenderContext& ctx, int32_t index, const Barcode2DProps& p, std::string fetched);
 
 // ---------------------------------------------------------------- linear symbols
 

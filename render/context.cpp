@@ -1,5 +1,6 @@
 #include "render/context.h"
 
+#include "document/globals.h"
 #include "render/env.h"
 #include "render/geometry.h"
 
@@ -32,6 +33,13 @@ data::FetchResult RenderContext::field_value(int32_t index) const
     if (printer && printer->header())
         return printer->fetch_field ? printer->fetch_field(index) : data::FetchResult{};
     return run ? run->record_value(index) : data::FetchResult{};
+}
+
+void RenderContext::store_mark(int32_t index, const std::string& text)
+{
+    if (!run || (printer && printer->header()) || g_print_settings.page_numbers.mark_object != index)
+        return;
+    (run->first_on_page == 1 ? run->first_mark_text : run->last_mark_text) = text;
 }
 
 double RenderContext::length(double mm100) const

@@ -124,6 +124,9 @@ struct RenderContext {
     void leave_object(bool no_value = false);
     // A field value of object `index`: the record's, or on a header frame the fetched one.
     data::FetchResult field_value(int32_t index) const;
+    // When `index` is the page numbers' mark object, `text` becomes the page's first or
+    // last mark. A header frame's objects leave the mark to the label's own.
+    void store_mark(int32_t index, const std::string& text);
 };
 
 // Truncation toward zero, as every float handed to a canvas.

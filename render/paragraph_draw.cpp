@@ -24,13 +24,6 @@ int text_columns(std::string_view text)
 
 namespace {
 
-void store_mark(RenderContext& ctx, int32_t index, const std::string& text)
-{
-    if (!ctx.run || (ctx.printer && ctx.printer->header()) || g_print_settings.page_numbers.mark_object != index)
-        return;
-    (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = text;
-}
-
 void style_for_text(RenderContext& ctx, const ParagraphProps& p)
 {
     CanvasStyle s;
@@ -168,7 +161,7 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
                                                         ? std::span<const std::string>(p.lines.data(), p.lines.size())
                                                         : std::span<const std::string>(given);
         if (source.size() == 1)
-            store_mark(ctx, index, source[0]);
+            ctx.store_mark(index, source[0]);
         const int h = c.text_extent("b").cy;
         // A header object's single line wider than its box is broken by columns first.
         const bool rebreak = ctx.printer && ctx.printer->header() && p.content_mode != CONTENT_FIXED;

@@ -231,8 +231,7 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
             const std::string& t = v.text;
             std::string path;
             const bool local = local_field_picture_path(t, label_path(), path);
-            if (!ctx.printer->header() && ctx.run && g_print_settings.page_numbers.mark_object == index)
-                (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = local ? path : t;
+            ctx.store_mark(index, local ? path : t);
             if (!local || !file_exists(path)) {
                 report_picture(ctx, t);
                 ctx.leave_object();
@@ -270,8 +269,7 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
             if (v.status == data::FetchStatus::empty)
                 return;
             const std::string t = resolve_field_picture_path(v.text, label_path());
-            if (ctx.run && g_print_settings.page_numbers.mark_object == index)
-                (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = t;
+            ctx.store_mark(index, t);
             draw_image(ctx, p, load_picture_file(t), box);
             return;
         }

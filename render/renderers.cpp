@@ -1,6 +1,5 @@
 #include "render/renderers.h"
 
-#include "barcode/linear/linear_data.h"
 #include "barcode/paint/qr_content.h"
 #include "document/barcode_types.h"
 #include "document/globals.h"
@@ -101,7 +100,7 @@ void draw_label_background(gdi::Canvas& c, const UnitScale& units, double ox, do
     s.brush_style = ps.pattern;
     s.brush_colour = ps.pattern == 1 ? ps.colour : ps.pattern_colour;
     s.text_back = ps.colour;
-    if (ps.shape >= 1 && ps.shape <= 3)
+    if (drawn_label_shape(ps.shape) != PAGE_RECTANGLE)
         s.pen_colour = ps.colour;
     apply_canvas_style(c, s, units);
     const gdi::Rect r{trunc_i(ox), trunc_i(oy), trunc_i(ox + w * scale), trunc_i(oy + h * scale)};
@@ -954,12 +953,7 @@ std::string render_barcode_bitmap(gdi::DibCanvas& canvas, int32_t index, const L
         // The stored data, whatever the content: the export draws what the object holds.
         p.content_mode = CONTENT_FIXED;
         LinearBarcodeProps measured = p;
-        std::string text = p.data;
-        if (p.extra_on)
-            text = p.head_text + text + p.tail_text;
-        if (p.type == BC_ELEC_SUPERVISION)
-            text = supervision_symbol_data(p.data, text);
-        measured.data = text;
+        measured.data = barcode_symbol_data(p, p.data);
         const double to_label = 2540.0 / dpi;
         gdi::ImageCanvas scratch(1, 1, 0xFFFFFF);
         scratch.set_mm100_mapping(dpi, dpi);
@@ -989,9 +983,7 @@ std::string render_barcode_bitmap(gdi::DibCanvas& canvas, int32_t index, const L
         Barcode2DProps& p = work.barcode_2d;
         if (!is_2d_barcode_type(p.type))
             return {};
-        std::string text = p.data;
-        if (p.extra_on)
-            text = p.head_text + text + p.tail_text;
+        std::string text = barcode_symbol_data(p, p.data);
         // The stored text drawn as fixed content; a variable carrier message takes its
         // fields from it, as on a label.
         if (p.content_mode != CONTENT_FIXED && symbology_2d(p.type).structured_message)

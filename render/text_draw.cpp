@@ -444,13 +444,6 @@ bool shown_text(RenderContext& ctx, int32_t index, const TextProps& t, std::stri
     }
 }
 
-void store_mark_text(RenderContext& ctx, int32_t index, const std::string& text)
-{
-    if (!ctx.run || (ctx.printer && ctx.printer->header()) || g_print_settings.page_numbers.mark_object != index)
-        return;
-    (ctx.run->first_on_page == 1 ? ctx.run->first_mark_text : ctx.run->last_mark_text) = text;
-}
-
 // The extra spacing per gap that makes the characters, each measured alone on the
 // canvas, fill `target`.
 int fit_chars_to(gdi::Canvas& c, const std::string& text, int target, int spacing)
@@ -586,7 +579,7 @@ void draw_text_object(RenderContext& ctx, int32_t index, ShapeRecord& work, Box 
         D = apply_special_processing(D, index);
     }
     if (ctx.run_target())
-        store_mark_text(ctx, index, D);
+        ctx.store_mark(index, D);
     if (t.right_to_left)
         D = mirror_text_lines(D);
 

@@ -60,12 +60,16 @@ int32_t module_in_printer_dots(float mils)
     return static_cast<int32_t>(std::min(text::nudged_half_away_units(q, 0), double(INT32_MAX)));
 }
 
+double printer_dots_in_mils(int32_t dots)
+{
+    return text::round_nudged_half_away(dots * double(printer_dot_in_mils()), 2);
+}
+
 float snap_module_to_printer_dots(float width)
 {
     if (!g_print_settings.pixel_driver)
         return width;
-    const double d = printer_dot_in_mils();
-    return static_cast<float>(text::round_nudged_half_away(module_in_printer_dots(width) * d, 2));
+    return static_cast<float>(printer_dots_in_mils(module_in_printer_dots(width)));
 }
 
 void snap_all_barcode_modules()

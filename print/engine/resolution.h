@@ -62,6 +62,8 @@ float snap_module_to_printer_dots(float width);
 float printer_dot_in_mils();
 // The whole printer dots a module width (mils) takes: halves away, at least one.
 int32_t module_in_printer_dots(float mils);
+// A module of `dots` printer dots, in mils to two places.
+double printer_dots_in_mils(int32_t dots);
 // Whether module widths step by printer dots: the dot driver with a resolution known.
 bool modules_on_printer_dots();
 

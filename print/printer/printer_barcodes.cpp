@@ -83,8 +83,7 @@ SectionEnd draw_linear(render::RenderContext& ctx, int32_t index, ShapeRecord& w
     case render::SymbolText::below_zero: return below_zero(ctx, p.type == BC_GS1_128_MULTI);
     case render::SymbolText::ok: break;
     }
-    // A header frame's objects leave the page's mark to the label's own.
-    text = render::barcode_symbol_data(ctx, index, p, std::move(text), render::HeaderMark::skipped);
+    text = render::barcode_symbol_data(ctx, index, p, std::move(text));
 
     gdi::Canvas& c = *ctx.canvas;
     CanvasTarget target(c, CanvasTarget::units_per_point_of(c));
@@ -117,7 +116,7 @@ SectionEnd draw_2d(render::RenderContext& ctx, int32_t index, ShapeRecord& work,
     case render::SymbolText::below_zero: return below_zero(ctx, false);
     case render::SymbolText::ok: break;
     }
-    text = render::barcode_symbol_data(ctx, index, p, std::move(text), render::HeaderMark::skipped);
+    text = render::barcode_symbol_data(ctx, index, p, std::move(text));
     p.data = text;
 
     SymbolRows rows;

@@ -11,6 +11,7 @@
 #include "document/globals.h"
 #include "platform/gdi/testing/recording_canvas.h"
 #include "print/printer/testing/gs1_check.h"
+#include "print/printer/testing/page_mark_frames.h"
 #include "print/engine/resolution.h"
 #include "render/render_testing.h"
 
@@ -540,21 +541,10 @@ TEST_F(PrinterBarcodes, APageHeaderObjectsSymbolDataIsNotThePagesMark)
             b.head_text = "+";
             b.tail_text = "-";
         }
-        g_print_settings.page_numbers.mark_object = 1;
-        g_print_settings.page_header_on = 1;
-        g_print_settings.page_header.header_kind = 2;
-        printer_render_services().header_objects_start = [] { return 1; };
-
-        engine.first_mark_text = "unchanged";
-        page.calls.clear();
-        ASSERT_EQ(frames.draw_header_objects_on_printer(surface, 500, 700), 1);
-        EXPECT_FALSE(page.of("fill_rect").empty()) << "the header object is drawn";
-        EXPECT_EQ(engine.first_mark_text, "unchanged");
-
-        printer_render_services().header_objects_start = [] { return 0; };
-        g_print_settings.page_header_on = 0;
-        ASSERT_EQ(frames.draw_label_on_printer(1), 1);
-        EXPECT_EQ(engine.first_mark_text, c.mark);
+        const printing::testing::MarkFrames m = printing::testing::mark_after_header_and_label(frames, surface, engine, page);
+        EXPECT_NE(std::count(m.header_ops.begin(), m.header_ops.end(), "fill_rect"), 0) << "the header object is drawn";
+        EXPECT_EQ(m.after_header, "unchanged");
+        EXPECT_EQ(m.after_label, c.mark);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "document/hooks.h"
 #include "platform/gdi/testing/recording_canvas.h"
 #include "platform/text/ui_text.h"
+#include "print/printer/testing/page_mark_frames.h"
 #include "print/run_data.h"
 #include "render/env.h"
 #include "render/picture.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -1036,6 +1038,52 @@ TEST_F(PrinterPictures, KeptProportionsAndTheMarkText)
     EXPECT_EQ(images[0].rect, (gdi::Rect{0, 250, 1000, 750}));
     EXPECT_EQ(images[1].rect, (gdi::Rect{2250, 0, 2750, 1000}));
     EXPECT_EQ(engine.first_mark_text, dir.filePath("pics/good.png").toStdString());
+}
+
+// Whatever its kind, the mark object's text becomes the page's mark on the label; the
+// same object drawn in the page header's frame leaves the mark alone.
+TEST_F(PrinterPictures, EveryKindOfMarkObjectMarksThePageFromTheLabelNotFromTheHeader)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> add_object;
+        std::string mark;
+    };
+    const Case cases[] = {
+        {"text with head and tail",
+         [this] {
+             TextProps& t = add_text("T1", 0, 0, 3000, 600).shape.text;
+             t.extra_on = true;
+             t.head_text = "[";
+             t.tail_text = "]";
+         },
+         "[T1]"},
+        {"paragraph of one line",
+         [this] {
+             ParagraphProps& p = add(OBJ_PARAGRAPH, 0, 0, 3000, 1500).shape.paragraph;
+             p.lines = {"P1"};
+             p.back_colour = static_cast<int32_t>(COLOUR_NONE);
+             p.font.face = "Arial";
+             p.font.size = 9;
+         },
+         "P1"},
+        {"field picture",
+         [this] { picture(PIC_FIELD, 0, 0, 1000, 1000); },
+         dir.filePath("pics/good.png").toStdString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_objects.clear();
+        c.add_object();
+        engine.record_values = values({"pics/good.png"});
+        printer_render_services().fetch_field_value = [](int32_t, int32_t) {
+            return data::FetchResult{data::FetchStatus::ok, "pics/good.png"};
+        };
+        const printing::testing::MarkFrames m = printing::testing::mark_after_header_and_label(frames, surface, engine, page);
+        EXPECT_FALSE(m.header_ops.empty()) << "the header object is drawn";
+        EXPECT_EQ(m.after_header, "unchanged");
+        EXPECT_EQ(m.after_label, c.mark);
+    }
 }
 
 TEST(PrinterPicturePaths, FieldValuesNameOnlyLocalFiles)
