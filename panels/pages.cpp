@@ -17,6 +17,7 @@
 #include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "document/label_limits.h"
+#include "platform/ui/given_lines_layout.h"
 #include "platform/ui/typed_text.h"
 #include "platform/ui/ui_state.h"
 #include "render/env.h"
@@ -610,8 +611,11 @@ void on_editor_text_changed()
         return;
     const int lh = e->fontMetrics().lineSpacing();
     int n = 0;
-    for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next())
-        n += b.layout() != nullptr && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+    if (auto* given = dynamic_cast<ui::GivenLinesLayout*>(e->document()->documentLayout()))
+        n = given->shown_line_count();
+    else
+        for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next())
+            n += b.layout() != nullptr && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
     const int h = e->height();
     if (lh <= 0 || lh * n - h <= 1e-7)
         return;
@@ -710,6 +714,8 @@ void wire_style_controls(QWidget* window)
         // The bound first: the filter installed last sees the events first, and the right
         // button's menu here is "文字1", not the box's own.
         ui::bound_typed_text(e, MAX_TYPED_TEXT_CHARS);
+        // The editor shows the lines the paragraph will be drawn in, not its own wrap.
+        e->document()->setDocumentLayout(new ui::GivenLinesLayout(e->document(), &drawn_line_lengths));
         // The edit box's mouse and menu events arrive at its viewport, not at the box.
         auto* filter = new EditorMenuFilter(e);
         e->installEventFilter(filter);

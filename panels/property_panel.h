@@ -4,6 +4,8 @@
 
 #include "document/records.h"
 
+#include <QString>
+
 #include <array>
 #include <optional>
 #include <cstdint>
@@ -42,6 +44,12 @@ std::size_t chars_fitting_width(std::string_view text, int cells);
 // Wraps `text` (CR LF line breaks) for a paragraph `cells` columns wide, as the editor's
 // reflow stores it. Segmented text carries TABs that are removed from the lines.
 std::vector<std::string> wrap_editor_text(const std::string& text, int cells, bool remove_tabs);
+
+// The lines the designer draws one typed line (no line break) of the current paragraph
+// as, once the editor's text is stored: the reflow's cut at the paragraph's width, then
+// the drawing's at the zoom. Their lengths in UTF-16 units, in order; empty when no
+// paragraph is current. The in-place editor shows its text in these lines.
+std::vector<int> drawn_line_lengths(const QString& typed_line);
 
 class PropertyPanel {
 public:
