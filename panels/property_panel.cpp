@@ -27,7 +27,9 @@
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextDocument>
 #include <QTextLayout>
+#include <QTextOption>
 
 #include <cmath>
 
@@ -286,6 +288,13 @@ std::string editor_text()
     QString t = e->toPlainText();
     t.replace("\n", "\r\n");
     return t.toStdString();
+}
+
+void set_editor_alignment(QTextEdit* e, Qt::Alignment alignment)
+{
+    QTextOption option = e->document()->defaultTextOption();
+    option.setAlignment(alignment);
+    e->document()->setDefaultTextOption(option);
 }
 
 void set_editor_text(const std::string& text)
@@ -616,12 +625,10 @@ void PropertyPanel::sync_text_toolbars()
     pal.setColor(QPalette::Text, ui::colour_from_rgb(static_cast<std::uint32_t>(p.text_colour) & 0xFFFFFF));
     e->setPalette(pal);
     const int align = toolbar_alignment();
-    e->setAlignment(align == 0 ? Qt::AlignLeft : align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
+    set_editor_alignment(e, align == 0 ? Qt::AlignLeft : align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
     const int kept = g_suppress_editor_growth;
     g_suppress_editor_growth = 1;
     set_editor_text(p.text);
-    e->selectAll();
-    e->setAlignment(align == 0 ? Qt::AlignLeft : align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
     QTextCursor cursor = e->textCursor();
     cursor.movePosition(QTextCursor::End);
     e->setTextCursor(cursor);

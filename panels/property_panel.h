@@ -5,6 +5,9 @@
 #include "document/records.h"
 
 #include <QString>
+#include <Qt>
+
+class QTextEdit;
 
 #include <array>
 #include <optional>
@@ -91,6 +94,11 @@ struct TextContentChange {
     std::optional<int32_t> max_length{}, threshold_on{}, threshold{}, day_offset{}, minute_offset{};
 };
 void apply_text_content_settings(const TextContentChange& change);
+
+// The in-place editor's alignment, kept in its document's text option rather than in each
+// line's format: Qt takes Enter on an empty line that has a format of its own for a wish
+// to clear that format, and the line break typed is lost.
+void set_editor_alignment(QTextEdit* e, Qt::Alignment alignment);
 
 // The editor's text as stored (CR LF breaks) and back.
 std::string editor_text();

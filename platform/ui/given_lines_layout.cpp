@@ -75,7 +75,8 @@ void GivenLinesLayout::lay_out_block(const QTextBlock& block)
     QTextLayout* layout = block.layout();
     QTextOption option = document()->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAnywhere);
-    option.setAlignment(block.blockFormat().alignment());
+    if (block.blockFormat().hasProperty(QTextFormat::BlockAlignment))
+        option.setAlignment(block.blockFormat().alignment());
     layout->setTextOption(option);
     const qreal width = text_width();
     const qreal empty_height = QFontMetricsF(document()->defaultFont()).lineSpacing();
