@@ -468,6 +468,11 @@ TEST_F(PanelScenario, TheParagraphEditorShowsTheLinesTheParagraphIsDrawnIn)
             }
             settle();
             ASSERT_EQ(editor->toPlainText().toStdString(), t.lines.join(QChar(u'\n')).toStdString());
+            // The text shows at the size it is drawn in; the editor's font keeps its point
+            // more, from which the reflow takes the paragraph's size back.
+            const int drawn_points = static_cast<int>(g_objects[index].shape.paragraph.font.size * g_zoom);
+            EXPECT_EQ(editor->document()->defaultFont().pointSize(), drawn_points);
+            EXPECT_EQ(editor->font().pointSize(), drawn_points + 1);
             const QStringList shown = editor_lines(editor);
             EXPECT_GT(shown.size(), t.lines.size()) << "the text is meant to wrap";
             // The user clicks beside the paragraph: the editor closes and the paragraph is drawn.

@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -609,7 +610,7 @@ void on_editor_text_changed()
     LabelObject* o = editable_current_object();
     if (o == nullptr || e == nullptr || !e->isVisible() || e->toPlainText().isEmpty() || g_suppress_editor_growth == 1)
         return;
-    const int lh = e->fontMetrics().lineSpacing();
+    const int lh = QFontMetrics(e->document()->defaultFont()).lineSpacing();
     int n = 0;
     if (auto* given = dynamic_cast<ui::GivenLinesLayout*>(e->document()->documentLayout()))
         n = given->shown_line_count();
@@ -716,6 +717,12 @@ void wire_style_controls(QWidget* window)
         ui::bound_typed_text(e, MAX_TYPED_TEXT_CHARS);
         // The editor shows the lines the paragraph will be drawn in, not its own wrap.
         e->document()->setDocumentLayout(new ui::GivenLinesLayout(e->document(), &drawn_line_lengths));
+        // Its font is the paragraph's zoomed size and one point more, from which the reflow
+        // takes the paragraph's size back; the text shows at the size it is drawn in.
+        if (auto* shown = dynamic_cast<ui::ShownSizeTextEdit*>(e))
+            shown->set_shown_size_offset(-1);
+        // Lines start at the box's edge, as the drawn ones do.
+        e->document()->setDocumentMargin(0);
         // The edit box's mouse and menu events arrive at its viewport, not at the box.
         auto* filter = new EditorMenuFilter(e);
         e->installEventFilter(filter);

@@ -1,5 +1,6 @@
 #include "platform/ui/given_lines_layout.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextDocument>
@@ -255,6 +256,34 @@ void GivenLinesLayout::draw(QPainter* painter, const PaintContext& context)
             b.layout()->drawCursor(painter, r.topLeft(), context.cursorPosition - at, cursor_width);
     }
     painter->restore();
+}
+
+void ShownSizeTextEdit::set_shown_size_offset(int points)
+{
+    offset_ = points;
+    show_size();
+}
+
+QFont ShownSizeTextEdit::shown_font() const
+{
+    QFont f = font();
+    if (offset_ != 0 && f.pointSize() > 0)
+        f.setPointSize(std::max(1, f.pointSize() + offset_));
+    return f;
+}
+
+void ShownSizeTextEdit::show_size()
+{
+    // After the box's own handling, which gives the document the box's font.
+    if (document()->defaultFont() != shown_font())
+        document()->setDefaultFont(shown_font());
+}
+
+void ShownSizeTextEdit::changeEvent(QEvent* event)
+{
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        show_size();
 }
 
 } // namespace kv::ui

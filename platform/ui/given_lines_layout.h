@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QString>
 #include <QTextBlock>
+#include <QTextEdit>
 
 #include <functional>
 #include <vector>
@@ -53,6 +54,23 @@ private:
     std::vector<Placed> placed_;  // by block number
     QSizeF size_;
     bool in_layout_ = false;
+};
+
+// An edit box whose text is shown `offset` points off its font's size: its font is what
+// its callers set and read, its text takes the shown size.
+class ShownSizeTextEdit : public QTextEdit {
+public:
+    using QTextEdit::QTextEdit;
+    void set_shown_size_offset(int points);
+    // The font the text is shown in.
+    QFont shown_font() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void show_size();
+    int offset_ = 0;
 };
 
 } // namespace kv::ui
