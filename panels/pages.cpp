@@ -617,10 +617,12 @@ void on_editor_text_changed()
     else
         for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next())
             n += b.layout() != nullptr && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+    // The lines and the editor's frame around them.
+    const int frame = e->height() - e->viewport()->height();
     const int h = e->height();
-    if (lh <= 0 || lh * n - h <= 1e-7)
+    if (lh <= 0 || lh * n + frame - h <= 1e-7)
         return;
-    const int grown = lh * n;
+    const int grown = lh * n + frame;
     e->resize(e->width(), grown);
     const float zoom = g_zoom > 0 ? g_zoom : 1.0f;
     o->shape.corners[1].y = o->shape.corners[0].y + gdi::pixels_to_label_y(grown) / zoom;
@@ -721,8 +723,11 @@ void wire_style_controls(QWidget* window)
         // takes the paragraph's size back; the text shows at the size it is drawn in.
         if (auto* shown = dynamic_cast<ui::ShownSizeTextEdit*>(e))
             shown->set_shown_size_offset(-1);
-        // Lines start at the box's edge, as the drawn ones do.
+        // Lines start at the box's edge, as the drawn ones do, and no scroll bar covers
+        // their ends: the editor grows with its lines.
         e->document()->setDocumentMargin(0);
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // The edit box's mouse and menu events arrive at its viewport, not at the box.
         auto* filter = new EditorMenuFilter(e);
         e->installEventFilter(filter);
