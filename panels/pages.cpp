@@ -610,19 +610,21 @@ void on_editor_text_changed()
     LabelObject* o = editable_current_object();
     if (o == nullptr || e == nullptr || !e->isVisible() || e->toPlainText().isEmpty() || g_suppress_editor_growth == 1)
         return;
-    const int lh = QFontMetrics(e->document()->defaultFont()).lineSpacing();
-    int n = 0;
-    if (auto* given = dynamic_cast<ui::GivenLinesLayout*>(e->document()->documentLayout()))
-        n = given->shown_line_count();
-    else
-        for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next())
-            n += b.layout() != nullptr && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
     // The lines and the editor's frame around them.
     const int frame = e->height() - e->viewport()->height();
+    int lines_height = 0;
+    if (auto* given = dynamic_cast<ui::GivenLinesLayout*>(e->document()->documentLayout())) {
+        lines_height = static_cast<int>(std::ceil(given->documentSize().height()));
+    } else {
+        int n = 0;
+        for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next())
+            n += b.layout() != nullptr && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+        lines_height = e->fontMetrics().lineSpacing() * n;
+    }
     const int h = e->height();
-    if (lh <= 0 || lh * n + frame - h <= 1e-7)
+    if (lines_height <= 0 || lines_height + frame - h <= 1e-7)
         return;
-    const int grown = lh * n + frame;
+    const int grown = lines_height + frame;
     e->resize(e->width(), grown);
     const float zoom = g_zoom > 0 ? g_zoom : 1.0f;
     o->shape.corners[1].y = o->shape.corners[0].y + gdi::pixels_to_label_y(grown) / zoom;
