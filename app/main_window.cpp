@@ -59,6 +59,7 @@
 #include "platform/text/slots.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/given_lines_layout.h"
 #include "platform/ui/events.h"
 #include "platform/ui/input_window.h"
 #include "platform/ui/messages.h"
@@ -326,7 +327,7 @@ void MainWindow::build_canvas_area()
     main_canvas_->setMinimumSize(100, 100);
     canvases_[main_canvas_->objectName()] = main_canvas_;
 
-    text_editor_ = new QTextEdit(main_canvas_);
+    text_editor_ = new ui::ShownSizeTextEdit(main_canvas_);
     text_editor_->setObjectName("文字编辑框");
     text_editor_->hide();
 

@@ -27,6 +27,8 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
+#include "render/context.h"
+#include "render/renderers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,12 +40,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QAbstractScrollArea>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -355,6 +360,130 @@ TEST_F(PanelScenario, RightClickInTheParagraphEditorKeepsTheTypedText)
     settle();
     ASSERT_EQ(g_objects.size(), 1);
     EXPECT_EQ(g_objects[1].shape.paragraph.text, "typed words");
+}
+
+namespace {
+
+// A designer canvas that keeps the texts written on it, in order.
+class TextsCanvas : public gdi::ImageCanvas {
+public:
+    using gdi::ImageCanvas::ImageCanvas;
+    std::vector<std::string> texts;
+    void text_out(int x, int y, std::string_view utf8) override
+    {
+        texts.emplace_back(utf8);
+        gdi::ImageCanvas::text_out(x, y, utf8);
+    }
+};
+
+// Types `text` key by key, also what has no key of its own (as an input method sends it).
+void type_keys(QWidget* box, const QString& text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80) {
+            QTest::keyClicks(box, QString(ch));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &release);
+    }
+}
+
+// Spaces at a line's ends: Qt hangs those after a break on the line before.
+QString trimmed_line(const QString& s) { return s.trimmed(); }
+
+// The lines the editor shows, top to bottom.
+QStringList editor_lines(QTextEdit* editor)
+{
+    QStringList out;
+    for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next())
+        for (int i = 0; i < b.layout()->lineCount(); ++i) {
+            const QTextLine l = b.layout()->lineAt(i);
+            out << trimmed_line(b.text().mid(l.textStart(), l.textLength()));
+        }
+    return out;
+}
+
+// The lines the designer draws paragraph `index` in at the current zoom and view.
+QStringList drawn_lines(int32_t index)
+{
+    TextsCanvas c(1600, 1200);
+    c.set_mm100_mapping(gdi::screen_dpi(), gdi::screen_dpi());
+    render::RenderContext ctx;
+    ctx.target = render::Target::designer;
+    ctx.canvas = &c;
+    ctx.units = render::UnitScale{false, gdi::screen_dpi()};
+    ctx.zoom = g_zoom;
+    ctx.view_offset = render::designer_view_offset();
+    ShapeRecord work;
+    render::take_working_copy(work, g_objects[index].shape);
+    render::draw_object(ctx, index, work, ctx.box_of(work));
+    QStringList out;
+    for (const std::string& t : c.texts)
+        out << trimmed_line(QString::fromStdString(t));
+    return out;
+}
+
+} // namespace
+
+// What is typed into the paragraph editor shows in the lines the paragraph is drawn in
+// once the editor closes, at 100 % and at 300 %: words broken after their space, a word
+// longer than the line cut, CJK characters two columns each, typed line breaks kept.
+// The paragraph keeps exactly what was typed.
+TEST_F(PanelScenario, TheParagraphEditorShowsTheLinesTheParagraphIsDrawnIn)
+{
+    struct Typed {
+        const char* name;
+        QStringList lines;  // typed with Enter between them
+    };
+    const std::vector<Typed> cases = {
+        {"words", {"The quick brown fox jumps over the lazy dog, then it runs far away over the hills and "
+                   "comes back home before dark to sleep"}},
+        {"mixed CJK", {QString::fromUtf8("中文段落里有English words混排，每个汉字占两列，一个也不会被拆开；"
+                                         "标签打印机上的文字和编辑框里的一样分行。")}},
+        {"long word", {"Supercalifragilisticexpialidocious" + QString("Supercalifragilisticexpialidocious") +
+                       "Supercalifragilisticexpialidocious end"}},
+        {"typed lines", {"short", "a second line that is a good deal longer than the box is wide, by far", "",
+                         "last line of it"}},
+    };
+    for (const int zoom_steps : {0, 4}) {
+        window_->run_command(CMD_ZOOM_ACTUAL);
+        for (int i = 0; i < zoom_steps; ++i)
+            window_->run_command(CMD_ZOOM_IN);
+        settle();
+        ASSERT_FLOAT_EQ(g_zoom, zoom_steps == 0 ? 1.0f : 3.0f);
+        for (const Typed& t : cases) {
+            SCOPED_TRACE(std::string(t.name) + " at " + std::to_string(g_zoom));
+            drag(11, {420, 260}, {760, 420});
+            const int32_t index = g_objects.size();
+            ASSERT_EQ(g_objects[index].shape.kind, OBJ_PARAGRAPH);
+            auto* editor = find<QTextEdit>("文字编辑框");
+            ASSERT_TRUE(editor->isVisible());
+            for (int k = 0; k < t.lines.size(); ++k) {
+                if (k > 0)
+                    QTest::keyClick(editor, Qt::Key_Return);
+                type_keys(editor, t.lines[k]);
+            }
+            settle();
+            ASSERT_EQ(editor->toPlainText().toStdString(), t.lines.join(QChar(u'\n')).toStdString());
+            // The text shows at the size it is drawn in; the editor's font keeps its point
+            // more, from which the reflow takes the paragraph's size back.
+            const int drawn_points = static_cast<int>(g_objects[index].shape.paragraph.font.size * g_zoom);
+            EXPECT_EQ(editor->document()->defaultFont().pointSize(), drawn_points);
+            EXPECT_EQ(editor->font().pointSize(), drawn_points + 1);
+            const QStringList shown = editor_lines(editor);
+            EXPECT_GT(shown.size(), t.lines.size()) << "the text is meant to wrap";
+            // The user clicks beside the paragraph: the editor closes and the paragraph is drawn.
+            window_->select_pointer_tool();
+            QTest::mouseClick(canvas(), Qt::LeftButton, {}, {60, 60});
+            settle();
+            ASSERT_FALSE(editor->isVisible());
+            EXPECT_EQ(QString::fromStdString(g_objects[index].shape.paragraph.text), t.lines.join("\r\n"));
+            EXPECT_EQ(shown, drawn_lines(index));
+        }
+    }
 }
 
 // 2-D barcode data typed without Enter is applied when the box loses the focus; Enter

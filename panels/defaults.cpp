@@ -204,7 +204,7 @@ void reset_property_panel(int kind)
             QFont f(QString::fromStdString(gdi::resolve_face("宋体")));
             f.setPointSize(9);
             e->setFont(f);
-            e->setAlignment(Qt::AlignLeft);
+            set_editor_alignment(e, Qt::AlignLeft);
             QPalette pal = e->palette();
             pal.setColor(QPalette::Text, Qt::black);
             e->setPalette(pal);

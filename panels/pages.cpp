@@ -17,6 +17,7 @@
 #include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "document/label_limits.h"
+#include "platform/ui/given_lines_layout.h"
 #include "platform/ui/typed_text.h"
 #include "platform/ui/ui_state.h"
 #include "render/env.h"
@@ -29,6 +30,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -608,14 +610,21 @@ void on_editor_text_changed()
     LabelObject* o = editable_current_object();
     if (o == nullptr || e == nullptr || !e->isVisible() || e->toPlainText().isEmpty() || g_suppress_editor_growth == 1)
         return;
-    const int lh = e->fontMetrics().lineSpacing();
-    int n = 0;
-    for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next())
-        n += b.layout() != nullptr && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+    // The lines and the editor's frame around them.
+    const int frame = e->height() - e->viewport()->height();
+    int lines_height = 0;
+    if (auto* given = dynamic_cast<ui::GivenLinesLayout*>(e->document()->documentLayout())) {
+        lines_height = static_cast<int>(std::ceil(given->documentSize().height()));
+    } else {
+        int n = 0;
+        for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next())
+            n += b.layout() != nullptr && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+        lines_height = e->fontMetrics().lineSpacing() * n;
+    }
     const int h = e->height();
-    if (lh <= 0 || lh * n - h <= 1e-7)
+    if (lines_height <= 0 || lines_height + frame - h <= 1e-7)
         return;
-    const int grown = lh * n;
+    const int grown = lines_height + frame;
     e->resize(e->width(), grown);
     const float zoom = g_zoom > 0 ? g_zoom : 1.0f;
     o->shape.corners[1].y = o->shape.corners[0].y + gdi::pixels_to_label_y(grown) / zoom;
@@ -710,6 +719,17 @@ void wire_style_controls(QWidget* window)
         // The bound first: the filter installed last sees the events first, and the right
         // button's menu here is "文字1", not the box's own.
         ui::bound_typed_text(e, MAX_TYPED_TEXT_CHARS);
+        // The editor shows the lines the paragraph will be drawn in, not its own wrap.
+        e->document()->setDocumentLayout(new ui::GivenLinesLayout(e->document(), &drawn_line_lengths));
+        // Its font is the paragraph's zoomed size and one point more, from which the reflow
+        // takes the paragraph's size back; the text shows at the size it is drawn in.
+        if (auto* shown = dynamic_cast<ui::ShownSizeTextEdit*>(e))
+            shown->set_shown_size_offset(-1);
+        // Lines start at the box's edge, as the drawn ones do, and no scroll bar covers
+        // their ends: the editor grows with its lines.
+        e->document()->setDocumentMargin(0);
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // The edit box's mouse and menu events arrive at its viewport, not at the box.
         auto* filter = new EditorMenuFilter(e);
         e->installEventFilter(filter);

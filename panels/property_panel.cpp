@@ -12,7 +12,9 @@
 #include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
+#include "platform/ui/given_lines_layout.h"
 #include "platform/ui/ui_state.h"
+#include "render/paragraph_draw.h"
 #include "render/style.h"
 #include "render/text_chars.h"
 #include "render/text_draw.h"
@@ -25,7 +27,9 @@
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextDocument>
 #include <QTextLayout>
+#include <QTextOption>
 
 #include <cmath>
 
@@ -286,6 +290,13 @@ std::string editor_text()
     return t.toStdString();
 }
 
+void set_editor_alignment(QTextEdit* e, Qt::Alignment alignment)
+{
+    QTextOption option = e->document()->defaultTextOption();
+    option.setAlignment(alignment);
+    e->document()->setDefaultTextOption(option);
+}
+
 void set_editor_text(const std::string& text)
 {
     QTextEdit* e = editor();
@@ -411,33 +422,103 @@ std::vector<std::string> wrap_editor_text(const std::string& text, int m, bool r
 {
     if (m < 1)
         m = 1;
-    std::string s = text;
-    const int n = reflow_columns(s);
+    const std::string_view all = text;
+    const int n = reflow_columns(all);
     int r = n / m + (n % m != 0 ? 1 : 0);
     int parts = 1;
-    for (std::size_t p = s.find("\r\n"); p != std::string::npos; p = s.find("\r\n", p + 2))
+    for (std::size_t p = all.find("\r\n"); p != std::string_view::npos; p = all.find("\r\n", p + 2))
         ++parts;
     if (parts > r)
         r = parts;
     std::vector<std::string> lines;
-    for (int pass = 0; pass < r; ++pass) {
+    std::size_t at = 0;
+    // One line from the front of what is left.
+    const auto pass = [&] {
+        const std::string_view s = all.substr(at);
         const std::size_t k = chars_fitting_width(s, m);
-        std::string line = s.substr(0, k);
+        std::string_view line = s.substr(0, k);
         if (k > 0 && k < s.size() && reflow_columns(line) == m && s[k] != ' ' && line.back() != ' ' &&
-            line.find(' ') != std::string::npos) {
+            line.find(' ') != std::string_view::npos) {
             const auto last = static_cast<unsigned char>(line.back());
             if (last >= 1 && last <= 127)
                 line = s.substr(0, line.rfind(' ') + 1);
         }
-        s.erase(0, line.size());
-        strip(line, remove_tabs);
-        lines.push_back(line);
-    }
-    if (!s.empty()) {
-        strip(s, remove_tabs);
-        lines.push_back(s);
+        at += line.size();
+        std::string kept(line);
+        strip(kept, remove_tabs);
+        lines.push_back(std::move(kept));
+    };
+    for (int i = 0; i < r; ++i)
+        pass();
+    // The count above falls short when word breaks end lines early: the rest is cut
+    // alike, so that no typed line break is lost by joining two typed lines into one.
+    while (at < all.size() && chars_fitting_width(all.substr(at), m) > 0)
+        pass();
+    if (at < all.size()) {
+        std::string rest(all.substr(at));
+        strip(rest, remove_tabs);
+        lines.push_back(std::move(rest));
     }
     return lines;
+}
+
+namespace {
+
+// The columns a line of the paragraph holds, as the reflow counts them, with the
+// measuring canvas's font at the paragraph's size from the editor's; 0 when "b" has no
+// width there.
+int reflow_cells(gdi::Canvas& canvas, const LabelObject& o, const QTextEdit* e)
+{
+    const ParagraphProps& p = o.shape.paragraph;
+    const float zoom = g_zoom > 0 ? g_zoom : 1.0f;
+    const int editor_size = e != nullptr ? e->font().pointSize() : p.font.size + 1;
+    FontProps f = p.font;
+    f.size = static_cast<int32_t>(std::lround((editor_size - 1) / double(zoom)));
+    render::CanvasStyle style;
+    style.font = f;
+    render::apply_canvas_style(canvas, style);
+    const int w = canvas.text_extent("b").cx;
+    if (w == 0)
+        return 0;
+    const int d = static_cast<int>(std::trunc(double(o.shape.corners[1].x) - double(o.shape.corners[0].x)));
+    return std::max(1, d / w);
+}
+
+} // namespace
+
+std::vector<int> drawn_line_lengths(const QString& typed_line)
+{
+    const LabelObject* o = current_object();
+    auto* measure_control = ctl<ui::CanvasControl>("段落临时画板组件");
+    if (o == nullptr || o->shape.kind != OBJ_PARAGRAPH || measure_control == nullptr)
+        return {};
+    gdi::Canvas& canvas = measure_control->canvas();
+    const gdi::Font saved = canvas.font();
+    const int m = reflow_cells(canvas, *o, editor());
+    std::vector<std::string> pieces;
+    if (m > 0) {
+        const std::string typed = typed_line.toStdString();
+        render::CanvasStyle style;
+        style.font = render::designer_font(o->shape.paragraph.font, g_zoom);
+        render::apply_canvas_style(canvas, style);
+        const double b_width = canvas.text_extent("b").cx;
+        const double width = render::designer_wrap_width(o->shape);
+        for (const std::string& line : wrap_editor_text(typed, m, false))
+            render::designer_line_pieces(canvas, line, width, b_width, pieces);
+    }
+    canvas.set_font(saved);
+    // Bytes to UTF-16 units: the pieces are the typed line's own bytes, in order.
+    std::vector<int> lengths;
+    for (const std::string& piece : pieces) {
+        int units = 0;
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            const auto b = static_cast<unsigned char>(piece[i]);
+            if ((b & 0xC0) != 0x80)
+                units += b >= 0xF0 ? 2 : 1;
+        }
+        lengths.push_back(units);
+    }
+    return lengths;
 }
 
 bool PropertyPanel::reflow_paragraph()
@@ -447,21 +528,13 @@ bool PropertyPanel::reflow_paragraph()
         return false;
     ParagraphProps& p = o->shape.paragraph;
     p.lines.clear();
-    QTextEdit* e = editor();
     auto* measure_control = ctl<ui::CanvasControl>("段落临时画板组件");
     if (measure_control == nullptr)
         return false;
     gdi::Canvas& canvas = measure_control->canvas();
     const gdi::Font saved = canvas.font();
-    const float zoom = g_zoom > 0 ? g_zoom : 1.0f;
-    const int editor_size = e != nullptr ? e->font().pointSize() : p.font.size + 1;
-    FontProps f = p.font;
-    f.size = static_cast<int32_t>(std::lround((editor_size - 1) / double(zoom)));
-    render::CanvasStyle style;
-    style.font = f;
-    render::apply_canvas_style(canvas, style);
-    const int w = canvas.text_extent("b").cx;
-    if (w == 0) {
+    const int m = reflow_cells(canvas, *o, editor());
+    if (m == 0) {
         canvas.set_font(saved);
         return false;
     }
@@ -471,10 +544,6 @@ bool PropertyPanel::reflow_paragraph()
         const std::string separator = p.segment_separator.empty() ? " " : p.segment_separator;
         s = render::segment_text(typed, p.segment_rule, std::string(separator.size(), '\t'));
     }
-    const int d = static_cast<int>(std::trunc(double(o->shape.corners[1].x) - double(o->shape.corners[0].x)));
-    int m = d / w;
-    if (m <= 0)
-        m = 1;
     p.lines = wrap_editor_text(s, m, p.segment_on);
     p.text = typed;
     canvas.set_font(saved);
@@ -491,6 +560,14 @@ void set_editor_point_size(QTextEdit* e, int size)
     QFont font = e->font();
     font.setPointSize(std::max(1, size));
     e->setFont(font);
+}
+
+// The editor's lines follow the paragraph's width, font and the zoom: after any of them
+// changed, they are cut again.
+void recut_editor_lines(QTextEdit* e)
+{
+    if (auto* given = dynamic_cast<ui::GivenLinesLayout*>(e->document()->documentLayout()))
+        given->relayout();
 }
 
 } // namespace
@@ -515,6 +592,7 @@ void PropertyPanel::place_inplace_editor(float x1, float y1, float x2, float y2,
     e->setGeometry(left, top, std::max(width, 4), std::max(height, 4));
     if (const LabelObject* o = current_object())
         set_editor_point_size(e, static_cast<int>(std::trunc(o->shape.paragraph.font.size * zoom + 1)));
+    recut_editor_lines(e);
 }
 
 void PropertyPanel::reset_inplace_editor()
@@ -526,6 +604,7 @@ void PropertyPanel::reset_inplace_editor()
     e->show();
     e->setFocus();
     set_editor_point_size(e, static_cast<int>(std::trunc(e->font().pointSize() * g_zoom)));
+    recut_editor_lines(e);
 }
 
 void PropertyPanel::sync_text_toolbars()
@@ -546,15 +625,14 @@ void PropertyPanel::sync_text_toolbars()
     pal.setColor(QPalette::Text, ui::colour_from_rgb(static_cast<std::uint32_t>(p.text_colour) & 0xFFFFFF));
     e->setPalette(pal);
     const int align = toolbar_alignment();
-    e->setAlignment(align == 0 ? Qt::AlignLeft : align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
+    set_editor_alignment(e, align == 0 ? Qt::AlignLeft : align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
     const int kept = g_suppress_editor_growth;
     g_suppress_editor_growth = 1;
     set_editor_text(p.text);
-    e->selectAll();
-    e->setAlignment(align == 0 ? Qt::AlignLeft : align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
     QTextCursor cursor = e->textCursor();
     cursor.movePosition(QTextCursor::End);
     e->setTextCursor(cursor);
+    recut_editor_lines(e);
     g_suppress_editor_growth = kept;
 }
 

@@ -4,6 +4,11 @@
 
 #include "document/records.h"
 
+#include <QString>
+#include <Qt>
+
+class QTextEdit;
+
 #include <array>
 #include <optional>
 #include <cstdint>
@@ -42,6 +47,12 @@ std::size_t chars_fitting_width(std::string_view text, int cells);
 // Wraps `text` (CR LF line breaks) for a paragraph `cells` columns wide, as the editor's
 // reflow stores it. Segmented text carries TABs that are removed from the lines.
 std::vector<std::string> wrap_editor_text(const std::string& text, int cells, bool remove_tabs);
+
+// The lines the designer draws one typed line (no line break) of the current paragraph
+// as, once the editor's text is stored: the reflow's cut at the paragraph's width, then
+// the drawing's at the zoom. Their lengths in UTF-16 units, in order; empty when no
+// paragraph is current. The in-place editor shows its text in these lines.
+std::vector<int> drawn_line_lengths(const QString& typed_line);
 
 class PropertyPanel {
 public:
@@ -83,6 +94,11 @@ struct TextContentChange {
     std::optional<int32_t> max_length{}, threshold_on{}, threshold{}, day_offset{}, minute_offset{};
 };
 void apply_text_content_settings(const TextContentChange& change);
+
+// The in-place editor's alignment, kept in its document's text option rather than in each
+// line's format: Qt takes Enter on an empty line that has a format of its own for a wish
+// to clear that format, and the line break typed is lost.
+void set_editor_alignment(QTextEdit* e, Qt::Alignment alignment);
 
 // The editor's text as stored (CR LF breaks) and back.
 std::string editor_text();

@@ -459,6 +459,26 @@ TEST_F(Panels, TheEditorWrapsAsThePartsExamplesSay)
     EXPECT_EQ(chars_fitting_width("中", 1), 0u);
 }
 
+// Lines a little wider than the paragraph need more cuts than the text's length over the
+// columns says: what is left after that count keeps its typed line breaks, cut as the
+// lines before it, and is not joined into one line.
+TEST_F(Panels, TheReflowKeepsTypedLineBreaksPastItsLineCount)
+{
+    std::string eight;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 8; ++i) {
+        const std::string word(5, char('a' + i));
+        eight += (i > 0 ? "\r\n" : "") + word;
+        lines.push_back(word.substr(0, 4));
+        lines.push_back(word.substr(4));
+    }
+    EXPECT_EQ(wrap_editor_text(eight, 4, false), lines);
+    EXPECT_EQ(wrap_editor_text("aa bb cc dd\r\nee ff gg hh\r\nii", 6, false),
+              (std::vector<std::string>{"aa bb ", "cc dd", "ee ff ", "gg hh", "ii"}));
+    // A pass that takes nothing still ends with the rest as one line.
+    EXPECT_EQ(wrap_editor_text("中文", 1, false), (std::vector<std::string>{"", "", "", "", "中文"}));
+}
+
 TEST_F(Panels, SegmentedParagraphsAreMeasuredWithTabsAndStoreNeither)
 {
     LabelObject o = object_of(OBJ_PARAGRAPH, {0, 0}, {100000, 2000});

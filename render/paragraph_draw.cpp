@@ -3,6 +3,7 @@
 #include "document/globals.h"
 #include "render/env.h"
 #include "render/paragraph_wrap.h"
+#include "render/renderers.h"
 #include "render/text_chars.h"
 #include "render/text_draw.h"
 
@@ -22,6 +23,30 @@ int text_columns(std::string_view text)
     return cols;
 }
 
+FontProps designer_font(const FontProps& font, float zoom)
+{
+    FontProps f = font;
+    f.size = trunc_i(f.size * static_cast<double>(zoom));
+    return f;
+}
+
+double designer_wrap_width(const ShapeRecord& shape)
+{
+    RenderContext ctx;
+    ctx.target = Target::designer;
+    ctx.zoom = g_zoom;
+    ctx.view_offset = designer_view_offset();
+    const Box box = ctx.box_of(shape);
+    return box.x2 - box.x1;
+}
+
+void designer_line_pieces(gdi::Canvas& c, const std::string& line, double width, double b_width,
+                          std::vector<std::string>& out)
+{
+    wrap_paragraph_line(line, width, b_width, [&c](std::string_view s) { return static_cast<double>(c.text_extent(s).cx); },
+                        out);
+}
+
 namespace {
 
 void style_for_text(RenderContext& ctx, const ParagraphProps& p)
@@ -30,10 +55,7 @@ void style_for_text(RenderContext& ctx, const ParagraphProps& p)
     s.text_colour = p.text_colour;
     s.text_back = p.back_colour;
     s.brush_style = 0;
-    FontProps f = p.font;
-    if (ctx.designer())
-        f.size = trunc_i(f.size * static_cast<double>(ctx.zoom));
-    s.font = f;
+    s.font = ctx.designer() ? designer_font(p.font, ctx.zoom) : p.font;
     apply_canvas_style(*ctx.canvas, s, ctx.units);
 }
 
@@ -250,7 +272,6 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
             if (ctx.designer())
                 g_view.paragraph_line_height = static_cast<float>(line_height);
             const double bwidth = c.text_extent("b").cx;
-            const auto measure = [&c](std::string_view s) { return static_cast<double>(c.text_extent(s).cx); };
             // The composed area: the box's size, 10 units up and left of the box.
             const int ox = trunc_i(box.x1 - 10), oy = trunc_i(box.y1 - 10);
             const gdi::Rect area{ox, oy, ox + trunc_i(box.x2 - box.x1), oy + trunc_i(box.y2 - box.y1)};
@@ -284,7 +305,7 @@ void draw_paragraph_object(RenderContext& ctx, int32_t index, ShapeRecord& work,
             for (const std::string& line : source) {
                 pieces.clear();
                 if (ctx.designer())
-                    wrap_paragraph_line(line, box.x2 - box.x1, bwidth, measure, pieces);
+                    designer_line_pieces(c, line, box.x2 - box.x1, bwidth, pieces);
                 else
                     pieces.push_back(line);
                 bool more = true;
