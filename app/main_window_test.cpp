@@ -162,7 +162,7 @@ protected:
     int answer_ = ui::ANSWER_CANCEL;
 };
 
-TEST_F(MainWindowTest, HasTheNamedControlsOtherPartsLookUp)
+TEST_F(MainWindowTest, HasTheNamedControlsOtherWindowsLookUp)
 {
     for (const char* name : {"主画板组件", "临时画板组件1", "临时画板组件2", "变体字画板", "段落临时画板组件",
                              "图片临时画板组件", "打印预览画板组件", "导出画板组件", "打印预览画板计算",

@@ -438,7 +438,7 @@ TEST_F(Panels, TheTextPageFlagsAndSpacingReachTheTextObject)
 
 // ---------------------------------------------------------------------------------------------
 
-TEST_F(Panels, TheEditorWrapsAsThePartsExamplesSay)
+TEST_F(Panels, TheEditorCutsLinesByColumnsWithWideCharactersCountingTwo)
 {
     struct Case {
         const char* text;
