@@ -67,8 +67,6 @@ public:
     // The category folder the tree's current item stands for.
     std::string current_category() const;
 
-    QTreeWidget* category_tree() const { return tree_; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
