@@ -535,12 +535,6 @@ int DbRecordSet::status() const { return 0; }
 int64_t DbRecordSet::record_count() const { return state_->open ? int64_t(state_->view.size()) : 0; }
 int DbRecordSet::field_count() const { return state_->open ? int(state_->table.columns.size()) : 0; }
 
-bool DbRecordSet::at_start() const
-{
-    const State& s = *state_;
-    return !s.open || s.view.empty() || s.pos < 0;
-}
-
 bool DbRecordSet::at_end() const
 {
     const State& s = *state_;

@@ -2,8 +2,8 @@
 // DbRecordSet: the rows of one statement, read whole when it is opened and then
 // walked on the client. Copies share the rows and the position.
 //
-// A closed record set reads as empty and stands at its end (at_end() and
-// at_start() are true), so a loop "until at_end" over it always ends.
+// A closed record set reads as empty and stands at its end (at_end() is true),
+// so a loop "until at_end" over it always ends.
 
 #include "platform/ado/db_connection.h"
 #include "platform/ado/result.h"
@@ -80,7 +80,6 @@ public:
     int status() const;
     int64_t record_count() const;
     int field_count() const;
-    bool at_start() const;
     bool at_end() const;
     // From 1; -2 before the first row, -3 after the last, -1 when closed.
     int64_t position() const;

@@ -102,9 +102,9 @@ TEST_F(RecordSetTest, MovingFindingAndFiltering)
     EXPECT_EQ(rs.field_long("id"), 3);
     EXPECT_TRUE(rs.move(0));  // from the first row: the first row
     EXPECT_EQ(rs.field_long("id"), 1);
-    EXPECT_FALSE(rs.at_start());
+    EXPECT_FALSE(testing::at_start(rs));
     EXPECT_TRUE(rs.move_previous());
-    EXPECT_TRUE(rs.at_start());
+    EXPECT_TRUE(testing::at_start(rs));
     EXPECT_FALSE(rs.move_previous());
     EXPECT_TRUE(testing::move_last(rs));
     EXPECT_EQ(rs.position(), 3);
@@ -142,7 +142,7 @@ TEST_F(RecordSetTest, ClosedRecordSetsReadEmptyAndStandAtTheirEnd)
 {
     DbRecordSet never;
     EXPECT_TRUE(never.at_end());
-    EXPECT_TRUE(never.at_start());
+    EXPECT_TRUE(testing::at_start(never));
     EXPECT_FALSE(never.move_next());
     EXPECT_EQ(never.record_count(), 0);
     EXPECT_EQ(never.field_text(0), "");

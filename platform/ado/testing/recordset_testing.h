@@ -1,6 +1,6 @@
 #pragma once
-// Record-set steps only the tests take: the last row, and a SELECT built from its parts
-// (table list, joins, condition, order, paging).
+// Record-set steps only the tests take: the last row, the place before the first, and a
+// SELECT built from its parts (table list, joins, condition, order, paging).
 
 #include "platform/ado/db_recordset.h"
 
@@ -11,6 +11,9 @@ namespace kv::ado::testing {
 // To the last row, or to the first place of an empty set; false, as every move, when
 // the set is not open.
 inline bool move_last(DbRecordSet& rs) { return rs.record_count() == 0 ? rs.move_first() : rs.move(0, 2); }
+
+// Before the first row: also an empty set, and one that is not open.
+inline bool at_start(const DbRecordSet& rs) { return rs.position() == -1 || rs.position() == -2; }
 
 // The parts of open_query.
 struct QueryParts {
