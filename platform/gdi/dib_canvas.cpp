@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-
-#include <QPainter>
 
 namespace kv::gdi {
 
@@ -360,25 +357,6 @@ std::string DibCanvas::bmp_bytes(std::optional<int> width, std::optional<int> he
 std::string DibCanvas::get_image_bytes(std::optional<int> width, std::optional<int> height, int dpi_x,
                                        int dpi_y) {
   return bmp_bytes(width, height, false, dpi_x, dpi_y);
-}
-
-std::string DibCanvas::picture_to_grey_bmp(std::string_view picture) {
-  image::Loaded loaded = image::load_bytes(picture);
-  if (!loaded.ok()) return {};
-  QImage grey(loaded.image.size(), QImage::Format_RGB32);
-  grey.fill(Qt::white);
-  {
-    QPainter p(&grey);
-    p.drawImage(0, 0, loaded.image);
-  }
-  for (int y = 0; y < grey.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
-    for (int x = 0; x < grey.width(); ++x) {
-      const int g = (qRed(line[x]) + qGreen(line[x]) + qBlue(line[x])) / 3;
-      line[x] = qRgb(g, g, g);
-    }
-  }
-  return image::encode_bmp(grey, image::BmpOptions{32, 0, 0, {}});
 }
 
 std::uint32_t copy_mode_to_rop(int mode) {

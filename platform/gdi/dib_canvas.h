@@ -163,11 +163,6 @@ class DibCanvas : public ImageCanvas {
   // canvas is not created.
   std::string get_image_bytes(std::optional<int> width = {}, std::optional<int> height = {},
                               int dpi_x = 0, int dpi_y = 0);
-  // A picture (any format the image loader reads) as 32-bit BMP file bytes with
-  // each pixel's blue, green and red all (blue + green + red) / 3; transparent
-  // parts over white. Empty when the bytes do not load.
-  static std::string picture_to_grey_bmp(std::string_view picture);
-
   // The picture with every pixel taken to its nearest palette entry, as the
   // bytes show it (the picture itself for 24 and 32 bits).
   QImage image_at_depth();

@@ -879,7 +879,7 @@ TEST(DibCanvas, PictureToGreyBmp) {
   QImage pic(2, 1, QImage::Format_ARGB32);
   pic.setPixel(0, 0, qRgba(30, 60, 91, 255));
   pic.setPixel(1, 0, qRgba(0, 0, 0, 0));  // transparent: white
-  const std::string bytes = DibCanvas::picture_to_grey_bmp(png_of(pic));
+  const std::string bytes = testing::picture_to_grey_bmp(png_of(pic));
   ASSERT_EQ(bytes.size(), 54u + 8u);
   EXPECT_EQ(bytes.substr(0, 2), "BM");
   EXPECT_EQ(u32(bytes, 2), 62u);
@@ -892,7 +892,7 @@ TEST(DibCanvas, PictureToGreyBmp) {
   const QImage back = read_with_qt(bytes);
   ASSERT_FALSE(back.isNull());
   EXPECT_EQ(back.pixel(0, 0) & 0xFFFFFF, qRgb(60, 60, 60) & 0xFFFFFF);
-  EXPECT_TRUE(DibCanvas::picture_to_grey_bmp("not a picture").empty());
+  EXPECT_TRUE(testing::picture_to_grey_bmp("not a picture").empty());
 }
 
 

@@ -1,12 +1,16 @@
 #pragma once
 // The export bitmap's bytes as the tests take them apart: the size of its pixel rows,
-// the file image in a block of its own, and the rows alone at its depth or at 32 bits.
+// the file image in a block of its own, and the rows alone at its depth or at 32 bits;
+// and a picture's grey BMP.
 
 #include "platform/gdi/dib_canvas.h"
 #include "platform/image/image.h"
 
+#include <QPainter>
+
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +72,30 @@ inline std::string pixel_rows_32(DibCanvas& c, std::optional<int> width = {}, st
     return bmp_rows(image::encode_bmp(
         w == img.width() && h == img.height() ? img : img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation),
         options));
+}
+
+// A picture (any format the image loader reads) as 32-bit BMP file bytes with each
+// pixel's blue, green and red all (blue + green + red) / 3; transparent parts over
+// white. Empty when the bytes do not load.
+inline std::string picture_to_grey_bmp(std::string_view picture)
+{
+    image::Loaded loaded = image::load_bytes(picture);
+    if (!loaded.ok())
+        return {};
+    QImage grey(loaded.image.size(), QImage::Format_RGB32);
+    grey.fill(Qt::white);
+    {
+        QPainter p(&grey);
+        p.drawImage(0, 0, loaded.image);
+    }
+    for (int y = 0; y < grey.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x) {
+            const int g = (qRed(line[x]) + qGreen(line[x]) + qBlue(line[x])) / 3;
+            line[x] = qRgb(g, g, g);
+        }
+    }
+    return image::encode_bmp(grey, image::BmpOptions{32, 0, 0, {}});
 }
 
 }  // namespace kv::gdi::testing
