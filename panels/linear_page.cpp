@@ -749,20 +749,9 @@ public:
     }
 };
 
-} // namespace
-
-void build_linear_page(QWidget* page)
+// Type, data and the supervision code's AI.
+void build_linear_data_rows(Form& f, QWidget* inner)
 {
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 70, 0, 0);
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* inner = new QWidget(scroll);
-    scroll->setWidget(inner);
-    Form f(inner, 0);
-
     auto* type = new QComboBox(inner);
     type->setObjectName("条码类型组合框");
     for (const BarcodeTypeEntry& t : linear_barcode_type_list())
@@ -784,7 +773,11 @@ void build_linear_page(QWidget* page)
     reg(ai);
     ai->hide();
     f.add(nullptr, ai);
+}
 
+// Rotation, colours and the human-readable text: font, size, style, alignment, spacing.
+void build_linear_look_rows(Form& f, QWidget* inner)
+{
     f.section("旋转:");
     f.add(nullptr, two_columns(inner, {radio(inner, "条码0单选框", "0°"), radio(inner, "条码90单选框", "90°"),
                                radio(inner, "条码180单选框", "180°"), radio(inner, "条码270单选框", "270°")}));
@@ -810,56 +803,62 @@ void build_linear_page(QWidget* page)
         a->setObjectName(QString("字型工具条1_%1").arg(i));
         a->setCheckable(true);
         reg(a);
-        QObject::connect(a, &QAction::triggered, a, [i](bool on) {
-            LinearPropertyChange c;
-            (i == 0 ? c.bold : c.italic) = on ? 1 : 0;
-            apply(c);
-        });
     }
     f.add(nullptr, reg(style));
     f.add(nullptr, two_columns(inner, {radio(inner, "条码中间对齐", "中间对齐"), radio(inner, "条码左对齐", "左对齐"),
                                radio(inner, "条码右对齐", "右对齐"), radio(inner, "条码等宽对齐", "等宽")}));
     f.add("间距(mm):", number_box(inner, "条码字符间距", "0"));
+}
 
+QWidget* build_ean_option_page()
+{
+    auto* ean = new QWidget;
+    auto* g = new QGridLayout(ean);
+    auto* scale = new QComboBox(ean);
+    scale->setObjectName("条码缩放组合框");
+    scale->addItem("Auto", 0);
+    const char* steps[] = {"0.80", "0.85", "0.90", "1.00", "1.10", "1.20", "1.30",
+                           "1.40", "1.50", "1.60", "1.70", "1.80", "1.90", "2.00"};
+    for (int i = 0; i < 14; ++i)
+        scale->addItem(q(steps[i]), i + 1);
+    g->addWidget(label(ean, "缩放系数:"), 0, 0);
+    g->addWidget(reg(scale), 0, 1);
+    g->addWidget(check_box(ean, "条码静区标记选择框", "显示空白区标记"), 1, 0, 1, 2);
+    g->addWidget(check_box(ean, "条码截断条选择框", "截短符号条"), 2, 0, 1, 2);
+    g->addWidget(check_box(ean, "条码附加码选择框", "附加码"), 3, 0);
+    g->addWidget(button(ean, "条码附加码设置按钮", "设置"), 3, 1);
+    g->setRowStretch(4, 1);
+    return ean;
+}
+
+QWidget* build_general_option_page()
+{
+    auto* general = new QWidget;
+    auto* g = new QGridLayout(general);
+    auto* autob = new QGroupBox(general);
+    autob->setObjectName("外形框AutoB");
+    auto* al = new QHBoxLayout(autob);
+    al->addWidget(check_box(autob, "AutoB选择框", "Auto B"));
+    reg(autob);
+    g->addWidget(autob, 0, 0, 1, 2);
+    auto* ratio = new QComboBox(general);
+    ratio->setObjectName("条码比率组合框");
+    g->addWidget(label(general, "宽窄比率:"), 1, 0);
+    g->addWidget(reg(ratio), 1, 1);
+    g->addWidget(check_box(general, "条码字符位于上方", "字符在上方"), 2, 0, 1, 2);
+    g->addWidget(check_box(general, "条码自校验选择框", "自校验"), 3, 0, 1, 2);
+    g->addWidget(check_box(general, "条码显示起终符选择框", "起始、终止符“*”"), 4, 0, 1, 2);
+    g->setRowStretch(5, 1);
+    return general;
+}
+
+QTabWidget* build_linear_option_tabs(QWidget* inner)
+{
     auto* options = new QTabWidget(inner);
     options->setObjectName("条码选择夹");
     reg(options);
-    auto* ean = new QWidget;
-    {
-        auto* g = new QGridLayout(ean);
-        auto* scale = new QComboBox(ean);
-        scale->setObjectName("条码缩放组合框");
-        scale->addItem("Auto", 0);
-        const char* steps[] = {"0.80", "0.85", "0.90", "1.00", "1.10", "1.20", "1.30",
-                               "1.40", "1.50", "1.60", "1.70", "1.80", "1.90", "2.00"};
-        for (int i = 0; i < 14; ++i)
-            scale->addItem(q(steps[i]), i + 1);
-        g->addWidget(label(ean, "缩放系数:"), 0, 0);
-        g->addWidget(reg(scale), 0, 1);
-        g->addWidget(check_box(ean, "条码静区标记选择框", "显示空白区标记"), 1, 0, 1, 2);
-        g->addWidget(check_box(ean, "条码截断条选择框", "截短符号条"), 2, 0, 1, 2);
-        g->addWidget(check_box(ean, "条码附加码选择框", "附加码"), 3, 0);
-        g->addWidget(button(ean, "条码附加码设置按钮", "设置"), 3, 1);
-        g->setRowStretch(4, 1);
-    }
-    auto* general = new QWidget;
-    {
-        auto* g = new QGridLayout(general);
-        auto* autob = new QGroupBox(general);
-        autob->setObjectName("外形框AutoB");
-        auto* al = new QHBoxLayout(autob);
-        al->addWidget(check_box(autob, "AutoB选择框", "Auto B"));
-        reg(autob);
-        g->addWidget(autob, 0, 0, 1, 2);
-        auto* ratio = new QComboBox(general);
-        ratio->setObjectName("条码比率组合框");
-        g->addWidget(label(general, "宽窄比率:"), 1, 0);
-        g->addWidget(reg(ratio), 1, 1);
-        g->addWidget(check_box(general, "条码字符位于上方", "字符在上方"), 2, 0, 1, 2);
-        g->addWidget(check_box(general, "条码自校验选择框", "自校验"), 3, 0, 1, 2);
-        g->addWidget(check_box(general, "条码显示起终符选择框", "起始、终止符“*”"), 4, 0, 1, 2);
-        g->setRowStretch(5, 1);
-    }
+    QWidget* ean = build_ean_option_page();
+    QWidget* general = build_general_option_page();
     options->addTab(ean, "EAN/UPC");
     options->addTab(new QWidget, "");
     options->addTab(general, q("选项"));
@@ -870,49 +869,56 @@ void build_linear_page(QWidget* page)
     options->setTabVisible(3, false);
     options->tabBar()->installEventFilter(new WheelLeavesTheOptionPage(options->tabBar()));
     options->setCurrentIndex(2);
-    f.add(nullptr, options);
+    return options;
+}
 
+// Code 128's start, GS1 brackets, the module width, bar adjustment and bearer bars.
+QGroupBox* build_linear_module_group(QWidget* inner)
+{
     auto* frame6 = new QGroupBox(inner);
     frame6->setObjectName("外形框6");
-    {
-        auto* g = new QGridLayout(frame6);
-        g->addWidget(check_box(frame6, "AutoA选择框", "Auto A"), 0, 0, 1, 2);
-        g->addWidget(check_box(frame6, "条码_不显示字符括号选择框", "不显示字符括号"), 1, 0, 1, 2);
-        g->addWidget(label(frame6, "窄单元x值(mil):"), 2, 0);
-        g->addWidget(number_box(frame6, "条码窄单元值", "10"), 2, 1);
-        g->addWidget(label(frame6, "条空调整:"), 3, 0);
-        g->addWidget(number_box(frame6, "条码条空值", "0"), 3, 1);
-        auto* bearer = new QWidget(frame6);
-        bearer->setObjectName("支承条外形框");
-        auto* bl = new QHBoxLayout(bearer);
-        bl->setContentsMargins(0, 0, 0, 0);
-        bl->addWidget(check_box(bearer, "条码_显示支承条选择框", "显示支承条:"));
-        bl->addWidget(button(bearer, "条码_支承条设置按钮", "设置"));
-        reg(bearer);
-        g->addWidget(bearer, 4, 0, 1, 2);
-    }
+    auto* g = new QGridLayout(frame6);
+    g->addWidget(check_box(frame6, "AutoA选择框", "Auto A"), 0, 0, 1, 2);
+    g->addWidget(check_box(frame6, "条码_不显示字符括号选择框", "不显示字符括号"), 1, 0, 1, 2);
+    g->addWidget(label(frame6, "窄单元x值(mil):"), 2, 0);
+    g->addWidget(number_box(frame6, "条码窄单元值", "10"), 2, 1);
+    g->addWidget(label(frame6, "条空调整:"), 3, 0);
+    g->addWidget(number_box(frame6, "条码条空值", "0"), 3, 1);
+    auto* bearer = new QWidget(frame6);
+    bearer->setObjectName("支承条外形框");
+    auto* bl = new QHBoxLayout(bearer);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->addWidget(check_box(bearer, "条码_显示支承条选择框", "显示支承条:"));
+    bl->addWidget(button(bearer, "条码_支承条设置按钮", "设置"));
+    reg(bearer);
+    g->addWidget(bearer, 4, 0, 1, 2);
     reg(frame6);
-    f.add(nullptr, frame6);
+    return frame6;
+}
 
+// The content area and the text's additions: extra characters, segments, colours.
+QGroupBox* build_linear_text_extras_group(QWidget* inner)
+{
     auto* frame14 = new QGroupBox(inner);
     frame14->setObjectName("外形框14");
-    {
-        auto* g = new QGridLayout(frame14);
-        auto* content = new QWidget(frame14);
-        content->setObjectName("条码_内容区");
-        reg(content);
-        g->addWidget(content, 0, 0, 1, 2);
-        g->addWidget(check_box(frame14, "条码_是否附加字符选择框", "附加字符"), 1, 0);
-        g->addWidget(button(frame14, "条码_是否附加字符按钮", "设置"), 1, 1);
-        g->addWidget(check_box(frame14, "条码_是否分段效果选择框", "字符分段"), 2, 0);
-        g->addWidget(button(frame14, "条码_是否分段效果按钮", "设置"), 2, 1);
-        g->addWidget(check_box(frame14, "一维_彩码选择框", "多彩字符"), 3, 0);
-        g->addWidget(button(frame14, "一维_彩码设置按钮", "设置"), 3, 1);
-    }
+    auto* g = new QGridLayout(frame14);
+    auto* content = new QWidget(frame14);
+    content->setObjectName("条码_内容区");
+    reg(content);
+    g->addWidget(content, 0, 0, 1, 2);
+    g->addWidget(check_box(frame14, "条码_是否附加字符选择框", "附加字符"), 1, 0);
+    g->addWidget(button(frame14, "条码_是否附加字符按钮", "设置"), 1, 1);
+    g->addWidget(check_box(frame14, "条码_是否分段效果选择框", "字符分段"), 2, 0);
+    g->addWidget(button(frame14, "条码_是否分段效果按钮", "设置"), 2, 1);
+    g->addWidget(check_box(frame14, "一维_彩码选择框", "多彩字符"), 3, 0);
+    g->addWidget(button(frame14, "一维_彩码设置按钮", "设置"), 3, 1);
     reg(frame14);
-    f.add(nullptr, frame14);
-    f.end();
-    fit_to_panel(inner);
+    return frame14;
+}
+
+// What a new page shows before any barcode is loaded.
+void show_linear_page_defaults()
+{
     for (const char* b : {"条码附加码设置按钮", "条码_支承条设置按钮", "条码_是否附加字符按钮", "条码_是否分段效果按钮",
                           "一维_彩码设置按钮"})
         set_enabled(b, false);
@@ -923,10 +929,25 @@ void build_linear_page(QWidget* page)
     ctl<QWidget>("外形框AutoB")->hide();
     ctl<QWidget>("AutoA选择框")->hide();
     ctl<QWidget>("条码_不显示字符括号选择框")->hide();
+}
 
-    // Handlers: one control, one pair.
+// Handlers: one control, one pair.
+// A check box that sets one flag of the barcode.
+void on_flag(const char* name, std::optional<int> LinearPropertyChange::*pair)
+{
+    on_click(name, [pair](bool on) {
+        LinearPropertyChange c;
+        c.*pair = on ? 1 : 0;
+        apply(c);
+    });
+}
+
+void connect_linear_data_rows()
+{
     on_item("条码类型组合框", [](int) { on_type_chosen(); });
+    auto* data = ctl<DataBox>("条码数字编辑框");
     QObject::connect(data, &DataBox::enter_pressed, data, [] { check_barcode_data_input(); });
+    auto* ai_box = ctl<QLineEdit>("监管码AI值");
     QObject::connect(ai_box, &QLineEdit::textChanged, ai_box, [](const QString&) {
         if (ui::g_updating_controls == 0)
             check_barcode_data_input();
@@ -935,6 +956,10 @@ void build_linear_page(QWidget* page)
         if (linear_object() != nullptr)
             open_barcode_input_window(panel_services().main_window());
     });
+}
+
+void connect_linear_look_rows()
+{
     const int angles[] = {0, 90, 180, 270};
     const char* radios[] = {"条码0单选框", "条码90单选框", "条码180单选框", "条码270单选框"};
     for (int i = 0; i < 4; ++i) {
@@ -953,28 +978,28 @@ void build_linear_page(QWidget* page)
             apply(ch);
         });
     }
-    auto flag = [](const char* name, std::optional<int> LinearPropertyChange::*pair) {
-        on_click(name, [pair](bool on) {
-            LinearPropertyChange c;
-            c.*pair = on ? 1 : 0;
-            apply(c);
-        });
-    };
-    flag("条码显示字符选择框", &LinearPropertyChange::show_text);
-    flag("条码字符位于上方", &LinearPropertyChange::text_above);
-    flag("条码显示起终符选择框", &LinearPropertyChange::show_start_stop);
-    flag("条码自校验选择框", &LinearPropertyChange::check_digit);
-    flag("条码_不显示字符括号选择框", &LinearPropertyChange::hide_gs1_brackets);
+    on_flag("条码显示字符选择框", &LinearPropertyChange::show_text);
+    auto* face = ctl<QComboBox>("条码字体组合框");
     on_item("条码字体组合框", [face](int i) {
         LinearPropertyChange c;
         c.font_face = face->itemText(i).toStdString();
         apply(c);
     });
+    auto* size = ctl<QComboBox>("条码字号组合框");
     on_item("条码字号组合框", [size](int i) {
         LinearPropertyChange c;
         c.font_size = size->itemData(i).toInt();
         apply(c);
     });
+    const char* styles[] = {"字型工具条1_0", "字型工具条1_1"};
+    for (int i = 0; i < 2; ++i) {
+        auto* a = ctl<QAction>(styles[i]);
+        QObject::connect(a, &QAction::triggered, a, [i](bool on) {
+            LinearPropertyChange c;
+            (i == 0 ? c.bold : c.italic) = on ? 1 : 0;
+            apply(c);
+        });
+    }
     const char* aligns[] = {"条码中间对齐", "条码左对齐", "条码右对齐", "条码等宽对齐"};
     for (int i = 0; i < 4; ++i)
         on_click(aligns[i], [i] {
@@ -985,19 +1010,14 @@ void build_linear_page(QWidget* page)
     auto* spacing = ctl<NumberBox>("条码字符间距");
     QObject::connect(spacing, &NumberBox::spinner, spacing, [](int d) { on_spacing(d); });
     QObject::connect(spacing, &NumberBox::enter_pressed, spacing, [] { on_spacing(0); });
-    auto* module = ctl<NumberBox>("条码窄单元值");
-    QObject::connect(module, &NumberBox::spinner, module, [](int d) { on_module_spinner(d); });
-    QObject::connect(module, &NumberBox::enter_pressed, module, [] { on_module_enter(); });
-    auto* bar_space = ctl<NumberBox>("条码条空值");
-    QObject::connect(bar_space, &NumberBox::spinner, bar_space, [](int d) { on_bar_space(d); });
+}
+
+void connect_linear_options()
+{
+    on_flag("条码字符位于上方", &LinearPropertyChange::text_above);
+    on_flag("条码显示起终符选择框", &LinearPropertyChange::show_start_stop);
+    on_flag("条码自校验选择框", &LinearPropertyChange::check_digit);
     on_item("条码比率组合框", [](int i) { on_ratio_chosen(i); });
-    on_click("AutoA选择框", [](bool on) {
-        LinearPropertyChange c;
-        c.code128_start = on ? 1 : 0;
-        apply(c);
-        if (on)
-            set_checked("AutoB选择框", false);
-    });
     on_click("AutoB选择框", [](bool on) {
         LinearPropertyChange c;
         c.code128_start = on ? 2 : 0;
@@ -1022,11 +1042,32 @@ void build_linear_page(QWidget* page)
     });
     on_click("条码附加码选择框", [](bool on) { on_addon_box(on); });
     on_click("条码附加码设置按钮", [] { open_addon_code_window(panel_services().main_window()); });
+}
+
+void connect_linear_module_group()
+{
+    on_click("AutoA选择框", [](bool on) {
+        LinearPropertyChange c;
+        c.code128_start = on ? 1 : 0;
+        apply(c);
+        if (on)
+            set_checked("AutoB选择框", false);
+    });
+    on_flag("条码_不显示字符括号选择框", &LinearPropertyChange::hide_gs1_brackets);
+    auto* module = ctl<NumberBox>("条码窄单元值");
+    QObject::connect(module, &NumberBox::spinner, module, [](int d) { on_module_spinner(d); });
+    QObject::connect(module, &NumberBox::enter_pressed, module, [] { on_module_enter(); });
+    auto* bar_space = ctl<NumberBox>("条码条空值");
+    QObject::connect(bar_space, &NumberBox::spinner, bar_space, [](int d) { on_bar_space(d); });
     on_click("条码_显示支承条选择框", [](bool on) { on_bearer_box(on); });
     on_click("条码_支承条设置按钮", [] {
         if (linear_object() != nullptr)
             open_bearer_bar_window(panel_services().main_window());
     });
+}
+
+void connect_linear_text_extras_group()
+{
     on_click("条码_是否附加字符选择框", [](bool on) { on_additional_box(on); });
     on_click("条码_是否附加字符按钮", [] {
         if (linear_object() != nullptr)
@@ -1046,6 +1087,29 @@ void build_linear_page(QWidget* page)
         window.exec();
     });
 }
+
+} // namespace
+
+void build_linear_page(QWidget* page)
+{
+    QWidget* inner = scrolled(page);
+    Form f(inner, 0);
+    build_linear_data_rows(f, inner);
+    build_linear_look_rows(f, inner);
+    f.add(nullptr, build_linear_option_tabs(inner));
+    f.add(nullptr, build_linear_module_group(inner));
+    f.add(nullptr, build_linear_text_extras_group(inner));
+    f.end();
+    fit_to_panel(inner);
+    show_linear_page_defaults();
+
+    connect_linear_data_rows();
+    connect_linear_look_rows();
+    connect_linear_options();
+    connect_linear_module_group();
+    connect_linear_text_extras_group();
+}
+
 
 void link_linear_page()
 {

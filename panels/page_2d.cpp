@@ -645,10 +645,11 @@ void load_2d_barcode(const Barcode2DProps& b)
     set_enabled("QR_彩码设置按钮", b.multicolor.enabled);
 }
 
-void build_2d_page(QWidget* page)
+namespace {
+
+// Type, data, the control characters and the helper buttons.
+void build_2d_data_rows(Form& f, QWidget* page)
 {
-    QWidget* inner = scrolled(page);
-    Form f(inner, 0);
     auto* types = combo(page, "二维_条码类型组合框");
     for (const int32_t type : k2DTypes)
         types->addItem(q(symbology(type).name), type);
@@ -667,6 +668,11 @@ void build_2d_page(QWidget* page)
     f.add(nullptr, chars);
     f.add(nullptr, button(page, "二维条码_插入控制符号按钮", "插入控制符号"));
     f.add(nullptr, button(page, "辅助输入按钮1", "辅助输入"));
+}
+
+// Rotation, colours, module size, bar adjustment and the extra characters.
+void build_2d_look_rows(Form& f, QWidget* page)
+{
     f.section("旋转:");
     auto* rot = new QWidget(page);
     auto* rl = new QGridLayout(rot);
@@ -681,91 +687,108 @@ void build_2d_page(QWidget* page)
     f.add("单元(mil):", number_box(page, "二维条码窄单元值", "20"));
     f.add("条空调整:", number_box(page, "二维条码条空值", "0"));
     f.pair(check_box(page, "二维条码_是否附加字符选择框", "附加字符"), button(page, "二维条码_是否附加字符按钮", "设置"));
+}
 
+QWidget* build_pdf417_page(QWidget* page)
+{
+    auto* level = combo(page, "PDF_纠错组合框");
+    level->addItem("Auto", -1);
+    for (int i = 0; i <= 8; ++i)
+        level->addItem(QString::number(i), i);
+    auto* rows = combo(page, "PDF_行组合框");
+    rows->addItem("Auto", -1);
+    for (int i = 3; i <= 90; ++i)
+        rows->addItem(QString::number(i), i);
+    auto* cols = combo(page, "PDF_列组合框");
+    cols->addItem("Auto", -1);
+    for (int i = 1; i <= 30; ++i)
+        cols->addItem(QString::number(i), i);
+    auto* ratio = combo(page, "PDF_高宽比组合框");
+    for (int i = 1; i <= 10; ++i)
+        ratio->addItem(QString("%1 X").arg(i));
+    return grid_page({{"纠错级别:", level}, {"行:", rows}, {"列:", cols}, {"高宽比:", ratio},
+                      {nullptr, check_box(page, "PDF_截短选择框", "截短")}});
+}
+
+QWidget* build_qr_page(QWidget* page)
+{
+    auto* level = combo(page, "QR_纠错组合框");
+    for (const char* t : {"L 7%", "M 15%", "Q 25%", "H 30%"})
+        level->addItem(q(t));
+    auto* version = combo(page, "QR_型号组合框");
+    version->addItem("Auto");
+    for (int i = 1; i <= 40; ++i)
+        version->addItem(QString::number(i));
+    auto* mask = combo(page, "QR_掩码组合框");
+    mask->addItem("Auto");
+    for (int i = 0; i <= 7; ++i)
+        mask->addItem(QString::number(i));
+    auto* coding = new QWidget;
+    auto* cl = new QHBoxLayout(coding);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->addWidget(radio(coding, "QR编码_ANSI", "ANSI"));
+    cl->addWidget(radio(coding, "QR编码_UTF8", "UTF-8"));
+    auto* colours = new QWidget;
+    auto* kl = new QHBoxLayout(colours);
+    kl->setContentsMargins(0, 0, 0, 0);
+    kl->addWidget(check_box(colours, "QR_彩码选择框", "彩码"));
+    kl->addWidget(button(colours, "QR_彩码设置按钮", "设置"));
+    return grid_page({{"纠错级别:", level}, {"型号:", version}, {"掩码:", mask},
+                      {nullptr, check_box(page, "QR_自动变大", "自动变大")}, {nullptr, coding},
+                      {nullptr, colours}});
+}
+
+QWidget* build_data_matrix_page(QWidget* page)
+{
+    auto* size = combo(page, "DataMatrix_大小");
+    size->addItem(q("自动_长方形"), -2);
+    size->addItem(q("自动_正方形"), -1);
+    for (int i = 0; i < 30; ++i)
+        size->addItem(q(kDataMatrixSizes[i]), i);
+    auto* scheme = combo(page, "DataMatrix_字符集");
+    for (const char* t : {"Ascii (默认)", "C40 (大写字母 + 数字)", "Text (小写字母 + 数字)", "X12", "Edifact",
+                          "Base 256(0~255 Ascii)"})
+        scheme->addItem(q(t));
+    return grid_page({{"大小:", size}, {"字符集:", scheme}});
+}
+
+QWidget* build_maxicode_page(QWidget* page)
+{
+    return grid_page({{nullptr, check_box(page, "Maxicode固定尺寸选择框", "固定尺寸")},
+                      {nullptr, button(page, "二维条码_MaxiCode向导按钮", "属性设置向导")}});
+}
+
+QWidget* build_micropdf417_page(QWidget* page)
+{
+    auto* cols = combo(page, "mPDF_列组合框");
+    for (const char* t : {"Auto", "1", "2", "3", "4"})
+        cols->addItem(q(t));
+    auto* rows = combo(page, "mPDF_行组合框");
+    rows->addItem("Auto");
+    auto* ratio = combo(page, "mPDF_高宽比组合框");
+    for (int i = 1; i <= 10; ++i)
+        ratio->addItem(QString("%1 X").arg(i));
+    return grid_page({{"列:", cols}, {"行:", rows}, {"高宽比:", ratio}});
+}
+
+// One page of options per symbology, in the order of kOptionPages.
+QTabWidget* build_2d_option_tabs(QWidget* page)
+{
     auto* tabs = new QTabWidget(page);
     tabs->setObjectName("二维_高级选择夹1");
     reg(tabs);
-    {
-        auto* level = combo(page, "PDF_纠错组合框");
-        level->addItem("Auto", -1);
-        for (int i = 0; i <= 8; ++i)
-            level->addItem(QString::number(i), i);
-        auto* rows = combo(page, "PDF_行组合框");
-        rows->addItem("Auto", -1);
-        for (int i = 3; i <= 90; ++i)
-            rows->addItem(QString::number(i), i);
-        auto* cols = combo(page, "PDF_列组合框");
-        cols->addItem("Auto", -1);
-        for (int i = 1; i <= 30; ++i)
-            cols->addItem(QString::number(i), i);
-        auto* ratio = combo(page, "PDF_高宽比组合框");
-        for (int i = 1; i <= 10; ++i)
-            ratio->addItem(QString("%1 X").arg(i));
-        tabs->addTab(grid_page({{"纠错级别:", level}, {"行:", rows}, {"列:", cols}, {"高宽比:", ratio},
-                                {nullptr, check_box(page, "PDF_截短选择框", "截短")}}),
-                     "PDF417");
-    }
-    {
-        auto* level = combo(page, "QR_纠错组合框");
-        for (const char* t : {"L 7%", "M 15%", "Q 25%", "H 30%"})
-            level->addItem(q(t));
-        auto* version = combo(page, "QR_型号组合框");
-        version->addItem("Auto");
-        for (int i = 1; i <= 40; ++i)
-            version->addItem(QString::number(i));
-        auto* mask = combo(page, "QR_掩码组合框");
-        mask->addItem("Auto");
-        for (int i = 0; i <= 7; ++i)
-            mask->addItem(QString::number(i));
-        auto* coding = new QWidget;
-        auto* cl = new QHBoxLayout(coding);
-        cl->setContentsMargins(0, 0, 0, 0);
-        cl->addWidget(radio(coding, "QR编码_ANSI", "ANSI"));
-        cl->addWidget(radio(coding, "QR编码_UTF8", "UTF-8"));
-        auto* colours = new QWidget;
-        auto* kl = new QHBoxLayout(colours);
-        kl->setContentsMargins(0, 0, 0, 0);
-        kl->addWidget(check_box(colours, "QR_彩码选择框", "彩码"));
-        kl->addWidget(button(colours, "QR_彩码设置按钮", "设置"));
-        tabs->addTab(grid_page({{"纠错级别:", level}, {"型号:", version}, {"掩码:", mask},
-                                {nullptr, check_box(page, "QR_自动变大", "自动变大")}, {nullptr, coding},
-                                {nullptr, colours}}),
-                     "QR Code");
-    }
-    {
-        auto* size = combo(page, "DataMatrix_大小");
-        size->addItem(q("自动_长方形"), -2);
-        size->addItem(q("自动_正方形"), -1);
-        for (int i = 0; i < 30; ++i)
-            size->addItem(q(kDataMatrixSizes[i]), i);
-        auto* scheme = combo(page, "DataMatrix_字符集");
-        for (const char* t : {"Ascii (默认)", "C40 (大写字母 + 数字)", "Text (小写字母 + 数字)", "X12", "Edifact",
-                              "Base 256(0~255 Ascii)"})
-            scheme->addItem(q(t));
-        tabs->addTab(grid_page({{"大小:", size}, {"字符集:", scheme}}), "Data Matrix");
-    }
-    tabs->addTab(grid_page({{nullptr, check_box(page, "Maxicode固定尺寸选择框", "固定尺寸")},
-                            {nullptr, button(page, "二维条码_MaxiCode向导按钮", "属性设置向导")}}),
-                 "MaxiCode");
-    {
-        auto* cols = combo(page, "mPDF_列组合框");
-        for (const char* t : {"Auto", "1", "2", "3", "4"})
-            cols->addItem(q(t));
-        auto* rows = combo(page, "mPDF_行组合框");
-        rows->addItem("Auto");
-        auto* ratio = combo(page, "mPDF_高宽比组合框");
-        for (int i = 1; i <= 10; ++i)
-            ratio->addItem(QString("%1 X").arg(i));
-        tabs->addTab(grid_page({{"列:", cols}, {"行:", rows}, {"高宽比:", ratio}}), "MicroPDF417");
-    }
+    tabs->addTab(build_pdf417_page(page), "PDF417");
+    tabs->addTab(build_qr_page(page), "QR Code");
+    tabs->addTab(build_data_matrix_page(page), "Data Matrix");
+    tabs->addTab(build_maxicode_page(page), "MaxiCode");
+    tabs->addTab(build_micropdf417_page(page), "MicroPDF417");
     tabs->setCurrentIndex(1);
-    f.add(nullptr, tabs);
-    auto* content = new QWidget(page);
-    content->setObjectName("二维_内容区");
-    reg(content);
-    f.add(nullptr, content);
-    f.end();
-    fit_to_panel(inner);
+    return tabs;
+}
+
+// What a new page shows before any barcode is loaded.
+void show_2d_page_defaults()
+{
     for (const char* b : {"二维条码_是否附加字符按钮", "QR_彩码设置按钮"})
         set_enabled(b, false);
     set_checked("QR编码_UTF8", true);
@@ -774,8 +797,12 @@ void build_2d_page(QWidget* page)
     select_item("DataMatrix_大小", 1);
     select_item("PDF_高宽比组合框", 2);
     select_item("mPDF_高宽比组合框", 1);
+}
 
+void connect_2d_data_rows()
+{
     on_item("二维_条码类型组合框", [](int i) { on_type_chosen(i); });
+    LinesDataBox* data = data_box();
     QObject::connect(data, &LinesDataBox::enter_pressed, data, [] { apply_data(); });
     // Typed data is kept when the user leaves the box without Enter.
     QObject::connect(data, &LinesDataBox::focus_left, data, [] { apply_data(); });
@@ -785,7 +812,10 @@ void build_2d_page(QWidget* page)
     });
     on_click("二维条码_插入控制符号按钮", [] { insert_control_char(); });
     on_click("辅助输入按钮1", [] { open_helper_window(); });
-    on_click("二维条码_MaxiCode向导按钮", [] { open_helper_window(); });
+}
+
+void connect_2d_look_rows()
+{
     const int angles[] = {0, 90, 180, 270};
     for (int i = 0; i < 4; ++i) {
         const int angle = angles[i];
@@ -822,27 +852,44 @@ void build_2d_page(QWidget* page)
         if (object_2d() != nullptr)
             vardata::open_additional_chars_window(panel_services().main_window());
     });
-    auto option = [](const char* name, std::optional<int> Barcode2DChange::*field, int (*value)(QComboBox*, int)) {
-        auto* c = ctl<QComboBox>(name);
-        QObject::connect(c, &QComboBox::activated, c, [c, field, value](int i) {
-            Barcode2DChange ch;
-            ch.*field = value(c, i);
-            apply_one(ch);
-        });
-    };
+}
+
+// A combo whose chosen item sets one option of the symbol through `value`.
+void on_option(const char* name, std::optional<int> Barcode2DChange::*field, int (*value)(QComboBox*, int))
+{
+    auto* c = ctl<QComboBox>(name);
+    QObject::connect(c, &QComboBox::activated, c, [c, field, value](int i) {
+        Barcode2DChange ch;
+        ch.*field = value(c, i);
+        apply_one(ch);
+    });
+}
+
+// A check box that sets one flag of the symbol; `on_value` is what checked means.
+void on_2d_flag(const char* name, std::optional<int> Barcode2DChange::*field, int on_value = 1)
+{
+    on_click(name, [field, on_value](bool on) {
+        Barcode2DChange c;
+        c.*field = on ? on_value : 1 - on_value;
+        apply_one(c);
+    });
+}
+
+void connect_2d_option_combos()
+{
     auto data_of = [](QComboBox* c, int i) { return c->itemData(i).toInt(); };
     auto index_of = [](QComboBox*, int i) { return i; };
     auto index_plus_one = [](QComboBox*, int i) { return i + 1; };
     auto index_minus_one = [](QComboBox*, int i) { return i - 1; };
-    option("PDF_纠错组合框", &Barcode2DChange::first_option, data_of);
-    option("PDF_行组合框", &Barcode2DChange::rows, data_of);
-    option("PDF_列组合框", &Barcode2DChange::columns, data_of);
-    option("PDF_高宽比组合框", &Barcode2DChange::row_height, index_plus_one);
-    option("QR_纠错组合框", &Barcode2DChange::first_option, index_of);
-    option("QR_掩码组合框", &Barcode2DChange::qr_mask, index_minus_one);
-    option("DataMatrix_大小", &Barcode2DChange::first_option, data_of);
-    option("DataMatrix_字符集", &Barcode2DChange::dm_scheme, index_of);
-    option("mPDF_高宽比组合框", &Barcode2DChange::row_height, index_plus_one);
+    on_option("PDF_纠错组合框", &Barcode2DChange::first_option, data_of);
+    on_option("PDF_行组合框", &Barcode2DChange::rows, data_of);
+    on_option("PDF_列组合框", &Barcode2DChange::columns, data_of);
+    on_option("PDF_高宽比组合框", &Barcode2DChange::row_height, index_plus_one);
+    on_option("QR_纠错组合框", &Barcode2DChange::first_option, index_of);
+    on_option("QR_掩码组合框", &Barcode2DChange::qr_mask, index_minus_one);
+    on_option("DataMatrix_大小", &Barcode2DChange::first_option, data_of);
+    on_option("DataMatrix_字符集", &Barcode2DChange::dm_scheme, index_of);
+    on_option("mPDF_高宽比组合框", &Barcode2DChange::row_height, index_plus_one);
     on_item("QR_型号组合框", [](int i) {
         Barcode2DChange c;
         c.qr_version = i;
@@ -865,26 +912,14 @@ void build_2d_page(QWidget* page)
         c.rows = i == 0 ? 0 : rows->itemText(i).toInt();
         apply_one(c);
     });
-    on_click("PDF_截短选择框", [](bool on) {
-        Barcode2DChange c;
-        c.pdf_truncated = on ? 1 : 0;
-        apply_one(c);
-    });
-    on_click("QR_自动变大", [](bool on) {
-        Barcode2DChange c;
-        c.qr_auto_grow = on ? 1 : 0;
-        apply_one(c);
-    });
-    on_click("QR编码_UTF8", [](bool on) {
-        Barcode2DChange c;
-        c.qr_utf8 = on ? 1 : 0;
-        apply_one(c);
-    });
-    on_click("QR编码_ANSI", [](bool on) {
-        Barcode2DChange c;
-        c.qr_utf8 = on ? 0 : 1;
-        apply_one(c);
-    });
+}
+
+void connect_2d_option_boxes()
+{
+    on_2d_flag("PDF_截短选择框", &Barcode2DChange::pdf_truncated);
+    on_2d_flag("QR_自动变大", &Barcode2DChange::qr_auto_grow);
+    on_2d_flag("QR编码_UTF8", &Barcode2DChange::qr_utf8);
+    on_2d_flag("QR编码_ANSI", &Barcode2DChange::qr_utf8, 0);
     on_click("QR_彩码选择框", [](bool on) { on_qr_colour_box(on); });
     on_click("QR_彩码设置按钮", [] {
         if (object_2d() == nullptr)
@@ -900,6 +935,30 @@ void build_2d_page(QWidget* page)
         c.maxicode_fixed = on ? 1 : 0;
         apply_one(c);
     });
+    on_click("二维条码_MaxiCode向导按钮", [] { open_helper_window(); });
+}
+
+} // namespace
+
+void build_2d_page(QWidget* page)
+{
+    QWidget* inner = scrolled(page);
+    Form f(inner, 0);
+    build_2d_data_rows(f, page);
+    build_2d_look_rows(f, page);
+    f.add(nullptr, build_2d_option_tabs(page));
+    auto* content = new QWidget(page);
+    content->setObjectName("二维_内容区");
+    reg(content);
+    f.add(nullptr, content);
+    f.end();
+    fit_to_panel(inner);
+    show_2d_page_defaults();
+
+    connect_2d_data_rows();
+    connect_2d_look_rows();
+    connect_2d_option_combos();
+    connect_2d_option_boxes();
 }
 
 } // namespace kv::panels

@@ -239,8 +239,23 @@ void PrintSettingsWindow::build()
 
     form_->add_driver_page(tabs_);
     form_->add_paper_page(tabs_);
+    tabs_->addTab(build_place_page(), ui::ui_qtext("位置"));
+    columns_ = form_->columns;
+    tabs_->addTab(build_advanced_page(), ui::ui_qtext("高级"));
+    tabs_->addTab(build_copies_page(), ui::ui_qtext("多份打印"));
 
-    // "位置"
+    // Outside the pages: quantity, hint and preview.
+    left_column->addWidget(build_quantity_group());
+    build_side_column(layout);
+
+    connect_layout_controls();
+    connect_advanced_page();
+    connect_copies_page();
+    connect_buttons();
+}
+
+QWidget* PrintSettingsWindow::build_place_page()
+{
     auto* place_page = new QWidget;
     auto* ll = new QGridLayout(place_page);
     int r = 0;
@@ -248,13 +263,14 @@ void PrintSettingsWindow::build()
     form_->add_mirror_row(ll, place_page, r);
     start_ = form_->add_box_row(ll, place_page, r, "起始位置:", "打印起始位置编辑框", PageLayoutForm::Box::Count);
     ll->setRowStretch(r, 1);
-    tabs_->addTab(place_page, ui::ui_qtext("位置"));
-    columns_ = form_->columns;
+    return place_page;
+}
 
-    // "高级"
+QWidget* PrintSettingsWindow::build_advanced_page()
+{
     auto* advanced = new QWidget;
     auto* al = new QGridLayout(advanced);
-    r = 0;
+    int r = 0;
     h_corr_ = form_->add_box_row(al, advanced, r, "横向校正:", "水平校正编辑框", PageLayoutForm::Box::Length);
     v_corr_ = form_->add_box_row(al, advanced, r, "纵向校正:", "垂直校正编辑框", PageLayoutForm::Box::Length);
     h_gap_corr_ = form_->add_box_row(al, advanced, r, "横向间距:", "水平间距校正编辑框", PageLayoutForm::Box::Length);
@@ -290,12 +306,14 @@ void PrintSettingsWindow::build()
     marks->addWidget(page_header_button_);
     al->addLayout(marks, r++, 0, 1, 2);
     al->setRowStretch(r, 1);
-    tabs_->addTab(advanced, ui::ui_qtext("高级"));
+    return advanced;
+}
 
-    // "多份打印"
+QWidget* PrintSettingsWindow::build_copies_page()
+{
     auto* copies_page = new QWidget;
     auto* cl = new QGridLayout(copies_page);
-    r = 0;
+    int r = 0;
     fixed_copies_ = named_radio("单条复制单选框", "单条复制:", copies_page);
     cl->addWidget(fixed_copies_, r, 0);
     copies_ = box("单条复制编辑框", copies_page, false);
@@ -303,18 +321,7 @@ void PrintSettingsWindow::build()
     cl->addWidget(copies_, r++, 1);
     field_copies_ = named_radio("字段数量单选框", "数据库数量字段打印", copies_page);
     cl->addWidget(field_copies_, r++, 0, 1, 2);
-    source_group_ = new QGroupBox(copies_page);
-    source_group_->setObjectName("数据库外形框");
-    auto* sl = new QGridLayout(source_group_);
-    sl->addWidget(new QLabel(ui::ui_qtext("数据源名:"), source_group_), 0, 0);
-    source_ = new QComboBox(source_group_);
-    source_->setObjectName("数据源组合框");
-    sl->addWidget(source_, 0, 1);
-    sl->addWidget(new QLabel(ui::ui_qtext("连接字段:"), source_group_), 1, 0);
-    field_ = new QComboBox(source_group_);
-    field_->setObjectName("字段组合框");
-    sl->addWidget(field_, 1, 1);
-    cl->addWidget(source_group_, r++, 0, 1, 2);
+    cl->addWidget(build_source_group(copies_page), r++, 0, 1, 2);
     auto* field_note = new QLabel(ui::ui_qtext("    根据数据库字段里设置的“数量值”来生成打印对应数量的标签。\r\n"), copies_page);
     field_note->setObjectName("数量说明标签");
     field_note->setWordWrap(true);
@@ -326,9 +333,27 @@ void PrintSettingsWindow::build()
     serial_object_->setObjectName("内部流水图层组合框");
     cl->addWidget(serial_object_, r++, 1);
     cl->setRowStretch(r, 1);
-    tabs_->addTab(copies_page, ui::ui_qtext("多份打印"));
+    return copies_page;
+}
 
-    // Outside the pages: quantity, hint and preview.
+QGroupBox* PrintSettingsWindow::build_source_group(QWidget* parent)
+{
+    source_group_ = new QGroupBox(parent);
+    source_group_->setObjectName("数据库外形框");
+    auto* sl = new QGridLayout(source_group_);
+    sl->addWidget(new QLabel(ui::ui_qtext("数据源名:"), source_group_), 0, 0);
+    source_ = new QComboBox(source_group_);
+    source_->setObjectName("数据源组合框");
+    sl->addWidget(source_, 0, 1);
+    sl->addWidget(new QLabel(ui::ui_qtext("连接字段:"), source_group_), 1, 0);
+    field_ = new QComboBox(source_group_);
+    field_->setObjectName("字段组合框");
+    sl->addWidget(field_, 1, 1);
+    return source_group_;
+}
+
+QGroupBox* PrintSettingsWindow::build_quantity_group()
+{
     auto* quantity = new QGroupBox(ui::ui_qtext("打印数量:"), this);
     quantity->setObjectName("打印数量分组框");
     auto* ql = new QVBoxLayout(quantity);
@@ -339,8 +364,12 @@ void PrintSettingsWindow::build()
     quantity_note->setObjectName("数量提示标签");
     quantity_note->setWordWrap(true);
     ql->addWidget(quantity_note);
-    left_column->addWidget(quantity);
+    return quantity;
+}
 
+// The layout preview, the hint below it and the window's buttons.
+void PrintSettingsWindow::build_side_column(QHBoxLayout* layout)
+{
     auto* right_column = new QVBoxLayout;
     layout->addLayout(right_column);
     preview_ = new QLabel(this);
@@ -355,15 +384,19 @@ void PrintSettingsWindow::build()
     hint_->setMinimumHeight(36);
     right_column->addWidget(hint_);
     right_column->addStretch(1);
-    auto* ok = button("确定(&O)", this);
-    auto* cancel = button("取消(&C)", this);
+    ok_button_ = button("确定(&O)", this);
+    cancel_button_ = button("取消(&C)", this);
     preview_button_ = button("打印预览(&V)", this);
     print_button_ = button("打印(&P)", this);
-    auto* help = button("帮助(&H)", this);
-    for (QPushButton* b : {ok, cancel, preview_button_, print_button_, help})
+    help_button_ = button("帮助(&H)", this);
+    for (QPushButton* b : {ok_button_, cancel_button_, preview_button_, print_button_, help_button_})
         right_column->addWidget(b);
+}
 
-    // Handlers.
+// The printer kind, paper, layout and count boxes, and the quantity: each edit
+// counts the hint again.
+void PrintSettingsWindow::connect_layout_controls()
+{
     auto hint = [this]() { update_print_settings_hint(); };
     connect(form_->sheet_printer, &QRadioButton::clicked, this, &PrintSettingsWindow::on_print_settings_sheet_printer);
     connect(form_->label_printer, &QRadioButton::clicked, this, &PrintSettingsWindow::on_print_settings_label_printer);
@@ -382,6 +415,10 @@ void PrintSettingsWindow::build()
         connect(b, &QLineEdit::textChanged, this, hint);
     for (QLineEdit* b : {label_quantity_, start_})
         connect(b, &QLineEdit::textChanged, this, hint);
+}
+
+void PrintSettingsWindow::connect_copies_page()
+{
     connect(copies_, &QLineEdit::textChanged, this, [this]() {
         if (ui::g_updating_controls)
             return;
@@ -411,6 +448,10 @@ void PrintSettingsWindow::build()
     connect(field_, QOverload<int>::of(&QComboBox::activated), this,
             [this](int) { on_quantity_field_chosen(); });
     connect(internal_serial_, &QCheckBox::clicked, this, &PrintSettingsWindow::on_internal_serial);
+}
+
+void PrintSettingsWindow::connect_advanced_page()
+{
     connect(border_, &QCheckBox::clicked, this, &PrintSettingsWindow::on_border);
     connect(inner_cut_, &QCheckBox::clicked, this, [this]() {
         cut_points_->setChecked(false);
@@ -434,32 +475,10 @@ void PrintSettingsWindow::build()
             colour_swatch(cut_colour_, cut_colour_value_);
         }
     });
-    auto mark_box = [this](QCheckBox* box, QPushButton* settings, bool header) {
-        if (box->isChecked() && form_->landscape->isChecked() && form_->label_printer->isChecked()) {
-            warning_box("不支持标签横向的<页眉、页码>打印！", this);
-            box->setChecked(false);
-            return;
-        }
-        settings->setEnabled(box->isChecked());
-        if (header) {
-            g_print_settings.page_header_on = box->isChecked() ? 1 : 0;
-            return;
-        }
-        g_print_settings.page_numbers_on = box->isChecked() ? 1 : 0;
-        if (box->isChecked()) {
-            PageNumberSettings& pn = g_print_settings.page_numbers;
-            if (pn.alignment <= 0)
-                pn.alignment = 1;
-            if (pn.start_number <= 0)
-                pn.start_number = 1;
-            if (!(pn.top_margin > 1e-7f))
-                pn.top_margin = 5.0f;
-        }
-    };
     connect(page_numbers_, &QCheckBox::clicked, this,
-            [this, mark_box]() { mark_box(page_numbers_, page_number_button_, false); });
+            [this]() { on_page_mark(page_numbers_, page_number_button_, false); });
     connect(page_header_, &QCheckBox::clicked, this,
-            [this, mark_box]() { mark_box(page_header_, page_header_button_, true); });
+            [this]() { on_page_mark(page_header_, page_header_button_, true); });
     connect(page_number_button_, &QPushButton::clicked, this, [this]() {
         PageNumberWindow w(this);
         w.exec();
@@ -468,11 +487,39 @@ void PrintSettingsWindow::build()
         PageHeaderWindow w(this);
         w.exec();
     });
-    connect(ok, &QPushButton::clicked, this, &PrintSettingsWindow::on_print_settings_ok);
-    connect(cancel, &QPushButton::clicked, this, &PrintSettingsWindow::reject);
+}
+
+void PrintSettingsWindow::on_page_mark(QCheckBox* mark, QPushButton* settings, bool header)
+{
+    if (mark->isChecked() && form_->landscape->isChecked() && form_->label_printer->isChecked()) {
+        warning_box("不支持标签横向的<页眉、页码>打印！", this);
+        mark->setChecked(false);
+        return;
+    }
+    settings->setEnabled(mark->isChecked());
+    if (header) {
+        g_print_settings.page_header_on = mark->isChecked() ? 1 : 0;
+        return;
+    }
+    g_print_settings.page_numbers_on = mark->isChecked() ? 1 : 0;
+    if (mark->isChecked()) {
+        PageNumberSettings& pn = g_print_settings.page_numbers;
+        if (pn.alignment <= 0)
+            pn.alignment = 1;
+        if (pn.start_number <= 0)
+            pn.start_number = 1;
+        if (!(pn.top_margin > 1e-7f))
+            pn.top_margin = 5.0f;
+    }
+}
+
+void PrintSettingsWindow::connect_buttons()
+{
+    connect(ok_button_, &QPushButton::clicked, this, &PrintSettingsWindow::on_print_settings_ok);
+    connect(cancel_button_, &QPushButton::clicked, this, &PrintSettingsWindow::reject);
     connect(preview_button_, &QPushButton::clicked, this, [this]() { preview_or_print_from_settings(0); });
     connect(print_button_, &QPushButton::clicked, this, [this]() { preview_or_print_from_settings(1); });
-    connect(help, &QPushButton::clicked, this, []() {
+    connect(help_button_, &QPushButton::clicked, this, []() {
         call_slot(print_window_links().show_help, "print_window_links.show_help", "/code/1.htm");
     });
 }

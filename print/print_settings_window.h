@@ -14,6 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -62,6 +63,18 @@ protected:
 
 private:
     void build();
+    QWidget* build_place_page();
+    QWidget* build_advanced_page();
+    QWidget* build_copies_page();
+    QGroupBox* build_source_group(QWidget* parent);
+    QGroupBox* build_quantity_group();
+    void build_side_column(QHBoxLayout* layout);
+    void connect_layout_controls();
+    void connect_advanced_page();
+    void connect_copies_page();
+    void connect_buttons();
+    // A page-number or page-header box clicked: its settings button follows it.
+    void on_page_mark(QCheckBox* mark, QPushButton* settings, bool header);
     QLineEdit* box(const char* name, QWidget* parent, bool length = true);
     double number(const QLineEdit* b) const;
     void set_text(QLineEdit* b, const std::string& text);
@@ -115,8 +128,11 @@ private:
     QComboBox* serial_object_ = nullptr;
     QLabel* hint_ = nullptr;     // "提示标签"
     QLabel* preview_ = nullptr;  // "画板1"
+    QPushButton* ok_button_ = nullptr;
+    QPushButton* cancel_button_ = nullptr;
     QPushButton* preview_button_ = nullptr;
     QPushButton* print_button_ = nullptr;
+    QPushButton* help_button_ = nullptr;
 };
 
 } // namespace kv

@@ -12,6 +12,7 @@
 #include "document/hooks.h"
 #include "document/label_document.h"
 #include "platform/printing/queries.h"
+#include "platform/printing/testing/printer_queries.h"
 #include "platform/printing/testing/private_cups.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/testing/tab_stops.h"
@@ -118,7 +119,7 @@ struct WindowFixture : ::testing::Test {
 
 TEST_F(WindowFixture, ResolutionFollowsTheDefaultQueue)
 {
-    const std::vector<std::string> names = printing::printer_names();
+    const std::vector<std::string> names = printing::testing::printer_names();
     for (const char* queue : {"kv203", "kv300", "kv250"})
         EXPECT_NE(std::find(names.begin(), names.end(), queue), names.end()) << queue;
     EXPECT_GE(printing::installed_printer_count(), 3);

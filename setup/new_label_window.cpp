@@ -175,7 +175,26 @@ void NewLabelWindow::build()
     outer_tabs_->setObjectName("高级选择夹");
     layout->addWidget(outer_tabs_);
 
-    // Template page.
+    outer_tabs_->addTab(build_template_page(), ui::ui_qtext("从模板打开"));
+    outer_tabs_->setTabToolTip(0, ui::ui_qtext("打开Korvell自带的模板例程"));
+    outer_tabs_->addTab(build_new_label_page(), ui::ui_qtext("新建标签"));
+    outer_tabs_->setTabToolTip(1, ui::ui_qtext("创建一个新的标签文件"));
+
+    form_->add_driver_page(inner_tabs_);
+    form_->add_paper_page(inner_tabs_);
+    inner_tabs_->addTab(build_label_page(), ui::ui_qtext("标签"));
+    inner_tabs_->addTab(build_info_page(), ui::ui_qtext("信息"));
+
+    layout->addLayout(build_button_row());
+
+    connect_layout_controls();
+    connect_template_page();
+    connect_buttons();
+}
+
+// The category tree, the template list and the chosen template's preview.
+QWidget* NewLabelWindow::build_template_page()
+{
     auto* template_page = new QWidget;
     auto* tl = new QHBoxLayout(template_page);
     tree_ = new QTreeWidget(template_page);
@@ -201,10 +220,12 @@ void NewLabelWindow::build()
     tl->addWidget(tree_);
     tl->addWidget(list_, 1);
     tl->addLayout(preview_column);
-    outer_tabs_->addTab(template_page, ui::ui_qtext("从模板打开"));
-    outer_tabs_->setTabToolTip(0, ui::ui_qtext("打开Korvell自带的模板例程"));
+    return template_page;
+}
 
-    // New-label page: the four inner pages and the layout preview beside them.
+// The new-label page: the four inner pages and the layout preview beside them.
+QWidget* NewLabelWindow::build_new_label_page()
+{
     auto* new_page = new QWidget;
     auto* nl = new QHBoxLayout(new_page);
     inner_tabs_ = new QTabWidget(new_page);
@@ -223,19 +244,32 @@ void NewLabelWindow::build()
     view_column->addWidget(warning_);
     view_column->addStretch(1);
     nl->addLayout(view_column);
-    outer_tabs_->addTab(new_page, ui::ui_qtext("新建标签"));
-    outer_tabs_->setTabToolTip(1, ui::ui_qtext("创建一个新的标签文件"));
+    return new_page;
+}
 
-    form_->add_driver_page(inner_tabs_);
-    form_->add_paper_page(inner_tabs_);
-
-    // "标签"
+// "标签": the label's size, shape and corner, its gaps and counts.
+QWidget* NewLabelWindow::build_label_page()
+{
     auto* label_page = new QWidget;
     auto* ll = new QGridLayout(label_page);
     int r = 0;
     label_w_ = form_->add_box_row(ll, label_page, r, "标签宽度:", "标签宽度框", PageLayoutForm::Box::Length);
     label_h_ = form_->add_box_row(ll, label_page, r, "标签高度:", "标签高度框", PageLayoutForm::Box::Length);
-    auto* shapes = new QWidget(label_page);
+    ll->addWidget(build_shape_choice(label_page), r++, 0, 1, 2);
+    corner_caption_ = new QLabel(ui::ui_qtext("圆角大小:"), label_page);
+    corner_caption_->setObjectName("标签圆角");
+    ll->addWidget(corner_caption_, r, 0);
+    corner_ = make_box("标签圆角角度", label_page, false);
+    ll->addWidget(corner_, r++, 1);
+    form_->add_gap_and_count_rows(ll, label_page, r);
+    ll->setRowStretch(r, 1);
+    return label_page;
+}
+
+// The four shapes, each a picture beside its radio.
+QWidget* NewLabelWindow::build_shape_choice(QWidget* parent)
+{
+    auto* shapes = new QWidget(parent);
     auto* sl = new QGridLayout(shapes);
     shape_rect_ = named_radio("标签矩形单选框", "   矩形", shapes);
     shape_ellipse_ = named_radio("标签圆形单选框", "   圆形", shapes);
@@ -253,17 +287,12 @@ void NewLabelWindow::build()
         sl->addWidget(picture, i, 0);
         sl->addWidget(shape_radios[i], i, 1);
     }
-    ll->addWidget(shapes, r++, 0, 1, 2);
-    corner_caption_ = new QLabel(ui::ui_qtext("圆角大小:"), label_page);
-    corner_caption_->setObjectName("标签圆角");
-    ll->addWidget(corner_caption_, r, 0);
-    corner_ = make_box("标签圆角角度", label_page, false);
-    ll->addWidget(corner_, r++, 1);
-    form_->add_gap_and_count_rows(ll, label_page, r);
-    ll->setRowStretch(r, 1);
-    inner_tabs_->addTab(label_page, ui::ui_qtext("标签"));
+    return shapes;
+}
 
-    // "信息"
+// "信息": the description, the password twice and the tip flag.
+QWidget* NewLabelWindow::build_info_page()
+{
     auto* info_page = new QWidget;
     auto* il = new QGridLayout(info_page);
     il->addWidget(new QLabel(ui::ui_qtext("说明信息:"), info_page), 0, 0);
@@ -284,28 +313,33 @@ void NewLabelWindow::build()
     show_tip_->setObjectName("标签打开时提示");
     il->addWidget(show_tip_, 3, 1);
     il->setRowStretch(4, 1);
-    inner_tabs_->addTab(info_page, ui::ui_qtext("信息"));
+    return info_page;
+}
 
-    // Buttons.
+QHBoxLayout* NewLabelWindow::build_button_row()
+{
     auto* buttons = new QHBoxLayout;
     no_start_ = new QCheckBox(ui::ui_qtext("启动时不再显示此对话框"), this);
     no_start_->setObjectName("启动时不再显示");
-    auto* open_button = new QPushButton(ui::ui_qtext("打开...(&P)"), this);
-    open_button->setObjectName("打开");
-    auto* ok_button = new QPushButton(ui::ui_qtext("确定(&O)"), this);
-    ok_button->setObjectName("确认");
-    ok_button->setDefault(true);
-    auto* cancel_button = new QPushButton(ui::ui_qtext("取消(&C)"), this);
-    cancel_button->setObjectName("取消");
-    auto* help_button = new QPushButton(ui::ui_qtext("帮助(&H)"), this);
-    help_button->setObjectName("帮助");
+    open_button_ = new QPushButton(ui::ui_qtext("打开...(&P)"), this);
+    open_button_->setObjectName("打开");
+    ok_button_ = new QPushButton(ui::ui_qtext("确定(&O)"), this);
+    ok_button_->setObjectName("确认");
+    ok_button_->setDefault(true);
+    cancel_button_ = new QPushButton(ui::ui_qtext("取消(&C)"), this);
+    cancel_button_->setObjectName("取消");
+    help_button_ = new QPushButton(ui::ui_qtext("帮助(&H)"), this);
+    help_button_->setObjectName("帮助");
     buttons->addWidget(no_start_);
     buttons->addStretch(1);
-    for (QPushButton* b : {open_button, ok_button, cancel_button, help_button})
+    for (QPushButton* b : {open_button_, ok_button_, cancel_button_, help_button_})
         buttons->addWidget(b);
-    layout->addLayout(buttons);
+    return buttons;
+}
 
-    // Events.
+// Every layout control runs the layout recomputation.
+void NewLabelWindow::connect_layout_controls()
+{
     for (QLineEdit* box : {form_->paper_w, form_->paper_h, form_->h_gap, form_->v_gap, form_->left, form_->top})
         connect(box, &QLineEdit::textChanged, this, [this]() { check_new_label_layout(); });
     // The label's size, its corner and the counts hold to their rules as they are typed
@@ -331,18 +365,26 @@ void NewLabelWindow::build()
             check_new_label_layout();
         });
     }
+}
+
+void NewLabelWindow::connect_template_page()
+{
     connect(tree_, &QTreeWidget::itemClicked, this, [this]() { choose_template_category(1); });
     connect(list_, &QListWidget::currentRowChanged, this, [this]() { preview_selected_list_template(); });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this]() { create_label_from_template_item(); });
     connect(outer_tabs_, &QTabWidget::currentChanged, this, [this](int tab) { preselect_first_template(tab); });
-    connect(open_button, &QPushButton::clicked, this, []() {
+}
+
+void NewLabelWindow::connect_buttons()
+{
+    connect(open_button_, &QPushButton::clicked, this, []() {
         // The open command closes this window (without Cancel's restore) when a
         // file is chosen.
         open_label_command();
     });
-    connect(ok_button, &QPushButton::clicked, this, [this]() { create_new_label(); });
-    connect(cancel_button, &QPushButton::clicked, this, [this]() { cancel_new_label(); });
-    connect(help_button, &QPushButton::clicked, this, [this]() { show_new_label_help(); });
+    connect(ok_button_, &QPushButton::clicked, this, [this]() { create_new_label(); });
+    connect(cancel_button_, &QPushButton::clicked, this, [this]() { cancel_new_label(); });
+    connect(help_button_, &QPushButton::clicked, this, [this]() { show_new_label_help(); });
 }
 
 bool NewLabelWindow::eventFilter(QObject* watched, QEvent* event)

@@ -15,9 +15,11 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTreeWidget;
@@ -65,8 +67,6 @@ public:
     // The category folder the tree's current item stands for.
     std::string current_category() const;
 
-    QTreeWidget* category_tree() const { return tree_; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
@@ -76,6 +76,15 @@ protected:
 
 private:
     void build();
+    QWidget* build_template_page();
+    QWidget* build_new_label_page();
+    QWidget* build_label_page();
+    QWidget* build_shape_choice(QWidget* parent);
+    QWidget* build_info_page();
+    QHBoxLayout* build_button_row();
+    void connect_layout_controls();
+    void connect_template_page();
+    void connect_buttons();
     QLineEdit* make_box(const char* name, QWidget* parent, bool spinner);
     double number(const QLineEdit* box) const;
     // The message of the first size or count box whose text its rule does not take.
@@ -108,6 +117,10 @@ private:
     QLineEdit* password2_ = nullptr;
     QCheckBox* show_tip_ = nullptr;
     QCheckBox* no_start_ = nullptr;
+    QPushButton* open_button_ = nullptr;
+    QPushButton* ok_button_ = nullptr;  // the default button
+    QPushButton* cancel_button_ = nullptr;
+    QPushButton* help_button_ = nullptr;
 
     int printer_dpi_ = 0;
     bool had_label_ = false;

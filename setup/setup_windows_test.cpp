@@ -291,7 +291,7 @@ TEST_F(SetupWindows, TemplatePreviewShowsAWideTemplateWhole)
 {
     write_template("_画条码图形/Wide.kvd", small_template(60, 40));
     NewLabelWindow w;
-    w.category_tree()->setCurrentItem(w.category_tree()->topLevelItem(0)->child(1));
+    child<QTreeWidget>(w, "树型框1")->setCurrentItem(child<QTreeWidget>(w, "树型框1")->topLevelItem(0)->child(1));
     w.choose_template_category(1);
     auto* list = child<QListWidget>(w, "模板列表框");
     ASSERT_EQ(list->count(), 1);
@@ -578,9 +578,9 @@ TEST_F(SetupWindows, OkFromATemplateOpensTheTemplateItself)
     // The first category of "标签模板" is current at first; a top-level entry stands
     // for its first child.
     EXPECT_EQ(w.current_category(), "其他类");
-    w.category_tree()->setCurrentItem(w.category_tree()->topLevelItem(0));
+    child<QTreeWidget>(w, "树型框1")->setCurrentItem(child<QTreeWidget>(w, "树型框1")->topLevelItem(0));
     EXPECT_EQ(w.current_category(), "_画基本图形");
-    w.category_tree()->setCurrentItem(w.category_tree()->topLevelItem(0)->child(1));
+    child<QTreeWidget>(w, "树型框1")->setCurrentItem(child<QTreeWidget>(w, "树型框1")->topLevelItem(0)->child(1));
     w.choose_template_category(1);
     auto* list = child<QListWidget>(w, "模板列表框");
     ASSERT_EQ(list->count(), 1);

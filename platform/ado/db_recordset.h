@@ -2,8 +2,8 @@
 // DbRecordSet: the rows of one statement, read whole when it is opened and then
 // walked on the client. Copies share the rows and the position.
 //
-// A closed record set reads as empty and stands at its end (at_end() and
-// at_start() are true), so a loop "until at_end" over it always ends.
+// A closed record set reads as empty and stands at its end (at_end() is true),
+// so a loop "until at_end" over it always ends.
 
 #include "platform/ado/db_connection.h"
 #include "platform/ado/result.h"
@@ -35,24 +35,6 @@ std::string value_as_variant_text(const Value& v);
 double value_as_double(const Value& v);
 int64_t value_as_long(const Value& v);
 
-// The parts of DbRecordSet::open_query.
-struct QueryParts {
-    std::string tables;      // one or more, joined by "|"
-    std::string fields;      // blank: "*"
-    std::string condition;
-    std::string order;
-    std::string group;
-    std::string joins;       // join conditions, joined by "|": one fewer than the tables
-    int join_kind = 0;       // 0 inner, 1 left, 2 right, 3 full, 4 a list with the conditions in the where part
-    int page = 0;            // from 1; 0 for no paging
-    int page_size = 0;
-};
-
-// The SELECT of open_query, in the layer's dialect; "" when paging is asked
-// with a page or page size below 1. Pages are ordered by the first table's ID
-// column and later pages skip the rows of the earlier ones.
-std::string build_query_text(const QueryParts& parts);
-
 class DbRecordSet {
 public:
     DbRecordSet();
@@ -69,7 +51,6 @@ public:
     // A table name (source kind 2) is read as "select * from [name]"; any
     // other kind takes the text as a statement.
     bool open(const std::string& source, int source_kind = kSourceText);
-    bool open_query(const QueryParts& parts);
     bool close();
 
     std::string field_text(const FieldRef& field = 0) const;
@@ -79,7 +60,6 @@ public:
     int64_t field_long(const FieldRef& field = 0) const;
 
     bool move_first();
-    bool move_last();
     bool move_next();
     bool move_previous();
     // rows from start: 1 the first row (the default), 0 the current row, 2 the last.
@@ -100,7 +80,6 @@ public:
     int status() const;
     int64_t record_count() const;
     int field_count() const;
-    bool at_start() const;
     bool at_end() const;
     // From 1; -2 before the first row, -3 after the last, -1 when closed.
     int64_t position() const;

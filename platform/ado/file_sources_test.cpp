@@ -5,6 +5,7 @@
 #include "platform/ado/db_connection.h"
 #include "platform/ado/db_recordset.h"
 #include "platform/ado/memory_tables.h"
+#include "platform/ado/testing/recordset_testing.h"
 #include "platform/ado/testing/resident_memory.h"
 
 #include <gtest/gtest.h>
@@ -296,7 +297,7 @@ TEST_F(FileSourcesTest, XlsxCellPastTheValueBoundIsRefusedNamingTheCell)
             DbRecordSet rs;
             rs.set_connection(con);
             ASSERT_TRUE(rs.open("select * from [S$]")) << rs.last_error();
-            rs.move_last();
+            testing::move_last(rs);
             EXPECT_EQ(rs.field_text(0), "short");
             EXPECT_EQ(rs.field_text(1).size(), kMaxValueBytes);
             continue;

@@ -4,6 +4,7 @@
 #include "platform/ado/db_recordset.h"
 #include "platform/ado/odbc_backend.h"
 #include "platform/ado/testing/private_odbc.h"
+#include "platform/ado/testing/recordset_testing.h"
 #include "platform/ado/testing/sqlite_file.h"
 
 #include <gtest/gtest.h>
@@ -101,11 +102,11 @@ TEST_F(RecordSetTest, MovingFindingAndFiltering)
     EXPECT_EQ(rs.field_long("id"), 3);
     EXPECT_TRUE(rs.move(0));  // from the first row: the first row
     EXPECT_EQ(rs.field_long("id"), 1);
-    EXPECT_FALSE(rs.at_start());
+    EXPECT_FALSE(testing::at_start(rs));
     EXPECT_TRUE(rs.move_previous());
-    EXPECT_TRUE(rs.at_start());
+    EXPECT_TRUE(testing::at_start(rs));
     EXPECT_FALSE(rs.move_previous());
-    EXPECT_TRUE(rs.move_last());
+    EXPECT_TRUE(testing::move_last(rs));
     EXPECT_EQ(rs.position(), 3);
 
     EXPECT_TRUE(rs.find("name = 'pear'", 1));  // the current row counts
@@ -117,7 +118,7 @@ TEST_F(RecordSetTest, MovingFindingAndFiltering)
     EXPECT_EQ(rs.field_long("id"), 2);
     EXPECT_FALSE(rs.find_from());
     EXPECT_TRUE(rs.at_end());
-    rs.move_last();
+    testing::move_last(rs);
     EXPECT_TRUE(rs.find("name like 'p*'", -1));
     EXPECT_EQ(rs.field_long("id"), 3);
     EXPECT_FALSE(rs.find("name = 'kiwi'", 1));
@@ -141,7 +142,7 @@ TEST_F(RecordSetTest, ClosedRecordSetsReadEmptyAndStandAtTheirEnd)
 {
     DbRecordSet never;
     EXPECT_TRUE(never.at_end());
-    EXPECT_TRUE(never.at_start());
+    EXPECT_TRUE(testing::at_start(never));
     EXPECT_FALSE(never.move_next());
     EXPECT_EQ(never.record_count(), 0);
     EXPECT_EQ(never.field_text(0), "");
@@ -366,24 +367,24 @@ TEST_F(RecordSetTest, TextTablesAreFilesOfTheFolderOnly)
 
 TEST_F(RecordSetTest, BuiltQueriesJoinAndPage)
 {
-    QueryParts q;
+    testing::QueryParts q;
     q.tables = "items";
-    EXPECT_EQ(build_query_text(q), "select * from items");
+    EXPECT_EQ(testing::build_query_text(q), "select * from items");
     q.fields = " name , qty ";
     q.condition = "qty > 5";
     q.order = "name";
-    EXPECT_EQ(build_query_text(q), "select  name , qty  from items where qty > 5 order by name");
-    QueryParts j;
+    EXPECT_EQ(testing::build_query_text(q), "select  name , qty  from items where qty > 5 order by name");
+    testing::QueryParts j;
     j.tables = "items i|items k";
     j.joins = "i.id = k.id";
     j.join_kind = 1;
-    EXPECT_EQ(build_query_text(j), "select * from (items i LEFT JOIN items k ON i.id = k.id)");
+    EXPECT_EQ(testing::build_query_text(j), "select * from (items i LEFT JOIN items k ON i.id = k.id)");
     j.join_kind = 4;
-    EXPECT_EQ(build_query_text(j), "select * from items i,items k where i.id = k.id");
-    QueryParts bad;
+    EXPECT_EQ(testing::build_query_text(j), "select * from items i,items k where i.id = k.id");
+    testing::QueryParts bad;
     bad.tables = "items";
     bad.page = 2;
-    EXPECT_EQ(build_query_text(bad), "");
+    EXPECT_EQ(testing::build_query_text(bad), "");
 
     exec("CREATE TABLE pages (ID INTEGER, v TEXT);"
          "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 25) "
@@ -393,17 +394,17 @@ TEST_F(RecordSetTest, BuiltQueriesJoinAndPage)
     for (int page = 1; page <= 3; ++page) {
         DbRecordSet rs;
         rs.set_connection(c);
-        QueryParts p;
+        testing::QueryParts p;
         p.tables = "pages";
         p.page = page;
         p.page_size = 10;
-        ASSERT_TRUE(rs.open_query(p)) << build_query_text(p) << ": " << rs.last_error();
+        ASSERT_TRUE(testing::open_query(rs, p)) << testing::build_query_text(p) << ": " << rs.last_error();
         EXPECT_EQ(rs.record_count(), page < 3 ? 10 : 5) << page;
         EXPECT_EQ(rs.field_long("ID"), (page - 1) * 10 + 1) << page;
     }
     DbRecordSet rs;
     rs.set_connection(c);
-    EXPECT_FALSE(rs.open_query(bad));
+    EXPECT_FALSE(testing::open_query(rs, bad));
 }
 
 TEST_F(RecordSetTest, CopiesShareOneConnection)

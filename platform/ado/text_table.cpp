@@ -87,14 +87,6 @@ bool holds_nul(std::string_view bytes, const std::string& code_page)
 
 } // namespace
 
-std::optional<std::string> decode_text(std::string_view bytes, const std::string& code_page)
-{
-    std::optional<std::string> text = decode_keeping_nul(bytes, code_page);
-    if (text && text->find('\0') != std::string::npos)
-        return std::nullopt;
-    return text;
-}
-
 std::vector<std::string> split_lines(std::string_view text)
 {
     std::vector<std::string> lines;

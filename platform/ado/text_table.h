@@ -59,10 +59,6 @@ struct TextTable {
 // FE FF "1201"; without a mark "65001" for well-formed UTF-8, else "936".
 std::string detect_code_page(std::string_view bytes);
 
-// The bytes as UTF-8 text without the byte-order mark, in the given code page;
-// nullopt when they are no text in it (bad sequences, NUL characters).
-std::optional<std::string> decode_text(std::string_view bytes, const std::string& code_page);
-
 // Lines of decoded text; a final line end adds no empty line.
 std::vector<std::string> split_lines(std::string_view text);
 

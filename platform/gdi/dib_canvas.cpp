@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-
-#include <QPainter>
 
 namespace kv::gdi {
 
@@ -75,11 +72,6 @@ void DibCanvas::release() {
   palette_.clear();
   depth_ = 24;
   dpi_x_ = dpi_y_ = 0;
-}
-
-std::int64_t DibCanvas::pixel_data_size() const {
-  const std::int64_t row = (std::int64_t(device_width()) * bits_per_pixel() + 31) / 32 * 4;
-  return row * device_height();
 }
 
 void DibCanvas::set_map_mode(MapUnit unit) {
@@ -362,54 +354,9 @@ std::string DibCanvas::bmp_bytes(std::optional<int> width, std::optional<int> he
   return image::encode_bmp(img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation), options);
 }
 
-std::int64_t DibCanvas::get_image_memory(std::unique_ptr<std::uint8_t[]>& block, std::optional<int> width,
-                                         std::optional<int> height, int dpi_x, int dpi_y) {
-  const std::string bytes = bmp_bytes(width, height, false, dpi_x, dpi_y);
-  if (bytes.empty()) return -1;
-  block = std::make_unique<std::uint8_t[]>(bytes.size());
-  std::memcpy(block.get(), bytes.data(), bytes.size());
-  return std::int64_t(bytes.size());
-}
-
 std::string DibCanvas::get_image_bytes(std::optional<int> width, std::optional<int> height, int dpi_x,
                                        int dpi_y) {
   return bmp_bytes(width, height, false, dpi_x, dpi_y);
-}
-
-namespace {
-std::string rows_of(const std::string& bmp) {
-  if (bmp.size() < 54) return {};
-  std::uint32_t offset = 0;
-  for (int i = 3; i >= 0; --i) offset = (offset << 8) | std::uint8_t(bmp[10 + i]);
-  return offset <= bmp.size() ? bmp.substr(offset) : std::string();
-}
-}  // namespace
-
-std::string DibCanvas::get_pixel_rows(std::optional<int> width, std::optional<int> height) {
-  return rows_of(bmp_bytes(width, height, false, 0, 0));
-}
-
-std::string DibCanvas::get_pixel_rows_32(std::optional<int> width, std::optional<int> height) {
-  return rows_of(bmp_bytes(width, height, true, 0, 0));
-}
-
-std::string DibCanvas::picture_to_grey_bmp(std::string_view picture) {
-  image::Loaded loaded = image::load_bytes(picture);
-  if (!loaded.ok()) return {};
-  QImage grey(loaded.image.size(), QImage::Format_RGB32);
-  grey.fill(Qt::white);
-  {
-    QPainter p(&grey);
-    p.drawImage(0, 0, loaded.image);
-  }
-  for (int y = 0; y < grey.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
-    for (int x = 0; x < grey.width(); ++x) {
-      const int g = (qRed(line[x]) + qGreen(line[x]) + qBlue(line[x])) / 3;
-      line[x] = qRgb(g, g, g);
-    }
-  }
-  return image::encode_bmp(grey, image::BmpOptions{32, 0, 0, {}});
 }
 
 std::uint32_t copy_mode_to_rop(int mode) {

@@ -63,8 +63,6 @@ class DibCanvas : public ImageCanvas {
   const std::vector<std::uint32_t>& palette() const { return palette_; }
   int dpi_x() const { return dpi_x_; }
   int dpi_y() const { return dpi_y_; }
-  // Bytes of the pixel rows at this depth, each row padded to 4 bytes.
-  std::int64_t pixel_data_size() const;
 
   // Drawing unit; the units' sizes are those of the reference device.
   void set_map_mode(MapUnit unit);
@@ -165,20 +163,6 @@ class DibCanvas : public ImageCanvas {
   // canvas is not created.
   std::string get_image_bytes(std::optional<int> width = {}, std::optional<int> height = {},
                               int dpi_x = 0, int dpi_y = 0);
-  // The same file image in a new block that the caller owns; answers its byte
-  // count, or -1 (block untouched) where get_image_bytes gives nothing.
-  std::int64_t get_image_memory(std::unique_ptr<std::uint8_t[]>& block, std::optional<int> width = {},
-                                std::optional<int> height = {}, int dpi_x = 0, int dpi_y = 0);
-  // The pixel rows alone, bottom row first, each padded to 4 bytes: at the
-  // canvas's depth (indices into palette()) or at 32 bits (blue, green, red, 0,
-  // the colours as the depth shows them). Sizes as get_image_bytes; empty when refused.
-  std::string get_pixel_rows(std::optional<int> width = {}, std::optional<int> height = {});
-  std::string get_pixel_rows_32(std::optional<int> width = {}, std::optional<int> height = {});
-  // A picture (any format the image loader reads) as 32-bit BMP file bytes with
-  // each pixel's blue, green and red all (blue + green + red) / 3; transparent
-  // parts over white. Empty when the bytes do not load.
-  static std::string picture_to_grey_bmp(std::string_view picture);
-
   // The picture with every pixel taken to its nearest palette entry, as the
   // bytes show it (the picture itself for 24 and 32 bits).
   QImage image_at_depth();

@@ -1,5 +1,6 @@
 #include "platform/gdi/dib_canvas.h"
 #include "platform/gdi/gui_test_env.h"
+#include "platform/gdi/testing/dib_bytes.h"
 #include "platform/gdi/text_layout.h"
 #include "platform/image/image.h"
 
@@ -104,7 +105,7 @@ TEST(DibCanvas, PixelDataSizeByDepth) {
   for (const Case& k : cases) {
     DibCanvas c;
     ASSERT_EQ(c.create(k.w, k.h, 0xFFFFFF, k.depth), DibResult::ok);
-    EXPECT_EQ(c.pixel_data_size(), k.bytes) << k.depth;
+    EXPECT_EQ(testing::pixel_data_size(c), k.bytes) << k.depth;
   }
 }
 
@@ -187,7 +188,7 @@ TEST(DibCanvas, ImageMemoryHoldsTheImageBytes) {
   for (const auto& a : asks) {
     std::unique_ptr<std::uint8_t[]> block;
     const std::string bytes = c.get_image_bytes(a.w, a.h, 300, 300);
-    const std::int64_t n = c.get_image_memory(block, a.w, a.h, 300, 300);
+    const std::int64_t n = testing::image_memory(c, block, a.w, a.h, 300, 300);
     ASSERT_EQ(n, std::int64_t(bytes.size()));
     ASSERT_TRUE(block);
     EXPECT_EQ(std::memcmp(block.get(), bytes.data(), bytes.size()), 0);
@@ -198,12 +199,12 @@ TEST(DibCanvas, ImageMemoryHoldsTheImageBytes) {
   const std::pair<int, int> refused[] = {{0, 0}, {-5, 10}, {100000, 100000}};
   for (const auto& [w, h] : refused) {
     std::unique_ptr<std::uint8_t[]> block;
-    EXPECT_EQ(c.get_image_memory(block, w, h), -1) << w;
+    EXPECT_EQ(testing::image_memory(c, block, w, h), -1) << w;
     EXPECT_FALSE(block) << w;
   }
   DibCanvas none;
   std::unique_ptr<std::uint8_t[]> block;
-  EXPECT_EQ(none.get_image_memory(block), -1);
+  EXPECT_EQ(testing::image_memory(none, block), -1);
 }
 
 TEST(DibCanvas, ConvertCoordinateByKindAndUnit) {
@@ -854,31 +855,31 @@ TEST(DibCanvas, PixelRowsAtTheDepthAndAt32Bits) {
   ASSERT_EQ(c.create(3, 2, 0xFFFFFF, 1), DibResult::ok);
   c.set_pixel(0, 0, 0x000000);   // top row, first pixel black (entry 1)
   c.set_pixel(2, 1, 0x303030);   // nearest to black
-  const std::string rows = c.get_pixel_rows();
+  const std::string rows = testing::pixel_rows(c);
   ASSERT_EQ(rows.size(), 8u);    // 3 bits padded to 4 bytes, two rows
   EXPECT_EQ(std::uint8_t(rows[0]), 0x20);  // bottom row first: its third pixel
   EXPECT_EQ(std::uint8_t(rows[4]), 0x80);  // then the top row
   const std::string bmp = c.get_image_bytes();
   EXPECT_EQ(bmp.substr(u32(bmp, 10)), rows);
-  const std::string rows32 = c.get_pixel_rows_32();
+  const std::string rows32 = testing::pixel_rows_32(c);
   ASSERT_EQ(rows32.size(), 24u);
   // Bottom row, third pixel: the palette's black, not the drawn grey.
   EXPECT_EQ(rows32.substr(8, 3), std::string(3, '\0'));
   EXPECT_EQ(rows32.substr(4, 3), std::string(3, '\xFF'));
-  EXPECT_EQ(c.get_pixel_rows(6, 4).size(), 16u);  // stretched
+  EXPECT_EQ(testing::pixel_rows(c, 6, 4).size(), 16u);  // stretched
   for (const auto& [w, h] : {std::pair{0, 0}, std::pair{-5, 2}, std::pair{100000, 100000}}) {
-    EXPECT_TRUE(c.get_pixel_rows(w, h).empty()) << w;
-    EXPECT_TRUE(c.get_pixel_rows_32(w, h).empty()) << w;
+    EXPECT_TRUE(testing::pixel_rows(c, w, h).empty()) << w;
+    EXPECT_TRUE(testing::pixel_rows_32(c, w, h).empty()) << w;
   }
   DibCanvas none;
-  EXPECT_TRUE(none.get_pixel_rows().empty());
+  EXPECT_TRUE(testing::pixel_rows(none).empty());
 }
 
 TEST(DibCanvas, PictureToGreyBmp) {
   QImage pic(2, 1, QImage::Format_ARGB32);
   pic.setPixel(0, 0, qRgba(30, 60, 91, 255));
   pic.setPixel(1, 0, qRgba(0, 0, 0, 0));  // transparent: white
-  const std::string bytes = DibCanvas::picture_to_grey_bmp(png_of(pic));
+  const std::string bytes = testing::picture_to_grey_bmp(png_of(pic));
   ASSERT_EQ(bytes.size(), 54u + 8u);
   EXPECT_EQ(bytes.substr(0, 2), "BM");
   EXPECT_EQ(u32(bytes, 2), 62u);
@@ -891,7 +892,7 @@ TEST(DibCanvas, PictureToGreyBmp) {
   const QImage back = read_with_qt(bytes);
   ASSERT_FALSE(back.isNull());
   EXPECT_EQ(back.pixel(0, 0) & 0xFFFFFF, qRgb(60, 60, 60) & 0xFFFFFF);
-  EXPECT_TRUE(DibCanvas::picture_to_grey_bmp("not a picture").empty());
+  EXPECT_TRUE(testing::picture_to_grey_bmp("not a picture").empty());
 }
 
 

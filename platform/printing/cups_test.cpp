@@ -15,6 +15,7 @@
 #include "platform/gdi/gui_test_env.h"
 #include "platform/printing/queries.h"
 #include "platform/printing/testing/pdf_pages.h"
+#include "platform/printing/testing/printer_queries.h"
 #include "platform/printing/testing/private_cups.h"
 
 namespace kv::printing {
@@ -67,7 +68,7 @@ class Cups : public ::testing::Test {
 };
 
 TEST_F(Cups, QueriesSeeTheQueues) {
-  const auto names = printer_names();
+  const auto names = testing::printer_names();
   EXPECT_NE(std::find(names.begin(), names.end(), "kvlabel"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "kvoffice"), names.end());
   EXPECT_EQ(installed_printer_count(), 2);
@@ -79,9 +80,9 @@ TEST_F(Cups, QueriesSeeTheQueues) {
   EXPECT_EQ(printer_print_quality("kvnone"), -1);
   EXPECT_EQ(snap_printer_resolution(printer_print_quality(default_printer_name())), 203);
 
-  const auto sizes = printer_paper_sizes("kvoffice");
+  const auto sizes = testing::printer_paper_sizes("kvoffice");
   bool a4 = false;
-  for (const PaperSize& s : sizes)
+  for (const testing::PaperSize& s : sizes)
     if (s.width_mm10 == 2100 && s.height_mm10 == 2970) a4 = true;
   EXPECT_TRUE(a4) << sizes.size() << " sizes";
 }

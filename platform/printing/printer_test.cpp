@@ -10,6 +10,7 @@
 
 #include "platform/printing/queries.h"
 #include "platform/printing/testing/pdf_pages.h"
+#include "platform/printing/testing/printer_queries.h"
 
 namespace kv::printing {
 namespace {
@@ -322,7 +323,7 @@ TEST(Queries, UnknownPrintersGiveFailureResults) {
   EXPECT_EQ(printer_print_quality("no such printer anywhere"), -1);
   EXPECT_FALSE(printer_exists(""));
   EXPECT_FALSE(printer_exists("no such printer anywhere"));
-  EXPECT_TRUE(printer_paper_sizes("no such printer anywhere").empty());
+  EXPECT_TRUE(testing::printer_paper_sizes("no such printer anywhere").empty());
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 
 namespace kv::printing {
 
-// Names of the print queues, as the print system lists them.
-std::vector<std::string> printer_names();
 // How many queues there are; 0 when none (or the print system does not answer).
 int installed_printer_count();
 // The default queue's name; empty when there is none.
@@ -24,13 +22,5 @@ int printer_print_quality(const std::string& name);
 // exactly 203; 200, 300, 400, 600 or 1200 within 9 dpi; 120, 150, 180, 240,
 // 360, 720 or 1440 within 4 dpi; 0 for anything else (negative values too).
 int snap_printer_resolution(int dpi);
-
-struct PaperSize {
-  std::string name;  // the print system's key, e.g. "A4"
-  int width_mm10 = 0;  // portrait sides, 0.1 mm, rounded
-  int height_mm10 = 0;
-};
-// The paper sizes the named queue offers; empty when it offers none or is unknown.
-std::vector<PaperSize> printer_paper_sizes(const std::string& name);
 
 }  // namespace kv::printing

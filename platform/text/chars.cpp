@@ -47,19 +47,6 @@ std::size_t char_byte_offset(std::string_view text, std::size_t index)
     return pos;
 }
 
-std::string char_mid(std::string_view text, long first, long count)
-{
-    if (first < 1)
-        first = 1;
-    const std::size_t start = char_byte_offset(text, static_cast<std::size_t>(first));
-    if (count <= 0)
-        return std::string(text.substr(start));
-    std::size_t end = start;
-    for (long i = 0; i < count && end < text.size(); ++i)
-        end += char_length_at(text, end);
-    return std::string(text.substr(start, end - start));
-}
-
 std::string char_left(std::string_view text, std::size_t count)
 {
     if (count == 0)
@@ -86,40 +73,12 @@ std::vector<std::string> split_chars(std::string_view text)
     return out;
 }
 
-std::string reverse_chars(std::string_view text)
-{
-    std::vector<std::string> chars = split_chars(text);
-    std::string out;
-    out.reserve(text.size());
-    for (auto it = chars.rbegin(); it != chars.rend(); ++it)
-        out += *it;
-    return out;
-}
-
-int char_columns(std::string_view character)
-{
-    return (!character.empty() && static_cast<unsigned char>(character[0]) < 0x80) ? 1 : 2;
-}
-
 std::size_t column_width(std::string_view text)
 {
     std::size_t w = 0;
     for (std::size_t pos = 0; pos < text.size(); pos += char_length_at(text, pos))
         w += static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : 2;
     return w;
-}
-
-std::size_t fit_columns(std::string_view text, std::size_t columns)
-{
-    std::size_t pos = 0, used = 0;
-    while (pos < text.size()) {
-        const std::size_t cols = static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : 2;
-        if (used + cols > columns)
-            break;
-        used += cols;
-        pos += char_length_at(text, pos);
-    }
-    return pos;
 }
 
 std::string to_half_width(std::string_view text)

@@ -18,9 +18,6 @@ std::size_t char_length_at(std::string_view text, std::size_t pos);
 
 std::size_t char_count(std::string_view text);
 
-// `count` characters from the 1-based character `first` on; count <= 0 takes all
-// to the end. A first below 1 starts at the first character.
-std::string char_mid(std::string_view text, long first, long count = 0);
 std::string char_left(std::string_view text, std::size_t count);
 std::string char_right(std::string_view text, std::size_t count);
 
@@ -28,15 +25,8 @@ std::string char_right(std::string_view text, std::size_t count);
 std::size_t char_byte_offset(std::string_view text, std::size_t index);
 
 std::vector<std::string> split_chars(std::string_view text);
-// The characters in reverse order, each kept whole.
-std::string reverse_chars(std::string_view text);
 
-// Columns of one character: 1 for ASCII, 2 for anything else.
-int char_columns(std::string_view character);
 std::size_t column_width(std::string_view text);
-// Byte length of the longest start of the text that fits in `columns`, never
-// splitting a character.
-std::size_t fit_columns(std::string_view text, std::size_t columns);
 
 // Full-width ASCII forms (U+FF01..U+FF5E) and the ideographic space made half-width.
 std::string to_half_width(std::string_view text);

@@ -1,8 +1,13 @@
 #include "platform/text/chars.h"
+#include "platform/text/testing/chars_testing.h"
 
 #include <gtest/gtest.h>
 
 using namespace kv::text;
+using kv::text::testing::char_columns;
+using kv::text::testing::char_mid;
+using kv::text::testing::fit_columns;
+using kv::text::testing::reverse_chars;
 
 TEST(Chars, CountAndMid)
 {

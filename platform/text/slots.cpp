@@ -10,7 +10,6 @@ bool g_program_linked = false;
 } // namespace
 
 void set_program_linked(bool linked) { g_program_linked = linked; }
-bool program_linked() { return g_program_linked; }
 
 void unset_slot_called(const char* name)
 {

@@ -14,7 +14,6 @@ namespace kv {
 
 // Set while the program's registries are filled (from the main window's making to its close).
 void set_program_linked(bool linked);
-bool program_linked();
 
 // Reports a slot that was called while empty (test build, program linked: aborts, naming it).
 void unset_slot_called(const char* name);
