@@ -94,7 +94,7 @@ int nominal_bar_height(int step, int type) {
                                             1.40, 1.50, 1.60, 1.70, 1.80, 1.90, 2.00};
     if (step <= 0 || step > 14) return 0;
     const double base = (type == BC_EAN8) ? 2131.0 : 2593.0;
-    return static_cast<int>(std::floor(base * kFactors[step] + 0.5 + 1e-9));
+    return static_cast<int>(text::round_half_up_nudged(base * kFactors[step]));
 }
 
 // ---------------------------------------------------------------- parameters
@@ -169,7 +169,7 @@ double clamp_module_ratio(int type, double ratio) {
 }
 
 double BarcodePainter::bar_correction() const {
-    if (element_pixel > 0) return std::floor(element_widths[0] / element_pixel / 13.0 + 0.5) * element_pixel;
+    if (element_pixel > 0) return text::round_half_up(element_widths[0] / element_pixel / 13.0) * element_pixel;
     return element_widths[0] / 13.0;
 }
 
@@ -180,7 +180,7 @@ void BarcodePainter::set_module_widths(int type_, double ratio, float module_wid
         // [3] and [4] from the rounded wide element.
         const bool down = pixel_round_down;
         // Down keeps a width a float's rounding puts a hair below a whole pixel.
-        const auto round_px = [down](double v) { return down ? std::floor(v + 1e-3) : std::floor(v + 0.5 + 1e-9); };
+        const auto round_px = [down](double v) { return down ? std::floor(v + 1e-3) : text::round_half_up_nudged(v); };
         // A module narrower than a pixel is one pixel: never a bar of no width.
         const double m = std::max(1.0, round_px(module_width_mils * 2.54 / element_pixel));
         const double wide = std::max(m, round_px(m * r));
