@@ -456,20 +456,23 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, co
     return true;
 }
 
-bool BarcodePainter::prepare_and_measure(float x1, float y1, float& x2, float& y2, float ratio, int check_digit,
-                                         float& module_width, const std::string& data_, int type_, int rotation_,
-                                         int fit, const BearerBarOptions& bearer, const EanOptions& ean,
-                                         const std::string& gs1_ai_list, int hide_gs1_brackets,
-                                         int code128_start) {
+bool BarcodePainter::prepare_and_measure(float x1, float y1, float& x2, float& y2, const LinearPaintArgs& args,
+                                         bool fit, float& out_module_width) {
+    const int type_ = args.type;
+    const int rotation_ = args.rotation;
+    const float ratio = args.ratio;
+    const int check_digit = args.check_digit;
+    float& module_width = out_module_width;
+    module_width = args.module_width;
     const std::string text =
-        complete_linear_barcode_data(type_, with_ean_upc_check_digit(type_, data_), check_digit);
-    bearer_bars = bearer;
-    ean_options = is_ean_upc_main(type_) ? ean : EanOptions{};
-    if (type_ == BC_GS1_128_MULTI) set_gs1_ai_list(gs1_ai_list);
-    set_gs1_plain_ai_text(hide_gs1_brackets);
+        complete_linear_barcode_data(type_, with_ean_upc_check_digit(type_, args.text), check_digit);
+    bearer_bars = args.bearer;
+    ean_options = is_ean_upc_main(type_) ? args.ean : EanOptions{};
+    if (type_ == BC_GS1_128_MULTI) set_gs1_ai_list(args.gs1_ai_list);
+    set_gs1_plain_ai_text(args.hide_gs1_brackets);
     std::string ms;
-    const bool encoded = encode_linear_barcode(text, type_, check_digit, ms, code128_start) && !ms.empty();
-    if (fit == 1)
+    const bool encoded = encode_linear_barcode(text, type_, check_digit, ms, args.code128_start) && !ms.empty();
+    if (fit)
         module_width = snap_module_to_printer_dots(
             module_width_from_size(ms, x1, y1, x2, y2, type_, ratio, rotation_, text, module_width));
     set_module_widths(type_, ratio, module_width);
