@@ -37,11 +37,24 @@ QAction* item(QMenu* menu, const char* caption)
     return menu->findChild<QAction*>(menu->objectName() + "_" + QString::fromUtf8(caption));
 }
 
+// A command's item, captioned as its row says.
+const char* caption_of(int id)
+{
+    const CommandInfo* row = find_command(id);
+    return row != nullptr ? pop_up_caption(*row) : "";
+}
+
+void add_command_items(QMenu* menu, std::initializer_list<int> ids, const std::function<void(int)>& run_command)
+{
+    for (int id : ids)
+        add_item(menu, caption_of(id), [run_command, id] { run_command(id); });
+}
+
+QAction* command_item(QMenu* menu, int id) { return item(menu, caption_of(id)); }
+
 void add_clipboard_items(QMenu* menu, const std::function<void(int)>& run_command)
 {
-    for (const auto& [id, caption] : {std::pair{CMD_CUT, "剪切(&X)"}, std::pair{CMD_COPY, "复制(&C)"},
-                                      std::pair{CMD_PASTE, "粘贴(&V)"}})
-        add_item(menu, caption, [run_command, id = id] { run_command(id); });
+    add_command_items(menu, {CMD_CUT, CMD_COPY, CMD_PASTE}, run_command);
 }
 
 void add_layer_items(QMenu* menu, std::initializer_list<std::pair<const char*, int>> items)
@@ -63,12 +76,10 @@ CanvasMenus build_canvas_menus(QWidget* window, QMenu* text, std::function<void(
     m.object = new_menu(window, "复制");
     add_clipboard_items(m.object, run_command);
     m.object->addSeparator();
-    add_item(m.object, "删除...", [run_command] { run_command(CMD_DELETE); });
-    add_item(m.object, "设置图层别名...", [run_command] { run_command(CMD_LAYER_ALIAS); });
+    add_command_items(m.object, {CMD_DELETE, CMD_LAYER_ALIAS}, run_command);
     QAction* barcode_line = m.object->addSeparator();
     barcode_line->setObjectName("复制_条码分隔线");
-    add_item(m.object, "导出选中条码图片", [run_command] { run_command(CMD_EXPORT_SELECTED_BARCODE); });
-    add_item(m.object, "批量导出条码图片", [run_command] { run_command(CMD_BATCH_EXPORT_IMAGES); });
+    add_command_items(m.object, {CMD_EXPORT_SELECTED_BARCODE, CMD_BATCH_EXPORT_IMAGES}, run_command);
 
     // The state's own command first; a hidden object may be locked as well.
     m.locked = new_menu(window, "锁定");
@@ -81,11 +92,11 @@ CanvasMenus build_canvas_menus(QWidget* window, QMenu* text, std::function<void(
         m.text->addSeparator();
         add_clipboard_items(m.text, run_command);
         m.text->addSeparator();
-        add_item(m.text, "删除...", [run_command] { run_command(CMD_DELETE); });
+        add_command_items(m.text, {CMD_DELETE}, run_command);
     }
 
     m.paste = new_menu(window, "粘贴右键");
-    add_item(m.paste, "粘贴(&V)", [run_command] { run_command(CMD_PASTE); });
+    add_command_items(m.paste, {CMD_PASTE}, run_command);
     return m;
 }
 
@@ -94,11 +105,11 @@ QMenu* canvas_menu_for_press(const CanvasMenus& menus, int x, int y)
     const bool pasteable = designer::g_canvas.can_paste();
     for (QMenu* m : {menus.object, menus.text})
         if (m != nullptr)
-            item(m, "粘贴(&V)")->setEnabled(pasteable);
+            command_item(m, CMD_PASTE)->setEnabled(pasteable);
     const auto object_menu = [&](bool one_object, bool barcode) {
-        item(menus.object, "设置图层别名...")->setVisible(one_object);
-        for (const char* caption : {"导出选中条码图片", "批量导出条码图片"})
-            item(menus.object, caption)->setVisible(barcode);
+        command_item(menus.object, CMD_LAYER_ALIAS)->setVisible(one_object);
+        for (int id : {CMD_EXPORT_SELECTED_BARCODE, CMD_BATCH_EXPORT_IMAGES})
+            command_item(menus.object, id)->setVisible(barcode);
         menus.object->findChild<QAction*>("复制_条码分隔线")->setVisible(barcode);
         return menus.object;
     };

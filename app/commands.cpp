@@ -10,6 +10,11 @@ const CommandInfo* find_command(int id)
     return nullptr;
 }
 
+const char* pop_up_caption(const CommandInfo& command)
+{
+    return command.pop_up_caption != nullptr ? command.pop_up_caption : command.caption;
+}
+
 std::string tool_bar_button_name(const CommandInfo& command)
 {
     if (command.tool_bar_name == nullptr)

@@ -81,6 +81,29 @@ enum class Separator {
     below_recent,
 };
 
+// The picture of a command's button, drawn by command_icon.
+enum class CommandIcon {
+    none,  // a plain square
+    new_file,
+    open,
+    save,
+    undo,
+    redo,
+    trash,
+    help,
+    scissors,
+    two_sheets,
+    stepped_sheets,
+    clipboard,
+    zoom_in,
+    zoom_out,
+    zoom_area,
+    zoom_actual,
+    print_preview,
+    printer,
+    barcodes,
+};
+
 struct CommandInfo {
     int id;
     Menu menu;
@@ -90,10 +113,13 @@ struct CommandInfo {
     Separator separator_before;
     unsigned needs;          // CommandNeed flags
     bool (*run)(MainWindow& window, int command);
+    CommandIcon icon = CommandIcon::none;
     // The main tool bar's button: its name ("" gives "工具条_<id>"), nullptr when the
     // command has none; and its caption when it is not the menu item's.
     const char* tool_bar_name = nullptr;
     const char* tool_bar_caption = nullptr;
+    // The canvas pop-up item's caption when it is not the menu item's.
+    const char* pop_up_caption = nullptr;
     // A recent file's item, hidden until the list has that many entries.
     bool hidden = false;
 };
@@ -101,6 +127,8 @@ struct CommandInfo {
 // In menu order (main_window.cpp, beside what the commands run).
 const std::vector<CommandInfo>& command_table();
 const CommandInfo* find_command(int id);
+// The caption of the command's item in the canvas pop-up menus.
+const char* pop_up_caption(const CommandInfo& command);
 // The main tool bar button's name of a command that has one.
 std::string tool_bar_button_name(const CommandInfo& command);
 // The main tool bar, left to right; 0 a separator.

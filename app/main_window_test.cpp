@@ -23,6 +23,7 @@
 #include "app/palette.h"
 #include "app/program.h"
 #include "app/services.h"
+#include "app/tool_icons.h"
 #include "app/translation.h"
 #include "designer/designer_canvas.h"
 #include "platform/gdi/canvas.h"
@@ -734,6 +735,51 @@ TEST_F(MainWindowTest, EditMenuMnemonicsAndTheDuplicateButton)
     button->trigger();
     ASSERT_EQ(g_objects.size(), 2);
     EXPECT_FLOAT_EQ(g_objects[2].shape.corners[0].x, 313.0f);
+}
+
+// The canvas pop-ups show the menu's captions but for delete, which keeps "删除..." where
+// the menu reads "删除(&L)"; each main tool bar button shows the picture its row names,
+// no two commands' pictures alike.
+TEST_F(MainWindowTest, PopUpCaptionsAndToolBarPicturesComeFromTheCommandRows)
+{
+    const std::pair<const char*, const char*> pop_ups[] = {
+        {"复制_剪切(&X)", "剪切(&X)"},
+        {"复制_复制(&C)", "复制(&C)"},
+        {"复制_粘贴(&V)", "粘贴(&V)"},
+        {"复制_删除...", "删除..."},
+        {"复制_设置图层别名...", "设置图层别名..."},
+        {"复制_导出选中条码图片", "导出选中条码图片"},
+        {"复制_批量导出条码图片", "批量导出条码图片"},
+        {"文字2_剪切(&X)", "剪切(&X)"},
+        {"文字2_删除...", "删除..."},
+        {"粘贴右键_粘贴(&V)", "粘贴(&V)"},
+    };
+    for (const auto& [name, caption] : pop_ups) {
+        QAction* a = find<QAction>(name);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->text().toStdString(), caption) << name;
+    }
+    EXPECT_EQ(find<QAction>("删除")->text().toStdString(), "删除(&L)");
+
+    const auto picture = [](const QIcon& icon, QIcon::Mode mode = QIcon::Normal) {
+        return icon.pixmap(24, 24, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    std::vector<std::pair<CommandIcon, QImage>> seen;
+    for (int code : main_tool_bar_layout()) {
+        if (code == 0)
+            continue;
+        const CommandInfo* row = find_command(code);
+        ASSERT_NE(row, nullptr) << code;
+        EXPECT_NE(row->icon, CommandIcon::none) << row->caption;
+        QAction* button = find<QAction>(tool_bar_button_name(*row).c_str());
+        ASSERT_NE(button, nullptr) << row->caption;
+        const QImage shown = picture(button->icon());
+        const QIcon own = command_icon(row->icon);
+        EXPECT_TRUE(shown == picture(own) || shown == picture(greyed_icon(own))) << row->caption;
+        for (const auto& [icon, image] : seen)
+            EXPECT_TRUE(icon == row->icon || image != picture(own)) << row->caption;
+        seen.emplace_back(row->icon, picture(own));
+    }
 }
 
 // A text holding both forms of the euro sign (0x80 and A2 E3) is opened and saved back

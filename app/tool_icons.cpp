@@ -133,82 +133,82 @@ QIcon drawing_tool_icon(int button)
     return QIcon(pm);
 }
 
-QIcon command_icon(int command)
+QIcon command_icon(CommandIcon icon)
 {
     QStyle* style = QApplication::style();
-    switch (command) {
-    case CMD_NEW: return style->standardIcon(QStyle::SP_FileIcon);
-    case CMD_OPEN: return style->standardIcon(QStyle::SP_DialogOpenButton);
-    case CMD_SAVE: return style->standardIcon(QStyle::SP_DialogSaveButton);
-    case CMD_UNDO: return style->standardIcon(QStyle::SP_ArrowBack);
-    case CMD_REDO: return style->standardIcon(QStyle::SP_ArrowForward);
-    case CMD_DELETE: return style->standardIcon(QStyle::SP_TrashIcon);
-    case CMD_HELP: return style->standardIcon(QStyle::SP_DialogHelpButton);
+    switch (icon) {
+    case CommandIcon::new_file: return style->standardIcon(QStyle::SP_FileIcon);
+    case CommandIcon::open: return style->standardIcon(QStyle::SP_DialogOpenButton);
+    case CommandIcon::save: return style->standardIcon(QStyle::SP_DialogSaveButton);
+    case CommandIcon::undo: return style->standardIcon(QStyle::SP_ArrowBack);
+    case CommandIcon::redo: return style->standardIcon(QStyle::SP_ArrowForward);
+    case CommandIcon::trash: return style->standardIcon(QStyle::SP_TrashIcon);
+    case CommandIcon::help: return style->standardIcon(QStyle::SP_DialogHelpButton);
     default: break;
     }
     QPixmap pm = blank();
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(QColor(30, 30, 30), 1.5));
-    switch (command) {
-    case CMD_CUT:
+    switch (icon) {
+    case CommandIcon::scissors:
         p.drawEllipse(QPointF(8, 17), 3, 3);
         p.drawEllipse(QPointF(16, 17), 3, 3);
         p.drawLine(QPointF(9, 14), QPointF(16, 3));
         p.drawLine(QPointF(15, 14), QPointF(8, 3));
         break;
-    case CMD_COPY:
+    case CommandIcon::two_sheets:
         p.setBrush(Qt::white);
         p.drawRect(QRectF(4, 3, 10, 13));
         p.drawRect(QRectF(9, 8, 10, 13));
         break;
-    case CMD_DUPLICATE:
+    case CommandIcon::stepped_sheets:
         // Two sheets, the copy stepped down and right of the first.
         p.setBrush(QColor(200, 220, 245));
         p.drawRect(QRectF(3, 3, 12, 12));
         p.setBrush(Qt::white);
         p.drawRect(QRectF(9, 9, 12, 12));
         break;
-    case CMD_PASTE:
+    case CommandIcon::clipboard:
         p.setBrush(QColor(200, 160, 90));
         p.drawRect(QRectF(5, 4, 14, 17));
         p.setBrush(Qt::white);
         p.drawRect(QRectF(9, 9, 10, 12));
         break;
-    case CMD_ZOOM_IN:
-    case CMD_ZOOM_OUT:
-    case CMD_ZOOM_AREA:
-    case CMD_ZOOM_ACTUAL:
+    case CommandIcon::zoom_in:
+    case CommandIcon::zoom_out:
+    case CommandIcon::zoom_area:
+    case CommandIcon::zoom_actual:
         p.drawEllipse(QPointF(10, 10), 6, 6);
         p.setPen(QPen(QColor(30, 30, 30), 3));
         p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
         p.setPen(QPen(QColor(30, 30, 30), 1.5));
-        if (command != CMD_ZOOM_AREA && command != CMD_ZOOM_ACTUAL)
+        if (icon != CommandIcon::zoom_area && icon != CommandIcon::zoom_actual)
             p.drawLine(QPointF(7, 10), QPointF(13, 10));
-        if (command == CMD_ZOOM_IN)
+        if (icon == CommandIcon::zoom_in)
             p.drawLine(QPointF(10, 7), QPointF(10, 13));
-        if (command == CMD_ZOOM_AREA)
+        if (icon == CommandIcon::zoom_area)
             p.drawRect(QRectF(7, 7, 6, 6));
-        if (command == CMD_ZOOM_ACTUAL) {
+        if (icon == CommandIcon::zoom_actual) {
             QFont f = p.font();
             f.setPixelSize(7);
             p.setFont(f);
             p.drawText(QRectF(4, 4, 12, 12), Qt::AlignCenter, "1:1");
         }
         break;
-    case CMD_PRINT_PREVIEW:
-    case CMD_PRINT_DIRECT:
+    case CommandIcon::print_preview:
+    case CommandIcon::printer:
         p.setBrush(QColor(220, 220, 220));
         p.drawRect(QRectF(3, 9, 18, 8));
         p.setBrush(Qt::white);
         p.drawRect(QRectF(7, 3, 10, 6));
         p.drawRect(QRectF(7, 15, 10, 6));
-        if (command == CMD_PRINT_PREVIEW) {
+        if (icon == CommandIcon::print_preview) {
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(QPointF(16, 16), 4, 4);
         }
         break;
-    case CMD_BATCH_BARCODES:
+    case CommandIcon::barcodes:
         p.setRenderHint(QPainter::Antialiasing, false);
         bars(p, 2, 2, 8);
         bars(p, 6, 13, 8);
@@ -217,6 +217,12 @@ QIcon command_icon(int command)
     }
     p.end();
     return QIcon(pm);
+}
+
+QIcon command_icon(int command)
+{
+    const CommandInfo* row = find_command(command);
+    return command_icon(row != nullptr ? row->icon : CommandIcon::none);
 }
 
 QIcon greyed_icon(const QIcon& icon)

@@ -28,8 +28,6 @@ constexpr double kTiny = 1e-7;
 // Truncation toward zero as the renderers do it.
 using render::trunc_i;
 
-float round2(double v) { return static_cast<float>(text::round_as_typed(v, 2)); }
-
 bool line_needs_swap(const RectF& r) { return r.y2 < r.y1 || (r.y2 == r.y1 && r.x2 <= r.x1); }
 
 gdi::Canvas* main_canvas() { return render::g_view.main_canvas; }
@@ -161,8 +159,8 @@ void DesignerCanvas::normalise_drag_rect(bool keep_units, bool line_order)
     }
     drag_rect = r;
     if (g_current_tool == OBJ_LINE) {
-        g_line_dx_mm = round2((double(r.x2) - r.x1) / 100.0);
-        g_line_dy_mm = round2((double(r.y2) - r.y1) / 100.0);
+        g_line_dx_mm = static_cast<float>(text::round_as_typed((double(r.x2) - r.x1) / 100.0, 2));
+        g_line_dy_mm = static_cast<float>(text::round_as_typed((double(r.y2) - r.y1) / 100.0, 2));
     }
 }
 
@@ -176,8 +174,8 @@ void DesignerCanvas::store_drag_rect(float x1, float y1, float x2, float y2, boo
     const PointF b = canvas_to_label({r.x2, r.y2});
     drag_rect = {a.x, a.y, b.x, b.y};
     if (g_current_tool == OBJ_LINE) {
-        g_line_dx_mm = round2((double(drag_rect.x2) - drag_rect.x1) / 100.0);
-        g_line_dy_mm = round2((double(drag_rect.y2) - drag_rect.y1) / 100.0);
+        g_line_dx_mm = static_cast<float>(text::round_as_typed((double(drag_rect.x2) - drag_rect.x1) / 100.0, 2));
+        g_line_dy_mm = static_cast<float>(text::round_as_typed((double(drag_rect.y2) - drag_rect.y1) / 100.0, 2));
     }
 }
 

@@ -26,8 +26,6 @@ constexpr double kShiftAxis = 5;  // pixels
 
 using render::trunc_i;
 
-float round2(double v) { return static_cast<float>(text::round_as_typed(v, 2)); }
-
 bool finite_rect(const RectF& r)
 {
     return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) && std::isfinite(r.y2);
@@ -413,7 +411,9 @@ void DesignerCanvas::commit_drag()
                 const double old_len = along_x ? double(s.corners[1].x) - s.corners[0].x
                                                : double(s.corners[1].y) - s.corners[0].y;
                 const double new_len = along_x ? double(d.x2) - d.x1 : double(d.y2) - d.y1;
-                const bool length_changed = std::fabs(double(round2(old_len)) - round2(new_len)) > kTiny;
+                const float old_rounded = static_cast<float>(text::round_as_typed(old_len, 2));
+                const float new_rounded = static_cast<float>(text::round_as_typed(new_len, 2));
+                const bool length_changed = std::fabs(double(old_rounded) - new_rounded) > kTiny;
                 s.corners = {PointF{d.x1, d.y1}, PointF{d.x2, d.y2}};
                 if (resizing() == 1) {
                     if (s.kind == OBJ_TEXT) {

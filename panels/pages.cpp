@@ -17,6 +17,7 @@
 #include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "document/label_limits.h"
+#include "document/records.h"
 #include "platform/ui/given_lines_layout.h"
 #include "platform/ui/typed_text.h"
 #include "platform/ui/ui_state.h"
@@ -248,8 +249,8 @@ void choose_shape(int shape, bool from_picture)
     if (from_picture)
         ctl<QRadioButton>(radios[shape])->setChecked(true);
     auto* corner = ctl<QWidget>("标签圆角角度");
-    corner->setEnabled(shape == 2);
-    if (shape == 2)
+    corner->setEnabled(shape == PAGE_ROUNDED_RECT);
+    if (shape == PAGE_ROUNDED_RECT)
         corner->setFocus();
 }
 
@@ -940,11 +941,11 @@ void show_page_properties()
     if (auto* b = ctl<QLineEdit>("属性_总高框"))
         b->setText(QString::fromStdString(format_two_decimals(page.height)));
     const char* radios[] = {"标签矩形单选框", "标签圆形单选框", "标签圆角矩形单选框", "标签菱形单选框"};
-    if (page.shape >= 0 && page.shape <= 3)
+    if (drawn_label_shape(page.shape) == page.shape)
         if (auto* r = ctl<QRadioButton>(radios[page.shape]))
             r->setChecked(true);
     if (auto* corner = ctl<QLineEdit>("标签圆角角度")) {
-        corner->setEnabled(page.shape == 2);
+        corner->setEnabled(page.shape == PAGE_ROUNDED_RECT);
         corner->setText(QString::number(page.corner));
     }
     if (auto* c = ctl<ColourButton>("底色选择器"))

@@ -844,7 +844,7 @@ void NewLabelWindow::create_new_label()
     page.colour = 0xFFFFFF;
     page.pattern = 1;
     page.pattern_colour = static_cast<int32_t>(0xFF000000u);
-    page.corner = page.shape == 2 ? whole_count(number(corner_)) : 0;
+    page.corner = page.shape == PAGE_ROUNDED_RECT ? whole_count(number(corner_)) : 0;
     g_document_open = true;
     LabelHeader& h = g_label_header;
     h.label_name.clear();

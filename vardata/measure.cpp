@@ -3,6 +3,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/text/chars.h"
 #include "platform/text/encoding.h"
+#include "platform/text/numbers.h"
 #include "render/text_chars.h"
 #include "render/text_draw.h"
 #include "vardata/core/text_steps.h"
@@ -106,7 +107,7 @@ BlockMeasure measure_text_block(const std::string& text, FontProps& font, int bo
     double D = 0.0;
     if (cx > 0 && room > 0) {
         D = average / (cx / room);
-        D = std::trunc(std::round(D * 1000.0) / 1000.0);
+        D = std::trunc(text::round_half_away_to_places(D, 3));
     }
     int width;
     if (!(D > 10.0 && D < 10000.0)) {
@@ -140,7 +141,7 @@ float logical_height_to_points(int height)
     if (scaled % dpi == 0)
         points = static_cast<double>(scaled / dpi);
     else
-        points = std::round(static_cast<double>(scaled) / dpi * 100.0) / 100.0;
+        points = text::round_half_away_to_places(static_cast<double>(scaled) / dpi, 2);
     return static_cast<float>(std::fabs(points));
 }
 

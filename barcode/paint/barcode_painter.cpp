@@ -94,7 +94,7 @@ int nominal_bar_height(int step, int type) {
                                             1.40, 1.50, 1.60, 1.70, 1.80, 1.90, 2.00};
     if (step <= 0 || step > 14) return 0;
     const double base = (type == BC_EAN8) ? 2131.0 : 2593.0;
-    return static_cast<int>(std::floor(base * kFactors[step] + 0.5 + 1e-9));
+    return static_cast<int>(text::round_half_up_nudged(base * kFactors[step]));
 }
 
 // ---------------------------------------------------------------- parameters
@@ -169,7 +169,7 @@ double clamp_module_ratio(int type, double ratio) {
 }
 
 double BarcodePainter::bar_correction() const {
-    if (element_pixel > 0) return std::floor(element_widths[0] / element_pixel / 13.0 + 0.5) * element_pixel;
+    if (element_pixel > 0) return text::round_half_up(element_widths[0] / element_pixel / 13.0) * element_pixel;
     return element_widths[0] / 13.0;
 }
 
@@ -180,7 +180,7 @@ void BarcodePainter::set_module_widths(int type_, double ratio, float module_wid
         // [3] and [4] from the rounded wide element.
         const bool down = pixel_round_down;
         // Down keeps a width a float's rounding puts a hair below a whole pixel.
-        const auto round_px = [down](double v) { return down ? std::floor(v + 1e-3) : std::floor(v + 0.5 + 1e-9); };
+        const auto round_px = [down](double v) { return down ? std::floor(v + 1e-3) : text::round_half_up_nudged(v); };
         // A module narrower than a pixel is one pixel: never a bar of no width.
         const double m = std::max(1.0, round_px(module_width_mils * 2.54 / element_pixel));
         const double wide = std::max(m, round_px(m * r));
@@ -456,20 +456,23 @@ bool BarcodePainter::prepare_and_draw(float x1, float y1, float x2, float y2, co
     return true;
 }
 
-bool BarcodePainter::prepare_and_measure(float x1, float y1, float& x2, float& y2, float ratio, int check_digit,
-                                         float& module_width, const std::string& data_, int type_, int rotation_,
-                                         int fit, const BearerBarOptions& bearer, const EanOptions& ean,
-                                         const std::string& gs1_ai_list, int hide_gs1_brackets,
-                                         int code128_start) {
+bool BarcodePainter::prepare_and_measure(float x1, float y1, float& x2, float& y2, const LinearPaintArgs& args,
+                                         bool fit, float& out_module_width) {
+    const int type_ = args.type;
+    const int rotation_ = args.rotation;
+    const float ratio = args.ratio;
+    const int check_digit = args.check_digit;
+    float& module_width = out_module_width;
+    module_width = args.module_width;
     const std::string text =
-        complete_linear_barcode_data(type_, with_ean_upc_check_digit(type_, data_), check_digit);
-    bearer_bars = bearer;
-    ean_options = is_ean_upc_main(type_) ? ean : EanOptions{};
-    if (type_ == BC_GS1_128_MULTI) set_gs1_ai_list(gs1_ai_list);
-    set_gs1_plain_ai_text(hide_gs1_brackets);
+        complete_linear_barcode_data(type_, with_ean_upc_check_digit(type_, args.text), check_digit);
+    bearer_bars = args.bearer;
+    ean_options = is_ean_upc_main(type_) ? args.ean : EanOptions{};
+    if (type_ == BC_GS1_128_MULTI) set_gs1_ai_list(args.gs1_ai_list);
+    set_gs1_plain_ai_text(args.hide_gs1_brackets);
     std::string ms;
-    const bool encoded = encode_linear_barcode(text, type_, check_digit, ms, code128_start) && !ms.empty();
-    if (fit == 1)
+    const bool encoded = encode_linear_barcode(text, type_, check_digit, ms, args.code128_start) && !ms.empty();
+    if (fit)
         module_width = snap_module_to_printer_dots(
             module_width_from_size(ms, x1, y1, x2, y2, type_, ratio, rotation_, text, module_width));
     set_module_widths(type_, ratio, module_width);

@@ -85,10 +85,10 @@ public:
     bool prepare_and_draw(float x1, float y1, float x2, float y2, const LinearPaintArgs& args, float& out_width);
     // Sets the object's second corner (label units) from its symbol. False when the data
     // could not be encoded; the corner then follows the empty symbol's fixed parts.
-    bool prepare_and_measure(float x1, float y1, float& x2, float& y2, float ratio, int check_digit,
-                             float& module_width, const std::string& data, int type, int rotation, int fit,
-                             const BearerBarOptions& bearer, const EanOptions& ean,
-                             const std::string& gs1_ai_list, int hide_gs1_brackets, int code128_start);
+    // out_module_width gets the module width used: args' own, or with fit the one that
+    // fills the box, snapped to printer dots.
+    bool prepare_and_measure(float x1, float y1, float& x2, float& y2, const LinearPaintArgs& args, bool fit,
+                             float& out_module_width);
 
     // ---- measuring ----
     float measure_module_string(const std::string& module_string, int type, const std::string& addon_source);

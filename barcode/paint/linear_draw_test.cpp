@@ -202,7 +202,8 @@ TEST(LinearDraw, DrawnLengthFollowsZoomAndAgreesWithTheMeasure) {
     const DrawCase c{"EAN13", 24, "5901234123457", "EAN-13", ""};
     BarcodePainter m;
     float mw = 10, x2 = 5000, y2 = 2000;
-    m.prepare_and_measure(0, 0, x2, y2, 2.0f, 0, mw, c.data, c.type, 0, 0, c.bearer, c.ean, "", 0, 0);
+    m.prepare_and_measure(0, 0, x2, y2, {.type = c.type, .text = c.data,
+                                         .ratio = 2.0f, .module_width = mw, .bearer = c.bearer, .ean = c.ean}, false, mw);
     for (double zoom : {1.0, 0.5, 2.0}) {
         Canvas canvas(200, 200);
         BarcodePainter p;

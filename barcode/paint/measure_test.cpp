@@ -188,26 +188,30 @@ TEST(MeasureObject, DefaultSizeAndLength) {
     BearerBarOptions b;
     float mw = 12.992f;
     float x2 = 0, y2 = 0;
-    EXPECT_TRUE(p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "5901234123457", 24, 0, 0, b, e, "", 0, 0));
+    EXPECT_TRUE(p.prepare_and_measure(100, 200, x2, y2, {.type = 24, .text = "5901234123457",
+                                                         .ratio = 2.0f, .module_width = mw, .bearer = b, .ean = e}, false, mw));
     EXPECT_FLOAT_EQ(y2, 200 + 2593.0f);
     EXPECT_NEAR(x2, 100 + 113 * 12.992 * 2.54, 0.01);
 
     e.magnification = 0;
     x2 = 0;
     y2 = 900;   // one coordinate zero still asks for the default size
-    p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "5901234123457", 24, 0, 0, b, e, "", 0, 0);
+    p.prepare_and_measure(100, 200, x2, y2, {.type = 24, .text = "5901234123457",
+                                             .ratio = 2.0f, .module_width = mw, .bearer = b, .ean = e}, false, mw);
     EXPECT_FLOAT_EQ(y2, 200 + 1607.0f);
 
     x2 = 0;
     y2 = 0;
-    p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "5901234123457", 24, 90, 0, b, e, "", 0, 0);
+    p.prepare_and_measure(100, 200, x2, y2, {.type = 24, .text = "5901234123457", .rotation = 90,
+                                             .ratio = 2.0f, .module_width = mw, .bearer = b, .ean = e}, false, mw);
     EXPECT_FLOAT_EQ(x2, 100 + 1607.0f);
     EXPECT_NEAR(y2, 200 + 113 * 12.992 * 2.54, 0.01);
 
     // A given height stays; only the length follows the symbol.
     x2 = 5000;
     y2 = 1234;
-    p.prepare_and_measure(100, 200, x2, y2, 2.0f, 0, mw, "5901234123457", 24, 0, 0, b, e, "", 0, 0);
+    p.prepare_and_measure(100, 200, x2, y2, {.type = 24, .text = "5901234123457",
+                                             .ratio = 2.0f, .module_width = mw, .bearer = b, .ean = e}, false, mw);
     EXPECT_FLOAT_EQ(y2, 1234);
     EXPECT_NEAR(x2, 100 + 113 * 12.992 * 2.54, 0.01);
 }
@@ -218,7 +222,8 @@ TEST(MeasureObject, FitModuleWidthToLength) {
     BearerBarOptions b;
     float mw = 10;
     float x2 = 100 + 113 * 20 * 2.54f, y2 = 2000;
-    p.prepare_and_measure(100, 0, x2, y2, 2.0f, 0, mw, "5901234123457", 24, 0, 1, b, e, "", 0, 0);
+    p.prepare_and_measure(100, 0, x2, y2, {.type = 24, .text = "5901234123457",
+                                           .ratio = 2.0f, .module_width = mw, .bearer = b, .ean = e}, true, mw);
     EXPECT_FLOAT_EQ(mw, 20.0f);
     EXPECT_NEAR(x2, 100 + 113 * 20 * 2.54, 0.01);
 }
@@ -229,12 +234,14 @@ TEST(MeasureObject, FailedEncodingReportsAndMeasuresFixedParts) {
     BearerBarOptions b;
     float mw = 10;
     float x2 = 0, y2 = 0;
-    EXPECT_FALSE(p.prepare_and_measure(0, 0, x2, y2, 2.0f, 0, mw, "ABC", 24, 0, 0, b, e, "", 0, 0));
+    EXPECT_FALSE(p.prepare_and_measure(0, 0, x2, y2, {.type = 24, .text = "ABC",
+                                                      .ratio = 2.0f, .module_width = mw, .bearer = b, .ean = e}, false, mw));
     EXPECT_FLOAT_EQ(x2, 18 * 25.4f);
     // A failed measure keeps the module width when fitting.
     x2 = 3000;
     y2 = 1000;
-    EXPECT_FALSE(p.prepare_and_measure(0, 0, x2, y2, 2.0f, 0, mw, "", 15, 0, 1, b, e, "", 0, 0));
+    EXPECT_FALSE(p.prepare_and_measure(0, 0, x2, y2, {.type = 15, .text = "",
+                                                      .ratio = 2.0f, .module_width = mw, .bearer = b, .ean = e}, true, mw));
     EXPECT_FLOAT_EQ(mw, 10.0f);
 }
 

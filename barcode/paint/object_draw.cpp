@@ -134,14 +134,13 @@ bool prepare_export_object(MetafileBarcodeState& s, const LabelObject& object, c
         s.ean_options = is_ean_upc_main(b.type) ? b.options.ean : EanOptions{};
         // The drawing is as long as the symbol and as high as the object.
         BarcodePainter measurer;
-        float module = b.options.module_width;
+        LinearPaintArgs measured = linear_paint_args(b, 0);
+        measured.text = s.data;
+        float module = 0;
         float x2 = std::fabs(s.x2), y2 = std::fabs(s.y2);
         if (x2 <= 1e-7f) x2 = 0;
         if (y2 <= 1e-7f) y2 = 0;
-        const bool ok = measurer.prepare_and_measure(0, 0, x2, y2, b.options.ratio, b.options.check_digit ? 1 : 0,
-                                                     module, s.data, b.type, b.rotation, 0, b.bearer,
-                                                     b.options.ean, b.gs1_layout, s.plain_ai_text,
-                                                     b.options.code128_start);
+        const bool ok = measurer.prepare_and_measure(0, 0, x2, y2, measured, false, module);
         s.x2 = x2;
         s.y2 = y2;
         return ok;

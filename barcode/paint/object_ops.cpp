@@ -71,9 +71,10 @@ void regenerate_object(BarcodePainter& p, int index) {
     if (r == 0 || r == 180) c2.x = c1.x + w;
     else c2.y = c1.y + w;
     if (b->options.check_digit) {
-        float mw = b->options.module_width;
-        p.prepare_and_measure(c1.x, c1.y, c2.x, c2.y, b->options.ratio, 1, mw, built, t, r, 0, b->bearer,
-                              b->options.ean, b->gs1_layout, b->hide_ai_brackets ? 1 : 0, b->options.code128_start);
+        LinearPaintArgs a = linear_paint_args(*b, 0);
+        a.text = built;
+        float mw = 0;
+        p.prepare_and_measure(c1.x, c1.y, c2.x, c2.y, a, false, mw);
     }
 }
 

@@ -112,7 +112,8 @@ TEST_F(ObjectOps, FourteenDigitItfDataIsSizedAndExportedAsItsThirteenDigitForm) 
         EXPECT_FLOAT_EQ(length(b), length(a));
 
         float mw = 10, x2 = 0, y2 = 0;
-        EXPECT_TRUE(painter.prepare_and_measure(0, 0, x2, y2, 2.0f, 1, mw, c.fourteen, c.type, 0, 0, {}, {}, "", 0, 0));
+        EXPECT_TRUE(painter.prepare_and_measure(0, 0, x2, y2, {.type = c.type, .text = c.fourteen,
+                                                               .ratio = 2.0f, .check_digit = 1, .module_width = mw}, false, mw));
         EXPECT_NEAR(x2, length(a), 0.01);
 
         const ShapeRecord fa = fit_module_width(painter, 6000, g_objects[a].shape);

@@ -25,7 +25,7 @@ void PrinterBarcodePainter::set_module_widths(int type_, double ratio, float mod
 
 double PrinterBarcodePainter::bar_correction() const {
     const double c = BarcodePainter::bar_correction();
-    return module_dots ? std::floor(c + 0.5) : c;
+    return module_dots ? text::round_half_up(c) : c;
 }
 
 } // namespace kv

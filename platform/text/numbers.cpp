@@ -63,4 +63,10 @@ double round_nudged_half_away(double value, int places)
     return value < 0 ? -r : r;
 }
 
+double round_half_away_to_places(double value, int places)
+{
+    const double f = std::pow(10.0, places);
+    return std::round(value * f) / f;
+}
+
 } // namespace kv::text

@@ -39,6 +39,10 @@ inline int trunc_i(double v)
 // The nearest whole number, halves toward plus infinity (2.5 to 3, -2.5 to -2).
 inline double round_half_up(double v) { return std::floor(v + 0.5); }
 
+// As round_half_up, with 1e-9 added past the half: a pixel count a float's rounding
+// holds a hair under its half (x.4999999999) still goes up.
+inline double round_half_up_nudged(double v) { return std::floor(v + 0.5 + 1e-9); }
+
 // Exactly two decimals, halves away from zero as the number was typed (0.125 and
 // 1.005 go up), no thousands separator, never "-0.00"; "0.00" for a value that is
 // not finite.
@@ -56,6 +60,10 @@ double nudged_half_away_units(double magnitude, int places);
 // The value to `places` places (negative: tens, hundreds, ...) by nudged_half_away_units,
 // with the value's sign. A value that is not finite is returned as it is.
 double round_nudged_half_away(double value, int places);
+
+// The value to `places` places, halves away from zero as the binary value lies: no
+// nudge, so 1.005, held a hair under its half, goes down to 1.00.
+double round_half_away_to_places(double value, int places);
 
 // A count of hundredths as the same text: rounded half away to a whole count first,
 // so 1234.5 shows 12.35.

@@ -120,6 +120,31 @@ TEST(Numbers, RoundHalfUpTakesHalvesUpward)
         EXPECT_EQ(round_half_up(value), rounded) << value;
 }
 
+// The painter's pixel counts: a bar height from its step, a module from its width in
+// mils at a printer's dots, each on or a hair beside its half.
+TEST(Numbers, NudgedHalfUpLiftsAHairUnderTheHalf)
+{
+    const std::pair<double, double> plain[] = {
+        {2.5, 3},           {2.4999999995, 3}, {2.499999998, 2}, {-2.5, -2},
+        {-2.5000000005, -2}, {0, 0},           {7, 7},           {2131.0 * 1.5, 3197},
+        {2593.0 * 1.5, 3890}, {2593.0 * 0.8, 2074}, {2131.0 * 0.9, 1918},
+    };
+    for (const auto& [value, rounded] : plain)
+        EXPECT_EQ(round_half_up_nudged(value), rounded) << value;
+    struct Module {
+        float mils;
+        int dpi;
+        double pixels;
+    } modules[] = {
+        {2.5f, 200, 1}, {7.5f, 200, 2},  {17.5f, 200, 4}, {12.5f, 200, 3}, {5.0f, 300, 2},
+        {35.0f, 300, 11}, {7.5f, 600, 5}, {37.5f, 600, 23}, {10.0f, 203, 2}, {13.0f, 203, 3},
+    };
+    for (const Module& m : modules) {
+        const double pixel = 2540.0 / m.dpi;
+        EXPECT_EQ(round_half_up_nudged(m.mils * 2.54 / pixel), m.pixels) << m.mils << " mils at " << m.dpi;
+    }
+}
+
 // A size rounded for use and the same size shown agree: what a box shows is what the
 // label keeps.
 TEST(Numbers, RoundDecimalsAgreesWithTheShownText)
@@ -141,6 +166,24 @@ TEST(Numbers, RoundDecimalsAgreesWithTheShownText)
         const double v = k / 1000.0;
         ASSERT_EQ(two_decimals(round_as_typed(v, 2)), two_decimals(v)) << v;
     }
+}
+
+// Text sizes in points and the measured character width round the binary value as it
+// lies: a value a hair under its half goes down, unlike the typed rules above.
+TEST(Numbers, HalfAwayToPlacesTakesTheValueAsItLies)
+{
+    struct Case {
+        double value;
+        int places;
+        double rounded;
+    } cases[] = {
+        {1.005, 2, 1.0},   {0.285, 2, 0.28},  {0.125, 2, 0.13}, {-0.125, 2, -0.13}, {12.3456, 3, 12.346},
+        {-2.5, 0, -3.0},   {864.0 / 203, 2, 4.26}, {720.0 / 96, 2, 7.5}, {0.0005, 3, 0.001}, {9.9994, 3, 9.999},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(round_half_away_to_places(c.value, c.places), c.rounded) << c.value << " to " << c.places;
+    EXPECT_TRUE(std::isnan(round_half_away_to_places(std::nan(""), 2)));
+    EXPECT_TRUE(std::isinf(round_half_away_to_places(std::numeric_limits<double>::infinity(), 3)));
 }
 
 // The 1e-12 nudge lifts a value held a hair under its half (2.675, 1.005), as the number

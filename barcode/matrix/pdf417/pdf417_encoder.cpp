@@ -2,6 +2,7 @@
 
 #include "barcode/matrix/pdf417/pdf417_common.h"
 #include "barcode/matrix/rows.h"
+#include "platform/text/numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -334,7 +335,7 @@ std::optional<Symbol> build_symbol(std::string_view text, int error_level, int r
         rows_for_columns();
     } else {
         const double r = 73 * 0.5 - 4;
-        columns = static_cast<int>(std::floor((std::sqrt(68.0 * total * 3.0 * 0.5 + r * r) - r) / (34 * 0.5) + 0.5));
+        columns = static_cast<int>(text::round_half_up((std::sqrt(68.0 * total * 3.0 * 0.5 + r * r) - r) / (34 * 0.5)));
         columns = std::clamp(columns, 1, 30);
         rows_for_columns();
     }
