@@ -3,6 +3,7 @@
 #include "document/file_commands.h"
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "document/records.h"
 #include "platform/gdi/canvas.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/caption_fit.h"
@@ -412,11 +413,15 @@ bool NewLabelWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         const QString name = watched->objectName();
-        const int shape = name == "图片框4" ? 0 : name == "图片框5" ? 1 : name == "图片框6" ? 2 : name == "图片框8" ? 3 : -1;
+        const int shape = name == "图片框4"   ? PAGE_RECTANGLE
+                          : name == "图片框5" ? PAGE_ELLIPSE
+                          : name == "图片框6" ? PAGE_ROUNDED_RECT
+                          : name == "图片框8" ? PAGE_DIAMOND
+                                              : -1;
         if (shape >= 0) {
             set_shape_radio(shape);
-            corner_->setEnabled(shape == 2);
-            corner_caption_->setEnabled(shape == 2);
+            corner_->setEnabled(shape == PAGE_ROUNDED_RECT);
+            corner_caption_->setEnabled(shape == PAGE_ROUNDED_RECT);
             check_new_label_layout();
             return true;
         }
@@ -464,7 +469,7 @@ void NewLabelWindow::set_shape_radio(int shape)
         b->setChecked(false);
         b->setAutoExclusive(true);
     }
-    if (shape >= 0 && shape < 4)
+    if (shape >= 0 && drawn_label_shape(shape) == shape)
         radios[shape]->setChecked(true);
 }
 
@@ -486,14 +491,14 @@ void NewLabelWindow::check_new_label_layout()
     g_page_setup.width = static_cast<float>(number(label_w_));
     g_page_setup.height = static_cast<float>(number(label_h_));
     if (shape_rect_->isChecked()) {
-        g_page_setup.shape = 0;
+        g_page_setup.shape = PAGE_RECTANGLE;
     } else if (shape_ellipse_->isChecked()) {
-        g_page_setup.shape = 1;
+        g_page_setup.shape = PAGE_ELLIPSE;
     } else if (shape_round_->isChecked()) {
-        g_page_setup.shape = 2;
+        g_page_setup.shape = PAGE_ROUNDED_RECT;
         g_page_setup.corner = whole_count(number(corner_));
     } else if (shape_diamond_->isChecked()) {
-        g_page_setup.shape = 3;
+        g_page_setup.shape = PAGE_DIAMOND;
     }
 
     PrintJobRequest request;
@@ -647,9 +652,9 @@ void NewLabelWindow::load_new_label_defaults()
     corner_caption_->setEnabled(false);
     set_shape_radio(-1);
     const int shape = whole_count(box_number(read("Newsice", "shape", "0")));
-    if (shape >= 0 && shape <= 3)
+    if (shape >= 0 && drawn_label_shape(shape) == shape)
         set_shape_radio(shape);
-    if (shape == 2) {
+    if (shape == PAGE_ROUNDED_RECT) {
         corner_->setEnabled(true);
         corner_caption_->setEnabled(true);
         set_text(corner_, read("Newsice", "shapejd", "20"));
