@@ -6,6 +6,7 @@
 #include "app/printer_control.h"
 #include "app/printer_hooks.h"
 #include "app/settings.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/traditional.h"
 #include "app/translation.h"
 #include "datasource/table_source_window.h"
@@ -28,6 +29,7 @@
 #include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_driver.h"
+#include "app/print_driver_link.h"
 #include "print/print_progress_window.h"
 #include "print/print_windows.h"
 #include "print/print_settings_window.h"
@@ -2708,7 +2710,7 @@ TEST_F(PrintHere, ACountThatRunsLongIsStoppedWithTheProgressWindowsStopButton)
     const QueryTimeLimit limit("600");
     QWidget main;
     main.show();
-    print_window_links().main_window = [&main]() -> QWidget* { return &main; };
+    shell_services().main_window = [&main]() -> QWidget* { return &main; };
 
     for (const Route& r : designer_routes_closing_windows()) {
         SCOPED_TRACE(r.what);
@@ -2737,7 +2739,7 @@ TEST_F(PrintHere, ACountThatRunsLongIsStoppedWithTheProgressWindowsStopButton)
         ASSERT_FALSE(messages_.empty());
         EXPECT_NE(messages_[0].find("查询已被停止：" + path), std::string::npos) << messages_[0];
     }
-    print_window_links().main_window = {};
+    shell_services().main_window = {};
 }
 
 // ---------------------------------------------------------------- entries typed at print time
@@ -2840,7 +2842,7 @@ TEST_F(PrintWithEntries, AnEntryJobTheQueueRefusedLeavesTheNextPrintOneJob)
         const int before = cups_->jobs_given("kvdefault");
         int drawn = 0;
         // A run that repeats instead of ending is stopped here, so that the test ends.
-        print_driver_services().label_drawn = [&drawn](int32_t, int32_t) {
+        print_driver_stand_ins().label_drawn = [&drawn](int32_t, int32_t) {
             if (g_printer_frames.previewing)
                 return;
             if (++drawn > 30)
@@ -2852,7 +2854,7 @@ TEST_F(PrintWithEntries, AnEntryJobTheQueueRefusedLeavesTheNextPrintOneJob)
                                           ui::testing::Watch::Every);
             pages = printed_pages(r.start);
         }
-        print_driver_services().label_drawn = nullptr;
+        print_driver_stand_ins().label_drawn = nullptr;
         EXPECT_EQ(drawn, 3);
         EXPECT_EQ(cups_->jobs_given("kvdefault") - before, 1);
         EXPECT_EQ(pages.size(), 1u);
@@ -2873,7 +2875,7 @@ TEST_F(PrintWithEntries, DepartureEntryRunsShowTheProgressWindowSoStopEndsARepea
     for (const Route& r : page_choice_routes()) {
         SCOPED_TRACE(r.what);
         open(file);
-        print_window_links().main_window = [&main]() -> QWidget* { return &main; };
+        shell_services().main_window = [&main]() -> QWidget* { return &main; };
         messages_.clear();
         int asked = 0;
         bool armed = false, stopped = false, main_was_disabled = false;
@@ -2924,7 +2926,7 @@ TEST_F(PrintWithEntries, DepartureEntryRunsShowTheProgressWindowSoStopEndsARepea
         EXPECT_EQ(g_print_cancel, 0);
         EXPECT_EQ(print_progress_window(), nullptr);
         EXPECT_TRUE(main.isEnabled());
-        print_window_links().main_window = {};
+        shell_services().main_window = {};
     }
 }
 

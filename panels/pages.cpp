@@ -17,6 +17,7 @@
 #include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "document/label_limits.h"
+#include "platform/text/shell_services.h"
 #include "platform/ui/typed_text.h"
 #include "platform/ui/ui_state.h"
 #include "render/env.h"
@@ -366,7 +367,7 @@ void open_multicolour_text_window()
 {
     if (current_object() == nullptr)
         return;
-    render::MulticolorTextWindow window(panel_services().main_window());
+    render::MulticolorTextWindow window(shell_main_window());
     window.on_created();
     window.exec();
 }
@@ -390,7 +391,7 @@ void open_window_on_click(const char* name, void (*open)(QWidget*))
     auto* b = ctl<QPushButton>(name);
     QObject::connect(b, &QPushButton::clicked, b, [open] {
         if (editable_current_object() != nullptr)
-            open(call_slot(panel_services().main_window, "panels::panel_services.main_window"));
+            open(shell_main_window());
     });
 }
 
@@ -429,7 +430,7 @@ void build_paragraph_page(QWidget* page)
             g_property_panel.reflow_paragraph();
             e->hide();
         } else {
-            panel_services().draw_all_objects();
+            shell_draw_all_objects();
         }
         push_undo_snapshot();
     });
@@ -444,7 +445,7 @@ void write_text_flag(bool TextProps::*field, bool on, bool redraw)
         return;
     o->shape.text.*field = on;
     if (redraw)
-        panel_services().draw_all_objects();
+        shell_draw_all_objects();
     push_undo_snapshot();
 }
 
@@ -457,7 +458,7 @@ void apply_char_spacing()
     if (std::fabs(v - o->shape.text.char_spacing) <= 1e-7)
         return;
     o->shape.text.char_spacing = truncate_to_int(v);
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     show_selection_size();
     push_undo_snapshot();
 }
@@ -619,7 +620,7 @@ void on_editor_text_changed()
     e->resize(e->width(), grown);
     const float zoom = g_zoom > 0 ? g_zoom : 1.0f;
     o->shape.corners[1].y = o->shape.corners[0].y + gdi::pixels_to_label_y(grown) / zoom;
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
 }
 
 class EditorMenuFilter : public QObject {
