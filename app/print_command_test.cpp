@@ -30,6 +30,7 @@
 #include "print/print_entry.h"
 #include "print/print_driver.h"
 #include "app/print_driver_link.h"
+#include "app/shell_link.h"
 #include "print/print_progress_window.h"
 #include "print/print_windows.h"
 #include "print/print_settings_window.h"
@@ -1521,6 +1522,7 @@ TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheB
         messages.push_back(r.text);
         return int(ui::ANSWER_OK);
     });
+    link_shell(nullptr);
     install_print_links(nullptr);
     // Printed in 0.01 mm and in the printer's own dots.
     struct Run {
@@ -1648,6 +1650,7 @@ TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheB
         QFile::remove(dir_.filePath("page_0.bmp"));
     }
     remove_print_links();
+    unlink_shell();
     ui::set_message_hook({});
 }
 
@@ -1738,11 +1741,13 @@ TEST_F(CountDownLabel, TheDesignersPrintCommandPrintsThreeTwoOneZeroAndSixLabels
     });
     PrinterControl printer;
     install_printer_hooks(&printer, nullptr);
+    link_shell(nullptr);
     install_print_links(nullptr);
     const std::string out = cups_->output_path("kvdefault");
     QFile::remove(QString::fromStdString(out));
     EXPECT_TRUE(run_print_command(1, 0));
     remove_print_links();
+    unlink_shell();
     remove_printer_hooks();
     ui::set_message_hook({});
     g_document_open = false;
@@ -1772,6 +1777,7 @@ TEST_F(PrintBoundLabel, AQuantityFieldChosenInTheSettingsWindowPrintsEachRecordT
         messages.push_back(r.text);
         return int(ui::ANSWER_OK);
     });
+    link_shell(nullptr);
     install_print_links(nullptr);
     {
         PrintSettingsWindow window;
@@ -1794,6 +1800,7 @@ TEST_F(PrintBoundLabel, AQuantityFieldChosenInTheSettingsWindowPrintsEachRecordT
         window.findChild<QPushButton*>(QString::fromUtf8("确定(&O)"))->click();
     }
     remove_print_links();
+    unlink_shell();
     ui::set_message_hook({});
     EXPECT_EQ(g_print_settings.quantity.from_field, 1);
     EXPECT_EQ(g_print_settings.quantity.source_name, "items");
@@ -1832,6 +1839,7 @@ protected:
             return int(ui::ANSWER_OK);
         });
         install_file_hooks(nullptr);
+        link_shell(nullptr);
         install_print_links(nullptr);
         ASSERT_TRUE(printer_.select_printer(""));  // the default queue
         surface_ = std::make_unique<PrinterComponentSurface>(printer_);
@@ -1843,6 +1851,7 @@ protected:
         g_printer_frames.printer = nullptr;
         g_print_driver.job = nullptr;
         remove_print_links();
+        unlink_shell();
         remove_file_hooks();
         ui::set_message_hook({});
         g_document_open = false;

@@ -281,18 +281,10 @@ bool print_label_file_from_command_line(const std::string& path)
     apply_printer_resolution(RES_LABEL_LOADED);
     call_slot(print_entry_services().count_all_source_records, "print_entry_services.count_all_source_records");
     g_print_driver.last_job_printed = false;
-    // A command-line print opens no settings window to wait in: a layout that does not
-    // fit ends the run with its message.
-    PrintEntryServices& p = print_entry_services();
-    const auto open_settings = p.open_print_settings_window;
-    p.open_print_settings_window = nullptr;
     // The sources were counted just above: the run takes those counts instead of waiting
-    // on a slow source twice.
-    const auto count = p.count_all_source_records;
-    p.count_all_source_records = nullptr;
-    start_print_or_preview(1, 0);
-    p.count_all_source_records = count;
-    p.open_print_settings_window = open_settings;
+    // on a slow source twice. A command-line print opens no settings window to wait in: a
+    // layout that does not fit ends the run with its message.
+    start_print_or_preview(1, 0, {.sources_counted = true, .settings_window = false});
     if (!g_print_driver.last_job_printed)
         report_nothing_printed(file);
     return g_print_driver.last_job_printed;

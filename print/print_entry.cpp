@@ -227,12 +227,13 @@ int32_t printable_record_count()
     return largest == 0 ? -1 : largest;
 }
 
-bool configure_print_engine_for_run()
+bool configure_print_engine_for_run(bool sources_counted)
 {
     PrintSettings& ps = g_print_settings;
     const PrintEntryServices& s = print_entry_services();
     // 3.
-    call_slot(s.count_all_source_records, "print_entry_services.count_all_source_records");
+    if (!sources_counted)
+        call_slot(s.count_all_source_records, "print_entry_services.count_all_source_records");
     // 4. Quantity.
     int32_t quantity = 0;
     if (label_has_bound_objects() == 1) {
@@ -270,7 +271,7 @@ bool configure_print_engine_for_run()
     return true;
 }
 
-void start_print_or_preview(int32_t print, int32_t ask_page_range)
+void start_print_or_preview(int32_t print, int32_t ask_page_range, RunStart start)
 {
     PrintSettings& ps = g_print_settings;
     const PrintEntryServices& s = print_entry_services();
@@ -287,7 +288,7 @@ void start_print_or_preview(int32_t print, int32_t ask_page_range)
                          ui::MessageIcon::Warning);
         return;
     }
-    if (!configure_print_engine_for_run())
+    if (!configure_print_engine_for_run(start.sources_counted))
         return;
     // 9.
     int32_t total = 0;
@@ -300,7 +301,8 @@ void start_print_or_preview(int32_t print, int32_t ask_page_range)
         pages = 0;
     if (pages == 0) {
         error("纸张页面尺寸小于标签尺寸！");
-        call_slot(s.open_print_settings_window, "print_entry_services.open_print_settings_window");
+        if (start.settings_window)
+            call_slot(s.open_print_settings_window, "print_entry_services.open_print_settings_window");
         return;
     }
     // 10.
