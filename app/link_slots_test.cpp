@@ -213,8 +213,8 @@ std::vector<Registry> registries()
     {
         const SetupLinks& r = setup_links();
         out.push_back({"setup_links",
-                       {KV_SLOT(r, read_setting), KV_SLOT(r, write_setting), KV_SLOT(r, show_new_label), KV_SLOT(r, show_loaded_label),
-                        KV_SLOT(r, apply_printer_resolution), KV_SLOT(r, refresh_printer_dpi),
+                       {KV_SLOT(r, read_setting), KV_SLOT(r, write_setting), KV_SLOT(r, show_new_label),
+                        KV_SLOT(r, show_loaded_label), KV_SLOT(r, apply_printer_resolution), KV_SLOT(r, refresh_printer_dpi),
                         KV_SLOT(r, reset_clipboard), KV_SLOT(r, show_help)},
                        {},
                        0,
