@@ -58,7 +58,6 @@ void link_creation(const CreationControls& c)
     s.measure_text_from_font = [](int32_t index) { vardata::refresh_text_object(index, true); };
     s.label_open = [] { return document_open(); };
     s.canvas_enabled = [main] { return main == nullptr || main->isEnabled(); };
-    s.program_folder = [] { return g_program_folder; };
     if (c.select_pointer_tool)
         s.select_pointer_tool = c.select_pointer_tool;
     if (c.set_cursor)

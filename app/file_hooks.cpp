@@ -20,6 +20,7 @@
 #include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "vardata/measure.h"
+#include "platform/text/shell_services.h"
 #include "platform/ui/canvas_control.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/input_window.h"
@@ -60,10 +61,6 @@ std::optional<std::string> choose_label_path(bool save_mode)
     return result.path;
 }
 
-void show_error(const std::string& text)
-{
-    ui::show_message(text, ui::MessageIcon::Error, ui::MessageButtons::Ok, g_hooked_window);
-}
 
 } // namespace
 
@@ -92,7 +89,6 @@ void install_file_hooks(MainWindow* window)
     };
     h.choose_save_path = []() { return choose_label_path(true); };
     h.choose_open_path = []() { return choose_label_path(false); };
-    h.show_error = show_error;
     h.set_title = [](const std::string&) {
         if (g_hooked_window)
             g_hooked_window->update_title();
@@ -167,7 +163,6 @@ void install_file_hooks(MainWindow* window)
     DocumentHooks& d = document_hooks();
     d.ui_text_in_every_language = [](const std::string& text) { return translate_ui_text_in_every_language(text); };
     d.message_title = []() { return ui::g_message_title; };
-    d.show_error = show_error;
     d.ask_password = [](const std::string& title) -> std::optional<std::string> {
         std::string password;
         if (ui::ask_text("", title, "", password, ui::INPUT_PASSWORD, g_hooked_window) == 0)
@@ -213,7 +208,7 @@ bool save_label_as_command()
     if (!chosen)
         return false;
     if (!g_document.save_label_file(*chosen)) {
-        h.show_error(save_failure_message(g_document.last_save_error, *chosen));
+        shell_show_error(save_failure_message(g_document.last_save_error, *chosen));
         return false;
     }
     g_label_path = *chosen;

@@ -14,6 +14,7 @@
 #include "document/label_document.h"
 #include "panels/panel_state.h"
 #include "platform/gdi/canvas.h"
+#include "platform/text/shell_services.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
 #include "print/engine/print_engine.h"
@@ -63,10 +64,19 @@ std::vector<Registry> registries()
 {
     std::vector<Registry> out;
     {
+        const ShellServices& r = shell_services();
+        out.push_back({"shell_services",
+                       {KV_SLOT(r, main_window), KV_SLOT(r, show_error), KV_SLOT(r, program_folder),
+                        KV_SLOT(r, draw_all_objects), KV_SLOT(r, show_selection_size)},
+                       {},
+                       0,
+                       sizeof r});
+    }
+    {
         const FileCommandHooks& r = file_command_hooks();
         out.push_back({"file_command_hooks",
                        {KV_SLOT(r, designer_locked), KV_SLOT(r, ask_save), KV_SLOT(r, choose_save_path),
-                        KV_SLOT(r, choose_open_path), KV_SLOT(r, show_error), KV_SLOT(r, set_title),
+                        KV_SLOT(r, choose_open_path), KV_SLOT(r, set_title),
                         KV_SLOT(r, reset_history), KV_SLOT(r, after_load), KV_SLOT(r, open_label_tip),
                         KV_SLOT(r, new_label_window_open), KV_SLOT(r, open_new_label_window),
                         KV_SLOT(r, close_new_label_window), KV_SLOT(r, drop_blocked), KV_SLOT(r, read_recent),
@@ -88,7 +98,7 @@ std::vector<Registry> registries()
         const DocumentHooks& r = document_hooks();
         out.push_back({"document_hooks",
                        {KV_SLOT(r, ui_text_in_every_language),
-                        KV_SLOT(r, message_title), KV_SLOT(r, show_error), KV_SLOT(r, ask_password),
+                        KV_SLOT(r, message_title), KV_SLOT(r, ask_password),
                         KV_SLOT(r, find_installed_font), KV_SLOT(r, device_pixels_to_label_units),
                         KV_SLOT(r, panel_module_width), KV_SLOT(r, printer_dpi), KV_SLOT(r, current_view),
                         KV_SLOT(r, apply_view), KV_SLOT(r, backup_enabled), KV_SLOT(r, now)},
@@ -99,9 +109,9 @@ std::vector<Registry> registries()
     {
         const panels::PanelServices& r = panels::panel_services();
         out.push_back({"panel_services",
-                       {KV_SLOT(r, draw_all_objects), KV_SLOT(r, focus_main_canvas),
-                        KV_SLOT(r, update_page_setup), KV_SLOT(r, label_open), KV_SLOT(r, show_message), KV_SLOT(r, ask_yes_no), KV_SLOT(r, store_nudge_step),
-                        KV_SLOT(r, picture_link_setting), KV_SLOT(r, main_window), KV_SLOT(r, program_folder)},
+                       {KV_SLOT(r, focus_main_canvas), KV_SLOT(r, update_page_setup), KV_SLOT(r, label_open),
+                        KV_SLOT(r, show_message), KV_SLOT(r, ask_yes_no), KV_SLOT(r, store_nudge_step),
+                        KV_SLOT(r, picture_link_setting)},
                        {},
                        0,
                        sizeof r});
@@ -112,8 +122,7 @@ std::vector<Registry> registries()
                        {KV_SLOT(r, dot_driver), KV_SLOT(r, char_colour),
                         KV_SLOT(r, show_module_width), KV_SLOT(r, select_scale_entry),
                         KV_SLOT(r, select_ratio_entry), KV_SLOT(r, addon_data_box_text),
-                        KV_SLOT(r, module_box_value), KV_SLOT(r, redraw_label),
-                        KV_SLOT(r, show_selection_size)},
+                        KV_SLOT(r, module_box_value)},
                        {},
                        0,
                        sizeof r});
@@ -140,8 +149,7 @@ std::vector<Registry> registries()
         const ResolutionServices& r = resolution_services();
         out.push_back({"resolution_services",
                        {KV_SLOT(r, set_driver_units), KV_SLOT(r, fill_ratio_combo), KV_SLOT(r, new_label_window_open),
-                        KV_SLOT(r, regenerate_barcode), KV_SLOT(r, redraw_label),
-                        KV_SLOT(r, show_selection_size), KV_SLOT(r, selected_index), KV_SLOT(r, show_module_width),
+                        KV_SLOT(r, regenerate_barcode), KV_SLOT(r, selected_index), KV_SLOT(r, show_module_width),
                         KV_SLOT(r, show_2d_module_size), KV_SLOT(r, ask)},
                        {},
                        0,
@@ -151,8 +159,8 @@ std::vector<Registry> registries()
         const PrinterRenderServices& r = printer_render_services();
         out.push_back({"printer_render_services",
                        {KV_SLOT(r, header_objects_start), KV_SLOT(r, fetch_field_value), KV_SLOT(r, show_error),
-                        KV_SLOT(r, variant_text_canvas), KV_SLOT(r, ask_cancel_job), KV_SLOT(r, draw_barcode)},
-                       {"draw_barcode"},
+                        KV_SLOT(r, variant_text_canvas), KV_SLOT(r, ask_cancel_job)},
+                       {},
                        0,
                        sizeof r});
     }
@@ -172,9 +180,8 @@ std::vector<Registry> registries()
     {
         const PrintDriverServices& r = print_driver_services();
         out.push_back({"print_driver_services",
-                       {KV_SLOT(r, open_input_window), KV_SLOT(r, process_events), KV_SLOT(r, show_error),
-                        KV_SLOT(r, label_drawn), KV_SLOT(r, open_progress), KV_SLOT(r, close_progress)},
-                       {"open_input_window", "show_error", "label_drawn", "open_progress", "close_progress"},
+                       {KV_SLOT(r, process_events)},
+                       {},
                        0,
                        sizeof r});
     }
@@ -189,12 +196,12 @@ std::vector<Registry> registries()
               KV_SLOT(r, place_inplace_editor), KV_SLOT(r, reset_inplace_editor), KV_SLOT(r, hide_inplace_editor),
               KV_SLOT(r, inplace_editor_visible), KV_SLOT(r, inplace_editor_extent), KV_SLOT(r, inplace_editor_text),
               KV_SLOT(r, focus_inplace_editor), KV_SLOT(r, choose_picture_file), KV_SLOT(r, set_picture_path_box),
-              KV_SLOT(r, program_folder), KV_SLOT(r, linear_symbol_width), KV_SLOT(r, encode_2d),
+              KV_SLOT(r, linear_symbol_width), KV_SLOT(r, encode_2d),
               KV_SLOT(r, show_2d_module_size), KV_SLOT(r, rebuild_source_tree),
               KV_SLOT(r, refresh_text_object), KV_SLOT(r, measure_text_from_font), KV_SLOT(r, loading),
               KV_SLOT(r, refresh_source_combos), KV_SLOT(r, open_object_editor),
               KV_SLOT(r, set_cursor), KV_SLOT(r, restore_tool_cursor), KV_SLOT(r, show_page_properties),
-              KV_SLOT(r, clear_position_boxes), KV_SLOT(r, show_selection_size), KV_SLOT(r, write_size_boxes),
+              KV_SLOT(r, clear_position_boxes), KV_SLOT(r, write_size_boxes),
               KV_SLOT(r, reflow_paragraph), KV_SLOT(r, sync_text_toolbars), KV_SLOT(r, focus_main_canvas),
               KV_SLOT(r, ask_password), KV_SLOT(r, show_error_message), KV_SLOT(r, relink_source_fields),
               KV_SLOT(r, set_property_tab), KV_SLOT(r, property_tab), KV_SLOT(r, show_size_strip),
@@ -206,9 +213,8 @@ std::vector<Registry> registries()
     {
         const SetupLinks& r = setup_links();
         out.push_back({"setup_links",
-                       {KV_SLOT(r, program_folder), KV_SLOT(r, read_setting), KV_SLOT(r, write_setting),
-                        KV_SLOT(r, main_window), KV_SLOT(r, show_new_label), KV_SLOT(r, show_loaded_label),
-                        KV_SLOT(r, apply_printer_resolution), KV_SLOT(r, refresh_printer_dpi),
+                       {KV_SLOT(r, read_setting), KV_SLOT(r, write_setting), KV_SLOT(r, show_new_label),
+                        KV_SLOT(r, show_loaded_label), KV_SLOT(r, apply_printer_resolution), KV_SLOT(r, refresh_printer_dpi),
                         KV_SLOT(r, reset_clipboard), KV_SLOT(r, show_help)},
                        {},
                        0,
@@ -218,18 +224,17 @@ std::vector<Registry> registries()
         const PrintWindowLinks& r = print_window_links();
         out.push_back({"print_window_links",
                        {KV_SLOT(r, show_help), KV_SLOT(r, set_paper_size),
-                        KV_SLOT(r, fill_field_combo), KV_SLOT(r, preview_window_open), KV_SLOT(r, printer_dpi),
-                        KV_SLOT(r, main_window), KV_SLOT(r, read_setting), KV_SLOT(r, write_setting)},
-                       {"fill_field_combo"},
+                        KV_SLOT(r, preview_window_open), KV_SLOT(r, printer_dpi), KV_SLOT(r, read_setting),
+                        KV_SLOT(r, write_setting)},
+                       {},
                        0,
                        sizeof r});
     }
     {
         const LinearWindowLinks& r = linear_window_links();
         out.push_back({"linear_window_links",
-                       {KV_SLOT(r, selected_index), KV_SLOT(r, draw_all_objects),
-                        KV_SLOT(r, regenerate_object), KV_SLOT(r, show_selection_size),
-                        KV_SLOT(r, on_barcode_type_changed), KV_SLOT(r, main_window)},
+                       {KV_SLOT(r, selected_index), KV_SLOT(r, regenerate_object),
+                        KV_SLOT(r, on_barcode_type_changed)},
                        {},
                        0,
                        sizeof r});
@@ -237,18 +242,8 @@ std::vector<Registry> registries()
     {
         const vardata::WindowLinks& r = vardata::window_links();
         out.push_back({"vardata::window_links",
-                       {KV_SLOT(r, selected_index), KV_SLOT(r, draw_all_objects),
-                        KV_SLOT(r, rebuild_barcode), KV_SLOT(r, main_window), KV_SLOT(r, program_folder),
-                        KV_SLOT(r, add_data_source)},
+                       {KV_SLOT(r, selected_index), KV_SLOT(r, rebuild_barcode), KV_SLOT(r, add_data_source)},
                        {},
-                       0,
-                       sizeof r});
-    }
-    {
-        const render::TextServices& r = render::g_text_services;
-        out.push_back({"render::g_text_services",
-                       {KV_SLOT(r, apply_special_processing)},
-                       {"apply_special_processing"},
                        0,
                        sizeof r});
     }
@@ -315,6 +310,20 @@ TEST_F(LinkSlots, StartUpFillsEverySlotTheProgramCalls)
                 empty += std::string(" ") + r.name + "." + s.name;
     }
     EXPECT_EQ(empty, "") << "empty after start-up:" << empty;
+}
+
+// Every layer's owner window, folder and redraw is the one shell entry: the main window
+// while it is up, nothing once it has closed.
+TEST_F(LinkSlots, TheShellServesTheMainWindowAndItsFolderUntilTheWindowCloses)
+{
+    EXPECT_EQ(shell_main_window(), window_.data());
+    EXPECT_EQ(shell_program_folder(), program_folder_.path().toStdString());
+    window_->close();
+    ASSERT_TRUE(ui::testing::deliver_queued_events());
+    delete window_.data();
+    EXPECT_FALSE(shell_services().main_window);
+    EXPECT_FALSE(shell_services().draw_all_objects);
+    EXPECT_EQ(shell_main_window(), nullptr);
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include "app/program.h"
 #include "app/services.h"
 #include "app/settings_window.h"
+#include "app/shell_link.h"
 #include "app/tool_icons.h"
 #include "app/history_link.h"
 #include "designer/creation_handlers.h"
@@ -220,6 +221,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     for (ui::CanvasControl* shown : {main_canvas_, g_back_buffer, g_work_canvas2})
         if (shown != nullptr)
             shown->canvas().set_text_antialias(true);
+    link_shell(this);
     link_creation({main_canvas_, g_back_buffer, g_work_canvas2, g_variant_text_canvas, text_editor_,
                    findChild<QComboBox*>("图层组合框"), this, [this] { select_pointer_tool(); },
                    [this](int code) { set_tool_cursor(code); },
@@ -229,6 +231,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     link_panels(this);
     link_history(this);
     data::windows::attach_source_panel(this, findChild<QWidget*>("数据库"), findChild<QWidget*>("选择夹2_数据源"));
+    designer::services().rebuild_source_tree = [] { data::windows::rebuild_source_tree(); };
+    designer::services().refresh_source_combos = [] { data::windows::refresh_source_combos(true); };
     fit_to_panel_width(property_tabs_);
     data::windows::set_wizard_opener([this] { data::windows::run_source_wizard(this); });
     for (ui::CanvasControl* c : {main_canvas_, g_back_buffer, g_work_canvas2})
@@ -271,10 +275,13 @@ MainWindow::~MainWindow()
     remove_file_hooks();
     unlink_panels();
     data::windows::detach_source_panel();
+    designer::services().rebuild_source_tree = [] {};
+    designer::services().refresh_source_combos = [] {};
     remove_printer_hooks();
     unlink_history();
     unlink_creation();
     vardata::reset_window_links();
+    unlink_shell();
     if (g_page_view != nullptr)
         g_page_view->attach({});
     g_main_canvas = g_back_buffer = g_work_canvas2 = nullptr;
@@ -497,17 +504,10 @@ void MainWindow::build_menus()
         if (c.id == CMD_INVERT_SELECTION)
             add_select_by_kind_menu(menu);
     }
-    // The linear barcode windows and the check-digit command reach the designer through these.
-    LinearWindowLinks& linear = linear_window_links();
-    linear.draw_all_objects = [] { kv::draw_all_objects(); };
-    linear.main_window = [w = QPointer<QWidget>(this)]() -> QWidget* { return w.data(); };
-    // The variable-data windows likewise.
+    // The variable-data windows reach the designer through these.
     vardata::WindowLinks& variable = vardata::window_links();
     variable.selected_index = [] { return current_object_index(); };
-    variable.draw_all_objects = [] { kv::draw_all_objects(); };
     variable.rebuild_barcode = [](int index) { regenerate_object(g_barcode, index); };
-    variable.main_window = [w = QPointer<QWidget>(this)]() -> QWidget* { return w.data(); };
-    variable.program_folder = [] { return program_folder(); };
     variable.add_data_source = [](const DataSourceProps& source) { designer::g_canvas.add_data_source_object(source); };
     QAction* verify = by_menu[Menu::Tools]->addAction(ui::ui_qtext("校对条码的正确性"));
     verify->setObjectName(QString::fromUtf8("校对条码的正确性"));

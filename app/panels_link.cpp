@@ -1,4 +1,5 @@
 #include "app/panels_link.h"
+#include "app/panel_pages_link.h"
 #include "platform/text/ui_text.h"
 #include "setup/setup_links.h"
 
@@ -22,9 +23,9 @@ namespace kv {
 
 void link_panels(MainWindow* window)
 {
+    link_panel_pages();
     panels::PanelServices& s = panels::panel_services();
     QPointer<MainWindow> w = window;
-    s.draw_all_objects = [] { draw_all_objects(); };
     s.focus_main_canvas = [] {
         if (g_main_canvas != nullptr)
             g_main_canvas->setFocus();
@@ -46,8 +47,6 @@ void link_panels(MainWindow* window)
     };
     s.store_nudge_step = [](float step) { return write_nudge_step_setting(step); };
     s.picture_link_setting = [] { return picture_link_setting(); };
-    s.main_window = [w]() -> QWidget* { return w.data(); };
-    s.program_folder = [] { return program_folder(); };
     // The multicolour window the text page opens redraws and records through the same passes.
     render::g_multicolor_window_hooks.redraw = [] { draw_all_objects(); };
     render::g_multicolor_window_hooks.pick_colour = [](std::int32_t& colour, QWidget* owner) {
@@ -62,6 +61,7 @@ void link_panels(MainWindow* window)
 
 void unlink_panels()
 {
+    unlink_panel_pages();
     panels::detach_panels();
     render::g_multicolor_window_hooks = {};
     panels::reset_panel_services();

@@ -6,6 +6,7 @@
 #include "app/printer_control.h"
 #include "app/printer_hooks.h"
 #include "app/settings.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/traditional.h"
 #include "app/translation.h"
 #include "datasource/table_source_window.h"
@@ -28,6 +29,8 @@
 #include "print/engine/print_engine.h"
 #include "print/print_entry.h"
 #include "print/print_driver.h"
+#include "app/print_driver_link.h"
+#include "app/shell_link.h"
 #include "print/print_progress_window.h"
 #include "print/print_windows.h"
 #include "print/print_settings_window.h"
@@ -1519,6 +1522,7 @@ TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheB
         messages.push_back(r.text);
         return int(ui::ANSWER_OK);
     });
+    link_shell(nullptr);
     install_print_links(nullptr);
     // Printed in 0.01 mm and in the printer's own dots.
     struct Run {
@@ -1646,6 +1650,7 @@ TEST_F(PrintCommand, AnExportedPageAndThePrintedPageAgreeWithinAPixelOutsideTheB
         QFile::remove(dir_.filePath("page_0.bmp"));
     }
     remove_print_links();
+    unlink_shell();
     ui::set_message_hook({});
 }
 
@@ -1736,11 +1741,13 @@ TEST_F(CountDownLabel, TheDesignersPrintCommandPrintsThreeTwoOneZeroAndSixLabels
     });
     PrinterControl printer;
     install_printer_hooks(&printer, nullptr);
+    link_shell(nullptr);
     install_print_links(nullptr);
     const std::string out = cups_->output_path("kvdefault");
     QFile::remove(QString::fromStdString(out));
     EXPECT_TRUE(run_print_command(1, 0));
     remove_print_links();
+    unlink_shell();
     remove_printer_hooks();
     ui::set_message_hook({});
     g_document_open = false;
@@ -1770,6 +1777,7 @@ TEST_F(PrintBoundLabel, AQuantityFieldChosenInTheSettingsWindowPrintsEachRecordT
         messages.push_back(r.text);
         return int(ui::ANSWER_OK);
     });
+    link_shell(nullptr);
     install_print_links(nullptr);
     {
         PrintSettingsWindow window;
@@ -1792,6 +1800,7 @@ TEST_F(PrintBoundLabel, AQuantityFieldChosenInTheSettingsWindowPrintsEachRecordT
         window.findChild<QPushButton*>(QString::fromUtf8("确定(&O)"))->click();
     }
     remove_print_links();
+    unlink_shell();
     ui::set_message_hook({});
     EXPECT_EQ(g_print_settings.quantity.from_field, 1);
     EXPECT_EQ(g_print_settings.quantity.source_name, "items");
@@ -1830,6 +1839,7 @@ protected:
             return int(ui::ANSWER_OK);
         });
         install_file_hooks(nullptr);
+        link_shell(nullptr);
         install_print_links(nullptr);
         ASSERT_TRUE(printer_.select_printer(""));  // the default queue
         surface_ = std::make_unique<PrinterComponentSurface>(printer_);
@@ -1841,6 +1851,7 @@ protected:
         g_printer_frames.printer = nullptr;
         g_print_driver.job = nullptr;
         remove_print_links();
+        unlink_shell();
         remove_file_hooks();
         ui::set_message_hook({});
         g_document_open = false;
@@ -2708,7 +2719,7 @@ TEST_F(PrintHere, ACountThatRunsLongIsStoppedWithTheProgressWindowsStopButton)
     const QueryTimeLimit limit("600");
     QWidget main;
     main.show();
-    print_window_links().main_window = [&main]() -> QWidget* { return &main; };
+    shell_services().main_window = [&main]() -> QWidget* { return &main; };
 
     for (const Route& r : designer_routes_closing_windows()) {
         SCOPED_TRACE(r.what);
@@ -2737,7 +2748,7 @@ TEST_F(PrintHere, ACountThatRunsLongIsStoppedWithTheProgressWindowsStopButton)
         ASSERT_FALSE(messages_.empty());
         EXPECT_NE(messages_[0].find("查询已被停止：" + path), std::string::npos) << messages_[0];
     }
-    print_window_links().main_window = {};
+    shell_services().main_window = {};
 }
 
 // ---------------------------------------------------------------- entries typed at print time
@@ -2840,7 +2851,7 @@ TEST_F(PrintWithEntries, AnEntryJobTheQueueRefusedLeavesTheNextPrintOneJob)
         const int before = cups_->jobs_given("kvdefault");
         int drawn = 0;
         // A run that repeats instead of ending is stopped here, so that the test ends.
-        print_driver_services().label_drawn = [&drawn](int32_t, int32_t) {
+        print_driver_stand_ins().label_drawn = [&drawn](int32_t, int32_t) {
             if (g_printer_frames.previewing)
                 return;
             if (++drawn > 30)
@@ -2852,7 +2863,7 @@ TEST_F(PrintWithEntries, AnEntryJobTheQueueRefusedLeavesTheNextPrintOneJob)
                                           ui::testing::Watch::Every);
             pages = printed_pages(r.start);
         }
-        print_driver_services().label_drawn = nullptr;
+        print_driver_stand_ins().label_drawn = nullptr;
         EXPECT_EQ(drawn, 3);
         EXPECT_EQ(cups_->jobs_given("kvdefault") - before, 1);
         EXPECT_EQ(pages.size(), 1u);
@@ -2873,7 +2884,7 @@ TEST_F(PrintWithEntries, DepartureEntryRunsShowTheProgressWindowSoStopEndsARepea
     for (const Route& r : page_choice_routes()) {
         SCOPED_TRACE(r.what);
         open(file);
-        print_window_links().main_window = [&main]() -> QWidget* { return &main; };
+        shell_services().main_window = [&main]() -> QWidget* { return &main; };
         messages_.clear();
         int asked = 0;
         bool armed = false, stopped = false, main_was_disabled = false;
@@ -2924,7 +2935,7 @@ TEST_F(PrintWithEntries, DepartureEntryRunsShowTheProgressWindowSoStopEndsARepea
         EXPECT_EQ(g_print_cancel, 0);
         EXPECT_EQ(print_progress_window(), nullptr);
         EXPECT_TRUE(main.isEnabled());
-        print_window_links().main_window = {};
+        shell_services().main_window = {};
     }
 }
 

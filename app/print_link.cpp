@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "app/main_window.h"
 #include "app/page_view.h"
+#include "app/print_driver_link.h"
 #include "app/services.h"
 #include "app/settings.h"
 #include "app/translation.h"
@@ -133,10 +134,6 @@ void install_print_links(MainWindow* window)
     };
     r.new_label_window_open = []() { return call_slot(file_command_hooks().new_label_window_open, "file_command_hooks.new_label_window_open"); };
     r.regenerate_barcode = [](int32_t index) { regenerate_object(g_barcode, index); };
-    r.redraw_label = []() { draw_all_objects(); };
-    r.show_selection_size = []() {
-        call_slot(paint_hooks().show_selection_size, "paint_hooks.show_selection_size");
-    };
     r.selected_index = []() { return designer::selected_index(); };
     r.show_module_width = [](const std::string& text) {
         call_slot(paint_hooks().show_module_width, "paint_hooks.show_module_width", text);
@@ -178,16 +175,14 @@ void install_print_links(MainWindow* window)
     };
     p.find_source_object = [](const std::string& name) { return data::find_source_object(name); };
     p.source_field_position = [](int32_t source, int32_t j) { return data::source_field_position(source, j); };
-    p.prepare_print_run = []() { data::prepare_print_run(); };
     print_engine_services().total_print_quantity = []() { return data::total_print_quantity(); };
     p.quantity_source_failure = []() { return data::quantity_source_failure(); };
     print_engine_services().close_source_connections = []() { data::close_source_connections(); };
     install_print_driver_links();
-    // The driver's preparation starts the serial counters; the run's connection cache
-    // is the data layer's, and every field value of a run is fetched through it.
-    p.prepare_print_run = [serials = p.prepare_print_run]() {
-        if (serials)
-            serials();
+    // A run starts its serial counters; the run's connection cache is the data layer's,
+    // and every field value of a run is fetched through it.
+    p.prepare_print_run = []() {
+        prepare_serial_run();
         data::prepare_print_run();
     };
     run_data_services().fetch_field_value = [](int32_t index, int32_t record) {
@@ -221,7 +216,6 @@ void install_print_links(MainWindow* window)
             g_page_view->set_paper_size(static_cast<float>(width), static_cast<float>(height));
     };
     w.printer_dpi = []() { return g_printer_dpi; };
-    w.main_window = []() -> QWidget* { return g_print_window; };
     w.read_setting = [](const std::string& section, const std::string& key, const std::string& fallback) {
         return read_setting(section, key, fallback);
     };
@@ -287,18 +281,10 @@ bool print_label_file_from_command_line(const std::string& path)
     apply_printer_resolution(RES_LABEL_LOADED);
     call_slot(print_entry_services().count_all_source_records, "print_entry_services.count_all_source_records");
     g_print_driver.last_job_printed = false;
-    // A command-line print opens no settings window to wait in: a layout that does not
-    // fit ends the run with its message.
-    PrintEntryServices& p = print_entry_services();
-    const auto open_settings = p.open_print_settings_window;
-    p.open_print_settings_window = nullptr;
     // The sources were counted just above: the run takes those counts instead of waiting
-    // on a slow source twice.
-    const auto count = p.count_all_source_records;
-    p.count_all_source_records = nullptr;
-    start_print_or_preview(1, 0);
-    p.count_all_source_records = count;
-    p.open_print_settings_window = open_settings;
+    // on a slow source twice. A command-line print opens no settings window to wait in: a
+    // layout that does not fit ends the run with its message.
+    start_print_or_preview(1, 0, {.sources_counted = true, .settings_window = false});
     if (!g_print_driver.last_job_printed)
         report_nothing_printed(file);
     return g_print_driver.last_job_printed;

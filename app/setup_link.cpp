@@ -30,14 +30,12 @@ void install_setup_links(MainWindow* window)
 {
     g_setup_window = window;
     SetupLinks& l = setup_links();
-    l.program_folder = []() { return program_folder(); };
     l.read_setting = [](const std::string& section, const std::string& key, const std::string& fallback) {
         return read_setting(section, key, fallback);
     };
     l.write_setting = [](const std::string& section, const std::string& key, const std::string& value) {
         write_setting(section, key, value);
     };
-    l.main_window = []() -> QWidget* { return g_setup_window; };
     l.show_new_label = []() {
         if (!g_setup_window)
             return;

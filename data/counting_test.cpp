@@ -8,6 +8,7 @@
 #include "document/hooks.h"
 #include "platform/ado/statement_limits.h"
 #include "platform/edb/table_file.h"
+#include "platform/text/shell_services.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -297,6 +298,7 @@ TEST_F(CountingTest, ACountThatRunsLongEndsAtTheLimitOrWhenStoppedNamingTheFile)
         ~Defaults()
         {
             reset_document_hooks();
+            reset_shell_services();
             kv::ado::set_default_statement_seconds(kv::ado::kDefaultStatementSeconds);
         }
     } defaults;
@@ -322,7 +324,7 @@ TEST_F(CountingTest, ACountThatRunsLongEndsAtTheLimitOrWhenStoppedNamingTheFile)
     // and the file, not as an empty source or a field that is no number.
     dbase.dbf.range = std::string("sql|select count(*) as CODE from (") + endless_cte + ")";
     std::vector<std::string> shown;
-    document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
+    shell_services().show_error = [&](const std::string& m) { shown.push_back(m); };
     g_objects.clear();
     g_objects.push_back(source_object("src", dbase));
     g_objects[1].shape.data_source.record_count = 1;
@@ -353,7 +355,7 @@ TEST_F(CountingTest, AnEdbValuePastTheValueBoundIsRefusedNamingFieldAndFileOnEve
     EXPECT_EQ(counted, cause);
 
     std::vector<std::string> shown;
-    document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
+    shell_services().show_error = [&](const std::string& m) { shown.push_back(m); };
     g_objects.push_back(source_object("src", edb_source("")));
     g_objects[1].shape.data_source.record_count = 2;
     g_objects.push_back(showing_first_field("src"));
@@ -363,6 +365,7 @@ TEST_F(CountingTest, AnEdbValuePastTheValueBoundIsRefusedNamingFieldAndFileOnEve
     EXPECT_NE(shown[0].find(cause), std::string::npos) << shown[0];
     close_source_connections();
     reset_document_hooks();
+    reset_shell_services();
 
     take_quantity_from("src", "qty");
     EXPECT_EQ(total_print_quantity(), -2);
@@ -469,7 +472,7 @@ TEST_F(CountingTest, AnXlsWhoseStreamChainIsBrokenIsRefusedAsDamagedNamingTheFil
         EXPECT_NE(cause.find(file), std::string::npos) << cause;
 
         std::vector<std::string> shown;
-        document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
+        shell_services().show_error = [&](const std::string& m) { shown.push_back(m); };
         g_objects.clear();
         g_objects.push_back(source_object("src", excel));
         g_objects[1].shape.data_source.record_count = 400;
@@ -482,6 +485,7 @@ TEST_F(CountingTest, AnXlsWhoseStreamChainIsBrokenIsRefusedAsDamagedNamingTheFil
         EXPECT_NE(shown[0].find(file), std::string::npos) << shown[0];
         close_source_connections();
         reset_document_hooks();
+        reset_shell_services();
         g_objects.clear();
     }
 }
@@ -546,7 +550,7 @@ TEST_F(CountingTest, AnAccessTableWithOverwrittenPagesIsRefusedAsDamagedNamingTh
         EXPECT_NE(cause.find(file), std::string::npos) << cause;
 
         std::vector<std::string> shown;
-        document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
+        shell_services().show_error = [&](const std::string& m) { shown.push_back(m); };
         g_objects.clear();
         g_objects.push_back(source_object("src", access));
         g_objects[1].shape.data_source.record_count = 512;
@@ -558,6 +562,7 @@ TEST_F(CountingTest, AnAccessTableWithOverwrittenPagesIsRefusedAsDamagedNamingTh
         EXPECT_NE(shown[0].find(file), std::string::npos) << shown[0];
         close_source_connections();
         reset_document_hooks();
+        reset_shell_services();
         g_objects.clear();
     }
 }

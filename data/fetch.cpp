@@ -9,6 +9,7 @@
 #include "platform/ado/refusal.h"
 #include "platform/ado/sql_text.h"
 #include "platform/edb/table_file.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 
 #include <algorithm>
@@ -579,7 +580,7 @@ FetchResult failed(SourceConnection* e, const std::string& message)
     if (!e || !e->failure_reported) {
         if (e)
             e->failure_reported = true;
-        document_hooks().show_error(message);
+        shell_show_error(message);
     }
     return {FetchStatus::failed, {}};
 }

@@ -11,6 +11,7 @@
 #include "platform/ado/db_recordset.h"
 #include "platform/ado/testing/private_odbc.h"
 #include "platform/edb/table_file.h"
+#include "platform/text/shell_services.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -33,7 +34,8 @@ protected:
         g_objects.clear();
         g_print_settings = PrintSettings{};
         reset_document_hooks();
-        document_hooks().show_error = [this](const std::string& m) { shown_.push_back(m); };
+        reset_shell_services();
+        shell_services().show_error = [this](const std::string& m) { shown_.push_back(m); };
         sqlite_ = (dir_ / "items.db").string();
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(sqlite_.c_str(), &db), SQLITE_OK);
@@ -61,6 +63,7 @@ protected:
         close_source_connections();
         g_objects.clear();
         reset_document_hooks();
+        reset_shell_services();
         fs::remove_all(dir_);
     }
 

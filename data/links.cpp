@@ -3,6 +3,7 @@
 #include "data/counting.h"
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/slots.h"
 #include "platform/text/ui_text.h"
 
@@ -203,14 +204,13 @@ int32_t relink_source_fields(int32_t* broken_out)
         }
     }
     // Say which links went: the source is there, only without those fields.
-    const DocumentHooks& hooks = document_hooks();
-    if (!lost.empty() && slot_filled(hooks.show_error, "document_hooks.show_error")) {
+    if (!lost.empty() && slot_filled(shell_services().show_error, "shell_services.show_error")) {
         std::string text = text::ui_text("以下对象与数据源字段的链接已断开，改用对象自身的内容：");
         for (size_t k = 0; k < lost.size() && k < kNamedAtMost; ++k)
             text += "\n" + lost[k];
         if (lost.size() > kNamedAtMost)
             text += "\n……";
-        hooks.show_error(text);
+        shell_show_error(text);
     }
     if (broken_out)
         *broken_out = broken;

@@ -6,6 +6,7 @@
 #include "data/fetch.h"
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "platform/text/shell_services.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -25,6 +26,7 @@ protected:
         g_objects.clear();
         g_print_settings = PrintSettings{};
         reset_document_hooks();
+        reset_shell_services();
     }
     void TearDown() override
     {
@@ -84,7 +86,7 @@ TEST_F(LinksTest, LinksFollowTheirFieldOrBreak)
     g_objects.push_back(bound(OBJ_2D_BARCODE, "db", "price", 4));  // 10: the source lacks the field: broken
 
     std::vector<std::string> shown;
-    document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
+    shell_services().show_error = [&](const std::string& m) { shown.push_back(m); };
     int32_t broken = -1;
     EXPECT_EQ(relink_source_fields(&broken), 1);
     EXPECT_EQ(broken, 3);
@@ -149,7 +151,7 @@ TEST_F(LinksTest, ADroppedColumnFailsTheFetchAndTheCheckBreaksIt)
     count_all_source_records();
     prepare_print_run();
     std::vector<std::string> shown;
-    document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
+    shell_services().show_error = [&](const std::string& m) { shown.push_back(m); };
     EXPECT_EQ(fetch_field_value(2, 1, false).status, FetchStatus::failed);
     const FetchResult code = fetch_field_value(3, 2, false);
     EXPECT_EQ(code.status, FetchStatus::ok);
@@ -214,7 +216,7 @@ TEST_F(LinksTest, ATextColumnIsFoundByItsNameInEveryUiLanguageOrByItsNumber)
 TEST_F(LinksTest, TheQuantityFieldFollowsItsFieldByNameOrGoesBackToFixedCopiesWithAMessage)
 {
     std::vector<std::string> shown;
-    document_hooks().show_error = [&](const std::string& m) { shown.push_back(m); };
+    shell_services().show_error = [&](const std::string& m) { shown.push_back(m); };
     // Once a SQLite table with qty as its second column, now a sheet with qty third.
     LabelObject sheet = source("db", SRC_EXCEL, {"code", "price", "qty"}, {});
     sheet.shape.data_source.excel.field_indexes = {1, 2, 3};

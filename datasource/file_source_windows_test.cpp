@@ -15,6 +15,7 @@
 #include "datasource/window_test_support.h"
 #include "platform/ado/db_recordset.h"
 #include "platform/ado/testing/resident_memory.h"
+#include "platform/text/shell_services.h"
 #include "platform/ui/qt_test_env.h"
 
 #include <shapefil.h>
@@ -245,7 +246,7 @@ TEST_F(FileSourceWindowTest, TheQuantityFieldFollowsItsNameWhenTheSourceBecomesA
     q.source_name = "＠数据源1";
     q.field_name = "qty";
     q.field_position = 3;
-    document_hooks().show_error = [this](const std::string& m) { messages_.push_back({ui::MessageIcon::Error, m}); };
+    shell_services().show_error = [this](const std::string& m) { messages_.push_back({ui::MessageIcon::Error, m}); };
     {
         ExcelSourceWindow w;
         next_file_ = path("data.xlsx");
@@ -280,7 +281,7 @@ TEST_F(FileSourceWindowTest, TheQuantityFieldFollowsItsNameWhenTheSourceBecomesA
     EXPECT_EQ(q.from_field, 0);
     EXPECT_EQ(q.copies, 1);
     EXPECT_EQ(q.field_name, "");
-    document_hooks().show_error = [](const std::string&) {};
+    shell_services().show_error = [](const std::string&) {};
 }
 
 // A label bound to a workbook's Code, Name and Qty, pointed at the same table exported
@@ -327,7 +328,7 @@ TEST_F(FileSourceWindowTest, AWorkbookRedefinedAsItsDbaseExportKeepsItsLinksAndN
     q.from_field = 1;
     q.source_name = "＠数据源1";
     q.field_name = "Qty";
-    document_hooks().show_error = [this](const std::string& m) { messages_.push_back({ui::MessageIcon::Error, m}); };
+    shell_services().show_error = [this](const std::string& m) { messages_.push_back({ui::MessageIcon::Error, m}); };
     {
         ExcelSourceWindow w;
         next_file_ = path("goods.xlsx");
@@ -381,7 +382,7 @@ TEST_F(FileSourceWindowTest, AWorkbookRedefinedAsItsDbaseExportKeepsItsLinksAndN
     EXPECT_EQ(g_objects[3].shape.barcode.content_mode, CONTENT_FIXED);
     EXPECT_EQ(g_objects[4].shape.text.content_mode, CONTENT_FIXED);
     EXPECT_EQ(q.from_field, 0);
-    document_hooks().show_error = [](const std::string&) {};
+    shell_services().show_error = [](const std::string&) {};
 }
 
 TEST_F(FileSourceWindowTest, ExcelSheetNumberChoosesTheSheet)

@@ -1,6 +1,7 @@
 #include "datasource/source_frame.h"
 
 #include "data/links.h"
+#include "platform/text/slots.h"
 
 #include "designer/designer_state.h"
 #include "document/globals.h"
@@ -672,13 +673,11 @@ void store_into_selected(const DataSourceProps& source)
         g_objects[i].shape.data_source = source;
     if (g_wizard_active == 1)
         return;
-    auto& sv = designer::services();
-    if (sv.refresh_source_combos)
-        sv.refresh_source_combos();
+    const designer::DesignerServices& sv = designer::services();
+    call_slot(sv.refresh_source_combos, "designer::services.refresh_source_combos");
     // Bindings follow the source's new field list, or go back to their own content.
     relink_source_fields();
-    if (sv.redraw)
-        sv.redraw();
+    call_slot(sv.redraw, "designer::services.redraw");
     push_undo_snapshot();
 }
 

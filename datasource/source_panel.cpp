@@ -253,18 +253,9 @@ void attach_source_panel(QWidget* root, QWidget* database_tab, QWidget* source_p
                                                         : nullptr))
             QObject::connect(pages, &QTabWidget::currentChanged, source_page, [] { show_selected_kind(); });
     }
-    auto& sv = designer::services();
-    sv.rebuild_source_tree = [] { rebuild_source_tree(); };
-    sv.refresh_source_combos = [] { refresh_source_combos(true); };
 }
 
-void detach_source_panel()
-{
-    auto& sv = designer::services();
-    sv.rebuild_source_tree = [] {};
-    sv.refresh_source_combos = [] {};
-    panel() = Panel{};
-}
+void detach_source_panel() { panel() = Panel{}; }
 
 void rebuild_source_tree()
 {
@@ -326,8 +317,8 @@ void refresh_source_combos(bool no_redraw)
             }
         }
     }
-    if (!no_redraw && designer::services().redraw)
-        designer::services().redraw();
+    if (!no_redraw)
+        call_slot(designer::services().redraw, "designer::services.redraw");
     rebuild_source_tree();
 }
 
@@ -362,8 +353,8 @@ void edit_data_source()
     if (tree == nullptr || tree->currentItem() == nullptr || tree->topLevelItem(0) == nullptr ||
         tree->topLevelItem(0)->childCount() == 0)
         return;
-    auto& sv = designer::services();
-    if (sv.canvas_enabled && !sv.canvas_enabled())
+    const designer::DesignerServices& sv = designer::services();
+    if (slot_filled(sv.canvas_enabled, "designer::services.canvas_enabled") && !sv.canvas_enabled())
         return;
     QTreeWidgetItem* item = tree->currentItem();
     const int32_t v = item_value(item);
@@ -377,8 +368,7 @@ void edit_data_source()
         if (!typed)
             return;
         if (!check_password(o.lock_password, *typed)) {
-            if (sv.show_error_message)
-                sv.show_error_message(text::ui_text("密码输入错误！"));
+            call_slot(sv.show_error_message, "designer::services.show_error_message", text::ui_text("密码输入错误！"));
             return;
         }
     }

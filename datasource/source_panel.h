@@ -16,9 +16,8 @@ namespace kv::data::windows {
 // 1 while the tree's edit command has a window open; the tree is not rebuilt meanwhile.
 extern int g_tree_edit_active;
 
-// Builds the panel's controls into the two pages and fills the designer's
-// rebuild_source_tree and refresh_source_combos hooks. `root` is the window
-// whose property pages hold the source and field combos.
+// Builds the panel's controls into the two pages. `root` is the window whose property
+// pages hold the source and field combos.
 void attach_source_panel(QWidget* root, QWidget* database_tab, QWidget* source_page);
 void detach_source_panel();
 

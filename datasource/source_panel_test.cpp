@@ -37,6 +37,9 @@ protected:
             c->setObjectName(QString::fromUtf8(name));
         }
         attach_source_panel(root_.get(), database_, source_page_);
+        // The designer's refreshes reach the panel as the program links them.
+        designer::services().rebuild_source_tree = [] { rebuild_source_tree(); };
+        designer::services().refresh_source_combos = [] { refresh_source_combos(true); };
         designer::services().ask_password = [this](const std::string&) { return typed_password_; };
         designer::services().show_error_message = [this](const std::string& t) {
             messages_.push_back({ui::MessageIcon::Error, t});
@@ -48,6 +51,8 @@ protected:
         undo_push_stand_in() = nullptr;
         set_window_runner({});
         detach_source_panel();
+        designer::services().rebuild_source_tree = [] {};
+        designer::services().refresh_source_combos = [] {};
         root_.reset();
         WindowTest::TearDown();
     }

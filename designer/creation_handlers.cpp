@@ -6,6 +6,7 @@
 
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/text/shell_services.h"
 #include "render/picture.h"
 
 #include <cmath>
@@ -239,7 +240,8 @@ void on_canvas_left_release(int x, int y, int keys)
     case OBJ_PICTURE:
         if (!active)
             break;
-        if (auto file = services().choose_picture_file(services().program_folder() + "/Picture Library")) {
+        if (auto file = services().choose_picture_file(
+                shell_program_folder() + "/Picture Library")) {
             g_picture_dialog_file = *file;
             g_canvas.preview_picture_frame(press, mouse, keys);
             services().set_picture_path_box(*file);
@@ -348,7 +350,7 @@ bool on_escape_key()
     g_canvas.clear_point_lists();
     // The size boxes showed the drag; left so, their spinners would resize the label from it.
     if (g_objects.find(selected_index()) != nullptr)
-        services().show_selection_size();
+        shell_show_selection_size();
     else
         services().show_page_properties();
     return true;

@@ -2,6 +2,7 @@
 
 #include "data/links.h"
 #include "platform/text/numbers.h"
+#include "platform/text/slots.h"
 
 #include "designer/panel_defaults.h"
 #include "platform/text/ui_text.h"
@@ -108,7 +109,6 @@ DesignerServices default_services()
     s.focus_inplace_editor = [] {};
     s.choose_picture_file = [](const std::string&) { return std::optional<std::string>(); };
     s.set_picture_path_box = [](const std::string&) {};
-    s.program_folder = [] { return std::string(); };
     // Measured by the same painter that draws the symbol, so a new object's box is the symbol's length.
     s.linear_symbol_width = [](const LinearBarcodeProps& p, const std::string& text, float module_width) {
         LinearBarcodeProps work = p;
@@ -140,7 +140,6 @@ DesignerServices default_services()
     s.restore_tool_cursor = [] {};
     s.show_page_properties = [] {};
     s.clear_position_boxes = [] {};
-    s.show_selection_size = [] {};
     s.write_size_boxes = [](const std::string&, const std::string&) {};
     s.reflow_paragraph = [] {};
     s.sync_text_toolbars = [] {};
@@ -180,7 +179,7 @@ int32_t& assistance_line_colour() { return g_gesture.assistance_line_colour; }
 PointF view_origin()
 {
     PointF o = g_canvas_origin;
-    if (render::g_view.scroll_origin) {
+    if (slot_filled(render::g_view.scroll_origin, "render::g_view.scroll_origin")) {
         const PointF s = render::g_view.scroll_origin();
         o.x += s.x;
         o.y += s.y;

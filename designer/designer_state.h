@@ -159,7 +159,6 @@ struct DesignerServices {
     // "图片对话框" in a folder; nullopt when cancelled.
     std::function<std::optional<std::string>(const std::string& folder)> choose_picture_file;
     std::function<void(const std::string&)> set_picture_path_box;  // "图片路径"
-    std::function<std::string()> program_folder;
     // Linear symbol length along the bars in label units at a module width (mils).
     std::function<float(const LinearBarcodeProps&, const std::string& text, float module_width)>
         linear_symbol_width;
@@ -179,7 +178,6 @@ struct DesignerServices {
     std::function<void()> restore_tool_cursor;       // the drawing tool bar's cursor
     std::function<void()> show_page_properties;      // the label page in the property panel
     std::function<void()> clear_position_boxes;      // "0.00 mm" into the position boxes
-    std::function<void()> show_selection_size;       // the current object's size into the size boxes
     std::function<void(const std::string& width, const std::string& height)> write_size_boxes;
     std::function<void()> reflow_paragraph;
     std::function<void()> sync_text_toolbars;

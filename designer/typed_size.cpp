@@ -7,6 +7,7 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/text/numbers.h"
+#include "platform/text/shell_services.h"
 #include "print/engine/resolution.h"
 
 #include <charconv>
@@ -106,7 +107,7 @@ int DesignerCanvas::resize_to_typed_size(const std::string& width_box, const std
     }
     default: break;
     }
-    services().show_selection_size();
+    shell_show_selection_size();
     push_undo_snapshot();
     draw_all_objects();
     return 1;

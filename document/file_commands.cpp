@@ -8,6 +8,7 @@
 #include "document/label_document.h"
 #include "document/paths.h"
 #include "platform/text/quoted.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 
 namespace kv {
@@ -29,7 +30,6 @@ FileCommandHooks default_file_command_hooks()
     h.ask_save = [](const std::string&) { return SaveAnswer::cancel; };
     h.choose_save_path = [] { return std::optional<std::string>(); };
     h.choose_open_path = [] { return std::optional<std::string>(); };
-    h.show_error = [](const std::string&) {};
     h.set_title = [](const std::string&) {};
     h.reset_history = [] { g_modified = false; };
     h.after_load = [] { g_modified = false; };
@@ -55,7 +55,7 @@ bool load_for_editing(std::string path, bool add_to_recent)
     int32_t is_protected = 0;
     if (!g_document.open_label_file(path, is_protected, 0))
         return false;
-    FileCommandHooks& h = file_command_hooks();
+    const FileCommandHooks& h = file_command_hooks();
     g_document_open = true;
     ViewState view = document_hooks().current_view();
     if (view.selected_index > 0) {
@@ -110,7 +110,7 @@ std::string main_window_title(const std::string& path)
 
 int32_t confirm_save_changes()
 {
-    FileCommandHooks& h = file_command_hooks();
+    const FileCommandHooks& h = file_command_hooks();
     if (!g_modified || h.designer_locked())
         return 1;
     SaveAnswer answer = h.ask_save(text::ui_text("当前标签已经被修改，请问是否保存？"));
@@ -126,13 +126,13 @@ int32_t confirm_save_changes()
     }
     if (g_document.save_label_file(g_label_path))
         return 1;
-    h.show_error(save_failure_message(g_document.last_save_error, g_label_path));
+    shell_show_error(save_failure_message(g_document.last_save_error, g_label_path));
     return 0;
 }
 
 void save_label_command()
 {
-    FileCommandHooks& h = file_command_hooks();
+    const FileCommandHooks& h = file_command_hooks();
     if (h.designer_locked() || !g_document_open)
         return;
     bool saved;
@@ -152,12 +152,12 @@ void save_label_command()
     if (saved)
         h.reset_history();
     else
-        h.show_error(save_failure_message(g_document.last_save_error, g_label_path));
+        shell_show_error(save_failure_message(g_document.last_save_error, g_label_path));
 }
 
 void new_label_command()
 {
-    FileCommandHooks& h = file_command_hooks();
+    const FileCommandHooks& h = file_command_hooks();
     if (h.designer_locked())
         return;
     if (!confirm_save_changes())
@@ -167,7 +167,7 @@ void new_label_command()
 
 void open_label_command()
 {
-    FileCommandHooks& h = file_command_hooks();
+    const FileCommandHooks& h = file_command_hooks();
     if (!confirm_save_changes())
         return;
     LoadingFlag loading;
@@ -184,14 +184,14 @@ void open_label_command()
 
 void open_recent_file(int32_t n)
 {
-    FileCommandHooks& h = file_command_hooks();
+    const FileCommandHooks& h = file_command_hooks();
     if (n < 1 || n > static_cast<int32_t>(g_recent_files.size()))
         return;
     std::string path = g_recent_files[static_cast<size_t>(n - 1)];
     if (path == g_label_path)
         return;
     if (!file_exists(path)) {
-        h.show_error(text::ui_text("打开标签") + "“" + kv::text::quoted_path(path) + "”" + text::ui_text("失败！"));
+        shell_show_error(text::ui_text("打开标签") + "“" + kv::text::quoted_path(path) + "”" + text::ui_text("失败！"));
         g_recent_files.erase(g_recent_files.begin() + (n - 1));
         save_recent_files();
         load_recent_files();
@@ -234,7 +234,7 @@ void add_recent_file(const std::string& given)
 
 void save_recent_files()
 {
-    FileCommandHooks& h = file_command_hooks();
+    const FileCommandHooks& h = file_command_hooks();
     for (int32_t key = 1; key <= RECENT_FILE_COUNT; ++key)
         h.write_recent(key, std::string());
     int32_t count = std::min<int32_t>(RECENT_FILE_COUNT, static_cast<int32_t>(g_recent_files.size()));
@@ -244,7 +244,7 @@ void save_recent_files()
 
 void load_recent_files()
 {
-    FileCommandHooks& h = file_command_hooks();
+    const FileCommandHooks& h = file_command_hooks();
     g_recent_files.clear();
     for (int32_t key = 1; key <= RECENT_FILE_COUNT; ++key) {
         std::string value = h.read_recent(key);
@@ -264,7 +264,7 @@ std::string recent_menu_caption(int32_t n, const std::string& path)
 
 void on_files_dropped(const std::string& dropped)
 {
-    FileCommandHooks& h = file_command_hooks();
+    const FileCommandHooks& h = file_command_hooks();
     if (h.drop_blocked())
         return;
     if (dropped.find("\r\n") != std::string::npos)
@@ -282,7 +282,7 @@ void open_dropped_label(const std::string& given)
     std::error_code ec;
     const std::filesystem::path whole = given.empty() ? std::filesystem::path() : std::filesystem::absolute(given, ec);
     const std::string dropped = ec || whole.empty() ? given : whole.string();
-    FileCommandHooks& h = file_command_hooks();
+    const FileCommandHooks& h = file_command_hooks();
     if (h.new_label_window_open())
         h.close_new_label_window();
     if (dropped == g_label_path)

@@ -21,7 +21,6 @@ struct FileCommandHooks {
     // The file dialog in save or open mode; nullopt = cancelled.
     std::function<std::optional<std::string>()> choose_save_path;
     std::function<std::optional<std::string>()> choose_open_path;
-    std::function<void(const std::string&)> show_error;
     std::function<void(const std::string&)> set_title;
     // The undo history keeps only the current state and g_modified is cleared.
     std::function<void()> reset_history;

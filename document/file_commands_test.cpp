@@ -9,6 +9,7 @@
 #include "document/hooks.h"
 #include "document/label_document.h"
 #include "document/testing/sample_label.h"
+#include "platform/text/shell_services.h"
 
 namespace kv {
 namespace {
@@ -21,6 +22,7 @@ protected:
     {
         reset_document_globals();
         reset_document_hooks();
+        reset_shell_services();
         reset_file_command_hooks();
         g_document = LabelDocument{};
         dir_ = fs::temp_directory_path() / ("kv_commands_" + std::to_string(::getpid()) + "_"
@@ -34,8 +36,7 @@ protected:
         };
         h.choose_save_path = [this] { return save_choice_; };
         h.choose_open_path = [this] { return open_choice_; };
-        h.show_error = [this](const std::string& e) { errors_.push_back(e); };
-        document_hooks().show_error = [this](const std::string& e) { errors_.push_back(e); };
+        shell_services().show_error = [this](const std::string& e) { errors_.push_back(e); };
         h.set_title = [this](const std::string& title) { title_ = title; };
         h.after_load = [this] {
             ++loads_;
@@ -49,6 +50,7 @@ protected:
         fs::remove_all(dir_);
         reset_file_command_hooks();
         reset_document_hooks();
+        reset_shell_services();
         reset_document_globals();
     }
 

@@ -10,7 +10,6 @@ DocumentHooks default_hooks()
     DocumentHooks h;
     h.ui_text_in_every_language = [](const std::string& text) { return std::vector<std::string>{text}; };
     h.message_title = [] { return std::string(); };
-    h.show_error = [](const std::string&) {};
     h.ask_password = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
     h.find_installed_font = [](const std::string&) -> std::optional<FontDetail> { return std::nullopt; };
     h.device_pixels_to_label_units = [](int32_t pixels) {

@@ -30,8 +30,6 @@ struct DocumentHooks {
     std::function<std::vector<std::string>(const std::string&)> ui_text_in_every_language;
     // Title of the program's message boxes (default: empty).
     std::function<std::string()> message_title;
-    // Shows an error message to the user (default: nothing).
-    std::function<void(const std::string&)> show_error;
     // Asks for the label password in a masked entry with the given title, an
     // empty prompt and an empty default; nullopt = cancelled (default: cancelled).
     std::function<std::optional<std::string>(const std::string& title)> ask_password;

@@ -15,6 +15,7 @@
 #include "document/password.h"
 #include "document/paths.h"
 #include "platform/text/quoted.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 #include "platform/text/write_failure.h"
 
@@ -274,7 +275,7 @@ bool LabelDocument::save_label_file(const std::string& path)
 
 bool confirm_label_password(const std::string& stored_password, std::string* typed_password)
 {
-    DocumentHooks& hooks = document_hooks();
+    const DocumentHooks& hooks = document_hooks();
     Bytes decoded = decode_label_password(stored_password);
     std::string stored(decoded.begin(), decoded.end());
     // Labels saved before hashing hold the password itself in the encoded field;
@@ -287,7 +288,7 @@ bool confirm_label_password(const std::string& stored_password, std::string* typ
     }
     // A damaged password field must not open the label unprotected.
     if (hashed ? !is_password_hash(stored) : plain.empty()) {
-        hooks.show_error(text::ui_text("文件打开失败！") + "\n" + text::ui_text("标签密码已损坏。"));
+        shell_show_error(text::ui_text("文件打开失败！") + "\n" + text::ui_text("标签密码已损坏。"));
         return false;
     }
     static const char* const titles[] = {nullptr, "您还有2次输入机会！", "您还有1次输入机会！"};
@@ -302,7 +303,7 @@ bool confirm_label_password(const std::string& stored_password, std::string* typ
             return true;
         }
     }
-    hooks.show_error(text::ui_text("文件打开失败！"));
+    shell_show_error(text::ui_text("文件打开失败！"));
     return false;
 }
 
@@ -371,7 +372,7 @@ std::string label_file_refusal(const LabelFileRead& read, const std::string& pat
 
 int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected, int32_t preview_only)
 {
-    DocumentHooks& hooks = document_hooks();
+    const DocumentHooks& hooks = document_hooks();
     if (!has_label_extension(path))
         path += ".kvd";
 
@@ -380,18 +381,18 @@ int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected,
     FileReadError error = FileReadError::none;
     LabelFileRead read = read_label_file_at(path, options, error);
     if (error != FileReadError::none) {
-        hooks.show_error(text::ui_text("文件打开失败！") + "\n" + file_read_failure(error, path));
+        shell_show_error(text::ui_text("文件打开失败！") + "\n" + file_read_failure(error, path));
         return 0;
     }
     if (read.status == LabelFileStatus::newer_version) {
-        hooks.show_error(text::ui_text("您打开的标签文件是Korvell ") + format_version_text(read.version)
+        shell_show_error(text::ui_text("您打开的标签文件是Korvell ") + format_version_text(read.version)
                          + text::ui_text(" 高版本保存的，请升级程序到最新版本！"));
         return 0;
     }
     // Opening a body that did not read whole would show a partial label that a save
     // then writes back.
     if (const std::string refusal = label_file_refusal(read, path); !refusal.empty()) {
-        hooks.show_error(text::ui_text("文件打开失败！") + "\n" + refusal);
+        shell_show_error(text::ui_text("文件打开失败！") + "\n" + refusal);
         return 0;
     }
 

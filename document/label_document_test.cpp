@@ -22,6 +22,7 @@
 #include "document/testing/sample_label.h"
 #include "platform/text/quoted.h"
 #include "platform/ado/testing/resident_memory.h"
+#include "platform/text/shell_services.h"
 
 namespace kv {
 namespace {
@@ -47,13 +48,14 @@ protected:
     {
         reset_document_globals();
         reset_document_hooks();
+        reset_shell_services();
         g_document = LabelDocument{};
         set_password_hash_cost(1, 8192);
         dir_ = fs::temp_directory_path() / ("kv_document_" + std::to_string(::getpid()) + "_"
                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        document_hooks().show_error = [this](const std::string& text) { errors_.push_back(text); };
+        shell_services().show_error = [this](const std::string& text) { errors_.push_back(text); };
         document_hooks().ask_password = [this](const std::string& title) -> std::optional<std::string> {
             titles_.push_back(title);
             if (answers_.empty())
@@ -70,6 +72,7 @@ protected:
         fs::remove_all(dir_);
         reset_password_hash_cost();
         reset_document_hooks();
+        reset_shell_services();
         reset_document_globals();
         g_document = LabelDocument{};
     }

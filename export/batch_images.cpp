@@ -140,7 +140,7 @@ BatchExportResult export_barcode_images_for_records(const BatchExportRequest& re
 
     const RunRestore restore;
     // Fresh record counts: never the counts of an earlier run.
-    PrintEntryServices& services = print_entry_services();
+    const PrintEntryServices& services = print_entry_services();
     call_slot(services.count_all_source_records, "print_entry_services.count_all_source_records");
     int32_t n = g_print_settings.label_quantity;
     if (label_has_bound_objects() == 1) {

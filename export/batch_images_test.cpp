@@ -8,6 +8,7 @@
 
 #include "export/batch_images.h"
 #include "barcode/paint/barcode_painter.h"
+#include "platform/text/shell_services.h"
 #include "tests/small_mounts.h"
 #include "barcode/paint/object_draw.h"
 #include "barcode/paint/object_ops.h"
@@ -541,7 +542,7 @@ TEST_F(BatchImages, AFetchFailureOnRecordTwoStopsWithItsMessageAndRestoresEveryt
     auto real = run_data_services().fetch_field_value;
     run_data_services().fetch_field_value = [real](int32_t index, int32_t record) {
         if (record == 2) {
-            document_hooks().show_error("source gone");
+            shell_services().show_error("source gone");
             return data::FetchResult{data::FetchStatus::failed, {}};
         }
         return real(index, record);

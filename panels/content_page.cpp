@@ -14,6 +14,7 @@
 #include "document/barcode_types.h"
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 #include "vardata/core/serial_counter.h"
@@ -161,7 +162,7 @@ LabelObject* member_object(const Names& n)
     return o != nullptr && o->shape.kind == n.kind ? o : nullptr;
 }
 
-void redraw() { panel_services().draw_all_objects(); }
+void redraw() { shell_draw_all_objects(); }
 void snapshot() { push_undo_snapshot(); }
 
 QTabWidget* tabs_of(const Names& n) { return ctl<QTabWidget>(n.tabs); }
@@ -260,9 +261,9 @@ void on_text_date_or_time(bool date)
     if (combo == nullptr)
         return;
     if (date)
-        vardata::fill_date_style_combo(call_slot(panel_services().main_window, "panels::panel_services.main_window"), combo);
+        vardata::fill_date_style_combo(shell_main_window(), combo);
     else
-        vardata::fill_time_style_combo(call_slot(panel_services().main_window, "panels::panel_services.main_window"), combo);
+        vardata::fill_time_style_combo(shell_main_window(), combo);
     LabelObject* o = member_object(kText);
     if (o == nullptr)
         return;
@@ -1096,7 +1097,7 @@ void load_content_section(ContentMember member, const ShapeRecord& shape)
     case CONTENT_TIME: {
             const bool date = mode == CONTENT_DATE;
             auto* combo = ctl<QComboBox>(date ? "日期样式组合框" : "时间样式组合框");
-            QWidget* window = call_slot(panel_services().main_window, "panels::panel_services.main_window");
+            QWidget* window = shell_main_window();
             if (combo != nullptr) {
                 if (date)
                     vardata::fill_date_style_combo(window, combo);

@@ -12,6 +12,7 @@
 #include "document/globals.h"
 #include "platform/gdi/canvas.h"
 #include "platform/profile/profile.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 #include "render/env.h"
@@ -218,8 +219,7 @@ void reset_property_panel(int kind)
     case OBJ_PICTURE: {
         set_checked("图片透明色选择框", false);
         set_enabled("图片透明色器", false);
-        const auto& folder = panel_services().program_folder;
-        const std::string ini = (call_slot(folder, "panels::panel_services.program_folder")) + "/Ksystem.ini";
+        const std::string ini = shell_program_folder() + "/Ksystem.ini";
         const bool embed = profile::read_profile_string(ini, "Pic", "read", "0") == "0";
         set_checked(embed ? "图片嵌入单选框" : "图片链接单选框", true);
         set_enabled("图片更换按钮", true);

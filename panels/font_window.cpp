@@ -1,5 +1,6 @@
 #include "panels/font_window.h"
 
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
 #include "vardata/text_eval.h"
@@ -290,7 +291,7 @@ void FontPropertiesWindow::on_confirm()
     // A new size sets the box from the font; a new face alone keeps the box.
     if (remeasure)
         vardata::refresh_text_object(designer::selected_index(), resized);
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     push_undo_snapshot();
     accept();
 }
@@ -302,7 +303,7 @@ bool open_font_properties_window()
     const LabelObject* o = editable_current_object();
     if (o == nullptr || o->shape.kind != OBJ_TEXT)
         return false;
-    FontPropertiesWindow window(panel_services().main_window());
+    FontPropertiesWindow window(shell_main_window());
     window.on_created();
     if (window.exec() == QDialog::Accepted)
         load_properties_to_panel(OBJ_TEXT);

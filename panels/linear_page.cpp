@@ -21,6 +21,7 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "document/label_format.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 #include "print/engine/resolution.h"
@@ -247,7 +248,7 @@ void on_type_chosen()
             // tick, the AI row, the bearer bars and the ratios of the new type.
             const LinearBarcodeProps shown = o->shape.barcode;
             load_linear_barcode(shown);
-            panel_services().draw_all_objects();
+            shell_draw_all_objects();
             push_undo_snapshot();
             show_selection_size();
         }
@@ -306,7 +307,7 @@ void on_bearer_box(bool on)
         bb.bar_width = 2;
     }
     regenerate_object(painter(), current());
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     push_undo_snapshot();
     show_selection_size();
 }
@@ -319,7 +320,7 @@ void on_additional_box(bool on)
         return;
     o->shape.barcode.extra_on = on;
     if (on) {
-        panel_services().draw_all_objects();
+        shell_draw_all_objects();
         push_undo_snapshot();
         return;
     }
@@ -336,7 +337,7 @@ void on_segment_box(bool on)
     if (o == nullptr || o->shape.barcode.segment_on == on)
         return;
     o->shape.barcode.segment_on = on;
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     push_undo_snapshot();
 }
 
@@ -353,7 +354,7 @@ void on_multicolour_box(bool on)
         m.order = ORDER_SEQUENTIAL;
         m.range = "-65535";
     }
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     push_undo_snapshot();
 }
 
@@ -696,7 +697,7 @@ void check_barcode_data_input()
         return;
     o->shape.barcode.data = stored;
     regenerate_object(painter(), current());
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     push_undo_snapshot();
     show_selection_size();
 }
@@ -724,7 +725,7 @@ void apply_entered_type_and_data(const std::string& data)
         load_linear_barcode(b);
     }
     regenerate_object(painter(), current());
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     push_undo_snapshot();
     show_selection_size();
 }
@@ -954,7 +955,7 @@ void connect_linear_data_rows()
     });
     on_click("辅助输入按钮", [] {
         if (linear_object() != nullptr)
-            open_barcode_input_window(panel_services().main_window());
+            open_barcode_input_window(shell_main_window());
     });
 }
 
@@ -1041,7 +1042,7 @@ void connect_linear_options()
         apply_ean(c);
     });
     on_click("条码附加码选择框", [](bool on) { on_addon_box(on); });
-    on_click("条码附加码设置按钮", [] { open_addon_code_window(panel_services().main_window()); });
+    on_click("条码附加码设置按钮", [] { open_addon_code_window(shell_main_window()); });
 }
 
 void connect_linear_module_group()
@@ -1062,7 +1063,7 @@ void connect_linear_module_group()
     on_click("条码_显示支承条选择框", [](bool on) { on_bearer_box(on); });
     on_click("条码_支承条设置按钮", [] {
         if (linear_object() != nullptr)
-            open_bearer_bar_window(panel_services().main_window());
+            open_bearer_bar_window(shell_main_window());
     });
 }
 
@@ -1071,18 +1072,18 @@ void connect_linear_text_extras_group()
     on_click("条码_是否附加字符选择框", [](bool on) { on_additional_box(on); });
     on_click("条码_是否附加字符按钮", [] {
         if (linear_object() != nullptr)
-            vardata::open_additional_chars_window(panel_services().main_window());
+            vardata::open_additional_chars_window(shell_main_window());
     });
     on_click("条码_是否分段效果选择框", [](bool on) { on_segment_box(on); });
     on_click("条码_是否分段效果按钮", [] {
         if (linear_object() != nullptr)
-            vardata::open_char_segment_window(panel_services().main_window());
+            vardata::open_char_segment_window(shell_main_window());
     });
     on_click("一维_彩码选择框", [](bool on) { on_multicolour_box(on); });
     on_click("一维_彩码设置按钮", [] {
         if (linear_object() == nullptr)
             return;
-        render::MulticolorTextWindow window(panel_services().main_window());
+        render::MulticolorTextWindow window(shell_main_window());
         window.on_created();
         window.exec();
     });
@@ -1110,35 +1111,21 @@ void build_linear_page(QWidget* page)
     connect_linear_text_extras_group();
 }
 
+void show_module_width_box(const std::string& text) { set_box("条码窄单元值", text); }
 
-void link_linear_page()
+void select_scale_entry(int index) { select_item("条码缩放组合框", index); }
+
+void select_ratio_entry(int index) { select_item("条码比率组合框", index); }
+
+std::string addon_data_box_text()
 {
-    PaintHooks& h = paint_hooks();
-    h.dot_driver = [] { return g_print_settings.pixel_driver; };
-    h.show_module_width = [](const std::string& text) { set_box("条码窄单元值", text); };
-    h.select_scale_entry = [](int i) { select_item("条码缩放组合框", i); };
-    h.select_ratio_entry = [](int i) { select_item("条码比率组合框", i); };
-    h.addon_data_box_text = [] {
-        QLineEdit* b = box("条码数字编辑框");
-        return b != nullptr ? b->text().toStdString() : std::string();
-    };
-    h.module_box_value = [] { return static_cast<float>(box_number("条码窄单元值")); };
-    h.redraw_label = [] { panel_services().draw_all_objects(); };
-    h.show_selection_size = [] { show_selection_size(); };
-    LinearWindowLinks& l = linear_window_links();
-    l.selected_index = [] { return designer::selected_index(); };
-    l.draw_all_objects = [] { panel_services().draw_all_objects(); };
-    l.regenerate_object = [](int index) { regenerate_object(painter(), index); };
-    l.show_selection_size = [] { show_selection_size(); };
-    l.on_barcode_type_changed = [](const std::string& data) { apply_entered_type_and_data(data); };
-    l.main_window = [] { return call_slot(panel_services().main_window, "panels::panel_services.main_window"); };
+    QLineEdit* b = box("条码数字编辑框");
+    return b != nullptr ? b->text().toStdString() : std::string();
 }
 
-void unlink_linear_page()
-{
-    reset_paint_hooks();
-    reset_linear_window_links();
-}
+float module_box_value() { return static_cast<float>(box_number("条码窄单元值")); }
+
+void regenerate_linear_object(int index) { regenerate_object(painter(), index); }
 
 } // namespace kv::panels
 

@@ -45,8 +45,14 @@ void build_linear_record();
 // The page's defaults before a new linear barcode is drawn; type, module width and the
 // symbology options stay as the page last showed them.
 void reset_linear_page();
-// The painter's and the linear windows' links to this page; put back on detach.
-void link_linear_page();
-void unlink_linear_page();
+// The page's boxes as the painter writes and reads them: "条码窄单元值", "条码缩放组合框",
+// "条码比率组合框", "条码数字编辑框" and the module box's number.
+void show_module_width_box(const std::string& text);
+void select_scale_entry(int index);
+void select_ratio_entry(int index);
+std::string addon_data_box_text();
+float module_box_value();
+// Re-encodes and re-measures the linear barcode object at index with the page's painter.
+void regenerate_linear_object(int index);
 
 } // namespace kv::panels

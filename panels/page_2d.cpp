@@ -15,6 +15,7 @@
 #include "document/barcode_types.h"
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/slots.h"
 #include "platform/ui/ui_state.h"
 #include "print/engine/resolution.h"
@@ -134,7 +135,7 @@ void on_qr_colour_box(bool on)
         m.order = ORDER_SEQUENTIAL;
         m.range = "1";
     }
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     push_undo_snapshot();
 }
 
@@ -194,7 +195,7 @@ void on_type_chosen(int index)
     if (checked("QR_彩码选择框") && sym.content_forms)
         on_qr_colour_box(true);
     else
-        panel_services().draw_all_objects();
+        shell_draw_all_objects();
     push_undo_snapshot();
     panel_services().focus_main_canvas();
     show_selection_size();
@@ -261,7 +262,7 @@ void open_helper_window()
     if (o == nullptr)
         return;
     const Barcode2DProps& b = o->shape.barcode_2d;
-    QWidget* parent = call_slot(panel_services().main_window, "panels::panel_services.main_window");
+    QWidget* parent = shell_main_window();
     const int index = current();
     if (symbology_2d(b.type).structured_message) {
         const MaxiCodeOptions& m = b.maxicode;
@@ -277,7 +278,7 @@ void open_helper_window()
                                  const ui::UpdatingControls guard;
                                  d->set_text(data);
                              }
-                             panel_services().draw_all_objects();
+                             shell_draw_all_objects();
                              push_undo_snapshot();
                          },
                          parent);
@@ -298,7 +299,7 @@ void open_helper_window()
                             const ui::UpdatingControls guard;
                             d->set_text(content);
                         }
-                        panel_services().draw_all_objects();
+                        shell_draw_all_objects();
                         push_undo_snapshot();
                     },
                     parent);
@@ -464,7 +465,7 @@ void apply_2d_barcode_properties(int index, const Barcode2DChange& c)
     if (!changed)
         return;
     o->shape = w;
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     push_undo_snapshot();
     show_selection_size();
 }
@@ -845,12 +846,12 @@ void connect_2d_look_rows()
             return;
         o->shape.barcode_2d.extra_on = on;
         o->shape.barcode_2d.cached_data.clear();
-        panel_services().draw_all_objects();
+        shell_draw_all_objects();
         push_undo_snapshot();
     });
     on_click("二维条码_是否附加字符按钮", [] {
         if (object_2d() != nullptr)
-            vardata::open_additional_chars_window(panel_services().main_window());
+            vardata::open_additional_chars_window(shell_main_window());
     });
 }
 
@@ -924,7 +925,7 @@ void connect_2d_option_boxes()
     on_click("QR_彩码设置按钮", [] {
         if (object_2d() == nullptr)
             return;
-        render::MulticolorQrWindow window(panel_services().main_window());
+        render::MulticolorQrWindow window(shell_main_window());
         window.on_created();
         window.exec();
     });

@@ -18,6 +18,7 @@
 #include "platform/gdi/canvas.h"
 #include "document/label_limits.h"
 #include "document/records.h"
+#include "platform/text/shell_services.h"
 #include "platform/ui/given_lines_layout.h"
 #include "platform/ui/typed_text.h"
 #include "platform/ui/ui_state.h"
@@ -369,7 +370,7 @@ void open_multicolour_text_window()
 {
     if (current_object() == nullptr)
         return;
-    render::MulticolorTextWindow window(panel_services().main_window());
+    render::MulticolorTextWindow window(shell_main_window());
     window.on_created();
     window.exec();
 }
@@ -393,7 +394,7 @@ void open_window_on_click(const char* name, void (*open)(QWidget*))
     auto* b = ctl<QPushButton>(name);
     QObject::connect(b, &QPushButton::clicked, b, [open] {
         if (editable_current_object() != nullptr)
-            open(call_slot(panel_services().main_window, "panels::panel_services.main_window"));
+            open(shell_main_window());
     });
 }
 
@@ -432,7 +433,7 @@ void build_paragraph_page(QWidget* page)
             g_property_panel.reflow_paragraph();
             e->hide();
         } else {
-            panel_services().draw_all_objects();
+            shell_draw_all_objects();
         }
         push_undo_snapshot();
     });
@@ -447,7 +448,7 @@ void write_text_flag(bool TextProps::*field, bool on, bool redraw)
         return;
     o->shape.text.*field = on;
     if (redraw)
-        panel_services().draw_all_objects();
+        shell_draw_all_objects();
     push_undo_snapshot();
 }
 
@@ -460,7 +461,7 @@ void apply_char_spacing()
     if (std::fabs(v - o->shape.text.char_spacing) <= 1e-7)
         return;
     o->shape.text.char_spacing = truncate_to_int(v);
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     show_selection_size();
     push_undo_snapshot();
 }
@@ -629,7 +630,7 @@ void on_editor_text_changed()
     e->resize(e->width(), grown);
     const float zoom = g_zoom > 0 ? g_zoom : 1.0f;
     o->shape.corners[1].y = o->shape.corners[0].y + gdi::pixels_to_label_y(grown) / zoom;
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
 }
 
 class EditorMenuFilter : public QObject {

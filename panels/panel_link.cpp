@@ -12,6 +12,7 @@
 #include "designer/designer_state.h"
 #include "designer/panel_defaults.h"
 #include "document/globals.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 
@@ -28,59 +29,48 @@ void attach_panels(QWidget* window, QTabWidget* pages, QWidget* size_group)
     if (size_group != nullptr)
         build_size_group(size_group);
     build_pages(window, pages);
-    link_linear_page();
+}
 
-    designer::DesignerServices& s = designer::services();
-    s.build_new_object_record = [](int kind) { return build_new_object_record(kind); };
-    s.reset_property_panel = [](int kind) { reset_property_panel(kind); };
-    s.load_properties_to_panel = [](int kind) { load_properties_to_panel(kind); };
-    s.show_live_size = [](int kind) { show_live_size(kind); };
-    s.show_selection_position = [] { show_selection_position(); };
-    s.place_inplace_editor = [](float x1, float y1, float x2, float y2) {
-        g_property_panel.place_inplace_editor(x1, y1, x2, y2, true);
-    };
-    s.reset_inplace_editor = [] { g_property_panel.reset_inplace_editor(); };
-    s.show_selection_size = [] { show_selection_size(); };
-    s.write_size_boxes = [](const std::string& width, const std::string& height) {
-        const ui::UpdatingControls guard;
-        if (auto* w = ctl<QLineEdit>("属性_总宽框"))
-            w->setText(QString::fromStdString(width));
-        if (auto* h = ctl<QLineEdit>("属性_总高框"))
-            h->setText(QString::fromStdString(height));
-    };
-    s.reflow_paragraph = [] { g_property_panel.reflow_paragraph(); };
-    s.sync_text_toolbars = [] { g_property_panel.sync_text_toolbars(); };
-    s.open_object_editor = [](int kind) {
-        if (kind == OBJ_TEXT) {
-            open_font_properties_window();
-            return;
-        }
-        if (kind == OBJ_BARCODE) {
-            const LabelObject* o = editable_current_object();
-            if (o != nullptr && o->shape.kind == OBJ_BARCODE)
-                open_barcode_input_window(panel_services().main_window());
-            return;
-        }
-        if (kind == OBJ_2D_BARCODE) {
-            open_2d_input_window();
-            return;
-        }
-        if (kind != OBJ_PARAGRAPH)
-            return;
+void write_size_boxes(const std::string& width, const std::string& height)
+{
+    const ui::UpdatingControls guard;
+    if (auto* w = ctl<QLineEdit>("属性_总宽框"))
+        w->setText(QString::fromStdString(width));
+    if (auto* h = ctl<QLineEdit>("属性_总高框"))
+        h->setText(QString::fromStdString(height));
+}
+
+void open_object_editor(int kind)
+{
+    if (kind == OBJ_TEXT) {
+        open_font_properties_window();
+        return;
+    }
+    if (kind == OBJ_BARCODE) {
         const LabelObject* o = editable_current_object();
-        auto* e = ctl<QTextEdit>("文字编辑框");
-        if (o == nullptr || e == nullptr)
-            return;
-        const int kept = g_suppress_editor_growth;
-        g_suppress_editor_growth = 1;
-        g_property_panel.place_inplace_editor(o->shape.corners[0].x, o->shape.corners[0].y, o->shape.corners[1].x,
-                                              o->shape.corners[1].y, true);
-        panel_services().draw_all_objects();
-        e->show();
-        g_property_panel.sync_text_toolbars();
-        e->setFocus();
-        g_suppress_editor_growth = kept;
-    };
+        if (o != nullptr && o->shape.kind == OBJ_BARCODE)
+            open_barcode_input_window(shell_main_window());
+        return;
+    }
+    if (kind == OBJ_2D_BARCODE) {
+        open_2d_input_window();
+        return;
+    }
+    if (kind != OBJ_PARAGRAPH)
+        return;
+    const LabelObject* o = editable_current_object();
+    auto* e = ctl<QTextEdit>("文字编辑框");
+    if (o == nullptr || e == nullptr)
+        return;
+    const int kept = g_suppress_editor_growth;
+    g_suppress_editor_growth = 1;
+    g_property_panel.place_inplace_editor(o->shape.corners[0].x, o->shape.corners[0].y, o->shape.corners[1].x,
+                                          o->shape.corners[1].y, true);
+    shell_draw_all_objects();
+    e->show();
+    g_property_panel.sync_text_toolbars();
+    e->setFocus();
+    g_suppress_editor_growth = kept;
 }
 
 void localise_panels()
@@ -93,21 +83,6 @@ void localise_panels()
     sizes->setCurrentIndex(8);
 }
 
-void detach_panels()
-{
-    designer::DesignerServices& s = designer::services();
-    s.build_new_object_record = [](int kind) { return designer::build_default_record(kind); };
-    s.reset_property_panel = [](int) {};
-    s.load_properties_to_panel = [](int) {};
-    s.show_live_size = [](int) {};
-    s.show_selection_position = [] {};
-    s.open_object_editor = [](int) {};
-    s.show_selection_size = [] {};
-    s.write_size_boxes = [](const std::string&, const std::string&) {};
-    s.reflow_paragraph = [] {};
-    s.sync_text_toolbars = [] {};
-    unlink_linear_page();
-    clear_controls();
-}
+void detach_panels() { clear_controls(); }
 
 } // namespace kv::panels

@@ -3,6 +3,7 @@
 #include "designer/designer_state.h"
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/text/shell_services.h"
 
 #include <QWidget>
 
@@ -13,7 +14,6 @@ namespace {
 PanelServices default_panel_services()
 {
     PanelServices s;
-    s.draw_all_objects = [] {};
     s.focus_main_canvas = [] {};
     s.update_page_setup = [](float, int, float, int, int, int, int32_t, int, int32_t, int, int32_t, int) { return 0; };
     s.label_open = [] { return g_document_open; };
@@ -21,7 +21,6 @@ PanelServices default_panel_services()
     s.ask_yes_no = [](const std::string&) { return false; };
     s.store_nudge_step = [](float) { return true; };
     s.picture_link_setting = [] { return false; };
-    s.main_window = [] { return static_cast<QWidget*>(nullptr); };
     return s;
 }
 
@@ -79,7 +78,7 @@ void clear_controls()
 
 void finish_change()
 {
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     push_undo_snapshot();
     panel_services().focus_main_canvas();
 }

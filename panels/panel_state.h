@@ -19,7 +19,6 @@ class QWidget;
 namespace kv::panels {
 
 struct PanelServices {
-    std::function<void()> draw_all_objects;
     std::function<void()> focus_main_canvas;
     // The label page's store (width, height, shape, colour, pattern, pattern colour; each
     // with its given flag); 1 when something was stored.
@@ -30,8 +29,6 @@ struct PanelServices {
     std::function<bool(const std::string& question)> ask_yes_no;
     std::function<bool(float step)> store_nudge_step;  // [Move_mm] Default
     std::function<bool()> picture_link_setting;        // [Pic] read is not "0"
-    std::function<QWidget*()> main_window;
-    std::function<std::string()> program_folder;  // holds "Picture Library"
 };
 PanelServices& panel_services();
 void reset_panel_services();

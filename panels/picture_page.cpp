@@ -15,6 +15,7 @@
 #include "document/label_document.h"
 #include "platform/gdi/canvas.h"
 #include "platform/text/quoted.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/slots.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
@@ -116,7 +117,7 @@ void on_change_button()
 {
     if (picture_object() == nullptr)
         return;
-    QWidget* parent = call_slot(panel_services().main_window, "panels::panel_services.main_window");
+    QWidget* parent = shell_main_window();
     const QString file = QFileDialog::getOpenFileName(parent, QString(), QString(), picture_file_filter());
     if (file.isEmpty()) {
         panel_services().focus_main_canvas();
@@ -154,7 +155,7 @@ void on_source_combo(int item)
         p.source = PIC_EMBEDDED;
     if (p == before)
         return;
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     push_undo_snapshot();
 }
 
@@ -177,7 +178,7 @@ void on_field_combo(int item)
     p.field_position = position;
     if (p == before)
         return;
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     push_undo_snapshot();
 }
 
@@ -203,8 +204,7 @@ QListWidget* thumbnails() { return ctl<QListWidget>("缩略图列表框"); }
 
 std::string library_root()
 {
-    const auto& folder = panel_services().program_folder;
-    return QDir(QString::fromStdString(call_slot(folder, "panels::panel_services.program_folder"))).filePath("Picture Library").toStdString();
+    return QDir(QString::fromStdString(shell_program_folder())).filePath("Picture Library").toStdString();
 }
 
 } // namespace
@@ -304,7 +304,7 @@ bool apply_picture_properties(const PictureChange& c)
         load_properties_to_panel(OBJ_PICTURE);
     else if (corners != before_corners)
         show_selection_size();  // a quarter turn exchanges the width and the height
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     push_undo_snapshot();
     panel_services().focus_main_canvas();
     return true;

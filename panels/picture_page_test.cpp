@@ -5,6 +5,7 @@
 #include "panels/widgets.h"
 #include "designer/designer_state.h"
 #include "platform/gdi/canvas.h"
+#include "platform/text/shell_services.h"
 #include "platform/ui/qt_test_env.h"
 #include "render/picture.h"
 
@@ -55,7 +56,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        panel_services().program_folder = [this] { return dir.path().toStdString(); };
+        shell_services().program_folder = [this] { return dir.path().toStdString(); };
         wide_png = write("wide.png", png_bytes(200, 100, Qt::red));
         tall_png = write("tall.png", png_bytes(40, 80, Qt::blue));
     }

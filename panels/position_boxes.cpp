@@ -6,6 +6,7 @@
 #include "panels/widgets.h"
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
+#include "platform/text/shell_services.h"
 #include "render/env.h"
 #include "document/globals.h"
 #include "document/label_document.h"
@@ -103,7 +104,7 @@ int apply_typed_position(std::string& left, std::string& top)
             g.position = y;
             left = "0.00 mm";
         }
-        panel_services().draw_all_objects();
+        shell_draw_all_objects();
         push_undo_snapshot();
         return 1;
     }
@@ -126,7 +127,7 @@ int apply_typed_position(std::string& left, std::string& top)
         designer::g_canvas.move_curve_points(index, c1.x + dx, c1.y + dy, c2.x + dx, c2.y + dy);
     else
         o->shape.corners = {PointF{c1.x + dx, c1.y + dy}, PointF{c2.x + dx, c2.y + dy}};
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     push_undo_snapshot();
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "panels/property_panel.h"
 
+#include "platform/text/shell_services.h"
 #include "vardata/text_eval.h"
 
 #include "panels/numbers.h"
@@ -676,7 +677,7 @@ void rotate_text_object(int)
         return;
     }
     o->shape = shape;
-    panel_services().draw_all_objects();
+    shell_draw_all_objects();
     show_selection_size();
     push_undo_snapshot();
 }
@@ -718,7 +719,7 @@ void apply_text_content_settings(const TextContentChange& c)
         return;
     o->shape.text = t;
     if (redraw)
-        panel_services().draw_all_objects();
+        shell_draw_all_objects();
     push_undo_snapshot();
 }
 

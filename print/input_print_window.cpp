@@ -3,6 +3,7 @@
 #include "barcode/linear/input_rules.h"
 #include "barcode/linear/windows/window_text.h"
 #include "document/globals.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/messages.h"
@@ -207,7 +208,7 @@ void open_input_and_print_window()
 {
     QWidget* owner = print_preview_window();
     if (owner == nullptr)
-        owner = call_slot(print_window_links().main_window, "print_window_links.main_window");
+        owner = shell_main_window();
     InputAndPrintWindow window(owner);
     window.exec();
 }

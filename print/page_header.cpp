@@ -7,6 +7,7 @@
 #include "document/label_format.h"
 #include "document/page_header_objects.h"
 #include "document/paths.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 
 #include <algorithm>
@@ -56,7 +57,6 @@ std::string header_file_path(const std::string& path)
 
 bool load_page_header_file(const std::string& path, bool show_failure)
 {
-    DocumentHooks& hooks = document_hooks();
     const std::string file = header_file_path(path);
     LabelFileRead read;
     FileReadError error = FileReadError::none;
@@ -73,7 +73,7 @@ bool load_page_header_file(const std::string& path, bool show_failure)
         if (show_failure) {
             const std::string cause =
                 error != FileReadError::none ? file_read_failure(error, file) : label_file_refusal(read, file);
-            hooks.show_error(text::ui_text("页眉文件打开失败！") + (cause.empty() ? cause : "\n" + cause));
+            shell_show_error(text::ui_text("页眉文件打开失败！") + (cause.empty() ? cause : "\n" + cause));
         }
         return false;
     }

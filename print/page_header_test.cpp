@@ -2,6 +2,7 @@
 
 #include "document/globals.h"
 #include "document/hooks.h"
+#include "platform/text/shell_services.h"
 #include "document/label_document.h"
 #include "document/label_format.h"
 #include "document/password.h"
@@ -42,8 +43,9 @@ struct PageHeaderFixture : ::testing::Test {
     {
         reset_document_globals();
         reset_document_hooks();
+        reset_shell_services();
         reset_page_header_state();
-        document_hooks().show_error = [this](const std::string& text) { errors.push_back(text); };
+        shell_services().show_error = [this](const std::string& text) { errors.push_back(text); };
         dir = fs::temp_directory_path() / ("kv_header_" + std::to_string(::getpid()) + "_"
                                            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
@@ -68,6 +70,7 @@ struct PageHeaderFixture : ::testing::Test {
     {
         fs::remove_all(dir);
         reset_document_hooks();
+        reset_shell_services();
         reset_page_header_state();
     }
     static Bytes header_file(const std::vector<LabelObject>& objects)

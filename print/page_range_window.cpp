@@ -99,13 +99,12 @@ void PrintPageRangeWindow::set_box_enabled(bool on)
 void PrintPageRangeWindow::on_page_range_ok()
 {
     hide();
-    PrintEntryServices& s = print_entry_services();
+    const PrintEntryServices& s = print_entry_services();
     if (all_->isChecked()) {
-        if (s.print_pages)
-            s.print_pages({}, 0);
+        call_slot(s.print_pages, "print_entry_services.print_pages", std::vector<int32_t>{}, 0);
     } else if (current_->isChecked()) {
-        if (s.print_pages)
-            s.print_pages({g_preview_page == 0 ? 1 : g_preview_page}, 1);
+        call_slot(s.print_pages, "print_entry_services.print_pages",
+                  std::vector<int32_t>{g_preview_page == 0 ? 1 : g_preview_page}, 1);
     } else {
         // The page count the run was laid out with; a list naming no page prints
         // nothing and is refused before the driver commits anything.
@@ -114,8 +113,8 @@ void PrintPageRangeWindow::on_page_range_ok()
         if (!pages)
             ui::show_message(text::ui_text("页码范围无效！"), ui::MessageIcon::Error, ui::MessageButtons::Ok,
                              parentWidget());
-        else if (s.print_pages)
-            s.print_pages(*pages, 1);
+        else
+            call_slot(s.print_pages, "print_entry_services.print_pages", *pages, 1);
     }
     accept();
 }

@@ -4,6 +4,7 @@
 #include "document/hooks.h"
 #include "platform/gdi/canvas.h"
 #include "platform/printing/queries.h"
+#include "platform/text/slots.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/messages.h"
 #include "print/page_header.h"
@@ -40,13 +41,19 @@ PrintDriverServices& print_driver_services()
     return services;
 }
 
+PrintDriverStandIns& print_driver_stand_ins()
+{
+    static PrintDriverStandIns stand_ins;
+    return stand_ins;
+}
+
 namespace {
 
 int32_t g_labels_printed = 0;
 
 void show_error(const std::string& text)
 {
-    PrintDriverServices& s = print_driver_services();
+    const PrintDriverStandIns& s = print_driver_stand_ins();
     if (s.show_error)
         s.show_error(text);
     else
@@ -60,11 +67,10 @@ bool stop_requested()
 {
     using clock = std::chrono::steady_clock;
     static clock::time_point last;
-    PrintDriverServices& s = print_driver_services();
     const clock::time_point now = clock::now();
-    if (s.process_events && now - last >= std::chrono::milliseconds(50)) {
+    if (now - last >= std::chrono::milliseconds(50)) {
         last = now;
-        s.process_events();
+        call_slot(print_driver_services().process_events, "print_driver_services.process_events");
     }
     return g_print_cancel == 1;
 }
@@ -101,7 +107,7 @@ std::string start_failure_text(const printing::Printer& job)
 
 void open_progress()
 {
-    PrintDriverServices& s = print_driver_services();
+    const PrintDriverStandIns& s = print_driver_stand_ins();
     if (s.open_progress)
         s.open_progress();
     else
@@ -129,7 +135,7 @@ void PrintDriver::update_progress_window(int32_t page)
 
 void PrintDriver::close_progress_window()
 {
-    PrintDriverServices& s = print_driver_services();
+    const PrintDriverStandIns& s = print_driver_stand_ins();
     if (s.close_progress)
         s.close_progress();
     else
@@ -182,7 +188,7 @@ bool resolution_accepted(PrintDriver& d)
 
 bool ask_entries()
 {
-    PrintDriverServices& s = print_driver_services();
+    const PrintDriverStandIns& s = print_driver_stand_ins();
     // Nobody is there to type the entries: the run ends instead of waiting.
     if (!s.open_input_window && ui::unattended()) {
         show_error(text::ui_text("标签含有打印时输入的内容，无人输入时无法打印！"));
@@ -242,7 +248,7 @@ bool run_job(PrintDriver& d, std::vector<int32_t>& page_list, int32_t use_page_l
     open_progress();
 
     g_labels_printed = 0;
-    PrintDriverServices& s = print_driver_services();
+    const PrintDriverStandIns& s = print_driver_stand_ins();
 
     auto stop = [&]() {
         // Nothing of a stopped job prints, so no serial number moves on.
@@ -380,9 +386,8 @@ int32_t PrintDriver::render_preview_page(int32_t wanted_page)
                 shown.set_image(page_as_it_comes_out(page, printed.image()));
         }
     } show_turned{page, printed_page, shown};
-    PrintDriverServices& s = print_driver_services();
-    if (s.process_events)
-        s.process_events();
+    const PrintDriverStandIns& s = print_driver_stand_ins();
+    call_slot(print_driver_services().process_events, "print_driver_services.process_events");
 
     int32_t total = 0;
     if (engine.compute_layout(total) <= 0)
@@ -429,21 +434,16 @@ QImage page_as_it_comes_out(const RunPage& page, const QImage& printed)
     return page.turned ? printed.transformed(QTransform().rotate(-90)) : printed;
 }
 
-void install_print_driver_links()
+void print_page_list(const std::vector<int32_t>& pages, int32_t use_list)
 {
-    PrintEntryServices& p = print_entry_services();
-    p.print_pages = [](const std::vector<int32_t>& pages, int32_t use_list) {
-        std::vector<int32_t> list = pages;
-        g_print_driver.print_pages(list, use_list);
-    };
-    p.open_preview_window = []() { open_print_preview_window(); };
-    print_window_links().preview_window_open = []() { return print_preview_window() != nullptr; };
-    p.prepare_print_run = []() {
-        vardata::reset_serial_counters();
-        vardata::prepare_serial_counters(g_print_settings.quantity);
-    };
-    // A reset run starts its serial numbers again from the label's stored values.
-    print_engine_services().rewind_serial_object = [](int32_t index) { vardata::rewind_serial_object(index); };
+    std::vector<int32_t> list = pages;
+    g_print_driver.print_pages(list, use_list);
+}
+
+void prepare_serial_run()
+{
+    vardata::reset_serial_counters();
+    vardata::prepare_serial_counters(g_print_settings.quantity);
 }
 
 } // namespace kv

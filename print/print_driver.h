@@ -62,25 +62,33 @@ extern int32_t g_input_cancelled;
 extern int32_t g_input_keep_showing;
 
 struct PrintDriverServices {
-    // Opens the entry window modally; unset: InputAndPrintWindow.
-    std::function<void()> open_input_window;
     // Lets window events (the stop button) through during the walk.
     std::function<void()> process_events;
-    // Shows an error message (already translated); unset: the message box.
+};
+PrintDriverServices& print_driver_services();
+
+// What a test puts in place of the driver's own windows and message box, and its
+// watch on the walk. The program sets none: each empty one leaves the driver's own.
+struct PrintDriverStandIns {
+    // Instead of the modal InputAndPrintWindow.
+    std::function<void()> open_input_window;
+    // Instead of the error message box (the text is already translated).
     std::function<void(const std::string& text)> show_error;
-    // After each label was drawn, with its record and copy (tests watch the walk).
+    // After each label was drawn, with its record and copy.
     std::function<void(int32_t record, int32_t copy)> label_drawn;
-    // Opens and closes the progress window; unset: PrintProgressWindow.
+    // Instead of opening and closing the PrintProgressWindow.
     std::function<void()> open_progress;
     std::function<void()> close_progress;
 };
-PrintDriverServices& print_driver_services();
+PrintDriverStandIns& print_driver_stand_ins();
 
 // The paper kind of a page of width x height (0.1 mm), matched in this orientation only.
 printing::PaperKind paper_kind_for(double width, double height);
 
-// The print entry's links to the drivers (print and preview) and the run's preparation.
-void install_print_driver_links();
+// The driver's print of the run's pages (all of them, or the list when use_list is 1).
+void print_page_list(const std::vector<int32_t>& pages, int32_t use_list);
+// The serial counters started for a run from the label's stored values.
+void prepare_serial_run();
 
 // The printed page as it comes out of the printer: a turned page a quarter turn
 // anticlockwise, any other as it is.

@@ -1,7 +1,9 @@
 // The print driver end to end: the print entry prepares a run, the driver walks the
 // slots onto a real printer component writing PDF, and the file is read back.
 
+#include "platform/text/shell_services.h"
 #include "print/print_driver.h"
+#include "app/print_driver_link.h"
 #include "platform/text/testing/traditional_ui.h"
 
 #include "data/counting.h"
@@ -116,8 +118,9 @@ protected:
         PrintEntryServices& p = print_entry_services();
         p.installed_printer_count = []() { return 1; };
         p.open_page_range_window = [this]() { print_entry_services().print_pages(page_list_, 1); };
-        PrintDriverServices& d = print_driver_services();
-        d = PrintDriverServices();
+        print_driver_services() = PrintDriverServices();
+        PrintDriverStandIns& d = print_driver_stand_ins();
+        d = PrintDriverStandIns();
         d.label_drawn = [this](int32_t record, int32_t copy) {
             drawn_.push_back({printer_.page_count(), record, copy, g_print_engine.label_x, g_print_engine.label_y});
             if (stop_after_ > 0 && int(drawn_.size()) == stop_after_)
@@ -136,7 +139,9 @@ protected:
         ui::set_message_hook({});
         print_entry_services() = PrintEntryServices();
         print_driver_services() = PrintDriverServices();
+        print_driver_stand_ins() = PrintDriverStandIns();
         print_window_links() = PrintWindowLinks();
+        reset_shell_services();
         run_data_services() = RunDataServices();
         data::close_source_connections();
         print_engine_services() = PrintEngineServices();
@@ -388,7 +393,7 @@ TEST_F(SerialRun, KeepShowingRepeatsWithContinuedSerialsUntilCancelled)
     g_objects.push_back(serial);
     int asked = 0;
     std::vector<std::string> starts;
-    print_driver_services().open_input_window = [&]() {
+    print_driver_stand_ins().open_input_window = [&]() {
         ++asked;
         starts.push_back(g_objects[3].shape.text.text);
         g_input_keep_showing = asked < 3 ? 1 : 0;
@@ -429,13 +434,13 @@ TEST_F(PrintDriver, TheProgressWindowShowsThePageAndItsStopButtonCancelsTheJob)
 {
     QWidget main;
     main.show();
-    print_window_links().main_window = [&main]() -> QWidget* { return &main; };
-    print_driver_services().open_progress = nullptr;
-    print_driver_services().close_progress = nullptr;
+    shell_services().main_window = [&main]() -> QWidget* { return &main; };
+    print_driver_stand_ins().open_progress = nullptr;
+    print_driver_stand_ins().close_progress = nullptr;
     print_driver_services().process_events = []() { QApplication::processEvents(); };
     g_print_settings.label_quantity = 6;
     bool seen = false;
-    print_driver_services().label_drawn = [&](int32_t, int32_t) {
+    print_driver_stand_ins().label_drawn = [&](int32_t, int32_t) {
         PrintProgressWindow* w = print_progress_window();
         ASSERT_NE(w, nullptr);
         EXPECT_FALSE(main.isEnabled());
@@ -795,7 +800,7 @@ TEST_F(PrintDriver, ADamagedHeaderFileIsReportedOnceFromThePreviewToItsPrint)
     ps.page_header_on = 1;
     ps.page_header.header_kind = 2;
     ps.page_header.file_path = header.toStdString();
-    DocumentHooks& hooks = document_hooks();
+    ShellServices& hooks = shell_services();
     const auto kept = hooks.show_error;
     std::vector<std::string> header_errors;
     hooks.show_error = [&](const std::string& text) { header_errors.push_back(text); };

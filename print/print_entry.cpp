@@ -35,8 +35,8 @@ int32_t label_object_end()
 
 int32_t find_source(const std::string& name)
 {
-    PrintEntryServices& s = print_entry_services();
-    if (s.find_source_object)
+    const PrintEntryServices& s = print_entry_services();
+    if (slot_filled(s.find_source_object, "print_entry_services.find_source_object"))
         return s.find_source_object(name);
     for (int32_t i = 1; i <= g_objects.size(); ++i)
         if (g_objects[i].shape.kind == OBJ_DATA_SOURCE && g_objects[i].name == name)
@@ -48,9 +48,9 @@ int32_t find_source(const std::string& name)
 
 int32_t label_has_bound_objects()
 {
-    PrintEntryServices& s = print_entry_services();
+    const PrintEntryServices& s = print_entry_services();
     // The data layer answers with the number of bindings: any number of them is bound.
-    if (s.count_bound_objects)
+    if (slot_filled(s.count_bound_objects, "print_entry_services.count_bound_objects"))
         return s.count_bound_objects() > 0 ? 1 : 0;
     if (g_print_settings.quantity.from_field == 1)
         return 1;
@@ -82,7 +82,7 @@ bool quantity_binding_usable()
         error("数据源丢失，请检查！");
         return false;
     }
-    PrintEngineServices& e = print_engine_services();
+    const PrintEngineServices& e = print_engine_services();
     const int32_t total = slot_filled(e.total_print_quantity, "print_engine_services.total_print_quantity") ? e.total_print_quantity() : -1;
     if (total < 1) {
         // A source that cannot be read says so, naming its file, rather than blaming the field.
@@ -189,7 +189,7 @@ std::string no_printable_records_message()
 {
     std::string text = text::ui_text("连接的数据源可打印记录数为0，请检查数据源是否连接正常！");
     const PrintEntryServices& s = print_entry_services();
-    const std::string causes = s.source_count_failures ? s.source_count_failures() : std::string();
+    const std::string causes = call_slot(s.source_count_failures, "print_entry_services.source_count_failures");
     if (!causes.empty())
         text += "\n" + causes;
     return text;
@@ -227,13 +227,13 @@ int32_t printable_record_count()
     return largest == 0 ? -1 : largest;
 }
 
-bool configure_print_engine_for_run()
+bool configure_print_engine_for_run(bool sources_counted)
 {
     PrintSettings& ps = g_print_settings;
-    PrintEntryServices& s = print_entry_services();
+    const PrintEntryServices& s = print_entry_services();
     // 3.
-    if (s.count_all_source_records)
-        s.count_all_source_records();
+    if (!sources_counted)
+        call_slot(s.count_all_source_records, "print_entry_services.count_all_source_records");
     // 4. Quantity.
     int32_t quantity = 0;
     if (label_has_bound_objects() == 1) {
@@ -271,10 +271,10 @@ bool configure_print_engine_for_run()
     return true;
 }
 
-void start_print_or_preview(int32_t print, int32_t ask_page_range)
+void start_print_or_preview(int32_t print, int32_t ask_page_range, RunStart start)
 {
     PrintSettings& ps = g_print_settings;
-    PrintEntryServices& s = print_entry_services();
+    const PrintEntryServices& s = print_entry_services();
 
     // 1. A label printer cannot turn headers or page numbers.
     if (ps.printer_kind == 1 && ps.landscape == 1 && (PageHeaderObjects::is_on(ps) || ps.page_numbers_on == 1)) {
@@ -288,7 +288,7 @@ void start_print_or_preview(int32_t print, int32_t ask_page_range)
                          ui::MessageIcon::Warning);
         return;
     }
-    if (!configure_print_engine_for_run())
+    if (!configure_print_engine_for_run(start.sources_counted))
         return;
     // 9.
     int32_t total = 0;
@@ -301,29 +301,27 @@ void start_print_or_preview(int32_t print, int32_t ask_page_range)
         pages = 0;
     if (pages == 0) {
         error("纸张页面尺寸小于标签尺寸！");
-        if (s.open_print_settings_window)
-            s.open_print_settings_window();
+        if (start.settings_window)
+            call_slot(s.open_print_settings_window, "print_entry_services.open_print_settings_window");
         return;
     }
     // 10.
     g_print_engine.reset_print_state();
     merge_page_header_file();
-    if (s.prepare_print_run)
-        s.prepare_print_run();
+    call_slot(s.prepare_print_run, "print_entry_services.prepare_print_run");
     // 11. The preview window resets the engine when it closes.
     if (print != 1) {
-        if (s.open_preview_window)
-            s.open_preview_window();
+        call_slot(s.open_preview_window, "print_entry_services.open_preview_window");
         return;
     }
     // 12.
-    const int32_t printers = s.installed_printer_count ? s.installed_printer_count() : 0;
+    const int32_t printers = call_slot(s.installed_printer_count, "print_entry_services.installed_printer_count");
     if (printers < 1)
         error("没有发现安装打印机，无法打印！");
-    else if (ask_page_range == 1 && s.open_page_range_window)
-        s.open_page_range_window();
-    else if (ask_page_range != 1 && s.print_pages)
-        s.print_pages({}, 0);
+    else if (ask_page_range == 1)
+        call_slot(s.open_page_range_window, "print_entry_services.open_page_range_window");
+    else
+        call_slot(s.print_pages, "print_entry_services.print_pages", std::vector<int32_t>{}, 0);
     end_of_print();
 }
 

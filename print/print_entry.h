@@ -40,13 +40,20 @@ struct PrintEntryServices {
 };
 PrintEntryServices& print_entry_services();
 
-// print 1 prints, anything else previews; ask_page_range 1 asks for the pages first.
-void start_print_or_preview(int32_t print, int32_t ask_page_range);
+// What a run started from the command line skips: it has counted the sources just
+// before, and opens no settings window to wait in when the layout does not fit.
+struct RunStart {
+    bool sources_counted = false;
+    bool settings_window = true;
+};
 
-// Counts the sources' records and configures g_print_engine from the print settings
-// and the label page, as every run does; false (after its message) when the record
-// count or the quantity binding refuses the run.
-bool configure_print_engine_for_run();
+// print 1 prints, anything else previews; ask_page_range 1 asks for the pages first.
+void start_print_or_preview(int32_t print, int32_t ask_page_range, RunStart start = {});
+
+// Counts the sources' records (unless sources_counted) and configures g_print_engine
+// from the print settings and the label page, as every run does; false (after its
+// message) when the record count or the quantity binding refuses the run.
+bool configure_print_engine_for_run(bool sources_counted = false);
 
 // False when the margins and gaps leave no room for a label on the sheet.
 bool sheet_geometry_fits();

@@ -5,6 +5,7 @@
 #include "platform/gdi/canvas.h"
 #include "platform/printing/queries.h"
 #include "platform/text/chars.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/input_window.h"
@@ -273,14 +274,12 @@ void PrintPreviewWindow::print_from_preview()
 {
     g_print_engine.reset_print_state();
     merge_header_once();
-    PrintEntryServices& s = print_entry_services();
-    if (s.prepare_print_run)
-        s.prepare_print_run();
+    const PrintEntryServices& s = print_entry_services();
+    call_slot(s.prepare_print_run, "print_entry_services.prepare_print_run");
     g_preview_needs_prepare = 0;
-    const int32_t printers = s.installed_printer_count ? s.installed_printer_count() : 0;
+    const int32_t printers = call_slot(s.installed_printer_count, "print_entry_services.installed_printer_count");
     if (printers > 0) {
-        if (s.open_page_range_window)
-            s.open_page_range_window();
+        call_slot(s.open_page_range_window, "print_entry_services.open_page_range_window");
     } else {
         ui::show_message(text::ui_text("没有发现安装打印机，无法打印！"), ui::MessageIcon::Error, ui::MessageButtons::Ok, this);
     }
@@ -293,7 +292,7 @@ PrintPreviewWindow* print_preview_window() { return g_preview.data(); }
 
 void open_print_preview_window()
 {
-    QWidget* main = call_slot(print_window_links().main_window, "print_window_links.main_window");
+    QWidget* main = shell_main_window();
     PrintPreviewWindow window(main);
     if (window.refused())
         return;

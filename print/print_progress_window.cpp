@@ -1,5 +1,6 @@
 #include "print/print_progress_window.h"
 
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
 #include "print/print_windows.h"
@@ -76,7 +77,7 @@ PrintProgressWindow* print_progress_window() { return g_progress.data(); }
 void open_print_progress_window()
 {
     destroy_print_progress_window();
-    QWidget* main = call_slot(print_window_links().main_window, "print_window_links.main_window");
+    QWidget* main = shell_main_window();
     // A run without a window on screen (the command line) shows no progress either.
     if (main == nullptr || !main->isVisible())
         return;

@@ -3,6 +3,7 @@
 // (the client reads CUPS_SERVER once).
 
 #include "print/print_driver.h"
+#include "app/print_driver_link.h"
 
 #include "document/globals.h"
 #include "platform/printing/printer.h"
@@ -87,8 +88,9 @@ TEST(PrintServerLoss, AServerThatStopsMidJobNamesTheDefaultQueueAndSaysWhy)
     install_print_driver_links();
     print_entry_services().installed_printer_count = []() { return 1; };
     std::vector<std::string> errors;
-    PrintDriverServices& d = print_driver_services();
-    d = PrintDriverServices();
+    print_driver_services() = PrintDriverServices();
+    PrintDriverStandIns& d = print_driver_stand_ins();
+    d = PrintDriverStandIns();
     d.open_progress = []() {};
     d.close_progress = []() {};
     d.show_error = [&](const std::string& text) { errors.push_back(text); };
@@ -108,6 +110,7 @@ TEST(PrintServerLoss, AServerThatStopsMidJobNamesTheDefaultQueueAndSaysWhy)
     EXPECT_EQ(errors, std::vector<std::string>{"打印机“kvlabel”无法打印：打印服务没有响应，打印任务未能送出"});
     EXPECT_FALSE(g_print_driver.last_job_printed);
     print_driver_services() = PrintDriverServices();
+    print_driver_stand_ins() = PrintDriverStandIns();
     print_entry_services() = PrintEntryServices();
     g_printer_frames.printer = nullptr;
     g_print_driver.job = nullptr;

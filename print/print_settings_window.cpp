@@ -57,7 +57,7 @@ void warning_box(const char* text, QWidget* parent)
 void report_unusable_quantity(QWidget* parent)
 {
     const PrintEntryServices& s = print_entry_services();
-    const std::string cause = s.quantity_source_failure ? s.quantity_source_failure() : std::string();
+    const std::string cause = call_slot(s.quantity_source_failure, "print_entry_services.quantity_source_failure");
     if (!cause.empty())
         ui::show_message(cause, ui::MessageIcon::Error, ui::MessageButtons::Ok, parent);
     else
@@ -135,7 +135,7 @@ PrintSettingsWindow::PrintSettingsWindow(QWidget* parent) : QDialog(parent)
             fixed_copies_->setChecked(false);
             copies_->setEnabled(false);
             source_group_->setEnabled(true);
-            PrintEngineServices& e = print_engine_services();
+            const PrintEngineServices& e = print_engine_services();
             label_total_ = slot_filled(e.total_print_quantity, "print_engine_services.total_print_quantity") ? e.total_print_quantity() : -1;
             if (label_total_ == -1 || label_total_ == -2) {
                 // A sum that cannot be used is said, as a print says it, before the
@@ -660,10 +660,6 @@ void PrintSettingsWindow::fill_field_combo()
     const int32_t index = source_->currentIndex() >= 0 ? source_->currentData().toInt() : 0;
     if (index < 1 || index > g_objects.size())
         return;
-    if (print_window_links().fill_field_combo) {
-        print_window_links().fill_field_combo(field_, index);
-        return;
-    }
     // Without the data layer: the field names the data-source object keeps, each with
     // its place (from 1) in that list.
     const std::vector<std::string>& names = g_objects[index].shape.data_source.field_names;
@@ -903,10 +899,11 @@ void PrintSettingsWindow::on_quantity_field_chosen()
 {
     if (field_->count() == 0 || field_->currentIndex() < 0)
         return;
-    PrintEntryServices& s = print_entry_services();
+    const PrintEntryServices& s = print_entry_services();
     const std::string source_name = source_->currentText().toStdString();
-    int32_t index = s.find_source_object ? s.find_source_object(source_name) : 0;
-    if (!s.find_source_object)
+    const bool data_layer = slot_filled(s.find_source_object, "print_entry_services.find_source_object");
+    int32_t index = data_layer ? s.find_source_object(source_name) : 0;
+    if (!data_layer)
         for (int32_t i = 1; i <= g_objects.size() && index == 0; ++i)
             if (g_objects[i].shape.kind == OBJ_DATA_SOURCE && g_objects[i].name == source_name)
                 index = i;
@@ -923,10 +920,11 @@ void PrintSettingsWindow::on_quantity_field_chosen()
     const QVariant place = field_->currentData();
     const int32_t j = place.isValid() ? place.toInt() : field_->currentIndex() + 1;
     int32_t position = j;
-    if (g_objects[index].shape.data_source.kind != SRC_TEXT && s.source_field_position)
+    if (g_objects[index].shape.data_source.kind != SRC_TEXT &&
+        slot_filled(s.source_field_position, "print_entry_services.source_field_position"))
         position = s.source_field_position(index, j);
     q.field_position = position;
-    PrintEngineServices& e = print_engine_services();
+    const PrintEngineServices& e = print_engine_services();
     q.from_field = 1;
     const int32_t total = slot_filled(e.total_print_quantity, "print_engine_services.total_print_quantity") ? e.total_print_quantity() : -1;
     if (total < 1) {
@@ -1025,23 +1023,20 @@ void PrintSettingsWindow::preview_or_print_from_settings(int print)
     configure_engine();
     if (!layout_fits("纸张尺寸小于标签尺寸！", this))
         return;
-    PrintEntryServices& s = print_entry_services();
-    if (print == 1 && (!s.installed_printer_count || s.installed_printer_count() < 1)) {
+    const PrintEntryServices& s = print_entry_services();
+    if (print == 1 && call_slot(s.installed_printer_count, "print_entry_services.installed_printer_count") < 1) {
         error_box("没有发现安装打印机，无法打印！", this);
         return;
     }
     g_print_engine.reset_print_state();
     merge_page_header_file();
-    if (s.prepare_print_run)
-        s.prepare_print_run();
+    call_slot(s.prepare_print_run, "print_entry_services.prepare_print_run");
     close_with(QDialog::Accepted);
     if (print != 1) {
-        if (s.open_preview_window)
-            s.open_preview_window();
+        call_slot(s.open_preview_window, "print_entry_services.open_preview_window");
         return;
     }
-    if (s.print_pages)
-        s.print_pages({}, 0);
+    call_slot(s.print_pages, "print_entry_services.print_pages", std::vector<int32_t>{}, 0);
     g_print_engine.reset_print_state();
     restore_label_resolution();
 }

@@ -18,15 +18,10 @@ struct PrintWindowLinks {
     std::function<void(const std::string& page)> show_help;
     // The main window's paper size, mm.
     std::function<void(double width, double height)> set_paper_size;
-    // Fills a combo with the fields of the data-source object at index. Unset: the
-    // field names the data-source object keeps.
-    std::function<void(QComboBox* combo, int32_t source_index)> fill_field_combo;
     // The preview window is open (the settings window then hides its run buttons).
     std::function<bool()> preview_window_open;
     // The default printer's resolution the program holds (0 when none is known).
     std::function<int32_t()> printer_dpi;
-    // The window the print windows open over.
-    std::function<QWidget*()> main_window;
     // Ksystem.ini values; unset: the default is read and nothing is written.
     std::function<std::string(const std::string& section, const std::string& key, const std::string& fallback)>
         read_setting;

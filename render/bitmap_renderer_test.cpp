@@ -2,6 +2,7 @@
 #include "barcode/paint/testing/paint_test_support.h"
 #include "data/counting.h"
 #include "data/fetch.h"
+#include "platform/text/shell_services.h"
 #include "document/barcode_types.h"
 #include "document/hooks.h"
 #include "render/render_testing.h"
@@ -221,7 +222,8 @@ TEST_F(BitmapRenderer, FieldTextsFollowTheFetchRules)
     g_objects.push_back(source);
     std::vector<std::string> shown;
     reset_document_hooks();
-    document_hooks().show_error = [&shown](const std::string& m) { shown.push_back(m); };
+    reset_shell_services();
+    shell_services().show_error = [&shown](const std::string& m) { shown.push_back(m); };
     data::count_all_source_records();
     ASSERT_EQ(g_objects[5].shape.data_source.record_count, 2);
     data::prepare_print_run();
@@ -271,6 +273,7 @@ TEST_F(BitmapRenderer, FieldTextsFollowTheFetchRules)
     EXPECT_EQ(count(img, q(0)), 0);        // no border either
     data::close_source_connections();
     reset_document_hooks();
+    reset_shell_services();
 }
 
 // At rotation 0 the page bitmap turns the text by the font's stored angle; the other

@@ -21,12 +21,12 @@ PointF g_canvas_origin;
 namespace kv::render {
 
 DesignerView g_view;
-TextServices g_text_services;
+std::function<std::string(const std::string& text, int32_t index)> g_special_processing_stand_in;
 
 std::string apply_special_processing(const std::string& text, int32_t index)
 {
-    return g_text_services.apply_special_processing ? g_text_services.apply_special_processing(text, index)
-                                                    : vardata::apply_special_processing(text, index);
+    return g_special_processing_stand_in ? g_special_processing_stand_in(text, index)
+                                         : vardata::apply_special_processing(text, index);
 }
 
 std::string segment_text(const std::string& text, const std::string& lengths, const std::string& separator)

@@ -50,13 +50,10 @@ struct DesignerView : DesignerViewSlots {
 };
 extern DesignerView g_view;
 
-// The text steps are the variable-data code's own (vardata/); a test may put its own
-// special processing in place to watch the calls.
-struct TextServices {
-    // Unset: vardata's own.
-    std::function<std::string(const std::string& text, int32_t index)> apply_special_processing;
-};
-extern TextServices g_text_services;
+// The text steps are the variable-data code's own (vardata/). A test that watches the
+// special processing puts its own step here, which runs instead while set; the program
+// sets none.
+extern std::function<std::string(const std::string& text, int32_t index)> g_special_processing_stand_in;
 
 std::string apply_special_processing(const std::string& text, int32_t index);
 // vardata's segmentation with the object's separator left as it is.

@@ -2,6 +2,7 @@
 
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/text/slots.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
@@ -208,7 +209,7 @@ void MulticolorWindowBase::pick_colour(int box)
         return;
     std::int32_t c = b->colour();
     bool ok = false;
-    if (g_multicolor_window_hooks.pick_colour) {
+    if (slot_filled(g_multicolor_window_hooks.pick_colour, "render::g_multicolor_window_hooks.pick_colour")) {
         ok = g_multicolor_window_hooks.pick_colour(c, this);
     } else {
         std::uint32_t u = static_cast<std::uint32_t>(c);

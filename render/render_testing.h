@@ -64,7 +64,7 @@ protected:
         g_view.main_canvas = &main;
         g_view.back_buffer = &back;
         g_view.work_canvas2 = &work2;
-        g_text_services = TextServices{};
+        g_special_processing_stand_in = nullptr;
     }
     void TearDown() override
     {

@@ -65,7 +65,7 @@ TEST_F(TextAndParagraphs, FieldValuesSplitAndSpecialProcessingRunsOnce)
     g_objects.push_back(src);
     g_objects.push_back(p);
     int calls = 0;
-    g_text_services.apply_special_processing = [&](const std::string& t, int32_t) {
+    g_special_processing_stand_in = [&](const std::string& t, int32_t) {
         ++calls;
         return t;
     };

@@ -4,6 +4,7 @@
 #include "document/hooks.h"
 #include "document/label_document.h"
 
+#include "platform/text/shell_services.h"
 #include "render/render_testing.h"
 #include "render/renderers.h"
 
@@ -38,7 +39,7 @@ TEST(SampleLabel, OpensWithTextBarcodesAndFrameOnAHundredBySixtyLabel)
 {
     reset_document_globals();
     std::vector<std::string> errors;
-    document_hooks().show_error = [&](const std::string& e) { errors.push_back(e); };
+    shell_services().show_error = [&](const std::string& e) { errors.push_back(e); };
 
     std::string path = sample_path();
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
@@ -78,6 +79,7 @@ TEST(SampleLabel, OpensWithTextBarcodesAndFrameOnAHundredBySixtyLabel)
 
     reset_document_hooks();
     reset_document_globals();
+    reset_shell_services();
 }
 
 std::vector<std::string> decode_all(const QImage& image, const char* formats)

@@ -1,5 +1,7 @@
 #include "setup/setup_links.h"
 
+#include "platform/text/shell_services.h"
+
 namespace kv {
 
 SetupLinks& setup_links()
@@ -10,8 +12,8 @@ SetupLinks& setup_links()
 
 std::string setup_program_folder()
 {
-    return slot_filled(setup_links().program_folder, "setup_links.program_folder") ?
-        setup_links().program_folder() : std::string(".");
+    const auto& folder = shell_services().program_folder;
+    return slot_filled(folder, "shell_services.program_folder") ? folder() : std::string(".");
 }
 
 std::string setup_read(const std::string& section, const std::string& key, const std::string& fallback)
@@ -27,7 +29,7 @@ void setup_write(const std::string& section, const std::string& key, const std::
 
 QWidget* setup_main_window()
 {
-    return slot_filled(setup_links().main_window, "setup_links.main_window") ? setup_links().main_window() : nullptr;
+    return shell_main_window();
 }
 
 std::string template_root()

@@ -14,14 +14,10 @@ class QWidget;
 namespace kv {
 
 struct SetupLinks {
-    // The program folder, without a trailing separator.
-    std::function<std::string()> program_folder;
     std::function<std::string(const std::string& section, const std::string& key, const std::string& fallback)>
         read_setting;
     std::function<void(const std::string& section, const std::string& key, const std::string& value)>
         write_setting;
-    // The window the setup windows open over.
-    std::function<QWidget*()> main_window;
     // The view after a label made from the new-label window's boxes: paper size,
     // page setup, centred view, source combos, the layer list with only the label
     // page, the label-page panel, the title, the property panels and the undo icons.

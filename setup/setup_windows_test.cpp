@@ -1,4 +1,5 @@
 #include "document/file_commands.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/testing/traditional_ui.h"
 #include "document/globals.h"
 #include "document/label_limits.h"
@@ -66,7 +67,7 @@ protected:
         settings_.clear();
         SetupLinks& l = setup_links();
         l = SetupLinks();
-        l.program_folder = [this]() { return folder_.path().toStdString(); };
+        shell_services().program_folder = [this]() { return folder_.path().toStdString(); };
         l.read_setting = [this](const std::string& s, const std::string& k, const std::string& f) {
             auto it = settings_.find(s + "/" + k);
             return it == settings_.end() ? f : it->second;
@@ -92,6 +93,7 @@ protected:
         undo_push_stand_in() = nullptr;
         ui::set_message_hook({});
         setup_links() = SetupLinks();
+        reset_shell_services();
         reset_file_command_hooks();
         reset_document_globals();
     }

@@ -25,14 +25,14 @@ protected:
         run.dpi = 300;
         page.resize(600, 600);
         // Every text object's text passes special processing once, just before it is drawn.
-        render::g_text_services.apply_special_processing = [this](const std::string& t, int32_t) {
+        render::g_special_processing_stand_in = [this](const std::string& t, int32_t) {
             drawn.push_back(t);
             return t;
         };
     }
     void TearDown() override
     {
-        render::g_text_services = render::TextServices{};
+        render::g_special_processing_stand_in = nullptr;
         RenderTest::TearDown();
     }
     gdi::ImageCanvas page;

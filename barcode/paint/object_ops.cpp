@@ -5,6 +5,7 @@
 #include "document/barcode_types.h"
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/text/shell_services.h"
 #include "platform/ui/ui_state.h"
 #include "platform/text/numbers.h"
 #include "print/engine/resolution.h"
@@ -127,9 +128,9 @@ bool store_flag(const std::optional<T>& given, bool& field) {
 
 void after_change(BarcodePainter& p, int current, bool regenerate) {
     if (regenerate) regenerate_object(p, current);
-    paint_hooks().redraw_label();
+    shell_draw_all_objects();
     push_undo_snapshot();
-    paint_hooks().show_selection_size();
+    shell_show_selection_size();
 }
 
 } // namespace
@@ -212,10 +213,10 @@ void apply_ean_options_to_selected(BarcodePainter& p, int current, const EanOpti
     o->shape = w;
     if (!step_zero) {
         regenerate_object(p, current);
-        paint_hooks().redraw_label();
+        shell_draw_all_objects();
     }
     push_undo_snapshot();
-    paint_hooks().show_selection_size();
+    shell_show_selection_size();
 }
 
 } // namespace kv

@@ -6,6 +6,7 @@
 #include "barcode/paint/paint_hooks.h"
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/text/shell_services.h"
 #include "platform/ui/ui_state.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,9 @@ protected:
         reset_document_globals();
         reset_paint_hooks();
         auto& h = paint_hooks();
-        h.redraw_label = [this] { ++calls.redraws; };
+        shell_services().draw_all_objects = [this] { ++calls.redraws; };
         undo_push_stand_in() = [this] { ++calls.undos; };
-        h.show_selection_size = [this] { ++calls.sizes; };
+        shell_services().show_selection_size = [this] { ++calls.sizes; };
         h.show_module_width = [this](const std::string& t) {
             EXPECT_EQ(ui::g_updating_controls, 1);
             calls.module_box = t;
@@ -40,6 +41,7 @@ protected:
     void TearDown() override {
         undo_push_stand_in() = nullptr;
         reset_paint_hooks();
+        reset_shell_services();
         reset_document_globals();
     }
 

@@ -18,8 +18,6 @@ PaintHooks make_defaults() {
     h.select_ratio_entry = [](int) {};
     h.addon_data_box_text = [] { return std::string(); };
     h.module_box_value = [] { return 10.0f; };
-    h.redraw_label = [] {};
-    h.show_selection_size = [] {};
     return h;
 }
 

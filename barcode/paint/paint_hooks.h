@@ -21,9 +21,6 @@ struct PaintHooks {
     std::function<std::string()> addon_data_box_text;             // "条码数字编辑框"
     // Module width of a magnification step outside 1..14 (the module box's number).
     std::function<float()> module_box_value;
-    // After a barcode object changed: redraw the label, show the selection's size.
-    std::function<void()> redraw_label;
-    std::function<void()> show_selection_size;
 };
 
 PaintHooks& paint_hooks();

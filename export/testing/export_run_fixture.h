@@ -12,6 +12,7 @@
 #include "document/label_format.h"
 #include "platform/gdi/canvas.h"
 #include "platform/image/image.h"
+#include "platform/text/shell_services.h"
 #include "platform/ui/messages.h"
 #include "print/engine/print_engine.h"
 #include "print/print_entry.h"
@@ -38,13 +39,14 @@ protected:
     {
         reset_document_globals();
         reset_document_hooks();
+        reset_shell_services();
         gdi::set_screen_dpi(96);
         ASSERT_TRUE(dir.isValid());
         ui::set_message_hook([this](const ui::MessageRequest& r) {
             messages.push_back(r.text);
             return ui::ANSWER_OK;
         });
-        document_hooks().show_error = [this](const std::string& m) { messages.push_back(m); };
+        shell_services().show_error = [this](const std::string& m) { messages.push_back(m); };
         PrintEntryServices& p = print_entry_services();
         p.count_all_source_records = []() { data::count_all_source_records(0); };
         p.count_bound_objects = []() {
@@ -71,6 +73,7 @@ protected:
         run_data_services() = RunDataServices();
         print_engine_services().close_source_connections = nullptr;
         reset_document_hooks();
+        reset_shell_services();
         designer::selected_index() = 0;
         reset_document_globals();
     }

@@ -11,6 +11,8 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/gdi/canvas.h"
+#include "app/panel_pages_link.h"
+#include "platform/text/shell_services.h"
 #include "platform/ui/canvas_control.h"
 
 #include <QAction>
@@ -107,8 +109,10 @@ public:
         measure->use_label_units(96);
         build_position_bar(w);
         attach_panels(w, pages, size_group);
+        link_panel_pages();
         PanelServices& s = panel_services();
-        s.draw_all_objects = [this] { ++redraws; };
+        shell_services().draw_all_objects = [this] { ++redraws; };
+        shell_services().show_selection_size = [] { show_selection_size(); };
         // Every undo step, the panels', the designer's and their windows', counts here.
         undo_push_stand_in() = [this] { ++snapshots; };
         s.update_page_setup = [this](float w, int wg, float h, int hg, int shape, int sg, int32_t c, int cg, int32_t p,
@@ -139,8 +143,10 @@ public:
     }
     ~PanelHost()
     {
+        unlink_panel_pages();
         detach_panels();
         reset_panel_services();
+        reset_shell_services();
         undo_push_stand_in() = nullptr;
         window_.reset();
         designer::reset_designer_state();

@@ -14,6 +14,7 @@
 #include "print/page_header.h"
 #include "print/page_marks.h"
 #include "print/print_driver.h"
+#include "app/print_driver_link.h"
 #include "print/printer/printer_renderer.h"
 #include "print/printer/printer_surface.h"
 
@@ -122,13 +123,15 @@ protected:
         p.installed_printer_count = []() { return 1; };
         p.open_page_range_window = [this]() { print_entry_services().print_pages(page_list_, 1); };
         print_driver_services() = PrintDriverServices();
-        print_driver_services().show_error = [this](const std::string& text) { messages.push_back(text); };
-        print_driver_services().open_progress = []() {};
-        print_driver_services().close_progress = []() {};
+        print_driver_stand_ins() = PrintDriverStandIns();
+        print_driver_stand_ins().show_error = [this](const std::string& text) { messages.push_back(text); };
+        print_driver_stand_ins().open_progress = []() {};
+        print_driver_stand_ins().close_progress = []() {};
     }
     void TearDown() override
     {
         print_driver_services() = PrintDriverServices();
+        print_driver_stand_ins() = PrintDriverStandIns();
         g_printer_frames.printer = nullptr;
         g_print_driver.job = nullptr;
         ExportRunFixture::TearDown();

@@ -1,6 +1,7 @@
 #include "print/engine/print_engine.h"
 
 #include "document/globals.h"
+#include "platform/text/slots.h"
 #include "platform/text/numbers.h"
 
 #include <algorithm>
@@ -171,7 +172,9 @@ int32_t job_total(const PrintJob& job, const PrintQuantity& q, const std::option
         if (lay_out(job).result <= 0)
             return 0;
         const PrintEngineServices& s = print_engine_services();
-        count = s.total_print_quantity ? s.total_print_quantity() : -2;
+        count = slot_filled(s.total_print_quantity, "print_engine_services.total_print_quantity")
+                    ? s.total_print_quantity()
+                    : -2;
     }
     return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
 }
@@ -231,12 +234,10 @@ void PrintEngine::reset_print_state()
     picture_error_shown = 0;
     barcode_error_shown = 0;
     scratch_text.clear();
-    PrintEngineServices& s = print_engine_services();
-    if (s.close_source_connections)
-        s.close_source_connections();
-    if (s.remove_header_objects)
-        s.remove_header_objects();
-    if (!s.rewind_serial_object)
+    const PrintEngineServices& s = print_engine_services();
+    call_slot(s.close_source_connections, "print_engine_services.close_source_connections");
+    call_slot(s.remove_header_objects, "print_engine_services.remove_header_objects");
+    if (!slot_filled(s.rewind_serial_object, "print_engine_services.rewind_serial_object"))
         return;
     for (int32_t i = 1; i <= g_objects.size(); ++i) {
         const ShapeRecord& shape = g_objects[i].shape;

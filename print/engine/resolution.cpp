@@ -3,6 +3,7 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/text/numbers.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/slots.h"
 #include "platform/text/ui_text.h"
 
@@ -74,30 +75,29 @@ float snap_module_to_printer_dots(float width)
 
 void snap_all_barcode_modules()
 {
-    ResolutionServices& s = resolution_services();
+    const ResolutionServices& s = resolution_services();
     for (int32_t i = 1; i <= g_objects.size(); ++i) {
         ShapeRecord& shape = g_objects[i].shape;
         if (shape.kind == OBJ_BARCODE) {
             shape.barcode.options.module_width = snap_module_to_printer_dots(shape.barcode.options.module_width);
-            if (s.regenerate_barcode)
-                s.regenerate_barcode(i);
+            call_slot(s.regenerate_barcode, "resolution_services.regenerate_barcode", i);
         } else if (shape.kind == OBJ_2D_BARCODE) {
             shape.barcode_2d.module_size = snap_module_to_printer_dots(shape.barcode_2d.module_size);
         }
     }
-    if (s.redraw_label)
-        s.redraw_label();
+    shell_draw_all_objects();
     push_undo_snapshot();
-    if (s.show_selection_size)
-        s.show_selection_size();
-    const int32_t selected = s.selected_index ? s.selected_index() : 0;
+    shell_show_selection_size();
+    const int32_t selected = call_slot(s.selected_index, "resolution_services.selected_index");
     if (selected < 1 || selected > g_objects.size())
         return;
     const ShapeRecord& shape = g_objects[selected].shape;
-    if (shape.kind == OBJ_BARCODE && s.show_module_width)
-        s.show_module_width(width_text(shape.barcode.options.module_width));
-    else if (shape.kind == OBJ_2D_BARCODE && s.show_2d_module_size)
-        s.show_2d_module_size(width_text(shape.barcode_2d.module_size));
+    if (shape.kind == OBJ_BARCODE)
+        call_slot(s.show_module_width, "resolution_services.show_module_width",
+                  width_text(shape.barcode.options.module_width));
+    else if (shape.kind == OBJ_2D_BARCODE)
+        call_slot(s.show_2d_module_size, "resolution_services.show_2d_module_size",
+                  width_text(shape.barcode_2d.module_size));
 }
 
 namespace {
@@ -114,9 +114,8 @@ bool label_has_barcode()
 
 void use_pixel_driver_units()
 {
-    ResolutionServices& s = resolution_services();
-    if (s.set_driver_units)
-        s.set_driver_units(true);
+    const ResolutionServices& s = resolution_services();
+    call_slot(s.set_driver_units, "resolution_services.set_driver_units", true);
     const int32_t stored = g_print_settings.printer_dpi;
     if (g_resolution_mode == RES_PRINTING) {
         // A printer of no standard resolution keeps the label's dots: never 0.
@@ -140,10 +139,9 @@ void use_pixel_driver_units()
 void use_standard_driver_units()
 {
     g_design_dpi = 0;
-    ResolutionServices& s = resolution_services();
-    if (s.set_driver_units)
-        s.set_driver_units(false);
-    if (s.fill_ratio_combo) {
+    const ResolutionServices& s = resolution_services();
+    call_slot(s.set_driver_units, "resolution_services.set_driver_units", false);
+    if (slot_filled(s.fill_ratio_combo, "resolution_services.fill_ratio_combo")) {
         std::vector<std::string> entries;
         for (int i = 1; i <= 11; ++i) {
             char buffer[16];

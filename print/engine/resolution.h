@@ -36,8 +36,6 @@ struct ResolutionServices {
     std::function<bool()> new_label_window_open;
     // Re-encodes and re-measures a linear barcode after its module width changed.
     std::function<void(int32_t index)> regenerate_barcode;
-    std::function<void()> redraw_label;
-    std::function<void()> show_selection_size;
     std::function<int32_t()> selected_index;
     // "条码窄单元值" / "二维条码窄单元值" of the selected barcode, written quietly.
     std::function<void(const std::string&)> show_module_width;

@@ -48,8 +48,8 @@ struct Frame {
         params.to_units = [](float v) { return to_printer_dots(v); };
         params.to_mm100 = printer_round_value;
         params.header_alignment = g_print_settings.page_header.alignment;
-        PrinterRenderServices& s = printer_render_services();
-        if (s.variant_text_canvas)
+        const PrinterRenderServices& s = printer_render_services();
+        if (slot_filled(s.variant_text_canvas, "printer_render_services.variant_text_canvas"))
             params.picture_canvas = s.variant_text_canvas();
         ctx.target = render::Target::printer;
         ctx.canvas = &target.canvas();
@@ -80,8 +80,7 @@ struct Frame {
             render::draw_object(ctx, index, work, box);
             break;
         case OBJ_BARCODE: case OBJ_2D_BARCODE: {
-            const auto& hook = printer_render_services().draw_barcode;
-            return hook ? hook(ctx, index, work, box) : draw_barcode_on_printer(ctx, index, work, box);
+            return draw_barcode_on_printer(ctx, index, work, box);
         }
         default: return SectionEnd::done;
         }

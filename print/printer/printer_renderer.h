@@ -30,9 +30,6 @@ struct PrinterRenderServices {
     // A barcode that cannot be made this run: shows the text and asks whether to
     // cancel the job (true: cancel). Unset: the job goes on.
     std::function<bool(const std::string& text)> ask_cancel_job;
-    // Linear and 2-D barcodes on the printer; unset: the printer barcode section.
-    std::function<SectionEnd(render::RenderContext& ctx, int32_t index, ShapeRecord& work, const render::Box& box)>
-        draw_barcode;
 };
 PrinterRenderServices& printer_render_services();
 

@@ -1,6 +1,7 @@
 // The printer frames drawn onto a recording canvas mapped in printer units: the
 // calls they make, their places in 0.01 mm and in dots, and how each frame ends.
 
+#include "platform/text/shell_services.h"
 #include "print/printer/printer_renderer.h"
 
 #include "data/counting.h"
@@ -66,6 +67,7 @@ protected:
         data::close_source_connections();
         run_data_services() = RunDataServices{};
         reset_document_hooks();
+        reset_shell_services();
         printer_render_services() = PrinterRenderServices{};
         g_working_dpi = 0;
         reset_document_globals();
@@ -75,7 +77,8 @@ protected:
     void start_data_run()
     {
         reset_document_hooks();
-        document_hooks().show_error = [this](const std::string& m) { data_messages.push_back(m); };
+        reset_shell_services();
+        shell_services().show_error = [this](const std::string& m) { data_messages.push_back(m); };
         run_data_services().fetch_field_value = [](int32_t index, int32_t record) {
             return data::fetch_field_value(index, record, false);
         };

@@ -6,6 +6,7 @@
 #include "document/records.h"
 #include "platform/text/chars.h"
 #include "platform/text/quoted.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/caption_fit.h"
 #include "platform/ui/captions.h"
@@ -307,7 +308,7 @@ void BatchBarcodeWindow::build()
     on("超级按钮4", &BatchBarcodeWindow::on_batch_exit);
     if (auto* help = findChild<QPushButton*>(QString::fromUtf8("超级按钮1")))
         connect(help, &QPushButton::clicked, this, [] {
-            const std::string folder = call_slot(window_links().program_folder, "vardata::window_links.program_folder");
+            const std::string folder = shell_program_folder();
             ui::open_help_topic(folder, "\\korvell.chm::/code/9.htm");
         });
     connect(type_, &QComboBox::activated, this, [this](int) { on_batch_type_selected(); });
@@ -1130,7 +1131,7 @@ TextSettingsChoice ask_text_settings(const std::string& caption, QWidget* parent
 
 void open_batch_window(QWidget* parent, const std::string& pending_file)
 {
-    QWidget* owner = parent != nullptr ? parent : call_slot(window_links().main_window, "vardata::window_links.main_window");
+    QWidget* owner = parent != nullptr ? parent : shell_main_window();
     BatchBarcodeWindow w(owner, pending_file);
     w.exec();
 }

@@ -6,6 +6,7 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/text/chars.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/processes.h"
 #include "platform/ui/typed_text.h"
@@ -207,7 +208,7 @@ void AdditionalCharsWindow::on_confirm()
             call_slot(window_links().rebuild_barcode, "vardata::window_links.rebuild_barcode", index_);
         }
     }
-    call_slot(window_links().draw_all_objects, "vardata::window_links.draw_all_objects");
+    shell_draw_all_objects();
     push_undo_snapshot();
     accept();
 }
@@ -282,7 +283,7 @@ void CharSegmentWindow::on_confirm()
             *rule = new_rule;
         }
     }
-    call_slot(window_links().draw_all_objects, "vardata::window_links.draw_all_objects");
+    shell_draw_all_objects();
     // A changed setting is a change of the label: one undo step, which marks it modified,
     // so closing the program asks to save it. Confirming it unchanged records nothing.
     if (changed)
@@ -406,7 +407,7 @@ void SpecialDataWindow::on_confirm()
         s.mode = mode;
     }
     accept();
-    call_slot(window_links().draw_all_objects, "vardata::window_links.draw_all_objects");
+    shell_draw_all_objects();
     push_undo_snapshot();
 }
 
@@ -499,7 +500,7 @@ void InterfaceVariablesWindow::on_confirm()
 
 void InterfaceVariablesWindow::on_help()
 {
-    ui::open_help_topic(call_slot(window_links().program_folder, "vardata::window_links.program_folder"),
+    ui::open_help_topic(shell_program_folder(),
                         "\\korvell.chm::/jqcz/comd.html");
 }
 
@@ -513,7 +514,7 @@ void open_for_current(QWidget* parent)
     if (window_links().selected_index() == 0)
         return;
     W w(parent != nullptr ? parent
-                                                      : call_slot(window_links().main_window, "vardata::window_links.main_window"));
+                                                      : shell_main_window());
     w.exec();
 }
 
@@ -526,7 +527,7 @@ void open_special_data_window(QWidget* parent) { open_for_current<SpecialDataWin
 void open_interface_variables_window(QWidget* parent)
 {
     InterfaceVariablesWindow w(parent != nullptr ? parent
-                                                      : call_slot(window_links().main_window, "vardata::window_links.main_window"));
+                                                      : shell_main_window());
     w.exec();
 }
 

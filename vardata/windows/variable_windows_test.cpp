@@ -1,6 +1,7 @@
 // The variable-data windows offscreen, driven by control name: each confirms with one
 // undo step and cancels changing nothing.
 
+#include "platform/text/shell_services.h"
 #include "vardata/windows/variable_windows.h"
 #include "platform/text/ui_text.h"
 #include "vardata/windows/window_links.h"
@@ -41,7 +42,7 @@ protected:
         reset_window_links();
         WindowLinks& l = window_links();
         l.selected_index = [this] { return selected; };
-        l.draw_all_objects = [this] { ++redraws; };
+        shell_services().draw_all_objects = [this] { ++redraws; };
         undo_push_stand_in() = [this] { ++snapshots; };
         l.rebuild_barcode = [this](int i) { rebuilt.push_back(i); };
     }
@@ -50,6 +51,7 @@ protected:
         undo_push_stand_in() = nullptr;
         text::set_ui_language(0);
         reset_window_links();
+        reset_shell_services();
         reset_document_globals();
     }
     int32_t add(int32_t kind, const std::string& name = "")

@@ -1,6 +1,7 @@
 #pragma once
-// What the variable-data windows reach outside themselves: the current object, the
-// designer passes and the program folder. The program fills every link (while it
+// What the variable-data windows reach outside themselves: the current object, a
+// barcode's rebuild and a new data source (the main window, the redraw and the program
+// folder are the shell's, platform/text/shell_services.h). The program fills every link (while it
 // runs, one called unset stops the test build, slots.h); tests fill what they count.
 // The default of selected_index reads the open label's view; elsewhere an unset link
 // does nothing.
@@ -18,10 +19,7 @@ namespace kv::vardata {
 
 struct WindowLinks {
     std::function<int()> selected_index;              // 0: none (default: the document's view state)
-    std::function<void()> draw_all_objects;
     std::function<void(int index)> rebuild_barcode;   // regenerate a barcode from its record
-    std::function<QWidget*()> main_window;            // owner of the modal windows
-    std::function<std::string()> program_folder;      // for the help file
     // Adds the data-source object of an exported batch file to the label.
     std::function<void(const DataSourceProps&)> add_data_source;
 };

@@ -1,6 +1,7 @@
 #include "barcode/linear/windows/barcode_char_input_window.h"
 
 #include "barcode/linear/windows/input_rule_validator.h"
+#include "platform/text/shell_services.h"
 #include "platform/ui/captions.h"
 
 #include "document/barcode_types.h"
@@ -394,7 +395,7 @@ bool BarcodeCharInputWindow::confirm_barcode_input()
 void open_barcode_input_window(QWidget* parent)
 {
     BarcodeCharInputWindow window(parent != nullptr ? parent
-                                          : call_slot(linear_window_links().main_window, "linear_window_links.main_window"));
+                                          : shell_main_window());
     window.exec();
 }
 

@@ -5,6 +5,7 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/text/quoted.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
@@ -26,8 +27,8 @@ bool has_check_rule(int type)
 
 void check_digit_menu_command()
 {
-    LinearWindowLinks& links = linear_window_links();
-    QWidget* parent = call_slot(links.main_window, "linear_window_links.main_window");
+    const LinearWindowLinks& links = linear_window_links();
+    QWidget* parent = shell_main_window();
 
     // The barcodes the command looks at, with their object indexes.
     std::vector<int> indexes;
@@ -67,7 +68,7 @@ void check_digit_menu_command()
     // Corrections made before a No stay, so the label shows and records them too.
     if (run.redraw) {
         g_modified = true;
-        call_slot(links.draw_all_objects, "linear_window_links.draw_all_objects");
+        shell_draw_all_objects();
         push_undo_snapshot();
     }
     if (run.stopped)

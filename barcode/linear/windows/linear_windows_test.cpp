@@ -8,6 +8,7 @@
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
@@ -45,7 +46,7 @@ protected:
         reset_linear_window_links();
         LinearWindowLinks& l = linear_window_links();
         l.selected_index = [this] { return selected; };
-        l.draw_all_objects = [this] { ++redraws; };
+        shell_services().draw_all_objects = [this] { ++redraws; };
         undo_push_stand_in() = [this] { ++snapshots; };
         l.regenerate_object = [this](int i) { regenerated.push_back(i); };
         l.on_barcode_type_changed = [this](const std::string& d) { handed_over.push_back(d); };
@@ -66,6 +67,7 @@ protected:
         undo_push_stand_in() = nullptr;
         ui::set_message_hook({});
         reset_linear_window_links();
+        reset_shell_services();
         reset_document_globals();
     }
 

@@ -4,6 +4,7 @@
 #include "barcode/linear/windows/window_links.h"
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/text/shell_services.h"
 #include "platform/ui/caption_fit.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
@@ -83,10 +84,9 @@ QPixmap bearer_sample(int kind)
 
 void finish_option_change()
 {
-    LinearWindowLinks& links = linear_window_links();
-    call_slot(links.draw_all_objects, "linear_window_links.draw_all_objects");
+    shell_draw_all_objects();
     push_undo_snapshot();
-    call_slot(links.show_selection_size, "linear_window_links.show_selection_size");
+    shell_show_selection_size();
 }
 
 } // namespace
@@ -223,7 +223,7 @@ void AddOnCodeWindow::on_addon_window_created()
 
 void AddOnCodeWindow::on_addon_confirm()
 {
-    LinearWindowLinks& links = linear_window_links();
+    const LinearWindowLinks& links = linear_window_links();
     const int index = links.selected_index();
     if (LabelObject* o = selected_barcode()) {
         LinearBarcodeProps& b = o->shape.barcode;
@@ -254,14 +254,14 @@ void AddOnCodeWindow::on_addon_confirm()
 void open_bearer_bar_window(QWidget* parent)
 {
     BearerBarWindow window(parent != nullptr ? parent
-                                          : call_slot(linear_window_links().main_window, "linear_window_links.main_window"));
+                                          : shell_main_window());
     window.exec();
 }
 
 void open_addon_code_window(QWidget* parent)
 {
     AddOnCodeWindow window(parent != nullptr ? parent
-                                          : call_slot(linear_window_links().main_window, "linear_window_links.main_window"));
+                                          : shell_main_window());
     window.exec();
 }
 

@@ -3,6 +3,7 @@
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "document/label_document.h"
+#include "platform/text/shell_services.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
 
@@ -22,7 +23,7 @@ int default_selected_index()
 
 void default_type_changed(const std::string& data)
 {
-    LinearWindowLinks& links = linear_window_links();
+    const LinearWindowLinks& links = linear_window_links();
     const int index = links.selected_index();
     LabelObject* object = g_objects.find(index);
     if (object == nullptr || object->shape.kind != OBJ_BARCODE)
@@ -34,9 +35,9 @@ void default_type_changed(const std::string& data)
         object->shape.barcode.options.check_digit = check->isChecked();
     g_modified = true;
     call_slot(links.regenerate_object, "linear_window_links.regenerate_object", index);
-    call_slot(links.draw_all_objects, "linear_window_links.draw_all_objects");
+    shell_draw_all_objects();
     push_undo_snapshot();
-    call_slot(links.show_selection_size, "linear_window_links.show_selection_size");
+    shell_show_selection_size();
 }
 
 LinearWindowLinks make_defaults()
