@@ -130,6 +130,11 @@ function(korvell_needs_moc out)
   endforeach()
 endfunction()
 
+# Unity builds (the clang check of scripts/check-clang.sh turns them on): a library's sources
+# are compiled a few at a time as one, so the headers they share are parsed once per batch.
+# Names local to a source must then differ from those of the other sources of its library.
+option(KORVELL_UNITY "Compile each library's sources in batches" OFF)
+
 function(korvell_library name)
   cmake_parse_arguments(K "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${K_SOURCES})
@@ -138,7 +143,7 @@ function(korvell_library name)
     target_link_libraries(${name} PUBLIC ${K_DEPS})
   endif()
   korvell_needs_moc(moc ${K_SOURCES})
-  set_target_properties(${name} PROPERTIES AUTOMOC ${moc})
+  set_target_properties(${name} PROPERTIES AUTOMOC ${moc} UNITY_BUILD ${KORVELL_UNITY})
   korvell_use_pch(${name} lib)
 endfunction()
 
@@ -161,6 +166,12 @@ set(KORVELL_TEST_ENV
 # The tests' own code compiles without optimisation: with the sanitizers on, that halves
 # its compile time, and the code under test keeps the build's optimisation (-O1 under them).
 set(KORVELL_TEST_CODE_OPTIONS -O0)
+if(KORVELL_SANITIZE)
+  # The undefined-behaviour checks stay on the code under test (its libraries, and the test
+  # libraries beside it); in the tests' own code they cost a third of its compile time.
+  # AddressSanitizer stays everywhere, so a test that reads what the code freed is caught.
+  list(APPEND KORVELL_TEST_CODE_OPTIONS -fno-sanitize=undefined)
+endif()
 
 # The gtest filter that selects the tests defined in the given sources.
 function(korvell_test_filter out)

@@ -23,11 +23,6 @@ namespace kv::data {
 
 namespace {
 
-int32_t low_32(int64_t n)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n)));
-}
-
 // The whole-table count query of a kind that goes through DbConnection. The
 // table name comes from the label file, so it is quoted as a fetch quotes it.
 std::string table_count_query(const DataSourceProps& src, kv::ado::Dialect dialect)
@@ -48,7 +43,6 @@ std::string statement_count_query(const DataSourceProps& src, const std::string&
         return "select count(*) from (" + statement + ") TARVE";
     }
 }
-
 
 // The causes of the last label-wide count, one line per source that gave no records.
 std::vector<std::string>& last_failures()

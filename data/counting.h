@@ -10,6 +10,12 @@
 
 namespace kv::data {
 
+// A count kept as the 32-bit record number the print loop takes: its low 32 bits.
+inline int32_t low_32(int64_t n)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n)));
+}
+
 // The 1-based index in g_objects of the first data-source object of exactly
 // that name that has a source kind, -1 when there is none. Objects of other
 // kinds never match, whatever their name.

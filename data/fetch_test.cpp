@@ -558,7 +558,7 @@ TEST_F(FetchTest, RowsOfLargeValuesAreEveryRecordThroughADriverThatHoldsItsResul
             const bool large = r > c.small;
             const int i = r - c.small;
             const FetchResult got = fetch_field_value(code, r, false);
-            ASSERT_EQ(int(got.status), int(FetchStatus::ok)) << "record " << r << ": " << testing::PrintToString(shown_);
+            ASSERT_EQ(int(got.status), int(FetchStatus::ok)) << "record " << r << ": " << ::testing::PrintToString(shown_);
             ASSERT_EQ(got.text, large ? "L" + std::to_string(i) : "s" + std::to_string(r)) << "record " << r;
             if (large && (i == 1 || i == kLarge)) {
                 const FetchResult m = fetch_field_value(memo, r, false);
@@ -567,7 +567,7 @@ TEST_F(FetchTest, RowsOfLargeValuesAreEveryRecordThroughADriverThatHoldsItsResul
             }
         }
         EXPECT_EQ(int(fetch_field_value(code, c.small + kLarge + 1, false).status), int(FetchStatus::empty));
-        EXPECT_TRUE(shown_.empty()) << testing::PrintToString(shown_);
+        EXPECT_TRUE(shown_.empty()) << ::testing::PrintToString(shown_);
         close_source_connections();
     }
 }

@@ -18,11 +18,6 @@ namespace kv::data {
 
 namespace {
 
-int32_t low_32(int64_t n)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n)));
-}
-
 int64_t truncated(double v)
 {
     if (!std::isfinite(v) || std::fabs(v) >= 9.2e18)

@@ -7,6 +7,7 @@
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui/ui_state.h"
 
 #include <QGridLayout>
@@ -25,7 +26,7 @@ namespace kv::data::windows {
 
 namespace {
 
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::s;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "platform/ado/db_recordset.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui/ui_state.h"
 
 #include <QComboBox>
@@ -22,7 +23,7 @@ const char* const kOracleVersions[5] = {"Oracle 8.05", "Oracle 8i", "Oracle 9i",
 
 namespace {
 
-QString q(const std::string& t) { return QString::fromStdString(t); }
+using ui::q;
 
 struct BoxSpec {
     const char* name;

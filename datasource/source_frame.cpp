@@ -10,6 +10,7 @@
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui/ui_state.h"
 
 #include <QEvent>
@@ -40,7 +41,7 @@ namespace {
 
 constexpr double kTolerance = 1e-7;
 
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::s;
 
 } // namespace
 

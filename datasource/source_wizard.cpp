@@ -11,6 +11,7 @@
 #include "platform/text/slots.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui/ui_state.h"
 #include "print/print_entry.h"
 #include "document/display_name.h"
@@ -36,16 +37,16 @@ namespace kv::data::windows {
 
 namespace {
 
-QString q(const std::string& t) { return QString::fromStdString(t); }
+using ui::q;
 
-struct KindRadio {
+struct WizardKind {
     const char* name;
     const char* caption;
     int kind;
     int column;
 };
 // In kind order; the first column holds the file kinds.
-const KindRadio kKinds[] = {
+const WizardKind kWizardKinds[] = {
     {"文本文件单选框", "文本文件(*.txt;*.csv)", SRC_TEXT, 0},
     {"Excel单选框", "Excel 文件(*.xls;*.xlsx)", SRC_EXCEL, 0},
     {"Access单选框", "Access 数据库(*.mdb;*.accdb)", SRC_ACCESS, 0},
@@ -137,7 +138,7 @@ DataSourceWizardWindow::DataSourceWizardWindow(QWidget* parent) : QDialog(parent
     kl->addWidget(rule);
     auto* grid = new QGridLayout;
     int rows[2] = {0, 0};
-    for (const KindRadio& k : kKinds) {
+    for (const WizardKind& k : kWizardKinds) {
         auto* r = new QRadioButton(ui::ui_qtext(k.caption), kind_page);
         r->setObjectName(k.name);
         grid->addWidget(r, rows[k.column]++, k.column);

@@ -12,6 +12,7 @@
 #include "platform/ui/captions.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui/ui_state.h"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ namespace kv::data::windows {
 
 namespace {
 
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::s;
 
 std::string bracketed(const std::string& table) { return "[" + table + "]"; }
 
@@ -132,7 +133,6 @@ ReadRows read_rows(kv::ado::DbConnection& connection, const std::string& sql, in
         out.titles.push_back(c.name);
     return out;
 }
-
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "platform/ui/captions.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui/ui_state.h"
 
 #include <QGridLayout>
@@ -28,14 +29,14 @@ namespace kv::data::windows {
 
 namespace {
 
-std::string s(const QString& t) { return t.toStdString(); }
+using ui::s;
 
-struct KindRadio {
+struct SeparatorRadio {
     int kind;
     const char* name;
     const char* caption;
 };
-const KindRadio kKinds[] = {
+const SeparatorRadio kSeparators[] = {
     {SEP_LINE, "行单选框0", "一行一个记录"},    {SEP_SPACE, "空格单选框1", "以空格分割"},
     {SEP_SLASH, "斜杠单选框2", "以斜杠“/”分割"}, {SEP_COMMA, "逗号单选框3", "以逗号分割"},
     {SEP_OTHER, "其他单选框4", "其他分割符"},    {SEP_FIXED_WIDTH, "特殊单选框5", "特殊分段"},
@@ -108,7 +109,7 @@ TextSourceWindow::TextSourceWindow(QWidget* parent) : SourceWindow(SRC_TEXT, "�
     split_group->setObjectName("分组框1");
     auto* sg = new QGridLayout(split_group);
     int row = 0;
-    for (const KindRadio& k : kKinds) {
+    for (const SeparatorRadio& k : kSeparators) {
         auto* r = new QRadioButton(ui::ui_qtext(k.caption), split_group);
         r->setObjectName(k.name);
         kinds_.push_back(r);
@@ -158,7 +159,7 @@ TextSourceWindow::TextSourceWindow(QWidget* parent) : SourceWindow(SRC_TEXT, "�
     separator_ = t.separator;
     const int kind = std::clamp(t.separator_kind, 0, 6);
     for (size_t i = 0; i < kinds_.size(); ++i)
-        kinds_[i]->setChecked(kKinds[i].kind == kind);
+        kinds_[i]->setChecked(kSeparators[i].kind == kind);
     if (kind == SEP_OTHER)
         other_box_->setText(QString::fromStdString(t.separator));
     if (kind == SEP_FIXED_WIDTH)
@@ -175,7 +176,7 @@ int TextSourceWindow::checked_kind() const
 {
     for (size_t i = 0; i < kinds_.size(); ++i)
         if (kinds_[i]->isChecked())
-            return kKinds[i].kind;
+            return kSeparators[i].kind;
     return -1;
 }
 

@@ -20,12 +20,8 @@ namespace kv::designer {
 
 namespace {
 
-constexpr double kTiny = 1e-7;
-
 int32_t whole(double v) { return static_cast<int32_t>(std::trunc(v)); }
 float f32(double v) { return static_cast<float>(v); }
-
-bool usable(const LabelObject& o) { return !o.is_hidden && !o.is_locked; }
 
 bool editing(const LabelObject& o)
 {

@@ -28,8 +28,6 @@ namespace kv::designer {
 
 namespace {
 
-constexpr double kTiny = 1e-7;
-
 // Truncation toward zero as the renderers do it.
 using render::trunc_i;
 

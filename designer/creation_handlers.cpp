@@ -15,8 +15,6 @@ namespace kv::designer {
 
 namespace {
 
-constexpr double kTiny = 1e-7;
-
 bool at_rest(const std::vector<PointF>& points)
 {
     return !points.empty() && std::fabs(points[0].x) <= kTiny && std::fabs(points[0].y) <= kTiny;

@@ -23,8 +23,6 @@ DesignerCanvas g_canvas;
 
 namespace {
 
-constexpr double kTiny = 1e-7;
-
 // Truncation toward zero as the renderers do it.
 using render::trunc_i;
 

@@ -58,6 +58,12 @@ constexpr int CANVAS_MODE_SELECT = 2;
 constexpr int KEYS_CTRL_ONLY = 1;
 constexpr int KEYS_SHIFT_ONLY = 2;
 
+// Below this two designer lengths or angles are one.
+constexpr double kTiny = 1e-7;
+
+// An object the pointer can select, move or size: shown and not locked.
+inline bool usable(const LabelObject& o) { return o.is_hidden == 0 && o.is_locked == 0; }
+
 // Canvas origin plus the view's scroll origin, mm.
 PointF view_origin();
 

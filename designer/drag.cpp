@@ -21,7 +21,6 @@ namespace kv::designer {
 
 namespace {
 
-constexpr double kTiny = 1e-7;
 constexpr double kShiftAxis = 5;  // pixels
 
 using render::trunc_i;
@@ -30,8 +29,6 @@ bool finite_rect(const RectF& r)
 {
     return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) && std::isfinite(r.y2);
 }
-
-bool usable(const LabelObject& o) { return o.is_hidden == 0 && o.is_locked == 0; }
 
 void set_outline_style(gdi::Canvas& c)
 {

@@ -20,7 +20,6 @@ namespace kv::designer {
 
 namespace {
 
-constexpr double kTiny = 1e-7;
 constexpr double kHandleHalf = 150;   // canvas units
 constexpr double kFrameMargin = 240;  // canvas units
 constexpr double kCentreHalf = 250;   // canvas units

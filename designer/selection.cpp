@@ -22,8 +22,6 @@ namespace {
 
 using render::trunc_i;
 
-bool usable(const LabelObject& o) { return o.is_hidden == 0 && o.is_locked == 0; }
-
 bool contains(const std::vector<int32_t>& v, int32_t i) { return std::find(v.begin(), v.end(), i) != v.end(); }
 
 gdi::Canvas* main_canvas() { return render::g_view.main_canvas; }

@@ -14,11 +14,7 @@ namespace kv::designer {
 
 namespace {
 
-constexpr double kTiny = 1e-7;
-
 bool differs(float a, float b) { return std::fabs(double(a) - double(b)) > kTiny; }
-
-bool usable(const LabelObject& o) { return o.is_hidden == 0 && o.is_locked == 0; }
 
 int g_cursor_shown = 0;  // the handle cursor set last, 0 the tool cursor
 

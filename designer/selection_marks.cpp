@@ -19,7 +19,6 @@ namespace kv::designer {
 
 namespace {
 
-constexpr double kTiny = 1e-7;
 using render::trunc_i;
 
 // One character per pixel; '.' transparent.

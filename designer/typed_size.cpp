@@ -18,8 +18,6 @@ namespace kv::designer {
 
 namespace {
 
-constexpr double kTiny = 1e-7;
-
 // The module width (mils, three decimals) that makes the symbol `length` label units long.
 float fitted_module_width(const LinearBarcodeProps& t, const std::string& text, double length)
 {

@@ -184,7 +184,6 @@ void open_label_command()
 
 void open_recent_file(int32_t n)
 {
-    const FileCommandHooks& h = file_command_hooks();
     if (n < 1 || n > static_cast<int32_t>(g_recent_files.size()))
         return;
     std::string path = g_recent_files[static_cast<size_t>(n - 1)];

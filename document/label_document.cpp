@@ -372,7 +372,6 @@ std::string label_file_refusal(const LabelFileRead& read, const std::string& pat
 
 int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected, int32_t preview_only)
 {
-    const DocumentHooks& hooks = document_hooks();
     if (!has_label_extension(path))
         path += ".kvd";
 

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kMadeSection = "made";
 constexpr const char* kMadeSectionsSection = "made mimeapps sections";
 
-bool exists(const std::string& path)
+bool exists_or_link(const std::string& path)
 {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
@@ -145,10 +145,10 @@ void MadePlaces::note_before()
     const Places p = places();
     existing_.clear();
     for (const std::string& f : p.folders)
-        if (exists(f))
+        if (exists_or_link(f))
             existing_.insert(f);
     for (const std::string& f : files_of(p))
-        if (exists(f))
+        if (exists_or_link(f))
             existing_.insert(f);
     mimeapps_sections_ = sections_of(p.mimeapps);
     noted_ = true;
@@ -169,7 +169,7 @@ void MadePlaces::record_made(UninstallRecord& record) const
     const Places p = places();
     int n = 0;
     const auto made = [&](const std::string& path) {
-        if (!path.empty() && !existing_.count(path) && exists(path))
+        if (!path.empty() && !existing_.count(path) && exists_or_link(path))
             record.set(kMadeSection, std::to_string(++n), path);
     };
     for (const std::string& f : files_of(p))
@@ -210,7 +210,7 @@ void remove_made_places(const profile::IniFile& record)
     // The MIME database: generated from its packages. Made by the install and with no
     // package left, it goes whole; otherwise it is rebuilt without the install's types.
     const std::string packages = p.mime_database + "/packages";
-    if (was_made(p.mime_database) && (!exists(packages) || folder_is_empty(packages))) {
+    if (was_made(p.mime_database) && (!exists_or_link(packages) || folder_is_empty(packages))) {
         const fs::file_status st = fs::symlink_status(p.mime_database, ec);
         if (fs::is_directory(st))
             fs::remove_all(p.mime_database, ec);
@@ -220,7 +220,7 @@ void remove_made_places(const profile::IniFile& record)
 
     if (was_made(p.desktop_cache))
         fs::remove(p.desktop_cache, ec);
-    else if (exists(p.desktop_cache))
+    else if (exists_or_link(p.desktop_cache))
         registry::refresh_desktop_database();
 
     // Folders go innermost first, and only when empty.

@@ -4,6 +4,8 @@
 # gcc takes and clang refuses fails in the test run rather than in the fuzz build.
 # Only the precompiled headers are compiled; every other source is checked with
 # -fsyntax-only and stands as an empty object, which keeps it to a few minutes on two cores.
+# A library's sources are parsed a batch at a time (KORVELL_UNITY), so the project headers
+# they share are parsed once per batch; every source is still parsed once per program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVELL_CLANG_BUILD_DIR:-${KORVELL_BUILD_DIR:-$root/build}-clang}
@@ -36,7 +38,7 @@ chmod +x "$step"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0 \
   -DKORVELL_FUZZ=OFF -DKORVELL_PCH=ON -DKORVELL_SANITIZE=OFF -DKORVELL_TESTS=ON -DKORVELL_BENCH=ON \
-  -DKORVELL_DEBUG_INFO=full -DCMAKE_CXX_COMPILER_LAUNCHER="$step;compile" -DCMAKE_C_COMPILER_LAUNCHER="$step;compile" \
+  -DKORVELL_DEBUG_INFO=full -DKORVELL_UNITY=ON -DCMAKE_CXX_COMPILER_LAUNCHER="$step;compile" -DCMAKE_C_COMPILER_LAUNCHER="$step;compile" \
   -DCMAKE_CXX_LINKER_LAUNCHER="$step;link" -DCMAKE_C_LINKER_LAUNCHER="$step;link" \
   >/dev/null
 mapfile -t objects < <(ninja -C "$build" -t targets all | sed -n 's/^\([^:]*\.o\): \(CXX\|C\)_COMPILER.*/\1/p')

@@ -44,15 +44,6 @@ struct Frame {
     }
 };
 
-int text_angle_of(int rotation) {
-    switch (rotation) {
-    case 90: return 2700;
-    case 180: return 1800;
-    case 270: return 900;
-    default: return 0;
-    }
-}
-
 // Unit vectors of the reading direction for an escapement, y axis down.
 void along_of(int escapement, double& dx, double& dy) {
     switch (escapement) {

@@ -16,6 +16,17 @@
 
 namespace kv {
 
+// The escapement (tenths of a degree) of the text of a barcode turned by `rotation` degrees.
+inline int text_angle_of(int rotation)
+{
+    switch (rotation) {
+    case 90: return 2700;
+    case 180: return 1800;
+    case 270: return 900;
+    default: return 0;
+    }
+}
+
 bool is_ean_upc_main(int type);      // 23..26
 
 // Nominal EAN/UPC bar height in 0.01 mm for a magnification step; 0 for step 0 or outside 0..14.

@@ -92,19 +92,6 @@ MetafileBarcodeState& export_barcode_state() {
     return state;
 }
 
-namespace {
-
-int text_angle_of(int rotation) {
-    switch (rotation) {
-    case 90: return 2700;
-    case 180: return 1800;
-    case 270: return 900;
-    default: return 0;
-    }
-}
-
-} // namespace
-
 bool prepare_export_object(MetafileBarcodeState& s, const LabelObject& object, const std::string& data_override) {
     s = MetafileBarcodeState{};
     s.data_override = data_override;

@@ -17,7 +17,7 @@ namespace kv {
 
 namespace {
 
-constexpr double kTiny = 1e-7;
+constexpr double kEpsilon = 1e-7;
 
 LinearBarcodeProps* linear_props(int index) {
     LabelObject* o = g_objects.find(index);
@@ -94,7 +94,7 @@ ShapeRecord fit_module_width(BarcodePainter& p, double length, const ShapeRecord
     encode_linear_barcode(text, b.type, b.options.check_digit ? 1 : 0, ms, b.options.code128_start);
     const double n = p.measure_module_string_in_modules(ms, b.type, b.options.ratio, text);
     // A symbol of no modules cannot be divided into the length: the width stays.
-    if (n > kTiny) {
+    if (n > kEpsilon) {
         const double w = text::round_as_typed(length / n / 2.54, 3);
         b.options.module_width = snap_module_to_printer_dots(static_cast<float>(w));
     }
@@ -201,7 +201,7 @@ void apply_ean_options_to_selected(BarcodePainter& p, int current, const EanOpti
     }
     if (!store(c.addon_five_digits, e.addon_five) || !store(c.addon_style, e.addon_style)) return;
     if (c.addon_gap) {
-        if (std::fabs(float(*c.addon_gap) - e.addon_gap) <= kTiny) return;
+        if (std::fabs(float(*c.addon_gap) - e.addon_gap) <= kEpsilon) return;
         e.addon_gap = static_cast<float>(*c.addon_gap);
     }
     if (c.module_width) {

@@ -16,7 +16,7 @@ bool is_word_char(unsigned char c)
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool is_sql_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 bool word_is(const SqlToken& t, std::string_view w)
 {
@@ -155,8 +155,8 @@ std::vector<SqlToken> tokenize_sql(std::string_view s, bool backslash_escapes, b
         SqlToken t;
         const size_t start = i;
         const char c = s[i];
-        if (is_space(c)) {
-            while (i < n && is_space(s[i]))
+        if (is_sql_space(c)) {
+            while (i < n && is_sql_space(s[i]))
                 ++i;
             t.kind = SqlToken::space;
         } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {

@@ -44,9 +44,9 @@ void on_emit_message(j_common_ptr cinfo, int level) {
 
 void on_output_message(j_common_ptr) {}
 
-enum class Step { ok, damaged, too_large };
+enum class JpegStep { ok, damaged, too_large };
 
-Step decode(const unsigned char* data, std::size_t size, const Limits* limits, QImage* out,
+JpegStep decode(const unsigned char* data, std::size_t size, const Limits* limits, QImage* out,
             ErrorManager* err) {
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
@@ -54,7 +54,7 @@ Step decode(const unsigned char* data, std::size_t size, const Limits* limits, Q
   err->pub.error_exit = on_error_exit;
   err->pub.emit_message = on_emit_message;
   err->pub.output_message = on_output_message;
-  volatile Step result = Step::damaged;
+  volatile JpegStep result = JpegStep::damaged;
   if (setjmp(err->jump)) {
     jpeg_destroy_decompress(&cinfo);
     return result;
@@ -64,7 +64,7 @@ Step decode(const unsigned char* data, std::size_t size, const Limits* limits, Q
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   if (!detail::within_limits(cinfo.image_width, cinfo.image_height, *limits)) {
-    result = Step::too_large;
+    result = JpegStep::too_large;
     std::longjmp(err->jump, 1);
   }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -75,7 +75,7 @@ Step decode(const unsigned char* data, std::size_t size, const Limits* limits, Q
     std::longjmp(err->jump, 1);
   *out = QImage(w, h, QImage::Format_RGB32);
   if (out->isNull()) {
-    result = Step::too_large;
+    result = JpegStep::too_large;
     std::longjmp(err->jump, 1);
   }
   JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
@@ -107,7 +107,7 @@ Step decode(const unsigned char* data, std::size_t size, const Limits* limits, Q
     out->setDotsPerMeterX(dx * 100);
     out->setDotsPerMeterY(dy * 100);
   }
-  return Step::ok;
+  return JpegStep::ok;
 }
 
 struct Sink {
@@ -172,10 +172,10 @@ Loaded decode_jpeg(std::string_view bytes, const Limits& limits) {
   ErrorManager err;
   std::memset(&err, 0, sizeof err);
   QImage img;
-  const Step step = decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &limits,
+  const JpegStep step = decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &limits,
                            &img, &err);
-  if (step == Step::too_large) return fail(Format::jpeg, Error::too_large, "JPEG too large");
-  if (step != Step::ok) return fail(Format::jpeg, Error::damaged, std::string("JPEG: ") + err.message);
+  if (step == JpegStep::too_large) return fail(Format::jpeg, Error::too_large, "JPEG too large");
+  if (step != JpegStep::ok) return fail(Format::jpeg, Error::damaged, std::string("JPEG: ") + err.message);
   Loaded r;
   r.format = Format::jpeg;
   r.image = img;

@@ -99,7 +99,7 @@ QLineEdit* edit(QWidget* parent, const char* name, const char* text, int x, int 
     return e;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* text, int x, int y, int w = 72)
+QPushButton* batch_button(QWidget* parent, const char* name, const char* text, int x, int y, int w = 72)
 {
     auto* b = new QPushButton(QString::fromUtf8(text), parent);
     b->setObjectName(QString::fromUtf8(name));
@@ -246,11 +246,11 @@ void BatchBarcodeWindow::build()
     auto* strip = new QFrame(this);
     strip->setObjectName(QString::fromUtf8("外形框2"));
     strip->setGeometry(420, 456, 380, 30);
-    button(strip, "加列按钮", "添加列", 0, 2);
-    button(strip, "删除列按钮", "删除列", 76, 2);
-    button(strip, "加行按钮", "添加行", 152, 2);
-    button(strip, "删除行按钮", "删除行", 228, 2);
-    button(strip, "清空按钮", "清空 ", 304, 2);
+    batch_button(strip, "加列按钮", "添加列", 0, 2);
+    batch_button(strip, "删除列按钮", "删除列", 76, 2);
+    batch_button(strip, "加行按钮", "添加行", 152, 2);
+    batch_button(strip, "删除行按钮", "删除行", 228, 2);
+    batch_button(strip, "清空按钮", "清空 ", 304, 2);
 
     auto* bar = new QFrame(this);
     bar->setObjectName(QString::fromUtf8("外形框1"));
@@ -259,13 +259,13 @@ void BatchBarcodeWindow::build()
     label(bar, "透明标签4", "生成数量:", 4, 8, 64);
     count_ = edit(bar, "数量编辑框", "10", 68, 6, 70);
     count_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,12}"), count_));
-    button(bar, "生成按钮", "生成(&E) ", 150, 4);
-    button(bar, "导入按钮", "导入", 226, 4);
-    button(bar, "导出按钮", "导出", 302, 4);
-    button(bar, "打开按钮", "打开", 378, 4);
-    button(bar, "保存按钮", "保存", 454, 4);
-    button(bar, "超级按钮4", "退出(&Q)", 630, 4);
-    button(bar, "超级按钮1", "帮助(&H)", 706, 4);
+    batch_button(bar, "生成按钮", "生成(&E) ", 150, 4);
+    batch_button(bar, "导入按钮", "导入", 226, 4);
+    batch_button(bar, "导出按钮", "导出", 302, 4);
+    batch_button(bar, "打开按钮", "打开", 378, 4);
+    batch_button(bar, "保存按钮", "保存", 454, 4);
+    batch_button(bar, "超级按钮4", "退出(&Q)", 630, 4);
+    batch_button(bar, "超级按钮1", "帮助(&H)", 706, 4);
 
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QString::fromUtf8("标签1"));
@@ -1054,7 +1054,7 @@ ImportTextSettingsWindow::ImportTextSettingsWindow(const std::string& caption, Q
     radios_.front()->setChecked(true);
     checkable<QRadioButton>(group, "其他单选框4", "其他分割符:", 12, y, 110);
     other_text_ = edit(group, "分割符编辑框", "", 124, y, 80);
-    auto* ok = button(this, "确认", "确定(&O)", 240, 178);
+    auto* ok = batch_button(this, "确认", "确定(&O)", 240, 178);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     localise_small_window(this);
     if (!caption.empty())
@@ -1086,7 +1086,7 @@ ImportAccessSettingsWindow::ImportAccessSettingsWindow(const std::vector<std::st
     list_ = new QListWidget(group);
     list_->setObjectName(QString::fromUtf8("选择列表框1"));
     list_->setGeometry(10, 20, 258, 110);
-    auto* ok = button(this, "确认", "确定(&O)", 210, 156);
+    auto* ok = batch_button(this, "确认", "确定(&O)", 210, 156);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     // Captions first: the table names are the file's own and never translated.
     localise_small_window(this);

@@ -28,12 +28,6 @@ int g_input_type = BC_EAN13;
 
 constexpr int kNoLimit = 32767;  // QLineEdit's own default maximum
 
-LabelObject* selected_barcode()
-{
-    LabelObject* o = g_objects.find(linear_window_links().selected_index());
-    return o != nullptr && o->shape.kind == OBJ_BARCODE ? o : nullptr;
-}
-
 std::string text_of(const QLineEdit* box)
 {
     return box->text().toStdString();
@@ -43,13 +37,6 @@ std::string text_of(const QLineEdit* box)
 std::string line_of(const QComboBox* list)
 {
     return list->currentIndex() <= 0 ? std::string() : list->currentData().toString().toStdString();
-}
-
-QLabel* label(QWidget* parent, const char* text, int x, int y, int w)
-{
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setGeometry(x, y, w, 20);
-    return l;
 }
 
 } // namespace
@@ -66,19 +53,19 @@ BarcodeCharInputWindow::BarcodeCharInputWindow(QWidget* parent) : QDialog(parent
     setModal(true);
     resize(408, 177);
 
-    label(this, "类型:", 10, 12, 86);
+    window_label(this, "类型:", 10, 12, 86);
     type_list_ = new QComboBox(this);
     type_list_->setObjectName("类型组合框辅助");
     type_list_->setGeometry(98, 10, 208, 22);
     for (const BarcodeTypeEntry& e : linear_barcode_type_list())
         type_list_->addItem(QString::fromUtf8(e.text), e.type);
 
-    label(this, "字符数字:", 10, 42, 86);
+    window_label(this, "字符数字:", 10, 42, 86);
     data_box_ = new QLineEdit(this);
     data_box_->setObjectName("条码数字辅助");
     data_box_->setGeometry(98, 40, 208, 22);
 
-    label(this, "校验码:", 10, 72, 86);
+    window_label(this, "校验码:", 10, 72, 86);
     check_digit_box_ = new QLineEdit(QStringLiteral("*"), this);
     check_digit_box_->setObjectName("条码校验码");
     check_digit_box_->setGeometry(98, 70, 50, 22);
@@ -88,7 +75,7 @@ BarcodeCharInputWindow::BarcodeCharInputWindow(QWidget* parent) : QDialog(parent
     check_box_->setObjectName("启用自校验选择框");
     check_box_->setGeometry(154, 70, 152, 22);
 
-    label(this, "附加码:", 10, 102, 86);
+    window_label(this, "附加码:", 10, 102, 86);
     addon_box_ = new QLineEdit(this);
     addon_box_->setObjectName("附加条码数字辅助");
     addon_box_->setGeometry(98, 100, 100, 22);
@@ -98,8 +85,8 @@ BarcodeCharInputWindow::BarcodeCharInputWindow(QWidget* parent) : QDialog(parent
     gs1_frame_->setObjectName("外形框1");
     gs1_frame_->setFrameShape(QFrame::StyledPanel);
     gs1_frame_->setGeometry(8, 128, 466, 116);
-    label(gs1_frame_, "AI 应用标识符:", 6, 2, 120);
-    label(gs1_frame_, "条码字符:", 130, 2, 100);
+    window_label(gs1_frame_, "AI 应用标识符:", 6, 2, 120);
+    window_label(gs1_frame_, "条码字符:", 130, 2, 100);
     for (int k = 0; k < 6; ++k) {
         const int x = (k % 2) * 232 + 6;
         const int y = (k / 2) * 30 + 24;

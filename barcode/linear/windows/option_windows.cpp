@@ -2,6 +2,7 @@
 
 #include "barcode/linear/input_rules.h"
 #include "barcode/linear/windows/window_links.h"
+#include "barcode/linear/windows/window_text.h"
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/text/shell_services.h"
@@ -24,19 +25,6 @@
 namespace kv {
 
 namespace {
-
-LabelObject* selected_barcode()
-{
-    LabelObject* o = g_objects.find(linear_window_links().selected_index());
-    return o != nullptr && o->shape.kind == OBJ_BARCODE ? o : nullptr;
-}
-
-QLabel* label(QWidget* parent, const char* text, int x, int y, int w)
-{
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setGeometry(x, y, w, 20);
-    return l;
-}
 
 QComboBox* width_list(QWidget* parent, const char* name, int first, int x, int y)
 {
@@ -101,18 +89,18 @@ BearerBarWindow::BearerBarWindow(QWidget* parent) : QDialog(parent)
     resize(380, 206);
 
     // The width hints stand under their lists: beside them they would run under the buttons.
-    label(this, "类型:", 10, 12, 126);
+    window_label(this, "类型:", 10, 12, 126);
     kind_ = new QComboBox(this);
     kind_->setObjectName("组合框1");
     kind_->setGeometry(138, 10, 140, 22);
     for (const char* k : {"矩形", "矩形(包含字符)", "顶部/底部", "顶部/底部(包含字符)"})
         kind_->addItem(QString::fromUtf8(k));
-    label(this, "空白区宽度:", 10, 44, 126);
+    window_label(this, "空白区宽度:", 10, 44, 126);
     quiet_ = width_list(this, "组合框2", 1, 138, 42);
-    label(this, "(模块宽度的倍数)", 138, 66, 232);
-    label(this, "条宽:", 10, 92, 126);
+    window_label(this, "(模块宽度的倍数)", 138, 66, 232);
+    window_label(this, "条宽:", 10, 92, 126);
     bar_ = width_list(this, "组合框3", 1, 138, 90);
-    label(this, "(模块宽度的倍数)", 138, 114, 232);
+    window_label(this, "(模块宽度的倍数)", 138, 114, 232);
     picture_ = new QLabel(this);
     picture_->setObjectName("图片框1");
     picture_->setGeometry(250, 138, 120, 60);
@@ -176,16 +164,16 @@ AddOnCodeWindow::AddOnCodeWindow(QWidget* parent) : QDialog(parent)
     resize(360, 150);
 
     // The width hint stands under its list: beside it, it would run under the buttons.
-    label(this, "附加码长度:", 10, 12, 110);
+    window_label(this, "附加码长度:", 10, 12, 110);
     length_ = new QComboBox(this);
     length_->setObjectName("样式组合框");
     length_->setGeometry(122, 10, 80, 22);
     length_->addItem(QStringLiteral("2"));
     length_->addItem(QStringLiteral("5"));
-    label(this, "左空白区宽度:", 10, 44, 110);
+    window_label(this, "左空白区宽度:", 10, 44, 110);
     gap_ = width_list(this, "左边空白区组合框", 0, 122, 42);
-    label(this, "(模块宽度的倍数)", 122, 66, 228);
-    label(this, "样式:", 10, 98, 110);
+    window_label(this, "(模块宽度的倍数)", 122, 66, 228);
+    window_label(this, "样式:", 10, 98, 110);
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {
         styles_[i] = new QRadioButton(QString::number(i + 1), this);

@@ -1,8 +1,13 @@
 #include "barcode/linear/windows/window_text.h"
 
+#include "barcode/linear/windows/window_links.h"
+#include "document/globals.h"
+
 #include "platform/text/ui_text.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
+
+#include <QLabel>
 
 #include <string_view>
 
@@ -39,6 +44,19 @@ void show_linear_message(const std::string& translated_text, int icon, QWidget* 
                               : icon == 2 ? ui::MessageIcon::Warning
                                           : ui::MessageIcon::Information;
     ui::show_message(translated_text, i, ui::MessageButtons::Ok, parent);
+}
+
+LabelObject* selected_barcode()
+{
+    LabelObject* o = g_objects.find(linear_window_links().selected_index());
+    return o != nullptr && o->shape.kind == OBJ_BARCODE ? o : nullptr;
+}
+
+QLabel* window_label(QWidget* parent, const char* text, int x, int y, int w)
+{
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setGeometry(x, y, w, 20);
+    return l;
 }
 
 } // namespace kv

@@ -42,7 +42,7 @@ const BoxSpec kBoxes[] = {
     {"收货地省份编辑框", "收货地省份:", &MaxiCodeFields::state},
 };
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
 
@@ -51,14 +51,14 @@ MaxiCodeWindow::MaxiCodeWindow(const std::string& mode, const std::string& posta
                                std::function<void(const std::string&)> accepted, QWidget* parent)
     : QDialog(parent), accepted_(std::move(accepted)) {
     setObjectName("MaxiCodeWindow");
-    setWindowTitle(q(text::ui_text("MaxiCode属性设置")));
+    setWindowTitle(qs(text::ui_text("MaxiCode属性设置")));
     setModal(true);
     auto* form = new QFormLayout;
     mode_ = new QComboBox(this);
     mode_->setObjectName("MaxiCode_模式");
     mode_->addItem("2 - U.S.A", 2);
     mode_->addItem("3 - International", 3);
-    form->addRow(q(text::ui_text("模    式:")), mode_);
+    form->addRow(qs(text::ui_text("模    式:")), mode_);
     const MaxiCodeFields f = parse_maxicode_secondary(mode, postal_code, country, service_class, secondary);
     // The carrier message, then the secondary message in two frames of the same title.
     struct Frame {
@@ -71,15 +71,15 @@ MaxiCodeWindow::MaxiCodeWindow(const std::string& mode, const std::string& posta
                                     {"附加信息框2", "附加信息:", 6, std::size(kBoxes)}};
     std::vector<QGroupBox*> frames;
     for (const Frame& frame : kFrames) {
-        auto* group = new QGroupBox(q(text::ui_text(frame.title)), this);
+        auto* group = new QGroupBox(qs(text::ui_text(frame.title)), this);
         group->setObjectName(frame.name);
         auto* rows = new QFormLayout(group);
         for (std::size_t k = frame.first; k < frame.end; ++k) {
             const BoxSpec& spec = kBoxes[k];
             auto* edit = new QLineEdit(group);
             edit->setObjectName(spec.name);
-            edit->setText(q(f.*(spec.field)));
-            rows->addRow(q(text::ui_text(spec.label)), edit);
+            edit->setText(qs(f.*(spec.field)));
+            rows->addRow(qs(text::ui_text(spec.label)), edit);
         }
         frames.push_back(group);
     }
@@ -90,9 +90,9 @@ MaxiCodeWindow::MaxiCodeWindow(const std::string& mode, const std::string& posta
             if (std::to_string(mode_->itemData(i).toInt()) == mode) mode_->setCurrentIndex(i);
     }
     connect(mode_, &QComboBox::currentIndexChanged, this, [this] { on_mode_selected(); });
-    auto* ok = new QPushButton(q(text::ui_text("确定(&O)")), this);
+    auto* ok = new QPushButton(qs(text::ui_text("确定(&O)")), this);
     ok->setObjectName("确认");
-    auto* cancel = new QPushButton(q(text::ui_text("取消(&C)")), this);
+    auto* cancel = new QPushButton(qs(text::ui_text("取消(&C)")), this);
     cancel->setObjectName("取消");
     connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
