@@ -51,4 +51,4 @@ ninja -C "$build" -j "$jobs" "${objects[@]}" >"$build/check-clang.log" 2>&1 || {
   echo "check-clang: a source does not compile with clang (log: $build/check-clang.log)" >&2
   exit 1
 }
-echo "check-clang: ${#objects[@]} sources compile with clang"
+echo "check-clang: every source compiles with clang (${#objects[@]} compile units)"
