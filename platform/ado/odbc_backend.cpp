@@ -430,25 +430,27 @@ private:
         size_t& hint = cell_hints_[size_t(c)];
         // Text comes in whole UTF-16 units: an odd piece would split one.
         const auto whole = [&](size_t n) { return wide ? std::max(n & ~size_t(1), 2 * unit) : std::max(n, 2 * unit); };
-        size_t ask = whole(std::clamp(hint, size_t(8192), most + unit));
-        std::string raw;
-        bool null = false;
+        // At least 8 KB, so that a piece always takes something; what passes `most` is refused below.
+        size_t ask = whole(std::max(std::min(hint, most + unit), size_t(8192)));
+        // The pieces land in one buffer kept for every cell, grown only when a value
+        // needs more; the value itself keeps only its own bytes.
+        std::string& buf = cell_buffer_;
+        size_t held = 0;
         while (true) {
-            const size_t held = raw.size();
-            raw.resize(held + ask);
+            if (buf.size() < held + ask)
+                buf.resize(held + ask);
             SQLLEN ind = 0;
-            const SQLRETURN rc = SQLGetData(st, SQLUSMALLINT(c), ctype, raw.data() + held, SQLLEN(ask), &ind);
-            if (rc == SQL_NO_DATA) {
-                raw.resize(held);
+            const SQLRETURN rc = SQLGetData(st, SQLUSMALLINT(c), ctype, buf.data() + held, SQLLEN(ask), &ind);
+            if (rc == SQL_NO_DATA)
                 break;
-            }
             if (!SQL_SUCCEEDED(rc)) {
                 error = refusal({"ODBC：", diagnostics(SQL_HANDLE_STMT, st)});
                 return false;
             }
             if (ind == SQL_NULL_DATA) {
-                null = true;
-                break;
+                // A NULL says nothing of the column's next value's size.
+                v = Value::null_value();
+                return true;
             }
             size_t got;
             const size_t room = ask - unit;
@@ -460,26 +462,22 @@ private:
                 got = size_t(ind);
             if (got > most - held)
                 return too_long(held + got);
-            raw.resize(held + got);
+            held += got;
             if (rc == SQL_SUCCESS)
                 break;
             if (ind != SQL_NO_TOTAL && size_t(ind) > got)
                 ask = whole(size_t(ind) - got + unit);
             else if (ind == SQL_NO_TOTAL)
-                ask = whole(std::max(ask, std::min(2 * ask, most - raw.size() + 2 * unit)));
+                ask = whole(std::max(ask, std::min(2 * ask, most - held + 2 * unit)));
         }
-        hint = raw.size() + unit;
-        if (null) {
-            v = Value::null_value();
-            return true;
-        }
+        hint = held + unit;
         if (binary) {
-            v = Value::of_bytes(std::move(raw));
+            v = Value::of_bytes(std::string(buf.data(), held));
             return true;
         }
-        std::string t = wide ? utf16_units_to_utf8(reinterpret_cast<const char16_t*>(raw.data()), raw.size() / 2)
+        std::string t = wide ? utf16_units_to_utf8(reinterpret_cast<const char16_t*>(buf.data()), held / 2)
                                    .value_or(std::string())
-                             : std::move(raw);
+                             : std::string(buf.data(), held);
         if (t.size() > kMaxValueBytes)
             return too_long(value_most + 1);
         switch (type) {
@@ -534,6 +532,7 @@ private:
     std::unique_ptr<Handles> h_;
     bool utf8_text_ = false;  // text columns read as the driver's UTF-8 bytes
     std::vector<size_t> cell_hints_;  // bytes the last value of each column took
+    std::string cell_buffer_;  // where each cell's pieces land, as large as the largest value read
     int timeout_;
     std::string dbms_;
     std::string version_;

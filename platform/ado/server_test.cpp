@@ -226,6 +226,47 @@ TEST_F(MariaDbTest, ValuesOfEverySizeInTurnReadBackWhole)
         }
 }
 
+// A table of many small values opens whole by both routes: each value costs its own
+// bytes, not the size of the piece it was read in, and a column of NULLs reads as fast
+// as any other.
+TEST_F(MariaDbTest, ManySmallValuesOpenWholeByBothRoutes)
+{
+    ASSERT_TRUE(server_->admin_sql("CREATE TABLE kvtest.small (id INT PRIMARY KEY, a VARCHAR(8), b VARCHAR(8), "
+                                   "c VARCHAR(8), d VARCHAR(8), e VARCHAR(8), f VARCHAR(8), g VARCHAR(8), h INT, "
+                                   "photo VARBINARY(8), none VARCHAR(8)) DEFAULT CHARSET=utf8mb4"));
+    constexpr int kRows = 5000;
+    std::string insert = "INSERT INTO kvtest.small VALUES ";
+    for (int i = 1; i <= kRows; ++i) {
+        const std::string v = "'v" + std::to_string(i) + "'";
+        insert += (i > 1 ? ",(" : "(") + std::to_string(i) + "," + v + "," + v + "," + v + "," + v + "," + v + "," +
+                  v + "," + v + "," + std::to_string(i) + ",x'0102',NULL)";
+    }
+    ASSERT_TRUE(server_->admin_sql(insert));
+    DbConnection mysql;
+    ASSERT_TRUE(open(mysql, server_->password())) << mysql.last_error();
+    ASSERT_TRUE(odbc_->has_mariadb());
+    DbConnection odbc;
+    ASSERT_TRUE(odbc.open("Driver={MySQL ODBC 8.0 Unicode Driver};Server=127.0.0.1;Port=" +
+                          std::to_string(server_->port()) + ";Database=kvtest;UID=korvell;PWD=" +
+                          escape_connection_value(server_->password()) + ";"))
+        << odbc.last_error();
+    const std::pair<const char*, DbConnection*> routes[] = {{"MySQL", &mysql}, {"ODBC", &odbc}};
+    for (const auto& [source, c] : routes) {
+        ResultTable t;
+        ASSERT_TRUE(c->run_query("select * from [small] order by [id]", t)) << source << ": " << c->last_error();
+        ASSERT_EQ(t.rows.size(), size_t(kRows)) << source;
+        for (int i : {1, kRows / 2, kRows}) {
+            const std::vector<Value>& row = t.rows[size_t(i - 1)];
+            ASSERT_EQ(row.size(), 11u) << source;
+            EXPECT_EQ(row[1].text, "v" + std::to_string(i)) << source << " row " << i;
+            EXPECT_EQ(row[7].text, "v" + std::to_string(i)) << source << " row " << i;
+            EXPECT_EQ(row[8].text, std::to_string(i)) << source << " row " << i;
+            EXPECT_EQ(row[9].text, std::string("\x01\x02")) << source << " row " << i;
+            EXPECT_EQ(int(row[10].kind), int(ValueKind::null)) << source << " row " << i;
+        }
+    }
+}
+
 // A row whose values together pass the record bound is refused with its number, the
 // table and the server, by both routes; the rows before it still come from a cursor.
 TEST_F(MariaDbTest, ARecordPastTheRecordBoundIsRefusedNamingItsNumber)
