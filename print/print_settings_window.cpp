@@ -391,6 +391,8 @@ void PrintSettingsWindow::build_side_column(QHBoxLayout* layout)
     help_button_ = button("帮助(&H)", this);
     for (QPushButton* b : {ok_button_, cancel_button_, preview_button_, print_button_, help_button_})
         right_column->addWidget(b);
+    // Enter in a box takes the settings as OK does, never the first button of the window.
+    ok_button_->setDefault(true);
 }
 
 // The printer kind, paper, layout and count boxes, and the quantity: each edit

@@ -332,6 +332,40 @@ TEST_F(WindowFixture, CountBoxesRefuseWhatTheirRuleRefusesAndShowWhatTheyKeep)
     }
 }
 
+// Enter typed in a box acts as the OK button pressed by the mouse: the settings are
+// taken and the window closes, or the same refusal keeps it open; no other button acts.
+TEST_F(WindowFixture, EnterInABoxActsAsTheOkButton)
+{
+    g_print_settings.auto_layout = 0;
+    struct Case {
+        const char* typed;
+        const char* refusal;  // nullptr when taken
+    };
+    const Case cases[] = {{"7", nullptr}, {"2.5", "打印数量必须是 1 到 2000000000 之间的整数！"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        const PrintSettings before = g_print_settings;
+        PrintSettingsWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* box = child<QLineEdit>(&window, "标签数量编辑框");
+        ui::testing::type_over(child<QTabWidget>(&window, "打印设置选择夹"), box, c.typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(QApplication::activeModalWidget(), c.refusal ? &window : nullptr);
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(messages.empty()) << messages.front();
+            EXPECT_FALSE(window.isVisible());
+            EXPECT_EQ(g_print_settings.label_quantity, 7);
+        } else {
+            EXPECT_EQ(messages, std::vector<std::string>{c.refusal});
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_TRUE(box->hasFocus());
+        }
+        g_print_settings = before;
+    }
+}
+
 TEST_F(WindowFixture, LandscapeLabelPrinterRefusesPageNumbers)
 {
     g_print_settings.printer_kind = 1;
