@@ -184,10 +184,12 @@ void draw_linear_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& 
     } else {
         text = p.data;
         std::string value;
+        // The current record's value becomes the symbol the print draws of it (a
+        // supervision code's AI included); the stored data already is one.
         if (ctx.designer() && p.content_mode == CONTENT_FIELD && g_view.field_display_mode == 2 &&
             current_field_value(p.binding.source_name, p.binding.field_position, value))
-            text = complete_field_text(p.type, value);
-        if (p.extra_on)
+            text = barcode_symbol_data(p, value);
+        else if (p.extra_on)
             text = p.head_text + text + p.tail_text;
     }
     p.data = text;

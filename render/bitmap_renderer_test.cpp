@@ -447,7 +447,7 @@ TEST_F(BitmapRenderer, LinearBarcodesDecodeOnEveryTarget)
     EXPECT_GT(count(back.image(), q(0x0000FF)), 10);
 }
 
-TEST_F(BitmapRenderer, SupervisionCodeTakesItsAiOnlyFromTheObjectsData)
+TEST_F(BitmapRenderer, SupervisionCodeTakesItsAiOnlyFromTheObjectsDataOnEveryTarget)
 {
     // A record of 20 digits gets the AI that the object's own data carries in
     // front of its 20 digits, and no invented one when it carries none.
@@ -478,6 +478,28 @@ TEST_F(BitmapRenderer, SupervisionCodeTakesItsAiOnlyFromTheObjectsData)
         page.clear();
         EXPECT_EQ(draw(), 1);
         EXPECT_EQ(decode(page.image(), "Code128"), c.expected);
+        // The designer showing the current record's value draws the symbol the print does.
+        LabelObject src = make_object(OBJ_DATA_SOURCE, 0, 0, 0, 0);
+        src.name = "db";
+        src.shape.data_source.kind = SRC_TEXT;
+        src.shape.data_source.first_record = {"81234567890123456789"};
+        g_objects.push_back(src);
+        g_objects[1].shape.barcode.binding = {"db", "f", 1, false, "", ""};
+        g_zoom = 4;
+        main.resize(2000, 800);
+        back.resize(2000, 800);
+        work2.resize(2000, 800);
+        g_view.field_display_mode = 2;
+        draw_all_objects();
+        // Without the dotted red frame of a field-bound object, which touches the bars.
+        QImage shown = back.image().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb px = shown.pixel(x, y);
+                if (qRed(px) != qGreen(px) || qGreen(px) != qBlue(px))
+                    shown.setPixel(x, y, qRgb(255, 255, 255));
+            }
+        EXPECT_EQ(decode(shown, "Code128"), c.expected) << "designer";
     }
 }
 
