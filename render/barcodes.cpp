@@ -490,14 +490,11 @@ void draw_2d_barcode_object(RenderContext& ctx, int32_t index, ShapeRecord& work
         text = barcode_symbol_data(ctx, index, p, std::move(text));
     } else {
         text = p.data;
-        if (ctx.designer()) {
-            std::string value;
-            if (p.content_mode == CONTENT_FIELD && g_view.field_display_mode == 2 &&
-                current_field_value(p.binding.source_name, p.binding.field_position, value))
-                text = value;
-            if (p.extra_on)
-                text = p.head_text + text + p.tail_text;
-        }
+        std::string value;
+        if (ctx.designer() && p.content_mode == CONTENT_FIELD && g_view.field_display_mode == 2 &&
+            current_field_value(p.binding.source_name, p.binding.field_position, value))
+            text = value;
+        text = barcode_symbol_data(p, std::move(text));
     }
     p.data = text;
     style_2d(ctx, p);

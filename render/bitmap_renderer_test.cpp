@@ -558,7 +558,8 @@ TEST_F(BitmapRenderer, SerialEanAddOnDigitsAreTheOnesEveryTargetDraws)
     }
 }
 
-TEST_F(BitmapRenderer, TwoDimensionalSymbolsDecodeOnBitmapAndDesigner)
+// Head and tail texts are part of the symbol on every target.
+TEST_F(BitmapRenderer, TwoDimensionalSymbolsDecodeOnBitmapDesignerAndPreview)
 {
     struct Case { int type; const char* format; float module; };
     const Case cases[] = {{51, "QRCode", 15}, {50, "PDF417", 15}};
@@ -572,6 +573,9 @@ TEST_F(BitmapRenderer, TwoDimensionalSymbolsDecodeOnBitmapAndDesigner)
         Barcode2DProps& b = o.shape.barcode_2d;
         b.type = c.type;
         b.data = "Korvell 2D";
+        b.extra_on = true;
+        b.head_text = "<";
+        b.tail_text = ">";
         b.module_size = c.module;
         b.fore_colour = 0;
         b.back_colour = 0xFFFFFF;
@@ -582,13 +586,15 @@ TEST_F(BitmapRenderer, TwoDimensionalSymbolsDecodeOnBitmapAndDesigner)
         page.resize(1000, 1000);
         page.clear();
         EXPECT_EQ(draw(), 1);
-        EXPECT_EQ(decode(page.image(), c.format), "Korvell 2D") << c.format << " bitmap";
+        EXPECT_EQ(decode(page.image(), c.format), "<Korvell 2D>") << c.format << " bitmap";
         g_zoom = 3;
         main.resize(1100, 1100);
         back.resize(1100, 1100);
         work2.resize(1100, 1100);
         draw_all_objects();
-        EXPECT_EQ(decode(back.image(), c.format), "Korvell 2D") << c.format << " designer";
+        EXPECT_EQ(decode(back.image(), c.format), "<Korvell 2D>") << c.format << " designer";
+        gdi::ImageCanvas preview;
+        EXPECT_EQ(decode(render_label_preview(preview), c.format), "<Korvell 2D>") << c.format << " preview";
         g_zoom = 1;
     }
 }
