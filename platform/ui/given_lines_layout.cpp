@@ -68,12 +68,27 @@ qreal GivenLinesLayout::text_width() const
 
 void GivenLinesLayout::lay_out_block(const QTextBlock& block)
 {
-    const QString text = block.text();
+    QString text = block.text();
     std::vector<int> lengths = lengths_ ? lengths_(text) : std::vector<int>{};
     if (lengths.empty() || std::any_of(lengths.begin(), lengths.end(), [](int n) { return n < 0; }) ||
         std::accumulate(lengths.begin(), lengths.end(), qint64(0)) != text.size())
         lengths = {static_cast<int>(text.size())};
     QTextLayout* layout = block.layout();
+    // What an input method is composing stands in the layout at the caret but not in the
+    // block: the line that holds the caret shows it too.
+    const QString composing = layout->preeditAreaText();
+    const int composing_at = layout->preeditAreaPosition();
+    if (!composing.isEmpty() && composing_at >= 0 && composing_at <= text.size()) {
+        int start = 0;
+        for (int& n : lengths) {
+            if (composing_at <= start + n) {
+                n += static_cast<int>(composing.size());
+                break;
+            }
+            start += n;
+        }
+        text.insert(composing_at, composing);
+    }
     QTextOption option = document()->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAnywhere);
     if (block.blockFormat().hasProperty(QTextFormat::BlockAlignment))

@@ -2,6 +2,8 @@
 
 #include "platform/ui/qt_test_env.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -104,6 +106,29 @@ TEST_F(GivenLines, TypingMovingAndUndoWorkOnTheShownLines)
     box.undo();
     EXPECT_EQ(box.toPlainText(), "abcdefgh\n\nxy");
     EXPECT_EQ(shown_lines(box), (QStringList{"abcd", "efgh", "", "xy"}));
+}
+
+// While an input method composes, the line that holds the caret shows the composed
+// text too, and every character of the layout stands on a line.
+TEST_F(GivenLines, TextBeingComposedShowsOnTheCaretsLine)
+{
+    box.setPlainText("abcdefgh");
+    QTextCursor c = box.textCursor();
+    c.setPosition(6);
+    box.setTextCursor(c);
+    box.setFocus();
+    QInputMethodEvent composing(QString::fromUtf8("zhong"), {});
+    QApplication::sendEvent(&box, &composing);
+    const QTextLayout* l = box.document()->begin().layout();
+    ASSERT_EQ(l->preeditAreaText(), QString::fromUtf8("zhong"));
+    std::vector<int> lengths;
+    for (int i = 0; i < l->lineCount(); ++i)
+        lengths.push_back(l->lineAt(i).textLength());
+    EXPECT_EQ(lengths, (std::vector<int>{4, 9}));  // "abcd", "ef" + "zhong" + "gh"
+    QInputMethodEvent committed(QString(), {});
+    committed.setCommitString(QString::fromUtf8("中"));
+    QApplication::sendEvent(&box, &committed);
+    EXPECT_EQ(shown_lines(box), (QStringList{"abcd", "ef中g", "h"}));
 }
 
 } // namespace
