@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -299,6 +300,21 @@ void ShownSizeTextEdit::changeEvent(QEvent* event)
     QTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         show_size();
+}
+
+void ShownSizeTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Shift+Enter would break the line inside its block, which the lines are not cut
+    // by; the stored paragraph knows one line break only, so it starts a line as Enter does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
+                        event->isAutoRepeat(), event->count());
+        QTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 } // namespace kv::ui

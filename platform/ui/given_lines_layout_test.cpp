@@ -131,5 +131,22 @@ TEST_F(GivenLines, TextBeingComposedShowsOnTheCaretsLine)
     EXPECT_EQ(shown_lines(box), (QStringList{"abcd", "ef中g", "h"}));
 }
 
+// Shift+Enter starts a line as Enter does: a line break inside a block would be cut by
+// nothing, while the stored paragraph breaks there.
+TEST(ShownSizeTextEdit, ShiftEnterStartsALineAsEnterDoes)
+{
+    ShownSizeTextEdit box;
+    box.document()->setDocumentLayout(new GivenLinesLayout(box.document(), &four_at_a_time));
+    box.show();
+    QTest::keyClicks(&box, "ab");
+    QTest::keyClick(&box, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&box, "cd");
+    QTest::keyClick(&box, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
+    QTest::keyClicks(&box, "ef");
+    EXPECT_EQ(box.document()->blockCount(), 3);
+    EXPECT_EQ(box.toPlainText(), QString("ab\ncd\nef"));
+    EXPECT_FALSE(box.document()->toRawText().contains(QChar::LineSeparator));
+}
+
 } // namespace
 } // namespace kv::ui
