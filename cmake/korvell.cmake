@@ -169,7 +169,9 @@ set(KORVELL_TEST_CODE_OPTIONS -O0)
 if(KORVELL_SANITIZE)
   # The undefined-behaviour checks stay on the code under test (its libraries, and the test
   # libraries beside it); in the tests' own code they cost a third of its compile time.
-  # AddressSanitizer stays everywhere, so a test that reads what the code freed is caught.
+  # An inline function of a header that a test also compiles may be linked from the test's
+  # copy, without them. AddressSanitizer stays everywhere, so a test that reads what the
+  # code freed is caught.
   list(APPEND KORVELL_TEST_CODE_OPTIONS -fno-sanitize=undefined)
 endif()
 

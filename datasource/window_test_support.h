@@ -6,6 +6,7 @@
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "document/label_format.h"
+#include "platform/text/shell_services.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
 
@@ -65,6 +66,8 @@ public:
     {
         ui::set_message_hook({});
         ui::set_file_dialog_hook({});
+        // A case's error capture must not outlive it, whatever assertion ended it.
+        reset_shell_services();
         reset_document_globals();
         designer::reset_designer_state();
         fs::remove_all(dir_);

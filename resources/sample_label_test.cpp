@@ -40,6 +40,10 @@ TEST(SampleLabel, OpensWithTextBarcodesAndFrameOnAHundredBySixtyLabel)
     reset_document_globals();
     std::vector<std::string> errors;
     shell_services().show_error = [&](const std::string& e) { errors.push_back(e); };
+    // The capture must not outlive the vector, whatever assertion ends the case.
+    struct Unset {
+        ~Unset() { reset_shell_services(); }
+    } unset;
 
     std::string path = sample_path();
     ASSERT_TRUE(std::filesystem::exists(path)) << path;

@@ -5,7 +5,7 @@
 # Only the precompiled headers are compiled; every other source is checked with
 # -fsyntax-only and stands as an empty object, which keeps it to a few minutes on two cores.
 # A library's sources are parsed a batch at a time (KORVELL_UNITY), so the project headers
-# they share are parsed once per batch; every source is still parsed once per program.
+# they share are parsed once per batch; each source is still parsed once, in its batch.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVELL_CLANG_BUILD_DIR:-${KORVELL_BUILD_DIR:-$root/build}-clang}

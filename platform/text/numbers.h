@@ -61,8 +61,9 @@ double nudged_half_away_units(double magnitude, int places);
 // with the value's sign. A value that is not finite is returned as it is.
 double round_nudged_half_away(double value, int places);
 
-// The value to `places` places, halves away from zero as the binary value lies: no
-// nudge, so 1.005, held a hair under its half, goes down to 1.00.
+// The value to `places` places: the value times 10^places, as the double product comes
+// out, rounded halves away from zero. No nudge, so 1.005 (a product a hair under 100.5)
+// goes down to 1.00, while 1.115 (a product that rounds to 111.5) goes up to 1.12.
 double round_half_away_to_places(double value, int places);
 
 // A count of hundredths as the same text: rounded half away to a whole count first,
