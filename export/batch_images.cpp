@@ -277,6 +277,8 @@ BatchExportImagesWindow::BatchExportImagesWindow(gdi::ImageCanvas& canvas, QWidg
     auto* ok = button("确认", "确定(&O)");
     auto* cancel = button("取消", "取消(&C)");
     auto* help = button("帮助", "帮助(&H)");
+    // Enter in a box confirms, never the folder button that comes first.
+    ok->setDefault(true);
     layout->addLayout(row);
 
     connect(type_, qOverload<int>(&QComboBox::currentIndexChanged), this,

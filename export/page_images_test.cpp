@@ -21,6 +21,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -699,6 +700,29 @@ TEST_F(PageImages, TheFolderChooserStartsOnTheLastFolder)
     window().findChild<QPushButton*>("选择目录")->click();
     EXPECT_EQ(starts, (std::vector<std::string>{"/last/", "/picked/"}));
     exporting::set_folder_dialog_hook({});
+}
+
+// Enter typed in the name box exports as the OK button does; the folder button, which
+// comes first, stays shut.
+TEST_F(PageImages, EnterInABoxExportsAsTheOkButton)
+{
+    sheet(40, 20, 80, 100);
+    serial_barcode();
+    g_print_settings.label_quantity = 2;
+    int chooser_opened = 0;
+    exporting::set_folder_dialog_hook([&](const std::string&, const std::string&) {
+        ++chooser_opened;
+        return std::string();
+    });
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    messages.clear();
+    box("名称编辑框")->setFocus();
+    QTest::keyClick(box("名称编辑框"), Qt::Key_Return);
+    exporting::set_folder_dialog_hook({});
+    EXPECT_EQ(chooser_opened, 0);
+    EXPECT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：1"});
+    EXPECT_EQ(files(), QStringList{"lab_0.bmp"});
 }
 
 } // namespace

@@ -142,6 +142,8 @@ PrintToImagesWindow::PrintToImagesWindow(QWidget* parent) : QDialog(parent)
     auto* ok = button("确认", "确定(&O)", this);
     auto* cancel = button("取消", "取消(&C)", this);
     auto* help = button("帮助", "帮助(&H)", this);
+    // Enter in a box confirms, never the folder button that comes first.
+    ok->setDefault(true);
     row->addWidget(ok);
     row->addWidget(cancel);
     row->addWidget(help);

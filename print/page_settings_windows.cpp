@@ -248,6 +248,8 @@ void PageNumberWindow::build()
     auto* ok = make_button("确定(&O)", this);
     auto* cancel = make_button("取消(&C)", this);
     auto* help = make_button("帮助(&H)", this);
+    // Enter in a box confirms, never the font button that comes first.
+    ok->setDefault(true);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     buttons->addWidget(help);
@@ -517,6 +519,8 @@ void PageHeaderWindow::build()
     auto* ok = make_button("确定(&O)", this);
     auto* cancel = make_button("取消(&C)", this);
     auto* help = make_button("帮助(&H)", this);
+    // Enter in a box confirms, never the font button that comes first.
+    ok->setDefault(true);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     buttons->addWidget(help);

@@ -439,6 +439,38 @@ TEST_F(WindowFixture, PageNumberWindowRoundTrip)
             EXPECT_NE(pictures[i], pictures[j]) << i << " " << j;
 }
 
+// Enter typed in a box of the page number and page header windows acts as their OK
+// button: the window closes and keeps what was typed; no other button acts.
+TEST_F(WindowFixture, EnterInThePageNumberAndHeaderWindowsActsAsTheirOkButton)
+{
+    {
+        PageNumberWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* box = child<QLineEdit>(&window, "页起始编辑框");
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "5");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.result(), int(QDialog::Accepted));
+    }
+    EXPECT_EQ(g_print_settings.page_numbers.start_number, 5);
+    {
+        PageHeaderWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* box = window.findChildren<QLineEdit*>().value(0);
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.result(), int(QDialog::Accepted));
+    }
+}
+
 TEST_F(WindowFixture, PageHeaderWindowRoundTripAndRefusals)
 {
     LabelObject a;

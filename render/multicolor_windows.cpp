@@ -152,6 +152,8 @@ MulticolorWindowBase::MulticolorWindowBase(QWidget* parent) : QDialog(parent)
     confirm_button->setObjectName(QString::fromUtf8("确认"));
     cancel_button = new QPushButton(QString::fromUtf8(text::ui_text("取消(&C)").c_str()), this);
     cancel_button->setObjectName(QString::fromUtf8("取消"));
+    // Enter in a box confirms, never the random colour button that comes first.
+    confirm_button->setDefault(true);
     buttons->addWidget(confirm_button);
     buttons->addWidget(cancel_button);
     layout->addLayout(buttons);

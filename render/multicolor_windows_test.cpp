@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,26 @@ TEST_F(MulticolorWindows, ConfirmStoresColoursRangeAndOrder)
     EXPECT_TRUE(again.range_radio->isChecked());
     EXPECT_EQ(again.boxes[3]->colour(), static_cast<std::int32_t>(0xFF000000u));
     EXPECT_TRUE(again.order_radios[1]->isChecked());
+}
+
+// Enter typed in the range box confirms as the OK button does, never the random colours.
+TEST_F(MulticolorWindows, EnterInABoxConfirms)
+{
+    add(OBJ_TEXT);
+    MulticolorTextWindow w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.count_edit->setText("2");
+    w.on_count_changed();
+    w.range_radio->click();
+    w.range_edit->setFocus();
+    QTest::keyClicks(w.range_edit, "1-3");
+    QTest::keyClick(w.range_edit, Qt::Key_Return);
+    EXPECT_FALSE(w.isVisible());
+    const MulticolorSettings& m = g_objects[1].shape.text.multicolor;
+    EXPECT_EQ(m.colours.size(), 2u);
+    EXPECT_EQ(m.range, "1-3");
+    EXPECT_EQ(undos, 1);
 }
 
 TEST_F(MulticolorWindows, BadCountsAndRangesAreRefused)
