@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,13 @@ private:
 
 inline ::testing::Environment* const qt_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-// Delivers what is queued: posted events, queued calls and zero-delay single-shot timers,
-// and what those queue in turn. A marker posted at the lowest priority comes back once the
-// events posted before it have been delivered; rounds go on until one passes without a
-// queued call or single-shot timer. False when that has not happened within `timeout_ms`
-// (something keeps queueing). A timer with a delay is not waited for: wait for the state
-// it brings about instead.
+// Delivers what is queued: posted events, queued calls and zero-delay timers, and what
+// those queue in turn. A marker posted at the lowest priority comes back once the events
+// posted before it have been delivered; rounds go on until one passes without a queued
+// call or zero-delay timer. False when that has not happened within `timeout_ms`
+// (something keeps queueing). A timer with a delay is not waited for, nor counted when it
+// fires within a slow round: wait for the state it brings about instead. Qt 6 runs a
+// zero-delay QTimer::singleShot as a queued call; its QSingleShotTimer always has a delay.
 inline bool deliver_queued_events(int timeout_ms = 10000)
 {
     class Watcher : public QObject {
@@ -60,9 +62,11 @@ inline bool deliver_queued_events(int timeout_ms = 10000)
         }
         bool eventFilter(QObject* receiver, QEvent* e) override
         {
-            if (e->type() == QEvent::MetaCall ||
-                (e->type() == QEvent::Timer && receiver->inherits("QSingleShotTimer")))
+            if (e->type() == QEvent::MetaCall)
                 ++queued_delivered;
+            else if (e->type() == QEvent::Timer)
+                if (const auto* timer = qobject_cast<const QTimer*>(receiver); timer && timer->interval() == 0)
+                    ++queued_delivered;
             return false;
         }
     };

@@ -4,7 +4,10 @@
 #include "platform/ui/qt_test_env.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -99,6 +102,55 @@ TEST(TestWatch, AStateIsActedOnInsideTheLoopThatReachesIt)
         QCoreApplication::processEvents();
     EXPECT_EQ(seen_at, 3);
     EXPECT_EQ(watch.acted(), 1);
+}
+
+// What the settle helper delivers: zero-delay calls and what they queue in turn, by either
+// form of zero-delay timer.
+TEST(DeliverQueuedEvents, RunsZeroDelayCallsAndWhatTheyQueue)
+{
+    QObject context; // ends what is left with the test
+    int single_shots = 0;
+    std::function<void()> next = [&] {
+        if (++single_shots < 3)
+            QTimer::singleShot(0, &context, next);
+    };
+    QTimer::singleShot(0, &context, next);
+    int timer_shots = 0;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++timer_shots < 3)
+            timer.start();
+    });
+    timer.start();
+    EXPECT_TRUE(testing::deliver_queued_events(5000));
+    EXPECT_EQ(single_shots, 3);
+    EXPECT_EQ(timer_shots, 3);
+}
+
+// On a loaded machine a round is slow, so a timer with a delay that a window keeps
+// re-arming fires within every round. That is not something queued: the rounds go quiet.
+TEST(DeliverQueuedEvents, IsQuietBesideADelayedTimerThatFiresInEveryRound)
+{
+    QObject context; // ends the last shot with the test
+    bool stop = false;
+    int fired = 0;
+    std::function<void()> rearm = [&] {
+        if (stop)
+            return;
+        ++fired;
+        QTimer::singleShot(1, &context, rearm);
+        // A slow handler: the next shot is already due when it returns.
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 3) {
+        }
+    };
+    QTimer::singleShot(1, &context, rearm);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, 5000));
+    EXPECT_TRUE(testing::deliver_queued_events(3000));
+    stop = true;
 }
 
 } // namespace
