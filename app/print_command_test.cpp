@@ -1979,7 +1979,7 @@ TEST_F(PrintHere, APrinterRemovedBeforeThePrintIsNamedWithTheCause)
     open(write_box_label(dir_.filePath("gone.kvd"), false));
     messages_.clear();
     const int given = cups_->jobs_given("kvdefault");
-    with_print_settings_window([this](PrintSettingsWindow& w) {
+    with_print_settings_window([](PrintSettingsWindow& w) {
         ASSERT_TRUE(cups_->remove_queue("kvgoing")) << cups_->error();
         w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
     });

@@ -812,7 +812,7 @@ TEST_F(TextWindow, DottedNameRefusalKeepsTheNameInATraditionalUi)
     const text::testing::TraditionalUi traditional;
     const std::vector<std::pair<const char*, std::function<void(TextSourceWindow&)>>> routes = {
         {"confirmed",
-         [this](TextSourceWindow& w) {
+         [](TextSourceWindow& w) {
              type(w, "文件名编辑框", "货单.旧.txt");
              EXPECT_FALSE(w.confirm());
          }},

@@ -20,6 +20,9 @@
 namespace kv {
 namespace {
 
+// Reads as a template preview does, an alias equal to the object's name kept.
+ReadOptions keeping_alias() { ReadOptions o; o.keep_alias_equal_to_name = true; return o; }
+
 using testing::Raw;
 
 class LabelFormat : public ::testing::Test {
@@ -307,7 +310,7 @@ void expect_entry_round_trip(const LabelObject& object)
     Bytes twice = first;
     twice.insert(twice.end(), first.begin(), first.end());
     ByteReader in(twice);
-    read_object_entry(in, 8.0f, ReadOptions{true});
+    read_object_entry(in, 8.0f, keeping_alias());
     EXPECT_EQ(in.cursor(), static_cast<int64_t>(first.size()) + 1);
 }
 
@@ -390,7 +393,7 @@ TEST_F(LabelFormat, FirstGenerationBarcodeTypesStayAligned)
         Bytes first = entry_bytes(o);
         first.push_back(0x5A);
         ByteReader in(first);
-        LabelObject back = read_object_entry(in, 8.0f, ReadOptions{true});
+        LabelObject back = read_object_entry(in, 8.0f, keeping_alias());
         EXPECT_EQ(in.cursor(), static_cast<int64_t>(first.size()));
         EXPECT_EQ(back.shape.barcode.bar_adjust, o.shape.barcode.bar_adjust);
         EXPECT_EQ(back.shape.barcode.multicolor, o.shape.barcode.multicolor);
@@ -682,7 +685,7 @@ TEST_F(LabelFormat, OldNamesSayParagraphForText)
         Raw r = testing::raw_entry_head(version, std::string(testing::GBK_WENZI) + "1" + std::string(testing::GBK_WENZI),
                                         OBJ_TABLE, testing::GBK_WENZI);
         ByteReader in(r.b);
-        LabelObject o = read_object_entry(in, version, ReadOptions{true});
+        LabelObject o = read_object_entry(in, version, keeping_alias());
         if (version < 1.15f) {
             EXPECT_EQ(o.name, "段落1段落");
             EXPECT_EQ(o.shape.alias, "段落");

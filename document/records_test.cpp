@@ -7,6 +7,9 @@
 namespace kv {
 namespace {
 
+// Reads as a template preview does, an alias equal to the object's name kept.
+ReadOptions keeping_alias() { ReadOptions o; o.keep_alias_equal_to_name = true; return o; }
+
 TEST(Records, StartValuesFollowTheFormat)
 {
     LabelObject object;
@@ -103,7 +106,7 @@ TEST(Records, ListsStayTheirOwnThroughCopiesMovesAndGrowth)
     LabelContent label;
     for (const LabelObject& o : objects)
         label.objects.push_back(o);
-    const LabelFileRead read = read_label_file(build_label_file(label, "", ""), ReadOptions{true});
+    const LabelFileRead read = read_label_file(build_label_file(label, "", ""), keeping_alias());
     ASSERT_EQ(read.content.objects.size(), label.objects.size());
     for (int32_t i = 1; i <= label.objects.size(); ++i) {
         const ShapeRecord& want = label.objects[i].shape;
