@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds Korvell into build/ (or $KORVELL_BUILD_DIR).
 # KORVELL_SANITIZE=ON builds with ASan and UBSan; KORVELL_BENCH=OFF leaves out bench/;
-# KORVELL_DEBUG_INFO=lines keeps line tables only.
+# KORVELL_DEBUG_INFO=lines keeps line tables only; KORVELL_PROGRAMS_ONLY=1 builds only
+# the programs and their data, as a package build does (no tests, no bench/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVELL_BUILD_DIR:-$root/build}
@@ -15,10 +16,16 @@ if command -v ccache >/dev/null 2>&1; then
   # Sources compiled with a precompiled header are cached only with these.
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 fi
-# KORVELL_CMAKE_ARGS: further options, e.g. -DKORVELL_TESTS=OFF.
+tests=ON
+bench=${KORVELL_BENCH:-ON}
+if [ "${KORVELL_PROGRAMS_ONLY:-0}" = 1 ]; then
+  tests=OFF
+  bench=OFF
+fi
+# KORVELL_CMAKE_ARGS: further options, e.g. -DKORVELL_UNITY=ON.
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE="${KORVELL_BUILD_TYPE:-RelWithDebInfo}" \
-  -DKORVELL_SANITIZE="${KORVELL_SANITIZE:-OFF}" -DKORVELL_BENCH="${KORVELL_BENCH:-ON}" \
+  -DKORVELL_SANITIZE="${KORVELL_SANITIZE:-OFF}" -DKORVELL_TESTS="$tests" -DKORVELL_BENCH="$bench" \
   -DKORVELL_DEBUG_INFO="${KORVELL_DEBUG_INFO:-full}" "${launcher[@]}" ${KORVELL_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "$jobs"

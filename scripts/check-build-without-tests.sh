@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# A package build has no tests: configures Korvell with -DKORVELL_TESTS=OFF into a
-# build folder of its own, builds it, and starts the program offscreen.
+# A package build has no tests: builds Korvell as scripts/run.sh does (only the programs
+# and their data, -DKORVELL_TESTS=OFF) into a build folder of its own, and starts the
+# program offscreen.
 # The folder sits beside $KORVELL_BUILD_DIR, so with ccache installed (see
 # scripts/build.sh) the objects of that build are reused.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVELL_NOTESTS_BUILD_DIR:-${KORVELL_BUILD_DIR:-$root/build}-notests}
-KORVELL_BUILD_DIR=$build KORVELL_CMAKE_ARGS="-DKORVELL_TESTS=OFF -DKORVELL_BENCH=OFF" "$root/scripts/build.sh"
+KORVELL_BUILD_DIR=$build KORVELL_PROGRAMS_ONLY=1 "$root/scripts/build.sh"
 
 program=$build/bin/korvell
-if [ -n "$(find "$build" -path "$build/tests/*" -type f -perm -u+x 2>/dev/null | head -1)" ]; then
-  echo "check-build-without-tests: test programs were built" >&2
+built_tests=$(find "$build" \( -path "$build/tests/*" -o -path "$build/bench/*" -o -name '*_test' -o -name '*_bench' \) \
+  -type f -perm -u+x 2>/dev/null | head -3)
+if [ -n "$built_tests" ]; then
+  echo "check-build-without-tests: test or benchmark programs were built: $built_tests" >&2
   exit 1
 fi
 

@@ -4,5 +4,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+# Only what the program needs: the tests and bench/ are scripts/build.sh's.
+KORVELL_PROGRAMS_ONLY=1 "$root/scripts/build.sh"
 exec "${KORVELL_BUILD_DIR:-$root/build}/bin/korvell" "$@"
