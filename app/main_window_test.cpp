@@ -648,6 +648,51 @@ TEST_F(MainWindowTest, SavedLabelOpensAgainFromTheRecentList)
     set_program_folder("");
 }
 
+// Save As takes every name the file system takes, a long one saved again over itself
+// too, and leaves nothing beside the label.
+TEST_F(MainWindowTest, SaveAsWritesNamesUpToTheFileSystemsLimit)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    struct ProgramFolderBack {
+        ~ProgramFolderBack() { set_program_folder(""); }
+    } folder_back;
+    std::string chinese;
+    for (int i = 0; i < 82; ++i)
+        chinese += "签";
+    for (const std::string& name :
+         {std::string(241, 'a') + ".kvd", std::string(251, 'b') + ".kvd", "标" + chinese + ".kvd"}) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+        ASSERT_LE(name.size(), 255u);
+        if (!g_document_open)
+            open_default_label();
+        const QString labels = QDir(folder.path()).filePath("labels");
+        ASSERT_TRUE(QDir().mkpath(labels));
+        const std::string path = QDir(labels).filePath(QString::fromStdString(name)).toStdString();
+        for (const float width : {61.0f, 62.0f}) {
+            g_page_setup.width = width;
+            g_modified = true;
+            messages_.clear();
+            ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+            EXPECT_TRUE(window_->run_command(CMD_SAVE_AS));
+            ui::set_file_dialog_hook({});
+            EXPECT_TRUE(messages_.empty()) << messages_.front();
+            EXPECT_FALSE(g_modified);
+        }
+        window_->run_command(CMD_CLOSE);
+        ASSERT_FALSE(g_document_open);
+        find<QAction>("Recent1")->trigger();
+        EXPECT_EQ(g_label_path, path);
+        EXPECT_FLOAT_EQ(g_page_setup.width, 62.0f);
+        // The backup of a name this long would pass the limit; the label itself is saved.
+        QStringList left = QDir(labels).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        left.removeAll(QString::fromStdString(name + ".bak"));
+        EXPECT_EQ(left, QStringList{QString::fromStdString(name)});
+        window_->run_command(CMD_CLOSE);
+        ASSERT_TRUE(QDir(labels).removeRecursively());
+    }
+}
+
 // A label that shows its tip, opened from the recent list of the File menu: the tip
 // opens over a main window that paints again, so neither the closed menu nor the
 // previous screen stays behind it.

@@ -5,6 +5,7 @@
 #include "installer/made_places.h"
 #include "installer/registration.h"
 #include "installer/uninstall_record.h"
+#include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell.h"
 #include "platform/text/write_failure.h"
@@ -37,7 +38,7 @@ bool is_folder(const std::string& path)
 // execute bits, since the package keeps no modes.
 class InstalledFile {
 public:
-    explicit InstalledFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".korsetup-new") {}
+    explicit InstalledFile(std::string path) : path_(std::move(path)) {}
     ~InstalledFile() { abandon(); }
     // Drops the temporary file; called before a fatal message, which ends the process.
     void abandon()
@@ -50,8 +51,7 @@ public:
     }
     bool create()
     {
-        ::unlink(temporary_.c_str());
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        fd_ = profile::create_file_beside(path_, temporary_);
         if (fd_ < 0)
             error_ = errno;
         return fd_ >= 0;
