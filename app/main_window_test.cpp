@@ -33,6 +33,7 @@
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
 #include "platform/text/encoding.h"
+#include "platform/text/quoted.h"
 #include "platform/text/traditional.h"
 #include "platform/text/ui_text.h"
 #include "vardata/batch_file.h"
@@ -690,6 +691,52 @@ TEST_F(MainWindowTest, SaveAsWritesNamesUpToTheFileSystemsLimit)
         EXPECT_EQ(left, QStringList{QString::fromStdString(name)});
         window_->run_command(CMD_CLOSE);
         ASSERT_TRUE(QDir(labels).removeRecursively());
+    }
+}
+
+// A recent entry that no longer opens says why, as the other open routes do. An entry
+// that can never open again leaves the list; one whose cause may pass stays in it.
+TEST_F(MainWindowTest, ARecentEntryThatCannotOpenNamesItsCause)
+{
+    QTemporaryDir folder;
+    set_program_folder(folder.path().toStdString());
+    struct ProgramFolderBack {
+        ~ProgramFolderBack() { set_program_folder(""); }
+    } folder_back;
+    const std::string base = folder.path().toStdString();
+    const std::string loop = base + "/环.kvd";
+    ASSERT_EQ(::symlink((base + "/环2.kvd").c_str(), loop.c_str()), 0);
+    ASSERT_EQ(::symlink(loop.c_str(), (base + "/环2.kvd").c_str()), 0);
+    const std::string a_folder = base + "/文件夹.kvd";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(a_folder)));
+    const std::string too_long = base + "/" + std::string(300, 'n') + ".kvd";
+    const std::string gone = base + "/不在了.kvd";
+    const auto failed = [](const std::string& path) { return "打开标签“" + text::quoted_path(path) + "”失败！"; };
+    const struct {
+        const char* what;
+        std::string path;
+        std::string message;
+        bool kept;
+    } cases[] = {
+        {"a symbolic link loop", loop, failed(loop) + "\n路径中的符号链接构成循环：" + text::quoted_path(loop), true},
+        {"a folder", a_folder, failed(a_folder) + "\n这是文件夹，不是文件：" + text::quoted_path(a_folder), false},
+        {"a name past the limit", too_long, failed(too_long) + "\n文件名或路径太长：" + text::quoted_path(too_long), false},
+        {"a file that is gone", gone, failed(gone), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_setting("Recent File List", "1", c.path));
+        load_recent_files();
+        QAction* recent = find<QAction>("Recent1");
+        ASSERT_TRUE(recent->isVisible());
+        messages_.clear();
+        recent->trigger();
+        EXPECT_EQ(messages_, std::vector<std::string>{c.message});
+        EXPECT_FALSE(g_document_open && g_label_path == c.path);
+        EXPECT_EQ(!g_recent_files.empty() && g_recent_files[0] == c.path, c.kept);
+        EXPECT_EQ(read_setting("Recent File List", "1", "") == c.path, c.kept);
+        EXPECT_EQ(recent->isVisible(), c.kept);
+        ASSERT_TRUE(write_setting("Recent File List", "1", ""));
     }
 }
 
