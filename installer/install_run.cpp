@@ -117,6 +117,46 @@ std::string file_failure(const char* step, const std::string& target, int error)
     return message;
 }
 
+// A folder that could not be made: the cause, also for a file already in its place.
+std::string folder_failure(const std::string& folder, int error)
+{
+    if (error == EEXIST || error == ENOTDIR)
+        return "创建文件夹“" + folder + "”失败!\n已有同名的文件。";
+    return file_failure("创建文件夹", folder, error);
+}
+
+// Why nothing can be installed into folder, before anything is written; "" when the
+// folder, or the nearest folder above it that exists, takes a new file. Found by making
+// one: modes alone miss a read-only mount and what root may do.
+std::string folder_refusal(const std::string& folder)
+{
+    std::string at = folder;
+    struct stat st {};
+    while (::stat(at.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            const std::string reason = text::write_failure_reason(errno);
+            return "不能安装到“" + folder + "”。" + (reason.empty() ? "" : "\n" + reason);
+        }
+        const std::size_t slash = at.find_last_of('/');
+        if (slash == std::string::npos || slash == 0) {
+            at = "/";
+            break;
+        }
+        at.resize(slash);
+    }
+    if (::stat(at.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return "不能安装到“" + folder + "”。\n“" + at + "”是文件，不是文件夹。";
+    std::string probe = (at == "/" ? std::string() : at) + "/.korsetup-probe-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        const std::string reason = text::write_failure_reason(errno);
+        return "不能安装到“" + folder + "”。" + (reason.empty() ? "" : "\n" + reason);
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
 enum class Step { next, cancelled, failed };
 
 class Run {
@@ -346,6 +386,10 @@ InstallOutcome Run::go(const std::string& folder_box_text)
         show_install_error("所输入安装目录不能为空。");
         return InstallOutcome::empty_folder;
     }
+    if (const std::string refusal = folder_refusal(folder); !refusal.empty()) {
+        show_install_error(refusal);
+        return InstallOutcome::folder_refused;
+    }
     g_install_dir = folder;
     made_.note_before();
     {
@@ -370,8 +414,12 @@ InstallOutcome Run::go(const std::string& folder_box_text)
         built = g_install_dir.substr(0, end);
         if (!is_folder(built)) {
             std::error_code ec;
-            if (fs::create_directory(built, ec))
+            if (fs::create_directory(built, ec)) {
                 chain_folders_.push_front(built);
+            } else {
+                fail_install(folder_failure(built, ec ? ec.value() : EEXIST));
+                return InstallOutcome::failed;
+            }
         } else if (earlier_listed_.count(built)) {
             chain_folders_.push_front(built);
         }
@@ -437,7 +485,12 @@ InstallOutcome Run::go(const std::string& folder_box_text)
         } else {
             // A folder that was there before the install is the user's: it stays.
             std::error_code ec;
-            if (fs::create_directory(path, ec) || earlier_listed_.count(path))
+            const bool made = fs::create_directory(path, ec);
+            if (!made && !is_folder(path)) {
+                fail_install(folder_failure(path, ec ? ec.value() : EEXIST));
+                return InstallOutcome::failed;
+            }
+            if (made || earlier_listed_.count(path))
                 tree_folders_.push_back(path);
         }
     }

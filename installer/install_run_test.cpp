@@ -144,9 +144,6 @@ TEST_F(InstallRun, AFileThatCannotBeMadeIsNamedWithItsCause)
     };
     const kv::testing::SmallMount read_only_mount(read_only, kv::testing::SmallMount::Kind::read_only);
     const kv::testing::SmallMount full_mount(full, kv::testing::SmallMount::Kind::full);
-    if (read_only_mount.ok())
-        cases.push_back({"a read-only file system", s, read_only,
-                         "创建文件“" + read_only + "/Ksystem.ini”失败!\n文件夹是只读的。"});
     if (full_mount.ok())
         cases.push_back({"a full disk", s, full,
                          "写出文件“" + full + "/Ksystem.ini”失败!\n磁盘空间不足。"});
@@ -156,6 +153,18 @@ TEST_F(InstallRun, AFileThatCannotBeMadeIsNamedWithItsCause)
         RecordingView view;
         EXPECT_EQ(install(c.package, c.folder, view), InstallOutcome::failed);
         EXPECT_EQ(failures, std::vector<std::string>{c.message});
+    }
+    // A read-only folder is refused before anything is made, as the wizard's ready page
+    // refuses it.
+    if (read_only_mount.ok()) {
+        failures.clear();
+        messages.clear();
+        RecordingView view;
+        EXPECT_EQ(install(s, read_only, view), InstallOutcome::folder_refused);
+        EXPECT_FALSE(view.copy_page);
+        EXPECT_TRUE(failures.empty());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "不能安装到“" + read_only + "”。\n文件夹是只读的。");
     }
     if (!read_only_mount.ok() || !full_mount.ok())
         GTEST_SKIP() << "mounting a small file system needs CAP_SYS_ADMIN";
