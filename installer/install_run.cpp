@@ -10,8 +10,14 @@
 #include "platform/shell/shell.h"
 #include "platform/text/write_failure.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <cctype>
 #include <cerrno>
 #include <deque>
+#include <functional>
+#include <map>
 #include <set>
 #include <fcntl.h>
 #include <filesystem>
@@ -157,6 +163,33 @@ std::string folder_refusal(const std::string& folder)
     return {};
 }
 
+// Settings files: the program keeps the user's settings in them. A reinstall keeps one
+// the user changed and updates one still as the last install left it.
+constexpr const char* kSettingsDigestsSection = "settings digests";
+
+bool is_settings_file(const std::string& name)
+{
+    static constexpr std::string_view ini = ".ini";
+    if (name.size() <= ini.size())
+        return false;
+    std::string tail = name.substr(name.size() - ini.size());
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ini;
+}
+
+// The SHA-256 of a file's bytes in hex; "" when it cannot be read.
+std::string file_digest(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result().toHex().toStdString();
+}
+
 enum class Step { next, cancelled, failed };
 
 class Run {
@@ -169,6 +202,12 @@ private:
     Step copy_file_record(const FileRecord& record, PayloadReader& reader, const std::string& target);
     Step write_from_package(PayloadReader& reader, const std::string& target, bool program);
     Step copy_in(const std::string& source, const std::string& target, bool program);
+    // Whether the settings file at target stays as it is: the user's own one, or one
+    // the user changed since the last install wrote it.
+    enum class Keep { no, changed, users_own };
+    Keep settings_to_keep(const std::string& target) const;
+    Step install_file(const std::string& name, const std::string& target, const std::function<Step()>& write,
+                      PayloadReader& reader, bool from_package);
     void make_shortcuts();
     void shortcut(const std::string& link, const std::string& target, const std::vector<std::string>& args = {});
     void reg(int32_t start_menu, int32_t desktop, int32_t uninstall);
@@ -184,6 +223,9 @@ private:
     // What the record of an earlier install into this folder listed: a reinstall finds
     // those folders there, and they are still the install's.
     std::set<std::string> earlier_listed_;
+    // The settings files the last install wrote, by path: the digest of what it wrote.
+    std::map<std::string, std::string> earlier_digests_;
+    int digests_ = 0;
     std::string program_icon_;  // the Icon of the program's launchers, "" without one
     std::vector<std::string> installed_files_;
     std::deque<std::string> chain_folders_;
@@ -249,6 +291,49 @@ Step Run::copy_in(const std::string& source, const std::string& target, bool pro
         const int error = out.error();
         out.abandon();
         fail_install(file_failure("复制文件", target, error));
+        return Step::failed;
+    }
+    return Step::next;
+}
+
+Run::Keep Run::settings_to_keep(const std::string& target) const
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(target, ec)))
+        return Keep::no;
+    // Not the last install's: the user's own, which the uninstall leaves too.
+    if (!earlier_listed_.count(target))
+        return Keep::users_own;
+    const auto earlier = earlier_digests_.find(target);
+    // An install that noted no digest cannot tell the user's settings from its own copy.
+    if (earlier == earlier_digests_.end())
+        return Keep::changed;
+    return file_digest(target) == earlier->second ? Keep::no : Keep::changed;
+}
+
+// One file of the package, a settings file kept as the user left it (its data passed
+// over), every other one written.
+Step Run::install_file(const std::string& name, const std::string& target, const std::function<Step()>& write,
+                       PayloadReader& reader, bool from_package)
+{
+    const Keep keep = is_settings_file(name) ? settings_to_keep(target) : Keep::no;
+    if (keep != Keep::users_own)
+        installed_files_.push_back(target);
+    if (keep == Keep::no) {
+        if (Step s = write(); s != Step::next)
+            return s;
+        if (is_settings_file(name))
+            if (const std::string digest = file_digest(target); !digest.empty())
+                record_.set(kSettingsDigestsSection, std::to_string(++digests_), digest + " " + target);
+        return Step::next;
+    }
+    if (keep == Keep::changed) {
+        // Still told from the last install's copy at the next one.
+        if (const auto earlier = earlier_digests_.find(target); earlier != earlier_digests_.end())
+            record_.set(kSettingsDigestsSection, std::to_string(++digests_), earlier->second + " " + target);
+    }
+    if (from_package && reader.copy_data([](const char*, std::size_t) { return true; }) != PackageError::none) {
+        fail_install(kBadPackageMessage);
         return Step::failed;
     }
     return Step::next;
@@ -398,6 +483,9 @@ InstallOutcome Run::go(const std::string& folder_box_text)
             made_.inherit(earlier);
             for (const std::string& path : numbered_values(earlier, "uninstall"))
                 earlier_listed_.insert(path);
+            for (const std::string& entry : numbered_values(earlier, kSettingsDigestsSection))
+                if (const std::size_t space = entry.find(' '); space != std::string::npos)
+                    earlier_digests_[entry.substr(space + 1)] = entry.substr(0, space);
         }
     }
 
@@ -449,12 +537,13 @@ InstallOutcome Run::go(const std::string& folder_box_text)
             return InstallOutcome::failed;
         }
         const std::string target = g_install_dir + r.name;
-        installed_files_.push_back(target);
         view_.show_current_path(target);
         view_.set_progress(static_cast<int>(static_cast<std::int64_t>(j) * 50 / file_count));
         if (r.kind == PKG_FILE_MAIN_PROGRAM)
             g_main_program_path = target;
-        if (copy_file_record(r, reader, target) != Step::next)
+        if (install_file(r.name, target, [&] { return copy_file_record(r, reader, target); }, reader,
+                         r.data_length >= 0)
+            != Step::next)
             return InstallOutcome::failed;
     }
 
@@ -479,8 +568,8 @@ InstallOutcome Run::go(const std::string& folder_box_text)
         view_.show_current_path(path);
         view_.set_progress(static_cast<int>(static_cast<std::int64_t>(k) * 50 / tree_count + 50));
         if (t.is_file != 0) {
-            installed_files_.push_back(path);
-            if (write_from_package(reader, path, false) != Step::next)
+            if (install_file(t.name, path, [&] { return write_from_package(reader, path, false); }, reader, true)
+                != Step::next)
                 return InstallOutcome::failed;
         } else {
             // A folder that was there before the install is the user's: it stays.

@@ -416,6 +416,75 @@ TEST_F(InstallRun, UninstallRemovesWhatWasInstalledAndKeepsTheUsersFiles)
     EXPECT_FALSE(fs::exists(home.root + "/opt"));
 }
 
+// An install over an earlier one keeps the settings the user changed and brings every
+// program file and unchanged settings file up to the new package; a settings file of the
+// user's own, there before any install, is neither replaced nor removed by the uninstall.
+TEST_F(InstallRun, AReinstallKeepsTheSettingsTheUserChangedAndUpdatesTheRest)
+{
+    const auto package = [](const std::string& version) {
+        PackageSpec s = korvell_package();
+        s.uninstall_support = 1;
+        s.files = {{PKG_FILE_MAIN_PROGRAM, "korvell", "", "#!/bin/sh\nexit 0\n# " + version + "\n"},
+                   {0, "Ksystem.ini", "", "[Open]\r\nVersion=" + version + "\r\n"}};
+        s.tree.push_back({5, true, "Template.ini", "[Template]\r\nVersion=" + version + "\r\n"});
+        return s;
+    };
+    const struct {
+        const char* what;
+        bool first_install;     // an install before the one that is checked
+        bool user_changes;      // the program wrote the user's settings after it
+        bool users_own_before;  // the user's own settings files were there before any install
+        const char* settings_after;
+    } cases[] = {
+        {"settings changed since the last install", true, true, false, "[Open]\r\nVersion=1\r\nLanguage=2\r\n"},
+        {"settings as the last install left them", true, false, false, "[Open]\r\nVersion=2\r\n"},
+        {"the user's own settings, no install before", false, false, true, "[Open]\r\nLanguage=mine\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string d = home.root + "/Korvell";
+        fs::remove_all(d);
+        failures.clear();
+        if (c.users_own_before) {
+            write_file(d + "/Ksystem.ini", "[Open]\r\nLanguage=mine\r\n");
+            write_file(d + "/Template/Template.ini", "mine");
+        }
+        if (c.first_install) {
+            RecordingView first;
+            ASSERT_EQ(install(package("1"), d, first), InstallOutcome::done);
+        }
+        if (c.user_changes) {
+            ASSERT_TRUE(profile::write_profile_string(d + "/Ksystem.ini", "Open", "Language", "2"));
+            write_file(d + "/Template/Template.ini", "changed");
+        }
+        RecordingView second;
+        ASSERT_EQ(install(package("2"), d, second), InstallOutcome::done) << (failures.empty() ? "" : failures.front());
+        EXPECT_EQ(read_file(d + "/Ksystem.ini"), c.settings_after);
+        EXPECT_EQ(read_file(d + "/korvell"), "#!/bin/sh\nexit 0\n# 2\n");
+        EXPECT_EQ(read_file(d + "/ico/korvell.ico"), ico_bytes(Qt::blue));
+        const std::string template_settings = read_file(d + "/Template/Template.ini");
+        EXPECT_EQ(template_settings, c.users_own_before ? "mine"
+                                     : c.user_changes   ? "changed"
+                                                        : "[Template]\r\nVersion=2\r\n");
+
+        // A third install still tells the user's settings from the package's.
+        if (c.user_changes) {
+            RecordingView third;
+            ASSERT_EQ(install(package("3"), d, third), InstallOutcome::done);
+            EXPECT_EQ(read_file(d + "/Ksystem.ini"), c.settings_after);
+        }
+
+        ASSERT_TRUE(uninstall_product(d).ok);
+        if (c.users_own_before) {
+            EXPECT_EQ(read_file(d + "/Ksystem.ini"), "[Open]\r\nLanguage=mine\r\n");
+            EXPECT_EQ(read_file(d + "/Template/Template.ini"), "mine");
+            EXPECT_FALSE(fs::exists(d + "/korvell"));
+        } else {
+            EXPECT_FALSE(fs::exists(d)) << "the uninstall left what the first install made";
+        }
+    }
+}
+
 TEST_F(InstallRun, ACancelledReinstallLeavesTheFirstInstallWorkingAndRemovable)
 {
     PackageSpec s = korvell_package();

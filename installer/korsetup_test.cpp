@@ -232,10 +232,11 @@ TEST_F(Korsetup, KorvellInstalledFromItsPackageOpensTheSampleLabel)
 }
 
 // Korvell's package installed through the wizard into a folder that was there with an
-// empty picture folder, installed again over itself, and uninstalled as its menu entry
-// does it: the HOME is as it was, the folder that was there before, the user's default
-// applications and the desktop databases included. Each home is tried in turn in the
-// same HOME, which every uninstall leaves as it was.
+// empty picture folder, run (its settings changed), installed again over itself, and
+// uninstalled as its menu entry does it: the reinstall keeps the user's settings and
+// brings the program files back, and the HOME is as it was, the folder that was there
+// before, the user's default applications and the desktop databases included. Each home
+// is tried in turn in the same HOME, which every uninstall leaves as it was.
 TEST_F(Korsetup, UninstallRemovesExactlyWhatTheInstallMade)
 {
     g_package_path = KORVELL_PACKAGE_PATH;
@@ -295,12 +296,24 @@ TEST_F(Korsetup, UninstallRemovesExactlyWhatTheInstallMade)
         ASSERT_TRUE(fs::exists(dir + "/Picture Library"));
         EXPECT_EQ(xdg_mime({"query", "default", "application/x-korvell-label"}), "korvell.desktop");
 
+        // The program ran and kept the user's settings; a program file was damaged.
+        const std::string settings = dir + "/Ksystem.ini";
+        const std::string shipped_settings = read_file(settings);
+        ASSERT_TRUE(profile::write_profile_string(settings, "Options", "UserKeptThis", "用户的设置"));
+        const std::string users_settings = read_file(settings);
+        const std::string reader = dir + "/korvell_access_reader";
+        const std::string shipped_reader = read_file(reader);
+        write_file(reader, "damaged");
+
         // Installed again over itself: what the first run made is still the install's.
         g_installed = false;
         g_copying = false;
         g_quit_requested = false;
         RecordingView again;
         ASSERT_EQ(install_package_files(dir, again), InstallOutcome::done) << (failures.empty() ? "" : failures.front());
+        EXPECT_NE(users_settings, shipped_settings);
+        EXPECT_EQ(read_file(settings), users_settings) << "the reinstall put the package's settings back";
+        EXPECT_EQ(read_file(reader), shipped_reader) << "the reinstall left a program file as it found it";
 
         question_answer = ui::ANSWER_YES;
         messages.clear();
