@@ -177,9 +177,12 @@ TEST_F(Wizard, AFolderThatCannotBeWrittenIsRefusedWithItsCauseBeforeCopying)
         messages.clear();
         next();
         EXPECT_EQ(wizard->page(), 4);
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, "不能安装到“" + c.folder + "”。\n" + c.cause);
-        EXPECT_TRUE(failures.empty()) << failures.front();
+        std::vector<std::string> shown;
+        for (const ui::MessageRequest& m : messages)
+            shown.push_back(m.text);
+        EXPECT_EQ(shown, std::vector<std::string>{"不能安装到“" + c.folder + "”。\n" + c.cause});
+        EXPECT_EQ(failures, std::vector<std::string>{});
+        failures.clear();
         EXPECT_FALSE(control<QPushButton>("下一步按钮")->isHidden());
         EXPECT_FALSE(g_installed);
         EXPECT_FALSE(fs::exists(c.folder));
