@@ -120,8 +120,9 @@ TEST_F(InstallRun, ARecordWithoutDataIsCopiedFromTheWorkingFolder)
     EXPECT_EQ(failures, (std::vector<std::string>{"复制文件“" + home.root + "/B/side.dat”失败!"}));
 }
 
-// A file the run cannot make names itself and why: a name longer than the system takes,
-// a read-only file system, a full disk.
+// A file or folder the run cannot make names itself and why: a name longer than the
+// system takes, a file in a folder's place, a full disk; a read-only folder is refused
+// before the run makes anything.
 TEST_F(InstallRun, AFileThatCannotBeMadeIsNamedWithItsCause)
 {
     const std::string read_only = home.root + "/ReadOnly";
@@ -138,9 +139,14 @@ TEST_F(InstallRun, AFileThatCannotBeMadeIsNamedWithItsCause)
         std::string folder;
         std::string message;
     };
+    // A file where the package puts a folder: the folder names itself, not the file
+    // that would have gone into it.
+    write_file(home.root + "/Clash/Template", "the user's file");
     std::vector<Case> cases = {
         {"a name past the system's", long_name, home.root + "/Long",
          "创建文件“" + home.root + "/Long/" + std::string(300, 'n') + ".ini”失败!\n文件名或路径太长。"},
+        {"a file where a folder goes", korvell_package(), home.root + "/Clash",
+         "创建文件夹“" + home.root + "/Clash/Template”失败!\n已有同名的文件。"},
     };
     const kv::testing::SmallMount read_only_mount(read_only, kv::testing::SmallMount::Kind::read_only);
     const kv::testing::SmallMount full_mount(full, kv::testing::SmallMount::Kind::full);
@@ -166,6 +172,7 @@ TEST_F(InstallRun, AFileThatCannotBeMadeIsNamedWithItsCause)
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, "不能安装到“" + read_only + "”。\n文件夹是只读的。");
     }
+    EXPECT_EQ(read_file(home.root + "/Clash/Template"), "the user's file");
     if (!read_only_mount.ok() || !full_mount.ok())
         GTEST_SKIP() << "mounting a small file system needs CAP_SYS_ADMIN";
 }
