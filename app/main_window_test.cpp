@@ -99,6 +99,14 @@ namespace kv {
 namespace {
 
 // The main window as the program starts it, with message boxes answered by the test.
+// A temporary program folder for one test, given back when the test ends.
+struct TemporaryProgramFolder {
+    TemporaryProgramFolder() { set_program_folder(dir.path().toStdString()); }
+    ~TemporaryProgramFolder() { set_program_folder(""); }
+    std::string path() const { return dir.path().toStdString(); }
+    QTemporaryDir dir;
+};
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -653,11 +661,7 @@ TEST_F(MainWindowTest, SavedLabelOpensAgainFromTheRecentList)
 // too, and leaves nothing beside the label.
 TEST_F(MainWindowTest, SaveAsWritesNamesUpToTheFileSystemsLimit)
 {
-    QTemporaryDir folder;
-    set_program_folder(folder.path().toStdString());
-    struct ProgramFolderBack {
-        ~ProgramFolderBack() { set_program_folder(""); }
-    } folder_back;
+    const TemporaryProgramFolder folder;
     std::string chinese;
     for (int i = 0; i < 82; ++i)
         chinese += "签";
@@ -667,7 +671,7 @@ TEST_F(MainWindowTest, SaveAsWritesNamesUpToTheFileSystemsLimit)
         ASSERT_LE(name.size(), 255u);
         if (!g_document_open)
             open_default_label();
-        const QString labels = QDir(folder.path()).filePath("labels");
+        const QString labels = QDir(folder.dir.path()).filePath("labels");
         ASSERT_TRUE(QDir().mkpath(labels));
         const std::string path = QDir(labels).filePath(QString::fromStdString(name)).toStdString();
         for (const float width : {61.0f, 62.0f}) {
@@ -698,12 +702,8 @@ TEST_F(MainWindowTest, SaveAsWritesNamesUpToTheFileSystemsLimit)
 // that can never open again leaves the list; one whose cause may pass stays in it.
 TEST_F(MainWindowTest, ARecentEntryThatCannotOpenNamesItsCause)
 {
-    QTemporaryDir folder;
-    set_program_folder(folder.path().toStdString());
-    struct ProgramFolderBack {
-        ~ProgramFolderBack() { set_program_folder(""); }
-    } folder_back;
-    const std::string base = folder.path().toStdString();
+    const TemporaryProgramFolder folder;
+    const std::string base = folder.path();
     const std::string loop = base + "/环.kvd";
     ASSERT_EQ(::symlink((base + "/环2.kvd").c_str(), loop.c_str()), 0);
     ASSERT_EQ(::symlink(loop.c_str(), (base + "/环2.kvd").c_str()), 0);
