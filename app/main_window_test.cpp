@@ -33,6 +33,7 @@
 #include "platform/ui/qt_test_env.h"
 #include "platform/ui/ui_state.h"
 #include "platform/text/encoding.h"
+#include "platform/text/quoted.h"
 #include "platform/text/traditional.h"
 #include "platform/text/ui_text.h"
 #include "vardata/batch_file.h"
@@ -98,6 +99,14 @@ namespace kv {
 namespace {
 
 // The main window as the program starts it, with message boxes answered by the test.
+// A temporary program folder for one test, given back when the test ends.
+struct TemporaryProgramFolder {
+    TemporaryProgramFolder() { set_program_folder(dir.path().toStdString()); }
+    ~TemporaryProgramFolder() { set_program_folder(""); }
+    std::string path() const { return dir.path().toStdString(); }
+    QTemporaryDir dir;
+};
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -646,6 +655,89 @@ TEST_F(MainWindowTest, SavedLabelOpensAgainFromTheRecentList)
     EXPECT_FLOAT_EQ(g_page_setup.width, 64.0f);
     EXPECT_EQ(find<QLineEdit>("属性_总宽框")->text(), "64.00");
     set_program_folder("");
+}
+
+// Save As takes every name the file system takes, a long one saved again over itself
+// too, and leaves nothing beside the label.
+TEST_F(MainWindowTest, SaveAsWritesNamesUpToTheFileSystemsLimit)
+{
+    const TemporaryProgramFolder folder;
+    std::string chinese;
+    for (int i = 0; i < 82; ++i)
+        chinese += "签";
+    for (const std::string& name :
+         {std::string(241, 'a') + ".kvd", std::string(251, 'b') + ".kvd", "标" + chinese + ".kvd"}) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+        ASSERT_LE(name.size(), 255u);
+        if (!g_document_open)
+            open_default_label();
+        const QString labels = QDir(folder.dir.path()).filePath("labels");
+        ASSERT_TRUE(QDir().mkpath(labels));
+        const std::string path = QDir(labels).filePath(QString::fromStdString(name)).toStdString();
+        for (const float width : {61.0f, 62.0f}) {
+            g_page_setup.width = width;
+            g_modified = true;
+            messages_.clear();
+            ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, path, 1}; });
+            EXPECT_TRUE(window_->run_command(CMD_SAVE_AS));
+            ui::set_file_dialog_hook({});
+            EXPECT_TRUE(messages_.empty()) << messages_.front();
+            EXPECT_FALSE(g_modified);
+        }
+        window_->run_command(CMD_CLOSE);
+        ASSERT_FALSE(g_document_open);
+        find<QAction>("Recent1")->trigger();
+        EXPECT_EQ(g_label_path, path);
+        EXPECT_FLOAT_EQ(g_page_setup.width, 62.0f);
+        // The backup of a name this long would pass the limit; the label itself is saved.
+        QStringList left = QDir(labels).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        left.removeAll(QString::fromStdString(name + ".bak"));
+        EXPECT_EQ(left, QStringList{QString::fromStdString(name)});
+        window_->run_command(CMD_CLOSE);
+        ASSERT_TRUE(QDir(labels).removeRecursively());
+    }
+}
+
+// A recent entry that no longer opens says why, as the other open routes do. An entry
+// that can never open again leaves the list; one whose cause may pass stays in it.
+TEST_F(MainWindowTest, ARecentEntryThatCannotOpenNamesItsCause)
+{
+    const TemporaryProgramFolder folder;
+    const std::string base = folder.path();
+    const std::string loop = base + "/环.kvd";
+    ASSERT_EQ(::symlink((base + "/环2.kvd").c_str(), loop.c_str()), 0);
+    ASSERT_EQ(::symlink(loop.c_str(), (base + "/环2.kvd").c_str()), 0);
+    const std::string a_folder = base + "/文件夹.kvd";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(a_folder)));
+    const std::string too_long = base + "/" + std::string(300, 'n') + ".kvd";
+    const std::string gone = base + "/不在了.kvd";
+    const auto failed = [](const std::string& path) { return "打开标签“" + text::quoted_path(path) + "”失败！"; };
+    const struct {
+        const char* what;
+        std::string path;
+        std::string message;
+        bool kept;
+    } cases[] = {
+        {"a symbolic link loop", loop, failed(loop) + "\n路径中的符号链接构成循环：" + text::quoted_path(loop), true},
+        {"a folder", a_folder, failed(a_folder) + "\n这是文件夹，不是文件：" + text::quoted_path(a_folder), false},
+        {"a name past the limit", too_long, failed(too_long) + "\n文件名或路径太长：" + text::quoted_path(too_long), false},
+        {"a file that is gone", gone, failed(gone), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_setting("Recent File List", "1", c.path));
+        load_recent_files();
+        QAction* recent = find<QAction>("Recent1");
+        ASSERT_TRUE(recent->isVisible());
+        messages_.clear();
+        recent->trigger();
+        EXPECT_EQ(messages_, std::vector<std::string>{c.message});
+        EXPECT_FALSE(g_document_open && g_label_path == c.path);
+        EXPECT_EQ(!g_recent_files.empty() && g_recent_files[0] == c.path, c.kept);
+        EXPECT_EQ(read_setting("Recent File List", "1", "") == c.path, c.kept);
+        EXPECT_EQ(recent->isVisible(), c.kept);
+        ASSERT_TRUE(write_setting("Recent File List", "1", ""));
+    }
 }
 
 // A label that shows its tip, opened from the recent list of the File menu: the tip

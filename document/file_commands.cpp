@@ -189,11 +189,21 @@ void open_recent_file(int32_t n)
     std::string path = g_recent_files[static_cast<size_t>(n - 1)];
     if (path == g_label_path)
         return;
-    if (!file_exists(path)) {
-        shell_show_error(text::ui_text("打开标签") + "“" + kv::text::quoted_path(path) + "”" + text::ui_text("失败！"));
-        g_recent_files.erase(g_recent_files.begin() + (n - 1));
-        save_recent_files();
-        load_recent_files();
+    if (const FileReadError error = file_open_error(path); error != FileReadError::none) {
+        std::string message =
+            text::ui_text("打开标签") + "“" + kv::text::quoted_path(path) + "”" + text::ui_text("失败！");
+        if (error != FileReadError::missing)
+            message += "\n" + file_read_failure(error, path);
+        shell_show_error(message);
+        // Only an entry that can never open again goes: a locked, looping or busy path
+        // may open once its cause is mended.
+        const bool gone = error == FileReadError::missing || error == FileReadError::folder
+                          || error == FileReadError::not_a_file || error == FileReadError::name_too_long;
+        if (gone) {
+            g_recent_files.erase(g_recent_files.begin() + (n - 1));
+            save_recent_files();
+            load_recent_files();
+        }
         return;
     }
     if (!confirm_save_changes())

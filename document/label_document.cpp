@@ -14,6 +14,7 @@
 #include "document/label_limits.h"
 #include "document/password.h"
 #include "document/paths.h"
+#include "platform/profile/profile.h"
 #include "platform/text/quoted.h"
 #include "platform/text/shell_services.h"
 #include "platform/text/ui_text.h"
@@ -36,23 +37,6 @@ auto read_at_cursor(LabelDocument& doc, Read read)
     return value;
 }
 
-// Temporary files are named target + ".tmp-" + six characters from mkstemp.
-constexpr const char* TEMP_SUFFIX = ".tmp-XXXXXX";
-
-bool is_temp_name_of(const std::string& name, const std::string& target)
-{
-    static constexpr std::string_view mark = ".tmp-";
-    if (name.size() != target.size() + mark.size() + 6 || name.compare(0, target.size(), target) != 0
-        || name.compare(target.size(), mark.size(), mark) != 0)
-        return false;
-    for (size_t i = name.size() - 6; i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return true;
-}
-
 // A save killed between writing and renaming leaves its temporary file; the next
 // save of the same label removes those of the label and of its backup.
 void remove_stale_temporaries(const std::string& path)
@@ -66,7 +50,7 @@ void remove_stale_temporaries(const std::string& path)
     std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (is_temp_name_of(name, base) || is_temp_name_of(name, base + ".bak"))
+        if (profile::is_temporary_name_of(name, base) || profile::is_temporary_name_of(name, base + ".bak"))
             stale.push_back(name);
     }
     ::closedir(dir);
@@ -105,8 +89,8 @@ bool copy_file_contents(const std::string& from, const std::string& to)
     FileSource file(from, MAX_LABEL_FILE_SIZE);
     if (!file.is_open())
         return false;
-    std::string temp = to + TEMP_SUFFIX;
-    int fd = ::mkstemp(temp.data());
+    std::string temp;
+    int fd = profile::create_file_beside(to, temp);
     if (fd < 0)
         return false;
     bool ok = ::fchmod(fd, source.st_mode & 07777) == 0;
@@ -128,25 +112,14 @@ bool copy_file_contents(const std::string& from, const std::string& to)
 // Writes bytes to a fresh temporary file in path's folder; returns its name.
 bool write_temporary_beside(const std::string& path, const Bytes& bytes, std::string& temp, int& error)
 {
-    temp = path + TEMP_SUFFIX;
-    int fd = ::mkstemp(temp.data());
+    // A label file gets the mode an ordinary new file would have, or the mode of the
+    // file it replaces.
+    int fd = profile::create_file_beside(path, temp, 0666);
     if (fd < 0) {
         error = errno;
         return false;
     }
-    // mkstemp makes the file private; a label file gets the mode an ordinary new
-    // file would have, or the mode of the file it replaces.
-    struct stat existing;
-    mode_t mode;
-    if (::stat(path.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0;
-    ok = ok && write_all(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
     if (!ok)
         error = errno;
     if (::close(fd) != 0 && ok) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +159,16 @@ int open_regular_file(const std::string& path, size_t max_size, size_t& size, Fi
 }
 
 } // namespace
+
+FileReadError file_open_error(const std::string& path)
+{
+    size_t size = 0;
+    FileReadError error;
+    const int fd = open_regular_file(path, std::numeric_limits<size_t>::max(), size, error);
+    if (fd >= 0)
+        ::close(fd);
+    return error;
+}
 
 bool read_whole_file(const std::string& path, Bytes& out, size_t max_size, bool* too_large)
 {

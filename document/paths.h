@@ -56,6 +56,9 @@ enum class FileReadError {
     unreadable,     // any other failure, also a read error after it opened
 };
 
+// Why path cannot be opened as a regular file for reading; none when it can.
+FileReadError file_open_error(const std::string& path);
+
 // A regular file of at most max_size bytes, read in pieces as a reader asks for
 // them: only a window of it is held. Opened as read_whole_file opens it; error()
 // tells why it did not open, or that a read failed after it did.

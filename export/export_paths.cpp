@@ -1,5 +1,6 @@
 #include "export/export_paths.h"
 
+#include "platform/profile/profile.h"
 #include "platform/text/quoted.h"
 #include "platform/text/ui_text.h"
 #include "platform/text/write_failure.h"
@@ -125,6 +126,11 @@ std::string path_in_folder(const std::string& folder, const std::string& name)
     if (QFileInfo(path).absolutePath() != QFileInfo(dir + "/x").absolutePath())
         return {};
     return with_final_separator(folder) + name;
+}
+
+bool write_picture_file(const std::string& path, std::string_view bytes, int* error)
+{
+    return profile::write_file_atomic(path, bytes, error, {.new_file_mode = 0666, .through_link = true});
 }
 
 } // namespace kv::exporting

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 class QWidget;
 
@@ -32,6 +33,11 @@ std::string folder_refusal(const std::string& folder);
 // The line of a failed export that names the file and, when errno `error` tells one a
 // user can act on, the cause on a line of its own.
 std::string write_failure_line(const std::string& path, int error);
+
+// Writes a picture file atomically, through a link to the file it names; a new file
+// gets the mode of any new file. False (the old file untouched) and its errno in *error
+// on failure.
+bool write_picture_file(const std::string& path, std::string_view bytes, int* error);
 
 // A file name made from outside text: path separators, ":", control characters and
 // the characters no file name may hold become "_", "." runs of two or more become "_",

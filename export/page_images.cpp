@@ -141,7 +141,7 @@ PageImagesResult export_pages_as_bitmaps(PrintEngine& e, const std::string& fold
         const std::string path = exporting::path_in_folder(folder, name);
         page.clear_clip();
         page.clear();
-        if (path.empty() || bytes.empty() || !image::save_bytes(path, bytes, &result.failed_error)) {
+        if (path.empty() || bytes.empty() || !exporting::write_picture_file(path, bytes, &result.failed_error)) {
             result.failed_file = exporting::with_final_separator(folder) + name;
             return false;
         }

@@ -102,7 +102,7 @@ ExportResult write_selected_barcode(const std::string& path, gdi::ImageCanvas& c
     }
     if (bytes.empty())
         return ExportResult::failed;
-    if (!image::save_bytes(path, bytes, write_error))
+    if (!exporting::write_picture_file(path, bytes, write_error))
         return ExportResult::not_written;
     return ExportResult::written;
 }

@@ -589,6 +589,46 @@ TEST_F(SelectedBarcodeExport, TheFailureForALongFileNameFitsTheScreen)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
 }
 
+// Every name the file system takes is written, by every format, new and over an older
+// picture of the same name; nothing but the picture is left in the folder.
+TEST_F(SelectedBarcodeExport, NamesUpToTheFileSystemsLimitAreWrittenInEveryFormat)
+{
+    select(two_d(51, "long names"));
+    const struct {
+        const char* what;
+        std::string stem;  // the name is stem + "." + the extension
+    } names[] = {
+        {"245 bytes", std::string(241, 'a')},
+        {"250 bytes", std::string(246, 'b')},
+        {"255 bytes", std::string(251, 'c')},
+        {"255 bytes of Chinese and ASCII", std::string(2, 'd') + [] {
+             std::string s;
+             for (int i = 0; i < 83; ++i)
+                 s += "标";
+             return s;
+         }()},
+    };
+    for (const char* ext : {"emf", "wmf", "bmp", "jpg", "tif"}) {
+        for (const auto& n : names) {
+            const std::string name = n.stem + "." + ext;
+            SCOPED_TRACE(std::string(n.what) + " ." + ext);
+            ASSERT_LE(name.size(), 255u);
+            const std::string file = path(name);
+            for (const char* round : {"new", "over the older one"}) {
+                SCOPED_TRACE(round);
+                EXPECT_EQ(run(file), ExportResult::written);
+                EXPECT_EQ(messages, std::vector<std::string>{"条码图片导出成功！"});
+                std::string bytes;
+                ASSERT_TRUE(image::read_file_bounded(file, 1 << 26, bytes));
+                EXPECT_GT(bytes.size(), 100u);
+                EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                          QStringList{QString::fromStdString(name)});
+            }
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
+        }
+    }
+}
+
 TEST_F(SelectedBarcodeExport, ACancelledDialogShowsNothing)
 {
     select(two_d(51, "x"));

@@ -5,12 +5,19 @@
 #include "installer/made_places.h"
 #include "installer/registration.h"
 #include "installer/uninstall_record.h"
+#include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell.h"
 #include "platform/text/write_failure.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <cctype>
 #include <cerrno>
 #include <deque>
+#include <functional>
+#include <map>
 #include <set>
 #include <fcntl.h>
 #include <filesystem>
@@ -37,7 +44,7 @@ bool is_folder(const std::string& path)
 // execute bits, since the package keeps no modes.
 class InstalledFile {
 public:
-    explicit InstalledFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".korsetup-new") {}
+    explicit InstalledFile(std::string path) : path_(std::move(path)) {}
     ~InstalledFile() { abandon(); }
     // Drops the temporary file; called before a fatal message, which ends the process.
     void abandon()
@@ -50,8 +57,7 @@ public:
     }
     bool create()
     {
-        ::unlink(temporary_.c_str());
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        fd_ = profile::create_file_beside(path_, temporary_);
         if (fd_ < 0)
             error_ = errno;
         return fd_ >= 0;
@@ -117,6 +123,73 @@ std::string file_failure(const char* step, const std::string& target, int error)
     return message;
 }
 
+// A folder that could not be made: the cause, also for a file already in its place.
+std::string folder_failure(const std::string& folder, int error)
+{
+    if (error == EEXIST || error == ENOTDIR)
+        return "创建文件夹“" + folder + "”失败!\n已有同名的文件。";
+    return file_failure("创建文件夹", folder, error);
+}
+
+// Why nothing can be installed into folder, before anything is written; "" when the
+// folder, or the nearest folder above it that exists, takes a new file. Found by making
+// one: modes alone miss a read-only mount and what root may do.
+std::string folder_refusal(const std::string& folder)
+{
+    std::string at = folder;
+    struct stat st {};
+    while (::stat(at.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            const std::string reason = text::write_failure_reason(errno);
+            return "不能安装到“" + folder + "”。" + (reason.empty() ? "" : "\n" + reason);
+        }
+        const std::size_t slash = at.find_last_of('/');
+        if (slash == std::string::npos || slash == 0) {
+            at = "/";
+            break;
+        }
+        at.resize(slash);
+    }
+    if (::stat(at.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return "不能安装到“" + folder + "”。\n“" + at + "”是文件，不是文件夹。";
+    std::string probe = (at == "/" ? std::string() : at) + "/.korsetup-probe-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        const std::string reason = text::write_failure_reason(errno);
+        return "不能安装到“" + folder + "”。" + (reason.empty() ? "" : "\n" + reason);
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
+// Settings files: the program keeps the user's settings in them. A reinstall keeps one
+// the user changed and updates one still as the last install left it.
+constexpr const char* kSettingsDigestsSection = "settings digests";
+
+bool is_settings_file(const std::string& name)
+{
+    static constexpr std::string_view ini = ".ini";
+    if (name.size() <= ini.size())
+        return false;
+    std::string tail = name.substr(name.size() - ini.size());
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ini;
+}
+
+// The SHA-256 of a file's bytes in hex; "" when it cannot be read.
+std::string file_digest(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result().toHex().toStdString();
+}
+
 enum class Step { next, cancelled, failed };
 
 class Run {
@@ -129,6 +202,12 @@ private:
     Step copy_file_record(const FileRecord& record, PayloadReader& reader, const std::string& target);
     Step write_from_package(PayloadReader& reader, const std::string& target, bool program);
     Step copy_in(const std::string& source, const std::string& target, bool program);
+    // Whether the settings file at target stays as it is: the user's own one, or one
+    // the user changed since the last install wrote it.
+    enum class Keep { no, changed, users_own };
+    Keep settings_to_keep(const std::string& target) const;
+    Step install_file(const std::string& name, const std::string& target, const std::function<Step()>& write,
+                      PayloadReader& reader, bool from_package);
     void make_shortcuts();
     void shortcut(const std::string& link, const std::string& target, const std::vector<std::string>& args = {});
     void reg(int32_t start_menu, int32_t desktop, int32_t uninstall);
@@ -144,6 +223,9 @@ private:
     // What the record of an earlier install into this folder listed: a reinstall finds
     // those folders there, and they are still the install's.
     std::set<std::string> earlier_listed_;
+    // The settings files the last install wrote, by path: the digest of what it wrote.
+    std::map<std::string, std::string> earlier_digests_;
+    int digests_ = 0;
     std::string program_icon_;  // the Icon of the program's launchers, "" without one
     std::vector<std::string> installed_files_;
     std::deque<std::string> chain_folders_;
@@ -209,6 +291,49 @@ Step Run::copy_in(const std::string& source, const std::string& target, bool pro
         const int error = out.error();
         out.abandon();
         fail_install(file_failure("复制文件", target, error));
+        return Step::failed;
+    }
+    return Step::next;
+}
+
+Run::Keep Run::settings_to_keep(const std::string& target) const
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(target, ec)))
+        return Keep::no;
+    // Not the last install's: the user's own, which the uninstall leaves too.
+    if (!earlier_listed_.count(target))
+        return Keep::users_own;
+    const auto earlier = earlier_digests_.find(target);
+    // An install that noted no digest cannot tell the user's settings from its own copy.
+    if (earlier == earlier_digests_.end())
+        return Keep::changed;
+    return file_digest(target) == earlier->second ? Keep::no : Keep::changed;
+}
+
+// One file of the package, a settings file kept as the user left it (its data passed
+// over), every other one written.
+Step Run::install_file(const std::string& name, const std::string& target, const std::function<Step()>& write,
+                       PayloadReader& reader, bool from_package)
+{
+    const Keep keep = is_settings_file(name) ? settings_to_keep(target) : Keep::no;
+    if (keep != Keep::users_own)
+        installed_files_.push_back(target);
+    if (keep == Keep::no) {
+        if (Step s = write(); s != Step::next)
+            return s;
+        if (is_settings_file(name))
+            if (const std::string digest = file_digest(target); !digest.empty())
+                record_.set(kSettingsDigestsSection, std::to_string(++digests_), digest + " " + target);
+        return Step::next;
+    }
+    if (keep == Keep::changed) {
+        // Still told from the last install's copy at the next one.
+        if (const auto earlier = earlier_digests_.find(target); earlier != earlier_digests_.end())
+            record_.set(kSettingsDigestsSection, std::to_string(++digests_), earlier->second + " " + target);
+    }
+    if (from_package && reader.copy_data([](const char*, std::size_t) { return true; }) != PackageError::none) {
+        fail_install(kBadPackageMessage);
         return Step::failed;
     }
     return Step::next;
@@ -346,6 +471,10 @@ InstallOutcome Run::go(const std::string& folder_box_text)
         show_install_error("所输入安装目录不能为空。");
         return InstallOutcome::empty_folder;
     }
+    if (const std::string refusal = folder_refusal(folder); !refusal.empty()) {
+        show_install_error(refusal);
+        return InstallOutcome::folder_refused;
+    }
     g_install_dir = folder;
     made_.note_before();
     {
@@ -354,6 +483,9 @@ InstallOutcome Run::go(const std::string& folder_box_text)
             made_.inherit(earlier);
             for (const std::string& path : numbered_values(earlier, "uninstall"))
                 earlier_listed_.insert(path);
+            for (const std::string& entry : numbered_values(earlier, kSettingsDigestsSection))
+                if (const std::size_t space = entry.find(' '); space != std::string::npos)
+                    earlier_digests_[entry.substr(space + 1)] = entry.substr(0, space);
         }
     }
 
@@ -370,8 +502,12 @@ InstallOutcome Run::go(const std::string& folder_box_text)
         built = g_install_dir.substr(0, end);
         if (!is_folder(built)) {
             std::error_code ec;
-            if (fs::create_directory(built, ec))
+            if (fs::create_directory(built, ec)) {
                 chain_folders_.push_front(built);
+            } else {
+                fail_install(folder_failure(built, ec ? ec.value() : EEXIST));
+                return InstallOutcome::failed;
+            }
         } else if (earlier_listed_.count(built)) {
             chain_folders_.push_front(built);
         }
@@ -401,12 +537,13 @@ InstallOutcome Run::go(const std::string& folder_box_text)
             return InstallOutcome::failed;
         }
         const std::string target = g_install_dir + r.name;
-        installed_files_.push_back(target);
         view_.show_current_path(target);
         view_.set_progress(static_cast<int>(static_cast<std::int64_t>(j) * 50 / file_count));
         if (r.kind == PKG_FILE_MAIN_PROGRAM)
             g_main_program_path = target;
-        if (copy_file_record(r, reader, target) != Step::next)
+        if (install_file(r.name, target, [&] { return copy_file_record(r, reader, target); }, reader,
+                         r.data_length >= 0)
+            != Step::next)
             return InstallOutcome::failed;
     }
 
@@ -431,13 +568,18 @@ InstallOutcome Run::go(const std::string& folder_box_text)
         view_.show_current_path(path);
         view_.set_progress(static_cast<int>(static_cast<std::int64_t>(k) * 50 / tree_count + 50));
         if (t.is_file != 0) {
-            installed_files_.push_back(path);
-            if (write_from_package(reader, path, false) != Step::next)
+            if (install_file(t.name, path, [&] { return write_from_package(reader, path, false); }, reader, true)
+                != Step::next)
                 return InstallOutcome::failed;
         } else {
             // A folder that was there before the install is the user's: it stays.
             std::error_code ec;
-            if (fs::create_directory(path, ec) || earlier_listed_.count(path))
+            const bool made = fs::create_directory(path, ec);
+            if (!made && !is_folder(path)) {
+                fail_install(folder_failure(path, ec ? ec.value() : EEXIST));
+                return InstallOutcome::failed;
+            }
+            if (made || earlier_listed_.count(path))
                 tree_folders_.push_back(path);
         }
     }

@@ -23,7 +23,7 @@ public:
     virtual void show_finished() = 0;
 };
 
-enum class InstallOutcome { done, empty_folder, cancelled, failed };
+enum class InstallOutcome { done, empty_folder, folder_refused, cancelled, failed };
 
 InstallOutcome install_package_files(const std::string& folder_box_text, InstallView& view);
 

@@ -120,8 +120,9 @@ TEST_F(InstallRun, ARecordWithoutDataIsCopiedFromTheWorkingFolder)
     EXPECT_EQ(failures, (std::vector<std::string>{"复制文件“" + home.root + "/B/side.dat”失败!"}));
 }
 
-// A file the run cannot make names itself and why: a name longer than the system takes,
-// a read-only file system, a full disk.
+// A file or folder the run cannot make names itself and why: a name longer than the
+// system takes, a file in a folder's place, a full disk; a read-only folder is refused
+// before the run makes anything.
 TEST_F(InstallRun, AFileThatCannotBeMadeIsNamedWithItsCause)
 {
     const std::string read_only = home.root + "/ReadOnly";
@@ -138,15 +139,17 @@ TEST_F(InstallRun, AFileThatCannotBeMadeIsNamedWithItsCause)
         std::string folder;
         std::string message;
     };
+    // A file where the package puts a folder: the folder names itself, not the file
+    // that would have gone into it.
+    write_file(home.root + "/Clash/Template", "the user's file");
     std::vector<Case> cases = {
         {"a name past the system's", long_name, home.root + "/Long",
          "创建文件“" + home.root + "/Long/" + std::string(300, 'n') + ".ini”失败!\n文件名或路径太长。"},
+        {"a file where a folder goes", korvell_package(), home.root + "/Clash",
+         "创建文件夹“" + home.root + "/Clash/Template”失败!\n已有同名的文件。"},
     };
     const kv::testing::SmallMount read_only_mount(read_only, kv::testing::SmallMount::Kind::read_only);
     const kv::testing::SmallMount full_mount(full, kv::testing::SmallMount::Kind::full);
-    if (read_only_mount.ok())
-        cases.push_back({"a read-only file system", s, read_only,
-                         "创建文件“" + read_only + "/Ksystem.ini”失败!\n文件夹是只读的。"});
     if (full_mount.ok())
         cases.push_back({"a full disk", s, full,
                          "写出文件“" + full + "/Ksystem.ini”失败!\n磁盘空间不足。"});
@@ -157,6 +160,19 @@ TEST_F(InstallRun, AFileThatCannotBeMadeIsNamedWithItsCause)
         EXPECT_EQ(install(c.package, c.folder, view), InstallOutcome::failed);
         EXPECT_EQ(failures, std::vector<std::string>{c.message});
     }
+    // A read-only folder is refused before anything is made, as the wizard's ready page
+    // refuses it.
+    if (read_only_mount.ok()) {
+        failures.clear();
+        messages.clear();
+        RecordingView view;
+        EXPECT_EQ(install(s, read_only, view), InstallOutcome::folder_refused);
+        EXPECT_FALSE(view.copy_page);
+        EXPECT_TRUE(failures.empty());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "不能安装到“" + read_only + "”。\n文件夹是只读的。");
+    }
+    EXPECT_EQ(read_file(home.root + "/Clash/Template"), "the user's file");
     if (!read_only_mount.ok() || !full_mount.ok())
         GTEST_SKIP() << "mounting a small file system needs CAP_SYS_ADMIN";
 }
@@ -405,6 +421,75 @@ TEST_F(InstallRun, UninstallRemovesWhatWasInstalledAndKeepsTheUsersFiles)
     ASSERT_EQ(install(s, d, again), InstallOutcome::done);
     ASSERT_TRUE(uninstall_product(d).ok);
     EXPECT_FALSE(fs::exists(home.root + "/opt"));
+}
+
+// An install over an earlier one keeps the settings the user changed and brings every
+// program file and unchanged settings file up to the new package; a settings file of the
+// user's own, there before any install, is neither replaced nor removed by the uninstall.
+TEST_F(InstallRun, AReinstallKeepsTheSettingsTheUserChangedAndUpdatesTheRest)
+{
+    const auto package = [](const std::string& version) {
+        PackageSpec s = korvell_package();
+        s.uninstall_support = 1;
+        s.files = {{PKG_FILE_MAIN_PROGRAM, "korvell", "", "#!/bin/sh\nexit 0\n# " + version + "\n"},
+                   {0, "Ksystem.ini", "", "[Open]\r\nVersion=" + version + "\r\n"}};
+        s.tree.push_back({5, true, "Template.ini", "[Template]\r\nVersion=" + version + "\r\n"});
+        return s;
+    };
+    const struct {
+        const char* what;
+        bool first_install;     // an install before the one that is checked
+        bool user_changes;      // the program wrote the user's settings after it
+        bool users_own_before;  // the user's own settings files were there before any install
+        const char* settings_after;
+    } cases[] = {
+        {"settings changed since the last install", true, true, false, "[Open]\r\nVersion=1\r\nLanguage=2\r\n"},
+        {"settings as the last install left them", true, false, false, "[Open]\r\nVersion=2\r\n"},
+        {"the user's own settings, no install before", false, false, true, "[Open]\r\nLanguage=mine\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string d = home.root + "/Korvell";
+        fs::remove_all(d);
+        failures.clear();
+        if (c.users_own_before) {
+            write_file(d + "/Ksystem.ini", "[Open]\r\nLanguage=mine\r\n");
+            write_file(d + "/Template/Template.ini", "mine");
+        }
+        if (c.first_install) {
+            RecordingView first;
+            ASSERT_EQ(install(package("1"), d, first), InstallOutcome::done);
+        }
+        if (c.user_changes) {
+            ASSERT_TRUE(profile::write_profile_string(d + "/Ksystem.ini", "Open", "Language", "2"));
+            write_file(d + "/Template/Template.ini", "changed");
+        }
+        RecordingView second;
+        ASSERT_EQ(install(package("2"), d, second), InstallOutcome::done) << (failures.empty() ? "" : failures.front());
+        EXPECT_EQ(read_file(d + "/Ksystem.ini"), c.settings_after);
+        EXPECT_EQ(read_file(d + "/korvell"), "#!/bin/sh\nexit 0\n# 2\n");
+        EXPECT_EQ(read_file(d + "/ico/korvell.ico"), ico_bytes(Qt::blue));
+        const std::string template_settings = read_file(d + "/Template/Template.ini");
+        EXPECT_EQ(template_settings, c.users_own_before ? "mine"
+                                     : c.user_changes   ? "changed"
+                                                        : "[Template]\r\nVersion=2\r\n");
+
+        // A third install still tells the user's settings from the package's.
+        if (c.user_changes) {
+            RecordingView third;
+            ASSERT_EQ(install(package("3"), d, third), InstallOutcome::done);
+            EXPECT_EQ(read_file(d + "/Ksystem.ini"), c.settings_after);
+        }
+
+        ASSERT_TRUE(uninstall_product(d).ok);
+        if (c.users_own_before) {
+            EXPECT_EQ(read_file(d + "/Ksystem.ini"), "[Open]\r\nLanguage=mine\r\n");
+            EXPECT_EQ(read_file(d + "/Template/Template.ini"), "mine");
+            EXPECT_FALSE(fs::exists(d + "/korvell"));
+        } else {
+            EXPECT_FALSE(fs::exists(d)) << "the uninstall left what the first install made";
+        }
+    }
 }
 
 TEST_F(InstallRun, ACancelledReinstallLeavesTheFirstInstallWorkingAndRemovable)

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QThread>
 
+#include <functional>
 #include <map>
 
 #include <unistd.h>
@@ -231,9 +232,11 @@ TEST_F(Korsetup, KorvellInstalledFromItsPackageOpensTheSampleLabel)
 }
 
 // Korvell's package installed through the wizard into a folder that was there with an
-// empty picture folder, installed again over itself, and uninstalled as its menu entry
-// does it: the HOME is as it was, the folder that was there before, the user's default
-// applications and the desktop databases included.
+// empty picture folder, run (its settings changed), installed again over itself, and
+// uninstalled as its menu entry does it: the reinstall keeps the user's settings and
+// brings the program files back, and the HOME is as it was, the folder that was there
+// before, the user's default applications and the desktop databases included. Each home
+// is tried in turn in the same HOME, which every uninstall leaves as it was.
 TEST_F(Korsetup, UninstallRemovesExactlyWhatTheInstallMade)
 {
     g_package_path = KORVELL_PACKAGE_PATH;
@@ -247,42 +250,79 @@ TEST_F(Korsetup, UninstallRemovesExactlyWhatTheInstallMade)
     fs::create_directories(dir + "/Picture Library");
     write_file(dir + "/笔记.txt", "the user's");
     write_file(home.config + "/mimeapps.list", "[Added Associations]\ntext/plain=gedit.desktop;\n");
-    InstallWizardWindow wizard(true);
-    wizard.show();
-    // The test's own font cache is made as its window first draws, before the listing:
-    // drawn here at once rather than on an event-loop turn that may come later.
-    QFontDatabase::families();
-    wizard.grab();
-    const auto before = every_entry(home.root);
+    const std::string mime = home.data + "/mime";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } homes[] = {
+        {"a home without a MIME database", [] {}},
+        {"a home with a MIME folder and no package in it", [&] { fs::create_directories(mime + "/packages"); }},
+        {"a home with a MIME database of its own",
+         [&] {
+             write_file(mime + "/packages/notes.xml",
+                        "<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                        "  <mime-type type=\"text/x-user-notes\"><glob pattern=\"*.usernotes\"/></mime-type>\n"
+                        "</mime-info>\n");
+             ASSERT_TRUE(shell::run_tool("update-mime-database", {mime}));
+         }},
+    };
+    for (const auto& h : homes) {
+        SCOPED_TRACE(h.what);
+        h.make();
+        g_installed = false;
+        g_copying = false;
+        g_quit_requested = false;
+        failures.clear();
+        InstallWizardWindow wizard(true);
+        wizard.show();
+        // The test's own font cache is made as its window first draws, before the listing:
+        // drawn here at once rather than on an event-loop turn that may come later.
+        QFontDatabase::families();
+        wizard.grab();
+        const auto before = every_entry(home.root);
 
-    const auto control = [&](const char* name) { return wizard.findChild<QWidget*>(QString::fromUtf8(name)); };
-    while (wizard.page() < 4) {
-        if (wizard.page() == 1)
-            static_cast<QRadioButton*>(control("接受单选框"))->setChecked(true);
+        const auto control = [&](const char* name) { return wizard.findChild<QWidget*>(QString::fromUtf8(name)); };
+        while (wizard.page() < 4) {
+            if (wizard.page() == 1)
+                static_cast<QRadioButton*>(control("接受单选框"))->setChecked(true);
+            static_cast<QPushButton*>(control("下一步按钮"))->click();
+        }
+        static_cast<QLineEdit*>(control("目录编辑框"))->setText(QString::fromStdString(dir));
         static_cast<QPushButton*>(control("下一步按钮"))->click();
-    }
-    static_cast<QLineEdit*>(control("目录编辑框"))->setText(QString::fromStdString(dir));
-    static_cast<QPushButton*>(control("下一步按钮"))->click();
-    ASSERT_EQ(wizard.page(), 6) << (failures.empty() ? "" : failures.front());
-    // Finish without starting the program, whose own settings are no part of the install.
-    static_cast<QCheckBox*>(control("退出启动选择框"))->setChecked(false);
-    static_cast<QPushButton*>(control("取消按钮"))->click();
-    ASSERT_TRUE(fs::exists(dir + "/Picture Library"));
-    EXPECT_EQ(xdg_mime({"query", "default", "application/x-korvell-label"}), "korvell.desktop");
-    // Installed again over itself: what the first run made is still the install's.
-    g_installed = false;
-    g_copying = false;
-    g_quit_requested = false;
-    RecordingView again;
-    ASSERT_EQ(install_package_files(dir, again), InstallOutcome::done) << (failures.empty() ? "" : failures.front());
+        ASSERT_EQ(wizard.page(), 6) << (failures.empty() ? "" : failures.front());
+        // Finish without starting the program, whose own settings are no part of the install.
+        static_cast<QCheckBox*>(control("退出启动选择框"))->setChecked(false);
+        static_cast<QPushButton*>(control("取消按钮"))->click();
+        ASSERT_TRUE(fs::exists(dir + "/Picture Library"));
+        EXPECT_EQ(xdg_mime({"query", "default", "application/x-korvell-label"}), "korvell.desktop");
 
-    question_answer = ui::ANSWER_YES;
-    messages.clear();
-    EXPECT_EQ(run_uninstall_command(dir), 0);
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back().text, "“Korvell”已经被卸载。");
-    const auto after = every_entry(home.root);
-    EXPECT_EQ(differences(before, after), "");
+        // The program ran and kept the user's settings; a program file was damaged.
+        const std::string settings = dir + "/Ksystem.ini";
+        const std::string shipped_settings = read_file(settings);
+        ASSERT_TRUE(profile::write_profile_string(settings, "Options", "UserKeptThis", "用户的设置"));
+        const std::string users_settings = read_file(settings);
+        const std::string reader = dir + "/korvell_access_reader";
+        const std::string shipped_reader = read_file(reader);
+        write_file(reader, "damaged");
+
+        // Installed again over itself: what the first run made is still the install's.
+        g_installed = false;
+        g_copying = false;
+        g_quit_requested = false;
+        RecordingView again;
+        ASSERT_EQ(install_package_files(dir, again), InstallOutcome::done) << (failures.empty() ? "" : failures.front());
+        EXPECT_NE(users_settings, shipped_settings);
+        EXPECT_EQ(read_file(settings), users_settings) << "the reinstall put the package's settings back";
+        EXPECT_EQ(read_file(reader), shipped_reader) << "the reinstall left a program file as it found it";
+
+        question_answer = ui::ANSWER_YES;
+        messages.clear();
+        EXPECT_EQ(run_uninstall_command(dir), 0);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back().text, "“Korvell”已经被卸载。");
+        const auto after = every_entry(home.root);
+        EXPECT_EQ(differences(before, after), "");
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kMadeSection = "made";
 constexpr const char* kMadeSectionsSection = "made mimeapps sections";
+constexpr const char* kMadeMimeSection = "made mime database files";
 
 bool exists_or_link(const std::string& path)
 {
@@ -90,6 +91,21 @@ std::vector<std::string> sections_of(const std::string& path)
     return file.section_names();
 }
 
+// What update-mime-database generates: every entry of the database folder but its
+// packages.
+std::vector<std::string> generated_mime_entries(const std::string& database)
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    if (database.empty() || !fs::is_directory(fs::symlink_status(database, ec)))
+        return out;
+    for (fs::directory_iterator it(database, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() != "packages")
+            out.push_back(it->path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 bool contains(const std::vector<std::string>& list, const std::string& item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -150,14 +166,17 @@ void MadePlaces::note_before()
     for (const std::string& f : files_of(p))
         if (exists_or_link(f))
             existing_.insert(f);
+    for (const std::string& f : generated_mime_entries(p.mime_database))
+        existing_.insert(f);
     mimeapps_sections_ = sections_of(p.mimeapps);
     noted_ = true;
 }
 
 void MadePlaces::inherit(const profile::IniFile& earlier_record)
 {
-    for (const std::string& path : numbered_values(earlier_record, kMadeSection))
-        existing_.erase(path);
+    for (const char* section : {kMadeSection, kMadeMimeSection})
+        for (const std::string& path : numbered_values(earlier_record, section))
+            existing_.erase(path);
     for (const std::string& section : numbered_values(earlier_record, kMadeSectionsSection))
         std::erase(mimeapps_sections_, section);
 }
@@ -177,6 +196,12 @@ void MadePlaces::record_made(UninstallRecord& record) const
     // Innermost first: a folder is removed after what it holds.
     for (auto it = p.folders.rbegin(); it != p.folders.rend(); ++it)
         made(*it);
+    int m = 0;
+    for (const std::string& f : generated_mime_entries(p.mime_database))
+        if (!existing_.count(f))
+            record.set(kMadeMimeSection, std::to_string(++m), f);
+    if (m == 0)
+        record.set(kMadeMimeSection, "none", "");
     int s = 0;
     for (const std::string& section : sections_of(p.mimeapps))
         if (!contains(mimeapps_sections_, section))
@@ -208,14 +233,26 @@ void remove_made_places(const profile::IniFile& record)
     }
 
     // The MIME database: generated from its packages. Made by the install and with no
-    // package left, it goes whole; otherwise it is rebuilt without the install's types.
+    // package left, it goes whole. Otherwise what the install's run of the generator made
+    // goes first. A record without that list rebuilds it, as before.
     const std::string packages = p.mime_database + "/packages";
     if (was_made(p.mime_database) && (!exists_or_link(packages) || folder_is_empty(packages))) {
         const fs::file_status st = fs::symlink_status(p.mime_database, ec);
         if (fs::is_directory(st))
             fs::remove_all(p.mime_database, ec);
     } else if (!p.mime_database.empty() && fs::is_directory(packages, ec)) {
-        registry::refresh_mime_database();
+        if (record.has_section(kMadeMimeSection)) {
+            const std::vector<std::string> generated = generated_mime_entries(p.mime_database);
+            for (const std::string& path : numbered_values(record, kMadeMimeSection))
+                if (contains(generated, path))
+                    fs::remove_all(path, ec);
+            // Rebuilt for the types of the packages left, when there are any; left
+            // without a cache when it had none of its own and holds no package.
+            if (!generated_mime_entries(p.mime_database).empty() || !folder_is_empty(packages))
+                registry::refresh_mime_database();
+        } else {
+            registry::refresh_mime_database();
+        }
     }
 
     if (was_made(p.desktop_cache))

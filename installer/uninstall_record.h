@@ -4,8 +4,9 @@
 // place until the new one is complete.
 //
 // Sections: "Info", "ocx", "uninstall" (numbered paths to remove, in order), "unreg"
-// (the key store entry), and "integration" (numbered desktop files of the registration:
-// MIME package, desktop entries, icons, fonts).
+// (the key store entry), "integration" (numbered desktop files of the registration:
+// MIME package, desktop entries, icons, fonts), and "settings digests" (numbered: the
+// SHA-256 of a settings file as the install wrote it, a space, its path).
 
 #include "platform/profile/profile.h"
 

@@ -1,4 +1,5 @@
 #include "installer/wizard_window.h"
+#include "tests/small_mounts.h"
 
 #include "installer/backdrop_window.h"
 #include "installer/folders.h"
@@ -149,6 +150,47 @@ TEST_F(Wizard, AnEmptyFolderBoxKeepsTheReadyPage)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "所输入安装目录不能为空。");
     EXPECT_FALSE(control<QPushButton>("下一步按钮")->isHidden());
+}
+
+// A folder the install cannot write into is refused on the ready page with its cause,
+// before the copy page and before anything is made: a read-only file system (which
+// root cannot write either), and a file where a folder of the path should be.
+TEST_F(Wizard, AFolderThatCannotBeWrittenIsRefusedWithItsCauseBeforeCopying)
+{
+    const kv::testing::SmallFileSystem read_only(kv::testing::SmallMount::Kind::read_only);
+    const std::string file = home.root + "/一个文件";
+    write_file(file, "not a folder");
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::string cause;
+    };
+    std::vector<Case> cases = {
+        {"a file on the path", file + "/Korvell", "“" + file + "”是文件，不是文件夹。"},
+    };
+    if (read_only.ok())
+        cases.push_back({"a read-only file system", read_only.path() + "/程序/Korvell", "文件夹是只读的。"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(three_files());
+        go_to_ready_page(c.folder);
+        messages.clear();
+        next();
+        EXPECT_EQ(wizard->page(), 4);
+        std::vector<std::string> shown;
+        for (const ui::MessageRequest& m : messages)
+            shown.push_back(m.text);
+        EXPECT_EQ(shown, std::vector<std::string>{"不能安装到“" + c.folder + "”。\n" + c.cause});
+        EXPECT_EQ(failures, std::vector<std::string>{});
+        failures.clear();
+        EXPECT_FALSE(control<QPushButton>("下一步按钮")->isHidden());
+        EXPECT_FALSE(g_installed);
+        EXPECT_FALSE(fs::exists(c.folder));
+    }
+    // The file is as it was: nothing was written beside or into it.
+    EXPECT_EQ(read_file(file), "not a folder");
+    if (!read_only.ok())
+        GTEST_SKIP() << "mounting a read-only file system needs CAP_SYS_ADMIN";
 }
 
 void press_cancel(int record)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
@@ -1042,7 +1044,7 @@ TEST(DibCanvas, AnExportedPictureHoldsWhatWasDrawn) {
   c.arc(Rect{10, 70, 110, 170}, Point{110, 120}, Point{60, 70}, Canvas::ArcKind::pie);
   c.copy_to(0, 60, 60, 60, nullptr, 0, 0, 2);  // the ramp's corner inverted below it
   const std::string bmp = c.get_image_bytes({}, {}, 300, 300);
-  if (std::getenv("KV_DUMP")) image::save_bytes("/tmp/kv_dib_export.bmp", bmp);
+  if (std::getenv("KV_DUMP")) std::ofstream("/tmp/kv_dib_export.bmp", std::ios::binary) << bmp;
   const QImage back = read_with_qt(bmp);
   ASSERT_EQ(back.size(), QSize(240, 120));
   EXPECT_EQ(back.dotsPerMeterX(), 11811);

@@ -11,9 +11,6 @@
 #include <QImageWriter>
 #include <QTransform>
 
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/image/internal.h"
 
@@ -204,67 +201,8 @@ Loaded decode_gif(std::string_view bytes, const Limits& limits) {
   return r;
 }
 
-bool save_bytes(const std::string& path, std::string_view bytes, int* error) {
-  const auto failed = [&](int e) {
-    if (error != nullptr) *error = e != 0 ? e : EIO;
-    return false;
-  };
-  if (error != nullptr) *error = 0;
-  if (path.empty()) return failed(ENOENT);
-  // A link is written through: its target is the file replaced.
-  std::error_code ec;
-  std::string target = path;
-  if (std::filesystem::is_symlink(path, ec)) {
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
-    if (ec) return failed(ec.value());
-    target = resolved.string();
-  }
-  std::string temp = target + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return failed(errno);
-  // mkstemp makes the file private: a new picture gets the mode of a new file, a
-  // replaced one keeps its own.
-  struct stat old {};
-  mode_t mode;
-  if (::stat(target.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = ::fchmod(fd, mode) == 0;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += std::size_t(n);
-  }
-  // Answered here, where a full disk shows: a rename would put a short file in place.
-  ok = ok && ::fsync(fd) == 0;
-  int e = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    e = errno;
-  }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    e = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return failed(e);
-  }
-  return true;
-}
-
-bool save_image(const QImage& img, const std::string& path, Format format, int dpi_x, int dpi_y,
-                int jpeg_quality) {
-  if (img.isNull()) return false;
+std::string encode_image(const QImage& img, Format format, int dpi_x, int dpi_y, int jpeg_quality) {
+  if (img.isNull()) return {};
   std::string bytes;
   switch (format) {
     case Format::bmp: {
@@ -283,14 +221,13 @@ bool save_image(const QImage& img, const std::string& path, Format format, int d
       QBuffer buffer(&data);
       buffer.open(QIODevice::WriteOnly);
       QImageWriter writer(&buffer, "png");
-      if (!writer.write(copy)) return false;
+      if (!writer.write(copy)) return {};
       bytes.assign(data.constData(), std::size_t(data.size()));
       break;
     }
-    default: return false;
+    default: return {};
   }
-  if (bytes.empty()) return false;
-  return save_bytes(path, bytes);
+  return bytes;
 }
 
 QImage mirror(const QImage& img, bool horizontal, bool vertical) {

@@ -119,13 +119,9 @@ void set_dots_per_inch(QImage& img, double dpi_x, double dpi_y);
 // depth, 256 greys from black. Empty for 24, 32 and any other depth.
 std::vector<std::uint32_t> depth_palette(int depth);
 
-// Writes bytes atomically: a temporary file beside the target, flushed, then
-// renamed over it. False (and the target untouched) on any failure, its errno in
-// *error (0 after a save that worked).
-bool save_bytes(const std::string& path, std::string_view bytes, int* error = nullptr);
-// Encodes and saves; png is written by Qt's writer. False on failure.
-bool save_image(const QImage& img, const std::string& path, Format format, int dpi_x = 0,
-                int dpi_y = 0, int jpeg_quality = 90);
+// The file bytes of a picture in format (png by Qt's writer); empty on failure or for
+// a format that is only read.
+std::string encode_image(const QImage& img, Format format, int dpi_x = 0, int dpi_y = 0, int jpeg_quality = 90);
 
 // ---------------------------------------------------------------- transforms
 

@@ -1,5 +1,6 @@
 #include "platform/image/image.h"
 #include "platform/gdi/gui_test_env.h"
+#include "platform/profile/profile.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,15 @@ namespace kv::image {
 namespace {
 
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new kv::gdi::testing::GuiEnvironment);
+
+// Files are written as the exports write them.
+bool save_bytes(const std::string& path, std::string_view bytes) {
+  return profile::write_file_atomic(path, bytes, nullptr, {0666, true});
+}
+bool save_image(const QImage& img, const std::string& path, Format format, int dpi_x = 0, int dpi_y = 0) {
+  const std::string bytes = encode_image(img, format, dpi_x, dpi_y);
+  return !bytes.empty() && save_bytes(path, bytes);
+}
 
 // A small picture with distinct corners: red top-left, blue top-right,
 // green bottom-left, white bottom-right, grey elsewhere.

@@ -1,6 +1,7 @@
 #include "platform/metafile/metafile_canvas.h"
 
 #include "platform/gdi/reference_device.h"
+#include "platform/profile/profile.h"
 #include "platform/text/encoding.h"
 
 extern "C" {
@@ -400,7 +401,6 @@ bool MetafileCanvas::save(const std::string& path, int* error) {
     if (!ok() || path.empty()) return false;
     Writer& w = *writer_;
     w.finished = true;
-    const std::string tmp = path + ".part";
     bool good = false;
     // The errno of the first step that failed, taken before later steps can change it.
     int failure = 0;
@@ -408,7 +408,16 @@ bool MetafileCanvas::save(const std::string& path, int* error) {
         if (!good && failure == 0) failure = errno != 0 ? errno : EIO;
     };
     errno = 0;
-    if (format_ == Format::emf) {
+    // Made here with the mode the file should have; the writers reopen it by name.
+    std::string tmp;
+    const int made = profile::create_file_beside(path, tmp, 0666);
+    if (made < 0) {
+        note();
+        tmp.clear();
+    } else {
+        ::close(made);
+    }
+    if (made >= 0 && format_ == Format::emf) {
         EMFTRACK* et = nullptr;
         if (emf_start(tmp.c_str(), 1 << 16, 1 << 16, &et) != 0) note();
         else {
@@ -444,7 +453,7 @@ bool MetafileCanvas::save(const std::string& path, int* error) {
             good = good && whole_on_disk(tmp, written);
             note();
         }
-    } else {
+    } else if (made >= 0) {
         WMFTRACK* wt = nullptr;
         if (wmf_start(tmp.c_str(), 1 << 16, 1 << 16, &wt) != 0) note();
         else {
@@ -488,7 +497,7 @@ bool MetafileCanvas::save(const std::string& path, int* error) {
         good = !ec;
         if (ec) failure = ec.value();
     }
-    if (!good) std::filesystem::remove(tmp, ec);
+    if (!good && !tmp.empty()) std::filesystem::remove(tmp, ec);
     if (error != nullptr) *error = good ? 0 : (failure != 0 ? failure : EIO);
     return good;
 }

@@ -17,6 +17,7 @@
 #include <cups/cups.h>
 
 #include "platform/printing/queries.h"
+#include "platform/profile/profile.h"
 
 namespace kv::printing {
 
@@ -401,7 +402,8 @@ bool Printer::start_job(const JobSetup& setup) {
   QString spool_pattern;
   if (d.pdf) {
     const QFileInfo target(QString::fromStdString(d.pdf_path));
-    spool_pattern = target.absoluteDir().filePath("." + target.fileName() + ".XXXXXX");
+    spool_pattern = QFile::decodeName(
+        QByteArray::fromStdString(profile::temporary_pattern_beside(QFile::encodeName(target.absoluteFilePath()).toStdString())));
   } else {
     queue = d.target_queue();
     if (queue.empty() || !printer_exists(queue)) {

@@ -198,6 +198,24 @@ TEST_F(PdfJob, CancelLeavesNoFileAndNothingPrinted) {
   EXPECT_TRUE(QFile::exists(QString::fromStdString(path_)));
 }
 
+// A PDF named up to the file system's limit is written, its spool file beside it within
+// the limit too, and nothing is left behind.
+TEST_F(PdfJob, NamesUpToTheFileSystemsLimitAreWritten) {
+  for (const std::string& name : {std::string(244, 'a') + ".pdf", std::string(251, 'b') + ".pdf"}) {
+    SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+    const std::string path = dir_.filePath(QString::fromStdString(name)).toStdString();
+    ASSERT_TRUE(printer_.select_pdf_output(path, 300));
+    ASSERT_TRUE(printer_.start_job(JobSetup{})) << printer_.last_error();
+    black_box(0, 0, 1000, 1000);
+    ASSERT_TRUE(printer_.end_job()) << printer_.last_error();
+    const auto info = pdf_info(path);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->pages, 1);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromStdString(name)});
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+  }
+}
+
 TEST_F(PdfJob, CancelKeepsAnEarlierFile) {
   ASSERT_TRUE(printer_.start_job(JobSetup{}));
   black_box(0, 0, 1000, 1000);

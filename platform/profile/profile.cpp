@@ -2,9 +2,13 @@
 
 #include "platform/text/encoding.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -362,9 +366,73 @@ std::optional<std::string> read_file_bounded(const std::string& path, std::size_
     return bytes;
 }
 
-int create_file_beside(const std::string& path, std::string& temp)
+namespace {
+
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr std::size_t kTempTail = kTempMark.size() + 6;  // the mark and mkstemp's six
+constexpr std::size_t kNameMax = NAME_MAX;
+constexpr std::size_t kPathMax = PATH_MAX - 1;  // without the terminating zero
+
+// FNV-1a: stable across runs, so a later save knows an earlier one's temporary.
+std::string name_digest(std::string_view name)
 {
-    temp = path + ".tmp-XXXXXX";
+    std::uint32_t h = 2166136261u;
+    for (const char c : name)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out(8, '0');
+    for (int i = 7; i >= 0; --i, h >>= 4)
+        out[static_cast<std::size_t>(i)] = hex[h & 15];
+    return out;
+}
+
+bool is_random_tail(std::string_view s)
+{
+    for (const char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string temporary_pattern_beside(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t base_at = slash == std::string::npos ? 0 : slash + 1;
+    const std::string_view base = std::string_view(path).substr(base_at);
+    // A name the system refuses anyway fails where the temporary file is made.
+    const bool fits = base.size() + kTempTail <= kNameMax && path.size() + kTempTail <= kPathMax;
+    if (fits || base.size() > kNameMax || path.size() > kPathMax)
+        return path + std::string(kTempMark) + "XXXXXX";
+    const std::string digest = "~" + name_digest(base);
+    const std::size_t extra = digest.size() + kTempTail;
+    std::size_t keep = std::min(base.size(), kNameMax - extra);
+    if (base_at + keep + extra > kPathMax)
+        keep = base_at + extra < kPathMax ? kPathMax - base_at - extra : 0;
+    // Cut before a UTF-8 continuation byte, so the name stays whole characters.
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+        --keep;
+    return path.substr(0, base_at + keep) + digest + std::string(kTempMark) + "XXXXXX";
+}
+
+bool is_temporary_name_of(std::string_view name, std::string_view base)
+{
+    if (name.size() < kTempTail || !is_random_tail(name.substr(name.size() - 6))
+        || name.substr(name.size() - kTempTail, kTempMark.size()) != kTempMark)
+        return false;
+    const std::string_view stem = name.substr(0, name.size() - kTempTail);
+    if (stem == base)
+        return true;
+    const std::string digest = "~" + name_digest(base);
+    return stem.size() >= digest.size() && stem.substr(stem.size() - digest.size()) == digest
+           && base.starts_with(stem.substr(0, stem.size() - digest.size()))
+           && stem.size() - digest.size() < base.size();
+}
+
+int create_file_beside(const std::string& path, std::string& temp, unsigned new_file_mode)
+{
+    temp = temporary_pattern_beside(path);
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return -1;
@@ -376,43 +444,73 @@ int create_file_beside(const std::string& path, std::string& temp)
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
-        mode = 0644 & ~mask;
+        mode = static_cast<mode_t>(new_file_mode) & ~mask;
     }
     if (::fchmod(fd, mode) != 0) {
+        const int e = errno;
         ::close(fd);
         ::unlink(temp.c_str());
+        errno = e;
         return -1;
     }
     return fd;
 }
 
-bool write_file_atomic(const std::string& path, std::string_view bytes)
+bool write_file_atomic(const std::string& path, std::string_view bytes, int* error, AtomicWrite how)
 {
-    std::string temp;
-    const int fd = create_file_beside(path, temp);
-    if (fd < 0)
+    const auto failed = [&](int e) {
+        if (error != nullptr)
+            *error = e != 0 ? e : EIO;
         return false;
+    };
+    if (error != nullptr)
+        *error = 0;
+    if (path.empty())
+        return failed(ENOENT);
+    std::string target = path;
+    if (how.through_link) {
+        std::error_code ec;
+        if (std::filesystem::is_symlink(path, ec)) {
+            const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+            if (ec)
+                return failed(ec.value());
+            target = resolved.string();
+        }
+    }
+    std::string temp;
+    const int fd = create_file_beside(target, temp, how.new_file_mode);
+    if (fd < 0)
+        return failed(errno);
     bool ok = true;
     std::size_t done = 0;
     while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
             ok = false;
             break;
         }
         done += static_cast<std::size_t>(n);
     }
-    if (ok && ::fsync(fd) != 0)
+    // Answered here, where a full disk shows: a rename would put a short file in place.
+    ok = ok && ::fsync(fd) == 0;
+    int e = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
         ok = false;
-    if (::close(fd) != 0)
+        e = errno;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
         ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
+        e = errno;
+    }
+    if (!ok) {
         ::unlink(temp.c_str());
-    return ok;
+        return failed(e);
+    }
+    return true;
 }
 
 std::string read_profile_string(const std::string& path, std::string_view section,

@@ -93,12 +93,26 @@ bool delete_profile_key(const std::string& path, std::string_view section, std::
 // Bounded whole-file read: nullopt when missing, unreadable or larger than max_size.
 std::optional<std::string> read_file_bounded(const std::string& path, std::size_t max_size,
                                              LoadStatus* status = nullptr);
-// An empty temporary file in path's folder (path + ".tmp-" and six characters),
-// with the mode an existing file at path has, or 0644 less the umask; its open
-// descriptor, or -1 (and no file) when none can be made.
-int create_file_beside(const std::string& path, std::string& temp);
-// Writes through a temporary file in the same folder, flushed, then renamed.
-// A new file gets mode 0644 (less the umask); an existing file keeps its mode.
-bool write_file_atomic(const std::string& path, std::string_view bytes);
+// The mkstemp pattern of a temporary file beside path: path + ".tmp-XXXXXX", or, when
+// that passes the system's limit of a file name or a path, the name's head (cut between
+// characters), "~" and a digest of the whole name before ".tmp-XXXXXX". Every name the
+// file system takes gets a temporary one it takes too.
+std::string temporary_pattern_beside(const std::string& path);
+// Whether name (without its folder) is one temporary_pattern_beside makes for the file
+// named base in the same folder.
+bool is_temporary_name_of(std::string_view name, std::string_view base);
+// An empty temporary file in path's folder (named by temporary_pattern_beside), with the
+// mode an existing file at path has, or new_file_mode less the umask; its open
+// descriptor, or -1 (errno set, and no file) when none can be made.
+int create_file_beside(const std::string& path, std::string& temp, unsigned new_file_mode = 0644);
+
+struct AtomicWrite {
+    unsigned new_file_mode = 0644;  // less the umask; an existing file keeps its mode
+    bool through_link = false;      // a symbolic link at path stays, its target is replaced
+};
+// Writes through a temporary file in the same folder, flushed, then renamed. False (the
+// file unchanged) on any failure, its errno in *error (0 after a write that worked).
+bool write_file_atomic(const std::string& path, std::string_view bytes, int* error = nullptr,
+                       AtomicWrite how = {});
 
 } // namespace kv::profile

@@ -287,6 +287,53 @@ TEST(ProfileCalls, AFileBesideTakesTheTargetsModeOrTheUsualOne)
     EXPECT_EQ(create_file_beside(dir.file("missing/x.db"), temp), -1) << "no folder, no file";
 }
 
+// Every name up to the file system's limit is written through a temporary file the
+// system takes; a later save knows that temporary as the file's, and no other file's.
+TEST(ProfileCalls, AtomicWritesTakeEveryNameTheFileSystemTakes)
+{
+    TempDir dir;
+    std::string chinese;
+    for (int i = 0; i < 83; ++i)
+        chinese += "签";
+    const struct {
+        const char* what;
+        std::string name;
+    } names[] = {
+        {"short", "a.ini"},
+        {"244 bytes, the longest with the plain suffix", std::string(240, 'a') + ".ini"},
+        {"245 bytes", std::string(241, 'b') + ".ini"},
+        {"255 bytes", std::string(251, 'c') + ".ini"},
+        {"254 bytes, cut inside a character", "abc" + chinese + ".i"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.what);
+        ASSERT_LE(n.name.size(), 255u);
+        const std::string path = dir.file(n.name.c_str());
+        const std::string pattern = temporary_pattern_beside(path);
+        const std::string temp_name = fs::path(pattern).filename().string();
+        EXPECT_LE(temp_name.size(), 255u);
+        EXPECT_EQ(temp_name.substr(temp_name.size() - 11), ".tmp-XXXXXX");
+        EXPECT_TRUE(kv::text::is_valid_utf8(temp_name)) << temp_name;
+        std::string made = temp_name;
+        made.replace(made.size() - 6, 6, "Ab3xQ9");
+        EXPECT_TRUE(is_temporary_name_of(made, n.name));
+        EXPECT_FALSE(is_temporary_name_of(made, n.name + "x"));
+        EXPECT_FALSE(is_temporary_name_of(made, n.name.substr(0, n.name.size() - 1)));
+        for (const char* bytes : {"first", "second"}) {
+            ASSERT_TRUE(write_file_atomic(path, bytes));
+            EXPECT_EQ(read_file_bounded(path, 100).value_or(""), bytes);
+        }
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir.path))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{n.name});
+        fs::remove(path);
+    }
+    int error = 0;
+    EXPECT_FALSE(write_file_atomic(dir.file(std::string(256, 'd').c_str()), "x", &error));
+    EXPECT_EQ(error, ENAMETOOLONG) << "a name past the limit fails as itself";
+}
+
 TEST(ProfileCalls, AtomicWriteKeepsTheFileMode)
 {
     TempDir dir;

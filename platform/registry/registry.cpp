@@ -3,6 +3,8 @@
 #include "platform/profile/profile.h"
 #include "platform/shell/shell.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -148,15 +150,12 @@ std::string install_icon(const std::string& picture_path, const std::string& nam
     if (!make_folders(folder))
         return {};
     const std::string path = folder + "/" + name + ".png";
-    const std::string temporary = path + ".new";
-    if (!image.save(QString::fromStdString(temporary), "PNG"))
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         return {};
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
+    if (!profile::write_file_atomic(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size()))))
         return {};
-    }
     return path;
 }
 
