@@ -569,7 +569,20 @@ std::string encoded(const std::string& utf8, const std::string& encoding)
     return utf8;
 }
 
-class TextWindow : public WindowTest {};
+class TextWindow : public WindowTest {
+public:
+    // The window shown and active, `path` typed by keys into its path box, which keeps the focus.
+    static QLineEdit* type_path_by_keys(TextSourceWindow& w, const char* path)
+    {
+        w.show();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        auto* box = find<QLineEdit>(w, "文件名编辑框");
+        box->setFocus();
+        QTest::keyClicks(box, path);
+        return box;
+    }
+};
 
 TEST_F(TextWindow, ReadsEachEncodingAndSeparator)
 {
@@ -771,13 +784,7 @@ TEST_F(TextWindow, ATypedPathIsReadOnLeavingTheBoxOrOnEnterAndARangeTypedStaysAs
         g_objects[1].shape.data_source = DataSourceProps{};
         messages_.clear();
         TextSourceWindow w;
-        w.show();
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        auto* box = find<QLineEdit>(w, "文件名编辑框");
-        box->setFocus();
-        QTest::keyClicks(box, "goods.csv");
-        r.leave(w, box);
+        r.leave(w, type_path_by_keys(w, "goods.csv"));
         EXPECT_TRUE(w.isVisible());
         EXPECT_NE(w.result(), QDialog::Accepted);
         EXPECT_EQ(w.line_count(), 121);
@@ -817,12 +824,7 @@ TEST_F(TextWindow, ATypedPathIsReadOnLeavingTheBoxOrOnEnterAndARangeTypedStaysAs
 TEST_F(TextWindow, EnterOnAPathWithNoFileSaysSoAndLeavingTheBoxLeavesItToOk)
 {
     TextSourceWindow w;
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    auto* box = find<QLineEdit>(w, "文件名编辑框");
-    box->setFocus();
-    QTest::keyClicks(box, "gone.csv");
+    QLineEdit* box = type_path_by_keys(w, "gone.csv");
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_TRUE(w.isVisible());
     ASSERT_EQ(messages_.size(), 1u);
