@@ -2513,7 +2513,7 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         const char* what;
         int32_t kind;
         const char* file;
-        const char* range;  // a record range counted without opening the file, or ""
+        const char* range;  // a record range, or ""
         const char* chinese;
         const char* english;
     };
@@ -2538,7 +2538,7 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         {"a sheet of one row of 16,384 cells", SRC_EXCEL, "one-row.xlsx", "",
          "工作表“Sheet1$”有 16384 列，比数据表能容纳的 2000 列多：",
          "The sheet \"Sheet1$\" has 16384 columns, more than the 2000 columns a table can hold: "},
-        {"a damaged Access file, its records counted without it", SRC_ACCESS, "cut.mdb", "1-3", "Access 数据库",
+        {"a damaged Access file, a record range of it", SRC_ACCESS, "cut.mdb", "1-3", "Access 数据库",
          "Access database"},
         {"an .xls whose table of strings claims 26 million", SRC_EXCEL, "strings.xls", "", "Excel 工作簿已损坏：",
          "The Excel workbook is damaged: "},
@@ -2613,8 +2613,8 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
                 {"the main window's print command", [] { run_print_command(1, 0); }},
                 {"the print settings window",
                  [] {
-                     // A refusal before the window comes instead of it; a source counted
-                     // without its file is read once "打印(&P)" is pressed.
+                     // A refusal before the window comes instead of it, else once
+                     // "打印(&P)" is pressed.
                      QTimer printer;
                      QObject::connect(&printer, &QTimer::timeout, [] {
                          if (auto* w = qobject_cast<PrintSettingsWindow*>(QApplication::activeModalWidget()))
@@ -3193,7 +3193,7 @@ TEST_F(PrintHere, AQuantityFieldWhoseFileWasMovedAwayIsReportedByTheFileNotTheFi
         const char* range;
         bool another_source;
     } cases[] = {
-        {"records 1 to 3, counted without opening the file", "1-3", false},
+        {"records 1 to 3", "1-3", false},
         {"all records, beside a table that has records", "", true},
     };
     for (const auto& c : cases) {
