@@ -838,6 +838,27 @@ TEST_F(TextWindow, EnterOnAPathWithNoFileSaysSoAndLeavingTheBoxLeavesItToOk)
     EXPECT_EQ(messages_[0].text, "文件打开失败！请检查文件路径是否正确。");
 }
 
+// A path typed and the window left by 取消 or Escape: the file is not read on the way out.
+TEST_F(TextWindow, APathTypedThenCancelledIsNotRead)
+{
+    write_file("goods.csv", text_lines(121, ","));
+    const std::pair<const char*, std::function<void(TextSourceWindow&, QLineEdit*)>> routes[] = {
+        {"取消 clicked", [](TextSourceWindow& w, QLineEdit*) {
+             QTest::mouseClick(find<QPushButton>(w, "取消"), Qt::LeftButton);
+         }},
+        {"Escape", [](TextSourceWindow&, QLineEdit* box) { QTest::keyClick(box, Qt::Key_Escape); }},
+    };
+    for (const auto& [what, leave] : routes) {
+        SCOPED_TRACE(what);
+        TextSourceWindow w;
+        leave(w, type_path_by_keys(w, "goods.csv"));
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+        EXPECT_EQ(w.line_count(), 0);
+        EXPECT_TRUE(messages_.empty()) << messages_.front().text;
+    }
+}
+
 // A range that leaves out a header line, then another file's path typed into the box and
 // OK pressed with the mouse: OK reads the file now named and keeps the range shown, or
 // refuses it when that file has fewer records, the window left open and the label as it was.

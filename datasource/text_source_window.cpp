@@ -234,8 +234,8 @@ void TextSourceWindow::read_typed_path(bool asked)
     const std::string resolved = local_source_path(typed);
     if (!asked) {
         // Leaving the box reads a file not read yet, and says nothing of one it cannot
-        // open: confirm says that. Leaving it for 取消 reads nothing.
-        if (resolved == tried_path_ || QApplication::focusWidget() == cancel_button_ ||
+        // open: confirm says that. Leaving it for 取消, or as the window closes, reads nothing.
+        if (resolved == tried_path_ || closing_ || QApplication::focusWidget() == cancel_button_ ||
             dotted_stem(resolved) || file_exists(resolved) != 1)
             return;
         load(resolved);
@@ -243,6 +243,14 @@ void TextSourceWindow::read_typed_path(bool asked)
     }
     if (!refuse_dotted_stem(resolved))
         read_file();
+}
+
+void TextSourceWindow::done(int result)
+{
+    // The window's hiding takes the focus from the path box first.
+    closing_ = true;
+    SourceWindow::done(result);
+    closing_ = false;
 }
 
 bool TextSourceWindow::read_file()

@@ -35,6 +35,7 @@ public:
 
 protected:
     bool store_controls() override;
+    void done(int result) override;
 
 private:
     // Reads the file into the preview; the range shown is kept as typed.
@@ -57,6 +58,7 @@ private:
     bool loaded_ = false;
     std::string loaded_path_;
     std::string tried_path_;  // of the last load, read or refused
+    bool closing_ = false;    // while the window is hidden by OK, 取消, Escape or its close button
 };
 
 } // namespace kv::data::windows
