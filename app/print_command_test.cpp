@@ -2513,7 +2513,7 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         const char* what;
         int32_t kind;
         const char* file;
-        const char* range;  // a record range counted without opening the file, or ""
+        const char* range;  // a record range, or ""
         const char* chinese;
         const char* english;
     };
@@ -2538,7 +2538,7 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         {"a sheet of one row of 16,384 cells", SRC_EXCEL, "one-row.xlsx", "",
          "工作表“Sheet1$”有 16384 列，比数据表能容纳的 2000 列多：",
          "The sheet \"Sheet1$\" has 16384 columns, more than the 2000 columns a table can hold: "},
-        {"a damaged Access file, its records counted without it", SRC_ACCESS, "cut.mdb", "1-3", "Access 数据库",
+        {"a damaged Access file, a record range of it", SRC_ACCESS, "cut.mdb", "1-3", "Access 数据库",
          "Access database"},
         {"an .xls whose table of strings claims 26 million", SRC_EXCEL, "strings.xls", "", "Excel 工作簿已损坏：",
          "The Excel workbook is damaged: "},
@@ -2613,8 +2613,8 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
                 {"the main window's print command", [] { run_print_command(1, 0); }},
                 {"the print settings window",
                  [] {
-                     // A refusal before the window comes instead of it; a source counted
-                     // without its file is read once "打印(&P)" is pressed.
+                     // A refusal before the window comes instead of it, else once
+                     // "打印(&P)" is pressed.
                      QTimer printer;
                      QObject::connect(&printer, &QTimer::timeout, [] {
                          if (auto* w = qobject_cast<PrintSettingsWindow*>(QApplication::activeModalWidget()))
@@ -3193,7 +3193,7 @@ TEST_F(PrintHere, AQuantityFieldWhoseFileWasMovedAwayIsReportedByTheFileNotTheFi
         const char* range;
         bool another_source;
     } cases[] = {
-        {"records 1 to 3, counted without opening the file", "1-3", false},
+        {"records 1 to 3", "1-3", false},
         {"all records, beside a table that has records", "", true},
     };
     for (const auto& c : cases) {
@@ -3288,6 +3288,128 @@ TEST_F(PrintHere, ARecordPastTheRecordBoundIsRefusedNamingTheRecordByEveryPrintR
         ASSERT_FALSE(messages_.empty());
         EXPECT_NE(messages_[0].find(said), std::string::npos) << messages_[0].substr(0, 600);
         EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
+    }
+}
+
+// A file or table that lost records after its label was saved: a record range past its
+// last record prints nothing and says so, naming the source, the range and the count,
+// by the command line, the print command and the preview; a range that runs past the
+// end prints the records left.
+TEST_F(PrintHere, ARecordRangePastTheLastRecordIsRefusedAndOneRunningPastItIsCutByEveryPrintRoute)
+{
+    // Four records whose codes are 101 to 104, in each kind of file.
+    std::string csv, sql = "create table items(code text, name text);", xml = "<worksheet><sheetData>"
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>code</t></is></c>"
+        "<c r=\"B1\" t=\"inlineStr\"><is><t>name</t></is></c></row>";
+    for (int r = 1; r <= 4; ++r) {
+        const std::string code = std::to_string(100 + r), row = std::to_string(r + 1);
+        csv += code + ",n\r\n";
+        sql += "insert into items values('" + code + "', 'n');";
+        xml += "<row r=\"" + row + "\"><c r=\"A" + row + "\"><v>" + code + "</v></c><c r=\"B" + row +
+               "\" t=\"inlineStr\"><is><t>n</t></is></c></row>";
+    }
+    xml += "</sheetData></worksheet>";
+    const std::string db = dir_.filePath("four.db").toStdString();
+    ASSERT_NO_FATAL_FAILURE(run_sql(db, sql));
+    ASSERT_NO_FATAL_FAILURE(write_one_sheet_workbook(QDir(dir_.filePath("parts")), "Sheet1",
+                                                     QByteArray::fromStdString(xml), dir_.filePath("four.xlsx")));
+    struct Kind {
+        const char* what;
+        std::string file;
+        std::function<void(const std::string& range)> add;  // the source "src" with that range
+        int32_t position;                                     // of the code field
+    };
+    const Kind kinds[] = {
+        {"a CSV", dir_.filePath("four.csv").toStdString(),
+         [&](const std::string& range) {
+             add_csv_source("src", "four.csv", csv, 4);
+             g_objects[g_objects.size()].shape.data_source.text.range = range;
+         },
+         1},
+        {"an SQLite table", db,
+         [&](const std::string& range) {
+             add_sqlite_source("src", db, 4);
+             DataSourceProps& d = g_objects[g_objects.size()].shape.data_source;
+             d.sqlite.field_indexes = {0, 1};
+             d.field_names = {"code", "name"};
+             d.sqlite.range = range;
+         },
+         0},
+        {"an Excel sheet", dir_.filePath("four.xlsx").toStdString(),
+         [&](const std::string& range) {
+             LabelObject o = data_source_object("src", SRC_EXCEL);
+             DataSourceProps& d = o.shape.data_source;
+             d.excel.path = dir_.filePath("four.xlsx").toStdString();
+             d.excel.sheet_number = "1";
+             d.excel.sheet = "Sheet1$";
+             d.excel.field_indexes = {0, 1};
+             d.excel.field_list = "codekorvell2008name";
+             d.excel.range = range;
+             d.field_names = {"code", "name"};
+             d.record_count = 4;
+             g_objects.push_back(o);
+         },
+         1},
+    };
+    struct Range {
+        const char* range;
+        std::string printed;  // the page's slots, or "" when refused
+    };
+    const Range ranges[] = {{"7-9", ""}, {"5-5", ""}, {"3-9", "103,104,,,,,,,,|"}, {"2-3", "102,103,,,,,,,,|"}};
+    for (const Kind& k : kinds) {
+        for (const Range& r : ranges) {
+            SCOPED_TRACE(std::string(k.what) + ", range " + r.range);
+            label_page();
+            k.add(r.range);
+            add_bound_qr("code", "src", k.position, 0);
+            const QString file = save("shrunk.kvd");
+            const std::string said =
+                std::string("记录范围“") + r.range + "”中没有记录，数据源只有 4 条记录：" + k.file;
+            const int given = cups_->jobs_given("kvdefault");
+            // The preview's page, as the main window's preview command draws it.
+            gdi::ImageCanvas canvas;
+            bool previewed = false;
+            const auto preview = [&] {
+                PrintEntryServices& p = print_entry_services();
+                const auto preview_window = p.open_preview_window;
+                p.open_preview_window = [&]() {
+                    previewed = true;
+                    g_print_driver.set_preview_canvas(&canvas, 200);
+                    g_print_driver.render_preview_page(1);
+                    g_print_driver.set_preview_canvas(nullptr);
+                };
+                EXPECT_TRUE(run_print_command(0, 0));
+                p.open_preview_window = preview_window;
+            };
+            if (r.printed.empty()) {
+                EXPECT_EQ(run(file), 1) << errors_.toStdString();
+                EXPECT_TRUE(errors_.contains(QString::fromStdString(said))) << errors_.toStdString();
+                const std::pair<const char*, std::function<void()>> routes[] = {
+                    {"the main window's print command", [] { run_print_command(1, 0); }},
+                    {"the preview", preview},
+                };
+                for (const auto& [route, start] : routes) {
+                    SCOPED_TRACE(route);
+                    open(file);
+                    messages_.clear();
+                    start();
+                    ASSERT_FALSE(messages_.empty());
+                    EXPECT_NE(messages_[0].find(said), std::string::npos) << messages_[0];
+                }
+                EXPECT_FALSE(previewed) << "a preview of a blank page";
+                EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
+                continue;
+            }
+            EXPECT_EQ(slots_read(printed_pages([&] { EXPECT_EQ(run(file), 0) << errors_.toStdString(); }), 0), r.printed);
+            open(file);
+            messages_.clear();
+            EXPECT_EQ(slots_read(printed_pages([] { EXPECT_TRUE(run_print_command(1, 0)); }), 0), r.printed);
+            open(file);
+            preview();
+            EXPECT_TRUE(messages_.empty()) << messages_.front();
+            EXPECT_EQ(g_print_engine.record_quantity, 2);
+            EXPECT_EQ(slots_read({canvas.image()}, 0), r.printed);
+        }
     }
 }
 
@@ -3561,6 +3683,121 @@ TEST_F(PrintFromServer, AValuePastTheBoundIsRefusedNamingFieldTableAndServerByEv
             EXPECT_NE(messages_[0].find("127.0.0.1"), std::string::npos) << messages_[0].substr(0, 600);
             EXPECT_LT(messages_[0].size(), 2000u) << messages_[0].substr(0, 300);
         }
+        EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
+    }
+}
+
+// A table that lost rows after its label was saved: a record range past its last row
+// prints nothing and says so, naming the range, the count and the table, by the client
+// library and by the ODBC driver; a range that runs past the end prints the rows left.
+TEST_F(PrintFromServer, ARecordRangePastTheLastRowIsRefusedAndOneRunningPastItIsCutByEveryRoute)
+{
+    ASSERT_TRUE(server_->admin_sql("DROP TABLE IF EXISTS kvtest.four"));
+    ASSERT_TRUE(server_->admin_sql("CREATE TABLE kvtest.four (code VARCHAR(10), name VARCHAR(10))"));
+    ASSERT_TRUE(server_->admin_sql("INSERT INTO kvtest.four VALUES ('R-001', 'a'), ('R-002', 'b'), ('R-003', 'c'), "
+                                   "('R-004', 'd')"));
+    for (const Route& c : kRoutes) {
+        for (const char* range : {"7-9", "3-9"}) {
+            SCOPED_TRACE(std::string(c.what) + ", range " + range);
+            label_page();
+            LabelObject o = server_source(c.kind, "four", range);
+            o.shape.data_source.field_names = {"code", "name"};
+            o.shape.data_source.record_count = 3;
+            g_objects.push_back(o);
+            add_bound_qr("code", "src", 0, 0);
+            const QString file = save("four.kvd");
+            if (range[0] == '3') {
+                const auto pages = printed_pages([&] { EXPECT_EQ(run(file), 0) << errors_.toStdString(); });
+                EXPECT_EQ(slots_read(pages, 0), "R-003,R-004,,,,,,,,|");
+                continue;
+            }
+            const std::string said = "记录范围“7-9”中没有记录，数据源只有 4 条记录：数据表“four”";
+            const int given = cups_->jobs_given("kvdefault");
+            EXPECT_EQ(run(file), 1) << errors_.toStdString();
+            EXPECT_TRUE(errors_.contains(QString::fromStdString(said))) << errors_.toStdString();
+            open(file);
+            messages_.clear();
+            run_print_command(1, 0);
+            ASSERT_FALSE(messages_.empty());
+            EXPECT_NE(messages_[0].find(said), std::string::npos) << messages_[0];
+            EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
+        }
+    }
+}
+
+// A row whose values together pass the record bound, after rows a label may use, is
+// refused naming the row by its number among the table's records, and the message
+// begins with that cause, not with a failed connection: by the client library and by
+// the MariaDB ODBC driver (row 3 of 5), and by the SQLite ODBC driver, which reads in
+// pages (row 41 of 50).
+TEST_F(PrintFromServer, ARowPastTheRecordBoundIsSaidFirstNamingItsRecordByEveryServerRoute)
+{
+    ASSERT_TRUE(odbc_->has_sqlite()) << "the SQLite ODBC driver is not installed";
+    std::string wide = "code VARCHAR(10)", small, large;
+    for (int k = 1; k <= 5; ++k) {
+        wide += ", v" + std::to_string(k) + " LONGTEXT";
+        small += ", 's'";
+        large += ", REPEAT('x', " + std::to_string(900 << 10) + ")";
+    }
+    ASSERT_TRUE(server_->admin_sql("DROP TABLE IF EXISTS kvtest.heavy"));
+    ASSERT_TRUE(server_->admin_sql("CREATE TABLE kvtest.heavy (" + wide + ")"));
+    for (int r = 1; r <= 5; ++r)
+        ASSERT_TRUE(server_->admin_sql("INSERT INTO kvtest.heavy VALUES ('H-" + std::to_string(r) + "'" +
+                                       (r == 3 ? large : small) + ")"));
+    const std::string db = dir_.filePath("heavy.db").toStdString();
+    {
+        std::string sql = "create table items(code text, v1 text, v2 text, v3 text, v4 text, v5 text);";
+        for (int r = 1; r <= 50; ++r) {
+            const std::string v = r == 41 ? "replace(hex(zeroblob(460800)), '00', 'ab')" : "'s'";
+            sql += "insert into items values('H-" + std::to_string(r) + "'";
+            for (int k = 1; k <= 5; ++k)
+                sql += ", " + v;
+            sql += ");";
+        }
+        ASSERT_NO_FATAL_FAILURE(run_sql(db, sql));
+    }
+    struct Case {
+        const char* what;
+        std::function<LabelObject()> source;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"the client library", [] { return server_source(SRC_MYSQL, "heavy"); },
+         "数据源 MySQL 的数据表“heavy”的第 3 条记录的值合起来超过 4 MB"},
+        {"the MariaDB ODBC driver", [] { return server_source(SRC_CUSTOM, "heavy"); },
+         "数据源 ODBC 的数据表“heavy”的第 3 条记录的值合起来超过 4 MB"},
+        {"the SQLite ODBC driver",
+         [&db] {
+             LabelObject o = data_source_object("src", SRC_CUSTOM);
+             o.shape.data_source.custom.connection =
+                 "Driver={SQLite3 ODBC Driver};Database=" + ado::escape_connection_value(db) + ";";
+             o.shape.data_source.custom.table = "items";
+             o.shape.data_source.custom.field_indexes = {0, 1};
+             return o;
+         },
+         "的第 41 条记录的值合起来超过 4 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        label_page();
+        LabelObject o = c.source();
+        o.shape.data_source.field_names = {"code", "v1"};
+        o.shape.data_source.record_count = 5;
+        g_objects.push_back(o);
+        add_bound_qr("code", "src", 0, 0);
+        const QString file = save("heavy.kvd");
+        const int given = cups_->jobs_given("kvdefault");
+
+        EXPECT_EQ(run(file), 1) << errors_.left(600).toStdString();
+        EXPECT_TRUE(errors_.contains(QString::fromStdString(c.said))) << errors_.left(600).toStdString();
+        EXPECT_FALSE(errors_.contains(QString::fromUtf8("失败！"))) << errors_.left(600).toStdString();
+        open(file);
+        messages_.clear();
+        run_print_command(1, 0);
+        ASSERT_FALSE(messages_.empty());
+        const std::string first_line = messages_[0].substr(0, messages_[0].find_first_of("\r\n"));
+        EXPECT_NE(first_line.find(c.said), std::string::npos) << messages_[0].substr(0, 600);
+        EXPECT_EQ(first_line.rfind("数据源 ", 0), 0u) << messages_[0].substr(0, 600);
         EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/text/ui_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -133,16 +134,24 @@ int32_t count_text_file_lines(const std::string& resolved_path, std::string* cau
     return n > 0 ? low_32(n) : 0;
 }
 
-int32_t count_source_records(const DataSourceProps& src, std::string* cause)
+namespace {
+
+// A span that holds none of the source's `total` records: its text, the count and
+// the file or table it was to come from.
+std::string empty_span_refusal(const DataSourceProps& src, int64_t total)
 {
-    std::string unused;
-    std::string& why = cause ? *cause : unused;
-    why.clear();
-    if (src.kind < SRC_TEXT || src.kind > SRC_CUSTOM)
-        return 0;
-    const RecordRange range = parse_record_range(source_range_text(src));
-    if (range.form == RANGE_SPAN)
-        return low_32(range.count);
+    std::vector<std::string> pieces{"记录范围“", source_range_text(src), "”中没有记录，数据源只有 ",
+                                    std::to_string(total)};
+    if (const std::string file = source_file(src); !file.empty())
+        pieces.insert(pieces.end(), {" 条记录：", file});
+    else
+        pieces.insert(pieces.end(), {" 条记录：数据表“", source_table_name(src), "”"});
+    return kv::ado::refusal(pieces);
+}
+
+// The whole table, or the "sql|" statement of `range`, counted by the kind's engine.
+int32_t count_table_records(const DataSourceProps& src, const RecordRange& range, std::string& why)
+{
     const std::string file = source_file(src);
     why = missing_source_file(src);
     if (!why.empty())
@@ -195,6 +204,36 @@ int32_t count_source_records(const DataSourceProps& src, std::string* cause)
     rs.close();
     c.close();
     return std::max(n, 0);
+}
+
+} // namespace
+
+int32_t count_source_records(const DataSourceProps& src, std::string* cause)
+{
+    std::string unused;
+    std::string& why = cause ? *cause : unused;
+    why.clear();
+    if (src.kind < SRC_TEXT || src.kind > SRC_CUSTOM)
+        return 0;
+    const RecordRange range = parse_record_range(source_range_text(src));
+    if (range.form != RANGE_SPAN)
+        return count_table_records(src, range, why);
+    if (!range.valid) {
+        why = kv::ado::refusal({"记录范围无效：", source_range_text(src)});
+        return 0;
+    }
+    // A span is cut to the records the source holds now: a file or table may have
+    // shrunk since the label was saved. Its first record is the one a fetch starts at.
+    const int64_t total = count_table_records(src, RecordRange{}, why);
+    if (total == 0 && !why.empty())
+        return 0;
+    const double first = std::floor(std::max(range.first, 1.0));
+    const int64_t n = first > double(total) ? 0 : std::min(range.count, total - (int64_t(first) - 1));
+    if (n <= 0) {
+        why = empty_span_refusal(src, total);
+        return 0;
+    }
+    return low_32(n);
 }
 
 std::string source_count_failures()

@@ -27,12 +27,13 @@ int32_t find_source_object(const std::string& name);
 int32_t count_text_file_lines(const std::string& resolved_path, std::string* cause = nullptr, int separator_kind = -1,
                               const std::string& separator = {});
 
-// The records of the source's range: a span counts itself without opening the
-// source; the whole table or a "sql|" statement is counted by the engine.
-// 0 for a source that does not open, a failing query, SRC_NONE, or a statement
-// on a text or EDB source (those take no statement). When it gives 0, `cause`
-// (when given) says why in the UI language: the file is missing or empty, the
-// source does not open, or the table or statement is refused.
+// The records of the source's range: the whole table or a "sql|" statement is
+// counted by the engine; a span is cut to the records the table holds, counted so.
+// 0 for a source that does not open, a failing query, SRC_NONE, a statement on a
+// text or EDB source (those take no statement), or a span that holds none of the
+// records. When it gives 0, `cause` (when given) says why in the UI language: the
+// file is missing or empty, the source does not open, the table or statement is
+// refused, or the span names no record the source has (its text and the count).
 int32_t count_source_records(const DataSourceProps& source, std::string* cause = nullptr);
 
 // The file a file source reads, empty for a server or connection-string source.

@@ -125,6 +125,8 @@ TEST_F(CountingTest, EachFormOfRangeCounts)
     span_on_missing.sqlite.range = "5-20";
     DataSourceProps text_statement = text;
     text_statement.text.range = "sql|select * from lines.txt";
+    DataSourceProps text_span = text;
+    text_span.text.range = "2-9";
     const struct {
         const char* what;
         DataSourceProps source;
@@ -133,8 +135,16 @@ TEST_F(CountingTest, EachFormOfRangeCounts)
         {"whole SQLite table", sqlite_source("items", ""), 25},
         {"SQLite table of one column", sqlite_source("one", ""), 2},
         {"SQLite statement", sqlite_source("items", "sql|select * from items where qty > 20"), 5},
-        {"span beyond the table, source not opened", span_on_missing, 16},
+        {"span on a missing file", span_on_missing, 0},
         {"span", sqlite_source("items", "3-7"), 5},
+        {"span to the table's last record", sqlite_source("items", "21-25"), 5},
+        {"span cut at the table's end", sqlite_source("items", "20-40"), 6},
+        {"span past the table's end", sqlite_source("items", "26-30"), 0},
+        {"span of a real start cut where a run starts it", sqlite_source("items", "24.5-40"), 2},
+        {"span ending before it starts", sqlite_source("items", "9-7"), 0},
+        {"span of no numbers", sqlite_source("items", "a-b"), 0},
+        {"EDB span cut at the file's end", edb_source("8-20"), 3},
+        {"text span cut at the file's end", text_span, 2},
         {"missing SQLite file", missing, 0},
         {"table that is gone", sqlite_source("dropped", ""), 0},
         {"faulty statement", sqlite_source("items", "sql|select nothing from"), 0},
@@ -195,6 +205,10 @@ TEST_F(CountingTest, SourcesThatGiveNoRecordsSayWhy)
     excel.excel.path = fake_xlsx;
     excel.excel.sheet = "Sheet1";
     DataSourceProps refused = sqlite_source("items", "sql|select nothing from");
+    DataSourceProps past_text;
+    past_text.kind = SRC_TEXT;
+    past_text.text.path = text_;
+    past_text.text.range = "7-9";
     const struct {
         const char* what;
         DataSourceProps source;
@@ -212,6 +226,12 @@ TEST_F(CountingTest, SourcesThatGiveNoRecordsSayWhy)
         {"refused statement", refused, "查询语句被拒绝：", ""},
         {"table that is gone", sqlite_source("dropped", ""), "数据表无法读取：", "dropped"},
         {"empty table", sqlite_source("blank", ""), "数据源中没有记录", ""},
+        {"span past a table's end", sqlite_source("items", "26-30"), "记录范围“26-30”中没有记录，数据源只有 25 条记录：",
+         "items.db"},
+        {"span past a text file's end", past_text, "记录范围“7-9”中没有记录，数据源只有 3 条记录：", "lines.txt"},
+        {"span ending before it starts", sqlite_source("items", "9-7"), "记录范围“9-7”中没有记录", ""},
+        {"span of no numbers", sqlite_source("items", "a-b"), "记录范围无效：", "a-b"},
+        {"span on an empty table", sqlite_source("blank", "1-5"), "数据源中没有记录", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -132,6 +132,7 @@ struct RowStream {
     int64_t page_read = 0;               // the rows read of it,
     std::size_t page_largest = 0;        // and the text bytes of its largest row
     bool broken = false;  // a read failed: the source is unreadable for the rest of the run
+    bool row_refused = false;  // the source gave rows and its reader refused one: past a bound, or unreadable
     std::string why;      // the reader's reason for a page that did not read
     std::string file;     // the file the source reads, named where the reason does not
     DataSourceProps source;  // to open the source again for a new stream
@@ -191,6 +192,16 @@ std::string stream_cause(const SourceConnection& e)
 std::string with_cause(int32_t kind, const std::string& cause)
 {
     return fetch_failure_message(kind) + (cause.empty() ? "" : "\r\n" + cause);
+}
+
+// Why the source gave no more rows: a row refused is said by its reader's reason,
+// which names the source and the record; the kind's failure to connect is for a
+// source that did not open.
+std::string read_failure(int32_t kind, const SourceConnection& e, const std::string& cause)
+{
+    if (e.stream && e.stream->row_refused && !cause.empty())
+        return cause;
+    return with_cause(kind, cause);
 }
 
 // From the first row: the open rows again when they can start over, else a new
@@ -344,13 +355,15 @@ bool read_on_to(SourceConnection& e, int64_t line)
                 continue;
             }
             t.ended = true;
-            return t.rows->error().empty();
+            t.row_refused = !t.rows->error().empty();
+            return !t.row_refused;
         }
         if (t.reach == Reach::driver_pages) {
             ++t.page_read;
             t.page_largest = std::max(t.page_largest, kv::ado::record_bytes(t.row));
         }
         if (!count_statement_row(t, e.first_line + int64_t(e.rows.size()))) {
+            t.row_refused = true;
             t.rows.reset();
             return false;
         }
@@ -402,10 +415,13 @@ bool read_page(SourceConnection& e, int64_t start, bool* refused = nullptr)
             t.ended = true;  // a page shorter than asked: the source ends in it
             t.why = rows->error();
             read = t.why.empty();
+            t.row_refused = !read;
             break;
         }
-        if (!count_statement_row(t, start + int64_t(e.rows.size() - held_rows)))
+        if (!count_statement_row(t, start + int64_t(e.rows.size() - held_rows))) {
+            t.row_refused = true;
             return false;
+        }
         if (!add_row(e, *rows))
             return false;
         largest = std::max(largest, e.rows.text_bytes() - before);
@@ -548,6 +564,7 @@ bool open_entry(const DataSourceProps& src, const RecordRange& range, int64_t li
         // Rows that did not fit the result bound are rows the source has: their
         // refusal ends the run as a read that failed does.
         if (!refused || t->connection.result_past_bound()) {
+            t->row_refused = t->row_refused || t->connection.result_past_bound();
             cause = stream_cause(e);
             return false;
         }
@@ -694,11 +711,11 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
     if (!e.opened) {
         std::string cause;
         if (!open_entry(src, range, line, e, cause))
-            return failed(&e, with_cause(src.kind, cause));
+            return failed(&e, read_failure(src.kind, e, cause));
         e.opened = true;
     }
     if (e.stream && !reach_line(e, line))
-        return failed(&e, with_cause(src.kind, stream_cause(e)));
+        return failed(&e, read_failure(src.kind, e, stream_cause(e)));
     if (line < e.first_line || line >= e.first_line + int64_t(e.rows.size()))
         return {FetchStatus::empty, {}};
     const size_t row = size_t(line - e.first_line);

@@ -488,6 +488,11 @@ void SourceWindow::on_all_records()
 
 void SourceWindow::on_range_records()
 {
+    // Chosen again while its boxes are open: the range typed stays as typed.
+    if (start_box_->isEnabled()) {
+        start_box_->setFocus();
+        return;
+    }
     on_statement_mode(false);
     if (statement_box_ != nullptr) {
         statement_box_->setEnabled(false);

@@ -393,6 +393,47 @@ TEST_F(SqliteWindow, RefusalsKeepTheWindowOpenAndTheLabelUntouched)
     }
 }
 
+// A table whose third row holds more than a label may use: the window's preview says
+// the reader's refusal, naming the row and the file, as the text window does, and OK
+// refuses the table with it, the label left as it was.
+TEST_F(SqliteWindow, ARowTheReaderRefusesIsSaidByThePreviewAndOkRefusesTheTable)
+{
+    const std::string file = path("heavy.sdb");
+    {
+        std::string sql = "create table items(code text, v1 text, v2 text, v3 text, v4 text, v5 text);";
+        for (int r = 1; r <= 5; ++r) {
+            const std::string v = r == 3 ? "replace(hex(zeroblob(460800)), '00', 'ab')" : "'s'";
+            sql += "insert into items values('H-" + std::to_string(r) + "', " + v + ", " + v + ", " + v + ", " + v +
+                   ", " + v + ");";
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::string said = "数据源 SQLite 的第 3 条记录的值合起来超过 4 MB，标签不能使用这么长的记录：" + file;
+    const Bytes before = label_bytes();
+    SqliteSourceWindow w;
+    w.show();
+    next_file_ = file;
+    QTest::mouseClick(find<QPushButton>(w, "Sqlite选择文件"), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(w, "连接"), Qt::LeftButton);
+    EXPECT_EQ(find<QLabel>(w, "数量标签")->text().toStdString(), "共: 5 条记录");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].icon, ui::MessageIcon::Error);
+    EXPECT_EQ(messages_[0].text, said);
+    EXPECT_EQ(w.findChild<QStatusBar*>()->currentMessage().toStdString(), said);
+    EXPECT_EQ(find<QTreeWidget>(w, "Sqlite超级框")->topLevelItemCount(), 0);
+    messages_.clear();
+    tick(w, {0});
+    QTest::mouseClick(find<QPushButton>(w, "确认"), Qt::LeftButton);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, said);
+    EXPECT_EQ(label_bytes(), before);
+}
+
 TEST_F(SqliteWindow, AReversedRangeWarnsAndTakesTheEndNumber)
 {
     SqliteSourceWindow w;
@@ -528,7 +569,20 @@ std::string encoded(const std::string& utf8, const std::string& encoding)
     return utf8;
 }
 
-class TextWindow : public WindowTest {};
+class TextWindow : public WindowTest {
+public:
+    // The window shown and active, `path` typed by keys into its path box, which keeps the focus.
+    static QLineEdit* type_path_by_keys(TextSourceWindow& w, const char* path)
+    {
+        w.show();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        auto* box = find<QLineEdit>(w, "文件名编辑框");
+        box->setFocus();
+        QTest::keyClicks(box, path);
+        return box;
+    }
+};
 
 TEST_F(TextWindow, ReadsEachEncodingAndSeparator)
 {
@@ -705,6 +759,104 @@ TEST_F(TextWindow, ReopensWithTheStoredSeparatorAndRange)
     EXPECT_EQ(g_objects[1].shape.data_source.text.range, "5-9");
     EXPECT_EQ(g_objects[1].shape.data_source.record_count, 5);
     EXPECT_EQ(g_objects[1].shape.data_source.first_record, fixture_line(4));
+}
+
+// A path typed into the box is read when the box is left, by Tab or by a click on the
+// range radio, or on Enter, which leaves the window open; the range then typed stays
+// as typed when a separator is chosen, the same one again, and "序号从" again.
+TEST_F(TextWindow, ATypedPathIsReadOnLeavingTheBoxOrOnEnterAndARangeTypedStaysAsTyped)
+{
+    write_file("goods.csv", text_lines(121, ","));
+    struct Route {
+        const char* what;
+        std::function<void(TextSourceWindow&, QLineEdit*)> leave;
+    };
+    const Route routes[] = {
+        {"Tab", [](TextSourceWindow&, QLineEdit* box) { QTest::keyClick(box, Qt::Key_Tab); }},
+        {"Enter", [](TextSourceWindow&, QLineEdit* box) { QTest::keyClick(box, Qt::Key_Return); }},
+        {"a click on the range radio",
+         [](TextSourceWindow& w, QLineEdit*) {
+             QTest::mouseClick(find<QRadioButton>(w, "范围单选框txt"), Qt::LeftButton);
+         }},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.what);
+        g_objects[1].shape.data_source = DataSourceProps{};
+        messages_.clear();
+        TextSourceWindow w;
+        r.leave(w, type_path_by_keys(w, "goods.csv"));
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_NE(w.result(), QDialog::Accepted);
+        EXPECT_EQ(w.line_count(), 121);
+        auto* range = find<QRadioButton>(w, "范围单选框txt");
+        if (!range->isChecked())
+            QTest::mouseClick(range, Qt::LeftButton);
+        ASSERT_TRUE(range->isChecked());
+        auto* end = find<QLineEdit>(w, "结束txt");
+        EXPECT_EQ(end->text(), "121");
+        end->setFocus();
+        end->selectAll();
+        QTest::keyClicks(end, "31");
+        QTest::keyClick(end, Qt::Key_Tab);
+        EXPECT_EQ(find<QLabel>(w, "数量标签")->text().toStdString(), "共: 31 条记录");
+        for (const char* radio : {"逗号单选框3", "逗号单选框3", "范围单选框txt"}) {
+            SCOPED_TRACE(radio);
+            QTest::mouseClick(find<QRadioButton>(w, radio), Qt::LeftButton);
+            EXPECT_TRUE(range->isChecked());
+            EXPECT_EQ(find<QLineEdit>(w, "开始txt")->text(), "1");
+            EXPECT_EQ(end->text(), "31");
+            EXPECT_EQ(find<QLabel>(w, "数量标签")->text().toStdString(), "共: 31 条记录");
+        }
+        EXPECT_EQ(w.field_names(), (std::vector<std::string>{"字段 1", "字段 2", "字段 3"}));
+        QTest::mouseClick(find<QPushButton>(w, "确认"), Qt::LeftButton);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_TRUE(messages_.empty()) << messages_.front().text;
+        const DataSourceProps& d = g_objects[1].shape.data_source;
+        EXPECT_EQ(d.text.path, "goods.csv");
+        EXPECT_EQ(d.text.separator_kind, SEP_COMMA);
+        EXPECT_EQ(d.text.range, "1-31");
+        EXPECT_EQ(d.record_count, 31);
+    }
+}
+
+// Enter in the path box on a file that is not there says so and reads nothing; leaving
+// the box says nothing, and OK says it once.
+TEST_F(TextWindow, EnterOnAPathWithNoFileSaysSoAndLeavingTheBoxLeavesItToOk)
+{
+    TextSourceWindow w;
+    QLineEdit* box = type_path_by_keys(w, "gone.csv");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, "文件打开失败！请检查文件路径是否正确。");
+    messages_.clear();
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_TRUE(messages_.empty()) << messages_.front().text;
+    QTest::mouseClick(find<QPushButton>(w, "确认"), Qt::LeftButton);
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, "文件打开失败！请检查文件路径是否正确。");
+}
+
+// A path typed and the window left by 取消 or Escape: the file is not read on the way out.
+TEST_F(TextWindow, APathTypedThenCancelledIsNotRead)
+{
+    write_file("goods.csv", text_lines(121, ","));
+    const std::pair<const char*, std::function<void(TextSourceWindow&, QLineEdit*)>> routes[] = {
+        {"取消 clicked", [](TextSourceWindow& w, QLineEdit*) {
+             QTest::mouseClick(find<QPushButton>(w, "取消"), Qt::LeftButton);
+         }},
+        {"Escape", [](TextSourceWindow&, QLineEdit* box) { QTest::keyClick(box, Qt::Key_Escape); }},
+    };
+    for (const auto& [what, leave] : routes) {
+        SCOPED_TRACE(what);
+        TextSourceWindow w;
+        leave(w, type_path_by_keys(w, "goods.csv"));
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+        EXPECT_EQ(w.line_count(), 0);
+        EXPECT_TRUE(messages_.empty()) << messages_.front().text;
+    }
 }
 
 // A range that leaves out a header line, then another file's path typed into the box and

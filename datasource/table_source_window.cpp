@@ -606,6 +606,7 @@ void TableSourceWindow::choose_table(int row)
     const ui::UpdatingControls guard;
     field_list_->clear();
     fields_.clear();
+    table_refusal_.clear();
     // Nothing of the table shown before stays, its column title neither.
     clear_preview(preview_);
     if (table_.empty() || !connection_.is_open())
@@ -663,11 +664,20 @@ void TableSourceWindow::preview_field(int row)
     const bool opened = shown.read;
     const int64_t total = opened ? record_total_ : 0;
     std::vector<std::vector<std::string>>& rows = shown.rows;
-    if (!opened)
+    if (!opened) {
         rows.clear();
-    if (rows.empty())
-        set_status(text::ui_text("表中没有记录！"));
+        // A row the reader refuses: said as it says it, naming the file, and the table
+        // is not taken until it reads.
+        table_refusal_ = shown.cause.empty() ? text::ui_text("数据表无法读取，请重新连接！") : shown.cause;
+        set_status(table_refusal_);
+    } else {
+        table_refusal_.clear();
+        if (rows.empty())
+            set_status(text::ui_text("表中没有记录！"));
+    }
     fill_preview(preview_, {fields_[size_t(row)]}, rows, total, preview_limit_);
+    if (!opened)
+        ui::show_message(table_refusal_, ui::MessageIcon::Error, ui::MessageButtons::Ok, this);
     if (kind_ == SRC_MYSQL && opened) {
         record_total_ = total;
         count_label_->setText(QString::fromStdString(row_count_text(total)));
@@ -748,6 +758,10 @@ bool TableSourceWindow::store_controls()
     }
     if (!statement && fields_.empty()) {
         fail_translated(no_fields_text());
+        return false;
+    }
+    if (!statement && !table_refusal_.empty()) {
+        fail_translated(table_refusal_);
         return false;
     }
     std::string range;

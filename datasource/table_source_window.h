@@ -109,6 +109,7 @@ protected:
     kv::ado::DbConnection connection_;
     std::vector<std::string> fields_;
     std::string table_;   // the table or sheet whose fields are listed
+    std::string table_refusal_;  // why the reader refused a row of it the preview read
     bool dotted_names_ = false;  // tables listed as schema "." name
 
     std::map<std::string, QLineEdit*> boxes_;  // server kinds, by object name

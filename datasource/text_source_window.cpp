@@ -13,6 +13,7 @@
 #include "platform/ui/qt_text.h"
 #include "platform/ui/ui_state.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -98,6 +99,9 @@ TextSourceWindow::TextSourceWindow(QWidget* parent) : SourceWindow(SRC_TEXT, "�
     path_box_->setObjectName("文件名编辑框");
     path_box_->setToolTip(QString::fromStdString(path_tip("data.txt")));
     on_double_click(path_box_, [this] { browse(); });
+    // A path typed is read when the box is left, or again at once on Enter.
+    connect(path_box_, &QLineEdit::returnPressed, this, [this] { read_typed_path(true); });
+    connect(path_box_, &QLineEdit::editingFinished, this, [this] { read_typed_path(false); });
     auto* browse_button = new QPushButton(ui::ui_qtext("浏览..."), file_group);
     browse_button->setObjectName("txt按钮1");
     fl->addWidget(new QLabel(ui::ui_qtext("文件名:"), file_group));
@@ -209,12 +213,44 @@ void TextSourceWindow::browse()
     if (!res.accepted)
         return;
     path_box_->setText(QString::fromStdString(res.path));
-    if (dotted_stem(res.path)) {
-        warn_translated(text::ui_text("文件名") + text::ui_text("“") + file_name_of_path(res.path, 0) +
-                        text::ui_text("”") + text::ui_text("含有符号字符，请更改名称后再连接！"));
+    if (!refuse_dotted_stem(res.path))
+        read_file();
+}
+
+bool TextSourceWindow::refuse_dotted_stem(const std::string& path)
+{
+    if (!dotted_stem(path))
+        return false;
+    warn_translated(text::ui_text("文件名") + text::ui_text("“") + file_name_of_path(path, 0) + text::ui_text("”") +
+                    text::ui_text("含有符号字符，请更改名称后再连接！"));
+    return true;
+}
+
+void TextSourceWindow::read_typed_path(bool asked)
+{
+    const std::string typed = s(path_box_->text().trimmed());
+    if (typed.empty())
+        return;
+    const std::string resolved = local_source_path(typed);
+    if (!asked) {
+        // Leaving the box reads a file not read yet, and says nothing of one it cannot
+        // open: confirm says that. Leaving it for 取消, or as the window closes, reads nothing.
+        if (resolved == tried_path_ || closing_ || QApplication::focusWidget() == cancel_button_ ||
+            dotted_stem(resolved) || file_exists(resolved) != 1)
+            return;
+        load(resolved);
         return;
     }
-    read_file();
+    if (!refuse_dotted_stem(resolved))
+        read_file();
+}
+
+void TextSourceWindow::done(int result)
+{
+    // The window's hiding takes the focus from the path box first.
+    closing_ = true;
+    SourceWindow::done(result);
+    closing_ = false;
 }
 
 bool TextSourceWindow::read_file()
@@ -230,14 +266,9 @@ bool TextSourceWindow::read_file()
     return load(resolved);
 }
 
-bool TextSourceWindow::load(const std::string& resolved, bool keep_range)
+bool TextSourceWindow::load(const std::string& resolved)
 {
-    if (!keep_range) {
-        const ui::UpdatingControls guard;
-        all_radio_->setChecked(true);
-        start_box_->setEnabled(false);
-        end_box_->setEnabled(false);
-    }
+    tried_path_ = resolved;
     const int kind = checked_kind();
     if (kind >= 0) {
         separator_ = separator_for_kind(kind, s(other_box_->text()), s(widths_box_->text()));
@@ -253,7 +284,8 @@ bool TextSourceWindow::load(const std::string& resolved, bool keep_range)
     record_total_ = std::max<int64_t>(table.count_records(), 0);
     // The end box is held to the file now read, not to the one the window opened with.
     end_limit_ = record_total_;
-    if (keep_range && range_radio_->isChecked())
+    // A range typed stays as typed: confirm checks it against the records now read.
+    if (range_radio_->isChecked())
         run_range_check();
     else
         count_label_->setText(QString::fromStdString(count_label_text(record_total_)));
@@ -306,11 +338,8 @@ bool TextSourceWindow::store_controls()
 {
     const std::string typed = s(path_box_->text().trimmed());
     const std::string resolved = typed.empty() ? std::string() : local_source_path(typed);
-    if (dotted_stem(resolved)) {
-        warn_translated(text::ui_text("文件名") + text::ui_text("“") + file_name_of_path(resolved, 0) +
-                        text::ui_text("”") + text::ui_text("含有符号字符，请更改名称后再连接！"));
+    if (refuse_dotted_stem(resolved))
         return false;
-    }
     if (resolved.empty() || file_exists(resolved) != 1) {
         fail("文件打开失败！请检查文件路径是否正确。");
         return false;
@@ -318,7 +347,7 @@ bool TextSourceWindow::store_controls()
     // The preview must be of the file now named, so the stored fields match it; the
     // range the window shows is the one kept, checked against that file's records.
     if (!loaded_ || loaded_path_ != resolved)
-        if (!load(resolved, true))
+        if (!load(resolved))
             return false;
     std::string range;
     int32_t count = 0;

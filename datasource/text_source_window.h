@@ -26,18 +26,24 @@ public:
     void browse();
     // Reads the file named in the path box; false with its message when missing.
     bool read_file();
+    // The path box left (`asked` false: a file not read yet, and silently) or Enter
+    // pressed in it (read again, with the message of a file that cannot be read).
+    void read_typed_path(bool asked);
     void choose_separator(int kind);
     const std::vector<std::string>& field_names() const { return field_names_; }
     int64_t line_count() const { return record_total_; }
 
 protected:
     bool store_controls() override;
+    void done(int result) override;
 
 private:
-    // Reads the file into the preview; a load the user asked for starts again from all
-    // records, the one OK makes of a path typed since keeps the range shown.
-    bool load(const std::string& resolved, bool keep_range = false);
+    // Reads the file into the preview; the range shown is kept as typed.
+    bool load(const std::string& resolved);
     int checked_kind() const;
+    // A file name whose stem holds "." is refused with its warning (the text reader
+    // takes the name as a table); false for any other.
+    bool refuse_dotted_stem(const std::string& path);
 
     QLineEdit* path_box_ = nullptr;
     QLineEdit* other_box_ = nullptr;
@@ -51,6 +57,8 @@ private:
     int load_kind_ = SEP_LINE;
     bool loaded_ = false;
     std::string loaded_path_;
+    std::string tried_path_;  // of the last load, read or refused
+    bool closing_ = false;    // while the window is hidden by OK, 取消, Escape or its close button
 };
 
 } // namespace kv::data::windows

@@ -231,11 +231,13 @@ private:
             if (ended_)
                 return false;
             TableCursor::Failure failure;
+            // The row refused is the one after those read: every row counts.
+            ++read_;
             if (b_.fetch_row(st_, columns_, tables_, row, failure))
                 return true;
             ended_ = true;
             if (failure)
-                error_ = failure(record_number(++read_));
+                error_ = failure(record_number(read_));
             return false;
         }
 
