@@ -1652,15 +1652,31 @@ XlsFault read_xls_globals(XlsBytes& bytes, XlsGlobals& g, Budget& budget)
             uint32_t total = 0, unique = 0;
             if (!r.u32(total) || !r.u32(unique))
                 return XlsFault::damaged;
+            // The strings are read twice: once to measure them, then into blocks made
+            // as large as they need and counted whole before they are made (a block
+            // that grew as they came would hold up to twice what it counts, and both
+            // its old and new room while it moves).
             std::string text;
+            size_t text_bytes = 0;
+            {
+                BiffRecords measure = r;
+                for (uint32_t i = 0; i < unique; ++i) {
+                    if (!measure.string(text))
+                        return XlsFault::damaged;
+                    text_bytes += text.size();
+                    if (text_bytes > UINT32_MAX || text_bytes + (size_t(i) + 1) * sizeof(uint32_t) > budget.room())
+                        return XlsFault::too_large;
+                }
+            }
+            if (!hold(text_bytes + size_t(unique) * sizeof(uint32_t)))
+                return XlsFault::too_large;
+            g.shared.text.reserve(text_bytes);
+            g.shared.ends.reserve(unique);
             for (uint32_t i = 0; i < unique; ++i) {
-                if (!r.string(text))
+                // The same bytes as measured: they give the same strings.
+                if (!r.string(text) || g.shared.text.size() + text.size() > text_bytes)
                     return XlsFault::damaged;
-                if (!hold(text.size() + sizeof(uint32_t)))
-                    return XlsFault::too_large;
                 g.shared.text += text;
-                if (g.shared.text.size() > UINT32_MAX)
-                    return XlsFault::too_large;
                 g.shared.ends.push_back(uint32_t(g.shared.text.size()));
             }
             break;

@@ -3,6 +3,7 @@
 // phonetic data is refused as damage naming the file, never read past its record.
 #include "platform/ado/memory_tables.h"
 #include "platform/ado/testing/biff_writer.h"
+#include "platform/ado/testing/resident_memory.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -104,6 +105,32 @@ TEST(XlsReader, AStringAcrossContinueRecordsReadsWholeOrIsRefusedAsDamagedNaming
         EXPECT_EQ(tables[0].rows[0][0].kind, ValueKind::text);
         EXPECT_EQ(tables[0].rows[0][0].text, c.read);
     }
+    fs::remove_all(dir);
+}
+
+// A table of 20,000,000 strings (60 MB), all empty but the last, holds 80 MB of their
+// ends: read, it takes little more, where a block that grew as they came took up to
+// three times as much while it moved.
+TEST(XlsReader, ATableOfManyEmptyStringsTakesTheMemoryOfItsEndsOnce)
+{
+    constexpr uint32_t kStrings = 20000000;
+    const fs::path dir = fs::temp_directory_path() / ("kvxlssst-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "empty_strings.xls").string();
+    ASSERT_TRUE(write_xls(path, biff_workbook(biff_sst(kStrings,
+                                                        [](uint32_t i) {
+                                                            return biff_string(i + 1 == kStrings ? "last" : "");
+                                                        }),
+                                               {{"S", biff_label_sst(0, 0, kStrings - 1)}})));
+    testing::reset_resident_peak();
+    const long before = testing::resident_peak_kb();
+    std::vector<LoadedTable> tables;
+    std::string error;
+    ASSERT_TRUE(read_xls_workbook(path, false, tables, error)) << error;
+    EXPECT_LT((testing::resident_peak_kb() - before) >> 10, 100) << "MB the read took";
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].rows.size(), 1u);
+    EXPECT_EQ(tables[0].rows[0][0].text, "last");
     fs::remove_all(dir);
 }
 

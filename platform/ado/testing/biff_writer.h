@@ -48,6 +48,27 @@ inline std::string biff_string_head(uint32_t count, uint8_t flags)
 // A string of single-byte characters, whole.
 inline std::string biff_string(std::string_view latin1) { return biff_string_head(uint32_t(latin1.size()), 0) + std::string(latin1); }
 
+// A table of `count` strings, `string_of(i)` the i-th as BIFF8 writes it (see
+// biff_string), each whole in the SST record or in one of the CONTINUE records
+// after it, as Excel cuts a table of short strings.
+template <class StringOf>
+std::string biff_sst(uint32_t count, StringOf string_of)
+{
+    constexpr size_t kMostBody = 8224;
+    std::string out, body = le32(count) + le32(count);
+    uint16_t type = kBiffSst;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::string s = string_of(i);
+        if (body.size() + s.size() > kMostBody) {
+            out += biff_record(type, body);
+            type = kBiffContinue;
+            body.clear();
+        }
+        body += s;
+    }
+    return out + biff_record(type, body);
+}
+
 struct BiffSheet {
     std::string name;
     std::string records;  // between the sheet's BOF and EOF
