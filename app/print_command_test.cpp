@@ -39,6 +39,7 @@
 #include "print/printer/printer_surface.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/db_connection.h"
+#include "platform/ado/testing/biff_writer.h"
 #include "platform/ado/testing/private_mariadb.h"
 #include "platform/ado/testing/private_odbc.h"
 #include "platform/ado/testing/resident_memory.h"
@@ -2509,6 +2510,21 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
         write("strings.xls", fixture.readAll().toStdString());
     }
+    {
+        // Texts that stop before their count at a CONTINUE of their width byte alone: a
+        // cell's of 200 characters after 3, a shared one of 60,000 after 4; a sheet of no cell.
+        using namespace kv::ado::testing;
+        const std::string cut = biff_record(kBiffContinue, std::string(1, '\0'));
+        write("cut-cell.xls", compound_file(biff_workbook(
+                                  "", {{"Sheet1", biff_label(0, 0, biff_string("code")) +
+                                                      biff_label(1, 0, biff_string_head(200, 0) + "abc") + cut +
+                                                      biff_label(2, 0, biff_string("other"))}})));
+        write("cut-shared.xls",
+              compound_file(biff_workbook(biff_record(kBiffSst, le32(1) + le32(1) + biff_string_head(60000, 0) + "abcd") +
+                                              cut,
+                                          {{"Sheet1", biff_label(0, 0, biff_string("code")) + biff_label_sst(1, 0, 0)}})));
+        write("blank.xls", compound_file(biff_workbook("", {{"Sheet1", ""}})));
+    }
     struct Case {
         const char* what;
         int32_t kind;
@@ -2516,6 +2532,7 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
         const char* range;  // a record range, or ""
         const char* chinese;
         const char* english;
+        bool file_follows = false;  // the cause is followed by the file's path
     };
     const Case cases[] = {
         {"a dBase header claiming 2^31 records", SRC_DBF, "claims-2-31.dbf", "", "dBase 表已损坏",
@@ -2542,6 +2559,12 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
          "Access database"},
         {"an .xls whose table of strings claims 26 million", SRC_EXCEL, "strings.xls", "", "Excel 工作簿已损坏：",
          "The Excel workbook is damaged: "},
+        {"an .xls whose cell's text stops before its count", SRC_EXCEL, "cut-cell.xls", "", "Excel 工作簿已损坏：",
+         "The Excel workbook is damaged: ", true},
+        {"an .xls whose shared string stops before its count", SRC_EXCEL, "cut-shared.xls", "", "Excel 工作簿已损坏：",
+         "The Excel workbook is damaged: ", true},
+        {"an .xls sheet of no cell", SRC_EXCEL, "blank.xls", "", "”没有字段：工作表中没有一个有值的单元格：",
+         "\" has no fields: no cell of the sheet holds a value: ", true},
     };
     const AppSettings kept = load_settings();
     for (const Case& c : cases) {
@@ -2598,9 +2621,10 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
             AppSettings settings = kept;
             settings.ui_language = language;
             ASSERT_TRUE(save_settings(settings));
+            const std::string named = c.file_follows ? cause + path : std::string(cause);
             EXPECT_EQ(run(file), 1) << errors_.toStdString();
             EXPECT_TRUE(errors_.contains(QString::fromStdString(path))) << errors_.toStdString();
-            EXPECT_TRUE(errors_.contains(QString::fromUtf8(cause))) << errors_.toStdString();
+            EXPECT_TRUE(errors_.contains(QString::fromStdString(named))) << errors_.toStdString();
             ASSERT_TRUE(save_settings(kept));
 
             if (language != 0) {
@@ -2633,7 +2657,7 @@ TEST_F(PrintHere, AFileItsReaderRefusesIsSaidWithTheFileAndTheReasonInTheUisLang
                 r.start();
                 ASSERT_FALSE(messages_.empty());
                 EXPECT_NE(messages_[0].find(path), std::string::npos) << messages_[0];
-                EXPECT_NE(messages_[0].find(cause), std::string::npos) << messages_[0];
+                EXPECT_NE(messages_[0].find(named), std::string::npos) << messages_[0];
             }
             close_translation();
             set_ui_language(0);

@@ -6,6 +6,7 @@
 #include "app/history_link.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "app/translation.h"
 #include "datasource/source_frame.h"
 #include "datasource/source_panel.h"
 #include "datasource/source_wizard.h"
@@ -22,13 +23,17 @@
 #include "render/env.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
+#include "platform/ado/testing/biff_writer.h"
+#include "platform/text/traditional.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -126,6 +131,59 @@ TEST_F(SourcePanelLink, ASourceDrawnOnTheLabelIsEditedFromItsPage)
     find<QPushButton>("删除数据源按钮")->click();
     EXPECT_EQ(g_objects.size(), 0);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
+}
+
+// The Excel window opened from the source's page, in each UI language: a sheet number
+// past the last says how many sheets the workbook has, naming it, and the fields the
+// refresh before listed are gone.
+TEST_F(SourcePanelLink, TheExcelWindowSaysHowManySheetsTheWorkbookHasInTheUisLanguage)
+{
+    using namespace ado::testing;
+    const std::string book = dir_.filePath("three.xls").toStdString();
+    std::vector<BiffSheet> sheets;
+    for (const char* name : {"A", "B", "C"})
+        sheets.push_back({name, biff_label(0, 0, biff_string("code")) + biff_label(1, 0, biff_string("c1"))});
+    ASSERT_TRUE(write_xls(book, biff_workbook("", sheets)));
+    designer::g_canvas.add_data_source_object(DataSourceProps{});
+    ASSERT_EQ(g_objects.size(), 1);
+    const struct {
+        int language;
+        std::string status;
+    } cases[] = {
+        {2, "The workbook has only 3 sheet(s), so there is no sheet 4: " + book},
+        {1, text::to_traditional("工作簿只有 3 个表格，没有第 4 个表格：") + book},
+        {0, "工作簿只有 3 个表格，没有第 4 个表格：" + book},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        if (c.language != 0) {
+            ASSERT_TRUE(open_translation(c.language));
+        } else {
+            close_translation();
+            set_ui_language(0);
+        }
+        std::string status;
+        int listed = -1, left = -1;
+        data::windows::set_window_runner([&](QDialog& w) {
+            w.findChild<QLineEdit*>("文件名编辑框")->setText(QString::fromStdString(book));
+            auto* sheet = w.findChild<QLineEdit*>("表单序号编辑框2");
+            auto* refresh = w.findChild<QPushButton*>("刷新按钮");
+            auto* fields = w.findChild<QListWidget*>("字段名列表框");
+            sheet->setText("3");
+            refresh->click();
+            listed = fields->count();
+            sheet->setText("4");
+            refresh->click();
+            left = fields->count();
+            status = w.findChild<QStatusBar*>("excel状态条")->currentMessage().toStdString();
+        });
+        find<QRadioButton>("数据源2_Excel表格选框")->setChecked(true);
+        find<QPushButton>("数据源设置按钮2")->click();
+        EXPECT_EQ(listed, 1);
+        EXPECT_EQ(left, 0);
+        EXPECT_EQ(status, c.status);
+    }
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
 }
 
 TEST_F(SourcePanelLink, TheWizardOpensFromTheToolsMenuAndTheTreeButton)

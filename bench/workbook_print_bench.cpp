@@ -10,7 +10,9 @@
 // /4: a sheet part that inflates to 2 GB;
 // /5: an Excel 97-2003 workbook of 52 MB, 65,000 rows of 10 texts written by xlwt,
 //   its last 3 records printed;
-// /6: an Excel 97-2003 workbook of 5.5 KB whose table of strings claims 26 million.
+// /6: an Excel 97-2003 workbook of 5.5 KB whose table of strings claims 26 million;
+// /7: an Excel 97-2003 workbook of 180 MB whose table holds 60,000,000 strings, all
+//   empty but the last, which its one record shows (written record by record).
 // Goal: each printed, or refused naming the file, within 30 s and 300 MB resident.
 // Reports the program's wall-clock seconds and peak resident memory as /usr/bin/time
 // gives them, and its exit code (0 printed, 1 refused). With KORVELL_BENCH_KEEP set to a
@@ -19,6 +21,7 @@
 
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/ado/testing/biff_writer.h"
 #include "platform/printing/testing/private_cups.h"
 #include "print_run.h"
 #include "timed_print_bench.h"
@@ -70,6 +73,18 @@ bool write_real_workbook(const std::string& path)
     return workbook_close(wb) == LXW_NO_ERROR;
 }
 
+// 60,000,000 strings of three bytes each in the table of strings, then a sheet whose
+// one record shows the last of them.
+bool write_empty_strings_workbook(const std::string& path)
+{
+    using namespace kv::ado::testing;
+    constexpr uint32_t kStrings = 60000000;
+    return write_xls(path, biff_workbook(biff_sst(kStrings,
+                                                  [](uint32_t i) { return biff_string(i + 1 == kStrings ? "L-1" : ""); }),
+                                         {{"S1", biff_label(0, 0, biff_string("code")) +
+                                                     biff_label_sst(1, 0, kStrings - 1)}}));
+}
+
 // 50 x 30 mm labels, 4 x 9 on A4, each a Code 128 of the record's first field.
 void write_label(const std::string& path, const std::string& workbook, const std::string& range)
 {
@@ -95,7 +110,8 @@ void write_label(const std::string& path, const std::string& workbook, const std
 
 void BM_PrintWorkbook(benchmark::State& state)
 {
-    static const char* const kinds[] = {"real", "million", "sheets", "styles", "inflates", "large", "sst_count"};
+    static const char* const kinds[] = {"real",  "million", "sheets",   "styles",
+                                        "inflates", "large", "sst_count", "empty_strings"};
     const std::string kind = kinds[state.range(0)];
     const bool xls = state.range(0) >= 5;
     QTemporaryDir temporary;
@@ -103,10 +119,11 @@ void BM_PrintWorkbook(benchmark::State& state)
     const std::string dir = keep ? std::string(keep) : temporary.path().toStdString();
     QDir().mkpath(QString::fromStdString(dir));
     const std::string workbook = dir + "/" + kind + (xls ? ".xls" : ".xlsx"), label = dir + "/" + kind + ".kvd";
-    const bool written = kind == "real" ? write_real_workbook(workbook)
-                                        : run({"/usr/bin/python3", xls ? kXlsWriter : kWriter, kind, workbook},
-                                              own_environment())
-                                                  .code == 0;
+    const bool written = kind == "real"            ? write_real_workbook(workbook)
+                         : kind == "empty_strings" ? write_empty_strings_workbook(workbook)
+                                                   : run({"/usr/bin/python3", xls ? kXlsWriter : kWriter, kind, workbook},
+                                                         own_environment())
+                                                             .code == 0;
     if (!written) {
         state.SkipWithError("the workbook was not written");
         return;
@@ -128,7 +145,7 @@ void BM_PrintWorkbook(benchmark::State& state)
     state.counters["program_s"] = r.seconds;
     state.counters["peak_rss_MB"] = r.peak_kb / 1024.0;
 }
-BENCHMARK(BM_PrintWorkbook)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PrintWorkbook)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

@@ -9,7 +9,6 @@
 #include "platform/ado/refusal.h"
 #include "platform/ado/result.h"
 #include "platform/ado/sql_text.h"
-#include "platform/ado/statement_limits.h"
 #include "platform/edb/table_file.h"
 #include "platform/text/quoted.h"
 #include "platform/text/ui_text.h"
@@ -94,8 +93,7 @@ std::string read_edb_source(const std::string& file, kv::edb::Table& table)
 
 std::string naming_source_file(std::string refusal, const std::string& file)
 {
-    if (kv::ado::last_statement_end() == kv::ado::StatementEnd::ran || file.empty() ||
-        refusal.find(file) != std::string::npos)
+    if (file.empty() || refusal.find(file) != std::string::npos)
         return refusal;
     return refusal.empty() ? file : refusal + text::ui_text("：") + file;
 }

@@ -43,8 +43,9 @@ std::string source_file(const DataSourceProps& source);
 // naming the file (and the field of a value too long for a label).
 std::string read_edb_source(const std::string& file, kv::edb::Table& table);
 
-// A statement over a file read into memory knows no file of its own: the refusal of
-// one that ran out of time or was stopped gets the source's file when it names none.
+// A statement over a file read into memory knows no file of its own: its refusal (it
+// ran out of time, was stopped, or its sheet has no field) gets the source's file when
+// it names none.
 std::string naming_source_file(std::string refusal, const std::string& file);
 
 // Why a file source cannot be read before it is opened, in the UI language: "文件不存在：

@@ -4,6 +4,7 @@
 // range or a statement confirmed; the stored source must equal the expected
 // record field by field, and reopening it must store the same again.
 #include "data/testing/fixture_files.h"
+#include "platform/ado/testing/biff_writer.h"
 #include "data/counting.h"
 #include "data/fetch.h"
 #include "data/quantity.h"
@@ -427,15 +428,20 @@ TEST_F(FileSourceWindowTest, ExcelSheetNumberChoosesTheSheet)
         EXPECT_EQ(preview->headerItem()->text(0), "code");
         EXPECT_EQ(column(preview, 0), (std::vector<std::string>{"c1", "c2"}));
         // A sheet that does not exist, refreshed afterwards: the status says so, no
-        // box, and the fields listed stay.
+        // box, and the fields listed before are gone.
         for (const char* n : {"3", "0", "-1"}) {
             messages_.clear();
+            type(w, "表单序号编辑框2", "2");
+            click(w, "刷新按钮");
+            ASSERT_EQ(items(list(w, "字段名列表框")), (std::vector<std::string>{"code", "label"})) << n;
             type(w, "表单序号编辑框2", n);
             click(w, "刷新按钮");
-            EXPECT_EQ(find<QStatusBar>(w, "excel状态条")->currentMessage().toStdString(), "该文件没有指定表格序号！")
+            EXPECT_EQ(find<QStatusBar>(w, "excel状态条")->currentMessage().toStdString(),
+                      std::string(n) == "3" ? "工作簿只有 2 个表格，没有第 3 个表格：" + path("two.xlsx")
+                                            : std::string("该文件没有指定表格序号！"))
                 << n;
             EXPECT_TRUE(messages_.empty()) << n << ": " << (messages_.empty() ? "" : messages_[0].text);
-            EXPECT_EQ(items(list(w, "字段名列表框")), (std::vector<std::string>{"code", "label"})) << n;
+            EXPECT_EQ(list(w, "字段名列表框")->count(), 0) << n;
         }
         // A workbook that is gone says the same.
         find<QLineEdit>(w, "文件名编辑框")->setText(QString::fromStdString(path("gone.xlsx")));
@@ -446,19 +452,19 @@ TEST_F(FileSourceWindowTest, ExcelSheetNumberChoosesTheSheet)
     }
 
     // A number past the sheets, the workbook picked: the status says so, no box, and
-    // the window keeps the fields of the source it opened with.
+    // the fields of the source the window opened with are gone.
     for (const char* n : {"3", "0", "-1"}) {
         messages_.clear();
         ExcelSourceWindow refused;
-        const std::vector<std::string> opened_with = items(list(refused, "字段名列表框"));
-        EXPECT_EQ(opened_with, (std::vector<std::string>{"code", "label"})) << n;
+        EXPECT_EQ(items(list(refused, "字段名列表框")), (std::vector<std::string>{"code", "label"})) << n;
         type(refused, "表单序号编辑框2", n);
         next_file_ = path("two.xlsx");
         click(refused, "excel按钮1");
-        EXPECT_EQ(items(list(refused, "字段名列表框")), opened_with) << n;
+        EXPECT_EQ(list(refused, "字段名列表框")->count(), 0) << n;
         EXPECT_TRUE(messages_.empty()) << n << ": " << (messages_.empty() ? "" : messages_[0].text);
         EXPECT_EQ(find<QStatusBar>(refused, "excel状态条")->currentMessage().toStdString(),
-                  "该文件打开失败或没有指定表格序号！")
+                  std::string(n) == "3" ? "工作簿只有 2 个表格，没有第 3 个表格：" + path("two.xlsx")
+                                        : std::string("该文件打开失败或没有指定表格序号！"))
             << n;
     }
 }
@@ -529,7 +535,8 @@ TEST_F(FileSourceWindowTest, ExcelReopenedShowsTheSheetSizeAndPreviewsTheFirstFi
 }
 
 // A workbook that does not open says the reader's cause, naming the file, by browse and
-// by refresh alike; the text of a missing sheet number is for a number past the sheets.
+// by refresh alike; a number past the sheets says how many there are, and the text of a
+// missing sheet number is for a number below the first.
 TEST_F(FileSourceWindowTest, ExcelSaysWhyAWorkbookDoesNotOpenAndSpeaksOfTheSheetNumberOnlyWhenItIsWrong)
 {
     write_file("damaged.xlsx", "not a workbook, though its name says so");
@@ -539,12 +546,15 @@ TEST_F(FileSourceWindowTest, ExcelSaysWhyAWorkbookDoesNotOpenAndSpeaksOfTheSheet
         const char* sheet;
         bool browse;
         const char* status;  // nullptr: the reader's cause, naming the file
+        bool named = false;  // the status ends with the file
     };
     const Case cases[] = {
         {"damaged.xlsx", "1", true, nullptr},
         {"damaged.xlsx", "1", false, nullptr},
-        {"data.xlsx", "5", true, "该文件打开失败或没有指定表格序号！"},
-        {"data.xlsx", "5", false, "该文件没有指定表格序号！"},
+        {"data.xlsx", "5", true, "工作簿只有 1 个表格，没有第 5 个表格：", true},
+        {"data.xlsx", "5", false, "工作簿只有 1 个表格，没有第 5 个表格：", true},
+        {"data.xlsx", "0", true, "该文件打开失败或没有指定表格序号！"},
+        {"data.xlsx", "0", false, "该文件没有指定表格序号！"},
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.file) + (c.browse ? ", browsed" : ", refreshed");
@@ -560,13 +570,75 @@ TEST_F(FileSourceWindowTest, ExcelSaysWhyAWorkbookDoesNotOpenAndSpeaksOfTheSheet
         }
         const std::string status = find<QStatusBar>(w, "excel状态条")->currentMessage().toStdString();
         if (c.status != nullptr) {
-            EXPECT_EQ(status, c.status) << what;
+            EXPECT_EQ(status, c.status + (c.named ? path(c.file) : std::string())) << what;
         } else {
             EXPECT_NE(status.find(path(c.file)), std::string::npos) << what << ": " << status;
             EXPECT_EQ(status.find("表格序号"), std::string::npos) << what << ": " << status;
         }
         EXPECT_EQ(list(w, "字段名列表框")->count(), 0) << what;
         EXPECT_TRUE(messages_.empty()) << what << ": " << (messages_.empty() ? "" : messages_[0].text);
+    }
+}
+
+// A refresh that is refused leaves nothing of the workbook analysed before: no field,
+// no preview, no count, and no confirm; the status says why, naming the file.
+TEST_F(FileSourceWindowTest, ARefusedRefreshClearsTheWorkbookShownBefore)
+{
+    {
+        lxw_workbook* wb = workbook_new(path("three.xlsx").c_str());
+        for (const char* name : {"first", "second", "third"}) {
+            lxw_worksheet* sheet = workbook_add_worksheet(wb, name);
+            worksheet_write_string(sheet, 0, 0, "code", nullptr);
+            for (int r = 1; r <= 5; ++r)
+                worksheet_write_string(sheet, lxw_row_t(r), 0, ("c" + std::to_string(r)).c_str(), nullptr);
+        }
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    // A cell of 200 characters whose text stops after 3, at a CONTINUE of its width byte alone.
+    using namespace kv::ado::testing;
+    ASSERT_TRUE(write_xls(path("damaged.xls"),
+                          biff_workbook("", {{"S", biff_label(0, 0, biff_string("code")) +
+                                                       biff_label(1, 0, biff_string_head(200, 0) + "abc") +
+                                                       biff_record(kBiffContinue, std::string(1, '\0')) +
+                                                       biff_label(2, 0, biff_string("other"))}})));
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* sheet;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"a damaged .xls", "damaged.xls", "1", "Excel 工作簿已损坏：" + path("damaged.xls")},
+        {"sheet 4 of 3", "three.xlsx", "4", "工作簿只有 3 个表格，没有第 4 个表格：" + path("three.xlsx")},
+        {"sheet 10^20 of 3", "three.xlsx", "1e20",
+         "工作簿只有 3 个表格，没有第 100000000000000000000 个表格：" + path("three.xlsx")},
+        {"sheet 0", "three.xlsx", "0", "该文件没有指定表格序号！"},
+        {"a workbook that is gone", "gone.xlsx", "1", "该文件没有指定表格序号！"},
+    };
+    ExcelSourceWindow w;
+    next_file_ = path("three.xlsx");
+    click(w, "excel按钮1");
+    auto* preview = find<QTreeWidget>(w, "excel超级框");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        find<QLineEdit>(w, "文件名编辑框")->setText(QString::fromStdString(path("three.xlsx")));
+        type(w, "表单序号编辑框2", "1");
+        click(w, "刷新按钮");
+        ASSERT_EQ(items(list(w, "字段名列表框")), (std::vector<std::string>{"code"}));
+        ASSERT_EQ(column(preview, 0), (std::vector<std::string>{"c1", "c2", "c3", "c4", "c5"}));
+        ASSERT_EQ(label(w), "共: 5 条记录");
+
+        messages_.clear();
+        find<QLineEdit>(w, "文件名编辑框")->setText(QString::fromStdString(path(c.file)));
+        type(w, "表单序号编辑框2", c.sheet);
+        click(w, "刷新按钮");
+        EXPECT_EQ(find<QStatusBar>(w, "excel状态条")->currentMessage().toStdString(), c.status);
+        EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0].text);
+        EXPECT_EQ(list(w, "字段名列表框")->count(), 0);
+        EXPECT_EQ(preview->topLevelItemCount(), 0);
+        EXPECT_EQ(preview->headerItem()->text(0).toStdString(), "");
+        EXPECT_EQ(label(w), "共: 0 条记录");
+        EXPECT_FALSE(w.confirm());
     }
 }
 

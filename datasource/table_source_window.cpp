@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -373,14 +374,14 @@ bool TableSourceWindow::analyse_workbook(bool browsed)
 {
     connection_.close();
     set_status(text::ui_text("正在分析 Excel 文件 ……"));
-    // A workbook that does not open or has no such sheet is only said in the status
-    // bar: the lists keep what they showed.
-    // A workbook that is there but does not open also says why (too large, damaged),
-    // naming the file, as the other file kinds' windows do.
-    // The sheet-number text only where no reason is known; a workbook that does not
-    // open says the reader's own cause, which names the file.
+    // A workbook that does not open or has no such sheet is said in the status bar,
+    // and nothing of the workbook shown before stays. A workbook that is there but
+    // does not open says the reader's own cause, which names the file; a sheet number
+    // past the last says how many sheets there are; the sheet-number text is left for
+    // the rest.
     const auto refused = [this, browsed](const std::string& cause = {}) {
         connection_.close();
+        clear_shown();
         set_status(!cause.empty() ? cause
                                   : text::ui_text(browsed ? "该文件打开失败或没有指定表格序号！"
                                                                : "该文件没有指定表格序号！"));
@@ -395,22 +396,37 @@ bool TableSourceWindow::analyse_workbook(bool browsed)
             return refused(connection_.last_error());
     }
     const std::vector<std::string> tables = file_tables();
-    const int n = int(read_number(s(sheet_box_->text())));
-    if (n < 1 || n > int(tables.size()))
+    // Truncated, as 2.9 is the second sheet; compared as typed, before it is made an int.
+    const double number = std::trunc(read_number(s(sheet_box_->text())));
+    if (number > double(tables.size()) && !tables.empty())
+        return refused(s(ui::ui_qtext("工作簿只有 %1 个表格，没有第 %2 个表格：")
+                             .arg(qulonglong(tables.size()))
+                             .arg(number, 0, 'f', 0)) +
+                       resolved);
+    if (!(number >= 1 && number <= double(tables.size())))
         return refused();
+    const size_t n = size_t(number);
     connected_key_ = connection_key();
-    fields_.clear();
-    field_list_->clear();
-    clear_preview(preview_);
-    record_total_ = 0;
-    count_label_->setText(QString::fromStdString(count_label_text(0)));
+    clear_shown();
     enable_lists(true);
-    table_ = tables[size_t(n - 1)];
+    table_ = tables[n - 1];
     choose_table(-1);
     set_status(text::ui_text("该文件有 ") + std::to_string(fields_.size()) + text::ui_text(" 列×") +
                std::to_string(record_total_) + text::ui_text(" 行数据！"));
     preview_first_field();
     return true;
+}
+
+void TableSourceWindow::clear_shown()
+{
+    fields_.clear();
+    table_.clear();
+    field_list_->clear();
+    if (table_list_ != nullptr)
+        table_list_->clear();
+    clear_preview(preview_);
+    record_total_ = 0;
+    count_label_->setText(QString::fromStdString(count_label_text(0)));
 }
 
 std::vector<std::string> TableSourceWindow::file_tables()
@@ -431,15 +447,8 @@ bool TableSourceWindow::connect_source()
     // A range of the table before means nothing on a new connection.
     if (kind_ == SRC_ACCESS || kind_ == SRC_MYSQL)
         reset_range_to_all();
-    fields_.clear();
-    table_.clear();
-    field_list_->clear();
-    if (table_list_ != nullptr)
-        table_list_->clear();
-    clear_preview(preview_);
-    record_total_ = 0;
     // The lists are empty until the connect succeeds; the count says so too.
-    count_label_->setText(QString::fromStdString(count_label_text(0)));
+    clear_shown();
     std::string resolved;
     if (!file_present(resolved)) {
         // The Access window says it in its status bar, the lists left empty.

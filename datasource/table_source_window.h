@@ -83,6 +83,8 @@ protected:
     // The tables of the open file, in the order the table list shows them.
     std::vector<std::string> file_tables();
     void restore();
+    // Nothing of a table shown before: no table, fields, preview or count.
+    void clear_shown();
     // The stored field ticks and range, once the fields are listed.
     void restore_fields_and_range(const std::vector<int32_t>& positions, const std::string& range);
     // The table as the queries name it: bracketed, schema and name apart.

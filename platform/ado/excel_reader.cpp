@@ -1373,21 +1373,22 @@ public:
     bool bytes(unsigned char* out, size_t n)
     {
         while (n > 0) {
-            if (at_ == body_.size() && !go_on())
+            if (left() == 0 && !go_on())
                 return false;
-            const size_t k = std::min(n, body_.size() - at_);
-            std::memcpy(out, body_.data() + at_, k);
-            out += k, at_ += k, n -= k;
+            const size_t k = std::min(n, left());
+            take(out, k);
+            out += k, n -= k;
         }
         return true;
     }
     bool skip(uint64_t n)
     {
         while (n > 0) {
-            if (at_ == body_.size() && !go_on())
+            if (left() == 0 && !go_on())
                 return false;
-            const size_t k = size_t(std::min<uint64_t>(n, body_.size() - at_));
-            at_ += k, n -= k;
+            const size_t k = size_t(std::min<uint64_t>(n, left()));
+            take(nullptr, k);
+            n -= k;
         }
         return true;
     }
@@ -1404,7 +1405,8 @@ public:
     }
 
     // A string of BIFF8 (`count` characters, `flags` its option byte), its formatting
-    // runs and phonetic data passed over, as UTF-8.
+    // runs and phonetic data passed over, as UTF-8. A string that ends before its
+    // count, its runs or its phonetic data is damage.
     bool string(uint16_t count, uint8_t flags, std::string& out)
     {
         uint16_t runs = 0;
@@ -1421,25 +1423,25 @@ public:
         bool plain = false;
         uint32_t high = 0;  // a high surrogate waiting for its pair
         for (size_t i = 0; i < count; ++i) {
-            if (at_ == body_.size()) {
+            // Each CONTINUE the characters go on in starts with their width; one that
+            // holds nothing more, or nothing at all, passes them on to the next.
+            while (left() == 0) {
                 if (!go_on())
                     return false;
-                if (!plain) {
-                    uint8_t width = 0;
-                    if (!u8(width))
-                        return false;
+                uint8_t width = 0;
+                if (!plain && take(&width, 1))
                     wide = width & 0x01;
-                }
             }
-            uint32_t c = body_[at_++];
+            unsigned char b[2] = {0, 0};
+            if (!take(b, 1))
+                return false;
             if (wide) {
-                if (at_ == body_.size()) {
-                    if (!go_on())
-                        return false;
+                if (left() == 0)
                     plain = true;
-                }
-                c |= uint32_t(body_[at_++]) << 8;
+                if (!bytes(b + 1, 1))
+                    return false;
             }
+            const uint32_t c = uint32_t(b[0]) | uint32_t(b[1]) << 8;
             if (high != 0 && c >= 0xDC00 && c <= 0xDFFF) {
                 append_utf8(out, 0x10000 + ((high - 0xD800) << 10) + (c - 0xDC00));
                 high = 0;
@@ -1483,6 +1485,17 @@ private:
             return false;
         out.clear();
         old_text_->append(bytes, out);
+        return true;
+    }
+    // `n` bytes of the current record's body, into `out` unless it is null; false,
+    // nothing read, when the body holds fewer. Every byte of a record is read here.
+    bool take(unsigned char* out, size_t n)
+    {
+        if (n > left())
+            return false;
+        if (out != nullptr)
+            std::memcpy(out, body_.data() + at_, n);
+        at_ += n;
         return true;
     }
     bool load(uint16_t size, uint64_t at)
@@ -1639,15 +1652,31 @@ XlsFault read_xls_globals(XlsBytes& bytes, XlsGlobals& g, Budget& budget)
             uint32_t total = 0, unique = 0;
             if (!r.u32(total) || !r.u32(unique))
                 return XlsFault::damaged;
+            // The strings are read twice: once to measure them, then into blocks made
+            // as large as they need and counted whole before they are made (a block
+            // that grew as they came would hold up to twice what it counts, and both
+            // its old and new room while it moves).
             std::string text;
+            size_t text_bytes = 0;
+            {
+                BiffRecords measure = r;
+                for (uint32_t i = 0; i < unique; ++i) {
+                    if (!measure.string(text))
+                        return XlsFault::damaged;
+                    text_bytes += text.size();
+                    if (text_bytes > UINT32_MAX || text_bytes + (size_t(i) + 1) * sizeof(uint32_t) > budget.room())
+                        return XlsFault::too_large;
+                }
+            }
+            if (!hold(text_bytes + size_t(unique) * sizeof(uint32_t)))
+                return XlsFault::too_large;
+            g.shared.text.reserve(text_bytes);
+            g.shared.ends.reserve(unique);
             for (uint32_t i = 0; i < unique; ++i) {
-                if (!r.string(text))
+                // The same bytes as measured: they give the same strings.
+                if (!r.string(text) || g.shared.text.size() + text.size() > text_bytes)
                     return XlsFault::damaged;
-                if (!hold(text.size() + sizeof(uint32_t)))
-                    return XlsFault::too_large;
                 g.shared.text += text;
-                if (g.shared.text.size() > UINT32_MAX)
-                    return XlsFault::too_large;
                 g.shared.ends.push_back(uint32_t(g.shared.text.size()));
             }
             break;
