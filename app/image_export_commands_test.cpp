@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/settings.h"
+#include "app/testing/picture_past_bound.h"
 #include "document/barcode_types.h"
 #include "barcode/paint/testing/paint_test_support.h"
 #include "designer/designer_state.h"
@@ -133,6 +134,27 @@ TEST_F(ExportCommands, PrintToImagesFromTheToolsMenuWritesThePrintedPages)
     EXPECT_EQ(decoded("page_1.bmp", "Code128"), "101");
     // Nothing was committed: the label still starts at 100.
     EXPECT_EQ(g_objects[1].shape.barcode.data, "100");
+}
+
+// A picture past what is drawn of one is not left off the pages written: none is
+// written, and the run says which object, which bound and which label holds it.
+TEST_F(ExportCommands, PrintToImagesOfAPicturePastTheDrawingBoundWritesNoPageAndSaysWhy)
+{
+    g_objects.clear();
+    g_objects.push_back(testing::picture_object(testing::black_bmp_past_the_picture_bound()));
+    g_label_path = dir.filePath("photo.kvd").toStdString();
+    g_page_setup.width = 60;
+    g_page_setup.height = 25;
+    g_print_settings.printer_kind = 1;
+    g_print_settings.printer_columns = 1;
+    g_print_settings.auto_layout = 0;
+    g_print_settings.label_quantity = 1;
+    g_print_settings.start_position = 1;
+    messages.clear();
+    run_in_window(window->findChild<QAction*>("打印到图片"), "page");
+    EXPECT_EQ(messages, (std::vector<std::string>{"图形“photo”的图片太大，无法绘制（超过 64 MB）：" + g_label_path,
+                                                  "图片保存失败！\n已保存图片文件数：0"}));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(ExportCommands, BatchImagesFromTheCanvasPopupReadTheBoundSource)

@@ -5,6 +5,7 @@
 #include "app/print_link.h"
 #include "app/printer_control.h"
 #include "app/printer_hooks.h"
+#include "app/testing/picture_past_bound.h"
 #include "app/settings.h"
 #include "platform/text/shell_services.h"
 #include "platform/text/traditional.h"
@@ -1206,6 +1207,48 @@ TEST_F(PrintCommand, APaperSmallerThanTheLabelEndsTheRunWithItsMessageAndOpensNo
         EXPECT_EQ(run(label, run_environment(unattended), 120000), 1) << errors_.toStdString();
         EXPECT_TRUE(errors_.contains(QString::fromUtf8("纸张页面尺寸小于标签尺寸！"))) << errors_.toStdString();
         EXPECT_TRUE(errors_.contains("korvell -Print: " + label)) << errors_.toStdString();
+    }
+    EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
+}
+
+// A picture past what is drawn of one never leaves its label's page blank where it
+// stands: the run prints nothing and says which object, which bound and which file
+// (the label that embeds the picture, or the picture's own).
+TEST_F(PrintCommand, APicturePastTheDrawingBoundEndsTheRunNamingTheObjectTheBoundAndTheFile)
+{
+    const std::string bmp = testing::black_bmp_past_the_picture_bound();
+    QByteArray png;
+    {
+        // Wider than any side a picture may have, a few hundred bytes.
+        QImage wide(40000, 1, QImage::Format_RGB32);
+        wide.fill(Qt::black);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(wide.save(&buffer, "PNG"));
+    }
+    const std::string bytes_bound = "”的图片太大，无法绘制（超过 64 MB）：";
+    const std::string pixel_bound = "”的图片太大，无法绘制（超过每边 32767 像素或共 67108864 像素）：";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool linked;
+        std::string bound;
+    } cases[] = {
+        {"an embedded BMP past the bytes read of a picture", bmp, false, bytes_bound},
+        {"a linked BMP past the bytes read of a picture", bmp, true, bytes_bound},
+        {"an embedded PNG wider than a picture may be", png.toStdString(), false, pixel_bound},
+    };
+    const int given = cups_->jobs_given("kvdefault");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string label = dir_.filePath("photo.kvd").toStdString();
+        const std::string picture = dir_.filePath("photo.bmp").toStdString();
+        ASSERT_TRUE(testing::save_label_with_picture(label, c.bytes, c.linked ? picture : std::string()));
+        EXPECT_EQ(run(QString::fromStdString(label)), 1) << errors_.toStdString();
+        const std::string said = "图形“photo" + c.bound + (c.linked ? picture : label);
+        EXPECT_TRUE(errors_.contains(QString::fromStdString(said))) << errors_.toStdString();
+        EXPECT_TRUE(errors_.contains(QString::fromStdString("korvell -Print: " + label))) << errors_.toStdString();
+        QFile::remove(QString::fromStdString(picture));
     }
     EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
 }

@@ -1,0 +1,82 @@
+#pragma once
+// A label whose picture passes what is drawn of a picture, made on the fly: a plain
+// black BMP just past the bytes read of one, embedded or beside the label.
+
+#include "document/globals.h"
+#include "document/label_document.h"
+#include "render/picture.h"
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace kv::testing {
+
+// A black 24-bit BMP, 4736 pixels wide (rows of whole words), tall enough that its
+// bytes just pass kMaxPictureFileBytes; its pixels stay far within a picture's.
+inline std::string black_bmp_past_the_picture_bound()
+{
+    const std::uint32_t row = 4736 * 3;
+    const std::uint32_t height = static_cast<std::uint32_t>(render::kMaxPictureFileBytes / row) + 1;
+    const std::uint32_t data = row * height;
+    std::string bmp(54, '\0');
+    const auto put32 = [&bmp](std::size_t at, std::uint32_t v) {
+        for (std::size_t k = 0; k < 4; ++k)
+            bmp[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, 54 + data);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 4736);
+    put32(22, height);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    put32(34, data);
+    bmp.resize(54 + std::size_t{data});
+    return bmp;
+}
+
+// The picture object "photo" of 20 x 20 mm, its bytes embedded, or linked to `linked`
+// (written there) when that is not empty.
+inline LabelObject picture_object(const std::string& bytes, const std::string& linked = {})
+{
+    LabelObject o;
+    o.name = "photo";
+    o.shape.kind = OBJ_PICTURE;
+    o.shape.corners = {PointF{200, 200}, PointF{2200, 2200}};
+    o.shape.picture.transparent_colour = static_cast<int32_t>(COLOUR_NONE);
+    if (linked.empty()) {
+        o.shape.picture.source = PIC_EMBEDDED;
+        o.shape.picture.image.assign(bytes.begin(), bytes.end());
+    } else {
+        std::ofstream(linked, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        o.shape.picture.source = PIC_LINKED;
+        o.shape.picture.path = linked;
+    }
+    return o;
+}
+
+// Saves `label`: one 40 x 30 mm label on a 100 x 80 mm sheet holding picture_object.
+inline bool save_label_with_picture(const std::string& label, const std::string& bytes,
+                                    const std::string& linked = {})
+{
+    reset_document_globals();
+    g_page_setup.width = 40;
+    g_page_setup.height = 30;
+    PrintSettings& ps = g_print_settings;
+    ps.paper_width = 100;
+    ps.paper_height = 80;
+    ps.columns = 1;
+    ps.rows = 1;
+    ps.auto_layout = 0;
+    ps.left_margin = 5;
+    ps.top_margin = 5;
+    ps.label_quantity = 1;
+    ps.quantity.copies = 1;
+    g_objects.push_back(picture_object(bytes, linked));
+    return LabelDocument{}.save_label_file(label);
+}
+
+}  // namespace kv::testing
