@@ -46,7 +46,7 @@
 #include "document/label_format.h"
 #include "document/label_limits.h"
 #include "document/testing/sample_label.h"
-#include "app/testing/picture_past_bound.h"
+#include "app/testing/small_labels.h"
 #include "platform/ado/testing/resident_memory.h"
 
 #include <map>

@@ -5,7 +5,7 @@
 #include "app/print_link.h"
 #include "app/printer_control.h"
 #include "app/printer_hooks.h"
-#include "app/testing/picture_past_bound.h"
+#include "app/testing/small_labels.h"
 #include "app/settings.h"
 #include "platform/text/shell_services.h"
 #include "platform/text/traditional.h"
@@ -1101,19 +1101,8 @@ TEST_F(PrintCommand, AShortEanSerialPrintsOneCheckDigitOnEveryLabel)
 // A label that fits on 100 x 80 mm paper; `paper_width` narrower than it when `too_small`.
 QString write_box_label(const QString& file, bool too_small, const QString& header_file = {})
 {
-    reset_document_globals();
-    g_page_setup.width = 40;
-    g_page_setup.height = 30;
+    testing::start_one_label_sheet(too_small ? 30 : 100);
     PrintSettings& ps = g_print_settings;
-    ps.paper_width = too_small ? 30 : 100;
-    ps.paper_height = 80;
-    ps.columns = 1;
-    ps.rows = 1;
-    ps.auto_layout = 0;
-    ps.left_margin = 5;
-    ps.top_margin = 5;
-    ps.label_quantity = 1;
-    ps.quantity.copies = 1;
     if (!header_file.isEmpty()) {
         ps.page_header_on = 1;
         ps.page_header.header_kind = 2;

@@ -121,18 +121,17 @@ std::string label_of_250_long_texts()
     return save_label("250 long texts.kvd");
 }
 
-std::string label_of_300_long_records()
+// A label of a text bound to the names of the SQLite table `items` (code integer, name
+// text) that `rows` fills, in `db_name`, made once; saved as `label_name`.
+std::string label_of_table(const std::string& db_name, const std::string& rows, const std::string& label_name)
 {
-    const std::string db = input("long values.db");
+    const std::string db = input(db_name);
     if (!QFile::exists(QString::fromStdString(db))) {
         sqlite3* h = nullptr;
         if (sqlite3_open(db.c_str(), &h) != SQLITE_OK)
             return {};
-        const std::string sql = "pragma journal_mode=off; begin; create table items(code integer, name text);"
-                                "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
-                                "insert into items select i, printf('%07d', i) || substr(replace(hex(zeroblob(" +
-                                    std::to_string(kLongText / 2) + ")), '0', 'ab'), 1, " +
-                                    std::to_string(kLongText - 7) + ") from n; commit;";
+        const std::string sql =
+            "pragma journal_mode=off; begin; create table items(code integer, name text);" + rows + " commit;";
         const bool ok = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(h);
         if (!ok)
@@ -147,38 +146,28 @@ std::string label_of_300_long_records()
     d.field_names = {"code", "name"};
     add_source(d);
     add_field_text(1);
-    return save_label("300 long records.kvd");
+    return save_label(label_name);
+}
+
+std::string label_of_300_long_records()
+{
+    return label_of_table("long values.db",
+                          "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                          "insert into items select i, printf('%07d', i) || substr(replace(hex(zeroblob(" +
+                              std::to_string(kLongText / 2) + ")), '0', 'ab'), 1, " + std::to_string(kLongText - 7) +
+                              ") from n;",
+                          "300 long records.kvd");
 }
 
 // 600 records whose values grow evenly from 10 bytes to 900 KB: every label measures
 // its whole value to space it out, and shows only its first characters.
 std::string label_of_600_growing_records()
 {
-    const std::string db = input("growing values.db");
-    if (!QFile::exists(QString::fromStdString(db))) {
-        sqlite3* h = nullptr;
-        if (sqlite3_open(db.c_str(), &h) != SQLITE_OK)
-            return {};
-        const std::string sql =
-            "pragma journal_mode=off; begin; create table items(code integer, name text);"
-            "with recursive n(i) as (select 0 union all select i + 1 from n where i < 599) "
-            "insert into items select i + 1, substr(replace(hex(zeroblob(450000)), '00', 'Kv'), 1, "
-            "10 + (900000 - 10) * i / 599) from n; commit;";
-        const bool ok = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(h);
-        if (!ok)
-            return {};
-    }
-    start_a4_label();
-    DataSourceProps d;
-    d.kind = SRC_SQLITE;
-    d.sqlite.path = db;
-    d.sqlite.table = "items";
-    d.sqlite.field_indexes = {0, 1};
-    d.field_names = {"code", "name"};
-    add_source(d);
-    add_field_text(1);
-    return save_label("600 growing records.kvd");
+    return label_of_table("growing values.db",
+                          "with recursive n(i) as (select 0 union all select i + 1 from n where i < 599) "
+                          "insert into items select i + 1, substr(replace(hex(zeroblob(450000)), '00', 'Kv'), 1, "
+                          "10 + (900000 - 10) * i / 599) from n;",
+                          "600 growing records.kvd");
 }
 
 LabelObject paragraph_object()

@@ -1,6 +1,7 @@
 #pragma once
-// A label whose picture passes what is drawn of a picture, made on the fly: a plain
-// black BMP just past the bytes read of one, embedded or beside the label.
+// The small labels the print tests save: one 40 x 30 mm label on a sheet, and one
+// whose picture passes what is drawn of a picture, made on the fly (a plain black BMP
+// just past the bytes read of one, embedded or beside the label).
 
 #include "document/globals.h"
 #include "document/label_document.h"
@@ -58,15 +59,15 @@ inline LabelObject picture_object(const std::string& bytes, const std::string& l
     return o;
 }
 
-// Saves `label`: one 40 x 30 mm label on a 100 x 80 mm sheet holding picture_object.
-inline bool save_label_with_picture(const std::string& label, const std::string& bytes,
-                                    const std::string& linked = {})
+// An empty label of 40 x 30 mm, one on a sheet `paper_width` mm wide and 80 mm high at
+// 5 mm from its corner, printed once.
+inline void start_one_label_sheet(float paper_width = 100)
 {
     reset_document_globals();
     g_page_setup.width = 40;
     g_page_setup.height = 30;
     PrintSettings& ps = g_print_settings;
-    ps.paper_width = 100;
+    ps.paper_width = paper_width;
     ps.paper_height = 80;
     ps.columns = 1;
     ps.rows = 1;
@@ -75,6 +76,13 @@ inline bool save_label_with_picture(const std::string& label, const std::string&
     ps.top_margin = 5;
     ps.label_quantity = 1;
     ps.quantity.copies = 1;
+}
+
+// Saves `label`: the label of start_one_label_sheet holding picture_object.
+inline bool save_label_with_picture(const std::string& label, const std::string& bytes,
+                                    const std::string& linked = {})
+{
+    start_one_label_sheet();
     g_objects.push_back(picture_object(bytes, linked));
     return LabelDocument{}.save_label_file(label);
 }
