@@ -3419,6 +3419,59 @@ TEST_F(PrintHere, ASourceRefusedByThePreviewClosesItWithTheRefusal)
     }
 }
 
+// A picture past what is drawn of one is refused alike by the designer's print and
+// preview commands and by the print settings window's buttons: nothing reaches the
+// queue, no preview stays open without it, and the refusal names object, bound and file.
+TEST_F(PrintHere, APicturePastTheDrawingBoundIsRefusedByThePrintAndPreviewRoutes)
+{
+    const std::string label = dir_.filePath("photo.kvd").toStdString();
+    ASSERT_TRUE(testing::save_label_with_picture(label, testing::black_bmp_past_the_picture_bound()));
+    const std::string said = "图形“photo”的图片太大，无法绘制（超过 64 MB）：" + label;
+    // The renderer's messages come as the main window shows them.
+    struct ShownErrors {
+        ShownErrors()
+        {
+            printer_render_services().show_error = [](const std::string& text) {
+                ui::show_message(text, ui::MessageIcon::Error);
+            };
+        }
+        ~ShownErrors() { printer_render_services().show_error = nullptr; }
+    } shown;
+    const auto settings_button = [](const char* caption) {
+        return [caption] {
+            with_print_settings_window([caption](PrintSettingsWindow& w) {
+                w.findChild<QPushButton*>(QString::fromUtf8(caption))->click();
+            });
+        };
+    };
+    const Route routes[] = {
+        {"the main window's print command", [] { run_print_command(1, 0); }},
+        {"the designer's preview command", [] { run_print_command(0, 0); }},
+        {"the print settings window's print button", settings_button("打印(&P)")},
+        {"the print settings window's preview button", settings_button("打印预览(&V)")},
+    };
+    const int given = cups_->jobs_given("kvdefault");
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.what);
+        open(QString::fromStdString(label));
+        messages_.clear();
+        std::vector<std::string> opened;
+        ui::testing::ModalWatch watch(
+            [&](QWidget* modal) {
+                opened.push_back(modal->objectName().toStdString());
+                if (modal->objectName() == "PrintPreviewWindow")
+                    modal->close();
+            },
+            ui::testing::Watch::Every | ui::testing::Watch::Optional);
+        r.start();
+        EXPECT_EQ(std::count(opened.begin(), opened.end(), "PrintPreviewWindow"), 0) << "a preview was left open";
+        EXPECT_EQ(print_preview_window(), nullptr);
+        EXPECT_NE(std::find(messages_.begin(), messages_.end(), said), messages_.end())
+            << (messages_.empty() ? std::string("nothing said") : messages_[0]);
+    }
+    EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
+}
+
 // The tables of a server: the private MariaDB, read by its client library and by its
 // ODBC driver.
 class PrintFromServer : public PrintHere {
