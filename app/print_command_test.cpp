@@ -1966,6 +1966,22 @@ protected:
              }},
         };
     }
+    // Starts a route that is to be refused: a preview it opens is closed at once, and
+    // none may have opened or stay open.
+    static void start_refused(const std::function<void()>& start)
+    {
+        std::vector<std::string> opened;
+        ui::testing::ModalWatch watch(
+            [&](QWidget* modal) {
+                opened.push_back(modal->objectName().toStdString());
+                if (modal->objectName() == "PrintPreviewWindow")
+                    modal->close();
+            },
+            ui::testing::Watch::Every | ui::testing::Watch::Optional);
+        start();
+        EXPECT_EQ(std::count(opened.begin(), opened.end(), "PrintPreviewWindow"), 0) << "a preview was left open";
+        EXPECT_EQ(print_preview_window(), nullptr);
+    }
     // The pages the default queue received from a run, rendered; the output file removed.
     std::vector<QImage> printed_pages(const std::function<void()>& start)
     {
@@ -3403,17 +3419,7 @@ TEST_F(PrintHere, ASourceRefusedByThePreviewClosesItWithTheRefusal)
         SCOPED_TRACE(r.what);
         open(file);
         messages_.clear();
-        std::vector<std::string> opened;
-        ui::testing::ModalWatch watch(
-            [&](QWidget* modal) {
-                opened.push_back(modal->objectName().toStdString());
-                if (modal->objectName() == "PrintPreviewWindow")
-                    modal->close();
-            },
-            ui::testing::Watch::Every | ui::testing::Watch::Optional);
-        r.start();
-        EXPECT_EQ(std::count(opened.begin(), opened.end(), "PrintPreviewWindow"), 0) << "a preview was left open";
-        EXPECT_EQ(print_preview_window(), nullptr);
+        start_refused(r.start);
         ASSERT_FALSE(messages_.empty());
         EXPECT_NE(messages_[0].find("连接Sqlite数据库失败！"), std::string::npos) << messages_[0];
     }
@@ -3455,17 +3461,7 @@ TEST_F(PrintHere, APicturePastTheDrawingBoundIsRefusedByThePrintAndPreviewRoutes
         SCOPED_TRACE(r.what);
         open(QString::fromStdString(label));
         messages_.clear();
-        std::vector<std::string> opened;
-        ui::testing::ModalWatch watch(
-            [&](QWidget* modal) {
-                opened.push_back(modal->objectName().toStdString());
-                if (modal->objectName() == "PrintPreviewWindow")
-                    modal->close();
-            },
-            ui::testing::Watch::Every | ui::testing::Watch::Optional);
-        r.start();
-        EXPECT_EQ(std::count(opened.begin(), opened.end(), "PrintPreviewWindow"), 0) << "a preview was left open";
-        EXPECT_EQ(print_preview_window(), nullptr);
+        start_refused(r.start);
         EXPECT_NE(std::find(messages_.begin(), messages_.end(), said), messages_.end())
             << (messages_.empty() ? std::string("nothing said") : messages_[0]);
     }

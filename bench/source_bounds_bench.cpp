@@ -24,6 +24,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/ado/testing/private_mariadb.h"
 #include "platform/ado/text_table.h"
+#include "platform/gdi/testing/dib_bytes.h"
 #include "platform/ado/testing/private_odbc.h"
 #include "platform/printing/testing/private_cups.h"
 #include "print_run.h"
@@ -215,23 +216,7 @@ std::string picture_label()
 // A black BMP of 8192 x 8192 pixels in 24 bits, 201 MB, embedded in the label.
 std::string embedded_bmp_label()
 {
-    const std::uint32_t side = 8192, data = side * 3 * side;
-    std::string bmp(54, '\0');
-    const auto put32 = [&bmp](std::size_t at, std::uint32_t v) {
-        for (std::size_t k = 0; k < 4; ++k)
-            bmp[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, 54 + data);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, side);
-    put32(22, side);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    put32(34, data);
-    bmp.resize(54 + std::size_t{data});
+    const std::string bmp = gdi::testing::black_bmp(8192, 8192);
     start_a4_label();
     LabelObject p;
     p.name = "picture";

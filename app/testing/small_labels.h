@@ -5,6 +5,7 @@
 
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "platform/gdi/testing/dib_bytes.h"
 #include "render/picture.h"
 
 #include <cstdint>
@@ -17,26 +18,8 @@ namespace kv::testing {
 // bytes just pass kMaxPictureFileBytes; its pixels stay far within a picture's.
 inline std::string black_bmp_past_the_picture_bound()
 {
-    const std::uint32_t row = 4736 * 3;
-    const std::uint32_t height = static_cast<std::uint32_t>(render::kMaxPictureFileBytes / row) + 1;
-    const std::uint32_t data = row * height;
-    std::string bmp(54, '\0');
-    const auto put32 = [&bmp](std::size_t at, std::uint32_t v) {
-        for (std::size_t k = 0; k < 4; ++k)
-            bmp[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, 54 + data);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 4736);
-    put32(22, height);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    put32(34, data);
-    bmp.resize(54 + std::size_t{data});
-    return bmp;
+    constexpr std::uint32_t width = 4736;
+    return gdi::testing::black_bmp(width, static_cast<std::uint32_t>(render::kMaxPictureFileBytes / (width * 3)) + 1);
 }
 
 // The picture object "photo" of 20 x 20 mm, its bytes embedded, or linked to `linked`
