@@ -114,8 +114,9 @@ std::string picture_too_large_message(const std::string& object_name, PictureBou
 namespace {
 
 // Draws the picture of a print run, or ends the label when it is too large to draw,
-// with its message, so that no page goes out without it. False: it did not draw for
-// another cause, left to the caller.
+// with its message, so that no page goes out without it; the message names the file
+// read at `path`, or the label file that embeds the picture. False: it did not draw
+// for another cause, left to the caller.
 bool drawn_or_refused(RenderContext& ctx, int32_t index, const PictureProps& p, const Bytes& bytes, const Box& b,
                       const std::string& path, bool from_file)
 {
@@ -126,7 +127,8 @@ bool drawn_or_refused(RenderContext& ctx, int32_t index, const PictureProps& p, 
         return false;
     const LabelObject* o = g_objects.find(index);
     if (ctx.run && ctx.run->show_error)
-        ctx.run->show_error(picture_too_large_message(o ? o->name : std::string(), bound, path));
+        ctx.run->show_error(
+            picture_too_large_message(o ? o->name : std::string(), bound, from_file ? path : label_path()));
     if (ctx.run)
         ctx.run->picture_error_shown = 1;
     ctx.end_label = true;
@@ -273,8 +275,7 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
             }
             printer_picture(ctx, index, p, image_or_loaded(p), box, p.path);
             return;
-        // An embedded picture is named by the label file that holds it.
-        case PIC_EMBEDDED: printer_picture(ctx, index, p, p.image, box, label_path(), false); return;
+        case PIC_EMBEDDED: printer_picture(ctx, index, p, p.image, box, p.path, false); return;
         case PIC_FIELD: {
             const data::FetchResult v = ctx.field_value(index);
             if (v.status == data::FetchStatus::failed) {
@@ -316,7 +317,7 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
             }
             drawn_or_refused(ctx, index, p, image_or_loaded(p), box, p.path, true);
             return;
-        case PIC_EMBEDDED: drawn_or_refused(ctx, index, p, p.image, box, label_path(), false); return;
+        case PIC_EMBEDDED: drawn_or_refused(ctx, index, p, p.image, box, p.path, false); return;
         case PIC_FIELD: {
             const data::FetchResult v = ctx.run ? ctx.run->record_value(index) : data::FetchResult{};
             if (v.status == data::FetchStatus::failed) {
