@@ -27,6 +27,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/ui_state.h"
 #include "render/env.h"
+#include "render/picture_draw.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,6 +108,9 @@ void install_file_hooks(MainWindow* window)
         render::rebuild_picture_cache();
         // Bindings to sources or fields the file no longer has go back to their own content.
         data::relink_source_fields();
+        // A picture past what is drawn stays in the label, to be replaced, but it does not print.
+        if (const std::string past = render::label_picture_past_bound(); !past.empty())
+            ui::show_message(past, ui::MessageIcon::Warning);
         if (!g_hooked_window) {
             g_document.reset_history();
             return;

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/settings.h"
+#include "app/testing/small_labels.h"
 #include "document/barcode_types.h"
 #include "barcode/paint/testing/paint_test_support.h"
 #include "designer/designer_state.h"
@@ -89,6 +90,17 @@ protected:
         const QImage picture = part.isNull() ? img.image : img.image.copy(part);
         return testing::decode(testing::with_margin(picture, 20), formats).text;
     }
+    // `quantity` labels of 60 x 25 mm on a label printer's roll, one a page.
+    static void roll_labels(int32_t quantity)
+    {
+        g_page_setup.width = 60;
+        g_page_setup.height = 25;
+        g_print_settings.printer_kind = 1;
+        g_print_settings.printer_columns = 1;
+        g_print_settings.auto_layout = 0;
+        g_print_settings.label_quantity = quantity;
+        g_print_settings.start_position = 1;
+    }
     LabelObject code128(const std::string& data)
     {
         LabelObject o;
@@ -118,13 +130,7 @@ TEST_F(ExportCommands, PrintToImagesFromTheToolsMenuWritesThePrintedPages)
     o.shape.barcode.content_mode = CONTENT_SERIAL;
     o.shape.barcode.serial.step = 1;
     g_objects.push_back(o);
-    g_page_setup.width = 60;
-    g_page_setup.height = 25;
-    g_print_settings.printer_kind = 1;
-    g_print_settings.printer_columns = 1;
-    g_print_settings.auto_layout = 0;
-    g_print_settings.label_quantity = 2;
-    g_print_settings.start_position = 1;
+    roll_labels(2);
     messages.clear();
     run_in_window(window->findChild<QAction*>("打印到图片"), "page");
     ASSERT_EQ(messages, std::vector<std::string>{"图片保存完成！\n已保存图片文件数：2"});
@@ -133,6 +139,21 @@ TEST_F(ExportCommands, PrintToImagesFromTheToolsMenuWritesThePrintedPages)
     EXPECT_EQ(decoded("page_1.bmp", "Code128"), "101");
     // Nothing was committed: the label still starts at 100.
     EXPECT_EQ(g_objects[1].shape.barcode.data, "100");
+}
+
+// A picture past what is drawn of one is not left off the pages written: none is
+// written, and the run says which object, which bound and which label holds it.
+TEST_F(ExportCommands, PrintToImagesOfAPicturePastTheDrawingBoundWritesNoPageAndSaysWhy)
+{
+    g_objects.clear();
+    g_objects.push_back(testing::picture_object(testing::black_bmp_past_the_picture_bound()));
+    g_label_path = dir.filePath("photo.kvd").toStdString();
+    roll_labels(1);
+    messages.clear();
+    run_in_window(window->findChild<QAction*>("打印到图片"), "page");
+    EXPECT_EQ(messages, (std::vector<std::string>{"图形“photo”的图片太大，无法绘制（超过 64 MB）：" + g_label_path,
+                                                  "图片保存失败！\n已保存图片文件数：0"}));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(ExportCommands, BatchImagesFromTheCanvasPopupReadTheBoundSource)

@@ -47,6 +47,7 @@
 #include "document/label_format.h"
 #include "document/label_limits.h"
 #include "document/testing/sample_label.h"
+#include "app/testing/small_labels.h"
 #include "platform/ado/testing/resident_memory.h"
 
 #include <map>
@@ -3088,6 +3089,50 @@ TEST_F(MainWindowTest, LabelFileTooLargeIsRefusedNamingTheFileAndTheCause)
     EXPECT_EQ(file_contents(cut), cut_before);
     for (const std::string& file : {big, notes, guides, cut})
         EXPECT_EQ(file_contents(file + ".bak"), (Bytes{1, 2, 3})) << file;
+    ui::set_file_dialog_hook({});
+    close_translation();
+    set_ui_language(0);
+}
+
+// A label whose picture passes what is drawn of a picture opens whole, so that the
+// picture can be replaced, and says at once, in the UI's language, which object, which
+// bound and which file: it would not print.
+TEST_F(MainWindowTest, ALabelWithAPicturePastTheDrawingBoundOpensAndSaysSo)
+{
+    const char* shipped = std::getenv("KORVELL_PROGRAM_DIR");
+    ASSERT_NE(shipped, nullptr);
+    QTemporaryDir folder;
+    const std::string label = QDir(folder.path()).filePath(QString::fromUtf8("大图片.kvd")).toStdString();
+    const std::string bmp = testing::black_bmp_past_the_picture_bound();
+    ASSERT_TRUE(testing::save_label_with_picture(label, bmp));
+    reset_document_globals();
+    // The same label under another name: opening the open label again does nothing.
+    const std::string again = QDir(folder.path()).filePath("big picture.kvd").toStdString();
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(label), QString::fromStdString(again)));
+    const struct {
+        int language;
+        std::string label;
+        std::string message;
+    } cases[] = {
+        {0, label, "图形“photo”的图片太大，无法绘制（超过 64 MB）：" + label},
+        {2, again, "The picture of object \"photo\" is too large to draw (more than 64 MB): " + again},
+    };
+    std::string chosen;
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, chosen, 1}; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        chosen = c.label;
+        if (c.language != 0) {
+            ASSERT_TRUE(open_translation(c.language, std::string(shipped) + "/LANGUAGE/All.lngu"));
+        }
+        messages_.clear();
+        window_->run_command(CMD_OPEN);
+        settle();
+        EXPECT_EQ(messages_, std::vector<std::string>{c.message});
+        EXPECT_EQ(g_label_path, c.label);
+        ASSERT_EQ(g_objects.size(), 1);
+        EXPECT_EQ(g_objects[1].shape.picture.image.size(), bmp.size());
+    }
     ui::set_file_dialog_hook({});
     close_translation();
     set_ui_language(0);

@@ -5,6 +5,7 @@
 #include "app/print_link.h"
 #include "app/printer_control.h"
 #include "app/printer_hooks.h"
+#include "app/testing/small_labels.h"
 #include "app/settings.h"
 #include "platform/text/shell_services.h"
 #include "platform/text/traditional.h"
@@ -1101,19 +1102,8 @@ TEST_F(PrintCommand, AShortEanSerialPrintsOneCheckDigitOnEveryLabel)
 // A label that fits on 100 x 80 mm paper; `paper_width` narrower than it when `too_small`.
 QString write_box_label(const QString& file, bool too_small, const QString& header_file = {})
 {
-    reset_document_globals();
-    g_page_setup.width = 40;
-    g_page_setup.height = 30;
+    testing::start_one_label_sheet(too_small ? 30 : 100);
     PrintSettings& ps = g_print_settings;
-    ps.paper_width = too_small ? 30 : 100;
-    ps.paper_height = 80;
-    ps.columns = 1;
-    ps.rows = 1;
-    ps.auto_layout = 0;
-    ps.left_margin = 5;
-    ps.top_margin = 5;
-    ps.label_quantity = 1;
-    ps.quantity.copies = 1;
     if (!header_file.isEmpty()) {
         ps.page_header_on = 1;
         ps.page_header.header_kind = 2;
@@ -1207,6 +1197,48 @@ TEST_F(PrintCommand, APaperSmallerThanTheLabelEndsTheRunWithItsMessageAndOpensNo
         EXPECT_EQ(run(label, run_environment(unattended), 120000), 1) << errors_.toStdString();
         EXPECT_TRUE(errors_.contains(QString::fromUtf8("纸张页面尺寸小于标签尺寸！"))) << errors_.toStdString();
         EXPECT_TRUE(errors_.contains("korvell -Print: " + label)) << errors_.toStdString();
+    }
+    EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
+}
+
+// A picture past what is drawn of one never leaves its label's page blank where it
+// stands: the run prints nothing and says which object, which bound and which file
+// (the label that embeds the picture, or the picture's own).
+TEST_F(PrintCommand, APicturePastTheDrawingBoundEndsTheRunNamingTheObjectTheBoundAndTheFile)
+{
+    const std::string bmp = testing::black_bmp_past_the_picture_bound();
+    QByteArray png;
+    {
+        // Wider than any side a picture may have, a few hundred bytes.
+        QImage wide(40000, 1, QImage::Format_RGB32);
+        wide.fill(Qt::black);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(wide.save(&buffer, "PNG"));
+    }
+    const std::string bytes_bound = "”的图片太大，无法绘制（超过 64 MB）：";
+    const std::string pixel_bound = "”的图片太大，无法绘制（超过每边 32767 像素或共 67108864 像素）：";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool linked;
+        std::string bound;
+    } cases[] = {
+        {"an embedded BMP past the bytes read of a picture", bmp, false, bytes_bound},
+        {"a linked BMP past the bytes read of a picture", bmp, true, bytes_bound},
+        {"an embedded PNG wider than a picture may be", png.toStdString(), false, pixel_bound},
+    };
+    const int given = cups_->jobs_given("kvdefault");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string label = dir_.filePath("photo.kvd").toStdString();
+        const std::string picture = dir_.filePath("photo.bmp").toStdString();
+        ASSERT_TRUE(testing::save_label_with_picture(label, c.bytes, c.linked ? picture : std::string()));
+        EXPECT_EQ(run(QString::fromStdString(label)), 1) << errors_.toStdString();
+        const std::string said = "图形“photo" + c.bound + (c.linked ? picture : label);
+        EXPECT_TRUE(errors_.contains(QString::fromStdString(said))) << errors_.toStdString();
+        EXPECT_TRUE(errors_.contains(QString::fromStdString("korvell -Print: " + label))) << errors_.toStdString();
+        QFile::remove(QString::fromStdString(picture));
     }
     EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
 }
@@ -1934,6 +1966,22 @@ protected:
                  run_print_settings_command();
              }},
         };
+    }
+    // Starts a route that is to be refused: a preview it opens is closed at once, and
+    // none may have opened or stay open.
+    static void start_refused(const std::function<void()>& start)
+    {
+        std::vector<std::string> opened;
+        ui::testing::ModalWatch watch(
+            [&](QWidget* modal) {
+                opened.push_back(modal->objectName().toStdString());
+                if (modal->objectName() == "PrintPreviewWindow")
+                    modal->close();
+            },
+            ui::testing::Watch::Every | ui::testing::Watch::Optional);
+        start();
+        EXPECT_EQ(std::count(opened.begin(), opened.end(), "PrintPreviewWindow"), 0) << "a preview was left open";
+        EXPECT_EQ(print_preview_window(), nullptr);
     }
     // The pages the default queue received from a run, rendered; the output file removed.
     std::vector<QImage> printed_pages(const std::function<void()>& start)
@@ -3517,20 +3565,53 @@ TEST_F(PrintHere, ASourceRefusedByThePreviewClosesItWithTheRefusal)
         SCOPED_TRACE(r.what);
         open(file);
         messages_.clear();
-        std::vector<std::string> opened;
-        ui::testing::ModalWatch watch(
-            [&](QWidget* modal) {
-                opened.push_back(modal->objectName().toStdString());
-                if (modal->objectName() == "PrintPreviewWindow")
-                    modal->close();
-            },
-            ui::testing::Watch::Every | ui::testing::Watch::Optional);
-        r.start();
-        EXPECT_EQ(std::count(opened.begin(), opened.end(), "PrintPreviewWindow"), 0) << "a preview was left open";
-        EXPECT_EQ(print_preview_window(), nullptr);
+        start_refused(r.start);
         ASSERT_FALSE(messages_.empty());
         EXPECT_NE(messages_[0].find("连接Sqlite数据库失败！"), std::string::npos) << messages_[0];
     }
+}
+
+// A picture past what is drawn of one is refused alike by the designer's print and
+// preview commands and by the print settings window's buttons: nothing reaches the
+// queue, no preview stays open without it, and the refusal names object, bound and file.
+TEST_F(PrintHere, APicturePastTheDrawingBoundIsRefusedByThePrintAndPreviewRoutes)
+{
+    const std::string label = dir_.filePath("photo.kvd").toStdString();
+    ASSERT_TRUE(testing::save_label_with_picture(label, testing::black_bmp_past_the_picture_bound()));
+    const std::string said = "图形“photo”的图片太大，无法绘制（超过 64 MB）：" + label;
+    // The renderer's messages come as the main window shows them.
+    struct ShownErrors {
+        ShownErrors()
+        {
+            printer_render_services().show_error = [](const std::string& text) {
+                ui::show_message(text, ui::MessageIcon::Error);
+            };
+        }
+        ~ShownErrors() { printer_render_services().show_error = nullptr; }
+    } shown;
+    const auto settings_button = [](const char* caption) {
+        return [caption] {
+            with_print_settings_window([caption](PrintSettingsWindow& w) {
+                w.findChild<QPushButton*>(QString::fromUtf8(caption))->click();
+            });
+        };
+    };
+    const Route routes[] = {
+        {"the main window's print command", [] { run_print_command(1, 0); }},
+        {"the designer's preview command", [] { run_print_command(0, 0); }},
+        {"the print settings window's print button", settings_button("打印(&P)")},
+        {"the print settings window's preview button", settings_button("打印预览(&V)")},
+    };
+    const int given = cups_->jobs_given("kvdefault");
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.what);
+        open(QString::fromStdString(label));
+        messages_.clear();
+        start_refused(r.start);
+        EXPECT_NE(std::find(messages_.begin(), messages_.end(), said), messages_.end())
+            << (messages_.empty() ? std::string("nothing said") : messages_[0]);
+    }
+    EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
 }
 
 // The tables of a server: the private MariaDB, read by its client library and by its

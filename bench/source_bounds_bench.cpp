@@ -1,7 +1,8 @@
 // `korvell -Print` over inputs whose size is far beyond what their labels print:
 // a range of ten records of a 10,000,000-row SQLite table, a text table whose
 // header names one field 20,000 times, a CSV of 250 MB on one line, a file of NUL
-// bytes, a PNG of 8000 x 8000 pixels, and 300 rows of 900 KB (270 MB together) from
+// bytes, a PNG of 8000 x 8000 pixels, a label embedding a BMP of 8192 x 8192 pixels
+// (201 MB, past what is drawn of a picture: refused naming it), and 300 rows of 900 KB (270 MB together) from
 // a private MariaDB server and through the SQLite ODBC driver; CSVs of quoted fields that
 // run across lines: 200,000 lines of 1.6 MB each closing the quote the line before opened
 // and opening a new one, and a quoted field of 4 MB. Goals: each printed or refused within
@@ -23,6 +24,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/ado/testing/private_mariadb.h"
 #include "platform/ado/text_table.h"
+#include "platform/gdi/testing/dib_bytes.h"
 #include "platform/ado/testing/private_odbc.h"
 #include "platform/printing/testing/private_cups.h"
 #include "print_run.h"
@@ -38,6 +40,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -210,6 +213,21 @@ std::string picture_label()
     return save_label("picture.kvd");
 }
 
+// A black BMP of 8192 x 8192 pixels in 24 bits, 201 MB, embedded in the label.
+std::string embedded_bmp_label()
+{
+    const std::string bmp = gdi::testing::black_bmp(8192, 8192);
+    start_a4_label();
+    LabelObject p;
+    p.name = "picture";
+    p.shape.kind = OBJ_PICTURE;
+    p.shape.corners = {PointF{200, 200}, PointF{4800, 2800}};
+    p.shape.picture.source = PIC_EMBEDDED;
+    p.shape.picture.image.assign(bmp.begin(), bmp.end());
+    g_objects.push_back(std::move(p));
+    return save_label("embedded bmp.kvd");
+}
+
 // 300 rows (code, memo) of 900 KB memos: "R-1".. and a letter repeated. The server
 // keeps them as a table of plain memos does, so a page's OFFSET reads the rows it skips.
 constexpr int kWideRows = 300;
@@ -356,6 +374,7 @@ void BM_HeaderRepeatingOneName(benchmark::State& state) { run_print(state, repea
 void BM_OneLineOf250MB(benchmark::State& state) { run_print(state, text_label("line.csv", std::size_t(250) << 20, false)); }
 void BM_FileOfNulBytes(benchmark::State& state) { run_print(state, text_label("nul.txt", std::size_t(100) << 20, true)); }
 void BM_PictureOf64Megapixels(benchmark::State& state) { run_print(state, picture_label()); }
+void BM_EmbeddedBmpOf201MB(benchmark::State& state) { run_print(state, embedded_bmp_label()); }
 void BM_ServerRowsOf900KB(benchmark::State& state) { run_print(state, wide_server_label()); }
 void BM_ServerRowsOf900KBByOdbc(benchmark::State& state) { run_print(state, wide_server_label(Route::odbc)); }
 void BM_ServerLargeRowsThenSmall(benchmark::State& state) { run_print(state, mixed_server_label(Route::client_library)); }
@@ -401,6 +420,7 @@ BENCHMARK(BM_HeaderRepeatingOneName)->Unit(benchmark::kSecond)->UseRealTime()->I
 BENCHMARK(BM_OneLineOf250MB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_FileOfNulBytes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PictureOf64Megapixels)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_EmbeddedBmpOf201MB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ServerRowsOf900KB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OdbcRowsOf900KB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ServerRowsOf900KBByOdbc)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

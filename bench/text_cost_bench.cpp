@@ -2,11 +2,13 @@
 // label of a 50 x 30 mm sheet with a text of 1,000,000 characters drawn on a 300 dpi
 // page image, beside the same label with the text's first 20 characters. Through the
 // whole program, `korvell -Print` of a label of 250 such texts, of 300 records of a
-// SQLite table whose values are such texts, of a paragraph of 150 lines of 1 MiB and of
-// one of 2,000,000 empty lines, to the default queue of a private CUPS
-// server through `/usr/bin/time -v` (the counters: its seconds and peak resident
-// memory, and the exit code). Goals: the long text's page within a few times the
-// short one's, each print within 30 s and 300 MB.
+// SQLite table whose values are such texts, of 600 records whose values grow evenly
+// from 10 bytes to 900 KB (270 MB in all, as a server's long text column grows), of a
+// paragraph of 150 lines of 1 MiB and of one of 2,000,000 empty lines, to the default
+// queue of a private CUPS server through `/usr/bin/time -v` (the counters: its seconds
+// and peak resident memory, and the exit code). Goals: the long text's page within a
+// few times the short one's, each print within 30 s and 300 MB, the 600 growing values
+// within 5 s on a quiet machine.
 //
 // KORVELL_BENCH_INPUTS names a folder to write the inputs into and keep; by default
 // they go to a temporary folder. KORVELL_BENCH_LABEL_OUT, when set, is a folder the
@@ -119,18 +121,17 @@ std::string label_of_250_long_texts()
     return save_label("250 long texts.kvd");
 }
 
-std::string label_of_300_long_records()
+// A label of a text bound to the names of the SQLite table `items` (code integer, name
+// text) that `rows` fills, in `db_name`, made once; saved as `label_name`.
+std::string label_of_table(const std::string& db_name, const std::string& rows, const std::string& label_name)
 {
-    const std::string db = input("long values.db");
+    const std::string db = input(db_name);
     if (!QFile::exists(QString::fromStdString(db))) {
         sqlite3* h = nullptr;
         if (sqlite3_open(db.c_str(), &h) != SQLITE_OK)
             return {};
-        const std::string sql = "pragma journal_mode=off; begin; create table items(code integer, name text);"
-                                "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
-                                "insert into items select i, printf('%07d', i) || substr(replace(hex(zeroblob(" +
-                                    std::to_string(kLongText / 2) + ")), '0', 'ab'), 1, " +
-                                    std::to_string(kLongText - 7) + ") from n; commit;";
+        const std::string sql =
+            "pragma journal_mode=off; begin; create table items(code integer, name text);" + rows + " commit;";
         const bool ok = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(h);
         if (!ok)
@@ -145,7 +146,28 @@ std::string label_of_300_long_records()
     d.field_names = {"code", "name"};
     add_source(d);
     add_field_text(1);
-    return save_label("300 long records.kvd");
+    return save_label(label_name);
+}
+
+std::string label_of_300_long_records()
+{
+    return label_of_table("long values.db",
+                          "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                          "insert into items select i, printf('%07d', i) || substr(replace(hex(zeroblob(" +
+                              std::to_string(kLongText / 2) + ")), '0', 'ab'), 1, " + std::to_string(kLongText - 7) +
+                              ") from n;",
+                          "300 long records.kvd");
+}
+
+// 600 records whose values grow evenly from 10 bytes to 900 KB: every label measures
+// its whole value to space it out, and shows only its first characters.
+std::string label_of_600_growing_records()
+{
+    return label_of_table("growing values.db",
+                          "with recursive n(i) as (select 0 union all select i + 1 from n where i < 599) "
+                          "insert into items select i + 1, substr(replace(hex(zeroblob(450000)), '00', 'Kv'), 1, "
+                          "10 + (900000 - 10) * i / 599) from n;",
+                          "600 growing records.kvd");
 }
 
 LabelObject paragraph_object()
@@ -190,6 +212,11 @@ void run_print(benchmark::State& state, const std::string& label)
 void BM_PrintOf250TextsOf1MB(benchmark::State& state) { run_print(state, label_of_250_long_texts()); }
 void BM_PrintOf300RecordsOf1MBValues(benchmark::State& state) { run_print(state, label_of_300_long_records()); }
 
+void BM_PrintOf600RecordsOfValuesGrowingTo900KB(benchmark::State& state)
+{
+    run_print(state, label_of_600_growing_records());
+}
+
 void BM_PrintOf150ParagraphLinesOf1MiB(benchmark::State& state)
 {
     run_print(state, label_of_150_long_paragraph_lines());
@@ -214,6 +241,7 @@ BENCHMARK(BM_PageImageOfAShortText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageImageOfAOneMegabyteText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintOf250TextsOf1MB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PrintOf300RecordsOf1MBValues)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PrintOf600RecordsOfValuesGrowingTo900KB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PrintOf150ParagraphLinesOf1MiB)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PrintOf2000000EmptyParagraphLines)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PrintOfTheNamedLabel)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

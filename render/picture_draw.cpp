@@ -67,43 +67,82 @@ bool draw_image(RenderContext& ctx, const PictureProps& p, const Bytes& bytes, c
 }
 
 // The once-per-run message of a picture that cannot be read.
-void report_picture(RenderContext& ctx, const std::string& path, bool too_large = false)
+void report_picture(RenderContext& ctx, const std::string& path)
 {
     if (!ctx.run || ctx.run->picture_error_shown != 0)
         return;
     if (ctx.run->show_error)
         ctx.run->show_error(text::ui_text("读取") + text::ui_text("“") + kv::text::quoted_path(path) + text::ui_text("”") +
-                            text::ui_text("图片失败！") + "\r\n" +
-                            text::ui_text(too_large ? "图片太大，无法绘制！" : "请检查图片连接文件是否存在！"));
+                            text::ui_text("图片失败！") + "\r\n" + text::ui_text("请检查图片连接文件是否存在！"));
     ctx.run->picture_error_shown = 1;
 }
 
-// Whether a picture that did not draw failed by its size: decoded too large, or a
-// file that is read as no picture at all (past what is read of a picture, or too
-// large to decode). Asked once a run, for its one message.
-bool failed_by_size(const Bytes& bytes, const std::string& path)
+} // namespace
+
+PictureBound picture_bound_passed(const Bytes& bytes, const std::string& path)
 {
-    if (!bytes.empty())
-        return last_picture_too_large();
+    if (!bytes.empty()) {
+        if (bytes.size() > kMaxPictureFileBytes)
+            return PictureBound::bytes;
+        return last_picture_too_large() ? PictureBound::pixels : PictureBound::none;
+    }
     std::error_code ec;
     const auto size = path.empty() ? std::uintmax_t(0) : std::filesystem::file_size(path, ec);
     if (ec)
-        return false;
+        return PictureBound::none;
     if (size > kMaxPictureFileBytes)
-        return true;
+        return PictureBound::bytes;
     std::string data;
     return kv::image::read_file_bounded(path, kMaxPictureFileBytes, data) &&
-           kv::image::load_bytes_fitted(data, QSize(64, 64)).error == kv::image::Error::too_large;
+                   kv::image::load_bytes_fitted(data, QSize(64, 64)).error == kv::image::Error::too_large
+               ? PictureBound::pixels
+               : PictureBound::none;
 }
 
-// The printer reports a picture that did not draw, and leaves the object out.
-void printer_picture(RenderContext& ctx, const PictureProps& p, const Bytes& bytes, const Box& b,
-                     const std::string& path)
+std::string picture_too_large_message(const std::string& object_name, PictureBound bound, const std::string& file)
+{
+    const kv::image::Limits limits;
+    const std::string passed =
+        bound == PictureBound::bytes
+            ? text::ui_text("”的图片太大，无法绘制（超过 ") + std::to_string(kMaxPictureFileBytes >> 20) +
+                  text::ui_text(" MB）：")
+            : text::ui_text("”的图片太大，无法绘制（超过每边 ") + std::to_string(limits.max_side) +
+                  text::ui_text(" 像素或共 ") + std::to_string(limits.max_pixels) + text::ui_text(" 像素）：");
+    return text::ui_text("图形“") + object_name + passed + kv::text::quoted_path(file);
+}
+
+namespace {
+
+// Draws the picture of a print run, or ends the label when it is too large to draw,
+// with its message, so that no page goes out without it; the message names the file
+// read at `path`, or the label file that embeds the picture. False: it did not draw
+// for another cause, left to the caller.
+bool drawn_or_refused(RenderContext& ctx, int32_t index, const PictureProps& p, const Bytes& bytes, const Box& b,
+                      const std::string& path, bool from_file)
 {
     if (draw_image(ctx, p, bytes, b))
+        return true;
+    const PictureBound bound = picture_bound_passed(bytes, from_file ? path : std::string());
+    if (bound == PictureBound::none)
+        return false;
+    const LabelObject* o = g_objects.find(index);
+    if (ctx.run && ctx.run->show_error)
+        ctx.run->show_error(
+            picture_too_large_message(o ? o->name : std::string(), bound, from_file ? path : label_path()));
+    if (ctx.run)
+        ctx.run->picture_error_shown = 1;
+    ctx.end_label = true;
+    return true;
+}
+
+// The printer reports a picture that cannot be read once a run, and leaves it out.
+void printer_picture(RenderContext& ctx, int32_t index, const PictureProps& p, const Bytes& bytes, const Box& b,
+                     const std::string& path, bool from_file = true)
+{
+    if (drawn_or_refused(ctx, index, p, bytes, b, path, from_file))
         return;
     if (ctx.run && ctx.run->picture_error_shown == 0)
-        report_picture(ctx, path, failed_by_size(bytes, path));
+        report_picture(ctx, path);
     ctx.leave_object();
 }
 
@@ -178,7 +217,7 @@ QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_
     const QSize full = !loaded.ok() ? QSize() : quarter_turn(rotation) ? loaded.full_size.transposed() : loaded.full_size;
     if (full_size)
         *full_size = full;
-    if (img.sizeInBytes() > kKeptPictureBytes / 4)
+    if (bytes.size() > kMaxPictureFileBytes || img.sizeInBytes() > kKeptPictureBytes / 4)
         return img; // a huge picture is not worth keeping out of everybody's memory
     QMutexLocker lock(&g_kept_mutex);
     g_kept.push_front({hash, bytes, mirror_horizontal, mirror_vertical, rotation, box, own_colours, img, full, too_large});
@@ -195,6 +234,25 @@ QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_
 }
 
 std::uint64_t picture_decode_count() { return g_decodes.load(); }
+
+std::string label_picture_past_bound()
+{
+    for (const LabelObject& o : g_objects) {
+        if (o.shape.kind != OBJ_PICTURE)
+            continue;
+        const PictureProps& p = o.shape.picture;
+        const bool embedded = p.source == PIC_EMBEDDED;
+        if (!embedded && p.source != PIC_LINKED)
+            continue;
+        std::error_code ec;
+        const bool past = p.image.size() > kMaxPictureFileBytes ||
+                          (!embedded && p.image.empty() && !p.path.empty() &&
+                           std::filesystem::file_size(p.path, ec) > kMaxPictureFileBytes && !ec);
+        if (past)
+            return picture_too_large_message(o.name, PictureBound::bytes, embedded ? label_path() : p.path);
+    }
+    return {};
+}
 
 bool last_picture_too_large() { return t_last_too_large; }
 
@@ -215,9 +273,9 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
                 ctx.leave_object();
                 return;
             }
-            printer_picture(ctx, p, image_or_loaded(p), box, p.path);
+            printer_picture(ctx, index, p, image_or_loaded(p), box, p.path);
             return;
-        case PIC_EMBEDDED: printer_picture(ctx, p, p.image, box, p.path); return;
+        case PIC_EMBEDDED: printer_picture(ctx, index, p, p.image, box, p.path, false); return;
         case PIC_FIELD: {
             const data::FetchResult v = ctx.field_value(index);
             if (v.status == data::FetchStatus::failed) {
@@ -237,7 +295,7 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
                 ctx.leave_object();
                 return;
             }
-            printer_picture(ctx, p, load_picture_file(path), box, path);
+            printer_picture(ctx, index, p, load_picture_file(path), box, path);
             return;
         }
         default: return;
@@ -257,9 +315,9 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
                 }
                 return;
             }
-            draw_image(ctx, p, image_or_loaded(p), box);
+            drawn_or_refused(ctx, index, p, image_or_loaded(p), box, p.path, true);
             return;
-        case PIC_EMBEDDED: draw_image(ctx, p, p.image, box); return;
+        case PIC_EMBEDDED: drawn_or_refused(ctx, index, p, p.image, box, p.path, false); return;
         case PIC_FIELD: {
             const data::FetchResult v = ctx.run ? ctx.run->record_value(index) : data::FetchResult{};
             if (v.status == data::FetchStatus::failed) {
@@ -270,7 +328,7 @@ void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, c
                 return;
             const std::string t = resolve_field_picture_path(v.text, label_path());
             ctx.store_mark(index, t);
-            draw_image(ctx, p, load_picture_file(t), box);
+            drawn_or_refused(ctx, index, p, load_picture_file(t), box, t, true);
             return;
         }
         default: return;

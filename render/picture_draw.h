@@ -3,6 +3,8 @@
 
 #include "render/context.h"
 
+#include <string>
+
 namespace kv::render {
 
 void draw_picture_object(RenderContext& ctx, int32_t index, ShapeRecord& work, const Box& box);
@@ -19,6 +21,18 @@ QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_
 // Whether the last drawable_picture of this thread gave no picture because it is too
 // large to draw.
 bool last_picture_too_large();
+// What a picture that did not draw passed of what is drawn: nothing (it is no
+// picture, or its file is gone), the bytes read of a picture, or the pixels decoded.
+enum class PictureBound { none, bytes, pixels };
+// Of the picture's bytes, or when there are none of the file at `path` (empty: none).
+// Asked after drawable_picture gave no picture, on the same thread.
+PictureBound picture_bound_passed(const Bytes& bytes, const std::string& path);
+// The refusal of object `object_name`'s picture, past `bound`, from `file` (the
+// picture's own file, or the label file that holds it).
+std::string picture_too_large_message(const std::string& object_name, PictureBound bound, const std::string& file);
+// The refusal of the label's first embedded or linked picture whose bytes pass what
+// is drawn of a picture; empty when none does.
+std::string label_picture_past_bound();
 // How many times drawable_picture has decoded bytes so far.
 std::uint64_t picture_decode_count();
 

@@ -74,13 +74,14 @@ gdi::Font text_object_font(const FontProps& font, int width, int height, const F
 
 int spaced_text_width(gdi::Canvas& c, const std::string& text, int spacing, int extra)
 {
-    const std::vector<int> widths = c.char_widths(text);
     long long w = 0;
-    for (std::size_t i = 0; i < widths.size(); ++i) {
-        w += widths[i];
-        if (i + 1 < widths.size())
-            w += static_cast<long long>(spacing) + extra;
+    long long chars = 0;
+    for (const gdi::Canvas::WidthCount& n : c.char_width_counts(text)) {
+        w += n.width * n.count;
+        chars += n.count;
     }
+    if (chars > 1)
+        w += (chars - 1) * (static_cast<long long>(spacing) + extra);
     gdi::Font f = c.font();
     if (f.italic)
         w += c.text_extent("A").cx / 3;
@@ -291,15 +292,18 @@ double device_length(gdi::Canvas& c, int units)
 
 double fitted_gap(gdi::Canvas& c, const std::string& text, int target)
 {
-    const std::vector<int> widths = c.char_widths(text);
-    if (widths.size() < 2)
+    long long device = 0;
+    long long chars = 0;
+    for (const gdi::Canvas::WidthCount& n : c.char_width_counts(text)) {
+        device += c.length_to_device_x(n.width) * n.count;
+        chars += n.count;
+    }
+    if (chars < 2)
         return 0;
-    double sum = 0;
-    for (const int w : widths)
-        sum += c.length_to_device_x(w);
+    double sum = static_cast<double>(device);
     if (c.font().italic)
         sum += c.length_to_device_x(c.text_extent("A").cx / 3);
-    return (c.length_to_device_x(target) - sum) / static_cast<double>(widths.size() - 1);
+    return (c.length_to_device_x(target) - sum) / static_cast<double>(chars - 1);
 }
 
 void write_fitted_chars(gdi::Canvas& c, const std::string& text, const Box& box, int rotation, double gap,

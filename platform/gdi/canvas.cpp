@@ -221,6 +221,16 @@ Font font_of_record(const FontRecord& r, MapUnit u, int pixel_dpi) {
   return f;
 }
 
+std::vector<Canvas::WidthCount> Canvas::char_width_counts(std::string_view utf8) {
+  std::vector<WidthCount> out;
+  for (const int w : char_widths(utf8)) {
+    auto at = std::find_if(out.begin(), out.end(), [w](const WidthCount& n) { return n.width == w; });
+    if (at == out.end()) at = out.insert(out.end(), WidthCount{w, 0});
+    ++at->count;
+  }
+  return out;
+}
+
 int Canvas::length_to_logical_x(int px) const {
   const int upi = units_per_inch(mapping_.unit);
   if (upi == 0) return px;
@@ -1291,15 +1301,58 @@ int PainterCanvas::char_advance(char32_t c, const QFontMetrics& fm) {
   return char_advances_.emplace(c, w).first->second;
 }
 
+std::vector<Canvas::WidthCount> PainterCanvas::advance_counts(std::string_view utf8, const QFontMetrics& fm) {
+  // A character costs a count, not a measure: ASCII is counted by character and
+  // measured once at the end, the rest looked up by code point and counted by advance.
+  std::int64_t ascii[128] = {};
+  std::vector<WidthCount> out;
+  std::size_t last = 0;
+  const auto add = [&](int advance, std::int64_t n) {
+    if (last >= out.size() || out[last].width != advance) {
+      for (last = 0; last < out.size() && out[last].width != advance; ++last) {
+      }
+      if (last == out.size()) out.push_back({advance, 0});
+    }
+    out[last].count += n;
+  };
+  bool well_formed = !utf8.starts_with("\xEF\xBB\xBF");
+  for (std::size_t pos = 0; well_formed && pos < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[pos]);
+    if (b < 0x80) {
+      ++ascii[b];
+      ++pos;
+      continue;
+    }
+    char32_t c = 0;
+    const std::size_t len = utf8_at(utf8, pos, c);
+    if (len == 0) {
+      well_formed = false;
+      break;
+    }
+    add(char_advance(c, fm), 1);
+    pos += len;
+  }
+  if (!well_formed) {
+    // Read as QString reads it, from the start.
+    std::fill(std::begin(ascii), std::end(ascii), 0);
+    out.clear();
+    last = 0;
+    each_code_point(utf8, [&](char32_t c) {
+      add(char_advance(c, fm), 1);
+      return true;
+    });
+  }
+  for (char32_t c = 0; c < 128; ++c)
+    if (ascii[c] != 0) add(char_advance(c, fm), ascii[c]);
+  return out;
+}
+
 int PainterCanvas::sum_of_advances(std::string_view utf8, const QFontMetrics& fm) {
   // The sum of each character's whole-pixel advance, as the characters stand when they
   // are written one by one: measured as a whole the fractions add up differently, and
   // a text spaced out to a width from that measure runs past it.
   long long w = 0;
-  each_code_point(utf8, [&](char32_t c) {
-    w += char_advance(c, fm);
-    return true;
-  });
+  for (const WidthCount& n : advance_counts(utf8, fm)) w += n.width * n.count;
   return int(std::clamp<long long>(w, INT_MIN, INT_MAX));
 }
 
@@ -1335,6 +1388,13 @@ std::vector<int> PainterCanvas::char_widths(std::string_view utf8) {
     out.push_back(length_to_logical_x(char_advance(c, fm)));
     return true;
   });
+  return out;
+}
+
+std::vector<Canvas::WidthCount> PainterCanvas::char_width_counts(std::string_view utf8) {
+  const QFontMetrics fm(device_font());
+  std::vector<WidthCount> out = advance_counts(utf8, fm);
+  for (WidthCount& n : out) n.width = length_to_logical_x(n.width);
   return out;
 }
 

@@ -531,6 +531,14 @@ class Canvas {
   virtual int text_cell_height(std::string_view utf8) { return text_extent(utf8).cy; }
   // The width of each character (code point) measured alone, logical units.
   virtual std::vector<int> char_widths(std::string_view utf8) = 0;
+  // The same widths as how many characters take each, in no set order (a width may
+  // come twice): what a whole text's sums need, without a width kept for every
+  // character of a long one.
+  struct WidthCount {
+    int width = 0;
+    std::int64_t count = 0;
+  };
+  virtual std::vector<WidthCount> char_width_counts(std::string_view utf8);
   virtual TextMetrics text_metrics() = 0;
 
   // --- pictures; always copied (the raster operation is for pens and brushes)
@@ -628,6 +636,7 @@ class PainterCanvas : public Canvas {
   // The font's cell height whatever the text: nothing measured along it.
   int text_cell_height(std::string_view utf8) override;
   std::vector<int> char_widths(std::string_view utf8) override;
+  std::vector<WidthCount> char_width_counts(std::string_view utf8) override;
   TextMetrics text_metrics() override;
 
   void draw_image(int x, int y, const QImage& img) override;
@@ -711,6 +720,8 @@ class PainterCanvas : public Canvas {
   bool ascii_known_[128] = {};
   std::unordered_map<char32_t, int> char_advances_;
   int char_advance(char32_t c, const QFontMetrics& fm);
+  // How many characters of the text take each advance, device pixels.
+  std::vector<WidthCount> advance_counts(std::string_view utf8, const QFontMetrics& fm);
   int sum_of_advances(std::string_view utf8, const QFontMetrics& fm);
   // Printable ASCII texts laid out once in qfont_ for paged devices (printers and
   // PDF), where a run draws the same few characters label after label; dropped

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <map>
 
 namespace kv::gdi {
 namespace {
@@ -949,6 +950,46 @@ TEST(Text, WholeTextIsAsWideAsItsCharactersOneByOne) {
         int sum = 0;
         for (int w : c.char_widths(text)) sum += w;
         EXPECT_EQ(c.text_extent(text).cx, sum) << face << " " << px << " px: " << text;
+      }
+    }
+}
+
+// The widths counted of a text are its characters' widths one by one, and a text of
+// more than 256 bytes measures their sum: for ASCII, CJK and characters past the
+// first plane, a byte-order mark, bytes that are no UTF-8 (read as QString reads them)
+// and an empty text, in pixels and in label units, on a picture and a PDF page.
+TEST(Text, CountedWidthsAreTheCharactersWidthsOneByOne) {
+  const std::string long_mixed = [] {
+    std::string s;
+    for (int i = 0; i < 40; ++i) s += "Wi1.条码 ";
+    return s;
+  }();
+  const char* texts[] = {"A4 2x8 99x34mm", "标签尺寸: 99.00mm", "\xF0\x9F\x98\x80x\xE6\x9D\xA1", "\xEF\xBB\xBFKorvell",
+                         "ab\xFF\xC3(cd\xE6\x9D", "\xE6\x9D\xA1\xED\xA0\x80z", ""};
+  QTemporaryDir dir;
+  QPdfWriter pdf(dir.filePath("widths.pdf"));
+  PainterCanvas page(&pdf);
+  ImageCanvas picture(10, 10);
+  for (PainterCanvas* c : {static_cast<PainterCanvas*>(&picture), &page})
+    for (const bool label_units : {false, true}) {
+      if (label_units) c->set_mm100_mapping(300, 300);
+      c->set_font(arial(label_units ? -400 : -15));
+      std::vector<std::string> all(std::begin(texts), std::end(texts));
+      all.push_back(long_mixed);
+      all.push_back(long_mixed + "\xFF");
+      for (const std::string& text : all) {
+        SCOPED_TRACE(::testing::PrintToString(text) + (label_units ? " in label units" : " in pixels"));
+        std::map<int, std::int64_t> one_by_one, counted;
+        std::int64_t sum = 0;
+        for (const int w : c->char_widths(text)) {
+          ++one_by_one[w];
+          sum += w;
+        }
+        for (const Canvas::WidthCount& n : c->char_width_counts(text)) counted[n.width] += n.count;
+        EXPECT_EQ(counted, one_by_one);
+        if (text.size() > 256 && !label_units) {
+          EXPECT_EQ(c->text_extent(text).cx, sum);
+        }
       }
     }
 }

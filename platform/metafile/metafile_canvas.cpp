@@ -776,6 +776,10 @@ void MetafileCanvas::write_text_by_character(std::optional<int> x, std::optional
 
 gdi::Size MetafileCanvas::text_extent(std::string_view utf8) { return measurer_.text_extent(utf8); }
 std::vector<int> MetafileCanvas::char_widths(std::string_view utf8) { return measurer_.char_widths(utf8); }
+std::vector<gdi::Canvas::WidthCount> MetafileCanvas::char_width_counts(std::string_view utf8)
+{
+    return measurer_.char_width_counts(utf8);
+}
 gdi::TextMetrics MetafileCanvas::text_metrics() { return measurer_.text_metrics(); }
 
 gdi::Pen MetafileCanvas::device_pen() const {

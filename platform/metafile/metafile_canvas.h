@@ -138,6 +138,7 @@ public:
     void write_text_by_character(std::optional<int> x, std::optional<int> y, std::string_view utf8);
     gdi::Size text_extent(std::string_view utf8) override;
     std::vector<int> char_widths(std::string_view utf8) override;
+    std::vector<WidthCount> char_width_counts(std::string_view utf8) override;
     gdi::TextMetrics text_metrics() override;
 
     // Pictures are recorded as 24-bit DIBs (STRETCHDIBITS), picture brushes as DIB

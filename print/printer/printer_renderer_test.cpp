@@ -942,9 +942,10 @@ TEST_F(PrinterPictures, BadPicturesPrintNothingTheRestPrintsOneReport)
     EXPECT_EQ(engine.picture_error_shown, 1);
 }
 
-// A picture whose file is there but too large to draw says so, not that the file may
-// be missing, in the UI's language; a missing file still says to check the link.
-TEST_F(PrinterPictures, APictureTooLargeToDrawIsReportedAsTooLargeNotAsMissing)
+// A picture whose file is there but too large to draw ends its label, naming the
+// bound it passes, not saying that the file may be missing, in the UI's language; a
+// missing file still says to check the link and is left out.
+TEST_F(PrinterPictures, APictureTooLargeToDrawEndsTheLabelNamingTheBoundNotAsMissing)
 {
     // A BMP header of 8192 x 8192 pixels with the file's full length, sparse on disk.
     const std::string bmp = dir.filePath("huge.bmp").toStdString();
@@ -992,11 +993,14 @@ TEST_F(PrinterPictures, APictureTooLargeToDrawIsReportedAsTooLargeNotAsMissing)
         std::string path;
         const char* chinese;
         const char* english;
+        int drawn;  // what draw_label_on_printer gives
     } cases[] = {
-        {"a BMP past the bytes read of a picture", bmp, "图片太大，无法绘制！", "The picture is too large to draw!"},
-        {"a PNG wider than a picture may be", wide, "图片太大，无法绘制！", "The picture is too large to draw!"},
+        {"a BMP past the bytes read of a picture", bmp, "”的图片太大，无法绘制（超过 64 MB）：",
+         "\" is too large to draw (more than 64 MB): ", 0},
+        {"a PNG wider than a picture may be", wide, "”的图片太大，无法绘制（超过每边 32767 像素或共 67108864 像素）：",
+         "\" is too large to draw (more than 32767 pixels a side or 67108864 pixels in all): ", 0},
         {"a file that is gone", dir.filePath("gone.png").toStdString(), "请检查图片连接文件是否存在！",
-         "Please check that the linked picture file exists!"},
+         "Please check that the linked picture file exists!", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1012,7 +1016,7 @@ TEST_F(PrinterPictures, APictureTooLargeToDrawIsReportedAsTooLargeNotAsMissing)
             messages.clear();
             engine.picture_error_shown = 0;
             page.calls.clear();
-            EXPECT_EQ(frames.draw_label_on_printer(1), 1);
+            EXPECT_EQ(frames.draw_label_on_printer(1), c.drawn);
             EXPECT_TRUE(page.of("image").empty());
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_NE(messages[0].find(c.path), std::string::npos) << messages[0];

@@ -1,7 +1,7 @@
 #pragma once
 // The export bitmap's bytes as the tests take them apart: the size of its pixel rows,
 // the file image in a block of its own, and the rows alone at its depth or at 32 bits;
-// and a picture's grey BMP.
+// a picture's grey BMP, and a black BMP of any size.
 
 #include "platform/gdi/dib_canvas.h"
 #include "platform/image/image.h"
@@ -96,6 +96,30 @@ inline std::string picture_to_grey_bmp(std::string_view picture)
         }
     }
     return image::encode_bmp(grey, image::BmpOptions{32, 0, 0, {}});
+}
+
+// A black 24-bit BMP of width x height pixels (bottom-up, rows padded to 4 bytes),
+// written as bytes alone: no picture of that size is made for it.
+inline std::string black_bmp(std::uint32_t width, std::uint32_t height)
+{
+    const std::uint64_t data = (std::uint64_t(width) * 24 + 31) / 32 * 4 * height;
+    std::string bmp(54, '\0');
+    const auto put32 = [&bmp](std::size_t at, std::uint64_t v) {
+        for (std::size_t k = 0; k < 4; ++k)
+            bmp[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, 54 + data);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    put32(34, data);
+    bmp.resize(54 + data);
+    return bmp;
 }
 
 }  // namespace kv::gdi::testing
