@@ -45,6 +45,7 @@
 #include <QToolButton>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -1519,6 +1520,75 @@ TEST_F(LinearScenario, APasteIntoTheDataBoxIsCutToALabelTextOrRefusedAndSaysWhy)
         EXPECT_TRUE(shown.startsWith("ABC1234xxx"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
         EXPECT_EQ(QToolTip::text().toStdString(), tip);
+    }
+}
+
+// Every route a paste takes into the data box of an EAN-13 with a five-digit add-on cuts
+// it to the 18 digits the box takes as Ctrl+V does: the same text, the same tip, still up
+// once the window has the focus back from a menu, and one undo step. A drop that cuts offers the
+// source a copy, on the way and at the drop, so that the source keeps what was cut.
+TEST_F(LinearScenario, EveryPasteRouteIntoTheDataBoxCutsWithTheTipAndOneUndoStep)
+{
+    LinearBarcodeProps ean = barcode(BC_EAN13, "4006381333931");
+    ean.options.ean.addon_on = true;
+    ean.options.ean.addon_five = 1;
+    open_and_click(ean);
+    if (HasFatalFailure())
+        return;
+    auto* box = find<panels::DataBox>("条码数字编辑框");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->limit(), 18);
+    const QString pasted = "40063813339311234599";
+    const std::string tip = "文字过长：只保留了 18 个字符，舍去了 2 个字符。";
+    enum class Route { Keys, ContextMenu, EditMenu, Drop };
+    struct Row {
+        const char* name;
+        Route route;
+    };
+    for (const Row& row : {Row{"Ctrl+V", Route::Keys}, Row{"context menu", Route::ContextMenu},
+                           Row{"Edit menu", Route::EditMenu}, Row{"drop", Route::Drop}}) {
+        SCOPED_TRACE(row.name);
+        window_->activateWindow();
+        box->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box; }, 5000));
+        box->show_text("");
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QToolTip::isVisible(); }, 5000));
+        QApplication::clipboard()->setText(pasted);
+        const int steps = snapshots_;
+        switch (row.route) {
+        case Route::Keys:
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Route::ContextMenu:
+            ui::testing::paste_by_context_menu(box, box->rect().center());
+            break;
+        case Route::EditMenu: {
+            auto* edit = find<QMenu>("编辑菜单");
+            ASSERT_NE(edit, nullptr);
+            QAction* paste = window_->findChild<QAction*>("粘贴");
+            ASSERT_NE(paste, nullptr);
+            window_->menuBar()->setActiveAction(edit->menuAction());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, 5000));
+            QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(paste).center());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible(); }, 5000));
+            break;
+        }
+        case Route::Drop: {
+            const ui::testing::DropAnswer answer = ui::testing::drop_text(
+                box, box->rect().center(), pasted, Qt::CopyAction | Qt::MoveAction, {}, Qt::MoveAction);
+            EXPECT_EQ(answer.move, Qt::CopyAction);
+            EXPECT_EQ(answer.drop, Qt::CopyAction);
+            break;
+        }
+        }
+        EXPECT_EQ(box_text(), pasted.left(18).toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
+        EXPECT_EQ(QToolTip::text().toStdString(), tip);
+        EXPECT_EQ(snapshots_, steps);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(box_text(), "");
+        settle();
     }
 }
 

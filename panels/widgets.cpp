@@ -99,8 +99,10 @@ void DataBox::set_rule(bool digits_only, bool to_upper)
 void DataBox::fit_length_to(int length)
 {
     // QLineEdit cuts its text to a smaller maximum; the box never loses shown characters.
+    // Setting it writes the text again, which empties the undo history: only on a change.
     const int base = limit_ > 0 ? limit_ : kNoLimit;
-    setMaxLength(std::max(base, length));
+    if (maxLength() != std::max(base, length))
+        setMaxLength(std::max(base, length));
 }
 
 void DataBox::set_limit(int length)
@@ -148,6 +150,35 @@ bool DataBox::paste_within(const QString& text)
     return true;
 }
 
+void DataBox::paste_clipboard()
+{
+    if (!paste_within(QGuiApplication::clipboard()->text())) {
+        paste();
+        return;
+    }
+    ui::keep_tip_through_menu_close(this);
+}
+
+int DataBox::drop_room() const
+{
+    // A drop takes no selection's place.
+    const int base = limit_ > 0 ? limit_ : kNoLimit;
+    return std::max(0, base - static_cast<int>(text().size()));
+}
+
+void DataBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    QLineEdit::dragMoveEvent(event);
+    // A move of a text longer than the room is answered as a copy while the pointer is
+    // still on its way, since the source acts on that answer: it keeps what the drop cuts.
+    const QMimeData* data = event->mimeData();
+    if (event->isAccepted() && event->dropAction() == Qt::MoveAction && (event->possibleActions() & Qt::CopyAction) &&
+        event->source() != this && data != nullptr && data->hasText() && data->text().size() > drop_room()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+}
+
 void DataBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -178,10 +209,7 @@ void DataBox::contextMenuEvent(QContextMenuEvent* event)
         }
     if (paste != nullptr) {
         QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
-        connect(paste, &QAction::triggered, this, [this] {
-            if (!paste_within(QGuiApplication::clipboard()->text()))
-                this->paste();
-        });
+        connect(paste, &QAction::triggered, this, [this] { paste_clipboard(); });
     }
     menu->popup(event->globalPos());
     event->accept();

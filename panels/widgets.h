@@ -61,17 +61,23 @@ public:
     // to the room the limit leaves, or refused whole when the type's rule refuses it,
     // with a tip at the caret that says which. False when it goes in as Qt puts it.
     bool paste_within(const QString& text);
+    // The clipboard's text pasted as the menus' Paste does it: held to the limit and the
+    // rule as the keys are, its tip kept up as the menu closes.
+    void paste_clipboard();
 signals:
     void enter_pressed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void fit_length_to(int length);
+    // The characters a dropped text has room for.
+    int drop_room() const;
     void tip(const QString& text);
     int limit_ = 0;
 };
