@@ -23,6 +23,7 @@
 #include "platform/ado/testing/sqlite_file.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
+#include "platform/ui/given_lines_layout.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
@@ -39,6 +40,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -521,6 +523,72 @@ TEST_F(PanelScenario, TwoDimensionalDataTypedWithoutEnterIsApplied)
         settle();
         EXPECT_EQ(g_objects[1].shape.barcode_2d.data, keys == Qt::NoModifier ? "with enter" : "with ctrl enter");
     }
+}
+
+// A line of a label text's bound pasted into the 2-D data box shows in lines the box's
+// width wide, cut by the given-lines layout rather than by Qt's wrap of the whole line
+// (seconds a key): after the paste, after a key, and when the symbol is selected again.
+TEST_F(PanelScenario, TheTwoDimensionalDataBoxCutsALongLineAtItsWidth)
+{
+    drag(2, {300, 300}, {420, 380});
+    const int32_t index = g_objects.size();
+    ASSERT_EQ(g_objects[index].shape.kind, OBJ_2D_BARCODE);
+    auto* box = find<panels::LinesDataBox>("二维_条码数字编辑框");
+    ASSERT_NE(box, nullptr);
+    QString line;
+    line.reserve(MAX_TYPED_TEXT_CHARS);
+    for (int i = 0; i < MAX_TYPED_TEXT_CHARS; ++i)
+        line += QChar(u'0' + i % 10);
+    // Every shown line of the box's one block ends where the next character would pass
+    // the box's width.
+    const auto expect_lines_at_width = [&](const QString& text) {
+        ASSERT_TRUE(box->toPlainText() == text) << box->toPlainText().size();
+        auto* given = dynamic_cast<ui::GivenLinesLayout*>(box->document()->documentLayout());
+        ASSERT_NE(given, nullptr) << "the box lays its text out as Qt wraps it";
+        const QTextLayout* layout = box->document()->begin().layout();
+        const qreal width = box->document()->textWidth() - 2 * box->document()->documentMargin();
+        ASSERT_GT(width, 0);
+        const QFontMetricsF metrics(box->document()->defaultFont());
+        const int columns = static_cast<int>(width / metrics.horizontalAdvance(u'0'));
+        EXPECT_EQ(given->shown_line_count(), layout->lineCount());
+        EXPECT_EQ(layout->lineCount(), (text.size() + columns - 1) / columns);
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const QTextLine l = layout->lineAt(i);
+            ASSERT_EQ(l.textLength(), columns) << "line " << i;
+            ASSERT_LE(l.naturalTextWidth(), width + 0.5) << "line " << i;
+        }
+    };
+    window_->activateWindow();
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box; }, 5000));
+    QTest::keySequence(box, QKeySequence::SelectAll);
+    QApplication::clipboard()->setText(line);
+    QTest::keySequence(box, QKeySequence::Paste);
+    expect_lines_at_width(line);
+    if (HasFatalFailure())
+        return;
+    // A key at the end, with room made for it.
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, "A");
+    const QString typed = line.left(MAX_TYPED_TEXT_CHARS - 1) + "A";
+    expect_lines_at_width(typed);
+    if (HasFatalFailure())
+        return;
+    // The user leaves the box for the canvas, then selects the symbol again.
+    window_->select_pointer_tool();
+    canvas()->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {700, 200});
+    settle();
+    ASSERT_EQ(g_objects[index].shape.barcode_2d.data, typed.toStdString());
+    ASSERT_EQ(designer::selected_index(), 0);
+    const ShapeRecord& shape = g_objects[index].shape;
+    const PointF middle{(shape.corners[0].x + shape.corners[1].x) / 2, (shape.corners[0].y + shape.corners[1].y) / 2};
+    const PointF at = g_page_view->label_to_canvas_px(middle);
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(int(at.x), int(at.y)));
+    settle();
+    ASSERT_EQ(designer::selected_index(), index);
+    expect_lines_at_width(typed);
 }
 
 // A megabyte pasted into the paragraph's in-place editor or the 2-D data box is cut to

@@ -13,16 +13,19 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
 
 #include <algorithm>
+#include <array>
 
 namespace kv::panels {
 
@@ -245,11 +248,53 @@ void DataBox::mouseReleaseEvent(QMouseEvent* event)
     QLineEdit::mouseReleaseEvent(event);
 }
 
-LinesDataBox::LinesDataBox(const QString& name, QWidget* parent) : QPlainTextEdit(parent)
+LinesDataBox::LinesDataBox(const QString& name, QWidget* parent) : ui::ShownSizeTextEdit(parent)
 {
     setObjectName(name);
+    setAcceptRichText(false);
     setTabChangesFocus(true);
     ui::bound_typed_text(this, MAX_TYPED_TEXT_CHARS);
+    document()->setDocumentLayout(
+        new ui::GivenLinesLayout(document(), [this](const QString& line) { return widths_of(line); }));
+}
+
+std::vector<int> LinesDataBox::widths_of(const QString& line) const
+{
+    const QTextDocument* doc = document();
+    const qreal width = doc->textWidth() - 2 * doc->documentMargin();
+    if (width <= 0 || line.isEmpty())
+        return {};
+    // One measure a character, a table for the common ones: the lines of a label text's
+    // bound are cut in milliseconds.
+    const QFontMetricsF metrics(doc->defaultFont());
+    std::array<qreal, 128> ascii;
+    ascii.fill(-1);
+    std::vector<int> lengths;
+    qreal x = 0;
+    int start = 0;
+    for (int i = 0; i < line.size();) {
+        const QChar c = line.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate();
+        qreal w = 0;
+        if (c.unicode() < 128) {
+            qreal& known = ascii[c.unicode()];
+            if (known < 0)
+                known = metrics.horizontalAdvance(c);
+            w = known;
+        } else {
+            w = pair ? metrics.horizontalAdvance(line.mid(i, 2)) : metrics.horizontalAdvance(c);
+        }
+        // A mark stays with the character it sits on.
+        if (x + w > width && i > start && c.category() != QChar::Mark_NonSpacing) {
+            lengths.push_back(i - start);
+            start = i;
+            x = 0;
+        }
+        x += w;
+        i += pair ? 2 : 1;
+    }
+    lengths.push_back(static_cast<int>(line.size()) - start);
+    return lengths;
 }
 
 std::string LinesDataBox::text() const
@@ -289,12 +334,12 @@ void LinesDataBox::keyPressEvent(QKeyEvent* event)
         emit enter_pressed();
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    ui::ShownSizeTextEdit::keyPressEvent(event);
 }
 
 void LinesDataBox::focusOutEvent(QFocusEvent* event)
 {
-    QPlainTextEdit::focusOutEvent(event);
+    ui::ShownSizeTextEdit::focusOutEvent(event);
     // A menu or a window of our own opening over the box is no end of typing.
     if (event->reason() != Qt::PopupFocusReason)
         emit focus_left();

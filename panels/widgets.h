@@ -3,13 +3,15 @@
 // picker, and the set-and-notify write of an edit box.
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
+
+#include "platform/ui/given_lines_layout.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QToolButton;
 
@@ -83,8 +85,10 @@ private:
 };
 
 // A data box of several lines (a MaxiCode message is one token a line): Enter is reported,
-// Shift+Enter starts a new line. The text is given and taken with CR LF line breaks.
-class LinesDataBox : public QPlainTextEdit {
+// Shift+Enter starts a new line. The text is given and taken with CR LF line breaks. Its
+// lines are cut at the box's width by the given-lines layout: Qt's own wrap of a long
+// line costs seconds a key.
+class LinesDataBox : public ui::ShownSizeTextEdit {
     Q_OBJECT
 public:
     explicit LinesDataBox(const QString& name, QWidget* parent = nullptr);
@@ -99,6 +103,10 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    // A line of the text in lines the box's width wide (UTF-16 units each).
+    std::vector<int> widths_of(const QString& line) const;
 };
 
 // A colour picker: shows a Windows RGB colour (0xFF000000 = none). A click opens the colour

@@ -165,20 +165,35 @@ void GivenLinesLayout::place_blocks()
 
 void GivenLinesLayout::relayout()
 {
-    if (in_layout_)
+    if (in_layout_) {
+        again_ = true;
         return;
+    }
     in_layout_ = true;
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
         lay_out_block(b);
     place_blocks();
     in_layout_ = false;
+    lay_out_again();
     emit update();
+}
+
+void GivenLinesLayout::lay_out_again()
+{
+    // The size a pass gave the box can change its width (a scroll bar shows or goes) while
+    // the pass runs: the lines are cut again at the width it left.
+    if (!again_)
+        return;
+    again_ = false;
+    relayout();
 }
 
 void GivenLinesLayout::documentChanged(int from, int, int chars_added)
 {
-    if (in_layout_)
+    if (in_layout_) {
+        again_ = true;
         return;
+    }
     in_layout_ = true;
     QTextDocument* doc = document();
     const QTextBlock last = doc->findBlock(std::max(0, from + chars_added));
@@ -189,6 +204,7 @@ void GivenLinesLayout::documentChanged(int from, int, int chars_added)
     }
     place_blocks();
     in_layout_ = false;
+    lay_out_again();
     emit update();
 }
 

@@ -49,11 +49,13 @@ private:
     qreal margin() const;
     qreal text_width() const;
     int block_at(qreal y) const;
+    void lay_out_again();
 
     LineLengths lengths_;
     std::vector<Placed> placed_;  // by block number
     QSizeF size_;
     bool in_layout_ = false;
+    bool again_ = false;  // a change came in while a pass ran
 };
 
 // An edit box whose text is shown `offset` points off its font's size: its font is what
