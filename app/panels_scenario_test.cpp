@@ -27,11 +27,14 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
+#include "platform/ui/test_watch.h"
 #include "platform/ui/ui_state.h"
 #include "render/context.h"
+#include "render/env.h"
 #include "render/renderers.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -487,6 +490,127 @@ TEST_F(PanelScenario, TheParagraphEditorShowsTheLinesTheParagraphIsDrawnIn)
             EXPECT_EQ(shown, drawn_lines(index));
         }
     }
+}
+
+// The editor's lines as it shows them, spaces kept.
+QStringList editor_raw_lines(QTextEdit* editor)
+{
+    QStringList out;
+    for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next())
+        for (int i = 0; i < b.layout()->lineCount(); ++i) {
+            const QTextLine l = b.layout()->lineAt(i);
+            out << b.text().mid(l.textStart(), l.textLength());
+        }
+    return out;
+}
+
+// With "字符分段" on, the paragraph editor shows the lines the drawing draws: the reflow
+// cuts the text with room for each separator, so a line can hold fewer characters than
+// the width takes, and the groups can reach past the first typed line. The drawing then
+// writes the separators into its first line; the editor's text stays as typed.
+TEST_F(PanelScenario, TheParagraphEditorShowsTheSegmentedLinesTheParagraphIsDrawnIn)
+{
+    struct Typed {
+        const char* name;
+        const char* separator;
+        const char* rule;
+        QStringList lines;  // typed with Enter between them
+    };
+    const std::vector<Typed> cases = {
+        {"digits", "-", "2,2,2,2,2,2", {"12345678901234567890123456789012345678901234567890123456789012345678901234567890"}},
+        {"words and CJK", "--", "3,1,,4",
+         {QString::fromUtf8("The quick brown fox jumps over the lazy dog 中文段落里有English words混排 then far away")}},
+        {"groups past the first line", "/", "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1",
+         {"abc", "defghijklmnopqrstuvwxyz and then some more words that wrap", "", "last"}},
+        {"one long group", "-", "222222222222", {"123456789012345678901234567890123456789012345678901234567890"}},
+    };
+    for (const int zoom_steps : {0, 4}) {
+        window_->run_command(CMD_ZOOM_ACTUAL);
+        for (int i = 0; i < zoom_steps; ++i)
+            window_->run_command(CMD_ZOOM_IN);
+        settle();
+        for (const Typed& t : cases) {
+            SCOPED_TRACE(std::string(t.name) + " at " + std::to_string(g_zoom));
+            g_objects.clear();
+            designer::selected_index() = 0;
+            drag(11, {420, 260}, {760, 420});
+            const int32_t index = g_objects.size();
+            ASSERT_EQ(g_objects[index].shape.kind, OBJ_PARAGRAPH);
+            auto* editor = find<QTextEdit>("文字编辑框");
+            ASSERT_TRUE(editor->isVisible());
+            QTest::keyClicks(editor, "x");
+            window_->select_pointer_tool();
+            QTest::mouseClick(canvas(), Qt::LeftButton, {}, {60, 60});
+            settle();
+            ASSERT_FALSE(editor->isVisible());
+            // Selected again, its page sets the segmentation: the box, then its window.
+            QTest::mouseClick(canvas(), Qt::LeftButton, {}, {440, 270});
+            settle();
+            ASSERT_EQ(designer::selected_index(), index);
+            find<QAbstractButton>("段落_是否分段效果选择框")->click();
+            settle();
+            ui::testing::ModalWatch segment_window([&](QWidget* modal) {
+                modal->findChild<QLineEdit*>("分段符号编辑框")->setText(t.separator);
+                modal->findChild<QLineEdit*>("分段规则编辑框")->setText(t.rule);
+                modal->findChild<QAbstractButton*>("确认")->click();
+            });
+            find<QAbstractButton>("段落_是否分段效果按钮")->click();
+            settle();
+            const ParagraphProps& p = g_objects[index].shape.paragraph;
+            ASSERT_TRUE(p.segment_on);
+            ASSERT_EQ(p.segment_rule, t.rule);
+            // The editor opens over it again and the text is typed.
+            QTest::mouseDClick(canvas(), Qt::LeftButton, {}, {440, 270});
+            settle();
+            ASSERT_TRUE(editor->isVisible());
+            QTest::keySequence(editor, QKeySequence::SelectAll);
+            for (int k = 0; k < t.lines.size(); ++k) {
+                if (k > 0)
+                    QTest::keyClick(editor, Qt::Key_Return);
+                type_keys(editor, t.lines[k]);
+            }
+            settle();
+            ASSERT_EQ(editor->toPlainText().toStdString(), t.lines.join(QChar(u'\n')).toStdString());
+            QStringList shown = editor_raw_lines(editor);
+            ASSERT_FALSE(shown.isEmpty());
+            EXPECT_GT(shown.size(), t.lines.size()) << "the text is meant to wrap";
+            // The drawing writes the separators into its first line.
+            shown[0] = QString::fromStdString(render::segment_text(shown[0].toStdString(), t.rule, t.separator));
+            for (QString& line : shown)
+                line = trimmed_line(line);
+            window_->select_pointer_tool();
+            QTest::mouseClick(canvas(), Qt::LeftButton, {}, {60, 60});
+            settle();
+            ASSERT_FALSE(editor->isVisible());
+            EXPECT_EQ(QString::fromStdString(p.text), t.lines.join("\r\n"));
+            EXPECT_EQ(shown, drawn_lines(index));
+        }
+    }
+}
+
+// Ctrl+Y in the paragraph editor redoes what its Ctrl+Z undid, as it redoes the label's
+// steps elsewhere; the label's own steps are left alone meanwhile.
+TEST_F(PanelScenario, CtrlYRedoesInTheParagraphEditor)
+{
+    drag(1, {200, 200}, {300, 240});
+    drag(11, {420, 260}, {760, 420});
+    auto* editor = find<QTextEdit>("文字编辑框");
+    ASSERT_TRUE(editor->isVisible());
+    window_->activateWindow();
+    editor->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }, 5000));
+    QTest::keyClicks(editor, "typed words");
+    const int32_t objects = g_objects.size();
+    const int steps = snapshots_;
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(editor->toPlainText(), "");
+    QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(editor->toPlainText(), "typed words");
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(g_objects.size(), objects);
+    EXPECT_EQ(snapshots_, steps);
 }
 
 // 2-D barcode data typed without Enter is applied when the box loses the focus; Enter
