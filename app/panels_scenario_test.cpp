@@ -1767,15 +1767,16 @@ TEST_F(LinearScenario, EveryPasteRouteIntoTheDataBoxCutsWithTheTipAndOneUndoStep
             break;
         }
         case Route::Drop: {
+            // Shift: the source proposes a move on the way as at the drop.
             const ui::testing::DropAnswer answer = ui::testing::drop_text(
-                box, box->rect().center(), pasted, Qt::CopyAction | Qt::MoveAction, {}, Qt::MoveAction);
+                box, box->rect().center(), pasted, Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, Qt::MoveAction);
             EXPECT_EQ(answer.move, Qt::CopyAction);
             EXPECT_EQ(answer.drop, Qt::CopyAction);
             break;
         }
         }
         EXPECT_EQ(box_text(), pasted.left(18).toStdString());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
         EXPECT_EQ(QToolTip::text().toStdString(), tip);
         EXPECT_EQ(snapshots_, steps);
         QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
