@@ -156,6 +156,16 @@ protected:
         QTest::keyClick(box, Qt::Key_Return);
         settle();
     }
+    // Pastes `text` over what `box` holds by the paste keys, the box focused first.
+    void paste_over(QWidget* box, const QString& text)
+    {
+        window_->activateWindow();
+        box->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box; }, 5000));
+        QTest::keySequence(box, QKeySequence::SelectAll);
+        QApplication::clipboard()->setText(text);
+        QTest::keySequence(box, QKeySequence::Paste);
+    }
     void choose(const char* combo, int index)
     {
         auto* c = find<QComboBox>(combo);
@@ -397,18 +407,37 @@ void type_keys(QWidget* box, const QString& text)
     }
 }
 
+// Types the lines with Enter between them.
+void type_lines(QWidget* box, const QStringList& lines)
+{
+    for (int k = 0; k < lines.size(); ++k) {
+        if (k > 0)
+            QTest::keyClick(box, Qt::Key_Return);
+        type_keys(box, lines[k]);
+    }
+}
+
 // Spaces at a line's ends: Qt hangs those after a break on the line before.
 QString trimmed_line(const QString& s) { return s.trimmed(); }
 
-// The lines the editor shows, top to bottom.
-QStringList editor_lines(QTextEdit* editor)
+// The lines the editor shows, top to bottom, spaces kept.
+QStringList editor_raw_lines(QTextEdit* editor)
 {
     QStringList out;
     for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next())
         for (int i = 0; i < b.layout()->lineCount(); ++i) {
             const QTextLine l = b.layout()->lineAt(i);
-            out << trimmed_line(b.text().mid(l.textStart(), l.textLength()));
+            out << b.text().mid(l.textStart(), l.textLength());
         }
+    return out;
+}
+
+// The lines the editor shows, top to bottom.
+QStringList editor_lines(QTextEdit* editor)
+{
+    QStringList out;
+    for (const QString& line : editor_raw_lines(editor))
+        out << trimmed_line(line);
     return out;
 }
 
@@ -467,11 +496,7 @@ TEST_F(PanelScenario, TheParagraphEditorShowsTheLinesTheParagraphIsDrawnIn)
             ASSERT_EQ(g_objects[index].shape.kind, OBJ_PARAGRAPH);
             auto* editor = find<QTextEdit>("文字编辑框");
             ASSERT_TRUE(editor->isVisible());
-            for (int k = 0; k < t.lines.size(); ++k) {
-                if (k > 0)
-                    QTest::keyClick(editor, Qt::Key_Return);
-                type_keys(editor, t.lines[k]);
-            }
+            type_lines(editor, t.lines);
             settle();
             ASSERT_EQ(editor->toPlainText().toStdString(), t.lines.join(QChar(u'\n')).toStdString());
             // The text shows at the size it is drawn in; the editor's font keeps its point
@@ -490,18 +515,6 @@ TEST_F(PanelScenario, TheParagraphEditorShowsTheLinesTheParagraphIsDrawnIn)
             EXPECT_EQ(shown, drawn_lines(index));
         }
     }
-}
-
-// The editor's lines as it shows them, spaces kept.
-QStringList editor_raw_lines(QTextEdit* editor)
-{
-    QStringList out;
-    for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next())
-        for (int i = 0; i < b.layout()->lineCount(); ++i) {
-            const QTextLine l = b.layout()->lineAt(i);
-            out << b.text().mid(l.textStart(), l.textLength());
-        }
-    return out;
 }
 
 // With "字符分段" on, the paragraph editor shows the lines the drawing draws: the reflow
@@ -564,11 +577,7 @@ TEST_F(PanelScenario, TheParagraphEditorShowsTheSegmentedLinesTheParagraphIsDraw
             settle();
             ASSERT_TRUE(editor->isVisible());
             QTest::keySequence(editor, QKeySequence::SelectAll);
-            for (int k = 0; k < t.lines.size(); ++k) {
-                if (k > 0)
-                    QTest::keyClick(editor, Qt::Key_Return);
-                type_keys(editor, t.lines[k]);
-            }
+            type_lines(editor, t.lines);
             settle();
             ASSERT_EQ(editor->toPlainText().toStdString(), t.lines.join(QChar(u'\n')).toStdString());
             QStringList shown = editor_raw_lines(editor);
@@ -682,12 +691,7 @@ TEST_F(PanelScenario, TheTwoDimensionalDataBoxCutsALongLineAtItsWidth)
             ASSERT_LE(l.naturalTextWidth(), width + 0.5) << "line " << i;
         }
     };
-    window_->activateWindow();
-    box->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box; }, 5000));
-    QTest::keySequence(box, QKeySequence::SelectAll);
-    QApplication::clipboard()->setText(line);
-    QTest::keySequence(box, QKeySequence::Paste);
+    paste_over(box, line);
     expect_lines_at_width(line);
     if (HasFatalFailure())
         return;
@@ -750,12 +754,7 @@ TEST_P(PastedMegabyte, IntoATextBoxKeepsWhatALabelTextHoldsAndSaysSo)
             return e->toPlainText();
         return static_cast<QPlainTextEdit*>(box)->toPlainText();
     };
-    window_->activateWindow();
-    box->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box; }, 5000));
-    QTest::keySequence(box, QKeySequence::SelectAll);
-    QApplication::clipboard()->setText(pasted);
-    QTest::keySequence(box, QKeySequence::Paste);
+    paste_over(box, pasted);
     const QString in_box = text_of();
     EXPECT_TRUE(in_box == kept) << in_box.size();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
