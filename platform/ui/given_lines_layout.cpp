@@ -200,7 +200,12 @@ void GivenLinesLayout::lay_out_again()
     if (!again_)
         return;
     again_ = false;
+    // Twice at the most: a box whose scroll bar came and went again keeps the second cut.
+    if (repeats_ >= 2)
+        return;
+    ++repeats_;
     relayout();
+    --repeats_;
 }
 
 void GivenLinesLayout::documentChanged(int from, int, int chars_added)

@@ -65,6 +65,7 @@ private:
     QSizeF size_;
     bool in_layout_ = false;
     bool again_ = false;  // a change came in while a pass ran
+    int repeats_ = 0;
     bool follow_earlier_ = false;
     int pass_ = 0;
 };
