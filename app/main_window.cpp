@@ -32,6 +32,7 @@
 #include "panels/panel_link.h"
 #include "panels/position_boxes.h"
 #include "panels/property_panel.h"
+#include "panels/widgets.h"
 #include "app/palette.h"
 #include "app/program.h"
 #include "app/services.h"
@@ -987,7 +988,13 @@ bool MainWindow::edit_command_to_focused_text(int command)
         switch (command) {
         case CMD_CUT: line->cut(); break;
         case CMD_COPY: line->copy(); break;
-        case CMD_PASTE: line->paste(); break;
+        case CMD_PASTE:
+            // A barcode's data box holds a paste to its type's length and rule, with its tip.
+            if (auto* data = qobject_cast<panels::DataBox*>(line))
+                data->paste_clipboard();
+            else
+                line->paste();
+            break;
         case CMD_DELETE: line->del(); break;
         case CMD_SELECT_ALL: line->selectAll(); break;
         default: return false;
@@ -999,7 +1006,9 @@ bool MainWindow::edit_command_to_focused_text(int command)
         case CMD_CUT: text->cut(); break;
         case CMD_COPY: text->copy(); break;
         case CMD_PASTE:
-            if (!ui::paste_bounded_text(text))
+            if (ui::paste_bounded_text(text))
+                ui::keep_tip_through_menu_close(text);
+            else
                 text->paste();
             break;
         case CMD_DELETE: text->textCursor().removeSelectedText(); break;
@@ -1013,7 +1022,9 @@ bool MainWindow::edit_command_to_focused_text(int command)
         case CMD_CUT: plain->cut(); break;
         case CMD_COPY: plain->copy(); break;
         case CMD_PASTE:
-            if (!ui::paste_bounded_text(plain))
+            if (ui::paste_bounded_text(plain))
+                ui::keep_tip_through_menu_close(plain);
+            else
                 plain->paste();
             break;
         case CMD_DELETE: plain->textCursor().removeSelectedText(); break;

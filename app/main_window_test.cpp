@@ -1500,7 +1500,7 @@ TEST_F(MainWindowTest, AfterACompleteJobTheSelectedBarcodesDataBoxShowsTheNextSt
         const auto shown = [box] {
             if (auto* line = qobject_cast<QLineEdit*>(box))
                 return line->text().toStdString();
-            if (auto* text = qobject_cast<QPlainTextEdit*>(box))
+            if (auto* text = qobject_cast<QTextEdit*>(box))
                 return text->toPlainText().toStdString();
             return std::string("?");
         };

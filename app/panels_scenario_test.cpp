@@ -23,14 +23,18 @@
 #include "platform/ado/testing/sqlite_file.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
+#include "platform/ui/given_lines_layout.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
+#include "platform/ui/test_watch.h"
 #include "platform/ui/ui_state.h"
 #include "render/context.h"
+#include "render/env.h"
 #include "render/renderers.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -39,12 +43,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -149,6 +155,16 @@ protected:
         QTest::keyClicks(box, QString::fromUtf8(text));
         QTest::keyClick(box, Qt::Key_Return);
         settle();
+    }
+    // Pastes `text` over what `box` holds by the paste keys, the box focused first.
+    void paste_over(QWidget* box, const QString& text)
+    {
+        window_->activateWindow();
+        box->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box; }, 5000));
+        QTest::keySequence(box, QKeySequence::SelectAll);
+        QApplication::clipboard()->setText(text);
+        QTest::keySequence(box, QKeySequence::Paste);
     }
     void choose(const char* combo, int index)
     {
@@ -391,18 +407,37 @@ void type_keys(QWidget* box, const QString& text)
     }
 }
 
+// Types the lines with Enter between them.
+void type_lines(QWidget* box, const QStringList& lines)
+{
+    for (int k = 0; k < lines.size(); ++k) {
+        if (k > 0)
+            QTest::keyClick(box, Qt::Key_Return);
+        type_keys(box, lines[k]);
+    }
+}
+
 // Spaces at a line's ends: Qt hangs those after a break on the line before.
 QString trimmed_line(const QString& s) { return s.trimmed(); }
 
-// The lines the editor shows, top to bottom.
-QStringList editor_lines(QTextEdit* editor)
+// The lines the editor shows, top to bottom, spaces kept.
+QStringList editor_raw_lines(QTextEdit* editor)
 {
     QStringList out;
     for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next())
         for (int i = 0; i < b.layout()->lineCount(); ++i) {
             const QTextLine l = b.layout()->lineAt(i);
-            out << trimmed_line(b.text().mid(l.textStart(), l.textLength()));
+            out << b.text().mid(l.textStart(), l.textLength());
         }
+    return out;
+}
+
+// The lines the editor shows, top to bottom.
+QStringList editor_lines(QTextEdit* editor)
+{
+    QStringList out;
+    for (const QString& line : editor_raw_lines(editor))
+        out << trimmed_line(line);
     return out;
 }
 
@@ -461,11 +496,7 @@ TEST_F(PanelScenario, TheParagraphEditorShowsTheLinesTheParagraphIsDrawnIn)
             ASSERT_EQ(g_objects[index].shape.kind, OBJ_PARAGRAPH);
             auto* editor = find<QTextEdit>("文字编辑框");
             ASSERT_TRUE(editor->isVisible());
-            for (int k = 0; k < t.lines.size(); ++k) {
-                if (k > 0)
-                    QTest::keyClick(editor, Qt::Key_Return);
-                type_keys(editor, t.lines[k]);
-            }
+            type_lines(editor, t.lines);
             settle();
             ASSERT_EQ(editor->toPlainText().toStdString(), t.lines.join(QChar(u'\n')).toStdString());
             // The text shows at the size it is drawn in; the editor's font keeps its point
@@ -484,6 +515,111 @@ TEST_F(PanelScenario, TheParagraphEditorShowsTheLinesTheParagraphIsDrawnIn)
             EXPECT_EQ(shown, drawn_lines(index));
         }
     }
+}
+
+// With "字符分段" on, the paragraph editor shows the lines the drawing draws: the reflow
+// cuts the text with room for each separator, so a line can hold fewer characters than
+// the width takes, and the groups can reach past the first typed line. The drawing then
+// writes the separators into its first line; the editor's text stays as typed.
+TEST_F(PanelScenario, TheParagraphEditorShowsTheSegmentedLinesTheParagraphIsDrawnIn)
+{
+    struct Typed {
+        const char* name;
+        const char* separator;
+        const char* rule;
+        QStringList lines;  // typed with Enter between them
+    };
+    const std::vector<Typed> cases = {
+        {"digits", "-", "2,2,2,2,2,2", {"12345678901234567890123456789012345678901234567890123456789012345678901234567890"}},
+        {"words and CJK", "--", "3,1,,4",
+         {QString::fromUtf8("The quick brown fox jumps over the lazy dog 中文段落里有English words混排 then far away")}},
+        {"groups past the first line", "/", "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1",
+         {"abc", "defghijklmnopqrstuvwxyz and then some more words that wrap", "", "last"}},
+        {"one long group", "-", "222222222222", {"123456789012345678901234567890123456789012345678901234567890"}},
+    };
+    for (const int zoom_steps : {0, 4}) {
+        window_->run_command(CMD_ZOOM_ACTUAL);
+        for (int i = 0; i < zoom_steps; ++i)
+            window_->run_command(CMD_ZOOM_IN);
+        settle();
+        for (const Typed& t : cases) {
+            SCOPED_TRACE(std::string(t.name) + " at " + std::to_string(g_zoom));
+            g_objects.clear();
+            designer::selected_index() = 0;
+            drag(11, {420, 260}, {760, 420});
+            const int32_t index = g_objects.size();
+            ASSERT_EQ(g_objects[index].shape.kind, OBJ_PARAGRAPH);
+            auto* editor = find<QTextEdit>("文字编辑框");
+            ASSERT_TRUE(editor->isVisible());
+            QTest::keyClicks(editor, "x");
+            window_->select_pointer_tool();
+            QTest::mouseClick(canvas(), Qt::LeftButton, {}, {60, 60});
+            settle();
+            ASSERT_FALSE(editor->isVisible());
+            // Selected again, its page sets the segmentation: the box, then its window.
+            QTest::mouseClick(canvas(), Qt::LeftButton, {}, {440, 270});
+            settle();
+            ASSERT_EQ(designer::selected_index(), index);
+            find<QAbstractButton>("段落_是否分段效果选择框")->click();
+            settle();
+            ui::testing::ModalWatch segment_window([&](QWidget* modal) {
+                modal->findChild<QLineEdit*>("分段符号编辑框")->setText(t.separator);
+                modal->findChild<QLineEdit*>("分段规则编辑框")->setText(t.rule);
+                modal->findChild<QAbstractButton*>("确认")->click();
+            });
+            find<QAbstractButton>("段落_是否分段效果按钮")->click();
+            settle();
+            const ParagraphProps& p = g_objects[index].shape.paragraph;
+            ASSERT_TRUE(p.segment_on);
+            ASSERT_EQ(p.segment_rule, t.rule);
+            // The editor opens over it again and the text is typed.
+            QTest::mouseDClick(canvas(), Qt::LeftButton, {}, {440, 270});
+            settle();
+            ASSERT_TRUE(editor->isVisible());
+            QTest::keySequence(editor, QKeySequence::SelectAll);
+            type_lines(editor, t.lines);
+            settle();
+            ASSERT_EQ(editor->toPlainText().toStdString(), t.lines.join(QChar(u'\n')).toStdString());
+            QStringList shown = editor_raw_lines(editor);
+            ASSERT_FALSE(shown.isEmpty());
+            EXPECT_GT(shown.size(), t.lines.size()) << "the text is meant to wrap";
+            // The drawing writes the separators into its first line.
+            shown[0] = QString::fromStdString(render::segment_text(shown[0].toStdString(), t.rule, t.separator));
+            for (QString& line : shown)
+                line = trimmed_line(line);
+            window_->select_pointer_tool();
+            QTest::mouseClick(canvas(), Qt::LeftButton, {}, {60, 60});
+            settle();
+            ASSERT_FALSE(editor->isVisible());
+            EXPECT_EQ(QString::fromStdString(p.text), t.lines.join("\r\n"));
+            EXPECT_EQ(shown, drawn_lines(index));
+        }
+    }
+}
+
+// Ctrl+Y in the paragraph editor redoes what its Ctrl+Z undid, as it redoes the label's
+// steps elsewhere; the label's own steps are left alone meanwhile.
+TEST_F(PanelScenario, CtrlYRedoesInTheParagraphEditor)
+{
+    drag(1, {200, 200}, {300, 240});
+    drag(11, {420, 260}, {760, 420});
+    auto* editor = find<QTextEdit>("文字编辑框");
+    ASSERT_TRUE(editor->isVisible());
+    window_->activateWindow();
+    editor->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }, 5000));
+    QTest::keyClicks(editor, "typed words");
+    const int32_t objects = g_objects.size();
+    const int steps = snapshots_;
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(editor->toPlainText(), "");
+    QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(editor->toPlainText(), "typed words");
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(g_objects.size(), objects);
+    EXPECT_EQ(snapshots_, steps);
 }
 
 // 2-D barcode data typed without Enter is applied when the box loses the focus; Enter
@@ -522,6 +658,67 @@ TEST_F(PanelScenario, TwoDimensionalDataTypedWithoutEnterIsApplied)
     }
 }
 
+// A line of a label text's bound pasted into the 2-D data box shows in lines the box's
+// width wide, cut by the given-lines layout rather than by Qt's wrap of the whole line
+// (seconds a key): after the paste, after a key, and when the symbol is selected again.
+TEST_F(PanelScenario, TheTwoDimensionalDataBoxCutsALongLineAtItsWidth)
+{
+    drag(2, {300, 300}, {420, 380});
+    const int32_t index = g_objects.size();
+    ASSERT_EQ(g_objects[index].shape.kind, OBJ_2D_BARCODE);
+    auto* box = find<panels::LinesDataBox>("二维_条码数字编辑框");
+    ASSERT_NE(box, nullptr);
+    QString line;
+    line.reserve(MAX_TYPED_TEXT_CHARS);
+    for (int i = 0; i < MAX_TYPED_TEXT_CHARS; ++i)
+        line += QChar(u'0' + i % 10);
+    // Every shown line of the box's one block ends where the next character would pass
+    // the box's width.
+    const auto expect_lines_at_width = [&](const QString& text) {
+        ASSERT_TRUE(box->toPlainText() == text) << box->toPlainText().size();
+        auto* given = dynamic_cast<ui::GivenLinesLayout*>(box->document()->documentLayout());
+        ASSERT_NE(given, nullptr) << "the box lays its text out as Qt wraps it";
+        const QTextLayout* layout = box->document()->begin().layout();
+        const qreal width = box->document()->textWidth() - 2 * box->document()->documentMargin();
+        ASSERT_GT(width, 0);
+        const QFontMetricsF metrics(box->document()->defaultFont());
+        const int columns = static_cast<int>(width / metrics.horizontalAdvance(u'0'));
+        EXPECT_EQ(given->shown_line_count(), layout->lineCount());
+        EXPECT_EQ(layout->lineCount(), (text.size() + columns - 1) / columns);
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const QTextLine l = layout->lineAt(i);
+            ASSERT_EQ(l.textLength(), columns) << "line " << i;
+            ASSERT_LE(l.naturalTextWidth(), width + 0.5) << "line " << i;
+        }
+    };
+    paste_over(box, line);
+    expect_lines_at_width(line);
+    if (HasFatalFailure())
+        return;
+    // A key at the end, with room made for it.
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, "A");
+    const QString typed = line.left(MAX_TYPED_TEXT_CHARS - 1) + "A";
+    expect_lines_at_width(typed);
+    if (HasFatalFailure())
+        return;
+    // The user leaves the box for the canvas, then selects the symbol again.
+    window_->select_pointer_tool();
+    canvas()->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, {700, 200});
+    settle();
+    ASSERT_EQ(g_objects[index].shape.barcode_2d.data, typed.toStdString());
+    ASSERT_EQ(designer::selected_index(), 0);
+    const ShapeRecord& shape = g_objects[index].shape;
+    const PointF middle{(shape.corners[0].x + shape.corners[1].x) / 2, (shape.corners[0].y + shape.corners[1].y) / 2};
+    const PointF at = g_page_view->label_to_canvas_px(middle);
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(int(at.x), int(at.y)));
+    settle();
+    ASSERT_EQ(designer::selected_index(), index);
+    expect_lines_at_width(typed);
+}
+
 // A megabyte pasted into the paragraph's in-place editor or the 2-D data box is cut to
 // what a label text holds in one step, and a tip at the caret says how much was kept and
 // how much left out; the object takes the kept text. Qt lays out what a box keeps, long
@@ -557,12 +754,7 @@ TEST_P(PastedMegabyte, IntoATextBoxKeepsWhatALabelTextHoldsAndSaysSo)
             return e->toPlainText();
         return static_cast<QPlainTextEdit*>(box)->toPlainText();
     };
-    window_->activateWindow();
-    box->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box; }, 5000));
-    QTest::keySequence(box, QKeySequence::SelectAll);
-    QApplication::clipboard()->setText(pasted);
-    QTest::keySequence(box, QKeySequence::Paste);
+    paste_over(box, pasted);
     const QString in_box = text_of();
     EXPECT_TRUE(in_box == kept) << in_box.size();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
@@ -1519,6 +1711,76 @@ TEST_F(LinearScenario, APasteIntoTheDataBoxIsCutToALabelTextOrRefusedAndSaysWhy)
         EXPECT_TRUE(shown.startsWith("ABC1234xxx"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
         EXPECT_EQ(QToolTip::text().toStdString(), tip);
+    }
+}
+
+// Every route a paste takes into the data box of an EAN-13 with a five-digit add-on cuts
+// it to the 18 digits the box takes as Ctrl+V does: the same text, the same tip, still up
+// once the window has the focus back from a menu, and one undo step. A drop that cuts offers the
+// source a copy, on the way and at the drop, so that the source keeps what was cut.
+TEST_F(LinearScenario, EveryPasteRouteIntoTheDataBoxCutsWithTheTipAndOneUndoStep)
+{
+    LinearBarcodeProps ean = barcode(BC_EAN13, "4006381333931");
+    ean.options.ean.addon_on = true;
+    ean.options.ean.addon_five = 1;
+    open_and_click(ean);
+    if (HasFatalFailure())
+        return;
+    auto* box = find<panels::DataBox>("条码数字编辑框");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->limit(), 18);
+    const QString pasted = "40063813339311234599";
+    const std::string tip = "文字过长：只保留了 18 个字符，舍去了 2 个字符。";
+    enum class Route { Keys, ContextMenu, EditMenu, Drop };
+    struct Row {
+        const char* name;
+        Route route;
+    };
+    for (const Row& row : {Row{"Ctrl+V", Route::Keys}, Row{"context menu", Route::ContextMenu},
+                           Row{"Edit menu", Route::EditMenu}, Row{"drop", Route::Drop}}) {
+        SCOPED_TRACE(row.name);
+        window_->activateWindow();
+        box->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box; }, 5000));
+        box->show_text("");
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QToolTip::isVisible(); }, 5000));
+        QApplication::clipboard()->setText(pasted);
+        const int steps = snapshots_;
+        switch (row.route) {
+        case Route::Keys:
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Route::ContextMenu:
+            ui::testing::paste_by_context_menu(box, box->rect().center());
+            break;
+        case Route::EditMenu: {
+            auto* edit = find<QMenu>("编辑菜单");
+            ASSERT_NE(edit, nullptr);
+            QAction* paste = window_->findChild<QAction*>("粘贴");
+            ASSERT_NE(paste, nullptr);
+            window_->menuBar()->setActiveAction(edit->menuAction());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, 5000));
+            QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(paste).center());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible(); }, 5000));
+            break;
+        }
+        case Route::Drop: {
+            // Shift: the source proposes a move on the way as at the drop.
+            const ui::testing::DropAnswer answer = ui::testing::drop_text(
+                box, box->rect().center(), pasted, Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, Qt::MoveAction);
+            EXPECT_EQ(answer.move, Qt::CopyAction);
+            EXPECT_EQ(answer.drop, Qt::CopyAction);
+            break;
+        }
+        }
+        EXPECT_EQ(box_text(), pasted.left(18).toStdString());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
+        EXPECT_EQ(QToolTip::text().toStdString(), tip);
+        EXPECT_EQ(snapshots_, steps);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(box_text(), "");
+        settle();
     }
 }
 

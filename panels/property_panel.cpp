@@ -419,7 +419,8 @@ void strip(std::string& line, bool remove_tabs)
 
 } // namespace
 
-std::vector<std::string> wrap_editor_text(const std::string& text, int m, bool remove_tabs)
+std::vector<std::string> wrap_editor_text(const std::string& text, int m, bool remove_tabs,
+                                          std::vector<std::size_t>* taken)
 {
     if (m < 1)
         m = 1;
@@ -445,6 +446,8 @@ std::vector<std::string> wrap_editor_text(const std::string& text, int m, bool r
                 line = s.substr(0, line.rfind(' ') + 1);
         }
         at += line.size();
+        if (taken != nullptr)
+            taken->push_back(line.size());
         std::string kept(line);
         strip(kept, remove_tabs);
         lines.push_back(std::move(kept));
@@ -457,6 +460,8 @@ std::vector<std::string> wrap_editor_text(const std::string& text, int m, bool r
         pass();
     if (at < all.size()) {
         std::string rest(all.substr(at));
+        if (taken != nullptr)
+            taken->push_back(rest.size());
         strip(rest, remove_tabs);
         lines.push_back(std::move(rest));
     }
@@ -487,38 +492,178 @@ int reflow_cells(gdi::Canvas& canvas, const LabelObject& o, const QTextEdit* e)
 
 } // namespace
 
-std::vector<int> drawn_line_lengths(const QString& typed_line)
+namespace {
+
+// What the reflow cuts into lines: the typed text, segmented with a TAB for each byte of
+// the separator when the paragraph is segmented.
+std::string reflow_source(const std::string& typed, const ParagraphProps& p)
+{
+    if (!p.segment_on)
+        return typed;
+    const std::string separator = p.segment_separator.empty() ? " " : p.segment_separator;
+    return render::segment_text(typed, p.segment_rule, std::string(separator.size(), '\t'));
+}
+
+// UTF-16 units of UTF-8 bytes.
+int utf16_units(std::string_view bytes)
+{
+    int units = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80)
+            units += b >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+// Where the drawing cuts a stored line of the current paragraph: its pieces, in order.
+class DrawnCut {
+public:
+    DrawnCut(gdi::Canvas& canvas, const LabelObject& o) : canvas_(canvas), saved_(canvas.font())
+    {
+        m_ = reflow_cells(canvas, o, editor());
+        render::CanvasStyle style;
+        style.font = render::designer_font(o.shape.paragraph.font, g_zoom);
+        render::apply_canvas_style(canvas, style);
+        b_width_ = canvas.text_extent("b").cx;
+        width_ = render::designer_wrap_width(o.shape);
+    }
+    ~DrawnCut() { canvas_.set_font(saved_); }
+    DrawnCut(const DrawnCut&) = delete;
+    DrawnCut& operator=(const DrawnCut&) = delete;
+    int cells() const { return m_; }
+    void pieces(const std::string& line, std::vector<std::string>& out)
+    {
+        render::designer_line_pieces(canvas_, line, width_, b_width_, out);
+    }
+
+private:
+    gdi::Canvas& canvas_;
+    const gdi::Font saved_;
+    int m_ = 0;
+    double b_width_ = 0;
+    double width_ = 0;
+};
+
+// The drawn lines of a segmented paragraph's whole text, by block: the reflow cuts the
+// text with a TAB for each separator byte, so that where a block's lines end follows from
+// the text before it too. Each line's length counts the block's own characters, a typed
+// TAB included (the stored line leaves it out).
+std::vector<std::vector<int>> segmented_line_lengths(const QTextDocument& doc, const ParagraphProps& p, DrawnCut& cut)
+{
+    std::vector<std::vector<int>> by_block;
+    std::string typed;
+    std::vector<std::size_t> block_ends;  // in `typed`, before its CR LF
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b != doc.begin())
+            typed += "\r\n";
+        typed += b.text().toStdString();
+        block_ends.push_back(typed.size());
+    }
+    by_block.resize(block_ends.size());
+    const std::string s = reflow_source(typed, p);
+    std::vector<std::size_t> taken;
+    const std::vector<std::string> lines = wrap_editor_text(s, cut.cells(), true, &taken);
+    // `s` is `typed` with TABs put in: each typed byte is matched in order, the others are
+    // the separators' TABs.
+    std::size_t at_s = 0, at_typed = 0, block = 0;
+    std::vector<std::string> pieces;
+    for (std::size_t k = 0; k < lines.size() && k < taken.size(); ++k) {
+        const std::size_t line_from = at_typed;
+        for (const std::size_t end_s = at_s + taken[k]; at_s < end_s; ++at_s)
+            if (at_typed < typed.size() && s[at_s] == typed[at_typed])
+                ++at_typed;
+        // The line's typed bytes, cut where the drawing cuts the stored line: a piece takes
+        // its bytes and the typed TABs among them; a line break ends its block.
+        pieces.clear();
+        cut.pieces(lines[k], pieces);
+        std::size_t i = 0, need = pieces.empty() ? 0 : pieces[0].size(), run = line_from;
+        bool open = true;
+        const auto end_line = [&](std::size_t to) {
+            if (block < by_block.size())
+                by_block[block].push_back(utf16_units(std::string_view(typed).substr(run, to - run)));
+            open = false;
+        };
+        for (std::size_t t = line_from; t < at_typed; ++t) {
+            const char c = typed[t];
+            if (c == '\r' || c == '\n') {
+                if (open)
+                    end_line(t);
+                block += c == '\n' ? 1 : 0;
+                run = t + 1;
+                continue;
+            }
+            open = true;
+            if (c == '\t')
+                continue;
+            if (need == 0 && i + 1 < pieces.size()) {
+                end_line(t);
+                open = true;
+                run = t;
+                need = pieces[++i].size();
+            }
+            if (need > 0)
+                --need;
+        }
+        if (open)
+            end_line(at_typed);
+    }
+    // A block the lines did not reach (the text past the passes, should a character not
+    // fit a line at all) is one line.
+    std::size_t block_start = 0;
+    for (std::size_t i = 0; i < by_block.size(); ++i) {
+        int units = 0;
+        for (const int n : by_block[i])
+            units += n;
+        const int whole = utf16_units(std::string_view(typed).substr(block_start, block_ends[i] - block_start));
+        if (units != whole)
+            by_block[i] = {whole};
+        block_start = block_ends[i] + 2;
+    }
+    return by_block;
+}
+
+} // namespace
+
+std::vector<int> drawn_line_lengths(const QTextBlock& typed_line)
 {
     const LabelObject* o = current_object();
     auto* measure_control = ctl<ui::CanvasControl>("段落临时画板组件");
     if (o == nullptr || o->shape.kind != OBJ_PARAGRAPH || measure_control == nullptr)
         return {};
-    gdi::Canvas& canvas = measure_control->canvas();
-    const gdi::Font saved = canvas.font();
-    const int m = reflow_cells(canvas, *o, editor());
-    std::vector<std::string> pieces;
-    if (m > 0) {
-        const std::string typed = typed_line.toStdString();
-        render::CanvasStyle style;
-        style.font = render::designer_font(o->shape.paragraph.font, g_zoom);
-        render::apply_canvas_style(canvas, style);
-        const double b_width = canvas.text_extent("b").cx;
-        const double width = render::designer_wrap_width(o->shape);
-        for (const std::string& line : wrap_editor_text(typed, m, false))
-            render::designer_line_pieces(canvas, line, width, b_width, pieces);
+    const ParagraphProps& p = o->shape.paragraph;
+    const QTextDocument* doc = typed_line.document();
+    auto* given = doc != nullptr ? dynamic_cast<ui::GivenLinesLayout*>(doc->documentLayout()) : nullptr;
+    // Segmented, the separators a block's lines make room for follow from the text before it.
+    if (given != nullptr)
+        given->set_lines_follow_earlier_text(p.segment_on);
+    if (p.segment_on) {
+        // One cut of the whole text a layout pass, for each of its blocks.
+        static const QTextDocument* cut_of = nullptr;  // compared, never followed
+        static int cut_pass = -1;
+        static std::vector<std::vector<int>> cut_lines;
+        if (given == nullptr)
+            return {};
+        if (cut_of != doc || cut_pass != given->pass()) {
+            DrawnCut cut(measure_control->canvas(), *o);
+            cut_lines = cut.cells() > 0 ? segmented_line_lengths(*doc, p, cut) : std::vector<std::vector<int>>{};
+            cut_of = doc;
+            cut_pass = given->pass();
+        }
+        const int n = typed_line.blockNumber();
+        return n >= 0 && static_cast<std::size_t>(n) < cut_lines.size() ? cut_lines[static_cast<std::size_t>(n)]
+                                                                        : std::vector<int>{};
     }
-    canvas.set_font(saved);
+    DrawnCut cut(measure_control->canvas(), *o);
+    if (cut.cells() <= 0)
+        return {};
+    std::vector<std::string> pieces;
+    for (const std::string& line : wrap_editor_text(typed_line.text().toStdString(), cut.cells(), false))
+        cut.pieces(line, pieces);
     // Bytes to UTF-16 units: the pieces are the typed line's own bytes, in order.
     std::vector<int> lengths;
-    for (const std::string& piece : pieces) {
-        int units = 0;
-        for (std::size_t i = 0; i < piece.size(); ++i) {
-            const auto b = static_cast<unsigned char>(piece[i]);
-            if ((b & 0xC0) != 0x80)
-                units += b >= 0xF0 ? 2 : 1;
-        }
-        lengths.push_back(units);
-    }
+    for (const std::string& piece : pieces)
+        lengths.push_back(utf16_units(piece));
     return lengths;
 }
 
@@ -540,12 +685,7 @@ bool PropertyPanel::reflow_paragraph()
         return false;
     }
     const std::string typed = editor_text();
-    std::string s = typed;
-    if (p.segment_on) {
-        const std::string separator = p.segment_separator.empty() ? " " : p.segment_separator;
-        s = render::segment_text(typed, p.segment_rule, std::string(separator.size(), '\t'));
-    }
-    p.lines = wrap_editor_text(s, m, p.segment_on);
+    p.lines = wrap_editor_text(reflow_source(typed, p), m, p.segment_on);
     p.text = typed;
     canvas.set_font(saved);
     return true;

@@ -15,6 +15,7 @@ class QTextEdit;
 #include <string>
 #include <string_view>
 
+class QTextBlock;
 class QTextEdit;
 
 namespace kv::panels {
@@ -45,14 +46,17 @@ void rotate_extent_90(float& x1, float& y1, float& x2, float& y2);
 std::size_t chars_fitting_width(std::string_view text, int cells);
 
 // Wraps `text` (CR LF line breaks) for a paragraph `cells` columns wide, as the editor's
-// reflow stores it. Segmented text carries TABs that are removed from the lines.
-std::vector<std::string> wrap_editor_text(const std::string& text, int cells, bool remove_tabs);
+// reflow stores it. Segmented text carries TABs that are removed from the lines. `taken`
+// gets the bytes of `text` each line was cut from, before the removals.
+std::vector<std::string> wrap_editor_text(const std::string& text, int cells, bool remove_tabs,
+                                          std::vector<std::size_t>* taken = nullptr);
 
-// The lines the designer draws one typed line (no line break) of the current paragraph
-// as, once the editor's text is stored: the reflow's cut at the paragraph's width, then
-// the drawing's at the zoom. Their lengths in UTF-16 units, in order; empty when no
-// paragraph is current. The in-place editor shows its text in these lines.
-std::vector<int> drawn_line_lengths(const QString& typed_line);
+// The lines the designer draws one typed line (a block of the editor) of the current
+// paragraph as, once the editor's text is stored: the reflow's cut at the paragraph's
+// width, of the segmented text when the paragraph is segmented, then the drawing's at the
+// zoom. Their lengths in UTF-16 units, in order; empty when no paragraph is current. The
+// in-place editor shows its text in these lines.
+std::vector<int> drawn_line_lengths(const QTextBlock& typed_line);
 
 class PropertyPanel {
 public:

@@ -13,16 +13,19 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
 
 #include <algorithm>
+#include <array>
 
 namespace kv::panels {
 
@@ -99,8 +102,10 @@ void DataBox::set_rule(bool digits_only, bool to_upper)
 void DataBox::fit_length_to(int length)
 {
     // QLineEdit cuts its text to a smaller maximum; the box never loses shown characters.
+    // Setting it writes the text again, which empties the undo history: only on a change.
     const int base = limit_ > 0 ? limit_ : kNoLimit;
-    setMaxLength(std::max(base, length));
+    if (maxLength() != std::max(base, length))
+        setMaxLength(std::max(base, length));
 }
 
 void DataBox::set_limit(int length)
@@ -148,6 +153,35 @@ bool DataBox::paste_within(const QString& text)
     return true;
 }
 
+void DataBox::paste_clipboard()
+{
+    if (!paste_within(QGuiApplication::clipboard()->text())) {
+        paste();
+        return;
+    }
+    ui::keep_tip_through_menu_close(this);
+}
+
+int DataBox::drop_room() const
+{
+    // A drop takes no selection's place.
+    const int base = limit_ > 0 ? limit_ : kNoLimit;
+    return std::max(0, base - static_cast<int>(text().size()));
+}
+
+void DataBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    QLineEdit::dragMoveEvent(event);
+    // A move of a text longer than the room is answered as a copy while the pointer is
+    // still on its way, since the source acts on that answer: it keeps what the drop cuts.
+    const QMimeData* data = event->mimeData();
+    if (event->isAccepted() && event->dropAction() == Qt::MoveAction && (event->possibleActions() & Qt::CopyAction) &&
+        event->source() != this && data != nullptr && data->hasText() && data->text().size() > drop_room()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+}
+
 void DataBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -178,10 +212,7 @@ void DataBox::contextMenuEvent(QContextMenuEvent* event)
         }
     if (paste != nullptr) {
         QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
-        connect(paste, &QAction::triggered, this, [this] {
-            if (!paste_within(QGuiApplication::clipboard()->text()))
-                this->paste();
-        });
+        connect(paste, &QAction::triggered, this, [this] { paste_clipboard(); });
     }
     menu->popup(event->globalPos());
     event->accept();
@@ -217,11 +248,53 @@ void DataBox::mouseReleaseEvent(QMouseEvent* event)
     QLineEdit::mouseReleaseEvent(event);
 }
 
-LinesDataBox::LinesDataBox(const QString& name, QWidget* parent) : QPlainTextEdit(parent)
+LinesDataBox::LinesDataBox(const QString& name, QWidget* parent) : ui::ShownSizeTextEdit(parent)
 {
     setObjectName(name);
+    setAcceptRichText(false);
     setTabChangesFocus(true);
     ui::bound_typed_text(this, MAX_TYPED_TEXT_CHARS);
+    document()->setDocumentLayout(
+        new ui::GivenLinesLayout(document(), [this](const QString& line) { return widths_of(line); }));
+}
+
+std::vector<int> LinesDataBox::widths_of(const QString& line) const
+{
+    const QTextDocument* doc = document();
+    const qreal width = doc->textWidth() - 2 * doc->documentMargin();
+    if (width <= 0 || line.isEmpty())
+        return {};
+    // One measure a character, a table for the common ones: the lines of a label text's
+    // bound are cut in milliseconds.
+    const QFontMetricsF metrics(doc->defaultFont());
+    std::array<qreal, 128> ascii;
+    ascii.fill(-1);
+    std::vector<int> lengths;
+    qreal x = 0;
+    int start = 0;
+    for (int i = 0; i < line.size();) {
+        const QChar c = line.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate();
+        qreal w = 0;
+        if (c.unicode() < 128) {
+            qreal& known = ascii[c.unicode()];
+            if (known < 0)
+                known = metrics.horizontalAdvance(c);
+            w = known;
+        } else {
+            w = pair ? metrics.horizontalAdvance(line.mid(i, 2)) : metrics.horizontalAdvance(c);
+        }
+        // A mark stays with the character it sits on.
+        if (x + w > width && i > start && c.category() != QChar::Mark_NonSpacing) {
+            lengths.push_back(i - start);
+            start = i;
+            x = 0;
+        }
+        x += w;
+        i += pair ? 2 : 1;
+    }
+    lengths.push_back(static_cast<int>(line.size()) - start);
+    return lengths;
 }
 
 std::string LinesDataBox::text() const
@@ -261,12 +334,12 @@ void LinesDataBox::keyPressEvent(QKeyEvent* event)
         emit enter_pressed();
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    ui::ShownSizeTextEdit::keyPressEvent(event);
 }
 
 void LinesDataBox::focusOutEvent(QFocusEvent* event)
 {
-    QPlainTextEdit::focusOutEvent(event);
+    ui::ShownSizeTextEdit::focusOutEvent(event);
     // A menu or a window of our own opening over the box is no end of typing.
     if (event->reason() != Qt::PopupFocusReason)
         emit focus_left();

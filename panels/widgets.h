@@ -3,13 +3,15 @@
 // picker, and the set-and-notify write of an edit box.
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
+
+#include "platform/ui/given_lines_layout.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QToolButton;
 
@@ -61,24 +63,32 @@ public:
     // to the room the limit leaves, or refused whole when the type's rule refuses it,
     // with a tip at the caret that says which. False when it goes in as Qt puts it.
     bool paste_within(const QString& text);
+    // The clipboard's text pasted as the menus' Paste does it: held to the limit and the
+    // rule as the keys are, its tip kept up as the menu closes.
+    void paste_clipboard();
 signals:
     void enter_pressed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void fit_length_to(int length);
+    // The characters a dropped text has room for.
+    int drop_room() const;
     void tip(const QString& text);
     int limit_ = 0;
 };
 
 // A data box of several lines (a MaxiCode message is one token a line): Enter is reported,
-// Shift+Enter starts a new line. The text is given and taken with CR LF line breaks.
-class LinesDataBox : public QPlainTextEdit {
+// Shift+Enter starts a new line. The text is given and taken with CR LF line breaks. Its
+// lines are cut at the box's width by the given-lines layout: Qt's own wrap of a long
+// line costs seconds a key.
+class LinesDataBox : public ui::ShownSizeTextEdit {
     Q_OBJECT
 public:
     explicit LinesDataBox(const QString& name, QWidget* parent = nullptr);
@@ -93,6 +103,10 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    // A line of the text in lines the box's width wide (UTF-16 units each).
+    std::vector<int> widths_of(const QString& line) const;
 };
 
 // A colour picker: shows a Windows RGB colour (0xFF000000 = none). A click opens the colour

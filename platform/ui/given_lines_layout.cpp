@@ -52,9 +52,23 @@ void fit_line(QTextLine& line, const QString& text, int end, qreal width)
     }
 }
 
+// Passes are counted over every layout, so that no two passes share a number.
+int next_pass()
+{
+    static int passes = 0;
+    return ++passes;
+}
+
 } // namespace
 
 GivenLinesLayout::GivenLinesLayout(QTextDocument* document, LineLengths lengths)
+    : QAbstractTextDocumentLayout(document)
+{
+    if (lengths)
+        lengths_ = [lengths = std::move(lengths)](const QTextBlock& block) { return lengths(block.text()); };
+}
+
+GivenLinesLayout::GivenLinesLayout(QTextDocument* document, BlockLineLengths lengths)
     : QAbstractTextDocumentLayout(document), lengths_(std::move(lengths))
 {
 }
@@ -70,7 +84,7 @@ qreal GivenLinesLayout::text_width() const
 void GivenLinesLayout::lay_out_block(const QTextBlock& block)
 {
     QString text = block.text();
-    std::vector<int> lengths = lengths_ ? lengths_(text) : std::vector<int>{};
+    std::vector<int> lengths = lengths_ ? lengths_(block) : std::vector<int>{};
     if (lengths.empty() || std::any_of(lengths.begin(), lengths.end(), [](int n) { return n < 0; }) ||
         std::accumulate(lengths.begin(), lengths.end(), qint64(0)) != text.size())
         lengths = {static_cast<int>(text.size())};
@@ -165,30 +179,53 @@ void GivenLinesLayout::place_blocks()
 
 void GivenLinesLayout::relayout()
 {
-    if (in_layout_)
+    if (in_layout_) {
+        again_ = true;
         return;
+    }
     in_layout_ = true;
+    pass_ = next_pass();
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
         lay_out_block(b);
     place_blocks();
     in_layout_ = false;
+    lay_out_again();
     emit update();
+}
+
+void GivenLinesLayout::lay_out_again()
+{
+    // The size a pass gave the box can change its width (a scroll bar shows or goes) while
+    // the pass runs: the lines are cut again at the width it left.
+    if (!again_)
+        return;
+    again_ = false;
+    // Twice at the most: a box whose scroll bar came and went again keeps the second cut.
+    if (repeats_ >= 2)
+        return;
+    ++repeats_;
+    relayout();
+    --repeats_;
 }
 
 void GivenLinesLayout::documentChanged(int from, int, int chars_added)
 {
-    if (in_layout_)
+    if (in_layout_) {
+        again_ = true;
         return;
+    }
     in_layout_ = true;
+    pass_ = next_pass();
     QTextDocument* doc = document();
     const QTextBlock last = doc->findBlock(std::max(0, from + chars_added));
     for (QTextBlock b = doc->findBlock(from); b.isValid(); b = b.next()) {
         lay_out_block(b);
-        if (b == last)
+        if (b == last && !follow_earlier_)
             break;
     }
     place_blocks();
     in_layout_ = false;
+    lay_out_again();
     emit update();
 }
 
@@ -302,8 +339,32 @@ void ShownSizeTextEdit::changeEvent(QEvent* event)
         show_size();
 }
 
+namespace {
+
+bool is_ctrl_y(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Y && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+} // namespace
+
+bool ShownSizeTextEdit::event(QEvent* event)
+{
+    // Taken before the window's shortcut of the same keys, which redoes the label's steps.
+    if (event->type() == QEvent::ShortcutOverride && !isReadOnly() && is_ctrl_y(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
 void ShownSizeTextEdit::keyPressEvent(QKeyEvent* event)
 {
+    if (!isReadOnly() && is_ctrl_y(event)) {
+        redo();
+        event->accept();
+        return;
+    }
     // Shift+Enter would break the line inside its block, which the lines are not cut
     // by; the stored paragraph knows one line break only, so it starts a line as Enter does.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

@@ -20,11 +20,20 @@ public:
     // The lengths of a block's lines in order (UTF-16 units, summing to the block's
     // length); a 0 is an empty line. Empty (or not adding up): the block is one line.
     using LineLengths = std::function<std::vector<int>(const QString& block_text)>;
+    // The same, of a block whose lines also follow from the text before it.
+    using BlockLineLengths = std::function<std::vector<int>(const QTextBlock& block)>;
 
     GivenLinesLayout(QTextDocument* document, LineLengths lengths);
+    GivenLinesLayout(QTextDocument* document, BlockLineLengths lengths);
 
     // Every block broken again: what decides the lines has changed.
     void relayout();
+    // With it, a change lays out the blocks after the changed ones too.
+    void set_lines_follow_earlier_text(bool on) { follow_earlier_ = on; }
+    // The layout pass under way or last run, numbered over all layouts: the lengths asked
+    // within one pass are of one text, so a cut of the whole text made for one block
+    // serves the pass's other blocks.
+    int pass() const { return pass_; }
     // The lines shown, empty ones included.
     int shown_line_count() const;
 
@@ -49,15 +58,21 @@ private:
     qreal margin() const;
     qreal text_width() const;
     int block_at(qreal y) const;
+    void lay_out_again();
 
-    LineLengths lengths_;
+    BlockLineLengths lengths_;
     std::vector<Placed> placed_;  // by block number
     QSizeF size_;
     bool in_layout_ = false;
+    bool again_ = false;  // a change came in while a pass ran
+    int repeats_ = 0;
+    bool follow_earlier_ = false;
+    int pass_ = 0;
 };
 
 // An edit box whose text is shown `offset` points off its font's size: its font is what
-// its callers set and read, its text takes the shown size.
+// its callers set and read, its text takes the shown size. Ctrl+Y redoes in it, as it
+// redoes the label's steps, whatever the desktop's own key for it.
 class ShownSizeTextEdit : public QTextEdit {
 public:
     using QTextEdit::QTextEdit;
@@ -66,6 +81,7 @@ public:
     QFont shown_font() const;
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -131,6 +131,43 @@ TEST_F(GivenLines, TextBeingComposedShowsOnTheCaretsLine)
     EXPECT_EQ(shown_lines(box), (QStringList{"abcd", "ef中g", "h"}));
 }
 
+// Lines whose cut follows from the text before their block: every line ends where the
+// whole text has reached a multiple of four characters (line breaks not counted).
+std::vector<int> four_over_the_text(const QTextBlock& block)
+{
+    int before = 0;
+    for (QTextBlock b = block.document()->begin(); b != block; b = b.next())
+        before += b.length() - 1;
+    std::vector<int> out;
+    for (int at = 0, n = block.length() - 1; at < n;) {
+        const int line = std::min(4 - (before + at) % 4, n - at);
+        out.push_back(line);
+        at += line;
+    }
+    return out;
+}
+
+// Typing in a block moves the cut of the blocks after it when the lines follow the text
+// before them, and leaves those blocks be otherwise.
+TEST_F(GivenLines, ATypedChangeCutsTheLaterBlocksWhenTheirLinesFollowTheTextBefore)
+{
+    for (const bool follow : {true, false}) {
+        SCOPED_TRACE(follow);
+        auto* layout = new GivenLinesLayout(box.document(), &four_over_the_text);
+        box.document()->setDocumentLayout(layout);
+        layout->set_lines_follow_earlier_text(follow);
+        box.setPlainText("ab\ncdefgh");
+        ASSERT_EQ(shown_lines(box), (QStringList{"ab", "cd", "efgh"}));
+        QTextCursor c = box.textCursor();
+        c.setPosition(0);
+        box.setTextCursor(c);
+        box.setFocus();
+        QTest::keyClicks(&box, "x");
+        EXPECT_EQ(box.toPlainText(), "xab\ncdefgh");
+        EXPECT_EQ(shown_lines(box), follow ? (QStringList{"xab", "c", "defg", "h"}) : (QStringList{"xab", "cd", "efgh"}));
+    }
+}
+
 // Shift+Enter starts a line as Enter does: a line break inside a block would be cut by
 // nothing, while the stored paragraph breaks there.
 TEST(ShownSizeTextEdit, ShiftEnterStartsALineAsEnterDoes)

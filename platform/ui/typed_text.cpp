@@ -85,9 +85,9 @@ template <class Box> bool paste_within(Box* box)
 // Closing a menu hands the focus back to its window, on X11 only after a long paste has
 // been made, and any change of a window's focus takes down the tip: shown again then, as
 // long as the user has done nothing else and the tip would still be up.
-template <class Box> class TipKeeper : public QObject {
+class TipKeeper : public QObject {
 public:
-    TipKeeper(Box* box, QString said) : QObject(box), box_(box), said_(std::move(said))
+    TipKeeper(QWidget* owner, QPoint at, QString said) : QObject(owner), owner_(owner), at_(at), said_(std::move(said))
     {
         qApp->installEventFilter(this);
         QTimer::singleShot(kTipMilliseconds, this, [this] { deleteLater(); });
@@ -100,8 +100,8 @@ public:
             if (!watched->isWindowType())
                 break;
             // After the tip's own handling of the event, which takes it down.
-            QTimer::singleShot(0, box_, [box = box_, said = said_] {
-                QToolTip::showText(box->mapToGlobal(box->cursorRect().bottomLeft()), said, box);
+            QTimer::singleShot(0, owner_, [owner = owner_, at = at_, said = said_] {
+                QToolTip::showText(at, said, owner);
             });
             qApp->removeEventFilter(this);
             deleteLater();
@@ -120,7 +120,8 @@ public:
 
 private:
     static constexpr int kTipMilliseconds = 10000;  // how long Qt shows a short tip
-    Box* box_;
+    QWidget* owner_;
+    QPoint at_;
     QString said_;
 };
 
@@ -140,7 +141,7 @@ template <class Box> void show_menu(Box* box, QPoint at, QPoint global)
                 box->paste();
                 return;
             }
-            new TipKeeper<Box>(box, QToolTip::text());
+            keep_tip_through_menu_close(box);
         });
     }
     menu->popup(global);
@@ -295,6 +296,14 @@ template <class Box> void bound_text_of(Box* box, int max_chars)
 }
 
 } // namespace
+
+void keep_tip_through_menu_close(QWidget* owner)
+{
+    if (owner == nullptr || !QToolTip::isVisible())
+        return;
+    const QRect caret = owner->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    new TipKeeper(owner, owner->mapToGlobal(caret.bottomLeft()), QToolTip::text());
+}
 
 void bound_typed_text(QTextEdit* box, int max_chars) { bound_text_of(box, max_chars); }
 void bound_typed_text(QPlainTextEdit* box, int max_chars) { bound_text_of(box, max_chars); }

@@ -3,6 +3,7 @@
 
 class QPlainTextEdit;
 class QTextEdit;
+class QWidget;
 
 namespace kv::ui {
 
@@ -21,5 +22,10 @@ void bound_typed_text(QPlainTextEdit* box, int max_chars);
 // says so; false when the box has no bound or the text fits, to paste as usual.
 bool paste_bounded_text(QTextEdit* box);
 bool paste_bounded_text(QPlainTextEdit* box);
+
+// A tip that a menu's command showed over `owner` stays up through the focus's return to
+// the window once the menu has closed (on X11 it comes back after the command), until the
+// user does something else. Nothing when no tip is up.
+void keep_tip_through_menu_close(QWidget* owner);
 
 } // namespace kv::ui
