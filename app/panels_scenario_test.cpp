@@ -1344,7 +1344,6 @@ TEST_F(PanelScenario, APictureContainerIsSizedByItsImageInAnyLetterCase)
 
 #include "panels/testing/linear_read.h"
 
-#include <ZXing/TextUtfEncoding.h>
 
 namespace kv {
 namespace {
@@ -1362,7 +1361,7 @@ std::string decode_symbol(const LinearBarcodeProps& b, bool addon = false)
         return "(not drawn)";
     if (!result->isValid())
         return "(not read)";
-    std::string text = ZXing::TextUtfEncoding::ToUtf8(result->text());
+    std::string text = result->text();
     std::erase(text, ' ');
     return text;
 }

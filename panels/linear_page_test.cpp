@@ -32,7 +32,6 @@
 #include <QWheelEvent>
 
 #include <ZXing/ReadBarcode.h>
-#include <ZXing/TextUtfEncoding.h>
 
 #include <gtest/gtest.h>
 
@@ -78,7 +77,7 @@ std::string decode_object(const LinearBarcodeProps& b)
     const std::optional<ZXing::Result> result = testing::read_linear(b, 1600);
     if (!result)
         return "(not drawn)";
-    return result->isValid() ? ZXing::TextUtfEncoding::ToUtf8(result->text()) : std::string("(not read)");
+    return result->isValid() ? result->text() : std::string("(not read)");
 }
 
 // As decode_object, with the readers' options for every symbology the page draws; a GS1
@@ -93,7 +92,7 @@ std::string read_symbol(const LinearBarcodeProps& b)
         return "(not drawn)";
     if (!result->isValid())
         return "(not read)";
-    const std::string text = ZXing::TextUtfEncoding::ToUtf8(result->text());
+    const std::string text = result->text();
     return result->symbologyIdentifier() == "]C1" ? "]C1" + text : text;
 }
 

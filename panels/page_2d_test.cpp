@@ -25,8 +25,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
-#include <ZXing/TextUtfEncoding.h>
 #include <dmtx.h>
 
 #include <gtest/gtest.h>
@@ -102,8 +102,8 @@ std::string decode_label(const char* format, bool pure_object = false, std::stri
     hints.setIsPure(pure_object);
     const ZXing::Result r = ZXing::ReadBarcode(view, hints);
     if (level != nullptr)
-        *level = ZXing::TextUtfEncoding::ToUtf8(r.ecLevel());
-    return r.isValid() ? ZXing::TextUtfEncoding::ToUtf8(r.text()) : std::string("(not read)");
+        *level = r.ecLevel();
+    return r.isValid() ? r.text() : std::string("(not read)");
 }
 
 // zxing-cpp's detector misses the renderer's synthetic Data Matrix symbols; libdmtx reads them.

@@ -7,6 +7,9 @@
 
 #include <QImage>
 
+#ifndef ZX_USE_UTF8
+#define ZX_USE_UTF8 1
+#endif
 #include <ZXing/ReadBarcode.h>
 
 #include <optional>
