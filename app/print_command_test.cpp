@@ -449,20 +449,25 @@ protected:
         ps.label_quantity = 1;
         ps.quantity.copies = 1;
     }
-    // A label printer's roll of 60 x 40 mm labels, `across` labels a page, each a Code 128
-    // of its record of a CSV of `records` lines "R-1", "R-2", ...
-    QString roll_label(int32_t records, int32_t across)
+    // Labels of a Code 128 each, of a CSV of `records` lines "R-1", "R-2", ...: on a label
+    // printer's roll of 60 x 40 mm labels, `across` a page, or with `across` 0 on the A4
+    // sheet of 50 x 30 mm labels, 4 x 9.
+    QString code128_label(int32_t records, int32_t across)
     {
         reset_document_globals();
-        g_page_setup.width = 60;
-        g_page_setup.height = 40;
-        PrintSettings& ps = g_print_settings;
-        ps.printer_kind = 1;
-        ps.printer_columns = across;
-        ps.left_margin = 0;
-        ps.top_margin = 0;
-        ps.label_quantity = 1;
-        ps.quantity.copies = 1;
+        if (across > 0) {
+            g_page_setup.width = 60;
+            g_page_setup.height = 40;
+            PrintSettings& ps = g_print_settings;
+            ps.printer_kind = 1;
+            ps.printer_columns = across;
+            ps.left_margin = 0;
+            ps.top_margin = 0;
+            ps.label_quantity = 1;
+            ps.quantity.copies = 1;
+        } else {
+            kv::testing::set_a4_sheet_of_labels(g_page_setup, g_print_settings);
+        }
         std::string lines;
         for (int32_t i = 1; i <= records; ++i)
             lines += "R-" + std::to_string(i) + ",x\r\n";
@@ -920,7 +925,7 @@ TEST_F(PrintBoundLabel, ARollOfManyPagesPrintsEachPageAtTheLabelsSizeWithItsOwnR
     } cases[] = {{1, 1}, {40, 1}, {31, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.records) + " records, " + std::to_string(c.across) + " across");
-        const QString file = roll_label(c.records, c.across);
+        const QString file = code128_label(c.records, c.across);
         const std::string out = cups_->output_path("kvdefault");
         QFile::remove(QString::fromStdString(out));
         ASSERT_EQ(run(file), 0) << errors_.toStdString();
@@ -966,19 +971,7 @@ TEST_F(PrintBoundLabel, APrintFileCutShortByAFullDiskIsRefusedWithItsCauseAndNot
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QString file;
-        if (c.across > 0) {
-            file = roll_label(c.records, c.across);
-        } else {
-            reset_document_globals();
-            kv::testing::set_a4_sheet_of_labels(g_page_setup, g_print_settings);
-            std::string lines;
-            for (int i = 1; i <= c.records; ++i)
-                lines += "R-" + std::to_string(i) + ",x\r\n";
-            add_csv_source("csv", "sheet.csv", lines, c.records);
-            add_bound_code128("code", "csv", 1, 0);
-            file = save("sheet.kvd");
-        }
+        const QString file = code128_label(c.records, c.across);
         const int jobs_before = cups_->jobs_given("kvdefault");
         const rlim_t limit = c.limit;
         child_setup_ = [limit] {

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -193,10 +194,26 @@ constexpr double kWidthPt = 600 * 72.0 / 254, kHeightPt = 400 * 72.0 / 254;
 const QByteArray kQtBox = "/MediaBox [0 0 170 113]";
 const QByteArray kFittedBox = "/MediaBox [0 -0.3858 170.0787 113.0000]";
 
+// Each case's file, in a folder of its own.
+class JobFile : public ::testing::Test {
+ protected:
+  QString written(const QByteArray& bytes) {
+    dir_ = std::make_unique<QTemporaryDir>();
+    EXPECT_TRUE(dir_->isValid());
+    const QString path = dir_->filePath("job.pdf");
+    EXPECT_TRUE(write_all(path, bytes));
+    return path;
+  }
+  // The folder holds the job's file alone: no copy is left beside it.
+  bool alone() const { return QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden) == QStringList{"job.pdf"}; }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+};
+
 // Wherever a page box stands against the reads of the file, whole in one, split across
 // two, or at a read's first byte, it is fitted, and the file is what a writer of the
 // fitted boxes would have written, its table included.
-TEST(FittedPageBoxes, ABoxIsFittedWhereverItStandsAgainstTheReadsOfTheFile) {
+TEST_F(JobFile, ABoxIsFittedWhereverItStandsAgainstTheReadsOfTheFile) {
   constexpr qint64 R = kPageBoxReadSize;
   const struct {
     const char* what;
@@ -214,24 +231,21 @@ TEST(FittedPageBoxes, ABoxIsFittedWhereverItStandsAgainstTheReadsOfTheFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("job.pdf");
     const std::vector<qsizetype> pad = pads_for(c.box_at, int(c.box_at.size()) + 2);
-    const QByteArray written = layout_file(pad, kQtBox);
+    const QByteArray job = layout_file(pad, kQtBox);
     for (size_t i = 0; i < c.box_at.size(); ++i)
-      ASSERT_EQ(written.mid(c.box_at[i], kQtBox.size()), kQtBox) << "the layout put box " << i << " elsewhere";
-    ASSERT_TRUE(write_all(path, written));
+      ASSERT_EQ(job.mid(c.box_at[i], kQtBox.size()), kQtBox) << "the layout put box " << i << " elsewhere";
+    const QString path = written(job);
     ASSERT_EQ(fit_page_boxes(path, kWidthPt, kHeightPt), BoxFit::fitted);
     const QByteArray fitted = read_all(path);
     EXPECT_EQ(table_fault(fitted), "");
     EXPECT_TRUE(fitted == layout_file(pad, kFittedBox));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"job.pdf"});
+    EXPECT_TRUE(alone());
   }
 }
 
 // A file not laid out as Qt lays out a job, or not whole, is sent as it was written.
-TEST(FittedPageBoxes, AFileNotLaidOutAsAJobIsLeftAsItWasWritten) {
+TEST_F(JobFile, AFileNotLaidOutAsAJobIsLeftAsItWasWritten) {
   const std::vector<qsizetype> pad{2, 300, kPageBoxReadSize};
   const QByteArray job = layout_file(pad, kQtBox);
   const qsizetype second_box = job.indexOf(kQtBox, job.indexOf(kQtBox) + 1);
@@ -258,18 +272,15 @@ TEST(FittedPageBoxes, AFileNotLaidOutAsAJobIsLeftAsItWasWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("job.pdf");
-    ASSERT_TRUE(write_all(path, c.bytes));
+    const QString path = written(c.bytes);
     EXPECT_EQ(fit_page_boxes(path, kWidthPt, kHeightPt), BoxFit::left_as_written);
     EXPECT_TRUE(read_all(path) == c.bytes);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"job.pdf"});
+    EXPECT_TRUE(alone());
   }
 }
 
 // A file cut anywhere before its end is not whole; a whole one is.
-TEST(FittedPageBoxes, OnlyAFileThatEndsWithItsTableIsWhole) {
+TEST_F(JobFile, OnlyAFileThatEndsWithItsTableIsWhole) {
   const QByteArray job = layout_file({2, 300, 5000}, kQtBox);
   const qsizetype table = job.lastIndexOf("xref\n0 ");
   const struct {
@@ -287,11 +298,7 @@ TEST(FittedPageBoxes, OnlyAFileThatEndsWithItsTableIsWhole) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath("job.pdf");
-    ASSERT_TRUE(write_all(path, c.bytes));
-    EXPECT_EQ(pdf_file_complete(path), c.whole);
+    EXPECT_EQ(pdf_file_complete(written(c.bytes)), c.whole);
   }
   EXPECT_FALSE(pdf_file_complete("/nonexistent/job.pdf"));
 }
