@@ -5,7 +5,7 @@
 // table, each label a Code 128 of the record's code. Goals: 10,000 within 1 s,
 // 100,000 within 10 s, the peak memory the same at every count.
 // BM_PrintRollOfCode128: the same from a text file on a label printer's roll of 60 x 40 mm
-// labels, 8,000 and 32,000 one a page and 100,000 ten a page; the seconds and the peak
+// labels, 8,000 and 32,000 one a page, 100,000 and 430,000 ten a page; the seconds and the peak
 // are /usr/bin/time's of `korvell -Print` alone.
 // Reports the seconds of the run (until the queue holds the PDF), labels per second and
 // the program's own peak resident memory.
@@ -239,6 +239,7 @@ BENCHMARK(BM_PrintRollOfCode128)
     ->Args({8000, 1})
     ->Args({32000, 1})
     ->Args({100000, 10})
+    ->Args({430000, 10})
     ->ArgNames({"records", "across"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
