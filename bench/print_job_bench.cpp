@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,7 +233,9 @@ void BM_PrintRollOfCode128(benchmark::State& state)
     const std::string label = dir.filePath("roll.kvd").toStdString();
     write_bound_label(label, false, source, records, static_cast<int32_t>(state.range(1)));
     run_timed_print(state, label, *g_cups, dir.path(), 3600);
-    const auto info = printing::testing::pdf_info(g_cups->output_path("kvbench"));
+    // The queue's own pass over a long roll takes minutes: the pages are counted once it is done.
+    const bool printed = state.counters["exit"] == 0 && g_cups->wait_until_printed("kvbench", 1800000);
+    const auto info = printed ? printing::testing::pdf_info(g_cups->output_path("kvbench")) : std::nullopt;
     state.counters["pages"] = info ? info->pages : -1;
 }
 BENCHMARK(BM_PrintRollOfCode128)
