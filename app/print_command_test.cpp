@@ -76,12 +76,14 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -160,6 +162,8 @@ protected:
         p.setProcessEnvironment(env);
         if (!run_folder_.isEmpty())
             p.setWorkingDirectory(run_folder_);
+        if (child_setup_)
+            p.setChildProcessModifier(child_setup_);
         p.start(program_path(), {"-Print", path});
         peak_kb_ = 0;
         QElapsedTimer clock;
@@ -198,6 +202,7 @@ protected:
     QString errors_;
     long peak_kb_ = 0;
     QString run_folder_;  // the folder a run starts in, empty: the test's own
+    std::function<void()> child_setup_;  // run in the child before the program starts
 };
 PrivateCups* PrintCommand::cups_ = nullptr;
 bool PrintCommand::ok_ = false;
@@ -445,6 +450,32 @@ protected:
         ps.vertical_gap = 2;
         ps.label_quantity = 1;
         ps.quantity.copies = 1;
+    }
+    // Labels of a Code 128 each, of a CSV of `records` lines "R-1", "R-2", ...: on a label
+    // printer's roll of 60 x 40 mm labels, `across` a page, or with `across` 0 on the A4
+    // sheet of 50 x 30 mm labels, 4 x 9.
+    QString code128_label(int32_t records, int32_t across)
+    {
+        reset_document_globals();
+        if (across > 0) {
+            g_page_setup.width = 60;
+            g_page_setup.height = 40;
+            PrintSettings& ps = g_print_settings;
+            ps.printer_kind = 1;
+            ps.printer_columns = across;
+            ps.left_margin = 0;
+            ps.top_margin = 0;
+            ps.label_quantity = 1;
+            ps.quantity.copies = 1;
+        } else {
+            kv::testing::set_a4_sheet_of_labels(g_page_setup, g_print_settings);
+        }
+        std::string lines;
+        for (int32_t i = 1; i <= records; ++i)
+            lines += "R-" + std::to_string(i) + ",x\r\n";
+        add_csv_source("csv", "roll.csv", lines, records);
+        add_bound_code128("code", "csv", 1, 0);
+        return save("roll.kvd");
     }
     // A data source object of `kind` named `name`, its settings left to the caller.
     static LabelObject data_source_object(const std::string& name, int32_t kind)
@@ -887,6 +918,77 @@ TEST_F(PrintBoundLabel, ASourceThatLostItsColumnIsReportedOnceAndNothingPrints)
 }
 
 // A CSV and a SQLite table, each its own ctest test: a busy machine takes minutes for each.
+// A roll of many pages through the queue: every page is the labels' own size, the PDF
+// reads whole, and each label reads back as its own record, page after page.
+TEST_F(PrintBoundLabel, ARollOfManyPagesPrintsEachPageAtTheLabelsSizeWithItsOwnRecords)
+{
+    const struct {
+        int32_t records, across;
+    } cases[] = {{1, 1}, {40, 1}, {31, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.records) + " records, " + std::to_string(c.across) + " across");
+        const QString file = code128_label(c.records, c.across);
+        const std::string out = cups_->output_path("kvdefault");
+        QFile::remove(QString::fromStdString(out));
+        ASSERT_EQ(run(file), 0) << errors_.toStdString();
+        EXPECT_TRUE(errors_.isEmpty()) << errors_.toStdString();
+        ASSERT_TRUE(cups_->wait_until_printed("kvdefault")) << cups_->error();
+        const int pages = (c.records + c.across - 1) / c.across;
+        const auto info = printing::testing::pdf_info(out);
+        ASSERT_TRUE(info);
+        ASSERT_EQ(info->pages, pages);
+        ASSERT_EQ(info->sizes.size(), size_t(pages));
+        for (const QSizeF& size : info->sizes) {
+            EXPECT_NEAR(size.width() * 25.4 / 72, 60.0 * c.across, 0.1);
+            EXPECT_NEAR(size.height() * 25.4 / 72, 40.0, 0.1);
+        }
+        const double dpi = 200;
+        const auto images = printing::testing::render_pages(out, dpi);
+        ASSERT_EQ(images.size(), size_t(pages));
+        const auto px = [dpi](double mm) { return int(mm / 25.4 * dpi); };
+        for (int32_t r = 1; r <= c.records; ++r) {
+            SCOPED_TRACE(r);
+            const QImage& page = images[size_t((r - 1) / c.across)];
+            const int k = (r - 1) % c.across;
+            const QImage label = page.copy(QRect(px(60.0 * k), 0, px(60), px(40)));
+            EXPECT_EQ(decode_symbol(label, ZXing::BarcodeFormat::Code128), "R-" + std::to_string(r));
+        }
+        QFile::remove(QString::fromStdString(out));
+    }
+}
+
+// A print file cut short by a full disk (here the file size limit) is refused with its
+// cause and nothing reaches the queue: whether the writer refuses the next page, or the
+// job's only page fails as the file ends.
+TEST_F(PrintBoundLabel, APrintFileCutShortByAFullDiskIsRefusedWithItsCauseAndNothingIsSent)
+{
+    const struct {
+        const char* what;
+        int32_t records, across;  // across 0: the A4 sheet of 36 labels
+        rlim_t limit;             // bytes a file may take
+    } cases[] = {
+        {"a roll of 600 pages", 600, 1, 64 * 1024},
+        {"56 sheets of labels", 2000, 0, 64 * 1024},
+        {"one sheet of labels", 36, 0, 2 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = code128_label(c.records, c.across);
+        const int jobs_before = cups_->jobs_given("kvdefault");
+        const rlim_t limit = c.limit;
+        child_setup_ = [limit] {
+            // A write past the limit fails as on a full disk instead of ending the program.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit l{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &l);
+        };
+        EXPECT_EQ(run(file), 1) << errors_.toStdString();
+        child_setup_ = nullptr;
+        EXPECT_TRUE(errors_.contains("打印文件无法写入")) << errors_.toStdString();
+        EXPECT_EQ(cups_->jobs_given("kvdefault"), jobs_before);
+    }
+}
+
 class TenThousandRecords : public PrintBoundLabel, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(TenThousandRecords, PrintInTheMemoryOfAThousand)

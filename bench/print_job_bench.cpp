@@ -4,6 +4,9 @@
 // BM_PrintBoundCode128: 1,000, 10,000 and 100,000 records of a text file or an SQLite
 // table, each label a Code 128 of the record's code. Goals: 10,000 within 1 s,
 // 100,000 within 10 s, the peak memory the same at every count.
+// BM_PrintRollOfCode128: the same from a text file on a label printer's roll of 60 x 40 mm
+// labels, 8,000 and 32,000 one a page, 100,000 and 430,000 ten a page; the seconds and the peak
+// are /usr/bin/time's of `korvell -Print` alone.
 // Reports the seconds of the run (until the queue holds the PDF), labels per second and
 // the program's own peak resident memory.
 
@@ -27,6 +30,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,10 +141,21 @@ std::string write_source(const QTemporaryDir& dir, bool sqlite, int32_t records)
     return path;
 }
 
-// 50 x 30 mm labels, 4 x 9 on A4, each a Code 128 of the record's code with its text.
-void write_bound_label(const std::string& path, bool sqlite, const std::string& source, int32_t records)
+// Each label a Code 128 of the record's code with its text: 50 x 30 mm labels, 4 x 9 on
+// A4, or with `roll_columns` a label printer's roll of 60 x 40 mm labels, that many across
+// a page of their own size.
+void write_bound_label(const std::string& path, bool sqlite, const std::string& source, int32_t records,
+                       int32_t roll_columns = 0)
 {
     start_a4_label();
+    if (roll_columns > 0) {
+        g_page_setup.width = 60;
+        g_page_setup.height = 40;
+        g_print_settings.printer_kind = 1;
+        g_print_settings.printer_columns = roll_columns;
+        g_print_settings.left_margin = 0;
+        g_print_settings.top_margin = 0;
+    }
     LabelObject o;
     o.name = "items";
     o.shape.kind = OBJ_DATA_SOURCE;
@@ -203,6 +218,32 @@ void BM_PrintBoundCode128(benchmark::State& state)
 BENCHMARK(BM_PrintBoundCode128)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->ArgNames({"records", "sqlite"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// A label printer's everyday job: a roll of labels from a text file, `korvell -Print`
+// measured by /usr/bin/time -v. Goal: the job's cost grows with its pages, 32,000 labels
+// within 5 times the time of 8,000.
+void BM_PrintRollOfCode128(benchmark::State& state)
+{
+    const int32_t records = static_cast<int32_t>(state.range(0));
+    QTemporaryDir dir;
+    const std::string source = write_source(dir, false, records);
+    const std::string label = dir.filePath("roll.kvd").toStdString();
+    write_bound_label(label, false, source, records, static_cast<int32_t>(state.range(1)));
+    run_timed_print(state, label, *g_cups, dir.path(), 3600);
+    // The queue's own pass over a long roll takes minutes: the pages are counted once it is done.
+    const bool printed = state.counters["exit"] == 0 && g_cups->wait_until_printed("kvbench", 1800000);
+    const auto info = printed ? printing::testing::pdf_info(g_cups->output_path("kvbench")) : std::nullopt;
+    state.counters["pages"] = info ? info->pages : -1;
+}
+BENCHMARK(BM_PrintRollOfCode128)
+    ->Args({8000, 1})
+    ->Args({32000, 1})
+    ->Args({100000, 10})
+    ->Args({430000, 10})
+    ->ArgNames({"records", "across"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

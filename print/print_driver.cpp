@@ -283,9 +283,10 @@ bool run_job(PrintDriver& d, std::vector<int32_t>& page_list, int32_t use_page_l
         }
         if (step.page_ends)
             finish_page(d.frames, step.page);
-        // The page that empties the page list is the last one the job takes.
-        if (step.page_full && step.wanted && !(use_page_list && page_list.empty()))
-            job.new_page();
+        // The page that empties the page list is the last one the job takes. An output
+        // that refuses a page has failed: the job ends, and its end says why.
+        if (step.page_full && step.wanted && !(use_page_list && page_list.empty()) && !job.new_page())
+            break;
     }
 
     g_print_cancel = 0;

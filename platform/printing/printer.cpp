@@ -1,10 +1,8 @@
 #include "platform/printing/printer.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <utility>
-#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +14,7 @@
 
 #include <cups/cups.h>
 
+#include "platform/printing/page_boxes.h"
 #include "platform/printing/queries.h"
 #include "platform/profile/profile.h"
 
@@ -101,92 +100,6 @@ std::string media_for(const JobSetup& s) {
   return buf;
 }
 
-// Qt's PDF writer keeps each page box in whole points, cut down from the paper's size,
-// while the drawing is laid out on the paper itself from its top-left corner; a queue
-// then scales such a page onto the exact paper. For custom paper every page box is set
-// to the paper's size to a fraction of a point: the box grows at its right and bottom
-// edges, so the drawing keeps its place, and the cross-reference table moves with the
-// text. A file not laid out as expected is left as it is.
-bool fit_page_boxes(QByteArray& pdf, double width_pt, double height_pt) {
-  static const QByteArray kBox = "/MediaBox [0 0 ";
-  struct Edit {
-    qsizetype at, length;
-    QByteArray text;
-  };
-  std::vector<Edit> edits;
-  for (qsizetype at = pdf.indexOf(kBox); at >= 0; at = pdf.indexOf(kBox, at + 1)) {
-    const qsizetype close = pdf.indexOf(']', at);
-    if (close < 0) return false;
-    const QList<QByteArray> sides = pdf.mid(at + kBox.size(), close - at - kBox.size()).trimmed().split(' ');
-    bool ok_w = false, ok_h = false;
-    const double w = sides.size() == 2 ? sides[0].toDouble(&ok_w) : 0;
-    const double h = sides.size() == 2 ? sides[1].toDouble(&ok_h) : 0;
-    if (!ok_w || !ok_h || std::abs(w - width_pt) >= 1.5 || std::abs(h - height_pt) >= 1.5) return false;
-    const QByteArray text = "/MediaBox [0 " + QByteArray::number(h - height_pt, 'f', 4) + ' ' +
-                            QByteArray::number(width_pt, 'f', 4) + ' ' + QByteArray::number(h, 'f', 4) + ']';
-    edits.push_back({at, close + 1 - at, text});
-  }
-  if (edits.empty()) return false;
-  // The table the file ends with: "startxref" and its offset, "xref", sections of
-  // "first count" and count entries of 20 bytes each.
-  const qsizetype start_key = pdf.lastIndexOf("startxref");
-  if (start_key < 0) return false;
-  bool ok = false;
-  const qsizetype table = pdf.mid(start_key + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
-  if (!ok || table <= edits.back().at || table >= start_key || !pdf.mid(table, 4).startsWith("xref")) return false;
-  const auto moved = [&edits](qsizetype offset) {
-    qsizetype shift = 0;
-    for (const Edit& e : edits)
-      if (e.at < offset) shift += e.text.size() - e.length;
-    return offset + shift;
-  };
-  qsizetype pos = table + 4;
-  while (pos < start_key && (pdf[pos] == '\r' || pdf[pos] == '\n')) ++pos;
-  std::vector<std::pair<qsizetype, qsizetype>> entries;  // where each in-use offset stands, its value
-  while (pos < start_key && !pdf.mid(pos, 7).startsWith("trailer")) {
-    const qsizetype line_end = pdf.indexOf('\n', pos);
-    if (line_end < 0 || line_end >= start_key) return false;
-    const QList<QByteArray> head = pdf.mid(pos, line_end - pos).trimmed().split(' ');
-    bool ok_count = false;
-    const qsizetype count = head.size() == 2 ? head[1].toLongLong(&ok_count) : 0;
-    if (!ok_count || count < 0) return false;
-    pos = line_end + 1;
-    for (qsizetype i = 0; i < count; ++i, pos += 20) {
-      if (pos + 20 > start_key) return false;
-      if (pdf[pos + 17] != 'n') continue;
-      bool ok_offset = false;
-      const qsizetype value = pdf.mid(pos, 10).toLongLong(&ok_offset);
-      if (!ok_offset) return false;
-      entries.emplace_back(pos, value);
-    }
-  }
-  for (const auto& [at, value] : entries) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%010lld", static_cast<long long>(moved(value)));
-    pdf.replace(at, 10, QByteArray(digits, 10));
-  }
-  const QByteArray old_number = QByteArray::number(table);
-  const qsizetype number_at = pdf.indexOf(old_number, start_key);
-  if (number_at < 0) return false;
-  pdf.replace(number_at, old_number.size(), QByteArray::number(moved(table)));
-  for (auto e = edits.rbegin(); e != edits.rend(); ++e) pdf.replace(e->at, e->length, e->text);
-  return true;
-}
-
-// False only when the file could not be written back.
-bool fit_page_boxes_of_file(const QString& path, const JobSetup& setup) {
-  if (setup.paper != PaperKind::custom) return true;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return true;
-  QByteArray pdf = file.readAll();
-  file.close();
-  double w = setup.width_mm10 * 72.0 / 254.0, h = setup.height_mm10 * 72.0 / 254.0;
-  if (setup.landscape) std::swap(w, h);
-  if (!fit_page_boxes(pdf, w, h)) return true;  // sent as Qt wrote it
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  return file.write(pdf) == pdf.size() && file.flush();
-}
-
 }  // namespace
 
 struct Printer::Impl {
@@ -219,13 +132,18 @@ struct Printer::Impl {
   // name a message gives.
   mutable std::string known_queue;
 
+  // Qt's PDF writer refuses a new page once a write to its file failed (a full disk):
+  // from then on nothing is drawn, and the job ends without reaching its output.
+  bool output_failed = false;
+
   static bool open_page(void* self) { return static_cast<Impl*>(self)->ensure_page(); }
 
   bool ensure_page() {
-    if (!running || !device) return false;
+    if (!running || !device || output_failed) return false;
     if (!between_pages) return true;
     if (!canvas.new_page()) {
-      error = "the output refused a new page";
+      output_failed = true;
+      error = "cannot write the spool file " + spool->fileName().toStdString();
       return false;
     }
     between_pages = false;
@@ -277,10 +195,19 @@ struct Printer::Impl {
 
   bool submit() {
     const QString spool_name = spool->fileName();
-    if (!fit_page_boxes_of_file(spool_name, job_setup)) {
-      error = "cannot write the spool file " + spool_name.toStdString();
+    if (!pdf_file_complete(spool_name)) {
+      error = "the spool file " + spool_name.toStdString() + " was cut short";
       failure = JobFailure::output_not_written;
       return false;
+    }
+    if (job_setup.paper == PaperKind::custom) {
+      double w = job_setup.width_mm10 * 72.0 / 254.0, h = job_setup.height_mm10 * 72.0 / 254.0;
+      if (job_setup.landscape) std::swap(w, h);
+      if (fit_page_boxes(spool_name, w, h) == BoxFit::not_written) {
+        error = "cannot write the spool file " + spool_name.toStdString();
+        failure = JobFailure::output_not_written;
+        return false;
+      }
     }
     if (pdf) {
       // rename() replaces the target in one step: a reader never sees half a file.
@@ -462,6 +389,7 @@ bool Printer::start_job(const JobSetup& setup) {
   }
   d.was_cancelled = false;
   d.between_pages = false;
+  d.output_failed = false;
   d.pages = 1;
   d.error.clear();
   return true;
@@ -484,7 +412,8 @@ bool Printer::end_job() {
     return false;
   }
   d.close_device();
-  const bool ok = d.submit();
+  if (d.output_failed) d.failure = JobFailure::output_not_written;
+  const bool ok = !d.output_failed && d.submit();
   d.spool.reset();
   if (ok) d.error.clear();
   d.refresh_idle_dpi();

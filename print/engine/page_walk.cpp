@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace kv {
@@ -70,6 +71,23 @@ PageWalk::PageWalk(PrintEngine& engine, CopiesOf copies_of, std::vector<int32_t>
     slot_count_ = std::max<int64_t>(0, e_.record_quantity) + start_ - 1;
     // A layout without labels walks as one label a page rather than dividing by nothing.
     per_page_ = std::max<int64_t>(1, int64_t(e_.grid_columns) * e_.grid_rows);
+    if (page_list_ != nullptr)
+        std::sort(page_list_->begin(), page_list_->end(), std::greater<>());
+}
+
+// Pages are reached in order and the list stands with its smallest page last, so the
+// page sought is at its end, behind it only entries no page reaches again (a page
+// listed twice, one below 1): a page is taken in a step however long the list.
+bool PageWalk::take_listed_page(int32_t page)
+{
+    std::vector<int32_t>& list = *page_list_;
+    while (passed_ < list.size() && list[list.size() - 1 - passed_] < page)
+        ++passed_;
+    if (passed_ == list.size() || list[list.size() - 1 - passed_] != page)
+        return false;
+    list[list.size() - 1 - passed_] = list.back();
+    list.pop_back();
+    return true;
 }
 
 bool PageWalk::next(PageWalkStep& step)
@@ -122,7 +140,7 @@ bool PageWalk::next(PageWalkStep& step)
     step.column = e_.column_index;
     if (e_.row_index == 0 && e_.column_index == 0) {
         ++page_;
-        wanted_ = page_list_ == nullptr || PrintEngine::take_page_from_list(*page_list_, page_) == 1;
+        wanted_ = page_list_ == nullptr || take_listed_page(page_);
         step.page_begins = true;
         step.first_on_page = true;
     } else {

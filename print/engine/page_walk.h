@@ -5,6 +5,7 @@
 
 #include "print/engine/print_engine.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -46,8 +47,9 @@ public:
     // Labels of record n of the run; 0 or less takes no slot.
     using CopiesOf = std::function<int32_t(int32_t record)>;
     // Walks the engine's last layout; without a page list every page is wanted, with
-    // one only the pages it names, each taken out of it as it is reached, and the walk
-    // ends with the page that empties it. Labels are placed on the printed page.
+    // one only the pages it names, each taken out of it as it is reached (the list is
+    // put in an order of the walk's own), and the walk ends with the page that empties
+    // it. Labels are placed on the printed page.
     PageWalk(PrintEngine& engine, CopiesOf copies_of, std::vector<int32_t>* page_list = nullptr);
 
     // The next step: the engine then holds its record, first-label flag and label
@@ -56,9 +58,12 @@ public:
     bool next(PageWalkStep& step);
 
 private:
+    bool take_listed_page(int32_t page);
+
     PrintEngine& e_;
     CopiesOf copies_of_;
     std::vector<int32_t>* page_list_;
+    std::size_t passed_ = 0;  // entries at the list's end below the page reached
     int64_t start_ = 1;
     int64_t slot_count_ = 0;
     int64_t per_page_ = 1;

@@ -385,6 +385,63 @@ TEST_F(PageWalkOutputs, EveryLabelKeepsItsWholeOutlineOnEveryOutputAndPaperTurn)
     }
 }
 
+// A page list as the walk takes it: the pages it names are wanted once each in walk
+// order, and the walk ends with the page that empties it; entries no page reaches (a
+// page named twice, one below the first or past the last) stay, and the walk goes on to
+// the last page.
+TEST(PageListWalk, ListedPagesAreWantedOnceInOrderAndTheWalkEndsWithThePageThatEmptiesTheList)
+{
+    std::vector<int32_t> every_other;
+    std::vector<int32_t> odd_pages;
+    for (int32_t p = 1; p <= 40000; p += 2) {
+        every_other.push_back(40000 - p);
+        odd_pages.push_back(p);
+    }
+    every_other.push_back(40000);
+    odd_pages.push_back(40000);
+    std::vector<int32_t> every_page(40000);
+    for (int32_t p = 1; p <= 40000; ++p)
+        every_page[size_t(p - 1)] = p;
+    const struct {
+        const char* what;
+        int32_t pages;
+        std::vector<int32_t> list, wanted;
+        int32_t last_page;          // the walk's last page
+        std::vector<int32_t> left;  // what stays in the list, in order of size
+    } cases[] = {
+        {"in order", 10, {2, 4}, {2, 4}, 4, {}},
+        {"out of order", 10, {7, 3, 5}, {3, 5, 7}, 7, {}},
+        {"the last page", 10, {10}, {10}, 10, {}},
+        {"a page twice", 10, {3, 6, 3}, {3, 6}, 10, {3}},
+        {"a page below the first", 10, {0, 2}, {2}, 10, {0}},
+        {"a page past the last", 10, {2, 12}, {2}, 10, {12}},
+        {"40,000 pages, every page", 40000, every_page, every_page, 40000, {}},
+        {"40,000 pages, every other from the last down", 40000, every_other, odd_pages, 40000, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintEngine e;
+        e.grid_columns = 2;
+        e.grid_rows = 1;
+        e.record_quantity = 2 * c.pages;
+        e.start_position = 1;
+        std::vector<int32_t> list = c.list;
+        PageWalk walk(e, [](int32_t) { return 1; }, &list);
+        PageWalkStep step;
+        std::vector<int32_t> wanted;
+        int32_t last_page = 0;
+        while (walk.next(step)) {
+            if (step.page_begins && step.wanted)
+                wanted.push_back(step.page);
+            last_page = step.page;
+        }
+        EXPECT_EQ(wanted, c.wanted);
+        EXPECT_EQ(last_page, c.last_page);
+        std::sort(list.begin(), list.end());
+        EXPECT_EQ(list, c.left);
+    }
+}
+
 } // namespace
 } // namespace kv
 
