@@ -49,6 +49,7 @@
 #include "platform/printing/testing/private_cups.h"
 #include "platform/ui/testing/text_routes.h"
 
+#include <QAbstractItemView>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -2320,6 +2321,114 @@ struct QueryTimeLimit {
     QueryTimeLimit(const QueryTimeLimit&) = delete;
     QueryTimeLimit& operator=(const QueryTimeLimit&) = delete;
 };
+
+// Quantity values that print no label (0, -1, none, a word) and one with a fraction
+// (2.5 prints 2): the print settings window counts the labels every route prints, and
+// its own print button prints them all, from a text file, an SQLite table and a workbook.
+TEST_F(PrintHere, QuantityValuesThatPrintNoLabelCountForNoneAndTheSettingsWindowPrintsWhatItCounts)
+{
+    const char* codes[] = {"Q1", "Q2", "Q3", "Q4", "Q5", "Q6", "Q7"};
+    const char* quantities[] = {"0", "-1", "", "abc", "2.5", "2", "3"};
+    std::string csv;
+    std::string sql = "create table items(code text, qty, note text);";
+    QByteArray sheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>code</t></is></c>"
+                       "<c r=\"B1\" t=\"inlineStr\"><is><t>qty</t></is></c></row>";
+    for (int r = 0; r < 7; ++r) {
+        const std::string q = quantities[r];
+        const bool number = q == "0" || q == "-1" || q == "2.5" || q == "2" || q == "3";
+        csv += std::string(codes[r]) + "," + q + "\r\n";
+        sql += "insert into items values('" + std::string(codes[r]) + "', " +
+               (q.empty() ? "null" : number ? q : "'" + q + "'") + ", 'n');";
+        const QByteArray row = QByteArray::number(r + 2);
+        sheet += "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"inlineStr\"><is><t>" + codes[r] + "</t></is></c>";
+        if (number)
+            sheet += "<c r=\"B" + row + "\"><v>" + QByteArray(quantities[r]) + "</v></c>";
+        else if (!q.empty())
+            sheet += "<c r=\"B" + row + "\" t=\"inlineStr\"><is><t>" + QByteArray(quantities[r]) + "</t></is></c>";
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    const std::string db = dir_.filePath("qty.db").toStdString();
+    ASSERT_NO_FATAL_FAILURE(run_sql(db, sql));
+    ASSERT_NO_FATAL_FAILURE(write_one_sheet_workbook(QDir(dir_.filePath("qty")), "Sheet1", sheet, dir_.filePath("qty.xlsx")));
+
+    const struct {
+        const char* what;
+        std::function<void()> add;
+        int32_t code;  // the code's field position
+        const char* field;
+    } sources[] = {
+        {"a text file", [&] { add_csv_source("src", "qty.csv", csv, 1); }, 1, "字段2"},
+        {"an SQLite table", [&] { add_sqlite_source("src", db, 1); }, 0, "qty"},
+        {"a workbook",
+         [&] {
+             LabelObject o = data_source_object("src", SRC_EXCEL);
+             DataSourceProps& d = o.shape.data_source;
+             d.excel.path = dir_.filePath("qty.xlsx").toStdString();
+             d.excel.sheet_number = "1";
+             d.excel.sheet = "Sheet1$";
+             d.excel.field_indexes = {1, 2};
+             d.excel.field_list = "codekorvell2008qty";
+             d.field_names = {"code", "qty"};
+             d.record_count = 1;
+             g_objects.push_back(o);
+         },
+         1, "qty"},
+    };
+    const std::string expected = "Q5,Q5,Q6,Q6,Q7,Q7,Q7,,,|";
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.what);
+        label_page();
+        g_print_settings.printer_columns = 2;  // the window's column box shows this one
+        source.add();  // its count is stale: every route counts the records
+        add_bound_qr("code", "src", source.code, 0);
+        const QString file = save("qty.kvd");
+        open(file);
+        messages_.clear();
+        // The field chosen by keys in the window, whose print button prints at once.
+        const auto chosen = printed_pages([&]() {
+            with_print_settings_window([&](PrintSettingsWindow& w) {
+                w.findChild<QTabWidget*>(QString::fromUtf8("打印设置选择夹"))->setCurrentIndex(4);
+                w.findChild<QRadioButton*>(QString::fromUtf8("字段数量单选框"))->click();
+                auto* list = w.findChild<QComboBox*>(QString::fromUtf8("数据源组合框"));
+                auto* field = w.findChild<QComboBox*>(QString::fromUtf8("字段组合框"));
+                ASSERT_EQ(list->currentText(), "src");
+                // Picked from the field list's popup with the mouse.
+                const int item = field->findText(QString::fromUtf8(source.field));
+                ASSERT_GE(item, 0);
+                field->showPopup();
+                QAbstractItemView* popup = field->view();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+                const QRect at = popup->visualRect(popup->model()->index(item, 0));
+                QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, at.center());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 5000));
+                ASSERT_EQ(field->currentText(), QString::fromUtf8(source.field));
+                EXPECT_EQ(w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"))->text(), "7");
+                EXPECT_TRUE(w.findChild<QLabel*>(QString::fromUtf8("提示标签"))->text().contains(QString::fromUtf8("共 7 个")))
+                    << w.findChild<QLabel*>(QString::fromUtf8("提示标签"))->text().toStdString();
+                w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+            });
+        });
+        EXPECT_EQ(messages_, std::vector<std::string>{});
+        EXPECT_EQ(slots_read(chosen, 0), expected);
+        ASSERT_EQ(g_print_settings.quantity.from_field, 1);
+        {
+            LabelDocument doc;
+            ASSERT_TRUE(doc.save_label_file(file.toStdString()));
+        }
+        const auto routes = print_routes(file, [](PrintSettingsWindow& w) {
+            EXPECT_EQ(w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"))->text(), "7");
+        });
+        for (const Route& r : routes) {
+            SCOPED_TRACE(r.what);
+            open(file);
+            messages_.clear();
+            const auto pages = printed_pages(r.start);
+            EXPECT_TRUE(messages_.empty()) << messages_.front();
+            EXPECT_EQ(slots_read(pages, 0), expected);
+        }
+    }
+}
 
 // A workbook too large for memory once its rows are as wide as the widest (one number
 // in column XFD of each of 4,000 rows, 22 KB on disk), and the Jet 3 fixture with one

@@ -703,6 +703,13 @@ void PrintSettingsWindow::configure_engine()
     PrintSettings& ps = g_print_settings;
     PrintJobRequest request;
     request.label_quantity = ps.label_quantity;
+    // With copies from a field the box shows the labels; the run walks the records, as
+    // the tool bar's print does.
+    if (ps.quantity.from_field == 1) {
+        const int32_t records = printable_record_count();
+        if (records > 0)
+            request.label_quantity = records;
+    }
     request.columns = ps.printer_kind == 1 ? std::max(whole_count(number(columns_)), 1) : 1;
     request.start_position = ps.start_position;
     // The layout counts a quantity field by the total this window shows.
