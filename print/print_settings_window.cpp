@@ -539,7 +539,8 @@ bool PrintSettingsWindow::eventFilter(QObject* watched, QEvent* event)
                     update_print_settings_hint();
                 return true;
             }
-        } else if (event->type() == QEvent::FocusOut) {
+        } else if (event->type() == QEvent::FocusOut && b->hasAcceptableInput()) {
+            // A length its rule does not take stays as typed, for the hint and OK to refuse.
             set_text(b, mm_text(number(b)));
         }
     }
@@ -744,7 +745,9 @@ void PrintSettingsWindow::update_print_settings_hint()
         const int64_t slot_count = std::clamp<int64_t>(
             int64_t(whole_count(number(form_->columns))) * whole_count(number(form_->rows)), 1, 2000000000);
         // The box's own number: one past the whole-number range reads as no slot at all.
-        if (shown_start - double(slot_count) > 1e-7)
+        // A start typed past the page stays as typed, refused by the hint and OK; one the
+        // window wrote follows the page.
+        if (!start_->isModified() && shown_start - double(slot_count) > 1e-7)
             start_->setText(QString::number(slot_count));
         ps.start_position = whole_count(number(start_));
     }
@@ -1011,6 +1014,12 @@ void PrintSettingsWindow::on_print_settings_ok()
     read_print_settings_window();
     apply_printer_resolution(RES_SETTINGS_CHANGED);
     configure_engine();
+    // A run of more labels than can be counted is never kept.
+    int32_t scratch = 0;
+    if (g_print_engine.compute_layout(scratch) < 0) {
+        error_box("打印数量无效！", this);
+        return;
+    }
     // Over an open preview the new layout is drawn at once: one that cannot be laid out
     // keeps this window open (the preview prepares its run again when it redraws).
     if (call_slot(print_window_links().preview_window_open, "print_window_links.preview_window_open")
