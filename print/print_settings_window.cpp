@@ -83,6 +83,16 @@ bool layout_fits(const char* too_small, QWidget* parent)
     return true;
 }
 
+// The hint wraps where its words end, never between a bracket and what it holds: a
+// translation's space after the bracket does not break ("labels ( of 10 labels)").
+// The Chinese hint keeps its own text, which fits its column.
+std::string bracket_kept_with_its_words(std::string text)
+{
+    if (text::ui_language() != 0 && text.size() >= 2 && text.compare(text.size() - 2, 2, "( ") == 0)
+        text.replace(text.size() - 1, 1, "\u00a0");
+    return text;
+}
+
 QPushButton* button(const char* caption, QWidget* parent)
 {
     auto* b = new QPushButton(ui::ui_qtext(caption), parent);
@@ -763,7 +773,7 @@ void PrintSettingsWindow::update_print_settings_hint()
         const int64_t per_page = int64_t(g_print_engine.labels_per_row()) * g_print_engine.rows_per_page();
         hint_->setText(QString::fromStdString(text::ui_text("可以打印 ") + std::to_string(pages)
                                               + text::ui_text(form_->label_printer->isChecked() ? " 排/每排 " : " 页/每页 ")
-                                              + std::to_string(per_page) + text::ui_text(" 个( ") + text::ui_text("共 ")
+                                              + std::to_string(per_page) + bracket_kept_with_its_words(text::ui_text(" 个( ")) + text::ui_text("共 ")
                                               + std::to_string(label_total_) + text::ui_text(" 个)")));
         start_->setProperty("upper_limit", QVariant::fromValue<qlonglong>(per_page));
         // A start past the page's last slot is refused as it is typed.
