@@ -773,7 +773,8 @@ void PrintSettingsWindow::update_print_settings_hint()
         const int64_t per_page = int64_t(g_print_engine.labels_per_row()) * g_print_engine.rows_per_page();
         hint_->setText(QString::fromStdString(text::ui_text("可以打印 ") + std::to_string(pages)
                                               + text::ui_text(form_->label_printer->isChecked() ? " 排/每排 " : " 页/每页 ")
-                                              + std::to_string(per_page) + bracket_kept_with_its_words(text::ui_text(" 个( ")) + text::ui_text("共 ")
+                                              + std::to_string(per_page)
+                                              + bracket_kept_with_its_words(text::ui_text(" 个( ")) + text::ui_text("共 ")
                                               + std::to_string(label_total_) + text::ui_text(" 个)")));
         start_->setProperty("upper_limit", QVariant::fromValue<qlonglong>(per_page));
         // A start past the page's last slot is refused as it is typed.
