@@ -1921,6 +1921,19 @@ protected:
              }},
         };
     }
+    // Each of print_routes prints `file` with no message, `read` looking at its pages.
+    void each_route_prints(const QString& file, std::function<void(PrintSettingsWindow&)> check,
+                           const std::function<void(const std::vector<QImage>&)>& read)
+    {
+        for (const Route& r : print_routes(file, std::move(check))) {
+            SCOPED_TRACE(r.what);
+            open(file);
+            messages_.clear();
+            const auto pages = printed_pages(r.start);
+            EXPECT_TRUE(messages_.empty()) << messages_.front();
+            read(pages);
+        }
+    }
     // The designer's print command and the print settings window, whatever window the
     // latter opens closed at once: for labels refused before any window comes.
     static std::vector<Route> designer_routes_closing_windows()
@@ -2084,20 +2097,15 @@ TEST_F(PrintHere, QuotedCsvFieldsPrintUnquotedWithTheirQuotedQuantitiesByEveryRo
         codes += k % 10 == 9 ? "|" : ",";
         names += k % 10 == 9 ? "|" : ",";
     }
-    const auto routes = print_routes(file, [](PrintSettingsWindow& w) {
+    const auto check = [](PrintSettingsWindow& w) {
         EXPECT_TRUE(w.findChild<QRadioButton*>(QString::fromUtf8("字段数量单选框"))->isChecked());
         EXPECT_EQ(w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"))->text(), "101");
-    });
-    for (const Route& r : routes) {
-        SCOPED_TRACE(r.what);
-        open(file);
-        messages_.clear();
-        const auto pages = printed_pages(r.start);
-        EXPECT_TRUE(messages_.empty()) << messages_.front();
+    };
+    each_route_prints(file, check, [&](const std::vector<QImage>& pages) {
         ASSERT_EQ(pages.size(), 11u);
         EXPECT_EQ(slots_read(pages, 0), codes);
         EXPECT_EQ(slots_read(pages, 20), names);
-    }
+    });
 }
 
 // A quantity field over a column of words, its file present: every route says why with
@@ -2416,17 +2424,10 @@ TEST_F(PrintHere, QuantityValuesThatPrintNoLabelCountForNoneAndTheSettingsWindow
             LabelDocument doc;
             ASSERT_TRUE(doc.save_label_file(file.toStdString()));
         }
-        const auto routes = print_routes(file, [](PrintSettingsWindow& w) {
+        const auto check = [](PrintSettingsWindow& w) {
             EXPECT_EQ(w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"))->text(), "7");
-        });
-        for (const Route& r : routes) {
-            SCOPED_TRACE(r.what);
-            open(file);
-            messages_.clear();
-            const auto pages = printed_pages(r.start);
-            EXPECT_TRUE(messages_.empty()) << messages_.front();
-            EXPECT_EQ(slots_read(pages, 0), expected);
-        }
+        };
+        each_route_prints(file, check, [&](const std::vector<QImage>& pages) { EXPECT_EQ(slots_read(pages, 0), expected); });
     }
 }
 
