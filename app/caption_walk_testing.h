@@ -114,6 +114,23 @@ inline const std::vector<WindowMaker>& small_window_makers()
         {"MulticolorTextWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<render::MulticolorTextWindow>()); }},
         {"MulticolorQrWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<render::MulticolorQrWindow>()); }},
         {"PrintSettingsWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<PrintSettingsWindow>()); }},
+        // With a label's settings, so that its hint shows the pages and labels of a run.
+        {"PrintSettingsWindowOfALabel",
+         [] {
+             g_page_setup.width = 40;
+             g_page_setup.height = 20;
+             PrintSettings& ps = g_print_settings;
+             ps.printer_kind = 0;
+             ps.paper_index = 4;
+             ps.paper_width = 210;
+             ps.paper_height = 297;
+             ps.columns = 4;
+             ps.rows = 13;
+             ps.start_position = 1;
+             ps.label_quantity = 1000;
+             ps.quantity.copies = 1;
+             return std::unique_ptr<QWidget>(std::make_unique<PrintSettingsWindow>());
+         }},
         {"PageNumberWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<PageNumberWindow>()); }},
         {"PageHeaderWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<PageHeaderWindow>()); }},
         {"PrintPageRangeWindow", [] { return std::unique_ptr<QWidget>(std::make_unique<PrintPageRangeWindow>()); }},

@@ -51,6 +51,7 @@
 #include "platform/printing/testing/private_cups.h"
 #include "platform/ui/testing/text_routes.h"
 
+#include <QAbstractItemView>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -2055,6 +2056,19 @@ protected:
              }},
         };
     }
+    // Each of print_routes prints `file` with no message, `read` looking at its pages.
+    void each_route_prints(const QString& file, std::function<void(PrintSettingsWindow&)> check,
+                           const std::function<void(const std::vector<QImage>&)>& read)
+    {
+        for (const Route& r : print_routes(file, std::move(check))) {
+            SCOPED_TRACE(r.what);
+            open(file);
+            messages_.clear();
+            const auto pages = printed_pages(r.start);
+            EXPECT_TRUE(messages_.empty()) << messages_.front();
+            read(pages);
+        }
+    }
     // The designer's print command and the print settings window, whatever window the
     // latter opens closed at once: for labels refused before any window comes.
     static std::vector<Route> designer_routes_closing_windows()
@@ -2234,20 +2248,15 @@ TEST_F(PrintHere, QuotedCsvFieldsPrintUnquotedWithTheirQuotedQuantitiesByEveryRo
         codes += k % 10 == 9 ? "|" : ",";
         names += k % 10 == 9 ? "|" : ",";
     }
-    const auto routes = print_routes(file, [](PrintSettingsWindow& w) {
+    const auto check = [](PrintSettingsWindow& w) {
         EXPECT_TRUE(w.findChild<QRadioButton*>(QString::fromUtf8("字段数量单选框"))->isChecked());
         EXPECT_EQ(w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"))->text(), "101");
-    });
-    for (const Route& r : routes) {
-        SCOPED_TRACE(r.what);
-        open(file);
-        messages_.clear();
-        const auto pages = printed_pages(r.start);
-        EXPECT_TRUE(messages_.empty()) << messages_.front();
+    };
+    each_route_prints(file, check, [&](const std::vector<QImage>& pages) {
         ASSERT_EQ(pages.size(), 11u);
         EXPECT_EQ(slots_read(pages, 0), codes);
         EXPECT_EQ(slots_read(pages, 20), names);
-    }
+    });
 }
 
 // A quantity field over a column of words, its file present: every route says why with
@@ -2471,6 +2480,107 @@ struct QueryTimeLimit {
     QueryTimeLimit(const QueryTimeLimit&) = delete;
     QueryTimeLimit& operator=(const QueryTimeLimit&) = delete;
 };
+
+// Quantity values that print no label (0, -1, none, a word) and one with a fraction
+// (2.5 prints 2): the print settings window counts the labels every route prints, and
+// its own print button prints them all, from a text file, an SQLite table and a workbook.
+TEST_F(PrintHere, QuantityValuesThatPrintNoLabelCountForNoneAndTheSettingsWindowPrintsWhatItCounts)
+{
+    const char* codes[] = {"Q1", "Q2", "Q3", "Q4", "Q5", "Q6", "Q7"};
+    const char* quantities[] = {"0", "-1", "", "abc", "2.5", "2", "3"};
+    std::string csv;
+    std::string sql = "create table items(code text, qty, note text);";
+    QByteArray sheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>code</t></is></c>"
+                       "<c r=\"B1\" t=\"inlineStr\"><is><t>qty</t></is></c></row>";
+    for (int r = 0; r < 7; ++r) {
+        const std::string q = quantities[r];
+        const bool number = q == "0" || q == "-1" || q == "2.5" || q == "2" || q == "3";
+        csv += std::string(codes[r]) + "," + q + "\r\n";
+        sql += "insert into items values('" + std::string(codes[r]) + "', " +
+               (q.empty() ? "null" : number ? q : "'" + q + "'") + ", 'n');";
+        const QByteArray row = QByteArray::number(r + 2);
+        sheet += "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"inlineStr\"><is><t>" + codes[r] + "</t></is></c>";
+        if (number)
+            sheet += "<c r=\"B" + row + "\"><v>" + QByteArray(quantities[r]) + "</v></c>";
+        else if (!q.empty())
+            sheet += "<c r=\"B" + row + "\" t=\"inlineStr\"><is><t>" + QByteArray(quantities[r]) + "</t></is></c>";
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    const std::string db = dir_.filePath("qty.db").toStdString();
+    ASSERT_NO_FATAL_FAILURE(run_sql(db, sql));
+    ASSERT_NO_FATAL_FAILURE(write_one_sheet_workbook(QDir(dir_.filePath("qty")), "Sheet1", sheet, dir_.filePath("qty.xlsx")));
+
+    const struct {
+        const char* what;
+        std::function<void()> add;
+        int32_t code;  // the code's field position
+        const char* field;
+    } sources[] = {
+        {"a text file", [&] { add_csv_source("src", "qty.csv", csv, 1); }, 1, "字段2"},
+        {"an SQLite table", [&] { add_sqlite_source("src", db, 1); }, 0, "qty"},
+        {"a workbook",
+         [&] {
+             LabelObject o = data_source_object("src", SRC_EXCEL);
+             DataSourceProps& d = o.shape.data_source;
+             d.excel.path = dir_.filePath("qty.xlsx").toStdString();
+             d.excel.sheet_number = "1";
+             d.excel.sheet = "Sheet1$";
+             d.excel.field_indexes = {1, 2};
+             d.excel.field_list = "codekorvell2008qty";
+             d.field_names = {"code", "qty"};
+             d.record_count = 1;
+             g_objects.push_back(o);
+         },
+         1, "qty"},
+    };
+    const std::string expected = "Q5,Q5,Q6,Q6,Q7,Q7,Q7,,,|";
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.what);
+        label_page();
+        g_print_settings.printer_columns = 2;  // the window's column box shows this one
+        source.add();  // its count is stale: every route counts the records
+        add_bound_qr("code", "src", source.code, 0);
+        const QString file = save("qty.kvd");
+        open(file);
+        messages_.clear();
+        // The field chosen by keys in the window, whose print button prints at once.
+        const auto chosen = printed_pages([&]() {
+            with_print_settings_window([&](PrintSettingsWindow& w) {
+                w.findChild<QTabWidget*>(QString::fromUtf8("打印设置选择夹"))->setCurrentIndex(4);
+                w.findChild<QRadioButton*>(QString::fromUtf8("字段数量单选框"))->click();
+                auto* list = w.findChild<QComboBox*>(QString::fromUtf8("数据源组合框"));
+                auto* field = w.findChild<QComboBox*>(QString::fromUtf8("字段组合框"));
+                ASSERT_EQ(list->currentText(), "src");
+                // Picked from the field list's popup with the mouse.
+                const int item = field->findText(QString::fromUtf8(source.field));
+                ASSERT_GE(item, 0);
+                field->showPopup();
+                QAbstractItemView* popup = field->view();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+                const QRect at = popup->visualRect(popup->model()->index(item, 0));
+                QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, at.center());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }, 5000));
+                ASSERT_EQ(field->currentText(), QString::fromUtf8(source.field));
+                EXPECT_EQ(w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"))->text(), "7");
+                EXPECT_TRUE(w.findChild<QLabel*>(QString::fromUtf8("提示标签"))->text().contains(QString::fromUtf8("共 7 个")))
+                    << w.findChild<QLabel*>(QString::fromUtf8("提示标签"))->text().toStdString();
+                w.findChild<QPushButton*>(QString::fromUtf8("打印(&P)"))->click();
+            });
+        });
+        EXPECT_EQ(messages_, std::vector<std::string>{});
+        EXPECT_EQ(slots_read(chosen, 0), expected);
+        ASSERT_EQ(g_print_settings.quantity.from_field, 1);
+        {
+            LabelDocument doc;
+            ASSERT_TRUE(doc.save_label_file(file.toStdString()));
+        }
+        const auto check = [](PrintSettingsWindow& w) {
+            EXPECT_EQ(w.findChild<QLineEdit*>(QString::fromUtf8("标签数量编辑框"))->text(), "7");
+        };
+        each_route_prints(file, check, [&](const std::vector<QImage>& pages) { EXPECT_EQ(slots_read(pages, 0), expected); });
+    }
+}
 
 // A workbook too large for memory once its rows are as wide as the widest (one number
 // in column XFD of each of 4,000 rows, 22 KB on disk), and the Jet 3 fixture with one
@@ -3245,24 +3355,18 @@ TEST_F(PrintHere, AGs1ValueItsSymbolCannotCarryIsSaidWithTheCharactersItTakes)
 
 // ---------------------------------------------------------------- the layout counts
 
-// A count typed past what the layout takes shows what it takes, and no box is set to a
-// value its own rule refuses: the settings the window shows are those OK keeps, Ctrl+S
-// saves and the label reopens with.
-// A count typed past the most its box takes: the key that would pass it is refused, and
-// what the box shows OK keeps, Ctrl+S saves and the label reopens with.
-TEST_F(PrintHere, ALayoutCountPastItsRangeIsRefusedByItsBoxAndTheRestKeptAsShown)
+// A count typed past what its box takes stays as typed, whole: the hint and OK say the
+// box's rule, the window stays open, and the label keeps the counts it had.
+TEST_F(PrintHere, ALayoutCountPastItsRangeStaysAsTypedAndIsRefusedWithItsBoxsMessage)
 {
     struct Case {
         const char* box;
-        const char* typed;
-        const char* columns;
-        const char* rows;
-        const char* start;
+        const char* refusal;
     };
     const Case cases[] = {
-        {"打印列数", "99999999999", "999999", "5", "3"},
-        {"打印行数", "99999999999", "2", "999999", "3"},
-        {"打印起始位置编辑框", "99999999999", "2", "5", "9"},
+        {"打印列数", "列数必须是 1 到 1586897 之间的整数！"},
+        {"打印行数", "行数必须是 1 到 1586897 之间的整数！"},
+        {"打印起始位置编辑框", "起始位置必须是 1 到 10 之间的整数！"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
@@ -3275,89 +3379,111 @@ TEST_F(PrintHere, ALayoutCountPastItsRangeIsRefusedByItsBoxAndTheRestKeptAsShown
         auto shown = [](PrintSettingsWindow& w, const char* name) {
             return w.findChild<QLineEdit*>(QString::fromUtf8(name))->text().toStdString();
         };
+        messages_.clear();
         with_print_settings_window([&](PrintSettingsWindow& w) {
             auto* box = w.findChild<QLineEdit*>(QString::fromUtf8(c.box));
             ASSERT_NE(box, nullptr);
-            w.findChild<QTabWidget*>(QString::fromUtf8("打印设置选择夹"))->setCurrentWidget(box->parentWidget());
-            box->setFocus();
-            box->selectAll();
-            QTest::keyClicks(box, c.typed);
-            EXPECT_EQ(shown(w, "打印列数"), c.columns);
-            EXPECT_EQ(shown(w, "打印行数"), c.rows);
-            EXPECT_EQ(shown(w, "打印起始位置编辑框"), c.start);
+            ui::testing::type_over(w.findChild<QTabWidget*>(QString::fromUtf8("打印设置选择夹")), box, "99999999999");
+            EXPECT_EQ(box->text().toStdString(), "99999999999");
+            EXPECT_EQ(w.findChild<QLabel*>(QString::fromUtf8("提示标签"))->text().toStdString(), c.refusal);
+            const std::pair<const char*, const char*> kept[] = {{"打印列数", "2"}, {"打印行数", "5"}, {"打印起始位置编辑框", "3"}};
+            for (const auto& [other, value] : kept) {
+                if (std::string(other) != c.box) {
+                    EXPECT_EQ(shown(w, other), value) << other;
+                }
+            }
             w.findChild<QPushButton*>(QString::fromUtf8("确定(&O)"))->click();
-        });
-        EXPECT_TRUE(g_modified);
-        save_label_command();  // Ctrl+S
-        EXPECT_FALSE(g_modified);
-        open(file);
-        EXPECT_EQ(std::to_string(g_print_settings.columns), c.columns);
-        EXPECT_EQ(std::to_string(g_print_settings.rows), c.rows);
-        EXPECT_EQ(std::to_string(g_print_settings.start_position), c.start);
-        with_print_settings_window([&](PrintSettingsWindow& w) {
-            EXPECT_EQ(shown(w, "打印列数"), c.columns);
-            EXPECT_EQ(shown(w, "打印行数"), c.rows);
-            EXPECT_EQ(shown(w, "打印起始位置编辑框"), c.start);
+            EXPECT_EQ(messages_, std::vector<std::string>{c.refusal});
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(box->text().toStdString(), "99999999999");
         });
         EXPECT_FALSE(g_modified);
+        EXPECT_EQ(g_print_settings.columns, 2);
+        EXPECT_EQ(g_print_settings.rows, 5);
+        EXPECT_EQ(g_print_settings.start_position, 3);
     }
 }
 
-// The label count and the copies typed past what a count takes: the key that would pass
-// it is refused, and what the box shows OK keeps, Ctrl+S saves and the label reopens
-// with; a label whose stored counts are past it opens showing the counts the window reads.
-TEST_F(PrintHere, ALabelCountOrCopiesPastTheirRangeAreRefusedByTheirBoxAndTheRestKeptAsShown)
+// The label count and the copies typed past what a count takes stay as typed and are
+// refused with their box's message; a run of more labels than a count takes (5 × 999,999,999)
+// is refused as an invalid count by the hint, OK, the window's print, the tool bar's print
+// and -Print, never kept or printed as fewer.
+TEST_F(PrintHere, ALabelCountOrCopiesPastTheirRangeAreRefusedWholeAndSoIsARunPastTheCount)
 {
-    auto shown = [](PrintSettingsWindow& w, const char* name) {
-        return w.findChild<QLineEdit*>(QString::fromUtf8(name))->text().toStdString();
+    auto hint = [](PrintSettingsWindow& w) {
+        return w.findChild<QLabel*>(QString::fromUtf8("提示标签"))->text().toStdString();
     };
-    auto check_window = [&](PrintSettingsWindow& w, const char* labels, const char* copies) {
-        EXPECT_EQ(shown(w, "标签数量编辑框"), labels);
-        EXPECT_EQ(shown(w, "单条复制编辑框"), copies);
-        EXPECT_NE(w.findChild<QLabel*>(QString::fromUtf8("提示标签"))->text(), QString::fromUtf8("打印数量无效！"));
-        EXPECT_EQ(std::to_string(g_print_settings.label_quantity), labels);
-        EXPECT_EQ(std::to_string(g_print_settings.quantity.copies), copies);
-    };
-    const char* most = "2000000000";
+    auto box = [](PrintSettingsWindow& w, const char* name) { return w.findChild<QLineEdit*>(QString::fromUtf8(name)); };
+    auto tabs = [](PrintSettingsWindow& w) { return w.findChild<QTabWidget*>(QString::fromUtf8("打印设置选择夹")); };
+    const char* invalid = "打印数量无效！";
     struct Case {
-        const char* box;
-        const char* labels;
-        const char* copies;
+        const char* what;
+        const char* labels;  // typed into 标签数量编辑框, or nullptr
+        const char* copies;  // typed into 单条复制编辑框, or nullptr
+        const char* refusal;
     };
-    const char* typed_most = "999999999";
     const Case cases[] = {
-        {"标签数量编辑框", typed_most, "1"},
-        {"单条复制编辑框", "1", typed_most},
+        {"labels", "99999999999", nullptr, "打印数量必须是 1 到 2000000000 之间的整数！"},
+        {"copies", nullptr, "99999999999", "单条复制必须是 1 到 2000000000 之间的整数！"},
+        {"a run past the count", "5", "999999999", invalid},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.box);
-        label_page();
-        const QString file = save("counts.kvd");
-        open(file);
-        ASSERT_FALSE(g_modified);
-        with_print_settings_window([&](PrintSettingsWindow& w) {
-            ui::testing::type_over(w.findChild<QTabWidget*>(QString::fromUtf8("打印设置选择夹")),
-                                   w.findChild<QLineEdit*>(QString::fromUtf8(c.box)), "99999999999");
-            check_window(w, c.labels, c.copies);
-            w.findChild<QPushButton*>(QString::fromUtf8("确定(&O)"))->click();
-        });
-        EXPECT_EQ(std::to_string(g_print_settings.label_quantity), c.labels);
-        EXPECT_EQ(std::to_string(g_print_settings.quantity.copies), c.copies);
-        EXPECT_TRUE(g_modified);
-        save_label_command();  // Ctrl+S
-        EXPECT_FALSE(g_modified);
-        open(file);
-        EXPECT_EQ(std::to_string(g_print_settings.label_quantity), c.labels);
-        EXPECT_EQ(std::to_string(g_print_settings.quantity.copies), c.copies);
-        with_print_settings_window([&](PrintSettingsWindow& w) { check_window(w, c.labels, c.copies); });
-        EXPECT_FALSE(g_modified);
+        SCOPED_TRACE(c.what);
+        for (const char* button : {"确定(&O)", "打印(&P)"}) {
+            SCOPED_TRACE(button);
+            label_page();
+            const QString file = save("counts.kvd");
+            open(file);
+            ASSERT_FALSE(g_modified);
+            messages_.clear();
+            const int given = cups_->jobs_given("kvdefault");
+            with_print_settings_window([&](PrintSettingsWindow& w) {
+                if (c.labels)
+                    ui::testing::type_over(tabs(w), box(w, "标签数量编辑框"), c.labels);
+                if (c.copies)
+                    ui::testing::type_over(tabs(w), box(w, "单条复制编辑框"), c.copies);
+                if (c.labels) {
+                    EXPECT_EQ(box(w, "标签数量编辑框")->text().toStdString(), c.labels);
+                }
+                if (c.copies) {
+                    EXPECT_EQ(box(w, "单条复制编辑框")->text().toStdString(), c.copies);
+                }
+                // Checked before the button: a window that took the count would print it.
+                ASSERT_EQ(hint(w), c.refusal);
+                w.findChild<QPushButton*>(QString::fromUtf8(button))->click();
+                EXPECT_EQ(messages_, std::vector<std::string>{c.refusal});
+                EXPECT_TRUE(w.isVisible());
+            });
+            EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
+            EXPECT_FALSE(g_modified);
+            EXPECT_EQ(g_print_settings.label_quantity, 1);
+            EXPECT_EQ(g_print_settings.quantity.copies, 1);
+        }
     }
-    SCOPED_TRACE("stored past the range");
+
+    SCOPED_TRACE("stored past the count");
+    label_page();
+    g_print_settings.label_quantity = 5;
+    g_print_settings.quantity.copies = 999999999;
+    const QString file = save("stored.kvd");
+    const int given = cups_->jobs_given("kvdefault");
+    // A run that took the count would print for hours: it is ended after a minute.
+    ASSERT_EQ(run(file, run_environment(), 60000), 1);
+    EXPECT_TRUE(errors_.contains(QString::fromUtf8(invalid))) << errors_.toStdString();
+    open(file);
+    messages_.clear();
+    EXPECT_TRUE(run_print_command(1, 0));
+    EXPECT_EQ(messages_, std::vector<std::string>{invalid});
+    EXPECT_EQ(cups_->jobs_given("kvdefault"), given) << "a job reached the queue";
     label_page();
     g_print_settings.label_quantity = INT32_MAX;
     g_print_settings.quantity.copies = INT32_MAX;
     open(save("stored.kvd"));
-    with_print_settings_window([&](PrintSettingsWindow& w) { check_window(w, most, most); });
+    with_print_settings_window([&](PrintSettingsWindow& w) {
+        EXPECT_EQ(box(w, "标签数量编辑框")->text().toStdString(), "2000000000");
+        EXPECT_EQ(box(w, "单条复制编辑框")->text().toStdString(), "2000000000");
+        EXPECT_EQ(hint(w), invalid);
+    });
 }
 
 TEST_F(PrintHere, AQuantityFieldWhoseFileWasMovedAwayIsReportedByTheFileNotTheField)

@@ -356,7 +356,7 @@ TEST_F(CountingTest, ACountThatRunsLongEndsAtTheLimitOrWhenStoppedNamingTheFile)
     close_source_connections();
     take_quantity_from("src", "CODE");
     EXPECT_EQ(total_print_quantity(), -2);
-    EXPECT_EQ(quantity_source_failure(), "数据源“src”：查询语句被拒绝：查询超过时间限制（1 秒），已停止：" + dbf);
+    EXPECT_EQ(quantity_source_failure(), "数据源“src”：查询超过时间限制（1 秒），已停止：" + dbf);
 }
 
 // An EDB value too long for a label refuses the source on every route, naming the field

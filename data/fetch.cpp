@@ -592,8 +592,10 @@ std::string field_past_list(const DataSourceProps& src, int64_t index, int32_t f
     return file.empty() ? cause : cause + text::ui_text("：") + file;
 }
 
-FetchResult failed(SourceConnection* e, const std::string& message)
+FetchResult failed(SourceConnection* e, const std::string& message, const std::string& cause = {})
 {
+    if (e)
+        e->failure = cause;
     if (!e || !e->failure_reported) {
         if (e)
             e->failure_reported = true;
@@ -692,12 +694,16 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
     const int32_t k = find_source_connection(b.source);
     if (k == 0)
         return failed(nullptr, fetch_failure_message(src.kind));  // the cache predates this object
-    SourceConnection& e = g_source_connections[size_t(k - 1)];
+    return fetch_from_entry(g_source_connections[size_t(k - 1)], src, record, b.position);
+}
+
+FetchResult fetch_from_entry(SourceConnection& e, const DataSourceProps& src, int32_t record, int32_t position)
+{
     e.record = record;
     if (src.kind < SRC_TEXT || src.kind > SRC_CUSTOM)
         return {FetchStatus::empty, {}};
     // Excel counts its positions from 1: position 0 names no field.
-    if (src.kind == SRC_EXCEL && b.position == 0)
+    if (src.kind == SRC_EXCEL && position == 0)
         return failed(&e, fetch_failure_message(src.kind));
     if (record < 1 || record > src.record_count)
         return {FetchStatus::empty, {}};
@@ -711,20 +717,23 @@ FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_qua
     if (!e.opened) {
         std::string cause;
         if (!open_entry(src, range, line, e, cause))
-            return failed(&e, read_failure(src.kind, e, cause));
+            return failed(&e, read_failure(src.kind, e, cause), cause);
         e.opened = true;
     }
-    if (e.stream && !reach_line(e, line))
-        return failed(&e, read_failure(src.kind, e, stream_cause(e)));
+    if (e.stream && !reach_line(e, line)) {
+        const std::string cause = stream_cause(e);
+        return failed(&e, read_failure(src.kind, e, cause), cause);
+    }
     if (line < e.first_line || line >= e.first_line + int64_t(e.rows.size()))
         return {FetchStatus::empty, {}};
     const size_t row = size_t(line - e.first_line);
-    const int64_t index = column_of_position(src.kind, b.position);
+    const int64_t index = column_of_position(src.kind, position);
     // A table's fields are the same on every row: a position past them names a
     // column the source no longer has. A text line may simply be short.
-    if (src.kind != SRC_TEXT && (index < 0 || index >= e.field_count))
-        return failed(&e, src.kind == SRC_EXCEL ? with_cause(src.kind, field_past_list(src, index, e.field_count))
-                                                : fetch_failure_message(src.kind));
+    if (src.kind != SRC_TEXT && (index < 0 || index >= e.field_count)) {
+        const std::string cause = src.kind == SRC_EXCEL ? field_past_list(src, index, e.field_count) : std::string();
+        return failed(&e, cause.empty() ? fetch_failure_message(src.kind) : with_cause(src.kind, cause), cause);
+    }
     if (index < 0 || index >= int64_t(e.rows.width(row)))
         return {FetchStatus::empty, {}};
     const std::string_view value = e.rows.field(row, size_t(index));

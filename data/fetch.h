@@ -56,6 +56,7 @@ struct SourceConnection {
     int32_t field_count = 0;
     bool opened = false;
     bool failure_reported = false;  // a source that fails is reported once a run
+    std::string failure;            // the reader's reason for its last failure, if it gave one
     // A window of the source's rows as texts, from line `first_line`, read on from
     // `stream` as the run asks for later rows (from an earlier row again for a line
     // before the window). An EDB file holds all its rows and no stream.
@@ -80,6 +81,12 @@ int32_t find_source_connection(const std::string& name);
 // field) for record `record` (1-based) of its source's range. A failure shows
 // its message through the document hooks once per source and run.
 FetchResult fetch_field_value(int32_t object_index, int32_t record, bool use_quantity_binding);
+
+// The value of the field at `position` for record `record` of the source's range,
+// read through the entry `e` as a run reads it: fetch_field_value on an entry of
+// the caller's own. A failure's reason (naming the file) is kept in `e.failure`, and
+// the failure shown unless the entry says it was reported.
+FetchResult fetch_from_entry(SourceConnection& e, const DataSourceProps& source, int32_t record, int32_t position);
 
 // Closes every source of the cache and empties it; an empty cache is left alone.
 void close_source_connections();

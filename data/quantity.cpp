@@ -1,6 +1,7 @@
 #include "data/quantity.h"
 
 #include "data/counting.h"
+#include "data/fetch.h"
 #include "data/links.h"
 #include "data/sources.h"
 #include "data/text_file_table.h"
@@ -12,7 +13,9 @@
 #include "platform/edb/table_file.h"
 #include "platform/text/ui_text.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 
 namespace kv::data {
 
@@ -221,6 +224,42 @@ std::string& last_quantity_failure()
 
 } // namespace
 
+int32_t copies_in_value(std::string_view text)
+{
+    const std::string value(text);
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(value.c_str(), &end, 10);
+    if (end == value.c_str() || errno == ERANGE || v <= 0)
+        return 0;
+    return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+}
+
+int64_t sum_record_copies(const DataSourceProps& src, int32_t position, std::string& cause)
+{
+    cause = missing_source_file(src);
+    if (!cause.empty())
+        return 0;
+    // An entry of its own: the run's cache is neither used nor touched, and a source
+    // that fails is said by the caller, once.
+    SourceConnection e;
+    e.failure_reported = true;
+    int64_t total = 0;
+    for (int32_t record = 1; record <= src.record_count; ++record) {
+        const FetchResult v = fetch_from_entry(e, src, record, position);
+        if (v.status == FetchStatus::failed) {
+            cause = e.failure;
+            return 0;
+        }
+        if (v.status == FetchStatus::ok)
+            total += copies_in_value(v.text);
+        // Past what a run counts: no use reading on.
+        if (total > INT32_MAX)
+            break;
+    }
+    return total;
+}
+
 int32_t total_print_quantity()
 {
     last_quantity_failure().clear();
@@ -231,12 +270,15 @@ int32_t total_print_quantity()
         q.copies = 1;
         return -1;
     }
+    // The total is what the run prints: each record's copies read from its field as
+    // the run reads them, so a value that prints no label (0, -1, none, a word) adds
+    // nothing and 2.5 adds 2.
     std::string cause;
-    const int32_t total = sum_source_quantity(g_objects[s].shape.data_source, q.field_name, &cause);
+    const int64_t total = sum_record_copies(g_objects[s].shape.data_source, q.field_position, cause);
     if (total < 1 && !cause.empty()) {
         last_quantity_failure() = text::ui_text("数据源“") + g_objects[s].name + text::ui_text("”：") + cause;
     }
-    return total < 1 ? -2 : total;
+    return total < 1 || total > INT32_MAX ? -2 : static_cast<int32_t>(total);
 }
 
 std::string quantity_source_failure() { return last_quantity_failure(); }

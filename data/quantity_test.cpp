@@ -2,6 +2,9 @@
 // them, and real sums over SQLite, EDB and text sources.
 #include "data/quantity.h"
 
+#include "data/counting.h"
+#include "data/links.h"
+
 #include "document/globals.h"
 #include "document/hooks.h"
 #include "platform/edb/table_file.h"
@@ -124,17 +127,22 @@ protected:
         g_objects.clear();
         fs::remove_all(dir_);
     }
-    void use_source(DataSourceProps p, const std::string& field)
+    // The quantity bound to `field` of the source, counted as a run counts it; a text
+    // field's position is its column, as the window gives it, another kind's `position`.
+    void use_source(DataSourceProps p, const std::string& field, int32_t position = 0)
     {
         g_objects.clear();
         LabelObject o;
         o.name = "src";
         o.shape.kind = OBJ_DATA_SOURCE;
         o.shape.data_source = std::move(p);
+        o.shape.data_source.record_count = count_source_records(o.shape.data_source);
         g_objects.push_back(std::move(o));
         g_print_settings.quantity.from_field = 1;
         g_print_settings.quantity.source_name = "src";
         g_print_settings.quantity.field_name = field;
+        const DataSourceProps& d = g_objects[1].shape.data_source;
+        g_print_settings.quantity.field_position = d.kind == SRC_TEXT ? find_source_field(d, field) : position;
     }
     DataSourceProps sqlite(const std::string& range) const
     {
@@ -174,30 +182,33 @@ TEST_F(QuantityTest, TotalsOverRealSources)
     std::ofstream(fixed.text.path, std::ios::binary) << "xy12\r\nzw34\r\n";
     fixed.text.separator = "2";
     fixed.text.separator_kind = SEP_FIXED_WIDTH;
+    for (DataSourceProps* t : {&text, &text_span, &quoted, &fixed})
+        t->field_names = {"字段 1", "字段 2"};
     const struct {
         const char* what;
         DataSourceProps source;
         std::string field;
+        int32_t position;  // of a kind other than text
         int32_t total;
     } cases[] = {
-        {"whole table", sqlite(""), "n", 55},
-        {"range 3-5", sqlite("3-5"), "n", 12},
-        {"statement", sqlite("sql|select n from q where n > 8"), "n", 19},
-        {"real values truncate", sqlite(""), "r", 17},
-        {"a zero sum", sqlite(""), "z", -2},
-        {"a sum that wraps to below 1", sqlite("1-4"), "big", -2},
-        {"a field that is gone", sqlite(""), "nothing", -2},
-        {"a source that does not open", gone, "n", -2},
-        {"EDB, every record", edb, "n", 12},
-        {"EDB range counts repeated values", edb_span, "n", 6},
-        {"EDB statement", edb_sql, "n", -2},
-        {"text column 字段2", text, "字段2", 10},
-        {"text range", text_span, "字段 2", 5},
-        {"quoted text fields, a quoted quantity among them", quoted, "字段 2", 6},
-        {"fixed widths cut the lines, not their list's text", fixed, "字段 2", 46},
+        {"whole table", sqlite(""), "n", 0, 55},
+        {"range 3-5", sqlite("3-5"), "n", 0, 12},
+        {"statement", sqlite("sql|select n from q where n > 8"), "n", 0, 19},
+        {"real values print their whole part", sqlite(""), "r", 1, 10},
+        {"a zero sum", sqlite(""), "z", 2, -2},
+        {"a total past 32 bits", sqlite("1-4"), "big", 3, -2},
+        {"a field that is gone", sqlite(""), "nothing", 9, -2},
+        {"a source that does not open", gone, "n", 0, -2},
+        {"EDB, every record", edb, "n", 1, 12},
+        {"EDB range counts repeated values", edb_span, "n", 1, 6},
+        {"EDB statement", edb_sql, "n", 1, -2},
+        {"text column 字段2", text, "字段2", 0, 10},
+        {"text range", text_span, "字段 2", 0, 5},
+        {"quoted text fields, a quoted quantity among them", quoted, "字段 2", 0, 6},
+        {"fixed widths cut the lines, not their list's text", fixed, "字段 2", 0, 46},
     };
     for (const auto& c : cases) {
-        use_source(c.source, c.field);
+        use_source(c.source, c.field, c.position);
         EXPECT_EQ(total_print_quantity(), c.total) << c.what;
         EXPECT_EQ(g_print_settings.quantity.from_field, 1) << c.what;
     }
@@ -264,7 +275,7 @@ TEST_F(QuantityTest, ASourceFileThatIsGoneIsNamedAsTheCause)
         EXPECT_EQ(total_print_quantity(), -2);
         EXPECT_EQ(quantity_source_failure(), "数据源“src”：文件不存在：" + file);
     }
-    use_source(sqlite(""), "nothing");
+    use_source(sqlite(""), "nothing", 9);
     EXPECT_EQ(total_print_quantity(), -2);
     EXPECT_EQ(quantity_source_failure(), "") << "a source that was read is not blamed";
 }

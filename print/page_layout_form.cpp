@@ -1,6 +1,7 @@
 #include "print/page_layout_form.h"
 
 #include "document/globals.h"
+#include "platform/text/numbers.h"
 #include "platform/text/ui_text.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/ui_state.h"
@@ -47,22 +48,27 @@ QValidator::State NumberRule::validate(QString& input, int&) const
     QString text = input;
     if (spaces_)
         text.remove(' ');
-    // Far longer than any number a box takes: a paste of a page of digits goes no further.
-    if (text.size() > 24)
-        return Invalid;
     static const QRegularExpression number_like(QStringLiteral("^[+-]?[0-9]*(\\.[0-9]*)?$"));
     if (!number_like.match(text).hasMatch())
         return Invalid;
+    // A number past the box's rule stays as typed, whole, to be refused with the box's
+    // message: a key or paste that a box dropped would leave another number in it.
+    if (text.size() > 24)
+        return Intermediate;
     bool ok = false;
     const double v = QLocale::c().toDouble(text, &ok);
     if (!ok)
         return Intermediate;  // empty, a sign or a point alone
     if (v > most_)
-        return Invalid;
+        return Intermediate;
     const bool whole = !text.contains('.') && !text.startsWith('+') && !text.startsWith('-');
     if (kind_ == Kind::Count && !whole)
         return Intermediate;
     if (least_taken_ ? v < least_ : !(v > least_))
+        return Intermediate;
+    // A length the box shows with two decimals: one that shows as its least (0.001 as
+    // 0.00) is no length above it.
+    if (kind_ == Kind::Length && !least_taken_ && !(text::round_as_typed(v, 2) > least_))
         return Intermediate;
     return Acceptable;
 }

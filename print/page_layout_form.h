@@ -43,10 +43,11 @@ inline constexpr int32_t kMostCount = 2000000000;
 int32_t held_count(double v, int32_t most);
 
 // The rule of a number box, held as the user types: a character that can be no part of
-// a number, or a number above the most the box takes, is refused as it is typed or
-// pasted; a number that is not the box's yet (empty, a sign, a point, below the least,
-// a fraction in a count) stays as typed and is refused by the commands that use the box,
-// with the box's message. Until then the box keeps its last number the rule takes.
+// a number is refused as it is typed or pasted; a number that is not the box's (empty, a
+// sign, a point, below the least or above the most, a fraction in a count, a length
+// that shows with two decimals as its least) stays as typed and is refused by the
+// commands that use the box, with the box's message. Until then the box keeps its last
+// number the rule takes.
 class NumberRule : public QValidator {
 public:
     enum class Kind { Count, Length };

@@ -13,6 +13,7 @@
 #include "document/display_name.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kv {
 
@@ -66,8 +67,8 @@ int32_t label_has_bound_objects()
 namespace {
 
 // The quantity field is read at print time: its source must exist, hold the field
-// and give a usable sum before any page is made.
-bool quantity_binding_usable()
+// and give a usable sum before any page is made; `total_out` gets that sum.
+bool quantity_binding_usable(std::optional<int32_t>& total_out)
 {
     const PrintQuantity& q = g_print_settings.quantity;
     if (q.from_field != 1)
@@ -94,6 +95,7 @@ bool quantity_binding_usable()
             error("所选字段的数量总和小于0或溢出！请确认字段类型是否为数值型！");
         return false;
     }
+    total_out = total;
     return true;
 }
 
@@ -252,7 +254,9 @@ bool configure_print_engine_for_run(bool sources_counted)
     }
     if (quantity == 0)
         quantity = 1;
-    if (!quantity_binding_usable())
+    // The total is read once: the layout counts by it rather than reading the source again.
+    std::optional<int32_t> field_total;
+    if (!quantity_binding_usable(field_total))
         return false;
     // 5. Columns.
     int32_t cols = ps.printer_columns == 0 ? 1 : ps.printer_columns;
@@ -265,6 +269,7 @@ bool configure_print_engine_for_run(bool sources_counted)
     request.label_quantity = quantity;
     request.columns = cols;
     request.start_position = ps.start_position == 0 ? 1 : ps.start_position;
+    request.field_total = field_total;
     const PrintJob job = make_print_job(ps, g_page_setup, request);
     g_print_engine.configure(job);
     keep_worked_out_grid(ps, job, lay_out(job));

@@ -83,6 +83,16 @@ bool layout_fits(const char* too_small, QWidget* parent)
     return true;
 }
 
+// The hint wraps where its words end, never between a bracket and what it holds: a
+// translation's space after the bracket does not break ("labels ( of 10 labels)").
+// The Chinese hint keeps its own text, which fits its column.
+std::string bracket_kept_with_its_words(std::string text)
+{
+    if (text::ui_language() != 0 && text.size() >= 2 && text.compare(text.size() - 2, 2, "( ") == 0)
+        text.replace(text.size() - 1, 1, "\u00a0");
+    return text;
+}
+
 QPushButton* button(const char* caption, QWidget* parent)
 {
     auto* b = new QPushButton(ui::ui_qtext(caption), parent);
@@ -539,7 +549,8 @@ bool PrintSettingsWindow::eventFilter(QObject* watched, QEvent* event)
                     update_print_settings_hint();
                 return true;
             }
-        } else if (event->type() == QEvent::FocusOut) {
+        } else if (event->type() == QEvent::FocusOut && b->hasAcceptableInput()) {
+            // A length its rule does not take stays as typed, for the hint and OK to refuse.
             set_text(b, mm_text(number(b)));
         }
     }
@@ -703,6 +714,13 @@ void PrintSettingsWindow::configure_engine()
     PrintSettings& ps = g_print_settings;
     PrintJobRequest request;
     request.label_quantity = ps.label_quantity;
+    // With copies from a field the box shows the labels; the run walks the records, as
+    // the tool bar's print does.
+    if (ps.quantity.from_field == 1) {
+        const int32_t records = printable_record_count();
+        if (records > 0)
+            request.label_quantity = records;
+    }
     request.columns = ps.printer_kind == 1 ? std::max(whole_count(number(columns_)), 1) : 1;
     request.start_position = ps.start_position;
     // The layout counts a quantity field by the total this window shows.
@@ -737,7 +755,9 @@ void PrintSettingsWindow::update_print_settings_hint()
         const int64_t slot_count = std::clamp<int64_t>(
             int64_t(whole_count(number(form_->columns))) * whole_count(number(form_->rows)), 1, 2000000000);
         // The box's own number: one past the whole-number range reads as no slot at all.
-        if (shown_start - double(slot_count) > 1e-7)
+        // A start typed past the page stays as typed, refused by the hint and OK; one the
+        // window wrote follows the page.
+        if (!start_->isModified() && shown_start - double(slot_count) > 1e-7)
             start_->setText(QString::number(slot_count));
         ps.start_position = whole_count(number(start_));
     }
@@ -753,7 +773,8 @@ void PrintSettingsWindow::update_print_settings_hint()
         const int64_t per_page = int64_t(g_print_engine.labels_per_row()) * g_print_engine.rows_per_page();
         hint_->setText(QString::fromStdString(text::ui_text("可以打印 ") + std::to_string(pages)
                                               + text::ui_text(form_->label_printer->isChecked() ? " 排/每排 " : " 页/每页 ")
-                                              + std::to_string(per_page) + text::ui_text(" 个( ") + text::ui_text("共 ")
+                                              + std::to_string(per_page)
+                                              + bracket_kept_with_its_words(text::ui_text(" 个( ")) + text::ui_text("共 ")
                                               + std::to_string(label_total_) + text::ui_text(" 个)")));
         start_->setProperty("upper_limit", QVariant::fromValue<qlonglong>(per_page));
         // A start past the page's last slot is refused as it is typed.
@@ -1004,6 +1025,12 @@ void PrintSettingsWindow::on_print_settings_ok()
     read_print_settings_window();
     apply_printer_resolution(RES_SETTINGS_CHANGED);
     configure_engine();
+    // A run of more labels than can be counted is never kept.
+    int32_t scratch = 0;
+    if (g_print_engine.compute_layout(scratch) < 0) {
+        error_box("打印数量无效！", this);
+        return;
+    }
     // Over an open preview the new layout is drawn at once: one that cannot be laid out
     // keeps this window open (the preview prepares its run again when it redraws).
     if (call_slot(print_window_links().preview_window_open, "print_window_links.preview_window_open")

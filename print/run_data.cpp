@@ -1,11 +1,10 @@
 #include "print/run_data.h"
 
+#include "data/quantity.h"
 #include "document/globals.h"
 #include "platform/text/slots.h"
 #include "print/engine/print_engine.h"
 
-#include <cerrno>
-#include <cstdlib>
 
 namespace kv {
 
@@ -43,17 +42,6 @@ bool takes_field_value(const ShapeRecord& s)
     }
 }
 
-// A whole positive number, else 0: "3" 3; "0", "-3", "x", "" 0.
-int32_t positive_count(const std::string& text)
-{
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str() || errno == ERANGE || v <= 0)
-        return 0;
-    return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
-}
-
 } // namespace
 
 bool collect_print_time_inputs()
@@ -83,7 +71,7 @@ int32_t copies_for_record(int32_t record)
             continue;
         // No value and a failed fetch alike print no copy of the record.
         const data::FetchResult v = call_slot(fetch, "run_data_services.fetch_quantity_field", i, record);
-        copies = v.status == data::FetchStatus::ok ? positive_count(v.text) : 0;
+        copies = v.status == data::FetchStatus::ok ? data::copies_in_value(v.text) : 0;
     }
     return copies;
 }

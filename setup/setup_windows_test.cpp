@@ -359,18 +359,20 @@ TEST_F(SetupWindows, OkFromTheBoxesMakesTheLabelAndStoresTheDefaults)
     EXPECT_EQ(settings_["Newsice/paper1"], "4");
 }
 
-// A column or row count typed past what the layout takes shows the most it takes, which
-// OK makes the label with, stores as the next label's default and the label file keeps.
-TEST_F(SetupWindows, ALayoutCountPastItsRangeIsRefusedByItsBoxAndTheRestKeptAsShown)
+// A column or row count typed past what the layout takes stays as typed, whole: OK says
+// the box's rule, makes no label and stores no default.
+TEST_F(SetupWindows, ALayoutCountPastItsRangeStaysAsTypedAndOkMakesNoLabelOfIt)
 {
     struct Count {
         const char* box;
         const char* key;
         int32_t PrintSettings::*field;
+        const char* refusal;
     };
-    const Count columns{"打印列数", "Newsice/lieshu", &PrintSettings::columns};
-    const Count rows{"打印行数", "Newsice/hangshu", &PrintSettings::rows};
-    const Count printer_columns{"打印列数", "Newsice/lieshu", &PrintSettings::printer_columns};
+    const Count columns{"打印列数", "Newsice/lieshu", &PrintSettings::columns, "列数必须是 1 到 1586897 之间的整数！"};
+    const Count rows{"打印行数", "Newsice/hangshu", &PrintSettings::rows, "行数必须是 1 到 1586897 之间的整数！"};
+    const Count printer_columns{"打印列数", "Newsice/lieshu", &PrintSettings::printer_columns,
+                                "列数必须是 1 到 1586897 之间的整数！"};
     struct Case {
         const char* printer;
         std::vector<Count> typed;
@@ -381,112 +383,80 @@ TEST_F(SetupWindows, ALayoutCountPastItsRangeIsRefusedByItsBoxAndTheRestKeptAsSh
         {"普通打印机单选框", {columns, rows}},
         {"标签打印机单选框", {printer_columns}},
     };
-    // The seventh 9 would pass the most a count box takes: it and the keys after it are refused.
-    const std::string most = "999999";
+    const std::string typed = "99999999999";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.printer) + " " + c.typed.front().box + (c.typed.size() > 1 ? " and more" : ""));
         reset_document_globals();
         settings_.clear();
         settings_["Newsice/width"] = "40.00";
         settings_["Newsice/high"] = "20.00";
-        {
-            NewLabelWindow w;
-            w.show();
-            child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
-            child<QRadioButton>(w, c.printer)->click();
-            if (child<QCheckBox>(w, "自动计算选择框")->isChecked())
-                child<QCheckBox>(w, "自动计算选择框")->click();
-            for (const Count& t : c.typed) {
-                auto* box = child<QLineEdit>(w, t.box);
-                ui::testing::type_over(child<QTabWidget>(w, "高级选择夹2"), box, "99999999999");
-                EXPECT_EQ(box->text().toStdString(), most);
-                EXPECT_EQ(std::to_string(g_print_settings.*t.field), most);
-            }
-            child<QPushButton>(w, "确认")->click();
-        }
-        ASSERT_TRUE(g_document_open);
+        messages_.clear();
+        NewLabelWindow w;
+        w.show();
+        child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
+        child<QRadioButton>(w, c.printer)->click();
+        if (child<QCheckBox>(w, "自动计算选择框")->isChecked())
+            child<QCheckBox>(w, "自动计算选择框")->click();
         for (const Count& t : c.typed) {
-            EXPECT_EQ(std::to_string(g_print_settings.*t.field), most);
-            EXPECT_EQ(settings_[t.key], most);
+            auto* box = child<QLineEdit>(w, t.box);
+            ui::testing::type_over(child<QTabWidget>(w, "高级选择夹2"), box, QString::fromStdString(typed));
+            EXPECT_EQ(box->text().toStdString(), typed);
         }
-        const std::string path = folder_.path().toStdString() + "/held.kvd";
-        ASSERT_TRUE(g_document.save_label_file(path));
-        reset_document_globals();
-        std::string read_path = path;
-        int32_t is_protected = 0;
-        ASSERT_EQ(g_document.open_label_file(read_path, is_protected, 0), 1);
-        for (const Count& t : c.typed)
-            EXPECT_EQ(std::to_string(g_print_settings.*t.field), most);
-        // The next new label starts from what was kept.
-        g_document_open = false;
-        NewLabelWindow again;
-        for (const Count& t : c.typed) {
-            EXPECT_EQ(child<QLineEdit>(again, t.box)->text().toStdString(), most);
-            EXPECT_EQ(std::to_string(g_print_settings.*t.field), most);
+        EXPECT_EQ(child<QLabel>(w, "警告标签")->text().toStdString(), c.typed.front().refusal);
+        QTest::mouseClick(child<QPushButton>(w, "确认"), Qt::LeftButton);
+        EXPECT_EQ(messages_, std::vector<std::string>{c.typed.front().refusal});
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(g_document_open);
+        for (size_t k = 0; k < c.typed.size(); ++k) {
+            EXPECT_EQ(child<QLineEdit>(w, c.typed[k].box)->text().toStdString(), typed);
+            EXPECT_EQ(settings_.count(c.typed[k].key), 0u) << "the defaults were written";
         }
-        again.cancel_new_label();
+        w.cancel_new_label();
     }
 }
 
-// The label's size and corner typed past what a label takes: the key that would pass it
-// is refused, and what the box shows OK makes the label with, stores as the next label's
-// default and the file keeps.
-TEST_F(SetupWindows, ALabelSizeOrCornerPastWhatALabelTakesIsRefusedByItsBoxAndTheRestKeptAsShown)
+// The label's size and corner typed past what a label takes stay as typed, whole: OK
+// says the box's rule, makes no label and stores no default.
+TEST_F(SetupWindows, ALabelSizeOrCornerPastWhatALabelTakesStaysAsTypedAndOkMakesNoLabelOfIt)
 {
     struct Case {
         const char* box;
         const char* key;
-        const char* shown;
-        const char* stored;
+        const char* refusal;
     };
     const Case cases[] = {
-        {"标签宽度框", "Newsice/width", "999", "999.00"},
-        {"标签高度框", "Newsice/high", "999", "999.00"},
-        {"标签圆角角度", "Newsice/shapejd", "99999", "99999"},
+        {"标签宽度框", "Newsice/width", "标签宽度必须大于 0 毫米，且不大于 2000 毫米！"},
+        {"标签高度框", "Newsice/high", "标签高度必须大于 0 毫米，且不大于 2000 毫米！"},
+        {"标签圆角角度", "Newsice/shapejd", "圆角大小必须是 0 到 100000 之间的整数！"},
     };
-    auto stored = [](const Case& c) {
-        const std::string box = c.box;
-        return box == "标签宽度框"   ? text::two_decimals(g_page_setup.width)
-               : box == "标签高度框" ? text::two_decimals(g_page_setup.height)
-                                     : std::to_string(g_page_setup.corner);
-    };
+    const std::string typed = "99999999999";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
         reset_document_globals();
         settings_.clear();
         settings_["Newsice/shape"] = "2";
-        {
-            NewLabelWindow w;
-            w.show();
-            child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
-            auto* box = child<QLineEdit>(w, c.box);
-            ui::testing::type_over(child<QTabWidget>(w, "高级选择夹2"), box, "99999999999");
-            EXPECT_EQ(box->text().toStdString(), c.shown);
-            EXPECT_EQ(stored(c), c.stored);
-            child<QPushButton>(w, "确认")->click();
-        }
-        ASSERT_TRUE(g_document_open);
-        EXPECT_EQ(stored(c), c.stored);
-        EXPECT_EQ(settings_[c.key], c.shown);
-        const std::string path = folder_.path().toStdString() + "/held.kvd";
-        ASSERT_TRUE(g_document.save_label_file(path));
-        reset_document_globals();
-        std::string read_path = path;
-        int32_t is_protected = 0;
-        ASSERT_EQ(g_document.open_label_file(read_path, is_protected, 0), 1);
-        EXPECT_EQ(stored(c), c.stored);
-        g_document_open = false;
-        NewLabelWindow again;
-        EXPECT_EQ(child<QLineEdit>(again, c.box)->text().toStdString(), c.shown);
-        EXPECT_EQ(stored(c), c.stored);
-        again.cancel_new_label();
+        messages_.clear();
+        NewLabelWindow w;
+        w.show();
+        child<QTabWidget>(w, "高级选择夹")->setCurrentIndex(1);
+        auto* box = child<QLineEdit>(w, c.box);
+        ui::testing::type_over(child<QTabWidget>(w, "高级选择夹2"), box, QString::fromStdString(typed));
+        EXPECT_EQ(box->text().toStdString(), typed);
+        EXPECT_EQ(child<QLabel>(w, "警告标签")->text().toStdString(), c.refusal);
+        QTest::mouseClick(child<QPushButton>(w, "确认"), Qt::LeftButton);
+        EXPECT_EQ(messages_, std::vector<std::string>{c.refusal});
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(g_document_open);
+        EXPECT_EQ(box->text().toStdString(), typed);
+        EXPECT_EQ(settings_.count(c.key), 0u) << "the defaults were written";
+        w.cancel_new_label();
     }
 }
 
 // Keys typed into the size and count boxes of a new label: what is no number is refused
-// as it is typed and never turned into a digit; a size of no length or a count below one
-// stays as typed, the warning line says why, and OK makes no label and keeps nothing of it
-// for the next one.
+// as it is typed and never turned into a digit; a size of no length (or less than the box
+// shows), a size or count past the most, or a count below one stays as typed, whole, the
+// warning line says why, and OK makes no label and keeps nothing of it for the next one.
 TEST_F(SetupWindows, SizeAndCountBoxesRefuseWhatTheirRuleRefusesAndOkMakesNoLabelOfIt)
 {
     struct Case {
@@ -502,6 +472,10 @@ TEST_F(SetupWindows, SizeAndCountBoxesRefuseWhatTheirRuleRefusesAndOkMakesNoLabe
         {"打印列数", "abc", "1", nullptr},
         {"打印列数", "2.5", "2.5", "列数必须是 1 到 1586897 之间的整数！"},
         {"打印行数", "-1", "-1", "行数必须是 1 到 1586897 之间的整数！"},
+        {"标签宽度框", "10000", "10000", "标签宽度必须大于 0 毫米，且不大于 2000 毫米！"},
+        {"标签高度框", "0.001", "0.001", "标签高度必须大于 0 毫米，且不大于 2000 毫米！"},
+        {"标签宽度框", "0.01", "0.01", nullptr},
+        {"打印列数", "99999999999", "99999999999", "列数必须是 1 到 1586897 之间的整数！"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.box) + " " + c.typed);

@@ -176,7 +176,8 @@ int32_t job_total(const PrintJob& job, const PrintQuantity& q, const std::option
                     ? s.total_print_quantity()
                     : -2;
     }
-    return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+    // More labels than a run counts is no total: refused, never printed as fewer.
+    return count > INT32_MAX ? -2 : static_cast<int32_t>(count);
 }
 
 } // namespace

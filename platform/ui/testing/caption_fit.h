@@ -22,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QWidget>
 
@@ -50,6 +51,28 @@ inline int text_width(const QFontMetrics& fm, const QString& text)
     for (const QString& line : text.split(QLatin1Char('\n')))
         widest = std::max(widest, fm.horizontalAdvance(line));
     return widest;
+}
+
+// The lines a plain text wraps into at word ends within `width` pixels, as a
+// word-wrapped label breaks it, the last one left out.
+inline std::vector<QString> wrapped_lines(const QString& text, const QFont& font, int width)
+{
+    std::vector<QString> lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(width, 1));
+            lines.push_back(paragraph.mid(line.textStart(), line.textLength()));
+        }
+        layout.endLayout();
+        if (!lines.empty())
+            lines.pop_back();
+    }
+    return lines;
 }
 
 // wrapped_height: a word-wrapped label must have the height of every line it wraps into.
@@ -89,6 +112,10 @@ inline std::vector<std::string> cut_captions_shown(QWidget* window, const QStrin
                 const int need = l->heightForWidth(l->width());
                 if (wrapped_height && need > l->height())
                     report(l, QString("\"%1\" wraps into %2 px of height, has %3").arg(l->text()).arg(need).arg(l->height()));
+                // A line that ends in an opening bracket leaves what it holds on the next.
+                for (const QString& line : wrapped_lines(l->text(), l->font(), box.width()))
+                    if (line.trimmed().endsWith(QLatin1Char('(')) || line.trimmed().endsWith(QChar(0xFF08)))
+                        report(l, QString("\"%1\" wraps after its bracket: \"%2\"").arg(l->text(), line.trimmed()));
                 continue;
             }
             int need = 0;
