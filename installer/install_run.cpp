@@ -303,11 +303,15 @@ Step Run::copy_in(const std::string& source, const std::string& target, bool pro
 Run::Keep Run::settings_to_keep(const std::string& target) const
 {
     std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(target, ec)))
+    const fs::file_status st = fs::symlink_status(target, ec);
+    if (!fs::is_regular_file(st) && !fs::is_symlink(st))
         return Keep::no;
     // Not the last install's: the user's own, which the uninstall leaves too.
     if (!earlier_listed_.count(target))
         return Keep::users_own;
+    // A link the user put in its place leads to the settings the user keeps elsewhere.
+    if (fs::is_symlink(st))
+        return Keep::changed;
     const auto earlier = earlier_digests_.find(target);
     // An install that noted no digest cannot tell the user's settings from its own copy.
     if (earlier == earlier_digests_.end())

@@ -492,6 +492,35 @@ TEST_F(InstallRun, AReinstallKeepsTheSettingsTheUserChangedAndUpdatesTheRest)
     }
 }
 
+// Settings the user keeps elsewhere and links into the folder are the user's: a
+// reinstall keeps the link and what it leads to, and the uninstall leaves what it leads to.
+TEST_F(InstallRun, AReinstallKeepsASettingsFileTheUserLinkedIn)
+{
+    PackageSpec s = korvell_package();
+    s.uninstall_support = 1;
+    const std::string d = home.root + "/Korvell";
+    const std::string kept = home.root + "/dotfiles/Ksystem.ini";
+    for (const bool installed_before : {true, false}) {
+        SCOPED_TRACE(installed_before ? "a link in place of the installed settings" : "a link there before any install");
+        fs::remove_all(d);
+        write_file(kept, "[Open]\r\nLanguage=mine\r\n");
+        if (installed_before) {
+            RecordingView first;
+            ASSERT_EQ(install(s, d, first), InstallOutcome::done);
+            fs::remove(d + "/Ksystem.ini");
+        }
+        fs::create_directories(d);
+        fs::create_symlink(kept, d + "/Ksystem.ini");
+        RecordingView again;
+        ASSERT_EQ(install(s, d, again), InstallOutcome::done) << (failures.empty() ? "" : failures.front());
+        EXPECT_TRUE(fs::is_symlink(d + "/Ksystem.ini"));
+        EXPECT_EQ(read_file(kept), "[Open]\r\nLanguage=mine\r\n");
+        ASSERT_TRUE(uninstall_product(d).ok);
+        EXPECT_EQ(read_file(kept), "[Open]\r\nLanguage=mine\r\n");
+        EXPECT_EQ(fs::exists(d), !installed_before) << "the uninstall left what the install made, or took the user's link";
+    }
+}
+
 TEST_F(InstallRun, ACancelledReinstallLeavesTheFirstInstallWorkingAndRemovable)
 {
     PackageSpec s = korvell_package();
