@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string_view>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -208,6 +209,7 @@ private:
     Keep settings_to_keep(const std::string& target) const;
     Step install_file(const std::string& name, const std::string& target, const std::function<Step()>& write,
                       PayloadReader& reader, bool from_package);
+    void remove_left_temporaries(const std::string& target);
     void make_shortcuts();
     void shortcut(const std::string& link, const std::string& target, const std::vector<std::string>& args = {});
     void reg(int32_t start_menu, int32_t desktop, int32_t uninstall);
@@ -226,6 +228,8 @@ private:
     // The settings files the last install wrote, by path: the digest of what it wrote.
     std::map<std::string, std::string> earlier_digests_;
     int digests_ = 0;
+    // By folder, read once: the names in it that end as a temporary file's do.
+    std::map<std::string, std::vector<std::string>> temporary_names_;
     std::string program_icon_;  // the Icon of the program's launchers, "" without one
     std::vector<std::string> installed_files_;
     std::deque<std::string> chain_folders_;
@@ -299,16 +303,44 @@ Step Run::copy_in(const std::string& source, const std::string& target, bool pro
 Run::Keep Run::settings_to_keep(const std::string& target) const
 {
     std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(target, ec)))
+    const fs::file_status st = fs::symlink_status(target, ec);
+    if (!fs::is_regular_file(st) && !fs::is_symlink(st))
         return Keep::no;
     // Not the last install's: the user's own, which the uninstall leaves too.
     if (!earlier_listed_.count(target))
         return Keep::users_own;
+    // A link the user put in its place leads to the settings the user keeps elsewhere.
+    if (fs::is_symlink(st))
+        return Keep::changed;
     const auto earlier = earlier_digests_.find(target);
     // An install that noted no digest cannot tell the user's settings from its own copy.
     if (earlier == earlier_digests_.end())
         return Keep::changed;
     return file_digest(target) == earlier->second ? Keep::no : Keep::changed;
+}
+
+// A run killed between writing a file and renaming it leaves its temporary file beside
+// it, which no record lists: an install over it removes it.
+void Run::remove_left_temporaries(const std::string& target)
+{
+    static constexpr std::string_view tail = ".tmp-XXXXXX";
+    const std::string folder = path_folder(target);
+    auto [names, fresh] = temporary_names_.try_emplace(folder);
+    if (fresh) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() > tail.size() && name.compare(name.size() - tail.size(), 5, tail.substr(0, 5)) == 0)
+                names->second.push_back(name);
+        }
+    }
+    const std::string base = path_file_name(target);
+    for (const std::string& name : names->second) {
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (profile::is_temporary_name_of(name, base) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(path.c_str());
+    }
 }
 
 // One file of the package, a settings file kept as the user left it (its data passed
@@ -319,6 +351,7 @@ Step Run::install_file(const std::string& name, const std::string& target, const
     const Keep keep = is_settings_file(name) ? settings_to_keep(target) : Keep::no;
     if (keep != Keep::users_own)
         installed_files_.push_back(target);
+    remove_left_temporaries(target);
     if (keep == Keep::no) {
         if (Step s = write(); s != Step::next)
             return s;

@@ -492,6 +492,35 @@ TEST_F(InstallRun, AReinstallKeepsTheSettingsTheUserChangedAndUpdatesTheRest)
     }
 }
 
+// Settings the user keeps elsewhere and links into the folder are the user's: a
+// reinstall keeps the link and what it leads to, and the uninstall leaves what it leads to.
+TEST_F(InstallRun, AReinstallKeepsASettingsFileTheUserLinkedIn)
+{
+    PackageSpec s = korvell_package();
+    s.uninstall_support = 1;
+    const std::string d = home.root + "/Korvell";
+    const std::string kept = home.root + "/dotfiles/Ksystem.ini";
+    for (const bool installed_before : {true, false}) {
+        SCOPED_TRACE(installed_before ? "a link in place of the installed settings" : "a link there before any install");
+        fs::remove_all(d);
+        write_file(kept, "[Open]\r\nLanguage=mine\r\n");
+        if (installed_before) {
+            RecordingView first;
+            ASSERT_EQ(install(s, d, first), InstallOutcome::done);
+            fs::remove(d + "/Ksystem.ini");
+        }
+        fs::create_directories(d);
+        fs::create_symlink(kept, d + "/Ksystem.ini");
+        RecordingView again;
+        ASSERT_EQ(install(s, d, again), InstallOutcome::done) << (failures.empty() ? "" : failures.front());
+        EXPECT_TRUE(fs::is_symlink(d + "/Ksystem.ini"));
+        EXPECT_EQ(read_file(kept), "[Open]\r\nLanguage=mine\r\n");
+        ASSERT_TRUE(uninstall_product(d).ok);
+        EXPECT_EQ(read_file(kept), "[Open]\r\nLanguage=mine\r\n");
+        EXPECT_EQ(fs::exists(d), !installed_before) << "the uninstall left what the install made, or took the user's link";
+    }
+}
+
 TEST_F(InstallRun, ACancelledReinstallLeavesTheFirstInstallWorkingAndRemovable)
 {
     PackageSpec s = korvell_package();
@@ -512,6 +541,44 @@ TEST_F(InstallRun, ACancelledReinstallLeavesTheFirstInstallWorkingAndRemovable)
 
     ASSERT_TRUE(uninstall_product(d).ok);
     EXPECT_FALSE(fs::exists(d));
+}
+
+// A run killed between writing a file and renaming it over the old one leaves the
+// temporary file beside it. An install over it removes those of the files it writes, a
+// long name's too, and the uninstall then leaves only the user's files, one that only
+// looks like such a temporary file among them.
+TEST_F(InstallRun, AnInstallOverAKilledOneRemovesTheTemporaryFilesItLeft)
+{
+    PackageSpec s = korvell_package();
+    s.uninstall_support = 1;
+    const std::string long_name = std::string(250, 'l') + ".kvd";
+    s.tree.push_back({5, true, long_name, "long"});
+    const std::string d = home.root + "/Korvell";
+    RecordingView first;
+    ASSERT_EQ(install(s, d, first), InstallOutcome::done);
+    const auto temporary_of = [](const std::string& file) {
+        std::string pattern = profile::temporary_pattern_beside(file);
+        return pattern.replace(pattern.size() - 6, 6, "Ab3xQ9");
+    };
+    const std::vector<std::string> left = {temporary_of(d + "/korvell"), temporary_of(d + "/ico/korvell.ico"),
+                                           temporary_of(d + "/Template/" + long_name)};
+    for (const std::string& file : left)
+        write_file(file, "half of a file");
+    const std::string users = d + "/笔记.txt.tmp-Ab3xQ9";
+    write_file(users, "the user's");
+
+    RecordingView again;
+    ASSERT_EQ(install(s, d, again), InstallOutcome::done) << (failures.empty() ? "" : failures.front());
+    for (const std::string& file : left)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_EQ(read_file(d + "/korvell"), "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(read_file(users), "the user's");
+
+    ASSERT_TRUE(uninstall_product(d).ok);
+    std::vector<std::string> after;
+    for (const auto& e : fs::recursive_directory_iterator(d))
+        after.push_back(e.path().string());
+    EXPECT_EQ(after, std::vector<std::string>{users});
 }
 
 TEST_F(InstallRun, ANewerUninstallerShippedInThePackageIsSwappedIn)

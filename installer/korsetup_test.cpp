@@ -236,7 +236,8 @@ TEST_F(Korsetup, KorvellInstalledFromItsPackageOpensTheSampleLabel)
 // uninstalled as its menu entry does it: the reinstall keeps the user's settings and
 // brings the program files back, and the HOME is as it was, the folder that was there
 // before, the user's default applications and the desktop databases included. Each home
-// is tried in turn in the same HOME, which every uninstall leaves as it was.
+// is tried in turn in the same HOME, which every uninstall leaves as it was, a MIME
+// folder that is a link to another included.
 TEST_F(Korsetup, UninstallRemovesExactlyWhatTheInstallMade)
 {
     g_package_path = KORVELL_PACKAGE_PATH;
@@ -264,6 +265,13 @@ TEST_F(Korsetup, UninstallRemovesExactlyWhatTheInstallMade)
                         "  <mime-type type=\"text/x-user-notes\"><glob pattern=\"*.usernotes\"/></mime-type>\n"
                         "</mime-info>\n");
              ASSERT_TRUE(shell::run_tool("update-mime-database", {mime}));
+         }},
+        // As a dotfiles manager links it: the generator writes through the link.
+        {"a home whose MIME folder is a link to one with no package in it",
+         [&] {
+             fs::remove_all(mime);
+             fs::create_directories(home.root + "/dotfiles/mime/packages");
+             fs::create_directory_symlink(home.root + "/dotfiles/mime", mime);
          }},
     };
     for (const auto& h : homes) {

@@ -92,12 +92,13 @@ std::vector<std::string> sections_of(const std::string& path)
 }
 
 // What update-mime-database generates: every entry of the database folder but its
-// packages.
+// packages. A database folder that is a link is read through it, as the generator
+// writes through it.
 std::vector<std::string> generated_mime_entries(const std::string& database)
 {
     std::vector<std::string> out;
     std::error_code ec;
-    if (database.empty() || !fs::is_directory(fs::symlink_status(database, ec)))
+    if (database.empty() || !fs::is_directory(database, ec))
         return out;
     for (fs::directory_iterator it(database, ec), end; !ec && it != end; it.increment(ec))
         if (it->path().filename() != "packages")
