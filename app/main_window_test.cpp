@@ -2665,7 +2665,7 @@ TEST_F(MainWindowMouseTest, AnObjectRefusedAtTheBoundLeavesNoUndoStep)
         SCOPED_TRACE(c.what);
         g_document.reset_history();
         ASSERT_FALSE(g_modified);
-        const std::vector<Bytes> steps = g_document.snapshots;
+        const std::vector<HistoryStep> steps = g_document.snapshots;
         const int32_t current = g_document.snapshot_index;
         messages_.clear();
         dialogs = 0;

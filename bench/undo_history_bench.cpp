@@ -4,6 +4,7 @@
 
 #include "document/globals.h"
 #include "document/label_document.h"
+#include "document/testing/history_bytes.h"
 #include "document/testing/sample_label.h"
 
 namespace {
@@ -34,33 +35,21 @@ void BM_PushUndoImage(benchmark::State& state)
     make_label();
     for (auto _ : state) {
         g_document.push_undo_snapshot();
-        benchmark::DoNotOptimize(g_document.snapshots.back().data());
+        benchmark::DoNotOptimize(g_document.snapshots.back().objects.data());
     }
-    state.counters["image_bytes"] = static_cast<double>(g_document.snapshots.back().size());
+    state.counters["history_bytes"] = static_cast<double>(testing::history_held_bytes(g_document));
 }
 BENCHMARK(BM_PushUndoImage)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 
-// What an undo does with the image: read it back and replace the label's objects.
+// What an undo does with the image: read it back into the label's objects.
 void BM_RestoreUndoImage(benchmark::State& state)
 {
     make_label();
     for (auto _ : state) {
         g_document.restore_snapshot(1);
-        g_objects = g_document.restored_objects;
         benchmark::DoNotOptimize(g_objects.size());
     }
 }
 BENCHMARK(BM_RestoreUndoImage)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
-
-// The reading alone.
-void BM_ReadUndoImage(benchmark::State& state)
-{
-    make_label();
-    for (auto _ : state) {
-        g_document.restore_snapshot(1);
-        benchmark::DoNotOptimize(g_document.restored_objects.size());
-    }
-}
-BENCHMARK(BM_ReadUndoImage)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 
 } // namespace
