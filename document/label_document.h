@@ -82,6 +82,9 @@ public:
     void forget_dropped_texts();
     // The images replaced by one of the current state (0 while pushes are suppressed).
     int32_t push_only_image();
+    // Appends the image of the open label, sharing with before what did not change.
+    int32_t push_image(std::vector<std::shared_ptr<const HistoryObject>> before);
+    std::vector<std::shared_ptr<const HistoryObject>> current_image_objects() const;
 
     // Writes the open label to path: the whole image is built first, written to a
     // temporary file beside the target, flushed, and renamed over the target; the

@@ -129,16 +129,25 @@ void push_undo_snapshot()
         g_document.push_undo_snapshot();
 }
 
+std::vector<std::shared_ptr<const HistoryObject>> LabelDocument::current_image_objects() const
+{
+    if (snapshot_index >= 1 && snapshot_index <= static_cast<int32_t>(snapshots.size()))
+        return snapshots[static_cast<size_t>(snapshot_index - 1)].objects;
+    return {};
+}
+
 int32_t LabelDocument::push_undo_snapshot()
+{
+    return push_image(current_image_objects());
+}
+
+// before: the objects of the current image, which the new one shares where they did
+// not change, even when the current image itself makes room.
+int32_t LabelDocument::push_image(std::vector<std::shared_ptr<const HistoryObject>> before)
 {
     if (undo_suppressed != 0)
         return 0;
     const auto limit = static_cast<size_t>(undo_limit >= 1 ? undo_limit : DEFAULT_UNDO_LIMIT);
-    // The objects of the current image, which the new one shares where they did not
-    // change, even when the current image itself makes room.
-    std::vector<std::shared_ptr<const HistoryObject>> before;
-    if (snapshot_index >= 1 && snapshot_index <= static_cast<int32_t>(snapshots.size()))
-        before = snapshots[static_cast<size_t>(snapshot_index - 1)].objects;
     // The oldest image makes room; the position keeps naming the same image.
     while (!snapshots.empty() && snapshots.size() >= limit) {
         snapshots.erase(snapshots.begin());
@@ -170,6 +179,9 @@ int32_t LabelDocument::push_undo_snapshot()
         const HistoryObject* was = k < before.size() ? before[k].get() : nullptr;
         texts.begin(was);
         entry.clear();
+        // An entry like the one before fits without the buffer doubling.
+        if (was != nullptr)
+            entry.reserve(was->entry.size());
         write_snapshot_object(entry, c.objects[i], g_picture_cache, put);
         if (was != nullptr && was->entry == entry.bytes() && texts.same_as_before())
             step.objects.push_back(before[k]);
@@ -301,12 +313,13 @@ void LabelDocument::set_undo_limit(int32_t limit)
 
 int32_t LabelDocument::push_only_image()
 {
-    // The old images stay until the new one is made, so that it shares their texts
-    // instead of copying them again.
+    // The old images stay until the new one is made, so that it shares their objects
+    // and texts instead of copying them again.
+    auto before = current_image_objects();
     const std::vector<HistoryStep> old = std::move(snapshots);
     snapshots.clear();
     snapshot_index = 0;
-    return push_undo_snapshot();
+    return push_image(std::move(before));
 }
 
 void LabelDocument::reset_history()
