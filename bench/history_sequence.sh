@@ -10,8 +10,8 @@
 # is closed. After the start and after each key the program is waited for until its
 # CPU has been idle for a second (the second is not counted), at most
 # KORVELL_HISTORY_LIMIT seconds (300). It prints the file's size, the seconds of each
-# step, and the peak resident MB ("Maximum resident set size") against the bound of
-# three times the file plus 200 MB.
+# step with the peak resident MB so far (VmHWM), and the peak of the whole run
+# ("Maximum resident set size") against the bound of three times the file plus 200 MB.
 #
 # Needs Xvfb, openbox and xdotool. KORVELL_BUILD_DIR: the release tree (build/);
 # KORVELL_HISTORY_OUT: where the labels (kept between runs) and the runs go.
@@ -26,6 +26,7 @@ mkdir -p "$out/labels" "$out/runs"
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo -1; }
 now() { date +%s.%N; }
+peak_mb() { awk '/VmHWM/ {printf "%.0f", $2 / 1024}' "/proc/$1/status" 2>/dev/null; }
 since() { awk -v a="$(now)" -v b="$1" 'BEGIN {printf "%.1f", a - b - 1.0}'; }
 
 # Until the program's CPU has been idle for a second, or it exits, or the limit passes.
@@ -61,6 +62,7 @@ run_label() {
   [ -f "$file" ] || "$tool" "$file" "$name" >/dev/null || return 1
   rm -rf "$dir"
   mkdir -p "$dir/home" "$dir/program"
+  chmod 700 "$dir"
   cp -a "$build/bin/." "$dir/program/"
   cp "$file" "$dir/label.kvd"
   local n; n=$(free_display) || { echo "no free display of :60 to :69" >&2; return 1; }
@@ -85,7 +87,7 @@ run_label() {
   done
   local steps="" state=ok
   settle "$pid" || state=hung
-  steps="open $(since "$start")s"
+  steps="open $(since "$start")s $(peak_mb "$pid")MB"
   xdotool windowactivate --sync "$main" 2>/dev/null
   # The canvas takes the keys: a click on it, right of the label.
   xdotool mousemove 1000 700 click 1
@@ -95,13 +97,13 @@ run_label() {
     start=$(now)
     xdotool key --clearmodifiers "$key"
     settle "$pid" || state=hung
-    steps="$steps $key $(since "$start")s"
+    steps="$steps, $key $(since "$start")s $(peak_mb "$pid")MB"
   done
   start=$(now)
   xdotool key --clearmodifiers alt+F4
   for _ in $(seq 600); do [ -d "/proc/$pid" ] || break; sleep 0.1; done
   [ -d "/proc/$pid" ] && { state="$state, still open after closing"; kill "$pid"; }
-  steps="$steps close $(awk -v a="$(now)" -v b="$start" 'BEGIN {printf "%.1f", a - b}')s"
+  steps="$steps, close $(awk -v a="$(now)" -v b="$start" 'BEGIN {printf "%.1f", a - b}')s"
   wait "$timer" 2>/dev/null
   kill "$wm" "$xvfb" 2>/dev/null; wait "$wm" "$xvfb" 2>/dev/null
   local size peak
