@@ -3050,6 +3050,74 @@ TEST_F(MainWindowTest, ALabelOfLongTextsOpensDrawsAndSavesInThreeTimesItsFileOfM
     ui::set_file_dialog_hook({});
 }
 
+// A large label opened, all selected, moved by a key, the move undone and the label
+// saved by keys, as a user edits it: the designer holds the label, its history and,
+// while it saves, the file's image, three times the file beyond what it held before;
+// for labels whose records outweigh their file (empty lines, many small objects) what
+// their records hold in memory counts once more. The file saved reads back as opened.
+TEST_F(MainWindowTest, ALargeLabelSelectedMovedUndoneAndSavedByKeysTakesThreeTimesItsFileOfMemory)
+{
+    QTemporaryDir folder;
+    std::string chosen;
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, chosen, 1}; });
+    LabelContent rectangles;
+    testing::set_a4_sheet_of_labels(rectangles.page_setup, rectangles.print_settings);
+    for (int k = 0; k < MAX_LABEL_OBJECTS; ++k) {
+        LabelObject r;
+        r.name = "rect" + std::to_string(k);
+        r.shape.kind = OBJ_RECTANGLE;
+        const float x = static_cast<float>(100 + k % 100 * 46), y = static_cast<float>(100 + k / 100 * 27);
+        r.shape.corners = {PointF{x, y}, PointF{x + 40, y + 20}};
+        rectangles.objects.push_back(std::move(r));
+    }
+    struct Case {
+        const char* name;
+        LabelContent label;
+        long records_kb;  // what the records hold in memory beyond their file
+    };
+    const Case cases[] = {
+        {"long lines", testing::bulk_label(testing::Bulk::long_lines, true), 0},
+        {"long texts", testing::bulk_label(testing::Bulk::long_texts, true), 0},
+        {"empty lines", testing::bulk_label(testing::Bulk::empty_lines, true),
+         long(MAX_LABEL_LIST_TEXTS * sizeof(std::string)) >> 10},
+        {"rectangles", rectangles, long(MAX_LABEL_OBJECTS * sizeof(LabelObject)) >> 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chosen = QDir(folder.path()).filePath(QString::fromUtf8(c.name) + ".kvd").toStdString();
+        long file_kb = 0;
+        {
+            const Bytes image = build_label_file(c.label, "", "2024-05-06 07:08:09");
+            write_contents(chosen, image);
+            file_kb = static_cast<long>(image.size() >> 10);
+        }
+        settle();
+        ado::testing::reset_resident_peak();
+        const long start_kb = ado::testing::resident_peak_kb();
+        window_->run_command(CMD_OPEN);
+        settle();
+        ASSERT_EQ(g_label_path, chosen);
+        for (const char* key : {"Ctrl+A", "Right", "Ctrl+Z", "Ctrl+S"}) {
+            main_canvas()->setFocus();
+            QTest::keySequence(window_, QKeySequence(QString::fromLatin1(key)));
+            settle();
+        }
+        const long grown = ado::testing::resident_peak_kb() - start_kb;
+        EXPECT_TRUE(messages_.empty()) << messages_.front();
+        EXPECT_LT(grown, 2 * c.records_kb + 3 * file_kb + (32 << 10)) << file_kb << " kB of file";
+        LabelFileRead read = read_label_file(file_contents(chosen));
+        ASSERT_EQ(read.status, LabelFileStatus::ok);
+        ASSERT_EQ(read.content.objects.size(), c.label.objects.size());
+        for (int32_t i = 1; i <= c.label.objects.size(); ++i) {
+            const ShapeRecord &back = read.content.objects[i].shape, &written = c.label.objects[i].shape;
+            EXPECT_EQ(back.corners[0], written.corners[0]) << i;
+            EXPECT_EQ(back.text.text, written.text.text) << i;
+            EXPECT_TRUE(back.paragraph.lines == written.paragraph.lines) << i;
+        }
+    }
+    ui::set_file_dialog_hook({});
+}
+
 // A Code 128 barcode at (8.22 mm, 7.53 mm) added last to the label and made the current
 // object, the position boxes told.
 void add_current_barcode()
