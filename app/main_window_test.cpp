@@ -3104,7 +3104,7 @@ TEST_F(MainWindowTest, ALargeLabelSelectedMovedUndoneAndSavedByKeysTakesThreeTim
         }
         const long grown = ado::testing::resident_peak_kb() - start_kb;
         EXPECT_TRUE(messages_.empty()) << messages_.front();
-        EXPECT_LT(grown, 2 * c.records_kb + 3 * file_kb + (32 << 10)) << file_kb << " kB of file";
+        EXPECT_LT(grown, c.records_kb + 3 * file_kb + (32 << 10)) << file_kb << " kB of file";
         LabelFileRead read = read_label_file(file_contents(chosen));
         ASSERT_EQ(read.status, LabelFileStatus::ok);
         ASSERT_EQ(read.content.objects.size(), c.label.objects.size());

@@ -110,6 +110,8 @@ run_label() {
   size=$(stat -c %s "$file")
   peak=$(awk -F': ' '/Maximum resident/ {printf "%.0f", $2 / 1024}' "$dir/time.txt")
   local saved=same; cmp -s "$file" "$dir/label.kvd" || saved=rewritten
+  # The copies are large; what the run printed and measured stays.
+  rm -rf "$dir/program" "$dir/home" "$dir"/label.kvd*
   printf '%-12s file %7.1f MB | %s | peak %5s MB, bound %5.0f MB | %s, file %s\n' "$name" \
     "$(awk -v s="$size" 'BEGIN {print s / 1048576}')" "$steps" "${peak:-?}" \
     "$(awk -v s="$size" 'BEGIN {print 3 * s / 1048576 + 200}')" "$state" "$saved"
