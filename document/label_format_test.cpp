@@ -20,6 +20,14 @@
 namespace kv {
 namespace {
 
+// The read options of a template preview: an alias equal to the name is kept.
+ReadOptions aliases_kept()
+{
+    ReadOptions options;
+    options.keep_alias_equal_to_name = true;
+    return options;
+}
+
 using testing::Raw;
 
 class LabelFormat : public ::testing::Test {
@@ -307,7 +315,7 @@ void expect_entry_round_trip(const LabelObject& object)
     Bytes twice = first;
     twice.insert(twice.end(), first.begin(), first.end());
     ByteReader in(twice);
-    read_object_entry(in, 8.0f, ReadOptions{true});
+    read_object_entry(in, 8.0f, aliases_kept());
     EXPECT_EQ(in.cursor(), static_cast<int64_t>(first.size()) + 1);
 }
 
@@ -390,7 +398,7 @@ TEST_F(LabelFormat, FirstGenerationBarcodeTypesStayAligned)
         Bytes first = entry_bytes(o);
         first.push_back(0x5A);
         ByteReader in(first);
-        LabelObject back = read_object_entry(in, 8.0f, ReadOptions{true});
+        LabelObject back = read_object_entry(in, 8.0f, aliases_kept());
         EXPECT_EQ(in.cursor(), static_cast<int64_t>(first.size()));
         EXPECT_EQ(back.shape.barcode.bar_adjust, o.shape.barcode.bar_adjust);
         EXPECT_EQ(back.shape.barcode.multicolor, o.shape.barcode.multicolor);
@@ -682,7 +690,7 @@ TEST_F(LabelFormat, OldNamesSayParagraphForText)
         Raw r = testing::raw_entry_head(version, std::string(testing::GBK_WENZI) + "1" + std::string(testing::GBK_WENZI),
                                         OBJ_TABLE, testing::GBK_WENZI);
         ByteReader in(r.b);
-        LabelObject o = read_object_entry(in, version, ReadOptions{true});
+        LabelObject o = read_object_entry(in, version, aliases_kept());
         if (version < 1.15f) {
             EXPECT_EQ(o.name, "段落1段落");
             EXPECT_EQ(o.shape.alias, "段落");
