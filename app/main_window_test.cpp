@@ -3060,16 +3060,6 @@ TEST_F(MainWindowTest, ALargeLabelSelectedMovedUndoneAndSavedByKeysTakesThreeTim
     QTemporaryDir folder;
     std::string chosen;
     ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, chosen, 1}; });
-    LabelContent rectangles;
-    testing::set_a4_sheet_of_labels(rectangles.page_setup, rectangles.print_settings);
-    for (int k = 0; k < MAX_LABEL_OBJECTS; ++k) {
-        LabelObject r;
-        r.name = "rect" + std::to_string(k);
-        r.shape.kind = OBJ_RECTANGLE;
-        const float x = static_cast<float>(100 + k % 100 * 46), y = static_cast<float>(100 + k / 100 * 27);
-        r.shape.corners = {PointF{x, y}, PointF{x + 40, y + 20}};
-        rectangles.objects.push_back(std::move(r));
-    }
     struct Case {
         const char* name;
         LabelContent label;
@@ -3080,7 +3070,7 @@ TEST_F(MainWindowTest, ALargeLabelSelectedMovedUndoneAndSavedByKeysTakesThreeTim
         {"long texts", testing::bulk_label(testing::Bulk::long_texts, true), 0},
         {"empty lines", testing::bulk_label(testing::Bulk::empty_lines, true),
          long(MAX_LABEL_LIST_TEXTS * sizeof(std::string)) >> 10},
-        {"rectangles", rectangles, long(MAX_LABEL_OBJECTS * sizeof(LabelObject)) >> 10},
+        {"rectangles", testing::rectangles_label(), long(MAX_LABEL_OBJECTS * sizeof(LabelObject)) >> 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

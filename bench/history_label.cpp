@@ -77,14 +77,7 @@ int main(int argc, char** argv)
             c.objects.push_back(std::move(t));
         }
     } else if (kind == "rectangles") {
-        for (int k = 0; k < MAX_LABEL_OBJECTS; ++k) {
-            LabelObject r;
-            r.name = "rect" + std::to_string(k);
-            r.shape.kind = OBJ_RECTANGLE;
-            const float x = static_cast<float>(100 + k % 100 * 46), y = static_cast<float>(100 + k / 100 * 27);
-            r.shape.corners = {PointF{x, y}, PointF{x + 40, y + 20}};
-            c.objects.push_back(std::move(r));
-        }
+        c = testing::rectangles_label();
     } else {
         std::fprintf(stderr, "%s: unknown kind %s\n", argv[0], kind.c_str());
         return 2;
