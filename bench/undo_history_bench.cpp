@@ -43,12 +43,13 @@ void BM_PushUndoImage(benchmark::State& state)
 }
 BENCHMARK(BM_PushUndoImage)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 
-// What an undo does with the image: read it back into the label's objects.
+// What an undo does with the image: read it back and move the objects into the label.
 void BM_RestoreUndoImage(benchmark::State& state)
 {
     make_label();
     for (auto _ : state) {
         g_document.restore_snapshot(1);
+        g_objects = std::move(g_document.restored_objects);
         benchmark::DoNotOptimize(g_objects.size());
     }
 }

@@ -52,6 +52,9 @@ class LabelDocument {
 public:
     Bytes byte_image;  // an image for the typed readers; an open, a save and an undo push leave it empty
     int32_t read_cursor = 1;  // 1-based position of the next byte a reader takes
+    // The objects read from an image, in the label's own storage, until undo or redo
+    // moves them into the label; empty otherwise.
+    OneBased<LabelObject> restored_objects;
     std::vector<HistoryStep> snapshots;  // the undo images, oldest first
     int32_t snapshot_index = 0;    // 1-based image that shows the current state; 0 = none
     int32_t undo_limit = 0;        // images kept; 0 = not set yet (DEFAULT_UNDO_LIMIT)
@@ -63,8 +66,9 @@ public:
     // ---- undo history
     // Appends the image of the open label; 0 (nothing changed) while pushes are suppressed.
     int32_t push_undo_snapshot();
-    // Reads image n into the label's records and its objects, in the objects' own
-    // storage; an n outside the images does nothing.
+    // Reads image n into the label's records and its objects into restored_objects, in
+    // the storage of the label's objects, which are let go first (g_objects is then
+    // empty); an n outside the images does nothing.
     void restore_snapshot(int32_t n);
     void undo();
     void redo();

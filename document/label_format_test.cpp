@@ -209,12 +209,12 @@ TEST_F(LabelFormat, DocumentReadersUseTheOneBasedCursor)
 TEST_F(LabelFormat, DocumentCopyIsIndependent)
 {
     LabelDocument doc;
-    doc.byte_image = Bytes{4, 5};
+    doc.restored_objects.push_back(testing::sample_object(OBJ_TEXT));
     doc.snapshots.push_back(HistoryStep{Bytes{1, 2, 3}, {}});
     LabelDocument copy = doc.copy();
-    copy.byte_image[0] = 7;
+    copy.restored_objects[1].shape.text.text = "changed";
     copy.snapshots[0].records[0] = 9;
-    EXPECT_EQ(doc.byte_image[0], 4);
+    EXPECT_EQ(doc.restored_objects[1].shape.text.text, testing::sample_object(OBJ_TEXT).shape.text.text);
     EXPECT_EQ(doc.snapshots[0].records[0], 1);
 }
 

@@ -221,7 +221,7 @@ void LabelDocument::restore_snapshot(int32_t n)
         };
         read_snapshot_object(object.entry, g_picture_cache, take, c.objects[i]);
     }
-    g_objects = std::move(c.objects);
+    restored_objects = std::move(c.objects);
     g_label_header = std::move(c.header);
     document_hooks().apply_view(c.view);
     g_label_path = std::move(c.label_path);
@@ -254,6 +254,7 @@ void LabelDocument::undo()
     --snapshot_index;
     layer_list_redraw(false);
     restore_snapshot(snapshot_index);
+    g_objects = std::move(restored_objects);
     g_document_open = true;
     show_undo_icon(true);
     show_redo_icon(true);
@@ -283,6 +284,7 @@ void LabelDocument::redo()
     ++snapshot_index;
     layer_list_redraw(false);
     restore_snapshot(snapshot_index);
+    g_objects = std::move(restored_objects);
     g_document_open = true;
     g_modified = snapshot_index != saved_snapshot;
     show_undo_icon(true);
