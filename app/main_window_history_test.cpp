@@ -10,9 +10,13 @@
 #include "designer/designer_canvas.h"
 #include "designer/designer_state.h"
 #include "document/file_commands.h"
+#include "document/hooks.h"
 #include "document/label_document.h"
+#include "document/testing/history_bytes.h"
+#include "document/testing/sample_label.h"
 #include "platform/gdi/canvas.h"
 #include "platform/ui/canvas_control.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/qt_test_env.h"
 
@@ -20,6 +24,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -150,6 +156,67 @@ TEST_F(MainWindowHistory, DrawTwoObjectsThenUndoAndRedoByKeys)
     EXPECT_EQ(g_objects[1], rectangle);
     EXPECT_EQ(g_document.snapshots.size(), 3u);
     EXPECT_TRUE(messages_.empty());
+}
+
+// A label of long texts opened by Ctrl+O, all selected and moved by the arrow keys a
+// few times: the history holds each text once for all its steps, however many objects
+// moved, and Ctrl+Z and Ctrl+Y bring back each state as it was saved.
+TEST_F(MainWindowHistory, MovesOfALabelOfLongTextsHoldEachTextOnceAndUndoRedoRestoreEachState)
+{
+    QTemporaryDir folder;
+    const auto path = [&](const QString& name) { return QDir(folder.path()).filePath(name).toStdString(); };
+    const std::string label = path("long.kvd");
+    const LabelContent written = testing::bulk_label(testing::Bulk::long_texts, true);
+    size_t text_bytes = 0;
+    for (const LabelObject& o : written.objects)
+        text_bytes += o.shape.text.text.size();
+    {
+        const Bytes image = build_label_file(written, "", "2024-05-06 07:08:09");
+        QFile out(QString::fromStdString(label));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size())),
+                  static_cast<qint64>(image.size()));
+    }
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, label, 1}; });
+    const auto kept_now = document_hooks().now;
+    document_hooks().now = [] { return LocalDateTime{2026, 1, 2, 3, 4, 5}; };
+    keys(QKeySequence(QStringLiteral("Ctrl+O")));
+    ASSERT_EQ(g_label_path, label);
+    ASSERT_EQ(g_objects.size(), written.objects.size());
+    // What a save of the label as it stands writes.
+    int saves = 0;
+    const auto saved = [&] {
+        const std::string file = path(QString("state%1.kvd").arg(saves++));
+        EXPECT_TRUE(g_document.save_label_file(file));
+        QFile in(QString::fromStdString(file));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        return in.readAll();
+    };
+    std::vector<QByteArray> states = {saved()};
+    // Each key is a step: the selection of all, then moves of every object.
+    for (const char* key : {"Ctrl+A", "Right", "Right", "Down"}) {
+        SCOPED_TRACE(key);
+        keys(QKeySequence(QString::fromLatin1(key)));
+        states.push_back(saved());
+        EXPECT_NE(states.back(), states[states.size() - 2]) << "the label did not change";
+        EXPECT_LT(testing::history_held_bytes(g_document), text_bytes + text_bytes / 8);
+    }
+    ASSERT_EQ(g_document.snapshots.size(), states.size());
+
+    struct Step {
+        const char* keys;
+        size_t state;
+    } steps[] = {{"Ctrl+Z", 3}, {"Ctrl+Z", 2}, {"Ctrl+Z", 1}, {"Ctrl+Z", 0},
+                 {"Ctrl+Y", 1}, {"Ctrl+Y", 2}, {"Ctrl+Y", 3}, {"Ctrl+Y", 4}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.keys) + " to state " + std::to_string(s.state));
+        keys(QKeySequence(QString::fromLatin1(s.keys)));
+        EXPECT_TRUE(saved() == states[s.state]);
+        EXPECT_EQ(g_modified, s.state != 0);
+    }
+    EXPECT_TRUE(messages_.empty());
+    document_hooks().now = kept_now;
+    ui::set_file_dialog_hook({});
 }
 
 TEST_F(MainWindowHistory, CtrlCInAFocusedTextBoxCopiesText)

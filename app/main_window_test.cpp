@@ -2758,7 +2758,7 @@ TEST_F(MainWindowMouseTest, AnObjectRefusedAtTheBoundLeavesNoUndoStep)
         SCOPED_TRACE(c.what);
         g_document.reset_history();
         ASSERT_FALSE(g_modified);
-        const std::vector<Bytes> steps = g_document.snapshots;
+        const std::vector<HistoryStep> steps = g_document.snapshots;
         const int32_t current = g_document.snapshot_index;
         messages_.clear();
         dialogs = 0;
@@ -3182,6 +3182,64 @@ TEST_F(MainWindowTest, ALabelOfLongTextsOpensDrawsAndSavesInThreeTimesItsFileOfM
         for (int32_t i = 1; i <= written.objects.size(); ++i) {
             EXPECT_EQ(read.content.objects[i].shape.text.text, written.objects[i].shape.text.text) << i;
             EXPECT_TRUE(read.content.objects[i].shape.paragraph.lines == written.objects[i].shape.paragraph.lines) << i;
+        }
+    }
+    ui::set_file_dialog_hook({});
+}
+
+// A large label opened, all selected, moved by a key, the move undone and the label
+// saved by keys, as a user edits it: the designer holds the label, its history and,
+// while it saves, the file's image, three times the file beyond what it held before;
+// for labels whose records outweigh their file (empty lines, many small objects) what
+// their records hold in memory counts once more. The file saved reads back as opened.
+TEST_F(MainWindowTest, ALargeLabelSelectedMovedUndoneAndSavedByKeysTakesThreeTimesItsFileOfMemory)
+{
+    QTemporaryDir folder;
+    std::string chosen;
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, chosen, 1}; });
+    struct Case {
+        const char* name;
+        LabelContent label;
+        long records_kb;  // what the records hold in memory beyond their file
+    };
+    const Case cases[] = {
+        {"long lines", testing::bulk_label(testing::Bulk::long_lines, true), 0},
+        {"long texts", testing::bulk_label(testing::Bulk::long_texts, true), 0},
+        {"empty lines", testing::bulk_label(testing::Bulk::empty_lines, true),
+         long(MAX_LABEL_LIST_TEXTS * sizeof(std::string)) >> 10},
+        {"rectangles", testing::rectangles_label(), long(MAX_LABEL_OBJECTS * sizeof(LabelObject)) >> 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chosen = QDir(folder.path()).filePath(QString::fromUtf8(c.name) + ".kvd").toStdString();
+        long file_kb = 0;
+        {
+            const Bytes image = build_label_file(c.label, "", "2024-05-06 07:08:09");
+            write_contents(chosen, image);
+            file_kb = static_cast<long>(image.size() >> 10);
+        }
+        settle();
+        ado::testing::reset_resident_peak();
+        const long start_kb = ado::testing::resident_peak_kb();
+        window_->run_command(CMD_OPEN);
+        settle();
+        ASSERT_EQ(g_label_path, chosen);
+        for (const char* key : {"Ctrl+A", "Right", "Ctrl+Z", "Ctrl+S"}) {
+            main_canvas()->setFocus();
+            QTest::keySequence(window_, QKeySequence(QString::fromLatin1(key)));
+            settle();
+        }
+        const long grown = ado::testing::resident_peak_kb() - start_kb;
+        EXPECT_TRUE(messages_.empty()) << messages_.front();
+        EXPECT_LT(grown, c.records_kb + 3 * file_kb + (32 << 10)) << file_kb << " kB of file";
+        LabelFileRead read = read_label_file(file_contents(chosen));
+        ASSERT_EQ(read.status, LabelFileStatus::ok);
+        ASSERT_EQ(read.content.objects.size(), c.label.objects.size());
+        for (int32_t i = 1; i <= c.label.objects.size(); ++i) {
+            const ShapeRecord &back = read.content.objects[i].shape, &written = c.label.objects[i].shape;
+            EXPECT_EQ(back.corners[0], written.corners[0]) << i;
+            EXPECT_EQ(back.text.text, written.text.text) << i;
+            EXPECT_TRUE(back.paragraph.lines == written.paragraph.lines) << i;
         }
     }
     ui::set_file_dialog_hook({});

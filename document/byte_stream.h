@@ -61,6 +61,8 @@ public:
             bytes_.resize(size);
     }
 
+    // Starts again at no bytes; the buffer is kept for the next image.
+    void clear() { used_ = 0; }
     const Bytes& bytes() const
     {
         bytes_.resize(used_);

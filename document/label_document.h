@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "document/label_format.h"
@@ -30,12 +32,30 @@ HistoryHooks& history_hooks();
 // Images the history keeps while no limit has been set (the default depth of 10 plus one).
 inline constexpr int32_t DEFAULT_UNDO_LIMIT = 11;
 
+// One object as a history step holds it: its undo-image entry, its long texts apart
+// in the order the entry names them. Steps in which the object did not change share
+// one, and every object and step that holds the same long text shares that text.
+struct HistoryObject {
+    Bytes entry;
+    std::vector<std::shared_ptr<const std::string>> long_texts;
+};
+
+// One image of the history: the label's records, and its objects.
+struct HistoryStep {
+    Bytes records;
+    std::vector<std::shared_ptr<const HistoryObject>> objects;
+    // The same label, whether or not the parts are shared.
+    bool operator==(const HistoryStep& other) const;
+};
+
 class LabelDocument {
 public:
     Bytes byte_image;  // an image for the typed readers; an open, a save and an undo push leave it empty
     int32_t read_cursor = 1;  // 1-based position of the next byte a reader takes
+    // The objects read from an image, in the label's own storage, until undo or redo
+    // moves them into the label; empty otherwise.
     OneBased<LabelObject> restored_objects;
-    std::vector<Bytes> snapshots;  // the undo images, oldest first
+    std::vector<HistoryStep> snapshots;  // the undo images, oldest first
     int32_t snapshot_index = 0;    // 1-based image that shows the current state; 0 = none
     int32_t undo_limit = 0;        // images kept; 0 = not set yet (DEFAULT_UNDO_LIMIT)
     int32_t undo_suppressed = 0;   // set while the label is refreshed after a load
@@ -46,8 +66,9 @@ public:
     // ---- undo history
     // Appends the image of the open label; 0 (nothing changed) while pushes are suppressed.
     int32_t push_undo_snapshot();
-    // Reads image n into the label's records and its objects into restored_objects;
-    // an n outside the images does nothing.
+    // Reads image n into the label's records and its objects into restored_objects, in
+    // the storage of the label's objects, which are let go first (g_objects is then
+    // empty); an n outside the images does nothing.
     void restore_snapshot(int32_t n);
     void undo();
     void redo();
@@ -61,6 +82,13 @@ public:
     // The same, but g_modified keeps its value (and the image counts as saved only
     // when the label was not modified).
     void reset_history_keep_modified();
+    // Lets the history's record of a long text go once no step holds it.
+    void forget_dropped_texts();
+    // The images replaced by one of the current state (0 while pushes are suppressed).
+    int32_t push_only_image();
+    // Appends the image of the open label, sharing with before what did not change.
+    int32_t push_image(std::vector<std::shared_ptr<const HistoryObject>> before);
+    std::vector<std::shared_ptr<const HistoryObject>> current_image_objects() const;
 
     // Writes the open label to path: the whole image is built first, written to a
     // temporary file beside the target, flushed, and renamed over the target; the
@@ -92,8 +120,11 @@ public:
     // Opens the label tip when the open label asks for it (file commands).
     void show_label_tip();
 
-    // A deep copy (every record and image duplicated).
+    // A deep copy (every record duplicated; the images' shared parts are never changed).
     LabelDocument copy() const { return *this; }
+
+    // The long texts the history holds, by content, each once while a step holds it.
+    std::unordered_multimap<size_t, std::weak_ptr<const std::string>> history_texts;
 };
 
 extern LabelDocument g_document;

@@ -360,7 +360,7 @@ TEST_F(LabelFiles, PreviewKeepsAnAliasEqualToTheName)
 struct Untouched {
     LabelContent label;
     Bytes image;
-    std::vector<Bytes> snapshots;
+    std::vector<HistoryStep> snapshots;
     Bytes file;
     Bytes backup;
 };
@@ -406,7 +406,7 @@ TEST_F(LabelFiles, RefusedOpensLeaveEverythingAsItWas)
     reset_document_globals();
     load_sample();
     g_label_header.label_name = "the open label";
-    g_document.snapshots = {Bytes{1}, Bytes{2}};
+    g_document.snapshots = {HistoryStep{Bytes{1}, {}}, HistoryStep{Bytes{2}, {}}};
     g_document.byte_image = Bytes{7, 7};
     g_modified = true;
 

@@ -30,8 +30,16 @@ struct Form {
     bool snapshot = false;
     OneBased<Bytes>* write_cache = nullptr;       // the writer appends images it lacks
     const OneBased<Bytes>* read_cache = nullptr;
+    // The body's objects go apart (a history's step): only their count is in it.
+    bool objects_apart = false;
+    // Where an entry's long texts go and come from: the entry holds a mark.
+    const PutLongText* put_long_text = nullptr;
+    const TakeLongText* take_long_text = nullptr;
 };
 const Form FILE_FORM{};
+
+// A long text's place in an entry whose long texts go apart: no text has a negative count.
+constexpr int32_t SHELVED_TEXT = -1;
 
 int32_t truncate_to_int32(double value)
 {
@@ -90,7 +98,15 @@ public:
     void f32(float value) { out_.put_float(value); }
     void flag(bool value) { out_.put_bool(value); }
     void u8(std::uint8_t value) { out_.put_byte(value); }
-    void text(const std::string& value) { out_.put_text(value); }
+    void text(const std::string& value)
+    {
+        if (form_.put_long_text != nullptr && value.size() >= LONG_TEXT_BYTES) {
+            out_.put_int(SHELVED_TEXT);
+            (*form_.put_long_text)(value);
+            return;
+        }
+        out_.put_text(value);
+    }
     void bytes(const Bytes& value) { out_.put_bytes(value); }
     // A guard flag: the fields it guards follow when it is set.
     bool guard(bool value)
@@ -105,6 +121,8 @@ public:
         out_.put_int(n);
         return n;
     }
+    // The count of items held apart from the image.
+    int32_t count_apart(size_t size) { return count(size, 0); }
     template <class List> void int_list(const List& list)
     {
         count(list.size(), MIN_INT_ITEM);
@@ -115,7 +133,7 @@ public:
     {
         count(list.size(), MIN_TEXT_ITEM);
         for (const auto& t : list)
-            out_.put_text(t);
+            text(t);
     }
     template <class List> void point_list(const List& points)
     {
@@ -186,7 +204,18 @@ public:
     bool damaged() const { return damaged_ || in_.overran(); }
     // A label file's text past what a label text can hold marks the file damaged,
     // before it is converted; undo images hold what this run made.
-    void text(std::string& value) { bounded_text(value); }
+    void text(std::string& value)
+    {
+        if (form_.take_long_text != nullptr) {
+            const int64_t start = in_.cursor();
+            if (in_.read_int() == SHELVED_TEXT) {
+                value = (*form_.take_long_text)();
+                return;
+            }
+            in_.set_cursor(start);
+        }
+        bounded_text(value);
+    }
     void bytes(Bytes& value) { in_.read_bytes_into(value); }
     // The flag is set when not 0; the fields it guards follow only when it is 1.
     bool guard(bool& flag)
@@ -196,6 +225,14 @@ public:
         return value == 1;
     }
     int32_t count(size_t /*size*/, int32_t min_item_bytes) { return in_.read_count(min_item_bytes); }
+    // Items held apart take no room in the image: only a negative count is damage.
+    int32_t count_apart(size_t /*size*/)
+    {
+        const int32_t n = in_.read_int();
+        if (n < 0)
+            mark_damaged();
+        return std::max(n, 0);
+    }
     template <class List> void int_list(List& list)
     {
         const int32_t n = in_.read_count(MIN_INT_ITEM);
@@ -216,7 +253,7 @@ public:
         }
         list.resize(static_cast<size_t>(n));
         for (std::string& t : list)
-            bounded_text(t);
+            text(t);
     }
     template <class List> void point_list(List& points)
     {
@@ -1159,7 +1196,8 @@ void transfer_body(Ar& ar, LabelContent& c, std::string& stored_password, std::s
     if constexpr (Ar::reading)
         if (!snapshot && !(sound_size(ps.width) && sound_size(ps.height)))
             ar.mark_damaged();
-    int32_t count = ar.count(static_cast<size_t>(c.objects.size()), MIN_OBJECT_ENTRY);
+    const auto objects = static_cast<size_t>(c.objects.size());
+    int32_t count = ar.form().objects_apart ? ar.count_apart(objects) : ar.count(objects, MIN_OBJECT_ENTRY);
     if constexpr (Ar::reading) {
         // More objects than a label holds: refused before their records are made.
         if (!snapshot && count > MAX_LABEL_OBJECTS) {
@@ -1172,7 +1210,8 @@ void transfer_body(Ar& ar, LabelContent& c, std::string& stored_password, std::s
     for (int32_t i = 1; i <= count; ++i) {
         if constexpr (Ar::reading)
             append_default(c.objects);
-        transfer(ar, c.objects[i], options);
+        if (!ar.form().objects_apart)
+            transfer(ar, c.objects[i], options);
     }
     if constexpr (Ar::reading)
         if (!snapshot)
@@ -1373,27 +1412,83 @@ LabelFileRead read_label_file(ByteSource& source, size_t size, const ReadOptions
         size, [&](size_t part, int64_t cursor) { return ByteReader(source, part, cursor); }, options);
 }
 
-Bytes build_snapshot_image(const LabelContent& content, OneBased<Bytes>& picture_cache)
+namespace {
+
+// An undo image's form: whole, or its objects apart.
+Form snapshot_form(OneBased<Bytes>* write_cache, const OneBased<Bytes>* read_cache, bool objects_apart)
 {
     Form form;
     form.snapshot = true;
-    form.write_cache = &picture_cache;
+    form.write_cache = write_cache;
+    form.read_cache = read_cache;
+    form.objects_apart = objects_apart;
+    return form;
+}
+
+ReadOptions snapshot_read_options()
+{
+    ReadOptions options;
+    options.keep_alias_equal_to_name = true;
+    return options;
+}
+
+Bytes build_snapshot_body(const LabelContent& content, OneBased<Bytes>& picture_cache, bool objects_apart)
+{
+    const Form form = snapshot_form(&picture_cache, nullptr, objects_apart);
     return build_measured([&](ByteWriter& out) {
         write_body(out, content, content.header.password, content.header.modified_time, form);
     });
 }
 
+void read_snapshot_body(const Bytes& image, const OneBased<Bytes>& picture_cache, bool objects_apart,
+                        LabelContent& content)
+{
+    const Form form = snapshot_form(nullptr, &picture_cache, objects_apart);
+    ByteReader in(image);
+    std::string password;
+    read_body(in, LABEL_FILE_VERSION, snapshot_read_options(), content, password, form);
+    content.header.password = password;
+}
+
+} // namespace
+
+Bytes build_snapshot_image(const LabelContent& content, OneBased<Bytes>& picture_cache)
+{
+    return build_snapshot_body(content, picture_cache, false);
+}
+
 void read_snapshot_image(const Bytes& image, const OneBased<Bytes>& picture_cache, LabelContent& content)
 {
-    Form form;
-    form.snapshot = true;
-    form.read_cache = &picture_cache;
-    ByteReader in(image);
-    ReadOptions options;
-    options.keep_alias_equal_to_name = true;
-    std::string password;
-    read_body(in, LABEL_FILE_VERSION, options, content, password, form);
-    content.header.password = password;
+    read_snapshot_body(image, picture_cache, false, content);
+}
+
+Bytes build_snapshot_records(const LabelContent& content, OneBased<Bytes>& picture_cache)
+{
+    return build_snapshot_body(content, picture_cache, true);
+}
+
+void read_snapshot_records(const Bytes& records, const OneBased<Bytes>& picture_cache, LabelContent& content)
+{
+    read_snapshot_body(records, picture_cache, true, content);
+}
+
+void write_snapshot_object(ByteWriter& out, const LabelObject& object, OneBased<Bytes>& picture_cache,
+                           const PutLongText& put)
+{
+    Form form = snapshot_form(&picture_cache, nullptr, true);
+    form.put_long_text = &put;
+    Writer ar(out, form);
+    transfer(ar, const_cast<LabelObject&>(object), ReadOptions{});
+}
+
+void read_snapshot_object(const Bytes& entry, const OneBased<Bytes>& picture_cache, const TakeLongText& take,
+                          LabelObject& object)
+{
+    Form form = snapshot_form(nullptr, &picture_cache, true);
+    form.take_long_text = &take;
+    ByteReader in(entry);
+    Reader ar(in, LABEL_FILE_VERSION, form);
+    transfer(ar, object, snapshot_read_options());
 }
 
 std::string format_version_text(float version)

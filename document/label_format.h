@@ -129,6 +129,30 @@ LabelFileRead read_label_file(ByteSource& source, size_t size, const ReadOptions
 Bytes build_snapshot_image(const LabelContent& content, OneBased<Bytes>& picture_cache);
 void read_snapshot_image(const Bytes& image, const OneBased<Bytes>& picture_cache, LabelContent& content);
 
+// ---- the same image in parts, for a history that shares what did not change
+// between its steps: the records (the image with its objects only counted) and
+// each object's entry apart. In an entry a text of at least LONG_TEXT_BYTES is a
+// mark, and the text itself goes apart, in the order the entry names it.
+
+inline constexpr size_t LONG_TEXT_BYTES = 128;
+
+// The writer hands each long text of an entry in turn; the reader asks for them
+// back in the same order.
+using PutLongText = std::function<void(const std::string& text)>;
+using TakeLongText = std::function<const std::string&()>;
+
+// The records of content; its objects are counted, not written.
+Bytes build_snapshot_records(const LabelContent& content, OneBased<Bytes>& picture_cache);
+// Reads records into content; content.objects becomes that many default objects
+// (its storage kept), for read_snapshot_object to fill.
+void read_snapshot_records(const Bytes& records, const OneBased<Bytes>& picture_cache, LabelContent& content);
+// One object's entry, appended to out.
+void write_snapshot_object(ByteWriter& out, const LabelObject& object, OneBased<Bytes>& picture_cache,
+                           const PutLongText& put);
+// Reads an entry into a default object.
+void read_snapshot_object(const Bytes& entry, const OneBased<Bytes>& picture_cache, const TakeLongText& take,
+                          LabelObject& object);
+
 // ---- helpers
 
 // The newer-version message's version text: shortest decimal form, with ".0"

@@ -205,12 +205,12 @@ TEST_F(LabelFormat, DocumentCopyIsIndependent)
 {
     LabelDocument doc;
     doc.restored_objects.push_back(testing::sample_object(OBJ_TEXT));
-    doc.snapshots.push_back(Bytes{1, 2, 3});
+    doc.snapshots.push_back(HistoryStep{Bytes{1, 2, 3}, {}});
     LabelDocument copy = doc.copy();
     copy.restored_objects[1].shape.text.text = "changed";
-    copy.snapshots[0][0] = 9;
+    copy.snapshots[0].records[0] = 9;
     EXPECT_EQ(doc.restored_objects[1].shape.text.text, testing::sample_object(OBJ_TEXT).shape.text.text);
-    EXPECT_EQ(doc.snapshots[0][0], 1);
+    EXPECT_EQ(doc.snapshots[0].records[0], 1);
 }
 
 // ---------------------------------------------------------------- byte counts

@@ -127,9 +127,10 @@ TEST_F(UndoHistory, AnEmptyLabelImageIs265Bytes)
 {
     ASSERT_EQ(g_document.push_undo_snapshot(), 1);
     ASSERT_EQ(g_document.snapshots.size(), 1u);
-    EXPECT_EQ(g_document.snapshots[0].size(), 265u);
+    EXPECT_EQ(g_document.snapshots[0].records.size(), 265u);
+    EXPECT_TRUE(g_document.snapshots[0].objects.empty());
     // Held once, in the history, in a block of its own size.
-    EXPECT_EQ(g_document.snapshots[0].capacity(), 265u);
+    EXPECT_EQ(g_document.snapshots[0].records.capacity(), 265u);
     EXPECT_EQ(g_document.byte_image.capacity(), 0u);
 }
 
@@ -159,7 +160,7 @@ TEST_F(UndoHistory, PushRestorePushGivesTheSameBytes)
     const LabelContent fixture = full_fixture();
     install(fixture);
     g_document.reset_history();
-    const Bytes first = g_document.snapshots.at(0);
+    const HistoryStep first = g_document.snapshots.at(0);
 
     g_objects.clear();
     g_print_settings = PrintSettings{};

@@ -1044,10 +1044,19 @@ void reset_content_section(ContentMember member)
 void load_content_section(ContentMember member, const ShapeRecord& shape)
 {
     const Names& n = names_of(member);
-    ShapeRecord copy = shape;
+    // What the section shows, copied before a box is filled, without the object's texts.
+    ShapeRecord copy;
+    copy.text.date = shape.text.date;
+    copy.text.time = shape.text.time;
     const Content c = content_of(copy, n.kind);
     if (c.mode == nullptr)
         return;
+    const Content from = content_of(const_cast<ShapeRecord&>(shape), n.kind);
+    *c.mode = *from.mode;
+    *c.binding = *from.binding;
+    if (c.serial != nullptr)
+        *c.serial = *from.serial;
+    *c.prompt = *from.prompt;
     const int32_t mode = canonical_mode(n.kind, *c.mode);
     select_item(n.source, 0);
     if (auto* f = ctl<QComboBox>(n.fields)) {

@@ -126,8 +126,21 @@ void show_style_buttons(const FontProps& f)
 
 void load_paragraph(const ParagraphProps& src)
 {
-    designer::g_default_paragraph_style = src;
-    const ParagraphProps& p = designer::g_default_paragraph_style;
+    // The paragraph becomes the template of the next one without its text: a new
+    // paragraph starts from what the page holds, and a copy of a long text would be
+    // held for nothing.
+    ParagraphProps& p = designer::g_default_paragraph_style;
+    {
+        // The text is lent out while the rest is copied.
+        ParagraphProps& from = const_cast<ParagraphProps&>(src);
+        TextList lines = std::move(from.lines);
+        std::string text = std::move(from.text);
+        from.lines.clear();
+        from.text.clear();
+        p = from;
+        from.lines = std::move(lines);
+        from.text = std::move(text);
+    }
     const int align = p.text_align == 0 ? 0 : p.text_align == 1 ? 1 : 2;
     for (int i = 0; i < 3; ++i)
         if (QAction* a = action("字对齐工具条_", i))
@@ -142,9 +155,12 @@ void load_paragraph(const ParagraphProps& src)
     const designer::RectF r = designer::g_canvas.drag_rect;
     g_property_panel.place_inplace_editor(r.x1, r.y1, r.x2, r.y2, true);
     set_checked("段落_右排列选择框", p.right_to_left);
+    // The content section shows the binding, not the lines.
     ShapeRecord content;
     content.kind = OBJ_PARAGRAPH;
-    content.paragraph = p;
+    content.paragraph.content_mode = p.content_mode;
+    content.paragraph.binding = p.binding;
+    content.paragraph.prompt = p.prompt;
     load_content_section(ContentMember::paragraph, content);
     set_enabled("段落_是否分段效果选择框", true);
     set_checked("段落_是否分段效果选择框", p.segment_on);
@@ -210,10 +226,11 @@ void load_properties_to_panel(int kind)
     const LabelObject* live = current_object();
     if (live == nullptr)
         return;
-    LabelObject copy;
-    if (kind != 0)
-        copy = *live;
-    const ShapeRecord& s = copy.shape;
+    // Read where it is: a copy would hold the object's texts twice (and, as the pages
+    // take their parts, three times).
+    static const LabelObject none;
+    const LabelObject& object = kind != 0 ? *live : none;
+    const ShapeRecord& s = object.shape;
     if (kind != 0)
         designer::g_canvas.drag_rect = {s.corners[0].x, s.corners[0].y, s.corners[1].x, s.corners[1].y};
     const designer::RectF r = designer::g_canvas.drag_rect;
@@ -242,7 +259,7 @@ void load_properties_to_panel(int kind)
                 tabs->setCurrentIndex(0);
         }
     auto* pages = ctl<QTabWidget>("选择夹2");
-    if (password_locked(copy)) {
+    if (password_locked(object)) {
         if (group != nullptr)
             group->hide();
         if (pages != nullptr)

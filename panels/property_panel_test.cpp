@@ -174,8 +174,11 @@ TEST_F(Panels, AParagraphRoundTripsThroughItsPageAndTheEditor)
     g_property_panel.apply_text_style();
     EXPECT_EQ(g_objects[1], stored);
     EXPECT_EQ(host.snapshots, 0);
-    // Loading made the paragraph the template of the next one.
-    EXPECT_EQ(designer::g_default_paragraph_style, stored.shape.paragraph);
+    // Loading made the paragraph the template of the next one, all but its text.
+    ParagraphProps style = stored.shape.paragraph;
+    style.lines.clear();
+    style.text.clear();
+    EXPECT_EQ(designer::g_default_paragraph_style, style);
 }
 
 TEST_F(Panels, LoadingAParagraphLeavesNothingOfThePreviousOneShown)

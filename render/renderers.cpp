@@ -23,9 +23,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
 
 namespace kv::render {
 
@@ -178,6 +181,26 @@ void copy_whole(gdi::ImageCanvas& from, gdi::Canvas& to, const gdi::Rect* part =
 namespace {
 
 // What the last pass of one back buffer drew it from, to find what a change damages.
+// An object as a pass drew it: what draws of it, its kind's own record alone. A
+// whole object record is over 7 KB whatever its kind, and a pass keeps one of each
+// object; the larger records are held apart.
+template <class T> using Held = std::shared_ptr<const T>;
+// A diamond's record is an ellipse's.
+using KeptRecord = std::variant<std::monostate, LineProps, EllipseProps, RectangleProps, FilledRectProps, CurveProps,
+                                PolygonProps, Held<PictureProps>, Held<ParagraphProps>, Held<LinearBarcodeProps>,
+                                Held<TextProps>, Held<Barcode2DProps>, Held<ShapeRecord>>;
+template <class T, class V> struct KeptAs;
+template <class T, class... A> struct KeptAs<T, std::variant<A...>> {
+    static constexpr bool value = (std::is_same_v<T, A> || ...);
+};
+struct KeptObject {
+    bool is_hidden = false;
+    bool changes_by_itself = false;
+    int32_t kind = OBJ_NONE;
+    std::array<PointF, 2> corners = {PointF{}, PointF{}};
+    KeptRecord record;
+};
+
 struct PassMemory {
     const gdi::Canvas* back = nullptr;
     qint64 picture_key = 0;  // the back buffer's picture as the pass left it
@@ -193,7 +216,7 @@ struct PassMemory {
     bool pixel_driver = false;   // symbol sizes follow it
     // As drawn, after the renderers' own updates, without their long texts (LentTexts):
     // those are kept by their digests.
-    std::vector<LabelObject> objects;
+    std::vector<KeptObject> objects;
     std::vector<std::size_t> text_digests;
     std::vector<gdi::Rect> extents;    // device pixels; empty for hidden objects
     std::vector<float> line_heights;   // paragraph line step after each paragraph, else -1
@@ -405,27 +428,70 @@ gdi::Rect extent_of(const gdi::Canvas& c, const RenderContext& ctx, const LabelO
             clampi(std::int64_t(r.bottom) + mv + 1)};
 }
 
-// Whether two states of an object draw alike in the designer: the box, the
-// visibility and the properties of its own kind (the others' lie unused).
-bool draws_alike(const LabelObject& a, const LabelObject& b)
+// The kept record of kind T, or nullptr when the object was kept as another kind.
+template <class T> const T* kept_record(const KeptObject& a)
 {
-    const ShapeRecord &x = a.shape, &y = b.shape;
-    if (a.is_hidden != b.is_hidden || x.kind != y.kind || !(x.corners == y.corners))
+    if constexpr (KeptAs<T, KeptRecord>::value) {
+        return std::get_if<T>(&a.record);
+    } else {
+        const Held<T>* h = std::get_if<Held<T>>(&a.record);
+        return h != nullptr ? h->get() : nullptr;
+    }
+}
+
+template <class T> bool kept_equal(const KeptObject& a, const T& value)
+{
+    const T* kept = kept_record<T>(a);
+    return kept != nullptr && *kept == value;
+}
+
+KeptObject kept_as_drawn(const LabelObject& o)
+{
+    const ShapeRecord& s = o.shape;
+    KeptObject k;
+    k.is_hidden = o.is_hidden;
+    k.changes_by_itself = changes_by_itself(s);
+    k.kind = s.kind;
+    k.corners = s.corners;
+    switch (s.kind) {
+    case OBJ_LINE: k.record = s.line; break;
+    case OBJ_ELLIPSE: k.record = s.ellipse; break;
+    case OBJ_RECTANGLE: k.record = s.rectangle; break;
+    case OBJ_FILLED_RECT: k.record = s.filled_rect; break;
+    case OBJ_DIAMOND: k.record = s.diamond; break;
+    case OBJ_CURVE: k.record = s.curve; break;
+    case OBJ_POLYGON: k.record = s.polygon; break;
+    case OBJ_PICTURE: k.record = std::make_shared<const PictureProps>(s.picture); break;
+    case OBJ_PARAGRAPH: k.record = std::make_shared<const ParagraphProps>(s.paragraph); break;
+    case OBJ_BARCODE: k.record = std::make_shared<const LinearBarcodeProps>(s.barcode); break;
+    case OBJ_TEXT: k.record = std::make_shared<const TextProps>(s.text); break;
+    case OBJ_2D_BARCODE: k.record = std::make_shared<const Barcode2DProps>(s.barcode_2d); break;
+    default: k.record = std::make_shared<const ShapeRecord>(s); break;
+    }
+    return k;
+}
+
+// Whether an object draws in the designer as it was kept: the box, the visibility and
+// the properties of its own kind (the others' lie unused).
+bool draws_alike(const KeptObject& a, const LabelObject& b)
+{
+    const ShapeRecord& y = b.shape;
+    if (a.is_hidden != b.is_hidden || a.kind != y.kind || !(a.corners == y.corners))
         return false;
-    switch (x.kind) {
-    case OBJ_LINE: return x.line == y.line;
-    case OBJ_ELLIPSE: return x.ellipse == y.ellipse;
-    case OBJ_RECTANGLE: return x.rectangle == y.rectangle;
-    case OBJ_FILLED_RECT: return x.filled_rect == y.filled_rect;
-    case OBJ_DIAMOND: return x.diamond == y.diamond;
-    case OBJ_PARAGRAPH: return x.paragraph == y.paragraph;
-    case OBJ_PICTURE: return x.picture == y.picture;
-    case OBJ_BARCODE: return x.barcode == y.barcode;
-    case OBJ_TEXT: return x.text == y.text;
-    case OBJ_CURVE: return x.curve == y.curve;
-    case OBJ_POLYGON: return x.polygon == y.polygon;
-    case OBJ_2D_BARCODE: return x.barcode_2d == y.barcode_2d;
-    default: return x == y;
+    switch (a.kind) {
+    case OBJ_LINE: return kept_equal(a, y.line);
+    case OBJ_ELLIPSE: return kept_equal(a, y.ellipse);
+    case OBJ_RECTANGLE: return kept_equal(a, y.rectangle);
+    case OBJ_FILLED_RECT: return kept_equal(a, y.filled_rect);
+    case OBJ_DIAMOND: return kept_equal(a, y.diamond);
+    case OBJ_PARAGRAPH: return kept_equal(a, y.paragraph);
+    case OBJ_PICTURE: return kept_equal(a, y.picture);
+    case OBJ_BARCODE: return kept_equal(a, y.barcode);
+    case OBJ_TEXT: return kept_equal(a, y.text);
+    case OBJ_CURVE: return kept_equal(a, y.curve);
+    case OBJ_POLYGON: return kept_equal(a, y.polygon);
+    case OBJ_2D_BARCODE: return kept_equal(a, y.barcode_2d);
+    default: return kept_equal(a, y);
     }
 }
 
@@ -487,21 +553,22 @@ void keep_as_drawn(PassMemory& m, size_t k, LabelObject& now)
     const std::size_t digest = lent.digest();
     if (m.text_digests[k] == digest && draws_alike(m.objects[k], now))
         return;
-    m.objects[k] = now;
+    m.objects[k] = kept_as_drawn(now);
     m.text_digests[k] = digest;
 }
 
 // Whether a linear symbol drawn as `a` draws again as `b` does, wherever it stands:
 // the same properties and the same size, fixed data.
-bool makes_the_same_symbol(const LabelObject& a, const LabelObject& b)
+bool makes_the_same_symbol(const KeptObject& a, const LabelObject& b)
 {
-    const ShapeRecord &x = a.shape, &y = b.shape;
-    if (x.kind != OBJ_BARCODE || y.kind != OBJ_BARCODE || x.barcode.content_mode != CONTENT_FIXED ||
-        !(x.barcode == y.barcode) || x.corners.size() != y.corners.size())
+    const ShapeRecord& y = b.shape;
+    const LinearBarcodeProps* x = a.kind == OBJ_BARCODE ? kept_record<LinearBarcodeProps>(a) : nullptr;
+    if (x == nullptr || y.kind != OBJ_BARCODE || x->content_mode != CONTENT_FIXED || !(*x == y.barcode) ||
+        a.corners.size() != y.corners.size())
         return false;
-    for (size_t i = 1; i < x.corners.size(); ++i)
-        if (x.corners[i].x - x.corners[0].x != y.corners[i].x - y.corners[0].x ||
-            x.corners[i].y - x.corners[0].y != y.corners[i].y - y.corners[0].y)
+    for (size_t i = 1; i < a.corners.size(); ++i)
+        if (a.corners[i].x - a.corners[0].x != y.corners[i].x - y.corners[0].x ||
+            a.corners[i].y - a.corners[0].y != y.corners[i].y - y.corners[0].y)
             return false;
     return true;
 }
@@ -665,7 +732,7 @@ bool partial_pass(gdi::ImageCanvas& back, const PointF& offset)
             extents[k] = extent_of(back, ctx, *now, !had || k >= m.noted.size() || m.noted[k] ||
                                                          !makes_the_same_symbol(m.objects[k], *now));
         const bool changed = !had || !has || !draws_as_kept(m, k, *now) || changes_by_itself(now->shape) ||
-                             changes_by_itself(m.objects[k].shape);
+                             m.objects[k].changes_by_itself;
         if (!changed)
             continue;
         if (had)

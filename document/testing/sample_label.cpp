@@ -534,4 +534,19 @@ LabelContent bulk_label(Bulk bulk, bool big, size_t cut)
     return c;
 }
 
+LabelContent rectangles_label()
+{
+    LabelContent c;
+    set_a4_sheet_of_labels(c.page_setup, c.print_settings);
+    for (int k = 0; k < MAX_LABEL_OBJECTS; ++k) {
+        LabelObject r;
+        r.name = "rect" + std::to_string(k);
+        r.shape.kind = OBJ_RECTANGLE;
+        const float x = static_cast<float>(100 + k % 100 * 46), y = static_cast<float>(100 + k / 100 * 27);
+        r.shape.corners = {PointF{x, y}, PointF{x + 40, y + 20}};
+        c.objects.push_back(std::move(r));
+    }
+    return c;
+}
+
 } // namespace kv::testing

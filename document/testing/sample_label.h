@@ -29,4 +29,8 @@ enum class Bulk { long_lines, long_texts, empty_lines };
 // texts of a few bytes; with cut, its long texts are only their first cut characters.
 LabelContent bulk_label(Bulk bulk, bool big, size_t cut = 0);
 
+// One 50 x 30 mm label of 36 on A4 with as many small rectangles as a label holds, in
+// rows of 100.
+LabelContent rectangles_label();
+
 } // namespace kv::testing
