@@ -1,6 +1,8 @@
 #include "render/text_chars.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace kv::render {
 
@@ -29,9 +31,23 @@ std::size_t char_length_at(std::string_view text, std::size_t pos)
 
 int mbcs_char_count(std::string_view text)
 {
+    // A long value is mostly ASCII: eight bytes at a time where none starts a sequence.
+    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
     int n = 0;
-    for (std::size_t pos = 0; pos < text.size(); pos += char_length_at(text, pos))
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (pos + 8 <= text.size()) {
+            std::uint64_t eight;
+            std::memcpy(&eight, text.data() + pos, 8);
+            if ((eight & high_bits) == 0) {
+                n += 8;
+                pos += 8;
+                continue;
+            }
+        }
+        pos += char_length_at(text, pos);
         ++n;
+    }
     return n;
 }
 

@@ -19,6 +19,25 @@ TEST(TextChars, CountMidAndMirrorKeepCjkWhole)
     EXPECT_EQ(mbcs_mid(std::string("\xE4", 1), 1, 1), std::string("\xE4", 1));
 }
 
+// The count takes ASCII eight bytes at a time: a character or a broken sequence at
+// any place around those steps is still counted as the one-by-one walk counts it.
+TEST(TextChars, CountIsTheCharacterWalksAtEveryPlaceOfAWideOrBrokenCharacter)
+{
+    const std::string pieces[] = {"中", "\xF0\x9F\x98\x80", std::string("\xE4\xB8", 2), "\x80", "\xC3\xA9"};
+    for (const std::string& piece : pieces) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            for (std::size_t after : {0, 1, 7, 8, 9}) {
+                const std::string text = std::string(before, 'a') + piece + std::string(after, 'z');
+                int walked = 0;
+                for (std::size_t pos = 0; pos < text.size(); pos += char_length_at(text, pos))
+                    ++walked;
+                EXPECT_EQ(mbcs_char_count(text), walked) << before << " + " << piece.size() << " + " << after;
+            }
+        }
+    }
+    EXPECT_EQ(mbcs_char_count(std::string(1 << 20, 'x')), 1 << 20);
+}
+
 TEST(TextChars, SpacingToFitWorkedExample)
 {
     // target 1000, whole text 800, spacing 10, five characters: (1000 - 800 - 40) / 4.
