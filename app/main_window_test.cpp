@@ -55,6 +55,8 @@
 #include <memory>
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -3136,6 +3138,34 @@ TEST_F(MainWindowTest, ALabelWithAPicturePastTheDrawingBoundOpensAndSaysSo)
     ui::set_file_dialog_hook({});
     close_translation();
     set_ui_language(0);
+}
+
+// A picture of few bytes but more pixels along a side than a picture may have is as
+// far past what is drawn: the label opens whole and says so, naming that bound.
+TEST_F(MainWindowTest, ALabelWithAPictureWiderThanAPictureMayBeOpensAndSaysSo)
+{
+    QTemporaryDir folder;
+    const std::string label = QDir(folder.path()).filePath("wide.kvd").toStdString();
+    QByteArray png;
+    {
+        QImage wide(40000, 1, QImage::Format_RGB32);
+        wide.fill(Qt::black);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(wide.save(&buffer, "PNG"));
+    }
+    ASSERT_TRUE(testing::save_label_with_picture(label, png.toStdString()));
+    reset_document_globals();
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, label, 1}; });
+    messages_.clear();
+    window_->run_command(CMD_OPEN);
+    settle();
+    ui::set_file_dialog_hook({});
+    EXPECT_EQ(messages_, std::vector<std::string>{"图形“photo”的图片太大，无法绘制（超过每边 32767 像素或共 67108864 像素）：" +
+                                                  label});
+    EXPECT_EQ(g_label_path, label);
+    ASSERT_EQ(g_objects.size(), 1);
+    EXPECT_EQ(g_objects[1].shape.picture.image.size(), static_cast<std::size_t>(png.size()));
 }
 
 // A label whose texts are most of its file opens, is drawn and saves by Ctrl+S holding
