@@ -182,6 +182,24 @@ void DataBox::dragMoveEvent(QDragMoveEvent* event)
     }
 }
 
+void DataBox::focusOutEvent(QFocusEvent* event)
+{
+    // The menu bar takes the keys for a command on this box, as its Paste over the
+    // selection: QLineEdit would drop the selection as for any other focus.
+    if (event->reason() != Qt::MenuBarFocusReason || !hasSelectedText()) {
+        QLineEdit::focusOutEvent(event);
+        return;
+    }
+    const int start = selectionStart();
+    const int length = selectionLength();
+    const bool backward = cursorPosition() == start;
+    QLineEdit::focusOutEvent(event);
+    if (backward)
+        setSelection(start + length, -length);
+    else
+        setSelection(start, length);
+}
+
 void DataBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
