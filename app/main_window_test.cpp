@@ -55,8 +55,6 @@
 #include <memory>
 
 #include <QAction>
-#include <QBuffer>
-#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -3146,15 +3144,9 @@ TEST_F(MainWindowTest, ALabelWithAPictureWiderThanAPictureMayBeOpensAndSaysSo)
 {
     QTemporaryDir folder;
     const std::string label = QDir(folder.path()).filePath("wide.kvd").toStdString();
-    QByteArray png;
-    {
-        QImage wide(40000, 1, QImage::Format_RGB32);
-        wide.fill(Qt::black);
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(wide.save(&buffer, "PNG"));
-    }
-    ASSERT_TRUE(testing::save_label_with_picture(label, png.toStdString()));
+    const std::string png = testing::black_png_past_the_picture_side();
+    ASSERT_FALSE(png.empty());
+    ASSERT_TRUE(testing::save_label_with_picture(label, png));
     reset_document_globals();
     ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, label, 1}; });
     messages_.clear();
@@ -3165,7 +3157,7 @@ TEST_F(MainWindowTest, ALabelWithAPictureWiderThanAPictureMayBeOpensAndSaysSo)
                                                   label});
     EXPECT_EQ(g_label_path, label);
     ASSERT_EQ(g_objects.size(), 1);
-    EXPECT_EQ(g_objects[1].shape.picture.image.size(), static_cast<std::size_t>(png.size()));
+    EXPECT_EQ(g_objects[1].shape.picture.image.size(), png.size());
 }
 
 // A label whose texts are most of its file opens, is drawn and saves by Ctrl+S holding
