@@ -3138,6 +3138,28 @@ TEST_F(MainWindowTest, ALabelWithAPicturePastTheDrawingBoundOpensAndSaysSo)
     set_ui_language(0);
 }
 
+// A picture of few bytes but more pixels along a side than a picture may have is as
+// far past what is drawn: the label opens whole and says so, naming that bound.
+TEST_F(MainWindowTest, ALabelWithAPictureWiderThanAPictureMayBeOpensAndSaysSo)
+{
+    QTemporaryDir folder;
+    const std::string label = QDir(folder.path()).filePath("wide.kvd").toStdString();
+    const std::string png = testing::black_png_past_the_picture_side();
+    ASSERT_FALSE(png.empty());
+    ASSERT_TRUE(testing::save_label_with_picture(label, png));
+    reset_document_globals();
+    ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, label, 1}; });
+    messages_.clear();
+    window_->run_command(CMD_OPEN);
+    settle();
+    ui::set_file_dialog_hook({});
+    EXPECT_EQ(messages_, std::vector<std::string>{"图形“photo”的图片太大，无法绘制（超过每边 32767 像素或共 67108864 像素）：" +
+                                                  label});
+    EXPECT_EQ(g_label_path, label);
+    ASSERT_EQ(g_objects.size(), 1);
+    EXPECT_EQ(g_objects[1].shape.picture.image.size(), png.size());
+}
+
 // A label whose texts are most of its file opens, is drawn and saves by Ctrl+S holding
 // them once: beside the label the designer keeps its undo image and, while it saves,
 // the file's image, three times the file beyond what it held before (the empty lines

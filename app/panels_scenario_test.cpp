@@ -1783,6 +1783,35 @@ TEST_F(LinearScenario, EveryPasteRouteIntoTheDataBoxCutsWithTheTipAndOneUndoStep
     }
 }
 
+// The Edit menu opened by its keys pastes over the box's selection as the mouse's does:
+// the menu bar taking the keys takes nothing of what was selected.
+TEST_F(LinearScenario, TheEditMenusPasteByKeysReplacesTheSelectedDataAsByMouse)
+{
+    open_and_click(barcode(BC_EAN13, "4006381333931"));
+    if (HasFatalFailure())
+        return;
+    auto* box = find<panels::DataBox>("条码数字编辑框");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->limit(), 13);
+    auto* edit = find<QMenu>("编辑菜单");
+    ASSERT_NE(edit, nullptr);
+    window_->activateWindow();
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box; }, 5000));
+    box->selectAll();
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QToolTip::isVisible(); }, 5000));
+    QApplication::clipboard()->setText("123456789012345678901");
+    QTest::keyClick(window_, Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, 5000));
+    QTest::keyClick(edit, Qt::Key_V);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible(); }, 5000));
+    EXPECT_EQ(box_text(), "1234567890123");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
+    EXPECT_EQ(QToolTip::text().toStdString(), "文字过长：只保留了 13 个字符，舍去了 8 个字符。");
+    settle();
+}
+
 TEST_F(LinearScenario, CodabarIsUpperCasedAndTelepenKeptAsTypedOrPasted)
 {
     struct Case {

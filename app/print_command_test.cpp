@@ -1310,15 +1310,8 @@ TEST_F(PrintCommand, APaperSmallerThanTheLabelEndsTheRunWithItsMessageAndOpensNo
 TEST_F(PrintCommand, APicturePastTheDrawingBoundEndsTheRunNamingTheObjectTheBoundAndTheFile)
 {
     const std::string bmp = testing::black_bmp_past_the_picture_bound();
-    QByteArray png;
-    {
-        // Wider than any side a picture may have, a few hundred bytes.
-        QImage wide(40000, 1, QImage::Format_RGB32);
-        wide.fill(Qt::black);
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(wide.save(&buffer, "PNG"));
-    }
+    const std::string png = testing::black_png_past_the_picture_side();
+    ASSERT_FALSE(png.empty());
     const std::string bytes_bound = "”的图片太大，无法绘制（超过 64 MB）：";
     const std::string pixel_bound = "”的图片太大，无法绘制（超过每边 32767 像素或共 67108864 像素）：";
     const struct {
@@ -1329,7 +1322,7 @@ TEST_F(PrintCommand, APicturePastTheDrawingBoundEndsTheRunNamingTheObjectTheBoun
     } cases[] = {
         {"an embedded BMP past the bytes read of a picture", bmp, false, bytes_bound},
         {"a linked BMP past the bytes read of a picture", bmp, true, bytes_bound},
-        {"an embedded PNG wider than a picture may be", png.toStdString(), false, pixel_bound},
+        {"an embedded PNG wider than a picture may be", png, false, pixel_bound},
     };
     const int given = cups_->jobs_given("kvdefault");
     for (const auto& c : cases) {

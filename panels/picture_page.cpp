@@ -20,6 +20,7 @@
 #include "platform/text/ui_text.h"
 #include "platform/ui/ui_state.h"
 #include "render/picture.h"
+#include "render/picture_draw.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,8 +49,13 @@ LabelObject* picture_object()
 // The picture of a file as a picture object holds it; empty when the file gives none.
 Bytes picture_from(const std::string& path) { return render::load_picture_file(path); }
 
-void report_unreadable(const std::string& path)
+void report_unreadable(const std::string& object_name, const std::string& path)
 {
+    // A picture too large to draw says which bound it passed, as the print does.
+    if (const render::PictureBound bound = render::picture_bound_passed({}, path); bound != render::PictureBound::none) {
+        panel_services().show_message(render::picture_too_large_message(object_name, bound, path), ui::MessageIcon::Error);
+        return;
+    }
     panel_services().show_message(text::ui_text("读取") + text::ui_text("“") + kv::text::quoted_path(path) + text::ui_text("”") + text::ui_text("图片失败！"), ui::MessageIcon::Error);
 }
 
@@ -227,10 +233,10 @@ bool apply_picture_properties(const PictureChange& c)
     const PictureProps before = p;
     std::array<PointF, 2> corners = o->shape.corners;
     const int32_t radio = chosen_source();
-    auto load = [](const std::string& path, Bytes& into) {
+    auto load = [o](const std::string& path, Bytes& into) {
         Bytes img = picture_from(path);
         if (img.empty()) {
-            report_unreadable(path);
+            report_unreadable(o->name, path);
             return false;
         }
         into = std::move(img);

@@ -5,6 +5,7 @@
 #include "panels/widgets.h"
 #include "designer/designer_state.h"
 #include "platform/gdi/canvas.h"
+#include "platform/gdi/testing/dib_bytes.h"
 #include "platform/text/shell_services.h"
 #include "platform/ui/qt_test_env.h"
 #include "render/picture.h"
@@ -179,6 +180,23 @@ TEST_F(PicturePage, AFileThatGivesNoPictureKeepsTheOldOneAndSaysSo)
     picture_size_from_bytes(picture(i).image, w, h);
     EXPECT_EQ(w, 40.0f);
     EXPECT_EQ(h, 80.0f);
+}
+
+// A file past what is drawn of a picture keeps the picture there is, and the refusal
+// says why: which object, which bound, which file, as the print and the open label say.
+TEST_F(PicturePage, AFilePastThePictureBoundKeepsTheOldOneAndNamesTheBound)
+{
+    const int32_t i = select_picture();
+    const PictureProps before = picture(i);
+    const std::string big =
+        write("big.bmp", QByteArray::fromStdString(gdi::testing::black_bmp(
+                             4736, static_cast<std::uint32_t>(render::kMaxPictureFileBytes / (4736 * 3)) + 1)));
+    host.reset_counts();
+    PictureChange c;
+    c.new_path = big;
+    EXPECT_FALSE(apply_picture_properties(c));
+    EXPECT_TRUE(picture(i) == before);
+    EXPECT_EQ(host.messages, std::vector<std::string>{"图形“图片”的图片太大，无法绘制（超过 64 MB）：" + big});
 }
 
 TEST_F(PicturePage, FieldBindingTakesTheSourcesPositionAndNoSourceShowsTheOwnImage)

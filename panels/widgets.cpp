@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace kv::panels {
 
@@ -182,6 +183,24 @@ void DataBox::dragMoveEvent(QDragMoveEvent* event)
     }
 }
 
+void DataBox::focusOutEvent(QFocusEvent* event)
+{
+    // The menu bar takes the keys for a command on this box, as its Paste over the
+    // selection: QLineEdit would drop the selection as for any other focus.
+    if (event->reason() != Qt::MenuBarFocusReason || !hasSelectedText()) {
+        QLineEdit::focusOutEvent(event);
+        return;
+    }
+    const int start = selectionStart();
+    const int length = selectionLength();
+    const bool backward = cursorPosition() == start;
+    QLineEdit::focusOutEvent(event);
+    if (backward)
+        setSelection(start + length, -length);
+    else
+        setSelection(start, length);
+}
+
 void DataBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -269,6 +288,9 @@ std::vector<int> LinesDataBox::widths_of(const QString& line) const
     const QFontMetricsF metrics(doc->defaultFont());
     std::array<qreal, 128> ascii;
     ascii.fill(-1);
+    // The rest measured once a character too: a long line of CJK or of pairs costs a
+    // look-up a character, not a measure.
+    std::unordered_map<char32_t, qreal> others;
     std::vector<int> lengths;
     qreal x = 0;
     int start = 0;
@@ -282,7 +304,13 @@ std::vector<int> LinesDataBox::widths_of(const QString& line) const
                 known = metrics.horizontalAdvance(c);
             w = known;
         } else {
-            w = pair ? metrics.horizontalAdvance(line.mid(i, 2)) : metrics.horizontalAdvance(c);
+            const char32_t code = pair ? QChar::surrogateToUcs4(c, line.at(i + 1)) : c.unicode();
+            auto known = others.find(code);
+            if (known == others.end())
+                known = others
+                            .emplace(code, pair ? metrics.horizontalAdvance(line.mid(i, 2)) : metrics.horizontalAdvance(c))
+                            .first;
+            w = known->second;
         }
         // A mark stays with the character it sits on.
         if (x + w > width && i > start && c.category() != QChar::Mark_NonSpacing) {

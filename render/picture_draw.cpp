@@ -10,6 +10,8 @@
 
 #include "platform/image/image.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QMutex>
 
 #include <atomic>
@@ -235,6 +237,23 @@ QImage drawable_picture(const Bytes& bytes, bool mirror_horizontal, bool mirror_
 
 std::uint64_t picture_decode_count() { return g_decodes.load(); }
 
+namespace {
+
+// Whether a picture of `header`'s size passes the pixels a picture may have: its header
+// tells, and only a picture that passes them there is decoded to be sure.
+bool past_pixel_bound(QImageReader& header, const std::function<bool()>& decoded_too_large)
+{
+    const QSize size = header.size();
+    if (!size.isValid())
+        return false;
+    const kv::image::Limits limits;
+    const bool beyond = size.width() > limits.max_side || size.height() > limits.max_side ||
+                        std::int64_t(size.width()) * size.height() > limits.max_pixels;
+    return beyond && decoded_too_large();
+}
+
+} // namespace
+
 std::string label_picture_past_bound()
 {
     for (const LabelObject& o : g_objects) {
@@ -244,12 +263,31 @@ std::string label_picture_past_bound()
         const bool embedded = p.source == PIC_EMBEDDED;
         if (!embedded && p.source != PIC_LINKED)
             continue;
+        const std::string file = embedded ? label_path() : p.path;
         std::error_code ec;
         const bool past = p.image.size() > kMaxPictureFileBytes ||
                           (!embedded && p.image.empty() && !p.path.empty() &&
                            std::filesystem::file_size(p.path, ec) > kMaxPictureFileBytes && !ec);
         if (past)
-            return picture_too_large_message(o.name, PictureBound::bytes, embedded ? label_path() : p.path);
+            return picture_too_large_message(o.name, PictureBound::bytes, file);
+        bool too_many_pixels = false;
+        if (!p.image.empty()) {
+            QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(p.image.data()),
+                                                      static_cast<qsizetype>(p.image.size()));
+            QBuffer buffer(&view);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader header(&buffer);
+            too_many_pixels = past_pixel_bound(header, [&] {
+                return kv::image::load_bytes_fitted(as_view(p.image), QSize(64, 64)).error ==
+                       kv::image::Error::too_large;
+            });
+        } else if (!embedded && !p.path.empty()) {
+            QImageReader header(QString::fromStdString(p.path));
+            too_many_pixels = past_pixel_bound(
+                header, [&] { return picture_bound_passed({}, p.path) == PictureBound::pixels; });
+        }
+        if (too_many_pixels)
+            return picture_too_large_message(o.name, PictureBound::pixels, file);
     }
     return {};
 }

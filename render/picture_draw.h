@@ -30,8 +30,8 @@ PictureBound picture_bound_passed(const Bytes& bytes, const std::string& path);
 // The refusal of object `object_name`'s picture, past `bound`, from `file` (the
 // picture's own file, or the label file that holds it).
 std::string picture_too_large_message(const std::string& object_name, PictureBound bound, const std::string& file);
-// The refusal of the label's first embedded or linked picture whose bytes pass what
-// is drawn of a picture; empty when none does.
+// The refusal of the label's first embedded or linked picture whose bytes, or pixels,
+// pass what is drawn of a picture; empty when none does.
 std::string label_picture_past_bound();
 // How many times drawable_picture has decoded bytes so far.
 std::uint64_t picture_decode_count();

@@ -1,12 +1,16 @@
 #pragma once
 // The small labels the print tests save: one 40 x 30 mm label on a sheet, and one
 // whose picture passes what is drawn of a picture, made on the fly (a plain black BMP
-// just past the bytes read of one, embedded or beside the label).
+// just past the bytes read of one, or a PNG past a picture's side, embedded or beside
+// the label).
 
 #include "document/globals.h"
 #include "document/label_document.h"
 #include "platform/gdi/testing/dib_bytes.h"
 #include "render/picture.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <cstdint>
 #include <fstream>
@@ -20,6 +24,18 @@ inline std::string black_bmp_past_the_picture_bound()
 {
     constexpr std::uint32_t width = 4736;
     return gdi::testing::black_bmp(width, static_cast<std::uint32_t>(render::kMaxPictureFileBytes / (width * 3)) + 1);
+}
+
+// A black PNG of a few hundred bytes, wider than any side a picture may have.
+inline std::string black_png_past_the_picture_side()
+{
+    QImage wide(40000, 1, QImage::Format_RGB32);
+    wide.fill(Qt::black);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    return png.toStdString();
 }
 
 // The picture object "photo" of 20 x 20 mm, its bytes embedded, or linked to `linked`
