@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QList>
 #include <QTemporaryFile>
