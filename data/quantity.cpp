@@ -13,7 +13,7 @@
 #include "platform/edb/table_file.h"
 #include "platform/text/ui_text.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -222,16 +222,21 @@ std::string& last_quantity_failure()
     return failure;
 }
 
+// A value's leading whole number when positive, else 0. A number too large for 64
+// bits is the largest: it asks for more labels than a run counts, never for none.
+int64_t whole_copies(std::string_view text)
+{
+    const std::string value(text);
+    char* end = nullptr;
+    const long long v = std::strtoll(value.c_str(), &end, 10);
+    return end == value.c_str() || v <= 0 ? 0 : v;
+}
+
 } // namespace
 
 int32_t copies_in_value(std::string_view text)
 {
-    const std::string value(text);
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(value.c_str(), &end, 10);
-    if (end == value.c_str() || errno == ERANGE || v <= 0)
-        return 0;
+    const int64_t v = whole_copies(text);
     return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
 }
 
@@ -251,8 +256,9 @@ int64_t sum_record_copies(const DataSourceProps& src, int32_t position, std::str
             cause = e.failure;
             return 0;
         }
+        // Counted whole: a record's value past 32 bits puts the total past them too.
         if (v.status == FetchStatus::ok)
-            total += copies_in_value(v.text);
+            total += std::min<int64_t>(whole_copies(v.text), int64_t(INT32_MAX) + 1);
         // Past what a run counts: no use reading on.
         if (total > INT32_MAX)
             break;

@@ -24,7 +24,8 @@ std::vector<std::string> quantity_sum_queries(const DataSourceProps& source, con
 int32_t sum_source_quantity(const DataSourceProps& source, const std::string& field, std::string* cause = nullptr);
 
 // The labels a record's quantity value asks for: its leading whole number when that
-// is positive ("3" 3, "2.5" 2), else 0 ("0", "-1", "", "abc").
+// is positive ("3" 3, "2.5" 2; past 32 bits the largest 32-bit count), else 0 ("0",
+// "-1", "", "abc").
 int32_t copies_in_value(std::string_view text);
 
 // The copies of every record the source's range gives (its record count), the field

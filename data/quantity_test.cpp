@@ -180,9 +180,16 @@ TEST_F(QuantityTest, TotalsOverRealSources)
     DataSourceProps fixed = text;
     fixed.text.path = (dir_ / "fixed.txt").string();
     std::ofstream(fixed.text.path, std::ios::binary) << "xy12\r\nzw34\r\n";
+    // One record's quantity past 32 bits, or past 64, is a total no run counts.
+    DataSourceProps past_32 = text;
+    past_32.text.path = (dir_ / "past32.txt").string();
+    std::ofstream(past_32.text.path, std::ios::binary) << "a,5000000000\r\n";
+    DataSourceProps past_64 = text;
+    past_64.text.path = (dir_ / "past64.txt").string();
+    std::ofstream(past_64.text.path, std::ios::binary) << "a,1\r\nb,99999999999999999999\r\n";
     fixed.text.separator = "2";
     fixed.text.separator_kind = SEP_FIXED_WIDTH;
-    for (DataSourceProps* t : {&text, &text_span, &quoted, &fixed})
+    for (DataSourceProps* t : {&text, &text_span, &quoted, &fixed, &past_32, &past_64})
         t->field_names = {"字段 1", "字段 2"};
     const struct {
         const char* what;
@@ -206,6 +213,8 @@ TEST_F(QuantityTest, TotalsOverRealSources)
         {"text range", text_span, "字段 2", 0, 5},
         {"quoted text fields, a quoted quantity among them", quoted, "字段 2", 0, 6},
         {"fixed widths cut the lines, not their list's text", fixed, "字段 2", 0, 46},
+        {"one value past 32 bits", past_32, "字段 2", 0, -2},
+        {"one value past 64 bits", past_64, "字段 2", 0, -2},
     };
     for (const auto& c : cases) {
         use_source(c.source, c.field, c.position);
