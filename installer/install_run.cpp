@@ -630,6 +630,7 @@ InstallOutcome Run::go(const std::string& folder_box_text)
     // 7. The uninstaller and the file list. The uninstaller is a copy of this installer;
     // the program it was copied from stays where it is.
     if (uninstaller_entry_seen_ || g_package.uninstall_support == 1) {
+        remove_left_temporaries(uninstaller());
         if (copy_in(g_uninstaller_source, uninstaller(), true) != Step::next)
             return InstallOutcome::failed;
     }
@@ -658,6 +659,7 @@ InstallOutcome Run::go(const std::string& folder_box_text)
     g_installed = true;
     register_installed_program(record_);
     made_.record_made(record_);
+    remove_left_temporaries(g_install_dir + kRecordName);
     record_.save(g_install_dir + kRecordName);
     view_.show_finished();
     return InstallOutcome::done;
