@@ -341,6 +341,10 @@ void Run::remove_left_temporaries(const std::string& target)
         if (profile::is_temporary_name_of(name, base) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             ::unlink(path.c_str());
     }
+    // Earlier Korsetups wrote each file as its name with this tail.
+    const std::string earlier_temporary = target + ".korsetup-new";
+    if (struct stat st {}; ::lstat(earlier_temporary.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(earlier_temporary.c_str());
 }
 
 // One file of the package, a settings file kept as the user left it (its data passed

@@ -562,7 +562,9 @@ TEST_F(InstallRun, AnInstallOverAKilledOneRemovesTheTemporaryFilesItLeft)
     };
     const std::vector<std::string> left = {temporary_of(d + "/korvell"), temporary_of(d + "/ico/korvell.ico"),
                                            temporary_of(d + "/Template/" + long_name),
-                                           temporary_of(d + "/" + kUninstallerName), temporary_of(d + "/" + kRecordName)};
+                                           temporary_of(d + "/" + kUninstallerName), temporary_of(d + "/" + kRecordName),
+                                           // as earlier Korsetups named it
+                                           d + "/Ksystem.ini.korsetup-new"};
     for (const std::string& file : left)
         write_file(file, "half of a file");
     const std::string users = d + "/笔记.txt.tmp-Ab3xQ9";
