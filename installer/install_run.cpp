@@ -341,6 +341,10 @@ void Run::remove_left_temporaries(const std::string& target)
         if (profile::is_temporary_name_of(name, base) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             ::unlink(path.c_str());
     }
+    // Earlier Korsetups wrote each file as its name with this tail.
+    const std::string earlier_temporary = target + ".korsetup-new";
+    if (struct stat st {}; ::lstat(earlier_temporary.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(earlier_temporary.c_str());
 }
 
 // One file of the package, a settings file kept as the user left it (its data passed
@@ -630,6 +634,7 @@ InstallOutcome Run::go(const std::string& folder_box_text)
     // 7. The uninstaller and the file list. The uninstaller is a copy of this installer;
     // the program it was copied from stays where it is.
     if (uninstaller_entry_seen_ || g_package.uninstall_support == 1) {
+        remove_left_temporaries(uninstaller());
         if (copy_in(g_uninstaller_source, uninstaller(), true) != Step::next)
             return InstallOutcome::failed;
     }
@@ -658,6 +663,7 @@ InstallOutcome Run::go(const std::string& folder_box_text)
     g_installed = true;
     register_installed_program(record_);
     made_.record_made(record_);
+    remove_left_temporaries(g_install_dir + kRecordName);
     record_.save(g_install_dir + kRecordName);
     view_.show_finished();
     return InstallOutcome::done;

@@ -545,7 +545,7 @@ TEST_F(InstallRun, ACancelledReinstallLeavesTheFirstInstallWorkingAndRemovable)
 
 // A run killed between writing a file and renaming it over the old one leaves the
 // temporary file beside it. An install over it removes those of the files it writes, a
-// long name's too, and the uninstall then leaves only the user's files, one that only
+// long name's, the uninstaller's and the record's too, and the uninstall then leaves only the user's files, one that only
 // looks like such a temporary file among them.
 TEST_F(InstallRun, AnInstallOverAKilledOneRemovesTheTemporaryFilesItLeft)
 {
@@ -561,7 +561,10 @@ TEST_F(InstallRun, AnInstallOverAKilledOneRemovesTheTemporaryFilesItLeft)
         return pattern.replace(pattern.size() - 6, 6, "Ab3xQ9");
     };
     const std::vector<std::string> left = {temporary_of(d + "/korvell"), temporary_of(d + "/ico/korvell.ico"),
-                                           temporary_of(d + "/Template/" + long_name)};
+                                           temporary_of(d + "/Template/" + long_name),
+                                           temporary_of(d + "/" + kUninstallerName), temporary_of(d + "/" + kRecordName),
+                                           // as earlier Korsetups named it
+                                           d + "/Ksystem.ini.korsetup-new"};
     for (const std::string& file : left)
         write_file(file, "half of a file");
     const std::string users = d + "/笔记.txt.tmp-Ab3xQ9";
