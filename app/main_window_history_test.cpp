@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -180,6 +181,11 @@ TEST_F(MainWindowHistory, MovesOfALabelOfLongTextsHoldEachTextOnceAndUndoRedoRes
     ui::set_file_dialog_hook([&](const ui::FileDialogRequest&) { return ui::FileDialogResult{true, label, 1}; });
     const auto kept_now = document_hooks().now;
     document_hooks().now = [] { return LocalDateTime{2026, 1, 2, 3, 4, 5}; };
+    // Put back however the case ends: a failed assertion returns early.
+    const auto put_back = qScopeGuard([&] {
+        document_hooks().now = kept_now;
+        ui::set_file_dialog_hook({});
+    });
     keys(QKeySequence(QStringLiteral("Ctrl+O")));
     ASSERT_EQ(g_label_path, label);
     ASSERT_EQ(g_objects.size(), written.objects.size());
@@ -215,8 +221,6 @@ TEST_F(MainWindowHistory, MovesOfALabelOfLongTextsHoldEachTextOnceAndUndoRedoRes
         EXPECT_EQ(g_modified, s.state != 0);
     }
     EXPECT_TRUE(messages_.empty());
-    document_hooks().now = kept_now;
-    ui::set_file_dialog_hook({});
 }
 
 TEST_F(MainWindowHistory, CtrlCInAFocusedTextBoxCopiesText)
