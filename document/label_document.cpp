@@ -382,6 +382,15 @@ int32_t LabelDocument::open_label_file(std::string& path, int32_t& is_protected,
     // A save builds its image from the label itself: the file's bytes are not kept.
     byte_image = Bytes{};
     read_cursor = 1;
+    // The history is of the label this one replaces: it goes now, not beside the new
+    // label's first image, which would otherwise be made while the old images and
+    // texts are still held.
+    if (preview_only == 0) {
+        snapshots.clear();
+        snapshot_index = 0;
+        saved_snapshot = 0;
+        forget_dropped_texts();
+    }
     install_open_label(std::move(read.content));
     return 1;
 }

@@ -170,6 +170,41 @@ TEST_F(LabelFiles, SaveThenOpenRestoresTheLabel)
     EXPECT_TRUE(stray_files({"a.kvd"}).empty());
 }
 
+// Opening a label lets the history of the label it replaces go, so the new label's
+// first image is never made beside the old label's images and texts.
+TEST_F(LabelFiles, OpeningALabelLetsTheHistoryOfTheLabelItReplacesGo)
+{
+    load_sample();
+    ASSERT_TRUE(g_document.save_label_file(path("b.kvd")));
+
+    LabelObject long_one = testing::sample_object(OBJ_TEXT);
+    long_one.shape.text.text = std::string(4096, 'a');
+    g_objects.push_back(long_one);
+    g_document.reset_history();
+    g_objects[g_objects.size()].shape.text.text = std::string(4096, 'b');
+    ASSERT_EQ(g_document.push_undo_snapshot(), 1);
+    std::vector<std::weak_ptr<const std::string>> old_texts;
+    for (const HistoryStep& step : g_document.snapshots)
+        for (const auto& object : step.objects)
+            for (const auto& text : object->long_texts)
+                old_texts.push_back(text);
+    ASSERT_EQ(old_texts.size(), 2u);
+
+    ASSERT_EQ(open(path("b.kvd")), 1);
+    EXPECT_TRUE(g_document.snapshots.empty());
+    EXPECT_EQ(g_document.snapshot_index, 0);
+    for (const auto& text : old_texts)
+        EXPECT_TRUE(text.expired());
+    EXPECT_TRUE(g_document.history_texts.empty());
+
+    // The opened label's own history starts from it, and undo does not reach the old one.
+    g_document.reset_history();
+    ASSERT_EQ(g_document.snapshots.size(), 1u);
+    g_document.undo();
+    EXPECT_EQ(g_objects.size(), testing::sample_label().objects.size());
+    EXPECT_TRUE(errors_.empty());
+}
+
 // Text bytes that are no GB18030 character come back as they were: 0x80 is code page
 // 936's euro sign, a lead byte without its trail and 0xFF stay themselves.
 // An open label keeps no copy of its file: a save builds the file from the label alone,
